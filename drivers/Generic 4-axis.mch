@@ -1,0 +1,22 @@
+[Korvantix Machine]
+Version = 5.0
+Name = Generic 4-axis machine, rotary A axis
+PostProcessor = Generic G-code (mm)
+WorkingAreaXSize = 300.000000
+WorkingAreaYSize = 200.000000
+WorkingAreaZSize = 120.000000
+ColletRadius = 10.000000
+MinimumFeedrate = 10.000000
+DefaultFeedrate = 600.000000
+MaximumFeedrate = 3000.000000
+MillingTimeCorrectionFactor = 1.000000
+MinimumSpindlespeed = 1000
+DefaultSpindlespeed = 18000
+MaximumSpindlespeed = 24000
+NumberOfTools = 10
+HasRotationAxis = 1
+AxisCentreLevel = 60.000000
+RotationAxisExceeds360 = 0
+Has5thAxis = 0
+Dist5thTo4thAxis = 0.000000
+OptimizeCurvesAtConstantZ = 1

@@ -1,0 +1,284 @@
+#include "files/CIniFile.h"
+
+#include <string_view>
+#include <utility>
+
+#include "common/FileBase.h"
+#include "common/NumberText.h"
+
+namespace kx {
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r\n\v\f";
+constexpr std::string_view kLineEnd = "\r\n";
+
+std::string_view Trim(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t last = text.find_last_not_of(kBlanks);
+    return text.substr(first, last - first + 1);
+}
+
+// Only A to Z fold: bytes above 127 are left alone, whatever the process
+// locale, so the same file finds the same keys everywhere.
+std::string Lower(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return result;
+}
+
+} // namespace
+
+CIniFile::CIniFile() = default;
+
+CIniFile::CIniFile(std::string path) : path_(std::move(path)) {}
+
+CIniFile::~CIniFile()
+{
+    Clear(false);
+}
+
+CIniFile::IniSection* CIniFile::FindSection(const std::string& name, bool create)
+{
+    std::string lowered = Lower(name);
+    if (auto it = sectionsByName_.find(lowered); it != sectionsByName_.end())
+        return it->second;
+    if (!create)
+        return nullptr;
+    auto section = std::make_unique<IniSection>();
+    section->name = name;
+    IniSection* result = section.get();
+    sectionsInOrder_.push_back(std::move(section));
+    sectionsByName_.emplace(std::move(lowered), result);
+    return result;
+}
+
+bool CIniFile::HasSection(const std::string& name)
+{
+    return FindSection(name, false) != nullptr;
+}
+
+void CIniFile::AddComment(const std::string& section, const std::string& text)
+{
+    FindSection(section, true)->comments.push_back(text);
+}
+
+void CIniFile::Clear(bool keepSections)
+{
+    if (keepSections) {
+        for (auto& section : sectionsInOrder_) {
+            section->values.clear();
+            section->keyOrder.clear();
+        }
+        return;
+    }
+    sectionsByName_.clear();
+    sectionsInOrder_.clear();
+}
+
+const std::string* CIniFile::FindValue(const std::string& section, const std::string& key)
+{
+    IniSection* found = FindSection(section, false);
+    if (!found)
+        return nullptr;
+    auto it = found->values.find(Lower(key));
+    return it == found->values.end() ? nullptr : &it->second;
+}
+
+std::string CIniFile::GetString(std::string section, std::string key, std::string def)
+{
+    const std::string* value = FindValue(section, key);
+    return value ? *value : def;
+}
+
+int CIniFile::GetInt(std::string section, std::string key, int def)
+{
+    const std::string* value = FindValue(section, key);
+    return value ? ParseIntClamped(*value) : def;
+}
+
+int CIniFile::GetBool(std::string section, std::string key, int def)
+{
+    return GetInt(std::move(section), std::move(key), def);
+}
+
+double CIniFile::GetDouble(std::string section, std::string key, double def)
+{
+    const std::string* value = FindValue(section, key);
+    return value ? ParseDouble(*value) : def;
+}
+
+float CIniFile::GetFloat(std::string section, std::string key, float def)
+{
+    const std::string* value = FindValue(section, key);
+    return value ? static_cast<float>(ParseDouble(*value)) : def;
+}
+
+void CIniFile::SetInt(std::string section, std::string key, int value)
+{
+    SetString(std::move(section), std::move(key), IntToText(value));
+}
+
+void CIniFile::SetBool(std::string section, std::string key, int value)
+{
+    SetInt(std::move(section), std::move(key), value);
+}
+
+void CIniFile::SetFloat(std::string section, std::string key, float value)
+{
+    SetDouble(std::move(section), std::move(key), static_cast<double>(value));
+}
+
+void CIniFile::SetDouble(std::string section, std::string key, double value)
+{
+    SetString(std::move(section), std::move(key), FormatSixDecimals(value));
+}
+
+void CIniFile::SetString(std::string section, std::string key, std::string value)
+{
+    IniSection* found = FindSection(section, true);
+    auto [it, inserted] = found->values.insert_or_assign(Lower(key), std::move(value));
+    if (inserted)
+        found->keyOrder.push_back(std::move(key));
+}
+
+bool CIniFile::IsOpen()
+{
+    return open_;
+}
+
+void CIniFile::Parse(const std::string& rawLine, std::string& currentSection)
+{
+    const std::string_view line = Trim(rawLine);
+    if (line.empty())
+        return;
+    if (line.front() == ';') {
+        AddComment(currentSection, std::string(line.substr(1)));
+        return;
+    }
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+        // A header alone makes no section: only keys or comments do.
+        currentSection = std::string(line.substr(1, line.size() - 2));
+        return;
+    }
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos)
+        return;
+    SetString(currentSection, std::string(Trim(line.substr(0, equals))),
+              std::string(Trim(line.substr(equals + 1))));
+}
+
+void CIniFile::FromString(const std::string& text)
+{
+    Clear(false);
+    std::string currentSection;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        Parse(text.substr(start, end - start), currentSection);
+        start = end + 1;
+    }
+}
+
+bool CIniFile::Load(std::string path)
+{
+    Clear(false);
+    FileBase file(path);
+    if (!file.OpenReadBinary())
+        return false;
+
+    std::string text;
+    char chunk[65536];
+    std::size_t count = 0;
+    while ((count = file.Read(chunk, sizeof chunk)) > 0)
+        text.append(chunk, count);
+    const bool readFailed = file.LastError() != 0;
+    file.Close();
+
+    // What was read before a failure stays in the store; the caller learns
+    // of the failure from the result.
+    FromString(text);
+    if (readFailed)
+        return false;
+    open_ = true;
+    return true;
+}
+
+bool CIniFile::LoadOwnFile()
+{
+    return !path_.empty() && Load(path_);
+}
+
+void CIniFile::ToString(std::string& text) const
+{
+    bool first = true;
+    for (const auto& section : sectionsInOrder_) {
+        // The separator depends on the creation order, not on what was
+        // written before, so it is decided before the skip.
+        const bool separated = !first;
+        first = false;
+        if (section->keyOrder.empty() && section->comments.empty())
+            continue;
+        if (separated)
+            text += kLineEnd;
+        text += '[';
+        text += section->name;
+        text += ']';
+        text += kLineEnd;
+        for (const std::string& comment : section->comments) {
+            text += ';';
+            text += comment;
+            text += kLineEnd;
+        }
+        for (const std::string& key : section->keyOrder) {
+            text += Trim(key);
+            text += " = ";
+            text += Trim(section->values.at(Lower(key)));
+            text += kLineEnd;
+        }
+    }
+}
+
+bool CIniFile::Save(std::string path)
+{
+    std::string text;
+    ToString(text);
+    try {
+        // The file object lives inside the try: a failed write unwinds
+        // through its destructor, which drops the temporary file and leaves
+        // the user's file as it was.
+        FileBase file(path);
+        if (!file.OpenWriteBinary())
+            return false;
+        file.WriteString(text);
+        file.Close();
+        return true;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
+bool CIniFile::SaveOwnFile()
+{
+    return !path_.empty() && Save(path_);
+}
+
+std::string CIniFile::GetFileTitle() const
+{
+    const std::size_t separator = path_.find_last_of("\\/");
+    const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+    const std::size_t point = path_.rfind('.');
+    if (point == std::string::npos || point < nameStart)
+        return {};
+    return path_.substr(nameStart, point - nameStart);
+}
+
+} // namespace kx

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/SettingsFile.h"
+
+namespace kx {
+
+// The INI text store behind project and tool library files: named sections of
+// key/value strings in memory, read from and written to a file or a string.
+// Sections and keys are found without regard to case (A-Z only) and keep the
+// spelling of their first appearance; a rewritten file keeps the order of its
+// sections and their comments. Numbers are written and read in the "C"
+// numeric locale whatever the process locale is.
+class CIniFile : public SettingsFile {
+public:
+    // A section, owned by its store.
+    struct IniSection {
+        std::string name;                                    // first spelling
+        std::unordered_map<std::string, std::string> values; // lower-cased key -> value
+        std::vector<std::string> keyOrder;                   // first spellings, first-insertion order
+        std::vector<std::string> comments;                   // without the leading ';'
+    };
+
+    CIniFile();
+    explicit CIniFile(std::string path);
+    ~CIniFile() override;
+    CIniFile(const CIniFile&) = delete;
+    CIniFile& operator=(const CIniFile&) = delete;
+
+    // The stored value, or def when the section or key is missing; a stored
+    // empty value is returned as it is.
+    std::string GetString(std::string section, std::string key, std::string def) override;
+    // Base-10 prefix of the value (atoi rules, saturated to int); 0 when it
+    // has no digits, def when missing.
+    int GetInt(std::string section, std::string key, int def) override;
+    int GetBool(std::string section, std::string key, int def) override;
+    // Decimal prefix of the value with '.' as decimal point; 0 when it does
+    // not start with a number, def when missing.
+    double GetDouble(std::string section, std::string key, double def) override;
+    float GetFloat(std::string section, std::string key, float def) override;
+    // Integers as "%d", doubles and floats as "%f" (six decimals, never an
+    // exponent), texts unchanged.
+    void SetInt(std::string section, std::string key, int value) override;
+    void SetBool(std::string section, std::string key, int value) override;
+    void SetFloat(std::string section, std::string key, float value) override;
+    void SetDouble(std::string section, std::string key, double value) override;
+    void SetString(std::string section, std::string key, std::string value) override;
+    bool IsOpen() override;
+
+    // Replaces the whole content with the file's; false when it cannot be
+    // read (the content is then whatever was parsed, possibly nothing).
+    bool Load(std::string path) override;
+    bool LoadOwnFile() override;
+    // Writes the whole content through a temporary file that replaces path.
+    bool Save(std::string path) override;
+    bool SaveOwnFile() override;
+
+    // Appends exactly the text that Save writes.
+    void ToString(std::string& text) const;
+    // Replaces the whole content with the parsed text; the open flag stays.
+    void FromString(const std::string& text);
+
+    IniSection* FindSection(const std::string& name, bool create);
+    bool HasSection(const std::string& name);
+    void AddComment(const std::string& section, const std::string& text);
+    // keepSections: only the keys and values go; names, order and comments
+    // stay. Otherwise every section goes.
+    void Clear(bool keepSections);
+
+    // The own path's file name up to its last '.'; empty without a '.'.
+    std::string GetFileTitle() const;
+    const std::string& GetPath() const { return path_; }
+
+private:
+    void Parse(const std::string& line, std::string& currentSection);
+    const std::string* FindValue(const std::string& section, const std::string& key);
+
+    std::string path_;
+    std::unordered_map<std::string, IniSection*> sectionsByName_; // lower-cased name
+    std::vector<std::unique_ptr<IniSection>> sectionsInOrder_;
+    bool open_ = false;
+};
+
+} // namespace kx

@@ -1,0 +1,330 @@
+#include "files/File_ToolBase.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <unordered_map>
+
+#include "common/NumberText.h"
+#include "common/Texts.h"
+#include "common/UserInterface.h"
+#include "common/Utilities.h"
+#include "files/LibraryTexts.h"
+#include "model/ToolBase.h"
+
+namespace kx {
+
+namespace {
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The white space the store trims around lines, keys and values.
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string Trim(const std::string& text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+// A value that the store's conversions read as a number rather than as the
+// 0 they give for anything else. A truncated or damaged file shows up here:
+// "Diameter =" or "Diameter = x".
+bool StartsWithNumber(const std::string& value, bool integer)
+{
+    std::size_t i = 0;
+    while (i < value.size() && IsBlank(value[i]))
+        ++i;
+    if (i < value.size() && (value[i] == '+' || value[i] == '-'))
+        ++i;
+    if (i < value.size() && value[i] >= '0' && value[i] <= '9')
+        return true;
+    return !integer && i + 1 < value.size() && value[i] == '.' && value[i + 1] >= '0' && value[i + 1] <= '9';
+}
+
+bool IsSectionHeader(const std::string& line)
+{
+    return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+}
+
+std::string SystemErrorText(int code)
+{
+    return std::strerror(code != 0 ? code : EIO);
+}
+
+} // namespace
+
+File_ToolBase::File_ToolBase(std::string path, ToolBase* tool)
+    : FileBase(path), store_(path), tool_(tool)
+{
+}
+
+File_ToolBase::~File_ToolBase() = default;
+
+std::string File_ToolBase::GetFileTitle() const
+{
+    return store_.GetFileTitle();
+}
+
+namespace {
+
+// -1, 0 or 1 as a's name sorts before, with or after b's, without regard to
+// case (bytes above 127 compare as they are).
+int CompareNames(const std::string& a, const std::string& b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char ca = static_cast<unsigned char>(a[i]);
+        unsigned char cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 'A' && ca <= 'Z')
+            ca = static_cast<unsigned char>(ca - 'A' + 'a');
+        if (cb >= 'A' && cb <= 'Z')
+            cb = static_cast<unsigned char>(cb - 'A' + 'a');
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+} // namespace
+
+bool File_ToolBase::IsNameLess(const File_ToolBase& other) const
+{
+    if (!tool_)
+        return true;
+    if (!other.tool_)
+        return false;
+    return CompareNames(tool_->GetName(), other.tool_->GetName()) < 0;
+}
+
+bool File_ToolBase::IsNameGreater(const File_ToolBase& other) const
+{
+    if (!tool_)
+        return false;
+    if (!other.tool_)
+        return true;
+    return CompareNames(tool_->GetName(), other.tool_->GetName()) > 0;
+}
+
+double File_ToolBase::ProgramVersion()
+{
+    return ParseDouble(GetVersionShort());
+}
+
+void File_ToolBase::TakeTool(ToolBase* tool)
+{
+    if (tool && tool != tool_.get())
+        tool_.reset(tool);
+}
+
+void File_ToolBase::ShowWriteError(const std::string& caption) const
+{
+    if (writeError_ == 0)
+        return;
+    std::string reason;
+    if (writeError_ == kWriteErrorNoTitle)
+        reason = LoadStr(kStrFileHasNoName);
+    else if (writeError_ == kWriteErrorUnknown)
+        reason = LoadStr(kStrFileNotWritten);
+    else
+        reason = SystemErrorText(writeError_);
+    ShowMessage(FormatText(LoadStr(kStrProblemAccessingFile), {GetFilePath(), reason}),
+                caption.empty() ? LoadStr(kStrError) : caption, kMsgOk | kMsgIconError | kMsgSetForeground);
+}
+
+int File_ToolBase::BeginRead(const std::string& mainSection, double minimumVersion, bool minimumExclusive)
+{
+    readError_.clear();
+    malformedSection_.clear();
+    malformedKey_.clear();
+
+    errno = 0;
+    const int badLine = FindMalformedLine();
+    if (badLine < 0 || !store_.LoadOwnFile()) {
+        readError_ = FormatText(LoadStr(kStrDriverCannotBeOpened), {GetFilePath(), SystemErrorText(errno)});
+        return ToolFile_Unreadable;
+    }
+    if (badLine > 0) {
+        readError_ = FormatText(LoadStr(kStrDriverBadLine), {GetFilePath(), badLine});
+        return ToolFile_Unreadable;
+    }
+    if (!store_.HasSection(mainSection)) {
+        readError_ = FormatText(LoadStr(kStrDriverNoSection), {GetFilePath(), mainSection});
+        return ToolFile_Unreadable;
+    }
+
+    const double programVersion = ProgramVersion();
+    const double fileVersion = store_.GetDouble(mainSection, "Version", programVersion);
+    const bool newer = fileVersion > programVersion;
+    const bool supported =
+        newer || (minimumExclusive ? fileVersion > minimumVersion : fileVersion >= minimumVersion);
+    if (!supported)
+        return ToolFile_TooOld;
+    return newer ? ToolFile_ReadNewer : ToolFile_Read;
+}
+
+const std::string* File_ToolBase::RawValue(const std::string& section, const std::string& key)
+{
+    CIniFile::IniSection* found = store_.FindSection(section, false);
+    if (!found)
+        return nullptr;
+    auto it = found->values.find(Lower(key));
+    return it == found->values.end() ? nullptr : &it->second;
+}
+
+void File_ToolBase::MarkMalformed(const std::string& section, const std::string& key)
+{
+    if (!malformedKey_.empty())
+        return;
+    malformedSection_ = section;
+    malformedKey_ = key;
+}
+
+int File_ToolBase::ReadInt(const std::string& section, const std::string& key, int def)
+{
+    const std::string* raw = RawValue(section, key);
+    if (raw && !StartsWithNumber(*raw, true))
+        MarkMalformed(section, key);
+    return store_.GetInt(section, key, def);
+}
+
+double File_ToolBase::ReadDouble(const std::string& section, const std::string& key, double def)
+{
+    const std::string* raw = RawValue(section, key);
+    if (raw && !StartsWithNumber(*raw, false))
+        MarkMalformed(section, key);
+    return store_.GetDouble(section, key, def);
+}
+
+int File_ToolBase::EndRead(int result)
+{
+    if (malformedKey_.empty())
+        return result;
+    readError_ = FormatText(LoadStr(kStrDriverBadNumber),
+                            {GetFilePath(), LineOfKey(malformedSection_, malformedKey_), malformedKey_});
+    return ToolFile_Unreadable;
+}
+
+int File_ToolBase::FindMalformedLine() const
+{
+    std::ifstream in(NativePath(), std::ios::binary);
+    if (!in)
+        return -1;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (line.find('\0') != std::string::npos)
+            return number;
+        const std::string trimmed = Trim(line);
+        if (trimmed.empty() || trimmed.front() == ';' || IsSectionHeader(trimmed) ||
+            trimmed.find('=') != std::string::npos)
+            continue;
+        return number;
+    }
+    return 0;
+}
+
+int File_ToolBase::LineOfKey(const std::string& section, const std::string& key) const
+{
+    std::ifstream in(NativePath(), std::ios::binary);
+    const std::string wantedSection = Lower(section);
+    const std::string wantedKey = Lower(key);
+    std::string currentSection;
+    std::string line;
+    int number = 0;
+    int found = 0;
+    // The store keeps the last value of a repeated key, so the last line
+    // that sets it is the one that was read.
+    while (std::getline(in, line)) {
+        ++number;
+        const std::string trimmed = Trim(line);
+        if (trimmed.empty() || trimmed.front() == ';')
+            continue;
+        if (IsSectionHeader(trimmed)) {
+            currentSection = Lower(trimmed.substr(1, trimmed.size() - 2));
+            continue;
+        }
+        const std::size_t equals = trimmed.find('=');
+        if (equals != std::string::npos && currentSection == wantedSection &&
+            Lower(Trim(trimmed.substr(0, equals))) == wantedKey)
+            found = number;
+    }
+    return found;
+}
+
+bool File_ToolBase::BeginWrite(std::initializer_list<const char*> sections)
+{
+    previousKeyOrder_.clear();
+    for (const char* name : sections)
+        if (const CIniFile::IniSection* section = store_.FindSection(name, false))
+            previousKeyOrder_.emplace_back(name, section->keyOrder);
+    store_.Clear(true);
+    if (GetFileTitle().empty()) {
+        writeError_ = kWriteErrorNoTitle;
+        if (tool_)
+            tool_->SetModified();
+        return false;
+    }
+    return true;
+}
+
+bool File_ToolBase::EndWrite()
+{
+    // A user who reordered the keys of a file finds them in that order
+    // again; keys the file did not have follow in the program's order.
+    for (const auto& [name, oldOrder] : previousKeyOrder_) {
+        CIniFile::IniSection* section = store_.FindSection(name, false);
+        if (!section)
+            continue;
+        std::unordered_map<std::string, std::string> written;
+        for (const std::string& key : section->keyOrder)
+            written.emplace(Lower(key), key);
+        std::vector<std::string> order;
+        order.reserve(section->keyOrder.size());
+        for (const std::string& key : oldOrder) {
+            auto it = written.find(Lower(key));
+            if (it != written.end()) {
+                order.push_back(it->second);
+                written.erase(it);
+            }
+        }
+        for (const std::string& key : section->keyOrder)
+            if (written.count(Lower(key)))
+                order.push_back(key);
+        section->keyOrder = std::move(order);
+    }
+    previousKeyOrder_.clear();
+
+    errno = 0;
+    const bool saved = store_.SaveOwnFile();
+    if (saved)
+        writeError_ = 0;
+    else
+        writeError_ = errno != 0 ? errno : kWriteErrorUnknown;
+    if (tool_) {
+        if (saved)
+            tool_->ClearModified();
+        else
+            tool_->SetModified();
+    }
+    return saved;
+}
+
+} // namespace kx

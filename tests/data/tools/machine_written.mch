@@ -1,0 +1,22 @@
+[Korvantix Machine]
+Version = 5.0
+Name = Test mill 4-axis
+PostProcessor = Plain G-code
+WorkingAreaXSize = 400.000000
+WorkingAreaYSize = 250.000000
+WorkingAreaZSize = 120.500000
+ColletRadius = 6.000000
+MinimumFeedrate = 5.000000
+DefaultFeedrate = 600.000000
+MaximumFeedrate = 3000.000000
+MillingTimeCorrectionFactor = 1.250000
+MinimumSpindlespeed = 1000
+DefaultSpindlespeed = 18000
+MaximumSpindlespeed = 24000
+NumberOfTools = 8
+HasRotationAxis = 1
+AxisCentreLevel = 62.500000
+RotationAxisExceeds360 = 1
+Has5thAxis = 1
+Dist5thTo4thAxis = 35.000000
+OptimizeCurvesAtConstantZ = 0

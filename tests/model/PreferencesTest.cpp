@@ -1,0 +1,455 @@
+#include "model/Preferences.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+#include "common/RegistryHelpers.h"
+#include "model/Observers.h"
+#include "support/ScopedRegistry.h"
+#include "support/ScriptedUserInterface.h"
+#include "support/TempDir.h"
+
+namespace kx {
+namespace {
+
+constexpr int kFrame = 4;
+
+class PreferencesTest : public ::testing::Test {
+protected:
+    PreferencesTest() : kernel(dir.path().string() + "/kernel") { ui.setScreen({1920, 1080, kFrame}); }
+
+    const Profile& profile() { return KernelProfile(); }
+
+    kxtest::TempDir dir;
+    kxtest::ScopedRegistry registry;
+    kxtest::ScriptedUserInterface ui;
+    std::string kernel;
+};
+
+TEST_F(PreferencesTest, AFirstRunWritesTheLocationsAndCreatesTheFolders)
+{
+    Preferences prefs(kernel);
+    EXPECT_TRUE(prefs.Reload(true));
+    for (const char* folder : {"/kernel/data", "/kernel/drivers", "/kernel"})
+        EXPECT_TRUE(std::filesystem::is_directory(dir.path().string() + folder)) << folder;
+    EXPECT_EQ(profile().GetString("Preferences File Locations", "DataLocation", ""), kernel + "/data/");
+    EXPECT_EQ(profile().GetString("Preferences File Locations", "DriversLocation", ""), kernel + "/drivers/");
+    EXPECT_EQ(profile().GetString("Preferences File Locations", "TempLocation", ""), kernel + "/");
+    EXPECT_EQ(profile().GetString("Preferences File Locations", "NCFileLocation", ""), kernel + "/data/");
+    EXPECT_FALSE(prefs.IsModified());
+    EXPECT_FALSE(prefs.Reload(true)); // the folders are there now
+}
+
+TEST_F(PreferencesTest, AnEmptyStoreGivesEveryDefault)
+{
+    Preferences prefs(kernel);
+    prefs.Reload(false);
+    struct Case {
+        const char* key;
+        long long got;
+        long long expected;
+    };
+    const Case cases[] = {
+        {"Unit", prefs.IsInch(), 0},
+        {"COM_BaudRate", prefs.GetComSettings().baudRate, 9600},
+        {"COM_FlowControl", prefs.GetComSettings().flowControl, 0},
+        {"COM_ByteSize", prefs.GetComSettings().byteSize, 8},
+        {"COM_Parity", prefs.GetComSettings().parity, 0},
+        {"COM_StopBits", prefs.GetComSettings().stopBits, 0},
+        {"DialogStartPositionX", prefs.GetDialogStartPositionX(), kFrame},
+        {"DialogStartPositionY", prefs.GetDialogStartPositionY(), kFrame},
+        {"GeomInfoPositionX", prefs.GetGeomInfoPositionX(), kFrame},
+        {"GeomInfoPositionY", prefs.GetGeomInfoPositionY(), kFrame},
+        {"GeomInfoOnStartup", prefs.GetGeomInfoOnStartup(), 0},
+        {"GeomInfoPage", prefs.GetGeomInfoPage(), 3},
+        {"RememberLastDirectory", prefs.GetRememberLastDirectory(), 0},
+        {"UseDataDirForNC", prefs.GetUseDataDirForNC(), 1},
+        {"ColorBackground", prefs.GetColorBackground(), 0xFFFFFF},
+        {"ColorTitle", prefs.GetColorTitle(), 0},
+        {"ColorOrientator", prefs.GetColorOrientator(), 0x40E040},
+        {"ColorWorkingArea", prefs.GetColorWorkingArea(), 0x808000},
+        {"ColorGeometryWireframe", prefs.GetColorGeometryWireframe(), 0x404040},
+        {"ColorGeometryRendered", prefs.GetColorGeometryRendered(), 0xE6B478},
+        {"ColorGeometryPoints", prefs.GetColorGeometryPoints(), 0},
+        {"ColorSegment", prefs.GetColorSegment(), 0x0080FF},
+        {"ColorOriginOrientator", prefs.GetColorOriginOrientator(), 0xE06038},
+        {"ColorZGrid4", prefs.GetZGridColors()[3], 0xA00000},
+        {"ColorZGridRendered2", prefs.GetZGridRenderedColors()[1], 0x00E0E0},
+        {"ColorToolpath1", prefs.GetToolpathColors()[0], 0x0000FF},
+        {"ColorToolpath3 copy", prefs.GetToolpathColorsCopy()[2], 0x0000C0},
+        {"ColorToolpathReduced3", prefs.GetToolpathReducedColors()[2], 0xC000C0},
+        {"ColorSimulation4", prefs.GetSimulationColors()[3], 0x4080A0},
+        {"ColorSubsegment2", prefs.GetSubsegmentColors()[1], 0x00D800},
+        {"UseFog", prefs.GetUseFog(), 1},
+        {"WizardBlockSizeMethod", prefs.GetWizardBlockSizeMethod(), 0},
+        {"QuickDynamicDrawing", prefs.GetQuickDynamicDrawing(), 1},
+        {"DynamicDrawingValue", prefs.GetDynamicDrawingValue(), 100000},
+        {"ThreadPriority", prefs.GetThreadPriority(), 0},
+        {"ShowWizard", prefs.GetShowWizard(), 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.key;
+    EXPECT_EQ(prefs.GetWizardFloatingSizeX(), 25.0);
+    EXPECT_EQ(prefs.GetWizardFloatingSizeY(), 10.0);
+    EXPECT_EQ(prefs.GetWizardFixedSizeX(), 0.0);
+    EXPECT_EQ(prefs.GetLanguage(), "English");
+    EXPECT_EQ(prefs.GetNCOutputDevice(), "None");
+    EXPECT_EQ(prefs.GetNCOutputMachineName(), "");
+    EXPECT_EQ(prefs.GetProgramLocation(), "");
+    EXPECT_EQ(prefs.GetLastDirectory(), kernel + "/data/");
+    EXPECT_EQ(prefs.GetCurrentNCFolder(), kernel + "/data/");
+    EXPECT_EQ(prefs.GetLastCustomWizardName(), "");
+    EXPECT_EQ(prefs.GetUnitFactor(), 1.0);
+}
+
+TEST_F(PreferencesTest, PositionsStayUnsetWithoutAScreen)
+{
+    ui.setScreen({});
+    Preferences prefs(kernel);
+    prefs.Reload(false);
+    EXPECT_EQ(prefs.GetDialogStartPositionX(), Preferences::kUnsetPosition);
+    EXPECT_EQ(prefs.GetGeomInfoPositionY(), Preferences::kUnsetPosition);
+}
+
+TEST_F(PreferencesTest, OnlyOneMeansInch)
+{
+    struct Case {
+        int stored;
+        bool inch;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}, Case{2, false}, Case{-1, false}}) {
+        profile().WriteInt("Preferences General", "Unit", c.stored);
+        Preferences prefs(kernel);
+        prefs.Reload(false);
+        EXPECT_EQ(prefs.IsInch(), c.inch) << c.stored;
+        EXPECT_EQ(prefs.GetDecimals(), c.inch ? 4 : 2);
+        EXPECT_EQ(prefs.GetFormatString(), c.inch ? "%.4f" : "%.2f");
+        EXPECT_EQ(prefs.GetUnitString(), c.inch ? "inch" : "mm");
+    }
+}
+
+TEST_F(PreferencesTest, InchWithoutStoredWizardSizes)
+{
+    profile().WriteInt("Preferences General", "Unit", 1);
+    Preferences prefs(kernel);
+    prefs.Reload(false);
+    EXPECT_DOUBLE_EQ(prefs.GetWizardFloatingSizeX(), 25.4);
+    EXPECT_DOUBLE_EQ(prefs.GetWizardFloatingSizeY(), 12.7);
+    EXPECT_DOUBLE_EQ(prefs.GetUnitFactor(), 1.0 / 25.4);
+}
+
+TEST_F(PreferencesTest, OnlyALanguageWithAModuleIsKept)
+{
+    std::filesystem::create_directories(kernel + "/lang/resourcekernelDeutsch");
+    std::filesystem::create_directories(dir.path() / "app" / "lang" / "resourcekernelNederlands");
+    struct Case {
+        const char* stored;
+        const char* executableFolder;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Deutsch", nullptr, "Deutsch"},
+        {"Klingon", nullptr, "English"},
+        {"english", nullptr, "English"},
+        {"Deutsch/../Deutsch", nullptr, "English"},
+        {"../lang/resourcekernelDeutsch", nullptr, "English"},
+        {"Nederlands", nullptr, "English"},
+        {"Nederlands", "app", "Nederlands"},
+    };
+    for (const auto& c : cases) {
+        profile().WriteString("Preferences General", "Language", c.stored);
+        Preferences prefs(kernel);
+        if (c.executableFolder)
+            prefs.SetExecutableFolder((dir.path() / c.executableFolder).string());
+        prefs.Reload(false);
+        EXPECT_EQ(prefs.GetLanguage(), c.expected) << c.stored;
+    }
+}
+
+TEST_F(PreferencesTest, EverySettingSurvivesSaveAndLoad)
+{
+    std::filesystem::create_directories(kernel + "/lang/resourcekernelDeutsch");
+    Preferences prefs(kernel);
+    prefs.Reload(false);
+    ASSERT_TRUE(prefs.SetFileLocations(dir.path().string() + "/d", dir.path().string() + "/v",
+                                       dir.path().string() + "/t", "/usr/bin/sender", dir.path().string() + "/nc",
+                                       false));
+    prefs.SetUnit(true);
+    prefs.SetLanguage("Deutsch");
+    prefs.SetNCOutputDevice("COM2");
+    prefs.SetNCOutputMachineName("Mill \"A\"");
+    prefs.SetComSettings({19200, 1, 7, 2, 1});
+    prefs.StoreDialogStartPosition(100, 200);
+    prefs.SetGeomInfoWindow(300, 400, 1, true);
+    prefs.SetUseDataDirForNC(false);
+    prefs.SetViewColors(1, 2, 3, false);
+    prefs.SetGeometryColors(4, 5, 6, 7, 8, 9);
+    prefs.SetZGridColors(10, 11, 12, 13);
+    prefs.SetZGridRenderedColors(14, 15, 16, 17);
+    prefs.SetToolpathColors(18, 19, 20, 21);
+    prefs.SetToolpathReducedColors(22, 23, 24, 25);
+    prefs.SetSubsegmentColors(26, 27, 28, 29);
+    prefs.SetWizardSizes(2, 1e-7, 0.1234567, 1.0 / 3.0, 123456.789);
+    prefs.SetLastCustomWizardName("my wizard");
+    prefs.SetDrawingOptions(false, 5000);
+    prefs.SetThreadPriority(-2);
+    prefs.SetShowWizard(false);
+    EXPECT_TRUE(prefs.IsModified());
+    prefs.Save();
+    EXPECT_FALSE(prefs.IsModified());
+
+    registry.reload();
+    Preferences loaded(kernel);
+    loaded.Reload(false);
+    EXPECT_EQ(loaded.GetDataLocation(), dir.path().string() + "/d/");
+    EXPECT_EQ(loaded.GetDriversLocation(), dir.path().string() + "/v/");
+    EXPECT_EQ(loaded.GetTempLocation(), dir.path().string() + "/t/");
+    EXPECT_EQ(loaded.GetNCFileLocation(), dir.path().string() + "/nc/");
+    EXPECT_EQ(loaded.GetProgramLocation(), "/usr/bin/sender");
+    EXPECT_TRUE(loaded.IsInch());
+    EXPECT_EQ(loaded.GetLanguage(), "Deutsch");
+    EXPECT_EQ(loaded.GetNCOutputDevice(), "COM2");
+    EXPECT_EQ(loaded.GetNCOutputMachineName(), "Mill \"A\"");
+    EXPECT_EQ(loaded.GetComSettings(), (ComSettings{19200, 1, 7, 2, 1}));
+    EXPECT_EQ(loaded.GetDialogStartPositionX(), 100);
+    EXPECT_EQ(loaded.GetDialogStartPositionY(), 200);
+    EXPECT_EQ(loaded.GetGeomInfoPositionX(), 300);
+    EXPECT_EQ(loaded.GetGeomInfoPositionY(), 400);
+    EXPECT_EQ(loaded.GetGeomInfoPage(), 1);
+    EXPECT_TRUE(loaded.GetGeomInfoOnStartup());
+    EXPECT_FALSE(loaded.GetUseDataDirForNC());
+    EXPECT_EQ(loaded.GetColorBackground(), 1u);
+    EXPECT_FALSE(loaded.GetUseFog());
+    EXPECT_EQ(loaded.GetColorOriginOrientator(), 9u);
+    EXPECT_EQ(loaded.GetZGridColors(), (Preferences::ColorTable{10, 11, 12, 13}));
+    EXPECT_EQ(loaded.GetZGridRenderedColors(), (Preferences::ColorTable{14, 15, 16, 17}));
+    EXPECT_EQ(loaded.GetToolpathColors(), (Preferences::ColorTable{18, 19, 20, 21}));
+    EXPECT_EQ(loaded.GetToolpathColorsCopy(), (Preferences::ColorTable{18, 19, 20, 21}));
+    EXPECT_EQ(loaded.GetToolpathReducedColors(), (Preferences::ColorTable{22, 23, 24, 25}));
+    EXPECT_EQ(loaded.GetSubsegmentColors(), (Preferences::ColorTable{26, 27, 28, 29}));
+    EXPECT_EQ(loaded.GetWizardBlockSizeMethod(), 2u);
+    // Doubles come back exactly, small ones included.
+    EXPECT_EQ(loaded.GetWizardFixedSizeX(), 1e-7);
+    EXPECT_EQ(loaded.GetWizardFixedSizeY(), 0.1234567);
+    EXPECT_EQ(loaded.GetWizardFloatingSizeX(), 1.0 / 3.0);
+    EXPECT_EQ(loaded.GetWizardFloatingSizeY(), 123456.789);
+    EXPECT_EQ(loaded.GetLastCustomWizardName(), "my wizard");
+    EXPECT_FALSE(loaded.GetQuickDynamicDrawing());
+    EXPECT_EQ(loaded.GetDynamicDrawingValue(), 5000);
+    EXPECT_EQ(loaded.GetThreadPriority(), -2);
+    EXPECT_FALSE(loaded.GetShowWizard());
+}
+
+TEST_F(PreferencesTest, OldSixDecimalSizesStillRead)
+{
+    profile().WriteInt("Preferences Wizard", "WizardBlockSizeMethod", 1);
+    profile().WriteString("Preferences Wizard", "WizardFloatingSizeX", "12.500000");
+    profile().WriteString("Preferences Wizard", "WizardFixedSizeY", "garbage");
+    Preferences prefs(kernel);
+    prefs.Reload(false);
+    EXPECT_EQ(prefs.GetWizardFloatingSizeX(), 12.5);
+    EXPECT_EQ(prefs.GetWizardFloatingSizeY(), 10.0);
+    EXPECT_EQ(prefs.GetWizardFixedSizeY(), 0.0);
+}
+
+TEST_F(PreferencesTest, RememberedDirectoryBecomesTheCurrentFolder)
+{
+    const auto before = std::filesystem::current_path();
+    std::filesystem::create_directories(dir.path() / "work");
+    profile().WriteInt("Preferences General", "RememberLastDirectory", 1);
+    profile().WriteString("Preferences General", "LastDirectory", (dir.path() / "work").string() + "/");
+    Preferences prefs(kernel);
+    prefs.Reload(false);
+    EXPECT_EQ(std::filesystem::current_path(), dir.path() / "work");
+    std::filesystem::current_path(dir.path());
+    prefs.SaveLastDirectory();
+    EXPECT_EQ(profile().GetString("Preferences General", "LastDirectory", ""), dir.path().string() + "/");
+    std::filesystem::current_path(before);
+}
+
+class RecordingObserver : public Observer_Preferences {
+public:
+    explicit RecordingObserver(std::string name, std::vector<std::string>& log, bool agree = true)
+        : name_(std::move(name)), log_(log), agree_(agree)
+    {
+    }
+    void ResetToolpaths() override { log_.push_back(name_ + " reset"); }
+    void BeforeDriversChange() override { log_.push_back(name_ + " before"); }
+    void AfterDriversChange() override { log_.push_back(name_ + " after"); }
+    void LocationsChanged() override { log_.push_back(name_ + " locations"); }
+    bool CanChangeDrivers() override
+    {
+        log_.push_back(name_ + " asked");
+        return agree_;
+    }
+
+private:
+    std::string name_;
+    std::vector<std::string>& log_;
+    bool agree_;
+};
+
+TEST_F(PreferencesTest, ObserversAreToldInOrderAndAVetoChangesNothing)
+{
+    Preferences prefs(kernel);
+    prefs.Reload(false);
+    std::vector<std::string> log;
+    RecordingObserver first("first", log), second("second", log);
+    prefs.AddObserver(&first);
+    prefs.AddObserver(&second);
+
+    ASSERT_TRUE(prefs.SetFileLocations("/new/data", "/new/drivers", kernel, "", kernel + "/data", false));
+    EXPECT_EQ(log, (std::vector<std::string>{"first asked", "second asked", "first before", "second before",
+                                             "first after", "second after", "first locations", "second locations"}));
+    EXPECT_EQ(prefs.GetDriversLocation(), "/new/drivers/");
+
+    log.clear();
+    RecordingObserver refusing("refusing", log, false);
+    prefs.AddObserver(&refusing);
+    prefs.Save();
+    EXPECT_FALSE(prefs.SetFileLocations("/other/data", "/other/drivers", "/other/temp", "p", "/other/nc", false));
+    EXPECT_EQ(log, (std::vector<std::string>{"first asked", "second asked", "refusing asked"}));
+    EXPECT_EQ(prefs.GetDriversLocation(), "/new/drivers/");
+    EXPECT_EQ(prefs.GetDataLocation(), "/new/data/");
+    EXPECT_EQ(prefs.GetTempLocation(), kernel + "/");
+    EXPECT_EQ(prefs.GetProgramLocation(), "");
+    EXPECT_FALSE(prefs.IsModified());
+
+    // Unchanged drivers, but force: asked again.
+    prefs.RemoveObserver(&refusing);
+    log.clear();
+    EXPECT_TRUE(prefs.SetFileLocations("/new/data/", "/new/drivers/", kernel + "/", "", kernel + "/data/", true));
+    EXPECT_EQ(log.size(), 6u);
+    prefs.RemoveObserver(&first);
+    prefs.RemoveObserver(&second);
+}
+
+TEST_F(PreferencesTest, UnchangedLocationsAreNoChange)
+{
+    Preferences prefs(kernel);
+    prefs.Reload(false);
+    ASSERT_FALSE(prefs.IsModified());
+    // The same folders, written with and without their separator.
+    EXPECT_TRUE(prefs.SetFileLocations(kernel + "/data", kernel + "/drivers/", kernel, "", kernel + "/data/", false));
+    EXPECT_FALSE(prefs.IsModified());
+    EXPECT_THROW(prefs.SetFileLocations("", "/x", "/y", "", "/z", false), std::invalid_argument);
+    EXPECT_EQ(prefs.GetDriversLocation(), kernel + "/drivers/");
+    EXPECT_TRUE(prefs.SetFileLocations(kernel + "/data", kernel + "/drivers", kernel, "", "/nc", false));
+    EXPECT_TRUE(prefs.IsModified());
+    EXPECT_EQ(prefs.GetCurrentNCFolder(), "/nc/");
+}
+
+TEST_F(PreferencesTest, SettersMarkModifiedOnlyOnChange)
+{
+    Preferences prefs(kernel);
+    prefs.Reload(false);
+    prefs.SetLanguage("English");
+    prefs.SetThreadPriority(0);
+    prefs.SetZGridColors(0xFF0000, 0xE00000, 0xC00000, 0xA00000);
+    prefs.SetUnit(false);
+    EXPECT_FALSE(prefs.IsModified());
+    EXPECT_FALSE(prefs.SetDrawingOptions(true, 100000));
+    EXPECT_TRUE(prefs.SetDrawingOptions(true, 5));
+    EXPECT_TRUE(prefs.IsModified());
+
+    prefs.Save();
+    prefs.SetLanguage("Deutsch");
+    EXPECT_EQ(prefs.GetPreviousLanguage(), "English");
+    EXPECT_TRUE(prefs.IsModified());
+    prefs.Save();
+    prefs.SetGeomInfoWindow(prefs.GetGeomInfoPositionX(), prefs.GetGeomInfoPositionY(), prefs.GetGeomInfoPage(),
+                            prefs.GetGeomInfoOnStartup());
+    EXPECT_TRUE(prefs.IsModified()); // always
+}
+
+TEST_F(PreferencesTest, FormatNumberDropsZerosBeyondTheUnit)
+{
+    Preferences prefs(kernel);
+    prefs.Reload(false);
+    struct Case {
+        double value;
+        int decimals;
+        const char* mm;
+        const char* inch;
+    };
+    const Case cases[] = {
+        {1.5, 4, "1.50", "1.5000"},   {1.2345, 4, "1.2345", "1.2345"}, {1.5, 2, "1.50", "1.50"},
+        {2.0, 0, "2", "2"},           {1.005, 2, "1.01", "1.01"},      {7.25, 6, "7.25", "7.2500"},
+        {1.5, -1, "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string out = "old";
+        prefs.SetUnit(false);
+        prefs.FormatNumber(out, c.value, c.decimals);
+        EXPECT_EQ(out, c.mm) << c.value << " " << c.decimals;
+        prefs.SetUnit(true);
+        prefs.FormatNumber(out, c.value, c.decimals);
+        EXPECT_EQ(out, c.inch) << c.value << " " << c.decimals;
+    }
+}
+
+TEST_F(PreferencesTest, AnOlderMainProgramIsToldToShutDown)
+{
+    Preferences prefs(kernel);
+    EXPECT_EQ(prefs.GetExecutableMajorVersion(), 2);
+    EXPECT_FALSE(prefs.CheckExecutableVersion()); // check off
+    prefs.EnableVersionCheck(true);
+    prefs.SetExecutableVersion("5.0000 build 7");
+    EXPECT_EQ(prefs.GetExecutableVersion(), "5.0000");
+    EXPECT_FALSE(prefs.CheckExecutableVersion());
+    EXPECT_TRUE(ui.shown().empty());
+    prefs.SetExecutableVersion("4.1");
+    EXPECT_TRUE(prefs.CheckExecutableVersion());
+    const auto shown = ui.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find("newer version number (v5.0000)"), std::string::npos);
+    EXPECT_EQ(shown[0].caption, "Error");
+}
+
+TEST_F(PreferencesTest, CopyFromTakesWhatTheDialogEdits)
+{
+    Preferences source(kernel), target(kernel);
+    source.Reload(false);
+    target.Reload(false);
+    source.SetLanguage("Deutsch");
+    source.SetUnit(true);
+    source.SetShowWizard(false);
+    source.SetLastCustomWizardName("w");
+    source.SetThreadPriority(3);
+    source.SetComSettings({4800, 0, 8, 0, 0});
+    target.CopyFrom(source);
+    EXPECT_EQ(target.GetLanguage(), "Deutsch");
+    EXPECT_TRUE(target.IsInch());
+    EXPECT_EQ(target.GetThreadPriority(), 3);
+    EXPECT_EQ(target.GetComSettings().baudRate, 4800u);
+    EXPECT_TRUE(target.GetShowWizard());
+    EXPECT_EQ(target.GetLastCustomWizardName(), "");
+    EXPECT_FALSE(target.IsModified());
+}
+
+TEST(PreferenceHelpers, FoldersAndSeparators)
+{
+    kxtest::TempDir dir;
+    std::string text = "/data";
+    AppendBackslash(text);
+    EXPECT_EQ(text, "/data/");
+    AppendBackslash(text);
+    EXPECT_EQ(text, "/data/");
+    text = "C:";
+    AppendBackslash(text);
+    EXPECT_EQ(text, "C:");
+    text.clear();
+    EXPECT_THROW(AppendBackslash(text), std::invalid_argument);
+
+    CreateFolderPath(dir.path().string() + "/a/b\\c/last");
+    EXPECT_TRUE(FolderExists(dir.path().string() + "/a/b/c"));
+    EXPECT_FALSE(FolderExists(dir.path().string() + "/a/b/c/last"));
+    kxtest::WriteFileBytes(dir.path() / "f", "x");
+    EXPECT_TRUE(FileExists((dir.path() / "f").string()));
+    EXPECT_FALSE(FileExists(dir.path().string()));
+    EXPECT_FALSE(FolderExists((dir.path() / "f").string()));
+}
+
+} // namespace
+} // namespace kx
