@@ -1,0 +1,389 @@
+#include "geometry/File_DXF.h"
+
+#include "common/NumberText.h"
+#include "common/Texts.h"
+#include "geometry/Geometry.h"
+#include "geometry/GeometryStrings.h"
+#include "geometry/GeometryTextReader.h"
+#include "geometry/TransformationMatrix.h"
+#include "model/ProgressObserver.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace kx {
+
+// DXF is a sequence of groups, each a line with the group code and a line
+// with its value; values may hold blanks or be empty. The reader keeps the
+// group it read last, so that the group code 0 that ends one entity names
+// the next.
+class File_DXF::GroupReader {
+public:
+    explicit GroupReader(GeometryTextReader& reader) : reader_(reader) {}
+
+    // False at the end of the file.
+    bool Next()
+    {
+        if (!reader_.NextLine(line_))
+            return false;
+        code = ParseIntClamped(line_);
+        codeLine = reader_.WordLine();
+        reader_.NextLine(line_);
+        valueLine = reader_.WordLine();
+        const std::size_t first = line_.find_first_not_of(" \t");
+        const std::size_t last = line_.find_last_not_of(" \t");
+        value = first == std::string::npos ? std::string() : line_.substr(first, last - first + 1);
+        return true;
+    }
+    bool IsEntity(std::string_view name) const { return code == 0 && EqualsNoCase(value, name); }
+    double Number() const { return ParseDoubleDecimalComma(value); }
+    int Integer() const { return ParseIntClamped(value); }
+    double Position() const { return static_cast<double>(reader_.Position()); }
+
+    int code = 0;
+    std::string value;
+    std::int32_t codeLine = 0;
+    std::int32_t valueLine = 0;
+
+private:
+    GeometryTextReader& reader_;
+    std::string line_;
+};
+
+namespace {
+
+bool IsCoordinateCode(int code)
+{
+    return (code >= 10 && code <= 13) || (code >= 20 && code <= 23) || (code >= 30 && code <= 33);
+}
+
+} // namespace
+
+File_DXF::File_DXF(std::string path, const PartPlacement& part) : File_Geometry(std::move(path), part)
+{
+    typeCode_ = kTypeDXF;
+    defaultExtension_ = "dxf";
+}
+
+bool File_DXF::CheckFormat(bool& recognised)
+{
+    recognised = Contains("SECTION", true);
+    return recognised;
+}
+
+std::int32_t File_DXF::CheckCoordinate(const GroupReader& group)
+{
+    if (std::isfinite(group.Number()))
+        return kGeometryReadDone;
+    SetStop(group.valueLine, 0, FormatText(LoadStr(kStrCoordinateNotFinite), {group.value}));
+    return kGeometryReadMalformed;
+}
+
+std::int32_t File_DXF::Read(IProgressObserver* observer, Geometry* mesh,
+                            const TransformationMatrix* importTransformation, bool inches)
+{
+    importTransformation_ = importTransformation;
+    ResetStop();
+    if (const std::int32_t result = OpenForReading(kGeometryReadTooLarge))
+        return result;
+    const std::int64_t facetsBefore = mesh->GetNumberOfFacets();
+    ProgressReporter progress(observer);
+    BeginReading(progress, GetFilePath());
+
+    const double size = static_cast<double>(fileSize_);
+    GeometryTextReader reader(*this);
+    GroupReader group(reader);
+    std::int32_t result = kGeometryReadDone;
+    // Entities are recognised wherever they stand; the readers of an entity
+    // stop at the group that begins the next one.
+    bool more = group.Next();
+    while (more && result == kGeometryReadDone) {
+        if (group.IsEntity("3DFACE"))
+            result = Read3DFace(group, more, *mesh, inches);
+        else if (group.IsEntity("POLYLINE"))
+            result = ReadPolyline(group, more, progress, *mesh, inches);
+        else
+            more = group.Next();
+        if (result == kGeometryReadDone && !progress.ReportFraction(group.Position(), size))
+            result = kGeometryReadCancelled;
+    }
+
+    progress.Finish();
+    Close();
+    if (result != kGeometryReadDone)
+        return result;
+    return mesh->GetNumberOfFacets() > facetsBefore ? kGeometryReadDone : kGeometryReadNoData;
+}
+
+std::int32_t File_DXF::Read3DFace(GroupReader& group, bool& more, Geometry& mesh, bool inches)
+{
+    Point3D corner[4];
+    int corners = 0;
+    while ((more = group.Next()) && group.code != 0) {
+        if (!IsCoordinateCode(group.code))
+            continue;
+        if (const std::int32_t result = CheckCoordinate(group))
+            return result;
+        const double value = group.Number();
+        Point3D& c = corner[group.code % 10];
+        if (group.code < 20) {
+            c.x = value;
+        } else if (group.code < 30) {
+            c.y = value;
+        } else {
+            c.z = value;
+            ++corners;
+        }
+    }
+
+    const auto add = [&](const Point3D& a, const Point3D& b, const Point3D& c) {
+        Facet facet;
+        facet.vertex[0] = a;
+        facet.vertex[1] = b;
+        facet.vertex[2] = c;
+        if (inches)
+            facet.Scale(25.4);
+        facet.ComputeNormal(true);
+        if (importTransformation_)
+            importTransformation_->TransformFacet(facet, true);
+        mesh.AddFacet(facet, true);
+    };
+    if (corners >= 3)
+        add(corner[0], corner[1], corner[2]);
+    if (corners == 4 && !corner[3].IsEqual(corner[2]) && !corner[3].IsEqual(corner[1]) &&
+        !corner[3].IsEqual(corner[0]))
+        add(corner[2], corner[3], corner[0]);
+    return kGeometryReadDone;
+}
+
+std::int32_t File_DXF::ReadPolyline(GroupReader& group, bool& more, ProgressReporter& progress, Geometry& mesh,
+                                    bool inches)
+{
+    // Vertex number k of this POLYLINE is mesh vertex base + k.
+    const std::int64_t base = mesh.GetNumberOfPoints() - 1;
+    const std::int32_t polylineLine = group.codeLine;
+    const double size = static_cast<double>(fileSize_);
+    int flags = 0;
+    int m = 0;
+    int n = 0;
+    while ((more = group.Next()) && group.code != 0) {
+        if (group.code == 70)
+            flags = group.Integer();
+        else if (group.code == 71)
+            m = group.Integer();
+        else if (group.code == 72)
+            n = group.Integer();
+    }
+
+    std::int64_t vertices = 0;
+    // A face record's vertex numbers must name vertices of this POLYLINE.
+    const auto addFace = [&](const std::int64_t (&index)[4], const std::int32_t (&line)[4], int count) {
+        const bool fourth = count == 4 && index[3] != index[2] && index[3] != index[1] && index[3] != index[0];
+        for (int k = 0; k < (fourth ? 4 : 3); ++k) {
+            if (index[k] < 1 || index[k] > vertices) {
+                SetStop(line[k], 0, FormatText(LoadStr(kStrDxfFaceIndex), {static_cast<long long>(index[k]),
+                                                                            static_cast<long long>(vertices)}));
+                return kGeometryReadMalformed;
+            }
+        }
+        mesh.AddIndexedFacet(base + index[0], base + index[1], base + index[2], 0.0, 0.0, 0.0);
+        if (fourth)
+            mesh.AddIndexedFacet(base + index[2], base + index[3], base + index[0], 0.0, 0.0, 0.0);
+        return kGeometryReadDone;
+    };
+
+    Point3D location;
+    int entities = 0;
+    for (;;) {
+        if (!more) {
+            SetStop(polylineLine, 0, FormatText(LoadStr(kStrDxfNoSeqend), {polylineLine}));
+            return kGeometryReadMalformed;
+        }
+        if (group.IsEntity("SEQEND")) {
+            more = group.Next();
+            break;
+        }
+        if (!group.IsEntity("VERTEX")) {
+            more = group.Next();
+            continue;
+        }
+        int vertexFlags = 0;
+        int indexCount = 0;
+        std::int64_t index[4] = {};
+        std::int32_t indexLine[4] = {};
+        while ((more = group.Next()) && group.code != 0) {
+            switch (group.code) {
+            case 10:
+            case 20:
+            case 30:
+                if (const std::int32_t result = CheckCoordinate(group))
+                    return result;
+                (group.code == 10 ? location.x : group.code == 20 ? location.y : location.z) = group.Number();
+                break;
+            case 70:
+                vertexFlags = group.Integer();
+                break;
+            case 71:
+            case 72:
+            case 73:
+            case 74:
+                // The sign marks an invisible edge.
+                index[group.code - 71] = std::llabs(static_cast<long long>(group.Integer()));
+                indexLine[group.code - 71] = group.valueLine;
+                ++indexCount;
+                break;
+            default:
+                break;
+            }
+        }
+        if (vertexFlags & 64) {
+            double x = location.x, y = location.y, z = location.z;
+            PrepareVertex(x, y, z, inches);
+            mesh.AddVertex(x, y, z, true);
+            ++vertices;
+        } else if ((vertexFlags & 128) && indexCount >= 3) {
+            if (const std::int32_t result = addFace(index, indexLine, indexCount))
+                return result;
+        }
+        if (++entities % 10 == 0 && !progress.ReportFraction(group.Position(), size))
+            return kGeometryReadCancelled;
+    }
+    if (!progress.ReportFraction(group.Position(), size))
+        return kGeometryReadCancelled;
+
+    if (!(flags & 16))
+        return kGeometryReadDone;
+    // An M x N polygon mesh: its faces join the vertices row by row. The
+    // vertex count bounds the work whatever M and N the file announces.
+    const std::int64_t needed = static_cast<std::int64_t>(m) * n;
+    if (m < 1 || n < 1 || needed > vertices) {
+        SetStop(polylineLine, 0,
+                FormatText(LoadStr(kStrDxfMeshSize), {m, n, static_cast<long long>(needed), static_cast<long long>(vertices)}));
+        return kGeometryReadMalformed;
+    }
+    const std::int32_t lines[4] = {polylineLine, polylineLine, polylineLine, polylineLine};
+    const auto v = [n](std::int64_t i, std::int64_t j) { return i * n + j + 1; };
+    const auto quad = [&](std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+        const std::int64_t index[4] = {a, b, c, d};
+        return addFace(index, lines, 4);
+    };
+    std::int32_t result = kGeometryReadDone;
+    if (m > 1)
+        for (std::int64_t i = 0; i + 1 < m && !result; ++i)
+            for (std::int64_t j = 0; j + 1 < n && !result; ++j)
+                result = quad(v(i, j), v(i + 1, j), v(i + 1, j + 1), v(i, j + 1));
+    if ((flags & 1) && n > 1)
+        for (std::int64_t j = 0; j + 1 < n && !result; ++j)
+            result = quad(v(m - 1, j), v(0, j), v(0, j + 1), v(m - 1, j + 1));
+    if ((flags & 32) && m > 1)
+        for (std::int64_t i = 0; i + 1 < m && !result; ++i)
+            result = quad(v(i, n - 1), v(i + 1, n - 1), v(i + 1, 0), v(i, 0));
+    return result;
+}
+
+std::int32_t File_DXF::Write(IProgressObserver* observer, Geometry* mesh, bool inches, bool placed)
+{
+    if (!OpenForWriting())
+        return kGeometryWriteFailed;
+    ProgressReporter progress(observer);
+    BeginWriting(progress, GetFilePath());
+    const double factor = InchFactor(inches);
+    std::string text;
+    const auto number = [&text](double value) {
+        AppendFixed(text, value, 6);
+        text += '\n';
+    };
+    const auto point = [&](const char* codes[3], double x, double y, double z) {
+        text += codes[0];
+        number(x);
+        text += codes[1];
+        number(y);
+        text += codes[2];
+        number(z);
+    };
+    const char* corner0[3] = {"10\n", "20\n", "30\n"};
+    const char* corner1[3] = {"11\n", "21\n", "31\n"};
+    const char* corner2[3] = {"12\n", "22\n", "32\n"};
+    const char* corner3[3] = {"13\n", "23\n", "33\n"};
+
+    try {
+        // The extents are those of every vertex, not placed.
+        const BoundingBox box = mesh->GetAllPointsBox();
+        const double unit = inches ? 25.4 : 1.0;
+        text = "0\nSECTION\n2\nHEADER\n9\n$EXTMIN\n";
+        point(corner0, box.minX / unit, box.minY / unit, box.minZ / unit);
+        text += "9\n$EXTMAX\n";
+        point(corner0, box.maxX / unit, box.maxY / unit, box.maxZ / unit);
+        text += "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+        WriteString(text);
+
+        const std::int64_t vertexCount = mesh->GetNumberOfPoints();
+        const std::int64_t facetCount = mesh->GetNumberOfFacets();
+        if (typeCode_ == kTypeDXFPolyface) {
+            const double total = static_cast<double>(vertexCount + facetCount);
+            text = "0\nPOLYLINE\n8\n0\n66\n1\n70\n64\n71\n";
+            AppendInteger(text, vertexCount);
+            text += "\n72\n";
+            AppendInteger(text, facetCount);
+            text += '\n';
+            WriteString(text);
+            Point3D p;
+            for (std::int64_t i = 0; i < vertexCount; ++i) {
+                mesh->GetPoint(i, p);
+                PlacePoint(p.x, p.y, p.z, placed);
+                text = "0\nVERTEX\n8\n0\n";
+                point(corner0, p.x * factor, p.y * factor, p.z * factor);
+                text += "70\n192\n";
+                WriteString(text);
+                if (!progress.ReportFraction(static_cast<double>(i), total)) {
+                    AbandonWrite();
+                    return kGeometryWriteCancelled;
+                }
+            }
+            INDEXFACET facet;
+            for (std::int64_t i = 0; i < facetCount; ++i) {
+                mesh->GetFacetIndices(i, facet);
+                text = "0\nVERTEX\n8\n0\n10\n0\n20\n0\n30\n0\n70\n128\n71\n";
+                AppendInteger(text, facet.index0 + 1);
+                text += "\n72\n";
+                AppendInteger(text, facet.index1 + 1);
+                text += "\n73\n";
+                AppendInteger(text, facet.index2 + 1);
+                text += '\n';
+                WriteString(text);
+                if (!progress.ReportFraction(static_cast<double>(vertexCount + i), total)) {
+                    AbandonWrite();
+                    return kGeometryWriteCancelled;
+                }
+            }
+            WriteString("0\nSEQEND\n8\n0\n");
+        } else if (typeCode_ == kTypeDXF3DFace) {
+            Facet facet;
+            for (std::int64_t i = 0; i < facetCount; ++i) {
+                mesh->GetFacet(i, facet);
+                PlaceFacet(facet, inches, placed);
+                const Point3D* v = facet.vertex;
+                text = "0\n3DFACE\n8\nKX20obj\n";
+                point(corner0, v[0].x, v[0].y, v[0].z);
+                point(corner1, v[1].x, v[1].y, v[1].z);
+                point(corner2, v[2].x, v[2].y, v[2].z);
+                point(corner3, v[2].x, v[2].y, v[2].z);
+                WriteString(text);
+                if (!progress.ReportFraction(static_cast<double>(i), static_cast<double>(facetCount))) {
+                    AbandonWrite();
+                    return kGeometryWriteCancelled;
+                }
+            }
+        }
+        WriteString("0\nENDSEC\n0\nEOF\n");
+        Close();
+    } catch (const FileError&) {
+        AbandonWrite();
+        progress.Observer().End();
+        return kGeometryWriteFailed;
+    }
+    progress.Finish();
+    return kGeometryWriteDone;
+}
+
+} // namespace kx

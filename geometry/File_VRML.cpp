@@ -1,0 +1,1122 @@
+#include "geometry/File_VRML.h"
+
+#include "common/Texts.h"
+#include "geometry/Geometry.h"
+#include "geometry/GeometryStrings.h"
+#include "geometry/GeometryTextReader.h"
+#include "geometry/TransformationMatrix.h"
+#include "geometry/VRMLTransform.h"
+#include "model/ProgressObserver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace kx {
+
+namespace {
+
+constexpr double kMillimetresPerMetre = 1000.0;
+
+class DepthGuard {
+public:
+    explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
+    ~DepthGuard() { --depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    int& depth_;
+};
+
+VRMLMatrix FromTransformationMatrix(const TransformationMatrix& t)
+{
+    VRMLMatrix m;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            m.m[i][j] = t.Get(i, j);
+    return m;
+}
+
+void ToTransformationMatrix(const VRMLMatrix& m, TransformationMatrix& t)
+{
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            t.Set(i, j, m.m[i][j]);
+}
+
+bool IsFinite(const Facet& f)
+{
+    for (const Point3D& v : f.vertex)
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+            return false;
+    return true;
+}
+
+// The twelve triangles of a box: corner signs of x, y, z, then the normal.
+constexpr signed char kBoxTriangles[12][4][3] = {
+    {{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {0, 0, -1}},  {{-1, -1, -1}, {1, 1, -1}, {1, -1, -1}, {0, 0, -1}},
+    {{-1, -1, 1}, {1, 1, 1}, {-1, 1, 1}, {0, 0, 1}},      {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {0, 0, 1}},
+    {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {0, -1, 0}},  {{-1, -1, -1}, {1, -1, 1}, {-1, -1, 1}, {0, -1, 0}},
+    {{-1, 1, -1}, {1, 1, 1}, {1, 1, -1}, {0, 1, 0}},      {{-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}, {0, 1, 0}},
+    {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 0, 0}},  {{-1, -1, -1}, {-1, 1, 1}, {-1, 1, -1}, {-1, 0, 0}},
+    {{1, -1, -1}, {1, 1, 1}, {1, -1, 1}, {1, 0, 0}},      {{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, 0, 0}},
+};
+
+void BuildBox(VRMLBox& box)
+{
+    const double h[3] = {kMillimetresPerMetre * box.sizeX / 2.0, kMillimetresPerMetre * box.sizeY / 2.0,
+                         kMillimetresPerMetre * box.sizeZ / 2.0};
+    for (const auto& t : kBoxTriangles)
+        box.AddFacetByCoordinates(t[0][0] * h[0], t[0][1] * h[1], t[0][2] * h[2], t[1][0] * h[0], t[1][1] * h[1],
+                                  t[1][2] * h[2], t[2][0] * h[0], t[2][1] * h[1], t[2][2] * h[2], t[3][0], t[3][1],
+                                  t[3][2], true);
+}
+
+// Every node defined in the tree (each reached once, through its owned
+// entry), root first.
+std::vector<VRMLTransform*> OwnedNodes(VRMLTransform& root)
+{
+    std::vector<VRMLTransform*> nodes{&root};
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        for (const VRMLTRANSFORM& child : nodes[i]->children)
+            if (child.owned)
+                nodes.push_back(child.node);
+    return nodes;
+}
+
+} // namespace
+
+// ------------------------------------------------------------- File_VRML01
+
+File_VRML01::File_VRML01(std::string path, const PartPlacement& part)
+    : File_VRML01(std::move(path), part, kTypeVRML1, VRMLNodeTable::Version1())
+{
+}
+
+File_VRML01::File_VRML01(std::string path, const PartPlacement& part, std::int32_t typeCode,
+                         const VRMLNodeTable& nodes)
+    : File_Geometry(std::move(path), part), nodeTable_(&nodes)
+{
+    typeCode_ = typeCode;
+    defaultExtension_ = "wrl";
+}
+
+bool File_VRML01::CheckFormat(bool& recognised)
+{
+    recognised = Contains(typeCode_ == kTypeVRML2 ? "#VRML V2.0" : "#VRML V1.0", true);
+    return recognised;
+}
+
+bool File_VRML01::Fail(std::int32_t line, std::string reason)
+{
+    SetStop(line, 0, std::move(reason));
+    return false;
+}
+
+std::int16_t File_VRML01::CodeAt(std::int64_t pos, std::int64_t last) const
+{
+    return pos >= 0 && pos <= last ? tokens_[static_cast<std::size_t>(pos)].code : std::int16_t{-1};
+}
+
+std::string_view File_VRML01::NameOf(std::int64_t pos) const
+{
+    const VRMLITEM& token = tokens_[static_cast<std::size_t>(pos)];
+    return token.text ? token.Text() : VRMLKeywordText(token.code);
+}
+
+std::int32_t File_VRML01::LineAt(std::int64_t pos) const
+{
+    if (tokens_.empty())
+        return 0;
+    const std::int64_t last = static_cast<std::int64_t>(tokens_.size()) - 1;
+    return tokens_[static_cast<std::size_t>(std::clamp<std::int64_t>(pos, 0, last))].line;
+}
+
+std::string_view File_VRML01::DefNameBefore(std::int64_t pos) const
+{
+    if (pos > 0 && tokens_[static_cast<std::size_t>(pos - 1)].code == kVrmlDEF)
+        return tokens_[static_cast<std::size_t>(pos - 1)].Text();
+    return {};
+}
+
+// ------------------------------------------------------- collecting tokens
+
+std::int32_t File_VRML01::CollectTokens(ProgressReporter& progress, int share)
+{
+    tokens_.clear();
+    defNames_.clear();
+    GeometryTextReader reader(*this);
+    VRMLTokenStream stream(reader);
+    const double scaledSize = static_cast<double>(fileSize_) * 100.0 / share;
+
+    const auto unterminated = [&](std::int32_t line) {
+        defNames_.clear();
+        SetStop(line, 0, FormatText(LoadStr(kStrVrmlUnterminated), {line}));
+        return kGeometryReadMalformed;
+    };
+    // Drops tokens from c on up to the one that closes open (nesting
+    // counted); false when the tokens end first.
+    const auto skipBlock = [&stream](std::int64_t& c, std::int16_t open) {
+        int depth = 0;
+        for (;;) {
+            const VRMLITEM* token = stream.Get(c);
+            if (!token)
+                return false;
+            if (token->code == open)
+                ++depth;
+            else if (token->code == open + 1)
+                --depth;
+            stream.Discard(c++);
+            if (depth == 0)
+                return true;
+        }
+    };
+
+    std::int64_t c = 1;
+    while (VRMLITEM* token = stream.Get(c)) {
+        const std::int16_t code = token->code;
+        const std::int32_t line = token->line;
+        if (code == kVrmlIdentifier) {
+            const VRMLITEM* next = stream.Get(c + 1);
+            if (next && (next->code == kVrmlOpenBracket || next->code == kVrmlOpenBrace)) {
+                // An unknown field with its list or block.
+                stream.Discard(c++);
+                if (!skipBlock(c, next->code))
+                    return unterminated(line);
+            } else {
+                tokens_.push_back(stream.Release(c++));
+            }
+        } else if (code == kVrmlDEF) {
+            stream.Discard(c);
+            VRMLITEM* name = stream.Get(c + 1);
+            const VRMLITEM* after = stream.Get(c + 2);
+            if (name && name->code == kVrmlIdentifier && after && nodeTable_->Has(after->code)) {
+                name->code = kVrmlDEF;
+                defNames_.emplace(name->Text());
+                tokens_.push_back(stream.Release(c + 1));
+            } else {
+                stream.Discard(c + 1);
+            }
+            c += 2;
+        } else if (code == kVrmlROUTE) {
+            for (int k = 0; k < 4; ++k)
+                stream.Discard(c++);
+        } else if (code == kVrmlUSE) {
+            stream.Discard(c);
+            VRMLITEM* name = stream.Get(c + 1);
+            if (name && name->code == kVrmlIdentifier && defNames_.count(std::string(name->Text()))) {
+                name->code = kVrmlUSE;
+                tokens_.push_back(stream.Release(c + 1));
+            } else {
+                stream.Discard(c + 1);
+            }
+            c += 2;
+        } else if (token->IsNodeType()) {
+            if (nodeTable_->Has(code)) {
+                tokens_.push_back(stream.Release(c++));
+            } else {
+                // A node this reader does not take: up to its "{", then the
+                // block.
+                for (;;) {
+                    const VRMLITEM* skipped = stream.Get(c);
+                    if (!skipped)
+                        return unterminated(line);
+                    if (skipped->code == kVrmlOpenBrace)
+                        break;
+                    stream.Discard(c++);
+                }
+                if (!skipBlock(c, kVrmlOpenBrace))
+                    return unterminated(line);
+            }
+        } else {
+            // Numbers, field names, strings, brackets and the remaining
+            // keywords.
+            tokens_.push_back(stream.Release(c++));
+        }
+        if (!progress.ReportFraction(static_cast<double>(reader.Position()), scaledSize)) {
+            defNames_.clear();
+            return kGeometryReadCancelled;
+        }
+    }
+    defNames_.clear();
+    return kGeometryReadDone;
+}
+
+// ----------------------------------------------------------------- reading
+
+std::int32_t File_VRML01::Read(IProgressObserver* observer, Geometry* mesh,
+                               const TransformationMatrix* importTransformation, bool)
+{
+    ResetStop();
+    infoText_.clear();
+    if (const std::int32_t result = OpenForReading(kGeometryReadTooLarge))
+        return result;
+    ProgressReporter progress(observer);
+    BeginReading(progress, GetFilePath());
+    const std::int64_t facetsBefore = mesh->GetNumberOfFacets();
+
+    std::int32_t result = CollectTokens(progress, 50);
+    if (result != kGeometryReadDone) {
+        tokens_.clear();
+        if (result != kGeometryReadCancelled)
+            progress.Finish();
+        Close();
+        return result;
+    }
+
+    importTransformation_ = importTransformation;
+    progress.Observer().SetMessage(kMessageVrmlTree, GetFilePath(), {});
+    VRMLTransform root(nullptr);
+    std::int64_t pos = 0;
+    depth_ = 0;
+    const bool parsed = ParseNodes(&root, pos, static_cast<std::int64_t>(tokens_.size()) - 1);
+    progress.Report(75);
+    tokens_.clear();
+    tokens_.shrink_to_fit();
+
+    if (!parsed) {
+        result = kGeometryReadNoData;
+    } else {
+        progress.Report(80);
+        progress.Observer().SetMessage(kMessageVrmlGeometry, GetFilePath(), {});
+        if (!BuildTree(root, progress)) {
+            result = kGeometryReadNoData;
+        } else {
+            const VRMLMatrix parent = importTransformation_ ? FromTransformationMatrix(*importTransformation_)
+                                                            : VRMLMatrix();
+            // Shared nodes that refer to each other can multiply the facets
+            // beyond any memory; such a file is refused before anything is
+            // added.
+            const std::uint64_t referenced = CountReferencedFacets(root, kMaxReferencedFacets);
+            if (referenced > kMaxReferencedFacets) {
+                SetStop(0, 0, FormatText(LoadStr(kStrVrmlTooManyFacets), {static_cast<long long>(kMaxReferencedFacets)}));
+                result = kGeometryReadMalformed;
+            } else {
+                try {
+                    AddReferencedFacets(root, *mesh, parent);
+                    progress.Report(95);
+                    AddOwnedFacets(root, *mesh, parent);
+                    progress.Report(99);
+                } catch (const std::domain_error& e) {
+                    SetStop(0, 0, e.what());
+                    result = kGeometryReadMalformed;
+                }
+            }
+        }
+    }
+
+    progress.Finish();
+    Close();
+    if (result != kGeometryReadDone)
+        return result;
+    return mesh->GetNumberOfFacets() > facetsBefore ? kGeometryReadDone : kGeometryReadNoData;
+}
+
+bool File_VRML01::BuildTree(VRMLTransform& root, ProgressReporter& progress)
+{
+    const std::vector<VRMLTransform*> nodes = OwnedNodes(root);
+
+    // A face set or box that a USE shares gets a copy of its own, because
+    // building a face set uses its index list up.
+    for (VRMLTransform* node : nodes) {
+        for (VRMLGEOMETRY& entry : node->geometries) {
+            if (entry.owned)
+                continue;
+            if (entry.geometry->GetKind() == Geometry::kKindIndexedFaceSet) {
+                const auto* source = static_cast<const VRMLFaceSet*>(entry.geometry);
+                auto copy = std::make_unique<VRMLFaceSet>();
+                copy->coordinateSet = source->coordinateSet;
+                copy->indices = source->indices;
+                copy->indexLines = source->indexLines;
+                entry = {root.AdoptRecord(std::move(copy)), true};
+            } else if (entry.geometry->GetKind() == Geometry::kKindBox) {
+                const auto* source = static_cast<const VRMLBox*>(entry.geometry);
+                auto copy = std::make_unique<VRMLBox>();
+                copy->sizeX = source->sizeX;
+                copy->sizeY = source->sizeY;
+                copy->sizeZ = source->sizeZ;
+                entry = {root.AdoptRecord(std::move(copy)), true};
+            }
+        }
+    }
+    progress.Report(85);
+
+    for (VRMLTransform* node : nodes) {
+        for (VRMLGEOMETRY& entry : node->geometries) {
+            if (!entry.owned)
+                continue;
+            if (entry.geometry->GetKind() == Geometry::kKindIndexedFaceSet) {
+                if (!BuildFaceSet(*static_cast<VRMLFaceSet*>(entry.geometry)))
+                    return false;
+            } else if (entry.geometry->GetKind() == Geometry::kKindBox) {
+                BuildBox(*static_cast<VRMLBox*>(entry.geometry));
+            }
+        }
+    }
+    progress.Report(90);
+
+    for (VRMLTransform* node : nodes)
+        node->BuildMatrix();
+    progress.Report(91);
+    return true;
+}
+
+bool File_VRML01::BuildFaceSet(VRMLFaceSet& faceSet)
+{
+    const VRMLCoordinates* coordinates = faceSet.coordinateSet;
+    const std::vector<double>& index = faceSet.indices;
+    const std::int64_t points = coordinates ? coordinates->PointCount() : 0;
+    const auto point = [&](std::size_t i, double& x, double& y, double& z) {
+        const std::size_t k = 3 * static_cast<std::size_t>(index[i]);
+        x = kMillimetresPerMetre * coordinates->coordinates[k];
+        y = kMillimetresPerMetre * coordinates->coordinates[k + 1];
+        z = kMillimetresPerMetre * coordinates->coordinates[k + 2];
+    };
+
+    std::size_t first = 0;
+    while (first < index.size()) {
+        std::size_t end = first;
+        while (end < index.size() && index[end] != -1.0)
+            ++end;
+        if (coordinates && end - first >= 2) {
+            // Every index of the face must name a point of the set.
+            for (std::size_t i = first; i < end; ++i) {
+                if (!(index[i] >= 0.0 && index[i] < static_cast<double>(points)))
+                    return Fail(faceSet.indexLines[i],
+                                FormatText(LoadStr(kStrVrmlIndexRange),
+                                           {static_cast<long long>(index[i]), static_cast<long long>(points)}));
+            }
+            double x0, y0, z0, xa, ya, za, xb, yb, zb;
+            point(first, x0, y0, z0);
+            for (std::size_t l = first + 2; l < end; ++l) {
+                point(l - 1, xa, ya, za);
+                point(l, xb, yb, zb);
+                faceSet.AddFacetByCoordinates(xa, ya, za, xb, yb, zb, x0, y0, z0, 0.0, 0.0, 0.0, true);
+            }
+        }
+        first = end + 1;
+    }
+    faceSet.indices.clear();
+    faceSet.indices.shrink_to_fit();
+    faceSet.indexLines.clear();
+    faceSet.indexLines.shrink_to_fit();
+    return true;
+}
+
+namespace {
+
+// Adds a record's triangles to the mesh through the matrix; normal says how
+// the normal is found.
+enum class NormalFrom { Matrix, Vertices };
+
+void AddRecordFacets(const Geometry& record, const VRMLMatrix& m, NormalFrom normalFrom, Geometry& mesh)
+{
+    const std::int64_t count = record.GetNumberOfFacets();
+    if (count == 0)
+        return;
+    TransformationMatrix matrix;
+    ToTransformationMatrix(m, matrix);
+    Facet facet;
+    for (std::int64_t i = 0; i < count; ++i) {
+        record.GetFacet(i, facet);
+        for (Point3D& v : facet.vertex)
+            matrix.Transform(v);
+        if (normalFrom == NormalFrom::Matrix)
+            matrix.TransformNormal(facet.normal.x, facet.normal.y, facet.normal.z);
+        else
+            facet.ComputeNormal(true);
+        if (!IsFinite(facet))
+            throw std::domain_error(FormatText(LoadStr(kStrCoordinateNotFinite), {"inf"}));
+        mesh.AddFacet(facet, true);
+    }
+}
+
+VRMLMatrix NodeMatrix(const VRMLTransform& node, const VRMLMatrix& parent)
+{
+    return node.hasTransform ? VRMLMatrix::Product(node.matrix, parent) : parent;
+}
+
+} // namespace
+
+std::uint64_t File_VRML01::CountReferencedFacets(VRMLTransform& root, std::uint64_t limit)
+{
+    // Facets of whole subtrees, each node counted once however often it is
+    // referenced; sums stop growing just above the limit.
+    std::unordered_map<const VRMLTransform*, std::uint64_t> subtree;
+    const auto add = [limit](std::uint64_t a, std::uint64_t b) { return std::min(a + b, limit + 1); };
+    const auto countSubtree = [&](VRMLTransform* top) {
+        std::vector<std::pair<VRMLTransform*, std::size_t>> pending{{top, 0}};
+        while (!pending.empty()) {
+            VRMLTransform* node = pending.back().first;
+            const std::size_t next = pending.back().second;
+            if (subtree.count(node)) {
+                pending.pop_back();
+            } else if (next < node->children.size()) {
+                ++pending.back().second;
+                pending.emplace_back(node->children[next].node, 0);
+            } else {
+                std::uint64_t sum = 0;
+                for (const VRMLGEOMETRY& entry : node->geometries)
+                    sum = add(sum, static_cast<std::uint64_t>(entry.geometry->GetNumberOfFacets()));
+                for (const VRMLTRANSFORM& child : node->children)
+                    sum = add(sum, subtree[child.node]);
+                subtree[node] = sum;
+                pending.pop_back();
+            }
+        }
+        return subtree[top];
+    };
+    std::uint64_t total = 0;
+    for (VRMLTransform* node : OwnedNodes(root))
+        for (const VRMLTRANSFORM& child : node->children)
+            if (!child.owned)
+                total = add(total, countSubtree(child.node));
+    return total;
+}
+
+void File_VRML01::AddReferencedFacets(VRMLTransform& root, Geometry& mesh, const VRMLMatrix& parent)
+{
+    // Depth first without recursion: chains of references may run far
+    // deeper than the nesting of the file.
+    struct Visit {
+        VRMLTransform* node;
+        VRMLMatrix parent;
+        bool all;
+    };
+    std::vector<Visit> pending{{&root, parent, false}};
+    while (!pending.empty()) {
+        const Visit visit = pending.back();
+        pending.pop_back();
+        const VRMLMatrix m = NodeMatrix(*visit.node, visit.parent);
+        if (visit.all)
+            for (auto entry = visit.node->geometries.rbegin(); entry != visit.node->geometries.rend(); ++entry)
+                AddRecordFacets(*entry->geometry, m, NormalFrom::Matrix, mesh);
+        // The last child is visited first.
+        for (const VRMLTRANSFORM& child : visit.node->children)
+            pending.push_back({child.node, m, visit.all || !child.owned});
+    }
+}
+
+void File_VRML01::AddOwnedFacets(VRMLTransform& node, Geometry& mesh, const VRMLMatrix& parent)
+{
+    const VRMLMatrix m = NodeMatrix(node, parent);
+    for (auto entry = node.geometries.rbegin(); entry != node.geometries.rend(); ++entry)
+        AddRecordFacets(*entry->geometry, m, NormalFrom::Vertices, mesh);
+    for (auto child = node.children.rbegin(); child != node.children.rend(); ++child)
+        if (child->owned)
+            AddOwnedFacets(*child->node, mesh, m);
+}
+
+// ---------------------------------------------------------- shared parsing
+
+bool File_VRML01::ReadNumbers(std::int64_t& pos, std::int64_t last, int count, double* values, bool& read)
+{
+    const std::int64_t field = pos;
+    const std::int32_t line = tokens_[static_cast<std::size_t>(field)].line;
+    read = false;
+    if (CodeAt(field + 1, last) == kVrmlIS) {
+        pos = field + 2;
+        return true;
+    }
+    for (int k = 0; k < count; ++k) {
+        const std::int64_t p = field + 1 + k;
+        if (CodeAt(p, last) != kVrmlNumber)
+            return Fail(line, FormatText(LoadStr(kStrVrmlNumberExpected), {count, NameOf(field)}));
+        values[k] = tokens_[static_cast<std::size_t>(p)].number;
+        if (!std::isfinite(values[k]))
+            return Fail(line, FormatText(LoadStr(kStrVrmlNumberNotFinite), {NameOf(field)}));
+    }
+    pos = field + count;
+    read = true;
+    return true;
+}
+
+bool File_VRML01::ReadAxisAngle(std::int64_t& pos, std::int64_t last, double (&target)[4], bool& read)
+{
+    double values[4];
+    if (!ReadNumbers(pos, last, 4, values, read))
+        return false;
+    if (read)
+        std::copy(values, values + 4, target);
+    return true;
+}
+
+void File_VRML01::ReadInfoText(std::int64_t& pos, std::int64_t last)
+{
+    if (infoText_.empty() && CodeAt(pos + 1, last) == kVrmlIdentifier)
+        infoText_ = tokens_[static_cast<std::size_t>(pos + 1)].Text();
+    while (pos <= last && CodeAt(pos, last) != kVrmlCloseBrace)
+        ++pos;
+}
+
+bool File_VRML01::ParseBody(VRMLTransform* node, std::int64_t& pos, std::int64_t last)
+{
+    const std::int64_t head = pos;
+    const std::int32_t line = tokens_[static_cast<std::size_t>(head)].line;
+    if (CodeAt(pos + 1, last) != kVrmlOpenBrace)
+        return Fail(line, FormatText(LoadStr(kStrVrmlExpected), {"{", NameOf(head)}));
+    pos += 2;
+    if (!ParseNodes(node, pos, last))
+        return false;
+    if (CodeAt(pos, last) != kVrmlCloseBrace)
+        return Fail(line, FormatText(LoadStr(kStrVrmlNotClosed), {NameOf(head)}));
+    return true;
+}
+
+bool File_VRML01::ParseGroupNode(VRMLTransform* parent, std::int64_t& pos, std::int64_t last)
+{
+    auto child = std::make_unique<VRMLTransform>(parent);
+    child->SetName(DefNameBefore(pos));
+    VRMLTransform* node = child.get();
+    parent->AddChild(std::move(child));
+    return ParseBody(node, pos, last);
+}
+
+VRMLCoordinates* File_VRML01::ParseCoordinates(VRMLTransform* node, std::int64_t& pos, std::int64_t last)
+{
+    const std::int64_t head = pos;
+    const std::int32_t line = tokens_[static_cast<std::size_t>(head)].line;
+    if (CodeAt(pos + 1, last) != kVrmlOpenBrace) {
+        Fail(line, FormatText(LoadStr(kStrVrmlExpected), {"{", NameOf(head)}));
+        return nullptr;
+    }
+    auto record = std::make_unique<VRMLCoordinates>();
+    record->SetName(std::string(DefNameBefore(pos)));
+    std::int64_t p = pos + 2;
+    for (; p <= last && CodeAt(p, last) != kVrmlCloseBrace; ++p) {
+        const VRMLITEM& token = tokens_[static_cast<std::size_t>(p)];
+        if (token.code != kVrmlNumber)
+            continue;
+        if (!std::isfinite(token.number)) {
+            Fail(token.line, FormatText(LoadStr(kStrVrmlNumberNotFinite), {NameOf(head)}));
+            return nullptr;
+        }
+        record->coordinates.push_back(token.number);
+    }
+    if (p > last) {
+        Fail(line, FormatText(LoadStr(kStrVrmlNotClosed), {NameOf(head)}));
+        return nullptr;
+    }
+    pos = p;
+    VRMLCoordinates* coordinates = record.get();
+    node->AddGeometry(std::move(record));
+    return coordinates;
+}
+
+bool File_VRML01::ParseIndexList(VRMLFaceSet* faceSet, std::int64_t& pos, std::int64_t last)
+{
+    const std::int64_t head = pos;
+    const std::int32_t line = tokens_[static_cast<std::size_t>(head)].line;
+    if (CodeAt(pos + 1, last) == kVrmlIS) {
+        pos += 2;
+        return true;
+    }
+    if (CodeAt(pos + 1, last) != kVrmlOpenBracket)
+        return Fail(line, FormatText(LoadStr(kStrVrmlExpected), {"[", NameOf(head)}));
+    std::int64_t p = pos + 2;
+    for (; p <= last && CodeAt(p, last) != kVrmlCloseBracket; ++p) {
+        const VRMLITEM& token = tokens_[static_cast<std::size_t>(p)];
+        if (token.code != kVrmlNumber)
+            continue;
+        if (!std::isfinite(token.number))
+            return Fail(token.line, FormatText(LoadStr(kStrVrmlNumberNotFinite), {NameOf(head)}));
+        faceSet->indices.push_back(token.number);
+        faceSet->indexLines.push_back(token.line);
+    }
+    if (p > last)
+        return Fail(line, FormatText(LoadStr(kStrVrmlExpected), {"]", NameOf(head)}));
+    if (faceSet->indices.empty() || faceSet->indices.back() != -1.0) {
+        faceSet->indices.push_back(-1.0);
+        faceSet->indexLines.push_back(tokens_[static_cast<std::size_t>(p)].line);
+    }
+    pos = p;
+    return true;
+}
+
+bool File_VRML01::SkipList(std::int64_t& pos, std::int64_t last)
+{
+    const std::int64_t head = pos;
+    const std::int32_t line = tokens_[static_cast<std::size_t>(head)].line;
+    if (CodeAt(pos + 1, last) == kVrmlIS) {
+        pos += 2;
+        return true;
+    }
+    if (CodeAt(pos + 1, last) != kVrmlOpenBracket)
+        return Fail(line, FormatText(LoadStr(kStrVrmlExpected), {"[", NameOf(head)}));
+    int depth = 0;
+    for (std::int64_t p = pos + 1; p <= last; ++p) {
+        const std::int16_t code = CodeAt(p, last);
+        if (code == kVrmlOpenBracket) {
+            ++depth;
+        } else if (code == kVrmlCloseBracket && --depth == 0) {
+            pos = p;
+            return true;
+        }
+    }
+    return Fail(line, FormatText(LoadStr(kStrVrmlExpected), {"]", NameOf(head)}));
+}
+
+bool File_VRML01::SkipToCloseBrace(std::int64_t& pos, std::int64_t last)
+{
+    const std::int64_t head = pos;
+    while (pos <= last && CodeAt(pos, last) != kVrmlCloseBrace)
+        ++pos;
+    if (pos > last)
+        return Fail(tokens_[static_cast<std::size_t>(head)].line,
+                    FormatText(LoadStr(kStrVrmlNotClosed), {NameOf(head)}));
+    return true;
+}
+
+// --------------------------------------------------------------- VRML 1.0
+
+bool File_VRML01::ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_t last)
+{
+    DepthGuard guard(depth_);
+    if (depth_ > kMaxNesting)
+        return Fail(LineAt(pos), FormatText(LoadStr(kStrVrmlNestingTooDeep), {kMaxNesting}));
+    for (; pos <= last; ++pos) {
+        const VRMLITEM& token = tokens_[static_cast<std::size_t>(pos)];
+        const std::int32_t line = token.line;
+        double values[16];
+        bool read = false;
+        switch (token.code) {
+        case kVrmlGroup:
+        case kVrmlSeparator:
+        case kVrmlTransformSeparator:
+            if (!ParseGroupNode(node, pos, last))
+                return false;
+            break;
+        case kVrmlTransform:
+        case kVrmlMatrixTransform:
+        case kVrmlTranslation:
+        case kVrmlRotation:
+        case kVrmlScale:
+        case kVrmlInfo:
+            // Their fields set the enclosing node's transformation.
+            if (!ParseBody(node, pos, last))
+                return false;
+            break;
+        case kVrmlCoordinate3:
+            if (!ParseCoordinates(node, pos, last))
+                return false;
+            break;
+        case kVrmlCenter:
+            if (node->centre[0] != 0.0 || node->centre[1] != 0.0 || node->centre[2] != 0.0)
+                return Fail(line, FormatText(LoadStr(kStrVrmlSecondField), {NameOf(pos)}));
+            if (!ReadNumbers(pos, last, 3, values, read))
+                return false;
+            if (read) {
+                node->hasTransform = true;
+                for (int k = 0; k < 3; ++k)
+                    node->centre[k] = values[k] * kMillimetresPerMetre;
+            }
+            break;
+        case kVrmlMatrix:
+            if (node->hasTransform)
+                return Fail(line, LoadStr(kStrVrmlMatrixAfterFields));
+            if (!ReadNumbers(pos, last, 16, values, read))
+                return false;
+            if (read) {
+                node->hasTransform = true;
+                node->matrixGiven = true;
+                for (int i = 0; i < 4; ++i)
+                    for (int j = 0; j < 4; ++j)
+                        node->matrix.m[i][j] = values[4 * i + j] * (i == 3 && j < 3 ? kMillimetresPerMetre : 1.0);
+            }
+            break;
+        case kVrmlRotationField:
+            if (!ReadAxisAngle(pos, last, node->rotation, read))
+                return false;
+            node->hasTransform = node->hasTransform || read;
+            break;
+        case kVrmlScaleFactor:
+            if (node->scale[0] != 1.0 || node->scale[1] != 1.0 || node->scale[2] != 1.0)
+                return Fail(line, FormatText(LoadStr(kStrVrmlSecondField), {NameOf(pos)}));
+            if (!ReadNumbers(pos, last, 3, node->scale, read))
+                return false;
+            node->hasTransform = node->hasTransform || read;
+            break;
+        case kVrmlScaleOrientation:
+            if (!ReadAxisAngle(pos, last, node->scaleOrientation, read))
+                return false;
+            node->hasTransform = node->hasTransform || read;
+            break;
+        case kVrmlTranslationField:
+            if (node->translation[0] != 0.0 || node->translation[1] != 0.0 || node->translation[2] != 0.0)
+                return Fail(line, FormatText(LoadStr(kStrVrmlSecondField), {NameOf(pos)}));
+            if (!ReadNumbers(pos, last, 3, values, read))
+                return false;
+            if (read) {
+                node->hasTransform = true;
+                for (int k = 0; k < 3; ++k)
+                    node->translation[k] = values[k] * kMillimetresPerMetre;
+            }
+            break;
+        case kVrmlStringField:
+            ReadInfoText(pos, last);
+            return true;
+        case kVrmlCloseBrace:
+        case kVrmlCloseBracket:
+            return true;
+        case kVrmlUSE:
+            if (Geometry* record = node->FindGeometry(token.Text(), VRMLTransform::kAnyKind))
+                node->geometries.push_back({record, false});
+            else if (VRMLTransform* used = node->FindNode(token.Text()))
+                node->children.push_back({used, false});
+            break;
+        default:
+            if (token.IsNodeType() && !ParseGeometryNode(node, pos, last))
+                return false;
+            break;
+        }
+    }
+    return true;
+}
+
+bool File_VRML01::ParseGeometryNode(VRMLTransform* node, std::int64_t& pos, std::int64_t last)
+{
+    const VRMLITEM& head = tokens_[static_cast<std::size_t>(pos)];
+    switch (head.code) {
+    case kVrmlCone:
+    case kVrmlCylinder:
+    case kVrmlSphere:
+        return SkipToCloseBrace(pos, last);
+    case kVrmlIndexedFaceSet: {
+        if (CodeAt(pos + 1, last) != kVrmlOpenBrace)
+            return Fail(head.line, FormatText(LoadStr(kStrVrmlExpected), {"{", NameOf(pos)}));
+        // A second face set in one node adds its faces to the first.
+        VRMLFaceSet* faceSet = node->LastFaceSet();
+        std::unique_ptr<VRMLFaceSet> added;
+        if (!faceSet) {
+            added = std::make_unique<VRMLFaceSet>();
+            added->SetName(std::string(DefNameBefore(pos)));
+            faceSet = added.get();
+        }
+        faceSet->coordinateSet = static_cast<VRMLCoordinates*>(node->FindCoordinates());
+        if (!faceSet->coordinateSet)
+            return Fail(head.line, LoadStr(kStrVrmlNoCoordinates));
+        std::int64_t p = pos + 2;
+        if (!ParseFaceSetFields(faceSet, p, last))
+            return false;
+        pos = p;
+        if (added)
+            node->AddGeometry(std::move(added));
+        return true;
+    }
+    case kVrmlCube: {
+        auto box = std::make_unique<VRMLBox>();
+        box->SetName(std::string(DefNameBefore(pos)));
+        const std::int64_t start = pos;
+        for (++pos; pos <= last && CodeAt(pos, last) != kVrmlCloseBrace; ++pos) {
+            const std::int16_t code = CodeAt(pos, last);
+            double* size = code == kVrmlWidth ? &box->sizeX : code == kVrmlHeight ? &box->sizeY
+                           : code == kVrmlDepth ? &box->sizeZ : nullptr;
+            bool read = false;
+            if (size && !ReadNumbers(pos, last, 1, size, read))
+                return false;
+        }
+        if (pos > last)
+            return Fail(head.line, FormatText(LoadStr(kStrVrmlNotClosed), {NameOf(start)}));
+        node->AddGeometry(std::move(box));
+        return true;
+    }
+    default:
+        return Fail(head.line, FormatText(LoadStr(kStrVrmlNodeOutOfPlace), {NameOf(pos)}));
+    }
+}
+
+bool File_VRML01::ParseFaceSetFields(VRMLFaceSet* faceSet, std::int64_t& pos, std::int64_t last)
+{
+    const std::int32_t line = tokens_[static_cast<std::size_t>(pos - 2)].line;
+    for (; pos <= last; ++pos) {
+        switch (CodeAt(pos, last)) {
+        case kVrmlCoordIndex:
+            if (!ParseIndexList(faceSet, pos, last))
+                return false;
+            break;
+        case kVrmlNormalIndex:
+            if (!SkipList(pos, last))
+                return false;
+            break;
+        case kVrmlCloseBrace:
+            return true;
+        default:
+            break;
+        }
+    }
+    return Fail(line, FormatText(LoadStr(kStrVrmlNotClosed), {"IndexedFaceSet"}));
+}
+
+// --------------------------------------------------------------- VRML 2.0
+
+File_VRML02::File_VRML02(std::string path, const PartPlacement& part)
+    : File_VRML01(std::move(path), part, kTypeVRML2, VRMLNodeTable::Version2())
+{
+}
+
+bool File_VRML02::ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_t last)
+{
+    DepthGuard guard(depth_);
+    if (depth_ > kMaxNesting)
+        return Fail(LineAt(pos), FormatText(LoadStr(kStrVrmlNestingTooDeep), {kMaxNesting}));
+    for (; pos <= last; ++pos) {
+        const VRMLITEM& token = tokens_[static_cast<std::size_t>(pos)];
+        const std::int32_t line = token.line;
+        double values[3];
+        bool read = false;
+        switch (token.code) {
+        case kVrmlCoordinate:
+            if (!ParseCoordinates(node, pos, last))
+                return false;
+            break;
+        case kVrmlGroup:
+        case kVrmlShape:
+        case kVrmlTransform:
+            if (!ParseGroupNode(node, pos, last))
+                return false;
+            break;
+        case kVrmlWorldInfo:
+            if (!ParseBody(node, pos, last))
+                return false;
+            break;
+        case kVrmlCenter:
+            if (!ReadNumbers(pos, last, 3, values, read))
+                return false;
+            if (read) {
+                node->hasTransform = true;
+                for (int k = 0; k < 3; ++k)
+                    node->centre[k] = values[k] * kMillimetresPerMetre;
+            }
+            break;
+        case kVrmlChildren:
+            // A list of nodes; a single node without brackets is taken by
+            // this loop as it comes.
+            if (CodeAt(pos + 1, last) == kVrmlOpenBracket) {
+                pos += 2;
+                if (!ParseNodes(node, pos, last))
+                    return false;
+                if (CodeAt(pos, last) != kVrmlCloseBracket)
+                    return Fail(line, FormatText(LoadStr(kStrVrmlExpected), {"]", "children"}));
+            }
+            break;
+        case kVrmlGeometry:
+            if (CodeAt(pos + 1, last) == kVrmlUSE) {
+                ++pos;
+                if (Geometry* record = node->FindGeometry(tokens_[static_cast<std::size_t>(pos)].Text(),
+                                                          VRMLTransform::kAnyKind))
+                    node->geometries.push_back({record, false});
+            } else if (CodeAt(pos + 1, last) == kVrmlNULL) {
+                ++pos;
+            }
+            break;
+        case kVrmlRotationField:
+            if (!ReadAxisAngle(pos, last, node->rotation, read))
+                return false;
+            node->hasTransform = node->hasTransform || read;
+            break;
+        case kVrmlScaleField:
+            if (!ReadNumbers(pos, last, 3, node->scale, read))
+                return false;
+            node->hasTransform = node->hasTransform || read;
+            break;
+        case kVrmlScaleOrientation:
+            if (!ReadAxisAngle(pos, last, node->scaleOrientation, read))
+                return false;
+            break;
+        case kVrmlTranslationField:
+            if (!ReadNumbers(pos, last, 3, values, read))
+                return false;
+            if (read) {
+                node->hasTransform = true;
+                for (int k = 0; k < 3; ++k)
+                    node->translation[k] = values[k] * kMillimetresPerMetre;
+            }
+            break;
+        case kVrmlTitle:
+            ReadInfoText(pos, last);
+            return true;
+        case kVrmlCloseBrace:
+        case kVrmlCloseBracket:
+            return true;
+        case kVrmlUSE:
+            if (VRMLTransform* used = node->FindNode(token.Text()))
+                node->children.push_back({used, false});
+            break;
+        default:
+            if (token.IsNodeType() && !ParseGeometryNode(node, pos, last))
+                return false;
+            break;
+        }
+    }
+    return true;
+}
+
+bool File_VRML02::ParseGeometryNode(VRMLTransform* node, std::int64_t& pos, std::int64_t last)
+{
+    const VRMLITEM& head = tokens_[static_cast<std::size_t>(pos)];
+    switch (head.code) {
+    case kVrmlBox: {
+        // Exactly Box { size x y z }.
+        if (CodeAt(pos + 1, last) != kVrmlOpenBrace || CodeAt(pos + 2, last) != kVrmlSize ||
+            CodeAt(pos + 3, last) != kVrmlNumber || CodeAt(pos + 4, last) != kVrmlNumber ||
+            CodeAt(pos + 5, last) != kVrmlNumber || CodeAt(pos + 6, last) != kVrmlCloseBrace)
+            return Fail(head.line, LoadStr(kStrVrmlBoxForm));
+        double size[3];
+        std::int64_t p = pos + 2;
+        bool read = false;
+        if (!ReadNumbers(p, last, 3, size, read))
+            return false;
+        auto box = std::make_unique<VRMLBox>();
+        box->SetName(std::string(DefNameBefore(pos)));
+        box->sizeX = size[0];
+        box->sizeY = size[1];
+        box->sizeZ = size[2];
+        node->AddGeometry(std::move(box));
+        pos += 6;
+        return true;
+    }
+    case kVrmlCone:
+    case kVrmlCylinder:
+    case kVrmlSphere:
+        return SkipToCloseBrace(pos, last);
+    case kVrmlIndexedFaceSet: {
+        if (CodeAt(pos + 1, last) != kVrmlOpenBrace)
+            return Fail(head.line, FormatText(LoadStr(kStrVrmlExpected), {"{", NameOf(pos)}));
+        auto faceSet = std::make_unique<VRMLFaceSet>();
+        faceSet->SetName(std::string(DefNameBefore(pos)));
+        std::int64_t p = pos + 2;
+        if (!ParseFaceSetBody(node, faceSet.get(), p, last))
+            return false;
+        pos = p;
+        node->AddGeometry(std::move(faceSet));
+        return true;
+    }
+    default:
+        return Fail(head.line, FormatText(LoadStr(kStrVrmlNodeOutOfPlace), {NameOf(pos)}));
+    }
+}
+
+bool File_VRML02::ParseFaceSetBody(VRMLTransform* node, VRMLFaceSet* faceSet, std::int64_t& pos,
+                                   std::int64_t last)
+{
+    const std::int32_t line = tokens_[static_cast<std::size_t>(pos - 2)].line;
+    for (; pos <= last; ++pos) {
+        switch (CodeAt(pos, last)) {
+        case kVrmlCoordinate: {
+            VRMLCoordinates* coordinates = ParseCoordinates(node, pos, last);
+            if (!coordinates)
+                return false;
+            faceSet->coordinateSet = coordinates;
+            break;
+        }
+        case kVrmlCoord:
+            if (CodeAt(pos + 1, last) == kVrmlUSE) {
+                ++pos;
+                const std::string_view name = tokens_[static_cast<std::size_t>(pos)].Text();
+                faceSet->coordinateSet =
+                    static_cast<VRMLCoordinates*>(node->FindGeometry(name, Geometry::kKindCoordinates));
+                if (!faceSet->coordinateSet)
+                    return Fail(tokens_[static_cast<std::size_t>(pos)].line,
+                                FormatText(LoadStr(kStrVrmlUnknownCoordinates), {name}));
+            } else if (CodeAt(pos + 1, last) == kVrmlNULL) {
+                ++pos;
+            }
+            break;
+        case kVrmlCoordIndex:
+            if (!ParseIndexList(faceSet, pos, last))
+                return false;
+            break;
+        case kVrmlNormalIndex:
+            if (!SkipList(pos, last))
+                return false;
+            break;
+        case kVrmlCloseBrace:
+            return true;
+        default:
+            break;
+        }
+    }
+    return Fail(line, FormatText(LoadStr(kStrVrmlNotClosed), {"IndexedFaceSet"}));
+}
+
+// --------------------------------------------------------------- File_VRML
+
+File_VRML::File_VRML(std::string path, const PartPlacement& part) : File_Geometry(std::move(path), part)
+{
+    defaultExtension_ = "wrl";
+}
+
+std::unique_ptr<File_VRML> File_VRML::Open(std::string path, const PartPlacement& part)
+{
+    std::unique_ptr<File_VRML> file(new File_VRML(std::move(path), part));
+    file->typeCode_ = file->DetectVersion();
+    if (file->typeCode_ == kTypeVRML1)
+        file->inner_ = std::make_unique<File_VRML01>(file->GetFilePath(), part);
+    else if (file->typeCode_ == kTypeVRML2)
+        file->inner_ = std::make_unique<File_VRML02>(file->GetFilePath(), part);
+    return file;
+}
+
+std::int32_t File_VRML::DetectVersion()
+{
+    if (!OpenReadText())
+        return kTypeNotRecognised;
+    std::string word;
+    std::int32_t type = kTypeNotRecognised;
+    if (ReadToken(word) && word == "#VRML") {
+        type = kTypeVRMLOtherVersion;
+        if (ReadToken(word)) {
+            if (word == "V1.0")
+                type = kTypeVRML1;
+            else if (word == "V2.0")
+                type = kTypeVRML2;
+        }
+    }
+    Close();
+    return type;
+}
+
+bool File_VRML::CheckFormat(bool& recognised)
+{
+    switch (DetectVersion()) {
+    case kTypeVRML1:
+    case kTypeVRML2: {
+        bool innerRecognised = false;
+        recognised = true;
+        return inner_ && inner_->CheckFormat(innerRecognised);
+    }
+    case kTypeVRMLOtherVersion:
+        recognised = false;
+        return true;
+    default:
+        recognised = false;
+        return false;
+    }
+}
+
+std::int32_t File_VRML::Write(IProgressObserver* observer, Geometry* mesh, bool inches, bool placed)
+{
+    if (!inner_)
+        return kGeometryWriteFailed;
+    return inner_->Write(observer, mesh, inches, placed);
+}
+
+std::int32_t File_VRML::Read(IProgressObserver* observer, Geometry* mesh,
+                             const TransformationMatrix* importTransformation, bool)
+{
+    importTransformation_ = importTransformation;
+    ResetStop();
+    if (!inner_) {
+        SetStop(0, 0, LoadStr(kStrVrmlNotVersion1Or2));
+        return kGeometryReadNoData;
+    }
+    const std::int32_t result = inner_->Read(observer, mesh, importTransformation, false);
+    fileSize_ = static_cast<std::int32_t>(inner_->GetReadFileSize());
+    if (result > 0)
+        TakeStopFrom(*inner_);
+    return result;
+}
+
+} // namespace kx

@@ -1,0 +1,137 @@
+#pragma once
+
+// VRML 1.0 and 2.0 files. File_VRML tells the versions apart by the first
+// line and forwards to File_VRML01 or File_VRML02, which read the file into
+// a transform tree (VRMLTransform) and add its triangles to the mesh, and
+// write the mesh as one indexed face set. VRML lengths are metres.
+
+#include "geometry/File_Geometry.h"
+#include "geometry/VRML_Tokenizer.h"
+
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+namespace kx {
+
+class ProgressReporter;
+class VRMLCoordinates;
+class VRMLFaceSet;
+class VRMLTransform;
+struct VRMLMatrix;
+
+class File_VRML01 : public File_Geometry {
+public:
+    // The colour written when the caller gives none: R 120, G 180, B 230
+    // as 0x00BBGGRR.
+    static constexpr std::uint32_t kDefaultRenderedColor = 0xE6B478;
+    // How deep nodes may be nested.
+    static constexpr int kMaxNesting = 1000;
+    // How many facets references to shared nodes may add.
+    static constexpr std::uint64_t kMaxReferencedFacets = 2147483647;
+
+    File_VRML01(std::string path, const PartPlacement& part);
+
+    // The file contains "#VRML V1.0" (this class) or "#VRML V2.0"
+    // (File_VRML02) in any case.
+    bool CheckFormat(bool& recognised) override;
+    // The inches flag is not used: lengths are always metres.
+    std::int32_t Write(IProgressObserver* observer, Geometry* mesh, bool inches, bool placed) override;
+    std::int32_t Read(IProgressObserver* observer, Geometry* mesh, const TransformationMatrix* importTransformation,
+                      bool inches) override;
+
+    // The first info string (1.0) or title (2.0) that is an unquoted word;
+    // empty otherwise.
+    const std::string& GetInfoText() const { return infoText_; }
+    // The diffuse colour of the written face set: the preferences' colour
+    // of rendered geometry, as 0x00BBGGRR.
+    void SetRenderedColor(std::uint32_t color) { renderedColor_ = color; }
+
+protected:
+    File_VRML01(std::string path, const PartPlacement& part, std::int32_t typeCode, const VRMLNodeTable& nodes);
+
+    // The token list: only the tokens the node parser can use.
+    std::int32_t CollectTokens(ProgressReporter& progress, int share);
+
+    // Parsers over the token list. pos is in and out: each leaves it on the
+    // last token it took, a body's parser on the "}" or "]" that ends it.
+    virtual bool ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_t last);
+    virtual bool ParseGeometryNode(VRMLTransform* node, std::int64_t& pos, std::int64_t last);
+    virtual bool ParseFaceSetFields(VRMLFaceSet* faceSet, std::int64_t& pos, std::int64_t last);
+
+    // Shared steps of the parsers.
+    bool Fail(std::int32_t line, std::string reason);
+    bool ParseBody(VRMLTransform* node, std::int64_t& pos, std::int64_t last);
+    bool ParseGroupNode(VRMLTransform* parent, std::int64_t& pos, std::int64_t last);
+    VRMLCoordinates* ParseCoordinates(VRMLTransform* node, std::int64_t& pos, std::int64_t last);
+    bool ParseIndexList(VRMLFaceSet* faceSet, std::int64_t& pos, std::int64_t last);
+    bool SkipList(std::int64_t& pos, std::int64_t last);
+    bool SkipToCloseBrace(std::int64_t& pos, std::int64_t last);
+    // count numbers after the field at pos into values; false when they
+    // are not there. A field given by IS is passed over with read false.
+    bool ReadNumbers(std::int64_t& pos, std::int64_t last, int count, double* values, bool& read);
+    bool ReadAxisAngle(std::int64_t& pos, std::int64_t last, double (&target)[4], bool& read);
+    void ReadInfoText(std::int64_t& pos, std::int64_t last);
+    std::string_view DefNameBefore(std::int64_t pos) const;
+    std::int16_t CodeAt(std::int64_t pos, std::int64_t last) const;
+    std::string_view NameOf(std::int64_t pos) const;
+    // The line of the token at pos, or of the nearest one.
+    std::int32_t LineAt(std::int64_t pos) const;
+
+    // Writing.
+    std::int32_t WriteMesh(IProgressObserver* observer, Geometry* mesh, bool placed, bool version2);
+
+    const VRMLNodeTable* nodeTable_;
+    std::vector<VRMLITEM> tokens_;
+    std::string infoText_;
+    std::unordered_set<std::string> defNames_;  // names a DEF gave so far
+    std::uint32_t renderedColor_ = kDefaultRenderedColor;
+    int depth_ = 0;
+
+private:
+    // After a successful parse: the triangles of the tree into the mesh.
+    bool BuildTree(VRMLTransform& root, ProgressReporter& progress);
+    bool BuildFaceSet(VRMLFaceSet& faceSet);
+    static std::uint64_t CountReferencedFacets(VRMLTransform& root, std::uint64_t limit);
+    void AddReferencedFacets(VRMLTransform& root, Geometry& mesh, const VRMLMatrix& parent);
+    void AddOwnedFacets(VRMLTransform& node, Geometry& mesh, const VRMLMatrix& parent);
+};
+
+class File_VRML02 : public File_VRML01 {
+public:
+    File_VRML02(std::string path, const PartPlacement& part);
+
+    std::int32_t Write(IProgressObserver* observer, Geometry* mesh, bool inches, bool placed) override;
+
+protected:
+    bool ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_t last) override;
+    bool ParseGeometryNode(VRMLTransform* node, std::int64_t& pos, std::int64_t last) override;
+    virtual bool ParseFaceSetBody(VRMLTransform* node, VRMLFaceSet* faceSet, std::int64_t& pos,
+                                  std::int64_t last);
+};
+
+// Tells VRML 1.0 from 2.0 by the first line and forwards to a reader of that
+// version.
+class File_VRML : public File_Geometry {
+public:
+    // Runs the version test; the type code becomes kTypeVRML1, kTypeVRML2,
+    // kTypeNotRecognised or kTypeVRMLOtherVersion (no inner file for the
+    // last two).
+    static std::unique_ptr<File_VRML> Open(std::string path, const PartPlacement& part);
+
+    bool CheckFormat(bool& recognised) override;
+    std::int32_t Write(IProgressObserver* observer, Geometry* mesh, bool inches, bool placed) override;
+    // Never in inches: VRML lengths are metres.
+    std::int32_t Read(IProgressObserver* observer, Geometry* mesh, const TransformationMatrix* importTransformation,
+                      bool inches) override;
+
+    File_VRML01* Inner() const { return inner_.get(); }
+
+private:
+    File_VRML(std::string path, const PartPlacement& part);
+    std::int32_t DetectVersion();
+
+    std::unique_ptr<File_VRML01> inner_;
+};
+
+} // namespace kx

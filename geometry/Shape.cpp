@@ -1,0 +1,146 @@
+#include "geometry/Shape.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kx {
+
+void Shape::Reverse() { std::reverse(points.begin(), points.end()); }
+
+bool Shape::GetTransformedPoint(int i, double& x, double& y, double& z) const
+{
+    if (i < 0 || i > GetCount() - 1)
+        return false;
+    const Point3D& p = points[static_cast<size_t>(i)];
+    const double x1 = p.x * placement.scaleX;
+    const double y1 = p.y * placement.scaleY;
+    const double b = (VectorAngleDeg(x1, y1) + placement.rotationZ) * kDegToRad;
+    const double r = std::sqrt(x1 * x1 + y1 * y1);
+    x = r * std::cos(b) + placement.translationX;
+    y = r * std::sin(b) + placement.translationY;
+    z = p.z;
+    return true;
+}
+
+ArcLine::ArcLine(double centreX_, double centreY_, double z_, double radius_)
+    : centreX(centreX_), centreY(centreY_), z(z_), radius(radius_)
+{
+}
+
+void ArcLine::Flatten()
+{
+    // The step whose chord deviates from the arc by the tolerance. A radius
+    // at or below half the tolerance has no such step; the argument is then
+    // held at -1 and the minimum step count takes over.
+    const double r = std::fabs(radius);
+    const double cosine = std::clamp((r - chordTolerance) / r, -1.0, 1.0);
+    const double step = 2.0 * std::acos(cosine);
+
+    double sweep = std::fmod((endAngle - startAngle) * kDegToRad, kTwoPi);
+    if (sweep < 0.0)
+        sweep += kTwoPi;
+    if (sweep <= 0.0)
+        sweep += kTwoPi;
+
+    // Written so that a sweep or step that is no number also ends at the
+    // minimum.
+    const double steps = sweep / step + 0.5;
+    int n = 4;
+    if (steps >= static_cast<double>(kMaxSteps))
+        n = kMaxSteps;
+    else if (steps > 4.0)
+        n = static_cast<int>(steps);
+    if (n % 2 != 0)
+        ++n;
+
+    const double start = startAngle * kDegToRad;
+    points.reserve(points.size() + static_cast<size_t>(n) + 1);
+    for (int i = 0; i <= n; ++i) {
+        const double angle = start + i * sweep / n;
+        double x = radius * std::cos(angle) + centreX;
+        if (mirror)
+            x = -x;
+        points.emplace_back(x, radius * std::sin(angle) + centreY, z);
+    }
+}
+
+DXFEllipse::DXFEllipse(double centreX_, double centreY_, double majorX_, double majorY_, double ratio_)
+    : ArcLine(centreX_, centreY_, 0.0, 0.0), majorX(majorX_), majorY(majorY_), ratio(ratio_)
+{
+    startAngle = 0.0;
+    endAngle = kTwoPi;
+}
+
+void DXFEllipse::Flatten()
+{
+    const double a = std::sqrt(majorX * majorX + majorY * majorY);
+    const double b = a * ratio;
+    // Two-argument arctangent: an axis toward -X must not fold onto +X.
+    const double phi = std::atan2(majorY, majorX);
+    const double cosPhi = std::cos(phi);
+    const double sinPhi = std::sin(phi);
+
+    // The parameter runs from start to end like an arc's angle: an end below
+    // the start wraps once around, equal ones make the whole ellipse.
+    double sweep = std::fmod(endAngle - startAngle, kTwoPi);
+    if (sweep < 0.0)
+        sweep += kTwoPi;
+    if (sweep <= 0.0)
+        sweep += kTwoPi;
+    if (!(sweep <= kTwoPi))
+        return;
+    const int count = static_cast<int>(std::floor(sweep / kParameterStep)) + 1;
+    points.reserve(points.size() + static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const double u = startAngle + i * kParameterStep;
+        const double p = a * std::cos(u);
+        const double q = mirror ? -b * std::sin(u) : b * std::sin(u);
+        points.emplace_back(p * cosPhi - q * sinPhi + centreX, p * sinPhi + q * cosPhi + centreY, 0.0);
+    }
+}
+
+BezierCurve::BezierCurve(const Point3D& start_, const Point3D& control1_, const Point3D& control2_,
+                         const Point3D& end_)
+    : start(start_), end(end_), control1(control1_), control2(control2_)
+{
+    const double minX = std::min({start.x, control1.x, control2.x, end.x});
+    const double maxX = std::max({start.x, control1.x, control2.x, end.x});
+    const double minY = std::min({start.y, control1.y, control2.y, end.y});
+    const double maxY = std::max({start.y, control1.y, control2.y, end.y});
+    const double size = std::max(maxX - minX, maxY - minY) / 100.0;
+    flatnessTolerance = std::clamp(size, static_cast<double>(0.1f), 0.5);
+}
+
+void BezierCurve::Flatten()
+{
+    points.clear();
+    points.push_back(start);
+    Subdivide(start, control1, control2, end, 0);
+}
+
+void BezierCurve::Subdivide(const Point3D& p0, const Point3D& p1, const Point3D& p2, const Point3D& p3, int depth)
+{
+    // Flat when all four control points, not only the two ends, lie within the
+    // tolerance of each other: a closed loop has coinciding ends but is far
+    // from flat.
+    const double spanX = std::max({p0.x, p1.x, p2.x, p3.x}) - std::min({p0.x, p1.x, p2.x, p3.x});
+    const double spanY = std::max({p0.y, p1.y, p2.y, p3.y}) - std::min({p0.y, p1.y, p2.y, p3.y});
+    if ((spanX < flatnessTolerance && spanY < flatnessTolerance) || depth >= kMaxDepth) {
+        points.push_back(p3);
+        return;
+    }
+    const Point3D a = Point3D::Halfway(p0, p1);
+    const Point3D b = Point3D::Halfway(p1, p2);
+    const Point3D c = Point3D::Halfway(p2, p3);
+    const Point3D ab = Point3D::Halfway(a, b);
+    const Point3D bc = Point3D::Halfway(b, c);
+    const Point3D middle = Point3D::Halfway(ab, bc);
+    Subdivide(p0, a, ab, middle, depth + 1);
+    Subdivide(middle, bc, c, p3, depth + 1);
+}
+
+Line::Line(const Point3D& from, const Point3D& to) { points = {from, to}; }
+
+ShapePoint::ShapePoint(const Point3D& p) { points = {p}; }
+
+} // namespace kx

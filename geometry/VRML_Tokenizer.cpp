@@ -1,0 +1,241 @@
+#include "geometry/VRML_Tokenizer.h"
+
+#include "common/NumberText.h"
+#include "geometry/GeometryTextReader.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+namespace kx {
+
+namespace {
+
+struct Keyword {
+    std::string_view name;
+    std::int16_t code;
+};
+
+// Names holding blanks, brackets or commas never match a word; they only
+// name their codes in messages.
+constexpr Keyword kKeywords[] = {
+    {"#VRML V1.0 ascii", 1}, {"#VRML V2.0 utf8", 2}, {"[", 6}, {"]", 7}, {"{", 8}, {"}", 9}, {",", 10},
+    {"DEF", 20}, {"EXTERNPROTO", 21}, {"FALSE", 22}, {"IS", 23}, {"NULL", 24}, {"PROTO", 25}, {"ROUTE", 26},
+    {"TO", 27}, {"TRUE", 28}, {"USE", 29}, {"eventIn", 30}, {"eventOut", 31}, {"exposedField", 32},
+    {"field", 33},
+    {"Anchor", 40}, {"Appearance", 41}, {"AudioClip", 42}, {"Background", 43}, {"Billboard", 44}, {"Box", 45},
+    {"Collision", 46}, {"Color", 47}, {"ColorInterpolator", 48}, {"Cone", 49}, {"Coordinate", 50},
+    {"CoordinateInterpolator", 51}, {"Cylinder", 52}, {"CylinderSensor", 53}, {"DirectionalLight", 54},
+    {"ElevationGrid", 55}, {"Extrusion", 56}, {"Fog", 57}, {"FontStyle", 58}, {"Group", 59},
+    {"ImageTexture", 60}, {"IndexedFaceSet", 61}, {"IndexedLineSet", 62}, {"Inline", 63}, {"LOD", 64},
+    {"Material", 65}, {"MovieTexture", 66}, {"NavigationInfo", 67}, {"Normal", 68}, {"NormalInterpolator", 69},
+    {"OrientationInterpolator", 70}, {"PixelTexture", 71}, {"PlaneSensor", 72}, {"PointLight", 73},
+    {"PointSet", 74}, {"PositionInterpolator", 75}, {"ProximitySensor", 76}, {"ScalarInterpolator", 77},
+    {"Script", 78}, {"Shape", 79}, {"Sound", 80}, {"Sphere", 81}, {"SphereSensor", 82}, {"SpotLight", 83},
+    {"Switch", 84}, {"Text", 85}, {"TextureCoordinate", 86}, {"TextureTransform", 87}, {"TimeSensor", 88},
+    {"TouchSensor", 89}, {"Transform", 90}, {"Viewpoint", 91}, {"VisibilitySensor", 92}, {"WorldInfo", 93},
+    {"AsciiText", 94}, {"Coordinate3", 95}, {"Cube", 96}, {"Info", 97}, {"MaterialBinding", 98},
+    {"MatrixTransform", 99}, {"NormalBinding", 100}, {"OrthographicCamera", 101}, {"PerspectiveCamera", 102},
+    {"Separator", 103}, {"ShapeHints", 104}, {"Texture2", 105}, {"Texture2Transform", 106},
+    {"TextureCoordinate2", 107}, {"TransformSeparator", 108}, {"Translation", 109}, {"Rotation", 110},
+    {"Scale", 111}, {"WWWAnchor", 112}, {"WWWInline", 113},
+    {"appearance", 120}, {"bboxCenter", 121}, {"bboxSize", 122}, {"bottom", 123}, {"bottomRadius", 124},
+    {"ccw", 125}, {"center", 126}, {"convex", 127}, {"coord", 128}, {"coordIndex", 129}, {"children", 130},
+    {"depth", 131}, {"geometry", 132}, {"height", 133}, {"matrix", 134}, {"normal", 135}, {"normalIndex", 136},
+    {"normalperVertex", 137}, {"parts", 138}, {"point", 139}, {"radius", 140}, {"rotation", 141}, {"scale", 142},
+    {"scaleFactor", 143}, {"scaleOrientation", 144}, {"side", 145}, {"size", 146}, {"solid", 147},
+    {"string", 148}, {"title", 149}, {"top", 150}, {"translation", 151}, {"vector", 152}, {"width", 153},
+};
+
+const std::unordered_map<std::string_view, std::int16_t>& KeywordMap()
+{
+    static const std::unordered_map<std::string_view, std::int16_t> map = [] {
+        std::unordered_map<std::string_view, std::int16_t> m;
+        for (const Keyword& k : kKeywords)
+            m.emplace(k.name, k.code);
+        return m;
+    }();
+    return map;
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+std::int16_t LookUpVRMLKeyword(std::string_view word)
+{
+    const auto& map = KeywordMap();
+    const auto found = map.find(word);
+    return found == map.end() ? std::int16_t{kVrmlIdentifier} : found->second;
+}
+
+std::string_view VRMLKeywordText(std::int16_t code)
+{
+    for (const Keyword& k : kKeywords)
+        if (k.code == code)
+            return k.name;
+    return {};
+}
+
+VRMLNodeTable::VRMLNodeTable(std::initializer_list<std::int16_t> codes)
+{
+    for (const std::int16_t code : codes)
+        flags_[code - kVrmlFirstNodeType] = true;
+}
+
+const VRMLNodeTable& VRMLNodeTable::Version1()
+{
+    static const VRMLNodeTable table({kVrmlCone, kVrmlCylinder, kVrmlGroup, kVrmlIndexedFaceSet, kVrmlSphere,
+                                      kVrmlTransform, kVrmlCoordinate3, kVrmlCube, kVrmlInfo, kVrmlMatrixTransform,
+                                      kVrmlSeparator, kVrmlTransformSeparator, kVrmlTranslation, kVrmlRotation,
+                                      kVrmlScale});
+    return table;
+}
+
+const VRMLNodeTable& VRMLNodeTable::Version2()
+{
+    static const VRMLNodeTable table({kVrmlBox, kVrmlCone, kVrmlCoordinate, kVrmlCylinder, kVrmlGroup,
+                                      kVrmlIndexedFaceSet, kVrmlShape, kVrmlSphere, kVrmlTransform, kVrmlWorldInfo});
+    return table;
+}
+
+VRMLTokenStream::VRMLTokenStream(GeometryTextReader& reader) : reader_(reader) {}
+
+VRMLITEM* VRMLTokenStream::Get(std::int64_t k)
+{
+    if (k < first_)
+        return nullptr;
+    while (k >= first_ + static_cast<std::int64_t>(window_.size()))
+        if (!ReadWord())
+            return nullptr;
+    Slot& slot = window_[static_cast<std::size_t>(k - first_)];
+    return slot.taken ? nullptr : &slot.item;
+}
+
+void VRMLTokenStream::Discard(std::int64_t k)
+{
+    if (Get(k)) {
+        window_[static_cast<std::size_t>(k - first_)].taken = true;
+        DropTaken();
+    }
+}
+
+VRMLITEM VRMLTokenStream::Release(std::int64_t k)
+{
+    VRMLITEM item;
+    if (Get(k)) {
+        Slot& slot = window_[static_cast<std::size_t>(k - first_)];
+        item = std::move(slot.item);
+        slot.taken = true;
+        DropTaken();
+    }
+    return item;
+}
+
+void VRMLTokenStream::DropTaken()
+{
+    while (!window_.empty() && window_.front().taken) {
+        window_.pop_front();
+        ++first_;
+    }
+}
+
+void VRMLTokenStream::Push(std::int16_t code, std::int32_t line, double number, std::string_view text)
+{
+    Slot& slot = window_.emplace_back();
+    slot.item.code = code;
+    slot.item.line = line;
+    slot.item.number = number;
+    if (code == kVrmlIdentifier || code == kVrmlString)
+        slot.item.text = std::make_unique<std::string>(text);
+}
+
+bool VRMLTokenStream::ReadWord()
+{
+    if (!reader_.NextWord(word_, kMaxWord))
+        return false;
+    SplitWord(word_, reader_.WordLine());
+    return true;
+}
+
+void VRMLTokenStream::SplitWord(std::string_view word, std::int32_t line)
+{
+    const auto pushWord = [&](std::string_view part) {
+        if (part.empty())
+            return;
+        const char first = part.front();
+        if (first == '-' || first == '.' || IsDigit(first)) {
+            Push(kVrmlNumber, line, ParseDouble(part));
+            return;
+        }
+        const std::int16_t code = LookUpVRMLKeyword(part);
+        Push(code, line, 0.0, code == kVrmlIdentifier ? part : std::string_view());
+    };
+
+    std::size_t at = 0;
+    while (at < word.size()) {
+        const std::size_t special = word.find_first_of("\"#,[]{}", at);
+        if (special == std::string_view::npos) {
+            pushWord(word.substr(at));
+            return;
+        }
+        pushWord(word.substr(at, special - at));
+        at = special + 1;
+        switch (word[special]) {
+        case '[':
+            Push(kVrmlOpenBracket, line);
+            break;
+        case ']':
+            Push(kVrmlCloseBracket, line);
+            break;
+        case '{':
+            Push(kVrmlOpenBrace, line);
+            break;
+        case '}':
+            Push(kVrmlCloseBrace, line);
+            break;
+        case ',':
+            break;
+        case '#':
+            // A comment: the rest of the word and of its line.
+            reader_.SkipToLineEnd();
+            return;
+        case '"': {
+            // A backslash puts the next character in as it is; the string
+            // may run on past the word through the file's own characters.
+            std::string text;
+            bool inWord = true;
+            const auto next = [&]() -> int {
+                if (inWord) {
+                    if (at < word.size())
+                        return static_cast<unsigned char>(word[at++]);
+                    inWord = false;
+                }
+                return reader_.GetChar();
+            };
+            for (;;) {
+                int c = next();
+                if (c < 0 || c == '"')
+                    break;
+                if (c == '\\') {
+                    c = next();
+                    if (c < 0)
+                        break;
+                }
+                text += static_cast<char>(c);
+            }
+            Push(kVrmlString, line, 0.0, text);
+            if (!inWord)
+                return;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace kx

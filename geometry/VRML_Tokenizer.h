@@ -1,0 +1,151 @@
+#pragma once
+
+// The first stage of reading VRML: the file cut into numbers, words, quoted
+// strings and brackets, each word looked up in the keyword table.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kx {
+
+class GeometryTextReader;
+
+// Token codes.
+enum VRMLTokenCode : std::int16_t {
+    kVrmlEmptied = 0,  // a number whose value a geometry node took over
+    kVrmlNumber = 3,
+    kVrmlIdentifier = 4,
+    kVrmlString = 5,
+    kVrmlOpenBracket = 6,   // [
+    kVrmlCloseBracket = 7,  // ]
+    kVrmlOpenBrace = 8,     // {
+    kVrmlCloseBrace = 9,    // }
+    kVrmlDEF = 20,          // after collecting: a name a DEF gave
+    kVrmlEXTERNPROTO = 21,
+    kVrmlFALSE = 22,
+    kVrmlIS = 23,
+    kVrmlNULL = 24,
+    kVrmlPROTO = 25,
+    kVrmlROUTE = 26,
+    kVrmlTO = 27,
+    kVrmlTRUE = 28,
+    kVrmlUSE = 29,          // after collecting: a name a USE refers to
+
+    kVrmlFirstNodeType = 40,
+    kVrmlBox = 45,
+    kVrmlCone = 49,
+    kVrmlCoordinate = 50,
+    kVrmlCylinder = 52,
+    kVrmlGroup = 59,
+    kVrmlIndexedFaceSet = 61,
+    kVrmlShape = 79,
+    kVrmlSphere = 81,
+    kVrmlTransform = 90,
+    kVrmlWorldInfo = 93,
+    kVrmlCoordinate3 = 95,
+    kVrmlCube = 96,
+    kVrmlInfo = 97,
+    kVrmlMatrixTransform = 99,
+    kVrmlSeparator = 103,
+    kVrmlTransformSeparator = 108,
+    kVrmlTranslation = 109,
+    kVrmlRotation = 110,
+    kVrmlScale = 111,
+    kVrmlLastNodeType = 113,
+
+    kVrmlFirstFieldName = 120,
+    kVrmlCenter = 126,
+    kVrmlCoord = 128,
+    kVrmlCoordIndex = 129,
+    kVrmlChildren = 130,
+    kVrmlDepth = 131,
+    kVrmlGeometry = 132,
+    kVrmlHeight = 133,
+    kVrmlMatrix = 134,
+    kVrmlNormalIndex = 136,
+    kVrmlRotationField = 141,
+    kVrmlScaleField = 142,
+    kVrmlScaleFactor = 143,
+    kVrmlScaleOrientation = 144,
+    kVrmlSize = 146,
+    kVrmlStringField = 148,
+    kVrmlTitle = 149,
+    kVrmlTranslationField = 151,
+    kVrmlWidth = 153,
+    kVrmlLastFieldName = 153,
+};
+
+// One token. Numbers carry their value, identifiers, quoted strings and DEF
+// and USE names their text; line is where the token's word began.
+struct VRMLITEM {
+    std::int16_t code = kVrmlEmptied;
+    std::int32_t line = 0;
+    double number = 0.0;
+    std::unique_ptr<std::string> text;
+
+    std::string_view Text() const { return text ? std::string_view(*text) : std::string_view(); }
+    bool IsNodeType() const { return code >= kVrmlFirstNodeType && code <= kVrmlLastNodeType; }
+};
+
+// The code of a word of the keyword table (exact, case-sensitive), or
+// kVrmlIdentifier for any other word.
+std::int16_t LookUpVRMLKeyword(std::string_view word);
+// The keyword table's text of a code ("Separator", "coordIndex", "{"), for
+// messages; empty for codes without one.
+std::string_view VRMLKeywordText(std::int16_t code);
+
+// Which node types a version's reader understands, one flag per node type
+// code.
+class VRMLNodeTable {
+public:
+    static const VRMLNodeTable& Version1();
+    static const VRMLNodeTable& Version2();
+    bool Has(std::int16_t code) const
+    {
+        return code >= kVrmlFirstNodeType && code <= kVrmlLastNodeType && flags_[code - kVrmlFirstNodeType];
+    }
+
+private:
+    explicit VRMLNodeTable(std::initializer_list<std::int16_t> codes);
+    bool flags_[kVrmlLastNodeType - kVrmlFirstNodeType + 1] = {};
+};
+
+// Tokens numbered 1, 2, 3, ... over the whole file, read on demand. Only the
+// tokens from the oldest not yet taken to the newest read are held, so the
+// memory stays bounded however large the file.
+class VRMLTokenStream {
+public:
+    // Words of at most this many characters; a longer word goes on as the
+    // next word.
+    static constexpr std::size_t kMaxWord = 2047;
+
+    explicit VRMLTokenStream(GeometryTextReader& reader);
+
+    // Token k, reading on as far as needed; null after the end of the file
+    // or for a token already taken.
+    VRMLITEM* Get(std::int64_t k);
+    // Frees token k.
+    void Discard(std::int64_t k);
+    // Hands token k to the caller.
+    VRMLITEM Release(std::int64_t k);
+
+private:
+    bool ReadWord();
+    void SplitWord(std::string_view word, std::int32_t line);
+    void Push(std::int16_t code, std::int32_t line, double number = 0.0, std::string_view text = {});
+    void DropTaken();
+
+    GeometryTextReader& reader_;
+    struct Slot {
+        VRMLITEM item;
+        bool taken = false;
+    };
+    std::deque<Slot> window_;
+    std::int64_t first_ = 1;  // number of the token in window_.front()
+    std::string word_;
+};
+
+} // namespace kx

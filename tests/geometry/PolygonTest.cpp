@@ -1,0 +1,371 @@
+#include "geometry/Polygon2D.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+namespace kx {
+namespace {
+
+void Fill(Polygon2D& polygon, std::initializer_list<Point2D> points)
+{
+    for (const Point2D& p : points)
+        polygon.AddPoint(p.x, p.y);
+}
+
+void FillReversed(Polygon2D& polygon, std::initializer_list<Point2D> points)
+{
+    std::vector<Point2D> list(points);
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        polygon.AddPoint(it->x, it->y);
+}
+
+struct PointCase {
+    const char* what;
+    Point2D p;
+    bool inside;
+};
+
+TEST(Polygon2D, EdgeRuleOfTheSquareHoldsWhicheverWayItRuns)
+{
+    // Right and lower edges belong to the square, left and upper ones do
+    // not; of the corners only the lower right one.
+    const PointCase cases[] = {
+        {"bottom edge", {1, 0}, true},      {"right edge", {2, 1}, true},
+        {"top edge", {1, 2}, false},        {"left edge", {0, 1}, false},
+        {"centre", {1, 1}, true},           {"lower right corner", {2, 0}, true},
+        {"lower left corner", {0, 0}, false}, {"upper right corner", {2, 2}, false},
+        {"upper left corner", {0, 2}, false}, {"outside right", {3, 1}, false},
+        {"outside below", {1, -1}, false},  {"just inside left", {1e-12, 1}, true},
+    };
+    for (bool reversed : {false, true}) {
+        Polygon2D square;
+        if (reversed)
+            FillReversed(square, {{0, 0}, {2, 0}, {2, 2}, {0, 2}});
+        else
+            Fill(square, {{0, 0}, {2, 0}, {2, 2}, {0, 2}});
+        for (const auto& c : cases)
+            EXPECT_EQ(square.ContainsPoint(c.p), c.inside) << c.what << (reversed ? " (clockwise)" : "");
+    }
+}
+
+TEST(Polygon2D, EdgeRuleIsExactOnTiltedEdges)
+{
+    // (1.55, 2.475) lies exactly on the segment (1.1, 0)-(2.9, 9.9), yet the
+    // plain floating-point area of the three points is not zero.
+    const Point2D onEdge(1.55, 2.475);
+    struct Case {
+        const char* what;
+        std::initializer_list<Point2D> points;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"right edge of the left quad", {{1.1, 0}, {2.9, 9.9}, {-5, 9.9}, {-5, 0}}, true},
+        {"left edge of the right quad", {{1.1, 0}, {10, 0}, {10, 9.9}, {2.9, 9.9}}, false},
+    };
+    for (const auto& c : cases)
+        for (bool reversed : {false, true}) {
+            Polygon2D quad;
+            if (reversed)
+                FillReversed(quad, c.points);
+            else
+                Fill(quad, c.points);
+            EXPECT_EQ(quad.ContainsPoint(onEdge), c.inside) << c.what << (reversed ? " (reversed)" : "");
+        }
+}
+
+TEST(Polygon2D, NeighbouringOutlinesNeverShareAPoint)
+{
+    // Two quads sharing a tilted edge: every point on or near the edge
+    // belongs to exactly one of them.
+    Polygon2D left, right;
+    Fill(left, {{0.1, 0.3}, {7.3, 11.9}, {-5, 11.9}, {-5, 0.3}});
+    Fill(right, {{0.1, 0.3}, {10, 0.3}, {10, 11.9}, {7.3, 11.9}});
+    for (int i = 1; i < 1000; ++i) {
+        const double t = i / 1000.0;
+        const Point2D p(0.1 + t * 7.2, 0.3 + t * 11.6);
+        EXPECT_NE(left.ContainsPoint(p), right.ContainsPoint(p)) << t;
+    }
+}
+
+TEST(Polygon2D, NegativeIndexCountsFromTheEndAndEditsKeepTheBox)
+{
+    Polygon2D p;
+    Fill(p, {{0, 0}, {4, 0}, {4, 3}, {0, 3}});
+    EXPECT_EQ(p.GetPoint(-1)->y, 3);
+    EXPECT_THROW(p.GetPoint(4), std::out_of_range);
+    EXPECT_THROW(p.GetPoint(-5), std::out_of_range);
+
+    double x0, y0, x1, y1;
+    p.MovePoint(p.GetPoint(2), 2, 2); // lay on the box: recomputed
+    p.MovePoint(p.GetPoint(1), 2, 0);
+    ASSERT_TRUE(p.GetBox(x0, y0, x1, y1));
+    EXPECT_EQ(x1, 2);
+    EXPECT_EQ(y1, 3);
+    p.DeletePoint(7);  // out of range: nothing
+    p.DeletePoint(-1); // likewise
+    EXPECT_EQ(p.GetCount(), 4);
+    p.DeletePoint(3); // (0, 3) lay on the box
+    ASSERT_TRUE(p.GetBox(x0, y0, x1, y1));
+    EXPECT_EQ(y1, 2);
+
+    Polygon2D empty;
+    EXPECT_FALSE(empty.GetBox(x0, y0, x1, y1));
+    EXPECT_FALSE(empty.ContainsXY(0, 0));
+    EXPECT_THROW(empty.IsInside(p), std::invalid_argument);
+}
+
+TEST(Polygon2D, InsideNeedsAllPointsAndNoCrossing)
+{
+    Polygon2D outer, inner, crossing, touching;
+    Fill(outer, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    Fill(inner, {{2, 2}, {4, 2}, {4, 4}, {2, 4}});
+    // All points inside, but a thin notch of the outline cuts through it.
+    Polygon2D notched;
+    Fill(notched, {{0, 0}, {10, 0}, {10, 10}, {3.1, 10}, {3.1, 1}, {2.9, 1}, {2.9, 10}, {0, 10}});
+    Fill(crossing, {{5, 5}, {15, 5}, {15, 6}, {5, 6}});
+    Fill(touching, {{0, 3}, {2, 3}, {2, 4}, {0, 4}}); // on the left edge: outside by the edge rule
+    EXPECT_TRUE(inner.IsInside(outer));
+    EXPECT_FALSE(outer.IsInside(inner));
+    EXPECT_FALSE(crossing.IsInside(outer));
+    EXPECT_FALSE(touching.IsInside(outer));
+    Polygon2D wide;
+    Fill(wide, {{2, 2}, {4, 2}, {4, 4}, {2, 4}});
+    EXPECT_FALSE(wide.IsInside(notched));
+}
+
+TEST(Polygon2D, ShapesAndFitting)
+{
+    Polygon2D ellipse;
+    ellipse.SetShape("ELLIPSE", 0, 2, 10, 6, 32);
+    ASSERT_EQ(ellipse.GetCount(), 32);
+    EXPECT_NEAR(ellipse.GetPoint(0)->x, 5, 1e-12);
+    EXPECT_NEAR(ellipse.GetPoint(0)->y, 2, 1e-12);
+    EXPECT_NEAR(ellipse.GetPoint(8)->x, 10, 1e-12);
+    EXPECT_NEAR(ellipse.GetPoint(8)->y, 4, 1e-12);
+
+    Polygon2D rectangle, other;
+    rectangle.SetShape("RECTANGLE", 1, 1, 3, 2, 0);
+    other.SetShape("TRIANGLE", 1, 1, 3, 2, 0);
+    EXPECT_EQ(rectangle.GetCount(), 4);
+    EXPECT_EQ(other.GetCount(), 0);
+
+    Polygon2D before;
+    before.CopyFrom(rectangle);
+    rectangle.FitToRect(5, 5, 5, 9); // zero width: unchanged
+    EXPECT_TRUE(rectangle.IsEqual(before));
+    rectangle.FitToRect(14, 30, 10, 20);
+    double x0, y0, x1, y1;
+    ASSERT_TRUE(rectangle.GetBox(x0, y0, x1, y1));
+    EXPECT_DOUBLE_EQ(x0, 10);
+    EXPECT_DOUBLE_EQ(y0, 20);
+    EXPECT_DOUBLE_EQ(x1, 14);
+    EXPECT_DOUBLE_EQ(y1, 30);
+}
+
+TEST(Polygon2D, MoveEdgeSlidesItsEndsAlongTheirNeighbours)
+{
+    // A trapezoid: moving its top edge up by 2 keeps the slanted sides on
+    // their lines.
+    Polygon2D trapezoid;
+    Fill(trapezoid, {{0, 0}, {10, 0}, {8, 4}, {2, 4}});
+    trapezoid.MoveEdge(trapezoid.GetPoint(2), trapezoid.GetPoint(3), 5, 6, true);
+    EXPECT_NEAR(trapezoid.GetPoint(2)->x, 7, 1e-12);
+    EXPECT_NEAR(trapezoid.GetPoint(2)->y, 6, 1e-12);
+    EXPECT_NEAR(trapezoid.GetPoint(3)->x, 3, 1e-12);
+    EXPECT_NEAR(trapezoid.GetPoint(3)->y, 6, 1e-12);
+    double x0, y0, x1, y1;
+    trapezoid.GetBox(x0, y0, x1, y1);
+    EXPECT_NEAR(y1, 6, 1e-12);
+
+    // Without slide both ends move straight; the same point below the edge
+    // moves it down.
+    Polygon2D square;
+    Fill(square, {{0, 0}, {4, 0}, {4, 4}, {0, 4}});
+    square.MoveEdge(square.GetPoint(2), square.GetPoint(3), 1, 3, false);
+    EXPECT_NEAR(square.GetPoint(2)->y, 3, 1e-12);
+    EXPECT_NEAR(square.GetPoint(3)->y, 3, 1e-12);
+    EXPECT_NEAR(square.GetPoint(2)->x, 4, 1e-12);
+
+    // A neighbouring edge in line with the moved one cannot take its end to
+    // the new line; that end moves straight instead of to infinity.
+    Polygon2D flat;
+    Fill(flat, {{0, 0}, {4, 0}, {4, 2}, {2, 2}, {0, 2}});
+    flat.MoveEdge(flat.GetPoint(2), flat.GetPoint(3), 3, 3, true);
+    EXPECT_NEAR(flat.GetPoint(3)->x, 2, 1e-12);
+    EXPECT_NEAR(flat.GetPoint(3)->y, 3, 1e-12);
+    EXPECT_NEAR(flat.GetPoint(2)->x, 4, 1e-12);
+    EXPECT_NEAR(flat.GetPoint(2)->y, 3, 1e-12);
+}
+
+TEST(Polygon2D, InsertEdgeByProjectionOrByNearestPoint)
+{
+    Polygon2D p;
+    double d = 0;
+    EXPECT_EQ(p.FindInsertEdge(1, 1, d, true), -1);
+    Fill(p, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    EXPECT_EQ(p.FindInsertEdge(5, 1, d, true), 0);
+    EXPECT_DOUBLE_EQ(d, 1);
+    EXPECT_EQ(p.FindInsertEdge(9, 5, d, true), 1);
+    EXPECT_EQ(p.FindInsertEdge(12, 12, d, true), -1); // projects onto no edge
+    EXPECT_EQ(p.FindInsertEdge(12, 12, d, false), 2); // nearest (10, 10); its neighbours tie: the edge after it
+    EXPECT_DOUBLE_EQ(d, std::sqrt(8.0));
+    EXPECT_EQ(p.FindInsertEdge(11, 9, d, false), 1);  // nearest (10, 10), before it (10, 0) is nearer
+    EXPECT_EQ(p.FindInsertEdge(9, 11, d, false), 2);  // nearest (10, 10), after it (0, 10) is nearer
+}
+
+void Nest(Polygon2D& outer, Polygon2D& inner)
+{
+    outer.AddInner(&inner);
+    inner.AddOuter(&outer);
+}
+
+TEST(Polygon2D, NestStatesAlternateAndConflictsSpread)
+{
+    Polygon2D a, b, c, d;
+    for (Polygon2D* p : {&a, &b, &c, &d})
+        Fill(*p, {{0, 0}, {1, 0}, {1, 1}});
+    Nest(a, b);
+    Nest(b, c);
+    Nest(a, d); // d reached at depth 2 from a...
+    Nest(c, d); // ...and at depth 4 from c: the same state, no conflict
+    for (Polygon2D* p : {&a, &b, &c, &d})
+        p->SetNestState(0);
+    EXPECT_EQ(a.GetNestState(), Polygon2D::kNestOutline);
+    EXPECT_EQ(b.GetNestState(), Polygon2D::kNestHole);
+    EXPECT_EQ(c.GetNestState(), Polygon2D::kNestOutline);
+    EXPECT_EQ(d.GetNestState(), Polygon2D::kNestHole);
+
+    Polygon2D e, f, g, h;
+    Nest(e, f);
+    Nest(f, g);
+    Nest(e, g); // g at depths 2 and 3: conflict, passed on to h
+    Nest(g, h);
+    e.SetNestState(0);
+    EXPECT_EQ(g.GetNestState(), Polygon2D::kNestConflict);
+    EXPECT_EQ(h.GetNestState(), Polygon2D::kNestConflict);
+
+    // Containment in a circle cannot come from real outlines, but must end.
+    Polygon2D x, y;
+    Nest(x, y);
+    Nest(y, x);
+    x.SetNestState(1);
+    EXPECT_EQ(y.GetNestState(), Polygon2D::kNestHole);
+}
+
+TEST(Polygon2D, RemoveIndirectNestingKeepsDirectOnes)
+{
+    Polygon2D a, b, c;
+    Nest(a, b);
+    Nest(b, c);
+    Nest(a, c);
+    for (Polygon2D* p : {&a, &b, &c})
+        p->RemoveIndirectNesting();
+    EXPECT_TRUE(a.HasInner(&b));
+    EXPECT_FALSE(a.HasInner(&c));
+    EXPECT_TRUE(c.HasOuter(&b));
+    EXPECT_FALSE(c.HasOuter(&a));
+}
+
+double TotalArea(const Polygon2D& p)
+{
+    double area = 0.0;
+    for (const Facet2D& t : p.GetTriangles()) {
+        EXPECT_TRUE(t.IsCounterClockwise());
+        area += t.DoubleSignedArea() / 2.0;
+    }
+    return area;
+}
+
+bool AnyTriangleContains(const Polygon2D& p, const Point2D& q)
+{
+    for (const Facet2D& t : p.GetTriangles())
+        if (t.Contains(q))
+            return true;
+    return false;
+}
+
+TEST(Polygon2D, TriangulatesAroundBridgedHoles)
+{
+    struct Case {
+        const char* what;
+        bool holesReversed;
+        int holes;
+    };
+    const Case cases[] = {
+        {"one hole, same sense", false, 1},
+        {"one hole, other sense", true, 1},
+        {"two holes", false, 2},
+        {"two holes, other sense", true, 2},
+    };
+    for (const auto& c : cases) {
+        Polygon2D outer, hole1, hole2;
+        Fill(outer, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+        auto fill = c.holesReversed ? FillReversed : Fill;
+        fill(hole1, {{2, 2}, {4, 2}, {4, 4}, {2, 4}});
+        fill(hole2, {{6, 5}, {8, 5}, {8, 8}, {6, 8}});
+        Nest(outer, hole1);
+        if (c.holes == 2)
+            Nest(outer, hole2);
+        outer.SetNestState(0);
+        ASSERT_EQ(hole1.GetNestState(), Polygon2D::kNestHole);
+
+        EXPECT_TRUE(outer.Triangulate()) << c.what;
+        const int n = 4 + 4 * c.holes;
+        EXPECT_EQ(static_cast<int>(outer.GetTriangles().size()), n + 2 * c.holes - 2) << c.what;
+        EXPECT_NEAR(TotalArea(outer), 100.0 - 4.0 - (c.holes == 2 ? 6.0 : 0.0), 1e-9) << c.what;
+        EXPECT_FALSE(AnyTriangleContains(outer, {3, 3})) << c.what;
+        EXPECT_TRUE(AnyTriangleContains(outer, {5, 1})) << c.what;
+        EXPECT_FALSE(hole1.Triangulate()) << c.what;
+        EXPECT_TRUE(hole1.GetTriangles().empty()) << c.what;
+    }
+}
+
+TEST(Polygon2D, FigureEightIsSplitAtItsCrossing)
+{
+    Polygon2D bowtie;
+    Fill(bowtie, {{0, 0}, {2, 2}, {2, 0}, {0, 2}});
+    EXPECT_TRUE(bowtie.Triangulate());
+    ASSERT_EQ(bowtie.GetTriangles().size(), 2u);
+    EXPECT_NEAR(TotalArea(bowtie), 2.0, 1e-12);
+    EXPECT_TRUE(AnyTriangleContains(bowtie, {0.5, 1}));
+    EXPECT_TRUE(AnyTriangleContains(bowtie, {1.5, 1}));
+    EXPECT_FALSE(AnyTriangleContains(bowtie, {1, 0.5}));
+
+    Polygon2D eight;
+    Fill(eight, {{0, 0}, {4, 4}, {6, 4}, {6, 0}, {4, 0}, {0, 4}});
+    EXPECT_TRUE(eight.Triangulate());
+    EXPECT_NEAR(TotalArea(eight), 4.0 + 12.0, 1e-12);
+}
+
+TEST(Polygon2D, UnbridgeableHoleEndsTheMergingAndIsReported)
+{
+    // The "hole" lies below the bottom edge, and the outline's vertex
+    // nearest to it is the tip of a notch above that edge: every bridge
+    // crosses the bottom edge. The merging must end; the outline is still
+    // cut into its own triangles.
+    Polygon2D outline, hole;
+    Fill(outline, {{0, 0}, {10, 0}, {10, 10}, {5, 0.5}, {0, 10}});
+    Fill(hole, {{4.9, -0.3}, {5.1, -0.3}, {5.1, -0.1}, {4.9, -0.1}});
+    Nest(outline, hole);
+    outline.SetNestState(0);
+    EXPECT_FALSE(outline.Triangulate());
+    EXPECT_EQ(outline.GetTriangles().size(), 3u);
+    EXPECT_NEAR(TotalArea(outline), 100.0 - 0.5 * 10 * 9.5, 1e-9);
+}
+
+TEST(Polygon2D, DegenerateOutlinesEndTheEarSearch)
+{
+    Polygon2D line, point, empty;
+    Fill(line, {{0, 0}, {1, 1}, {2, 2}, {3, 3}});
+    Fill(point, {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}});
+    line.Triangulate();
+    point.Triangulate();
+    EXPECT_FALSE(empty.Triangulate());
+    EXPECT_TRUE(empty.GetTriangles().empty());
+}
+
+} // namespace
+} // namespace kx

@@ -1,0 +1,454 @@
+// VRML 1.0 and 2.0: the version test, the token stream and its collecting
+// pass, the transform tree (DEF/USE, nested transforms, axis-angle rotations,
+// n-gon faces), damaged files, and written meshes read back.
+
+#include "geometry/File_VRML.h"
+#include "geometry/TransformationMatrix.h"
+#include "GeometryFileSupport.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+using kxtest::DataFile;
+using kxtest::Extent;
+using kxtest::RecordingObserver;
+using kxtest::TempDir;
+
+void ExpectExtent(const Extent& e, const double (&min)[3], const double (&max)[3], const std::string& label)
+{
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(e.min[k], min[k], 1e-6) << label << " axis " << k;
+        EXPECT_NEAR(e.max[k], max[k], 1e-6) << label << " axis " << k;
+    }
+}
+
+// Reads a file through the version dispatcher, as the project loads it.
+struct Loaded {
+    std::unique_ptr<kx::File_VRML> file;
+    kx::Geometry mesh;
+    std::int32_t result = -100;
+};
+
+std::unique_ptr<Loaded> Load(const std::string& path, const kx::TransformationMatrix* import = nullptr,
+                             RecordingObserver* observer = nullptr)
+{
+    auto loaded = std::make_unique<Loaded>();
+    loaded->file = kx::File_VRML::Open(path, {});
+    loaded->result = loaded->file->Read(observer, &loaded->mesh, import, true);
+    return loaded;
+}
+
+// The tokens the collecting pass keeps, one text each: numbers as %g,
+// identifiers as they are, strings quoted, DEF and USE names marked.
+template <class Reader>
+class TokenProbe : public Reader {
+public:
+    explicit TokenProbe(const std::string& path) : Reader(path, kx::PartPlacement{}) {}
+
+    std::string Collect()
+    {
+        this->OpenReadBinary();
+        this->fileSize_ = static_cast<std::int64_t>(this->GetLength());
+        kx::ProgressReporter progress(nullptr);
+        result = this->CollectTokens(progress, 50);
+        this->Close();
+        std::ostringstream out;
+        for (const kx::VRMLITEM& t : this->tokens_) {
+            if (out.tellp() > 0)
+                out << ' ';
+            switch (t.code) {
+            case kx::kVrmlNumber:
+                out << t.number;
+                break;
+            case kx::kVrmlIdentifier:
+                out << t.Text();
+                break;
+            case kx::kVrmlString:
+                out << '"' << t.Text() << '"';
+                break;
+            case kx::kVrmlDEF:
+                out << "DEF:" << t.Text();
+                break;
+            case kx::kVrmlUSE:
+                out << "USE:" << t.Text();
+                break;
+            default:
+                out << kx::VRMLKeywordText(t.code);
+                break;
+            }
+        }
+        return out.str();
+    }
+
+    std::int32_t result = -1;
+};
+
+TEST(VrmlVersion, FirstLineDecides)
+{
+    const struct {
+        const char* text;
+        std::int32_t type;
+        bool check;
+        bool recognised;
+    } cases[] = {
+        {"#VRML V1.0 ascii\nSeparator { }\n", kx::kTypeVRML1, true, true},
+        {"#VRML V2.0 utf8\nGroup { }\n", kx::kTypeVRML2, true, true},
+        {"#VRML V3.0 utf8\n", kx::kTypeVRMLOtherVersion, true, false},
+        {"#VRML\n", kx::kTypeVRMLOtherVersion, true, false},
+        {"#vrml V1.0 ascii\n", kx::kTypeNotRecognised, false, false},
+        {"", kx::kTypeNotRecognised, false, false},
+        {"\x7f" "ELF\x02\x01\x01", kx::kTypeNotRecognised, false, false},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        kxtest::WriteFileBytes(dir / "a.wrl", c.text);
+        auto file = kx::File_VRML::Open((dir / "a.wrl").string(), {});
+        EXPECT_EQ(file->GetTypeCode(), c.type) << c.text;
+        bool recognised = !c.recognised;
+        EXPECT_EQ(file->CheckFormat(recognised), c.check) << c.text;
+        EXPECT_EQ(recognised, c.recognised) << c.text;
+        kx::Geometry mesh;
+        if (c.type != kx::kTypeVRML1 && c.type != kx::kTypeVRML2) {
+            EXPECT_EQ(file->Read(nullptr, &mesh, nullptr, false), kx::kGeometryReadNoData) << c.text;
+            EXPECT_FALSE(file->GetStopReason().empty());
+        }
+    }
+}
+
+TEST(VrmlTokens, CollectingPassKeepsWhatTheParserUses)
+{
+    const struct {
+        const char* text;
+        const char* version1;
+        const char* version2;
+    } cases[] = {
+        {"point[1,2,3]", "point [ 1 2 3 ]", "point [ 1 2 3 ]"},
+        {"Separator{ }", "Separator { }", ""},
+        {"separator normalPerVertex normalperVertex", "separator normalPerVertex normalperVertex",
+         "separator normalPerVertex normalperVertex"},
+        {"+5 .5 -5 -x 1e3", "+5 0.5 -5 0 1000", "+5 0.5 -5 0 1000"},
+        {"a # comment { [ \"\nb", "a b", "a b"},
+        {"\"# not a comment\" \"a\\\"b\" \"back\\\\slash\" \"two\n words\"x",
+         "\"# not a comment\" \"a\"b\" \"back\\slash\" \"two\n words\" x",
+         "\"# not a comment\" \"a\"b\" \"back\\slash\" \"two\n words\" x"},
+        {"DEF Cube1 Cube { width 2 } USE Cube1", "DEF:Cube1 Cube { width 2 } USE:Cube1", ""},
+        {"DEF Name name Box { }", "name", "name Box { }"},
+        {"USE X ROUTE A.b TO C.d", "", ""},
+        {"Material { diffuseColor 1 0 0 } ambientColor [ 1 0 0 ] Group { }", "Group { }", "Group { }"},
+        {"unknownField [ [ ] ] x", "x", "x"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        kxtest::WriteFileBytes(dir / "t.wrl", c.text);
+        TokenProbe<kx::File_VRML01> v1((dir / "t.wrl").string());
+        EXPECT_EQ(v1.Collect(), c.version1) << c.text;
+        EXPECT_EQ(v1.result, kx::kGeometryReadDone) << c.text;
+        TokenProbe<kx::File_VRML02> v2((dir / "t.wrl").string());
+        EXPECT_EQ(v2.Collect(), c.version2) << c.text;
+    }
+}
+
+TEST(VrmlTokens, AnUnterminatedSkippedNodeStopsWithItsLine)
+{
+    TempDir dir;
+    kxtest::WriteFileBytes(dir / "t.wrl", "Group {\n  Material {\n    diffuseColor 1 0 0\n");
+    TokenProbe<kx::File_VRML02> probe((dir / "t.wrl").string());
+    probe.Collect();
+    EXPECT_EQ(probe.result, kx::kGeometryReadMalformed);
+    EXPECT_EQ(probe.GetStopLine(), 2);
+}
+
+TEST(VrmlVersion1, CubeMovedByATranslation)
+{
+    RecordingObserver observer;
+    auto loaded = Load(DataFile("geometry/cube_v1.wrl").string(), nullptr, &observer);
+    ASSERT_EQ(loaded->result, kx::kGeometryReadDone);
+    EXPECT_EQ(loaded->mesh.GetNumberOfFacets(), 12);
+    EXPECT_EQ(loaded->mesh.GetNumberOfPoints(), 8);
+    ExpectExtent(kxtest::ExtentOf(loaded->mesh), {500, -1000, -1500}, {1500, 1000, 1500}, "cube");
+    EXPECT_EQ(observer.begins, std::vector<int>{kx::kProgressLoadGeometry});
+    EXPECT_EQ(observer.messages,
+              (std::vector<int>{kx::kMessageReadGeometry, kx::kMessageVrmlTree, kx::kMessageVrmlGeometry}));
+    EXPECT_EQ(observer.progress.back(), 100);
+}
+
+TEST(VrmlVersion1, NestedTransformsAndAQuadFace)
+{
+    auto loaded = Load(DataFile("geometry/nested_v1.wrl").string());
+    ASSERT_EQ(loaded->result, kx::kGeometryReadDone);
+    EXPECT_EQ(loaded->mesh.GetNumberOfFacets(), 2);
+    ExpectExtent(kxtest::ExtentOf(loaded->mesh), {-2000, 0, 1000}, {0, 2000, 1000}, "nested");
+    // The quad 0, 1, 2, 3 is the fan (1, 2, 0), (2, 3, 0).
+    const std::vector<kx::Facet> facets = kxtest::FacetsOf(loaded->mesh);
+    EXPECT_NEAR(facets[0].vertex[0].x, 0, 1e-9);
+    EXPECT_NEAR(facets[0].vertex[0].y, 2000, 1e-9);
+    EXPECT_NEAR(facets[0].vertex[2].y, 0, 1e-9);
+}
+
+TEST(VrmlVersion1, ImportTransformationPlacesTheWholeTree)
+{
+    kx::TransformationMatrix lift;
+    lift.SetTranslateScaleRotate(1, 1, 1, 0, 0, 0, 0, 0, 10);
+    auto loaded = Load(DataFile("geometry/cube_v1.wrl").string(), &lift);
+    ASSERT_EQ(loaded->result, kx::kGeometryReadDone);
+    ExpectExtent(kxtest::ExtentOf(loaded->mesh), {500, -1000, -1490}, {1500, 1000, 1510}, "lifted");
+}
+
+TEST(VrmlVersion1, TransformNodesAndReferences)
+{
+    const struct {
+        const char* label;
+        const char* body;
+        std::int64_t facets;
+        double min[3];
+        double max[3];
+    } cases[] = {
+        {"matrix as given", "MatrixTransform { matrix 1 0 0 0  0 1 0 0  0 0 1 0  1 2 3 1 } Cube { }", 12,
+         {0, 1000, 2000}, {2000, 3000, 4000}},
+        {"scale factor", "Scale { scaleFactor 2 1 0.5 } Cube { }", 12, {-2000, -1000, -500}, {2000, 1000, 500}},
+        {"rotation about X", "Rotation { rotation 1 0 0 1.5707963267948966 } Cube { width 2 height 4 depth 6 }", 12,
+         {-1000, -3000, -2000}, {1000, 3000, 2000}},
+        {"rotation about the centre",
+         "Transform { center 1 0 0 rotation 0 0 1 3.141592653589793 } Cube { }", 12, {1000, -1000, -1000},
+         {3000, 1000, 1000}},
+        {"USE of a separator",
+         "DEF A Separator { Cube { } } Separator { Translation { translation 5 0 0 } USE A }", 24,
+         {-1000, -1000, -1000}, {6000, 1000, 1000}},
+        {"shared coordinates",
+         "DEF P Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } IndexedFaceSet { coordIndex [ 0 1 2 ] }"
+         " Separator { Translation { translation 0 0 2 } USE P IndexedFaceSet { coordIndex [ 2 1 0 ] } }",
+         2, {0, 0, 0}, {1000, 1000, 2000}},
+        {"shapes without triangles", "Sphere { radius 1 } Cone { } Cylinder { } Cube { }", 12,
+         {-1000, -1000, -1000}, {1000, 1000, 1000}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        kxtest::WriteFileBytes(dir / "n.wrl", std::string("#VRML V1.0 ascii\nSeparator {\n") + c.body + "\n}\n");
+        auto loaded = Load((dir / "n.wrl").string());
+        ASSERT_EQ(loaded->result, kx::kGeometryReadDone) << c.label << ": " << loaded->file->GetStopMessage();
+        EXPECT_EQ(loaded->mesh.GetNumberOfFacets(), c.facets) << c.label;
+        ExpectExtent(kxtest::ExtentOf(loaded->mesh), c.min, c.max, c.label);
+    }
+}
+
+TEST(VrmlVersion1, InfoTextIsTheFirstUnquotedString)
+{
+    TempDir dir;
+    kxtest::WriteFileBytes(dir / "i.wrl", "#VRML V1.0 ascii\nSeparator { Info { string \"quoted\" }\n"
+                                          "Info { string Plain } Info { string Later } Cube { } }\n");
+    auto loaded = Load((dir / "i.wrl").string());
+    ASSERT_EQ(loaded->result, kx::kGeometryReadDone);
+    EXPECT_EQ(loaded->file->Inner()->GetInfoText(), "Plain");
+}
+
+std::string Rotated(const char* rotation)
+{
+    return std::string("#VRML V2.0 utf8\nTransform {\n  rotation ") + rotation +
+           "\n  children [ Shape { geometry Box { size 2 4 6 } } ]\n}\n";
+}
+
+TEST(VrmlVersion2, TransformRotationIsATrueAxisAngleTurn)
+{
+    const struct {
+        const char* rotation;
+        double min[3];
+        double max[3];
+    } cases[] = {
+        {"0 0 1 1.5707963267948966", {-2000, -1000, -3000}, {2000, 1000, 3000}},
+        {"1 0 0 1.5707963267948966", {-1000, -3000, -2000}, {1000, 3000, 2000}},
+        {"0 -1 0 1.5707963267948966", {-3000, -2000, -1000}, {3000, 2000, 1000}},
+        // A third of a turn about the diagonal carries X to Y, Y to Z, Z to X.
+        {"1 1 1 2.0943951023931953", {-3000, -1000, -2000}, {3000, 1000, 2000}},
+        {"0 0 2 3.141592653589793", {-1000, -2000, -3000}, {1000, 2000, 3000}},
+        {"0 0 0 1", {-1000, -2000, -3000}, {1000, 2000, 3000}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        kxtest::WriteFileBytes(dir / "r.wrl", Rotated(c.rotation));
+        auto loaded = Load((dir / "r.wrl").string());
+        ASSERT_EQ(loaded->result, kx::kGeometryReadDone) << c.rotation;
+        EXPECT_EQ(loaded->mesh.GetNumberOfFacets(), 12) << c.rotation;
+        ExpectExtent(kxtest::ExtentOf(loaded->mesh), c.min, c.max, c.rotation);
+    }
+}
+
+TEST(VrmlVersion2, TransformFieldsCombineAsTheFormatDefines)
+{
+    // A 1 x 1 x 1 box about the centre (-0.5, -0.5, 0): stretched twice
+    // along the diagonal of XY (the scale orientation), turned a quarter
+    // about Z, then moved by (0, 0, 5).
+    TempDir dir;
+    kxtest::WriteFileBytes(dir / "t.wrl",
+                           "#VRML V2.0 utf8\nTransform { center -0.5 -0.5 0 rotation 0 0 1 1.5707963267948966 "
+                           "scale 2 1 1 scaleOrientation 0 0 1 0.7853981633974483 translation 0 0 5\n"
+                           "children Shape { geometry Box { size 1 1 1 } } }\n");
+    auto loaded = Load((dir / "t.wrl").string());
+    ASSERT_EQ(loaded->result, kx::kGeometryReadDone);
+    // The corner (0.5, 0.5, 0.5) is (1, 1, 0.5) from the centre, on the
+    // stretched diagonal: (2, 2, 0.5), turned (-2, 2, 0.5), back from the
+    // centre (-2.5, 1.5, 0.5), moved (-2.5, 1.5, 5.5).
+    bool found = false;
+    for (const kx::Facet& f : kxtest::FacetsOf(loaded->mesh))
+        for (const kx::Point3D& v : f.vertex)
+            found = found || (std::abs(v.x + 2500) < 1e-6 && std::abs(v.y - 1500) < 1e-6 && std::abs(v.z - 5500) < 1e-6);
+    EXPECT_TRUE(found);
+}
+
+TEST(VrmlVersion2, DefUseAddsSharedGeometryAlongEachPath)
+{
+    auto loaded = Load(DataFile("geometry/def_use_v2.wrl").string());
+    ASSERT_EQ(loaded->result, kx::kGeometryReadDone);
+    EXPECT_EQ(loaded->mesh.GetNumberOfFacets(), 36);
+    // One box at each of the origin, (5000, 0, 0) and (0, 5000, 0).
+    int atOrigin = 0, alongX = 0, alongY = 0;
+    for (const kx::Facet& f : kxtest::FacetsOf(loaded->mesh)) {
+        const double cx = (f.vertex[0].x + f.vertex[1].x + f.vertex[2].x) / 3;
+        const double cy = (f.vertex[0].y + f.vertex[1].y + f.vertex[2].y) / 3;
+        atOrigin += std::abs(cx) < 600 && std::abs(cy) < 600;
+        alongX += std::abs(cx - 5000) < 600 && std::abs(cy) < 600;
+        alongY += std::abs(cx) < 600 && std::abs(cy - 5000) < 600;
+    }
+    EXPECT_EQ(atOrigin, 12);
+    EXPECT_EQ(alongX, 12);
+    EXPECT_EQ(alongY, 12);
+}
+
+TEST(VrmlVersion2, PolygonFacesSharedCoordinatesCommentsAndStrings)
+{
+    auto loaded = Load(DataFile("geometry/faces_v2.wrl").string());
+    ASSERT_EQ(loaded->result, kx::kGeometryReadDone);
+    // A pentagon gives three triangles; the second face set shares the
+    // coordinates through USE and gives two.
+    EXPECT_EQ(loaded->mesh.GetNumberOfFacets(), 5);
+    ExpectExtent(kxtest::ExtentOf(loaded->mesh), {0, 0, 0}, {1000, 1500, 0}, "faces");
+}
+
+TEST(VrmlDamaged, StopsWithTheLineAndWhatIsWrong)
+{
+    const char junk[] = "#VRML V2.0 utf8\n\x01\x02{{{\xff]]\x00zz";
+    // Each level uses the one before twice: 12 x 2^40 facets.
+    std::string doubling = "#VRML V2.0 utf8\nDEF L0 Group { children [ Shape { geometry Box { size 1 1 1 } } ] }\n";
+    for (int i = 1; i <= 40; ++i)
+        doubling += "DEF L" + std::to_string(i) + " Group { children [ USE L" + std::to_string(i - 1) + " USE L" +
+                    std::to_string(i - 1) + " ] }\n";
+    std::string deep = "#VRML V1.0 ascii\n";
+    for (int i = 0; i < 1100; ++i)
+        deep += "Separator {\n";
+    const struct {
+        const char* label;
+        std::string text;
+        std::int32_t result;
+        std::int32_t line;
+        const char* reasonHolds;
+    } cases[] = {
+        {"coordIndex beyond the coordinates",
+         "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet {\n coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+         " coordIndex [ 0 1 2 -1\n 0 2 3 -1 ] } }\n",
+         kx::kGeometryReadNoData, 5, "coordIndex 3"},
+        {"negative coordIndex", "#VRML V1.0 ascii\nCoordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                                "IndexedFaceSet { coordIndex [ 0 -2 1 ] }\n",
+         kx::kGeometryReadNoData, 3, "coordIndex -2"},
+        {"node cut short", "#VRML V2.0 utf8\nShape {\n appearance Appearance { material Material {\n",
+         kx::kGeometryReadMalformed, 3, "line 3"},
+        {"missing brace", "#VRML V1.0 ascii\nSeparator Cube { }\n", kx::kGeometryReadNoData, 2, "Separator"},
+        {"separator not closed", "#VRML V1.0 ascii\nSeparator {\n Cube { }\n", kx::kGeometryReadNoData, 2,
+         "Separator"},
+        {"box without size", "#VRML V2.0 utf8\nShape { geometry Box { } }\n", kx::kGeometryReadNoData, 2, "Box"},
+        {"second translation",
+         "#VRML V1.0 ascii\nSeparator { Translation { translation 1 0 0 }\nTranslation { translation 2 0 0 } }\n",
+         kx::kGeometryReadNoData, 3, "translation"},
+        {"face set without coordinates", "#VRML V1.0 ascii\nIndexedFaceSet { coordIndex [ 0 1 2 ] }\n",
+         kx::kGeometryReadNoData, 2, "IndexedFaceSet"},
+        {"number missing", "#VRML V1.0 ascii\nTranslation { translation 1 0 }\n", kx::kGeometryReadNoData, 2,
+         "3 numbers"},
+        {"coordinate not finite", "#VRML V1.0 ascii\nCoordinate3 { point [ 0 0 0,\n 1e999 0 0, 0 1 0 ] }\n",
+         kx::kGeometryReadNoData, 3, "finite"},
+        {"unknown coordinates", "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord USE Nothing } }\n",
+         kx::kGeometryReadNoData, 0, ""},
+        {"nested too deep", deep, kx::kGeometryReadNoData, 1002, "1000"},
+        {"shared nodes multiplying without bound", doubling, kx::kGeometryReadMalformed, 0, "2147483647"},
+        {"binary junk after the header", std::string(junk, sizeof junk - 1), kx::kGeometryReadMalformed, 2,
+         "line 2"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        kxtest::WriteFileBytes(dir / "bad.wrl", c.text);
+        auto loaded = Load((dir / "bad.wrl").string());
+        EXPECT_EQ(loaded->result, c.result) << c.label;
+        EXPECT_EQ(loaded->mesh.GetNumberOfFacets(), 0) << c.label;
+        EXPECT_EQ(loaded->file->GetStopLine(), c.line) << c.label << ": " << loaded->file->GetStopReason();
+        EXPECT_NE(loaded->file->GetStopMessage().find(c.reasonHolds), std::string::npos)
+            << c.label << ": " << loaded->file->GetStopMessage();
+    }
+}
+
+TEST(VrmlVersion1, ATranslationAfterAZeroOneIsTaken)
+{
+    TempDir dir;
+    kxtest::WriteFileBytes(dir / "t.wrl", "#VRML V1.0 ascii\nSeparator { Translation { translation 0 0 0 }\n"
+                                          "Translation { translation 2 0 0 } Cube { } }\n");
+    auto loaded = Load((dir / "t.wrl").string());
+    ASSERT_EQ(loaded->result, kx::kGeometryReadDone);
+    ExpectExtent(kxtest::ExtentOf(loaded->mesh), {1000, -1000, -1000}, {3000, 1000, 1000}, "second");
+}
+
+bool SameTriangle(const kx::Facet& a, const kx::Facet& b)
+{
+    for (int turn = 0; turn < 3; ++turn) {
+        bool same = true;
+        for (int k = 0; k < 3; ++k) {
+            const kx::Point3D& p = a.vertex[k];
+            const kx::Point3D& q = b.vertex[(k + turn) % 3];
+            same = same && std::abs(p.x - q.x) < 1e-6 && std::abs(p.y - q.y) < 1e-6 && std::abs(p.z - q.z) < 1e-6;
+        }
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+TEST(VrmlRoundTrip, WrittenMeshReadsBackEqual)
+{
+    kx::Geometry mesh;
+    kxtest::FillWriterMesh(mesh, "A \"quoted\" name with a \\ and a } brace");
+    mesh.AddFacetByCoordinates(0.123456789, -1e-3, 7.5, 3, 4, 5, -2, 8, 1, 0, 0, 0, true);
+    TempDir dir;
+    for (const bool version2 : {false, true}) {
+        const std::string path = (dir / "out.wrl").string();
+        std::unique_ptr<kx::File_VRML01> writer;
+        if (version2)
+            writer = std::make_unique<kx::File_VRML02>(path, kx::PartPlacement{});
+        else
+            writer = std::make_unique<kx::File_VRML01>(path, kx::PartPlacement{});
+        ASSERT_EQ(writer->Write(nullptr, &mesh, true, false), kx::kGeometryWriteDone);
+        auto loaded = Load(path);
+        ASSERT_EQ(loaded->result, kx::kGeometryReadDone) << version2 << loaded->file->GetStopMessage();
+        const auto a = kxtest::FacetsOf(mesh);
+        const auto b = kxtest::FacetsOf(loaded->mesh);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i)
+            EXPECT_TRUE(SameTriangle(a[i], b[i])) << "facet " << i;
+    }
+}
+
+TEST(VrmlWriter, EmptyMeshGivesEmptyLists)
+{
+    kx::Geometry mesh;
+    TempDir dir;
+    ASSERT_EQ(kx::File_VRML01((dir / "e.wrl").string(), {}).Write(nullptr, &mesh, false, false),
+              kx::kGeometryWriteDone);
+    const std::string text = kxtest::ReadFileBytes(dir / "e.wrl");
+    EXPECT_NE(text.find("    point [\n    ] #point\n"), std::string::npos);
+    EXPECT_NE(text.find("    coordIndex [\n    ] #coordIndex\n"), std::string::npos);
+    kx::File_VRML01 colored((dir / "c.wrl").string(), {});
+    colored.SetRenderedColor(0x0000FF);
+    ASSERT_EQ(colored.Write(nullptr, &mesh, false, false), kx::kGeometryWriteDone);
+    EXPECT_NE(kxtest::ReadFileBytes(dir / "c.wrl").find("diffuseColor 1.000 0.000 0.000\n"), std::string::npos);
+}
+
+} // namespace
