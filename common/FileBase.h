@@ -68,6 +68,9 @@ public:
     // Closes the file when one is open (a written file then replaces the
     // old one); nothing otherwise.
     virtual void Close();
+    // Closes without committing what was written: a file being written
+    // through a temporary file is dropped, an older file of that name stays.
+    void Discard();
     bool IsOpen() const { return fd_ >= 0; }
     // Back to the start (after a UTF-8 mark in text mode); false on failure.
     bool Rewind();
@@ -167,8 +170,6 @@ private:
     void WriteRaw(const char* data, std::size_t count);
     std::size_t ScanLineChars(std::string& out, std::size_t max, bool& hitEnd);
     void SkipWhiteSpace();
-    // Closes without committing what was written.
-    void Discard();
 
     std::string path_;
     int fd_ = -1;

@@ -283,10 +283,6 @@ std::int32_t File_DXF::ReadPolyline(GroupReader& group, bool& more, ProgressRepo
 
 std::int32_t File_DXF::Write(IProgressObserver* observer, Geometry* mesh, bool inches, bool placed)
 {
-    if (!OpenForWriting())
-        return kGeometryWriteFailed;
-    ProgressReporter progress(observer);
-    BeginWriting(progress, GetFilePath());
     const double factor = InchFactor(inches);
     std::string text;
     const auto number = [&text](double value) {
@@ -306,7 +302,7 @@ std::int32_t File_DXF::Write(IProgressObserver* observer, Geometry* mesh, bool i
     const char* corner2[3] = {"12\n", "22\n", "32\n"};
     const char* corner3[3] = {"13\n", "23\n", "33\n"};
 
-    try {
+    return WriteRecords(observer, [&](ProgressReporter& progress) {
         // The extents are those of every vertex, not placed.
         const BoundingBox box = mesh->GetAllPointsBox();
         const double unit = inches ? 25.4 : 1.0;
@@ -335,10 +331,8 @@ std::int32_t File_DXF::Write(IProgressObserver* observer, Geometry* mesh, bool i
                 point(corner0, p.x * factor, p.y * factor, p.z * factor);
                 text += "70\n192\n";
                 WriteString(text);
-                if (!progress.ReportFraction(static_cast<double>(i), total)) {
-                    AbandonWrite();
-                    return kGeometryWriteCancelled;
-                }
+                if (!progress.ReportFraction(static_cast<double>(i), total))
+                    return false;
             }
             INDEXFACET facet;
             for (std::int64_t i = 0; i < facetCount; ++i) {
@@ -351,10 +345,8 @@ std::int32_t File_DXF::Write(IProgressObserver* observer, Geometry* mesh, bool i
                 AppendInteger(text, facet.index2 + 1);
                 text += '\n';
                 WriteString(text);
-                if (!progress.ReportFraction(static_cast<double>(vertexCount + i), total)) {
-                    AbandonWrite();
-                    return kGeometryWriteCancelled;
-                }
+                if (!progress.ReportFraction(static_cast<double>(vertexCount + i), total))
+                    return false;
             }
             WriteString("0\nSEQEND\n8\n0\n");
         } else if (typeCode_ == kTypeDXF3DFace) {
@@ -369,21 +361,13 @@ std::int32_t File_DXF::Write(IProgressObserver* observer, Geometry* mesh, bool i
                 point(corner2, v[2].x, v[2].y, v[2].z);
                 point(corner3, v[2].x, v[2].y, v[2].z);
                 WriteString(text);
-                if (!progress.ReportFraction(static_cast<double>(i), static_cast<double>(facetCount))) {
-                    AbandonWrite();
-                    return kGeometryWriteCancelled;
-                }
+                if (!progress.ReportFraction(static_cast<double>(i), static_cast<double>(facetCount)))
+                    return false;
             }
         }
         WriteString("0\nENDSEC\n0\nEOF\n");
-        Close();
-    } catch (const FileError&) {
-        AbandonWrite();
-        progress.Observer().End();
-        return kGeometryWriteFailed;
-    }
-    progress.Finish();
-    return kGeometryWriteDone;
+        return true;
+    });
 }
 
 } // namespace kx

@@ -469,8 +469,6 @@ bool File_DXF2D::CheckFormat(bool& recognised)
     return recognised;
 }
 
-std::int32_t File_DXF2D::Write(IProgressObserver*, Geometry*, bool, bool) { return kGeometryWriteNotSupported; }
-
 std::string File_DXF2D::GetStopMessage() const
 {
     if (stopReason.empty())

@@ -19,7 +19,6 @@ public:
 
     // The file contains "SECTION" (any case).
     bool CheckFormat(bool& recognised) override;
-    std::int32_t Write(IProgressObserver* observer, Geometry* mesh, bool inches, bool placed) override;
     // 0 read and chained; 1 cancelled; 3 cannot open; 5 empty or no shape;
     // 6 no ENTITIES (nor BLOCKS) section, or an entity name followed by no
     // group; 9 a file of 2^31 bytes or more.

@@ -134,8 +134,6 @@ bool File_EPS::CheckFormat(bool& recognised)
     return recognised;
 }
 
-std::int32_t File_EPS::Write(IProgressObserver*, Geometry*, bool, bool) { return kGeometryWriteNotSupported; }
-
 std::int32_t File_EPS::Read(IProgressObserver* observer, Plot_Data* data, bool)
 {
     Point3D current;

@@ -21,7 +21,6 @@ public:
     // The file contains "%%BoundingBox:" (any case), searched in the whole
     // file so that one with a binary preview header is recognised too.
     bool CheckFormat(bool& recognised) override;
-    std::int32_t Write(IProgressObserver* observer, Geometry* mesh, bool inches, bool placed) override;
     // 0 read and chained; 3 cannot open; 5 no shape. The inches flag is not
     // used: PostScript points are always converted to millimetres.
     std::int32_t Read(IProgressObserver* observer, Plot_Data* data, bool inches) override;

@@ -133,16 +133,28 @@ void File_Geometry::PrepareVertex(double& x, double& y, double& z, bool inches) 
         importTransformation_->Transform(x, y, z);
 }
 
-bool File_Geometry::OpenForWriting()
+std::int32_t File_Geometry::WriteRecords(IProgressObserver* observer,
+                                         const std::function<bool(ProgressReporter&)>& records)
 {
     // Binary: every format prescribes single line feeds.
-    return OpenWriteBinary();
-}
-
-void File_Geometry::BeginWriting(ProgressReporter& progress, const std::string& path)
-{
+    if (!OpenWriteBinary())
+        return kGeometryWriteFailed;
+    ProgressReporter progress(observer);
     progress.Observer().Begin(kProgressSaveGeometry, false);
-    progress.Observer().SetMessage(kMessageWriteGeometry, path, {});
+    progress.Observer().SetMessage(kMessageWriteGeometry, GetFilePath(), {});
+    try {
+        if (!records(progress)) {
+            Discard();
+            return kGeometryWriteCancelled;
+        }
+        Close();
+    } catch (const FileError&) {
+        Discard();
+        progress.Observer().End();
+        return kGeometryWriteFailed;
+    }
+    progress.Finish();
+    return kGeometryWriteDone;
 }
 
 void File_Geometry::PlaceFacet(Facet& facet, bool inches, bool placed) const
@@ -165,22 +177,6 @@ void File_Geometry::PlacePoint(double& x, double& y, double& z, bool placed) con
     x += part_.translationX;
     y += part_.translationY;
     z += part_.translationZ;
-}
-
-void File_Geometry::AbandonWrite()
-{
-    // The file base commits a written file on Close unless an exception is
-    // in flight; closing while one unwinds drops the temporary file and
-    // leaves an older file of the same name as it was.
-    struct Abandon {};
-    try {
-        struct CloseWhileUnwinding {
-            FileBase& file;
-            ~CloseWhileUnwinding() { file.Close(); }
-        } closer{*this};
-        throw Abandon{};
-    } catch (const Abandon&) {
-    }
 }
 
 void File_Geometry::AppendFixed(std::string& text, double value, int decimals)
@@ -212,5 +208,7 @@ double File_Geometry::InchFactor(bool inches)
 File_Plot_Data::File_Plot_Data(std::string path) : FileBase(std::move(path)), formatName_("UNKNOWN") {}
 
 File_Plot_Data::~File_Plot_Data() = default;
+
+std::int32_t File_Plot_Data::Write(IProgressObserver*, Geometry*, bool, bool) { return kGeometryWriteNotSupported; }
 
 } // namespace kx

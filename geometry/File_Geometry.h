@@ -7,6 +7,7 @@
 #include "common/FileBase.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kx {
@@ -149,18 +150,17 @@ protected:
     // Scales a vertex to millimetres and applies the import transformation.
     void PrepareVertex(double& x, double& y, double& z, bool inches) const;
 
-    // Writers. Opens the file (through a temporary file); false when it
-    // cannot be created.
-    bool OpenForWriting();
-    static void BeginWriting(ProgressReporter& progress, const std::string& path);
+    // Writers. Opens the file (through a temporary file), runs records and
+    // commits what it wrote; records answers false when the user cancelled.
+    // A cancelled or failed write drops the temporary file, so an older file
+    // of that name stays as it was.
+    std::int32_t WriteRecords(IProgressObserver* observer, const std::function<bool(ProgressReporter&)>& records);
     // Places a facet (vertices and normal) or a vertex as the part does when
     // placed is set, then divides lengths by 25.4 when inches is set.
     void PlaceFacet(Facet& facet, bool inches, bool placed) const;
     void PlacePoint(double& x, double& y, double& z, bool placed) const;
     // The factor from millimetres to the written unit.
     static double InchFactor(bool inches);
-    // Drops what was written so far; an older file of that name stays.
-    void AbandonWrite();
     // Numbers as the formats print them, in the "C" locale: "%.*f", "%e"
     // and "%d".
     static void AppendFixed(std::string& text, double value, int decimals);
@@ -185,9 +185,9 @@ public:
     ~File_Plot_Data() override;
 
     virtual bool CheckFormat(bool& recognised) = 0;
-    // Not supported by the 2D formats: they answer kGeometryWriteNotSupported
-    // and touch no file.
-    virtual std::int32_t Write(IProgressObserver* observer, Geometry* mesh, bool inches, bool placed) = 0;
+    // Not supported by the 2D formats: kGeometryWriteNotSupported, and no
+    // file is touched.
+    virtual std::int32_t Write(IProgressObserver* observer, Geometry* mesh, bool inches, bool placed);
     virtual std::int32_t Read(IProgressObserver* observer, Plot_Data* data, bool inches) = 0;
 
     const std::string& GetFormatName() const { return formatName_; }

@@ -47,14 +47,6 @@ bool BufferContains(const unsigned char* buffer, const char* text)
     return std::strstr(reinterpret_cast<const char*>(buffer), text) != nullptr;
 }
 
-bool IsFinite(const Facet& f)
-{
-    for (const Point3D& v : f.vertex)
-        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
-            return false;
-    return true;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- File_STL
@@ -230,7 +222,7 @@ std::int32_t File_STLAscii::Read(IProgressObserver* observer, Geometry* mesh,
             }
             if (inches)
                 facet.Scale(25.4);
-            if (badLine != 0 || !IsFinite(facet)) {
+            if (badLine != 0 || !facet.HasFiniteVertices()) {
                 SetStop(badLine, static_cast<std::int64_t>(reader.Position()),
                         FormatText(LoadStr(kStrCoordinateNotFinite), {badWord}));
                 result = kGeometryReadMalformed;
@@ -273,11 +265,7 @@ void File_STLAscii::AppendVector(std::string& out, const char* lead, const Point
 
 std::int32_t File_STLAscii::Write(IProgressObserver* observer, Geometry* mesh, bool inches, bool placed)
 {
-    if (!OpenForWriting())
-        return kGeometryWriteFailed;
-    ProgressReporter progress(observer);
-    BeginWriting(progress, GetFilePath());
-    try {
+    return WriteRecords(observer, [&](ProgressReporter& progress) {
         const std::string& name = mesh->GetName();
         WriteString("solid " + name + "\n");
         const std::int64_t count = mesh->GetNumberOfFacets();
@@ -293,20 +281,12 @@ std::int32_t File_STLAscii::Write(IProgressObserver* observer, Geometry* mesh, b
                 AppendVector(text, "  vertex ", v);
             text += " endloop\nendfacet\n";
             WriteString(text);
-            if (!progress.ReportFraction(static_cast<double>(i), static_cast<double>(count))) {
-                AbandonWrite();
-                return kGeometryWriteCancelled;
-            }
+            if (!progress.ReportFraction(static_cast<double>(i), static_cast<double>(count)))
+                return false;
         }
         WriteString("endsolid " + name + "\n");
-        Close();
-    } catch (const FileError&) {
-        AbandonWrite();
-        progress.Observer().End();
-        return kGeometryWriteFailed;
-    }
-    progress.Finish();
-    return kGeometryWriteDone;
+        return true;
+    });
 }
 
 // ---------------------------------------------------------- File_STLBinary
@@ -418,11 +398,7 @@ std::int32_t File_STLBinary::Read(IProgressObserver* observer, Geometry* mesh,
 
 std::int32_t File_STLBinary::Write(IProgressObserver* observer, Geometry* mesh, bool inches, bool placed)
 {
-    if (!OpenForWriting())
-        return kGeometryWriteFailed;
-    ProgressReporter progress(observer);
-    BeginWriting(progress, GetFilePath());
-    try {
+    return WriteRecords(observer, [&](ProgressReporter& progress) {
         std::string header = std::string("Binary STL-file, by ") + kProductNameWithVersion + " " + kProgramVersion +
                              "\n" + mesh->GetName().substr(0, 40) + "\n";
         if (header.size() < kHeaderSize)
@@ -445,19 +421,11 @@ std::int32_t File_STLBinary::Write(IProgressObserver* observer, Geometry* mesh, 
                 static_cast<float>(facet.vertex[2].y), static_cast<float>(facet.vertex[2].z)};
             std::memcpy(record, values, sizeof values);
             FileBase::Write(record, kRecordSize);
-            if (!progress.ReportFraction(static_cast<double>(i), static_cast<double>(count))) {
-                AbandonWrite();
-                return kGeometryWriteCancelled;
-            }
+            if (!progress.ReportFraction(static_cast<double>(i), static_cast<double>(count)))
+                return false;
         }
-        Close();
-    } catch (const FileError&) {
-        AbandonWrite();
-        progress.Observer().End();
-        return kGeometryWriteFailed;
-    }
-    progress.Finish();
-    return kGeometryWriteDone;
+        return true;
+    });
 }
 
 } // namespace kx

@@ -46,14 +46,6 @@ void ToTransformationMatrix(const VRMLMatrix& m, TransformationMatrix& t)
             t.Set(i, j, m.m[i][j]);
 }
 
-bool IsFinite(const Facet& f)
-{
-    for (const Point3D& v : f.vertex)
-        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
-            return false;
-    return true;
-}
-
 // The twelve triangles of a box: corner signs of x, y, z, then the normal.
 constexpr signed char kBoxTriangles[12][4][3] = {
     {{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {0, 0, -1}},  {{-1, -1, -1}, {1, 1, -1}, {1, -1, -1}, {0, 0, -1}},
@@ -427,7 +419,7 @@ void AddRecordFacets(const Geometry& record, const VRMLMatrix& m, NormalFrom nor
             matrix.TransformNormal(facet.normal.x, facet.normal.y, facet.normal.z);
         else
             facet.ComputeNormal(true);
-        if (!IsFinite(facet))
+        if (!facet.HasFiniteVertices())
             throw std::domain_error(FormatText(LoadStr(kStrCoordinateNotFinite), {"inf"}));
         mesh.AddFacet(facet, true);
     }
@@ -530,6 +522,17 @@ bool File_VRML01::ReadNumbers(std::int64_t& pos, std::int64_t last, int count, d
     }
     pos = field + count;
     read = true;
+    return true;
+}
+
+bool File_VRML01::ReadLengths(std::int64_t& pos, std::int64_t last, double (&target)[3], bool& read)
+{
+    double values[3];
+    if (!ReadNumbers(pos, last, 3, values, read))
+        return false;
+    if (read)
+        for (int k = 0; k < 3; ++k)
+            target[k] = values[k] * kMillimetresPerMetre;
     return true;
 }
 
@@ -705,13 +708,9 @@ bool File_VRML01::ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_
         case kVrmlCenter:
             if (node->centre[0] != 0.0 || node->centre[1] != 0.0 || node->centre[2] != 0.0)
                 return Fail(line, FormatText(LoadStr(kStrVrmlSecondField), {NameOf(pos)}));
-            if (!ReadNumbers(pos, last, 3, values, read))
+            if (!ReadLengths(pos, last, node->centre, read))
                 return false;
-            if (read) {
-                node->hasTransform = true;
-                for (int k = 0; k < 3; ++k)
-                    node->centre[k] = values[k] * kMillimetresPerMetre;
-            }
+            node->hasTransform = node->hasTransform || read;
             break;
         case kVrmlMatrix:
             if (node->hasTransform)
@@ -746,13 +745,9 @@ bool File_VRML01::ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_
         case kVrmlTranslationField:
             if (node->translation[0] != 0.0 || node->translation[1] != 0.0 || node->translation[2] != 0.0)
                 return Fail(line, FormatText(LoadStr(kStrVrmlSecondField), {NameOf(pos)}));
-            if (!ReadNumbers(pos, last, 3, values, read))
+            if (!ReadLengths(pos, last, node->translation, read))
                 return false;
-            if (read) {
-                node->hasTransform = true;
-                for (int k = 0; k < 3; ++k)
-                    node->translation[k] = values[k] * kMillimetresPerMetre;
-            }
+            node->hasTransform = node->hasTransform || read;
             break;
         case kVrmlStringField:
             ReadInfoText(pos, last);
@@ -864,7 +859,6 @@ bool File_VRML02::ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_
     for (; pos <= last; ++pos) {
         const VRMLITEM& token = tokens_[static_cast<std::size_t>(pos)];
         const std::int32_t line = token.line;
-        double values[3];
         bool read = false;
         switch (token.code) {
         case kVrmlCoordinate:
@@ -882,13 +876,9 @@ bool File_VRML02::ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_
                 return false;
             break;
         case kVrmlCenter:
-            if (!ReadNumbers(pos, last, 3, values, read))
+            if (!ReadLengths(pos, last, node->centre, read))
                 return false;
-            if (read) {
-                node->hasTransform = true;
-                for (int k = 0; k < 3; ++k)
-                    node->centre[k] = values[k] * kMillimetresPerMetre;
-            }
+            node->hasTransform = node->hasTransform || read;
             break;
         case kVrmlChildren:
             // A list of nodes; a single node without brackets is taken by
@@ -926,13 +916,9 @@ bool File_VRML02::ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_
                 return false;
             break;
         case kVrmlTranslationField:
-            if (!ReadNumbers(pos, last, 3, values, read))
+            if (!ReadLengths(pos, last, node->translation, read))
                 return false;
-            if (read) {
-                node->hasTransform = true;
-                for (int k = 0; k < 3; ++k)
-                    node->translation[k] = values[k] * kMillimetresPerMetre;
-            }
+            node->hasTransform = node->hasTransform || read;
             break;
         case kVrmlTitle:
             ReadInfoText(pos, last);

@@ -70,6 +70,8 @@ protected:
     // count numbers after the field at pos into values; false when they
     // are not there. A field given by IS is passed over with read false.
     bool ReadNumbers(std::int64_t& pos, std::int64_t last, int count, double* values, bool& read);
+    // Three lengths in metres into target in millimetres.
+    bool ReadLengths(std::int64_t& pos, std::int64_t last, double (&target)[3], bool& read);
     bool ReadAxisAngle(std::int64_t& pos, std::int64_t last, double (&target)[4], bool& read);
     void ReadInfoText(std::int64_t& pos, std::int64_t last);
     std::string_view DefNameBefore(std::int64_t pos) const;

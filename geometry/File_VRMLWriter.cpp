@@ -36,11 +36,6 @@ std::int32_t File_VRML02::Write(IProgressObserver* observer, Geometry* mesh, boo
 
 std::int32_t File_VRML01::WriteMesh(IProgressObserver* observer, Geometry* mesh, bool placed, bool version2)
 {
-    if (!OpenForWriting())
-        return kGeometryWriteFailed;
-    ProgressReporter progress(observer);
-    BeginWriting(progress, GetFilePath());
-
     const std::string producer = std::string(kProductNameWithVersion) + " " + kProgramVersion;
     std::string color;
     for (int shift = 0; shift <= 16; shift += 8) {
@@ -53,7 +48,7 @@ std::int32_t File_VRML01::WriteMesh(IProgressObserver* observer, Geometry* mesh,
     const std::int64_t facetCount = mesh->GetNumberOfFacets();
     const double total = static_cast<double>(vertexCount + facetCount);
 
-    try {
+    return WriteRecords(observer, [&](ProgressReporter& progress) {
         if (version2) {
             WriteString("#VRML V2.0 utf8\n#VRML file by " + producer + "\n\nWorldInfo {\n  title " + name +
                         "\n  info [ \"Produced by " + producer + "\" ]\n}\n\nShape {\n  appearance Appearance {\n"
@@ -78,10 +73,8 @@ std::int32_t File_VRML01::WriteMesh(IProgressObserver* observer, Geometry* mesh,
             AppendFixed(line, p.z / kMillimetresPerMetre, 9);
             line += ",\n";
             WriteString(line);
-            if (!progress.ReportFraction(static_cast<double>(i), total)) {
-                AbandonWrite();
-                return kGeometryWriteCancelled;
-            }
+            if (!progress.ReportFraction(static_cast<double>(i), total))
+                return false;
         }
 
         WriteString(version2 ? "      ] #point\n    } #Coordinate\n    coordIndex [\n"
@@ -97,21 +90,13 @@ std::int32_t File_VRML01::WriteMesh(IProgressObserver* observer, Geometry* mesh,
             AppendInteger(line, facet.index2);
             line += ",-1,\n";
             WriteString(line);
-            if (!progress.ReportFraction(static_cast<double>(vertexCount + i), total)) {
-                AbandonWrite();
-                return kGeometryWriteCancelled;
-            }
+            if (!progress.ReportFraction(static_cast<double>(vertexCount + i), total))
+                return false;
         }
         WriteString(version2 ? "    ] #coordIndex\n    solid FALSE\n  } #IndexedFaceSet\n} #Shape\n"
                              : "    ] #coordIndex\n  } #IndexedFaceSet\n} #Separator\n");
-        Close();
-    } catch (const FileError&) {
-        AbandonWrite();
-        progress.Observer().End();
-        return kGeometryWriteFailed;
-    }
-    progress.Finish();
-    return kGeometryWriteDone;
+        return true;
+    });
 }
 
 } // namespace kx

@@ -4,6 +4,7 @@
 // constants, points, directed 2D points and triangles, with the angle and
 // 2D segment helpers. All are plain values, safe to use on any thread.
 
+#include <cmath>
 #include <cstdint>
 
 namespace kx {
@@ -150,6 +151,15 @@ public:
     {
         for (Point3D& v : vertex)
             v.Scale(f);
+    }
+    // False when a vertex coordinate is infinite or not a number: readers
+    // refuse such a facet rather than poison the mesh's boxes and grids.
+    bool HasFiniteVertices() const
+    {
+        for (const Point3D& v : vertex)
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+                return false;
+        return true;
     }
     void SetZ(double z, bool recompute);
     void SetNormal(double nx, double ny, double nz) { normal.Set(nx, ny, nz); }

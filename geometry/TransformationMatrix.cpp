@@ -39,41 +39,23 @@ Mat4 operator*(const Mat4& a, const Mat4& b)
     return r;
 }
 
-Mat4 RotX(double theta)
+// A turn by theta in the plane of axes i and j, from i toward j, in the
+// row-vector convention.
+Mat4 Turn(int i, int j, double theta)
 {
     Mat4 r = Identity();
     const double c = std::cos(theta);
     const double s = std::sin(theta);
-    r.m[1][1] = c;
-    r.m[1][2] = s;
-    r.m[2][1] = -s;
-    r.m[2][2] = c;
+    r.m[i][i] = c;
+    r.m[i][j] = s;
+    r.m[j][i] = -s;
+    r.m[j][j] = c;
     return r;
 }
 
-Mat4 RotY(double theta)
-{
-    Mat4 r = Identity();
-    const double c = std::cos(theta);
-    const double s = std::sin(theta);
-    r.m[0][0] = c;
-    r.m[0][2] = -s;
-    r.m[2][0] = s;
-    r.m[2][2] = c;
-    return r;
-}
-
-Mat4 RotZ(double theta)
-{
-    Mat4 r = Identity();
-    const double c = std::cos(theta);
-    const double s = std::sin(theta);
-    r.m[0][0] = c;
-    r.m[0][1] = s;
-    r.m[1][0] = -s;
-    r.m[1][1] = c;
-    return r;
-}
+Mat4 RotX(double theta) { return Turn(1, 2, theta); }
+Mat4 RotY(double theta) { return Turn(2, 0, theta); }
+Mat4 RotZ(double theta) { return Turn(0, 1, theta); }
 
 Mat4 Scale(double a, double b, double c)
 {

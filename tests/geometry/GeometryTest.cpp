@@ -87,7 +87,9 @@ TEST(GeometryMeshTest, MergingLooksOnlyAtTheNewestVertices)
         int verticesBetween;
         bool merged;
     };
-    const Case cases[] = {{0, true}, {Geometry::kMergeWindow - 1, true}, {Geometry::kMergeWindow, false}};
+    // The window is the newest 200 vertices, a figure the readers' speed and
+    // the vertex counts of loaded files depend on.
+    const Case cases[] = {{0, true}, {199, true}, {200, false}};
     for (const Case& c : cases) {
         Geometry mesh;
         mesh.AddVertex(-5, -5, -5, true);
