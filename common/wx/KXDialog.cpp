@@ -1,0 +1,86 @@
+#include "common/wx/KXDialog.h"
+
+#include <wx/sizer.h>
+#include <wx/xml/xml.h>
+#include <wx/xrc/xmlres.h>
+
+#include "common/wx/DialogTemplates.h"
+#include "common/wx/WindowPlacement.h"
+
+namespace kx {
+
+CKXDialog::CKXDialog() = default;
+
+CKXDialog::CKXDialog(const wxString& templateName, wxWindow* parent)
+    : m_templateName(templateName), m_templateParent(parent)
+{
+}
+
+CKXDialog::~CKXDialog()
+{
+    RememberPlacement();
+}
+
+int CKXDialog::DoModal()
+{
+    if (!GetHandle() && (m_templateName.empty() || !MakeFromTemplate(m_templateName, m_templateParent)))
+        return -1;
+    m_placementUnsaved = true;
+    const int result = ShowModal();
+    RememberPlacement();
+    return result;
+}
+
+bool CKXDialog::Create(const wxString& templateName, wxWindow* parent)
+{
+    if (GetHandle() || !MakeFromTemplate(templateName, parent))
+        return false;
+    m_templateName = templateName;
+    m_templateParent = parent;
+    m_placementUnsaved = true;
+    return true;
+}
+
+bool CKXDialog::Destroy()
+{
+    RememberPlacement();
+    return wxDialog::Destroy();
+}
+
+bool CKXDialog::OnInitDialog()
+{
+    if (m_placementName)
+        RestoreWindowPlacement(this, m_placementName);
+    return true;
+}
+
+bool CKXDialog::MakeFromTemplate(const wxString& templateName, wxWindow* parent)
+{
+    wxXmlResource* resources = FindTemplate(templateName, "wxDialog");
+    if (!resources || !resources->LoadDialog(this, parent, templateName))
+        return false;
+    // The font changes the size of every control, so the layout the template
+    // loader computed is redone, and a centred template is centred again.
+    ApplyDialogFont(this);
+    if (wxSizer* sizer = GetSizer()) {
+        SetMinSize(wxDefaultSize);
+        sizer->SetSizeHints(this);
+    }
+    const wxXmlNode* node = resources->GetResourceNode(templateName);
+    for (const wxXmlNode* child = node ? node->GetChildren() : nullptr; child; child = child->GetNext())
+        if (child->GetName() == "centered" && child->GetNodeContent().Trim().Trim(false) == "1")
+            Centre();
+    OnInitDialog();
+    return true;
+}
+
+void CKXDialog::RememberPlacement()
+{
+    if (!m_placementUnsaved || !GetHandle())
+        return;
+    m_placementUnsaved = false;
+    if (m_placementName)
+        SaveWindowPlacement(this, m_placementName);
+}
+
+} // namespace kx

@@ -1,0 +1,215 @@
+#include "common/wx/WxUserInterface.h"
+
+#include <algorithm>
+#include <exception>
+#include <future>
+#include <type_traits>
+
+#include <wx/app.h>
+#include <wx/display.h>
+#include <wx/msgdlg.h>
+#include <wx/richmsgdlg.h>
+#include <wx/settings.h>
+#include <wx/thread.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
+
+#include "common/Texts.h"
+
+namespace kx {
+namespace {
+
+// Runs f on the UI thread and returns its result; a worker thread waits.
+template <class F>
+auto OnUiThread(F f) -> std::invoke_result_t<F>
+{
+    using Result = std::invoke_result_t<F>;
+    if (wxIsMainThread() || !wxTheApp)
+        return f();
+    std::promise<Result> done;
+    std::future<Result> answer = done.get_future();
+    wxTheApp->CallAfter([&done, &f] {
+        try {
+            done.set_value(f());
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    return answer.get();
+}
+
+// One button of a box: the wx id it answers with and the button it stands
+// for.
+struct Choice {
+    int wxId;
+    int button;
+};
+
+// How a button set of the style is shown with the buttons wx offers.
+struct ButtonSet {
+    long flags;
+    Choice choices[3];
+    // The answer when the box was closed in a way none of its buttons
+    // stands for (Escape or the close box on a box without Cancel).
+    int otherwise;
+};
+
+ButtonSet ButtonsOf(unsigned style)
+{
+    switch (style & kMsgButtonsMask) {
+    case kMsgOkCancel:
+        return {wxOK | wxCANCEL, {{wxID_OK, kButtonOk}, {wxID_CANCEL, kButtonCancel}, {}}, kButtonCancel};
+    case kMsgAbortRetryIgnore:
+        return {wxYES_NO | wxCANCEL,
+                {{wxID_YES, kButtonAbort}, {wxID_NO, kButtonRetry}, {wxID_CANCEL, kButtonIgnore}},
+                kButtonIgnore};
+    case kMsgYesNoCancel:
+        return {wxYES_NO | wxCANCEL,
+                {{wxID_YES, kButtonYes}, {wxID_NO, kButtonNo}, {wxID_CANCEL, kButtonCancel}},
+                kButtonCancel};
+    case kMsgYesNo:
+        return {wxYES_NO, {{wxID_YES, kButtonYes}, {wxID_NO, kButtonNo}, {}}, kButtonNo};
+    case kMsgRetryCancel:
+        return {wxOK | wxCANCEL, {{wxID_OK, kButtonRetry}, {wxID_CANCEL, kButtonCancel}, {}}, kButtonCancel};
+    default:
+        return {wxOK, {{wxID_OK, kButtonOk}, {}, {}}, kButtonOk};
+    }
+}
+
+long IconOf(unsigned style)
+{
+    switch (style & kMsgIconMask) {
+    case kMsgIconError:
+        return wxICON_ERROR;
+    case kMsgIconQuestion:
+        return wxICON_QUESTION;
+    case kMsgIconWarning:
+        return wxICON_WARNING;
+    case kMsgIconInformation:
+        return wxICON_INFORMATION;
+    default:
+        return wxICON_NONE;
+    }
+}
+
+long DefaultFlagOf(const ButtonSet& set, unsigned style)
+{
+    const int button = DefaultButton(style);
+    for (const Choice& choice : set.choices) {
+        if (choice.button != button)
+            continue;
+        switch (choice.wxId) {
+        case wxID_NO:
+            return wxNO_DEFAULT;
+        case wxID_CANCEL:
+            return wxCANCEL_DEFAULT;
+        default:
+            return 0; // OK and Yes are wx's own defaults
+        }
+    }
+    return 0;
+}
+
+// Texts of the buttons wx has no stock label for.
+constexpr unsigned kAbortText = 2600;
+constexpr unsigned kRetryText = 2601;
+constexpr unsigned kIgnoreText = 2602;
+
+wxString Text(unsigned id)
+{
+    return wxString::FromUTF8(LoadStr(id));
+}
+
+// Runs box (a wxMessageDialog or a wxRichMessageDialog made with
+// WxFlags(style)) and returns the button it was closed with.
+int RunBox(wxMessageDialogBase& box, unsigned style)
+{
+    const ButtonSet set = ButtonsOf(style);
+    switch (style & kMsgButtonsMask) {
+    case kMsgAbortRetryIgnore:
+        box.SetYesNoCancelLabels(Text(kAbortText), Text(kRetryText), Text(kIgnoreText));
+        break;
+    case kMsgRetryCancel:
+        box.SetOKCancelLabels(Text(kRetryText), wxMessageDialogBase::ButtonLabel(wxID_CANCEL));
+        break;
+    default:
+        break;
+    }
+    const int result = box.ShowModal();
+    for (const Choice& choice : set.choices)
+        if (choice.button != 0 && choice.wxId == result)
+            return choice.button;
+    return set.otherwise;
+}
+
+long WxFlags(unsigned style)
+{
+    const ButtonSet set = ButtonsOf(style);
+    return set.flags | IconOf(style) | DefaultFlagOf(set, style) | wxCENTRE;
+}
+
+// The check-box box is wx's own drawing, which shows no icon when it is
+// given none (and rejects wxICON_NONE).
+long RichFlags(unsigned style)
+{
+    return WxFlags(style) & ~wxICON_NONE;
+}
+
+} // namespace
+
+wxWindow* GetMessageOwnerWindow()
+{
+    static wxWeakRef<wxWindow> owner;
+    if (owner)
+        return owner;
+    wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (!main)
+        return nullptr;
+    wxWindow* root = wxGetTopLevelParent(main);
+    while (root && root->GetParent())
+        root = wxGetTopLevelParent(root->GetParent());
+    owner = root;
+    return root;
+}
+
+int WxUserInterface::ShowMessage(const std::string& text, const std::string& caption,
+                                 unsigned style)
+{
+    return OnUiThread([&] {
+        wxMessageDialog box(GetMessageOwnerWindow(), wxString::FromUTF8(text),
+                            wxString::FromUTF8(caption), WxFlags(style));
+        return RunBox(box, style);
+    });
+}
+
+int WxUserInterface::MessageBoxWithDontShowAgain(const std::string& text,
+                                                 const std::string& caption, unsigned style,
+                                                 bool& checked, const std::string& checkText)
+{
+    return OnUiThread([&] {
+        wxRichMessageDialog box(GetMessageOwnerWindow(), wxString::FromUTF8(text),
+                                wxString::FromUTF8(caption), RichFlags(style));
+        box.ShowCheckBox(wxString::FromUTF8(checkText), checked);
+        const int button = RunBox(box, style);
+        checked = box.IsCheckBoxChecked();
+        return button;
+    });
+}
+
+ScreenMetrics WxUserInterface::GetScreenMetrics()
+{
+    return OnUiThread([] {
+        ScreenMetrics metrics;
+        if (wxDisplay::GetCount() == 0)
+            return metrics;
+        const wxRect area = wxDisplay(0u).GetClientArea();
+        metrics.width = area.GetWidth();
+        metrics.height = area.GetHeight();
+        // The desktop tells a frame's width only for a window it decorates.
+        metrics.frameWidth =
+            std::max(0, wxSystemSettings::GetMetric(wxSYS_FRAMESIZE_X, GetMessageOwnerWindow()));
+        return metrics;
+    });
+}
+
+} // namespace kx

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "common/UserInterface.h"
+
+class wxWindow;
+
+// The on-screen user interface: message boxes owned by the main window, the
+// message box with a don't-show-again check box, and the screen's metrics.
+// Calls from a worker thread are carried out on the UI thread; the worker
+// waits there for the answer. Install with SetUserInterface.
+namespace kx {
+
+// The owner of every message box: the root owner of the application's top
+// window, kept once found for as long as that window lives; null when there
+// is no window.
+wxWindow* GetMessageOwnerWindow();
+
+class WxUserInterface : public UserInterface {
+public:
+    int ShowMessage(const std::string& text, const std::string& caption, unsigned style) override;
+    // The check box lies below the text.
+    int MessageBoxWithDontShowAgain(const std::string& text, const std::string& caption,
+                                    unsigned style, bool& checked,
+                                    const std::string& checkText) override;
+    // The main display's work area; the frame width from the desktop, 0 when
+    // it does not tell.
+    ScreenMetrics GetScreenMetrics() override;
+};
+
+} // namespace kx

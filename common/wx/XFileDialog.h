@@ -1,0 +1,31 @@
+#pragma once
+
+#include <wx/filedlg.h>
+
+// The file open and save dialog of the kernel.
+namespace kx {
+
+class XFileDialog : public wxFileDialog {
+public:
+    // open: an open dialog, else a save dialog. fileName may hold a folder.
+    // flags: wxFD_OVERWRITE_PROMPT, wxFD_FILE_MUST_EXIST, wxFD_MULTIPLE.
+    // filter: "text|patterns|text|patterns||" (the trailing empty pair may
+    // be left out); patterns are separated by ';'.
+    XFileDialog(bool open, const wxString& defaultExtension = wxString(),
+                const wxString& fileName = wxString(), long flags = 0,
+                const wxString& filter = wxString(), wxWindow* parent = nullptr);
+
+    // The chosen file, with the default extension added when its name has
+    // none.
+    wxString GetPathName() const;
+
+    // filter in the form wx takes: without the closing empty pair.
+    static wxString WxWildcard(const wxString& filter);
+    // path with .extension added when its name has no extension.
+    static wxString WithDefaultExtension(const wxString& path, const wxString& extension);
+
+private:
+    wxString m_defaultExtension;
+};
+
+} // namespace kx

@@ -1,0 +1,247 @@
+#include "harness/GuiTest.h"
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+// The embedded templates the tests use as the built-in ones.
+void KxInitTestTemplates();
+
+namespace kxtest {
+namespace {
+
+// Keeps the stack of modal dialogs on screen. Every dialog is let through.
+class ModalWatcher : public wxModalDialogHook {
+public:
+    int Enter(wxDialog* dialog) override
+    {
+        stack_.push_back(dialog);
+        ++entered_;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        for (auto it = stack_.begin(); it != stack_.end(); ++it)
+            if (*it == dialog) {
+                stack_.erase(it);
+                break;
+            }
+    }
+    wxDialog* Top() const { return stack_.empty() ? nullptr : stack_.back(); }
+    int Entered() const { return entered_; }
+
+private:
+    std::vector<wxDialog*> stack_;
+    int entered_ = 0;
+};
+
+ModalWatcher* g_watcher = nullptr;
+int g_loggedErrors = 0;
+
+// Writes log messages to standard error and counts errors and warnings.
+class RecordingLog : public wxLog {
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override
+    {
+        if (level <= wxLOG_Warning)
+            ++g_loggedErrors;
+        std::fprintf(stderr, "%s\n", static_cast<const char*>(text.utf8_str()));
+    }
+};
+
+// Runs one round of event handling, waiting a little for an event when there
+// is nothing to do, so that polling does not spin.
+void HandleEvents()
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop && loop->IsYielding()) {
+        // A nested modal loop started from inside a yield: wxYield would
+        // refuse to run, so dispatch directly.
+        wxTheApp->ProcessPendingEvents();
+        loop->DispatchTimeout(10);
+        return;
+    }
+    wxYield();
+    if (loop)
+        loop->DispatchTimeout(5);
+}
+
+class GuiTestApp : public wxApp {
+public:
+    bool OnInit() override
+    {
+        SetExitOnFrameDelete(false);
+        delete wxLog::SetActiveTarget(new RecordingLog);
+        KxInitTestTemplates();
+        watcher_.Register();
+        g_watcher = &watcher_;
+        return true;
+    }
+
+    // The tests run inside the main loop, started and left through CallAfter.
+    int OnRun() override
+    {
+        CallAfter([this] {
+            result_ = RUN_ALL_TESTS();
+            ExitMainLoop();
+        });
+        wxApp::OnRun();
+        return result_;
+    }
+
+    // A failed wx assertion would otherwise open a box nobody answers.
+    void OnAssertFailure(const wxChar* file, int line, const wxChar* function,
+                         const wxChar* condition, const wxChar* message) override
+    {
+        ADD_FAILURE() << "wx assertion failed in " << wxString(function) << " at "
+                      << wxString(file) << ":" << line << ": " << wxString(condition) << " "
+                      << wxString(message);
+    }
+
+    int OnExit() override
+    {
+        g_watcher = nullptr;
+        return wxApp::OnExit();
+    }
+
+private:
+    ModalWatcher watcher_;
+    int result_ = 1;
+};
+
+} // namespace
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        HandleEvents();
+    }
+    return true;
+}
+
+int LoggedErrors()
+{
+    return g_loggedErrors;
+}
+
+wxDialog* ActiveModalDialog()
+{
+    return g_watcher ? g_watcher->Top() : nullptr;
+}
+
+int ModalDialogsEntered()
+{
+    return g_watcher ? g_watcher->Entered() : 0;
+}
+
+bool WaitUntilDrawn(wxWindow* window)
+{
+    bool drawn = false;
+    auto mark = [&drawn](wxPaintEvent& event) {
+        drawn = true;
+        event.Skip();
+    };
+    window->Bind(wxEVT_PAINT, mark);
+    window->Refresh();
+    const bool ok = WaitFor([&] { return drawn; });
+    window->Unbind(wxEVT_PAINT, mark);
+    return ok;
+}
+
+bool ShowAndWait(wxWindow* window)
+{
+    window->Show();
+    return WaitUntilDrawn(window);
+}
+
+int RunModal(const std::function<int()>& showModal, const std::function<void(wxDialog&)>& script)
+{
+    wxTimer timer;
+    bool ran = false;
+    const auto start = std::chrono::steady_clock::now();
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxDialog* dialog = ActiveModalDialog();
+        if (!dialog || !dialog->IsShown()) {
+            if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kWaitMs))
+                timer.StartOnce(20);
+            return;
+        }
+        ran = true;
+        if (WaitUntilDrawn(dialog))
+            script(*dialog);
+        else
+            ADD_FAILURE() << "the modal dialog was never drawn";
+        if (ActiveModalDialog() == dialog && dialog->IsModal())
+            dialog->CallAfter([dialog] {
+                if (dialog->IsModal())
+                    dialog->EndModal(kLeftRunning);
+            });
+    });
+    timer.StartOnce(20);
+    const int result = showModal();
+    timer.Stop();
+    EXPECT_TRUE(ran) << "no modal dialog came on screen";
+    return result;
+}
+
+void MoveTo(wxWindow* window, const wxPoint& clientPoint)
+{
+    const wxPoint target = window->ClientToScreen(clientPoint);
+    wxUIActionSimulator sim;
+    sim.MouseMove(target);
+    EXPECT_TRUE(WaitFor([&] { return wxGetMousePosition() == target; }))
+        << "the pointer did not reach " << target.x << "," << target.y;
+}
+
+void ClickAt(wxWindow* window, const wxPoint& clientPoint)
+{
+    MoveTo(window, clientPoint);
+    wxUIActionSimulator sim;
+    sim.MouseClick();
+}
+
+void Click(wxWindow* window)
+{
+    const wxSize size = window->GetClientSize();
+    ClickAt(window, wxPoint(size.x / 2, size.y / 2));
+}
+
+bool ClickAndType(wxTextCtrl* field, const wxString& text)
+{
+    Click(field);
+    if (!WaitFor([&] { return field->HasFocus(); }))
+        return false;
+    wxUIActionSimulator sim;
+    sim.Text(text.utf8_str());
+    return WaitFor([&] { return field->GetValue().EndsWith(text); });
+}
+
+void PressKey(int keycode, int modifiers)
+{
+    wxUIActionSimulator sim;
+    sim.Char(keycode, modifiers);
+}
+
+} // namespace kxtest
+
+int main(int argc, char** argv)
+{
+    // gtest takes its own options first, so wx never sees them.
+    testing::InitGoogleTest(&argc, argv);
+    wxApp::SetInstance(new kxtest::GuiTestApp);
+    return wxEntry(argc, argv);
+}

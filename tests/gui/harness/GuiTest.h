@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+
+#include <wx/defs.h>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+class wxDialog;
+class wxTextCtrl;
+class wxWindow;
+
+// The GUI test harness. Every GUI test executable runs its tests inside the
+// main loop of a test application on an X server of its own; mouse and
+// keyboard go through the X server (wxUIActionSimulator), so the events take
+// the same way as a user's. Nothing here sleeps for a fixed time: every wait
+// polls its condition until a generous time limit.
+namespace kxtest {
+
+inline constexpr int kWaitMs = 20000;
+
+// Handles events until done() holds or timeoutMs passed; true when it holds.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = kWaitMs);
+
+// Errors and warnings logged through wxLog so far. The test application
+// writes them to standard error instead of showing message boxes.
+int LoggedErrors();
+
+// The innermost modal dialog on screen (entered and not yet left), or null.
+wxDialog* ActiveModalDialog();
+// How many modal dialogs have been entered since the program started
+// (message boxes included).
+int ModalDialogsEntered();
+
+// Calls showModal, which runs a modal dialog, and runs script inside that
+// dialog's modal loop once the dialog has been drawn on screen (a one-shot
+// timer armed before the dialog opens). When the script leaves the dialog
+// running, it is ended with kLeftRunning through CallAfter, so a failed
+// check never leaves a loop behind. Returns what showModal returned; a
+// dialog that never came on screen fails the test.
+inline constexpr int kLeftRunning = wxID_ABORT;
+int RunModal(const std::function<int()>& showModal, const std::function<void(wxDialog&)>& script);
+
+// Shows a window and waits until it has been drawn.
+bool ShowAndWait(wxWindow* window);
+// Waits until the window has been drawn (again).
+bool WaitUntilDrawn(wxWindow* window);
+
+// Moves the pointer to a point of window (client coordinates) and waits
+// until it is there.
+void MoveTo(wxWindow* window, const wxPoint& clientPoint);
+// Moves the pointer there and clicks the left button.
+void ClickAt(wxWindow* window, const wxPoint& clientPoint);
+// Clicks the middle of window.
+void Click(wxWindow* window);
+// Clicks the middle of the field, waits for it to take the focus and types
+// text; true when the field then ends with text.
+bool ClickAndType(wxTextCtrl* field, const wxString& text);
+// Presses and releases a key (wxKeyCode or a character) with modifiers.
+void PressKey(int keycode, int modifiers = wxMOD_NONE);
+
+} // namespace kxtest
