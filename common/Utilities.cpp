@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/AsciiCase.h"
+
 extern char** environ;
 
 namespace kx {
@@ -45,17 +47,7 @@ namespace {
 
 bool IsEnglish(std::string_view language)
 {
-    constexpr std::string_view kEnglish = "english";
-    if (language.size() != kEnglish.size())
-        return false;
-    for (std::size_t i = 0; i < language.size(); ++i) {
-        char c = language[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != kEnglish[i])
-            return false;
-    }
-    return true;
+    return EqualsIgnoringCase(language, "english");
 }
 
 } // namespace

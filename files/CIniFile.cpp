@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/AsciiCase.h"
 #include "common/FileBase.h"
 #include "common/NumberText.h"
 
@@ -22,17 +23,6 @@ std::string_view Trim(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
-// Only A to Z fold: bytes above 127 are left alone, whatever the process
-// locale, so the same file finds the same keys everywhere.
-std::string Lower(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return result;
-}
-
 } // namespace
 
 CIniFile::CIniFile() = default;
@@ -46,7 +36,7 @@ CIniFile::~CIniFile()
 
 CIniFile::IniSection* CIniFile::FindSection(const std::string& name, bool create)
 {
-    std::string lowered = Lower(name);
+    std::string lowered = AsciiLowerCopy(name);
     if (auto it = sectionsByName_.find(lowered); it != sectionsByName_.end())
         return it->second;
     if (!create)
@@ -87,7 +77,7 @@ const std::string* CIniFile::FindValue(const std::string& section, const std::st
     IniSection* found = FindSection(section, false);
     if (!found)
         return nullptr;
-    auto it = found->values.find(Lower(key));
+    auto it = found->values.find(AsciiLowerCopy(key));
     return it == found->values.end() ? nullptr : &it->second;
 }
 
@@ -143,7 +133,7 @@ void CIniFile::SetDouble(std::string section, std::string key, double value)
 void CIniFile::SetString(std::string section, std::string key, std::string value)
 {
     IniSection* found = FindSection(section, true);
-    auto [it, inserted] = found->values.insert_or_assign(Lower(key), std::move(value));
+    auto [it, inserted] = found->values.insert_or_assign(AsciiLowerCopy(key), std::move(value));
     if (inserted)
         found->keyOrder.push_back(std::move(key));
 }
@@ -241,7 +231,7 @@ void CIniFile::ToString(std::string& text) const
         for (const std::string& key : section->keyOrder) {
             text += Trim(key);
             text += " = ";
-            text += Trim(section->values.at(Lower(key)));
+            text += Trim(section->values.at(AsciiLowerCopy(key)));
             text += kLineEnd;
         }
     }

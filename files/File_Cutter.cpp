@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "common/AsciiCase.h"
 #include "common/Utilities.h"
 #include "model/Cutter.h"
 
@@ -13,17 +14,7 @@ namespace {
 // begins with true in any case reads as true.
 bool ReadsAsTrue(const std::string& value)
 {
-    static constexpr std::string_view kTrue = "TRUE";
-    if (value.size() < kTrue.size())
-        return false;
-    for (std::size_t i = 0; i < kTrue.size(); ++i) {
-        char c = value[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != kTrue[i])
-            return false;
-    }
-    return true;
+    return StartsWithIgnoringCase(value, "true");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <unordered_map>
 
+#include "common/AsciiCase.h"
 #include "common/NumberText.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
@@ -15,14 +16,6 @@
 namespace kx {
 
 namespace {
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 // The white space the store trims around lines, keys and values.
 bool IsBlank(char c)
@@ -80,37 +73,13 @@ std::string File_ToolBase::GetFileTitle() const
     return store_.GetFileTitle();
 }
 
-namespace {
-
-// -1, 0 or 1 as a's name sorts before, with or after b's, without regard to
-// case (bytes above 127 compare as they are).
-int CompareNames(const std::string& a, const std::string& b)
-{
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char ca = static_cast<unsigned char>(a[i]);
-        unsigned char cb = static_cast<unsigned char>(b[i]);
-        if (ca >= 'A' && ca <= 'Z')
-            ca = static_cast<unsigned char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z')
-            cb = static_cast<unsigned char>(cb - 'A' + 'a');
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    if (a.size() == b.size())
-        return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
-
-} // namespace
-
 bool File_ToolBase::IsNameLess(const File_ToolBase& other) const
 {
     if (!tool_)
         return true;
     if (!other.tool_)
         return false;
-    return CompareNames(tool_->GetName(), other.tool_->GetName()) < 0;
+    return CompareIgnoringCase(tool_->GetName(), other.tool_->GetName()) < 0;
 }
 
 bool File_ToolBase::IsNameGreater(const File_ToolBase& other) const
@@ -119,7 +88,7 @@ bool File_ToolBase::IsNameGreater(const File_ToolBase& other) const
         return false;
     if (!other.tool_)
         return true;
-    return CompareNames(tool_->GetName(), other.tool_->GetName()) > 0;
+    return CompareIgnoringCase(tool_->GetName(), other.tool_->GetName()) > 0;
 }
 
 double File_ToolBase::ProgramVersion()
@@ -184,7 +153,7 @@ const std::string* File_ToolBase::RawValue(const std::string& section, const std
     CIniFile::IniSection* found = store_.FindSection(section, false);
     if (!found)
         return nullptr;
-    auto it = found->values.find(Lower(key));
+    auto it = found->values.find(AsciiLowerCopy(key));
     return it == found->values.end() ? nullptr : &it->second;
 }
 
@@ -244,8 +213,8 @@ int File_ToolBase::FindMalformedLine() const
 int File_ToolBase::LineOfKey(const std::string& section, const std::string& key) const
 {
     std::ifstream in(NativePath(), std::ios::binary);
-    const std::string wantedSection = Lower(section);
-    const std::string wantedKey = Lower(key);
+    const std::string wantedSection = AsciiLowerCopy(section);
+    const std::string wantedKey = AsciiLowerCopy(key);
     std::string currentSection;
     std::string line;
     int number = 0;
@@ -258,12 +227,12 @@ int File_ToolBase::LineOfKey(const std::string& section, const std::string& key)
         if (trimmed.empty() || trimmed.front() == ';')
             continue;
         if (IsSectionHeader(trimmed)) {
-            currentSection = Lower(trimmed.substr(1, trimmed.size() - 2));
+            currentSection = AsciiLowerCopy(trimmed.substr(1, trimmed.size() - 2));
             continue;
         }
         const std::size_t equals = trimmed.find('=');
         if (equals != std::string::npos && currentSection == wantedSection &&
-            Lower(Trim(trimmed.substr(0, equals))) == wantedKey)
+            AsciiLowerCopy(Trim(trimmed.substr(0, equals))) == wantedKey)
             found = number;
     }
     return found;
@@ -295,18 +264,18 @@ bool File_ToolBase::EndWrite()
             continue;
         std::unordered_map<std::string, std::string> written;
         for (const std::string& key : section->keyOrder)
-            written.emplace(Lower(key), key);
+            written.emplace(AsciiLowerCopy(key), key);
         std::vector<std::string> order;
         order.reserve(section->keyOrder.size());
         for (const std::string& key : oldOrder) {
-            auto it = written.find(Lower(key));
+            auto it = written.find(AsciiLowerCopy(key));
             if (it != written.end()) {
                 order.push_back(it->second);
                 written.erase(it);
             }
         }
         for (const std::string& key : section->keyOrder)
-            if (written.count(Lower(key)))
+            if (written.count(AsciiLowerCopy(key)))
                 order.push_back(key);
         section->keyOrder = std::move(order);
     }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "common/AsciiCase.h"
 #include "common/NumberText.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
@@ -20,17 +21,6 @@ std::string WithSeparator(std::string folder)
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
         folder += '/';
     return folder;
-}
-
-bool EndsWithIgnoringCase(const std::string& text, const std::string& end)
-{
-    if (text.size() < end.size())
-        return false;
-    return std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
-                      [](char a, char b) {
-                          auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-                          return lower(a) == lower(b);
-                      });
 }
 
 // The file names of the folder that end in the extension, in name order so

@@ -90,6 +90,17 @@ char* Fail(char* buffer, std::size_t size)
     return nullptr;
 }
 
+// Feed rates and spindle speeds: no sign option, no zero skipping and no
+// negative-zero rule, only the decimal character.
+char* FormatRate(double value, int positions, int decimals, char decimalCharacter, char* buffer, std::size_t size)
+{
+    NcText number;
+    if (!PrintFixed(value, positions, decimals, false, number))
+        return Fail(buffer, size);
+    ApplyDecimalCharacter(number, decimalCharacter);
+    return Deliver(number, buffer, size);
+}
+
 } // namespace
 
 PostProcessor::PostProcessor()
@@ -336,22 +347,14 @@ char* PostProcessor::FormatA(double value, char* buffer, std::size_t size) const
 
 char* PostProcessor::FormatFeedrate(double value, char* buffer, std::size_t size) const
 {
-    NcText number;
-    if (!PrintFixed(value * fields_.FeedrateFactor, fields_.FeedrateNumberOfPositions,
-                    fields_.FeedrateNumberOfDecimals, false, number))
-        return Fail(buffer, size);
-    ApplyDecimalCharacter(number, fields_.DecimalCharacter);
-    return Deliver(number, buffer, size);
+    return FormatRate(value * fields_.FeedrateFactor, fields_.FeedrateNumberOfPositions,
+                      fields_.FeedrateNumberOfDecimals, fields_.DecimalCharacter, buffer, size);
 }
 
 char* PostProcessor::FormatSpindlespeed(int value, char* buffer, std::size_t size) const
 {
-    NcText number;
-    if (!PrintFixed(value * fields_.SpindlespeedFactor, fields_.SpindlespeedNumberOfPositions,
-                    fields_.SpindlespeedNumberOfDecimals, false, number))
-        return Fail(buffer, size);
-    ApplyDecimalCharacter(number, fields_.DecimalCharacter);
-    return Deliver(number, buffer, size);
+    return FormatRate(value * fields_.SpindlespeedFactor, fields_.SpindlespeedNumberOfPositions,
+                      fields_.SpindlespeedNumberOfDecimals, fields_.DecimalCharacter, buffer, size);
 }
 
 void PostProcessor::CopyFrom(const PostProcessor& other)

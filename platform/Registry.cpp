@@ -886,16 +886,53 @@ RegError RegCreateKey(const RegKey& parent, std::string_view subPath, RegKey& re
     return error;
 }
 
-RegError RegQueryValue(const RegKey& key, std::string_view name, RegType& type,
-                       std::vector<unsigned char>& data)
+namespace {
+
+// Runs read(k) on the open key's node; NotFound when the key is closed or has
+// been deleted since it was opened.
+template <class Read>
+RegError ReadKey(const RegKey& key, Read read)
 {
     if (!key.IsOpen())
         return RegError::NotFound;
     return RegistryAccess::Read(key.Root(), [&](Key& tree) {
         Key* k = Walk(tree, key.Names());
-        if (!k)
-            return RegError::NotFound;
-        const Value* v = k->FindValue(name);
+        return k ? read(*k) : RegError::NotFound;
+    });
+}
+
+// The same for a change: change(k, changed) sets changed when it altered the
+// tree, so that only a real change is written.
+template <class Change>
+RegError ChangeKey(const RegKey& key, Change change)
+{
+    if (!key.IsOpen())
+        return RegError::NotFound;
+    return RegistryAccess::Change(key.Root(), [&](Key& tree, bool& changed) {
+        Key* k = Walk(tree, key.Names());
+        return k ? change(*k, changed) : RegError::NotFound;
+    });
+}
+
+// The value's bytes when its type is one that accepts; TypeMismatch else.
+template <class Accepts>
+RegError QueryValueOfType(const RegKey& key, std::string_view name, Accepts accepts,
+                          std::vector<unsigned char>& data)
+{
+    RegType type;
+    const RegError error = RegQueryValue(key, name, type, data);
+    if (error != RegError::Ok)
+        return error;
+    return accepts(type) ? RegError::Ok : RegError::TypeMismatch;
+}
+
+} // namespace
+
+RegError RegQueryValue(const RegKey& key, std::string_view name, RegType& type,
+                       std::vector<unsigned char>& data)
+{
+    return ReadKey(key, [&](Key& k) {
+        const Value* v = k.FindValue(name);
         if (!v)
             return RegError::NotFound;
         type = v->type;
@@ -907,18 +944,13 @@ RegError RegQueryValue(const RegKey& key, std::string_view name, RegType& type,
 RegError RegSetValue(const RegKey& key, std::string_view name, RegType type,
                      std::span<const unsigned char> data)
 {
-    if (!key.IsOpen())
-        return RegError::NotFound;
     if (name.size() > kMaxValueNameLength)
         return RegError::InvalidName;
-    return RegistryAccess::Change(key.Root(), [&](Key& tree, bool& changed) {
-        Key* k = Walk(tree, key.Names());
-        if (!k)
-            return RegError::NotFound;
-        Value* v = k->FindValue(name);
+    return ChangeKey(key, [&](Key& k, bool& changed) {
+        Value* v = k.FindValue(name);
         if (!v) {
-            k->values.push_back(Value{std::string(name), type, {}});
-            v = &k->values.back();
+            k.values.push_back(Value{std::string(name), type, {}});
+            v = &k.values.back();
         } else if (v->type == type && std::equal(v->data.begin(), v->data.end(), data.begin(), data.end())) {
             return RegError::Ok;
         }
@@ -931,13 +963,11 @@ RegError RegSetValue(const RegKey& key, std::string_view name, RegType type,
 
 RegError RegQueryString(const RegKey& key, std::string_view name, std::string& text)
 {
-    RegType type;
     std::vector<unsigned char> data;
-    const RegError error = RegQueryValue(key, name, type, data);
+    const RegError error = QueryValueOfType(
+        key, name, [](RegType type) { return type == RegType::Sz || type == RegType::ExpandSz; }, data);
     if (error != RegError::Ok)
         return error;
-    if (type != RegType::Sz && type != RegType::ExpandSz)
-        return RegError::TypeMismatch;
     const auto end = std::find(data.begin(), data.end(), 0);
     text.assign(data.begin(), end);
     return RegError::Ok;
@@ -952,13 +982,11 @@ RegError RegSetString(const RegKey& key, std::string_view name, std::string_view
 
 RegError RegQueryMultiString(const RegKey& key, std::string_view name, std::vector<std::string>& texts)
 {
-    RegType type;
     std::vector<unsigned char> data;
-    const RegError error = RegQueryValue(key, name, type, data);
+    const RegError error =
+        QueryValueOfType(key, name, [](RegType type) { return type == RegType::MultiSz; }, data);
     if (error != RegError::Ok)
         return error;
-    if (type != RegType::MultiSz)
-        return RegError::TypeMismatch;
     texts.clear();
     auto it = data.begin();
     while (it != data.end() && *it != 0) {
@@ -987,12 +1015,11 @@ namespace {
 template <class T>
 RegError QueryNumber(const RegKey& key, std::string_view name, RegType wanted, T& value)
 {
-    RegType type;
     std::vector<unsigned char> data;
-    const RegError error = RegQueryValue(key, name, type, data);
+    const RegError error = QueryValueOfType(key, name, [&](RegType type) { return type == wanted; }, data);
     if (error != RegError::Ok)
         return error;
-    if (type != wanted || data.size() != sizeof(T))
+    if (data.size() != sizeof(T))
         return RegError::TypeMismatch;
     T n = 0;
     for (std::size_t i = 0; i < sizeof(T); ++i)
@@ -1034,13 +1061,12 @@ RegError RegSetQword(const RegKey& key, std::string_view name, std::uint64_t val
 
 RegError RegQueryBinary(const RegKey& key, std::string_view name, std::vector<unsigned char>& data)
 {
-    RegType type;
+    // Read aside, so that a failed query leaves the caller's data as it was.
     std::vector<unsigned char> bytes;
-    const RegError error = RegQueryValue(key, name, type, bytes);
+    const RegError error =
+        QueryValueOfType(key, name, [](RegType type) { return type == RegType::Binary; }, bytes);
     if (error != RegError::Ok)
         return error;
-    if (type != RegType::Binary)
-        return RegError::TypeMismatch;
     data = std::move(bytes);
     return RegError::Ok;
 }
@@ -1052,15 +1078,10 @@ RegError RegSetBinary(const RegKey& key, std::string_view name, std::span<const 
 
 RegError RegEnumKey(const RegKey& key, std::size_t index, std::string& name)
 {
-    if (!key.IsOpen())
-        return RegError::NotFound;
-    return RegistryAccess::Read(key.Root(), [&](Key& tree) {
-        Key* k = Walk(tree, key.Names());
-        if (!k)
-            return RegError::NotFound;
-        if (index >= k->subkeys.size())
+    return ReadKey(key, [&](Key& k) {
+        if (index >= k.subkeys.size())
             return RegError::NoMoreItems;
-        name = k->subkeys[index].name;
+        name = k.subkeys[index].name;
         return RegError::Ok;
     });
 }
@@ -1068,15 +1089,10 @@ RegError RegEnumKey(const RegKey& key, std::size_t index, std::string& name)
 RegError RegEnumValue(const RegKey& key, std::size_t index, std::string& name, RegType* type,
                       std::vector<unsigned char>* data)
 {
-    if (!key.IsOpen())
-        return RegError::NotFound;
-    return RegistryAccess::Read(key.Root(), [&](Key& tree) {
-        Key* k = Walk(tree, key.Names());
-        if (!k)
-            return RegError::NotFound;
-        if (index >= k->values.size())
+    return ReadKey(key, [&](Key& k) {
+        if (index >= k.values.size())
             return RegError::NoMoreItems;
-        const Value& v = k->values[index];
+        const Value& v = k.values[index];
         name = v.name;
         if (type)
             *type = v.type;
@@ -1088,17 +1104,12 @@ RegError RegEnumValue(const RegKey& key, std::size_t index, std::string& name, R
 
 RegError RegDeleteValue(const RegKey& key, std::string_view name)
 {
-    if (!key.IsOpen())
-        return RegError::NotFound;
-    return RegistryAccess::Change(key.Root(), [&](Key& tree, bool& changed) {
-        Key* k = Walk(tree, key.Names());
-        if (!k)
-            return RegError::NotFound;
-        auto it = std::find_if(k->values.begin(), k->values.end(),
+    return ChangeKey(key, [&](Key& k, bool& changed) {
+        auto it = std::find_if(k.values.begin(), k.values.end(),
                                [&](const Value& v) { return EqualNoCase(v.name, name); });
-        if (it == k->values.end())
+        if (it == k.values.end())
             return RegError::NotFound;
-        k->values.erase(it);
+        k.values.erase(it);
         changed = true;
         return RegError::Ok;
     });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+#include "support/CommaDecimalLocale.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
 
@@ -79,15 +80,12 @@ TEST_F(FileBaseTest, NumbersFollowTheReaderRules)
 
 TEST_F(FileBaseTest, NumbersIgnoreTheProcessLocale)
 {
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        GTEST_SKIP() << "no comma-decimal locale installed";
+    const kxtest::CommaDecimalLocale comma;
+    ASSERT_TRUE(comma.Active()) << "the locale de_DE.UTF-8 is missing, so this test proves nothing";
     FileBase& f = Open("2.75 1,25");
     double a = 0, b = 0;
     f.ReadDouble(a);
     f.ReadDouble(b);
-    std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(a, 2.75);
     EXPECT_EQ(b, 1.25);
 }

@@ -3,24 +3,25 @@
 #include <bit>
 #include <cfloat>
 #include <climits>
-#include <clocale>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
+#include "support/CommaDecimalLocale.h"
+
 namespace kx {
 namespace {
 
-// Runs the body with a comma-decimal numeric locale when one is installed.
+// Runs the body with a comma-decimal numeric locale; the set-up installs one.
 template <class Body>
 void UnderCommaLocale(Body body)
 {
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = old ? old : "C";
-    const bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    const kxtest::CommaDecimalLocale comma;
+    if (!comma.Active()) {
+        ADD_FAILURE() << "the locale de_DE.UTF-8 is missing, so this test proves nothing";
+        return;
+    }
     body();
-    if (switched)
-        std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(NumberText, DoublesReadBackExactly)

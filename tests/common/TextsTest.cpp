@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/StringTable.h"
+#include "support/CommaDecimalLocale.h"
 #include "support/TempDir.h"
 
 namespace kx {
@@ -175,12 +176,9 @@ TEST(FormatText, FillsConversionsWithTypedArguments)
 
 TEST(FormatText, NumbersIgnoreTheProcessLocale)
 {
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        GTEST_SKIP() << "no comma-decimal locale installed";
+    const kxtest::CommaDecimalLocale comma;
+    ASSERT_TRUE(comma.Active()) << "the locale de_DE.UTF-8 is missing, so this test proves nothing";
     const std::string text = FormatText("%.2f %g", {1.5, 0.25});
-    std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(text, "1.50 0.25");
 }
 

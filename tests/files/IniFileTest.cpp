@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <csignal>
 #include <filesystem>
-#include <locale>
-#include <stdexcept>
 #include <string>
+#include <vector>
 
-#include <unistd.h>
+#include <sys/resource.h>
 
+#include "support/CommaDecimalLocale.h"
 #include "support/TempDir.h"
 
 namespace kx {
@@ -172,15 +172,8 @@ TEST(IniFile, NumbersIgnoreTheProcessLocale)
     TempDir dir;
     const auto file = dir / "locale.ini";
 
-    const std::locale previous;
-    try {
-        std::locale::global(std::locale("de_DE.UTF-8"));
-    } catch (const std::runtime_error&) {
-        GTEST_FAIL() << "the locale de_DE.UTF-8 is not installed";
-    }
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
-    const std::string localeProbe = probe;
+    const kxtest::CommaDecimalLocale comma;
+    ASSERT_TRUE(comma.Active()) << "the locale de_DE.UTF-8 is missing, so this test proves nothing";
 
     CIniFile ini(file.string());
     ini.SetDouble("Part0", "ScaleX", 1234.5);
@@ -195,9 +188,6 @@ TEST(IniFile, NumbersIgnoreTheProcessLocale)
     back.FromString("[S]\nv = 0.5\n");
     const double parsed = back.GetDouble("S", "v", 0.0);
 
-    std::locale::global(previous);
-
-    ASSERT_EQ(localeProbe, "1,5") << "the locale did not take effect, so this test proves nothing";
     ASSERT_TRUE(saved);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(ReadFileBytes(file), "[Part0]\r\nScaleX = 1234.500000\r\nTolerance = 0.250000\r\nCount = 1234567\r\n");
@@ -268,23 +258,34 @@ TEST(IniFile, OpenFlagAndFailures)
     EXPECT_FALSE(ini.Load(occupied.string())) << "a folder is no file";
 }
 
+// The write is made to fail by a file-size limit, which binds the superuser
+// too, so the test also runs where the tests run as root.
 TEST(IniFile, FailedSaveLeavesTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
     TempDir dir;
-    const auto folder = dir / "locked";
-    std::filesystem::create_directory(folder);
-    const auto file = folder / "tool.ppr";
-    WriteFileBytes(file, "[Old]\r\nkeep = 1\r\n");
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const auto file = dir / "tool.ppr";
+    const std::string old = "[Old]\r\nkeep = 1\r\n";
+    WriteFileBytes(file, old);
 
     CIniFile ini;
-    ini.SetString("New", "x", "1");
+    ini.SetString("New", "x", std::string(256 * 1024, 'v'));
+
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 4096;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const bool saved = ini.Save(file.string());
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
     EXPECT_FALSE(saved);
-    EXPECT_EQ(ReadFileBytes(file), "[Old]\r\nkeep = 1\r\n");
+    EXPECT_EQ(ReadFileBytes(file), old);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"tool.ppr"}) << "the temporary file is removed";
 }
 
 TEST(IniFile, ToStringAppends)

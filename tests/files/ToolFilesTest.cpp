@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,13 @@ struct MalformedCase {
     std::string content;
     const char* mentions; // a text the error must hold besides the path
 };
+
+// Names the case by what it expects, so that test names stay the same from
+// run to run (the default printout shows addresses).
+void PrintTo(const MalformedCase& c, std::ostream* os)
+{
+    *os << c.mentions;
+}
 
 class ToolFileMalformedTest : public ToolFileTest, public ::testing::WithParamInterface<MalformedCase> {};
 

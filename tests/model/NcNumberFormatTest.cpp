@@ -1,6 +1,7 @@
 // The NC number text of the postprocessor: every number that reaches a machine
 // goes through these calls, so the texts are checked byte for byte.
 #include "model/PostProcessor.h"
+#include "support/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <locale>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -298,15 +297,8 @@ TEST(NcNumberFormat, AgreesWithPrintfInTheCLocale)
 
 TEST(NcNumberFormat, IgnoresTheProcessLocale)
 {
-    std::locale previous;
-    try {
-        std::locale::global(std::locale("de_DE.UTF-8"));
-    } catch (const std::runtime_error&) {
-        GTEST_FAIL() << "the locale de_DE.UTF-8 is not installed";
-    }
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
-    const std::string localeProbe = probe;
+    const kxtest::CommaDecimalLocale comma;
+    ASSERT_TRUE(comma.Active()) << "the locale de_DE.UTF-8 is missing, so this test proves nothing";
 
     PostProcessor pp;
     AxisFormat(pp, Axis_X, 1, 3);
@@ -315,9 +307,6 @@ TEST(NcNumberFormat, IgnoresTheProcessLocale)
     const std::string x = Format(pp, Call::X, 1234.5);
     const std::string feed = Format(pp, Call::Feed, 2.25);
     const std::string spindle = Format(pp, Call::Spindle, 12000);
-    std::locale::global(previous);
-
-    ASSERT_EQ(localeProbe, "1,5") << "the locale did not take effect, so this test proves nothing";
     EXPECT_EQ(x, "1234.500");
     EXPECT_EQ(feed, "2.25");
     EXPECT_EQ(spindle, "12000.0");

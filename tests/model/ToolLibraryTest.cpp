@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
+#include <array>
 #include <cctype>
+#include <cstdint>
+#include <memory>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -527,6 +530,79 @@ TEST_F(ShippedDriversTest, PostProcessorSpeaksPlainGCode)
     ASSERT_GE(pp->GetNumberOfEndCommands(), 2);
     EXPECT_EQ(pp->GetEndCommand(0), "M5");
     EXPECT_EQ(pp->GetEndCommand(pp->GetNumberOfEndCommands() - 1), "M30");
+}
+
+// The lines of a short program put together from the shipped settings the
+// way they are meant to be used: every line must be words a common controller
+// takes, a letter and a plain number each, one blank apart.
+TEST_F(ShippedDriversTest, MovesBecomePlainGCodeLines)
+{
+    Library_PostProcessor postProcessors(Shipped().string(), "nameless postprocessor");
+    ASSERT_FALSE(postProcessors.Load());
+    const auto* pp = static_cast<PostProcessor*>(postProcessors.FindByName("Generic G-code (mm)"));
+    ASSERT_NE(pp, nullptr);
+    ASSERT_FALSE(pp->GetLineNumberingToBeUsed());
+    ASSERT_EQ(pp->GetRapidMovementMethod(), 0) << "rapid moves have their own command";
+    ASSERT_EQ(pp->GetFeedratePlacement(), 2) << "the feed follows the movement";
+    ASSERT_EQ(pp->GetSpindlespeedPlacement(), 0) << "the spindle speed has its own line";
+    ASSERT_EQ(pp->GetToolChangeMethod(), 0);
+    ASSERT_FALSE(pp->GetUseFirstToolChangeNumber());
+    ASSERT_TRUE(pp->GetUseExtraCommandline());
+    ASSERT_TRUE(pp->GetUseSecondToolChangeNumber());
+    EXPECT_EQ(pp->GetNewLineValues(), (std::array<std::int32_t, 4>{13, 10, 0, 0}));
+
+    // Each number is its own string: the calls share no buffer.
+    const auto text = [](char* (PostProcessor::*format)(double, char*, std::size_t) const, const PostProcessor& p,
+                          double value) {
+        char buffer[256];
+        return std::string((p.*format)(value, buffer, sizeof buffer));
+    };
+    const auto words = [&](double x, double y, double z) {
+        return pp->GetXValueStartCommand() + text(&PostProcessor::FormatX, *pp, x) + pp->GetXValueEndCommand() +
+               pp->GetYValueStartCommand() + text(&PostProcessor::FormatY, *pp, y) + pp->GetYValueEndCommand() +
+               pp->GetZValueStartCommand() + text(&PostProcessor::FormatZ, *pp, z) + pp->GetZValueEndCommand();
+    };
+    const auto rapid = [&](double x, double y, double z) {
+        return pp->GetRapidMovementStartCommand() + words(x, y, z) + pp->GetMovementEndCommand();
+    };
+    const auto feed = [&](double x, double y, double z, double f) {
+        return pp->GetMovementStartCommand() + words(x, y, z) + pp->GetMovementEndCommand() +
+               pp->GetFeedrateStartCommand() + text(&PostProcessor::FormatFeedrate, *pp, f) +
+               pp->GetFeedrateEndCommand();
+    };
+    char spindle[256];
+    pp->FormatSpindlespeed(18000, spindle, sizeof spindle);
+
+    std::vector<std::string> program;
+    for (int i = 0; i < pp->GetNumberOfStartCommands(); ++i)
+        program.push_back(pp->GetStartCommand(i));
+    program.push_back(pp->GetToolChangeStartCommand() + pp->GetToolChangeEndCommand());
+    program.push_back(pp->GetExtraStartCommand() + std::to_string(3) + pp->GetExtraEndCommand());
+    program.push_back(pp->GetSpindlespeedStartCommand() + spindle +
+                      pp->GetSpindlespeedEndCommand());
+    program.push_back(rapid(0.0, 0.0, 5.0));
+    program.push_back(feed(12.3456, -7.0, -1.5, 600.0));
+    program.push_back(feed(-0.0004, 250.0, -0.25, 1200.0));
+    for (int i = 0; i < pp->GetNumberOfEndCommands(); ++i)
+        program.push_back(pp->GetEndCommand(i));
+
+    const std::vector<std::string> expected = {
+        "G21", "G90", "G94", "G17", "M5", "T3 M6", "S18000 M3", "G0 X0.000 Y0.000 Z5.000",
+        "G1 X12.346 Y-7.000 Z-1.500 F600", "G1 X0.000 Y250.000 Z-0.250 F1200", "M5", "M30"};
+    EXPECT_EQ(program, expected);
+
+    const std::regex word("[GMTSFXYZA]-?[0-9]+(\\.[0-9]+)?");
+    for (const std::string& line : program) {
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t blank = line.find(' ', start);
+            const std::string w = line.substr(start, blank - start);
+            EXPECT_TRUE(std::regex_match(w, word)) << "'" << w << "' in '" << line << "'";
+            if (blank == std::string::npos)
+                break;
+            start = blank + 1;
+        }
+    }
 }
 
 TEST_F(ShippedDriversTest, FilesAreInTheFormTheProgramWrites)
