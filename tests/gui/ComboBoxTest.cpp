@@ -39,36 +39,14 @@ protected:
 
     void TearDown() override { frame_->Destroy(); }
 
-    // Gives the closed box the focus and counts the keys it has handled.
+    // Gives the closed box the focus.
     void FocusCombo()
     {
         combo_->SetFocus();
-        wxWindow* focus = nullptr;
         ASSERT_TRUE(WaitFor([&] {
-            focus = wxWindow::FindFocus();
+            const wxWindow* focus = wxWindow::FindFocus();
             return focus && (focus == combo_ || focus->GetParent() == combo_);
         }));
-        focus->Bind(wxEVT_KEY_UP, [this](wxKeyEvent& event) {
-            ++keysHandled_;
-            event.Skip();
-        });
-    }
-
-    // Counts the keys the dropped list has handled, too.
-    void CountKeysOf(wxWindow* window)
-    {
-        window->Bind(wxEVT_KEY_UP, [this](wxKeyEvent& event) {
-            ++keysHandled_;
-            event.Skip();
-        });
-    }
-
-    // Presses a key and waits until the box has handled it.
-    void Press(int key)
-    {
-        const int before = keysHandled_;
-        kxtest::PressKey(key);
-        EXPECT_TRUE(WaitFor([&] { return keysHandled_ > before; })) << "key " << key << " never arrived";
     }
 
     // The dropped list; opens it with a click.
@@ -93,7 +71,6 @@ protected:
     wxFrame* frame_ = nullptr;
     CDisabledItemComboBox* combo_ = nullptr;
     std::vector<int> notified_;
-    int keysHandled_ = 0;
 };
 
 TEST_F(DisabledItemCombo, ItemDataBitZeroEnables)
@@ -129,7 +106,7 @@ TEST_F(DisabledItemCombo, KeysOnTheClosedBoxPassOverDisabledItems)
         SCOPED_TRACE(testing::Message() << "from " << c.start << " key " << c.key);
         combo_->SetSelection(c.start);
         notified_.clear();
-        Press(c.key);
+        kxtest::PressKeyAndWait(c.key);
         EXPECT_EQ(combo_->GetSelection(), c.expected);
         if (c.expected != c.start) {
             EXPECT_EQ(notified_, std::vector<int>{c.expected});
@@ -146,12 +123,10 @@ TEST_F(DisabledItemCombo, ThePointerOverADisabledItemChangesNothing)
     ASSERT_NE(list, nullptr);
     kxtest::MoveTo(list, MiddleOf(list, 2));
     ASSERT_TRUE(WaitFor([&] { return list->GetSelection() == 2; })) << "hovering an enabled item";
-    kxtest::MoveTo(list, MiddleOf(list, 1));
-    kxtest::WaitUntilDrawn(list);
+    kxtest::MoveToAndWait(list, MiddleOf(list, 1));
     EXPECT_EQ(list->GetSelection(), 2) << "hovering a disabled item";
 
-    kxtest::ClickAt(list, MiddleOf(list, 1));
-    kxtest::WaitUntilDrawn(list);
+    kxtest::ClickAtAndWait(list, MiddleOf(list, 1));
     EXPECT_TRUE(combo_->IsPopupShown());
     EXPECT_EQ(combo_->GetSelection(), 0);
     EXPECT_TRUE(notified_.empty());
@@ -167,17 +142,16 @@ TEST_F(DisabledItemCombo, KeysInTheDroppedListPassOverDisabledItems)
     wxVListBox* list = OpenList();
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(WaitFor([&] { return list->GetSelection() == 0; }));
-    CountKeysOf(list);
-    Press(WXK_DOWN);
+    kxtest::PressKeyAndWait(WXK_DOWN);
     EXPECT_EQ(list->GetSelection(), 2);
     // A letter keeps the current item instead of jumping to "Delta".
-    Press('d');
+    kxtest::PressKeyAndWait('d');
     EXPECT_EQ(list->GetSelection(), 2);
-    Press(WXK_END);
+    kxtest::PressKeyAndWait(WXK_END);
     EXPECT_EQ(list->GetSelection(), 2);
-    Press(WXK_UP);
+    kxtest::PressKeyAndWait(WXK_UP);
     EXPECT_EQ(list->GetSelection(), 0);
-    Press(WXK_DOWN);
+    kxtest::PressKeyAndWait(WXK_DOWN);
     EXPECT_EQ(list->GetSelection(), 2);
     EXPECT_TRUE(combo_->IsPopupShown());
     EXPECT_EQ(combo_->GetSelection(), 0) << "moving in the list chooses nothing yet";

@@ -1,7 +1,6 @@
 // Dialog templates (language module first, built-in second, faulty
 // translations falling back), the one dialog font, and the remembered
 // placement of CKXDialog.
-#include <array>
 #include <optional>
 #include <cstdint>
 #include <string>
@@ -9,14 +8,15 @@
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
 #include "common/RegistryHelpers.h"
-#include "common/Texts.h"
 #include "common/wx/DialogTemplates.h"
 #include "common/wx/KXDialog.h"
+#include "common/wx/WindowPlacement.h"
 #include "harness/GuiTest.h"
 #include "support/ScopedRegistry.h"
 
@@ -24,42 +24,11 @@ namespace {
 
 using kxtest::RunModal;
 
-const char kLanguageFolder[] = KX_GUI_TEST_DATA_DIR "/lang/resourcekernelTestish";
+using kxtest::ExpectDialogFontEverywhere;
+using kxtest::LanguageModuleInUse;
+
 const char kBuiltinLabel[] = "Built-in";
 const char kLanguageLabel[] = "From the language module";
-
-// Makes the test language module the current one while it lives.
-class LanguageModuleInUse {
-public:
-    LanguageModuleInUse()
-    {
-        std::string error;
-        auto module = kx::LanguageModule::Load(kLanguageFolder, error);
-        EXPECT_TRUE(module) << error;
-        kx::SetLanguageModule(module);
-    }
-    ~LanguageModuleInUse() { kx::SetLanguageModule(nullptr); }
-};
-
-std::vector<wxWindow*> WindowsOf(wxWindow* root)
-{
-    std::vector<wxWindow*> all{root};
-    for (std::size_t i = 0; i < all.size(); ++i)
-        for (wxWindow* child : all[i]->GetChildren())
-            if (!child->IsTopLevel())
-                all.push_back(child);
-    return all;
-}
-
-void ExpectDialogFontEverywhere(wxWindow* root)
-{
-    const wxFont font = kx::GetDialogFont();
-    for (wxWindow* window : WindowsOf(root))
-        EXPECT_TRUE(window->GetFont() == font)
-            << window->GetClassInfo()->GetClassName() << " '" << window->GetName() << "' has "
-            << window->GetFont().GetNativeFontInfoUserDesc() << " instead of "
-            << font.GetNativeFontInfoUserDesc();
-}
 
 wxString LabelOf(wxWindow* dialog)
 {
@@ -251,6 +220,69 @@ TEST(DialogPlacement, ModelessDialogRemembersWhereItWasDestroyed)
     ASSERT_EQ(fields.size(), 11u);
     EXPECT_EQ(fields[7], 222);
     EXPECT_EQ(fields[8], 111);
+}
+
+// A frame whose minimised and maximised states are its own record, so the
+// placement pair can be watched without a window manager to carry them out.
+class RecordedStateFrame : public wxFrame {
+public:
+    explicit RecordedStateFrame(const wxRect& rect)
+        : wxFrame(nullptr, wxID_ANY, "State", rect.GetPosition(), rect.GetSize())
+    {
+    }
+    bool IsIconized() const override { return iconized; }
+    void Iconize(bool iconize) override
+    {
+        iconized = iconize;
+        iconizeRequests += iconize ? 1 : 0;
+    }
+    bool IsMaximized() const override { return maximized; }
+    void Maximize(bool maximize) override { maximized = maximize; }
+
+    bool iconized = false;
+    bool maximized = false;
+    int iconizeRequests = 0;
+};
+
+struct StateCase {
+    const char* what;
+    bool iconized, maximized;
+    std::int32_t storedShow;
+    bool restoredMaximized;
+};
+
+TEST(WindowPlacementPair, KeepsTheStateButNeverBringsAWindowBackMinimised)
+{
+    const StateCase cases[] = {
+        {"normal", false, false, 1, false},
+        {"minimised", true, false, 2, false},
+        {"maximised", false, true, 3, true},
+    };
+    const wxRect normal(110, 90, 320, 210);
+    for (const StateCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        kxtest::ScopedRegistry registry;
+        auto* closed = new RecordedStateFrame(normal);
+        closed->iconized = c.iconized;
+        closed->maximized = c.maximized;
+        EXPECT_TRUE(kx::SaveWindowPlacement(closed, kPlacementName));
+        closed->Destroy();
+        const std::vector<std::int32_t> fields = StoredFields();
+        ASSERT_EQ(fields.size(), 11u);
+        EXPECT_EQ(fields[2], c.storedShow);
+        EXPECT_EQ((std::vector<std::int32_t>(fields.begin() + 7, fields.end())),
+                  (std::vector<std::int32_t>{110, 90, 430, 300}));
+
+        auto* opened = new RecordedStateFrame(wxRect(10, 10, 50, 40));
+        EXPECT_TRUE(kx::RestoreWindowPlacement(opened, kPlacementName));
+        EXPECT_EQ(opened->GetRect(), normal);
+        EXPECT_EQ(opened->iconizeRequests, 0);
+        EXPECT_FALSE(opened->iconized);
+        EXPECT_EQ(opened->maximized, c.restoredMaximized);
+        opened->Destroy();
+    }
+    EXPECT_FALSE(kx::SaveWindowPlacement(nullptr, kPlacementName));
+    EXPECT_FALSE(kx::RestoreWindowPlacement(nullptr, kPlacementName));
 }
 
 struct StoredCase {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
-#include <wx/frame.h>
+#include <wx/dialog.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/uiaction.h>
@@ -26,13 +26,16 @@ class ListEditor : public testing::Test {
 protected:
     void SetUp() override
     {
-        frame_ = new wxFrame(nullptr, wxID_ANY, "List", wxPoint(20, 20), wxSize(360, 300));
-        panel_ = new wxPanel(frame_);
+        // A dialog with a Cancel button, which Escape would press unless the
+        // editor keeps the key.
+        dialog_ = new wxDialog(nullptr, wxID_ANY, "List", wxPoint(20, 20), wxSize(360, 300));
+        panel_ = new wxPanel(dialog_);
         list_ = new wxListBox(panel_, wxID_ANY, wxPoint(10, 10), wxSize(220, 160));
         list_->Append("Part 1", &first_);
         list_->Append("Part 2", &second_);
         list_->Append("Comment", static_cast<void*>(nullptr));
         elsewhere_ = new wxButton(panel_, wxID_ANY, "Elsewhere", wxPoint(10, 200));
+        new wxButton(panel_, wxID_CANCEL, "Cancel", wxPoint(140, 200));
         // The owner's pattern: a click on the item already selected opens
         // the editor; any other click selects as usual.
         list_->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
@@ -49,13 +52,13 @@ protected:
             }
             event.Skip();
         });
-        ASSERT_TRUE(kxtest::ShowAndWait(frame_));
+        ASSERT_TRUE(kxtest::ShowAndWait(dialog_));
         elsewhere_->SetFocus();
         list_->SetSelection(wxNOT_FOUND);
         ASSERT_TRUE(WaitFor([&] { return elsewhere_->HasFocus(); }));
     }
 
-    void TearDown() override { frame_->Destroy(); }
+    void TearDown() override { dialog_->Destroy(); }
 
     CLBEditorWnd* Editor() { return dynamic_cast<CLBEditorWnd*>(wxWindow::FindFocus()); }
 
@@ -79,7 +82,7 @@ protected:
     {
         kxtest::ClickAt(list_, MiddleOf(index));
         EXPECT_TRUE(WaitFor([&] { return list_->GetSelection() == index; }));
-        kxtest::WaitUntilDrawn(frame_);
+        kxtest::WaitUntilDrawn(dialog_);
         EXPECT_EQ(Editor(), nullptr) << "the first click only selects";
         kxtest::ClickAt(list_, MiddleOf(index));
         CLBEditorWnd* editor = nullptr;
@@ -97,7 +100,7 @@ protected:
         sim.Text(text);
     }
 
-    wxFrame* frame_ = nullptr;
+    wxDialog* dialog_ = nullptr;
     wxPanel* panel_ = nullptr;
     wxListBox* list_ = nullptr;
     wxButton* elsewhere_ = nullptr;
@@ -134,7 +137,7 @@ TEST_F(ListEditor, EscapeKeepsTheOldText)
     EXPECT_EQ(list_->GetString(0), "Part 1");
     EXPECT_EQ(list_->GetClientData(0), &first_);
     EXPECT_TRUE(renamed_.empty());
-    EXPECT_TRUE(frame_->IsShown()) << "Escape ends the edit, not the window";
+    EXPECT_TRUE(dialog_->IsShown()) << "Escape ends the edit, not the dialog";
 }
 
 TEST_F(ListEditor, LeavingTheEditorAcceptsAndAnItemWithoutDataOnlyChangesItsText)
@@ -153,7 +156,7 @@ TEST_F(ListEditor, NoEditorForAnItemThatIsNotThere)
 {
     EXPECT_FALSE((new CLBEditorWnd(list_))->BeginEdit(3));
     EXPECT_FALSE((new CLBEditorWnd(list_))->BeginEdit(-1));
-    EXPECT_EQ(panel_->GetChildren().size(), 2u) << "no window was made";
+    EXPECT_EQ(panel_->GetChildren().size(), 3u) << "no window was made";
 }
 
 } // namespace

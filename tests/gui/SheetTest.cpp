@@ -88,20 +88,10 @@ void ClickTab(wxBookCtrlBase* book, int index)
     for (int y = 2; y < size.y; y += 3)
         for (int x = 2; x < size.x; x += 3)
             if (book->HitTest(wxPoint(x, y)) == index) {
-                kxtest::ClickAt(book, wxPoint(x + 8, y + 6));
+                kxtest::ClickAtAndWait(book, wxPoint(x + 8, y + 6));
                 return;
             }
     ADD_FAILURE() << "no tab " << index;
-}
-
-std::vector<wxWindow*> WindowsOf(wxWindow* root)
-{
-    std::vector<wxWindow*> all{root};
-    for (std::size_t i = 0; i < all.size(); ++i)
-        for (wxWindow* child : all[i]->GetChildren())
-            if (!child->IsTopLevel())
-                all.push_back(child);
-    return all;
 }
 
 TEST(PropertySheet, PagesOnlyViewedLeaveItUnmodified)
@@ -166,11 +156,10 @@ TEST(PropertySheet, APageThatMayNotBeLeftKeepsTheSheet)
     s.pages[0]->mayLeave = false;
     const int result = RunModal([&] { return s.sheet.DoModal(); }, [&](wxDialog& shown) {
         ClickTab(BookOf(&shown), 1);
-        kxtest::WaitUntilDrawn(&shown);
         EXPECT_EQ(s.sheet.GetActiveIndex(), 0);
         EXPECT_FALSE(s.sheet.SetActivePage(2));
-        Click(Button(&shown, wxID_OK));
-        kxtest::WaitUntilDrawn(&shown);
+        wxWindow* ok = Button(&shown, wxID_OK);
+        kxtest::ClickAtAndWait(ok, ok->GetClientRect().GetPosition() + ok->GetClientSize() / 2);
         EXPECT_TRUE(shown.IsModal()) << "OK must not close over a page that refuses";
         EXPECT_FALSE(s.sheet.IsModified());
         s.pages[0]->mayLeave = true;
@@ -248,21 +237,13 @@ TEST(PropertySheet, PagesAddedWhileOnScreenJoinInTheDialogFont)
 TEST(PropertySheet, EveryWindowUsesTheDialogFont)
 {
     ThreePages s;
-    RunModal([&] { return s.sheet.DoModal(); }, [&](wxDialog& shown) {
-        const wxFont font = kx::GetDialogFont();
-        for (wxWindow* window : WindowsOf(&shown))
-            EXPECT_TRUE(window->GetFont() == font)
-                << window->GetClassInfo()->GetClassName() << " '" << window->GetName() << "' has "
-                << window->GetFont().GetNativeFontInfoUserDesc();
-    });
+    RunModal([&] { return s.sheet.DoModal(); },
+             [&](wxDialog& shown) { kxtest::ExpectDialogFontEverywhere(&shown); });
 }
 
 TEST(PropertySheet, CaptionsComeFromTheStringIdOrTheTemplate)
 {
-    std::string error;
-    auto module = kx::LanguageModule::Load(KX_GUI_TEST_DATA_DIR "/lang/resourcekernelTestish", error);
-    ASSERT_TRUE(module) << error;
-    kx::SetLanguageModule(module);
+    kxtest::LanguageModuleInUse language;
     CKXPropertySheet sheet(wxString("Sheet"), nullptr);
     sheet.AddPage(new TestPage("IDD_PAGE_ONE", 64001)); // a text of the language module
     sheet.AddPage(new TestPage("IDD_PAGE_TWO"));        // the language module's template
@@ -282,7 +263,6 @@ TEST(PropertySheet, CaptionsComeFromTheStringIdOrTheTemplate)
     byId.AddPage(new TestPage("IDD_PAGE_ONE"));
     RunModal([&] { return byId.DoModal(); },
              [&](wxDialog& shown) { EXPECT_EQ(shown.GetTitle(), "Erste Seite"); });
-    kx::SetLanguageModule(nullptr);
 }
 
 TEST(PropertySheet, MissingPageTemplateGivesNoWindow)

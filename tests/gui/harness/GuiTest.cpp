@@ -2,18 +2,24 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
+#include <wx/font.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
+
+#include "common/Texts.h"
+#include "common/wx/DialogTemplates.h"
 
 // The embedded templates the tests use as the built-in ones.
 void KxInitTestTemplates();
@@ -46,7 +52,32 @@ private:
     int entered_ = 0;
 };
 
+// Sees every event the application handles and keeps what tells that
+// simulated input has arrived: events reach a window only after the X
+// server has passed them on, later than the simulator returns.
+class InputWatcher : public wxEventFilter {
+public:
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_LEFT_UP)
+            ++leftUps;
+        else if (type == wxEVT_KEY_UP)
+            ++keyUps;
+        else if (type == wxEVT_MOTION || type == wxEVT_ENTER_WINDOW) {
+            if (auto* window = dynamic_cast<wxWindow*>(event.GetEventObject()))
+                lastPointer = window->ClientToScreen(static_cast<wxMouseEvent&>(event).GetPosition());
+        }
+        return Event_Skip;
+    }
+
+    int leftUps = 0;
+    int keyUps = 0;
+    wxPoint lastPointer = wxDefaultPosition;
+};
+
 ModalWatcher* g_watcher = nullptr;
+InputWatcher g_input;
 int g_loggedErrors = 0;
 
 // Writes log messages to standard error and counts errors and warnings.
@@ -86,6 +117,7 @@ public:
         KxInitTestTemplates();
         watcher_.Register();
         g_watcher = &watcher_;
+        wxEvtHandler::AddFilter(&g_input);
         return true;
     }
 
@@ -112,6 +144,7 @@ public:
     int OnExit() override
     {
         g_watcher = nullptr;
+        wxEvtHandler::RemoveFilter(&g_input);
         return wxApp::OnExit();
     }
 
@@ -214,6 +247,25 @@ void ClickAt(wxWindow* window, const wxPoint& clientPoint)
     sim.MouseClick();
 }
 
+void MoveToAndWait(wxWindow* window, const wxPoint& clientPoint)
+{
+    const wxPoint target = window->ClientToScreen(clientPoint);
+    if (g_input.lastPointer == target)
+        return; // already handled there: no move comes
+    MoveTo(window, clientPoint);
+    EXPECT_TRUE(WaitFor([&] { return g_input.lastPointer == target; }))
+        << "the move to " << target.x << "," << target.y << " was never handled";
+}
+
+void ClickAtAndWait(wxWindow* window, const wxPoint& clientPoint)
+{
+    MoveToAndWait(window, clientPoint);
+    const int before = g_input.leftUps;
+    wxUIActionSimulator sim;
+    sim.MouseClick();
+    EXPECT_TRUE(WaitFor([&] { return g_input.leftUps > before; })) << "the click was never handled";
+}
+
 void Click(wxWindow* window)
 {
     const wxSize size = window->GetClientSize();
@@ -234,6 +286,47 @@ void PressKey(int keycode, int modifiers)
 {
     wxUIActionSimulator sim;
     sim.Char(keycode, modifiers);
+}
+
+void PressKeyAndWait(int keycode, int modifiers)
+{
+    const int before = g_input.keyUps;
+    PressKey(keycode, modifiers);
+    EXPECT_TRUE(WaitFor([&] { return g_input.keyUps > before; }))
+        << "key " << keycode << " was never handled";
+}
+
+std::vector<wxWindow*> WindowsOf(wxWindow* root)
+{
+    std::vector<wxWindow*> all{root};
+    for (std::size_t i = 0; i < all.size(); ++i)
+        for (wxWindow* child : all[i]->GetChildren())
+            if (!child->IsTopLevel())
+                all.push_back(child);
+    return all;
+}
+
+void ExpectDialogFontEverywhere(wxWindow* root)
+{
+    const wxFont font = kx::GetDialogFont();
+    for (wxWindow* window : WindowsOf(root))
+        EXPECT_TRUE(window->GetFont() == font)
+            << window->GetClassInfo()->GetClassName() << " '" << window->GetName() << "' has "
+            << window->GetFont().GetNativeFontInfoUserDesc() << " instead of "
+            << font.GetNativeFontInfoUserDesc();
+}
+
+LanguageModuleInUse::LanguageModuleInUse()
+{
+    std::string error;
+    auto module = kx::LanguageModule::Load(KX_GUI_TEST_DATA_DIR "/lang/resourcekernelTestish", error);
+    EXPECT_TRUE(module) << error;
+    kx::SetLanguageModule(module);
+}
+
+LanguageModuleInUse::~LanguageModuleInUse()
+{
+    kx::SetLanguageModule(nullptr);
 }
 
 } // namespace kxtest

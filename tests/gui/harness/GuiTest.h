@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <wx/defs.h>
 #include <wx/gdicmn.h>
@@ -51,6 +52,12 @@ bool WaitUntilDrawn(wxWindow* window);
 void MoveTo(wxWindow* window, const wxPoint& clientPoint);
 // Moves the pointer there and clicks the left button.
 void ClickAt(wxWindow* window, const wxPoint& clientPoint);
+// As MoveTo and ClickAt, for a point where a window of ours takes the move
+// or the release itself (not a native popup holding the pointer): they also
+// wait until it has been handled, so a check right after sees the effect, or
+// that there is none.
+void MoveToAndWait(wxWindow* window, const wxPoint& clientPoint);
+void ClickAtAndWait(wxWindow* window, const wxPoint& clientPoint);
 // Clicks the middle of window.
 void Click(wxWindow* window);
 // Clicks the middle of the field, waits for it to take the focus and types
@@ -58,5 +65,23 @@ void Click(wxWindow* window);
 bool ClickAndType(wxTextCtrl* field, const wxString& text);
 // Presses and releases a key (wxKeyCode or a character) with modifiers.
 void PressKey(int keycode, int modifiers = wxMOD_NONE);
+// As PressKey, for a key that goes to a window of ours: waits until the
+// release has been handled.
+void PressKeyAndWait(int keycode, int modifiers = wxMOD_NONE);
+
+// root and every window inside it, owned top-level windows aside.
+std::vector<wxWindow*> WindowsOf(wxWindow* root);
+// Fails the test for every window of WindowsOf(root) not in the dialog font.
+void ExpectDialogFontEverywhere(wxWindow* root);
+
+// Makes the test language module (tests/data/gui/lang) the current one
+// while it lives.
+class LanguageModuleInUse {
+public:
+    LanguageModuleInUse();
+    ~LanguageModuleInUse();
+    LanguageModuleInUse(const LanguageModuleInUse&) = delete;
+    LanguageModuleInUse& operator=(const LanguageModuleInUse&) = delete;
+};
 
 } // namespace kxtest
