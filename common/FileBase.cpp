@@ -1,5 +1,7 @@
 #include "common/FileBase.h"
 
+#include "common/AsciiCase.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -25,24 +27,6 @@ constexpr std::size_t kWriteBufferSize = 65536;
 bool IsSpace(int c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-char Upper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string UpperCopy(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), Upper);
-    return out;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                               [](char x, char y) { return Upper(x) == Upper(y); });
 }
 
 // The permission bits a newly created file gets: 0666 less the umask. Read
@@ -484,7 +468,7 @@ bool FileBase::FindToken(std::string_view word)
 {
     std::string token;
     while (ReadToken(token, 255))
-        if (EqualNoCase(token, word))
+        if (EqualsIgnoringCase(token, word))
             return true;
     return false;
 }
@@ -555,21 +539,21 @@ bool FileBase::Contains(std::string_view text, bool textMode)
 {
     if (IsOpen())
         Close();
-    const std::string wanted = UpperCopy(text);
+    const std::string wanted = AsciiLowerCopy(text);
     bool found = false;
     if (textMode) {
         if (!OpenReadText())
             return false;
         std::string line;
         while (!found && ReadLine(line, kLineSize))
-            found = UpperCopy(line).find(wanted) != std::string::npos;
+            found = AsciiLowerCopy(line).find(wanted) != std::string::npos;
     } else {
         if (!OpenReadBinary())
             return false;
         std::string content(GetLength(), '\0');
         content.resize(Read(content.data(), content.size()));
         content.resize(std::min(content.size(), content.find('\0')));
-        found = UpperCopy(content).find(wanted) != std::string::npos;
+        found = AsciiLowerCopy(content).find(wanted) != std::string::npos;
     }
     Close();
     return found;
