@@ -69,35 +69,33 @@ void NumberArray<T>::Replace(T key, T value)
 template class NumberArray<double>;
 template class NumberArray<int>;
 
-// ---- DoubleArray2D ----
+// ---- Array2D ----
 
-DoubleArray2D::~DoubleArray2D() = default;
-
-bool DoubleArray2D::Create(int newRowCount, int newColumnCount, std::optional<double> fill, bool force)
+template <typename T>
+bool Array2D<T>::Allocate(int newRowCount, int newColumnCount, bool force)
 {
     if (newRowCount != rowCount || newColumnCount != columnCount || force)
         Free();
-    if (!rows) {
-        if (newRowCount < 0 || newColumnCount < 0)
-            return false;
-        rowPointers = AllocateCells<double*>(newRowCount);
-        cells = AllocateCells<double>(static_cast<std::int64_t>(newRowCount) * newColumnCount);
-        if (!rowPointers || !cells) {
-            Free();
-            return false;
-        }
-        for (int r = 0; r < newRowCount; ++r)
-            rowPointers[r] = cells.get() + static_cast<std::int64_t>(r) * newColumnCount;
-        rows = rowPointers.get();
-        rowCount = newRowCount;
-        columnCount = newColumnCount;
+    if (rows)
+        return true;
+    if (newRowCount < 0 || newColumnCount < 0)
+        return false;
+    rowPointers = AllocateCells<T*>(newRowCount);
+    cells = AllocateCells<T>(static_cast<std::int64_t>(newRowCount) * newColumnCount);
+    if (!rowPointers || !cells) {
+        Free();
+        return false;
     }
-    if (fill)
-        Fill(*fill);
+    for (int r = 0; r < newRowCount; ++r)
+        rowPointers[r] = cells.get() + static_cast<std::int64_t>(r) * newColumnCount;
+    rows = rowPointers.get();
+    rowCount = newRowCount;
+    columnCount = newColumnCount;
     return true;
 }
 
-void DoubleArray2D::Free()
+template <typename T>
+void Array2D<T>::Free()
 {
     rows = nullptr;
     rowPointers.reset();
@@ -106,17 +104,34 @@ void DoubleArray2D::Free()
     columnCount = 0;
 }
 
-void DoubleArray2D::Fill(double value)
+template <typename T>
+void Array2D<T>::Fill(T value)
 {
-    std::fill_n(cells.get(), static_cast<std::int64_t>(rowCount) * columnCount, value);
+    std::fill_n(cells.get(), CellCount(), value);
+}
+
+template class Array2D<double>;
+template class Array2D<std::uint8_t>;
+
+// ---- DoubleArray2D ----
+
+DoubleArray2D::~DoubleArray2D() = default;
+
+bool DoubleArray2D::Create(int newRowCount, int newColumnCount, std::optional<double> fill, bool force)
+{
+    if (!Allocate(newRowCount, newColumnCount, force))
+        return false;
+    if (fill)
+        Fill(*fill);
+    return true;
 }
 
 bool DoubleArray2D::CopyFrom(const DoubleArray2D& other)
 {
     if (other.rowCount != rowCount || other.columnCount != columnCount)
         return false;
-    if (cells)
-        std::memcpy(cells.get(), other.cells.get(),
+    if (Cells())
+        std::memcpy(Cells(), other.Cells(),
                     sizeof(double) * static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(columnCount));
     return true;
 }
@@ -125,22 +140,22 @@ void DoubleArray2D::Add(const DoubleArray2D& other)
 {
     assert(other.rowCount == rowCount && other.columnCount == columnCount && "grids of different size");
     const std::int64_t n = static_cast<std::int64_t>(rowCount) * columnCount;
-    double* target = cells.get();
-    const double* source = other.cells.get();
+    double* target = Cells();
+    const double* source = other.Cells();
     for (std::int64_t i = 0; i < n; ++i)
         target[i] += source[i];
 }
 
 void DoubleArray2D::Replace(double key, double value)
 {
-    double* c = cells.get();
+    double* c = Cells();
     std::replace(c, c + static_cast<std::int64_t>(rowCount) * columnCount, key, value);
 }
 
 void DoubleArray2D::ClampBelow(double limit, double value)
 {
     const std::int64_t n = static_cast<std::int64_t>(rowCount) * columnCount;
-    double* c = cells.get();
+    double* c = Cells();
     for (std::int64_t i = 0; i < n; ++i) {
         if (c[i] < limit)
             c[i] = value;
@@ -150,7 +165,7 @@ void DoubleArray2D::ClampBelow(double limit, double value)
 bool DoubleArray2D::AllAbove(double x) const
 {
     const std::int64_t n = static_cast<std::int64_t>(rowCount) * columnCount;
-    const double* c = cells.get();
+    const double* c = Cells();
     for (std::int64_t i = 0; i < n; ++i) {
         if (!(c[i] > x))
             return false;
@@ -161,7 +176,7 @@ bool DoubleArray2D::AllAbove(double x) const
 double DoubleArray2D::GetMinimum() const
 {
     const std::int64_t n = static_cast<std::int64_t>(rowCount) * columnCount;
-    const double* c = cells.get();
+    const double* c = Cells();
     double minimum = DBL_MAX;
     for (std::int64_t i = 0; i < n; ++i)
         minimum = std::min(minimum, c[i]);
@@ -274,7 +289,7 @@ void DoubleArray2D::MarkBoundaryCells(double level, double value, int mode, int 
                 marked.push_back(static_cast<std::int64_t>(r) * columnCount + c);
         }
     }
-    double* c = cells.get();
+    double* c = Cells();
     for (std::int64_t index : marked)
         c[index] = value;
 }
@@ -304,40 +319,10 @@ bool DoubleArray2D::IsBoundaryCell(int row, int column, double level, int mode, 
 
 bool ByteArray2D::Create(int newRowCount, int newColumnCount, std::uint8_t fill, bool force)
 {
-    if (newRowCount != rowCount || newColumnCount != columnCount || force)
-        Free();
-    if (!rows) {
-        if (newRowCount < 0 || newColumnCount < 0)
-            return false;
-        rowPointers = AllocateCells<std::uint8_t*>(newRowCount);
-        cells = AllocateCells<std::uint8_t>(static_cast<std::int64_t>(newRowCount) * newColumnCount);
-        if (!rowPointers || !cells) {
-            Free();
-            return false;
-        }
-        for (int r = 0; r < newRowCount; ++r)
-            rowPointers[r] = cells.get() + static_cast<std::int64_t>(r) * newColumnCount;
-        rows = rowPointers.get();
-        rowCount = newRowCount;
-        columnCount = newColumnCount;
-    }
+    if (!Allocate(newRowCount, newColumnCount, force))
+        return false;
     Fill(fill);
     return true;
-}
-
-void ByteArray2D::Free()
-{
-    rows = nullptr;
-    rowPointers.reset();
-    cells.reset();
-    rowCount = 0;
-    columnCount = 0;
-}
-
-void ByteArray2D::Fill(std::uint8_t value)
-{
-    if (cells)
-        std::memset(cells.get(), value, static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(columnCount));
 }
 
 // ---- bit ranges, shared by both bit arrays ----

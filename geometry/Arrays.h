@@ -59,36 +59,33 @@ private:
 class DoubleArray : public NumberArray<double> {};
 class IntArray : public NumberArray<int> {};
 
-class DoubleArray2D {
+// The storage both grids share: the row-pointer block, its sizing rule and
+// the checked accessors.
+template <typename T>
+class Array2D {
 public:
-    DoubleArray2D() = default;
-    virtual ~DoubleArray2D();
-    DoubleArray2D(const DoubleArray2D&) = delete;
-    DoubleArray2D& operator=(const DoubleArray2D&) = delete;
+    Array2D(const Array2D&) = delete;
+    Array2D& operator=(const Array2D&) = delete;
 
-    // Frees when the size differs or force is set, allocates when there are
-    // no cells, then fills when a value is given. A grid of unchanged size
-    // keeps its cells. False, with the grid left empty, when memory cannot be
-    // had or a count is negative.
-    bool Create(int rowCount, int columnCount, std::optional<double> fill = std::nullopt, bool force = false);
     void Free();
+    void Fill(T value);
 
-    double Get(int row, int column) const
+    T Get(int row, int column) const
     {
         assert(row >= 0 && row < rowCount && column >= 0 && column < columnCount && "grid cell out of range");
         return rows[row][column];
     }
-    void Set(int row, int column, double value)
+    void Set(int row, int column, T value)
     {
         assert(row >= 0 && row < rowCount && column >= 0 && column < columnCount && "grid cell out of range");
         rows[row][column] = value;
     }
-    double* Row(int row)
+    T* Row(int row)
     {
         assert(row >= 0 && row < rowCount && "grid row out of range");
         return rows[row];
     }
-    const double* Row(int row) const
+    const T* Row(int row) const
     {
         assert(row >= 0 && row < rowCount && "grid row out of range");
         return rows[row];
@@ -96,7 +93,36 @@ public:
     int GetRowCount() const { return rowCount; }
     int GetColumnCount() const { return columnCount; }
 
-    void Fill(double value);
+protected:
+    Array2D() = default;
+    ~Array2D() = default;
+
+    // Frees when the size differs or force is set and allocates when there
+    // are no cells, so a grid of unchanged size keeps its cells. False, with
+    // the grid left empty, when memory cannot be had or a count is negative.
+    bool Allocate(int newRowCount, int newColumnCount, bool force);
+    T* Cells() { return cells.get(); }
+    const T* Cells() const { return cells.get(); }
+    std::int64_t CellCount() const { return static_cast<std::int64_t>(rowCount) * columnCount; }
+
+    // Read and written directly by the derived grids and the matrix.
+    T** rows = nullptr;
+    int rowCount = 0;
+    int columnCount = 0;
+
+private:
+    std::unique_ptr<T[]> cells;
+    std::unique_ptr<T*[]> rowPointers;
+};
+
+class DoubleArray2D : public Array2D<double> {
+public:
+    DoubleArray2D() = default;
+    virtual ~DoubleArray2D();
+
+    // Sizes the grid as Allocate does, then fills when a value is given.
+    bool Create(int rowCount, int columnCount, std::optional<double> fill = std::nullopt, bool force = false);
+
     // False, leaving this grid as it was, when the sizes differ.
     bool CopyFrom(const DoubleArray2D& other);
     // Adds another grid of the same size cell by cell.
@@ -133,46 +159,14 @@ public:
     // direct neighbour lies below the level; 4: above it; 2: at it.
     bool IsBoundaryCell(int row, int column, double level, int mode, bool borderResult) const;
 
-protected:
-    // Read and written directly by the derived grids and the matrix.
-    double** rows = nullptr;
-    int rowCount = 0;
-    int columnCount = 0;
-
-private:
-    std::unique_ptr<double[]> cells;
-    std::unique_ptr<double*[]> rowPointers;
 };
 
-class ByteArray2D {
+class ByteArray2D : public Array2D<std::uint8_t> {
 public:
     ByteArray2D() = default;
-    ByteArray2D(const ByteArray2D&) = delete;
-    ByteArray2D& operator=(const ByteArray2D&) = delete;
 
-    // Frees when the size differs or force is set, allocates when there are
-    // no cells, and fills every byte in every case.
+    // Sizes the grid as Allocate does, then fills every byte in every case.
     bool Create(int rowCount, int columnCount, std::uint8_t fill, bool force = false);
-    void Free();
-    void Fill(std::uint8_t value);
-
-    std::uint8_t Get(int row, int column) const
-    {
-        assert(row >= 0 && row < rowCount && column >= 0 && column < columnCount && "grid cell out of range");
-        return rows[row][column];
-    }
-    void Set(int row, int column, std::uint8_t value)
-    {
-        assert(row >= 0 && row < rowCount && column >= 0 && column < columnCount && "grid cell out of range");
-        rows[row][column] = value;
-    }
-    std::uint8_t* Row(int row)
-    {
-        assert(row >= 0 && row < rowCount && "grid row out of range");
-        return rows[row];
-    }
-    int GetRowCount() const { return rowCount; }
-    int GetColumnCount() const { return columnCount; }
 
     // Tells the grids' owner in the calculation that what they hold no longer
     // matches the operation's values.
@@ -180,12 +174,7 @@ public:
     bool IsChanged() const { return changed; }
 
 private:
-    std::uint8_t** rows = nullptr;
-    int rowCount = 0;
-    int columnCount = 0;
     bool changed = false;
-    std::unique_ptr<std::uint8_t[]> cells;
-    std::unique_ptr<std::uint8_t*[]> rowPointers;
 };
 
 // Result of the range-state queries of the bit arrays.
