@@ -1,0 +1,7 @@
+#include "calc/Skipper.h"
+
+namespace kx {
+
+Skipper::~Skipper() = default;
+
+} // namespace kx
