@@ -6,7 +6,7 @@
 #include "geometry/Plot_Data.h"
 #include "geometry/Shape.h"
 #include "geometry/TextLineReader.h"
-#include "model/ProgressObserver.h"
+#include "common/ProgressObserver.h"
 
 #include <cmath>
 #include <memory>

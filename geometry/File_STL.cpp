@@ -7,7 +7,7 @@
 #include "geometry/GeometryStrings.h"
 #include "geometry/GeometryTextReader.h"
 #include "geometry/TransformationMatrix.h"
-#include "model/ProgressObserver.h"
+#include "common/ProgressObserver.h"
 
 #include <algorithm>
 #include <bit>

@@ -6,7 +6,7 @@
 #include "geometry/GeometryTextReader.h"
 #include "geometry/TransformationMatrix.h"
 #include "geometry/VRMLTransform.h"
-#include "model/ProgressObserver.h"
+#include "common/ProgressObserver.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "common/Utilities.h"
 #include "geometry/File_VRML.h"
 #include "geometry/Geometry.h"
-#include "model/ProgressObserver.h"
+#include "common/ProgressObserver.h"
 
 namespace kx {
 

@@ -1,6 +1,6 @@
 #include "geometry/Plot_Data.h"
 
-#include "model/ProgressObserver.h"
+#include "common/ProgressObserver.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,7 +2,7 @@
 
 #include "DrawingDump.h"
 #include "geometry/Plot_Data.h"
-#include "model/ProgressObserver.h"
+#include "common/ProgressObserver.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 // vertex by vertex and triangle by triangle.
 
 #include "geometry/Geometry.h"
-#include "model/ProgressObserver.h"
+#include "common/ProgressObserver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/ProgressObserver.h"
+#include "common/ProgressObserver.h"
 
 #include <utility>
 
