@@ -36,6 +36,18 @@ std::string FormatFixed(double value, int decimals)
     return std::string(buffer, result.ptr);
 }
 
+std::string FormatExponent3(double value)
+{
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 6);
+    std::string text(buffer, result.ptr);
+    const std::size_t e = text.find('e');
+    // to_chars writes at least two exponent digits after the sign.
+    if (e != std::string::npos && text.size() - (e + 2) < 3)
+        text.insert(e + 2, 3 - (text.size() - (e + 2)), '0');
+    return text;
+}
+
 std::string IntToText(long long value)
 {
     char buffer[24];

@@ -14,6 +14,9 @@ std::string DoubleToText(double value);
 std::string FormatFixed(double value, int decimals);
 // Like "%f": fixed notation with six decimals.
 inline std::string FormatSixDecimals(double value) { return FormatFixed(value, 6); }
+// Exponent notation with six decimals and at least three exponent digits,
+// as older C libraries print "%e": 2.5 is "2.500000e+000".
+std::string FormatExponent3(double value);
 // A decimal integer ("%d").
 std::string IntToText(long long value);
 

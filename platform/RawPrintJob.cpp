@@ -1,0 +1,95 @@
+#include "platform/RawPrintJob.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include <cups/cups.h>
+
+namespace kx {
+
+RawPrintJob::~RawPrintJob()
+{
+    Discard();
+}
+
+bool RawPrintJob::Open(const std::string& printer, const std::string& title)
+{
+    Discard();
+    lastError_.clear();
+    jobId_ = 0;
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr);
+    if (dest == nullptr) {
+        lastError_ = cupsLastErrorString() ? cupsLastErrorString() : "unknown printer";
+        return false;
+    }
+    cupsFreeDests(1, dest);
+
+    // The job is spooled first and handed over whole, so that a cancelled
+    // or failed program never reaches the machine in part.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kx-print-XXXXXX";
+    fd_ = mkstemp(pattern.data());
+    if (fd_ < 0) {
+        lastError_ = std::strerror(errno);
+        return false;
+    }
+    spoolPath_ = pattern;
+    printer_ = printer;
+    title_ = title;
+    return true;
+}
+
+bool RawPrintJob::Write(std::string_view bytes)
+{
+    if (fd_ < 0)
+        return false;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            lastError_ = std::strerror(errno);
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool RawPrintJob::Submit()
+{
+    if (fd_ < 0)
+        return false;
+    bool ok = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!ok)
+        lastError_ = std::strerror(errno);
+    if (ok) {
+        cups_option_t* options = nullptr;
+        const int count = cupsAddOption("raw", "true", 0, &options);
+        jobId_ = cupsPrintFile(printer_.c_str(), spoolPath_.c_str(), title_.c_str(), count, options);
+        cupsFreeOptions(count, options);
+        ok = jobId_ > 0;
+        if (!ok)
+            lastError_ = cupsLastErrorString() ? cupsLastErrorString() : "print job refused";
+    }
+    ::unlink(spoolPath_.c_str());
+    spoolPath_.clear();
+    return ok;
+}
+
+void RawPrintJob::Discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!spoolPath_.empty()) {
+        ::unlink(spoolPath_.c_str());
+        spoolPath_.clear();
+    }
+}
+
+} // namespace kx
