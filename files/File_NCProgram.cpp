@@ -347,8 +347,6 @@ bool File_NCProgram::CanShareFile(int a, int b) const
 {
     const NCJobOperation& opA = (*ops_)[a];
     const NCJobOperation& opB = (*ops_)[b];
-    if (!opB.visible)
-        return true;
     if (pp_->GetToolChangeMethod() == 2 && opA.cutter != opB.cutter)
         return false;
     if (!chainMode_) {
@@ -362,12 +360,18 @@ bool File_NCProgram::CanShareFile(int a, int b) const
 
 bool File_NCProgram::FindRunEnd(int& last) const
 {
+    // Operations that the job skips neither end a run nor name a file: each
+    // written operation is compared with the one written before it.
     last = -1;
-    const int count = static_cast<int>(ops_->size());
-    for (int j = current_; j + 1 < count; ++j) {
-        if (!CanShareFile(j, j + 1))
+    const std::vector<NCJobOperation>& ops = *ops_;
+    int previous = current_;
+    for (int j = current_ + 1; j < static_cast<int>(ops.size()); ++j) {
+        if (!chainMode_ && !ops[j].visible)
+            continue;
+        if (!CanShareFile(previous, j))
             return true;
-        last = j + 1;
+        last = j;
+        previous = j;
     }
     return false;
 }

@@ -1,0 +1,464 @@
+#include "files/File_NCProgram.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "NCTestJob.h"
+#include "model/NCProgramList.h"
+#include "support/CommaDecimalLocale.h"
+#include "support/ScriptedUserInterface.h"
+#include "support/TempDir.h"
+
+namespace kx {
+namespace {
+
+namespace fs = std::filesystem;
+using kxtest::HandToolpath;
+using kxtest::NCTestBench;
+using kxtest::RecordingObserver;
+
+// The dialect most cases start from: LF line ends, G0 and G1, three
+// decimals, the feed after the movement when it changed, the spindle speed on
+// a line of its own, tool change T<n> M6.
+void PlainDialect(PostProcessor& pp)
+{
+    pp.ClearStartCommands();
+    pp.ClearEndCommands();
+    pp.AddStartCommand("(start)");
+    pp.AddStartCommand("G90");
+    pp.AddEndCommand("M5");
+    pp.AddEndCommand("M30");
+    pp.SetGeneral(false, 1, "nc", 10, 0, 0, 0, '.');
+    pp.SetLineNumbering(false, 1, "N", " ", 10, 10);
+    pp.SetMovementCommands("G1", "", false);
+    pp.SetRapidMovement(0, "G0", false);
+    const char* names[4] = {" X", " Y", " Z", " A"};
+    for (int axis = 0; axis < 4; ++axis)
+        pp.SetAxisFormat(axis, names[axis], "", 1, 3, 1.0);
+    pp.SetCoordinateOptions(false, false, false, 0, 0, 0);
+    pp.SetFeedrateSettings(true, true, " F", "", 1, 0, 1.0, 2, 0, 1);
+    pp.SetSpindlespeedSettings(true, "S", " M3", 1, 0, 1.0, 0);
+    pp.SetToolChange(0, "T", true, " M6", false, "", true, "", false, "", false, "", "M0");
+}
+
+// Rapid down, a plunge, a straight run along X (whose middle points print
+// like a continuation), a turn, a shallow descent and a rapid up.
+HandToolpath& StandardPath(NCTestBench& bench)
+{
+    return bench.NewToolpath()
+        .Move(0, 0, 10, kMoveRapid)
+        .Move(0, 0, 2, kMoveRapid)
+        .Move(0, 0, -1)
+        .Move(5, 0, -1)
+        .Move(10, 0, -1)
+        .Move(15, 0, -1)
+        .Move(15, 5, -1)
+        .Move(20, 5, -2)
+        .Move(20, 5, 10, kMoveRapid);
+}
+
+struct GoldenCase {
+    const char* name;
+    std::function<void(NCTestBench&, std::vector<NCJobOperation>&, bool& chainMode)> build;
+};
+
+const GoldenCase kGoldenCases[] = {
+    {"basic",
+     [](NCTestBench& b, std::vector<NCJobOperation>& ops, bool&) {
+         ops.push_back(b.Operation("Roughing", b.NewCutter(1), StandardPath(b)));
+     }},
+    {"line_numbers_crlf",
+     [](NCTestBench& b, std::vector<NCJobOperation>& ops, bool&) {
+         b.pp.SetGeneral(false, 1, "nc", 13, 10, 0, 0, '.');
+         b.pp.SetLineNumbering(true, 3, "N", " ", 100, 5);
+         b.pp.SetToolChange(0, "M5^\\NT", true, " M6 (tool ^\\V)", false, "", true, "", false, "", false, "", "M0");
+         ops.push_back(b.Operation("Roughing", b.NewCutter(7), StandardPath(b)));
+     }},
+    {"rapid_feed_on_own_line",
+     [](NCTestBench& b, std::vector<NCJobOperation>& ops, bool&) {
+         b.pp.SetRapidMovement(1, "G0", false);
+         b.pp.SetMovementCommands("G1", ";", true);
+         b.pp.SetFeedrateSettings(true, true, "F", "", 1, 1, 1.0, 0, 0, 1);
+         ops.push_back(b.Operation("Roughing", b.NewCutter(1), StandardPath(b)));
+     }},
+    {"feed_before_spindle_after_changed_words",
+     [](NCTestBench& b, std::vector<NCJobOperation>& ops, bool&) {
+         b.pp.SetRapidMovement(0, "G0", true);
+         b.pp.SetCoordinateOptions(true, true, true, 0, 0, 0);
+         b.pp.SetFeedrateSettings(true, true, "F", " ", 1, 0, 1.0, 1, 0, 1);
+         b.pp.SetSpindlespeedSettings(true, " S", " M3", 1, 0, 1.0, 1);
+         ops.push_back(b.Operation("Roughing", b.NewCutter(1), StandardPath(b)));
+     }},
+    {"plunge_feed",
+     [](NCTestBench& b, std::vector<NCJobOperation>& ops, bool&) {
+         HandToolpath& path = b.NewToolpath()
+                                  .Move(0, 0, 5, kMoveRapid)
+                                  .Move(0, 0, -1)                      // vertical: steep
+                                  .Move(10, 0, -2)                     // 1 in 10: shallow
+                                  .Move(11, 0, -4)                     // 2 in 1: steep
+                                  .Move(12, 0, -5, kMoveNoPlungeRate)  // exempt
+                                  .Move(20, 3, -5, 0, 0.5f)            // level, half feed
+                                  .Move(20, 3, 5);                     // up: full feed
+         NCJobOperation op = b.Operation("Plunge", b.NewCutter(1), path);
+         op.plungeRate = 50.0;
+         ops.push_back(op);
+     }},
+    {"rotary_unwrap",
+     [](NCTestBench& b, std::vector<NCJobOperation>& ops, bool&) {
+         HandToolpath& path = b.NewToolpath()
+                                  .Move(0, 350, 30, kMoveRapid | kMoveRotary)
+                                  .Move(0, 350, 25, kMoveRotary)
+                                  .Move(0, 360, 25, kMoveRotary)
+                                  .Move(1, 0, 25, kMoveRotary)
+                                  .Move(1, 10, 24, kMoveRotary)
+                                  .Move(1, 360, 24, kMoveRotary)
+                                  .Move(2, 0, 24, kMoveRotary)
+                                  .Move(2, 15, 30, kMoveRapid | kMoveRotary);
+         NCJobOperation op = b.Operation("Around", b.NewCutter(1), path);
+         op.fullCircleRotary = true;
+         op.strategy = 1;
+         op.direction = 2;
+         op.ncOffsetA = 5.0;
+         op.ncOffsetX = 1.0;
+         ops.push_back(op);
+     }},
+    {"steps_and_offsets",
+     [](NCTestBench& b, std::vector<NCJobOperation>& ops, bool&) {
+         b.machine.SetRotationAxis(true, 50.0);
+         b.pp.SetRapidMovement(0, "G0", true);
+         b.pp.SetFeedrateSettings(true, true, "F", " ", 1, 0, 1.0, 1, 0, 1);
+         NCJobOperation op = b.Operation("Stepped", b.NewCutter(2), StandardPath(b));
+         op.ncOffsetX = 100.0;
+         op.ncOffsetY = -50.0;
+         op.ncOffsetZ = 0.5;
+         op.preStep = {"(pre)", 1 | 4 | 8, 50.0, 0.0, -10.0, 90.0, "(pre 2)"};
+         op.postStep = {"", 2, 0.0, 100.0, 0.0, 0.0, "(post)"};
+         ops.push_back(op);
+     }},
+    {"new_program_per_cutter",
+     [](NCTestBench& b, std::vector<NCJobOperation>& ops, bool&) {
+         b.pp.SetToolChange(2, "T", true, " M6", false, "", true, "", false, "", false, "", "M0");
+         Cutter& a = b.NewCutter(1, "A");
+         Cutter& c = b.NewCutter(2, "B");
+         HandToolpath& path = StandardPath(b);
+         ops.push_back(b.Operation("Rough", a, path));
+         NCJobOperation hidden = b.Operation("Hidden", c, path);
+         hidden.visible = false;
+         ops.push_back(hidden);
+         ops.push_back(b.Operation("Semi", a, path));
+         ops.push_back(b.Operation("Finish", c, path));
+     }},
+    {"pause_between_cutters",
+     [](NCTestBench& b, std::vector<NCJobOperation>& ops, bool&) {
+         b.pp.SetToolChange(1, "T", true, " M6", false, "", true, "", false, "", false, "", "M0 (^\\V)");
+         HandToolpath& path = StandardPath(b);
+         ops.push_back(b.Operation("Rough", b.NewCutter(1, "A"), path));
+         ops.push_back(b.Operation("Finish", b.NewCutter(2, "B"), path));
+     }},
+    {"tilt_and_cutter_change",
+     [](NCTestBench& b, std::vector<NCJobOperation>& ops, bool&) {
+         HandToolpath& path = StandardPath(b);
+         Cutter& first = b.NewCutter(1, "A");
+         NCJobOperation a = b.Operation("Upright", first, path);
+         a.uses5thAxis = true;
+         NCJobOperation same = a;
+         same.name = "Upright2";
+         NCJobOperation tilted = b.Operation("Tilted", b.NewCutter(2, "B"), path);
+         tilted.uses5thAxis = true;
+         tilted.tiltAngle = 30.0;
+         ops = {a, same, tilted};
+     }},
+    {"chain_keeps_tilts_together",
+     [](NCTestBench& b, std::vector<NCJobOperation>& ops, bool& chain) {
+         chain = true;
+         HandToolpath& path = StandardPath(b);
+         NCJobOperation a = b.Operation("First", b.NewCutter(1, "A"), path);
+         a.uses5thAxis = true;
+         a.chainStart = true;
+         NCJobOperation c = b.Operation("Second", b.NewCutter(2, "B"), path);
+         c.uses5thAxis = true;
+         c.tiltAngle = 45.0;
+         c.visible = false; // chains are written whatever their drawings show
+         ops = {a, c};
+     }},
+    {"size_split",
+     [](NCTestBench& b, std::vector<NCJobOperation>& ops, bool&) {
+         b.pp.SetGeneral(true, 3, "nc", 10, 0, 0, 0, '.');
+         HandToolpath& path = b.NewToolpath().Move(0, 0, 5, kMoveRapid);
+         // A zigzag: no point prints like a continuation of its neighbours.
+         for (int i = 0; i < 150; ++i)
+             path.Move(i, (i % 2) * 2.5, -1.0 - (i % 3) * 0.25);
+         path.Move(150, 0, 5, kMoveRapid);
+         ops.push_back(b.Operation("Long", b.NewCutter(1), path));
+     }},
+};
+
+void CompareWithGolden(const fs::path& written, const std::string& caseName)
+{
+    const fs::path golden = kxtest::DataFile("ncoutput/" + caseName);
+    if (std::getenv("KX_UPDATE_GOLDEN")) {
+        fs::remove_all(golden);
+        fs::create_directories(golden);
+        for (const auto& entry : fs::directory_iterator(written))
+            fs::copy_file(entry.path(), golden / entry.path().filename());
+    }
+    std::set<std::string> writtenNames, goldenNames;
+    for (const auto& entry : fs::directory_iterator(written))
+        writtenNames.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(golden))
+        goldenNames.insert(entry.path().filename().string());
+    EXPECT_EQ(writtenNames, goldenNames);
+    for (const std::string& name : goldenNames)
+        EXPECT_EQ(kxtest::ReadFileBytes(written / name), kxtest::ReadFileBytes(golden / name)) << name;
+}
+
+TEST(NCProgramWriter, GoldenPrograms)
+{
+    kxtest::CommaDecimalLocale comma;
+    for (const GoldenCase& c : kGoldenCases) {
+        SCOPED_TRACE(c.name);
+        NCTestBench bench;
+        PlainDialect(bench.pp);
+        std::vector<NCJobOperation> ops;
+        bool chainMode = false;
+        c.build(bench, ops, chainMode);
+        kxtest::TempDir dir;
+        NCProgramList list(nullptr);
+        File_NCProgram writer((dir / "job.nc").string(), false, false);
+        writer.SetProgramList(&list);
+        RecordingObserver observer;
+        ASSERT_EQ(writer.Write(ops, bench.machine, chainMode, &observer), File_NCProgram::kWritten);
+        CompareWithGolden(dir.path(), c.name);
+        // Every file is listed once; the path is the given one again.
+        std::set<std::string> listed;
+        for (int i = 0; i < list.GetCount(); ++i) {
+            listed.insert(fs::path(list.GetAt(i)->GetFileName()).filename().string());
+            EXPECT_FALSE(list.GetAt(i)->GetFlag());
+        }
+        std::set<std::string> files;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            files.insert(entry.path().filename().string());
+        EXPECT_EQ(listed, files);
+        EXPECT_EQ(writer.GetFilePath(), (dir / "job.nc").string());
+        EXPECT_EQ(observer.begun, std::vector<int>{9});
+        EXPECT_EQ(observer.percents.back(), 100);
+        EXPECT_TRUE(std::is_sorted(observer.percents.begin(), observer.percents.end()));
+    }
+}
+
+// Words of one rapid and one rotary movement in every coordinate order.
+TEST(NCProgramWriter, AxisOrders)
+{
+    const char* expected[24][2] = {
+        {"XYZ", "XZA"}, {"XZY", "XZA"}, {"YXZ", "XZA"}, {"YZX", "ZXA"}, {"ZXY", "ZXA"}, {"ZYX", "ZXA"},
+        {"XYZ", "AXZ"}, {"XZY", "AXZ"}, {"YXZ", "AXZ"}, {"YZX", "AZX"}, {"ZXY", "AZX"}, {"ZYX", "AZX"},
+        {"XYZ", "XAZ"}, {"XZY", "XAZ"}, {"YXZ", "AXZ"}, {"YZX", "AZX"}, {"ZXY", "ZAX"}, {"ZYX", "ZAX"},
+        {"XYZ", "XAZ"}, {"XZY", "XZA"}, {"YXZ", "XAZ"}, {"YZX", "ZAX"}, {"ZXY", "ZXA"}, {"ZYX", "ZAX"},
+    };
+    for (int order = -1; order < 25; ++order) {
+        SCOPED_TRACE(order);
+        NCTestBench bench;
+        PlainDialect(bench.pp);
+        bench.pp.ClearStartCommands();
+        bench.pp.ClearEndCommands();
+        bench.pp.SetRapidMovement(0, "", false);
+        bench.pp.SetMovementCommands("", "", false);
+        bench.pp.SetFeedrateSettings(false, true, "", "", 1, 0, 1.0, 2, 0, 1);
+        bench.pp.SetSpindlespeedSettings(false, "", "", 1, 0, 1.0, 0);
+        bench.pp.SetToolChange(2, "", false, "", false, "", false, "", false, "", false, "", "");
+        for (int axis = 0; axis < 4; ++axis)
+            bench.pp.SetAxisFormat(axis, std::string(1, "XYZA"[axis]), "", 1, 0, 1.0);
+        bench.pp.SetCoordinateOptions(false, false, false, order, 0, 0);
+        HandToolpath& path = bench.NewToolpath().Move(1, 2, 3, kMoveRapid).Move(4, 5, 6, kMoveRotary);
+        std::vector<NCJobOperation> ops{bench.Operation("o", bench.NewCutter(1), path)};
+        kxtest::TempDir dir;
+        File_NCProgram writer((dir / "o.nc").string(), true, false);
+        ASSERT_EQ(writer.Write(ops, bench.machine, false, nullptr), 0);
+        const int row = order < 0 || order > 23 ? 0 : order;
+        const auto words = [](const char* letters, int x, int y, int z) {
+            std::string line;
+            for (const char* l = letters; *l; ++l)
+                line += std::string(1, *l) + std::to_string(*l == 'X' ? x : *l == 'Z' ? z : y);
+            return line;
+        };
+        EXPECT_EQ(kxtest::ReadFileBytes(dir / "o.nc"),
+                  words(expected[row][0], 1, 2, 3) + "\n" + words(expected[row][1], 4, 5, 6) + "\n");
+    }
+}
+
+TEST(NCProgramWriter, LineEndsAreThePostprocessorsBytes)
+{
+    const struct {
+        int codes[4];
+        const char* end;
+    } cases[] = {{{13, 10, 0, 0}, "\r\n"}, {{10, 0, 0, 0}, "\n"}, {{13, 0, 10, 0}, "\r"}, {{0x1E, 0x17D, 0, 0}, "\x1E\x7D"}};
+    for (const auto& c : cases) {
+        NCTestBench bench;
+        PlainDialect(bench.pp);
+        bench.pp.SetGeneral(false, 1, "nc", c.codes[0], c.codes[1], c.codes[2], c.codes[3], '.');
+        bench.pp.SetSpindlespeedSettings(false, "", "", 1, 0, 1.0, 0);
+        std::vector<NCJobOperation> ops{bench.Operation("o", bench.NewCutter(3), bench.NewToolpath().Move(1, 2, 3, kMoveRapid))};
+        kxtest::TempDir dir;
+        File_NCProgram writer((dir / "o.nc").string(), true, false);
+        ASSERT_EQ(writer.Write(ops, bench.machine, false, nullptr), 0);
+        const std::string e = c.end;
+        EXPECT_EQ(kxtest::ReadFileBytes(dir / "o.nc"),
+                  "(start)" + e + "G90" + e + "T3 M6" + e + "G0 X1.000 Y2.000 Z3.000" + e + "M5" + e + "M30" + e);
+    }
+}
+
+TEST(NCProgramWriter, ToolNumberChecksComeBeforeAnyFile)
+{
+    NCTestBench bench;
+    PlainDialect(bench.pp);
+    bench.machine.SetNumberOfTools(4);
+    HandToolpath& path = StandardPath(bench);
+    Cutter& one = bench.NewCutter(1, "one");
+    Cutter& alsoOne = bench.NewCutter(1, "also one");
+    Cutter& five = bench.NewCutter(5, "five");
+    auto op = [&](const char* name, Cutter& c, bool visible = true) {
+        NCJobOperation o = bench.Operation(name, c, path);
+        o.operation = reinterpret_cast<Operation_Base*>(const_cast<char*>(name));
+        o.visible = visible;
+        return o;
+    };
+    struct Case {
+        std::vector<NCJobOperation> ops;
+        bool chain;
+        int result;
+        const char* first;
+        const char* second;
+    };
+    const char* a = "a";
+    const char* b = "b";
+    const char* c = "c";
+    const Case cases[] = {
+        {{op(a, one), op(b, one), op(c, alsoOne)}, false, 133, a, c},
+        {{op(a, one), op(b, five)}, false, 134, b, nullptr},
+        // A hidden operation takes no part outside chain mode.
+        {{op(a, one), op(b, alsoOne, false), op(c, one)}, false, 0, nullptr, nullptr},
+        // Each operation is checked whole before the next.
+        {{op(a, five), op(b, one), op(c, alsoOne)}, false, 134, a, nullptr},
+        {{op(a, one), op(b, five), op(c, alsoOne)}, false, 133, a, c},
+        // Chain mode checks the number first, and hidden operations too.
+        {{op(a, five), op(b, one), op(c, alsoOne)}, true, 134, a, nullptr},
+        {{op(a, one), op(b, alsoOne, false)}, true, 133, a, b},
+    };
+    for (const Case& k : cases) {
+        kxtest::TempDir dir;
+        File_NCProgram writer((dir / "job.nc").string(), false, false);
+        EXPECT_EQ(File_NCProgram::s_FirstCheckOperation, nullptr);
+        EXPECT_EQ(writer.Write(k.ops, bench.machine, k.chain, nullptr), k.result);
+        EXPECT_EQ(reinterpret_cast<const char*>(File_NCProgram::s_FirstCheckOperation), k.first);
+        EXPECT_EQ(reinterpret_cast<const char*>(File_NCProgram::s_SecondCheckOperation), k.second);
+        if (k.result != 0) {
+            EXPECT_TRUE(fs::is_empty(dir.path()));
+        }
+    }
+    // Without tool change commands the numbers do not matter.
+    bench.pp.SetToolChange(1, "", false, "", false, "", false, "", false, "", false, "", "M0");
+    kxtest::TempDir dir;
+    File_NCProgram writer((dir / "job.nc").string(), false, false);
+    EXPECT_EQ(writer.Write(cases[0].ops, bench.machine, false, nullptr), 0);
+}
+
+TEST(NCProgramWriter, OutputThatCannotBeOpened)
+{
+    NCTestBench bench;
+    PlainDialect(bench.pp);
+    std::vector<NCJobOperation> ops{bench.Operation("o", bench.NewCutter(1), StandardPath(bench))};
+    kxtest::TempDir dir;
+    NCProgramList list(nullptr);
+    {
+        File_NCProgram writer((dir / "missing" / "job.nc").string(), false, false);
+        writer.SetProgramList(&list);
+        EXPECT_EQ(writer.Write(ops, bench.machine, false, nullptr), File_NCProgram::kFileError);
+    }
+    {
+        File_NCProgram writer((dir / "job.nc").string(), false, true);
+        writer.SetProgramList(&list);
+        writer.SetOutputDevice({"/dev/kx-no-such-port", "", {}});
+        EXPECT_EQ(writer.Write(ops, bench.machine, false, nullptr), File_NCProgram::kDeviceError);
+    }
+    {
+        // A later file of a job fails to open: the earlier one stays.
+        bench.pp.SetToolChange(2, "", false, "", false, "", false, "", false, "", false, "", "");
+        ops.push_back(bench.Operation("p", bench.NewCutter(2), StandardPath(bench)));
+        fs::create_directory(dir / "job#2_p.nc"); // a folder where the file would go
+        File_NCProgram writer((dir / "job.nc").string(), false, false);
+        writer.SetProgramList(&list);
+        EXPECT_EQ(writer.Write(ops, bench.machine, false, nullptr), File_NCProgram::kFileError);
+        EXPECT_TRUE(fs::is_regular_file(dir / "job#1_o.nc"));
+    }
+    EXPECT_EQ(list.GetCount(), 1);
+    EXPECT_FALSE(fs::exists(dir / "job.nc"));
+}
+
+TEST(NCProgramWriter, CancelDeletesOrKeepsTheCurrentFile)
+{
+    for (const bool sizeLimit : {false, true}) {
+        SCOPED_TRACE(sizeLimit);
+        NCTestBench bench;
+        PlainDialect(bench.pp);
+        bench.pp.SetGeneral(sizeLimit, 1000, "nc", 10, 0, 0, 0, '.');
+        bench.pp.SetToolChange(2, "", false, "", false, "", false, "", false, "", false, "", "");
+        HandToolpath& path = bench.NewToolpath();
+        for (int i = 0; i < 2000; ++i)
+            path.Move(i, i % 2, -1);
+        std::vector<NCJobOperation> ops{bench.Operation("first", bench.NewCutter(1), path),
+                                        bench.Operation("second", bench.NewCutter(2), path)};
+        kxtest::TempDir dir;
+        // An older program of the name the cancelled file would have.
+        kxtest::WriteFileBytes(dir / "job#2_second.nc", "old program\n");
+        NCProgramList list(nullptr);
+        File_NCProgram writer((dir / "job.nc").string(), false, false);
+        writer.SetProgramList(&list);
+        RecordingObserver observer;
+        observer.cancelAfter = 60; // about 60 % in: within the second operation
+        ASSERT_EQ(writer.Write(ops, bench.machine, false, &observer), File_NCProgram::kCancelled);
+        EXPECT_TRUE(fs::exists(dir / "job#1_first.nc"));
+        ASSERT_EQ(list.GetCount(), sizeLimit ? 2 : 1);
+        EXPECT_FALSE(list.GetAt(0)->GetFlag());
+        if (sizeLimit) {
+            EXPECT_TRUE(list.GetAt(1)->GetFlag()) << "listed as incomplete";
+            const std::string kept = kxtest::ReadFileBytes(dir / "job#2_second.nc");
+            EXPECT_EQ(kept.rfind("(start)\n", 0), 0u);
+            EXPECT_EQ(kept.find("M30"), std::string::npos);
+        } else {
+            // The cancelled program never replaces the older one.
+            EXPECT_EQ(kxtest::ReadFileBytes(dir / "job#2_second.nc"), "old program\n");
+        }
+    }
+}
+
+TEST(NCProgramWriter, ANumberThatDoesNotFitEndsTheJob)
+{
+    const double bad[] = {1e300, std::numeric_limits<double>::infinity(), std::nan("")};
+    for (const double value : bad) {
+        SCOPED_TRACE(value);
+        NCTestBench bench;
+        PlainDialect(bench.pp);
+        HandToolpath& path = bench.NewToolpath().Move(0, 0, 5, kMoveRapid).Move(value, 0, -1).Move(0, 0, 5);
+        std::vector<NCJobOperation> ops{bench.Operation("Wild", bench.NewCutter(1), path)};
+        kxtest::TempDir dir;
+        kxtest::ScriptedUserInterface ui;
+        NCProgramList list(nullptr);
+        File_NCProgram writer((dir / "job.nc").string(), false, false);
+        writer.SetProgramList(&list);
+        EXPECT_EQ(writer.Write(ops, bench.machine, false, nullptr), File_NCProgram::kFileError);
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+        EXPECT_EQ(list.GetCount(), 0);
+        ASSERT_EQ(ui.shown().size(), 1u);
+        EXPECT_NE(ui.shown()[0].text.find("Wild"), std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace kx
