@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/SerialPort.h"
+
 namespace kx {
 
 class Observer_Preferences;
@@ -13,14 +15,7 @@ class Observer_Preferences;
 using ColorRef = std::uint32_t;
 
 // Serial settings of the NC output.
-struct ComSettings {
-    std::uint32_t baudRate = 9600;
-    std::uint8_t flowControl = 0;
-    std::uint8_t byteSize = 8;
-    std::uint8_t parity = 0;
-    std::uint8_t stopBits = 0;
-    bool operator==(const ComSettings&) const = default;
-};
+using ComSettings = SerialSettings;
 
 // The kernel's program settings, kept in the kernel's profile (one section
 // per group). Folders always end in a separator once set. Objects that must

@@ -21,6 +21,7 @@ struct SerialSettings {
     std::uint8_t byteSize = 8;
     std::uint8_t parity = 0;
     std::uint8_t stopBits = 0;
+    bool operator==(const SerialSettings&) const = default;
 };
 
 // The terminal settings that carry the NC bytes unchanged (no line-end

@@ -12,6 +12,7 @@
 #include "NCTestJob.h"
 #include "model/NCProgramList.h"
 #include "support/CupsQueue.h"
+#include "support/PtyPair.h"
 #include "support/TempDir.h"
 
 namespace kx {
@@ -61,36 +62,22 @@ struct Job {
     std::vector<NCJobOperation> ops;
 };
 
-struct PtyPair {
-    PtyPair()
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
-            path = ptsname(master);
-    }
-    ~PtyPair()
-    {
-        if (master >= 0)
-            close(master);
-    }
-    int master = -1;
-    std::string path;
-};
+using kxtest::PtyPair;
 
 TEST(NCDevice, SerialPortGetsTheExactBytes)
 {
     Job job;
     const std::string expected = job.FileBytes();
     PtyPair pty;
-    ASSERT_FALSE(pty.path.empty());
+    ASSERT_FALSE(pty.path().empty());
     std::string received;
     std::thread reader([&] {
         char buffer[512];
         while (true) {
-            pollfd p{pty.master, POLLIN, 0};
+            pollfd p{pty.master(), POLLIN, 0};
             if (poll(&p, 1, 1000) <= 0)
                 return;
-            const ssize_t n = read(pty.master, buffer, sizeof buffer);
+            const ssize_t n = read(pty.master(), buffer, sizeof buffer);
             if (n <= 0)
                 return;
             received.append(buffer, static_cast<std::size_t>(n));
@@ -100,14 +87,14 @@ TEST(NCDevice, SerialPortGetsTheExactBytes)
     NCProgramList list(nullptr);
     File_NCProgram writer("/tmp/sent.nc", true, true);
     writer.SetProgramList(&list);
-    writer.SetOutputDevice({pty.path, "", {115200, 1, 8, 0, 0}});
+    writer.SetOutputDevice({pty.path(), "", {115200, 1, 8, 0, 0}});
     RecordingObserver observer;
     EXPECT_EQ(writer.Write(job.ops, job.bench.machine, false, &observer), 0);
     reader.join();
     EXPECT_EQ(received.size(), expected.size());
     EXPECT_TRUE(received == expected);
     EXPECT_EQ(observer.begun, std::vector<int>{12});
-    EXPECT_EQ(observer.messages, std::vector<std::string>{"12:" + pty.path});
+    EXPECT_EQ(observer.messages, std::vector<std::string>{"12:" + pty.path()});
     EXPECT_EQ(list.GetCount(), 0) << "a sent program is not listed";
 }
 
@@ -115,9 +102,9 @@ TEST(NCDevice, ABlockedSerialPortCanBeCancelled)
 {
     Job job(40000);
     PtyPair pty; // nobody reads: the port stops taking bytes
-    ASSERT_FALSE(pty.path.empty());
+    ASSERT_FALSE(pty.path().empty());
     File_NCProgram writer("/tmp/sent.nc", true, true);
-    writer.SetOutputDevice({pty.path, "", {}});
+    writer.SetOutputDevice({pty.path(), "", {}});
     RecordingObserver observer;
     // While the port waits, the progress keeps coming with the same
     // percentage; the fifth such report cancels.

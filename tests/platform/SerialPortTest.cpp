@@ -12,47 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/PtyPair.h"
+
 namespace kx {
 namespace {
 
-// Both ends of a pseudo-terminal: the port opens the terminal end by path,
-// the test reads what arrives at the other end.
-class PtyPair {
-public:
-    PtyPair()
-    {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0)
-            path_ = ptsname(master_);
-    }
-    ~PtyPair()
-    {
-        if (master_ >= 0)
-            close(master_);
-    }
-    int master() const { return master_; }
-    const std::string& path() const { return path_; }
-
-    // Everything that arrives until nothing came for quietMs.
-    std::string Drain(int quietMs = 300)
-    {
-        std::string bytes;
-        char buffer[4096];
-        while (true) {
-            pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, quietMs) <= 0)
-                return bytes;
-            const ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n <= 0)
-                return bytes;
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-
-private:
-    int master_ = -1;
-    std::string path_;
-};
+using kxtest::PtyPair;
 
 termios RawBase()
 {
