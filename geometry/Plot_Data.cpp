@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <unordered_map>
+#include <vector>
 
 namespace kx {
 namespace {
@@ -44,14 +44,45 @@ private:
 
 // The shape ends in cells of the join tolerance, so that the shapes that can
 // continue a chain are found among the ends near its end instead of by a
-// scan over every shape. Every candidate is still measured exactly. Entries
-// of chained shapes are dropped from a cell when it is next visited, so
-// that many shapes meeting in one point cost each visit only once.
+// scan over every shape. Every candidate is still measured exactly. The
+// shapes lie in one array grouped by cell, each cell found through an
+// open-addressing table; the entries of chained shapes are moved out of a
+// cell's range when it is next visited, so that many shapes meeting in one
+// point cost each visit only once.
 class EndIndex {
 public:
-    explicit EndIndex(double cellSize) : cell(cellSize) {}
-
-    void Add(const Point3D& p, int shape) { cells[Key(Cell(p.x), Cell(p.y))].push_back(shape); }
+    EndIndex(double cellSize, const std::vector<std::unique_ptr<Shape>>& shapes) : cell(cellSize)
+    {
+        std::size_t ends = 0;
+        for (const auto& shape : shapes)
+            ends += shape->GetCount() > 0 ? 2 : 0;
+        std::size_t size = 16;
+        while (size < ends + ends / 2)
+            size *= 2;
+        slots.assign(size, Slot{});
+        mask = size - 1;
+        // Count the ends of each cell, give each cell its range, then fill.
+        const auto forEachEnd = [&](auto take) {
+            for (int i = 0; i < static_cast<int>(shapes.size()); ++i) {
+                const Shape& shape = *shapes[static_cast<size_t>(i)];
+                if (shape.GetCount() == 0)
+                    continue;
+                take(KeyOf(shape.GetPoints().front()), i);
+                take(KeyOf(shape.GetPoints().back()), i);
+            }
+        };
+        forEachEnd([this](std::uint64_t key, int) { ++Insert(key).end; });
+        std::uint32_t next = 0;
+        for (Slot& slot : slots) {
+            if (slot.begin == kFree)
+                continue;
+            slot.begin = next;
+            next += slot.end;
+            slot.end = slot.begin;
+        }
+        items.resize(ends);
+        forEachEnd([this](std::uint64_t key, int shape) { items[Find(key)->end++] = shape; });
+    }
 
     // Calls visit(shape) for every unchained shape with an end in the 3 x 3
     // cells around p: all that can lie within one cell size of it.
@@ -62,16 +93,49 @@ public:
         const std::int64_t cy = Cell(p.y);
         for (std::int64_t dx = -1; dx <= 1; ++dx)
             for (std::int64_t dy = -1; dy <= 1; ++dy) {
-                const auto it = cells.find(Key(cx + dx, cy + dy));
-                if (it == cells.end())
+                Slot* found = Find(Key(cx + dx, cy + dy));
+                if (!found)
                     continue;
-                std::erase_if(it->second, chained);
-                for (int shape : it->second)
-                    visit(shape);
+                for (std::uint32_t k = found->begin; k < found->end;) {
+                    if (chained(items[k])) {
+                        std::swap(items[k], items[--found->end]);
+                        continue;
+                    }
+                    visit(items[k]);
+                    ++k;
+                }
             }
     }
 
 private:
+    // A cell whose entries are all chained keeps its slot (end == begin), so
+    // that the probes that pass it still go on.
+    static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint32_t begin = kFree;
+        std::uint32_t end = 0; // live entries of the cell are items[begin, end)
+    };
+
+    Slot* Find(std::uint64_t key)
+    {
+        for (std::size_t slot = Hash(key) & mask; slots[slot].begin != kFree; slot = (slot + 1) & mask)
+            if (slots[slot].key == key)
+                return &slots[slot];
+        return nullptr;
+    }
+    // The cell's slot, taken when it is new (with no entry yet).
+    Slot& Insert(std::uint64_t key)
+    {
+        std::size_t slot = Hash(key) & mask;
+        for (; slots[slot].begin != kFree; slot = (slot + 1) & mask)
+            if (slots[slot].key == key)
+                return slots[slot];
+        slots[slot] = Slot{key, 0, 0};
+        return slots[slot];
+    }
+
+    std::uint64_t KeyOf(const Point3D& p) const { return Key(Cell(p.x), Cell(p.y)); }
     // Far-out or undefined coordinates share the outermost cells; that only
     // adds candidates, never loses one.
     std::int64_t Cell(double v) const
@@ -84,13 +148,20 @@ private:
             return static_cast<std::int64_t>(kLimit);
         return static_cast<std::int64_t>(c);
     }
+    // Two cells may share a key; that too only adds candidates.
     static std::uint64_t Key(std::int64_t x, std::int64_t y)
     {
         return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y);
     }
+    static std::size_t Hash(std::uint64_t key)
+    {
+        return static_cast<std::size_t>((key ^ (key >> 29)) * 0xBF58476D1CE4E5B9ull >> 17);
+    }
 
     double cell;
-    std::unordered_map<std::uint64_t, std::vector<int>> cells;
+    std::vector<int> items;
+    std::vector<Slot> slots;
+    std::size_t mask = 0;
 };
 
 // The ends of the unchained shapes in a 3-d tree, for the shape end nearest
@@ -107,8 +178,9 @@ public:
         bool last = false; // the shape's last point, not its first
     };
 
-    NearestEndTree(const std::vector<std::unique_ptr<Shape>>& shapes)
+    explicit NearestEndTree(const std::vector<std::unique_ptr<Shape>>& shapes)
     {
+        entries.reserve(2 * shapes.size());
         for (int i = 0; i < static_cast<int>(shapes.size()); ++i) {
             const Shape& shape = *shapes[static_cast<size_t>(i)];
             if (shape.GetCount() == 0)
@@ -122,6 +194,7 @@ public:
             }
         }
         leafOfEntry.resize(entries.size());
+        nodes.reserve(4 * entries.size() / kLeafSize + 1);
         if (!entries.empty())
             Build(0, static_cast<int>(entries.size()), -1);
         // Positions of a shape's entries, for removal.
@@ -175,7 +248,7 @@ private:
         double distance;
         Found best;
     };
-    static constexpr int kLeafSize = 8;
+    static constexpr int kLeafSize = 16;
 
     static double Coordinate(const Point3D& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 
@@ -356,7 +429,7 @@ bool Plot_Data::BuildChains(IProgressObserver* observer)
     progress.SetProgress(50);
     progress.ShowMessage(kMessageSortPolylines);
 
-    EndIndex ends(joinTolerance);
+    EndIndex ends(joinTolerance, shapes);
     NearestEndTree nearest(shapes);
     int firstUnchained = 0; // no shape below it is left to chain
     long long left = 0;     // shapes with points not chained yet
@@ -365,10 +438,10 @@ bool Plot_Data::BuildChains(IProgressObserver* observer)
         if (shape.GetCount() == 0)
             continue;
         ++left;
-        ends.Add(shape.GetPoints().front(), i);
-        ends.Add(shape.GetPoints().back(), i);
     }
-    const auto chained = [this](int i) { return shapes[static_cast<size_t>(i)]->IsChained(); };
+    // The flags beside each other, not in the shapes: the searches test many.
+    std::vector<unsigned char> isChained(static_cast<size_t>(count), 0);
+    const auto chained = [&isChained](int i) { return isChained[static_cast<size_t>(i)] != 0; };
     const auto append = [&](int i, bool reversed) {
         Shape* shape = shapes[static_cast<size_t>(i)].get();
         if (reversed)
@@ -376,6 +449,7 @@ bool Plot_Data::BuildChains(IProgressObserver* observer)
         else
             AppendForward(shape);
         nearest.Remove(i);
+        isChained[static_cast<size_t>(i)] = 1;
         --left;
         return shape->GetPoints().back();
     };
@@ -392,8 +466,7 @@ bool Plot_Data::BuildChains(IProgressObserver* observer)
         if (!firstChain)
             choice = nearest.Nearest(end);
         if (choice.shape < 0) {
-            while (shapes[static_cast<size_t>(firstUnchained)]->IsChained() ||
-                   shapes[static_cast<size_t>(firstUnchained)]->GetCount() == 0)
+            while (chained(firstUnchained) || shapes[static_cast<size_t>(firstUnchained)]->GetCount() == 0)
                 ++firstUnchained;
             choice = {firstUnchained, false};
         }
