@@ -277,22 +277,23 @@ void PostProcessor::ClearEndCommands()
     SetModified();
 }
 
-bool PostProcessor::SetStartCommand(int index, const std::string& text)
+bool PostProcessor::ReplaceCommand(std::vector<std::string>& list, int index, const std::string& text)
 {
-    std::string& line = CommandAt(fields_.StartCommands, index);
+    std::string& line = CommandAt(list, index);
     if (!FitOnOneLine({text}))
         return false;
     StoreIfDifferent(line, text);
     return true;
 }
 
+bool PostProcessor::SetStartCommand(int index, const std::string& text)
+{
+    return ReplaceCommand(fields_.StartCommands, index, text);
+}
+
 bool PostProcessor::SetEndCommand(int index, const std::string& text)
 {
-    std::string& line = CommandAt(fields_.EndCommands, index);
-    if (!FitOnOneLine({text}))
-        return false;
-    StoreIfDifferent(line, text);
-    return true;
+    return ReplaceCommand(fields_.EndCommands, index, text);
 }
 
 const std::string& PostProcessor::GetStartCommand(int index) const

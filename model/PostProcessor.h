@@ -205,6 +205,8 @@ public:
     bool HasAgreeingObserver();
 
 private:
+    // Replaces line index of a command list (see SetStartCommand).
+    bool ReplaceCommand(std::vector<std::string>& list, int index, const std::string& text);
     // The postprocessor file stores what it reads directly.
     friend class File_PostProcessor;
 
