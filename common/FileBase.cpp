@@ -16,6 +16,7 @@
 #include "common/NumberText.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
+#include "platform/TemporaryFiles.h"
 
 namespace kx {
 
@@ -68,6 +69,24 @@ std::string FileBase::NativePath() const
     return native;
 }
 
+// A link is replaced at its target.
+std::string FileBase::ReplacedPath() const
+{
+    std::string native = NativePath();
+    std::error_code ec;
+    if (std::filesystem::is_symlink(native, ec)) {
+        const auto target = std::filesystem::canonical(native, ec);
+        if (!ec)
+            native = target.string();
+    }
+    return native;
+}
+
+void FileBase::RemoveLeftoverTemporaryFiles(std::chrono::seconds minAge) const
+{
+    kx::RemoveLeftoverTemporaryFiles(ReplacedPath(), true, minAge);
+}
+
 bool FileBase::Open(unsigned mode)
 {
     if (IsOpen())
@@ -81,17 +100,9 @@ bool FileBase::Open(unsigned mode)
     std::string native = NativePath();
 
     if (access != kModeRead && (mode & kModeCreate) && !(mode & kModeNoTruncate)) {
-        // Replace through a temporary file; a link is replaced at its target.
-        std::error_code ec;
-        if (std::filesystem::is_symlink(native, ec)) {
-            const auto target = std::filesystem::canonical(native, ec);
-            if (!ec)
-                native = target.string();
-        }
-        const std::filesystem::path target(native);
-        std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-        if (target.parent_path().empty())
-            temp = "." + target.filename().string() + ".XXXXXX";
+        // Replace through a temporary file.
+        native = ReplacedPath();
+        std::string temp = TemporaryFileTemplate(native, true);
         fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
         if (fd_ < 0) {
             lastError_ = errno;

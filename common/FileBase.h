@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -71,6 +72,10 @@ public:
     // Closes without committing what was written: a file being written
     // through a temporary file is dropped, an older file of that name stays.
     void Discard();
+    // Removes the temporary files that writes of this path killed half-way
+    // left behind, those whose last change lies at least minAge back (a
+    // younger one may belong to a write still running in another process).
+    void RemoveLeftoverTemporaryFiles(std::chrono::seconds minAge) const;
     bool IsOpen() const { return fd_ >= 0; }
     // Back to the start (after a UTF-8 mark in text mode); false on failure.
     bool Rewind();
@@ -161,6 +166,7 @@ protected:
     std::string lineBuffer_;
 
 private:
+    std::string ReplacedPath() const;
     int GetByte();
     int PeekByte(); // the next byte as GetByte will give it, not consumed
     int PeekRaw();

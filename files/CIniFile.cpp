@@ -1,11 +1,15 @@
 #include "files/CIniFile.h"
 
+#include <chrono>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
 #include "common/AsciiCase.h"
 #include "common/FileBase.h"
 #include "common/NumberText.h"
+#include "common/Texts.h"
+#include "files/LibraryTexts.h"
 
 namespace kx {
 
@@ -61,6 +65,7 @@ void CIniFile::AddComment(const std::string& section, const std::string& text)
 
 void CIniFile::Clear(bool keepSections)
 {
+    refusal_.clear();
     if (keepSections) {
         for (auto& section : sectionsInOrder_) {
             section->values.clear();
@@ -127,10 +132,29 @@ void CIniFile::SetFloat(std::string section, std::string key, float value)
 
 void CIniFile::SetDouble(std::string section, std::string key, double value)
 {
+    if (!std::isfinite(value)) {
+        Refuse(kStrIniValueNotFinite, section, key);
+        return;
+    }
     SetString(std::move(section), std::move(key), FormatSixDecimals(value));
 }
 
+void CIniFile::Refuse(unsigned textId, const std::string& section, const std::string& key)
+{
+    if (refusal_.empty())
+        refusal_ = FormatText(LoadStr(textId), {key, section});
+}
+
 void CIniFile::SetString(std::string section, std::string key, std::string value)
+{
+    if (BreaksLine(section) || BreaksLine(key) || BreaksLine(value)) {
+        Refuse(kStrIniValueBreaksLine, section, key);
+        return;
+    }
+    Store(section, std::move(key), std::move(value));
+}
+
+void CIniFile::Store(const std::string& section, std::string key, std::string value)
 {
     IniSection* found = FindSection(section, true);
     auto [it, inserted] = found->values.insert_or_assign(AsciiLowerCopy(key), std::move(value));
@@ -160,8 +184,8 @@ void CIniFile::Parse(const std::string& rawLine, std::string& currentSection)
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos)
         return;
-    SetString(currentSection, std::string(Trim(line.substr(0, equals))),
-              std::string(Trim(line.substr(equals + 1))));
+    // What a line holds reads back as it stands, so it is stored unchecked.
+    Store(currentSection, std::string(Trim(line.substr(0, equals))), std::string(Trim(line.substr(equals + 1))));
 }
 
 void CIniFile::FromString(const std::string& text)
@@ -239,6 +263,8 @@ void CIniFile::ToString(std::string& text) const
 
 bool CIniFile::Save(std::string path)
 {
+    if (!refusal_.empty())
+        return false;
     std::string text;
     ToString(text);
     try {
@@ -246,6 +272,9 @@ bool CIniFile::Save(std::string path)
         // through its destructor, which drops the temporary file and leaves
         // the user's file as it was.
         FileBase file(path);
+        // Another process's save may be writing its temporary file now; one
+        // older than an hour was left by a save that never finished.
+        file.RemoveLeftoverTemporaryFiles(std::chrono::hours(1));
         if (!file.OpenWriteBinary())
             return false;
         file.WriteString(text);

@@ -43,7 +43,11 @@ public:
     double GetDouble(std::string section, std::string key, double def) override;
     float GetFloat(std::string section, std::string key, float def) override;
     // Integers as "%d", doubles and floats as "%f" (six decimals, never an
-    // exponent), texts unchanged.
+    // exponent), texts unchanged. A section, key or text holding a line
+    // break or a zero character, and a double or float that is no finite
+    // number, is refused: nothing is stored, and every save fails until the
+    // next Clear, Load or FromString, so that no file is written that would
+    // read back as something else (GetRefusal tells why).
     void SetInt(std::string section, std::string key, int value) override;
     void SetBool(std::string section, std::string key, int value) override;
     void SetFloat(std::string section, std::string key, float value) override;
@@ -55,7 +59,10 @@ public:
     // read (the content is then whatever was parsed, possibly nothing).
     bool Load(std::string path) override;
     bool LoadOwnFile() override;
-    // Writes the whole content through a temporary file that replaces path.
+    // Writes the whole content through a temporary file that replaces path;
+    // false, writing nothing, after a refused value. Temporary files that
+    // saves of path killed half-way left behind more than an hour ago are
+    // removed first.
     bool Save(std::string path) override;
     bool SaveOwnFile() override;
 
@@ -71,6 +78,10 @@ public:
     // stay. Otherwise every section goes.
     void Clear(bool keepSections);
 
+    // What the first refused value was, for the user; empty when nothing
+    // was refused since the last Clear, Load or FromString.
+    const std::string& GetRefusal() const { return refusal_; }
+
     // The own path's file name up to its last '.'; empty without a '.'.
     std::string GetFileTitle() const;
     const std::string& GetPath() const { return path_; }
@@ -79,7 +90,12 @@ private:
     void Parse(const std::string& line, std::string& currentSection);
     const std::string* FindValue(const std::string& section, const std::string& key);
 
+    void Refuse(unsigned textId, const std::string& section, const std::string& key);
+    // SetString without the check.
+    void Store(const std::string& section, std::string key, std::string value);
+
     std::string path_;
+    std::string refusal_;
     std::unordered_map<std::string, IniSection*> sectionsByName_; // lower-cased name
     std::vector<std::unique_ptr<IniSection>> sectionsInOrder_;
     bool open_ = false;

@@ -1,6 +1,7 @@
 #include "files/File_ToolBase.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <unordered_map>
@@ -109,6 +110,8 @@ void File_ToolBase::ShowWriteError(const std::string& caption) const
     std::string reason;
     if (writeError_ == kWriteErrorNoTitle)
         reason = LoadStr(kStrFileHasNoName);
+    else if (writeError_ == kWriteErrorRefused)
+        reason = store_.GetRefusal();
     else if (writeError_ == kWriteErrorUnknown)
         reason = LoadStr(kStrFileNotWritten);
     else
@@ -175,10 +178,13 @@ int File_ToolBase::ReadInt(const std::string& section, const std::string& key, i
 
 double File_ToolBase::ReadDouble(const std::string& section, const std::string& key, double def)
 {
+    // "1e999" starts like a number but is none: read as infinity it would be
+    // written back as a text that no reader takes.
     const std::string* raw = RawValue(section, key);
-    if (raw && !StartsWithNumber(*raw, false))
+    const double value = store_.GetDouble(section, key, def);
+    if (raw && (!StartsWithNumber(*raw, false) || !std::isfinite(value)))
         MarkMalformed(section, key);
-    return store_.GetDouble(section, key, def);
+    return value;
 }
 
 int File_ToolBase::EndRead(int result)
@@ -285,6 +291,8 @@ bool File_ToolBase::EndWrite()
     const bool saved = store_.SaveOwnFile();
     if (saved)
         writeError_ = 0;
+    else if (!store_.GetRefusal().empty())
+        writeError_ = kWriteErrorRefused;
     else
         writeError_ = errno != 0 ? errno : kWriteErrorUnknown;
     if (tool_) {

@@ -73,8 +73,8 @@ protected:
     // ToolFile_Read or ToolFile_ReadNewer to go on, else the final result.
     int BeginRead(const std::string& mainSection, double minimumVersion, bool minimumExclusive);
     // Number keys: the store's conversion, or the default when the key is
-    // missing. A present value that does not start with a number marks the
-    // file malformed (see EndRead).
+    // missing. A present value that does not start with a number, or that
+    // is no finite number, marks the file malformed (see EndRead).
     int ReadInt(const std::string& section, const std::string& key, int def);
     double ReadDouble(const std::string& section, const std::string& key, double def);
     // ToolFile_Unreadable when a number key was malformed, else result.
@@ -109,6 +109,7 @@ private:
     // a successful write.
     static constexpr int kWriteErrorNoTitle = -1;
     static constexpr int kWriteErrorUnknown = -2;
+    static constexpr int kWriteErrorRefused = -3; // the store refused a value
     int writeError_ = 0;
 };
 

@@ -19,5 +19,7 @@ inline constexpr unsigned kStrDriverBadNumber = 30603;
 inline constexpr unsigned kStrBadFileTitle = 30604;
 inline constexpr unsigned kStrFileHasNoName = 30605;
 inline constexpr unsigned kStrFileNotWritten = 30606;
+inline constexpr unsigned kStrIniValueBreaksLine = 30607;
+inline constexpr unsigned kStrIniValueNotFinite = 30608;
 
 } // namespace kx

@@ -5,11 +5,14 @@
 #include "geometry/Geometry.h"
 #include "geometry/GeometryStrings.h"
 #include "geometry/GeometryTextReader.h"
+#include "geometry/OutlineStrings.h"
 #include "geometry/TransformationMatrix.h"
 #include "common/ProgressObserver.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace kx {
 
@@ -79,6 +82,15 @@ std::int32_t File_DXF::CheckCoordinate(const GroupReader& group)
     return kGeometryReadMalformed;
 }
 
+bool IsBinaryDXF(FileBase& file)
+{
+    static constexpr std::string_view kSentinel = "AutoCAD Binary DXF";
+    char start[kSentinel.size()];
+    const std::size_t count = file.Read(start, sizeof start);
+    file.Rewind();
+    return count == sizeof start && std::string_view(start, sizeof start) == kSentinel;
+}
+
 std::int32_t File_DXF::Read(IProgressObserver* observer, Geometry* mesh,
                             const TransformationMatrix* importTransformation, bool inches)
 {
@@ -86,26 +98,50 @@ std::int32_t File_DXF::Read(IProgressObserver* observer, Geometry* mesh,
     ResetStop();
     if (const std::int32_t result = OpenForReading(kGeometryReadTooLarge))
         return result;
+    if (IsBinaryDXF(*this)) {
+        Close();
+        SetStop(0, 0, LoadStr(kStrDxfBinary));
+        return kGeometryReadMalformed;
+    }
     const std::int64_t facetsBefore = mesh->GetNumberOfFacets();
+    const double size = static_cast<double>(fileSize_);
+
+    // Faces come from the drawing itself; block definitions hold faces at
+    // their own origin, placed only where something inserts them, so they
+    // are read only when the drawing gives none (inserts are not resolved).
+    const auto readPass = [&](ProgressReporter& progress, bool blocks) {
+        GeometryTextReader reader(*this);
+        GroupReader group(reader);
+        std::int32_t result = kGeometryReadDone;
+        bool inBlocks = false;
+        bool more = group.Next();
+        while (more && result == kGeometryReadDone) {
+            if (group.IsEntity("SECTION")) {
+                // The section's name is the group that follows.
+                more = group.Next();
+                inBlocks = more && group.code == 2 && EqualsNoCase(group.value, "BLOCKS");
+                continue;
+            }
+            if (group.IsEntity("ENDSEC"))
+                inBlocks = false;
+            if (inBlocks == blocks && group.IsEntity("3DFACE"))
+                result = Read3DFace(group, more, *mesh, inches);
+            else if (inBlocks == blocks && group.IsEntity("POLYLINE"))
+                result = ReadPolyline(group, more, progress, *mesh, inches);
+            else
+                more = group.Next();
+            if (result == kGeometryReadDone && !progress.ReportFraction(group.Position(), size))
+                result = kGeometryReadCancelled;
+        }
+        return result;
+    };
+
     ProgressReporter progress(observer);
     BeginReading(progress, GetFilePath());
-
-    const double size = static_cast<double>(fileSize_);
-    GeometryTextReader reader(*this);
-    GroupReader group(reader);
-    std::int32_t result = kGeometryReadDone;
-    // Entities are recognised wherever they stand; the readers of an entity
-    // stop at the group that begins the next one.
-    bool more = group.Next();
-    while (more && result == kGeometryReadDone) {
-        if (group.IsEntity("3DFACE"))
-            result = Read3DFace(group, more, *mesh, inches);
-        else if (group.IsEntity("POLYLINE"))
-            result = ReadPolyline(group, more, progress, *mesh, inches);
-        else
-            more = group.Next();
-        if (result == kGeometryReadDone && !progress.ReportFraction(group.Position(), size))
-            result = kGeometryReadCancelled;
+    std::int32_t result = readPass(progress, false);
+    if (result == kGeometryReadDone && mesh->GetNumberOfFacets() == facetsBefore) {
+        ProgressReporter blocksProgress(observer);
+        result = Rewind() ? readPass(blocksProgress, true) : kGeometryReadCannotOpen;
     }
 
     progress.Finish();
@@ -159,8 +195,6 @@ std::int32_t File_DXF::Read3DFace(GroupReader& group, bool& more, Geometry& mesh
 std::int32_t File_DXF::ReadPolyline(GroupReader& group, bool& more, ProgressReporter& progress, Geometry& mesh,
                                     bool inches)
 {
-    // Vertex number k of this POLYLINE is mesh vertex base + k.
-    const std::int64_t base = mesh.GetNumberOfPoints() - 1;
     const std::int32_t polylineLine = group.codeLine;
     const double size = static_cast<double>(fileSize_);
     int flags = 0;
@@ -175,20 +209,25 @@ std::int32_t File_DXF::ReadPolyline(GroupReader& group, bool& more, ProgressRepo
             n = group.Integer();
     }
 
-    std::int64_t vertices = 0;
+    // The POLYLINE's vertices and triangles (vertex numbers from 0) are
+    // gathered first: only the vertices a triangle uses enter the mesh, so
+    // that stray vertices neither widen the part nor get machined.
+    std::vector<Point3D> vertices;
+    std::vector<std::array<std::int64_t, 3>> triangles;
     // A face record's vertex numbers must name vertices of this POLYLINE.
     const auto addFace = [&](const std::int64_t (&index)[4], const std::int32_t (&line)[4], int count) {
         const bool fourth = count == 4 && index[3] != index[2] && index[3] != index[1] && index[3] != index[0];
+        const auto known = static_cast<std::int64_t>(vertices.size());
         for (int k = 0; k < (fourth ? 4 : 3); ++k) {
-            if (index[k] < 1 || index[k] > vertices) {
+            if (index[k] < 1 || index[k] > known) {
                 SetStop(line[k], 0, FormatText(LoadStr(kStrDxfFaceIndex), {static_cast<long long>(index[k]),
-                                                                            static_cast<long long>(vertices)}));
+                                                                            static_cast<long long>(known)}));
                 return kGeometryReadMalformed;
             }
         }
-        mesh.AddIndexedFacet(base + index[0], base + index[1], base + index[2], 0.0, 0.0, 0.0);
+        triangles.push_back({index[0] - 1, index[1] - 1, index[2] - 1});
         if (fourth)
-            mesh.AddIndexedFacet(base + index[2], base + index[3], base + index[0], 0.0, 0.0, 0.0);
+            triangles.push_back({index[2] - 1, index[3] - 1, index[0] - 1});
         return kGeometryReadDone;
     };
 
@@ -239,8 +278,7 @@ std::int32_t File_DXF::ReadPolyline(GroupReader& group, bool& more, ProgressRepo
         if (vertexFlags & 64) {
             double x = location.x, y = location.y, z = location.z;
             PrepareVertex(x, y, z, inches);
-            mesh.AddVertex(x, y, z, true);
-            ++vertices;
+            vertices.emplace_back(x, y, z);
         } else if ((vertexFlags & 128) && indexCount >= 3) {
             if (const std::int32_t result = addFace(index, indexLine, indexCount))
                 return result;
@@ -251,34 +289,53 @@ std::int32_t File_DXF::ReadPolyline(GroupReader& group, bool& more, ProgressRepo
     if (!progress.ReportFraction(group.Position(), size))
         return kGeometryReadCancelled;
 
-    if (!(flags & 16))
-        return kGeometryReadDone;
-    // An M x N polygon mesh: its faces join the vertices row by row. The
-    // vertex count bounds the work whatever M and N the file announces.
-    const std::int64_t needed = static_cast<std::int64_t>(m) * n;
-    if (m < 1 || n < 1 || needed > vertices) {
-        SetStop(polylineLine, 0,
-                FormatText(LoadStr(kStrDxfMeshSize), {m, n, static_cast<long long>(needed), static_cast<long long>(vertices)}));
-        return kGeometryReadMalformed;
-    }
-    const std::int32_t lines[4] = {polylineLine, polylineLine, polylineLine, polylineLine};
-    const auto v = [n](std::int64_t i, std::int64_t j) { return i * n + j + 1; };
-    const auto quad = [&](std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
-        const std::int64_t index[4] = {a, b, c, d};
-        return addFace(index, lines, 4);
-    };
-    std::int32_t result = kGeometryReadDone;
-    if (m > 1)
-        for (std::int64_t i = 0; i + 1 < m && !result; ++i)
+    if (flags & 16) {
+        // An M x N polygon mesh: its faces join the vertices row by row. The
+        // vertex count bounds the work whatever M and N the file announces.
+        const std::int64_t needed = static_cast<std::int64_t>(m) * n;
+        if (m < 1 || n < 1 || needed > static_cast<std::int64_t>(vertices.size())) {
+            SetStop(polylineLine, 0,
+                    FormatText(LoadStr(kStrDxfMeshSize), {m, n, static_cast<long long>(needed),
+                                                          static_cast<long long>(vertices.size())}));
+            return kGeometryReadMalformed;
+        }
+        const std::int32_t lines[4] = {polylineLine, polylineLine, polylineLine, polylineLine};
+        const auto v = [n](std::int64_t i, std::int64_t j) { return i * n + j + 1; };
+        const auto quad = [&](std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+            const std::int64_t index[4] = {a, b, c, d};
+            return addFace(index, lines, 4);
+        };
+        std::int32_t result = kGeometryReadDone;
+        if (m > 1)
+            for (std::int64_t i = 0; i + 1 < m && !result; ++i)
+                for (std::int64_t j = 0; j + 1 < n && !result; ++j)
+                    result = quad(v(i, j), v(i + 1, j), v(i + 1, j + 1), v(i, j + 1));
+        if ((flags & 1) && n > 1)
             for (std::int64_t j = 0; j + 1 < n && !result; ++j)
-                result = quad(v(i, j), v(i + 1, j), v(i + 1, j + 1), v(i, j + 1));
-    if ((flags & 1) && n > 1)
-        for (std::int64_t j = 0; j + 1 < n && !result; ++j)
-            result = quad(v(m - 1, j), v(0, j), v(0, j + 1), v(m - 1, j + 1));
-    if ((flags & 32) && m > 1)
-        for (std::int64_t i = 0; i + 1 < m && !result; ++i)
-            result = quad(v(i, n - 1), v(i + 1, n - 1), v(i + 1, 0), v(i, 0));
-    return result;
+                result = quad(v(m - 1, j), v(0, j), v(0, j + 1), v(m - 1, j + 1));
+        if ((flags & 32) && m > 1)
+            for (std::int64_t i = 0; i + 1 < m && !result; ++i)
+                result = quad(v(i, n - 1), v(i + 1, n - 1), v(i + 1, 0), v(i, 0));
+        if (result)
+            return result;
+    }
+
+    // The used vertices enter the mesh in the file's order, then the
+    // triangles in theirs.
+    std::vector<std::int64_t> meshIndex(vertices.size(), -1);
+    for (const auto& triangle : triangles)
+        for (const std::int64_t k : triangle)
+            meshIndex[static_cast<size_t>(k)] = 0;
+    for (size_t k = 0; k < vertices.size(); ++k) {
+        if (meshIndex[k] < 0)
+            continue;
+        meshIndex[k] = mesh.GetNumberOfPoints();
+        mesh.AddVertex(vertices[k].x, vertices[k].y, vertices[k].z, true);
+    }
+    for (const auto& t : triangles)
+        mesh.AddIndexedFacet(meshIndex[static_cast<size_t>(t[0])], meshIndex[static_cast<size_t>(t[1])],
+                             meshIndex[static_cast<size_t>(t[2])], 0.0, 0.0, 0.0);
+    return kGeometryReadDone;
 }
 
 std::int32_t File_DXF::Write(IProgressObserver* observer, Geometry* mesh, bool inches, bool placed)

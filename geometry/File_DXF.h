@@ -10,6 +10,10 @@ namespace kx {
 
 class ProgressReporter;
 
+// True when the open file starts as a binary DXF file does; the file is back
+// at its start afterwards.
+bool IsBinaryDXF(FileBase& file);
+
 class File_DXF : public File_Geometry {
 public:
     File_DXF(std::string path, const PartPlacement* part);

@@ -2,7 +2,9 @@
 
 #include "common/NumberText.h"
 #include "common/Texts.h"
+#include "geometry/File_DXF.h"
 #include "geometry/GeometryStrings.h"
+#include "geometry/OutlineStrings.h"
 #include "geometry/Plot_Data.h"
 #include "geometry/Shape.h"
 #include "geometry/TextLineReader.h"
@@ -16,13 +18,6 @@ namespace kx {
 namespace {
 
 constexpr double kMillimetresPerInch = 25.4;
-
-// Texts of resources/kernel/strings/outlines.txt.
-enum OutlineStringId : unsigned {
-    kStrDxfEntityWithoutGroups = 2480,
-    kStrDxfNoEntities = 2481,
-    kStrDxfNoOutlineNoBlocks = 2482,
-};
 
 // Group codes and values may stand between blanks.
 void Trim(std::string& text)
@@ -106,7 +101,9 @@ public:
     {
         if (closed && any)
             JoinWithBulge(previous, start, previousBulge);
-        if (piece->GetCount() > 0)
+        // After an arc, a piece of one point is that arc's end and adds
+        // nothing; a polyline of one vertex stays a point.
+        if (piece->GetCount() > 1 || (piece->GetCount() == 1 && !afterArc))
             data.AddShape(std::move(piece));
     }
 
@@ -121,8 +118,11 @@ private:
             piece->AddPoint(p);
             return;
         }
+        // A piece of one point is the arc's own start: as a shape of its
+        // own it would become a chain of its own, where a toolpath plunges.
         if (piece->GetCount() > 0) {
-            data.AddShape(std::move(piece));
+            if (piece->GetCount() > 1)
+                data.AddShape(std::move(piece));
             piece = std::make_unique<VertexMesh>();
         }
         const double included = 4.0 * std::atan(std::fabs(bulge));
@@ -149,12 +149,17 @@ private:
             cy = my - toCentre * std::cos(v);
             startAngle = kHalfPi - half + v;
         }
-        // Always counter-clockwise: from q to p for a positive bulge, from p
-        // to q for a negative one; the chaining turns it where needed.
+        // Counter-clockwise from its start angle to its end angle: from q to
+        // p for a positive bulge, from p to q for a negative one, which then
+        // runs backward so that it keeps the polyline's direction (the
+        // pieces of one point that told the chaining where the polyline
+        // starts are gone).
         auto arc = std::make_unique<ArcLine>(cx, cy, 0.0, radius);
         arc->SetAngles(startAngle * kRadToDeg, (startAngle + included) * kRadToDeg);
+        arc->SetBackward(bulge < 0.0);
         data.AddShape(std::move(arc));
         piece->AddPoint(p);
+        afterArc = true;
     }
 
     Plot_Data& data;
@@ -163,6 +168,7 @@ private:
     Point3D previous;
     double previousBulge = 0.0;
     bool any = false;
+    bool afterArc = false; // the piece began at the end of an arc
 };
 
 enum class EntityKind { None, LwPolyline, Ellipse, Point, Circle, Arc, Line, Polyline };
@@ -469,19 +475,9 @@ bool File_DXF2D::CheckFormat(bool& recognised)
     return recognised;
 }
 
-std::string File_DXF2D::GetStopMessage() const
-{
-    if (stopReason.empty())
-        return {};
-    if (stopLine > 0)
-        return FormatText(LoadStr(kStrGeoStopAtLine), {GetFilePath(), stopLine, stopReason});
-    return FormatText(LoadStr(kStrGeoStopInFile), {GetFilePath(), stopReason});
-}
-
 std::int32_t File_DXF2D::Read(IProgressObserver* observer, Plot_Data* data, bool inchesFlag)
 {
-    stopLine = 0;
-    stopReason.clear();
+    ResetStop();
     if (!OpenReadText())
         return kGeometryReadCannotOpen;
     inches = inchesFlag;
@@ -494,7 +490,13 @@ std::int32_t File_DXF2D::Read(IProgressObserver* observer, Plot_Data* data, bool
         Close();
         return kGeometryReadTooLarge;
     }
+    if (IsBinaryDXF(*this)) {
+        Close();
+        SetStop(0, LoadStr(kStrDxfBinary));
+        return kGeometryReadMalformed;
+    }
     data_ = data;
+    const int firstNew = data->GetShapeCount();
     ProgressReporter progress(observer);
     progress.Observer().Begin(kProgressLoadGeometry, false);
     progress.Observer().SetMessage(kMessageReadGeometry, GetFilePath(), {});
@@ -504,15 +506,14 @@ std::int32_t File_DXF2D::Read(IProgressObserver* observer, Plot_Data* data, bool
         if (!FindSection(reader, section)) {
             if (reader.Cancelled())
                 return kGeometryReadCancelled;
-            stopReason = LoadStr(missingText);
+            SetStop(0, LoadStr(missingText));
             return kGeometryReadMalformed;
         }
         EntityPass entities(reader, *data, inches);
         switch (entities.Run()) {
         case EntityPass::Outcome::Cancelled: return kGeometryReadCancelled;
         case EntityPass::Outcome::NoGroup:
-            stopLine = entities.NameLine();
-            stopReason = FormatText(LoadStr(kStrDxfEntityWithoutGroups), {entities.Name()});
+            SetStop(entities.NameLine(), FormatText(LoadStr(kStrDxfEntityWithoutGroups), {entities.Name()}));
             return kGeometryReadMalformed;
         case EntityPass::Outcome::Done: break;
         }
@@ -523,14 +524,8 @@ std::int32_t File_DXF2D::Read(IProgressObserver* observer, Plot_Data* data, bool
     if (result == kGeometryReadNoData)
         result = reader.Rewind() ? pass("BLOCKS", kStrDxfNoOutlineNoBlocks) : kGeometryReadCannotOpen;
     Close();
-    if (result == kGeometryReadDone || result == kGeometryReadNoData) {
-        if (data->GetShapeCount() > 0) {
-            data->BuildChains(observer);
-            result = kGeometryReadDone;
-        } else {
-            result = kGeometryReadNoData;
-        }
-    }
+    if (result == kGeometryReadDone || result == kGeometryReadNoData)
+        result = ChainShapes(observer, *data, firstNew);
     progress.Observer().End();
     return result;
 }

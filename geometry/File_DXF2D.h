@@ -20,23 +20,14 @@ public:
     // The file contains "SECTION" (any case).
     bool CheckFormat(bool& recognised) override;
     // 0 read and chained; 1 cancelled; 3 cannot open; 5 empty or no shape;
-    // 6 no ENTITIES (nor BLOCKS) section, or an entity name followed by no
-    // group; 9 a file of 2^31 bytes or more.
+    // 6 no ENTITIES (nor BLOCKS) section, an entity name followed by no
+    // group, or a binary DXF file; 9 a file of 2^31 bytes or more, or a
+    // drawing whose arcs and curves would make too many points. After 6 and
+    // 9 GetStopMessage tells the user why.
     std::int32_t Read(IProgressObserver* observer, Plot_Data* data, bool inches) override;
-
-    // Where and why the last read ended with result 6: the line of the
-    // entity name (0 when it did not stop at an entity) and what was wrong
-    // (empty after any other result).
-    std::int32_t GetStopLine() const { return stopLine; }
-    const std::string& GetStopReason() const { return stopReason; }
-    // The file, the place and the reason in one text for the user; empty
-    // when the last read did not end with result 6.
-    std::string GetStopMessage() const;
 
 private:
     bool inches = false;
-    std::int32_t stopLine = 0;
-    std::string stopReason;
 };
 
 } // namespace kx

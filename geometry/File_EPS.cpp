@@ -137,9 +137,11 @@ bool File_EPS::CheckFormat(bool& recognised)
 std::int32_t File_EPS::Read(IProgressObserver* observer, Plot_Data* data, bool)
 {
     Point3D current;
+    ResetStop();
     if (!OpenReadText())
         return kGeometryReadCannotOpen;
     data_ = data;
+    const int firstNew = data->GetShapeCount();
     ProgressReporter progress(observer);
     progress.Observer().Begin(kProgressLoadGeometry, false);
     progress.Observer().SetMessage(kMessageReadGeometry, GetFilePath(), {});
@@ -192,11 +194,7 @@ std::int32_t File_EPS::Read(IProgressObserver* observer, Plot_Data* data, bool)
         }
     }
     Close();
-    std::int32_t result = kGeometryReadNoData;
-    if (data->GetShapeCount() > 0) {
-        data->BuildChains(observer);
-        result = kGeometryReadDone;
-    }
+    const std::int32_t result = ChainShapes(observer, *data, firstNew);
     progress.Observer().End();
     return result;
 }

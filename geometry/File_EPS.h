@@ -21,8 +21,10 @@ public:
     // The file contains "%%BoundingBox:" (any case), searched in the whole
     // file so that one with a binary preview header is recognised too.
     bool CheckFormat(bool& recognised) override;
-    // 0 read and chained; 3 cannot open; 5 no shape. The inches flag is not
-    // used: PostScript points are always converted to millimetres.
+    // 0 read and chained; 1 cancelled while flattening or chaining; 3
+    // cannot open; 5 no shape; 9 curves that would make too many points
+    // (GetStopMessage tells why). The inches flag is not used: PostScript
+    // points are always converted to millimetres.
     std::int32_t Read(IProgressObserver* observer, Plot_Data* data, bool inches) override;
 
     // Millimetres per PostScript point, to nine decimals.

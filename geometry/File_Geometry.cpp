@@ -5,6 +5,8 @@
 #include "geometry/Geometry.h"
 #include "geometry/GeometryStrings.h"
 #include "geometry/GeometryTextReader.h"
+#include "geometry/OutlineStrings.h"
+#include "geometry/Plot_Data.h"
 #include "geometry/TransformationMatrix.h"
 #include "common/ProgressObserver.h"
 
@@ -214,5 +216,38 @@ File_Plot_Data::File_Plot_Data(std::string path) : FileBase(std::move(path)), fo
 File_Plot_Data::~File_Plot_Data() = default;
 
 std::int32_t File_Plot_Data::Write(IProgressObserver*, Geometry*, bool, bool) { return kGeometryWriteNotSupported; }
+
+std::string File_Plot_Data::GetStopMessage() const
+{
+    if (stopReason_.empty())
+        return {};
+    if (stopLine_ > 0)
+        return FormatText(LoadStr(kStrGeoStopAtLine), {GetFilePath(), stopLine_, stopReason_});
+    return FormatText(LoadStr(kStrGeoStopInFile), {GetFilePath(), stopReason_});
+}
+
+void File_Plot_Data::ResetStop()
+{
+    stopLine_ = 0;
+    stopReason_.clear();
+}
+
+void File_Plot_Data::SetStop(std::int32_t line, std::string reason)
+{
+    stopLine_ = line;
+    stopReason_ = std::move(reason);
+}
+
+std::int32_t File_Plot_Data::ChainShapes(IProgressObserver* observer, Plot_Data& data, int firstNew)
+{
+    if (data.GetShapeCount() == 0)
+        return kGeometryReadNoData;
+    if (data.CountFlattenedPoints(Plot_Data::kMaxPoints) > Plot_Data::kMaxPoints) {
+        data.RemoveShapesFrom(firstNew);
+        SetStop(0, FormatText(LoadStr(kStrOutlineTooManyPoints), {static_cast<long long>(Plot_Data::kMaxPoints / 1000000)}));
+        return kGeometryReadTooLarge;
+    }
+    return data.BuildChains(observer) ? kGeometryReadDone : kGeometryReadCancelled;
+}
 
 } // namespace kx

@@ -197,9 +197,30 @@ public:
 
     const std::string& GetFormatName() const { return formatName_; }
 
+    // Where and why the last read was refused: the line (0 when it did not
+    // stop at a line) and what was wrong (empty when it was not refused).
+    std::int32_t GetStopLine() const { return stopLine_; }
+    const std::string& GetStopReason() const { return stopReason_; }
+    // The file, the place and the reason in one text for the user; empty
+    // when the last read was not refused.
+    std::string GetStopMessage() const;
+
 protected:
+    void ResetStop();
+    void SetStop(std::int32_t line, std::string reason);
+    // The end of every read: refuses a drawing whose arcs and curves would
+    // make more points than Plot_Data::kMaxPoints (the shapes from
+    // firstNew on are taken back; kGeometryReadTooLarge), else flattens and
+    // chains the shapes. kGeometryReadDone, kGeometryReadNoData when the
+    // drawing holds no shape, kGeometryReadCancelled.
+    std::int32_t ChainShapes(IProgressObserver* observer, Plot_Data& data, int firstNew);
+
     std::string formatName_;
     Plot_Data* data_ = nullptr;
+
+private:
+    std::int32_t stopLine_ = 0;
+    std::string stopReason_;
 };
 
 } // namespace kx

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <unordered_map>
+#include <vector>
 
 namespace kx {
 namespace {
@@ -44,30 +44,98 @@ private:
 
 // The shape ends in cells of the join tolerance, so that the shapes that can
 // continue a chain are found among the ends near its end instead of by a
-// scan over every shape. Every candidate is still measured exactly.
+// scan over every shape. Every candidate is still measured exactly. The
+// shapes lie in one array grouped by cell, each cell found through an
+// open-addressing table; the entries of chained shapes are moved out of a
+// cell's range when it is next visited, so that many shapes meeting in one
+// point cost each visit only once.
 class EndIndex {
 public:
-    explicit EndIndex(double cellSize) : cell(cellSize) {}
+    EndIndex(double cellSize, const std::vector<std::unique_ptr<Shape>>& shapes) : cell(cellSize)
+    {
+        std::size_t ends = 0;
+        for (const auto& shape : shapes)
+            ends += shape->GetCount() > 0 ? 2 : 0;
+        std::size_t size = 16;
+        while (size < ends + ends / 2)
+            size *= 2;
+        slots.assign(size, Slot{});
+        mask = size - 1;
+        // Count the ends of each cell, give each cell its range, then fill.
+        const auto forEachEnd = [&](auto take) {
+            for (int i = 0; i < static_cast<int>(shapes.size()); ++i) {
+                const Shape& shape = *shapes[static_cast<size_t>(i)];
+                if (shape.GetCount() == 0)
+                    continue;
+                take(KeyOf(shape.GetPoints().front()), i);
+                take(KeyOf(shape.GetPoints().back()), i);
+            }
+        };
+        forEachEnd([this](std::uint64_t key, int) { ++Insert(key).end; });
+        std::uint32_t next = 0;
+        for (Slot& slot : slots) {
+            if (slot.begin == kFree)
+                continue;
+            slot.begin = next;
+            next += slot.end;
+            slot.end = slot.begin;
+        }
+        items.resize(ends);
+        forEachEnd([this](std::uint64_t key, int shape) { items[Find(key)->end++] = shape; });
+    }
 
-    void Add(const Point3D& p, int shape) { cells[Key(Cell(p.x), Cell(p.y))].push_back(shape); }
-
-    // Calls visit(shape) for every shape with an end in the 3 x 3 cells
-    // around p: all that can lie within one cell size of it.
-    template <typename Visit>
-    void ForEachNear(const Point3D& p, Visit visit) const
+    // Calls visit(shape) for every unchained shape with an end in the 3 x 3
+    // cells around p: all that can lie within one cell size of it.
+    template <typename Chained, typename Visit>
+    void ForEachNear(const Point3D& p, Chained chained, Visit visit)
     {
         const std::int64_t cx = Cell(p.x);
         const std::int64_t cy = Cell(p.y);
         for (std::int64_t dx = -1; dx <= 1; ++dx)
             for (std::int64_t dy = -1; dy <= 1; ++dy) {
-                const auto it = cells.find(Key(cx + dx, cy + dy));
-                if (it != cells.end())
-                    for (int shape : it->second)
-                        visit(shape);
+                Slot* found = Find(Key(cx + dx, cy + dy));
+                if (!found)
+                    continue;
+                for (std::uint32_t k = found->begin; k < found->end;) {
+                    if (chained(items[k])) {
+                        std::swap(items[k], items[--found->end]);
+                        continue;
+                    }
+                    visit(items[k]);
+                    ++k;
+                }
             }
     }
 
 private:
+    // A cell whose entries are all chained keeps its slot (end == begin), so
+    // that the probes that pass it still go on.
+    static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint32_t begin = kFree;
+        std::uint32_t end = 0; // live entries of the cell are items[begin, end)
+    };
+
+    Slot* Find(std::uint64_t key)
+    {
+        for (std::size_t slot = Hash(key) & mask; slots[slot].begin != kFree; slot = (slot + 1) & mask)
+            if (slots[slot].key == key)
+                return &slots[slot];
+        return nullptr;
+    }
+    // The cell's slot, taken when it is new (with no entry yet).
+    Slot& Insert(std::uint64_t key)
+    {
+        std::size_t slot = Hash(key) & mask;
+        for (; slots[slot].begin != kFree; slot = (slot + 1) & mask)
+            if (slots[slot].key == key)
+                return slots[slot];
+        slots[slot] = Slot{key, 0, 0};
+        return slots[slot];
+    }
+
+    std::uint64_t KeyOf(const Point3D& p) const { return Key(Cell(p.x), Cell(p.y)); }
     // Far-out or undefined coordinates share the outermost cells; that only
     // adds candidates, never loses one.
     std::int64_t Cell(double v) const
@@ -80,20 +148,237 @@ private:
             return static_cast<std::int64_t>(kLimit);
         return static_cast<std::int64_t>(c);
     }
+    // Two cells may share a key; that too only adds candidates.
     static std::uint64_t Key(std::int64_t x, std::int64_t y)
     {
         return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y);
     }
+    static std::size_t Hash(std::uint64_t key)
+    {
+        return static_cast<std::size_t>((key ^ (key >> 29)) * 0xBF58476D1CE4E5B9ull >> 17);
+    }
 
     double cell;
-    std::unordered_map<std::uint64_t, std::vector<int>> cells;
+    std::vector<int> items;
+    std::vector<Slot> slots;
+    std::size_t mask = 0;
 };
+
+// The ends of the unchained shapes in a 3-d tree, for the shape end nearest
+// to a point. The answer is the one a scan over all shapes in index order
+// would give: the smallest distance, then the lower shape index, then the
+// shape's first point before its last. Distances are measured exactly as
+// the scan measures them; a box is passed over only when even its nearest
+// corner lies farther than the best end found, and a rounded box distance
+// never exceeds the rounded distance of a point inside the box.
+class NearestEndTree {
+public:
+    struct Found {
+        int shape = -1;
+        bool last = false; // the shape's last point, not its first
+    };
+
+    explicit NearestEndTree(const std::vector<std::unique_ptr<Shape>>& shapes)
+    {
+        entries.reserve(2 * shapes.size());
+        for (int i = 0; i < static_cast<int>(shapes.size()); ++i) {
+            const Shape& shape = *shapes[static_cast<size_t>(i)];
+            if (shape.GetCount() == 0)
+                continue;
+            // An end that is no finite point is never nearer than the
+            // largest double, so the scan could never choose it.
+            for (int last = 0; last < 2; ++last) {
+                const Point3D& p = last ? shape.GetPoints().back() : shape.GetPoints().front();
+                if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+                    entries.push_back({p, i, last != 0});
+            }
+        }
+        leafOfEntry.resize(entries.size());
+        nodes.reserve(4 * entries.size() / kLeafSize + 1);
+        if (!entries.empty())
+            Build(0, static_cast<int>(entries.size()), -1);
+        // Positions of a shape's entries, for removal.
+        firstEntry.assign(shapes.size(), -1);
+        secondEntry.assign(shapes.size(), -1);
+        for (int k = 0; k < static_cast<int>(entries.size()); ++k) {
+            const int shape = entries[static_cast<size_t>(k)].shape;
+            (firstEntry[static_cast<size_t>(shape)] < 0 ? firstEntry : secondEntry)[static_cast<size_t>(shape)] = k;
+        }
+    }
+
+    // The nearest end of an unchained shape closer than the largest double;
+    // shape -1 when there is none.
+    Found Nearest(const Point3D& p) const
+    {
+        Search search{p, std::numeric_limits<double>::max(), {}};
+        if (!nodes.empty())
+            Visit(0, search);
+        return search.best;
+    }
+
+    void Remove(int shape)
+    {
+        for (int k : {firstEntry[static_cast<size_t>(shape)], secondEntry[static_cast<size_t>(shape)]}) {
+            if (k < 0 || !entries[static_cast<size_t>(k)].alive)
+                continue;
+            entries[static_cast<size_t>(k)].alive = false;
+            for (int node = leafOfEntry[static_cast<size_t>(k)]; node >= 0; node = nodes[static_cast<size_t>(node)].parent)
+                --nodes[static_cast<size_t>(node)].alive;
+        }
+    }
+
+private:
+    struct Entry {
+        Point3D p;
+        int shape;
+        bool last;
+        bool alive = true;
+    };
+    struct Node {
+        double low[3];
+        double high[3];
+        int begin, end;    // entries of the node
+        int left = -1;     // children; -1 for a leaf
+        int right = -1;
+        int parent;
+        int alive;         // live entries below
+    };
+    struct Search {
+        Point3D p;
+        double distance;
+        Found best;
+    };
+    static constexpr int kLeafSize = 16;
+
+    static double Coordinate(const Point3D& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+
+    int Build(int begin, int end, int parent)
+    {
+        const int index = static_cast<int>(nodes.size());
+        nodes.push_back({});
+        Node node;
+        node.begin = begin;
+        node.end = end;
+        node.parent = parent;
+        node.alive = end - begin;
+        for (int axis = 0; axis < 3; ++axis) {
+            node.low[axis] = std::numeric_limits<double>::max();
+            node.high[axis] = std::numeric_limits<double>::lowest();
+        }
+        for (int k = begin; k < end; ++k)
+            for (int axis = 0; axis < 3; ++axis) {
+                const double v = Coordinate(entries[static_cast<size_t>(k)].p, axis);
+                node.low[axis] = std::min(node.low[axis], v);
+                node.high[axis] = std::max(node.high[axis], v);
+            }
+        if (end - begin <= kLeafSize) {
+            for (int k = begin; k < end; ++k)
+                leafOfEntry[static_cast<size_t>(k)] = index;
+        } else {
+            int axis = 0;
+            for (int a = 1; a < 3; ++a)
+                if (node.high[a] - node.low[a] > node.high[axis] - node.low[axis])
+                    axis = a;
+            const int middle = begin + (end - begin) / 2;
+            std::nth_element(entries.begin() + begin, entries.begin() + middle, entries.begin() + end,
+                             [axis](const Entry& a, const Entry& b) {
+                                 return Coordinate(a.p, axis) < Coordinate(b.p, axis);
+                             });
+            node.left = Build(begin, middle, index);
+            node.right = Build(middle, end, index);
+        }
+        nodes[static_cast<size_t>(index)] = node;
+        return index;
+    }
+
+    static double BoxDistance(const Node& node, const Point3D& p)
+    {
+        double d[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            const double v = Coordinate(p, axis);
+            d[axis] = v < node.low[axis] ? node.low[axis] - v : v > node.high[axis] ? v - node.high[axis] : 0.0;
+        }
+        return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    }
+
+    void Visit(int index, Search& search) const
+    {
+        const Node& node = nodes[static_cast<size_t>(index)];
+        if (node.alive == 0 || BoxDistance(node, search.p) > search.distance)
+            return;
+        if (node.left < 0) {
+            for (int k = node.begin; k < node.end; ++k) {
+                const Entry& e = entries[static_cast<size_t>(k)];
+                if (!e.alive)
+                    continue;
+                const double d = Distance(search.p, e.p);
+                const bool better = d < search.distance ||
+                                    (d == search.distance && search.best.shape >= 0 &&
+                                     (e.shape < search.best.shape ||
+                                      (e.shape == search.best.shape && !e.last && search.best.last)));
+                if (better) {
+                    search.distance = d;
+                    search.best = {e.shape, e.last};
+                }
+            }
+            return;
+        }
+        const double toLeft = BoxDistance(nodes[static_cast<size_t>(node.left)], search.p);
+        const double toRight = BoxDistance(nodes[static_cast<size_t>(node.right)], search.p);
+        if (toLeft <= toRight) {
+            Visit(node.left, search);
+            Visit(node.right, search);
+        } else {
+            Visit(node.right, search);
+            Visit(node.left, search);
+        }
+    }
+
+    std::vector<Entry> entries;
+    std::vector<Node> nodes;
+    std::vector<int> leafOfEntry;
+    std::vector<int> firstEntry;
+    std::vector<int> secondEntry;
+};
+
+// Chaining's share of the progress, from the points chained so far of the
+// total.
+int ChainingPercent(long long chained, long long total)
+{
+    const double n = static_cast<double>(chained);
+    const double t = static_cast<double>(total);
+    double percent;
+    if (n < t / 3.0)
+        percent = 50.0 + 75.0 * n / t;
+    else if (n < 2.0 * t / 3.0)
+        percent = 75.0 + 45.0 * (n - t / 3.0) / t;
+    else
+        percent = 90.0 + 30.0 * (n - 2.0 * t / 3.0) / t;
+    return static_cast<int>(percent);
+}
 
 } // namespace
 
 Plot_Data::~Plot_Data() = default;
 
 void Plot_Data::AddShape(std::unique_ptr<Shape> shape) { shapes.push_back(std::move(shape)); }
+
+void Plot_Data::RemoveShapesFrom(int first)
+{
+    if (first >= 0 && first < GetShapeCount())
+        shapes.erase(shapes.begin() + first, shapes.end());
+}
+
+std::int64_t Plot_Data::CountFlattenedPoints(std::int64_t limit) const
+{
+    std::int64_t total = 0;
+    for (const auto& shape : shapes) {
+        total += shape->CountFlattenedPoints(limit - total);
+        if (total > limit)
+            break;
+    }
+    return total;
+}
 
 void Plot_Data::StartChain()
 {
@@ -115,10 +400,11 @@ void Plot_Data::AppendReversed(Shape* shape)
     AppendForward(shape);
 }
 
-void Plot_Data::BuildChains(IProgressObserver* observer)
+bool Plot_Data::BuildChains(IProgressObserver* observer)
 {
     Observer_NoProgress silent;
     IProgressObserver& progress = observer ? *observer : silent;
+    ProgressGate gate;
     progress.SetProgress(30);
     progress.ShowMessage(kMessageArcsToPolylines);
 
@@ -127,14 +413,13 @@ void Plot_Data::BuildChains(IProgressObserver* observer)
     for (auto& shape : shapes)
         shape->SetChained(false);
 
-    ProgressGate gate;
     const int count = GetShapeCount();
     for (int i = 0; i < count; ++i) {
         if (shapes[static_cast<size_t>(i)]->GetCount() == 0)
             shapes[static_cast<size_t>(i)]->Flatten();
         if (gate.Due() && !progress.SetProgress(30 + 20 * i / count)) {
             progress.End();
-            break;
+            return false;
         }
     }
     long long total = 0;
@@ -144,65 +429,60 @@ void Plot_Data::BuildChains(IProgressObserver* observer)
     progress.SetProgress(50);
     progress.ShowMessage(kMessageSortPolylines);
 
-    EndIndex ends(joinTolerance);
-    std::vector<int> remaining;
+    EndIndex ends(joinTolerance, shapes);
+    NearestEndTree nearest(shapes);
+    int firstUnchained = 0; // no shape below it is left to chain
+    long long left = 0;     // shapes with points not chained yet
     for (int i = 0; i < count; ++i) {
         const Shape& shape = *shapes[static_cast<size_t>(i)];
         if (shape.GetCount() == 0)
             continue;
-        remaining.push_back(i);
-        ends.Add(shape.GetPoints().front(), i);
-        ends.Add(shape.GetPoints().back(), i);
+        ++left;
     }
+    // The flags beside each other, not in the shapes: the searches test many.
+    std::vector<unsigned char> isChained(static_cast<size_t>(count), 0);
+    const auto chained = [&isChained](int i) { return isChained[static_cast<size_t>(i)] != 0; };
+    const auto append = [&](int i, bool reversed) {
+        Shape* shape = shapes[static_cast<size_t>(i)].get();
+        if (reversed)
+            AppendReversed(shape);
+        else
+            AppendForward(shape);
+        nearest.Remove(i);
+        isChained[static_cast<size_t>(i)] = 1;
+        --left;
+        return shape->GetPoints().back();
+    };
 
     long long chainedPoints = 0;
     Point3D end;
     bool firstChain = true;
-    while (!remaining.empty()) {
+    while (left > 0) {
         // The shape that starts the chain: the first one for the first chain,
         // else the one whose nearer end is nearest to the last chain's end
-        // (lower index, then its start, on equal distances).
-        std::erase_if(remaining, [this](int i) { return shapes[static_cast<size_t>(i)]->IsChained(); });
-        if (remaining.empty())
-            break;
-        int choice = remaining.front();
-        bool reversed = false;
-        if (!firstChain) {
-            double best = std::numeric_limits<double>::max();
-            for (int i : remaining) {
-                const Shape& shape = *shapes[static_cast<size_t>(i)];
-                const double u = Distance(end, shape.GetPoints().front());
-                const double w = Distance(end, shape.GetPoints().back());
-                if (u < best) {
-                    best = u;
-                    choice = i;
-                    reversed = false;
-                }
-                if (w < best) {
-                    best = w;
-                    choice = i;
-                    reversed = true;
-                }
-            }
+        // (lower index, then its start, on equal distances). When no end is
+        // nearer than the largest double, the first unchained shape.
+        NearestEndTree::Found choice;
+        if (!firstChain)
+            choice = nearest.Nearest(end);
+        if (choice.shape < 0) {
+            while (chained(firstUnchained) || shapes[static_cast<size_t>(firstUnchained)]->GetCount() == 0)
+                ++firstUnchained;
+            choice = {firstUnchained, false};
         }
         firstChain = false;
         StartChain();
-        Shape* start = shapes[static_cast<size_t>(choice)].get();
-        if (reversed)
-            AppendReversed(start);
-        else
-            AppendForward(start);
-        end = start->GetPoints().back();
+        end = append(choice.shape, choice.last);
 
         // Continuation: the unchained shape of lowest index whose start, or
         // else whose end, lies within the tolerance of the chain's end.
-        for (;;) {
+        for (int added = 1;; ++added) {
             int next = -1;
             bool nextReversed = false;
-            ends.ForEachNear(end, [&](int i) {
-                const Shape& shape = *shapes[static_cast<size_t>(i)];
-                if (shape.IsChained() || (next >= 0 && i >= next))
+            ends.ForEachNear(end, chained, [&](int i) {
+                if (next >= 0 && i >= next)
                     return;
+                const Shape& shape = *shapes[static_cast<size_t>(i)];
                 if (Distance(end, shape.GetPoints().front()) < joinTolerance) {
                     next = i;
                     nextReversed = false;
@@ -213,29 +493,19 @@ void Plot_Data::BuildChains(IProgressObserver* observer)
             });
             if (next < 0)
                 break;
-            Shape* shape = shapes[static_cast<size_t>(next)].get();
-            if (nextReversed)
-                AppendReversed(shape);
-            else
-                AppendForward(shape);
-            end = shape->GetPoints().back();
+            end = append(next, nextReversed);
+            // A chain of very many shapes reports and may be cancelled on
+            // its way.
+            if (added % 4096 == 0 && gate.Due() &&
+                !progress.SetProgress(ChainingPercent(chainedPoints + static_cast<long long>(chains.back().size()), total)))
+                return false;
         }
 
         chainedPoints += static_cast<long long>(chains.back().size());
-        if (gate.Due()) {
-            const double n = static_cast<double>(chainedPoints);
-            const double t = static_cast<double>(total);
-            double percent;
-            if (n < t / 3.0)
-                percent = 50.0 + 75.0 * n / t;
-            else if (n < 2.0 * t / 3.0)
-                percent = 75.0 + 45.0 * (n - t / 3.0) / t;
-            else
-                percent = 90.0 + 30.0 * (n - 2.0 * t / 3.0) / t;
-            if (!progress.SetProgress(static_cast<int>(percent)))
-                break;
-        }
+        if (gate.Due() && !progress.SetProgress(ChainingPercent(chainedPoints, total)))
+            return false;
     }
+    return true;
 }
 
 bool Plot_Data::GetTransformedPoint(int chain, int point, double& x, double& y, double& z) const

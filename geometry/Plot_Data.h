@@ -9,6 +9,7 @@
 #include "geometry/Shape.h"
 #include "geometry/TransformationMatrix.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,14 +32,26 @@ public:
     // Takes the shape over; it joins the chains at the next BuildChains.
     void AddShape(std::unique_ptr<Shape> shape);
     int GetShapeCount() const { return static_cast<int>(shapes.size()); }
+    // Deletes the shapes from index first on (a read that is refused takes
+    // back what it added).
+    void RemoveShapesFrom(int first);
     // Throws std::out_of_range outside the list.
     Shape* GetShape(int i) const { return shapes.at(static_cast<size_t>(i)).get(); }
 
     // Flattens the shapes that have no points yet and joins all of them into
     // chains afresh. The observer (may be null) sees progress from 30 to 100
-    // and can cancel: flattening then stops (the remaining shapes stay
-    // without points) and chaining stops after the chain it is building.
-    void BuildChains(IProgressObserver* observer);
+    // and can cancel: false then. A cancel while flattening leaves the
+    // remaining shapes without points and builds no chain; one while
+    // chaining keeps the chains built so far, the last one possibly short.
+    // The time grows with the number of shapes times the logarithm of it.
+    bool BuildChains(IProgressObserver* observer);
+
+    // The points the shapes will hold once flattened, counted without making
+    // them; counting may stop at any number above limit.
+    std::int64_t CountFlattenedPoints(std::int64_t limit) const;
+    // The most points a drawing may make: each costs its shape's copy and
+    // its chain's, so that flattening and chaining stay well below 1 GB.
+    static constexpr std::int64_t kMaxPoints = 10'000'000;
 
     int GetChainCount() const { return static_cast<int>(chains.size()); }
     // Points of chain i in chain order; two touching shapes give the touching

@@ -8,6 +8,7 @@
 #include "geometry/Point3D.h"
 #include "geometry/TransformationMatrix.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace kx {
@@ -23,6 +24,10 @@ public:
     virtual void Flatten() = 0;
     // Turns the point order around, so the shape runs the other way.
     virtual void Reverse();
+    // The number of points the shape holds once flattened, found without
+    // making them, so that a drawing can be refused before it fills the
+    // memory. Counting may stop at any number above limit.
+    virtual std::int64_t CountFlattenedPoints(std::int64_t limit) const;
 
     int GetCount() const { return static_cast<int>(points.size()); }
     // Throws std::out_of_range for an index outside the list.
@@ -62,6 +67,7 @@ public:
     ArcLine(double centreX, double centreY, double z, double radius);
 
     void Flatten() override;
+    std::int64_t CountFlattenedPoints(std::int64_t limit) const override;
 
     void SetAngles(double start, double end)
     {
@@ -69,6 +75,10 @@ public:
         endAngle = end;
     }
     void SetMirror(bool flag) { mirror = flag; }
+    // The flattened points run from the end angle back to the start angle:
+    // a polyline's clockwise arc keeps the polyline's direction.
+    void SetBackward(bool flag) { backward = flag; }
+    bool GetBackward() const { return backward; }
     double GetCentreX() const { return centreX; }
     double GetCentreY() const { return centreY; }
     double GetZ() const { return z; }
@@ -82,6 +92,9 @@ public:
     static constexpr int kMaxSteps = 100000;
 
 protected:
+    // The chord count of the arc and its sweep in radians.
+    int StepCount(double& sweep) const;
+
     double centreX;
     double centreY;
     double z;
@@ -90,6 +103,7 @@ protected:
     double endAngle = 360.0;
     double chordTolerance = 0.001;
     bool mirror = false;
+    bool backward = false;
 };
 
 // An ellipse of a DXF file, in the plane z = 0. The inherited start and end
@@ -101,6 +115,7 @@ public:
     DXFEllipse(double centreX, double centreY, double majorX, double majorY, double ratio);
 
     void Flatten() override;
+    std::int64_t CountFlattenedPoints(std::int64_t limit) const override;
 
     double GetMajorX() const { return majorX; }
     double GetMajorY() const { return majorY; }
@@ -109,6 +124,9 @@ public:
     static constexpr double kParameterStep = 0.01;
 
 private:
+    // The number of points and the sweep of the parameter.
+    int PointCount(double& sweep) const;
+
     double majorX;
     double majorY;
     double ratio;
@@ -120,6 +138,7 @@ public:
     BezierCurve(const Point3D& start, const Point3D& control1, const Point3D& control2, const Point3D& end);
 
     void Flatten() override;
+    std::int64_t CountFlattenedPoints(std::int64_t limit) const override;
 
     const Point3D& GetStart() const { return start; }
     const Point3D& GetControl1() const { return control1; }
@@ -136,7 +155,12 @@ public:
     static constexpr int kMaxDepth = 18;
 
 private:
+    // Halving stops at a piece whose four points lie within the tolerance
+    // of each other, or at the greatest depth.
+    bool IsFinalPiece(const Point3D& p0, const Point3D& p1, const Point3D& p2, const Point3D& p3, int depth) const;
     void Subdivide(const Point3D& p0, const Point3D& p1, const Point3D& p2, const Point3D& p3, int depth);
+    void CountPieces(const Point3D& p0, const Point3D& p1, const Point3D& p2, const Point3D& p3, int depth,
+                     std::int64_t limit, std::int64_t& count) const;
 
     Point3D start;
     Point3D end;

@@ -120,46 +120,60 @@ std::string PostProcessor::GetOutputFileExtension() const
     return fields_.OutputFileExtension.empty() ? std::string("*") : fields_.OutputFileExtension;
 }
 
-void PostProcessor::SetGeneral(bool useMaximumSize, int maximumSizeKB, const std::string& extension, int newLine1,
+bool PostProcessor::SetGeneral(bool useMaximumSize, int maximumSizeKB, const std::string& extension, int newLine1,
                                int newLine2, int newLine3, int newLine4, char decimalCharacter)
 {
+    if (!FitOnOneLine({extension, std::string_view(&decimalCharacter, 1)}))
+        return false;
     StoreIfDifferent(std::tie(fields_.UseMaximumOutputFilesize, fields_.MaximumOutputFilesize,
                               fields_.OutputFileExtension, fields_.NewLineValues, fields_.DecimalCharacter),
                      std::make_tuple(useMaximumSize, maximumSizeKB, extension,
                                      std::array<std::int32_t, 4>{newLine1, newLine2, newLine3, newLine4},
                                      decimalCharacter));
+    return true;
 }
 
-void PostProcessor::SetLineNumbering(bool use, int lineToStartAt, const std::string& startCommand,
+bool PostProcessor::SetLineNumbering(bool use, int lineToStartAt, const std::string& startCommand,
                                      const std::string& endCommand, int startValue, int increment)
 {
+    if (!FitOnOneLine({startCommand, endCommand}))
+        return false;
     StoreIfDifferent(std::tie(fields_.LineNumberingToBeUsed, fields_.LineToStartAt,
                               fields_.LineNumberingStartCommand, fields_.LineNumberingEndCommand,
                               fields_.LineNumberingStartValue, fields_.LineNumberingIncrement),
                      std::make_tuple(use, lineToStartAt, startCommand, endCommand, startValue, increment));
+    return true;
 }
 
-void PostProcessor::SetMovementCommands(const std::string& startCommand, const std::string& endCommand,
+bool PostProcessor::SetMovementCommands(const std::string& startCommand, const std::string& endCommand,
                                         bool onlyForFirstMovement)
 {
+    if (!FitOnOneLine({startCommand, endCommand}))
+        return false;
     StoreIfDifferent(
         std::tie(fields_.MovementStartCommand, fields_.MovementEndCommand, fields_.UseCommandOnlyForFirstMovement),
         std::make_tuple(startCommand, endCommand, onlyForFirstMovement));
+    return true;
 }
 
-void PostProcessor::SetRapidMovement(int method, const std::string& startCommand, bool onlyForFirst)
+bool PostProcessor::SetRapidMovement(int method, const std::string& startCommand, bool onlyForFirst)
 {
+    if (!FitOnOneLine({startCommand}))
+        return false;
     StoreIfDifferent(std::tie(fields_.RapidMovementMethod, fields_.RapidMovementStartCommand,
                               fields_.RapidUseCommandOnlyForFirst),
                      std::make_tuple(method, startCommand, onlyForFirst));
+    return true;
 }
 
-void PostProcessor::SetAxisFormat(int axis, const std::string& startCommand, const std::string& endCommand,
+bool PostProcessor::SetAxisFormat(int axis, const std::string& startCommand, const std::string& endCommand,
                                   int positions, int decimals, double factor)
 {
-    if (axis < Axis_X || axis > Axis_A)
-        return;
-    StoreIfDifferent(fields_.Axis[axis], AxisFormat{startCommand, endCommand, positions, decimals, factor});
+    if (!FitOnOneLine({startCommand, endCommand}))
+        return false;
+    if (axis >= Axis_X && axis <= Axis_A)
+        StoreIfDifferent(fields_.Axis[axis], AxisFormat{startCommand, endCommand, positions, decimals, factor});
+    return true;
 }
 
 void PostProcessor::SetCoordinateOptions(bool writeOnlyIfChanged, bool signAlways, bool skipTrailingZeros,
@@ -170,10 +184,12 @@ void PostProcessor::SetCoordinateOptions(bool writeOnlyIfChanged, bool signAlway
                      std::make_tuple(writeOnlyIfChanged, signAlways, skipTrailingZeros, order, unit, angleUnit));
 }
 
-void PostProcessor::SetFeedrateSettings(bool use, bool writeOnlyIfChanged, const std::string& startCommand,
+bool PostProcessor::SetFeedrateSettings(bool use, bool writeOnlyIfChanged, const std::string& startCommand,
                                         const std::string& endCommand, int positions, int decimals, double factor,
                                         int placement, int distanceUnit, int timeUnit)
 {
+    if (!FitOnOneLine({startCommand, endCommand}))
+        return false;
     StoreIfDifferent(std::tie(fields_.FeedrateToBeUsed, fields_.FeedrateWriteOnlyIfChanged,
                               fields_.FeedrateStartCommand, fields_.FeedrateEndCommand,
                               fields_.FeedrateNumberOfPositions, fields_.FeedrateNumberOfDecimals,
@@ -181,25 +197,32 @@ void PostProcessor::SetFeedrateSettings(bool use, bool writeOnlyIfChanged, const
                               fields_.FeedrateTimeUnit),
                      std::make_tuple(use, writeOnlyIfChanged, startCommand, endCommand, positions, decimals, factor,
                                      placement, distanceUnit, timeUnit));
+    return true;
 }
 
-void PostProcessor::SetSpindlespeedSettings(bool use, const std::string& startCommand, const std::string& endCommand,
+bool PostProcessor::SetSpindlespeedSettings(bool use, const std::string& startCommand, const std::string& endCommand,
                                             int positions, int decimals, double factor, int placement)
 {
+    if (!FitOnOneLine({startCommand, endCommand}))
+        return false;
     StoreIfDifferent(std::tie(fields_.SpindlespeedToBeUsed, fields_.SpindlespeedStartCommand,
                               fields_.SpindlespeedEndCommand, fields_.SpindlespeedNumberOfPositions,
                               fields_.SpindlespeedNumberOfDecimals, fields_.SpindlespeedFactor,
                               fields_.SpindlespeedPlacement),
                      std::make_tuple(use, startCommand, endCommand, positions, decimals, factor, placement));
+    return true;
 }
 
-void PostProcessor::SetToolChange(int method, const std::string& startCommand, bool useFirstNumber,
+bool PostProcessor::SetToolChange(int method, const std::string& startCommand, bool useFirstNumber,
                                   const std::string& endCommand, bool useExtraLine,
                                   const std::string& extraStartCommand, bool useSecondNumber,
                                   const std::string& extraEndCommand, bool useThirdLine,
                                   const std::string& thirdStartCommand, bool useThirdNumber,
                                   const std::string& thirdEndCommand, const std::string& pauseCommand)
 {
+    if (!FitOnOneLine({startCommand, endCommand, extraStartCommand, extraEndCommand, thirdStartCommand,
+                       thirdEndCommand, pauseCommand}))
+        return false;
     StoreIfDifferent(std::tie(fields_.ToolChangeMethod, fields_.ToolChangeStartCommand,
                               fields_.UseFirstToolChangeNumber, fields_.ToolChangeEndCommand,
                               fields_.UseExtraCommandline, fields_.ExtraStartCommand,
@@ -209,6 +232,7 @@ void PostProcessor::SetToolChange(int method, const std::string& startCommand, b
                      std::make_tuple(method, startCommand, useFirstNumber, endCommand, useExtraLine,
                                      extraStartCommand, useSecondNumber, extraEndCommand, useThirdLine,
                                      thirdStartCommand, useThirdNumber, thirdEndCommand, pauseCommand));
+    return true;
 }
 
 namespace {
@@ -223,16 +247,22 @@ auto& CommandAt(List& list, int index)
 
 } // namespace
 
-void PostProcessor::AddStartCommand(const std::string& text)
+bool PostProcessor::AddStartCommand(const std::string& text)
 {
+    if (!FitOnOneLine({text}))
+        return false;
     fields_.StartCommands.push_back(text);
     SetModified();
+    return true;
 }
 
-void PostProcessor::AddEndCommand(const std::string& text)
+bool PostProcessor::AddEndCommand(const std::string& text)
 {
+    if (!FitOnOneLine({text}))
+        return false;
     fields_.EndCommands.push_back(text);
     SetModified();
+    return true;
 }
 
 void PostProcessor::ClearStartCommands()
@@ -247,14 +277,23 @@ void PostProcessor::ClearEndCommands()
     SetModified();
 }
 
-void PostProcessor::SetStartCommand(int index, const std::string& text)
+bool PostProcessor::ReplaceCommand(std::vector<std::string>& list, int index, const std::string& text)
 {
-    StoreIfDifferent(CommandAt(fields_.StartCommands, index), text);
+    std::string& line = CommandAt(list, index);
+    if (!FitOnOneLine({text}))
+        return false;
+    StoreIfDifferent(line, text);
+    return true;
 }
 
-void PostProcessor::SetEndCommand(int index, const std::string& text)
+bool PostProcessor::SetStartCommand(int index, const std::string& text)
 {
-    StoreIfDifferent(CommandAt(fields_.EndCommands, index), text);
+    return ReplaceCommand(fields_.StartCommands, index, text);
+}
+
+bool PostProcessor::SetEndCommand(int index, const std::string& text)
+{
+    return ReplaceCommand(fields_.EndCommands, index, text);
 }
 
 const std::string& PostProcessor::GetStartCommand(int index) const

@@ -128,38 +128,41 @@ public:
 
     // Page setters of the postprocessor editor: when any argument differs
     // from the stored value (texts case-sensitively, doubles exactly), all of
-    // them are stored and the postprocessor is marked modified.
-    void SetGeneral(bool useMaximumSize, int maximumSizeKB, const std::string& extension, int newLine1,
+    // them are stored and the postprocessor is marked modified. A text (or
+    // decimal character) holding a line break or a zero character refuses
+    // the whole page: false, nothing changes.
+    bool SetGeneral(bool useMaximumSize, int maximumSizeKB, const std::string& extension, int newLine1,
                     int newLine2, int newLine3, int newLine4, char decimalCharacter);
-    void SetLineNumbering(bool use, int lineToStartAt, const std::string& startCommand,
+    bool SetLineNumbering(bool use, int lineToStartAt, const std::string& startCommand,
                           const std::string& endCommand, int startValue, int increment);
-    void SetMovementCommands(const std::string& startCommand, const std::string& endCommand,
+    bool SetMovementCommands(const std::string& startCommand, const std::string& endCommand,
                              bool onlyForFirstMovement);
-    void SetRapidMovement(int method, const std::string& startCommand, bool onlyForFirst);
+    bool SetRapidMovement(int method, const std::string& startCommand, bool onlyForFirst);
     // axis 0 X, 1 Y, 2 Z, 3 A; any other axis changes nothing.
-    void SetAxisFormat(int axis, const std::string& startCommand, const std::string& endCommand, int positions,
+    bool SetAxisFormat(int axis, const std::string& startCommand, const std::string& endCommand, int positions,
                        int decimals, double factor);
     void SetCoordinateOptions(bool writeOnlyIfChanged, bool signAlways, bool skipTrailingZeros, int order,
                               int unit, int angleUnit);
-    void SetFeedrateSettings(bool use, bool writeOnlyIfChanged, const std::string& startCommand,
+    bool SetFeedrateSettings(bool use, bool writeOnlyIfChanged, const std::string& startCommand,
                              const std::string& endCommand, int positions, int decimals, double factor,
                              int placement, int distanceUnit, int timeUnit);
-    void SetSpindlespeedSettings(bool use, const std::string& startCommand, const std::string& endCommand,
+    bool SetSpindlespeedSettings(bool use, const std::string& startCommand, const std::string& endCommand,
                                  int positions, int decimals, double factor, int placement);
-    void SetToolChange(int method, const std::string& startCommand, bool useFirstNumber,
+    bool SetToolChange(int method, const std::string& startCommand, bool useFirstNumber,
                        const std::string& endCommand, bool useExtraLine, const std::string& extraStartCommand,
                        bool useSecondNumber, const std::string& extraEndCommand, bool useThirdLine,
                        const std::string& thirdStartCommand, bool useThirdNumber,
                        const std::string& thirdEndCommand, const std::string& pauseCommand);
 
     // Program start and end blocks. An index outside the list throws
-    // std::invalid_argument.
-    void AddStartCommand(const std::string& text);
-    void AddEndCommand(const std::string& text);
+    // std::invalid_argument; a text holding a line break or a zero
+    // character is refused (false, nothing changes).
+    bool AddStartCommand(const std::string& text);
+    bool AddEndCommand(const std::string& text);
     void ClearStartCommands();
     void ClearEndCommands();
-    void SetStartCommand(int index, const std::string& text);
-    void SetEndCommand(int index, const std::string& text);
+    bool SetStartCommand(int index, const std::string& text);
+    bool SetEndCommand(int index, const std::string& text);
     const std::string& GetStartCommand(int index) const;
     const std::string& GetEndCommand(int index) const;
     int GetNumberOfStartCommands() const { return static_cast<int>(fields_.StartCommands.size()); }
@@ -202,6 +205,8 @@ public:
     bool HasAgreeingObserver();
 
 private:
+    // Replaces line index of a command list (see SetStartCommand).
+    bool ReplaceCommand(std::vector<std::string>& list, int index, const std::string& text);
     // The postprocessor file stores what it reads directly.
     friend class File_PostProcessor;
 

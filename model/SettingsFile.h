@@ -1,8 +1,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kx {
+
+// A text that a store of lines cannot keep: a line break ends the line it
+// stands on, and a zero byte ends it for many readers, so that the text
+// would read back as something else.
+inline bool BreaksLine(std::string_view text)
+{
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
 
 // A store of named values in sections: the project file reader and writer and
 // the tool library files read and write through it, whether the values live in

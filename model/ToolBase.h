@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kx {
@@ -20,7 +22,9 @@ public:
 
     const std::string& GetName() const { return name_; }
     // Names compare case-sensitively: the library identifies items by them.
-    void SetName(const std::string& name);
+    // A name holding a line break or a zero character is refused (false,
+    // nothing changes): the library file could not keep it.
+    bool SetName(const std::string& name);
 
     bool IsModified() const { return modified_; }
     bool IsChanged() const { return changed_; }
@@ -29,6 +33,11 @@ public:
     void ClearModified() { modified_ = false; }
 
 protected:
+    // True when none of the texts holds a line break or a zero character:
+    // the setters of texts a user types refuse the others, which a library
+    // file could not keep.
+    static bool FitOnOneLine(std::initializer_list<std::string_view> texts);
+
     // Stores value when it differs from field (doubles exactly, so a NaN
     // always differs) and marks the item; true when it stored. field may be
     // a std::tie of several fields that change together.

@@ -1,6 +1,9 @@
 #include "platform/Registry.h"
 
+#include "platform/TemporaryFiles.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +24,9 @@ namespace {
 
 constexpr char kHeader[] = "Windows Registry Editor Version 5.00";
 constexpr std::size_t kMaxKeyNameLength = 255;
+// Keys below a root nest at most this deep, as in the desktop registry; it
+// also bounds the recursion of every walk over the tree.
+constexpr std::size_t kMaxKeyDepth = 512;
 constexpr std::size_t kMaxValueNameLength = 16383;
 constexpr std::size_t kHexBytesPerLine = 25;
 
@@ -233,7 +239,9 @@ void AppendValue(std::string& out, const Value& v)
     out += '\n';
 }
 
-void AppendKey(std::string& out, const Key& key, const std::string& path)
+// path is the key's full path; it grows and shrinks again below, so that no
+// key copies the path of its parent: the time is that of the text written.
+void AppendKey(std::string& out, const Key& key, std::string& path)
 {
     out += '[';
     out += path;
@@ -241,8 +249,13 @@ void AppendKey(std::string& out, const Key& key, const std::string& path)
     for (const auto& v : key.values)
         AppendValue(out, v);
     out += '\n';
-    for (const auto& sub : key.subkeys)
-        AppendKey(out, sub, path + '\\' + sub.name);
+    for (const auto& sub : key.subkeys) {
+        const std::size_t length = path.size();
+        path += '\\';
+        path += sub.name;
+        AppendKey(out, sub, path);
+        path.resize(length);
+    }
 }
 
 std::string Serialize(RegRoot root, const Key& tree)
@@ -257,8 +270,13 @@ std::string Serialize(RegRoot root, const Key& tree)
             AppendValue(out, v);
         out += '\n';
     }
-    for (const auto& sub : tree.subkeys)
-        AppendKey(out, sub, std::string(RootName(root)) + '\\' + sub.name);
+    std::string path = RootName(root);
+    for (const auto& sub : tree.subkeys) {
+        path.resize(std::string_view(RootName(root)).size());
+        path += '\\';
+        path += sub.name;
+        AppendKey(out, sub, path);
+    }
     return out;
 }
 
@@ -406,7 +424,11 @@ std::optional<ParseError> Parse(RegRoot root, std::string_view text, Key& tree)
             if (first.size() < path.size()) {
                 const std::string_view rest = path.substr(first.size() + 1);
                 std::size_t start = 0;
+                std::size_t depth = 0;
                 while (start <= rest.size()) {
+                    if (++depth > kMaxKeyDepth)
+                        return ParseError{lineNumber, "the key lies more than " + std::to_string(kMaxKeyDepth) +
+                                                          " levels deep"};
                     std::size_t end = rest.find('\\', start);
                     if (end == std::string_view::npos)
                         end = rest.size();
@@ -658,7 +680,10 @@ void EnsureLoaded(Store& store, RegRoot root, std::vector<std::string>& notices)
 // Replaces the root file through a temporary file; 0 or the system error.
 int WriteRootFile(const std::filesystem::path& file, const std::string& text)
 {
-    std::string temp = file.string() + ".XXXXXX";
+    // Under the folder lock no other write of the file runs: every temporary
+    // file of it is left by a write that was killed.
+    RemoveLeftoverTemporaryFiles(file, false, std::chrono::seconds(0));
+    std::string temp = TemporaryFileTemplate(file, false);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return errno;
@@ -859,6 +884,8 @@ RegError RegCreateKey(const RegKey& parent, std::string_view subPath, RegKey& re
     if (!parent.IsOpen())
         return RegError::NotFound;
     const auto names = SplitPath(subPath);
+    if (parent.Names().size() + names.size() > kMaxKeyDepth)
+        return RegError::TooDeep;
     std::vector<std::string> full;
     bool newKey = false;
     error = RegistryAccess::Change(parent.Root(), [&](Key& tree, bool& changed) {

@@ -22,7 +22,8 @@
 // at once under an advisory lock on the folder: the file is re-read first when
 // another process replaced it, the change is applied, and the result replaces
 // the file through a temporary file and a rename, so that two processes never
-// lose each other's writes. A file that does not parse is renamed aside (the
+// lose each other's writes; temporary files that killed writes left behind
+// go at the next write. Keys nest at most 512 levels below their root. A file that does not parse is renamed aside (the
 // notice handler says where) and the root starts empty; it is never
 // overwritten. All functions are safe to call from several threads.
 namespace kx {
@@ -49,6 +50,7 @@ enum class RegError : int {
     InvalidName = 87,      // empty key name, or a name too long, or a '\' in a key name
     MoreData = 234,        // the value does not fit the size the caller allows
     NoMoreItems = 259,     // enumeration index past the last entry
+    TooDeep = 1010,        // the key would lie more than 512 levels below its root
     KeyHasSubkeys = 1020,  // RegDeleteKey on a key that still has subkeys
     TypeMismatch = 1630,   // a typed query met a value of another type
 };

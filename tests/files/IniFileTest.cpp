@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <limits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -314,6 +316,85 @@ TEST(IniFile, FileTitle)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CIniFile(c.path).GetFileTitle(), c.title) << c.path;
+}
+
+} // namespace
+} // namespace kx
+
+namespace kx {
+namespace {
+
+TEST(IniFile, TextsThatWouldReadBackDifferentlyAreRefusedAndTheSaveFails)
+{
+    const struct {
+        const char* what;
+        std::string section, key, value;
+        double number; // used when value is empty and the case is numeric
+        bool numeric;
+    } cases[] = {
+        {"line feed in a value", "General", "StartCommand", "G0\n[Injected]\nName = other", 0, false},
+        {"carriage return in a value", "General", "Name", "A\rB", 0, false},
+        {"zero character as a value", "General", "DecimalCharacter", std::string(1, '\0'), 0, false},
+        {"line feed in a key", "General", "Na\nme", "x", 0, false},
+        {"line feed in a section", "Gen\neral", "Name", "x", 0, false},
+        {"infinity", "Korvantix Cutter", "Diameter", "", std::numeric_limits<double>::infinity(), true},
+        {"not a number", "Korvantix Cutter", "Angle", "", std::numeric_limits<double>::quiet_NaN(), true},
+    };
+    TempDir dir;
+    const auto path = dir / "tool.ini";
+    for (const auto& c : cases) {
+        WriteFileBytes(path, "[General]\r\nName = kept\r\n");
+        CIniFile ini;
+        ASSERT_TRUE(ini.Load(path.string()));
+        if (c.numeric)
+            ini.SetDouble(c.section, c.key, c.number);
+        else
+            ini.SetString(c.section, c.key, c.value);
+        EXPECT_EQ(ini.GetString(c.section, c.key, "missing"), c.key == "Name" && c.section == "General" ? "kept" : "missing")
+            << c.what;
+        EXPECT_NE(ini.GetRefusal().find(c.key), std::string::npos) << c.what << ": " << ini.GetRefusal();
+        ini.SetString("General", "Other", "fine");
+        EXPECT_FALSE(ini.Save(path.string())) << c.what;
+        EXPECT_EQ(ReadFileBytes(path), "[General]\r\nName = kept\r\n") << c.what;
+
+        ini.Clear(true);
+        EXPECT_TRUE(ini.GetRefusal().empty()) << c.what;
+        ini.SetString("General", "Name", "new");
+        EXPECT_TRUE(ini.Save(path.string())) << c.what;
+    }
+}
+
+TEST(IniFile, ALineOfTheFileIsKeptAsItStands)
+{
+    // What a file holds reads back the same when written again.
+    CIniFile ini;
+    ini.FromString(std::string("[General]\nName = a\rb\n", 21));
+    EXPECT_TRUE(ini.GetRefusal().empty());
+    EXPECT_EQ(ini.GetString("General", "Name", ""), "a\rb");
+}
+
+TEST(IniFile, SaveRemovesTemporaryFilesLeftByKilledSavesOnceAnHourOld)
+{
+    TempDir dir;
+    const auto path = dir / "cutter.ctr";
+    const auto old = dir / ".cutter.ctr.kxsave-Ab12Cd";
+    const auto young = dir / ".cutter.ctr.kxsave-Xy34Zw";
+    const auto users = dir / ".cutter.ctr.backup";
+    const auto otherFiles = dir / ".other.ctr.kxsave-Ab12Cd";
+    for (const auto& file : {old, young, users, otherFiles})
+        WriteFileBytes(file, std::string(1000, 'x'));
+    const auto twoHoursAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+    std::filesystem::last_write_time(old, twoHoursAgo);
+    std::filesystem::last_write_time(users, twoHoursAgo);
+    std::filesystem::last_write_time(otherFiles, twoHoursAgo);
+
+    CIniFile ini;
+    ini.SetString("General", "Name", "x");
+    ASSERT_TRUE(ini.Save(path.string()));
+    EXPECT_FALSE(std::filesystem::exists(old));
+    EXPECT_TRUE(std::filesystem::exists(young)); // may belong to a save running elsewhere
+    EXPECT_TRUE(std::filesystem::exists(users));
+    EXPECT_TRUE(std::filesystem::exists(otherFiles));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -720,6 +721,66 @@ TEST_F(ToolFileTest, OldPostProcessorMovesSeparatorsAndIsRewrittenInThePresentFo
     ASSERT_EQ(reread.Read(nullptr), kx::ToolFile_Read);
     EXPECT_FALSE(again->IsModified());
     ExpectSamePostProcessor(*pp, *again);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- values a file cannot keep
+
+namespace {
+
+TEST_F(ToolFileTest, ValuesBeyondTheDoubleRangeMakeTheFileUnreadable)
+{
+    const struct {
+        const char* fixture;
+        const char* key;
+    } cases[] = {
+        {"cutter_infinite.ctr", "Diameter"},
+        {"machine_infinite.mch", "MaximumFeedrate"},
+        {"postprocessor_infinite.ppr", "XFactor"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.fixture;
+        const std::string path = Put(name, Golden(name));
+        std::unique_ptr<kx::File_ToolBase> file;
+        if (name.ends_with(".ctr"))
+            file = std::make_unique<File_Cutter>(path, new Cutter(), kEnglish);
+        else if (name.ends_with(".mch"))
+            file = std::make_unique<File_MillingMachine>(path, new MillingMachine(), NoPostProcessors());
+        else
+            file = std::make_unique<File_PostProcessor>(path, new PostProcessor());
+        file->GetTool()->SetName("Before");
+        EXPECT_EQ(file->Read(nullptr), kx::ToolFile_Unreadable) << name;
+        EXPECT_NE(file->GetReadError().find(c.key), std::string::npos) << file->GetReadError();
+        EXPECT_EQ(file->GetTool()->GetName(), "Before") << name;
+    }
+}
+
+TEST(ToolFileWrite, NoNumberThatIsNotFiniteIsWritten)
+{
+    kxtest::ScriptedUserInterface ui;
+    kxtest::TempDir dir;
+    const std::string golden = ReadFileBytes(DataFile("tools/cutter_written.ctr"));
+    const std::string path = (dir / "kept.ctr").string();
+    WriteFileBytes(path, golden);
+    auto* cutter = new Cutter();
+    File_Cutter file(path, cutter, kEnglish);
+    ASSERT_EQ(file.Read(nullptr), kx::ToolFile_Read);
+    cutter->SetShape(cutter->GetType(), std::numeric_limits<double>::infinity(), cutter->GetTipDiameter(),
+                     cutter->GetAngle());
+    EXPECT_FALSE(file.Write(nullptr));
+    EXPECT_TRUE(cutter->IsModified());
+    EXPECT_EQ(ReadFileBytes(path), golden); // the file is as it was
+
+    file.ShowWriteError();
+    const auto shown = ui.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find(path), std::string::npos) << shown[0].text;
+    EXPECT_NE(shown[0].text.find("Diameter"), std::string::npos) << shown[0].text;
+    EXPECT_NE(shown[0].text.find("not a finite number"), std::string::npos) << shown[0].text;
+
+    cutter->SetShape(cutter->GetType(), 6.0, cutter->GetTipDiameter(), cutter->GetAngle());
+    EXPECT_TRUE(file.Write(nullptr));
 }
 
 } // namespace

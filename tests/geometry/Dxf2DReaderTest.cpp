@@ -44,6 +44,9 @@ TEST(File_DXF2D, ReadsDrawingsAsTheirGoldenPictures)
         {"closed_polyline.dxf", false, kGeometryReadDone, 0},
         {"two_point_polyline.dxf", false, kGeometryReadDone, 0},
         {"circle_and_square.dxf", false, kGeometryReadDone, 0},
+        {"bulges_after_line.dxf", false, kGeometryReadDone, 0},
+        {"binary.dxf", false, kGeometryReadMalformed, 0},
+        {"huge_circles.dxf", false, kGeometryReadTooLarge, 0},
         {"text_entities_without_blocks.dxf", false, kGeometryReadMalformed, 0},
         {"no_entities.dxf", false, kGeometryReadMalformed, 0},
         {"entity_without_groups.dxf", false, kGeometryReadMalformed, 32},
@@ -71,8 +74,9 @@ TEST(File_DXF2D, BulgeOfOneIsAHalfCircleAboutTheChordMiddle)
     File_DXF2D file(Data("lwpolyline_bulge_open.dxf"));
     Plot_Data data;
     ASSERT_EQ(file.Read(nullptr, &data, false), kGeometryReadDone);
-    ASSERT_EQ(data.GetShapeCount(), 3);
-    const auto* arc = dynamic_cast<const ArcLine*>(data.GetShape(1));
+    // The pieces of one point at either end of the arc are dropped.
+    ASSERT_EQ(data.GetShapeCount(), 1);
+    const auto* arc = dynamic_cast<const ArcLine*>(data.GetShape(0));
     ASSERT_NE(arc, nullptr);
     EXPECT_NEAR(arc->GetCentreX(), 1.0, 1e-12);
     EXPECT_NEAR(arc->GetCentreY(), 0.0, 1e-12);
@@ -139,6 +143,7 @@ TEST(File_DXF2D, MalformedDrawingsSayWhereAndWhy)
         {"entity_without_groups.dxf", "line 32", "CIRCLE"},
         {"no_entities.dxf", nullptr, "ENTITIES"},
         {"text_entities_without_blocks.dxf", nullptr, "BLOCKS"},
+        {"binary.dxf", nullptr, "text (ASCII) DXF"},
     };
     for (const auto& c : cases) {
         File_DXF2D file(Data(c.file));
@@ -155,6 +160,35 @@ TEST(File_DXF2D, MalformedDrawingsSayWhereAndWhy)
     Plot_Data data;
     ASSERT_EQ(good.Read(nullptr, &data, false), kGeometryReadDone);
     EXPECT_TRUE(good.GetStopMessage().empty());
+}
+
+TEST(File_DXF2D, PolylineEnteredFromItsEndIsOneChain)
+{
+    // A line meets an open polyline of two bulged segments at its far end,
+    // so the chain runs through the polyline backwards: no piece of a single
+    // point may stay behind as a chain of its own.
+    File_DXF2D file(Data("bulges_after_line.dxf"));
+    Plot_Data data;
+    ASSERT_EQ(file.Read(nullptr, &data, false), kGeometryReadDone);
+    EXPECT_EQ(data.GetShapeCount(), 3);
+    ASSERT_EQ(data.GetChainCount(), 1);
+    EXPECT_TRUE(data.GetChain(0).front().IsEqual(Point3D(5, 0, 0)));
+    EXPECT_TRUE(data.GetChain(0).back().IsEqual(Point3D(0, 0, 0)));
+}
+
+TEST(File_DXF2D, DrawingInTheWrongUnitIsRefusedBeforeFlattening)
+{
+    // 120 circles of a radius of 1000 km would make 12 million points.
+    File_DXF2D file(Data("huge_circles.dxf"));
+    Plot_Data data;
+    data.AddShape(std::make_unique<Line>(Point3D(0, 0, 0), Point3D(1, 0, 0)));
+    ASSERT_EQ(file.Read(nullptr, &data, false), kGeometryReadTooLarge);
+    EXPECT_EQ(data.GetShapeCount(), 1); // what was there before stays; nothing is taken
+    EXPECT_EQ(data.GetShape(0)->GetCount(), 2);
+    EXPECT_EQ(data.GetChainCount(), 0);
+    const std::string message = file.GetStopMessage();
+    EXPECT_NE(message.find(Data("huge_circles.dxf")), std::string::npos) << message;
+    EXPECT_NE(message.find("wrong unit"), std::string::npos) << message;
 }
 
 TEST(File_DXF2D, FormatCheckAndWriting)

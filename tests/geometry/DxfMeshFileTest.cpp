@@ -100,7 +100,7 @@ TEST(DxfPolygonMesh, ThreeByFourOpenAndClosed)
         {16 | 1, 18},       // closed in M: 3 quads more
         {16 | 32, 16},      // closed in N: 2 quads more
         {16 | 1 | 32, 22},  // both, no corner quad
-        {0, 0},             // not a polygon mesh: the vertices alone
+        {0, 0},             // not a polygon mesh: vertices that no face uses
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -109,7 +109,8 @@ TEST(DxfPolygonMesh, ThreeByFourOpenAndClosed)
         EXPECT_EQ(ReadFile((dir / "mesh.dxf").string(), mesh),
                   c.facets ? kx::kGeometryReadDone : kx::kGeometryReadNoData) << c.flags;
         EXPECT_EQ(mesh.GetNumberOfFacets(), c.facets) << c.flags;
-        EXPECT_EQ(mesh.GetNumberOfPoints(), 12) << c.flags;
+        // Vertices that no face uses never enter the mesh.
+        EXPECT_EQ(mesh.GetNumberOfPoints(), c.facets ? 12 : 0) << c.flags;
     }
 }
 
@@ -143,6 +144,57 @@ TEST(DxfPolyface, FacesNumberTheirOwnPolylinesVertices)
         EXPECT_EQ(f.index1, expected[i][1]) << i;
         EXPECT_EQ(f.index2, expected[i][2]) << i;
     }
+}
+
+TEST(DxfPolyface, VerticesThatNoFaceUsesStayOutOfTheMeshAndItsBox)
+{
+    // One mesh with a face on three of its five vertices (two lie 900 away),
+    // one with vertices only.
+    kx::Geometry mesh;
+    ASSERT_EQ(ReadFile(DataFile("geometry/polyface_stray_vertices.dxf").string(), mesh), kx::kGeometryReadDone);
+    ASSERT_EQ(mesh.GetNumberOfFacets(), 1);
+    EXPECT_EQ(mesh.GetNumberOfPoints(), 3);
+    kx::INDEXFACET f;
+    mesh.GetFacetIndices(0, f);
+    EXPECT_EQ(f.index0, 0);
+    EXPECT_EQ(f.index1, 1);
+    EXPECT_EQ(f.index2, 2);
+    for (const kx::BoundingBox& box : {mesh.GetBoundingBox(), mesh.GetAllPointsBox()}) {
+        EXPECT_EQ(box.minX, 0.0);
+        EXPECT_EQ(box.maxX, 1.0);
+        EXPECT_EQ(box.maxY, 1.0);
+        EXPECT_EQ(box.maxZ, 0.0);
+    }
+}
+
+TEST(DxfFaces, BlocksAreReadOnlyWhenTheDrawingHoldsNoFace)
+{
+    const struct {
+        const char* file;
+        double minX; // of the faces read
+    } cases[] = {
+        {"geometry/faces_and_unused_block.dxf", 10.0}, // the block's face at -500 is not read
+        {"geometry/faces_only_in_blocks.dxf", 7.0},
+    };
+    for (const auto& c : cases) {
+        kx::Geometry mesh;
+        ASSERT_EQ(ReadFile(DataFile(c.file).string(), mesh), kx::kGeometryReadDone) << c.file;
+        EXPECT_EQ(mesh.GetNumberOfFacets(), 1) << c.file;
+        EXPECT_EQ(mesh.GetBoundingBox().minX, c.minX) << c.file;
+    }
+}
+
+TEST(DxfDamaged, BinaryFileAsksForATextFile)
+{
+    kx::Geometry mesh;
+    kx::File_DXF* file = nullptr;
+    const std::string path = DataFile("geometry/binary.dxf").string();
+    EXPECT_EQ(ReadFile(path, mesh, &file), kx::kGeometryReadMalformed);
+    EXPECT_EQ(mesh.GetNumberOfFacets(), 0);
+    const std::string message = file->GetStopMessage();
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+    EXPECT_NE(message.find("binary DXF"), std::string::npos) << message;
+    EXPECT_NE(message.find("text (ASCII) DXF"), std::string::npos) << message;
 }
 
 TEST(DxfDamaged, StopsWithTheLineAndWhatIsWrong)

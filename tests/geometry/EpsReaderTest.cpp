@@ -117,3 +117,26 @@ TEST(File_EPS, WritingIsNotSupported)
 
 } // namespace
 } // namespace kx
+
+namespace kx {
+namespace {
+
+TEST(File_EPS, CurvesInTheWrongUnitAreRefusedBeforeFlattening)
+{
+    // 40 curves ten million points wide would make over ten million points.
+    const std::string path = kxtest::DataFile("geometry2d/huge_curves.eps").string();
+    File_EPS file(path);
+    Plot_Data data;
+    ASSERT_EQ(file.Read(nullptr, &data, false), kGeometryReadTooLarge);
+    EXPECT_EQ(data.GetShapeCount(), 0);
+    const std::string message = file.GetStopMessage();
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+    EXPECT_NE(message.find("wrong unit"), std::string::npos) << message;
+
+    File_EPS good(kxtest::DataFile("geometry2d/curves.eps").string());
+    ASSERT_EQ(good.Read(nullptr, &data, false), kGeometryReadDone);
+    EXPECT_TRUE(good.GetStopMessage().empty());
+}
+
+} // namespace
+} // namespace kx

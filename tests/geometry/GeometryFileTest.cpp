@@ -250,7 +250,7 @@ TEST(GeometryReaders, RollbackAfterAFailedOrCancelledReadRestoresTheMeshExactly)
         {"text STL cancelled", stl, TextStl(60), 30, kx::kGeometryReadCancelled, true},
         {"binary STL cancelled", stl, BinaryStl(2000), 30, kx::kGeometryReadCancelled, true},
         {"DXF polyface with a bad face", dxf, ReadFileBytes(DataFile("geometry/polyface_index0.dxf")), 1000,
-         kx::kGeometryReadMalformed, true},
+         kx::kGeometryReadMalformed, false},
         {"DXF cancelled", dxf, ReadFileBytes(DataFile("geometry/faces_old.dxf")), 70, kx::kGeometryReadCancelled,
          true},
         {"VRML cancelled", vrml, ReadFileBytes(DataFile("geometry/def_use_v2.wrl")), 20, kx::kGeometryReadCancelled,

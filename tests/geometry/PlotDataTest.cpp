@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
+#include <limits>
 #include <random>
+#include <vector>
 
 namespace kx {
 namespace {
@@ -174,6 +178,139 @@ TEST(PlotData, TransformedPointTurnsOnlyWithinItsAngleRange)
     }
 }
 
+// The chaining rule spelled out as a plain scan over every shape: the next
+// chain starts at the shape end nearest to the last chain's end (lower index,
+// then the start, on equal distances), and a chain continues with the lowest
+// index whose start, else whose end, lies within the tolerance. Gives each
+// chain as its shape indices and its points.
+struct ReferenceChain {
+    std::vector<int> shapes;
+    std::vector<Point3D> points;
+};
+
+std::vector<ReferenceChain> ReferenceChains(std::vector<std::vector<Point3D>> shapes, double tolerance)
+{
+    const auto distance = [](const Point3D& a, const Point3D& b) {
+        return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+    };
+    std::vector<bool> chained(shapes.size(), false);
+    std::vector<ReferenceChain> chains;
+    const auto add = [&](int i, bool reversed) {
+        auto& points = shapes[static_cast<size_t>(i)];
+        if (reversed)
+            std::reverse(points.begin(), points.end());
+        chains.back().shapes.push_back(i);
+        chains.back().points.insert(chains.back().points.end(), points.begin(), points.end());
+        chained[static_cast<size_t>(i)] = true;
+        return points.back();
+    };
+    const auto open = [&](size_t i) { return !chained[i] && !shapes[i].empty(); };
+    Point3D end;
+    for (;;) {
+        int choice = -1;
+        bool reversed = false;
+        if (chains.empty()) {
+            for (size_t i = 0; i < shapes.size() && choice < 0; ++i)
+                if (open(i))
+                    choice = static_cast<int>(i);
+        } else {
+            double startMinimum = std::numeric_limits<double>::max();
+            double endMinimum = std::numeric_limits<double>::max();
+            for (size_t i = 0; i < shapes.size(); ++i) {
+                if (!open(i))
+                    continue;
+                if (choice < 0)
+                    choice = static_cast<int>(i);
+                const double u = distance(end, shapes[i].front());
+                const double w = distance(end, shapes[i].back());
+                if (u < startMinimum && u < endMinimum) {
+                    startMinimum = u;
+                    choice = static_cast<int>(i);
+                }
+                if (w < startMinimum && w < endMinimum) {
+                    endMinimum = w;
+                    choice = static_cast<int>(i);
+                }
+            }
+            reversed = endMinimum <= startMinimum && endMinimum < std::numeric_limits<double>::max();
+        }
+        if (choice < 0)
+            break;
+        chains.emplace_back();
+        end = add(choice, reversed);
+        for (bool found = true; found;) {
+            found = false;
+            for (size_t i = 0; i < shapes.size() && !found; ++i) {
+                if (!open(i))
+                    continue;
+                if (distance(end, shapes[i].front()) < tolerance) {
+                    end = add(static_cast<int>(i), false);
+                    found = true;
+                } else if (shapes[i].size() >= 2 && distance(end, shapes[i].back()) < tolerance) {
+                    end = add(static_cast<int>(i), true);
+                    found = true;
+                }
+            }
+        }
+    }
+    return chains;
+}
+
+TEST(PlotData, ChainsMatchThePlainScanOnCrowdedDrawings)
+{
+    // Ends on a coarse lattice, so that equal distances, shared ends,
+    // single points, ends just inside and just outside the tolerance and
+    // ends at other heights all occur often.
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> lattice(0, 6);
+        std::uniform_int_distribution<int> kind(0, 9);
+        const auto point = [&] {
+            const double jitter = kind(random) == 0 ? 0.009 : kind(random) == 1 ? 0.011 : 0.0;
+            const double z = kind(random) == 0 ? 1.0 : 0.0;
+            return Point3D(lattice(random) + jitter, lattice(random), z);
+        };
+        std::vector<std::vector<Point3D>> points;
+        Plot_Data data;
+        for (int i = 0; i < 300; ++i) {
+            const int k = kind(random);
+            if (k == 0) {
+                points.push_back({point()});
+                data.AddShape(std::make_unique<ShapePoint>(points.back()[0]));
+            } else if (k == 1) {
+                auto mesh = std::make_unique<VertexMesh>();
+                points.push_back({point(), point(), point()});
+                for (const Point3D& p : points.back())
+                    mesh->AddPoint(p);
+                data.AddShape(std::move(mesh));
+            } else if (k == 2) {
+                points.push_back({});
+                data.AddShape(std::make_unique<VertexMesh>());
+            } else {
+                points.push_back({point(), point()});
+                data.AddShape(std::make_unique<Line>(points.back()[0], points.back()[1]));
+            }
+        }
+        std::vector<const Shape*> byIndex;
+        for (int i = 0; i < data.GetShapeCount(); ++i)
+            byIndex.push_back(data.GetShape(i));
+        const auto expected = ReferenceChains(points, data.GetJoinTolerance());
+        ASSERT_TRUE(data.BuildChains(nullptr));
+        ASSERT_EQ(data.GetChainCount(), static_cast<int>(expected.size())) << "seed " << seed;
+        for (int c = 0; c < data.GetChainCount(); ++c) {
+            const auto& list = data.GetShapeList(c);
+            ASSERT_EQ(list.size(), expected[static_cast<size_t>(c)].shapes.size()) << "seed " << seed << " chain " << c;
+            for (size_t k = 0; k < list.size(); ++k)
+                EXPECT_EQ(list[k], byIndex[static_cast<size_t>(expected[static_cast<size_t>(c)].shapes[k])])
+                    << "seed " << seed << " chain " << c << " shape " << k;
+            const auto& chain = data.GetChain(c);
+            ASSERT_EQ(chain.size(), expected[static_cast<size_t>(c)].points.size());
+            for (size_t k = 0; k < chain.size(); ++k)
+                EXPECT_TRUE(chain[k].IsEqual(expected[static_cast<size_t>(c)].points[k])) << "seed " << seed;
+        }
+    }
+}
+
 // Cancels at the first report above 50 percent, that is while chaining.
 class CancellingObserver : public Observer_NoProgress {
 public:
@@ -200,6 +337,53 @@ TEST(PlotData, CancelledChainingKeepsTheChainsBuiltSoFar)
     EXPECT_GE(data.GetChainCount(), 1);
     for (int i = 0; i < data.GetChainCount(); ++i)
         EXPECT_EQ(data.GetChainPointCount(i), 2);
+}
+
+} // namespace
+} // namespace kx
+
+namespace kx {
+namespace {
+
+// Waits past the 40 ms progress slot at the first report of pauseAt, so that
+// the next gated report is due, and cancels every report after it.
+class PausingCanceller : public Observer_NoProgress {
+public:
+    explicit PausingCanceller(int pauseAt_) : pauseAt(pauseAt_) {}
+    bool SetProgress(int percent) override
+    {
+        if (paused)
+            return false;
+        if (percent == pauseAt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            paused = true;
+        }
+        return true;
+    }
+    int pauseAt;
+    bool paused = false;
+};
+
+TEST(PlotData, FlatteningCanBeCancelled)
+{
+    Plot_Data data;
+    for (int i = 0; i < 3; ++i)
+        data.AddShape(std::make_unique<ArcLine>(i * 10.0, 0, 0, 3));
+    PausingCanceller observer(30);
+    EXPECT_FALSE(data.BuildChains(&observer));
+    EXPECT_EQ(data.GetChainCount(), 0);
+    EXPECT_EQ(data.GetShape(2)->GetCount(), 0); // the rest stays unflattened
+}
+
+TEST(PlotData, LongChainCanBeCancelledOnItsWay)
+{
+    Plot_Data data;
+    for (int i = 0; i < 20000; ++i)
+        AddLine(data, i, 0, i + 1, 0);
+    PausingCanceller observer(50);
+    EXPECT_FALSE(data.BuildChains(&observer));
+    ASSERT_EQ(data.GetChainCount(), 1);
+    EXPECT_LT(data.GetShapeList(0).size(), 20000u);
 }
 
 } // namespace

@@ -271,6 +271,49 @@ TEST(BezierCurve, FlattenAgainStartsAfresh)
     EXPECT_EQ(curve.GetCount(), count);
 }
 
+TEST(Shape, PointCountIsKnownBeforeFlattening)
+{
+    struct Case {
+        const char* what;
+        std::unique_ptr<Shape> shape;
+    };
+    auto arc = [](double r, double from, double to) {
+        auto a = std::make_unique<ArcLine>(1.0, 2.0, 0.0, r);
+        a->SetAngles(from, to);
+        return a;
+    };
+    auto ellipse = [](double from, double to) {
+        auto e = std::make_unique<DXFEllipse>(0.0, 0.0, 10.0, 5.0, 0.5);
+        e->SetAngles(from, to);
+        return e;
+    };
+    auto curve = [](double size) {
+        return std::make_unique<BezierCurve>(Point3D(0, 0, 0), Point3D(0, size, 0), Point3D(size, size, 0),
+                                             Point3D(size, 0, 0));
+    };
+    Case cases[] = {
+        {"full circle", arc(10.0, 0.0, 360.0)},
+        {"tiny arc", arc(0.01, 0.0, 90.0)},
+        {"huge circle at the step cap", arc(1e9, 0.0, 360.0)},
+        {"zero radius", arc(0.0, 0.0, 360.0)},
+        {"half ellipse", ellipse(0.0, kPi)},
+        {"wrapping ellipse", ellipse(5.0, 1.0)},
+        {"small curve", curve(5.0)},
+        {"large curve", curve(1000.0)},
+        {"curve at the depth cap", curve(1e9)},
+        {"line", std::make_unique<Line>(Point3D(0, 0, 0), Point3D(1, 1, 0))},
+        {"point", std::make_unique<ShapePoint>(Point3D(3, 3, 3))},
+    };
+    for (auto& c : cases) {
+        const std::int64_t counted = c.shape->CountFlattenedPoints(std::numeric_limits<std::int64_t>::max() / 2);
+        c.shape->Flatten();
+        EXPECT_EQ(counted, c.shape->GetCount()) << c.what;
+        EXPECT_EQ(c.shape->CountFlattenedPoints(0), c.shape->GetCount()) << c.what << ", once flattened";
+    }
+    // Counting stops soon after the limit.
+    EXPECT_LE(curve(1e9)->CountFlattenedPoints(1000), 1002);
+}
+
 TEST(Shape, ReverseByKind)
 {
     ShapePoint point(Point3D(1, 2, 3));

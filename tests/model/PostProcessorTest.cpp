@@ -279,3 +279,59 @@ TEST(PostProcessor, UsersAndAgreeingObservers)
 
 } // namespace
 } // namespace kx
+
+namespace kx {
+namespace {
+
+// Texts a user types that a library file could not keep on one line.
+TEST(PostProcessor, SettersRefuseLineBreaksAndZeroCharacters)
+{
+    const std::string feed = "G1\nM30";
+    const std::string nul(1, '\0');
+    const struct {
+        const char* what;
+        std::function<bool(PostProcessor&)> set;
+    } cases[] = {
+        {"name", [&](PostProcessor& pp) { return pp.SetName("Control\r\n[General]"); }},
+        {"decimal character", [&](PostProcessor& pp) { return pp.SetGeneral(true, 10, "NC", 13, 10, 0, 0, '\0'); }},
+        {"extension", [&](PostProcessor& pp) { return pp.SetGeneral(true, 10, "N\nC", 13, 10, 0, 0, '.'); }},
+        {"line numbering", [&](PostProcessor& pp) { return pp.SetLineNumbering(true, 1, "N", feed, 10, 10); }},
+        {"movement", [&](PostProcessor& pp) { return pp.SetMovementCommands(feed, "", false); }},
+        {"rapid movement", [&](PostProcessor& pp) { return pp.SetRapidMovement(0, nul, false); }},
+        {"axis", [&](PostProcessor& pp) { return pp.SetAxisFormat(Axis_X, "X\r", "", 4, 3, 1.0); }},
+        {"feed rate", [&](PostProcessor& pp) { return pp.SetFeedrateSettings(true, true, "F", feed, 4, 0, 1, 0, 0, 0); }},
+        {"spindle speed", [&](PostProcessor& pp) { return pp.SetSpindlespeedSettings(true, feed, "", 5, 0, 1, 0); }},
+        {"tool change", [&](PostProcessor& pp) {
+             return pp.SetToolChange(0, "T", true, "", false, "", false, "", false, "", false, "", feed);
+         }},
+        {"new start line", [&](PostProcessor& pp) { return pp.AddStartCommand(feed); }},
+        {"new end line", [&](PostProcessor& pp) { return pp.AddEndCommand(nul); }},
+        {"changed start line", [&](PostProcessor& pp) { return pp.SetStartCommand(0, feed); }},
+        {"changed end line", [&](PostProcessor& pp) { return pp.SetEndCommand(0, "M30\r"); }},
+    };
+    for (const auto& c : cases) {
+        PostProcessor pp;
+        pp.AddStartCommand("%");
+        pp.AddEndCommand("M30");
+        pp.ClearModified();
+        PostProcessor before;
+        before.CopyFrom(pp);
+        EXPECT_FALSE(c.set(pp)) << c.what;
+        EXPECT_FALSE(pp.IsModified()) << c.what;
+        EXPECT_EQ(pp.GetName(), before.GetName()) << c.what;
+        EXPECT_EQ(pp.GetDecimalCharacter(), before.GetDecimalCharacter()) << c.what;
+        EXPECT_EQ(pp.GetNumberOfStartCommands(), 1) << c.what;
+        EXPECT_EQ(pp.GetStartCommand(0), "%") << c.what;
+        EXPECT_EQ(pp.GetEndCommand(0), "M30") << c.what;
+        EXPECT_EQ(pp.GetMovementStartCommand(), before.GetMovementStartCommand()) << c.what;
+        EXPECT_EQ(pp.GetPauseCommand(), before.GetPauseCommand()) << c.what;
+    }
+    // Texts of one line pass, the "^\N" token of a new NC line included.
+    PostProcessor pp;
+    EXPECT_TRUE(pp.SetMovementCommands("G1^\\N", "", false));
+    EXPECT_TRUE(pp.SetName("Control 2"));
+    EXPECT_EQ(pp.GetName(), "Control 2");
+}
+
+} // namespace
+} // namespace kx

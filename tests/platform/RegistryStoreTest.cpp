@@ -411,3 +411,64 @@ TEST_F(RegistryStore, RootsAreSeparateFiles)
 
 } // namespace
 } // namespace kx
+
+namespace kx {
+namespace {
+
+std::string Nested(int depth)
+{
+    std::string path;
+    for (int i = 0; i < depth; ++i)
+        path += i ? "\\k" : "k";
+    return path;
+}
+
+TEST_F(RegistryStore, KeysNestAtMost512Deep)
+{
+    RegKey key;
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, Nested(512), key), RegError::Ok);
+    EXPECT_EQ(RegSetDword(key, "v", 7), RegError::Ok);
+    RegKey deeper;
+    EXPECT_EQ(RegCreateKey(key, "one", deeper), RegError::TooDeep);
+    EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, Nested(513), deeper), RegError::TooDeep);
+
+    // The deepest key survives the file.
+    registry.reload();
+    std::uint32_t value = 0;
+    ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, Nested(512), key), RegError::Ok);
+    EXPECT_EQ(RegQueryDword(key, "v", value), RegError::Ok);
+    EXPECT_EQ(value, 7u);
+}
+
+TEST_F(RegistryStore, AFileWithADeeperKeyIsSetAside)
+{
+    std::vector<std::string> notices;
+    SetRegistryNoticeHandler([&](const std::string& text) { notices.push_back(text); });
+    const std::string content = ReadFileBytes(kxtest::DataFile("platform/registry/too_deep.reg"));
+    WriteFileBytes(registry.currentUserFile(), content);
+    registry.reload();
+
+    RegKey key;
+    EXPECT_EQ(RegOpenKey(HKEY_CURRENT_USER, "Top", key), RegError::NotFound);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("line 6"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find("512"), std::string::npos) << notices[0];
+    ASSERT_EQ(SetAsideFiles().size(), 1u);
+    EXPECT_EQ(ReadFileBytes(SetAsideFiles()[0]), content);
+    SetRegistryNoticeHandler({});
+}
+
+TEST_F(RegistryStore, TemporaryFilesOfKilledWritesGoAtTheNextWrite)
+{
+    Create("Before");
+    const auto leftover = registry.folder() / (registry.currentUserFile().filename().string() + ".kxsave-Ab12Cd");
+    const auto other = registry.folder() / "HKEY_CURRENT_USER.reg.backup";
+    WriteFileBytes(leftover, std::string(4096, 'x'));
+    WriteFileBytes(other, "a file of the user's");
+    Create("After");
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_TRUE(std::filesystem::exists(other));
+}
+
+} // namespace
+} // namespace kx
