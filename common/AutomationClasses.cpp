@@ -7,15 +7,10 @@ namespace kx {
 namespace {
 
 struct Tables : AutomationTypeTokens {
-#define KX_DESCRIBE_METHOD(id, name, result, ...) \
-    AutomationMethod{id, #name, result, {__VA_ARGS__}, std::initializer_list<AutoType>{__VA_ARGS__}.size()},
-#define KX_DESCRIBE_RESERVED(id) AutomationMethod{id, nullptr, AutoType::None, {}, 0},
 #define KX_DESCRIBE_TABLE(cls, progId, clsid, iid, METHODS) \
-    static constexpr AutomationMethod cls[] = {METHODS(KX_DESCRIBE_METHOD, KX_DESCRIBE_RESERVED)};
+    static constexpr AutomationMethod cls[] = {METHODS(KX_AUTOMATION_METHOD_INFO, KX_AUTOMATION_RESERVED_INFO)};
     KX_AUTOMATION_CLASSES(KX_DESCRIBE_TABLE)
 #undef KX_DESCRIBE_TABLE
-#undef KX_DESCRIBE_RESERVED
-#undef KX_DESCRIBE_METHOD
 };
 
 // Dispatch id n must be the n-th entry of its table: a gap or a swap would

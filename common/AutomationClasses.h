@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
@@ -291,6 +292,14 @@ struct AutomationMethod {
     constexpr bool IsReserved() const { return name == nullptr; }
     constexpr std::span<const AutoType> Arguments() const { return {arguments.data(), argumentCount}; }
 };
+
+// Expansions of a method table into AutomationMethod entries, for use
+// inside a class derived from AutomationTypeTokens:
+//   static constexpr AutomationMethod t[] = {METHODS(KX_AUTOMATION_METHOD_INFO, KX_AUTOMATION_RESERVED_INFO)};
+#define KX_AUTOMATION_METHOD_INFO(id, name, result, ...)                    \
+    ::kx::AutomationMethod{id, #name, result, {__VA_ARGS__},               \
+                           std::initializer_list<::kx::AutoType>{__VA_ARGS__}.size()},
+#define KX_AUTOMATION_RESERVED_INFO(id) ::kx::AutomationMethod{id, nullptr, ::kx::AutoType::None, {}, 0},
 
 struct AutomationClass {
     const char* className;

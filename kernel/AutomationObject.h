@@ -27,8 +27,8 @@ long KernelLockCount();
 const AutomationClass& AutomationClassNamed(std::string_view className);
 
 // T derives from CKxAutomationObject<T>, names its class in kClassName (as
-// KX_AUTOMATION_CLASSES does), has a dispatch table (KX_DISPATCH_TABLE) and
-// makes this base its friend.
+// KX_AUTOMATION_CLASSES does) or gives its own static ClassInfo(), has a
+// dispatch table (KX_DISPATCH_TABLE) and makes this base its friend.
 template <class T>
 class CKxAutomationObject : public IDispatch {
 public:
@@ -48,7 +48,7 @@ public:
     {
         if (!object)
             return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == ClassInfo().iid) {
+        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == T::ClassInfo().iid) {
             *object = static_cast<IDispatch*>(this);
             AddRef();
             return S_OK;
@@ -82,7 +82,7 @@ public:
             return E_POINTER;
         if (count == 0)
             return S_OK;
-        ids[0] = names[0] ? FindDispatchId(ClassInfo(), names[0]) : DISPID_UNKNOWN;
+        ids[0] = names[0] ? FindDispatchId(T::ClassInfo(), names[0]) : DISPID_UNKNOWN;
         // No method takes named arguments.
         for (std::uint32_t i = 1; i < count; ++i)
             ids[i] = DISPID_UNKNOWN;
@@ -123,7 +123,7 @@ private:
         if (exception) {
             *exception = EXCEPINFO{};
             exception->scode = code;
-            exception->bstrSource = SysAllocString(ClassInfo().progId);
+            exception->bstrSource = SysAllocString(T::ClassInfo().progId);
             exception->bstrDescription = SysAllocString(description);
         }
         return DISP_E_EXCEPTION;

@@ -161,10 +161,10 @@ bool CKxKernelApp::InitInstance()
             ThePreferences->SetDefaultFileLocations();
             ThePreferences->SaveFileLocations();
         } else {
+            // Not saved here: the preferences are not read yet, and saving
+            // would write their defaults over the user's profile.
             ThePreferences->ClearPreviousLanguage();
             ShowInitialSettings = true;
-            if (ThePreferences->IsModified())
-                ThePreferences->Save();
         }
         profile.WriteInt(kGeneralSection, kSettingsDateValue, setupDate);
     }

@@ -156,13 +156,11 @@ void ImportSections(const Version& old)
 void CKxKernelApp::ImportOldVersionSettings(int setupDate)
 {
     const Version old = FindOlderVersion();
-    bool imported = false;
     if (old.major != 0 && old.minor != 0) {
         const int answer = ShowMessage(LoadStr(559), LoadStr(276),
                                        kMsgYesNo | kMsgIconQuestion | kMsgDefaultButton2 | kMsgSetForeground);
         if (answer == kButtonYes) {
             ImportSections(old);
-            imported = true;
             // Whatever was copied, the locations are this installation's.
             ThePreferences->SetDefaultFileLocations();
             ThePreferences->SaveFileLocations();
@@ -171,10 +169,9 @@ void CKxKernelApp::ImportOldVersionSettings(int setupDate)
             ShowInitialSettings = true;
         }
     }
-    // The preferences are not loaded yet: saving them now would write their
-    // defaults over the sections just imported.
-    if (!imported && ThePreferences->IsModified())
-        ThePreferences->Save();
+    // The preferences are saved once they have been read (InitInstance):
+    // saving them before would write their built-in defaults over the
+    // user's profile and over the sections just imported.
     KernelProfile().WriteInt("General", kSettingsDateValue, setupDate);
 }
 
