@@ -377,8 +377,9 @@ TEST_F(KernelApp, MissingHelpBookIsExplained)
 {
     ASSERT_TRUE(Start());
     EXPECT_EQ(app->ShowHelpTopic(nullptr, 2031), nullptr);
-    ASSERT_EQ(ui.shown().size(), 1u);
-    const auto& box = ui.shown()[0];
+    const auto shown = ui.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    const auto& box = shown[0];
     EXPECT_EQ(box.caption, "Help Error");
     EXPECT_EQ(box.text, "There is a problem with the helpfile (" + folders.kernelFolder() +
                             "kx.htb)\nThe file could not be found.\n");
