@@ -1,6 +1,8 @@
 #include "kernel/KxKernelApp.h"
 
 #include <wx/app.h>
+#include <wx/filesys.h>
+#include <wx/fs_zip.h>
 #include <wx/html/helpctrl.h>
 #include <wx/window.h>
 
@@ -37,6 +39,13 @@ wxWindow* CKxKernelApp::ShowHelpTopic(wxWindow* owner, int dialogId)
     // shows none.
     if (!wxTheApp)
         return nullptr;
+    // Books are zip archives: the file system must read into them.
+    static const bool zipHandler = [] {
+        if (!wxFileSystem::HasHandlerForPath("book.htb#zip:index.html"))
+            wxFileSystem::AddHandler(new wxZipFSHandler);
+        return true;
+    }();
+    (void)zipHandler;
     if (!help_ || helpBook_ != book) {
         help_ = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, owner);
         helpBook_ = book;
