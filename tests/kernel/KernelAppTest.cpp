@@ -202,11 +202,18 @@ TEST_F(KernelApp, OlderSettingsKeptOrDeclined)
     EXPECT_EQ(KernelProfile().GetInt("General", kSettingsDateValue, 0), 20240101);
 }
 
-TEST_F(KernelApp, ExitAfterAFailedStartFreesNothing)
+TEST_F(KernelApp, SetupDateThatCannotBeWrittenFailsTheStart)
 {
-    CKxKernelApp idle(folders.kernelFolder(), "/usr/bin/kx");
-    EXPECT_EQ(idle.ExitInstance(), 0);
+    // A store folder that is a file takes no write.
+    const std::filesystem::path file = folders.dir / "store";
+    kxtest::WriteFileBytes(file, "x");
+    ::setenv("KX_REGISTRY_DIR", file.c_str(), 1);
+    ResetRegistryCache();
+    EXPECT_FALSE(Start());
     EXPECT_EQ(ThePreferences, nullptr);
+    Stop();
+    EXPECT_EQ(ThePreferences, nullptr);
+    EXPECT_EQ(TheCutterLibrary, nullptr);
 }
 
 // ------------------------------------------------------ older settings

@@ -195,14 +195,24 @@ TEST_F(KernelModule, ObjectsByProgIdThenUnloadAndStartAfresh)
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&a)), S_OK);
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&b)), S_OK);
     EXPECT_NE(a, b);
-    factory->LockServer(true);
-    a->Release();
-    b->Release();
+    EXPECT_EQ(server.CanUnloadNow(), S_FALSE); // the factory held
+    factory->Release();
     for (IDispatch* object : objects)
         object->Release();
-    EXPECT_EQ(server.CanUnloadNow(), S_FALSE); // the lock, and the factory held
+    EXPECT_EQ(server.CanUnloadNow(), S_FALSE); // two objects alive
+    a->Release();
+    b->Release();
+    EXPECT_EQ(server.CanUnloadNow(), S_OK);
+    ASSERT_EQ(server.GetClassObject(AutomationClasses()[1].clsid, IID_IClassFactory,
+                                    reinterpret_cast<void**>(&factory)),
+              S_OK);
+    factory->LockServer(true);
+    factory->Release();
+    EXPECT_EQ(server.CanUnloadNow(), S_FALSE); // a lock
+    ASSERT_EQ(server.GetClassObject(AutomationClasses()[1].clsid, IID_IClassFactory,
+                                    reinterpret_cast<void**>(&factory)),
+              S_OK);
     factory->LockServer(false);
-    EXPECT_EQ(server.CanUnloadNow(), S_FALSE); // the factory held
     factory->Release();
     EXPECT_EQ(server.CanUnloadNow(), S_OK);
     server.Reset();
