@@ -1,0 +1,3 @@
+#include "kernel/DefaultSet.h"
+
+kx::CDefaultSet::~CDefaultSet() = default;

@@ -1,0 +1,3 @@
+#include "kernel/Project.h"
+
+kx::CProject::~CProject() = default;

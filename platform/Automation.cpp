@@ -1,0 +1,325 @@
+#include "platform/Automation.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace kx {
+
+std::string GuidToString(const GUID& g)
+{
+    char text[39];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2],
+                  g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    return text;
+}
+
+// ------------------------------------------------------------------- BSTR
+
+BSTR SysAllocString(std::string_view text)
+{
+    if (text.size() > std::numeric_limits<std::uint32_t>::max() - 8)
+        return nullptr;
+    auto* block = static_cast<char*>(std::malloc(sizeof(std::uint32_t) + text.size() + 1));
+    if (!block)
+        return nullptr;
+    const auto length = static_cast<std::uint32_t>(text.size());
+    std::memcpy(block, &length, sizeof length);
+    if (!text.empty())
+        std::memcpy(block + sizeof length, text.data(), text.size());
+    block[sizeof length + text.size()] = '\0';
+    return block + sizeof length;
+}
+
+void SysFreeString(BSTR text)
+{
+    if (text)
+        std::free(text - sizeof(std::uint32_t));
+}
+
+std::uint32_t SysStringLen(BSTR text)
+{
+    if (!text)
+        return 0;
+    std::uint32_t length;
+    std::memcpy(&length, text - sizeof length, sizeof length);
+    return length;
+}
+
+std::string_view BstrView(BSTR text)
+{
+    return text ? std::string_view(text, SysStringLen(text)) : std::string_view();
+}
+
+void ClearExcepInfo(EXCEPINFO& info)
+{
+    SysFreeString(info.bstrSource);
+    SysFreeString(info.bstrDescription);
+    info = EXCEPINFO{};
+}
+
+// --------------------------------------------------------------- SAFEARRAY
+
+SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, std::int32_t lowerBound, std::uint32_t count)
+{
+    if (vt != VT_R8)
+        return nullptr;
+    auto* array = new (std::nothrow) SAFEARRAY;
+    if (!array)
+        return nullptr;
+    array->rgsabound[0] = {count, lowerBound};
+    if (count > 0) {
+        array->pvData = new (std::nothrow) double[count]();
+        if (!array->pvData) {
+            delete array;
+            return nullptr;
+        }
+    }
+    return array;
+}
+
+HRESULT SafeArrayDestroy(SAFEARRAY* array)
+{
+    if (!array)
+        return S_OK;
+    delete[] array->pvData;
+    delete array;
+    return S_OK;
+}
+
+HRESULT SafeArrayCopy(const SAFEARRAY* source, SAFEARRAY** copy)
+{
+    if (!copy)
+        return E_POINTER;
+    *copy = nullptr;
+    if (!source)
+        return S_OK;
+    SAFEARRAY* result =
+        SafeArrayCreateVector(VT_R8, source->rgsabound[0].lLbound, source->rgsabound[0].cElements);
+    if (!result)
+        return E_OUTOFMEMORY;
+    if (source->rgsabound[0].cElements > 0)
+        std::memcpy(result->pvData, source->pvData, source->rgsabound[0].cElements * sizeof(double));
+    *copy = result;
+    return S_OK;
+}
+
+HRESULT SafeArrayGetLBound(const SAFEARRAY* array, std::uint32_t dim, std::int32_t* bound)
+{
+    if (!array || !bound || dim != 1)
+        return E_INVALIDARG;
+    *bound = array->rgsabound[0].lLbound;
+    return S_OK;
+}
+
+HRESULT SafeArrayGetUBound(const SAFEARRAY* array, std::uint32_t dim, std::int32_t* bound)
+{
+    if (!array || !bound || dim != 1)
+        return E_INVALIDARG;
+    *bound = static_cast<std::int32_t>(array->rgsabound[0].lLbound +
+                                       static_cast<std::int64_t>(array->rgsabound[0].cElements) - 1);
+    return S_OK;
+}
+
+namespace {
+
+// The element offset of index, or -1 outside the bounds.
+std::int64_t Offset(const SAFEARRAY* array, const std::int32_t* index)
+{
+    if (!array || !index)
+        return -1;
+    const std::int64_t at = static_cast<std::int64_t>(*index) - array->rgsabound[0].lLbound;
+    return at >= 0 && at < array->rgsabound[0].cElements ? at : -1;
+}
+
+} // namespace
+
+HRESULT SafeArrayGetElement(const SAFEARRAY* array, const std::int32_t* index, double* value)
+{
+    const std::int64_t at = Offset(array, index);
+    if (at < 0 || !value)
+        return E_INVALIDARG;
+    *value = array->pvData[at];
+    return S_OK;
+}
+
+HRESULT SafeArrayPutElement(SAFEARRAY* array, const std::int32_t* index, const double* value)
+{
+    const std::int64_t at = Offset(array, index);
+    if (at < 0 || !value)
+        return E_INVALIDARG;
+    array->pvData[at] = *value;
+    return S_OK;
+}
+
+// ----------------------------------------------------------------- VARIANT
+
+void VariantInit(VARIANT* v)
+{
+    v->vt = VT_EMPTY;
+    v->llVal = 0;
+}
+
+HRESULT VariantClear(VARIANT* v)
+{
+    if (!v)
+        return E_INVALIDARG;
+    switch (v->vt) {
+    case VT_BSTR:
+        SysFreeString(v->bstrVal);
+        break;
+    case VT_DISPATCH:
+        if (v->pdispVal)
+            v->pdispVal->Release();
+        break;
+    case VT_ARRAY | VT_R8:
+        SafeArrayDestroy(v->parray);
+        break;
+    default:
+        break;
+    }
+    VariantInit(v);
+    return S_OK;
+}
+
+HRESULT VariantCopy(VARIANT* dest, const VARIANT* source)
+{
+    if (!dest || !source)
+        return E_INVALIDARG;
+    if (dest == source)
+        return S_OK;
+    VARIANT copy = *source;
+    switch (source->vt) {
+    case VT_BSTR:
+        if (source->bstrVal) {
+            copy.bstrVal = SysAllocString(BstrView(source->bstrVal));
+            if (!copy.bstrVal)
+                return E_OUTOFMEMORY;
+        }
+        break;
+    case VT_DISPATCH:
+        if (source->pdispVal)
+            source->pdispVal->AddRef();
+        break;
+    case VT_ARRAY | VT_R8:
+        if (HRESULT hr = SafeArrayCopy(source->parray, &copy.parray); FAILED(hr))
+            return hr;
+        break;
+    default:
+        break;
+    }
+    VariantClear(dest);
+    *dest = copy;
+    return S_OK;
+}
+
+namespace {
+
+// The number a numeric or BOOL variant holds; false for other types.
+bool NumberOf(const VARIANT& v, long double& number)
+{
+    switch (v.vt) {
+    case VT_I2: number = v.iVal; return true;
+    case VT_I4: number = v.lVal; return true;
+    case VT_UI4: number = v.ulVal; return true;
+    case VT_I8: number = static_cast<long double>(v.llVal); return true;
+    case VT_R8: number = v.dblVal; return true;
+    case VT_BOOL: number = v.boolVal; return true;
+    default: return false;
+    }
+}
+
+// The value a by-reference variant points at, as a by-value variant that
+// shares (does not own) its BSTR or array.
+bool Dereference(const VARIANT& v, VARIANT& out)
+{
+    if (!(v.vt & VT_BYREF)) {
+        out = v;
+        return true;
+    }
+    if (!v.plVal)
+        return false;
+    out.vt = static_cast<VARTYPE>(v.vt & ~VT_BYREF);
+    switch (out.vt) {
+    case VT_I2: out.iVal = *v.piVal; return true;
+    case VT_I4: out.lVal = *v.plVal; return true;
+    case VT_UI4: out.ulVal = *v.pulVal; return true;
+    case VT_I8: out.llVal = *v.pllVal; return true;
+    case VT_R8: out.dblVal = *v.pdblVal; return true;
+    case VT_BOOL: out.boolVal = *v.pboolVal; return true;
+    case VT_BSTR: out.bstrVal = *v.pbstrVal; return true;
+    case VT_DISPATCH: out.pdispVal = *v.ppdispVal; return true;
+    case VT_ARRAY | VT_R8: out.parray = *v.pparray; return true;
+    case VT_VARIANT: return Dereference(*v.pvarVal, out);
+    default: return false;
+    }
+}
+
+template <class T>
+bool Fits(long double n)
+{
+    return n >= static_cast<long double>(std::numeric_limits<T>::min()) &&
+           n <= static_cast<long double>(std::numeric_limits<T>::max());
+}
+
+} // namespace
+
+HRESULT VariantChangeType(VARIANT* dest, const VARIANT* source, VARTYPE vt)
+{
+    if (!dest || !source)
+        return E_INVALIDARG;
+    VARIANT value;
+    if (!Dereference(*source, value))
+        return DISP_E_BADVARTYPE;
+    if (value.vt == vt)
+        return VariantCopy(dest, &value);
+    long double n;
+    if (!NumberOf(value, n))
+        return DISP_E_TYPEMISMATCH;
+    // Reals become integers rounded half to even, as the desktop does.
+    const bool fromReal = value.vt == VT_R8;
+    const long double whole = fromReal ? std::nearbyint(n) : n;
+    if (fromReal && !std::isfinite(n) && vt != VT_BOOL)
+        return DISP_E_OVERFLOW;
+    VARIANT result;
+    result.vt = vt;
+    switch (vt) {
+    case VT_I2:
+        if (!Fits<std::int16_t>(whole))
+            return DISP_E_OVERFLOW;
+        result.iVal = static_cast<std::int16_t>(whole);
+        break;
+    case VT_I4:
+        if (!Fits<std::int32_t>(whole))
+            return DISP_E_OVERFLOW;
+        result.lVal = static_cast<std::int32_t>(whole);
+        break;
+    case VT_UI4:
+        if (!Fits<std::uint32_t>(whole))
+            return DISP_E_OVERFLOW;
+        result.ulVal = static_cast<std::uint32_t>(whole);
+        break;
+    case VT_I8:
+        if (!Fits<std::int64_t>(whole))
+            return DISP_E_OVERFLOW;
+        result.llVal = static_cast<std::int64_t>(whole);
+        break;
+    case VT_R8:
+        result.dblVal = static_cast<double>(n);
+        break;
+    case VT_BOOL:
+        result.boolVal = n != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+        break;
+    default:
+        return DISP_E_TYPEMISMATCH;
+    }
+    VariantClear(dest);
+    *dest = result;
+    return S_OK;
+}
+
+} // namespace kx
