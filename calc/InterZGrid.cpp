@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calc/CutterZGrid.h"
+#include "calc/Twister.h"
 #include "common/ProgressObserver.h"
 
 namespace kx {
@@ -244,49 +245,25 @@ int InterZGrid::Sweep(const ToolCentreSweep& sweep, IProgressObserver* observer,
     return 0;
 }
 
-bool InterZGrid::GetBorderSides(const ToolCentreBorder& border, int row, int column, int& sideX, int& sideY,
-                                double& widthX, double& widthY) const
+double InterZGrid::SlopeHeight(const ToolCentreBorder& border, int row, int column, int f, int g, double bx,
+                               double by, const BorderTop& top) const
 {
-    sideX = row == 0 ? 1 : (row == rowCount - 1 ? -1 : 0);
-    sideY = column == 0 ? 1 : (column == columnCount - 1 ? -1 : 0);
-    widthX = sideX == 0 ? 0.0 : border.width[sideX > 0 ? 0 : 2];
-    widthY = sideY == 0 ? 0.0 : border.width[sideY > 0 ? 1 : 3];
-    if (widthX == 0.0)
-        sideX = 0;
-    if (widthY == 0.0)
-        sideY = 0;
-    if (sideX == 0 && sideY == 0)
-        return false;
-    return std::fabs(widthX) >= 1e-6 || std::fabs(widthY) >= 1e-6;
-}
-
-bool InterZGrid::GetBorderHeight(const ToolCentreBorder& border, int row, int column, double cellX, double cellY,
-                                 double top, bool tilted, double& height) const
-{
-    int f = 0;
-    int g = 0;
-    double wX = 0.0;
-    double wY = 0.0;
-    if (!GetBorderSides(border, row, column, f, g, wX, wY))
-        return false;
     // Neighbours beyond a grid of one or two cells are read at its edge.
     auto V = [this](int r, int c) {
         return rows[std::clamp(r, 0, rowCount - 1)][std::clamp(c, 0, columnCount - 1)];
     };
     const double b = V(row, column);
-    const double BX = f * wX / cellX;
-    const double BY = g * wY / cellY;
     const double p = V(row + f, column);
     const double u = V(row + f, column + g);
     const int xSide = f > 0 ? 0 : 2;
     const int ySide = g > 0 ? 1 : 3;
 
     const bool fullWidth = (f != 0 && border.sideMode[xSide] == 2) || (g != 0 && border.sideMode[ySide] == 2);
+    double height = b;
     double reference = u;
     bool sX = false;
     bool sY = false;
     if (fullWidth) {
-        height = b;
         reference = b;
     } else {
         sX = f != 0 && border.sideClear[xSide];
@@ -294,70 +271,197 @@ bool InterZGrid::GetBorderHeight(const ToolCentreBorder& border, int row, int co
         if (sX && sY) {
             height = u;
             if (V(row + 2 * f, column) > p)
-                height += (1.0 - BX) * (u - V(row + 2 * f, column + g));
+                height += (1.0 - bx) * (u - V(row + 2 * f, column + g));
             if (V(row, column + 2 * g) > V(row, column + g))
-                height += (1.0 - BY) * (u - V(row + f, column + 2 * g));
+                height += (1.0 - by) * (u - V(row + f, column + 2 * g));
         } else {
-            height = b;
             if (sX) {
                 height = p;
                 if (V(row + 2 * f, column) > p)
-                    height = p + (p - V(row + 2 * f, column)) * (1.0 - BX);
+                    height = p + (p - V(row + 2 * f, column)) * (1.0 - bx);
             }
             if (sY) {
                 const double beside = V(row, column + g);
                 height = beside;
                 if (V(row, column + 2 * g) > beside)
-                    height = beside + (beside - V(row, column + 2 * g)) * (1.0 - BY);
+                    height = beside + (beside - V(row, column + 2 * g)) * (1.0 - by);
             }
             if (f != 0 && !sX)
-                height += (p - b) * BX;
+                height += (p - b) * bx;
             if (g != 0 && !sY)
-                height += (V(row, column + g) - b) * BY;
+                height += (V(row, column + g) - b) * by;
         }
     }
-    height = std::min(height, top);
-    if (!tilted && (fullWidth || sX || sY) && reference > height)
+    height = std::min(height, top.At(row));
+    if (!top.tilted && (fullWidth || sX || sY) && reference > height)
         height = reference;
+    return height;
+}
+
+bool InterZGrid::GetBorderHeight(const ToolCentreBorder& border, int row, int column, double cellX, double cellY,
+                                 const BorderTop& top, double& height) const
+{
+    int f = row == 0 ? 1 : (row == rowCount - 1 ? -1 : 0);
+    int g = column == 0 ? 1 : (column == columnCount - 1 ? -1 : 0);
+    const double wX = f == 0 ? 0.0 : border.width[f > 0 ? 0 : 2];
+    const double wY = g == 0 ? 0.0 : border.width[g > 0 ? 1 : 3];
+    if (wX == 0.0)
+        f = 0;
+    if (wY == 0.0)
+        g = 0;
+    if ((f == 0 && g == 0) || (std::fabs(wX) < 1e-6 && std::fabs(wY) < 1e-6))
+        return false;
+    height = SlopeHeight(border, row, column, f, g, f * wX / cellX, g * wY / cellY, top);
     return true;
 }
 
-void InterZGrid::ApplyRectangularBorder(const ToolCentreBorder& border, double cellX, double cellY, double top,
-                                        const double* rowTop, int rowOffset, bool tilted)
+bool InterZGrid::GetTurnedBorderHeight(const ToolCentreBorder& border, const TurnedLimits& t, int row, int column,
+                                       double cellX, double cellY, const BorderTop& top, double& height) const
 {
-    if (rowCount == 0 || columnCount == 0)
-        return;
-    // Copies of the four edge lines take the raised values, so every height
-    // is computed from the grid as it was.
-    std::vector<double> firstRow(rows[0], rows[0] + columnCount);
-    std::vector<double> lastRow(rows[rowCount - 1], rows[rowCount - 1] + columnCount);
-    std::vector<double> firstColumn(static_cast<std::size_t>(rowCount));
-    std::vector<double> lastColumn(static_cast<std::size_t>(rowCount));
-    for (int r = 0; r < rowCount; ++r) {
-        firstColumn[static_cast<std::size_t>(r)] = rows[r][0];
-        lastColumn[static_cast<std::size_t>(r)] = rows[r][columnCount - 1];
+    const bool onFirstX = row == t.firstX->Get(column);
+    const bool onLastX = !onFirstX && row == t.lastX->Get(column);
+    const bool onFirstY = column == t.firstY->Get(row);
+    const bool onLastY = !onFirstY && column == t.lastY->Get(row);
+
+    int f = onFirstX ? 1 : (onLastX ? -1 : 0);
+    int g = onFirstY ? 1 : (onLastY ? -1 : 0);
+    if (f == 0 && g == 0)
+        return false;
+    // The wall offsets of the one limit that decides: tables 0 firstX and
+    // 1 lastX are per column, 2 firstY and 3 lastY per row.
+    const bool atFirstY = column == t.firstY->Get(row);
+    const bool atLastY = column == t.lastY->Get(row);
+    int table = 0;
+    if (onFirstX)
+        table = atFirstY ? 2 : 0;
+    else if (onLastX)
+        table = atLastY ? 3 : 1;
+    else
+        table = atFirstY ? 2 : 3;
+    const int index = table >= 2 ? row : column;
+    const double readX = t.wallX[table]->Get(index);
+    const double readY = t.wallY[table]->Get(index);
+    const double wX = std::fabs(readX) < 1e-4 ? 0.0 : readX;
+    const double wY = std::fabs(readY) < 1e-4 ? 0.0 : readY;
+    if (wX == 0.0 && wY == 0.0) {
+        f = 0;
+        g = 0;
     }
-    auto raise = [&](int r, int c, double& value) {
-        double height = 0.0;
-        const double limit = rowTop != nullptr ? rowTop[r + rowOffset] : top;
+    if (std::fabs(readX) < 1e-6 && std::fabs(readY) < 1e-6)
+        return false;
+    height = SlopeHeight(border, row, column, f, g, f * wX / t.angleCos / cellX, g * wY / t.angleCos / cellY, top);
+    return true;
+}
+
+bool InterZGrid::GetPolarBorderHeight(const Twister& layout, const DoubleArray2D& zGrid, double ambient, int row,
+                                      int column, double cellX, const BorderTop& top, double& height) const
+{
+    const int step = row + layout.GetMinFirstCell();
+    int f = 0;
+    double wX = 0.0;
+    double wY = 0.0;
+    if (step == layout.GetFirstCellBeforeThinning(column)) {
+        f = 1;
+        wX = layout.GetStartCos(column);
+        wY = layout.GetStartSin(column);
+    } else if (step == layout.GetLastCell(column)) {
+        f = -1;
+        wX = layout.GetEndCos(column);
+        wY = layout.GetEndSin(column);
+    }
+    if (f == 0 || (std::fabs(wX) < 1e-6 && std::fabs(wY) < 1e-6))
+        return false;
+    auto V = [this](int r, int c) { return rows[std::clamp(r, 0, rowCount - 1)][c]; };
+    const double b = V(row, column);
+    const double e = f > 0 ? layout.GetStartRemainder(column) : layout.GetEndRemainder(column);
+    const double E = f * e / cellX;
+    bool keepCell = true;
+    if (row + 2 * f < 0 || row + 2 * f >= rowCount) {
+        height = b;
+    } else if (zGrid.Get(row + top.rowOffset, column) != ambient) {
+        height = b + (V(row + f, column) - b) * E;
+        keepCell = false;
+    } else {
+        height = V(row + f, column);
+        if (V(row + 2 * f, column) > height)
+            height = height + (height - V(row + 2 * f, column)) * (1.0 - E);
+    }
+    height = std::min(height, top.At(row));
+    if (keepCell && !top.tilted && b > height)
+        height = b;
+    return true;
+}
+
+void InterZGrid::RaiseCells(const std::vector<std::pair<int, int>>& cells,
+                            const std::function<bool(int, int, double&)>& heightOf)
+{
+    std::vector<double> heights(cells.size());
+    std::vector<char> found(cells.size(), 0);
+    for (std::size_t n = 0; n < cells.size(); ++n)
+        found[n] = heightOf(cells[n].first, cells[n].second, heights[n]) ? 1 : 0;
+    for (std::size_t n = 0; n < cells.size(); ++n) {
+        double& cell = rows[cells[n].first][cells[n].second];
         // A height that is not a number never wins the comparison.
-        if (GetBorderHeight(border, r, c, cellX, cellY, limit, tilted, height) && height > value)
-            value = height;
+        if (found[n] && heights[n] > cell)
+            cell = heights[n];
+    }
+}
+
+void InterZGrid::ApplyRectangularBorder(const ToolCentreBorder& border, double cellX, double cellY,
+                                        const BorderTop& top)
+{
+    std::vector<std::pair<int, int>> cells;
+    for (int c = 0; c < columnCount; ++c) {
+        cells.emplace_back(0, c);
+        if (rowCount > 1)
+            cells.emplace_back(rowCount - 1, c);
+    }
+    for (int r = 1; r < rowCount - 1; ++r) {
+        cells.emplace_back(r, 0);
+        if (columnCount > 1)
+            cells.emplace_back(r, columnCount - 1);
+    }
+    RaiseCells(cells, [&](int r, int c, double& height) {
+        return GetBorderHeight(border, r, c, cellX, cellY, top, height);
+    });
+}
+
+void InterZGrid::ApplyTurnedBorder(const ToolCentreBorder& border, const TurnedLimits& limits, double cellX,
+                                   double cellY, const BorderTop& top)
+{
+    std::vector<std::pair<int, int>> cells;
+    auto add = [&](int r, int c) {
+        if (r >= 0 && r < rowCount && c >= 0 && c < columnCount)
+            cells.emplace_back(r, c);
     };
     for (int c = 0; c < columnCount; ++c) {
-        raise(0, c, firstRow[static_cast<std::size_t>(c)]);
-        raise(rowCount - 1, c, lastRow[static_cast<std::size_t>(c)]);
+        add(limits.firstX->Get(c), c);
+        add(limits.lastX->Get(c), c);
     }
     for (int r = 0; r < rowCount; ++r) {
-        raise(r, 0, firstColumn[static_cast<std::size_t>(r)]);
-        raise(r, columnCount - 1, lastColumn[static_cast<std::size_t>(r)]);
+        add(r, limits.firstY->Get(r));
+        add(r, limits.lastY->Get(r));
     }
-    std::copy(firstRow.begin(), firstRow.end(), rows[0]);
-    std::copy(lastRow.begin(), lastRow.end(), rows[rowCount - 1]);
-    for (int r = 0; r < rowCount; ++r) {
-        rows[r][0] = firstColumn[static_cast<std::size_t>(r)];
-        rows[r][columnCount - 1] = lastColumn[static_cast<std::size_t>(r)];
+    RaiseCells(cells, [&](int r, int c, double& height) {
+        return GetTurnedBorderHeight(border, limits, r, c, cellX, cellY, top, height);
+    });
+}
+
+void InterZGrid::ApplyPolarBorder(const Twister& layout, const DoubleArray2D& zGrid, double ambient, double cellX,
+                                  const BorderTop& top)
+{
+    std::vector<std::pair<int, int>> cells;
+    const int rays = std::min(columnCount, layout.GetRayCount());
+    for (int j = 0; j < rays; ++j) {
+        for (int step : {layout.GetFirstCell(j), layout.GetLastCell(j)}) {
+            const int r = step - layout.GetMinFirstCell();
+            if (r >= 0 && r < rowCount)
+                cells.emplace_back(r, j);
+        }
     }
+    RaiseCells(cells, [&](int r, int c, double& height) {
+        return GetPolarBorderHeight(layout, zGrid, ambient, r, c, cellX, top, height);
+    });
 }
 
 } // namespace kx

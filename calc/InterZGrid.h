@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "calc/Skipper.h"
 #include "geometry/Arrays.h"
 
@@ -34,6 +38,31 @@ struct ToolCentreBorder {
     int sideMode[4] = {0, 0, 0, 0};
 };
 
+// The limits of a grid turned by the strategy angle: per column the first
+// and last row just outside the working area, per row the first and last
+// column, each with the X and Y components of its border wall offset.
+struct TurnedLimits {
+    const IntArray* firstX = nullptr; // per column
+    const IntArray* lastX = nullptr;
+    const IntArray* firstY = nullptr; // per row
+    const IntArray* lastY = nullptr;
+    const DoubleArray* wallX[4] = {nullptr, nullptr, nullptr, nullptr}; // firstX, lastX, firstY, lastY
+    const DoubleArray* wallY[4] = {nullptr, nullptr, nullptr, nullptr};
+    double angleCos = 1.0;
+};
+
+// Where the edge heights stop: the segment's top, or a top per geometry row
+// (offset by rowOffset rows against this grid) in the tilted frame.
+struct BorderTop {
+    double top = 0.0;
+    const double* rowTop = nullptr;
+    int rowOffset = 0;
+    bool tilted = false;
+    double At(int row) const { return rowTop != nullptr ? rowTop[row + rowOffset] : top; }
+};
+
+class Twister;
+
 // The tool-centre grid of a 3D operation: for each cell the lowest height of
 // the cutter tip that touches the geometry and does not cut into it.
 class InterZGrid : public DoubleArray2D {
@@ -56,20 +85,34 @@ public:
     int Sweep(const ToolCentreSweep& sweep, IProgressObserver* observer, double progressFrom, double progressTo,
               double& lowest, double& highest);
 
-    // The border treatment of a rectangular grid: the height an edge cell
-    // takes from the slope of its neighbours, false where the cell has no
-    // border side. top limits the height; tilted leaves the lower limit out.
+    // The border treatment of the edge cells: the height a cell takes from
+    // the slope of its neighbours, false where it has no border side. Every
+    // height is computed from the grid as it was; cells are raised, never
+    // lowered.
     bool GetBorderHeight(const ToolCentreBorder& border, int row, int column, double cellX, double cellY,
-                         double top, bool tilted, double& height) const;
-    // Raises the edge cells of a rectangular grid to their border heights,
-    // all computed from the grid before any edge changes; never lowers one.
-    // rowTop gives the top per row (offset by rowOffset), or null for top.
-    void ApplyRectangularBorder(const ToolCentreBorder& border, double cellX, double cellY, double top,
-                                const double* rowTop, int rowOffset, bool tilted);
+                         const BorderTop& top, double& height) const;
+    void ApplyRectangularBorder(const ToolCentreBorder& border, double cellX, double cellY, const BorderTop& top);
+    // A grid turned by the strategy angle: the edges follow the limits.
+    bool GetTurnedBorderHeight(const ToolCentreBorder& border, const TurnedLimits& limits, int row, int column,
+                               double cellX, double cellY, const BorderTop& top, double& height) const;
+    void ApplyTurnedBorder(const ToolCentreBorder& border, const TurnedLimits& limits, double cellX, double cellY,
+                           const BorderTop& top);
+    // A polar grid (rows distance steps, columns rays): the ends of every ray
+    // where the area's edge falls between two cells. zGrid is the geometry
+    // grid, ambient its ambient level.
+    bool GetPolarBorderHeight(const Twister& layout, const DoubleArray2D& zGrid, double ambient, int row, int column,
+                              double cellX, const BorderTop& top, double& height) const;
+    void ApplyPolarBorder(const Twister& layout, const DoubleArray2D& zGrid, double ambient, double cellX,
+                          const BorderTop& top);
 
 protected:
-    bool GetBorderSides(const ToolCentreBorder& border, int row, int column, int& sideX, int& sideY,
-                        double& widthX, double& widthY) const;
+    // The rectangular rule once the sides (f, g: +1, -1 or 0) and the
+    // widths in cells (BX, BY) are known.
+    double SlopeHeight(const ToolCentreBorder& border, int row, int column, int f, int g, double bx, double by,
+                       const BorderTop& top) const;
+    // Raises the listed edge cells to their heights, all computed first.
+    void RaiseCells(const std::vector<std::pair<int, int>>& cells,
+                    const std::function<bool(int, int, double&)>& heightOf);
 
     Operation* operation;
     bool variant;

@@ -333,7 +333,9 @@ TEST_P(BorderHeights, EdgeCellsFollowTheSlopeAndAreNeverLowered)
     border.width[0] = c.widthMinusX;
     border.sideClear[0] = c.clearMinusX;
     border.sideMode[0] = c.modeMinusX;
-    grid.ApplyRectangularBorder(border, 1.0, 1.0, c.top, nullptr, 0, false);
+    BorderTop top;
+    top.top = c.top;
+    grid.ApplyRectangularBorder(border, 1.0, 1.0, top);
     for (int col = 0; col < 5; ++col)
         EXPECT_DOUBLE_EQ(grid.Get(0, col), c.wantRow0) << col;
     for (int r = 1; r < 6; ++r)
