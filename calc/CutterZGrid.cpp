@@ -5,6 +5,10 @@
 #include <limits>
 
 #include "geometry/Point3D.h"
+#include "model/Cutter.h"
+#include "model/MillingMachine.h"
+#include "model/Operation.h"
+#include "model/Part.h"
 
 namespace kx {
 
@@ -165,6 +169,51 @@ CutterZGrid::CutterZGrid(Operation* operation)
 }
 
 CutterZGrid::~CutterZGrid() = default;
+
+CutterShape CutterZGrid::ShapeOf(const Operation& op)
+{
+    CutterShape shape;
+    const Cutter* cutter = op.GetCutter();
+    if (cutter != nullptr) {
+        shape.type = cutter->GetType();
+        shape.diameter = cutter->GetDiameter();
+        shape.tipDiameter = cutter->GetTipDiameter();
+        shape.angle = cutter->GetAngle();
+        shape.slopeAngle = cutter->GetSlopeAngle();
+        shape.multipleDiameter = cutter->GetMultipleDiameter();
+        shape.shaftDiameter = cutter->GetShaftDiameter();
+        shape.fluteLength = cutter->GetFluteLength();
+        shape.freeLength = cutter->GetFreeLength();
+    }
+    const MillingMachine* machine = op.GetPart() != nullptr ? op.GetPart()->GetMachine() : nullptr;
+    shape.colletDiameter = machine != nullptr ? machine->GetColletDiameter() : 0.0;
+    // The simulation removes material with the bare cutter.
+    shape.colletCounts = op.GetColletDiameter() && !op.IsSimulating();
+    shape.skin = op.IsSimulating() ? 0.0 : op.GetRoughingSkin();
+    return shape;
+}
+
+int CutterZGrid::Calculate(bool edgeDistances)
+{
+    subSampled = false;
+    int columns = 0;
+    int rows = 0;
+    operation->GetCutterGridSize(&columns, &rows);
+    // Columns of the operation run along X: they are this grid's rows.
+    return Build(columns, rows, edgeDistances);
+}
+
+int CutterZGrid::Build(int rowCountX, int columnCountY, bool edgeDistances)
+{
+    double sx = operation->GetGridDistanceX();
+    double sy = operation->GetGridDistanceY();
+    if (subSampled) {
+        const double factor = operation->GetSimulationSubSampling();
+        sx /= factor;
+        sy /= factor;
+    }
+    return BuildShape(rowCountX, columnCountY, sx, sy, ShapeOf(*operation), edgeDistances);
+}
 
 int CutterZGrid::BuildShape(int newRows, int newColumns, double sx, double sy, const CutterShape& shape, bool edgeDistances)
 {

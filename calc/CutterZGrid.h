@@ -36,6 +36,16 @@ public:
     void SetModified(bool modified) { needsRecalculation = modified; }
     bool IsModified() const { return needsRecalculation; }
 
+    // The operation's cutter grid with the operation's cell counts; 0 done,
+    // 2 out of memory.
+    int Calculate(bool edgeDistances);
+    // Samples the operation's cutter at the operation's spacing (divided by
+    // the simulation's sub-sampling while the grid is sub-sampled).
+    int Build(int rows, int columns, bool edgeDistances);
+    // The shape of the operation's cutter with the operation's skin, shaft
+    // and collet options, as the operation's state asks for it.
+    static CutterShape ShapeOf(const Operation& operation);
+
     // Samples the given shape at cell sizes (cellX along rows, cellY along
     // columns) into rows x columns cells and rebuilds the tree.
     int BuildShape(int rows, int columns, double cellX, double cellY, const CutterShape& shape, bool edgeDistances);

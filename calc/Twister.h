@@ -70,6 +70,10 @@ public:
     const BoundingBox& GetCoveredBox() const { return coveredBox; }
     const Point2D& GetCentre() const { return centre; }
     double GetCellStep() const { return cellStep; }
+    // The layout's origin in part coordinates: the covered box's lowest
+    // corner. The polar grids' origins and extents are taken from it.
+    double GetOriginX() const { return coveredBox.minX; }
+    double GetOriginY() const { return coveredBox.minY; }
     double GetBoxShiftX() const { return boxShiftX; }
     double GetBoxShiftY() const { return boxShiftY; }
 
