@@ -13,7 +13,12 @@
 
 #include "calc/CutterZGrid.h"
 #include "calc/Twister.h"
+#include "calc/OperationZGrid.h"
 #include "common/ProgressObserver.h"
+#include "geometry/Point3D.h"
+#include "model/KxProject.h"
+#include "model/Operation.h"
+#include "model/Part.h"
 
 namespace kx {
 
@@ -130,9 +135,9 @@ private:
 
 // Reports the percentage only when it changes: at most one report per
 // percent, whatever the grid's size.
-class ProgressReporter {
+class SweepProgress {
 public:
-    ProgressReporter(IProgressObserver* observer, double from, double to, double total)
+    SweepProgress(IProgressObserver* observer, double from, double to, double total)
         : observer(observer), from(from), to(to), total(total)
     {
     }
@@ -166,13 +171,191 @@ InterZGrid::InterZGrid(Operation* operation, bool variant)
 
 InterZGrid::~InterZGrid() = default;
 
+void InterZGrid::CutterBorderCells(Operation& op, int* x, int* y)
+{
+    int cx = 0;
+    int cy = 0;
+    op.GetCutterGridSize(&cx, &cy);
+    if (op.IsRotaryStrategy()) {
+        *x = cx / 2;
+        *y = cy / 2 + 1;
+        return;
+    }
+    *x = (cx + 1) / 2;
+    *y = (cy + 1) / 2;
+    if (op.GetPart() != nullptr && op.GetPart()->UsesRotationAxis()) {
+        int mx, my, px, py;
+        op.GetAmbientCells(&mx, &my, &px, &py, false);
+        *y = my < 0 ? -my : 0;
+    }
+}
+
+bool InterZGrid::FillRowLevels(DoubleArray& table, int count, double level, double add)
+{
+    if (!table.Create(count, level, true))
+        return false;
+    if (!tilted)
+        return true;
+    double x0 = 0.0;
+    double y0 = 0.0;
+    operation->GetZGridOrigin(&x0, &y0, false, false);
+    for (int i = 0; i < count; ++i)
+        table.Set(i, operation->TiltedHeight(i * cellX - x0, level) + add);
+    return true;
+}
+
+bool InterZGrid::Setup(int newGeometryRows, int newGeometryColumns, int newGridRows, int newGridColumns,
+                       double newAmbientLevel, bool newTilted)
+{
+    geometryRows = newGeometryRows;
+    geometryColumns = newGeometryColumns;
+    gridRows = newGridRows;
+    gridColumns = newGridColumns;
+    ambientLevel = newAmbientLevel;
+    tilted = newTilted;
+    toolAmbientLevel = operation->GetAmbientToolCentreZ();
+    cellX = operation->GetGridDistanceX();
+    cellY = operation->GetGridDistanceY();
+    if (operation->GetPart() != nullptr && operation->GetPart()->GetProject() != nullptr)
+        progressObserver = operation->GetPart()->GetProject()->GetProgressObserver();
+
+    if (!FillRowLevels(rowFloor, geometryRows, ambientLevel, 0.0)
+        || !FillRowLevels(rowToolAmbient, geometryRows, toolAmbientLevel,
+                          tilted ? operation->GetTiltClearance(false) : 0.0))
+        return false;
+
+    const Twister& layout = *operation->GetTwister();
+    try {
+        rayFirstCell.assign(layout.FirstCells(), layout.FirstCells() + layout.GetRayCount());
+        rayLastCell.assign(layout.LastCells(), layout.LastCells() + layout.GetRayCount());
+        stepFirstRay.clear();
+        stepLastRay.clear();
+        if (layout.GetRayCount() > 0) {
+            for (int s = 0; s <= layout.GetMaxLastCell(); ++s) {
+                stepFirstRay.push_back(layout.GetCellFirstRay(s));
+                stepLastRay.push_back(layout.GetCellLastRay(s));
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    lastRay = layout.GetLastRay();
+    minFirstCell = layout.GetMinFirstCell();
+
+    if (!Create(gridRows, gridColumns, kLowest, true) || !columnRowFirst.Create(gridColumns, 0, true)
+        || !columnRowLast.Create(gridColumns, 0, true) || !rowColumnFirst.Create(gridRows, 0, true)
+        || !rowColumnLast.Create(gridRows, 0, true) || !skipper.Init(operation, this))
+        return false;
+    strategyAngleCos =
+        operation->UsesStrategyAngle() ? std::cos(operation->GetStrategyParallelAngle() * kDegToRad) : 0.0;
+    return true;
+}
+
+bool InterZGrid::Init(int newGeometryRows, int newGeometryColumns, int newGridRows, int newGridColumns,
+                      int ambientMinusX, int ambientMinusY, int ambientPlusX, int ambientPlusY, double newAmbientLevel,
+                      bool newTilted)
+{
+    ambientCells[0] = ambientMinusX;
+    ambientCells[1] = ambientMinusY;
+    ambientCells[2] = ambientPlusX;
+    ambientCells[3] = ambientPlusY;
+    if (!Setup(newGeometryRows, newGeometryColumns, newGridRows, newGridColumns, newAmbientLevel, newTilted))
+        return false;
+    operation->GetCutterGridSize(&cutterCells[0], &cutterCells[1]);
+    rowStart = (cutterCells[0] + 1) / 2;
+    rowEnd = geometryRows - rowStart - 1;
+    columnStart = (cutterCells[1] + 1) / 2;
+    columnEnd = geometryColumns - columnStart - 1;
+    auto shrink = [](int cells) { return cells < 0 ? -cells : 0; };
+    if (operation->GetPart() != nullptr && operation->GetPart()->UsesRotationAxis()) {
+        rowStart += shrink(ambientMinusX);
+        rowEnd -= shrink(ambientPlusX);
+        columnStart = shrink(ambientMinusY);
+        columnEnd = geometryColumns - 1 - shrink(ambientPlusY);
+    } else {
+        rowStart += shrink(ambientMinusX);
+        rowEnd -= shrink(ambientPlusX);
+        columnStart += shrink(ambientMinusY);
+        columnEnd -= shrink(ambientPlusY);
+    }
+    cutterHalf[0] = cutterCells[0] / 2;
+    cutterHalf[1] = cutterCells[1] / 2;
+    cutterGrid = operation->GetCutterZGrid();
+    return true;
+}
+
+int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double* highest, double progressFrom,
+                          double progressTo, bool announce)
+{
+    if (announce && progressObserver != nullptr)
+        progressObserver->SetOperationMessage(kMessageCutterCorrections, operation);
+    int ox = 0;
+    int oy = 0;
+    CutterBorderCells(*operation, &ox, &oy);
+    if (ambientCells[0] < 0)
+        ox -= ambientCells[0];
+    const bool rotationAxis = operation->GetPart() != nullptr && operation->GetPart()->UsesRotationAxis();
+    if (ambientCells[1] < 0 && !rotationAxis)
+        oy -= ambientCells[1];
+
+    ToolCentreSweep sweep;
+    sweep.geometry = &geometry;
+    sweep.cutter = cutterGrid;
+    sweep.rowFloor = rowFloor.Data();
+    sweep.offsetX = ox;
+    sweep.offsetY = oy;
+    sweep.columnStart = columnStart;
+    sweep.columnEnd = columnEnd;
+    sweep.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int result = Sweep(sweep, progressObserver, progressFrom, progressTo, *lowest, *highest);
+    if (result != 0)
+        return result;
+    *lowest = std::max(*lowest, GetMinimum());
+    *lowest = std::max(*lowest, operation->GetLowestToolZ(true));
+    if (progressObserver != nullptr)
+        progressObserver->SetProgress(static_cast<int>(progressTo));
+    return 0;
+}
+
+void InterZGrid::ApplyBorderSlopes(const ToolCentreBorder& border, const TurnedLimits* limits)
+{
+    if (!border.active)
+        return;
+    int ox = 0;
+    int oy = 0;
+    CutterBorderCells(*operation, &ox, &oy);
+    rowOffsetX = ox;
+    const Part* part = operation->GetPart();
+    const bool fifthAxis = part != nullptr && part->Uses5thAxis();
+    const bool rotary = operation->IsRotaryStrategy();
+    const bool angle = operation->UsesStrategyAngle();
+    tilted = fifthAxis;
+    const double segmentTop = operation->GetSegmentTopZ();
+    const OperationZGrid* zGrid = operation->GetZGrid();
+    if (!FillRowLevels(rowTop, zGrid->GetRowCount(), segmentTop, 0.0))
+        return;
+    BorderTop top;
+    top.top = segmentTop;
+    top.tilted = tilted;
+    if (tilted) {
+        top.rowTop = rowTop.Data();
+        top.rowOffset = rowOffsetX;
+    }
+    if (rotary)
+        ApplyPolarBorder(*operation->GetTwister(), *zGrid, ambientLevel, cellX, top);
+    else if (angle && limits != nullptr)
+        ApplyTurnedBorder(border, *limits, cellX, cellY, top);
+    else if (!angle)
+        ApplyRectangularBorder(border, cellX, cellY, top);
+}
+
 int InterZGrid::Sweep(const ToolCentreSweep& sweep, IProgressObserver* observer, double progressFrom,
                       double progressTo, double& lowest, double& highest)
 {
     const int columns = sweep.columnEnd - sweep.columnStart + 1;
     const int geometryRows = sweep.geometry->GetRowCount();
     const double total = std::max(1.0, static_cast<double>(columns) * geometryRows);
-    ProgressReporter progress(observer, progressFrom, progressTo, total);
+    SweepProgress progress(observer, progressFrom, progressTo, total);
     const int threads = std::max(1, std::min(sweep.threads, (columns + kColumnBlock - 1) / kColumnBlock));
 
     std::vector<std::unique_ptr<ColumnSweeper>> sweepers;

@@ -33,6 +33,7 @@ struct ToolCentreSweep {
 // The border record of the operation as the border treatment reads it; the
 // sides in the order -X, -Y, +X, +Y.
 struct ToolCentreBorder {
+    bool active = false;
     double width[4] = {0, 0, 0, 0};
     bool sideClear[4] = {false, false, false, false};
     int sideMode[4] = {0, 0, 0, 0};
@@ -76,6 +77,48 @@ public:
     const Skipper& GetSkipper() const { return skipper; }
     Skipper& GetSkipper() { return skipper; }
 
+    // The offset in cells between the operation's Z-grid and its tool-centre
+    // grid.
+    static void CutterBorderCells(Operation& operation, int* x, int* y);
+
+    // Sizes the grid (every cell the lowest double), its per-row levels and
+    // limit arrays and starts the skip map; false when memory runs out.
+    bool Setup(int geometryRows, int geometryColumns, int gridRows, int gridColumns, double ambientLevel,
+               bool tilted);
+    // Setup, then the geometry rows and columns the cutter's axis visits.
+    bool Init(int geometryRows, int geometryColumns, int gridRows, int gridColumns, int ambientMinusX,
+              int ambientMinusY, int ambientPlusX, int ambientPlusY, double ambientLevel, bool tilted);
+    // The tool-centre heights of the geometry grid; 0 done, 1 cancelled (the
+    // cells are freed), 2 out of memory. lowest and highest come in as the
+    // largest and the lowest double.
+    int Calculate(const DoubleArray2D& geometry, double* lowest, double* highest, double progressFrom,
+                  double progressTo, bool announce);
+    // The border treatment of the edge cells, when the border record is
+    // active; limits are the turned grid's, needed with a strategy angle.
+    void ApplyBorderSlopes(const ToolCentreBorder& border, const TurnedLimits* limits);
+    // Per geometry row: level, or with the tilt the level in the tilted
+    // frame, plus add.
+    bool FillRowLevels(DoubleArray& table, int count, double level, double add);
+
+    const double* RowFloor() const { return rowFloor.Data(); }
+    const double* RowToolAmbient() const { return rowToolAmbient.Data(); }
+    IntArray& ColumnRowFirst() { return columnRowFirst; }
+    IntArray& ColumnRowLast() { return columnRowLast; }
+    IntArray& RowColumnFirst() { return rowColumnFirst; }
+    IntArray& RowColumnLast() { return rowColumnLast; }
+    int GetRowStart() const { return rowStart; }
+    int GetRowEnd() const { return rowEnd; }
+    int GetColumnStart() const { return columnStart; }
+    int GetColumnEnd() const { return columnEnd; }
+    double GetStrategyAngleCos() const { return strategyAngleCos; }
+    // The polar layout's tables as Setup found them.
+    const std::vector<int>& GetRayFirstCells() const { return rayFirstCell; }
+    const std::vector<int>& GetRayLastCells() const { return rayLastCell; }
+    const std::vector<int>& GetStepFirstRays() const { return stepFirstRay; }
+    const std::vector<int>& GetStepLastRays() const { return stepLastRay; }
+    int GetLastRay() const { return lastRay; }
+    int GetMinFirstCell() const { return minFirstCell; }
+
     // Raises every cell of this grid (sized beforehand, the lowest double
     // where nothing is known) to the largest geometry-plus-cutter sum under
     // the cutter's footprint. The result does not depend on the thread
@@ -114,10 +157,43 @@ protected:
     void RaiseCells(const std::vector<std::pair<int, int>>& cells,
                     const std::function<bool(int, int, double&)>& heightOf);
 
+    IProgressObserver* progressObserver = nullptr;
+    Skipper skipper;
+    IntArray columnRowFirst;
+    IntArray columnRowLast;
+    IntArray rowColumnFirst;
+    IntArray rowColumnLast;
     Operation* operation;
+    const CutterZGrid* cutterGrid = nullptr;
+    int geometryRows = 0;
+    int geometryColumns = 0;
+    int gridRows = 0;
+    int gridColumns = 0;
+    int ambientCells[4] = {0, 0, 0, 0};
+    double ambientLevel = 0.0;
+    double toolAmbientLevel = 0.0;
+    DoubleArray rowFloor;
+    DoubleArray rowToolAmbient;
+    DoubleArray rowTop;
+    int rowStart = 0;
+    int rowEnd = -1;
+    int columnStart = 0;
+    int columnEnd = -1;
+    int cutterCells[2] = {0, 0};
+    int cutterHalf[2] = {0, 0};
+    double cellX = 0.0;
+    double cellY = 0.0;
+    bool tilted = false;
+    int rowOffsetX = 0;
+    std::vector<int> rayFirstCell;
+    std::vector<int> rayLastCell;
+    std::vector<int> stepFirstRay;
+    std::vector<int> stepLastRay;
+    int lastRay = -1;
+    int minFirstCell = 0;
+    double strategyAngleCos = 0.0;
     bool variant;
     bool needsRecalculation = true;
-    Skipper skipper;
 };
 
 } // namespace kx

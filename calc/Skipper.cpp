@@ -1,9 +1,15 @@
 #include "calc/Skipper.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "calc/InterZGrid.h"
+#include "calc/OperationZGrid.h"
+#include "calc/Twister.h"
 #include "common/Tolerance.h"
 #include "geometry/FreeformSegment.h"
+#include "model/Operation.h"
+#include "model/Part.h"
 
 namespace kx {
 
@@ -25,6 +31,7 @@ void Skipper::Reset()
     skipped.Free();
     pending.clear();
     pending.shrink_to_fit();
+    segmentCopy.reset();
 }
 
 bool Skipper::Init(const SkipperSettings& newSettings)
@@ -35,6 +42,11 @@ bool Skipper::Init(const SkipperSettings& newSettings)
     columnCount = settings.toolCentreGrid->GetColumnCount();
     mode1 = settings.skipAmbient == 1;
     mode2 = settings.skipAmbient == 2;
+    // Mode 2 reads the geometry under every cell; without a Z-grid that
+    // covers the tool-centre grid nothing can be told to be at the floor.
+    if (mode2 && (settings.zGrid == nullptr || settings.zGrid->GetRowCount() < settings.offsetX + rowCount
+                  || settings.zGrid->GetColumnCount() < settings.offsetY + columnCount))
+        mode2 = false;
     ambientOn = mode1 || mode2;
     if (settings.rotary) {
         rotaryFirstRow = settings.rotaryFirstRow;
@@ -47,6 +59,84 @@ bool Skipper::Init(const SkipperSettings& newSettings)
     if (ambientOn && !visited.Create(rowCount, columnCount, false, true))
         return false;
     return true;
+}
+
+bool Skipper::Init(Operation* operation, InterZGrid* grid)
+{
+    Operation& op = *operation;
+    const Part* part = op.GetPart();
+    const bool rotationAxis = part != nullptr && part->UsesRotationAxis();
+    SkipperSettings s;
+    s.zGrid = op.GetZGrid();
+    s.toolCentreGrid = grid;
+    s.skipAmbient = op.GetSkipAmbient();
+    s.levelTable = s.skipAmbient == 2 ? grid->RowFloor() : grid->RowToolAmbient();
+    s.floodFromBorder = op.GetSkipAmbientIgnoreEnclosed() && !op.IsWaterlineOrContourStrategy();
+    s.seedSideColumns = !(rotationAxis && std::fabs(op.GetSegment().GetAngleSpan() - 360.0) <= 1e-4);
+    s.segmentFreeform = op.HasFreeformSegment();
+    s.strategyAngle = op.UsesStrategyAngle();
+    s.rotary = op.IsRotaryStrategy();
+    InterZGrid::CutterBorderCells(op, &s.offsetX, &s.offsetY);
+    if (s.rotary || rotationAxis)
+        s.offsetY = 0;
+    s.rowColumnFirst = &grid->RowColumnFirst();
+    s.rowColumnLast = &grid->RowColumnLast();
+    s.columnRowFirst = &grid->ColumnRowFirst();
+    s.columnRowLast = &grid->ColumnRowLast();
+    const Twister* layout = op.GetTwister();
+    if (s.rotary) {
+        s.rotaryFirstRow = layout->FirstCells();
+        s.rotaryLastRow = layout->LastCells();
+        s.rotaryRowOffset = layout->GetMinFirstCell();
+        s.centreInside = layout->IsCentreInside();
+    }
+    if (s.segmentFreeform) {
+        auto copy = std::make_unique<FreeformSegment>();
+        copy->CopyFrom(op.GetSegment());
+        if (op.GetKind() == OperationKind_Bitmap && part != nullptr) {
+            double tx = 0.0, ty = 0.0, tz = 0.0;
+            part->GetTranslation(&tx, &ty, &tz);
+            copy->Translate(-tx, -ty, -tz);
+        }
+        if (s.strategyAngle)
+            copy->Transform(op.GetStrategyAngleMinus());
+        if (part != nullptr && part->GetInverseMilling()) {
+            const double centreY = (copy->minY + copy->maxY) / 2.0;
+            for (int i = 0; i < copy->GetNumPolygons(); ++i) {
+                Polygon2D* polygon = copy->GetPolygon(i);
+                for (int j = 0; j < polygon->GetCount(); ++j) {
+                    Point2D* point = polygon->GetPoint(j);
+                    point->y = 2.0 * centreY - point->y;
+                }
+            }
+            copy->UpdateBoundsFromPolygons(true);
+        }
+        copy->UpdatePolygonNesting();
+        s.segment = copy.get();
+        double originX = 0.0;
+        double originY = 0.0;
+        op.GetZGridOrigin(&originX, &originY, false, false);
+        const double cellX = op.GetGridDistanceX();
+        const double cellY = op.GetGridDistanceY();
+        // The tool-centre grid's first cell lies the cutter border further in.
+        const double x0 = originX - cellX * s.offsetX;
+        const double y0 = originY - cellY * s.offsetY;
+        if (s.rotary) {
+            s.cellPosition = [layout](int row, int column, double& x, double& y) {
+                layout->GetCellPosition(row, column, x, y);
+            };
+        } else {
+            s.cellPosition = [x0, y0, cellX, cellY](int row, int column, double& x, double& y) {
+                x = row * cellX - x0;
+                y = column * cellY - y0;
+            };
+        }
+        if (!Init(s))
+            return false;
+        segmentCopy = std::move(copy);
+        return true;
+    }
+    return Init(s);
 }
 
 void Skipper::Mark(int row, int column)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "geometry/Arrays.h"
@@ -9,6 +10,8 @@
 namespace kx {
 
 class FreeformSegment;
+class InterZGrid;
+class Operation;
 
 // What the skip map reads of its operation and grids for one calculation.
 struct SkipperSettings {
@@ -59,6 +62,9 @@ public:
     void Reset();
     // Starts a new map; false when a bit grid cannot be had.
     bool Init(const SkipperSettings& settings);
+    // The settings of the operation's calculation, for the given tool-centre
+    // grid (sized, with its level tables filled).
+    bool Init(Operation* operation, InterZGrid* toolCentreGrid);
 
     // Pass 1: cells outside a freeform segment.
     void MarkOutsideSegment();
@@ -102,6 +108,8 @@ private:
     // The flood's work list: cells visited at the ambient level whose
     // neighbours are still to be visited.
     std::vector<std::int64_t> pending;
+    // The operation's segment in the grid's frame, for pass 1.
+    std::unique_ptr<FreeformSegment> segmentCopy;
 };
 
 } // namespace kx
