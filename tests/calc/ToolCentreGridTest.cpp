@@ -10,6 +10,7 @@
 
 #include "calc/CutterZGrid.h"
 #include "calc/InterZGrid.h"
+#include "calc/Twister.h"
 
 namespace kx {
 namespace {
@@ -353,6 +354,49 @@ INSTANTIATE_TEST_SUITE_P(
                       BorderCase{"FallingEdgeNeverLowered", false, 0.25, false, 1, 100.0, 10.0},
                       BorderCase{"FallingClearEdgeNeverLowered", false, 0.25, true, 1, 100.0, 10.0}),
     [](const ::testing::TestParamInfo<BorderCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace kx
+
+namespace kx {
+namespace {
+
+// Rays that end between two cells: the end cell of a grid falling outward
+// rises by the slope over the part of a cell that the area leaves out.
+TEST(PolarBorder, RayEndsBetweenCellsRiseByTheSlopeOverTheRemainder)
+{
+    Twister layout;
+    BoundingBox area;
+    area.SetMinMax(0, 0, 0, 10.3, 10.3, 1);
+    ASSERT_TRUE(layout.Build(0.5, 0.5, 0.0, area, area, Point2D{5.0, 5.0}, true, true, true, false, false, false));
+    ASSERT_TRUE(layout.IsOffGrid());
+    const int rows = layout.GetMaxLastCell() - layout.GetMinFirstCell() + 1;
+    const int rays = layout.GetRayCount();
+    InterZGrid grid(nullptr, false);
+    ASSERT_TRUE(grid.Create(rows, rays));
+    for (int r = 0; r < rows; ++r)
+        for (int j = 0; j < rays; ++j)
+            grid.Set(r, j, -0.1 * r);
+    DoubleArray2D zGrid;
+    ASSERT_TRUE(zGrid.Create(rows, rays, 0.0));
+    BorderTop top;
+    top.top = 100.0;
+    grid.ApplyPolarBorder(layout, zGrid, 0.0, 0.5, top);
+    int raised = 0;
+    for (int j = 0; j < rays; ++j) {
+        const int last = layout.GetLastCell(j) - layout.GetMinFirstCell();
+        for (int r = 0; r < rows; ++r) {
+            double want = -0.1 * r;
+            const double e = layout.GetEndRemainder(j);
+            if (r == last && e != 0.0 && r >= 2) {
+                want += 0.1 * (-e / 0.5);
+                ++raised;
+            }
+            EXPECT_NEAR(grid.Get(r, j), want, 1e-12) << r << "," << j;
+        }
+    }
+    EXPECT_GT(raised, rays / 2);
+}
 
 } // namespace
 } // namespace kx
