@@ -217,6 +217,13 @@ int CutterZGrid::Build(int rowCountX, int columnCountY, bool edgeDistances)
 
 int CutterZGrid::BuildShape(int newRows, int newColumns, double sx, double sy, const CutterShape& shape, bool edgeDistances)
 {
+    // The grid is centred on the cutter's axis: an even count (a spacing
+    // that does not divide the cutter's width into an odd number of cells)
+    // gets the next ring of cells on both sides.
+    if (newRows % 2 == 0)
+        ++newRows;
+    if (newColumns % 2 == 0)
+        ++newColumns;
     if (!Create(newRows, newColumns))
         return 2;
     if (!tree.Allocate(this) || !tree.BuildNodes())

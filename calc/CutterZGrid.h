@@ -47,7 +47,8 @@ public:
     static CutterShape ShapeOf(const Operation& operation);
 
     // Samples the given shape at cell sizes (cellX along rows, cellY along
-    // columns) into rows x columns cells and rebuilds the tree.
+    // columns) into rows x columns cells (an even count grows by one) and
+    // rebuilds the tree.
     int BuildShape(int rows, int columns, double cellX, double cellY, const CutterShape& shape, bool edgeDistances);
 
     // The largest distance from the axis to the outer corner of a covered cell.

@@ -352,6 +352,9 @@ void InterZGrid::ApplyBorderSlopes(const ToolCentreBorder& border, const TurnedL
 int InterZGrid::Sweep(const ToolCentreSweep& sweep, IProgressObserver* observer, double progressFrom,
                       double progressTo, double& lowest, double& highest)
 {
+    // A cutter without cells touches nothing.
+    if (sweep.cutter->GetRowCount() == 0 || sweep.cutter->GetColumnCount() == 0)
+        return 0;
     const int columns = sweep.columnEnd - sweep.columnStart + 1;
     const int geometryRows = sweep.geometry->GetRowCount();
     const double total = std::max(1.0, static_cast<double>(columns) * geometryRows);

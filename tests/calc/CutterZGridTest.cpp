@@ -255,6 +255,16 @@ TEST(CutterZGrid, NoCellIsEverNotANumber)
     }
 }
 
+TEST(CutterZGrid, EvenCountsGrowToACentredGrid)
+{
+    CutterZGrid grid(nullptr);
+    ASSERT_EQ(grid.BuildShape(8, 10, 0.5, 0.5, Shape(3, 0.0), false), 0);
+    EXPECT_EQ(grid.GetRowCount(), 9);
+    EXPECT_EQ(grid.GetColumnCount(), 11);
+    EXPECT_EQ(grid.Get(4, 5), 0.0);
+    EXPECT_EQ(grid.GetTree().GetHalfRows(), 5);
+}
+
 TEST(CutterZGrid, ReachRadiusIsTheFarthestCoveredCorner)
 {
     CutterZGrid grid(nullptr);
