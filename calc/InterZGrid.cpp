@@ -84,7 +84,7 @@ public:
             if (rightHigher)
                 query.NarrowRight(row, f);
 
-            const double* under = row + (j - k); // under[c]: geometry below cutter column c
+            const int under = j - k; // row[under + c]: the geometry below cutter column c
             const int centreRow = i - s.offsetX;
             for (int hr = 0; hr <= h; ++hr) {
                 const double* cut = cutter.Row(hr);
@@ -92,7 +92,7 @@ public:
                 if (leftHigher) {
                     const int last = query.LeftEnd(hr);
                     for (int c = query.LeftStart(hr); c <= last; ++c) {
-                        const double sum = cut[c] + under[c];
+                        const double sum = cut[c] + row[under + c];
                         if (sum > v)
                             v = sum;
                     }
@@ -100,7 +100,7 @@ public:
                 if (rightHigher) {
                     const int last = query.RightEnd(hr);
                     for (int c = query.RightStart(hr); c <= last; ++c) {
-                        const double sum = cut[c] + under[c];
+                        const double sum = cut[c] + row[under + c];
                         if (sum > v)
                             v = sum;
                     }
@@ -298,6 +298,10 @@ int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double*
     if (ambientCells[1] < 0 && !rotationAxis)
         oy -= ambientCells[1];
 
+    // Every geometry row is visited; the rows that fall beyond the grid only
+    // count for the lowest and highest sums.
+    rowStart = 0;
+    rowEnd = geometryRows - 1;
     ToolCentreSweep sweep;
     sweep.geometry = &geometry;
     sweep.cutter = cutterGrid;

@@ -116,7 +116,9 @@ void RowIntervalNode::NarrowLeft(RowIntervalQuery& q, int lo, int hi, const doub
         return;
     }
     const int k = centreColumn;
-    const double* g = row + q.geometryOffset; // read only at clipped columns
+    // The geometry under cutter column c, read only at clipped columns.
+    const int off = q.geometryOffset;
+    auto g = [row, off](int c) { return row[off + c]; };
     const double* sMin = stepMin.Data();
     const double* sMax = stepMax.Data();
     const double* rMin = riseMin.Data();
@@ -125,22 +127,22 @@ void RowIntervalNode::NarrowLeft(RowIntervalQuery& q, int lo, int hi, const doub
     // Outer skip: no half-row lifts column a above the centre column.
     int a = std::max(lo, firstOfLastRow);
     const int end = std::min(hi, k - 1);
-    while (a < end && SurelyNonNegative(f, g[a], rMin[a]))
+    while (a < end && SurelyNonNegative(f, g(a), rMin[a]))
         ++a;
     // Outer dominance: column a + 1 gives at least as much as column a.
-    while (a + 1 <= end && SurelyNonNegative(sMin[a], g[a], g[a + 1]))
+    while (a + 1 <= end && SurelyNonNegative(sMin[a], g(a), g(a + 1)))
         ++a;
     // Inner floor cut: floor columns beside a centre at the floor add nothing.
     int e = k - 1;
     const int d = std::max(a, firstOfFirstRow);
     if (f == q.floorLevel) {
-        while (e > d && g[e] == q.floorLevel)
+        while (e > d && g(e) == q.floorLevel)
             --e;
-        if (rMax[e] > g[e] - f)
+        if (rMax[e] > g(e) - f)
             e = k - 1;
     }
     // Inner dominance: column e - 1 gives at least as much as column e.
-    while (e - 1 >= d && SurelyNonNegative(g[e - 1], g[e], -sMax[e - 1]))
+    while (e - 1 >= d && SurelyNonNegative(g(e - 1), g(e), -sMax[e - 1]))
         --e;
 
     if (hasChildren) {
@@ -159,7 +161,8 @@ void RowIntervalNode::NarrowRight(RowIntervalQuery& q, int lo, int hi, const dou
         return;
     }
     const int k = centreColumn;
-    const double* g = row + q.geometryOffset;
+    const int off = q.geometryOffset;
+    auto g = [row, off](int c) { return row[off + c]; };
     const double* sMin = stepMin.Data();
     const double* sMax = stepMax.Data();
     const double* rMin = riseMin.Data();
@@ -167,19 +170,19 @@ void RowIntervalNode::NarrowRight(RowIntervalQuery& q, int lo, int hi, const dou
 
     const int a = std::max(lo, k + 1);
     int b = std::min(hi, lastOfLastRow);
-    while (b > a && SurelyNonNegative(f, g[b], rMin[b]))
+    while (b > a && SurelyNonNegative(f, g(b), rMin[b]))
         --b;
-    while (b - 1 >= a && SurelyNonNegative(sMin[b], g[b], g[b - 1]))
+    while (b - 1 >= a && SurelyNonNegative(sMin[b], g(b), g(b - 1)))
         --b;
     int s = k + 1;
     const int d = std::min(b, lastOfFirstRow);
     if (f == q.floorLevel) {
-        while (s < d && g[s] == q.floorLevel)
+        while (s < d && g(s) == q.floorLevel)
             ++s;
-        if (rMax[s] > g[s] - f)
+        if (rMax[s] > g(s) - f)
             s = k + 1;
     }
-    while (s + 1 <= d && SurelyNonNegative(g[s + 1], g[s], -sMax[s + 1]))
+    while (s + 1 <= d && SurelyNonNegative(g(s + 1), g(s), -sMax[s + 1]))
         ++s;
 
     if (hasChildren) {
@@ -228,8 +231,7 @@ bool RowIntervalTree::Allocate(const DoubleArray2D* grid)
     rowCount = grid->GetRowCount();
     columnCount = grid->GetColumnCount();
     halfRows = (rowCount + 1) / 2;
-    return halfWidth.Create(halfRows) && footprintFirst.Create(halfRows) && centreMinus1.Create(halfRows)
-        && centrePlus1.Create(halfRows) && footprintLast.Create(halfRows);
+    return halfWidth.Create(halfRows) && footprintFirst.Create(halfRows) && footprintLast.Create(halfRows);
 }
 
 bool RowIntervalTree::BuildNodes()
@@ -251,8 +253,6 @@ void RowIntervalTree::ComputeRowExtents()
         }
         halfWidth.Set(i, width);
         footprintFirst.Set(i, k - width);
-        centreMinus1.Set(i, k - 1);
-        centrePlus1.Set(i, k + 1);
         footprintLast.Set(i, k + width);
     }
 }
@@ -267,8 +267,6 @@ void RowIntervalTree::Free()
 {
     halfWidth.Free();
     footprintFirst.Free();
-    centreMinus1.Free();
-    centrePlus1.Free();
     footprintLast.Free();
     halfRows = 0;
 }

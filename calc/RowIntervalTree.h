@@ -104,8 +104,6 @@ private:
     int halfRows = 0;
     IntArray halfWidth;
     IntArray footprintFirst;
-    IntArray centreMinus1;
-    IntArray centrePlus1;
     IntArray footprintLast;
     RowIntervalNode rootNode;
 };
