@@ -134,6 +134,31 @@ TEST_F(OperationGrids, ToolCentreGridOfTheOperationIsTheMaxPlusOffset)
         }
     }
 
+    // The border treatment: nothing without an active record; with one the
+    // edges rise where the slope asks for it and never fall.
+    DoubleArray2D before;
+    ASSERT_TRUE(before.Create(grid.GetRowCount(), grid.GetColumnCount()));
+    before.CopyFrom(grid);
+    ToolCentreBorder border;
+    for (double& w : border.width)
+        w = 0.1;
+    grid.ApplyBorderSlopes(border, nullptr);
+    for (int r = 0; r < grid.GetRowCount(); ++r)
+        for (int c = 0; c < grid.GetColumnCount(); ++c)
+            ASSERT_EQ(grid.Get(r, c), before.Get(r, c));
+    border.active = true;
+    grid.ApplyBorderSlopes(border, nullptr);
+    for (int r = 0; r < grid.GetRowCount(); ++r) {
+        for (int c = 0; c < grid.GetColumnCount(); ++c) {
+            const bool edge = r == 0 || c == 0 || r == grid.GetRowCount() - 1 || c == grid.GetColumnCount() - 1;
+            if (edge)
+                ASSERT_GE(grid.Get(r, c), before.Get(r, c));
+            else
+                ASSERT_EQ(grid.Get(r, c), before.Get(r, c));
+        }
+    }
+    grid.CopyFrom(before);
+
     // Mode 2: the geometry at the floor under a cell marks it.
     Skipper& skipper = grid.GetSkipper();
     skipper.MarkOutsideSegment();
