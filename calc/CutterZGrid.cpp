@@ -1,6 +1,167 @@
 #include "calc/CutterZGrid.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "geometry/Point3D.h"
+#include "model/Cutter.h"
+#include "model/MillingMachine.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+
 namespace kx {
+
+namespace {
+
+constexpr double kLowest = std::numeric_limits<double>::lowest();
+
+// The shape after the skin has offset it: the surface that the cutter's tip
+// must keep from the geometry.
+struct Profile {
+    int type = 0;
+    double m = 0.0;     // skin
+    double R = 0.0;     // outer radius
+    double r = 0.0;     // tip radius (flat or ball tip, or the torus' flat)
+    double q = 0.0;     // ball radius of type 5
+    double cotA = 0.0;  // cone: height per unit of radius
+    double sinA = 0.0;
+    double cotS = 0.0;  // shaft transition
+    bool rimFromTip = true; // type 4: a torus rim from r out to R
+    bool shaft = false;
+    double shaftRadius = 0.0;
+    double fluteLength = 0.0;
+    bool collet = false;
+    double colletRadius = 0.0;
+    double freeLength = 0.0;
+};
+
+// d x cot: a cone's height at distance d; a needle (cot infinite) has height
+// 0 on its axis, not 0 x infinity.
+double ConeHeight(double d, double cot)
+{
+    return d == 0.0 ? 0.0 : d * cot;
+}
+
+Profile MakeProfile(const CutterShape& shape)
+{
+    Profile p;
+    const double A = shape.angle * kDegToRad;
+    const double S = shape.slopeAngle * kDegToRad;
+    p.type = shape.type;
+    p.m = shape.skin;
+    p.R = shape.diameter / 2.0;
+    p.r = shape.tipDiameter / 2.0;
+    p.q = p.r / std::cos(A);
+    p.sinA = std::sin(A);
+    p.cotA = std::cos(A) / p.sinA;
+    p.cotS = std::cos(S) / std::sin(S);
+    p.shaft = shape.multipleDiameter;
+    p.shaftRadius = shape.shaftDiameter / 2.0;
+    p.fluteLength = shape.fluteLength;
+    p.collet = shape.colletCounts;
+    p.colletRadius = shape.colletDiameter / 2.0;
+    p.freeLength = shape.freeLength;
+    // A torus whose diameter does not exceed its flat tip has no rim of its
+    // own: its tip is sampled as a ball of the tip radius.
+    p.rimFromTip = shape.diameter > shape.tipDiameter;
+
+    const double m = p.m;
+    if (m > 0.0) {
+        switch (p.type) {
+        case 0:
+            // A flat end mill offset by the skin keeps its flat bottom and
+            // grows a rim of radius m, whatever tip diameter it carries.
+            p.type = 4;
+            p.r = p.R;
+            p.rimFromTip = true;
+            break;
+        case 1:
+            p.type = 5;
+            p.r = m * std::cos(A);
+            p.q = m;
+            break;
+        case 2:
+            p.r += m * std::cos(A / 2.0);
+            break;
+        case 5:
+            p.r += m * std::cos(A);
+            p.q = p.r / std::cos(A);
+            break;
+        default:
+            break;
+        }
+    } else if (m < 0.0) {
+        if (p.type == 2) {
+            p.r += m * std::cos(A / 2.0);
+            if (p.r < 0.0) {
+                p.type = 1;
+                p.r = 0.0;
+            }
+        } else if (p.type == 5) {
+            p.r += m * std::cos(A);
+            p.q = p.r / std::cos(A);
+            if (p.r < 0.0) {
+                p.type = 1;
+                p.r = 0.0;
+                p.q = 0.0;
+            }
+        }
+    }
+    if (m != 0.0) {
+        p.R += m;
+        p.shaftRadius += m;
+        p.colletRadius += m;
+    }
+    return p;
+}
+
+// The rounded rim of a torus: radius R - r, from the flat of radius r out.
+double TorusRim(const Profile& p, double d)
+{
+    const double w = p.R - p.r;
+    const double e = d - p.r;
+    return p.m - (w - std::sqrt(w * w - e * e));
+}
+
+double CutterValue(const Profile& p, double d, double halfCell)
+{
+    if (d <= p.R) {
+        switch (p.type) {
+        case 0:
+            return p.m;
+        case 1:
+            return p.m - ConeHeight(d, p.cotA);
+        case 2:
+            return d <= p.r ? p.m : p.m - ConeHeight(d - p.r, p.cotA);
+        case 3:
+            return p.m - (p.R - std::sqrt(p.R * p.R - d * d));
+        case 4:
+            if (d <= p.r)
+                return p.rimFromTip ? p.m : p.m - (p.r - std::sqrt(p.r * p.r - d * d));
+            // Beyond the tip radius a ball of radius r has no surface; a
+            // skin that widened R past it is the rim of the offset surface.
+            return TorusRim(p, d);
+        case 5:
+            // q - sqrt(q^2 - d^2), written so that a nearly flat cone (a huge
+            // q) does not lose the ball's height to cancellation.
+            if (d < p.r)
+                return p.m - d * d / (p.q + std::sqrt(p.q * p.q - d * d));
+            // A cone of 90 degrees has no ball tip (q infinite): its ball
+            // part sits at height 0.
+            return p.m - (ConeHeight(d - p.r, p.cotA) + (std::isinf(p.q) ? 0.0 : p.q - p.q * p.sinA));
+        default:
+            return kLowest;
+        }
+    }
+    if (p.shaft && d < p.shaftRadius + halfCell)
+        return p.m - (p.fluteLength + ConeHeight(d - p.R, p.cotS));
+    if (p.collet && d < p.colletRadius + halfCell)
+        return p.m - p.freeLength;
+    return kLowest;
+}
+
+} // namespace
 
 CutterZGrid::CutterZGrid(Operation* operation)
     : operation(operation)
@@ -8,5 +169,106 @@ CutterZGrid::CutterZGrid(Operation* operation)
 }
 
 CutterZGrid::~CutterZGrid() = default;
+
+CutterShape CutterZGrid::ShapeOf(const Operation& op)
+{
+    CutterShape shape;
+    const Cutter* cutter = op.GetCutter();
+    if (cutter != nullptr) {
+        shape.type = cutter->GetType();
+        shape.diameter = cutter->GetDiameter();
+        shape.tipDiameter = cutter->GetTipDiameter();
+        shape.angle = cutter->GetAngle();
+        shape.slopeAngle = cutter->GetSlopeAngle();
+        shape.multipleDiameter = cutter->GetMultipleDiameter();
+        shape.shaftDiameter = cutter->GetShaftDiameter();
+        shape.fluteLength = cutter->GetFluteLength();
+        shape.freeLength = cutter->GetFreeLength();
+    }
+    const MillingMachine* machine = op.GetPart() != nullptr ? op.GetPart()->GetMachine() : nullptr;
+    shape.colletDiameter = machine != nullptr ? machine->GetColletDiameter() : 0.0;
+    // The simulation removes material with the bare cutter.
+    shape.colletCounts = op.GetColletDiameter() && !op.IsSimulating();
+    shape.skin = op.IsSimulating() ? 0.0 : op.GetRoughingSkin();
+    return shape;
+}
+
+int CutterZGrid::Calculate(bool edgeDistances)
+{
+    subSampled = false;
+    int columns = 0;
+    int rows = 0;
+    operation->GetCutterGridSize(&columns, &rows);
+    // Columns of the operation run along X: they are this grid's rows.
+    return Build(columns, rows, edgeDistances);
+}
+
+int CutterZGrid::Build(int rowCountX, int columnCountY, bool edgeDistances)
+{
+    double sx = operation->GetGridDistanceX();
+    double sy = operation->GetGridDistanceY();
+    if (subSampled) {
+        const double factor = operation->GetSimulationSubSampling();
+        sx /= factor;
+        sy /= factor;
+    }
+    return BuildShape(rowCountX, columnCountY, sx, sy, ShapeOf(*operation), edgeDistances);
+}
+
+int CutterZGrid::BuildShape(int newRows, int newColumns, double sx, double sy, const CutterShape& shape, bool edgeDistances)
+{
+    // The grid is centred on the cutter's axis: an even count (a spacing
+    // that does not divide the cutter's width into an odd number of cells)
+    // gets the next ring of cells on both sides.
+    if (newRows % 2 == 0)
+        ++newRows;
+    if (newColumns % 2 == 0)
+        ++newColumns;
+    if (!Create(newRows, newColumns))
+        return 2;
+    if (!tree.Allocate(this) || !tree.BuildNodes())
+        return 2;
+
+    const Profile p = MakeProfile(shape);
+    const double halfCell = std::max(sx, sy) / 2.0;
+    const int h = newRows / 2;
+    const int k = newColumns / 2;
+    for (int iy = 0; iy <= k; ++iy) {
+        const double v = (edgeDistances && iy != 0) ? iy - 0.5 : iy;
+        for (int ix = 0; ix <= h; ++ix) {
+            const double u = (edgeDistances && ix != 0) ? ix - 0.5 : ix;
+            const double d = std::sqrt((u * sx) * (u * sx) + (v * sy) * (v * sy));
+            // An infinitely steep side (an angle of 0) reaches minus
+            // infinity: such a cell holds nothing the cutter covers.
+            const double z = std::max(CutterValue(p, d, halfCell), kLowest);
+            rows[h + ix][k + iy] = z;
+            rows[h + ix][k - iy] = z;
+            rows[h - ix][k + iy] = z;
+            rows[h - ix][k - iy] = z;
+        }
+    }
+    tree.ComputeRowExtents();
+    tree.ComputeNodeStatistics();
+    needsRecalculation = false;
+    return 0;
+}
+
+double CutterZGrid::GetReachRadius(double cellX, double cellY) const
+{
+    double reach = std::sqrt((cellX / 2.0) * (cellX / 2.0) + (cellY / 2.0) * (cellY / 2.0));
+    const int h = rowCount / 2;
+    const int k = columnCount / 2;
+    for (int i = 0; i <= h; ++i) {
+        for (int j = 0; j <= k; ++j) {
+            if (rows[i][j] == kLowest)
+                continue;
+            const double a = (k - j) + 0.5;
+            const double b = (h - i) + 0.5;
+            reach = std::max(reach, std::sqrt(a * a * cellY * cellY + b * b * cellX * cellX));
+            break;
+        }
+    }
+    return reach;
+}
 
 } // namespace kx

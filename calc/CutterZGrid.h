@@ -1,13 +1,33 @@
 #pragma once
 
+#include "calc/RowIntervalTree.h"
 #include "geometry/Arrays.h"
 
 namespace kx {
 
 class Operation;
 
+// The cutter's values that shape its grid, as the operation and its machine
+// give them. Lengths in millimetres, angles in degrees.
+struct CutterShape {
+    int type = 0; // 0 flat, 1 cone, 2 cone with flat tip, 3 ball, 4 torus, 5 cone with ball tip
+    double diameter = 6.0;
+    double tipDiameter = 0.0;
+    double angle = 45.0;
+    double slopeAngle = 45.0;
+    bool multipleDiameter = false;
+    double shaftDiameter = 6.0;
+    double fluteLength = 30.0;
+    double freeLength = 50.0;
+    bool colletCounts = false; // the operation's ColletDiameter option, not while simulating
+    double colletDiameter = 10.0;
+    double skin = 0.0; // 0 while simulating
+};
+
 // The cutter's own shape sampled on the operation's grid spacing: skin minus
-// the height of the cutter surface above its tip, centred on the cutter axis.
+// the height of the cutter surface above its tip, centred on the cutter axis,
+// the lowest double where the cutter (with shaft and collet where they count)
+// does not reach.
 class CutterZGrid : public DoubleArray2D {
 public:
     explicit CutterZGrid(Operation* operation);
@@ -16,9 +36,32 @@ public:
     void SetModified(bool modified) { needsRecalculation = modified; }
     bool IsModified() const { return needsRecalculation; }
 
+    // The operation's cutter grid with the operation's cell counts; 0 done,
+    // 2 out of memory.
+    int Calculate(bool edgeDistances);
+    // Samples the operation's cutter at the operation's spacing (divided by
+    // the simulation's sub-sampling while the grid is sub-sampled).
+    int Build(int rows, int columns, bool edgeDistances);
+    // The shape of the operation's cutter with the operation's skin, shaft
+    // and collet options, as the operation's state asks for it.
+    static CutterShape ShapeOf(const Operation& operation);
+
+    // Samples the given shape at cell sizes (cellX along rows, cellY along
+    // columns) into rows x columns cells (an even count grows by one) and
+    // rebuilds the tree.
+    int BuildShape(int rows, int columns, double cellX, double cellY, const CutterShape& shape, bool edgeDistances);
+
+    // The largest distance from the axis to the outer corner of a covered cell.
+    double GetReachRadius(double cellX, double cellY) const;
+
+    const RowIntervalTree& GetTree() const { return tree; }
+    bool IsSubSampled() const { return subSampled; }
+
 protected:
-    Operation* operation;
+    bool subSampled = true;
+    RowIntervalTree tree;
     bool needsRecalculation = true;
+    Operation* operation;
 };
 
 } // namespace kx

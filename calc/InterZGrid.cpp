@@ -1,6 +1,168 @@
 #include "calc/InterZGrid.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "calc/CutterZGrid.h"
+#include "calc/Twister.h"
+#include "calc/OperationZGrid.h"
+#include "common/ProgressObserver.h"
+#include "geometry/Point3D.h"
+#include "model/KxProject.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+
 namespace kx {
+
+namespace {
+
+constexpr double kLowest = std::numeric_limits<double>::lowest();
+
+// Geometry columns handed to a thread at a time.
+constexpr int kColumnBlock = 4;
+
+// The state one thread needs to sweep its own geometry columns.
+class ColumnSweeper {
+public:
+    ColumnSweeper(const ToolCentreSweep& sweep, DoubleArray2D& out)
+        : s(sweep), out(out), cutter(*sweep.cutter)
+    {
+    }
+
+    bool Prepare()
+    {
+        try {
+            column.resize(static_cast<std::size_t>(out.GetRowCount()));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return query.BeginQueries(cutter.GetTree(), cutter.GetColumnCount() / 2);
+    }
+
+    void SweepColumn(int j)
+    {
+        const DoubleArray2D& g = *s.geometry;
+        const int gridRows = out.GetRowCount();
+        const int target = j - s.offsetY;
+        if (target < 0 || target >= out.GetColumnCount())
+            return;
+        const int geometryRows = g.GetRowCount();
+        const int geometryColumns = g.GetColumnCount();
+        const int h = cutter.GetRowCount() / 2;
+        const int k = cutter.GetColumnCount() / 2;
+        const int cutterColumns = cutter.GetColumnCount();
+
+        query.SetGeometryOffset(j - k);
+        query.ResetClipRanges(std::max(0, k - j), std::min(cutterColumns - 1, geometryColumns - j + k - 1));
+        const int leftFrom = std::max(0, j - k);
+        const int rightTo = std::min(j + k, geometryColumns - 1);
+
+        for (int r = 0; r < gridRows; ++r)
+            column[static_cast<std::size_t>(r)] = out.Row(r)[target];
+        double* col = column.data();
+
+        for (int i = 0; i < geometryRows; ++i) {
+            const double* row = g.Row(i);
+            const double f = row[j];
+            query.BeginCell(s.rowFloor[i]);
+            bool leftHigher = false;
+            for (int c = leftFrom; c < j && !leftHigher; ++c)
+                leftHigher = row[c] > f;
+            bool rightHigher = false;
+            for (int c = j + 1; c <= rightTo && !rightHigher; ++c)
+                rightHigher = row[c] > f;
+            if (leftHigher)
+                query.NarrowLeft(row, f);
+            if (rightHigher)
+                query.NarrowRight(row, f);
+
+            const int under = j - k; // row[under + c]: the geometry below cutter column c
+            const int centreRow = i - s.offsetX;
+            for (int hr = 0; hr <= h; ++hr) {
+                const double* cut = cutter.Row(hr);
+                double v = f + cut[k];
+                if (leftHigher) {
+                    const int last = query.LeftEnd(hr);
+                    for (int c = query.LeftStart(hr); c <= last; ++c) {
+                        const double sum = cut[c] + row[under + c];
+                        if (sum > v)
+                            v = sum;
+                    }
+                }
+                if (rightHigher) {
+                    const int last = query.RightEnd(hr);
+                    for (int c = query.RightStart(hr); c <= last; ++c) {
+                        const double sum = cut[c] + row[under + c];
+                        if (sum > v)
+                            v = sum;
+                    }
+                }
+                const int d = h - hr;
+                const int below = centreRow - d;
+                const int above = centreRow + d;
+                if (d != 0 && below >= 0 && below < gridRows && v > col[below])
+                    col[below] = v;
+                if (above >= 0 && above < gridRows && v > col[above])
+                    col[above] = v;
+                if (v < lowest)
+                    lowest = v;
+                if (v > highest)
+                    highest = v;
+            }
+        }
+        for (int r = 0; r < gridRows; ++r)
+            out.Row(r)[target] = col[r];
+    }
+
+    double lowest = std::numeric_limits<double>::max();
+    double highest = kLowest;
+
+private:
+    const ToolCentreSweep& s;
+    DoubleArray2D& out;
+    const CutterZGrid& cutter;
+    RowIntervalQuery query;
+    std::vector<double> column;
+};
+
+// Reports the percentage only when it changes: at most one report per
+// percent, whatever the grid's size.
+class SweepProgress {
+public:
+    SweepProgress(IProgressObserver* observer, double from, double to, double total)
+        : observer(observer), from(from), to(to), total(total)
+    {
+    }
+
+    // False when the user cancelled.
+    bool Report(double done)
+    {
+        if (observer == nullptr)
+            return true;
+        const int percent = static_cast<int>(done * (to - from) / total + from);
+        if (percent == last)
+            return true;
+        last = percent;
+        return observer->SetProgress(percent);
+    }
+
+private:
+    IProgressObserver* observer;
+    double from;
+    double to;
+    double total;
+    int last = std::numeric_limits<int>::min();
+};
+
+} // namespace
 
 InterZGrid::InterZGrid(Operation* operation, bool variant)
     : operation(operation), variant(variant)
@@ -8,5 +170,488 @@ InterZGrid::InterZGrid(Operation* operation, bool variant)
 }
 
 InterZGrid::~InterZGrid() = default;
+
+void InterZGrid::CutterBorderCells(Operation& op, int* x, int* y)
+{
+    int cx = 0;
+    int cy = 0;
+    op.GetCutterGridSize(&cx, &cy);
+    if (op.IsRotaryStrategy()) {
+        *x = cx / 2;
+        *y = cy / 2 + 1;
+        return;
+    }
+    *x = (cx + 1) / 2;
+    *y = (cy + 1) / 2;
+    if (op.GetPart() != nullptr && op.GetPart()->UsesRotationAxis()) {
+        int mx, my, px, py;
+        op.GetAmbientCells(&mx, &my, &px, &py, false);
+        *y = my < 0 ? -my : 0;
+    }
+}
+
+bool InterZGrid::FillRowLevels(DoubleArray& table, int count, double level, double add)
+{
+    if (!table.Create(count, level, true))
+        return false;
+    if (!tilted)
+        return true;
+    double x0 = 0.0;
+    double y0 = 0.0;
+    operation->GetZGridOrigin(&x0, &y0, false, false);
+    for (int i = 0; i < count; ++i)
+        table.Set(i, operation->TiltedHeight(i * cellX - x0, level) + add);
+    return true;
+}
+
+bool InterZGrid::Setup(int newGeometryRows, int newGeometryColumns, int newGridRows, int newGridColumns,
+                       double newAmbientLevel, bool newTilted)
+{
+    geometryRows = newGeometryRows;
+    geometryColumns = newGeometryColumns;
+    gridRows = newGridRows;
+    gridColumns = newGridColumns;
+    ambientLevel = newAmbientLevel;
+    tilted = newTilted;
+    toolAmbientLevel = operation->GetAmbientToolCentreZ();
+    cellX = operation->GetGridDistanceX();
+    cellY = operation->GetGridDistanceY();
+    if (operation->GetPart() != nullptr && operation->GetPart()->GetProject() != nullptr)
+        progressObserver = operation->GetPart()->GetProject()->GetProgressObserver();
+
+    if (!FillRowLevels(rowFloor, geometryRows, ambientLevel, 0.0)
+        || !FillRowLevels(rowToolAmbient, geometryRows, toolAmbientLevel,
+                          tilted ? operation->GetTiltClearance(false) : 0.0))
+        return false;
+
+    const Twister& layout = *operation->GetTwister();
+    try {
+        rayFirstCell.assign(layout.FirstCells(), layout.FirstCells() + layout.GetRayCount());
+        rayLastCell.assign(layout.LastCells(), layout.LastCells() + layout.GetRayCount());
+        stepFirstRay.clear();
+        stepLastRay.clear();
+        if (layout.GetRayCount() > 0) {
+            for (int s = 0; s <= layout.GetMaxLastCell(); ++s) {
+                stepFirstRay.push_back(layout.GetCellFirstRay(s));
+                stepLastRay.push_back(layout.GetCellLastRay(s));
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    lastRay = layout.GetLastRay();
+    minFirstCell = layout.GetMinFirstCell();
+
+    if (!Create(gridRows, gridColumns, kLowest, true) || !columnRowFirst.Create(gridColumns, 0, true)
+        || !columnRowLast.Create(gridColumns, 0, true) || !rowColumnFirst.Create(gridRows, 0, true)
+        || !rowColumnLast.Create(gridRows, 0, true) || !skipper.Init(operation, this))
+        return false;
+    strategyAngleCos =
+        operation->UsesStrategyAngle() ? std::cos(operation->GetStrategyParallelAngle() * kDegToRad) : 0.0;
+    return true;
+}
+
+bool InterZGrid::Init(int newGeometryRows, int newGeometryColumns, int newGridRows, int newGridColumns,
+                      int ambientMinusX, int ambientMinusY, int ambientPlusX, int ambientPlusY, double newAmbientLevel,
+                      bool newTilted)
+{
+    ambientCells[0] = ambientMinusX;
+    ambientCells[1] = ambientMinusY;
+    ambientCells[2] = ambientPlusX;
+    ambientCells[3] = ambientPlusY;
+    if (!Setup(newGeometryRows, newGeometryColumns, newGridRows, newGridColumns, newAmbientLevel, newTilted))
+        return false;
+    operation->GetCutterGridSize(&cutterCells[0], &cutterCells[1]);
+    rowStart = (cutterCells[0] + 1) / 2;
+    rowEnd = geometryRows - rowStart - 1;
+    columnStart = (cutterCells[1] + 1) / 2;
+    columnEnd = geometryColumns - columnStart - 1;
+    auto shrink = [](int cells) { return cells < 0 ? -cells : 0; };
+    if (operation->GetPart() != nullptr && operation->GetPart()->UsesRotationAxis()) {
+        rowStart += shrink(ambientMinusX);
+        rowEnd -= shrink(ambientPlusX);
+        columnStart = shrink(ambientMinusY);
+        columnEnd = geometryColumns - 1 - shrink(ambientPlusY);
+    } else {
+        rowStart += shrink(ambientMinusX);
+        rowEnd -= shrink(ambientPlusX);
+        columnStart += shrink(ambientMinusY);
+        columnEnd -= shrink(ambientPlusY);
+    }
+    cutterHalf[0] = cutterCells[0] / 2;
+    cutterHalf[1] = cutterCells[1] / 2;
+    cutterGrid = operation->GetCutterZGrid();
+    return true;
+}
+
+int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double* highest, double progressFrom,
+                          double progressTo, bool announce)
+{
+    if (announce && progressObserver != nullptr)
+        progressObserver->SetOperationMessage(kMessageCutterCorrections, operation);
+    int ox = 0;
+    int oy = 0;
+    CutterBorderCells(*operation, &ox, &oy);
+    if (ambientCells[0] < 0)
+        ox -= ambientCells[0];
+    const bool rotationAxis = operation->GetPart() != nullptr && operation->GetPart()->UsesRotationAxis();
+    if (ambientCells[1] < 0 && !rotationAxis)
+        oy -= ambientCells[1];
+
+    // Every geometry row is visited; the rows that fall beyond the grid only
+    // count for the lowest and highest sums.
+    rowStart = 0;
+    rowEnd = geometryRows - 1;
+    ToolCentreSweep sweep;
+    sweep.geometry = &geometry;
+    sweep.cutter = cutterGrid;
+    sweep.rowFloor = rowFloor.Data();
+    sweep.offsetX = ox;
+    sweep.offsetY = oy;
+    sweep.columnStart = columnStart;
+    sweep.columnEnd = columnEnd;
+    sweep.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int result = Sweep(sweep, progressObserver, progressFrom, progressTo, *lowest, *highest);
+    if (result != 0)
+        return result;
+    *lowest = std::max(*lowest, GetMinimum());
+    *lowest = std::max(*lowest, operation->GetLowestToolZ(true));
+    if (progressObserver != nullptr)
+        progressObserver->SetProgress(static_cast<int>(progressTo));
+    return 0;
+}
+
+void InterZGrid::ApplyBorderSlopes(const ToolCentreBorder& border, const TurnedLimits* limits)
+{
+    if (!border.active)
+        return;
+    int ox = 0;
+    int oy = 0;
+    CutterBorderCells(*operation, &ox, &oy);
+    rowOffsetX = ox;
+    const Part* part = operation->GetPart();
+    const bool fifthAxis = part != nullptr && part->Uses5thAxis();
+    const bool rotary = operation->IsRotaryStrategy();
+    const bool angle = operation->UsesStrategyAngle();
+    tilted = fifthAxis;
+    const double segmentTop = operation->GetSegmentTopZ();
+    const OperationZGrid* zGrid = operation->GetZGrid();
+    if (!FillRowLevels(rowTop, zGrid->GetRowCount(), segmentTop, 0.0))
+        return;
+    BorderTop top;
+    top.top = segmentTop;
+    top.tilted = tilted;
+    if (tilted) {
+        top.rowTop = rowTop.Data();
+        top.rowOffset = rowOffsetX;
+    }
+    if (rotary)
+        ApplyPolarBorder(*operation->GetTwister(), *zGrid, ambientLevel, cellX, top);
+    else if (angle && limits != nullptr)
+        ApplyTurnedBorder(border, *limits, cellX, cellY, top);
+    else if (!angle)
+        ApplyRectangularBorder(border, cellX, cellY, top);
+}
+
+int InterZGrid::Sweep(const ToolCentreSweep& sweep, IProgressObserver* observer, double progressFrom,
+                      double progressTo, double& lowest, double& highest)
+{
+    // A cutter without cells touches nothing.
+    if (sweep.cutter->GetRowCount() == 0 || sweep.cutter->GetColumnCount() == 0)
+        return 0;
+    const int columns = sweep.columnEnd - sweep.columnStart + 1;
+    const int geometryRows = sweep.geometry->GetRowCount();
+    const double total = std::max(1.0, static_cast<double>(columns) * geometryRows);
+    SweepProgress progress(observer, progressFrom, progressTo, total);
+    const int threads = std::max(1, std::min(sweep.threads, (columns + kColumnBlock - 1) / kColumnBlock));
+
+    std::vector<std::unique_ptr<ColumnSweeper>> sweepers;
+    for (int t = 0; t < threads; ++t) {
+        auto sweeper = std::unique_ptr<ColumnSweeper>(new (std::nothrow) ColumnSweeper(sweep, *this));
+        if (!sweeper || !sweeper->Prepare())
+            return 2;
+        sweepers.push_back(std::move(sweeper));
+    }
+
+    bool cancelled = false;
+    if (threads == 1) {
+        ColumnSweeper& sweeper = *sweepers.front();
+        for (int j = sweep.columnStart; j <= sweep.columnEnd && !cancelled; ++j) {
+            sweeper.SweepColumn(j);
+            cancelled = !progress.Report(static_cast<double>(j - sweep.columnStart + 1) * geometryRows);
+        }
+    } else {
+        // Each geometry column writes its own tool-centre column only, so
+        // the blocks may run in any order and the cells come out the same.
+        std::atomic<int> nextBlock{0};
+        std::atomic<int> columnsDone{0};
+        std::atomic<bool> stop{false};
+        std::atomic<int> running{threads};
+        std::mutex mutex;
+        std::condition_variable finished;
+        auto work = [&](ColumnSweeper& sweeper) {
+            for (;;) {
+                if (stop.load(std::memory_order_relaxed))
+                    break;
+                const int first = sweep.columnStart + nextBlock.fetch_add(1) * kColumnBlock;
+                if (first > sweep.columnEnd)
+                    break;
+                const int last = std::min(first + kColumnBlock - 1, sweep.columnEnd);
+                for (int j = first; j <= last; ++j)
+                    sweeper.SweepColumn(j);
+                columnsDone.fetch_add(last - first + 1);
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            if (--running == 0)
+                finished.notify_all();
+        };
+        std::vector<std::thread> pool;
+        pool.reserve(static_cast<std::size_t>(threads));
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back(work, std::ref(*sweepers[static_cast<std::size_t>(t)]));
+        // The calling thread alone talks to the observer.
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex);
+            const bool done = finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return running == 0; });
+            lock.unlock();
+            if (!cancelled && !progress.Report(static_cast<double>(columnsDone.load()) * geometryRows)) {
+                cancelled = true;
+                stop = true;
+            }
+            if (done)
+                break;
+        }
+        for (std::thread& thread : pool)
+            thread.join();
+    }
+    if (cancelled) {
+        Free();
+        return 1;
+    }
+    for (const auto& sweeper : sweepers) {
+        lowest = std::min(lowest, sweeper->lowest);
+        highest = std::max(highest, sweeper->highest);
+    }
+    return 0;
+}
+
+double InterZGrid::SlopeHeight(const ToolCentreBorder& border, int row, int column, int f, int g, double bx,
+                               double by, const BorderTop& top) const
+{
+    // Neighbours beyond a grid of one or two cells are read at its edge.
+    auto V = [this](int r, int c) {
+        return rows[std::clamp(r, 0, rowCount - 1)][std::clamp(c, 0, columnCount - 1)];
+    };
+    const double b = V(row, column);
+    const double p = V(row + f, column);
+    const double u = V(row + f, column + g);
+    const int xSide = f > 0 ? 0 : 2;
+    const int ySide = g > 0 ? 1 : 3;
+
+    const bool fullWidth = (f != 0 && border.sideMode[xSide] == 2) || (g != 0 && border.sideMode[ySide] == 2);
+    double height = b;
+    double reference = u;
+    bool sX = false;
+    bool sY = false;
+    if (fullWidth) {
+        reference = b;
+    } else {
+        sX = f != 0 && border.sideClear[xSide];
+        sY = g != 0 && border.sideClear[ySide];
+        if (sX && sY) {
+            height = u;
+            if (V(row + 2 * f, column) > p)
+                height += (1.0 - bx) * (u - V(row + 2 * f, column + g));
+            if (V(row, column + 2 * g) > V(row, column + g))
+                height += (1.0 - by) * (u - V(row + f, column + 2 * g));
+        } else {
+            if (sX) {
+                height = p;
+                if (V(row + 2 * f, column) > p)
+                    height = p + (p - V(row + 2 * f, column)) * (1.0 - bx);
+            }
+            if (sY) {
+                const double beside = V(row, column + g);
+                height = beside;
+                if (V(row, column + 2 * g) > beside)
+                    height = beside + (beside - V(row, column + 2 * g)) * (1.0 - by);
+            }
+            if (f != 0 && !sX)
+                height += (p - b) * bx;
+            if (g != 0 && !sY)
+                height += (V(row, column + g) - b) * by;
+        }
+    }
+    height = std::min(height, top.At(row));
+    if (!top.tilted && (fullWidth || sX || sY) && reference > height)
+        height = reference;
+    return height;
+}
+
+bool InterZGrid::GetBorderHeight(const ToolCentreBorder& border, int row, int column, double cellX, double cellY,
+                                 const BorderTop& top, double& height) const
+{
+    int f = row == 0 ? 1 : (row == rowCount - 1 ? -1 : 0);
+    int g = column == 0 ? 1 : (column == columnCount - 1 ? -1 : 0);
+    const double wX = f == 0 ? 0.0 : border.width[f > 0 ? 0 : 2];
+    const double wY = g == 0 ? 0.0 : border.width[g > 0 ? 1 : 3];
+    if (wX == 0.0)
+        f = 0;
+    if (wY == 0.0)
+        g = 0;
+    if ((f == 0 && g == 0) || (std::fabs(wX) < 1e-6 && std::fabs(wY) < 1e-6))
+        return false;
+    height = SlopeHeight(border, row, column, f, g, f * wX / cellX, g * wY / cellY, top);
+    return true;
+}
+
+bool InterZGrid::GetTurnedBorderHeight(const ToolCentreBorder& border, const TurnedLimits& t, int row, int column,
+                                       double cellX, double cellY, const BorderTop& top, double& height) const
+{
+    const bool onFirstX = row == t.firstX->Get(column);
+    const bool onLastX = !onFirstX && row == t.lastX->Get(column);
+    const bool onFirstY = column == t.firstY->Get(row);
+    const bool onLastY = !onFirstY && column == t.lastY->Get(row);
+
+    int f = onFirstX ? 1 : (onLastX ? -1 : 0);
+    int g = onFirstY ? 1 : (onLastY ? -1 : 0);
+    if (f == 0 && g == 0)
+        return false;
+    // The wall offsets of the one limit that decides: tables 0 firstX and
+    // 1 lastX are per column, 2 firstY and 3 lastY per row.
+    const bool atFirstY = column == t.firstY->Get(row);
+    const bool atLastY = column == t.lastY->Get(row);
+    int table = 0;
+    if (onFirstX)
+        table = atFirstY ? 2 : 0;
+    else if (onLastX)
+        table = atLastY ? 3 : 1;
+    else
+        table = atFirstY ? 2 : 3;
+    const int index = table >= 2 ? row : column;
+    const double readX = t.wallX[table]->Get(index);
+    const double readY = t.wallY[table]->Get(index);
+    const double wX = std::fabs(readX) < 1e-4 ? 0.0 : readX;
+    const double wY = std::fabs(readY) < 1e-4 ? 0.0 : readY;
+    if (wX == 0.0 && wY == 0.0) {
+        f = 0;
+        g = 0;
+    }
+    if (std::fabs(readX) < 1e-6 && std::fabs(readY) < 1e-6)
+        return false;
+    height = SlopeHeight(border, row, column, f, g, f * wX / t.angleCos / cellX, g * wY / t.angleCos / cellY, top);
+    return true;
+}
+
+bool InterZGrid::GetPolarBorderHeight(const Twister& layout, const DoubleArray2D& zGrid, double ambient, int row,
+                                      int column, double cellX, const BorderTop& top, double& height) const
+{
+    const int step = row + layout.GetMinFirstCell();
+    int f = 0;
+    double wX = 0.0;
+    double wY = 0.0;
+    if (step == layout.GetFirstCellBeforeThinning(column)) {
+        f = 1;
+        wX = layout.GetStartCos(column);
+        wY = layout.GetStartSin(column);
+    } else if (step == layout.GetLastCell(column)) {
+        f = -1;
+        wX = layout.GetEndCos(column);
+        wY = layout.GetEndSin(column);
+    }
+    if (f == 0 || (std::fabs(wX) < 1e-6 && std::fabs(wY) < 1e-6))
+        return false;
+    auto V = [this](int r, int c) { return rows[std::clamp(r, 0, rowCount - 1)][c]; };
+    const double b = V(row, column);
+    const double e = f > 0 ? layout.GetStartRemainder(column) : layout.GetEndRemainder(column);
+    const double E = f * e / cellX;
+    bool keepCell = true;
+    if (row + 2 * f < 0 || row + 2 * f >= rowCount) {
+        height = b;
+    } else if (zGrid.Get(row + top.rowOffset, column) != ambient) {
+        height = b + (V(row + f, column) - b) * E;
+        keepCell = false;
+    } else {
+        height = V(row + f, column);
+        if (V(row + 2 * f, column) > height)
+            height = height + (height - V(row + 2 * f, column)) * (1.0 - E);
+    }
+    height = std::min(height, top.At(row));
+    if (keepCell && !top.tilted && b > height)
+        height = b;
+    return true;
+}
+
+void InterZGrid::RaiseCells(const std::vector<std::pair<int, int>>& cells,
+                            const std::function<bool(int, int, double&)>& heightOf)
+{
+    std::vector<double> heights(cells.size());
+    std::vector<char> found(cells.size(), 0);
+    for (std::size_t n = 0; n < cells.size(); ++n)
+        found[n] = heightOf(cells[n].first, cells[n].second, heights[n]) ? 1 : 0;
+    for (std::size_t n = 0; n < cells.size(); ++n) {
+        double& cell = rows[cells[n].first][cells[n].second];
+        // A height that is not a number never wins the comparison.
+        if (found[n] && heights[n] > cell)
+            cell = heights[n];
+    }
+}
+
+void InterZGrid::ApplyRectangularBorder(const ToolCentreBorder& border, double cellX, double cellY,
+                                        const BorderTop& top)
+{
+    std::vector<std::pair<int, int>> cells;
+    for (int c = 0; c < columnCount; ++c) {
+        cells.emplace_back(0, c);
+        if (rowCount > 1)
+            cells.emplace_back(rowCount - 1, c);
+    }
+    for (int r = 1; r < rowCount - 1; ++r) {
+        cells.emplace_back(r, 0);
+        if (columnCount > 1)
+            cells.emplace_back(r, columnCount - 1);
+    }
+    RaiseCells(cells, [&](int r, int c, double& height) {
+        return GetBorderHeight(border, r, c, cellX, cellY, top, height);
+    });
+}
+
+void InterZGrid::ApplyTurnedBorder(const ToolCentreBorder& border, const TurnedLimits& limits, double cellX,
+                                   double cellY, const BorderTop& top)
+{
+    std::vector<std::pair<int, int>> cells;
+    auto add = [&](int r, int c) {
+        if (r >= 0 && r < rowCount && c >= 0 && c < columnCount)
+            cells.emplace_back(r, c);
+    };
+    for (int c = 0; c < columnCount; ++c) {
+        add(limits.firstX->Get(c), c);
+        add(limits.lastX->Get(c), c);
+    }
+    for (int r = 0; r < rowCount; ++r) {
+        add(r, limits.firstY->Get(r));
+        add(r, limits.lastY->Get(r));
+    }
+    RaiseCells(cells, [&](int r, int c, double& height) {
+        return GetTurnedBorderHeight(border, limits, r, c, cellX, cellY, top, height);
+    });
+}
+
+void InterZGrid::ApplyPolarBorder(const Twister& layout, const DoubleArray2D& zGrid, double ambient, double cellX,
+                                  const BorderTop& top)
+{
+    std::vector<std::pair<int, int>> cells;
+    const int rays = std::min(columnCount, layout.GetRayCount());
+    for (int j = 0; j < rays; ++j) {
+        for (int step : {layout.GetFirstCell(j), layout.GetLastCell(j)}) {
+            const int r = step - layout.GetMinFirstCell();
+            if (r >= 0 && r < rowCount)
+                cells.emplace_back(r, j);
+        }
+    }
+    RaiseCells(cells, [&](int r, int c, double& height) {
+        return GetPolarBorderHeight(layout, zGrid, ambient, r, c, cellX, top, height);
+    });
+}
 
 } // namespace kx

@@ -16,6 +16,7 @@
 #include "calc/Toolpath_Radial.h"
 #include "calc/Toolpath_Spiral.h"
 #include "calc/Toolpath_Waterline.h"
+#include "calc/Twister.h"
 #include "model/Cutter.h"
 #include "model/KxProject.h"
 #include "model/Part.h"
@@ -62,6 +63,7 @@ Operation::Operation(const char* name_, Part* part_, Cutter* cutter_, int kind_)
     sliceZGrid = new OperationZGrid(this, 1);
     sliceInterGrid = new InterZGrid(this, true);
     cutterGrid = new CutterZGrid(this);
+    twister = new Twister;
     strategyCode = Strategy_ParallelX;
     strategy = MakeStrategy(strategyCode, this);
     workGrids[0] = new OperationZGrid(this, 0);
@@ -134,6 +136,7 @@ Operation::~Operation()
     delete sliceZGrid;
     delete sliceInterGrid;
     delete cutterGrid;
+    delete twister;
     delete workGrids[0];
     delete workGrids[1];
     delete comparisonGrid;

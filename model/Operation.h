@@ -16,6 +16,7 @@ class IProgressObserver;
 class MillingMachine;
 class OperationZGrid;
 class Toolpath3D_Base;
+class Twister;
 
 // The strategy codes 0 to 15 of a 3D operation.
 enum StrategyCode : std::int32_t {
@@ -239,6 +240,13 @@ public:
     std::int64_t GetNumberOfFacets() const;
     void ClearAngleMatrices();
     std::vector<TransformationMatrix*>& GetAngleMatrices() { return angleMatrices; }
+    // Builds the cutter grid, with the edge distances of the vertical-plane
+    // treatment when it is asked for and the cutter is conic; 0 done, 2 out
+    // of memory.
+    int ApplyVerticalPlaneCheck();
+    // The polar layout's placement of a crosswise grid; (0, 0) unless the
+    // polar strategy is switched to crosswise.
+    void GetPolarGridShift(double* x, double* y);
     bool IsSimulating() const { return simulating; }
     void SetSimulating(bool value) { simulating = value; }
     bool HasSimulation() const;
@@ -250,6 +258,7 @@ public:
     OperationZGrid* GetSliceZGrid() const { return sliceZGrid; }
     InterZGrid* GetSliceInterZGrid() const { return sliceInterGrid; }
     CutterZGrid* GetCutterZGrid() const { return cutterGrid; }
+    Twister* GetTwister() const { return twister; }
     OperationZGrid* GetWorkZGrid(int index) const { return workGrids[index]; }
     OperationZGrid* GetComparisonZGrid() const { return comparisonGrid; }
     SimulationZGrid* GetSimulationZGrid() const { return simulationGrid; }
@@ -293,6 +302,7 @@ protected:
     OperationZGrid* sliceZGrid = nullptr;
     InterZGrid* sliceInterGrid = nullptr;
     CutterZGrid* cutterGrid = nullptr;
+    Twister* twister = nullptr;
     Toolpath3D_Base* strategy = nullptr;
     OperationZGrid* workGrids[2] = {nullptr, nullptr};
     std::vector<TransformationMatrix*> angleMatrices;

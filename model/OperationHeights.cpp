@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "calc/CutterZGrid.h"
+#include "calc/Twister.h"
 #include "geometry/Geometry.h"
 #include "model/Cutter.h"
 #include "model/KxProject.h"
@@ -312,6 +313,25 @@ void Operation::ClearAngleMatrices()
     for (TransformationMatrix* m : angleMatrices)
         delete m;
     angleMatrices.clear();
+}
+
+int Operation::ApplyVerticalPlaneCheck()
+{
+    const bool check = (checkForVerticalPlanes || roughingVerticalPlaneCheck) && cutter && cutter->IsConic();
+    return cutterGrid->Calculate(check);
+}
+
+void Operation::GetPolarGridShift(double* x, double* y)
+{
+    *x = 0.0;
+    *y = 0.0;
+    if (!strategySwitched)
+        return;
+    int mx, my, px, py, cc, cr;
+    GetAmbientCells(&mx, &my, &px, &py, false);
+    GetCutterGridSize(&cc, &cr);
+    *x = GetGridDistanceX() * (mx - (cc + 1) / 2 - 0.5) - twister->GetOriginX();
+    *y = GetGridDistanceY() * (my - (cr + 1) / 2 - 0.5) - twister->GetOriginY();
 }
 
 } // namespace kx

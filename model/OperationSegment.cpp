@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "calc/Twister.h"
 #include "common/NumberText.h"
 #include "model/Cutter.h"
 #include "model/MillingMachine.h"
@@ -291,6 +292,16 @@ void Operation::GetAmbientCells(int* minusX, int* minusY, int* plusX, int* plusY
 
 void Operation::GetZGridSize(int* columns, int* rows, bool plain)
 {
+    if (IsRotaryStrategy()) {
+        // Distance steps along X (with the cutter's cells), one ray per row.
+        int cc, cr;
+        GetCutterGridSize(&cc, &cr);
+        *columns = twister->GetMaxLastCell() + cc - twister->GetMinFirstCell();
+        *rows = twister->GetRayCount();
+        zGridColumns = *columns;
+        zGridRows = *rows;
+        return;
+    }
     int c, r, mx, my, px, py;
     GetZGridDimensions(&c, &r, plain);
     GetAmbientCells(&mx, &my, &px, &py, plain);
@@ -303,6 +314,11 @@ void Operation::GetZGridSize(int* columns, int* rows, bool plain)
 
 void Operation::GetToolCentreGridSize(int* columns, int* rows)
 {
+    if (IsRotaryStrategy()) {
+        *columns = twister->GetMaxLastCell() - twister->GetMinFirstCell() + 1;
+        *rows = twister->GetRayCount();
+        return;
+    }
     int c, r, mx, my, px, py, cc, cr;
     GetZGridDimensions(&c, &r, false);
     GetAmbientCells(&mx, &my, &px, &py, false);
@@ -334,6 +350,11 @@ void TurnBox(SegmentBox& box, double angle, bool mirror, double mirrorAxis)
 
 void Operation::GetZGridOrigin(double* x, double* y, bool noTilt, bool noAngle)
 {
+    if (IsRotaryStrategy()) {
+        *x = -twister->GetOriginX();
+        *y = -twister->GetOriginY();
+        return;
+    }
     SegmentBox box;
     GetSegmentBox(box);
     if (UsesStrategyAngle() && !noAngle) {
@@ -357,6 +378,11 @@ void Operation::GetGridOrigin(double* x, double* y, bool noAngle, bool noTilt)
 {
     SegmentBox box;
     GetSegmentBox(box);
+    if (IsRotaryStrategy()) {
+        *x = -(box.minX - twister->GetOriginX());
+        *y = -(box.minY - twister->GetOriginY());
+        return;
+    }
     const bool turned = UsesStrategyAngle() && !noAngle;
     if (turned) {
         const SegmentBox& p = PartSegment();
@@ -406,14 +432,19 @@ void Operation::GetSegmentRelativeToPart(double* x, double* y, double* z, double
 
 void Operation::GetZGridExtent(double* x, double* y, double* z, double* cx, double* cy, double* cz, bool noAngle)
 {
-    (void)cx;
-    (void)cy;
-    (void)cz;
     GetZGridOrigin(x, y, false, noAngle);
     double pcx = 0.0, pcy = 0.0, pcz = 0.0;
     if (part)
         part->GetCentre(&pcx, &pcy, &pcz);
-    if (PartUsesRotationAxis()) {
+    if (IsRotaryStrategy()) {
+        *y = -twister->GetOriginY();
+        *z = 0.0;
+        if (cx != nullptr) {
+            *cx = pcx;
+            *cy = pcy + (PartMilledInverse() ? GetSegmentYCentreOffset() : 0.0);
+            *cz = pcz;
+        }
+    } else if (PartUsesRotationAxis()) {
         *x += pcx;
         *y = pcy;
         *z = pcz;
@@ -432,12 +463,18 @@ void Operation::GetZGridExtent(double* x, double* y, double* z, double* cx, doub
 
 void Operation::GetToolCentreGridExtent(double* x, double* y, double* z, double* cx, double* cy, double* cz)
 {
-    (void)cx;
-    (void)cy;
-    (void)cz;
     double pcx = 0.0, pcy = 0.0, pcz = 0.0;
     if (part)
         part->GetCentre(&pcx, &pcy, &pcz);
+    if (IsRotaryStrategy() && cx != nullptr) {
+        *x = -(twister->GetOriginX() + twister->GetBoxShiftX());
+        *y = -twister->GetOriginY();
+        *z = 0.0;
+        *cx = pcx;
+        *cy = pcy;
+        *cz = pcz;
+        return;
+    }
     if (UsesStrategyAngle()) {
         *x = pcx;
         *y = pcy;

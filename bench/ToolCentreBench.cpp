@@ -1,0 +1,105 @@
+// The tool-centre grid of a relief of 86 x 43 mm at 0.1 mm. The Z-grid is
+// synthesised directly: a mesh of 123 x 62 vertices (14,884 triangles, two
+// per quad) over a smooth relief, each cell holding the mesh's height at its
+// centre, with a border of ambient cells as wide as the cutter's half.
+
+#include "calc/CutterZGrid.h"
+#include "calc/InterZGrid.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr double kCell = 0.1;
+constexpr int kSegmentRows = 861; // 86 mm along X
+constexpr int kSegmentColumns = 431; // 43 mm along Y
+
+double Relief(double x, double y)
+{
+    return 4.0 + 2.0 * std::sin(x / 7.0) * std::cos(y / 5.0) + 1.2 * std::sin(x / 2.3 + y / 3.1)
+        + 0.6 * std::cos(x / 1.1) * std::sin(y / 0.9);
+}
+
+// Height of the triangulated relief at (x, y) inside the segment.
+double MeshHeight(double x, double y)
+{
+    constexpr int kQuadsX = 122;
+    constexpr int kQuadsY = 61;
+    const double qx = 86.0 / kQuadsX;
+    const double qy = 43.0 / kQuadsY;
+    const int i = std::min(kQuadsX - 1, static_cast<int>(x / qx));
+    const int j = std::min(kQuadsY - 1, static_cast<int>(y / qy));
+    const double u = x / qx - i;
+    const double v = y / qy - j;
+    const double z00 = Relief(i * qx, j * qy);
+    const double z10 = Relief((i + 1) * qx, j * qy);
+    const double z01 = Relief(i * qx, (j + 1) * qy);
+    const double z11 = Relief((i + 1) * qx, (j + 1) * qy);
+    return u >= v ? z00 + u * (z10 - z00) + v * (z11 - z10) : z00 + v * (z01 - z00) + u * (z11 - z01);
+}
+
+struct Work {
+    kx::DoubleArray2D geometry;
+    kx::CutterZGrid cutter{nullptr};
+    std::vector<double> rowFloor;
+    kx::ToolCentreSweep sweep;
+    int offset = 0;
+
+    explicit Work(bool ball)
+    {
+        kx::CutterShape shape;
+        shape.type = ball ? 3 : 4;
+        shape.diameter = ball ? 3.0 : 6.0;
+        shape.tipDiameter = ball ? 0.0 : 4.0;
+        const int cells = ball ? 31 : 61;
+        cutter.BuildShape(cells, cells, kCell, kCell, shape, false);
+        offset = (cells + 1) / 2;
+        const int rows = kSegmentRows + 2 * offset;
+        const int columns = kSegmentColumns + 2 * offset;
+        const double ambient = 0.0;
+        geometry.Create(rows, columns, ambient);
+        for (int r = offset; r < rows - offset; ++r)
+            for (int c = offset; c < columns - offset; ++c)
+                geometry.Set(r, c, MeshHeight((r - offset) * kCell, (c - offset) * kCell));
+        rowFloor.assign(static_cast<std::size_t>(rows), ambient);
+        sweep.geometry = &geometry;
+        sweep.cutter = &cutter;
+        sweep.rowFloor = rowFloor.data();
+        sweep.offsetX = offset;
+        sweep.offsetY = offset;
+        sweep.columnStart = offset;
+        sweep.columnEnd = columns - offset - 1;
+    }
+};
+
+void BM_ToolCentreGrid(benchmark::State& state)
+{
+    Work work(state.range(0) == 0);
+    work.sweep.threads = static_cast<int>(state.range(1));
+    kx::InterZGrid grid(nullptr, false);
+    for (auto _ : state) {
+        grid.Create(kSegmentRows, kSegmentColumns, std::numeric_limits<double>::lowest());
+        double lowest = std::numeric_limits<double>::max();
+        double highest = std::numeric_limits<double>::lowest();
+        grid.Sweep(work.sweep, nullptr, 0, 100, lowest, highest);
+        benchmark::DoNotOptimize(highest);
+    }
+    state.counters["geometry_cells"] =
+        static_cast<double>(work.geometry.GetRowCount()) * work.geometry.GetColumnCount();
+    state.counters["cutter_cells"] = static_cast<double>(work.cutter.GetRowCount()) * work.cutter.GetColumnCount();
+}
+
+} // namespace
+
+// Arguments: cutter (0 ball 3 mm, 1 bull-nose 6 mm), threads.
+BENCHMARK(BM_ToolCentreGrid)
+    ->Args({0, 1})
+    ->Args({0, 8})
+    ->Args({1, 1})
+    ->Args({1, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

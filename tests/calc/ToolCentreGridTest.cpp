@@ -1,0 +1,402 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "calc/CutterZGrid.h"
+#include "calc/InterZGrid.h"
+#include "calc/Twister.h"
+
+namespace kx {
+namespace {
+
+constexpr double kLowest = std::numeric_limits<double>::lowest();
+
+// A tool-centre grid for the geometry with the cutter's axis over every
+// geometry column that leaves the cutter's half width inside.
+struct SweepCase {
+    DoubleArray2D geometry;
+    CutterZGrid cutter{nullptr};
+    std::vector<double> rowFloor;
+    ToolCentreSweep sweep;
+
+    void Prepare(int ox, int oy, int columnStart, int columnEnd, int threads)
+    {
+        sweep.geometry = &geometry;
+        sweep.cutter = &cutter;
+        sweep.rowFloor = rowFloor.data();
+        sweep.offsetX = ox;
+        sweep.offsetY = oy;
+        sweep.columnStart = columnStart;
+        sweep.columnEnd = columnEnd;
+        sweep.threads = threads;
+    }
+
+    int GridRows() const { return geometry.GetRowCount() - 2 * sweep.offsetX; }
+    int GridColumns() const { return geometry.GetColumnCount() - 2 * sweep.offsetY; }
+
+    void Run(InterZGrid& out, double& lowest, double& highest)
+    {
+        ASSERT_TRUE(out.Create(GridRows(), GridColumns(), kLowest, true));
+        lowest = std::numeric_limits<double>::max();
+        highest = kLowest;
+        ASSERT_EQ(out.Sweep(sweep, nullptr, 0, 100, lowest, highest), 0);
+    }
+};
+
+// The max-plus offset written out: every cutter cell over every geometry cell.
+void BruteForce(const SweepCase& s, DoubleArray2D& out)
+{
+    const DoubleArray2D& g = s.geometry;
+    const CutterZGrid& c = s.cutter;
+    const int h = c.GetRowCount() / 2;
+    const int k = c.GetColumnCount() / 2;
+    ASSERT_TRUE(out.Create(s.GridRows(), s.GridColumns(), kLowest, true));
+    for (int R = 0; R < out.GetRowCount(); ++R) {
+        for (int J = 0; J < out.GetColumnCount(); ++J) {
+            const int j = J + s.sweep.offsetY;
+            if (j < s.sweep.columnStart || j > s.sweep.columnEnd)
+                continue;
+            double best = kLowest;
+            for (int a = 0; a < c.GetRowCount(); ++a) {
+                const int i = R + s.sweep.offsetX + a - h;
+                if (i < 0 || i >= g.GetRowCount())
+                    continue;
+                for (int b = 0; b < c.GetColumnCount(); ++b) {
+                    const int col = j + b - k;
+                    if (col < 0 || col >= g.GetColumnCount())
+                        continue;
+                    const double sum = c.Get(a, b) + g.Get(i, col);
+                    if (sum > best)
+                        best = sum;
+                }
+            }
+            out.Set(R, J, best);
+        }
+    }
+}
+
+void ExpectBitIdentical(const DoubleArray2D& a, const DoubleArray2D& b, const char* what)
+{
+    ASSERT_EQ(a.GetRowCount(), b.GetRowCount());
+    ASSERT_EQ(a.GetColumnCount(), b.GetColumnCount());
+    for (int r = 0; r < a.GetRowCount(); ++r)
+        for (int c = 0; c < a.GetColumnCount(); ++c)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(a.Get(r, c)), std::bit_cast<std::uint64_t>(b.Get(r, c)))
+                << what << " differs at " << r << "," << c << ": " << a.Get(r, c) << " vs " << b.Get(r, c);
+}
+
+CutterShape RandomShape(std::mt19937& rng, int type)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    CutterShape s;
+    s.type = type;
+    s.diameter = 1.0 + 5.0 * unit(rng);
+    s.tipDiameter = s.diameter * 0.6 * unit(rng);
+    s.angle = 10.0 + 70.0 * unit(rng);
+    s.skin = unit(rng) < 0.3 ? 0.0 : (unit(rng) - 0.4) * 0.8;
+    s.multipleDiameter = unit(rng) < 0.25;
+    s.shaftDiameter = s.diameter * (1.0 + unit(rng));
+    s.fluteLength = 2.0 + 10.0 * unit(rng);
+    s.slopeAngle = 20.0 + 60.0 * unit(rng);
+    s.colletCounts = unit(rng) < 0.25;
+    s.colletDiameter = s.diameter * (1.2 + unit(rng));
+    s.freeLength = 5.0 + 20.0 * unit(rng);
+    return s;
+}
+
+// Geometry of several kinds: rough noise, terraces at the floor level with
+// exact ties, a smooth relief, and cells without material.
+void FillGeometry(std::mt19937& rng, int kind, double floor, DoubleArray2D& g)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int r = 0; r < g.GetRowCount(); ++r) {
+        for (int c = 0; c < g.GetColumnCount(); ++c) {
+            double z = 0.0;
+            switch (kind) {
+            case 0:
+                z = 10.0 * unit(rng) - 3.0;
+                break;
+            case 1:
+                z = unit(rng) < 0.5 ? floor : std::floor(4.0 * unit(rng)) * 0.5 + floor;
+                break;
+            case 2:
+                z = 3.0 * std::sin(r * 0.21) * std::cos(c * 0.17) + 0.01 * unit(rng);
+                break;
+            default:
+                z = unit(rng) < 0.1 ? kLowest : (unit(rng) < 0.4 ? floor : 5.0 * unit(rng));
+                break;
+            }
+            g.Set(r, c, z);
+        }
+    }
+}
+
+TEST(ToolCentreGrid, EqualsTheBruteForceMaxPlusBitForBit)
+{
+    std::mt19937 rng(20240611);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int n = 0; n < 72; ++n) {
+        SCOPED_TRACE("case " + std::to_string(n));
+        SweepCase s;
+        const int type = n % 6;
+        const CutterShape shape = RandomShape(rng, type);
+        const double cellX = 0.15 + 0.3 * unit(rng);
+        const double cellY = n % 4 == 0 ? cellX : 0.15 + 0.3 * unit(rng);
+        const double width = std::max(shape.diameter, shape.colletCounts ? shape.colletDiameter : 0.0);
+        const int cr = 2 * static_cast<int>(width / cellX / 2) + 1;
+        const int cc = 2 * static_cast<int>(width / cellY / 2) + 1;
+        ASSERT_EQ(s.cutter.BuildShape(cr, cc, cellX, cellY, shape, n % 3 == 0 && (type == 1 || type == 2 || type == 5)),
+                  0);
+        const int rows = 20 + static_cast<int>(40 * unit(rng));
+        const int columns = 20 + static_cast<int>(40 * unit(rng));
+        ASSERT_TRUE(s.geometry.Create(rows, columns));
+        const double floor = -1.0;
+        FillGeometry(rng, (n / 6) % 4, floor, s.geometry);
+        s.rowFloor.assign(static_cast<std::size_t>(rows), floor);
+        const int ox = (cr + 1) / 2 - static_cast<int>(3 * unit(rng));
+        const int oy = (cc + 1) / 2 - static_cast<int>(3 * unit(rng));
+        s.Prepare(std::max(0, ox), std::max(0, oy), std::max(0, oy), columns - 1 - std::max(0, oy), 1);
+        if (s.GridRows() <= 0 || s.GridColumns() <= 0)
+            continue;
+        InterZGrid out(nullptr, false);
+        double lowest = 0;
+        double highest = 0;
+        s.Run(out, lowest, highest);
+        DoubleArray2D want;
+        BruteForce(s, want);
+        ExpectBitIdentical(out, want, "tool-centre grid");
+        EXPECT_GE(highest, want.GetMinimum());
+    }
+}
+
+TEST(ToolCentreGrid, ParallelColumnsEqualTheSerialSweep)
+{
+    std::mt19937 rng(77);
+    for (int type = 0; type < 6; ++type) {
+        SweepCase s;
+        ASSERT_EQ(s.cutter.BuildShape(21, 21, 0.2, 0.2, RandomShape(rng, type), false), 0);
+        ASSERT_TRUE(s.geometry.Create(120, 150));
+        FillGeometry(rng, type % 4, 0.0, s.geometry);
+        s.rowFloor.assign(120, 0.0);
+        s.Prepare(11, 11, 11, 150 - 12, 1);
+        InterZGrid serial(nullptr, false);
+        double lowSerial = 0;
+        double highSerial = 0;
+        s.Run(serial, lowSerial, highSerial);
+        s.sweep.threads = 8;
+        InterZGrid parallel(nullptr, false);
+        double lowParallel = 0;
+        double highParallel = 0;
+        s.Run(parallel, lowParallel, highParallel);
+        ExpectBitIdentical(parallel, serial, "parallel sweep");
+        EXPECT_EQ(lowParallel, lowSerial);
+        EXPECT_EQ(highParallel, highSerial);
+    }
+}
+
+TEST(ToolCentreGrid, FlatGeometryGivesTheHeightPlusTheSkin)
+{
+    for (int type = 0; type < 6; ++type) {
+        SweepCase s;
+        CutterShape shape;
+        shape.type = type;
+        shape.tipDiameter = 2.0;
+        shape.angle = 30.0;
+        shape.skin = 0.35;
+        ASSERT_EQ(s.cutter.BuildShape(31, 31, 0.2, 0.2, shape, false), 0);
+        ASSERT_TRUE(s.geometry.Create(60, 70, 4.25));
+        s.rowFloor.assign(60, 4.25);
+        s.Prepare(16, 16, 16, 70 - 17, 1);
+        InterZGrid out(nullptr, false);
+        double lowest = 0;
+        double highest = 0;
+        s.Run(out, lowest, highest);
+        for (int r = 0; r < out.GetRowCount(); ++r)
+            for (int c = 0; c < out.GetColumnCount(); ++c)
+                ASSERT_EQ(out.Get(r, c), 4.25 + 0.35) << type << " at " << r << "," << c;
+    }
+}
+
+// A ball of radius r over a sphere of radius R, the Z-grid holding the
+// sphere's highest point over each cell: the tip never sits lower than the
+// true contact height by more than one cell's sampling error, and never
+// higher than the surface's slope over one cell.
+TEST(ToolCentreGrid, BallOverSphereStaysWithinOneCellOfTheTrueContact)
+{
+    const double R = 10.0;
+    const double r = 1.5;
+    const double cell = 0.1;
+    const int n = 301; // geometry cells per side, the sphere centred
+    const double centre = (n - 1) / 2 * cell;
+    SweepCase s;
+    CutterShape ball;
+    ball.type = 3;
+    ball.diameter = 2 * r;
+    const int cc = 31;
+    ASSERT_EQ(s.cutter.BuildShape(cc, cc, cell, cell, ball, false), 0);
+    ASSERT_TRUE(s.geometry.Create(n, n));
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            // Nearest point of the closed cell to the sphere's axis.
+            const double x = std::clamp(centre, (i - 0.5) * cell, (i + 0.5) * cell) - centre;
+            const double y = std::clamp(centre, (j - 0.5) * cell, (j + 0.5) * cell) - centre;
+            const double d2 = x * x + y * y;
+            s.geometry.Set(i, j, d2 < R * R ? std::sqrt(R * R - d2) : 0.0);
+        }
+    }
+    s.rowFloor.assign(n, 0.0);
+    const int o = (cc + 1) / 2;
+    s.Prepare(o, o, o, n - 1 - o, 8);
+    InterZGrid out(nullptr, false);
+    double lowest = 0;
+    double highest = 0;
+    s.Run(out, lowest, highest);
+    int checked = 0;
+    for (int R0 = 0; R0 < out.GetRowCount(); ++R0) {
+        for (int J = 0; J < out.GetColumnCount(); ++J) {
+            const double x = (R0 + o) * cell - centre;
+            const double y = (J + o) * cell - centre;
+            const double d = std::hypot(x, y);
+            const double theta = std::asin(std::min(1.0, d / (R + r)));
+            if (theta > 60.0 * 3.141592653589793 / 180.0)
+                continue;
+            const double exact = std::sqrt((R + r) * (R + r) - d * d) - r;
+            // Sampling error: the offset nearest to the contact lies within
+            // half a cell diagonal; the sum falls off there with the combined
+            // curvature of ball and sphere at the contact angle.
+            const double c3 = std::pow(std::cos(theta), 3);
+            const double halfDiagonal = cell * std::sqrt(0.5);
+            const double chord = 0.5 * (1 / (r * c3) + 1 / (R * c3)) * halfDiagonal * halfDiagonal;
+            const double slope = std::tan(theta);
+            const double got = out.Get(R0, J);
+            ASSERT_GE(got, exact - chord) << "at d = " << d;
+            ASSERT_LE(got, exact + slope * cell) << "at d = " << d;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 20000);
+}
+
+TEST(ToolCentreGrid, NarrowColumnsKeepTheirUncoveredCellsLowest)
+{
+    SweepCase s;
+    CutterShape ball;
+    ball.type = 3;
+    ball.diameter = 1.0;
+    ASSERT_EQ(s.cutter.BuildShape(5, 5, 0.25, 0.25, ball, false), 0);
+    ASSERT_TRUE(s.geometry.Create(20, 20, 1.0));
+    s.rowFloor.assign(20, 0.0);
+    // Only geometry columns 5 .. 9 are swept.
+    s.Prepare(3, 3, 5, 9, 1);
+    InterZGrid out(nullptr, false);
+    double lowest = 0;
+    double highest = 0;
+    s.Run(out, lowest, highest);
+    for (int r = 0; r < out.GetRowCount(); ++r) {
+        for (int c = 0; c < out.GetColumnCount(); ++c) {
+            const bool swept = c + 3 >= 5 && c + 3 <= 9;
+            EXPECT_EQ(out.Get(r, c) != kLowest, swept) << r << "," << c;
+        }
+    }
+}
+
+// Border record: widths (-X, -Y, +X, +Y), clear flags and modes.
+struct BorderCase {
+    const char* name;
+    bool ascending;
+    double widthMinusX;
+    bool clearMinusX;
+    int modeMinusX;
+    double top;
+    double wantRow0;
+};
+
+class BorderHeights : public ::testing::TestWithParam<BorderCase> {};
+
+TEST_P(BorderHeights, EdgeCellsFollowTheSlopeAndAreNeverLowered)
+{
+    const BorderCase c = GetParam();
+    InterZGrid grid(nullptr, false);
+    ASSERT_TRUE(grid.Create(6, 5));
+    for (int r = 0; r < 6; ++r)
+        for (int col = 0; col < 5; ++col)
+            grid.Set(r, col, c.ascending ? r : 10.0 - r);
+    DoubleArray2D before;
+    ASSERT_TRUE(before.Create(6, 5));
+    before.CopyFrom(grid);
+    ToolCentreBorder border;
+    border.width[0] = c.widthMinusX;
+    border.sideClear[0] = c.clearMinusX;
+    border.sideMode[0] = c.modeMinusX;
+    BorderTop top;
+    top.top = c.top;
+    grid.ApplyRectangularBorder(border, 1.0, 1.0, top);
+    for (int col = 0; col < 5; ++col)
+        EXPECT_DOUBLE_EQ(grid.Get(0, col), c.wantRow0) << col;
+    for (int r = 1; r < 6; ++r)
+        for (int col = 0; col < 5; ++col)
+            EXPECT_EQ(grid.Get(r, col), before.Get(r, col)) << "only the -X edge has a border";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BorderHeights,
+    ::testing::Values(BorderCase{"NoBorder", true, 0.0, true, 1, 100.0, 0.0},
+                      BorderCase{"Interpolated", true, 0.25, false, 1, 100.0, 0.25},
+                      BorderCase{"InterpolatedUnderTop", true, 0.25, false, 1, 0.1, 0.1},
+                      BorderCase{"ClearSideTakesTheNeighbour", true, 0.25, true, 1, 100.0, 1.0},
+                      BorderCase{"FullWidthKeepsTheCell", true, 0.25, false, 2, 100.0, 0.0},
+                      BorderCase{"FallingEdgeNeverLowered", false, 0.25, false, 1, 100.0, 10.0},
+                      BorderCase{"FallingClearEdgeNeverLowered", false, 0.25, true, 1, 100.0, 10.0}),
+    [](const ::testing::TestParamInfo<BorderCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace kx
+
+namespace kx {
+namespace {
+
+// Rays that end between two cells: the end cell of a grid falling outward
+// rises by the slope over the part of a cell that the area leaves out.
+TEST(PolarBorder, RayEndsBetweenCellsRiseByTheSlopeOverTheRemainder)
+{
+    Twister layout;
+    BoundingBox area;
+    area.SetMinMax(0, 0, 0, 10.3, 10.3, 1);
+    ASSERT_TRUE(layout.Build(0.5, 0.5, 0.0, area, area, Point2D{5.0, 5.0}, true, true, true, false, false, false));
+    ASSERT_TRUE(layout.IsOffGrid());
+    const int rows = layout.GetMaxLastCell() - layout.GetMinFirstCell() + 1;
+    const int rays = layout.GetRayCount();
+    InterZGrid grid(nullptr, false);
+    ASSERT_TRUE(grid.Create(rows, rays));
+    for (int r = 0; r < rows; ++r)
+        for (int j = 0; j < rays; ++j)
+            grid.Set(r, j, -0.1 * r);
+    DoubleArray2D zGrid;
+    ASSERT_TRUE(zGrid.Create(rows, rays, 0.0));
+    BorderTop top;
+    top.top = 100.0;
+    grid.ApplyPolarBorder(layout, zGrid, 0.0, 0.5, top);
+    int raised = 0;
+    for (int j = 0; j < rays; ++j) {
+        const int last = layout.GetLastCell(j) - layout.GetMinFirstCell();
+        for (int r = 0; r < rows; ++r) {
+            double want = -0.1 * r;
+            const double e = layout.GetEndRemainder(j);
+            if (r == last && e != 0.0 && r >= 2) {
+                want += 0.1 * (-e / 0.5);
+                ++raised;
+            }
+            EXPECT_NEAR(grid.Get(r, j), want, 1e-12) << r << "," << j;
+        }
+    }
+    EXPECT_GT(raised, rays / 2);
+}
+
+} // namespace
+} // namespace kx
