@@ -35,19 +35,8 @@ inline void TwoProduct(double a, double b, double& x, double& y)
 // quick floating-point answer is taken when it is certain; near zero the
 // determinant is summed exactly, so a point on an edge is decided the same way
 // whatever rounding the plain formula would suffer.
-int SignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2D& v2)
+[[gnu::noinline]] int ExactSignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2D& v2)
 {
-    const double left = (v1.y - v2.y) * (v0.x - v2.x);
-    const double right = (v1.x - v2.x) * (v0.y - v2.y);
-    const double det = left - right;
-    // Bound of the rounding error of the three subtractions, two products
-    // and the final difference.
-    constexpr double kEpsilon = 1.1102230246251565e-16; // 2^-53
-    const double bound = (3.0 + 16.0 * kEpsilon) * kEpsilon * (std::fabs(left) + std::fabs(right));
-    if (det > bound)
-        return 1;
-    if (-det > bound)
-        return -1;
 
     double a[2], b[2], c[2], d[2];
     TwoSum(v1.y, -v2.y, a[0], a[1]);
@@ -89,7 +78,23 @@ int SignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2D& v2)
     return 0;
 }
 
-bool BoxesOverlap(const Point2D& a, const Point2D& b, const Point2D& c, const Point2D& d)
+inline int SignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2D& v2)
+{
+    const double left = (v1.y - v2.y) * (v0.x - v2.x);
+    const double right = (v1.x - v2.x) * (v0.y - v2.y);
+    const double det = left - right;
+    // Bound of the rounding error of the three subtractions, two products
+    // and the final difference.
+    constexpr double kEpsilon = 1.1102230246251565e-16; // 2^-53
+    const double bound = (3.0 + 16.0 * kEpsilon) * kEpsilon * (std::fabs(left) + std::fabs(right));
+    if (det > bound)
+        return 1;
+    if (-det > bound)
+        return -1;
+    return ExactSignedAreaSign(v0, v1, v2);
+}
+
+inline bool BoxesOverlap(const Point2D& a, const Point2D& b, const Point2D& c, const Point2D& d)
 {
     return std::max(a.x, b.x) >= std::min(c.x, d.x) && std::max(c.x, d.x) >= std::min(a.x, b.x) &&
            std::max(a.y, b.y) >= std::min(c.y, d.y) && std::max(c.y, d.y) >= std::min(a.y, b.y);
@@ -637,7 +642,10 @@ bool TouchesBridge(const Point2D& p, const Point2D& s, const Point2D& a, const P
     return std::min(std::max(ta, tb), length) > std::max(std::min(ta, tb), 0.0);
 }
 
-bool BridgeIsClear(const Point2D& p, const Point2D& s, const Loop& work, const std::vector<Loop>& holes)
+// The hole being bridged is tested first: a bridge that runs into its own
+// hole is the usual reason to refuse one.
+bool BridgeIsClear(const Point2D& p, const Point2D& s, const Loop& hole, const Loop& work,
+                   const std::vector<Loop>& holes)
 {
     const auto loopTouches = [&](const Loop& loop) {
         const Point2D* a = &loop.back();
@@ -648,10 +656,10 @@ bool BridgeIsClear(const Point2D& p, const Point2D& s, const Loop& work, const s
         }
         return false;
     };
-    if (loopTouches(work))
+    if (loopTouches(hole) || loopTouches(work))
         return false;
     for (const Loop& h : holes)
-        if (loopTouches(h))
+        if (&h != &hole && loopTouches(h))
             return false;
     return true;
 }
@@ -702,19 +710,28 @@ bool InsertBridge(Loop& work, int sense, const Point2D& p, const Loop& hole, std
 // Bridges a hole into the working loop: for the points of the loop from the
 // last to the first, s is the hole's point nearest to it and p the loop's
 // point nearest to s; the first bridge p-s that touches no edge but at its
-// ends is taken.
+// ends is taken. Only the first point s is tried: each try looks at every
+// point of the loop, and the ray below finds a bridge in one such look.
 bool BridgeHole(Loop& work, int sense, const Loop& hole, const std::vector<Loop>& holes)
 {
+    constexpr int kTries = 1;
     const std::size_t m = hole.size();
     std::vector<bool> tried(m, false);  // p follows from s, so each s is tried once
-    for (std::size_t k = work.size(); k-- > 0;) {
+    int tries = 0;
+    for (std::size_t k = work.size(); k-- > 0 && tries < kTries;) {
         const std::size_t si = NearestIndex(hole, work[k]);
         if (tried[si])
             continue;
         tried[si] = true;
+        ++tries;
         const Point2D s = hole[si];
         const Point2D p = work[NearestIndex(work, s)];
-        if (BridgeIsClear(p, s, work, holes) && InsertBridge(work, sense, p, hole, si))
+        // A bridge into the hole itself is refused at once.
+        const Point2D& before = hole[(si + m - 1) % m];
+        const Point2D& after = hole[(si + 1) % m];
+        if (PointsIntoCorner(before, s, after, p, SenseOf(hole)))
+            continue;
+        if (BridgeIsClear(p, s, hole, work, holes) && InsertBridge(work, sense, p, hole, si))
             return true;
     }
     return false;
@@ -724,8 +741,9 @@ bool BridgeHole(Loop& work, int sense, const Loop& hole, const std::vector<Loop>
 // leftmost point s a ray runs in -x to the nearest edge of the loop; the end
 // m of that edge on the left is seen from s unless loop points lie in the
 // triangle of s, the hit and m, and then the one of those seen under the
-// least angle to the ray (the nearest of equal ones) is. Every hole to the
-// left of s must already be bridged, so that the ray meets the loop first.
+// least angle to the ray (the nearest of equal ones) is. A hole not bridged
+// yet may stand in the way: the bridge is then refused, to be tried again
+// once the holes to the left of s have been bridged.
 bool BridgeHoleByRay(Loop& work, int sense, const Loop& hole, const std::vector<Loop>& holes)
 {
     std::size_t si = 0;
@@ -751,18 +769,20 @@ bool BridgeHoleByRay(Loop& work, int sense, const Loop& hole, const std::vector<
         return false;
     const Point2D& a = work[edge];
     const Point2D& b = work[edge + 1 == n ? 0 : edge + 1];
-    Point2D m = a.y == s.y ? a : (a.x < b.x ? a : b);
+    const Point2D end = a.y == s.y ? a : (a.x < b.x ? a : b);
     const Point2D hit(hitX, s.y);
-    // Points in the triangle s, hit, m (on its boundary too) may hide m.
-    const int turn = SignedAreaSign(s, hit, m);
+    Point2D m = end;
+    // Points in the triangle s, hit, end (on its boundary too) may hide it.
+    const int turn = SignedAreaSign(s, hit, end);
     if (turn != 0) {
         double bestDx = 0.0, bestDy = 0.0;
         bool found = false;
+        const double x0 = std::min(hit.x, end.x), y0 = std::min(s.y, end.y), y1 = std::max(s.y, end.y);
         for (const Point2D& v : work) {
-            if (SamePlace(v, m))
+            if (v.x < x0 || v.x > s.x || v.y < y0 || v.y > y1 || SamePlace(v, end))
                 continue;
-            if (SignedAreaSign(s, hit, v) * turn < 0 || SignedAreaSign(hit, m, v) * turn < 0 ||
-                SignedAreaSign(m, s, v) * turn < 0)
+            if (SignedAreaSign(s, hit, v) * turn < 0 || SignedAreaSign(hit, end, v) * turn < 0 ||
+                SignedAreaSign(end, s, v) * turn < 0)
                 continue;
             const double dx = s.x - v.x;
             const double dy = std::fabs(v.y - s.y);
@@ -775,7 +795,7 @@ bool BridgeHoleByRay(Loop& work, int sense, const Loop& hole, const std::vector<
             }
         }
     }
-    return BridgeIsClear(m, s, work, holes) && InsertBridge(work, sense, m, hole, si);
+    return BridgeIsClear(m, s, hole, work, holes) && InsertBridge(work, sense, m, hole, si);
 }
 
 // The edges of a loop sorted into a uniform grid, each into every cell it
@@ -868,8 +888,7 @@ private:
 };
 
 // The first crossing in edge order: the least i, then the least later j,
-// whose edges (i, i+1) and (j, j+1) cross away from their ends; the closing
-// edge is not tested against edge 0, which it meets at point 0.
+// whose edges (i, i+1) and (j, j+1) cross away from their ends.
 bool FindFirstCrossing(const Loop& w, std::size_t& iOut, std::size_t& jOut, Point2D& crossing)
 {
     const std::size_t n = w.size();
@@ -881,7 +900,8 @@ bool FindFirstCrossing(const Loop& w, std::size_t& iOut, std::size_t& jOut, Poin
         const Point2D& b = w[i + 1 == n ? 0 : i + 1];
         std::size_t best = n;
         grid.ForEachNear(i, [&](std::size_t j) {
-            if (j <= i || j >= best || (i == 0 && j == n - 1))
+            // Neighbouring edges meet at their common point only.
+            if (j <= i + 1 || j >= best || (i == 0 && j == n - 1))
                 return;
             const Point2D& c = w[j];
             const Point2D& d = w[j + 1 == n ? 0 : j + 1];
@@ -900,9 +920,9 @@ bool FindFirstCrossing(const Loop& w, std::size_t& iOut, std::size_t& jOut, Poin
     return false;
 }
 
-// Ear clipping of one loop. Points sit in a ring (prev, next) and in a ring
-// sorted by their z-order code (prevZ, nextZ), through which the points in a
-// candidate ear's box are found.
+// Ear clipping of one loop. Points sit in a ring (prev, next) and, for
+// finding the points near a candidate ear, in the cells of a uniform grid
+// over the loop's box (clipped points stay there, marked).
 class EarClipper {
 public:
     explicit EarClipper(const Loop& w) : n_(static_cast<int>(w.size())), remaining_(n_)
@@ -915,28 +935,32 @@ public:
             x1 = std::max(x1, p.x);
             y1 = std::max(y1, p.y);
         }
-        minX_ = x0;
-        minY_ = y0;
-        const double size = std::max(x1 - x0, y1 - y0);
-        scale_ = size > 0.0 && std::isfinite(size) ? 32767.0 / size : 0.0;
-        std::vector<int> order(w.size());
+        ox_ = x0;
+        oy_ = y0;
+        // About two points a cell.
+        const double width = x1 - x0, height = y1 - y0;
+        const double cells = std::max(1.0, n_ / 2.0);
+        cell_ = std::sqrt(width * height / cells);
+        if (!(cell_ > 0.0) || !std::isfinite(cell_))
+            cell_ = std::max({width, height, 1.0});
+        cols_ = static_cast<int>(std::min(width / cell_, cells)) + 1;
+        rows_ = static_cast<int>(std::min(height / cell_, cells)) + 1;
+        start_.assign(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_) + 1, 0);
         for (int i = 0; i < n_; ++i) {
             Node& v = nodes_[static_cast<std::size_t>(i)];
             v.p = w[static_cast<std::size_t>(i)];
             v.prev = i == 0 ? n_ - 1 : i - 1;
             v.next = i + 1 == n_ ? 0 : i + 1;
-            v.z = ZOrder(v.p.x, v.p.y);
-            order[static_cast<std::size_t>(i)] = i;
+            ++start_[CellOf(v.p) + 1];
         }
-        std::sort(order.begin(), order.end(), [this](int a, int b) {
-            const std::uint32_t za = nodes_[static_cast<std::size_t>(a)].z;
-            const std::uint32_t zb = nodes_[static_cast<std::size_t>(b)].z;
-            return za != zb ? za < zb : a < b;
-        });
-        for (std::size_t k = 0; k < order.size(); ++k) {
-            Node& v = nodes_[static_cast<std::size_t>(order[k])];
-            v.prevZ = k == 0 ? -1 : order[k - 1];
-            v.nextZ = k + 1 == order.size() ? -1 : order[k + 1];
+        for (std::size_t c = 1; c < start_.size(); ++c)
+            start_[c] += start_[c - 1];
+        items_.resize(static_cast<std::size_t>(n_));
+        removed_.assign(static_cast<std::size_t>(n_), 0);
+        std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+        for (int i = 0; i < n_; ++i) {
+            const Point2D& p = nodes_[static_cast<std::size_t>(i)].p;
+            items_[fill[CellOf(p)]++] = {p.x, p.y, i};
         }
         sense_ = SenseOf(w);
     }
@@ -973,11 +997,24 @@ public:
 private:
     struct Node {
         Point2D p;
-        int prev = -1, next = -1, prevZ = -1, nextZ = -1;
-        std::uint32_t z = 0;
+        int prev = -1, next = -1;
+    };
+    // A point in its cell, with its place, so that the box test needs no
+    // look at the node.
+    struct Item {
+        double x, y;
+        int node;
     };
 
     Node& At(int i) { return nodes_[static_cast<std::size_t>(i)]; }
+
+    int Column(double x) const { return std::clamp(static_cast<int>(std::floor((x - ox_) / cell_)), 0, cols_ - 1); }
+    int Row(double y) const { return std::clamp(static_cast<int>(std::floor((y - oy_) / cell_)), 0, rows_ - 1); }
+    std::size_t CellOf(const Point2D& p) const
+    {
+        return static_cast<std::size_t>(Row(p.y)) * static_cast<std::size_t>(cols_) +
+               static_cast<std::size_t>(Column(p.x));
+    }
 
     bool LoopDoubleAreaIsZero() const
     {
@@ -988,31 +1025,12 @@ private:
         return LoopDoubleArea(w) == 0.0;
     }
 
-    std::uint32_t ZOrder(double x, double y) const
-    {
-        const auto spread = [](std::uint32_t v) {
-            v = (v | (v << 8)) & 0x00FF00FFu;
-            v = (v | (v << 4)) & 0x0F0F0F0Fu;
-            v = (v | (v << 2)) & 0x33333333u;
-            v = (v | (v << 1)) & 0x55555555u;
-            return v;
-        };
-        const auto cell = [this](double v, double origin) {
-            const double c = (v - origin) * scale_;
-            return static_cast<std::uint32_t>(std::clamp(c, 0.0, 32767.0));
-        };
-        return spread(cell(x, minX_)) | (spread(cell(y, minY_)) << 1);
-    }
-
     void Remove(int i)
     {
         Node& v = At(i);
         At(v.prev).next = v.next;
         At(v.next).prev = v.prev;
-        if (v.prevZ >= 0)
-            At(v.prevZ).nextZ = v.nextZ;
-        if (v.nextZ >= 0)
-            At(v.nextZ).prevZ = v.prevZ;
+        removed_[static_cast<std::size_t>(i)] = 1;
         --remaining_;
     }
 
@@ -1074,22 +1092,20 @@ private:
             return false;
         const double x0 = std::min({A.x, E.x, C.x}), x1 = std::max({A.x, E.x, C.x});
         const double y0 = std::min({A.y, E.y, C.y}), y1 = std::max({A.y, E.y, C.y});
-        const std::uint32_t zMin = ZOrder(x0, y0);
-        const std::uint32_t zMax = ZOrder(x1, y1);
-        const auto test = [&](int q) {
-            if (q == a || q == e || q == c)
-                return false;
-            const Point2D& Q = At(q).p;
-            if (Q.x < x0 || Q.x > x1 || Q.y < y0 || Q.y > y1)
-                return false;
-            return Blocks(q, a, e, c);
-        };
-        for (int q = At(e).prevZ; q >= 0 && At(q).z >= zMin; q = At(q).prevZ)
-            if (test(q))
-                return false;
-        for (int q = At(e).nextZ; q >= 0 && At(q).z <= zMax; q = At(q).nextZ)
-            if (test(q))
-                return false;
+        const int c0 = Column(x0), c1 = Column(x1);
+        for (int r = Row(y0), r1 = Row(y1); r <= r1; ++r) {
+            const std::size_t row = static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_);
+            for (std::size_t k = start_[row + static_cast<std::size_t>(c0)];
+                 k < start_[row + static_cast<std::size_t>(c1) + 1]; ++k) {
+                const Item& item = items_[k];
+                const int q = item.node;
+                if (item.x < x0 || item.x > x1 || item.y < y0 || item.y > y1 || removed_[static_cast<std::size_t>(q)] ||
+                    q == a || q == e || q == c)
+                    continue;
+                if (Blocks(q, a, e, c))
+                    return false;
+            }
+        }
         return true;
     }
 
@@ -1097,7 +1113,11 @@ private:
     int n_;
     int remaining_;
     int sense_ = 1;
-    double minX_ = 0.0, minY_ = 0.0, scale_ = 0.0;
+    double ox_ = 0.0, oy_ = 0.0, cell_ = 1.0;
+    int cols_ = 1, rows_ = 1;
+    std::vector<std::size_t> start_;  // first item of each cell; cells of a row are consecutive
+    std::vector<Item> items_;
+    std::vector<unsigned char> removed_;
 };
 
 // A working loop split at its self-crossings, each simple loop cut into
@@ -1173,7 +1193,7 @@ int Polygon2D::MergeHoles(std::vector<Point2D>& work) const
     while (!pending.empty()) {
         std::vector<std::size_t> left;
         for (const std::size_t h : pending)
-            if (!BridgeHole(work, sense, holes[h], holes))
+            if (!BridgeHole(work, sense, holes[h], holes) && !BridgeHoleByRay(work, sense, holes[h], holes))
                 left.push_back(h);
         if (left.size() == pending.size())
             break;

@@ -564,7 +564,7 @@ TEST(Polygon2D, RandomOutlinesWithHolesTriangulateExactly)
         }
         return out;
     };
-    for (int turn = 0; turn < 300; ++turn) {
+    for (int turn = 0; turn < 400; ++turn) {
         Region r;
         r.name = "case " + std::to_string(turn);
         // No gap between corners wider than about 80 degrees: the outline
