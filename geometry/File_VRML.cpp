@@ -7,9 +7,11 @@
 #include "geometry/TransformationMatrix.h"
 #include "geometry/VRMLTransform.h"
 #include "common/ProgressObserver.h"
+#include "platform/MemoryStatus.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -243,6 +245,7 @@ std::int32_t File_VRML01::Read(IProgressObserver* observer, Geometry* mesh,
 {
     ResetStop();
     infoText_.clear();
+    skippedShapes_.clear();
     if (const std::int32_t result = OpenForReading(kGeometryReadTooLarge))
         return result;
     ProgressReporter progress(observer);
@@ -275,27 +278,30 @@ std::int32_t File_VRML01::Read(IProgressObserver* observer, Geometry* mesh,
         progress.Observer().SetMessage(kMessageVrmlGeometry, GetFilePath(), {});
         if (!BuildTree(root, progress)) {
             result = kGeometryReadNoData;
+        } else if (!EnoughMemoryFor(root)) {
+            result = kGeometryReadMalformed;
         } else {
             const VRMLMatrix parent = importTransformation_ ? FromTransformationMatrix(*importTransformation_)
                                                             : VRMLMatrix();
-            // Shared nodes that refer to each other can multiply the facets
-            // beyond any memory; such a file is refused before anything is
-            // added.
-            const std::uint64_t referenced = CountReferencedFacets(root, kMaxReferencedFacets);
-            if (referenced > kMaxReferencedFacets) {
-                SetStop(0, 0, FormatText(LoadStr(kStrVrmlTooManyFacets), {static_cast<long long>(kMaxReferencedFacets)}));
+            try {
+                AddReferencedFacets(root, *mesh, parent);
+                progress.Report(95);
+                AddOwnedFacets(root, *mesh, parent);
+                progress.Report(99);
+            } catch (const std::domain_error& e) {
+                SetStop(0, 0, e.what());
                 result = kGeometryReadMalformed;
-            } else {
-                try {
-                    AddReferencedFacets(root, *mesh, parent);
-                    progress.Report(95);
-                    AddOwnedFacets(root, *mesh, parent);
-                    progress.Report(99);
-                } catch (const std::domain_error& e) {
-                    SetStop(0, 0, e.what());
-                    result = kGeometryReadMalformed;
-                }
             }
+        }
+        if (result == kGeometryReadDone && !skippedShapes_.empty()) {
+            // The read stays a success; the user learns what was left out.
+            std::string list;
+            for (const auto& [code, count] : skippedShapes_) {
+                if (!list.empty())
+                    list += ", ";
+                list += std::to_string(count) + " " + std::string(VRMLKeywordText(code));
+            }
+            SetStop(0, 0, FormatText(LoadStr(kStrVrmlShapesSkipped), {list}));
         }
     }
 
@@ -310,8 +316,7 @@ bool File_VRML01::BuildTree(VRMLTransform& root, ProgressReporter& progress)
 {
     const std::vector<VRMLTransform*> nodes = OwnedNodes(root);
 
-    // A face set or box that a USE shares gets a copy of its own, because
-    // building a face set uses its index list up.
+    // A face set or box that a USE shares gets a copy of its own.
     for (VRMLTransform* node : nodes) {
         for (VRMLGEOMETRY& entry : node->geometries) {
             if (entry.owned)
@@ -340,7 +345,7 @@ bool File_VRML01::BuildTree(VRMLTransform& root, ProgressReporter& progress)
             if (!entry.owned)
                 continue;
             if (entry.geometry->GetKind() == Geometry::kKindIndexedFaceSet) {
-                if (!BuildFaceSet(*static_cast<VRMLFaceSet*>(entry.geometry)))
+                if (!CheckFaceSet(*static_cast<VRMLFaceSet*>(entry.geometry)))
                     return false;
             } else if (entry.geometry->GetKind() == Geometry::kKindBox) {
                 BuildBox(*static_cast<VRMLBox*>(entry.geometry));
@@ -355,46 +360,72 @@ bool File_VRML01::BuildTree(VRMLTransform& root, ProgressReporter& progress)
     return true;
 }
 
-bool File_VRML01::BuildFaceSet(VRMLFaceSet& faceSet)
-{
-    const VRMLCoordinates* coordinates = faceSet.coordinateSet;
-    const std::vector<double>& index = faceSet.indices;
-    const std::int64_t points = coordinates ? coordinates->PointCount() : 0;
-    const auto point = [&](std::size_t i, double& x, double& y, double& z) {
-        const std::size_t k = 3 * static_cast<std::size_t>(index[i]);
-        x = kMillimetresPerMetre * coordinates->coordinates[k];
-        y = kMillimetresPerMetre * coordinates->coordinates[k + 1];
-        z = kMillimetresPerMetre * coordinates->coordinates[k + 2];
-    };
+namespace {
 
+// Calls triangle(first, a, b) for each triangle of the fans the face set's
+// faces make: a face whose first two indices are not -1 becomes, for each
+// further index l, the triangle (index before l, l, first index).
+template <class Triangle>
+void ForEachFanTriangle(const std::vector<double>& index, Triangle&& triangle)
+{
     std::size_t first = 0;
     while (first < index.size()) {
         std::size_t end = first;
         while (end < index.size() && index[end] != -1.0)
             ++end;
-        if (coordinates && end - first >= 2) {
-            // Every index of the face must name a point of the set.
-            for (std::size_t i = first; i < end; ++i) {
-                if (!(index[i] >= 0.0 && index[i] < static_cast<double>(points)))
+        for (std::size_t l = first + 2; l < end; ++l)
+            triangle(first, l - 1, l);
+        first = end + 1;
+    }
+}
+
+} // namespace
+
+bool File_VRML01::CheckFaceSet(VRMLFaceSet& faceSet)
+{
+    const VRMLCoordinates* coordinates = faceSet.coordinateSet;
+    faceSet.triangles = 0;
+    if (!coordinates)
+        return true;
+    const double points = static_cast<double>(coordinates->PointCount());
+    // Every index of a face that makes triangles must name a point of the
+    // set.
+    std::size_t first = 0;
+    const std::vector<double>& index = faceSet.indices;
+    while (first < index.size()) {
+        std::size_t end = first;
+        while (end < index.size() && index[end] != -1.0)
+            ++end;
+        if (end - first >= 2) {
+            for (std::size_t i = first; i < end; ++i)
+                if (!(index[i] >= 0.0 && index[i] < points))
                     return Fail(faceSet.indexLines[i],
                                 FormatText(LoadStr(kStrVrmlIndexRange),
                                            {static_cast<long long>(index[i]), static_cast<long long>(points)}));
-            }
-            double x0, y0, z0, xa, ya, za, xb, yb, zb;
-            point(first, x0, y0, z0);
-            for (std::size_t l = first + 2; l < end; ++l) {
-                point(l - 1, xa, ya, za);
-                point(l, xb, yb, zb);
-                faceSet.AddFacetByCoordinates(xa, ya, za, xb, yb, zb, x0, y0, z0, 0.0, 0.0, 0.0, true);
-            }
+            if (end - first >= 3)
+                faceSet.triangles += static_cast<std::int64_t>(end - first - 2);
         }
         first = end + 1;
     }
-    faceSet.indices.clear();
-    faceSet.indices.shrink_to_fit();
     faceSet.indexLines.clear();
     faceSet.indexLines.shrink_to_fit();
     return true;
+}
+
+void File_VRML01::BuildFaceSetMesh(VRMLFaceSet& faceSet)
+{
+    if (faceSet.GetNumberOfFacets() > 0 || faceSet.triangles == 0)
+        return;
+    const std::vector<double>& coordinates = faceSet.coordinateSet->coordinates;
+    const std::vector<double>& index = faceSet.indices;
+    const auto point = [&](std::size_t i) {
+        const std::size_t k = 3 * static_cast<std::size_t>(index[i]);
+        return Point3D(kMillimetresPerMetre * coordinates[k], kMillimetresPerMetre * coordinates[k + 1],
+                       kMillimetresPerMetre * coordinates[k + 2]);
+    };
+    ForEachFanTriangle(index, [&](std::size_t first, std::size_t a, std::size_t b) {
+        faceSet.AddFacetByPoints(point(a), point(b), point(first), 0.0, 0.0, 0.0, true);
+    });
 }
 
 namespace {
@@ -425,19 +456,149 @@ void AddRecordFacets(const Geometry& record, const VRMLMatrix& m, NormalFrom nor
     }
 }
 
+// Equal points of a coordinate set (after the matrix) under one number, the
+// index of the first of them: open addressing over the coordinates' bits.
+std::vector<std::int32_t> EqualPointClasses(const std::vector<Point3D>& points)
+{
+    std::vector<std::int32_t> classes(points.size());
+    std::size_t size = 16;
+    while (size < 2 * points.size())
+        size *= 2;
+    std::vector<std::int32_t> table(size, -1);
+    const auto bits = [](double v) {
+        v += 0.0;  // -0 and 0 are equal
+        std::uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Point3D& p = points[i];
+        std::uint64_t h = bits(p.x) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ bits(p.y)) * 0xC2B2AE3D27D4EB4Full;
+        h = (h ^ bits(p.z)) * 0x165667B19E3779F9ull;
+        std::size_t slot = static_cast<std::size_t>(h >> 20) & (size - 1);
+        for (;;) {
+            const std::int32_t other = table[slot];
+            if (other < 0) {
+                table[slot] = static_cast<std::int32_t>(i);
+                classes[i] = static_cast<std::int32_t>(i);
+                break;
+            }
+            const Point3D& q = points[static_cast<std::size_t>(other)];
+            if (q.x == p.x && q.y == p.y && q.z == p.z) {
+                classes[i] = other;
+                break;
+            }
+            slot = (slot + 1) & (size - 1);
+        }
+    }
+    return classes;
+}
+
+// Adds the triangles of a face set straight from its indices, with the
+// normal of the placed vertices. The mesh's merge rule (an equal vertex among
+// the newest kMergeWindow ones is taken) is followed exactly, without its
+// search: once the window holds only vertices of this face set, the newest
+// vertex made for a point (or for an equal one) is the one the search would
+// find, when it is still in the window.
+void AddFaceSetFacets(const VRMLFaceSet& faceSet, const VRMLMatrix& m, Geometry& mesh)
+{
+    if (faceSet.triangles == 0)
+        return;
+    TransformationMatrix matrix;
+    ToTransformationMatrix(m, matrix);
+    const std::vector<double>& coordinates = faceSet.coordinateSet->coordinates;
+    std::vector<Point3D> points(coordinates.size() / 3);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        Point3D& p = points[i];
+        p.Set(kMillimetresPerMetre * coordinates[3 * i], kMillimetresPerMetre * coordinates[3 * i + 1],
+              kMillimetresPerMetre * coordinates[3 * i + 2]);
+        matrix.Transform(p);
+    }
+    const std::vector<std::int32_t> classes = EqualPointClasses(points);
+    std::vector<std::int64_t> newest(points.size(), -1);
+    const std::int64_t window = Geometry::kMergeWindow;
+    const std::int64_t start = mesh.GetNumberOfPoints();
+    const std::vector<double>& index = faceSet.indices;
+    Facet facet;
+    ForEachFanTriangle(index, [&](std::size_t first, std::size_t a, std::size_t b) {
+        const std::size_t corner[3] = {static_cast<std::size_t>(index[a]), static_cast<std::size_t>(index[b]),
+                                       static_cast<std::size_t>(index[first])};
+        for (int k = 0; k < 3; ++k)
+            facet.vertex[k] = points[corner[k]];
+        facet.ComputeNormal(true);
+        if (!facet.HasFiniteVertices())
+            throw std::domain_error(FormatText(LoadStr(kStrCoordinateNotFinite), {"inf"}));
+        const std::int64_t count = mesh.GetNumberOfPoints();
+        const bool searched = count - window < start;
+        std::int64_t vertex[3];
+        for (int k = 0; k < 3; ++k) {
+            const Point3D& p = facet.vertex[k];
+            if (searched) {
+                vertex[k] = mesh.LookUpVertex(p.x, p.y, p.z, Geometry::kMergeWindow);
+            } else {
+                const std::int64_t made = newest[static_cast<std::size_t>(classes[corner[k]])];
+                vertex[k] = made >= count - window ? made : -1;
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            if (vertex[k] >= 0)
+                continue;
+            const Point3D& p = facet.vertex[k];
+            mesh.AddVertex(p.x, p.y, p.z, true);
+            vertex[k] = mesh.GetNumberOfPoints() - 1;
+            newest[static_cast<std::size_t>(classes[corner[k]])] = vertex[k];
+        }
+        mesh.AddIndexedFacet(vertex[0], vertex[1], vertex[2], facet.normal.x, facet.normal.y, facet.normal.z);
+    });
+}
+
 VRMLMatrix NodeMatrix(const VRMLTransform& node, const VRMLMatrix& parent)
 {
     return node.hasTransform ? VRMLMatrix::Product(node.matrix, parent) : parent;
 }
 
+// Triangles and bytes of mesh a record adds each time it is added.
+struct MeshNeed {
+    std::uint64_t facets = 0;
+    std::uint64_t bytes = 0;
+};
+
+MeshNeed NeedOf(const Geometry& record)
+{
+    MeshNeed need;
+    std::uint64_t points = 0;
+    if (record.GetKind() == Geometry::kKindIndexedFaceSet) {
+        const auto& faceSet = static_cast<const VRMLFaceSet&>(record);
+        need.facets = static_cast<std::uint64_t>(faceSet.triangles);
+        points = faceSet.coordinateSet ? static_cast<std::uint64_t>(faceSet.coordinateSet->PointCount()) : 0;
+    } else {
+        need.facets = static_cast<std::uint64_t>(record.GetNumberOfFacets());
+        points = static_cast<std::uint64_t>(record.GetNumberOfPoints());
+    }
+    points = std::min(points, 3 * need.facets);
+    need.bytes = need.facets * sizeof(INDEXFACET) + points * sizeof(POINT3D);
+    return need;
+}
+
 } // namespace
 
-std::uint64_t File_VRML01::CountReferencedFacets(VRMLTransform& root, std::uint64_t limit)
+bool File_VRML01::EnoughMemoryFor(VRMLTransform& root)
 {
-    // Facets of whole subtrees, each node counted once however often it is
-    // referenced; sums stop growing just above the limit.
-    std::unordered_map<const VRMLTransform*, std::uint64_t> subtree;
-    const auto add = [limit](std::uint64_t a, std::uint64_t b) { return std::min(a + b, limit + 1); };
+    // Sums stop growing far beyond any memory, so they cannot wrap.
+    constexpr std::uint64_t kCeiling = std::uint64_t{1} << 62;
+    const auto add = [](MeshNeed& sum, const MeshNeed& more, std::uint64_t times) {
+        const auto grow = [&](std::uint64_t a, std::uint64_t b) {
+            if (times != 0 && b > (kCeiling - a) / times)
+                return kCeiling;
+            return a + b * times;
+        };
+        sum.facets = grow(sum.facets, more.facets);
+        sum.bytes = grow(sum.bytes, more.bytes);
+    };
+    // What a whole subtree adds, each node counted once however often it is
+    // referenced (the references multiply it).
+    std::unordered_map<const VRMLTransform*, MeshNeed> subtree;
     const auto countSubtree = [&](VRMLTransform* top) {
         std::vector<std::pair<VRMLTransform*, std::size_t>> pending{{top, 0}};
         while (!pending.empty()) {
@@ -449,23 +610,35 @@ std::uint64_t File_VRML01::CountReferencedFacets(VRMLTransform& root, std::uint6
                 ++pending.back().second;
                 pending.emplace_back(node->children[next].node, 0);
             } else {
-                std::uint64_t sum = 0;
+                MeshNeed sum;
                 for (const VRMLGEOMETRY& entry : node->geometries)
-                    sum = add(sum, static_cast<std::uint64_t>(entry.geometry->GetNumberOfFacets()));
+                    add(sum, NeedOf(*entry.geometry), 1);
                 for (const VRMLTRANSFORM& child : node->children)
-                    sum = add(sum, subtree[child.node]);
+                    add(sum, subtree[child.node], 1);
                 subtree[node] = sum;
                 pending.pop_back();
             }
         }
         return subtree[top];
     };
-    std::uint64_t total = 0;
-    for (VRMLTransform* node : OwnedNodes(root))
+    MeshNeed total;
+    for (VRMLTransform* node : OwnedNodes(root)) {
+        for (const VRMLGEOMETRY& entry : node->geometries)
+            add(total, NeedOf(*entry.geometry), 1);
         for (const VRMLTRANSFORM& child : node->children)
             if (!child.owned)
-                total = add(total, countSubtree(child.node));
-    return total;
+                add(total, countSubtree(child.node), 1);
+    }
+    const MemoryStatus memory = QueryMemoryStatus();
+    if (total.bytes <= memory.availablePhysical)
+        return true;
+    constexpr std::uint64_t kMegabyte = 1024 * 1024;
+    SetStop(0, 0,
+            FormatText(LoadStr(kStrVrmlNeedsMoreMemory),
+                       {static_cast<long long>(total.facets),
+                        static_cast<long long>((total.bytes + kMegabyte - 1) / kMegabyte),
+                        static_cast<long long>(memory.availablePhysical / kMegabyte)}));
+    return false;
 }
 
 void File_VRML01::AddReferencedFacets(VRMLTransform& root, Geometry& mesh, const VRMLMatrix& parent)
@@ -482,23 +655,44 @@ void File_VRML01::AddReferencedFacets(VRMLTransform& root, Geometry& mesh, const
         const Visit visit = pending.back();
         pending.pop_back();
         const VRMLMatrix m = NodeMatrix(*visit.node, visit.parent);
-        if (visit.all)
-            for (auto entry = visit.node->geometries.rbegin(); entry != visit.node->geometries.rend(); ++entry)
+        if (visit.all) {
+            for (auto entry = visit.node->geometries.rbegin(); entry != visit.node->geometries.rend(); ++entry) {
+                // A reference turns the record's own normals with the matrix.
+                if (entry->geometry->GetKind() == Geometry::kKindIndexedFaceSet)
+                    BuildFaceSetMesh(*static_cast<VRMLFaceSet*>(entry->geometry));
                 AddRecordFacets(*entry->geometry, m, NormalFrom::Matrix, mesh);
+            }
+        }
         // The last child is visited first.
         for (const VRMLTRANSFORM& child : visit.node->children)
             pending.push_back({child.node, m, visit.all || !child.owned});
     }
 }
 
-void File_VRML01::AddOwnedFacets(VRMLTransform& node, Geometry& mesh, const VRMLMatrix& parent)
+void File_VRML01::AddOwnedFacets(VRMLTransform& root, Geometry& mesh, const VRMLMatrix& parent)
 {
-    const VRMLMatrix m = NodeMatrix(node, parent);
-    for (auto entry = node.geometries.rbegin(); entry != node.geometries.rend(); ++entry)
-        AddRecordFacets(*entry->geometry, m, NormalFrom::Vertices, mesh);
-    for (auto child = node.children.rbegin(); child != node.children.rend(); ++child)
-        if (child->owned)
-            AddOwnedFacets(*child->node, mesh, m);
+    // Without recursion: transformations in a row nest as deep as the file
+    // is long.
+    struct Visit {
+        VRMLTransform* node;
+        VRMLMatrix parent;
+    };
+    std::vector<Visit> pending{{&root, parent}};
+    while (!pending.empty()) {
+        const Visit visit = pending.back();
+        pending.pop_back();
+        const VRMLMatrix m = NodeMatrix(*visit.node, visit.parent);
+        for (auto entry = visit.node->geometries.rbegin(); entry != visit.node->geometries.rend(); ++entry) {
+            if (entry->geometry->GetKind() == Geometry::kKindIndexedFaceSet)
+                AddFaceSetFacets(*static_cast<const VRMLFaceSet*>(entry->geometry), m, mesh);
+            else
+                AddRecordFacets(*entry->geometry, m, NormalFrom::Vertices, mesh);
+        }
+        // The last owned child is visited first.
+        for (const VRMLTRANSFORM& child : visit.node->children)
+            if (child.owned)
+                pending.push_back({child.node, m});
+    }
 }
 
 // ---------------------------------------------------------- shared parsing
@@ -661,6 +855,15 @@ bool File_VRML01::SkipList(std::int64_t& pos, std::int64_t last)
     return Fail(line, FormatText(LoadStr(kStrVrmlExpected), {"]", NameOf(head)}));
 }
 
+bool File_VRML01::SkipShape(std::int64_t& pos, std::int64_t last)
+{
+    const std::int16_t code = tokens_[static_cast<std::size_t>(pos)].code;
+    if (!SkipToCloseBrace(pos, last))
+        return false;
+    ++skippedShapes_[code];
+    return true;
+}
+
 bool File_VRML01::SkipToCloseBrace(std::int64_t& pos, std::int64_t last)
 {
     const std::int64_t head = pos;
@@ -695,9 +898,21 @@ bool File_VRML01::ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_
         case kVrmlMatrixTransform:
         case kVrmlTranslation:
         case kVrmlRotation:
-        case kVrmlScale:
+        case kVrmlScale: {
+            // A transformation applies to what follows it in its group, after
+            // the ones before it: the rest of the group goes into a node of
+            // its own below the current one. The loop goes on in that node
+            // rather than recursing, so transformations in a row nest
+            // without limit.
+            auto child = std::make_unique<VRMLTransform>(node);
+            VRMLTransform* following = child.get();
+            node->AddChild(std::move(child));
+            if (!ParseBody(following, pos, last))
+                return false;
+            node = following;
+            break;
+        }
         case kVrmlInfo:
-            // Their fields set the enclosing node's transformation.
             if (!ParseBody(node, pos, last))
                 return false;
             break;
@@ -777,7 +992,7 @@ bool File_VRML01::ParseGeometryNode(VRMLTransform* node, std::int64_t& pos, std:
     case kVrmlCone:
     case kVrmlCylinder:
     case kVrmlSphere:
-        return SkipToCloseBrace(pos, last);
+        return SkipShape(pos, last);
     case kVrmlIndexedFaceSet: {
         if (CodeAt(pos + 1, last) != kVrmlOpenBrace)
             return Fail(head.line, FormatText(LoadStr(kStrVrmlExpected), {"{", NameOf(pos)}));
@@ -966,7 +1181,7 @@ bool File_VRML02::ParseGeometryNode(VRMLTransform* node, std::int64_t& pos, std:
     case kVrmlCone:
     case kVrmlCylinder:
     case kVrmlSphere:
-        return SkipToCloseBrace(pos, last);
+        return SkipShape(pos, last);
     case kVrmlIndexedFaceSet: {
         if (CodeAt(pos + 1, last) != kVrmlOpenBrace)
             return Fail(head.line, FormatText(LoadStr(kStrVrmlExpected), {"{", NameOf(pos)}));
@@ -1100,8 +1315,8 @@ std::int32_t File_VRML::Read(IProgressObserver* observer, Geometry* mesh,
     }
     const std::int32_t result = inner_->Read(observer, mesh, importTransformation, false);
     fileSize_ = static_cast<std::int32_t>(inner_->GetReadFileSize());
-    if (result > 0)
-        TakeStopFrom(*inner_);
+    // A successful read may have a message too: the shapes it left out.
+    TakeStopFrom(*inner_);
     return result;
 }
 

@@ -40,7 +40,9 @@ public:
 };
 
 // An indexed face set: faces of point indices into its coordinate set, each
-// face ended by -1. The line of each index is kept for messages.
+// face ended by -1. The line of each index is kept for messages until the
+// indices are checked. Its own mesh is built only where a reference needs
+// it.
 class VRMLFaceSet : public Geometry {
 public:
     VRMLFaceSet() { SetKind(kKindIndexedFaceSet); }
@@ -48,6 +50,7 @@ public:
     VRMLCoordinates* coordinateSet = nullptr;  // not owned
     std::vector<double> indices;
     std::vector<std::int32_t> indexLines;
+    std::int64_t triangles = 0;  // the fans' triangles, once checked
 };
 
 class VRMLBox : public Geometry {
@@ -85,7 +88,7 @@ public:
     void SetName(std::string_view name) { name_ = name; }
     const std::string& GetName() const { return name_; }
     VRMLTransform* GetParent() const { return parent_; }
-    VRMLTransform* GetRoot();
+    VRMLTransform* GetRoot() const { return root_; }
 
     // Look-ups among what was parsed before, from this node outward: the
     // earlier children's subtrees, then this node's own records, then the
@@ -116,6 +119,7 @@ private:
     static VRMLTransform* FindNodeBelow(VRMLTransform* node, std::string_view name);
 
     VRMLTransform* parent_;
+    VRMLTransform* root_;  // kept: transformations in a row nest deep
     std::string name_;
     std::vector<std::unique_ptr<VRMLTransform>> allNodes_;   // at the root
     std::vector<std::unique_ptr<Geometry>> allRecords_;      // at the root

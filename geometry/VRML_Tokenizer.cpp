@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <system_error>
 #include <unordered_map>
 
 namespace kx {
@@ -61,6 +63,31 @@ const std::unordered_map<std::string_view, std::int16_t>& KeywordMap()
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// A word that starts a number: a digit, '-' or '.', or a '+' before a digit
+// or a point (hand-written and exported files sign positive numbers too).
+bool StartsNumber(std::string_view word)
+{
+    const char first = word.front();
+    if (first == '-' || first == '.' || IsDigit(first))
+        return true;
+    return first == '+' && word.size() > 1 && (word[1] == '.' || IsDigit(word[1]));
+}
+
+// The value of the longest decimal number at the start of the word, in any
+// locale; 0 when there is none (a minus followed by letters).
+double NumberValue(std::string_view word)
+{
+    if (word.front() == '+')
+        word.remove_prefix(1);
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Beyond the doubles: as the C library reads it, an infinity or 0.
+        return ParseDouble(std::string_view(word.data(), static_cast<std::size_t>(end - word.data())));
+    }
+    return error == std::errc() ? value : 0.0;
 }
 
 } // namespace
@@ -166,9 +193,8 @@ void VRMLTokenStream::SplitWord(std::string_view word, std::int32_t line)
     const auto pushWord = [&](std::string_view part) {
         if (part.empty())
             return;
-        const char first = part.front();
-        if (first == '-' || first == '.' || IsDigit(first)) {
-            Push(kVrmlNumber, line, ParseDouble(part));
+        if (StartsNumber(part)) {
+            Push(kVrmlNumber, line, NumberValue(part));
             return;
         }
         const std::int16_t code = LookUpVRMLKeyword(part);
