@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -512,6 +513,96 @@ TEST(VrmlShapes, SharedNodesBeyondTheFreeMemoryAddNothing)
     auto loaded = Load(path);
     ASSERT_EQ(loaded->result, kx::kGeometryReadDone) << loaded->file->GetStopMessage();
     EXPECT_EQ(loaded->mesh.GetNumberOfFacets(), 98292);
+}
+
+// A face set goes to the mesh as if each of its triangles were added with
+// the mesh's merge search: the same vertices (an equal vertex among the
+// newest kMergeWindow is taken), in the same order, the same triangles and
+// normals. The set has more points than the window, points repeated at other
+// indices, -0 beside 0, faces that repeat an index and faces far apart, and
+// the mesh already holds vertices equal to some of its points.
+TEST(VrmlVersion2, FaceSetsAddTheTrianglesTheMergeSearchWould)
+{
+    std::mt19937 random(7);
+    const auto pick = [&random](int a, int b) { return std::uniform_int_distribution<int>(a, b)(random); };
+    const int kPoints = 700;
+    std::vector<std::array<double, 3>> points;
+    for (int i = 0; i < kPoints; ++i) {
+        if (i > 10 && pick(0, 9) == 0) {
+            points.push_back(points[static_cast<std::size_t>(pick(0, i - 1))]);
+        } else {
+            points.push_back({pick(-50, 50) * 0.125, pick(-50, 50) * 0.25, i % 7 == 0 ? -0.0 : pick(0, 20) * 0.5});
+        }
+    }
+    std::vector<std::vector<int>> faces;
+    for (int f = 0; f < 3000; ++f) {
+        const int corners = pick(3, 6);
+        const int base = pick(0, kPoints - 1);
+        std::vector<int> face;
+        for (int k = 0; k < corners; ++k)
+            face.push_back(pick(0, 3) == 0 ? pick(0, kPoints - 1) : (base + pick(0, 8)) % kPoints);
+        faces.push_back(face);
+    }
+    std::ostringstream text;
+    text.precision(17);
+    text << "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet {\n coord Coordinate { point [\n";
+    for (const auto& p : points)
+        text << p[0] << ' ' << p[1] << ' ' << p[2] << ",\n";
+    text << "] }\n coordIndex [\n";
+    for (const auto& face : faces) {
+        for (int i : face)
+            text << i << ", ";
+        text << "-1,\n";
+    }
+    text << "] } }\n";
+    TempDir dir;
+    kxtest::WriteFileBytes(dir / "f.wrl", text.str());
+
+    kx::TransformationMatrix place;
+    place.SetTranslateScaleRotate(1, 1, 1, 0, 0, 30, 10, 20, 0);
+    // The mesh already holds a few of the points, placed.
+    kx::Geometry expected;
+    for (int i = 0; i < 5; ++i) {
+        kx::Point3D p(points[static_cast<std::size_t>(i)][0] * 1000, points[static_cast<std::size_t>(i)][1] * 1000,
+                      points[static_cast<std::size_t>(i)][2] * 1000);
+        place.Transform(p);
+        expected.AddFacetByPoints(p, kx::Point3D(p.x + 1, p.y, p.z), kx::Point3D(p.x, p.y + 1, p.z), 0, 0, 0, true);
+    }
+    kx::Geometry mesh(expected);
+    for (const auto& face : faces) {
+        for (std::size_t l = 2; l < face.size(); ++l) {
+            kx::Facet facet;
+            const int corner[3] = {face[l - 1], face[l], face[0]};
+            for (int k = 0; k < 3; ++k) {
+                const auto& p = points[static_cast<std::size_t>(corner[k])];
+                facet.vertex[k].Set(p[0] * 1000, p[1] * 1000, p[2] * 1000);
+                place.Transform(facet.vertex[k]);
+            }
+            facet.ComputeNormal(true);
+            expected.AddFacet(facet, true);
+        }
+    }
+
+    auto file = kx::File_VRML::Open((dir / "f.wrl").string(), {});
+    ASSERT_EQ(file->Read(nullptr, &mesh, &place, false), kx::kGeometryReadDone) << file->GetStopMessage();
+    ASSERT_EQ(mesh.GetNumberOfPoints(), expected.GetNumberOfPoints());
+    ASSERT_EQ(mesh.GetNumberOfFacets(), expected.GetNumberOfFacets());
+    for (std::int64_t i = 0; i < mesh.GetNumberOfPoints(); ++i) {
+        kx::Point3D a, b;
+        mesh.GetPoint(i, a);
+        expected.GetPoint(i, b);
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "vertex " << i;
+    }
+    for (std::int64_t i = 0; i < mesh.GetNumberOfFacets(); ++i) {
+        kx::INDEXFACET a, b;
+        mesh.GetFacetIndices(i, a);
+        expected.GetFacetIndices(i, b);
+        ASSERT_TRUE(a.index0 == b.index0 && a.index1 == b.index1 && a.index2 == b.index2) << "triangle " << i;
+        // Triangles of a repeated index have no normal (NaN) either way.
+        const auto same = [](double u, double v) { return u == v || (std::isnan(u) && std::isnan(v)); };
+        ASSERT_TRUE(same(a.normal.x, b.normal.x) && same(a.normal.y, b.normal.y) && same(a.normal.z, b.normal.z))
+            << "triangle " << i;
+    }
 }
 
 bool SameTriangle(const kx::Facet& a, const kx::Facet& b)
