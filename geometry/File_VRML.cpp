@@ -117,7 +117,7 @@ std::int16_t File_VRML01::CodeAt(std::int64_t pos, std::int64_t last) const
 std::string_view File_VRML01::NameOf(std::int64_t pos) const
 {
     const VRMLITEM& token = tokens_[static_cast<std::size_t>(pos)];
-    return token.text ? token.Text() : VRMLKeywordText(token.code);
+    return token.HasText() ? TextOf(token) : VRMLKeywordText(token.code);
 }
 
 std::int32_t File_VRML01::LineAt(std::int64_t pos) const
@@ -131,7 +131,7 @@ std::int32_t File_VRML01::LineAt(std::int64_t pos) const
 std::string_view File_VRML01::DefNameBefore(std::int64_t pos) const
 {
     if (pos > 0 && tokens_[static_cast<std::size_t>(pos - 1)].code == kVrmlDEF)
-        return tokens_[static_cast<std::size_t>(pos - 1)].Text();
+        return TextOf(tokens_[static_cast<std::size_t>(pos - 1)]);
     return {};
 }
 
@@ -140,9 +140,13 @@ std::string_view File_VRML01::DefNameBefore(std::int64_t pos) const
 std::int32_t File_VRML01::CollectTokens(ProgressReporter& progress, int share)
 {
     tokens_.clear();
+    texts_.clear();
     defNames_.clear();
+    // Room for the tokens of a file of numbers written as the writers write
+    // them, so that the list seldom moves.
+    tokens_.reserve(static_cast<std::size_t>(fileSize_ / 8) + 16);
     GeometryTextReader reader(*this);
-    VRMLTokenStream stream(reader);
+    VRMLTokenStream stream(reader, texts_);
     const double scaledSize = static_cast<double>(fileSize_) * 100.0 / share;
 
     const auto unterminated = [&](std::int32_t line) {
@@ -188,7 +192,7 @@ std::int32_t File_VRML01::CollectTokens(ProgressReporter& progress, int share)
             const VRMLITEM* after = stream.Get(c + 2);
             if (name && name->code == kVrmlIdentifier && after && nodeTable_->Has(after->code)) {
                 name->code = kVrmlDEF;
-                defNames_.emplace(name->Text());
+                defNames_.emplace(TextOf(*name));
                 tokens_.push_back(stream.Release(c + 1));
             } else {
                 stream.Discard(c + 1);
@@ -200,7 +204,7 @@ std::int32_t File_VRML01::CollectTokens(ProgressReporter& progress, int share)
         } else if (code == kVrmlUSE) {
             stream.Discard(c);
             VRMLITEM* name = stream.Get(c + 1);
-            if (name && name->code == kVrmlIdentifier && defNames_.count(std::string(name->Text()))) {
+            if (name && name->code == kVrmlIdentifier && defNames_.count(std::string(TextOf(*name)))) {
                 name->code = kVrmlUSE;
                 tokens_.push_back(stream.Release(c + 1));
             } else {
@@ -270,6 +274,7 @@ std::int32_t File_VRML01::Read(IProgressObserver* observer, Geometry* mesh,
     progress.Report(75);
     tokens_.clear();
     tokens_.shrink_to_fit();
+    texts_.clear();
 
     if (!parsed) {
         result = kGeometryReadNoData;
@@ -743,7 +748,7 @@ bool File_VRML01::ReadAxisAngle(std::int64_t& pos, std::int64_t last, double (&t
 void File_VRML01::ReadInfoText(std::int64_t& pos, std::int64_t last)
 {
     if (infoText_.empty() && CodeAt(pos + 1, last) == kVrmlIdentifier)
-        infoText_ = tokens_[static_cast<std::size_t>(pos + 1)].Text();
+        infoText_ = TextOf(tokens_[static_cast<std::size_t>(pos + 1)]);
     while (pos <= last && CodeAt(pos, last) != kVrmlCloseBrace)
         ++pos;
 }
@@ -971,9 +976,9 @@ bool File_VRML01::ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_
         case kVrmlCloseBracket:
             return true;
         case kVrmlUSE:
-            if (Geometry* record = node->FindGeometry(token.Text(), VRMLTransform::kAnyKind))
+            if (Geometry* record = node->FindGeometry(TextOf(token), VRMLTransform::kAnyKind))
                 node->geometries.push_back({record, false});
-            else if (VRMLTransform* used = node->FindNode(token.Text()))
+            else if (VRMLTransform* used = node->FindNode(TextOf(token)))
                 node->children.push_back({used, false});
             break;
         default:
@@ -1109,7 +1114,7 @@ bool File_VRML02::ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_
         case kVrmlGeometry:
             if (CodeAt(pos + 1, last) == kVrmlUSE) {
                 ++pos;
-                if (Geometry* record = node->FindGeometry(tokens_[static_cast<std::size_t>(pos)].Text(),
+                if (Geometry* record = node->FindGeometry(TextOf(tokens_[static_cast<std::size_t>(pos)]),
                                                           VRMLTransform::kAnyKind))
                     node->geometries.push_back({record, false});
             } else if (CodeAt(pos + 1, last) == kVrmlNULL) {
@@ -1142,7 +1147,7 @@ bool File_VRML02::ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_
         case kVrmlCloseBracket:
             return true;
         case kVrmlUSE:
-            if (VRMLTransform* used = node->FindNode(token.Text()))
+            if (VRMLTransform* used = node->FindNode(TextOf(token)))
                 node->children.push_back({used, false});
             break;
         default:
@@ -1215,7 +1220,7 @@ bool File_VRML02::ParseFaceSetBody(VRMLTransform* node, VRMLFaceSet* faceSet, st
         case kVrmlCoord:
             if (CodeAt(pos + 1, last) == kVrmlUSE) {
                 ++pos;
-                const std::string_view name = tokens_[static_cast<std::size_t>(pos)].Text();
+                const std::string_view name = TextOf(tokens_[static_cast<std::size_t>(pos)]);
                 faceSet->coordinateSet =
                     static_cast<VRMLCoordinates*>(node->FindGeometry(name, Geometry::kKindCoordinates));
                 if (!faceSet->coordinateSet)

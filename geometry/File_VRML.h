@@ -87,6 +87,8 @@ protected:
 
     const VRMLNodeTable* nodeTable_;
     std::vector<VRMLITEM> tokens_;
+    std::vector<std::string> texts_;  // of the tokens that have one
+    std::string_view TextOf(const VRMLITEM& token) const { return texts_[token.text]; }
     std::string infoText_;
     std::unordered_set<std::string> defNames_;  // names a DEF gave so far
     std::uint32_t renderedColor_ = kDefaultRenderedColor;

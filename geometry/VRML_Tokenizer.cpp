@@ -129,7 +129,10 @@ const VRMLNodeTable& VRMLNodeTable::Version2()
     return table;
 }
 
-VRMLTokenStream::VRMLTokenStream(GeometryTextReader& reader) : reader_(reader) {}
+VRMLTokenStream::VRMLTokenStream(GeometryTextReader& reader, std::vector<std::string>& texts)
+    : reader_(reader), texts_(texts)
+{
+}
 
 VRMLITEM* VRMLTokenStream::Get(std::int64_t k)
 {
@@ -175,9 +178,12 @@ void VRMLTokenStream::Push(std::int16_t code, std::int32_t line, double number, 
     Slot& slot = window_.emplace_back();
     slot.item.code = code;
     slot.item.line = line;
-    slot.item.number = number;
-    if (code == kVrmlIdentifier || code == kVrmlString)
-        slot.item.text = std::make_unique<std::string>(text);
+    if (slot.item.HasText()) {
+        slot.item.text = static_cast<std::uint32_t>(texts_.size());
+        texts_.emplace_back(text);
+    } else {
+        slot.item.number = number;
+    }
 }
 
 bool VRMLTokenStream::ReadWord()

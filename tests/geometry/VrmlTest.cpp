@@ -70,16 +70,16 @@ public:
                 out << t.number;
                 break;
             case kx::kVrmlIdentifier:
-                out << t.Text();
+                out << this->TextOf(t);
                 break;
             case kx::kVrmlString:
-                out << '"' << t.Text() << '"';
+                out << '"' << this->TextOf(t) << '"';
                 break;
             case kx::kVrmlDEF:
-                out << "DEF:" << t.Text();
+                out << "DEF:" << this->TextOf(t);
                 break;
             case kx::kVrmlUSE:
-                out << "USE:" << t.Text();
+                out << "USE:" << this->TextOf(t);
                 break;
             default:
                 out << kx::VRMLKeywordText(t.code);
