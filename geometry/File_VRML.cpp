@@ -283,9 +283,11 @@ std::int32_t File_VRML01::Read(IProgressObserver* observer, Geometry* mesh,
         progress.Observer().SetMessage(kMessageVrmlGeometry, GetFilePath(), {});
         if (!BuildTree(root, progress)) {
             result = kGeometryReadNoData;
-        } else if (!EnoughMemoryFor(root)) {
+        } else if (std::uint64_t facets = 0; !EnoughMemoryFor(root, facets)) {
             result = kGeometryReadMalformed;
         } else {
+            if (mesh->GetNumberOfFacets() == 0 && mesh->GetNumberOfPoints() == 0)
+                mesh->Reserve(static_cast<std::int64_t>(facets));
             const VRMLMatrix parent = importTransformation_ ? FromTransformationMatrix(*importTransformation_)
                                                             : VRMLMatrix();
             try {
@@ -331,7 +333,8 @@ bool File_VRML01::BuildTree(VRMLTransform& root, ProgressReporter& progress)
                 auto copy = std::make_unique<VRMLFaceSet>();
                 copy->coordinateSet = source->coordinateSet;
                 copy->indices = source->indices;
-                copy->indexLines = source->indexLines;
+                copy->badValues = source->badValues;
+                copy->lineStarts = source->lineStarts;
                 entry = {root.AdoptRecord(std::move(copy)), true};
             } else if (entry.geometry->GetKind() == Geometry::kKindBox) {
                 const auto* source = static_cast<const VRMLBox*>(entry.geometry);
@@ -371,12 +374,12 @@ namespace {
 // faces make: a face whose first two indices are not -1 becomes, for each
 // further index l, the triangle (index before l, l, first index).
 template <class Triangle>
-void ForEachFanTriangle(const std::vector<double>& index, Triangle&& triangle)
+void ForEachFanTriangle(const std::vector<std::int32_t>& index, Triangle&& triangle)
 {
     std::size_t first = 0;
     while (first < index.size()) {
         std::size_t end = first;
-        while (end < index.size() && index[end] != -1.0)
+        while (end < index.size() && index[end] != -1)
             ++end;
         for (std::size_t l = first + 2; l < end; ++l)
             triangle(first, l - 1, l);
@@ -392,28 +395,34 @@ bool File_VRML01::CheckFaceSet(VRMLFaceSet& faceSet)
     faceSet.triangles = 0;
     if (!coordinates)
         return true;
-    const double points = static_cast<double>(coordinates->PointCount());
+    const std::int64_t points = coordinates->PointCount();
     // Every index of a face that makes triangles must name a point of the
     // set.
+    const std::vector<std::int32_t>& index = faceSet.indices;
+    std::size_t bad = 0;  // bad indices passed
     std::size_t first = 0;
-    const std::vector<double>& index = faceSet.indices;
     while (first < index.size()) {
         std::size_t end = first;
-        while (end < index.size() && index[end] != -1.0)
+        while (end < index.size() && index[end] != -1)
             ++end;
-        if (end - first >= 2) {
-            for (std::size_t i = first; i < end; ++i)
-                if (!(index[i] >= 0.0 && index[i] < points))
-                    return Fail(faceSet.indexLines[i],
-                                FormatText(LoadStr(kStrVrmlIndexRange),
-                                           {static_cast<long long>(index[i]), static_cast<long long>(points)}));
-            if (end - first >= 3)
-                faceSet.triangles += static_cast<std::int64_t>(end - first - 2);
+        for (std::size_t i = first; i < end; ++i) {
+            if (index[i] != VRMLFaceSet::kBadIndex && index[i] < points)
+                continue;
+            if (end - first < 2) {
+                bad += index[i] == VRMLFaceSet::kBadIndex;
+                continue;
+            }
+            const double value = index[i] == VRMLFaceSet::kBadIndex ? faceSet.badValues[bad] : index[i];
+            return Fail(faceSet.LineOf(i), FormatText(LoadStr(kStrVrmlIndexRange),
+                                                      {static_cast<long long>(value), static_cast<long long>(points)}));
         }
+        if (end - first >= 3)
+            faceSet.triangles += static_cast<std::int64_t>(end - first - 2);
         first = end + 1;
     }
-    faceSet.indexLines.clear();
-    faceSet.indexLines.shrink_to_fit();
+    faceSet.badValues.clear();
+    faceSet.lineStarts.clear();
+    faceSet.lineStarts.shrink_to_fit();
     return true;
 }
 
@@ -422,7 +431,7 @@ void File_VRML01::BuildFaceSetMesh(VRMLFaceSet& faceSet)
     if (faceSet.GetNumberOfFacets() > 0 || faceSet.triangles == 0)
         return;
     const std::vector<double>& coordinates = faceSet.coordinateSet->coordinates;
-    const std::vector<double>& index = faceSet.indices;
+    const std::vector<std::int32_t>& index = faceSet.indices;
     const auto point = [&](std::size_t i) {
         const std::size_t k = 3 * static_cast<std::size_t>(index[i]);
         return Point3D(kMillimetresPerMetre * coordinates[k], kMillimetresPerMetre * coordinates[k + 1],
@@ -524,7 +533,7 @@ void AddFaceSetFacets(const VRMLFaceSet& faceSet, const VRMLMatrix& m, Geometry&
     std::vector<std::int64_t> newest(points.size(), -1);
     const std::int64_t window = Geometry::kMergeWindow;
     const std::int64_t start = mesh.GetNumberOfPoints();
-    const std::vector<double>& index = faceSet.indices;
+    const std::vector<std::int32_t>& index = faceSet.indices;
     Facet facet;
     ForEachFanTriangle(index, [&](std::size_t first, std::size_t a, std::size_t b) {
         const std::size_t corner[3] = {static_cast<std::size_t>(index[a]), static_cast<std::size_t>(index[b]),
@@ -588,7 +597,7 @@ MeshNeed NeedOf(const Geometry& record)
 
 } // namespace
 
-bool File_VRML01::EnoughMemoryFor(VRMLTransform& root)
+bool File_VRML01::EnoughMemoryFor(VRMLTransform& root, std::uint64_t& facets)
 {
     // Sums stop growing far beyond any memory, so they cannot wrap.
     constexpr std::uint64_t kCeiling = std::uint64_t{1} << 62;
@@ -634,6 +643,7 @@ bool File_VRML01::EnoughMemoryFor(VRMLTransform& root)
             if (!child.owned)
                 add(total, countSubtree(child.node), 1);
     }
+    facets = total.facets;
     const MemoryStatus memory = QueryMemoryStatus();
     if (total.bytes <= memory.availablePhysical)
         return true;
@@ -786,6 +796,7 @@ VRMLCoordinates* File_VRML01::ParseCoordinates(VRMLTransform* node, std::int64_t
     }
     auto record = std::make_unique<VRMLCoordinates>();
     record->SetName(std::string(DefNameBefore(pos)));
+    record->coordinates.reserve(NumbersBefore(pos + 2, last, kVrmlCloseBrace));
     std::int64_t p = pos + 2;
     for (; p <= last && CodeAt(p, last) != kVrmlCloseBrace; ++p) {
         const VRMLITEM& token = tokens_[static_cast<std::size_t>(p)];
@@ -817,6 +828,7 @@ bool File_VRML01::ParseIndexList(VRMLFaceSet* faceSet, std::int64_t& pos, std::i
     }
     if (CodeAt(pos + 1, last) != kVrmlOpenBracket)
         return Fail(line, FormatText(LoadStr(kStrVrmlExpected), {"[", NameOf(head)}));
+    faceSet->indices.reserve(faceSet->indices.size() + NumbersBefore(pos + 2, last, kVrmlCloseBracket) + 1);
     std::int64_t p = pos + 2;
     for (; p <= last && CodeAt(p, last) != kVrmlCloseBracket; ++p) {
         const VRMLITEM& token = tokens_[static_cast<std::size_t>(p)];
@@ -824,17 +836,22 @@ bool File_VRML01::ParseIndexList(VRMLFaceSet* faceSet, std::int64_t& pos, std::i
             continue;
         if (!std::isfinite(token.number))
             return Fail(token.line, FormatText(LoadStr(kStrVrmlNumberNotFinite), {NameOf(head)}));
-        faceSet->indices.push_back(token.number);
-        faceSet->indexLines.push_back(token.line);
+        faceSet->AddIndex(token.number, token.line);
     }
     if (p > last)
         return Fail(line, FormatText(LoadStr(kStrVrmlExpected), {"]", NameOf(head)}));
-    if (faceSet->indices.empty() || faceSet->indices.back() != -1.0) {
-        faceSet->indices.push_back(-1.0);
-        faceSet->indexLines.push_back(tokens_[static_cast<std::size_t>(p)].line);
-    }
+    if (faceSet->indices.empty() || faceSet->indices.back() != -1)
+        faceSet->AddIndex(-1.0, tokens_[static_cast<std::size_t>(p)].line);
     pos = p;
     return true;
+}
+
+std::size_t File_VRML01::NumbersBefore(std::int64_t pos, std::int64_t last, std::int16_t end) const
+{
+    std::size_t count = 0;
+    for (; pos <= last && tokens_[static_cast<std::size_t>(pos)].code != end; ++pos)
+        count += tokens_[static_cast<std::size_t>(pos)].code == kVrmlNumber;
+    return count;
 }
 
 bool File_VRML01::SkipList(std::int64_t& pos, std::int64_t last)

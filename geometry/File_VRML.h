@@ -65,6 +65,9 @@ protected:
     VRMLCoordinates* ParseCoordinates(VRMLTransform* node, std::int64_t& pos, std::int64_t last);
     bool ParseIndexList(VRMLFaceSet* faceSet, std::int64_t& pos, std::int64_t last);
     bool SkipList(std::int64_t& pos, std::int64_t last);
+    // The number tokens from pos up to the first token of code end, so that
+    // a list takes its room at once.
+    std::size_t NumbersBefore(std::int64_t pos, std::int64_t last, std::int16_t end) const;
     bool SkipToCloseBrace(std::int64_t& pos, std::int64_t last);
     // A shape without triangles (Cone, Cylinder, Sphere): passed over and
     // counted for the message at the end of the read.
@@ -105,8 +108,9 @@ private:
     static void BuildFaceSetMesh(VRMLFaceSet& faceSet);
     // Counts what the tree will add, each reference to a shared node
     // counted again, before anything is added: false, with the stop
-    // reason, when the mesh would need more memory than is free.
-    bool EnoughMemoryFor(VRMLTransform& root);
+    // reason, when the mesh would need more memory than is free. facets:
+    // how many triangles will be added.
+    bool EnoughMemoryFor(VRMLTransform& root, std::uint64_t& facets);
     void AddReferencedFacets(VRMLTransform& root, Geometry& mesh, const VRMLMatrix& parent);
     void AddOwnedFacets(VRMLTransform& root, Geometry& mesh, const VRMLMatrix& parent);
 };

@@ -1,6 +1,8 @@
 #include "geometry/VRMLTransform.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace kx {
 
@@ -54,6 +56,27 @@ VRMLMatrix VRMLMatrix::AxisAngle(double x, double y, double z, double angle)
     r.m[2][1] = t * y * z - s * x;
     r.m[2][2] = t * z * z + c;
     return r;
+}
+
+void VRMLFaceSet::AddIndex(double value, std::int32_t line)
+{
+    if (lineStarts.empty() || lineStarts.back().second != line)
+        lineStarts.emplace_back(indices.size(), line);
+    if (value == -1.0) {
+        indices.push_back(-1);
+    } else if (value >= 0.0 && value < 2147483648.0) {
+        indices.push_back(static_cast<std::int32_t>(value));
+    } else {
+        indices.push_back(kBadIndex);
+        badValues.push_back(value);
+    }
+}
+
+std::int32_t VRMLFaceSet::LineOf(std::size_t index) const
+{
+    const auto after = std::upper_bound(lineStarts.begin(), lineStarts.end(), index,
+                                        [](std::size_t i, const auto& start) { return i < start.first; });
+    return after == lineStarts.begin() ? 0 : std::prev(after)->second;
 }
 
 VRMLTransform::VRMLTransform(VRMLTransform* parent) : parent_(parent), root_(parent ? parent->root_ : this) {}
