@@ -5,12 +5,13 @@
 #include "geometry/File_VRML.h"
 #include "geometry/Geometry.h"
 
+#include "BenchFolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,20 +23,7 @@ constexpr std::int64_t kTriangles = 2LL * (kSide - 1) * (kSide - 1);
 
 class TempVrml {
 public:
-    TempVrml()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kxbench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        folder_ = pattern;
-        path_ = (folder_ / "surface.wrl").string();
-        Write();
-    }
-    ~TempVrml()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    TempVrml() : path_(folder_.PathOf("surface.wrl")) { Write(); }
     const std::string& Path() const { return path_; }
     std::uint64_t Size() const { return std::filesystem::file_size(path_); }
 
@@ -62,7 +50,7 @@ private:
         out << "    ] #coordIndex\n    solid FALSE\n  } #IndexedFaceSet\n} #Shape\n";
     }
 
-    std::filesystem::path folder_;
+    kxbench::BenchFolder folder_;
     std::string path_;
 };
 

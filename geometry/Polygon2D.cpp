@@ -798,13 +798,11 @@ bool BridgeHoleByRay(Loop& work, int sense, const Loop& hole, const std::vector<
     return BridgeIsClear(m, s, hole, work, holes) && InsertBridge(work, sense, m, hole, si);
 }
 
-// The edges of a loop sorted into a uniform grid, each into every cell it
-// passes through (with a small margin), for the crossing search.
-class EdgeGrid {
-public:
-    explicit EdgeGrid(const Loop& w) : w_(w)
+// A uniform grid of square cells over a loop's box, about the given number
+// of them; points outside the box fall into the border cells.
+struct GridFrame {
+    GridFrame(const Loop& w, double cells)
     {
-        const std::size_t n = w.size();
         double x0 = kLargest, y0 = kLargest, x1 = -kLargest, y1 = -kLargest;
         for (const Point2D& p : w) {
             x0 = std::min(x0, p.x);
@@ -812,20 +810,40 @@ public:
             x1 = std::max(x1, p.x);
             y1 = std::max(y1, p.y);
         }
-        ox_ = x0;
-        oy_ = y0;
-        const double width = x1 - x0;
-        const double height = y1 - y0;
-        const double cells = static_cast<double>(n);
-        cell_ = width > 0.0 && height > 0.0 ? std::sqrt(width * height / cells) : std::max(width, height) / cells;
-        if (!(cell_ > 0.0) || !std::isfinite(cell_)) {
-            cell_ = 1.0;
-            cols_ = rows_ = 1;
-        } else {
-            cols_ = static_cast<int>(std::min(width / cell_, cells)) + 1;
-            rows_ = static_cast<int>(std::min(height / cell_, cells)) + 1;
+        ox = x0;
+        oy = y0;
+        const double width = x1 - x0, height = y1 - y0;
+        cell = std::sqrt(width * height / cells);
+        if (!(cell > 0.0) || !std::isfinite(cell))
+            cell = std::max(width, height) / cells;
+        if (!(cell > 0.0) || !std::isfinite(cell)) {
+            cell = 1.0;
+            return;
         }
-        start_.assign(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_) + 1, 0);
+        cols = static_cast<int>(std::min(width / cell, cells)) + 1;
+        rows = static_cast<int>(std::min(height / cell, cells)) + 1;
+    }
+
+    int Column(double x) const { return std::clamp(static_cast<int>(std::floor((x - ox) / cell)), 0, cols - 1); }
+    int Row(double y) const { return std::clamp(static_cast<int>(std::floor((y - oy) / cell)), 0, rows - 1); }
+    std::size_t Cells() const { return static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows); }
+    std::size_t CellOf(int row, int column) const
+    {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(column);
+    }
+
+    double ox = 0.0, oy = 0.0, cell = 1.0;
+    int cols = 1, rows = 1;
+};
+
+// The edges of a loop sorted into a uniform grid, each into every cell it
+// passes through (with a small margin), for the crossing search.
+class EdgeGrid {
+public:
+    explicit EdgeGrid(const Loop& w) : w_(w), frame_(w, static_cast<double>(w.size()))
+    {
+        const std::size_t n = w.size();
+        start_.assign(frame_.Cells() + 1, 0);
         for (std::size_t i = 0; i < n; ++i)
             ForCells(i, [&](std::size_t c) { ++start_[c + 1]; });
         for (std::size_t c = 1; c < start_.size(); ++c)
@@ -848,24 +866,21 @@ public:
     }
 
 private:
-    int Column(double x) const { return std::clamp(static_cast<int>(std::floor((x - ox_) / cell_)), 0, cols_ - 1); }
-    int Row(double y) const { return std::clamp(static_cast<int>(std::floor((y - oy_) / cell_)), 0, rows_ - 1); }
-
     template <class F>
     void ForCells(std::size_t i, F&& f) const
     {
         const Point2D& a = w_[i];
         const Point2D& b = w_[i + 1 == w_.size() ? 0 : i + 1];
-        const double margin = cell_ * 1e-6;
+        const double margin = frame_.cell * 1e-6;
         const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
         const double y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
-        const int r0 = Row(y0 - margin), r1 = Row(y1 + margin);
+        const int r0 = frame_.Row(y0 - margin), r1 = frame_.Row(y1 + margin);
         for (int r = r0; r <= r1; ++r) {
             double xa = x0, xb = x1;
             if (a.y != b.y) {
                 // The part of the edge within this row.
-                const double ylo = std::clamp(oy_ + r * cell_, y0, y1);
-                const double yhi = std::clamp(oy_ + (r + 1) * cell_, y0, y1);
+                const double ylo = std::clamp(frame_.oy + r * frame_.cell, y0, y1);
+                const double yhi = std::clamp(frame_.oy + (r + 1) * frame_.cell, y0, y1);
                 const double slope = (b.x - a.x) / (b.y - a.y);
                 xa = a.x + (ylo - a.y) * slope;
                 xb = a.x + (yhi - a.y) * slope;
@@ -874,15 +889,14 @@ private:
                 xa = std::max(xa, x0);
                 xb = std::min(xb, x1);
             }
-            const int c0 = Column(xa - margin), c1 = Column(xb + margin);
+            const int c0 = frame_.Column(xa - margin), c1 = frame_.Column(xb + margin);
             for (int c = c0; c <= c1; ++c)
-                f(static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(c));
+                f(frame_.CellOf(r, c));
         }
     }
 
     const Loop& w_;
-    double ox_ = 0.0, oy_ = 0.0, cell_ = 1.0;
-    int cols_ = 1, rows_ = 1;
+    GridFrame frame_;
     std::vector<std::size_t> start_;
     std::vector<int> items_;
 };
@@ -925,27 +939,12 @@ bool FindFirstCrossing(const Loop& w, std::size_t& iOut, std::size_t& jOut, Poin
 // over the loop's box (clipped points stay there, marked).
 class EarClipper {
 public:
-    explicit EarClipper(const Loop& w) : n_(static_cast<int>(w.size())), remaining_(n_)
+    // About two points a cell.
+    explicit EarClipper(const Loop& w)
+        : n_(static_cast<int>(w.size())), remaining_(n_), frame_(w, std::max(1.0, w.size() / 2.0))
     {
         nodes_.resize(w.size());
-        double x0 = kLargest, y0 = kLargest, x1 = -kLargest, y1 = -kLargest;
-        for (const Point2D& p : w) {
-            x0 = std::min(x0, p.x);
-            y0 = std::min(y0, p.y);
-            x1 = std::max(x1, p.x);
-            y1 = std::max(y1, p.y);
-        }
-        ox_ = x0;
-        oy_ = y0;
-        // About two points a cell.
-        const double width = x1 - x0, height = y1 - y0;
-        const double cells = std::max(1.0, n_ / 2.0);
-        cell_ = std::sqrt(width * height / cells);
-        if (!(cell_ > 0.0) || !std::isfinite(cell_))
-            cell_ = std::max({width, height, 1.0});
-        cols_ = static_cast<int>(std::min(width / cell_, cells)) + 1;
-        rows_ = static_cast<int>(std::min(height / cell_, cells)) + 1;
-        start_.assign(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_) + 1, 0);
+        start_.assign(frame_.Cells() + 1, 0);
         for (int i = 0; i < n_; ++i) {
             Node& v = nodes_[static_cast<std::size_t>(i)];
             v.p = w[static_cast<std::size_t>(i)];
@@ -1008,13 +1007,7 @@ private:
 
     Node& At(int i) { return nodes_[static_cast<std::size_t>(i)]; }
 
-    int Column(double x) const { return std::clamp(static_cast<int>(std::floor((x - ox_) / cell_)), 0, cols_ - 1); }
-    int Row(double y) const { return std::clamp(static_cast<int>(std::floor((y - oy_) / cell_)), 0, rows_ - 1); }
-    std::size_t CellOf(const Point2D& p) const
-    {
-        return static_cast<std::size_t>(Row(p.y)) * static_cast<std::size_t>(cols_) +
-               static_cast<std::size_t>(Column(p.x));
-    }
+    std::size_t CellOf(const Point2D& p) const { return frame_.CellOf(frame_.Row(p.y), frame_.Column(p.x)); }
 
     bool LoopDoubleAreaIsZero() const
     {
@@ -1092,11 +1085,10 @@ private:
             return false;
         const double x0 = std::min({A.x, E.x, C.x}), x1 = std::max({A.x, E.x, C.x});
         const double y0 = std::min({A.y, E.y, C.y}), y1 = std::max({A.y, E.y, C.y});
-        const int c0 = Column(x0), c1 = Column(x1);
-        for (int r = Row(y0), r1 = Row(y1); r <= r1; ++r) {
-            const std::size_t row = static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_);
-            for (std::size_t k = start_[row + static_cast<std::size_t>(c0)];
-                 k < start_[row + static_cast<std::size_t>(c1) + 1]; ++k) {
+        const int c0 = frame_.Column(x0), c1 = frame_.Column(x1);
+        for (int r = frame_.Row(y0), r1 = frame_.Row(y1); r <= r1; ++r) {
+            // The cells of a row lie one after the other.
+            for (std::size_t k = start_[frame_.CellOf(r, c0)]; k < start_[frame_.CellOf(r, c1) + 1]; ++k) {
                 const Item& item = items_[k];
                 const int q = item.node;
                 if (item.x < x0 || item.x > x1 || item.y < y0 || item.y > y1 || removed_[static_cast<std::size_t>(q)] ||
@@ -1113,9 +1105,8 @@ private:
     int n_;
     int remaining_;
     int sense_ = 1;
-    double ox_ = 0.0, oy_ = 0.0, cell_ = 1.0;
-    int cols_ = 1, rows_ = 1;
-    std::vector<std::size_t> start_;  // first item of each cell; cells of a row are consecutive
+    GridFrame frame_;
+    std::vector<std::size_t> start_;  // first item of each cell
     std::vector<Item> items_;
     std::vector<unsigned char> removed_;
 };
