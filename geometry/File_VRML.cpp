@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <unordered_map>
@@ -476,8 +477,11 @@ std::vector<std::int32_t> EqualPointClasses(const std::vector<Point3D>& points)
 {
     std::vector<std::int32_t> classes(points.size());
     std::size_t size = 16;
-    while (size < 2 * points.size())
+    int shift = 4;
+    while (size < 2 * points.size()) {
         size *= 2;
+        ++shift;
+    }
     std::vector<std::int32_t> table(size, -1);
     const auto bits = [](double v) {
         v += 0.0;  // -0 and 0 are equal
@@ -487,10 +491,15 @@ std::vector<std::int32_t> EqualPointClasses(const std::vector<Point3D>& points)
     };
     for (std::size_t i = 0; i < points.size(); ++i) {
         const Point3D& p = points[i];
-        std::uint64_t h = bits(p.x) * 0x9E3779B97F4A7C15ull;
-        h = (h ^ bits(p.y)) * 0xC2B2AE3D27D4EB4Full;
-        h = (h ^ bits(p.z)) * 0x165667B19E3779F9ull;
-        std::size_t slot = static_cast<std::size_t>(h >> 20) & (size - 1);
+        // Coordinates of whole millimetres leave the low bits empty: mix
+        // every bit into the high ones, which choose the slot.
+        std::uint64_t h = bits(p.x) ^ std::rotl(bits(p.y), 21) ^ std::rotl(bits(p.z), 42);
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        h ^= h >> 33;
+        std::size_t slot = static_cast<std::size_t>(h >> (64 - shift));
         for (;;) {
             const std::int32_t other = table[slot];
             if (other < 0) {
