@@ -174,6 +174,7 @@ std::int32_t File_VRML01::CollectTokens(ProgressReporter& progress, int share)
     };
 
     std::int64_t c = 1;
+    double nextReport = 0.0;
     while (VRMLITEM* token = stream.Get(c)) {
         const std::int16_t code = token->code;
         const std::int32_t line = token->line;
@@ -234,7 +235,13 @@ std::int32_t File_VRML01::CollectTokens(ProgressReporter& progress, int share)
             // keywords.
             tokens_.push_back(stream.Release(c++));
         }
-        if (!progress.ReportFraction(static_cast<double>(reader.Position()), scaledSize)) {
+        // Progress moves by whole percents: it is looked at only once the
+        // file position may have reached the next one.
+        const double position = static_cast<double>(reader.Position());
+        if (position < nextReport)
+            continue;
+        nextReport = (std::floor(position * 100.0 / scaledSize) + 1.0) * scaledSize / 100.0 - 1.0;
+        if (!progress.ReportFraction(position, scaledSize)) {
             defNames_.clear();
             return kGeometryReadCancelled;
         }

@@ -65,6 +65,18 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// The characters that cut a word into tokens: " # , [ ] { }.
+bool IsSpecial(char c)
+{
+    static const auto table = [] {
+        std::array<bool, 256> t{};
+        for (const unsigned char s : std::string_view("\"#,[]{}"))
+            t[s] = true;
+        return t;
+    }();
+    return table[static_cast<unsigned char>(c)];
+}
+
 // A word that starts a number: a digit, '-' or '.', or a '+' before a digit
 // or a point (hand-written and exported files sign positive numbers too).
 bool StartsNumber(std::string_view word)
@@ -209,7 +221,11 @@ void VRMLTokenStream::SplitWord(std::string_view word, std::int32_t line)
 
     std::size_t at = 0;
     while (at < word.size()) {
-        const std::size_t special = word.find_first_of("\"#,[]{}", at);
+        std::size_t special = at;
+        while (special < word.size() && !IsSpecial(word[special]))
+            ++special;
+        if (special == word.size())
+            special = std::string_view::npos;
         if (special == std::string_view::npos) {
             pushWord(word.substr(at));
             return;
