@@ -961,13 +961,14 @@ public:
             const Point2D& p = nodes_[static_cast<std::size_t>(i)].p;
             items_[fill[CellOf(p)]++] = {p.x, p.y, i};
         }
-        sense_ = SenseOf(w);
+        area_ = LoopDoubleArea(w);
+        sense_ = area_ < 0.0 ? -1 : 1;
     }
 
     // False when a full turn round the loop finds no ear.
     bool Run(std::vector<Facet2D>& out)
     {
-        if (n_ < 3 || LoopDoubleAreaIsZero())
+        if (n_ < 3 || area_ == 0.0)
             return false;
         int ear = 0;
         int stop = ear;
@@ -1008,15 +1009,6 @@ private:
     Node& At(int i) { return nodes_[static_cast<std::size_t>(i)]; }
 
     std::size_t CellOf(const Point2D& p) const { return frame_.CellOf(frame_.Row(p.y), frame_.Column(p.x)); }
-
-    bool LoopDoubleAreaIsZero() const
-    {
-        Loop w;
-        w.reserve(nodes_.size());
-        for (const Node& v : nodes_)
-            w.push_back(v.p);
-        return LoopDoubleArea(w) == 0.0;
-    }
 
     void Remove(int i)
     {
@@ -1105,6 +1097,7 @@ private:
     int n_;
     int remaining_;
     int sense_ = 1;
+    double area_ = 0.0;  // twice the signed area
     GridFrame frame_;
     std::vector<std::size_t> start_;  // first item of each cell
     std::vector<Item> items_;
