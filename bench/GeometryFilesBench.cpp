@@ -5,11 +5,12 @@
 #include "geometry/File_STL.h"
 #include "geometry/Geometry.h"
 
+#include "BenchFolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,20 +23,7 @@ constexpr int kColumns = 1000;  // two triangles per cell: 1,000,000 facets
 
 class TempStl {
 public:
-    TempStl()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kxbench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        folder_ = pattern;
-        path_ = (folder_ / "surface.stl").string();
-        Write();
-    }
-    ~TempStl()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    TempStl() : path_(folder_.PathOf("surface.stl")) { Write(); }
     const std::string& Path() const { return path_; }
     std::uint64_t Size() const { return std::filesystem::file_size(path_); }
 
@@ -70,7 +58,7 @@ private:
         }
     }
 
-    std::filesystem::path folder_;
+    kxbench::BenchFolder folder_;
     std::string path_;
 };
 

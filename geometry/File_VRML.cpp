@@ -7,9 +7,12 @@
 #include "geometry/TransformationMatrix.h"
 #include "geometry/VRMLTransform.h"
 #include "common/ProgressObserver.h"
+#include "platform/MemoryStatus.h"
 
 #include <algorithm>
 #include <cmath>
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -115,7 +118,7 @@ std::int16_t File_VRML01::CodeAt(std::int64_t pos, std::int64_t last) const
 std::string_view File_VRML01::NameOf(std::int64_t pos) const
 {
     const VRMLITEM& token = tokens_[static_cast<std::size_t>(pos)];
-    return token.text ? token.Text() : VRMLKeywordText(token.code);
+    return token.HasText() ? TextOf(token) : VRMLKeywordText(token.code);
 }
 
 std::int32_t File_VRML01::LineAt(std::int64_t pos) const
@@ -129,7 +132,7 @@ std::int32_t File_VRML01::LineAt(std::int64_t pos) const
 std::string_view File_VRML01::DefNameBefore(std::int64_t pos) const
 {
     if (pos > 0 && tokens_[static_cast<std::size_t>(pos - 1)].code == kVrmlDEF)
-        return tokens_[static_cast<std::size_t>(pos - 1)].Text();
+        return TextOf(tokens_[static_cast<std::size_t>(pos - 1)]);
     return {};
 }
 
@@ -138,9 +141,13 @@ std::string_view File_VRML01::DefNameBefore(std::int64_t pos) const
 std::int32_t File_VRML01::CollectTokens(ProgressReporter& progress, int share)
 {
     tokens_.clear();
+    texts_.clear();
     defNames_.clear();
+    // Room for the tokens of a file of numbers written as the writers write
+    // them, so that the list seldom moves.
+    tokens_.reserve(static_cast<std::size_t>(fileSize_ / 8) + 16);
     GeometryTextReader reader(*this);
-    VRMLTokenStream stream(reader);
+    VRMLTokenStream stream(reader, texts_);
     const double scaledSize = static_cast<double>(fileSize_) * 100.0 / share;
 
     const auto unterminated = [&](std::int32_t line) {
@@ -167,6 +174,7 @@ std::int32_t File_VRML01::CollectTokens(ProgressReporter& progress, int share)
     };
 
     std::int64_t c = 1;
+    double nextReport = 0.0;
     while (VRMLITEM* token = stream.Get(c)) {
         const std::int16_t code = token->code;
         const std::int32_t line = token->line;
@@ -186,7 +194,7 @@ std::int32_t File_VRML01::CollectTokens(ProgressReporter& progress, int share)
             const VRMLITEM* after = stream.Get(c + 2);
             if (name && name->code == kVrmlIdentifier && after && nodeTable_->Has(after->code)) {
                 name->code = kVrmlDEF;
-                defNames_.emplace(name->Text());
+                defNames_.emplace(TextOf(*name));
                 tokens_.push_back(stream.Release(c + 1));
             } else {
                 stream.Discard(c + 1);
@@ -198,7 +206,7 @@ std::int32_t File_VRML01::CollectTokens(ProgressReporter& progress, int share)
         } else if (code == kVrmlUSE) {
             stream.Discard(c);
             VRMLITEM* name = stream.Get(c + 1);
-            if (name && name->code == kVrmlIdentifier && defNames_.count(std::string(name->Text()))) {
+            if (name && name->code == kVrmlIdentifier && defNames_.count(std::string(TextOf(*name)))) {
                 name->code = kVrmlUSE;
                 tokens_.push_back(stream.Release(c + 1));
             } else {
@@ -227,7 +235,13 @@ std::int32_t File_VRML01::CollectTokens(ProgressReporter& progress, int share)
             // keywords.
             tokens_.push_back(stream.Release(c++));
         }
-        if (!progress.ReportFraction(static_cast<double>(reader.Position()), scaledSize)) {
+        // Progress moves by whole percents: it is looked at only once the
+        // file position may have reached the next one.
+        const double position = static_cast<double>(reader.Position());
+        if (position < nextReport)
+            continue;
+        nextReport = (std::floor(position * 100.0 / scaledSize) + 1.0) * scaledSize / 100.0 - 1.0;
+        if (!progress.ReportFraction(position, scaledSize)) {
             defNames_.clear();
             return kGeometryReadCancelled;
         }
@@ -243,6 +257,7 @@ std::int32_t File_VRML01::Read(IProgressObserver* observer, Geometry* mesh,
 {
     ResetStop();
     infoText_.clear();
+    skippedShapes_.clear();
     if (const std::int32_t result = OpenForReading(kGeometryReadTooLarge))
         return result;
     ProgressReporter progress(observer);
@@ -267,6 +282,7 @@ std::int32_t File_VRML01::Read(IProgressObserver* observer, Geometry* mesh,
     progress.Report(75);
     tokens_.clear();
     tokens_.shrink_to_fit();
+    texts_.clear();
 
     if (!parsed) {
         result = kGeometryReadNoData;
@@ -275,27 +291,32 @@ std::int32_t File_VRML01::Read(IProgressObserver* observer, Geometry* mesh,
         progress.Observer().SetMessage(kMessageVrmlGeometry, GetFilePath(), {});
         if (!BuildTree(root, progress)) {
             result = kGeometryReadNoData;
+        } else if (std::uint64_t facets = 0; !EnoughMemoryFor(root, facets)) {
+            result = kGeometryReadMalformed;
         } else {
+            if (mesh->GetNumberOfFacets() == 0 && mesh->GetNumberOfPoints() == 0)
+                mesh->Reserve(static_cast<std::int64_t>(facets));
             const VRMLMatrix parent = importTransformation_ ? FromTransformationMatrix(*importTransformation_)
                                                             : VRMLMatrix();
-            // Shared nodes that refer to each other can multiply the facets
-            // beyond any memory; such a file is refused before anything is
-            // added.
-            const std::uint64_t referenced = CountReferencedFacets(root, kMaxReferencedFacets);
-            if (referenced > kMaxReferencedFacets) {
-                SetStop(0, 0, FormatText(LoadStr(kStrVrmlTooManyFacets), {static_cast<long long>(kMaxReferencedFacets)}));
+            try {
+                AddReferencedFacets(root, *mesh, parent);
+                progress.Report(95);
+                AddOwnedFacets(root, *mesh, parent);
+                progress.Report(99);
+            } catch (const std::domain_error& e) {
+                SetStop(0, 0, e.what());
                 result = kGeometryReadMalformed;
-            } else {
-                try {
-                    AddReferencedFacets(root, *mesh, parent);
-                    progress.Report(95);
-                    AddOwnedFacets(root, *mesh, parent);
-                    progress.Report(99);
-                } catch (const std::domain_error& e) {
-                    SetStop(0, 0, e.what());
-                    result = kGeometryReadMalformed;
-                }
             }
+        }
+        if (result == kGeometryReadDone && !skippedShapes_.empty()) {
+            // The read stays a success; the user learns what was left out.
+            std::string list;
+            for (const auto& [code, count] : skippedShapes_) {
+                if (!list.empty())
+                    list += ", ";
+                list += std::to_string(count) + " " + std::string(VRMLKeywordText(code));
+            }
+            SetStop(0, 0, FormatText(LoadStr(kStrVrmlShapesSkipped), {list}));
         }
     }
 
@@ -310,8 +331,7 @@ bool File_VRML01::BuildTree(VRMLTransform& root, ProgressReporter& progress)
 {
     const std::vector<VRMLTransform*> nodes = OwnedNodes(root);
 
-    // A face set or box that a USE shares gets a copy of its own, because
-    // building a face set uses its index list up.
+    // A face set or box that a USE shares gets a copy of its own.
     for (VRMLTransform* node : nodes) {
         for (VRMLGEOMETRY& entry : node->geometries) {
             if (entry.owned)
@@ -321,7 +341,8 @@ bool File_VRML01::BuildTree(VRMLTransform& root, ProgressReporter& progress)
                 auto copy = std::make_unique<VRMLFaceSet>();
                 copy->coordinateSet = source->coordinateSet;
                 copy->indices = source->indices;
-                copy->indexLines = source->indexLines;
+                copy->badValues = source->badValues;
+                copy->lineStarts = source->lineStarts;
                 entry = {root.AdoptRecord(std::move(copy)), true};
             } else if (entry.geometry->GetKind() == Geometry::kKindBox) {
                 const auto* source = static_cast<const VRMLBox*>(entry.geometry);
@@ -340,7 +361,7 @@ bool File_VRML01::BuildTree(VRMLTransform& root, ProgressReporter& progress)
             if (!entry.owned)
                 continue;
             if (entry.geometry->GetKind() == Geometry::kKindIndexedFaceSet) {
-                if (!BuildFaceSet(*static_cast<VRMLFaceSet*>(entry.geometry)))
+                if (!CheckFaceSet(*static_cast<VRMLFaceSet*>(entry.geometry)))
                     return false;
             } else if (entry.geometry->GetKind() == Geometry::kKindBox) {
                 BuildBox(*static_cast<VRMLBox*>(entry.geometry));
@@ -355,46 +376,78 @@ bool File_VRML01::BuildTree(VRMLTransform& root, ProgressReporter& progress)
     return true;
 }
 
-bool File_VRML01::BuildFaceSet(VRMLFaceSet& faceSet)
-{
-    const VRMLCoordinates* coordinates = faceSet.coordinateSet;
-    const std::vector<double>& index = faceSet.indices;
-    const std::int64_t points = coordinates ? coordinates->PointCount() : 0;
-    const auto point = [&](std::size_t i, double& x, double& y, double& z) {
-        const std::size_t k = 3 * static_cast<std::size_t>(index[i]);
-        x = kMillimetresPerMetre * coordinates->coordinates[k];
-        y = kMillimetresPerMetre * coordinates->coordinates[k + 1];
-        z = kMillimetresPerMetre * coordinates->coordinates[k + 2];
-    };
+namespace {
 
+// Calls triangle(first, a, b) for each triangle of the fans the face set's
+// faces make: a face whose first two indices are not -1 becomes, for each
+// further index l, the triangle (index before l, l, first index).
+template <class Triangle>
+void ForEachFanTriangle(const std::vector<std::int32_t>& index, Triangle&& triangle)
+{
     std::size_t first = 0;
     while (first < index.size()) {
         std::size_t end = first;
-        while (end < index.size() && index[end] != -1.0)
+        while (end < index.size() && index[end] != -1)
             ++end;
-        if (coordinates && end - first >= 2) {
-            // Every index of the face must name a point of the set.
-            for (std::size_t i = first; i < end; ++i) {
-                if (!(index[i] >= 0.0 && index[i] < static_cast<double>(points)))
-                    return Fail(faceSet.indexLines[i],
-                                FormatText(LoadStr(kStrVrmlIndexRange),
-                                           {static_cast<long long>(index[i]), static_cast<long long>(points)}));
-            }
-            double x0, y0, z0, xa, ya, za, xb, yb, zb;
-            point(first, x0, y0, z0);
-            for (std::size_t l = first + 2; l < end; ++l) {
-                point(l - 1, xa, ya, za);
-                point(l, xb, yb, zb);
-                faceSet.AddFacetByCoordinates(xa, ya, za, xb, yb, zb, x0, y0, z0, 0.0, 0.0, 0.0, true);
-            }
-        }
+        for (std::size_t l = first + 2; l < end; ++l)
+            triangle(first, l - 1, l);
         first = end + 1;
     }
-    faceSet.indices.clear();
-    faceSet.indices.shrink_to_fit();
-    faceSet.indexLines.clear();
-    faceSet.indexLines.shrink_to_fit();
+}
+
+} // namespace
+
+bool File_VRML01::CheckFaceSet(VRMLFaceSet& faceSet)
+{
+    const VRMLCoordinates* coordinates = faceSet.coordinateSet;
+    faceSet.triangles = 0;
+    if (!coordinates)
+        return true;
+    const std::int64_t points = coordinates->PointCount();
+    // Every index of a face that makes triangles must name a point of the
+    // set.
+    const std::vector<std::int32_t>& index = faceSet.indices;
+    std::size_t bad = 0;  // bad indices passed
+    std::size_t first = 0;
+    while (first < index.size()) {
+        std::size_t end = first;
+        while (end < index.size() && index[end] != -1)
+            ++end;
+        for (std::size_t i = first; i < end; ++i) {
+            if (index[i] != VRMLFaceSet::kBadIndex && index[i] < points)
+                continue;
+            if (end - first < 2) {
+                bad += index[i] == VRMLFaceSet::kBadIndex;
+                continue;
+            }
+            const double value = index[i] == VRMLFaceSet::kBadIndex ? faceSet.badValues[bad] : index[i];
+            return Fail(faceSet.LineOf(i), FormatText(LoadStr(kStrVrmlIndexRange),
+                                                      {static_cast<long long>(value), static_cast<long long>(points)}));
+        }
+        if (end - first >= 3)
+            faceSet.triangles += static_cast<std::int64_t>(end - first - 2);
+        first = end + 1;
+    }
+    faceSet.badValues.clear();
+    faceSet.lineStarts.clear();
+    faceSet.lineStarts.shrink_to_fit();
     return true;
+}
+
+void File_VRML01::BuildFaceSetMesh(VRMLFaceSet& faceSet)
+{
+    if (faceSet.GetNumberOfFacets() > 0 || faceSet.triangles == 0)
+        return;
+    const std::vector<double>& coordinates = faceSet.coordinateSet->coordinates;
+    const std::vector<std::int32_t>& index = faceSet.indices;
+    const auto point = [&](std::size_t i) {
+        const std::size_t k = 3 * static_cast<std::size_t>(index[i]);
+        return Point3D(kMillimetresPerMetre * coordinates[k], kMillimetresPerMetre * coordinates[k + 1],
+                       kMillimetresPerMetre * coordinates[k + 2]);
+    };
+    ForEachFanTriangle(index, [&](std::size_t first, std::size_t a, std::size_t b) {
+        faceSet.AddFacetByPoints(point(a), point(b), point(first), 0.0, 0.0, 0.0, true);
+    });
 }
 
 namespace {
@@ -425,19 +478,157 @@ void AddRecordFacets(const Geometry& record, const VRMLMatrix& m, NormalFrom nor
     }
 }
 
+// Equal points of a coordinate set (after the matrix) under one number, the
+// index of the first of them: open addressing over the coordinates' bits.
+std::vector<std::int32_t> EqualPointClasses(const std::vector<Point3D>& points)
+{
+    std::vector<std::int32_t> classes(points.size());
+    std::size_t size = 16;
+    int shift = 4;
+    while (size < 2 * points.size()) {
+        size *= 2;
+        ++shift;
+    }
+    std::vector<std::int32_t> table(size, -1);
+    const auto bits = [](double v) {
+        v += 0.0;  // -0 and 0 are equal
+        std::uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Point3D& p = points[i];
+        // Coordinates of whole millimetres leave the low bits empty: mix
+        // every bit into the high ones, which choose the slot.
+        std::uint64_t h = bits(p.x) ^ std::rotl(bits(p.y), 21) ^ std::rotl(bits(p.z), 42);
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        h ^= h >> 33;
+        std::size_t slot = static_cast<std::size_t>(h >> (64 - shift));
+        for (;;) {
+            const std::int32_t other = table[slot];
+            if (other < 0) {
+                table[slot] = static_cast<std::int32_t>(i);
+                classes[i] = static_cast<std::int32_t>(i);
+                break;
+            }
+            const Point3D& q = points[static_cast<std::size_t>(other)];
+            if (q.x == p.x && q.y == p.y && q.z == p.z) {
+                classes[i] = other;
+                break;
+            }
+            slot = (slot + 1) & (size - 1);
+        }
+    }
+    return classes;
+}
+
+// Adds the triangles of a face set straight from its indices, with the
+// normal of the placed vertices. The mesh's merge rule (an equal vertex among
+// the newest kMergeWindow ones is taken) is followed exactly, without its
+// search: once the window holds only vertices of this face set, the newest
+// vertex made for a point (or for an equal one) is the one the search would
+// find, when it is still in the window.
+void AddFaceSetFacets(const VRMLFaceSet& faceSet, const VRMLMatrix& m, Geometry& mesh)
+{
+    if (faceSet.triangles == 0)
+        return;
+    TransformationMatrix matrix;
+    ToTransformationMatrix(m, matrix);
+    const std::vector<double>& coordinates = faceSet.coordinateSet->coordinates;
+    std::vector<Point3D> points(coordinates.size() / 3);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        Point3D& p = points[i];
+        p.Set(kMillimetresPerMetre * coordinates[3 * i], kMillimetresPerMetre * coordinates[3 * i + 1],
+              kMillimetresPerMetre * coordinates[3 * i + 2]);
+        matrix.Transform(p);
+    }
+    const std::vector<std::int32_t> classes = EqualPointClasses(points);
+    std::vector<std::int64_t> newest(points.size(), -1);
+    const std::int64_t window = Geometry::kMergeWindow;
+    const std::int64_t start = mesh.GetNumberOfPoints();
+    const std::vector<std::int32_t>& index = faceSet.indices;
+    Facet facet;
+    ForEachFanTriangle(index, [&](std::size_t first, std::size_t a, std::size_t b) {
+        const std::size_t corner[3] = {static_cast<std::size_t>(index[a]), static_cast<std::size_t>(index[b]),
+                                       static_cast<std::size_t>(index[first])};
+        for (int k = 0; k < 3; ++k)
+            facet.vertex[k] = points[corner[k]];
+        facet.ComputeNormal(true);
+        if (!facet.HasFiniteVertices())
+            throw std::domain_error(FormatText(LoadStr(kStrCoordinateNotFinite), {"inf"}));
+        const std::int64_t count = mesh.GetNumberOfPoints();
+        const bool searched = count - window < start;
+        std::int64_t vertex[3];
+        for (int k = 0; k < 3; ++k) {
+            const Point3D& p = facet.vertex[k];
+            if (searched) {
+                vertex[k] = mesh.LookUpVertex(p.x, p.y, p.z, Geometry::kMergeWindow);
+            } else {
+                const std::int64_t made = newest[static_cast<std::size_t>(classes[corner[k]])];
+                vertex[k] = made >= count - window ? made : -1;
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            if (vertex[k] >= 0)
+                continue;
+            const Point3D& p = facet.vertex[k];
+            mesh.AddVertex(p.x, p.y, p.z, true);
+            vertex[k] = mesh.GetNumberOfPoints() - 1;
+            newest[static_cast<std::size_t>(classes[corner[k]])] = vertex[k];
+        }
+        mesh.AddIndexedFacet(vertex[0], vertex[1], vertex[2], facet.normal.x, facet.normal.y, facet.normal.z);
+    });
+}
+
 VRMLMatrix NodeMatrix(const VRMLTransform& node, const VRMLMatrix& parent)
 {
     return node.hasTransform ? VRMLMatrix::Product(node.matrix, parent) : parent;
 }
 
+// Triangles and bytes of mesh a record adds each time it is added.
+struct MeshNeed {
+    std::uint64_t facets = 0;
+    std::uint64_t bytes = 0;
+};
+
+MeshNeed NeedOf(const Geometry& record)
+{
+    MeshNeed need;
+    std::uint64_t points = 0;
+    if (record.GetKind() == Geometry::kKindIndexedFaceSet) {
+        const auto& faceSet = static_cast<const VRMLFaceSet&>(record);
+        need.facets = static_cast<std::uint64_t>(faceSet.triangles);
+        points = faceSet.coordinateSet ? static_cast<std::uint64_t>(faceSet.coordinateSet->PointCount()) : 0;
+    } else {
+        need.facets = static_cast<std::uint64_t>(record.GetNumberOfFacets());
+        points = static_cast<std::uint64_t>(record.GetNumberOfPoints());
+    }
+    points = std::min(points, 3 * need.facets);
+    need.bytes = need.facets * sizeof(INDEXFACET) + points * sizeof(POINT3D);
+    return need;
+}
+
 } // namespace
 
-std::uint64_t File_VRML01::CountReferencedFacets(VRMLTransform& root, std::uint64_t limit)
+bool File_VRML01::EnoughMemoryFor(VRMLTransform& root, std::uint64_t& facets)
 {
-    // Facets of whole subtrees, each node counted once however often it is
-    // referenced; sums stop growing just above the limit.
-    std::unordered_map<const VRMLTransform*, std::uint64_t> subtree;
-    const auto add = [limit](std::uint64_t a, std::uint64_t b) { return std::min(a + b, limit + 1); };
+    // Sums stop growing far beyond any memory, so they cannot wrap.
+    constexpr std::uint64_t kCeiling = std::uint64_t{1} << 62;
+    const auto add = [](MeshNeed& sum, const MeshNeed& more, std::uint64_t times) {
+        const auto grow = [&](std::uint64_t a, std::uint64_t b) {
+            if (times != 0 && b > (kCeiling - a) / times)
+                return kCeiling;
+            return a + b * times;
+        };
+        sum.facets = grow(sum.facets, more.facets);
+        sum.bytes = grow(sum.bytes, more.bytes);
+    };
+    // What a whole subtree adds, each node counted once however often it is
+    // referenced (the references multiply it).
+    std::unordered_map<const VRMLTransform*, MeshNeed> subtree;
     const auto countSubtree = [&](VRMLTransform* top) {
         std::vector<std::pair<VRMLTransform*, std::size_t>> pending{{top, 0}};
         while (!pending.empty()) {
@@ -449,23 +640,36 @@ std::uint64_t File_VRML01::CountReferencedFacets(VRMLTransform& root, std::uint6
                 ++pending.back().second;
                 pending.emplace_back(node->children[next].node, 0);
             } else {
-                std::uint64_t sum = 0;
+                MeshNeed sum;
                 for (const VRMLGEOMETRY& entry : node->geometries)
-                    sum = add(sum, static_cast<std::uint64_t>(entry.geometry->GetNumberOfFacets()));
+                    add(sum, NeedOf(*entry.geometry), 1);
                 for (const VRMLTRANSFORM& child : node->children)
-                    sum = add(sum, subtree[child.node]);
+                    add(sum, subtree[child.node], 1);
                 subtree[node] = sum;
                 pending.pop_back();
             }
         }
         return subtree[top];
     };
-    std::uint64_t total = 0;
-    for (VRMLTransform* node : OwnedNodes(root))
+    MeshNeed total;
+    for (VRMLTransform* node : OwnedNodes(root)) {
+        for (const VRMLGEOMETRY& entry : node->geometries)
+            add(total, NeedOf(*entry.geometry), 1);
         for (const VRMLTRANSFORM& child : node->children)
             if (!child.owned)
-                total = add(total, countSubtree(child.node));
-    return total;
+                add(total, countSubtree(child.node), 1);
+    }
+    facets = total.facets;
+    const MemoryStatus memory = QueryMemoryStatus();
+    if (total.bytes <= memory.availablePhysical)
+        return true;
+    constexpr std::uint64_t kMegabyte = 1024 * 1024;
+    SetStop(0, 0,
+            FormatText(LoadStr(kStrVrmlNeedsMoreMemory),
+                       {static_cast<long long>(total.facets),
+                        static_cast<long long>((total.bytes + kMegabyte - 1) / kMegabyte),
+                        static_cast<long long>(memory.availablePhysical / kMegabyte)}));
+    return false;
 }
 
 void File_VRML01::AddReferencedFacets(VRMLTransform& root, Geometry& mesh, const VRMLMatrix& parent)
@@ -482,23 +686,44 @@ void File_VRML01::AddReferencedFacets(VRMLTransform& root, Geometry& mesh, const
         const Visit visit = pending.back();
         pending.pop_back();
         const VRMLMatrix m = NodeMatrix(*visit.node, visit.parent);
-        if (visit.all)
-            for (auto entry = visit.node->geometries.rbegin(); entry != visit.node->geometries.rend(); ++entry)
+        if (visit.all) {
+            for (auto entry = visit.node->geometries.rbegin(); entry != visit.node->geometries.rend(); ++entry) {
+                // A reference turns the record's own normals with the matrix.
+                if (entry->geometry->GetKind() == Geometry::kKindIndexedFaceSet)
+                    BuildFaceSetMesh(*static_cast<VRMLFaceSet*>(entry->geometry));
                 AddRecordFacets(*entry->geometry, m, NormalFrom::Matrix, mesh);
+            }
+        }
         // The last child is visited first.
         for (const VRMLTRANSFORM& child : visit.node->children)
             pending.push_back({child.node, m, visit.all || !child.owned});
     }
 }
 
-void File_VRML01::AddOwnedFacets(VRMLTransform& node, Geometry& mesh, const VRMLMatrix& parent)
+void File_VRML01::AddOwnedFacets(VRMLTransform& root, Geometry& mesh, const VRMLMatrix& parent)
 {
-    const VRMLMatrix m = NodeMatrix(node, parent);
-    for (auto entry = node.geometries.rbegin(); entry != node.geometries.rend(); ++entry)
-        AddRecordFacets(*entry->geometry, m, NormalFrom::Vertices, mesh);
-    for (auto child = node.children.rbegin(); child != node.children.rend(); ++child)
-        if (child->owned)
-            AddOwnedFacets(*child->node, mesh, m);
+    // Without recursion: transformations in a row nest as deep as the file
+    // is long.
+    struct Visit {
+        VRMLTransform* node;
+        VRMLMatrix parent;
+    };
+    std::vector<Visit> pending{{&root, parent}};
+    while (!pending.empty()) {
+        const Visit visit = pending.back();
+        pending.pop_back();
+        const VRMLMatrix m = NodeMatrix(*visit.node, visit.parent);
+        for (auto entry = visit.node->geometries.rbegin(); entry != visit.node->geometries.rend(); ++entry) {
+            if (entry->geometry->GetKind() == Geometry::kKindIndexedFaceSet)
+                AddFaceSetFacets(*static_cast<const VRMLFaceSet*>(entry->geometry), m, mesh);
+            else
+                AddRecordFacets(*entry->geometry, m, NormalFrom::Vertices, mesh);
+        }
+        // The last owned child is visited first.
+        for (const VRMLTRANSFORM& child : visit.node->children)
+            if (child.owned)
+                pending.push_back({child.node, m});
+    }
 }
 
 // ---------------------------------------------------------- shared parsing
@@ -549,7 +774,7 @@ bool File_VRML01::ReadAxisAngle(std::int64_t& pos, std::int64_t last, double (&t
 void File_VRML01::ReadInfoText(std::int64_t& pos, std::int64_t last)
 {
     if (infoText_.empty() && CodeAt(pos + 1, last) == kVrmlIdentifier)
-        infoText_ = tokens_[static_cast<std::size_t>(pos + 1)].Text();
+        infoText_ = TextOf(tokens_[static_cast<std::size_t>(pos + 1)]);
     while (pos <= last && CodeAt(pos, last) != kVrmlCloseBrace)
         ++pos;
 }
@@ -587,6 +812,7 @@ VRMLCoordinates* File_VRML01::ParseCoordinates(VRMLTransform* node, std::int64_t
     }
     auto record = std::make_unique<VRMLCoordinates>();
     record->SetName(std::string(DefNameBefore(pos)));
+    record->coordinates.reserve(NumbersBefore(pos + 2, last, kVrmlCloseBrace));
     std::int64_t p = pos + 2;
     for (; p <= last && CodeAt(p, last) != kVrmlCloseBrace; ++p) {
         const VRMLITEM& token = tokens_[static_cast<std::size_t>(p)];
@@ -618,6 +844,7 @@ bool File_VRML01::ParseIndexList(VRMLFaceSet* faceSet, std::int64_t& pos, std::i
     }
     if (CodeAt(pos + 1, last) != kVrmlOpenBracket)
         return Fail(line, FormatText(LoadStr(kStrVrmlExpected), {"[", NameOf(head)}));
+    faceSet->indices.reserve(faceSet->indices.size() + NumbersBefore(pos + 2, last, kVrmlCloseBracket) + 1);
     std::int64_t p = pos + 2;
     for (; p <= last && CodeAt(p, last) != kVrmlCloseBracket; ++p) {
         const VRMLITEM& token = tokens_[static_cast<std::size_t>(p)];
@@ -625,17 +852,22 @@ bool File_VRML01::ParseIndexList(VRMLFaceSet* faceSet, std::int64_t& pos, std::i
             continue;
         if (!std::isfinite(token.number))
             return Fail(token.line, FormatText(LoadStr(kStrVrmlNumberNotFinite), {NameOf(head)}));
-        faceSet->indices.push_back(token.number);
-        faceSet->indexLines.push_back(token.line);
+        faceSet->AddIndex(token.number, token.line);
     }
     if (p > last)
         return Fail(line, FormatText(LoadStr(kStrVrmlExpected), {"]", NameOf(head)}));
-    if (faceSet->indices.empty() || faceSet->indices.back() != -1.0) {
-        faceSet->indices.push_back(-1.0);
-        faceSet->indexLines.push_back(tokens_[static_cast<std::size_t>(p)].line);
-    }
+    if (faceSet->indices.empty() || faceSet->indices.back() != -1)
+        faceSet->AddIndex(-1.0, tokens_[static_cast<std::size_t>(p)].line);
     pos = p;
     return true;
+}
+
+std::size_t File_VRML01::NumbersBefore(std::int64_t pos, std::int64_t last, std::int16_t end) const
+{
+    std::size_t count = 0;
+    for (; pos <= last && tokens_[static_cast<std::size_t>(pos)].code != end; ++pos)
+        count += tokens_[static_cast<std::size_t>(pos)].code == kVrmlNumber;
+    return count;
 }
 
 bool File_VRML01::SkipList(std::int64_t& pos, std::int64_t last)
@@ -659,6 +891,15 @@ bool File_VRML01::SkipList(std::int64_t& pos, std::int64_t last)
         }
     }
     return Fail(line, FormatText(LoadStr(kStrVrmlExpected), {"]", NameOf(head)}));
+}
+
+bool File_VRML01::SkipShape(std::int64_t& pos, std::int64_t last)
+{
+    const std::int16_t code = tokens_[static_cast<std::size_t>(pos)].code;
+    if (!SkipToCloseBrace(pos, last))
+        return false;
+    ++skippedShapes_[code];
+    return true;
 }
 
 bool File_VRML01::SkipToCloseBrace(std::int64_t& pos, std::int64_t last)
@@ -695,9 +936,21 @@ bool File_VRML01::ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_
         case kVrmlMatrixTransform:
         case kVrmlTranslation:
         case kVrmlRotation:
-        case kVrmlScale:
+        case kVrmlScale: {
+            // A transformation applies to what follows it in its group, after
+            // the ones before it: the rest of the group goes into a node of
+            // its own below the current one. The loop goes on in that node
+            // rather than recursing, so transformations in a row nest
+            // without limit.
+            auto child = std::make_unique<VRMLTransform>(node);
+            VRMLTransform* following = child.get();
+            node->AddChild(std::move(child));
+            if (!ParseBody(following, pos, last))
+                return false;
+            node = following;
+            break;
+        }
         case kVrmlInfo:
-            // Their fields set the enclosing node's transformation.
             if (!ParseBody(node, pos, last))
                 return false;
             break;
@@ -756,9 +1009,9 @@ bool File_VRML01::ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_
         case kVrmlCloseBracket:
             return true;
         case kVrmlUSE:
-            if (Geometry* record = node->FindGeometry(token.Text(), VRMLTransform::kAnyKind))
+            if (Geometry* record = node->FindGeometry(TextOf(token), VRMLTransform::kAnyKind))
                 node->geometries.push_back({record, false});
-            else if (VRMLTransform* used = node->FindNode(token.Text()))
+            else if (VRMLTransform* used = node->FindNode(TextOf(token)))
                 node->children.push_back({used, false});
             break;
         default:
@@ -777,7 +1030,7 @@ bool File_VRML01::ParseGeometryNode(VRMLTransform* node, std::int64_t& pos, std:
     case kVrmlCone:
     case kVrmlCylinder:
     case kVrmlSphere:
-        return SkipToCloseBrace(pos, last);
+        return SkipShape(pos, last);
     case kVrmlIndexedFaceSet: {
         if (CodeAt(pos + 1, last) != kVrmlOpenBrace)
             return Fail(head.line, FormatText(LoadStr(kStrVrmlExpected), {"{", NameOf(pos)}));
@@ -894,7 +1147,7 @@ bool File_VRML02::ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_
         case kVrmlGeometry:
             if (CodeAt(pos + 1, last) == kVrmlUSE) {
                 ++pos;
-                if (Geometry* record = node->FindGeometry(tokens_[static_cast<std::size_t>(pos)].Text(),
+                if (Geometry* record = node->FindGeometry(TextOf(tokens_[static_cast<std::size_t>(pos)]),
                                                           VRMLTransform::kAnyKind))
                     node->geometries.push_back({record, false});
             } else if (CodeAt(pos + 1, last) == kVrmlNULL) {
@@ -927,7 +1180,7 @@ bool File_VRML02::ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_
         case kVrmlCloseBracket:
             return true;
         case kVrmlUSE:
-            if (VRMLTransform* used = node->FindNode(token.Text()))
+            if (VRMLTransform* used = node->FindNode(TextOf(token)))
                 node->children.push_back({used, false});
             break;
         default:
@@ -966,7 +1219,7 @@ bool File_VRML02::ParseGeometryNode(VRMLTransform* node, std::int64_t& pos, std:
     case kVrmlCone:
     case kVrmlCylinder:
     case kVrmlSphere:
-        return SkipToCloseBrace(pos, last);
+        return SkipShape(pos, last);
     case kVrmlIndexedFaceSet: {
         if (CodeAt(pos + 1, last) != kVrmlOpenBrace)
             return Fail(head.line, FormatText(LoadStr(kStrVrmlExpected), {"{", NameOf(pos)}));
@@ -1000,7 +1253,7 @@ bool File_VRML02::ParseFaceSetBody(VRMLTransform* node, VRMLFaceSet* faceSet, st
         case kVrmlCoord:
             if (CodeAt(pos + 1, last) == kVrmlUSE) {
                 ++pos;
-                const std::string_view name = tokens_[static_cast<std::size_t>(pos)].Text();
+                const std::string_view name = TextOf(tokens_[static_cast<std::size_t>(pos)]);
                 faceSet->coordinateSet =
                     static_cast<VRMLCoordinates*>(node->FindGeometry(name, Geometry::kKindCoordinates));
                 if (!faceSet->coordinateSet)
@@ -1100,8 +1353,8 @@ std::int32_t File_VRML::Read(IProgressObserver* observer, Geometry* mesh,
     }
     const std::int32_t result = inner_->Read(observer, mesh, importTransformation, false);
     fileSize_ = static_cast<std::int32_t>(inner_->GetReadFileSize());
-    if (result > 0)
-        TakeStopFrom(*inner_);
+    // A successful read may have a message too: the shapes it left out.
+    TakeStopFrom(*inner_);
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "geometry/File_Geometry.h"
 #include "geometry/VRML_Tokenizer.h"
 
+#include <map>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -27,8 +28,6 @@ public:
     static constexpr std::uint32_t kDefaultRenderedColor = 0xE6B478;
     // How deep nodes may be nested.
     static constexpr int kMaxNesting = 1000;
-    // How many facets references to shared nodes may add.
-    static constexpr std::uint64_t kMaxReferencedFacets = 2147483647;
 
     File_VRML01(std::string path, const PartPlacement* part);
 
@@ -66,7 +65,13 @@ protected:
     VRMLCoordinates* ParseCoordinates(VRMLTransform* node, std::int64_t& pos, std::int64_t last);
     bool ParseIndexList(VRMLFaceSet* faceSet, std::int64_t& pos, std::int64_t last);
     bool SkipList(std::int64_t& pos, std::int64_t last);
+    // The number tokens from pos up to the first token of code end, so that
+    // a list takes its room at once.
+    std::size_t NumbersBefore(std::int64_t pos, std::int64_t last, std::int16_t end) const;
     bool SkipToCloseBrace(std::int64_t& pos, std::int64_t last);
+    // A shape without triangles (Cone, Cylinder, Sphere): passed over and
+    // counted for the message at the end of the read.
+    bool SkipShape(std::int64_t& pos, std::int64_t last);
     // count numbers after the field at pos into values; false when they
     // are not there. A field given by IS is passed over with read false.
     bool ReadNumbers(std::int64_t& pos, std::int64_t last, int count, double* values, bool& read);
@@ -85,18 +90,29 @@ protected:
 
     const VRMLNodeTable* nodeTable_;
     std::vector<VRMLITEM> tokens_;
+    std::vector<std::string> texts_;  // of the tokens that have one
+    std::string_view TextOf(const VRMLITEM& token) const { return texts_[token.text]; }
     std::string infoText_;
     std::unordered_set<std::string> defNames_;  // names a DEF gave so far
     std::uint32_t renderedColor_ = kDefaultRenderedColor;
     int depth_ = 0;
+    std::map<std::int16_t, int> skippedShapes_;  // by node type
 
 private:
     // After a successful parse: the triangles of the tree into the mesh.
     bool BuildTree(VRMLTransform& root, ProgressReporter& progress);
-    bool BuildFaceSet(VRMLFaceSet& faceSet);
-    static std::uint64_t CountReferencedFacets(VRMLTransform& root, std::uint64_t limit);
+    // Checks the face set's indices and counts its triangles.
+    bool CheckFaceSet(VRMLFaceSet& faceSet);
+    // The face set's triangles in its own mesh, for the references that
+    // turn its normals with their matrices.
+    static void BuildFaceSetMesh(VRMLFaceSet& faceSet);
+    // Counts what the tree will add, each reference to a shared node
+    // counted again, before anything is added: false, with the stop
+    // reason, when the mesh would need more memory than is free. facets:
+    // how many triangles will be added.
+    bool EnoughMemoryFor(VRMLTransform& root, std::uint64_t& facets);
     void AddReferencedFacets(VRMLTransform& root, Geometry& mesh, const VRMLMatrix& parent);
-    void AddOwnedFacets(VRMLTransform& node, Geometry& mesh, const VRMLMatrix& parent);
+    void AddOwnedFacets(VRMLTransform& root, Geometry& mesh, const VRMLMatrix& parent);
 };
 
 class File_VRML02 : public File_VRML01 {

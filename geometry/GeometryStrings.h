@@ -30,7 +30,8 @@ enum GeometryFileStringId : unsigned {
     kStrVrmlNumberNotFinite = 2462,
     kStrVrmlNodeOutOfPlace = 2463,
     kStrVrmlNotVersion1Or2 = 2464,
-    kStrVrmlTooManyFacets = 2465,
+    kStrVrmlNeedsMoreMemory = 2465,
+    kStrVrmlShapesSkipped = 2470,
 };
 
 } // namespace kx

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 
@@ -34,19 +35,8 @@ inline void TwoProduct(double a, double b, double& x, double& y)
 // quick floating-point answer is taken when it is certain; near zero the
 // determinant is summed exactly, so a point on an edge is decided the same way
 // whatever rounding the plain formula would suffer.
-int SignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2D& v2)
+[[gnu::noinline]] int ExactSignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2D& v2)
 {
-    const double left = (v1.y - v2.y) * (v0.x - v2.x);
-    const double right = (v1.x - v2.x) * (v0.y - v2.y);
-    const double det = left - right;
-    // Bound of the rounding error of the three subtractions, two products
-    // and the final difference.
-    constexpr double kEpsilon = 1.1102230246251565e-16; // 2^-53
-    const double bound = (3.0 + 16.0 * kEpsilon) * kEpsilon * (std::fabs(left) + std::fabs(right));
-    if (det > bound)
-        return 1;
-    if (-det > bound)
-        return -1;
 
     double a[2], b[2], c[2], d[2];
     TwoSum(v1.y, -v2.y, a[0], a[1]);
@@ -88,7 +78,23 @@ int SignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2D& v2)
     return 0;
 }
 
-bool BoxesOverlap(const Point2D& a, const Point2D& b, const Point2D& c, const Point2D& d)
+inline int SignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2D& v2)
+{
+    const double left = (v1.y - v2.y) * (v0.x - v2.x);
+    const double right = (v1.x - v2.x) * (v0.y - v2.y);
+    const double det = left - right;
+    // Bound of the rounding error of the three subtractions, two products
+    // and the final difference.
+    constexpr double kEpsilon = 1.1102230246251565e-16; // 2^-53
+    const double bound = (3.0 + 16.0 * kEpsilon) * kEpsilon * (std::fabs(left) + std::fabs(right));
+    if (det > bound)
+        return 1;
+    if (-det > bound)
+        return -1;
+    return ExactSignedAreaSign(v0, v1, v2);
+}
+
+inline bool BoxesOverlap(const Point2D& a, const Point2D& b, const Point2D& c, const Point2D& d)
 {
     return std::max(a.x, b.x) >= std::min(c.x, d.x) && std::max(c.x, d.x) >= std::min(a.x, b.x) &&
            std::max(a.y, b.y) >= std::min(c.y, d.y) && std::max(c.y, d.y) >= std::min(a.y, b.y);
@@ -555,173 +561,643 @@ void Polygon2D::SetNestState(int s)
         p->SetNestState(passOn);
 }
 
-bool Polygon2D::Triangulate()
+// ------------------------------------------------------------ triangulation
+//
+// The outline is copied into a plain loop of points, its holes are bridged
+// in, the loop is split where it crosses itself, and each simple loop is cut
+// into ears. The ear search finds the points near a candidate ear through a
+// z-order list, so that the work grows about as n log n, not as n squared.
+
+namespace {
+
+using Loop = std::vector<Point2D>;
+
+bool SamePlace(const Point2D& a, const Point2D& b) { return a.x == b.x && a.y == b.y; }
+
+// Twice the signed area of a closed loop: positive when it runs
+// counter-clockwise.
+double LoopDoubleArea(const Loop& w)
 {
-    triangles.clear();
-    if (nestState == kNestHole)
-        return false;
-    Polygon2D work;
-    work.CopyFrom(*this);
-    const int unbridged = work.MergeHoles();
-    std::vector<Facet2D> result;
-    const bool ok = work.TriangulateWorking(result);
-    triangles = std::move(result);
-    return ok && unbridged == 0;
+    if (w.size() < 3)
+        return 0.0;
+    const Point2D& o = w.front();
+    double sum = 0.0;
+    for (std::size_t i = 1; i + 1 < w.size(); ++i)
+        sum += (w[i].x - o.x) * (w[i + 1].y - o.y) - (w[i + 1].x - o.x) * (w[i].y - o.y);
+    return sum;
 }
 
-int Polygon2D::MergeHoles()
+// The polygon's points without a point that repeats the one before it (the
+// first counting as after the last): such a point adds an edge of no length.
+Loop LoopOf(const std::vector<std::unique_ptr<Point2D>>& points)
 {
-    std::vector<const Polygon2D*> pending;
-    for (const Polygon2D* h : inner)
-        if (h->nestState == kNestHole && !h->points.empty())
-            pending.push_back(h);
-    // A hole may become bridgeable once another one has joined the outline;
-    // a pass that bridges nothing, though, would be repeated forever.
-    while (!pending.empty()) {
-        std::vector<const Polygon2D*> left;
-        for (const Polygon2D* h : pending)
-            if (!BridgeHole(*h))
-                left.push_back(h);
-        if (left.size() == pending.size())
-            break;
-        pending = std::move(left);
-    }
-    return static_cast<int>(pending.size());
+    Loop w;
+    w.reserve(points.size());
+    for (const auto& p : points)
+        if (w.empty() || !SamePlace(w.back(), *p))
+            w.push_back(*p);
+    while (w.size() > 1 && SamePlace(w.back(), w.front()))
+        w.pop_back();
+    return w;
 }
 
-bool Polygon2D::BridgeHole(const Polygon2D& hole)
-{
-    if (points.empty())
-        return false;
-    const bool sameSense = IsCounterClockwise() == hole.IsCounterClockwise();
-    for (int k = GetCount() - 1; k >= 0; --k) {
-        const Point2D& w = *points[static_cast<size_t>(k)];
-        const int si = hole.NearestPointIndex(w.x, w.y);
-        const Point2D s = *hole.points[static_cast<size_t>(si)];
-        const int pi = NearestPointIndex(s.x, s.y);
-        const Point2D p = *points[static_cast<size_t>(pi)];
-        if (IntersectsSegment(p, s, false))
-            continue;
-        bool blocked = false;
-        for (const Polygon2D* other : inner)
-            if (other->nestState == kNestHole && other->IntersectsSegment(p, s, false)) {
-                blocked = true;
-                break;
-            }
-        if (blocked)
-            continue;
+// +1 for counter-clockwise, -1 for clockwise.
+int SenseOf(const Loop& w) { return LoopDoubleArea(w) < 0.0 ? -1 : 1; }
 
-        // p, s, the rest of the hole against this outline's sense, s, p.
-        const int m = hole.GetCount();
-        std::vector<std::unique_ptr<Point2D>> bridge;
-        bridge.reserve(static_cast<size_t>(m) + 2);
-        bridge.push_back(std::make_unique<Point2D>(s));
-        for (int step = 1; step < m; ++step) {
-            const int index = sameSense ? (si - step + m) % m : (si + step) % m;
-            bridge.push_back(std::make_unique<Point2D>(*hole.points[static_cast<size_t>(index)]));
+// Does the direction from v toward s point into the polygon at corner v
+// (a before, b after it, the polygon running in sense)? Directions along an
+// edge do not.
+bool PointsIntoCorner(const Point2D& a, const Point2D& v, const Point2D& b, const Point2D& s, int sense)
+{
+    const int turn = SignedAreaSign(a, v, b) * sense;
+    const int leftOfIncoming = SignedAreaSign(a, v, s) * sense;
+    const int leftOfOutgoing = SignedAreaSign(v, b, s) * sense;
+    if (turn >= 0)
+        return leftOfIncoming > 0 && leftOfOutgoing > 0;
+    return leftOfIncoming > 0 || leftOfOutgoing > 0;
+}
+
+// True when segment a-b meets the bridge p-s anywhere but at p or s alone:
+// a crossing, an end of a-b lying on the bridge, or an overlap along it.
+bool TouchesBridge(const Point2D& p, const Point2D& s, const Point2D& a, const Point2D& b)
+{
+    if (!BoxesOverlap(p, s, a, b))
+        return false;
+    const int o1 = SignedAreaSign(p, s, a);
+    const int o2 = SignedAreaSign(p, s, b);
+    if (o1 * o2 > 0)
+        return false;
+    const int o3 = SignedAreaSign(a, b, p);
+    const int o4 = SignedAreaSign(a, b, s);
+    if (o3 * o4 > 0)
+        return false;
+    if (o1 != 0 || o2 != 0)
+        return o3 != 0 && o4 != 0;  // a single meeting point: harmless only at p or s
+    // On one line: harmful when they share more than a point.
+    const double dx = s.x - p.x;
+    const double dy = s.y - p.y;
+    const double length = dx * dx + dy * dy;
+    const double ta = (a.x - p.x) * dx + (a.y - p.y) * dy;
+    const double tb = (b.x - p.x) * dx + (b.y - p.y) * dy;
+    return std::min(std::max(ta, tb), length) > std::max(std::min(ta, tb), 0.0);
+}
+
+// The hole being bridged is tested first: a bridge that runs into its own
+// hole is the usual reason to refuse one.
+bool BridgeIsClear(const Point2D& p, const Point2D& s, const Loop& hole, const Loop& work,
+                   const std::vector<Loop>& holes)
+{
+    const auto loopTouches = [&](const Loop& loop) {
+        const Point2D* a = &loop.back();
+        for (const Point2D& b : loop) {
+            if (TouchesBridge(p, s, *a, b))
+                return true;
+            a = &b;
         }
-        bridge.push_back(std::make_unique<Point2D>(s));
-        bridge.push_back(std::make_unique<Point2D>(p));
-        points.insert(points.begin() + pi + 1, std::make_move_iterator(bridge.begin()),
-                      std::make_move_iterator(bridge.end()));
-        return true;
+        return false;
+    };
+    if (loopTouches(hole) || loopTouches(work))
+        return false;
+    for (const Loop& h : holes)
+        if (&h != &hole && loopTouches(h))
+            return false;
+    return true;
+}
+
+std::size_t NearestIndex(const Loop& w, const Point2D& q)
+{
+    std::size_t best = 0;
+    double bestDistance = kLargest;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const double dx = w[i].x - q.x;
+        const double dy = w[i].y - q.y;
+        const double d = dx * dx + dy * dy;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+// Joins the hole to the loop by the bridge p - hole[si]: the loop then runs
+// ..., p, s, the rest of the hole against the loop's sense, s, p, ... . Where
+// p stands more than once (an earlier bridge ends there) the bridge leaves
+// from the copy whose corner it enters; false when no copy's corner takes it.
+bool InsertBridge(Loop& work, int sense, const Point2D& p, const Loop& hole, std::size_t si)
+{
+    const std::size_t n = work.size();
+    const std::size_t m = hole.size();
+    const Point2D s = hole[si];
+    std::size_t at = n;
+    for (std::size_t i = 0; i < n && at == n; ++i)
+        if (SamePlace(work[i], p) && PointsIntoCorner(work[(i + n - 1) % n], p, work[(i + 1) % n], s, sense))
+            at = i;
+    if (at == n)
+        return false;
+    const bool sameSense = SenseOf(hole) == sense;
+    Loop bridge;
+    bridge.reserve(m + 2);
+    bridge.push_back(s);
+    for (std::size_t step = 1; step < m; ++step)
+        bridge.push_back(hole[sameSense ? (si + m - step) % m : (si + step) % m]);
+    bridge.push_back(s);
+    bridge.push_back(p);
+    work.insert(work.begin() + static_cast<std::ptrdiff_t>(at + 1), bridge.begin(), bridge.end());
+    return true;
+}
+
+// Bridges a hole into the working loop: for the points of the loop from the
+// last to the first, s is the hole's point nearest to it and p the loop's
+// point nearest to s; the first bridge p-s that touches no edge but at its
+// ends is taken. Only the first point s is tried: each try looks at every
+// point of the loop, and the ray below finds a bridge in one such look.
+bool BridgeHole(Loop& work, int sense, const Loop& hole, const std::vector<Loop>& holes)
+{
+    constexpr int kTries = 1;
+    const std::size_t m = hole.size();
+    std::vector<bool> tried(m, false);  // p follows from s, so each s is tried once
+    int tries = 0;
+    for (std::size_t k = work.size(); k-- > 0 && tries < kTries;) {
+        const std::size_t si = NearestIndex(hole, work[k]);
+        if (tried[si])
+            continue;
+        tried[si] = true;
+        ++tries;
+        const Point2D s = hole[si];
+        const Point2D p = work[NearestIndex(work, s)];
+        // A bridge into the hole itself is refused at once.
+        const Point2D& before = hole[(si + m - 1) % m];
+        const Point2D& after = hole[(si + 1) % m];
+        if (PointsIntoCorner(before, s, after, p, SenseOf(hole)))
+            continue;
+        if (BridgeIsClear(p, s, hole, work, holes) && InsertBridge(work, sense, p, hole, si))
+            return true;
     }
     return false;
 }
 
-bool Polygon2D::TriangulateWorking(std::vector<Facet2D>& out)
+// Bridges a hole that the nearest-point rule could not: from the hole's
+// leftmost point s a ray runs in -x to the nearest edge of the loop; the end
+// m of that edge on the left is seen from s unless loop points lie in the
+// triangle of s, the hit and m, and then the one of those seen under the
+// least angle to the ray (the nearest of equal ones) is. A hole not bridged
+// yet may stand in the way: the bridge is then refused, to be tried again
+// once the holes to the left of s have been bridged.
+bool BridgeHoleByRay(Loop& work, int sense, const Loop& hole, const std::vector<Loop>& holes)
 {
-    if (points.size() < 3)
+    std::size_t si = 0;
+    for (std::size_t i = 1; i < hole.size(); ++i)
+        if (hole[i].x < hole[si].x || (hole[i].x == hole[si].x && hole[i].y < hole[si].y))
+            si = i;
+    const Point2D s = hole[si];
+    const std::size_t n = work.size();
+    double hitX = -kLargest;
+    std::size_t edge = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point2D& a = work[i];
+        const Point2D& b = work[i + 1 == n ? 0 : i + 1];
+        if (!((a.y <= s.y && s.y < b.y) || (b.y <= s.y && s.y < a.y)))
+            continue;
+        const double x = a.y == s.y ? a.x : a.x + (s.y - a.y) * (b.x - a.x) / (b.y - a.y);
+        if (x <= s.x && x > hitX) {
+            hitX = x;
+            edge = i;
+        }
+    }
+    if (edge == n)
         return false;
-    bool ok = false;
-    if (SplitAtSelfIntersection(out, ok))
-        return ok;
-    return ClipEars(out);
+    const Point2D& a = work[edge];
+    const Point2D& b = work[edge + 1 == n ? 0 : edge + 1];
+    const Point2D end = a.y == s.y ? a : (a.x < b.x ? a : b);
+    const Point2D hit(hitX, s.y);
+    Point2D m = end;
+    // Points in the triangle s, hit, end (on its boundary too) may hide it.
+    const int turn = SignedAreaSign(s, hit, end);
+    if (turn != 0) {
+        double bestDx = 0.0, bestDy = 0.0;
+        bool found = false;
+        const double x0 = std::min(hit.x, end.x), y0 = std::min(s.y, end.y), y1 = std::max(s.y, end.y);
+        for (const Point2D& v : work) {
+            if (v.x < x0 || v.x > s.x || v.y < y0 || v.y > y1 || SamePlace(v, end))
+                continue;
+            if (SignedAreaSign(s, hit, v) * turn < 0 || SignedAreaSign(hit, end, v) * turn < 0 ||
+                SignedAreaSign(end, s, v) * turn < 0)
+                continue;
+            const double dx = s.x - v.x;
+            const double dy = std::fabs(v.y - s.y);
+            // Less angle: dy / dx smaller; equal angle: nearer.
+            if (!found || dy * bestDx < bestDy * dx || (dy * bestDx == bestDy * dx && dx < bestDx)) {
+                found = true;
+                bestDx = dx;
+                bestDy = dy;
+                m = v;
+            }
+        }
+    }
+    return BridgeIsClear(m, s, hole, work, holes) && InsertBridge(work, sense, m, hole, si);
 }
 
-bool Polygon2D::SplitAtSelfIntersection(std::vector<Facet2D>& out, bool& ok)
+// A uniform grid of square cells over a loop's box, about the given number
+// of them; points outside the box fall into the border cells.
+struct GridFrame {
+    GridFrame(const Loop& w, double cells)
+    {
+        double x0 = kLargest, y0 = kLargest, x1 = -kLargest, y1 = -kLargest;
+        for (const Point2D& p : w) {
+            x0 = std::min(x0, p.x);
+            y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x);
+            y1 = std::max(y1, p.y);
+        }
+        ox = x0;
+        oy = y0;
+        const double width = x1 - x0, height = y1 - y0;
+        cell = std::sqrt(width * height / cells);
+        if (!(cell > 0.0) || !std::isfinite(cell))
+            cell = std::max(width, height) / cells;
+        if (!(cell > 0.0) || !std::isfinite(cell)) {
+            cell = 1.0;
+            return;
+        }
+        cols = static_cast<int>(std::min(width / cell, cells)) + 1;
+        rows = static_cast<int>(std::min(height / cell, cells)) + 1;
+    }
+
+    int Column(double x) const { return std::clamp(static_cast<int>(std::floor((x - ox) / cell)), 0, cols - 1); }
+    int Row(double y) const { return std::clamp(static_cast<int>(std::floor((y - oy) / cell)), 0, rows - 1); }
+    std::size_t Cells() const { return static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows); }
+    std::size_t CellOf(int row, int column) const
+    {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(column);
+    }
+
+    double ox = 0.0, oy = 0.0, cell = 1.0;
+    int cols = 1, rows = 1;
+};
+
+// The edges of a loop sorted into a uniform grid, each into every cell it
+// passes through (with a small margin), for the crossing search.
+class EdgeGrid {
+public:
+    explicit EdgeGrid(const Loop& w) : w_(w), frame_(w, static_cast<double>(w.size()))
+    {
+        const std::size_t n = w.size();
+        start_.assign(frame_.Cells() + 1, 0);
+        for (std::size_t i = 0; i < n; ++i)
+            ForCells(i, [&](std::size_t c) { ++start_[c + 1]; });
+        for (std::size_t c = 1; c < start_.size(); ++c)
+            start_[c] += start_[c - 1];
+        items_.resize(start_.back());
+        std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+        for (std::size_t i = 0; i < n; ++i)
+            ForCells(i, [&](std::size_t c) { items_[fill[c]++] = static_cast<int>(i); });
+    }
+
+    // Calls f with every edge sharing a cell with edge i (some more than
+    // once).
+    template <class F>
+    void ForEachNear(std::size_t i, F&& f) const
+    {
+        ForCells(i, [&](std::size_t c) {
+            for (std::size_t k = start_[c]; k < start_[c + 1]; ++k)
+                f(static_cast<std::size_t>(items_[k]));
+        });
+    }
+
+private:
+    template <class F>
+    void ForCells(std::size_t i, F&& f) const
+    {
+        const Point2D& a = w_[i];
+        const Point2D& b = w_[i + 1 == w_.size() ? 0 : i + 1];
+        const double margin = frame_.cell * 1e-6;
+        const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
+        const double y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+        const int r0 = frame_.Row(y0 - margin), r1 = frame_.Row(y1 + margin);
+        for (int r = r0; r <= r1; ++r) {
+            double xa = x0, xb = x1;
+            if (a.y != b.y) {
+                // The part of the edge within this row.
+                const double ylo = std::clamp(frame_.oy + r * frame_.cell, y0, y1);
+                const double yhi = std::clamp(frame_.oy + (r + 1) * frame_.cell, y0, y1);
+                const double slope = (b.x - a.x) / (b.y - a.y);
+                xa = a.x + (ylo - a.y) * slope;
+                xb = a.x + (yhi - a.y) * slope;
+                if (xa > xb)
+                    std::swap(xa, xb);
+                xa = std::max(xa, x0);
+                xb = std::min(xb, x1);
+            }
+            const int c0 = frame_.Column(xa - margin), c1 = frame_.Column(xb + margin);
+            for (int c = c0; c <= c1; ++c)
+                f(frame_.CellOf(r, c));
+        }
+    }
+
+    const Loop& w_;
+    GridFrame frame_;
+    std::vector<std::size_t> start_;
+    std::vector<int> items_;
+};
+
+// The first crossing in edge order: the least i, then the least later j,
+// whose edges (i, i+1) and (j, j+1) cross away from their ends.
+bool FindFirstCrossing(const Loop& w, std::size_t& iOut, std::size_t& jOut, Point2D& crossing)
 {
-    const int n = GetCount();
-    for (int i = 0; i < n; ++i) {
-        const Point2D& a = *points[static_cast<size_t>(i)];
-        const Point2D& b = *points[static_cast<size_t>(NextIndex(i))];
-        for (int j = i + 1; j < n; ++j) {
-            if (i == 0 && j == n - 1)
-                continue;
-            const Point2D& c = *points[static_cast<size_t>(j)];
-            const Point2D& d = *points[static_cast<size_t>(NextIndex(j))];
-            Point2D crossing;
-            if (!BoxesOverlap(a, b, c, d) || !IntersectSegments2D(a, b, c, d, false, &crossing))
-                continue;
-            // Two loops meet at the crossing: 0..i, X, j+1..end and X, i+1..j.
-            // Each is smaller than this one, so the recursion ends.
-            Polygon2D first;
-            Polygon2D second;
-            for (int k = 0; k <= i; ++k)
-                first.AddPoint(points[static_cast<size_t>(k)]->x, points[static_cast<size_t>(k)]->y);
-            first.AddPoint(crossing.x, crossing.y);
-            for (int k = j + 1; k < n; ++k)
-                first.AddPoint(points[static_cast<size_t>(k)]->x, points[static_cast<size_t>(k)]->y);
-            second.AddPoint(crossing.x, crossing.y);
-            for (int k = i + 1; k <= j; ++k)
-                second.AddPoint(points[static_cast<size_t>(k)]->x, points[static_cast<size_t>(k)]->y);
-            const bool firstOk = first.TriangulateWorking(out);
-            const bool secondOk = second.TriangulateWorking(out);
-            ok = firstOk && secondOk;
+    const std::size_t n = w.size();
+    if (n < 4)
+        return false;
+    const EdgeGrid grid(w);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point2D& a = w[i];
+        const Point2D& b = w[i + 1 == n ? 0 : i + 1];
+        std::size_t best = n;
+        grid.ForEachNear(i, [&](std::size_t j) {
+            // Neighbouring edges meet at their common point only.
+            if (j <= i + 1 || j >= best || (i == 0 && j == n - 1))
+                return;
+            const Point2D& c = w[j];
+            const Point2D& d = w[j + 1 == n ? 0 : j + 1];
+            Point2D x;
+            if (BoxesOverlap(a, b, c, d) && IntersectSegments2D(a, b, c, d, false, &x)) {
+                best = j;
+                crossing = x;
+            }
+        });
+        if (best < n) {
+            iOut = i;
+            jOut = best;
             return true;
         }
     }
     return false;
 }
 
-bool Polygon2D::ClipEars(std::vector<Facet2D>& out)
-{
-    auto at = [this](int i) -> const Point2D& { return *points[static_cast<size_t>(i)]; };
-    while (GetCount() >= 4) {
-        const bool sense = IsCounterClockwise();
-        int e = IndexOf(LeftmostPoint());
-        const int startCount = GetCount();
-        int rejected = 0;
-        for (;;) {
-            const int n = NextIndex(e);
-            const int p = PrevIndex(e);
-            Facet2D ear;
-            ear.Set(&at(e), &at(n), &at(p));
-            bool isEar = ear.IsCounterClockwise() == sense;
-            for (int i = 0; isEar && i < GetCount(); ++i)
-                if (i != e && i != n && i != p && ear.Contains(at(i)))
-                    isEar = false;
-            for (int i = n; isEar && i != p; i = NextIndex(i)) {
-                const Point2D& from = at(i);
-                const Point2D& to = at(NextIndex(i));
-                if (IntersectSegments2D(from, to, at(e), at(n), false) ||
-                    IntersectSegments2D(from, to, at(p), at(e), false) ||
-                    IntersectSegments2D(from, to, at(p), at(n), false))
-                    isEar = false;
+// Ear clipping of one loop. Points sit in a ring (prev, next) and, for
+// finding the points near a candidate ear, in the cells of a uniform grid
+// over the loop's box (clipped points stay there, marked).
+class EarClipper {
+public:
+    // About two points a cell.
+    explicit EarClipper(const Loop& w)
+        : n_(static_cast<int>(w.size())), remaining_(n_), frame_(w, std::max(1.0, w.size() / 2.0))
+    {
+        nodes_.resize(w.size());
+        start_.assign(frame_.Cells() + 1, 0);
+        for (int i = 0; i < n_; ++i) {
+            Node& v = nodes_[static_cast<std::size_t>(i)];
+            v.p = w[static_cast<std::size_t>(i)];
+            v.prev = i == 0 ? n_ - 1 : i - 1;
+            v.next = i + 1 == n_ ? 0 : i + 1;
+            ++start_[CellOf(v.p) + 1];
+        }
+        for (std::size_t c = 1; c < start_.size(); ++c)
+            start_[c] += start_[c - 1];
+        items_.resize(static_cast<std::size_t>(n_));
+        removed_.assign(static_cast<std::size_t>(n_), 0);
+        std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+        for (int i = 0; i < n_; ++i) {
+            const Point2D& p = nodes_[static_cast<std::size_t>(i)].p;
+            items_[fill[CellOf(p)]++] = {p.x, p.y, i};
+        }
+        area_ = LoopDoubleArea(w);
+        sense_ = area_ < 0.0 ? -1 : 1;
+    }
+
+    // False when a full turn round the loop finds no ear.
+    bool Run(std::vector<Facet2D>& out)
+    {
+        if (n_ < 3 || area_ == 0.0)
+            return false;
+        int ear = 0;
+        int stop = ear;
+        while (remaining_ > 2) {
+            const int p = At(ear).prev;
+            const int n = At(ear).next;
+            if (IsEar(p, ear, n)) {
+                Facet2D t;
+                t.Set(&At(ear).p, &At(n).p, &At(p).p);
+                t.SetOrientation(true);
+                out.push_back(t);
+                Remove(ear);
+                // Go on past the ear's far corner: fewer slivers.
+                const int v = Tidy(At(Tidy(p)).next);
+                ear = remaining_ > 2 ? At(v).next : v;
+                stop = ear;
+                continue;
             }
-            if (isEar) {
-                ear.SetOrientation(true);
-                out.push_back(ear);
-                const Point2D* nPoint = &at(n);
-                const Point2D* pPoint = &at(p);
-                points.erase(points.begin() + e);
-                // A spike left behind (P between two copies of one point) goes too.
-                const int pIndex = IndexOf(pPoint);
-                if (points[static_cast<size_t>(PrevIndex(pIndex))]->IsEqual(*nPoint))
-                    points.erase(points.begin() + pIndex);
+            ear = n;
+            if (ear == stop)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    struct Node {
+        Point2D p;
+        int prev = -1, next = -1;
+    };
+    // A point in its cell, with its place, so that the box test needs no
+    // look at the node.
+    struct Item {
+        double x, y;
+        int node;
+    };
+
+    Node& At(int i) { return nodes_[static_cast<std::size_t>(i)]; }
+
+    std::size_t CellOf(const Point2D& p) const { return frame_.CellOf(frame_.Row(p.y), frame_.Column(p.x)); }
+
+    void Remove(int i)
+    {
+        Node& v = At(i);
+        At(v.prev).next = v.next;
+        At(v.next).prev = v.prev;
+        removed_[static_cast<std::size_t>(i)] = 1;
+        --remaining_;
+    }
+
+    // Removes around v the points that add no area: one that repeats its
+    // neighbour and the tip of a spike (a point whose neighbours coincide).
+    // Returns a point still in the ring.
+    int Tidy(int v)
+    {
+        while (remaining_ > 2) {
+            const int before = At(v).prev;
+            const int after = At(v).next;
+            if (SamePlace(At(v).p, At(after).p)) {
+                Remove(after);
+            } else if (SamePlace(At(before).p, At(v).p)) {
+                Remove(before);
+            } else if (SamePlace(At(before).p, At(after).p)) {
+                Remove(v);
+                v = before;
+            } else {
                 break;
             }
-            if (++rejected >= startCount)
-                return false;
-            e = p;
         }
+        return v;
     }
-    if (GetCount() == 3) {
-        Facet2D last;
-        last.SetOriented(&at(0), &at(1), &at(2), true);
-        out.push_back(last);
+
+    // Does point q block the ear a, e, c? A point in the ear or on its
+    // boundary does; a point standing on a corner (an end of a bridge) does
+    // when one of its edges runs into the ear.
+    bool Blocks(int q, int a, int e, int c)
+    {
+        const Point2D& Q = At(q).p;
+        const Point2D& A = At(a).p;
+        const Point2D& E = At(e).p;
+        const Point2D& C = At(c).p;
+        const auto edgeEnters = [&](const Point2D& before, const Point2D& corner, const Point2D& after) {
+            for (const int w : {At(q).prev, At(q).next}) {
+                const Point2D& W = At(w).p;
+                if (SignedAreaSign(before, corner, W) * sense_ > 0 && SignedAreaSign(corner, after, W) * sense_ > 0)
+                    return true;
+            }
+            return false;
+        };
+        if (SamePlace(Q, A))
+            return edgeEnters(C, A, E);
+        if (SamePlace(Q, E))
+            return edgeEnters(A, E, C);
+        if (SamePlace(Q, C))
+            return edgeEnters(E, C, A);
+        return SignedAreaSign(A, E, Q) * sense_ >= 0 && SignedAreaSign(E, C, Q) * sense_ >= 0 &&
+               SignedAreaSign(C, A, Q) * sense_ >= 0;
     }
-    return true;
+
+    bool IsEar(int a, int e, int c)
+    {
+        const Point2D& A = At(a).p;
+        const Point2D& E = At(e).p;
+        const Point2D& C = At(c).p;
+        if (SignedAreaSign(A, E, C) * sense_ <= 0)
+            return false;
+        const double x0 = std::min({A.x, E.x, C.x}), x1 = std::max({A.x, E.x, C.x});
+        const double y0 = std::min({A.y, E.y, C.y}), y1 = std::max({A.y, E.y, C.y});
+        const int c0 = frame_.Column(x0), c1 = frame_.Column(x1);
+        for (int r = frame_.Row(y0), r1 = frame_.Row(y1); r <= r1; ++r) {
+            // The cells of a row lie one after the other.
+            for (std::size_t k = start_[frame_.CellOf(r, c0)]; k < start_[frame_.CellOf(r, c1) + 1]; ++k) {
+                const Item& item = items_[k];
+                const int q = item.node;
+                if (item.x < x0 || item.x > x1 || item.y < y0 || item.y > y1 || removed_[static_cast<std::size_t>(q)] ||
+                    q == a || q == e || q == c)
+                    continue;
+                if (Blocks(q, a, e, c))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    std::vector<Node> nodes_;
+    int n_;
+    int remaining_;
+    int sense_ = 1;
+    double area_ = 0.0;  // twice the signed area
+    GridFrame frame_;
+    std::vector<std::size_t> start_;  // first item of each cell
+    std::vector<Item> items_;
+    std::vector<unsigned char> removed_;
+};
+
+// A working loop split at its self-crossings, each simple loop cut into
+// ears: the triangles of the first loop of a split come before those of the
+// second.
+bool TriangulateLoop(Loop work, std::vector<Facet2D>& out)
+{
+    bool ok = true;
+    std::vector<Loop> pending;
+    pending.push_back(std::move(work));
+    while (!pending.empty()) {
+        Loop w = std::move(pending.back());
+        pending.pop_back();
+        if (w.size() < 3) {
+            ok = false;
+            continue;
+        }
+        std::size_t i = 0, j = 0;
+        Point2D x;
+        if (FindFirstCrossing(w, i, j, x)) {
+            // Two loops meet at the crossing: 0..i, X, j+1..end and X, i+1..j.
+            Loop first(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(i + 1));
+            first.push_back(x);
+            first.insert(first.end(), w.begin() + static_cast<std::ptrdiff_t>(j + 1), w.end());
+            Loop second;
+            second.reserve(j - i + 1);
+            second.push_back(x);
+            second.insert(second.end(), w.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                          w.begin() + static_cast<std::ptrdiff_t>(j + 1));
+            pending.push_back(std::move(second));
+            pending.push_back(std::move(first));
+            continue;
+        }
+        if (!EarClipper(w).Run(out))
+            ok = false;
+    }
+    return ok;
+}
+
+} // namespace
+
+bool Polygon2D::Triangulate()
+{
+    triangles.clear();
+    if (nestState == kNestHole)
+        return false;
+    Loop work = LoopOf(points);
+    const int unbridged = MergeHoles(work);
+    std::vector<Facet2D> result;
+    const bool ok = TriangulateLoop(std::move(work), result);
+    triangles = std::move(result);
+    return ok && unbridged == 0;
+}
+
+int Polygon2D::MergeHoles(std::vector<Point2D>& work) const
+{
+    std::vector<Loop> holes;
+    for (const Polygon2D* h : inner)
+        if (h->nestState == kNestHole) {
+            Loop loop = LoopOf(h->points);
+            // A hole of fewer than three points cuts nothing out.
+            if (loop.size() >= 3)
+                holes.push_back(std::move(loop));
+        }
+    if (work.size() < 3)
+        return static_cast<int>(holes.size());
+    const int sense = SenseOf(work);
+    std::vector<std::size_t> pending(holes.size());
+    for (std::size_t i = 0; i < pending.size(); ++i)
+        pending[i] = i;
+    // A hole may become bridgeable once another one has joined the outline;
+    // a pass that bridges nothing, though, would be repeated forever.
+    while (!pending.empty()) {
+        std::vector<std::size_t> left;
+        for (const std::size_t h : pending)
+            if (!BridgeHole(work, sense, holes[h], holes) && !BridgeHoleByRay(work, sense, holes[h], holes))
+                left.push_back(h);
+        if (left.size() == pending.size())
+            break;
+        pending = std::move(left);
+    }
+    // Holes hidden behind earlier bridges from their nearest points: from
+    // the left, so that the holes left of each are bridged before it.
+    const auto leftmostX = [&holes](std::size_t h) {
+        double x = kLargest;
+        for (const Point2D& p : holes[h])
+            x = std::min(x, p.x);
+        return x;
+    };
+    std::stable_sort(pending.begin(), pending.end(),
+                     [&](std::size_t a, std::size_t b) { return leftmostX(a) < leftmostX(b); });
+    std::vector<std::size_t> left;
+    for (const std::size_t h : pending)
+        if (!BridgeHoleByRay(work, sense, holes[h], holes))
+            left.push_back(h);
+    return static_cast<int>(left.size());
 }
 
 } // namespace kx

@@ -134,16 +134,9 @@ public:
     const std::vector<Facet2D>& GetTriangles() const { return triangles; }
 
 private:
-    // Bridges the holes of the inner list into this (working) polygon and
-    // returns how many could not be bridged.
-    int MergeHoles();
-    bool BridgeHole(const Polygon2D& hole);
-    // Splits at the first crossing of two edges and triangulates both loops
-    // into out; false when there is no crossing.
-    bool SplitAtSelfIntersection(std::vector<Facet2D>& out, bool& ok);
-    // Steps 4 to 6 of the triangulation of a working polygon.
-    bool TriangulateWorking(std::vector<Facet2D>& out);
-    bool ClipEars(std::vector<Facet2D>& out);
+    // Bridges the holes of the inner list into the working loop (the
+    // outline's points) and returns how many could not be bridged.
+    int MergeHoles(std::vector<Point2D>& work) const;
     bool OnBox(const Point2D& p) const { return p.x == minX || p.x == maxX || p.y == minY || p.y == maxY; }
     void SetEmptyBox();
     int IndexOrThrow(const Point2D* p) const;

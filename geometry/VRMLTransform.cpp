@@ -1,6 +1,8 @@
 #include "geometry/VRMLTransform.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace kx {
 
@@ -56,17 +58,30 @@ VRMLMatrix VRMLMatrix::AxisAngle(double x, double y, double z, double angle)
     return r;
 }
 
-VRMLTransform::VRMLTransform(VRMLTransform* parent) : parent_(parent) {}
+void VRMLFaceSet::AddIndex(double value, std::int32_t line)
+{
+    if (lineStarts.empty() || lineStarts.back().second != line)
+        lineStarts.emplace_back(indices.size(), line);
+    if (value == -1.0) {
+        indices.push_back(-1);
+    } else if (value >= 0.0 && value < 2147483648.0) {
+        indices.push_back(static_cast<std::int32_t>(value));
+    } else {
+        indices.push_back(kBadIndex);
+        badValues.push_back(value);
+    }
+}
+
+std::int32_t VRMLFaceSet::LineOf(std::size_t index) const
+{
+    const auto after = std::upper_bound(lineStarts.begin(), lineStarts.end(), index,
+                                        [](std::size_t i, const auto& start) { return i < start.first; });
+    return after == lineStarts.begin() ? 0 : std::prev(after)->second;
+}
+
+VRMLTransform::VRMLTransform(VRMLTransform* parent) : parent_(parent), root_(parent ? parent->root_ : this) {}
 
 VRMLTransform::~VRMLTransform() = default;
-
-VRMLTransform* VRMLTransform::GetRoot()
-{
-    VRMLTransform* node = this;
-    while (node->parent_)
-        node = node->parent_;
-    return node;
-}
 
 void VRMLTransform::AddChild(std::unique_ptr<VRMLTransform> child)
 {
@@ -113,21 +128,54 @@ std::size_t DefinitionIndex(const std::vector<VRMLTRANSFORM>& children, const VR
     return children.size();
 }
 
-} // namespace
-
+// Visits the subtree below node (without node itself) as a search wants it:
+// each owned child from the last to the first, its subtree before itself.
 // Only owned entries are descended into: a referenced node is also reached
 // at the place that defines it, which always lies before the reference, so
 // nothing is missed, and the search stays linear however often nodes are
-// shared.
+// shared. Without recursion: transformations in a row nest as deep as the
+// file is long. visit answers true to stop; the node it stopped at is
+// returned.
+template <class Visit>
+VRMLTransform* SearchBelow(VRMLTransform* node, Visit&& visit)
+{
+    struct Frame {
+        VRMLTransform* node;
+        std::size_t left;  // children not yet entered, counted from the end
+    };
+    std::vector<Frame> stack{{node, node->children.size()}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.left > 0) {
+            const VRMLTRANSFORM& child = top.node->children[--top.left];
+            if (child.owned)
+                stack.push_back({child.node, child.node->children.size()});
+            continue;
+        }
+        VRMLTransform* done = top.node;
+        stack.pop_back();
+        if (done != node && visit(done))
+            return done;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 Geometry* VRMLTransform::FindGeometryBelow(VRMLTransform* node, std::string_view name, int kind)
 {
-    for (auto child = node->children.rbegin(); child != node->children.rend(); ++child)
-        if (child->owned)
-            if (Geometry* found = FindGeometryBelow(child->node, name, kind))
-                return found;
-    for (auto entry = node->geometries.rbegin(); entry != node->geometries.rend(); ++entry)
-        if (Matches(entry->geometry, name, kind))
-            return entry->geometry;
+    Geometry* found = nullptr;
+    const auto inNode = [&](VRMLTransform* n) {
+        for (auto entry = n->geometries.rbegin(); entry != n->geometries.rend(); ++entry)
+            if (Matches(entry->geometry, name, kind)) {
+                found = entry->geometry;
+                return true;
+            }
+        return false;
+    };
+    // The child itself counts: its subtree, then its own records.
+    if (SearchBelow(node, inNode) || inNode(node))
+        return found;
     return nullptr;
 }
 
@@ -149,13 +197,17 @@ Geometry* VRMLTransform::FindGeometry(std::string_view name, int kind)
 
 VRMLTransform* VRMLTransform::FindNodeBelow(VRMLTransform* node, std::string_view name)
 {
-    for (auto child = node->children.rbegin(); child != node->children.rend(); ++child)
-        if (child->owned)
-            if (VRMLTransform* found = FindNodeBelow(child->node, name))
-                return found;
-    for (auto child = node->children.rbegin(); child != node->children.rend(); ++child)
-        if (child->node->name_ == name)
-            return child->node;
+    VRMLTransform* found = nullptr;
+    const auto amongChildren = [&](VRMLTransform* n) {
+        for (auto child = n->children.rbegin(); child != n->children.rend(); ++child)
+            if (child->node->name_ == name) {
+                found = child->node;
+                return true;
+            }
+        return false;
+    };
+    if (SearchBelow(node, amongChildren) || amongChildren(node))
+        return found;
     return nullptr;
 }
 

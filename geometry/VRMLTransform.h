@@ -7,6 +7,7 @@
 
 #include "geometry/Geometry.h"
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,14 +41,27 @@ public:
 };
 
 // An indexed face set: faces of point indices into its coordinate set, each
-// face ended by -1. The line of each index is kept for messages.
+// face ended by -1. Its own mesh is built only where a reference needs it.
 class VRMLFaceSet : public Geometry {
 public:
+    // Stands for an index that names no point whatever the coordinate set
+    // (below 0, beyond 2^31 - 1); its value is kept for the message.
+    static constexpr std::int32_t kBadIndex = INT32_MIN;
+
     VRMLFaceSet() { SetKind(kKindIndexedFaceSet); }
 
+    // An index as the file gives it, from the given line: a fraction counts
+    // as its whole part.
+    void AddIndex(double value, std::int32_t line);
+    // The line an index came from.
+    std::int32_t LineOf(std::size_t index) const;
+
     VRMLCoordinates* coordinateSet = nullptr;  // not owned
-    std::vector<double> indices;
-    std::vector<std::int32_t> indexLines;
+    std::vector<std::int32_t> indices;
+    std::vector<double> badValues;  // of the kBadIndex entries, in order
+    // Where the indices of each line begin: (first index, line).
+    std::vector<std::pair<std::size_t, std::int32_t>> lineStarts;
+    std::int64_t triangles = 0;  // the fans' triangles, once checked
 };
 
 class VRMLBox : public Geometry {
@@ -85,7 +99,7 @@ public:
     void SetName(std::string_view name) { name_ = name; }
     const std::string& GetName() const { return name_; }
     VRMLTransform* GetParent() const { return parent_; }
-    VRMLTransform* GetRoot();
+    VRMLTransform* GetRoot() const { return root_; }
 
     // Look-ups among what was parsed before, from this node outward: the
     // earlier children's subtrees, then this node's own records, then the
@@ -116,6 +130,7 @@ private:
     static VRMLTransform* FindNodeBelow(VRMLTransform* node, std::string_view name);
 
     VRMLTransform* parent_;
+    VRMLTransform* root_;  // kept: transformations in a row nest deep
     std::string name_;
     std::vector<std::unique_ptr<VRMLTransform>> allNodes_;   // at the root
     std::vector<std::unique_ptr<Geometry>> allRecords_;      // at the root

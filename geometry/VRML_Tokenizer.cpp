@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <system_error>
 #include <unordered_map>
 
 namespace kx {
@@ -63,6 +65,43 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// The characters that cut a word into tokens: " # , [ ] { }.
+bool IsSpecial(char c)
+{
+    static const auto table = [] {
+        std::array<bool, 256> t{};
+        for (const unsigned char s : std::string_view("\"#,[]{}"))
+            t[s] = true;
+        return t;
+    }();
+    return table[static_cast<unsigned char>(c)];
+}
+
+// A word that starts a number: a digit, '-' or '.', or a '+' before a digit
+// or a point (hand-written and exported files sign positive numbers too).
+bool StartsNumber(std::string_view word)
+{
+    const char first = word.front();
+    if (first == '-' || first == '.' || IsDigit(first))
+        return true;
+    return first == '+' && word.size() > 1 && (word[1] == '.' || IsDigit(word[1]));
+}
+
+// The value of the longest decimal number at the start of the word, in any
+// locale; 0 when there is none (a minus followed by letters).
+double NumberValue(std::string_view word)
+{
+    if (word.front() == '+')
+        word.remove_prefix(1);
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Beyond the doubles: as the C library reads it, an infinity or 0.
+        return ParseDouble(std::string_view(word.data(), static_cast<std::size_t>(end - word.data())));
+    }
+    return error == std::errc() ? value : 0.0;
+}
+
 } // namespace
 
 std::int16_t LookUpVRMLKeyword(std::string_view word)
@@ -102,7 +141,10 @@ const VRMLNodeTable& VRMLNodeTable::Version2()
     return table;
 }
 
-VRMLTokenStream::VRMLTokenStream(GeometryTextReader& reader) : reader_(reader) {}
+VRMLTokenStream::VRMLTokenStream(GeometryTextReader& reader, std::vector<std::string>& texts)
+    : reader_(reader), texts_(texts)
+{
+}
 
 VRMLITEM* VRMLTokenStream::Get(std::int64_t k)
 {
@@ -148,9 +190,12 @@ void VRMLTokenStream::Push(std::int16_t code, std::int32_t line, double number, 
     Slot& slot = window_.emplace_back();
     slot.item.code = code;
     slot.item.line = line;
-    slot.item.number = number;
-    if (code == kVrmlIdentifier || code == kVrmlString)
-        slot.item.text = std::make_unique<std::string>(text);
+    if (slot.item.HasText()) {
+        slot.item.text = static_cast<std::uint32_t>(texts_.size());
+        texts_.emplace_back(text);
+    } else {
+        slot.item.number = number;
+    }
 }
 
 bool VRMLTokenStream::ReadWord()
@@ -166,9 +211,8 @@ void VRMLTokenStream::SplitWord(std::string_view word, std::int32_t line)
     const auto pushWord = [&](std::string_view part) {
         if (part.empty())
             return;
-        const char first = part.front();
-        if (first == '-' || first == '.' || IsDigit(first)) {
-            Push(kVrmlNumber, line, ParseDouble(part));
+        if (StartsNumber(part)) {
+            Push(kVrmlNumber, line, NumberValue(part));
             return;
         }
         const std::int16_t code = LookUpVRMLKeyword(part);
@@ -177,7 +221,11 @@ void VRMLTokenStream::SplitWord(std::string_view word, std::int32_t line)
 
     std::size_t at = 0;
     while (at < word.size()) {
-        const std::size_t special = word.find_first_of("\"#,[]{}", at);
+        std::size_t special = at;
+        while (special < word.size() && !IsSpecial(word[special]))
+            ++special;
+        if (special == word.size())
+            special = std::string_view::npos;
         if (special == std::string_view::npos) {
             pushWord(word.substr(at));
             return;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kx {
 
@@ -78,15 +79,21 @@ enum VRMLTokenCode : std::int16_t {
     kVrmlLastFieldName = 153,
 };
 
-// One token. Numbers carry their value, identifiers, quoted strings and DEF
-// and USE names their text; line is where the token's word began.
+// One token, 16 bytes: numbers carry their value; identifiers, quoted
+// strings and DEF and USE names the index of their text in the reader's
+// text list. line is where the token's word began.
 struct VRMLITEM {
-    std::int16_t code = kVrmlEmptied;
+    union {
+        double number = 0.0;
+        std::uint32_t text;
+    };
     std::int32_t line = 0;
-    double number = 0.0;
-    std::unique_ptr<std::string> text;
+    std::int16_t code = kVrmlEmptied;
 
-    std::string_view Text() const { return text ? std::string_view(*text) : std::string_view(); }
+    bool HasText() const
+    {
+        return code == kVrmlIdentifier || code == kVrmlString || code == kVrmlDEF || code == kVrmlUSE;
+    }
     bool IsNodeType() const { return code >= kVrmlFirstNodeType && code <= kVrmlLastNodeType; }
 };
 
@@ -122,7 +129,8 @@ public:
     // next word.
     static constexpr std::size_t kMaxWord = 2047;
 
-    explicit VRMLTokenStream(GeometryTextReader& reader);
+    // texts receives the texts of the tokens that have one.
+    VRMLTokenStream(GeometryTextReader& reader, std::vector<std::string>& texts);
 
     // Token k, reading on as far as needed; null after the end of the file
     // or for a token already taken.
@@ -139,6 +147,7 @@ private:
     void DropTaken();
 
     GeometryTextReader& reader_;
+    std::vector<std::string>& texts_;
     struct Slot {
         VRMLITEM item;
         bool taken = false;

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace kx {
@@ -365,6 +370,265 @@ TEST(Polygon2D, DegenerateOutlinesEndTheEarSearch)
     point.Triangulate();
     EXPECT_FALSE(empty.Triangulate());
     EXPECT_TRUE(empty.GetTriangles().empty());
+}
+
+// An outline with its holes, nested as the freeform segment nests them.
+struct Region {
+    std::string name;
+    double area = 0.0;  // stated area of the outline less its holes
+    Polygon2D outline;
+    std::vector<std::unique_ptr<Polygon2D>> holes;
+
+    void Nest()
+    {
+        for (auto& h : holes) {
+            outline.AddInner(h.get());
+            h->AddOuter(&outline);
+        }
+        outline.SetNestState(0);
+    }
+};
+
+std::vector<std::unique_ptr<Region>> ReadRegions(const std::string& path)
+{
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path;
+    std::vector<std::unique_ptr<Region>> regions;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind;
+        if (!(words >> kind) || kind[0] == '#')
+            continue;
+        if (kind == "case") {
+            regions.push_back(std::make_unique<Region>());
+            words >> regions.back()->name >> regions.back()->area;
+            continue;
+        }
+        Region& r = *regions.back();
+        const bool hole = kind.rfind("hole", 0) == 0;
+        Polygon2D* target = &r.outline;
+        if (hole) {
+            r.holes.push_back(std::make_unique<Polygon2D>());
+            target = r.holes.back().get();
+        }
+        if (kind.find("-ellipse") != std::string::npos) {
+            double x1, y1, x2, y2;
+            int count;
+            words >> x1 >> y1 >> x2 >> y2 >> count;
+            target->SetShape("ELLIPSE", x1, y1, x2, y2, count);
+        } else {
+            double x, y;
+            while (words >> x >> y)
+                target->AddPoint(x, y);
+        }
+    }
+    return regions;
+}
+
+// Points of a polygon without a point that repeats the one before it.
+int DistinctCount(const Polygon2D& p)
+{
+    int count = 0;
+    for (int i = 0; i < p.GetCount(); ++i)
+        if (!(p.GetPoint(i)->x == p.GetPoint(i - 1)->x && p.GetPoint(i)->y == p.GetPoint(i - 1)->y))
+            ++count;
+    return count;
+}
+
+double ShoelaceArea(const Polygon2D& p)
+{
+    double sum = 0.0;
+    for (int i = 0; i < p.GetCount(); ++i) {
+        const Point2D& a = *p.GetPoint(i - 1);
+        const Point2D& b = *p.GetPoint(i);
+        sum += a.x * b.y - b.x * a.y;
+    }
+    return std::fabs(sum) / 2.0;
+}
+
+int Orientation(const Point2D& a, const Point2D& b, const Point2D& c)
+{
+    const double d = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    return d > 0 ? 1 : d < 0 ? -1 : 0;
+}
+
+// Segments crossing away from their ends (exact for the coordinates used
+// here: binary fractions with few bits).
+bool ProperlyCross(const Point2D& a, const Point2D& b, const Point2D& c, const Point2D& d)
+{
+    return Orientation(a, b, c) * Orientation(a, b, d) < 0 && Orientation(c, d, a) * Orientation(c, d, b) < 0;
+}
+
+// On success: n + 2h - 2 triangles (n the points of the outline and its holes,
+// a point repeating its predecessor not counted), all inside, whose areas sum
+// to the outline's area less its holes. Inside: no point of any boundary
+// strictly inside a triangle, no triangle edge crossing a boundary edge, and
+// each triangle's centre inside the outline and outside every hole.
+void ExpectCovers(const Region& r, double area)
+{
+    SCOPED_TRACE(r.name);
+    const std::vector<Facet2D>& triangles = r.outline.GetTriangles();
+    int n = DistinctCount(r.outline);
+    for (const auto& h : r.holes)
+        n += DistinctCount(*h);
+    const int h = static_cast<int>(r.holes.size());
+    EXPECT_EQ(static_cast<int>(triangles.size()), n + 2 * h - 2);
+    double sum = 0.0;
+    for (const Facet2D& t : triangles) {
+        EXPECT_GT(t.DoubleSignedArea(), 0.0);
+        sum += t.DoubleSignedArea() / 2.0;
+    }
+    EXPECT_NEAR(sum, area, 1e-9 * std::max(1.0, area));
+
+    std::vector<const Polygon2D*> boundaries{&r.outline};
+    for (const auto& hole : r.holes)
+        boundaries.push_back(hole.get());
+    for (std::size_t k = 0; k < triangles.size(); ++k) {
+        const Facet2D& t = triangles[k];
+        const Point2D centre((t.vertex[0].x + t.vertex[1].x + t.vertex[2].x) / 3.0,
+                             (t.vertex[0].y + t.vertex[1].y + t.vertex[2].y) / 3.0);
+        bool inside = r.outline.ContainsPoint(centre);
+        for (const auto& hole : r.holes)
+            inside = inside && !hole->ContainsPoint(centre);
+        EXPECT_TRUE(inside) << "triangle " << k << " centre " << centre.x << " " << centre.y;
+        for (const Polygon2D* b : boundaries) {
+            for (int i = 0; i < b->GetCount(); ++i) {
+                const Point2D& p = *b->GetPoint(i);
+                ASSERT_FALSE(t.Contains(p)) << "triangle " << k << " holds " << p.x << " " << p.y;
+                const Point2D& q = *b->GetPoint(i + 1 == b->GetCount() ? 0 : i + 1);
+                for (int e = 0; e < 3; ++e)
+                    ASSERT_FALSE(ProperlyCross(t.vertex[e], t.vertex[(e + 1) % 3], p, q))
+                        << "triangle " << k << " crosses the boundary at " << p.x << " " << p.y;
+            }
+        }
+    }
+}
+
+// The region as the fixture file writes it, to make a failing case a fixture.
+std::string Dump(const Region& r)
+{
+    std::ostringstream out;
+    out.precision(17);
+    const auto shape = [&out](const char* kind, const Polygon2D& p) {
+        out << kind;
+        for (int i = 0; i < p.GetCount(); ++i)
+            out << ' ' << p.GetPoint(i)->x << ' ' << p.GetPoint(i)->y;
+        out << '\n';
+    };
+    out << "case " << r.name << '\n';
+    shape("outline", r.outline);
+    for (const auto& h : r.holes)
+        shape("hole", *h);
+    return out.str();
+}
+
+TEST(Polygon2D, TriangulatesOutlinesWithTheirHoles)
+{
+    for (auto& region : ReadRegions(std::string(KX_TEST_DATA_DIR) + "/geometry2d/outlines_with_holes.txt")) {
+        region->Nest();
+        double expected = ShoelaceArea(region->outline);
+        for (const auto& h : region->holes)
+            expected -= ShoelaceArea(*h);
+        EXPECT_NEAR(expected, region->area, 1e-9) << region->name << ": the fixture's stated area";
+        EXPECT_TRUE(region->outline.Triangulate()) << region->name;
+        ExpectCovers(*region, expected);
+    }
+}
+
+// Random outlines, star-shaped about the origin (convex or not), with 0 to
+// 50 holes in the cells of a grid well inside them: squares on whole numbers
+// whose edges line up with each other's corners, and small random stars of
+// either sense; points on edges and repeated points are added at random.
+TEST(Polygon2D, RandomOutlinesWithHolesTriangulateExactly)
+{
+    std::mt19937 random(20240611);
+    const auto uniform = [&random](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+    const auto pick = [&random](int a, int b) { return std::uniform_int_distribution<int>(a, b)(random); };
+    // Binary fractions: the points put halfway along edges stay exactly on
+    // them.
+    const auto round = [](double v) { return std::round(v * 1024.0) / 1024.0; };
+    // Adds points on edges and repeats points, keeping the shape.
+    const auto roughen = [&](std::vector<Point2D> points) {
+        std::vector<Point2D> out;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Point2D& a = points[i];
+            const Point2D& b = points[(i + 1) % points.size()];
+            out.push_back(a);
+            if (pick(0, 5) == 0)
+                out.push_back(a);
+            if (pick(0, 3) == 0) {
+                // Halves of whole-number edges stay exact.
+                out.emplace_back((a.x + b.x) / 2.0, (a.y + b.y) / 2.0);
+            }
+        }
+        return out;
+    };
+    for (int turn = 0; turn < 400; ++turn) {
+        Region r;
+        r.name = "case " + std::to_string(turn);
+        // No gap between corners wider than about 80 degrees: the outline
+        // then holds the disc of radius 57 around the origin.
+        const int corners = pick(6, 60);
+        const bool convex = pick(0, 2) == 0;
+        std::vector<double> angles;
+        for (int i = 0; i < corners; ++i)
+            angles.push_back(convex ? 2.0 * M_PI * i / corners
+                             : i < 6  ? M_PI / 3.0 * (i + uniform(0.0, 0.3))
+                                      : uniform(0.0, 2.0 * M_PI));
+        std::sort(angles.begin(), angles.end());
+        // Corners closer than this could swap places when rounded.
+        angles.erase(std::unique(angles.begin(), angles.end(), [](double a, double b) { return b - a < 0.01; }),
+                     angles.end());
+        std::vector<Point2D> outline;
+        if (pick(0, 4) == 0) {
+            outline = {{-60, -60}, {60, -60}, {60, 60}, {-60, 60}};
+        } else {
+            for (double a : angles) {
+                const double radius = convex ? 100.0 : uniform(85.0, 100.0);
+                outline.emplace_back(round(radius * std::cos(a)), round(radius * std::sin(a)));
+            }
+        }
+        if (pick(0, 1))
+            std::reverse(outline.begin(), outline.end());
+        for (const Point2D& p : roughen(outline))
+            r.outline.AddPoint(p.x, p.y);
+
+        // Cells of 8 x 8 in [-40, 40]: all lie within 57 of the origin.
+        std::vector<int> cells(100);
+        for (int i = 0; i < 100; ++i)
+            cells[static_cast<std::size_t>(i)] = i;
+        std::shuffle(cells.begin(), cells.end(), random);
+        const int holes = pick(0, 50);
+        for (int k = 0; k < holes; ++k) {
+            const double cx = -40.0 + 8.0 * (cells[static_cast<std::size_t>(k)] % 10);
+            const double cy = -40.0 + 8.0 * (cells[static_cast<std::size_t>(k)] / 10);
+            std::vector<Point2D> hole;
+            if (pick(0, 1)) {
+                hole = {{cx + 2, cy + 2}, {cx + 6, cy + 2}, {cx + 6, cy + 6}, {cx + 2, cy + 6}};
+            } else {
+                const int m = pick(3, 12);
+                for (int i = 0; i < m; ++i) {
+                    const double a = 2.0 * M_PI * (i + uniform(0.0, 0.9)) / m;
+                    const double radius = uniform(1.0, 3.0);
+                    hole.emplace_back(round(cx + 4.0 + radius * std::cos(a)), round(cy + 4.0 + radius * std::sin(a)));
+                }
+            }
+            if (pick(0, 1))
+                std::reverse(hole.begin(), hole.end());
+            r.holes.push_back(std::make_unique<Polygon2D>());
+            for (const Point2D& p : roughen(hole))
+                r.holes.back()->AddPoint(p.x, p.y);
+        }
+        r.Nest();
+        double area = ShoelaceArea(r.outline);
+        for (const auto& h : r.holes)
+            area -= ShoelaceArea(*h);
+        ASSERT_TRUE(r.outline.Triangulate()) << Dump(r);
+        ExpectCovers(r, area);
+        if (HasFatalFailure() || HasFailure())
+            break;
+    }
 }
 
 } // namespace

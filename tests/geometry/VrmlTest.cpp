@@ -4,12 +4,16 @@
 
 #include "geometry/File_VRML.h"
 #include "geometry/TransformationMatrix.h"
+#include "platform/MemoryStatus.h"
 #include "GeometryFileSupport.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -66,16 +70,16 @@ public:
                 out << t.number;
                 break;
             case kx::kVrmlIdentifier:
-                out << t.Text();
+                out << this->TextOf(t);
                 break;
             case kx::kVrmlString:
-                out << '"' << t.Text() << '"';
+                out << '"' << this->TextOf(t) << '"';
                 break;
             case kx::kVrmlDEF:
-                out << "DEF:" << t.Text();
+                out << "DEF:" << this->TextOf(t);
                 break;
             case kx::kVrmlUSE:
-                out << "USE:" << t.Text();
+                out << "USE:" << this->TextOf(t);
                 break;
             default:
                 out << kx::VRMLKeywordText(t.code);
@@ -131,7 +135,7 @@ TEST(VrmlTokens, CollectingPassKeepsWhatTheParserUses)
         {"Separator{ }", "Separator { }", ""},
         {"separator normalPerVertex normalperVertex", "separator normalPerVertex normalperVertex",
          "separator normalPerVertex normalperVertex"},
-        {"+5 .5 -5 -x 1e3", "+5 0.5 -5 0 1000", "+5 0.5 -5 0 1000"},
+        {"+5 .5 -5 -x 1e3 +.25 +x +-1", "5 0.5 -5 0 1000 0.25 +x +-1", "5 0.5 -5 0 1000 0.25 +x +-1"},
         {"a # comment { [ \"\nb", "a b", "a b"},
         {"\"# not a comment\" \"a\\\"b\" \"back\\\\slash\" \"two\n words\"x",
          "\"# not a comment\" \"a\"b\" \"back\\slash\" \"two\n words\" x",
@@ -359,8 +363,8 @@ TEST(VrmlDamaged, StopsWithTheLineAndWhatIsWrong)
         {"separator not closed", "#VRML V1.0 ascii\nSeparator {\n Cube { }\n", kx::kGeometryReadNoData, 2,
          "Separator"},
         {"box without size", "#VRML V2.0 utf8\nShape { geometry Box { } }\n", kx::kGeometryReadNoData, 2, "Box"},
-        {"second translation",
-         "#VRML V1.0 ascii\nSeparator { Translation { translation 1 0 0 }\nTranslation { translation 2 0 0 } }\n",
+        {"translation given twice in one node",
+         "#VRML V1.0 ascii\nSeparator { Translation { translation 1 0 0\ntranslation 2 0 0 } Cube { } }\n",
          kx::kGeometryReadNoData, 3, "translation"},
         {"face set without coordinates", "#VRML V1.0 ascii\nIndexedFaceSet { coordIndex [ 0 1 2 ] }\n",
          kx::kGeometryReadNoData, 2, "IndexedFaceSet"},
@@ -371,7 +375,7 @@ TEST(VrmlDamaged, StopsWithTheLineAndWhatIsWrong)
         {"unknown coordinates", "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord USE Nothing } }\n",
          kx::kGeometryReadNoData, 0, ""},
         {"nested too deep", deep, kx::kGeometryReadNoData, 1002, "1000"},
-        {"shared nodes multiplying without bound", doubling, kx::kGeometryReadMalformed, 0, "2147483647"},
+        {"shared nodes multiplying without bound", doubling, kx::kGeometryReadMalformed, 0, "MB of memory"},
         {"binary junk after the header", std::string(junk, sizeof junk - 1), kx::kGeometryReadMalformed, 2,
          "line 2"},
     };
@@ -387,14 +391,218 @@ TEST(VrmlDamaged, StopsWithTheLineAndWhatIsWrong)
     }
 }
 
-TEST(VrmlVersion1, ATranslationAfterAZeroOneIsTaken)
+// The centres of the boxes in a mesh of boxes, twelve triangles each.
+std::vector<std::array<double, 3>> BoxCentres(const kx::Geometry& mesh)
 {
+    const std::vector<kx::Facet> facets = kxtest::FacetsOf(mesh);
+    std::vector<std::array<double, 3>> centres;
+    for (std::size_t first = 0; first + 12 <= facets.size(); first += 12) {
+        kx::Geometry box;
+        for (std::size_t i = first; i < first + 12; ++i)
+            box.AddFacet(facets[i], true);
+        const Extent e = kxtest::ExtentOf(box);
+        centres.push_back({(e.min[0] + e.max[0]) / 2, (e.min[1] + e.max[1]) / 2, (e.min[2] + e.max[2]) / 2});
+    }
+    std::sort(centres.begin(), centres.end());
+    return centres;
+}
+
+TEST(VrmlVersion1, TransformationsApplyToWhatFollowsAndAddUp)
+{
+    using Centres = std::vector<std::array<double, 3>>;
+    const auto near = [](const Centres& a, const Centres& b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                if (std::abs(a[i][k] - b[i][k]) > 1e-6)
+                    return false;
+        return true;
+    };
+    auto loaded = Load(DataFile("geometry/transforms_in_a_row_v1.wrl").string());
+    ASSERT_EQ(loaded->result, kx::kGeometryReadDone) << loaded->file->GetStopMessage();
+    EXPECT_TRUE(near(BoxCentres(loaded->mesh), Centres{{0, 0, 0}, {3000, 0, 0}, {6000, 0, 0}}));
+
+    const struct {
+        const char* label;
+        const char* body;
+        Centres centres;
+    } cases[] = {
+        {"a shape before the translation stays", "Cube { } Translation { translation 4 0 0 }", {{0, 0, 0}}},
+        {"a translation after a zero one", "Translation { translation 0 0 0 } Translation { translation 2 0 0 } Cube { }",
+         {{2000, 0, 0}}},
+        {"translation in the turned frame",
+         "Rotation { rotation 0 0 1 1.5707963267948966 } Translation { translation 2 0 0 } Cube { }", {{0, 2000, 0}}},
+        {"a separator ends what was set inside it",
+         "Separator { Translation { translation 1 0 0 } Cube { } } Cube { }", {{0, 0, 0}, {1000, 0, 0}}},
+        {"a shared separator moved by what comes before its use",
+         "DEF A Separator { Cube { } } Translation { translation 0 0 5 } Scale { scaleFactor 1 1 2 } USE A",
+         {{0, 0, 0}, {0, 0, 5000}}},
+    };
     TempDir dir;
-    kxtest::WriteFileBytes(dir / "t.wrl", "#VRML V1.0 ascii\nSeparator { Translation { translation 0 0 0 }\n"
-                                          "Translation { translation 2 0 0 } Cube { } }\n");
+    for (const auto& c : cases) {
+        kxtest::WriteFileBytes(dir / "t.wrl", std::string("#VRML V1.0 ascii\nSeparator {\n") + c.body + "\n}\n");
+        auto file = Load((dir / "t.wrl").string());
+        ASSERT_EQ(file->result, kx::kGeometryReadDone) << c.label << ": " << file->file->GetStopMessage();
+        EXPECT_TRUE(near(BoxCentres(file->mesh), c.centres)) << c.label;
+    }
+}
+
+TEST(VrmlVersion1, TransformationsInARowNestWithoutLimit)
+{
+    std::string text = "#VRML V1.0 ascii\nSeparator {\n";
+    for (int i = 0; i < 5000; ++i)
+        text += "Translation { translation 0.001 0 0 }\n";
+    text += "Cube { }\n}\n";
+    TempDir dir;
+    kxtest::WriteFileBytes(dir / "t.wrl", text);
     auto loaded = Load((dir / "t.wrl").string());
+    ASSERT_EQ(loaded->result, kx::kGeometryReadDone) << loaded->file->GetStopMessage();
+    ASSERT_EQ(BoxCentres(loaded->mesh).size(), 1u);
+    EXPECT_NEAR(BoxCentres(loaded->mesh)[0][0], 5000.0, 1e-6);
+}
+
+TEST(VrmlTokens, APlusSignStartsANumber)
+{
+    auto loaded = Load(DataFile("geometry/plus_signs_v2.wrl").string());
+    ASSERT_EQ(loaded->result, kx::kGeometryReadDone) << loaded->file->GetStopMessage();
+    ExpectExtent(kxtest::ExtentOf(loaded->mesh), {3000, -1000, -500}, {5000, 1000, 1500}, "signed");
+}
+
+TEST(VrmlShapes, SkippedShapesAreCountedInTheMessage)
+{
+    auto loaded = Load(DataFile("geometry/skipped_shapes_v2.wrl").string());
     ASSERT_EQ(loaded->result, kx::kGeometryReadDone);
-    ExpectExtent(kxtest::ExtentOf(loaded->mesh), {1000, -1000, -1000}, {3000, 1000, 1000}, "second");
+    EXPECT_EQ(loaded->mesh.GetNumberOfFacets(), 12);
+    const std::string message = loaded->file->GetStopMessage();
+    EXPECT_NE(message.find("1 Cone, 2 Cylinder, 1 Sphere"), std::string::npos) << message;
+    EXPECT_NE(message.find("skipped_shapes_v2.wrl"), std::string::npos) << message;
+
+    TempDir dir;
+    kxtest::WriteFileBytes(dir / "t.wrl", "#VRML V1.0 ascii\nSeparator { Sphere { } Cube { } }\n");
+    auto v1 = Load((dir / "t.wrl").string());
+    ASSERT_EQ(v1->result, kx::kGeometryReadDone);
+    EXPECT_NE(v1->file->GetStopMessage().find("1 Sphere"), std::string::npos) << v1->file->GetStopMessage();
+
+    kxtest::WriteFileBytes(dir / "t.wrl", "#VRML V1.0 ascii\nSeparator { Cube { } }\n");
+    auto whole = Load((dir / "t.wrl").string());
+    EXPECT_EQ(whole->file->GetStopMessage(), "");
+}
+
+TEST(VrmlShapes, SharedNodesBeyondTheFreeMemoryAddNothing)
+{
+    struct Restore {
+        ~Restore() { kx::SetMemoryStatusSource({}); }
+    } restore;
+    constexpr std::uint64_t kMegabyte = 1024 * 1024;
+    const std::string path = DataFile("geometry/doubling_def_use_v2.wrl").string();
+
+    kx::SetMemoryStatusSource([] { return kx::MemoryStatus{8 * kMegabyte, 4 * kMegabyte, 0, 0}; });
+    kx::Geometry mesh;
+    mesh.AddFacetByCoordinates(0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, true);
+    auto file = kx::File_VRML::Open(path, {});
+    EXPECT_EQ(file->Read(nullptr, &mesh, nullptr, false), kx::kGeometryReadMalformed);
+    EXPECT_EQ(mesh.GetNumberOfFacets(), 1);
+    EXPECT_EQ(mesh.GetNumberOfPoints(), 3);
+    const std::string message = file->GetStopMessage();
+    EXPECT_NE(message.find("doubling_def_use_v2.wrl"), std::string::npos) << message;
+    EXPECT_NE(message.find("98292 triangles"), std::string::npos) << message;
+    EXPECT_NE(message.find("only 4 MB are free"), std::string::npos) << message;
+
+    kx::SetMemoryStatusSource([] { return kx::MemoryStatus{128 * kMegabyte, 64 * kMegabyte, 0, 0}; });
+    auto loaded = Load(path);
+    ASSERT_EQ(loaded->result, kx::kGeometryReadDone) << loaded->file->GetStopMessage();
+    EXPECT_EQ(loaded->mesh.GetNumberOfFacets(), 98292);
+}
+
+// A face set goes to the mesh as if each of its triangles were added with
+// the mesh's merge search: the same vertices (an equal vertex among the
+// newest kMergeWindow is taken), in the same order, the same triangles and
+// normals. The set has more points than the window, points repeated at other
+// indices, -0 beside 0, faces that repeat an index and faces far apart, and
+// the mesh already holds vertices equal to some of its points.
+TEST(VrmlVersion2, FaceSetsAddTheTrianglesTheMergeSearchWould)
+{
+    std::mt19937 random(7);
+    const auto pick = [&random](int a, int b) { return std::uniform_int_distribution<int>(a, b)(random); };
+    const int kPoints = 700;
+    std::vector<std::array<double, 3>> points;
+    for (int i = 0; i < kPoints; ++i) {
+        if (i > 10 && pick(0, 9) == 0) {
+            points.push_back(points[static_cast<std::size_t>(pick(0, i - 1))]);
+        } else {
+            points.push_back({pick(-50, 50) * 0.125, pick(-50, 50) * 0.25, i % 7 == 0 ? -0.0 : pick(0, 20) * 0.5});
+        }
+    }
+    std::vector<std::vector<int>> faces;
+    for (int f = 0; f < 3000; ++f) {
+        const int corners = pick(3, 6);
+        const int base = pick(0, kPoints - 1);
+        std::vector<int> face;
+        for (int k = 0; k < corners; ++k)
+            face.push_back(pick(0, 3) == 0 ? pick(0, kPoints - 1) : (base + pick(0, 8)) % kPoints);
+        faces.push_back(face);
+    }
+    std::ostringstream text;
+    text.precision(17);
+    text << "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet {\n coord Coordinate { point [\n";
+    for (const auto& p : points)
+        text << p[0] << ' ' << p[1] << ' ' << p[2] << ",\n";
+    text << "] }\n coordIndex [\n";
+    for (const auto& face : faces) {
+        for (int i : face)
+            text << i << ", ";
+        text << "-1,\n";
+    }
+    text << "] } }\n";
+    TempDir dir;
+    kxtest::WriteFileBytes(dir / "f.wrl", text.str());
+
+    kx::TransformationMatrix place;
+    place.SetTranslateScaleRotate(1, 1, 1, 0, 0, 30, 10, 20, 0);
+    // The mesh already holds a few of the points, placed.
+    kx::Geometry expected;
+    for (int i = 0; i < 5; ++i) {
+        kx::Point3D p(points[static_cast<std::size_t>(i)][0] * 1000, points[static_cast<std::size_t>(i)][1] * 1000,
+                      points[static_cast<std::size_t>(i)][2] * 1000);
+        place.Transform(p);
+        expected.AddFacetByPoints(p, kx::Point3D(p.x + 1, p.y, p.z), kx::Point3D(p.x, p.y + 1, p.z), 0, 0, 0, true);
+    }
+    kx::Geometry mesh(expected);
+    for (const auto& face : faces) {
+        for (std::size_t l = 2; l < face.size(); ++l) {
+            kx::Facet facet;
+            const int corner[3] = {face[l - 1], face[l], face[0]};
+            for (int k = 0; k < 3; ++k) {
+                const auto& p = points[static_cast<std::size_t>(corner[k])];
+                facet.vertex[k].Set(p[0] * 1000, p[1] * 1000, p[2] * 1000);
+                place.Transform(facet.vertex[k]);
+            }
+            facet.ComputeNormal(true);
+            expected.AddFacet(facet, true);
+        }
+    }
+
+    auto file = kx::File_VRML::Open((dir / "f.wrl").string(), {});
+    ASSERT_EQ(file->Read(nullptr, &mesh, &place, false), kx::kGeometryReadDone) << file->GetStopMessage();
+    ASSERT_EQ(mesh.GetNumberOfPoints(), expected.GetNumberOfPoints());
+    ASSERT_EQ(mesh.GetNumberOfFacets(), expected.GetNumberOfFacets());
+    for (std::int64_t i = 0; i < mesh.GetNumberOfPoints(); ++i) {
+        kx::Point3D a, b;
+        mesh.GetPoint(i, a);
+        expected.GetPoint(i, b);
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "vertex " << i;
+    }
+    for (std::int64_t i = 0; i < mesh.GetNumberOfFacets(); ++i) {
+        kx::INDEXFACET a, b;
+        mesh.GetFacetIndices(i, a);
+        expected.GetFacetIndices(i, b);
+        ASSERT_TRUE(a.index0 == b.index0 && a.index1 == b.index1 && a.index2 == b.index2) << "triangle " << i;
+        // Triangles of a repeated index have no normal (NaN) either way.
+        const auto same = [](double u, double v) { return u == v || (std::isnan(u) && std::isnan(v)); };
+        ASSERT_TRUE(same(a.normal.x, b.normal.x) && same(a.normal.y, b.normal.y) && same(a.normal.z, b.normal.z))
+            << "triangle " << i;
+    }
 }
 
 bool SameTriangle(const kx::Facet& a, const kx::Facet& b)
