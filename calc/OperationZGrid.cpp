@@ -297,7 +297,8 @@ std::uint64_t ZGridMemoryEstimate(int xCount, int yCount, int strategy)
     return cells * (strategy == 9 ? 16u : 56u);
 }
 
-bool ConfirmZGridMemory(std::uint64_t estimate, MemoryQuestionFlags& flags)
+bool ConfirmZGridMemory(std::uint64_t estimate, std::atomic<bool>& askMemorySwap,
+                        std::atomic<bool>& askMemoryShortage)
 {
     const MemoryStatus status = QueryMemoryStatus();
     if (status.availablePhysical >= estimate)
@@ -314,14 +315,14 @@ bool ConfirmZGridMemory(std::uint64_t estimate, MemoryQuestionFlags& flags)
     std::atomic<bool>* allowing;
     std::string question;
     if (status.availablePhysical + status.availableSwap >= estimate) {
-        if (!flags.askMemorySwap || !flags.askMemoryShortage)
+        if (!askMemorySwap || !askMemoryShortage)
             return true;
-        allowing = &flags.askMemorySwap;
+        allowing = &askMemorySwap;
         question = FormatText(LoadStr(kSwapQuestion), {details});
     } else {
-        if (!flags.askMemoryShortage)
+        if (!askMemoryShortage)
             return true;
-        allowing = &flags.askMemoryShortage;
+        allowing = &askMemoryShortage;
         const auto physicalShort = static_cast<std::int64_t>(estimate - status.availablePhysical);
         const auto virtualShort = physicalShort - static_cast<std::int64_t>(status.availableSwap);
         question = FormatText(LoadStr(kShortageQuestion),
@@ -407,7 +408,7 @@ int OperationZGrid::Fill(ZGridTriangleSource& source, double from, double to)
 
     const int storedX = xCount + 2 * storageOffset;
     const int storedY = yCount + 2 * storageOffset;
-    if (xCount < 0 || yCount < 0 || !Create(storedX, storedY, kEmpty, true) || !xFirst.Create(storedY, 0, true) ||
+    if (xCount < 0 || yCount < 0 || !Create(storedX, storedY, kEmpty) || !xFirst.Create(storedY, 0, true) ||
         !xLast.Create(storedY, 0, true) || !yFirst.Create(storedX, 0, true) || !yLast.Create(storedX, 0, true)) {
         FreeCells();
         return 2;

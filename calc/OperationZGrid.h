@@ -61,13 +61,6 @@ struct ZGridLayout {
     bool fetchUnturned = false;
 };
 
-// Whether the memory questions may still be asked during one calculate
-// command; the command sets both, a ticked "apply to all" box clears one.
-struct MemoryQuestionFlags {
-    std::atomic<bool> askMemorySwap{true};
-    std::atomic<bool> askMemoryShortage{true};
-};
-
 // Bytes the grids of one calculation take per Z-grid cell: the contour
 // strategy (code 9) needs fewer.
 std::uint64_t ZGridMemoryEstimate(int xCount, int yCount, int strategy);
@@ -75,8 +68,11 @@ std::uint64_t ZGridMemoryEstimate(int xCount, int yCount, int strategy);
 // Compares the estimate with the memory the machine has free and, when it
 // looks short, asks the user whether to go on (through the user interface,
 // which carries a worker thread's question to the user-interface thread).
-// False: do not calculate.
-bool ConfirmZGridMemory(std::uint64_t estimate, MemoryQuestionFlags& flags);
+// False: do not calculate. The two flags (the project's) say whether each
+// question may still be asked during this calculate command; a ticked
+// "apply to all" box clears the one that allowed the question.
+bool ConfirmZGridMemory(std::uint64_t estimate, std::atomic<bool>& askMemorySwap,
+                        std::atomic<bool>& askMemoryShortage);
 
 // The geometry Z-grid of an operation: the highest Z of the geometry over
 // each cell, the ambient level where there is none. Every later stage of a

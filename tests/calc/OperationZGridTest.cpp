@@ -389,14 +389,23 @@ protected:
             return s;
         });
     }
+    // The project's flags for one calculate command.
+    struct Flags {
+        std::atomic<bool> askMemorySwap{true};
+        std::atomic<bool> askMemoryShortage{true};
+    };
+    static bool Confirm(std::uint64_t estimate, Flags& f)
+    {
+        return ConfirmZGridMemory(estimate, f.askMemorySwap, f.askMemoryShortage);
+    }
     kxtest::ScriptedUserInterface ui;
-    MemoryQuestionFlags flags;
+    Flags flags;
 };
 
 TEST_F(MemoryQuestion, EnoughPhysicalMemoryAsksNothing)
 {
     Machine(100, 0);
-    EXPECT_TRUE(ConfirmZGridMemory(100ull << 20, flags));
+    EXPECT_TRUE(Confirm(100ull << 20, flags));
     EXPECT_TRUE(ui.shown().empty());
 }
 
@@ -406,9 +415,9 @@ TEST_F(MemoryQuestion, SwapQuestionTextAndAnswers)
     const std::uint64_t estimate = ZGridMemoryEstimate(5000, 2000, 0); // 560,000,000 bytes
     EXPECT_EQ(estimate, 560000000u);
     ui.answer(kButtonNo);
-    EXPECT_FALSE(ConfirmZGridMemory(estimate, flags));
+    EXPECT_FALSE(Confirm(estimate, flags));
     ui.answer(kButtonYes);
-    EXPECT_TRUE(ConfirmZGridMemory(estimate, flags));
+    EXPECT_TRUE(Confirm(estimate, flags));
     const auto shown = ui.shown();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].text,
@@ -429,7 +438,7 @@ TEST_F(MemoryQuestion, ShortageQuestionNamesWhatIsMissing)
 {
     Machine(100, 200);
     ui.answer(kButtonNo);
-    EXPECT_FALSE(ConfirmZGridMemory(1000ull << 20, flags));
+    EXPECT_FALSE(Confirm(1000ull << 20, flags));
     const auto shown = ui.shown();
     ASSERT_EQ(shown.size(), 1u);
     const std::string& text = shown[0].text;
@@ -445,21 +454,21 @@ TEST_F(MemoryQuestion, TickedBoxKeepsTheRestOfTheCommandFromBeingAsked)
     // 1000 MB of swap gives the swap question, none the shortage question.
     for (const std::uint64_t swapMB : {1000ull, 0ull}) {
         SCOPED_TRACE(swapMB ? "swap" : "shortage");
-        MemoryQuestionFlags command;
+        Flags command;
         Machine(100, swapMB);
         ui.answer(kButtonYes, true);
-        EXPECT_TRUE(ConfirmZGridMemory(500ull << 20, command));
+        EXPECT_TRUE(Confirm(500ull << 20, command));
         EXPECT_EQ(command.askMemorySwap.load(), swapMB == 0);
         EXPECT_EQ(command.askMemoryShortage.load(), swapMB != 0);
         const std::size_t asked = ui.shown().size();
-        EXPECT_TRUE(ConfirmZGridMemory(500ull << 20, command)); // the next operation
+        EXPECT_TRUE(Confirm(500ull << 20, command)); // the next operation
         EXPECT_EQ(ui.shown().size(), asked);
     }
     // With the shortage flag cleared the swap question is not asked either.
-    MemoryQuestionFlags noShortage;
+    Flags noShortage;
     noShortage.askMemoryShortage = false;
     Machine(100, 1000);
-    EXPECT_TRUE(ConfirmZGridMemory(500ull << 20, noShortage));
+    EXPECT_TRUE(Confirm(500ull << 20, noShortage));
     EXPECT_EQ(ui.shown().size(), 2u);
 }
 
