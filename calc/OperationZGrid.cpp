@@ -44,7 +44,8 @@ inline CellOf Locate(double v, double inv)
 {
     const double u = v * inv + 0.5;
     const double f = std::floor(u);
-    return {static_cast<int>(f), u - f < 1e-6};
+    // Far outside any grid: kept within int, where every window clamps it.
+    return {static_cast<int>(std::clamp(f, -1e9, 1e9)), u - f < 1e-6};
 }
 
 // Writes heights into the stored cells of one window of the grid. Every
@@ -461,7 +462,8 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, double from, double m
         std::int64_t filled = 0;
         auto fetchOne = [&](GridTriangle& t, std::int64_t i, int& covered) {
             Facet f;
-            t.used = source.GetGridTriangle(i, f, unturned, covered);
+            // A vertex that is not a number has no cell.
+            t.used = source.GetGridTriangle(i, f, unturned, covered) && f.HasFiniteVertices();
             if (!t.used)
                 return;
             double lo = f.vertex[0].x;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -211,6 +212,18 @@ TEST(OperationZGridFill, ClipWindowAndFinalPassLimits)
     const auto axis = FillGrid(source, layout);
     EXPECT_EQ(axis->Get(5, 0), kAmbient);
     EXPECT_NEAR(axis->Get(4, 0), 16.5, 1e-12);
+}
+
+TEST(OperationZGridFill, HugeAndBrokenTrianglesStayInsideTheWindow)
+{
+    TriangleList source;
+    source.Add({-1e300, -1e300, 1}, {1e300, -1e300, 1}, {0, 1e300, 1}); // covers every cell
+    source.Add({1, 1, NAN}, {2, 1, 5}, {1, 2, 5});                     // not a number: skipped
+    source.Add({1e12, 1e12, 9}, {1e12 + 1, 1e12, 9}, {1e12, 1e12 + 1, 9}); // far away
+    const auto grid = FillGrid(source, PlainLayout(4, 3, 1.0), 2);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(grid->Get(i, j), 1.0) << i << "," << j;
 }
 
 TEST(OperationZGridFill, TiltedLimitsFollowTheRow)
