@@ -63,7 +63,7 @@ public:
     void Triangle(const Point3D* v) const;
 
 private:
-    void Write(int i, int j, double z) const
+    [[gnu::always_inline]] void Write(int i, int j, double z) const
     {
         if (i < xMin || i > xMax || j < yMin || j > yMax)
             return;
@@ -73,7 +73,7 @@ private:
     }
     // The cell and, for dx / dy of +1 or -1, its neighbour(s) on that side:
     // the nine write patterns.
-    void Put(int i, int j, int dx, int dy, double z) const
+    [[gnu::always_inline]] void Put(int i, int j, int dx, int dy, double z) const
     {
         Write(i, j, z);
         if (dx != 0)
