@@ -16,6 +16,13 @@ public:
     // Empties the grid and its class map and marks both result maps changed.
     void MarkForRecalculation();
     bool IsModified() const { return needsRecalculation; }
+    // The removed and rest material marks follow new tolerances; the
+    // simulated heights stay.
+    void MarkResultMapsChanged()
+    {
+        removedMapChanged = true;
+        restMapChanged = true;
+    }
     bool HasResult() const { return rowCount > 0 && !needsRecalculation; }
     // Set when the removed or rest material marks must be drawn anew.
     bool RemovedMapChanged() const { return removedMapChanged; }

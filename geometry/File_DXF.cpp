@@ -59,7 +59,7 @@ bool IsCoordinateCode(int code)
 
 } // namespace
 
-File_DXF::File_DXF(std::string path, const PartPlacement& part) : File_Geometry(std::move(path), part)
+File_DXF::File_DXF(std::string path, const PartPlacement* part) : File_Geometry(std::move(path), part)
 {
     typeCode_ = kTypeDXF;
     defaultExtension_ = "dxf";

@@ -12,7 +12,7 @@ class ProgressReporter;
 
 class File_DXF : public File_Geometry {
 public:
-    File_DXF(std::string path, const PartPlacement& part);
+    File_DXF(std::string path, const PartPlacement* part);
 
     // The file contains "SECTION" in any case.
     bool CheckFormat(bool& recognised) override;

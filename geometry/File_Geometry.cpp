@@ -45,9 +45,13 @@ void ProgressReporter::Finish()
     observer_->SetProgress(100);
 }
 
-File_Geometry::File_Geometry(std::string path, const PartPlacement& part)
-    : FileBase(std::move(path)), typeCode_(kTypeNotRecognised), formatName_("UNKNOWN"), part_(part)
+File_Geometry::File_Geometry(std::string path, const PartPlacement* part)
+    : FileBase(std::move(path)), typeCode_(kTypeNotRecognised), formatName_("UNKNOWN")
 {
+    if (part) {
+        placement_ = &part->GetTransformation();
+        part->GetTranslation(&translationX_, &translationY_, &translationZ_);
+    }
 }
 
 File_Geometry::~File_Geometry() = default;
@@ -160,9 +164,9 @@ std::int32_t File_Geometry::WriteRecords(IProgressObserver* observer,
 void File_Geometry::PlaceFacet(Facet& facet, bool inches, bool placed) const
 {
     if (placed) {
-        if (part_.transformation)
-            part_.transformation->TransformFacet(facet, true);
-        facet.Translate(part_.translationX, part_.translationY, part_.translationZ);
+        if (placement_)
+            placement_->TransformFacet(facet, true);
+        facet.Translate(translationX_, translationY_, translationZ_);
     }
     if (inches)
         facet.Scale(kInchesPerMillimetre);
@@ -172,11 +176,11 @@ void File_Geometry::PlacePoint(double& x, double& y, double& z, bool placed) con
 {
     if (!placed)
         return;
-    if (part_.transformation)
-        part_.transformation->Transform(x, y, z);
-    x += part_.translationX;
-    y += part_.translationY;
-    z += part_.translationZ;
+    if (placement_)
+        placement_->Transform(x, y, z);
+    x += translationX_;
+    y += translationY_;
+    z += translationZ_;
 }
 
 void File_Geometry::AppendFixed(std::string& text, double value, int decimals)

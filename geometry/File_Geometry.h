@@ -63,15 +63,17 @@ enum GeometryWriteResult : std::int32_t {
 // Files from 2^31 bytes on are refused.
 inline constexpr std::uint64_t kGeometryFileSizeLimit = std::uint64_t{1} << 31;
 
-// What a writer needs of the part a file belongs to: the part's placement of
-// the mesh (read when writing) and its translation to the machine origin
-// (taken when the file object is made). Without a part the mesh is written as
-// it stands.
-struct PartPlacement {
-    const TransformationMatrix* transformation = nullptr;
-    double translationX = 0.0;
-    double translationY = 0.0;
-    double translationZ = 0.0;
+// What a geometry file needs of the part it belongs to: the part's placement
+// of the mesh (read when writing) and its translation to the machine origin
+// (taken when the file object is made). The part implements it; without a
+// part the mesh is written as it stands.
+class PartPlacement {
+public:
+    virtual const TransformationMatrix& GetTransformation() const = 0;
+    virtual void GetTranslation(double* x, double* y, double* z) const = 0;
+
+protected:
+    ~PartPlacement() = default;
 };
 
 // Hands out whole percentages to an observer, each value only once and only
@@ -97,7 +99,7 @@ private:
 
 class File_Geometry : public FileBase {
 public:
-    File_Geometry(std::string path, const PartPlacement& part);
+    File_Geometry(std::string path, const PartPlacement* part);
     ~File_Geometry() override;
 
     // Kind of the file by the text after the last point of the path, without
@@ -170,7 +172,10 @@ protected:
     std::int32_t typeCode_;
     std::int64_t fileSize_ = 0;
     std::string formatName_;
-    PartPlacement part_;
+    const TransformationMatrix* placement_ = nullptr;
+    double translationX_ = 0.0;
+    double translationY_ = 0.0;
+    double translationZ_ = 0.0;
     const TransformationMatrix* importTransformation_ = nullptr;
     std::int32_t stopLine_ = 0;
     std::int64_t stopPosition_ = 0;

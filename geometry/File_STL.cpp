@@ -51,12 +51,12 @@ bool BufferContains(const unsigned char* buffer, const char* text)
 
 // ---------------------------------------------------------------- File_STL
 
-File_STL::File_STL(std::string path, const PartPlacement& part) : File_Geometry(std::move(path), part)
+File_STL::File_STL(std::string path, const PartPlacement* part) : File_Geometry(std::move(path), part)
 {
     defaultExtension_ = "stl";
 }
 
-std::unique_ptr<File_STL> File_STL::Open(std::string path, const PartPlacement& part)
+std::unique_ptr<File_STL> File_STL::Open(std::string path, const PartPlacement* part)
 {
     std::unique_ptr<File_STL> file(new File_STL(std::move(path), part));
     file->typeCode_ = file->DetectForm();
@@ -130,7 +130,7 @@ std::int32_t File_STL::Read(IProgressObserver* observer, Geometry* mesh,
 
 // ----------------------------------------------------------- File_STLAscii
 
-File_STLAscii::File_STLAscii(std::string path, const PartPlacement& part) : File_Geometry(std::move(path), part)
+File_STLAscii::File_STLAscii(std::string path, const PartPlacement* part) : File_Geometry(std::move(path), part)
 {
     typeCode_ = kTypeSTLAscii;
     defaultExtension_ = "stl";
@@ -291,7 +291,7 @@ std::int32_t File_STLAscii::Write(IProgressObserver* observer, Geometry* mesh, b
 
 // ---------------------------------------------------------- File_STLBinary
 
-File_STLBinary::File_STLBinary(std::string path, const PartPlacement& part) : File_Geometry(std::move(path), part)
+File_STLBinary::File_STLBinary(std::string path, const PartPlacement* part) : File_Geometry(std::move(path), part)
 {
     typeCode_ = kTypeSTLBinary;
     defaultExtension_ = "stl";

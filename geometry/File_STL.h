@@ -14,7 +14,7 @@ class Point3D;
 
 class File_STLAscii : public File_Geometry {
 public:
-    File_STLAscii(std::string path, const PartPlacement& part);
+    File_STLAscii(std::string path, const PartPlacement* part);
 
     // The file contains "SOLID" in any case.
     bool CheckFormat(bool& recognised) override;
@@ -29,7 +29,7 @@ private:
 
 class File_STLBinary : public File_Geometry {
 public:
-    File_STLBinary(std::string path, const PartPlacement& part);
+    File_STLBinary(std::string path, const PartPlacement* part);
 
     // The binary signature: no attribute bytes in the first records, or a
     // header naming an exporter known to fill them.
@@ -45,7 +45,7 @@ class File_STL : public File_Geometry {
 public:
     // Runs the detection; the type code becomes kTypeSTLAscii, kTypeSTLBinary
     // or kTypeNotRecognised (then there is no inner file).
-    static std::unique_ptr<File_STL> Open(std::string path, const PartPlacement& part);
+    static std::unique_ptr<File_STL> Open(std::string path, const PartPlacement* part);
 
     bool CheckFormat(bool& recognised) override;
     std::int32_t Write(IProgressObserver* observer, Geometry* mesh, bool inches, bool placed) override;
@@ -55,7 +55,7 @@ public:
     File_Geometry* Inner() const { return inner_.get(); }
 
 private:
-    File_STL(std::string path, const PartPlacement& part);
+    File_STL(std::string path, const PartPlacement* part);
     std::int32_t DetectForm();
 
     std::unique_ptr<File_Geometry> inner_;

@@ -82,12 +82,12 @@ std::vector<VRMLTransform*> OwnedNodes(VRMLTransform& root)
 
 // ------------------------------------------------------------- File_VRML01
 
-File_VRML01::File_VRML01(std::string path, const PartPlacement& part)
+File_VRML01::File_VRML01(std::string path, const PartPlacement* part)
     : File_VRML01(std::move(path), part, kTypeVRML1, VRMLNodeTable::Version1())
 {
 }
 
-File_VRML01::File_VRML01(std::string path, const PartPlacement& part, std::int32_t typeCode,
+File_VRML01::File_VRML01(std::string path, const PartPlacement* part, std::int32_t typeCode,
                          const VRMLNodeTable& nodes)
     : File_Geometry(std::move(path), part), nodeTable_(&nodes)
 {
@@ -846,7 +846,7 @@ bool File_VRML01::ParseFaceSetFields(VRMLFaceSet* faceSet, std::int64_t& pos, st
 
 // --------------------------------------------------------------- VRML 2.0
 
-File_VRML02::File_VRML02(std::string path, const PartPlacement& part)
+File_VRML02::File_VRML02(std::string path, const PartPlacement* part)
     : File_VRML01(std::move(path), part, kTypeVRML2, VRMLNodeTable::Version2())
 {
 }
@@ -1029,12 +1029,12 @@ bool File_VRML02::ParseFaceSetBody(VRMLTransform* node, VRMLFaceSet* faceSet, st
 
 // --------------------------------------------------------------- File_VRML
 
-File_VRML::File_VRML(std::string path, const PartPlacement& part) : File_Geometry(std::move(path), part)
+File_VRML::File_VRML(std::string path, const PartPlacement* part) : File_Geometry(std::move(path), part)
 {
     defaultExtension_ = "wrl";
 }
 
-std::unique_ptr<File_VRML> File_VRML::Open(std::string path, const PartPlacement& part)
+std::unique_ptr<File_VRML> File_VRML::Open(std::string path, const PartPlacement* part)
 {
     std::unique_ptr<File_VRML> file(new File_VRML(std::move(path), part));
     file->typeCode_ = file->DetectVersion();

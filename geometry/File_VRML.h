@@ -30,7 +30,7 @@ public:
     // How many facets references to shared nodes may add.
     static constexpr std::uint64_t kMaxReferencedFacets = 2147483647;
 
-    File_VRML01(std::string path, const PartPlacement& part);
+    File_VRML01(std::string path, const PartPlacement* part);
 
     // The file contains "#VRML V1.0" (this class) or "#VRML V2.0"
     // (File_VRML02) in any case.
@@ -48,7 +48,7 @@ public:
     void SetRenderedColor(std::uint32_t color) { renderedColor_ = color; }
 
 protected:
-    File_VRML01(std::string path, const PartPlacement& part, std::int32_t typeCode, const VRMLNodeTable& nodes);
+    File_VRML01(std::string path, const PartPlacement* part, std::int32_t typeCode, const VRMLNodeTable& nodes);
 
     // The token list: only the tokens the node parser can use.
     std::int32_t CollectTokens(ProgressReporter& progress, int share);
@@ -101,7 +101,7 @@ private:
 
 class File_VRML02 : public File_VRML01 {
 public:
-    File_VRML02(std::string path, const PartPlacement& part);
+    File_VRML02(std::string path, const PartPlacement* part);
 
     std::int32_t Write(IProgressObserver* observer, Geometry* mesh, bool inches, bool placed) override;
 
@@ -119,7 +119,7 @@ public:
     // Runs the version test; the type code becomes kTypeVRML1, kTypeVRML2,
     // kTypeNotRecognised or kTypeVRMLOtherVersion (no inner file for the
     // last two).
-    static std::unique_ptr<File_VRML> Open(std::string path, const PartPlacement& part);
+    static std::unique_ptr<File_VRML> Open(std::string path, const PartPlacement* part);
 
     bool CheckFormat(bool& recognised) override;
     std::int32_t Write(IProgressObserver* observer, Geometry* mesh, bool inches, bool placed) override;
@@ -130,7 +130,7 @@ public:
     File_VRML01* Inner() const { return inner_.get(); }
 
 private:
-    File_VRML(std::string path, const PartPlacement& part);
+    File_VRML(std::string path, const PartPlacement* part);
     std::int32_t DetectVersion();
 
     std::unique_ptr<File_VRML01> inner_;

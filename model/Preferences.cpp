@@ -703,4 +703,20 @@ void Preferences::NotifyLocationsChanged()
         o->LocationsChanged();
 }
 
+namespace {
+
+Preferences* thePreferences = nullptr;
+
+} // namespace
+
+Preferences* ThePreferences()
+{
+    return thePreferences;
+}
+
+void SetThePreferences(Preferences* preferences)
+{
+    thePreferences = preferences;
+}
+
 } // namespace kx

@@ -237,6 +237,11 @@ private:
     std::vector<Observer_Preferences*> observers_;
 };
 
+// The kernel's one preferences object, set by the kernel at start-up; null
+// until then, and the model then works in millimetres.
+Preferences* ThePreferences();
+void SetThePreferences(Preferences* preferences);
+
 // True when path names an existing file that is not a folder.
 bool FileExists(const std::string& path);
 // True when path names an existing folder.

@@ -50,7 +50,7 @@ std::int32_t ReadFile(const std::string& path, kx::Geometry& mesh, kx::File_DXF*
                       RecordingObserver* observer = nullptr)
 {
     static std::unique_ptr<kx::File_DXF> file;
-    file = std::make_unique<kx::File_DXF>(path, kx::PartPlacement{});
+    file = std::make_unique<kx::File_DXF>(path, nullptr);
     if (keep)
         *keep = file.get();
     return file->Read(observer, &mesh, nullptr, false);

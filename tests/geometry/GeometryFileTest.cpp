@@ -52,7 +52,7 @@ struct WriterCase {
 
 std::unique_ptr<File_Geometry> MakeDxf(const std::string& path, std::int32_t type)
 {
-    auto file = std::make_unique<kx::File_DXF>(path, kx::PartPlacement{});
+    auto file = std::make_unique<kx::File_DXF>(path, nullptr);
     file->SetTypeCode(type);
     return file;
 }
@@ -60,10 +60,10 @@ std::unique_ptr<File_Geometry> MakeDxf(const std::string& path, std::int32_t typ
 const std::vector<WriterCase>& WriterCases()
 {
     static const std::vector<WriterCase> cases = {
-        {"text STL", [](const std::string& p) { return std::make_unique<kx::File_STLAscii>(p, kx::PartPlacement{}); },
+        {"text STL", [](const std::string& p) { return std::make_unique<kx::File_STLAscii>(p, nullptr); },
          "Test part", "written_ascii.stl", false},
         {"binary STL",
-         [](const std::string& p) { return std::make_unique<kx::File_STLBinary>(p, kx::PartPlacement{}); },
+         [](const std::string& p) { return std::make_unique<kx::File_STLBinary>(p, nullptr); },
          "Test part", "written_binary.stl", false},
         {"DXF polyface", [](const std::string& p) { return MakeDxf(p, kx::kTypeDXFPolyface); }, "Test part",
          "written_polyface.dxf", false},
@@ -73,9 +73,9 @@ const std::vector<WriterCase>& WriterCases()
          "written_3dface_inches.dxf", true},
         {"DXF left at type 2", [](const std::string& p) { return MakeDxf(p, kx::kTypeDXF); }, "Test part",
          "written_type2.dxf", false},
-        {"VRML 1.0", [](const std::string& p) { return std::make_unique<kx::File_VRML01>(p, kx::PartPlacement{}); },
+        {"VRML 1.0", [](const std::string& p) { return std::make_unique<kx::File_VRML01>(p, nullptr); },
          "Test \"part\" \\ 1", "written_v1.wrl", false},
-        {"VRML 2.0", [](const std::string& p) { return std::make_unique<kx::File_VRML02>(p, kx::PartPlacement{}); },
+        {"VRML 2.0", [](const std::string& p) { return std::make_unique<kx::File_VRML02>(p, nullptr); },
          "Test \"part\" \\ 1", "written_v2.wrl", false},
     };
     return cases;
@@ -139,12 +139,30 @@ TEST(GeometryWriters, AFileThatCannotBeCreatedFailsWithoutTrace)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0);
 }
 
+// A part as far as a geometry file sees it.
+class FixedPlacement : public kx::PartPlacement {
+public:
+    FixedPlacement(const kx::TransformationMatrix& m, double x, double y, double z) : m_(m), x_(x), y_(y), z_(z) {}
+    const kx::TransformationMatrix& GetTransformation() const override { return m_; }
+    void GetTranslation(double* x, double* y, double* z) const override
+    {
+        *x = x_;
+        *y = y_;
+        *z = z_;
+    }
+
+private:
+    const kx::TransformationMatrix& m_;
+    double x_, y_, z_;
+};
+
 TEST(GeometryWriters, PlacedMeshIsTransformedThenTranslatedByThePart)
 {
     // Turned a quarter about Z, then moved by the part's translation.
     kx::TransformationMatrix turn;
     turn.SetRotation(0, 0, 90);
-    const kx::PartPlacement part{&turn, 100.0, 200.0, 300.0};
+    const FixedPlacement placement(turn, 100.0, 200.0, 300.0);
+    const kx::PartPlacement* part = &placement;
     TempDir dir;
     kx::Geometry mesh;
     mesh.AddFacetByCoordinates(0, 0, 0, 10, 0, 0, 0, 20, 0, 0, 0, 0, true);
@@ -173,11 +191,11 @@ TEST(GeometryWriters, DefaultExtensionIsAppliedByTheCaller)
         std::function<std::unique_ptr<File_Geometry>(const std::string&)> make;
         const char* expected;
     } cases[] = {
-        {[](const std::string& p) { return std::make_unique<kx::File_STLBinary>(p, kx::PartPlacement{}); },
+        {[](const std::string& p) { return std::make_unique<kx::File_STLBinary>(p, nullptr); },
          "/data/part.stl"},
-        {[](const std::string& p) { return std::make_unique<kx::File_DXF>(p, kx::PartPlacement{}); },
+        {[](const std::string& p) { return std::make_unique<kx::File_DXF>(p, nullptr); },
          "/data/part.dxf"},
-        {[](const std::string& p) { return std::make_unique<kx::File_VRML02>(p, kx::PartPlacement{}); },
+        {[](const std::string& p) { return std::make_unique<kx::File_VRML02>(p, nullptr); },
          "/data/part.wrl"},
     };
     for (const auto& c : cases) {
@@ -217,7 +235,7 @@ std::string BinaryStl(int facets)
 TEST(GeometryReaders, RollbackAfterAFailedOrCancelledReadRestoresTheMeshExactly)
 {
     const ReaderFactory stl = [](const std::string& p) { return kx::File_STL::Open(p, {}); };
-    const ReaderFactory dxf = [](const std::string& p) { return std::make_unique<kx::File_DXF>(p, kx::PartPlacement{}); };
+    const ReaderFactory dxf = [](const std::string& p) { return std::make_unique<kx::File_DXF>(p, nullptr); };
     const ReaderFactory vrml = [](const std::string& p) { return kx::File_VRML::Open(p, {}); };
     const struct {
         const char* label;
@@ -270,14 +288,14 @@ TEST(GeometryReaders, FilesOf2GBOrMoreAreRefused)
         ReaderFactory make;
         std::int32_t result;
     } cases[] = {
-        {"text STL", [](const std::string& p) { return std::make_unique<kx::File_STLAscii>(p, kx::PartPlacement{}); },
+        {"text STL", [](const std::string& p) { return std::make_unique<kx::File_STLAscii>(p, nullptr); },
          kx::kGeometryReadTooLarge},
         {"binary STL",
-         [](const std::string& p) { return std::make_unique<kx::File_STLBinary>(p, kx::PartPlacement{}); },
+         [](const std::string& p) { return std::make_unique<kx::File_STLBinary>(p, nullptr); },
          kx::kGeometryReadNoData},
-        {"DXF", [](const std::string& p) { return std::make_unique<kx::File_DXF>(p, kx::PartPlacement{}); },
+        {"DXF", [](const std::string& p) { return std::make_unique<kx::File_DXF>(p, nullptr); },
          kx::kGeometryReadTooLarge},
-        {"VRML", [](const std::string& p) { return std::make_unique<kx::File_VRML02>(p, kx::PartPlacement{}); },
+        {"VRML", [](const std::string& p) { return std::make_unique<kx::File_VRML02>(p, nullptr); },
          kx::kGeometryReadTooLarge},
     };
     TempDir dir;

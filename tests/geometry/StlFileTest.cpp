@@ -282,9 +282,9 @@ TEST(StlRoundTrip, WrittenMeshReadsBackEqual)
         const std::string path = (dir / "out.stl").string();
         std::unique_ptr<kx::File_Geometry> writer;
         if (binary)
-            writer = std::make_unique<kx::File_STLBinary>(path, kx::PartPlacement{});
+            writer = std::make_unique<kx::File_STLBinary>(path, nullptr);
         else
-            writer = std::make_unique<kx::File_STLAscii>(path, kx::PartPlacement{});
+            writer = std::make_unique<kx::File_STLAscii>(path, nullptr);
         ASSERT_EQ(writer->Write(nullptr, &mesh, false, false), kx::kGeometryWriteDone);
         auto reader = kx::File_STL::Open(path, {});
         EXPECT_EQ(reader->GetTypeCode(), binary ? kx::kTypeSTLBinary : kx::kTypeSTLAscii);

@@ -48,7 +48,7 @@ std::unique_ptr<Loaded> Load(const std::string& path, const kx::TransformationMa
 template <class Reader>
 class TokenProbe : public Reader {
 public:
-    explicit TokenProbe(const std::string& path) : Reader(path, kx::PartPlacement{}) {}
+    explicit TokenProbe(const std::string& path) : Reader(path, nullptr) {}
 
     std::string Collect()
     {
@@ -422,9 +422,9 @@ TEST(VrmlRoundTrip, WrittenMeshReadsBackEqual)
         const std::string path = (dir / "out.wrl").string();
         std::unique_ptr<kx::File_VRML01> writer;
         if (version2)
-            writer = std::make_unique<kx::File_VRML02>(path, kx::PartPlacement{});
+            writer = std::make_unique<kx::File_VRML02>(path, nullptr);
         else
-            writer = std::make_unique<kx::File_VRML01>(path, kx::PartPlacement{});
+            writer = std::make_unique<kx::File_VRML01>(path, nullptr);
         ASSERT_EQ(writer->Write(nullptr, &mesh, true, false), kx::kGeometryWriteDone);
         auto loaded = Load(path);
         ASSERT_EQ(loaded->result, kx::kGeometryReadDone) << version2 << loaded->file->GetStopMessage();

@@ -1,0 +1,76 @@
+#include "model/Drawing_Scene.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace kx {
+
+void Drawing_Scene::SetStandardView(int code)
+{
+    if (code == standardView)
+        return;
+    standardView = code;
+    dirty = true;
+}
+
+int Drawing_Scene::AddOperationDrawing(Operation_Base* operation)
+{
+    operations.push_back(MakeOperationDrawing(operation));
+    dirty = true;
+    return static_cast<int>(operations.size()) - 1;
+}
+
+void Drawing_Scene::RemoveOperationDrawing(int index)
+{
+    if (index < 0 || index >= GetOperationDrawingCount())
+        return;
+    operations.erase(operations.begin() + index);
+    dirty = true;
+}
+
+void Drawing_Scene::SwapOperationDrawings(int a, int b)
+{
+    if (a < 0 || b < 0 || a >= GetOperationDrawingCount() || b >= GetOperationDrawingCount())
+        return;
+    std::swap(operations[a], operations[b]);
+    dirty = true;
+}
+
+Drawing_Operation_Base& Drawing_Scene::GetOperationDrawing(int index) const
+{
+    if (index < 0 || index >= GetOperationDrawingCount())
+        throw std::out_of_range("operation drawing index out of range");
+    return *operations[index];
+}
+
+void Drawing_Scene::CopyFrom(const Drawing_Scene& other, bool copyOperations)
+{
+    name = other.name;
+    standardView = other.standardView;
+    dirty = true;
+    if (!copyOperations)
+        return;
+    const int n = std::min(GetOperationDrawingCount(), other.GetOperationDrawingCount());
+    for (int i = 0; i < n; ++i)
+        operations[i]->CopySettingsFrom(*other.operations[i]);
+}
+
+bool Drawing_Scene::IsDirty() const
+{
+    if (dirty)
+        return true;
+    for (const auto& drawing : operations)
+        if (drawing->IsAnyDirty())
+            return true;
+    return false;
+}
+
+bool Drawing_Scene::SetUpToDate(bool upToDate)
+{
+    dirty = !upToDate;
+    for (auto& drawing : operations)
+        drawing->SetAllUpToDate(upToDate);
+    return upToDate;
+}
+
+} // namespace kx

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kx {
+
+class Cutter;
+class Geometry;
+class IProgressObserver;
+class MillingMachine;
+class Operation_Base;
+class Part;
+
+// The project in memory: one triangle mesh that every part places, the
+// parts in order with one active part, the geometry flags and the modified
+// state. Only the active part's support blocks are ever inside the mesh.
+class KxProject {
+public:
+    // A new project holds one part on the machine, with one 3D operation
+    // with the cutter. Neither is owned.
+    KxProject(const std::string& path, const std::string& defaultPartName, const std::string& defaultOperationName,
+              MillingMachine* machine, Cutter* cutter, bool keepTemplates, IProgressObserver* progressObserver);
+    KxProject(const KxProject&) = delete;
+    KxProject& operator=(const KxProject&) = delete;
+    ~KxProject();
+
+    IProgressObserver* GetProgressObserver() const { return progressObserver; }
+    Geometry* GetGeometry() const { return mesh.get(); }
+    const std::string& GetPath() const { return path; }
+    bool KeepsTemplates() const { return keepTemplates; }
+
+    int GetPartCount() const { return static_cast<int>(parts.size()); }
+    // Throws std::out_of_range for an index outside the list.
+    Part* GetPart(int index) const;
+    // Throws std::out_of_range while the list is empty.
+    Part* GetActivePart() const;
+    int GetActivePartIndex() const { return activePart; }
+    bool GetFlipNormals() const { return flipNormals; }
+    bool GetSkipBackfaces() const { return skipBackfaces; }
+    bool GetSaveToolpaths() const { return saveToolpaths; }
+    void SetSaveToolpaths(bool save) { saveToolpaths = save; }
+    std::uint32_t GetOptionFlags() const { return optionFlags; }
+    void SetOptionFlags(std::uint32_t flags) { optionFlags = flags; }
+    bool IsGeometryLoaded() const;
+
+    // --- part list
+    int AddPart(MillingMachine* machine, Cutter* cutter);
+    bool RemovePart(int index);
+    bool MovePart(int from, int to);
+    void SetActivePartIndex(int index);
+    void SetActivePart(Part* part);
+    int IndexOfPart(const Part* part) const;
+    // The last part of that name; part 0 when none has it.
+    Part* FindPartByName(const std::string& name) const;
+    bool PartNameExists(const std::string& name) const;
+    // Appends " [#n]" to the given name until no part has it.
+    void MakeUniquePartName(std::string& name) const;
+
+    // --- the first part's shared support blocks
+    void UpdateSupportBlocks(bool reset);
+    void RememberFirstPart();
+    bool IsSharedSupportBlockStale();
+    void OnFirstPartChanged();
+
+    // --- geometry flags and resets
+    void FlipNormals();
+    void SetSkipBackfaces(bool skip);
+    void ResetAllZGrids();
+    void ResetAllToolpaths();
+
+    // --- state
+    void SetSaved(bool saved);
+    bool IsModified() const;
+    void SetModified() { modified = true; }
+    bool IsCalculating() const;
+    bool AllPartsBitmapOnly() const;
+    bool AllParts2DOnly() const;
+
+    // --- chains
+    // The operation, in any part, whose successor is the given one.
+    Operation_Base* FindOperationLinkingTo(const Operation_Base* operation) const;
+    // The first operation of the chain holding the operation; null when it
+    // is in no chain.
+    Operation_Base* GetChainStart(Operation_Base* operation) const;
+
+private:
+    void RemoveActiveSupportBlock();
+
+    IProgressObserver* progressObserver;
+    std::unique_ptr<Geometry> mesh;
+    std::string path;
+    bool keepTemplates;
+    Part* rememberedFirstPart = nullptr;
+    bool sharedBlockUsed = false;
+    bool staleAnswerCached = false;
+    bool staleAnswer = false;
+    std::string defaultPartName;
+    std::string defaultOperationName;
+    std::vector<Part*> parts;
+    bool saveToolpaths = false;
+    bool modified = true;
+    int validationResult = -1;
+    bool flipNormals = false;
+    int activePart = -1;
+    bool skipBackfaces = false;
+    std::uint32_t optionFlags = 0;
+};
+
+} // namespace kx

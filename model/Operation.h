@@ -1,0 +1,365 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "geometry/FreeformSegment.h"
+#include "geometry/TransformationMatrix.h"
+#include "model/Operation_Base.h"
+
+namespace kx {
+
+class CutterZGrid;
+class InterZGrid;
+class IProgressObserver;
+class MillingMachine;
+class OperationZGrid;
+class Toolpath3D_Base;
+
+// The strategy codes 0 to 15 of a 3D operation.
+enum StrategyCode : std::int32_t {
+    Strategy_ParallelX = 0,
+    Strategy_ParallelY = 1,
+    Strategy_BlockX = 2,
+    Strategy_BlockY = 3,
+    Strategy_Crosswise = 4,
+    Strategy_WaterlineDown = 5,
+    Strategy_WaterlineUp = 6,
+    Strategy_SpiralIn = 7,
+    Strategy_SpiralOut = 8,
+    Strategy_Contour = 9,
+    Strategy_ParallelXReverse = 10,
+    Strategy_ParallelYReverse = 11,
+    Strategy_RadialX = 12,
+    Strategy_RadialY = 13,
+    Strategy_CircularX = 14,
+    Strategy_CircularY = 15,
+};
+
+// The 3D milling operation: the part's placed mesh is carved within a
+// segment with one of sixteen strategies, a toolpath distance and stepsize,
+// borders, roughing and simulation settings and an optional 5th-axis tilt.
+// Every setter compares, stores, records its change flag and marks for
+// recalculation exactly the results that depend on the value.
+class Operation : public Operation_Base {
+public:
+    // kind is 1 for a 3D operation, 2 when the bitmap operation builds on it.
+    Operation(const char* name, Part* part, Cutter* cutter, int kind = OperationKind_3D);
+    ~Operation() override;
+
+    // ProjectItem
+    std::string GetValidationMessage(int code) const override;
+
+    // Operation_Base
+    bool SetCutter(Cutter* cutter) override;
+    void CopyFrom(const Operation_Base& other) override;
+    int Validate() override;
+    void SetFreeMovementHeight(double height) override;
+    double GetFreeMovementHeight() const override { return freeMovementHeight; }
+    std::int64_t GetMovementCount() const override;
+    bool HasInput() const override;
+    void SetPlungeRate(int rate) override;
+    bool SetFeedrateAndSpindlespeed(double feedrate, int spindlespeed) override;
+    double GetTiltAngle() const override { return tiltAngle; }
+    void InvalidateGrids() override;
+    void SetUseRoughingLayers(bool use) override;
+    void SetRoughingLayer(int method, double thickness) override;
+    void GetSegmentRelativeToPart(double* x, double* y, double* z, double* angle) override;
+
+    // Observer_Cutter
+    void CutterSizeChanged() override;
+    void CutterShapeChanged() override;
+    void CutterFreeLengthChanged() override;
+
+    // --- parameters
+    void SetPrecisionValue(double precision);
+    // False when the sub-sampling factor is below 1: nothing is stored then.
+    bool SetPrecision(double stepsize, double distance, int subSamplingFactor);
+    double GetPrecision() const { return gridPrecision; }
+    int GetToolpathSubSamplingFactor() const { return subSamplingFactor; }
+    double GetToolpathStepsize(bool fitted) const;
+    double GetToolpathDistance(bool fitted) const;
+    void SetSegmentMethod(int method);
+    int GetSegmentMethod() const { return segmentMethod; }
+    void SetDisplayRelativeSegmentValues(bool relative);
+    bool GetDisplayRelativeSegmentValues() const { return displayRelativeSegmentValues; }
+    void SetAmbientSize(int method, double startX, double startY, double endX, double endY);
+    void GetBordersize(int* method, double* startX, double* startY, double* endX, double* endY) const;
+    void SetRoughingSkin(double skin);
+    double GetRoughingSkin() const { return roughingSkin; }
+    void SetRoughingVerticalPlaneCheck(bool check);
+    bool GetRoughingVerticalPlaneCheck() const { return roughingVerticalPlaneCheck; }
+    void SetStrategy(int code);
+    int GetStrategy() const { return strategyCode; }
+    Toolpath3D_Base* GetToolpath() const { return strategy; }
+    void SetStrategyMachineCorners(bool machine);
+    bool GetStrategyMachineCorners() const { return strategyMachineCorners; }
+    void SetCrosswiseFirstXthenY(bool firstX);
+    bool GetCrosswiseFirstXthenY() const { return crosswiseFirstXthenY; }
+    void SetStrategyCentre(int method, double x, double y);
+    int GetStrategyCentreMethod() const { return strategyCentreMethod; }
+    void SetStrategyCircularSpiral(bool spiral);
+    bool GetStrategyCircularSpiral() const { return strategyCircularSpiral; }
+    void SetStrategyParallelAngle(double degrees);
+    double GetStrategyParallelAngle() const { return strategyParallelAngle; }
+    void SetDirection(int direction);
+    int GetDirection() const { return direction; }
+    void SetStartRate(int percent);
+    int GetStartRate() const { return startRate; }
+    void SetCheckForVerticalPlanes(bool check);
+    bool GetCheckForVerticalPlanes() const { return checkForVerticalPlanes; }
+    void SetVerticalPlaneRatio(int ratio);
+    int GetVerticalPlaneRatio() const { return verticalPlaneRatio; }
+    void SetColletDiameter(bool useCollet);
+    bool GetColletDiameter() const { return colletDiameter; }
+    void SetSkipAmbient(int skip);
+    int GetSkipAmbient() const { return skipAmbient; }
+    void SetSkipAmbientIgnoreEnclosed(bool ignore);
+    bool GetSkipAmbientIgnoreEnclosed() const { return skipAmbientIgnoreEnclosed; }
+    void SetSimulationDetailMethod(int method);
+    int GetSimulationDetailMethod() const { return simulationDetailMethod; }
+    void SetUseSimulationPrecisionAsTolerance(bool forRemoved, bool forRest);
+    bool GetUseSimulationPrecisionAsToleranceForRemoved() const { return usePrecisionAsToleranceRemoved; }
+    bool GetUseSimulationPrecisionAsToleranceForRest() const { return usePrecisionAsToleranceRest; }
+    void SetSimulationToleranceRemoved(bool use, double tolerance);
+    void SetSimulationToleranceRest(bool use, double tolerance);
+    // The use flag, and the grid precision or the stored tolerance.
+    void GetSimulationToleranceRemoved(bool* use, double* tolerance) const;
+    void GetSimulationToleranceRest(bool* use, double* tolerance) const;
+    void SetWaterlineDistance(double distance);
+    double GetWaterlineDistance() const { return waterlineDistance; }
+    void SetFillHorizontalWaterlinePlanes(bool fill);
+    bool GetFillHorizontalWaterlinePlanes() const { return fillHorizontalWaterlinePlanes; }
+    void SetTiltAngle(double degrees);
+    void SetFifthAxisCentre(double x, double y);
+    double GetFifthAxisCentreX() const { return fifthAxisCentreX; }
+    double GetFifthAxisCentreY() const { return fifthAxisCentreY; }
+
+    // --- strategy classification
+    static bool StrategyUsesAngle(int code);
+    static bool IsRotaryStrategy(int code);
+    static bool IsWaterlineOrContourStrategy(int code);
+    bool StrategyUsesAngle() const { return StrategyUsesAngle(strategyCode); }
+    bool IsRotaryStrategy() const { return IsRotaryStrategy(strategyCode); }
+    bool IsWaterlineOrContourStrategy() const { return IsWaterlineOrContourStrategy(strategyCode); }
+
+    // The largest spacing not above x that divides the cutter's width with
+    // skin into an odd number of steps; null means this operation's cutter.
+    double FitDistanceToCutter(double x, const Cutter* cutter = nullptr) const;
+    int GetStepsizeFactor() const;
+    int GetDistanceFactor() const;
+    int GetSimulationSubSampling() const;
+    void UpdateBorderSizes();
+    // Copies the changed parameter groups to the other 3D and bitmap
+    // operations of this operation's chain, then clears the change mask.
+    void ApplyChangesToChain();
+
+    // --- segment and grid ranges
+    virtual bool SetSegment(int method, const FreeformSegment* record, bool force);
+    bool SetSegmentValues(int method, double minX, double minY, double minZ, double maxX, double maxY, double maxZ,
+                          double minAngle, double maxAngle);
+    void ResetSegmentToPart();
+    bool HasFreeformSegment() const { return segmentMethod == 2; }
+    const FreeformSegment& GetSegment() const { return segment; }
+    // The outlines' triangles again, after the part's placement changed.
+    void TriangulateSegment() { segment.TriangulatePolygons(); }
+    // A copy of the segment box, in part coordinates.
+    void GetSegmentBox(SegmentBox& box) const;
+    double GetSegmentMinX() const;
+    double GetSegmentMinY() const;
+    double GetSegmentMaxY() const;
+    double GetSegmentBottomZ() const;
+    double GetSegmentMaxZ() const;
+    double GetSegmentYCentreOffset() const;
+    double MirrorYInSegment(double* y) const;
+    double GetGridDistanceX() const;
+    double GetGridDistanceY() const;
+    double GetZGridDistanceX() const;
+    double GetZGridDistanceY() const;
+    double GetToolWidth() const;
+    void GetCutterGridSize(int* columns, int* rows) const;
+    double GetSegmentSizeX() const;
+    void GetZGridDimensions(int* columns, int* rows, bool ignoreAngle) const;
+    // Border cells beyond the segment on the sides -X, -Y, +X, +Y; unturned
+    // leaves the strategy angle out.
+    void GetAmbientCells(int* minusX, int* minusY, int* plusX, int* plusY, bool unturned);
+    void GetZGridSize(int* columns, int* rows, bool plain);
+    void GetToolCentreGridSize(int* columns, int* rows);
+    void GetZGridOrigin(double* x, double* y, bool noTilt, bool noAngle);
+    void GetZGridExtent(double* x, double* y, double* z, double* cx, double* cy, double* cz, bool noAngle);
+    virtual void GetPartZRange(double* bottom, double* top) const;
+    void GetGridOrigin(double* x, double* y, bool noAngle, bool noTilt);
+    void GetGridOriginInMachine(double* x, double* y, double* z);
+    void GetToolCentreGridExtent(double* x, double* y, double* z, double* cx, double* cy, double* cz);
+    int GetRememberedZGridColumns() const { return zGridColumns; }
+    int GetRememberedZGridRows() const { return zGridRows; }
+    double GetRotaryAngleStep() const;
+    int GetNumberOfRotarySteps() const;
+    int GetNumberOfRotarySegmentSteps() const;
+    double GetStrategyCentreX() const;
+    double GetStrategyCentreY() const;
+    bool MustMachineCorners() const;
+    bool IsFullCircleRotaryParallel() const;
+    bool UsesStrategyAngle() const;
+    bool IsDistanceCutterWidth() const;
+    // Outlines of a freeform segment as text: "x;y|" per point, "END" when
+    // there is no further outline.
+    std::string GetFirstOutlineText();
+    std::string GetNextOutlineText();
+    void SetFirstOutlineText(const char* text);
+    void AddOutlineText(const char* text);
+
+    // --- heights, tilt and calculation helpers
+    double GetLowestToolZ(bool withSkin) const;
+    virtual double GetAmbientLevel() const;
+    double GetAmbientToolCentreZ() const;
+    double GetSegmentTopZ() const;
+    double GetSafeHeight() const;
+    double GetEffectiveFreeMovementHeight() const;
+    void SetUpTilt();
+    double ToTiltedFrame(double* x, double* z, double dx, double dz) const;
+    double FromTiltedFrame(double* x, double* z, double dx, double dz) const;
+    double TiltedHeight(double x, double z) const;
+    double GetTiltedSegmentStartX() const;
+    double GetTiltedSegmentSizeX() const;
+    double GetTiltClearance(bool complement) const;
+    void SetUpStrategyAngleMatrices();
+    const TransformationMatrix& GetStrategyAngleMinus() const { return angleMinus; }
+    const TransformationMatrix& GetStrategyAnglePlus() const { return anglePlus; }
+    void GetProgressPlan(int* gridEnd, int* interEnd, int* strategyEnd) const;
+    static void RecordCellLimits(int maxColumn, int maxRow, int column, int row, IntArray& lowestRow,
+                                 IntArray& highestRow, IntArray& lowestColumn, IntArray& highestColumn);
+    int GetBorderCellState(double border, double other, double cells, double spacing, bool plain, bool full) const;
+    int GetBorderSizeKind(double size) const;
+    void SwitchPolarToCrosswise();
+    int RestoreStrategy();
+    bool IsPolarSwitched() const { return strategySwitched; }
+    void GetZGridExtentForSimulation(double* x, double* y, double* z);
+    std::int64_t GetNumberOfFacets() const;
+    void ClearAngleMatrices();
+    std::vector<TransformationMatrix*>& GetAngleMatrices() { return angleMatrices; }
+    bool IsSimulating() const { return simulating; }
+    void SetSimulating(bool value) { simulating = value; }
+    bool HasSimulation() const;
+    void InvalidateSimulation();
+
+    // --- grids and snapshots of the calculation
+    OperationZGrid* GetZGrid() const { return zGrid; }
+    InterZGrid* GetInterZGrid() const { return interGrid; }
+    OperationZGrid* GetSliceZGrid() const { return sliceZGrid; }
+    InterZGrid* GetSliceInterZGrid() const { return sliceInterGrid; }
+    CutterZGrid* GetCutterZGrid() const { return cutterGrid; }
+    OperationZGrid* GetWorkZGrid(int index) const { return workGrids[index]; }
+    OperationZGrid* GetComparisonZGrid() const { return comparisonGrid; }
+    SimulationZGrid* GetSimulationZGrid() const { return simulationGrid; }
+    IProgressObserver* GetProgressObserver() const { return progressObserver; }
+    void SetCalculationSnapshots(bool rotationAxis, bool fifthAxis)
+    {
+        usedRotationAxis = rotationAxis;
+        used5thAxis = fifthAxis;
+    }
+    bool GetUsedRotationAxis() const { return usedRotationAxis; }
+    bool GetUsed5thAxis() const { return used5thAxis; }
+    void SetHighestToolCentreZ(double z) { highestToolCentreZ = z; }
+    double GetHighestToolCentreZ() const { return highestToolCentreZ; }
+
+protected:
+    // What a change marks for recalculation.
+    enum Invalidation : unsigned {
+        kInvalidateZGrid = 1,
+        kInvalidateCutterGrid = 2,
+        kInvalidateToolpath = 4,
+        kInvalidateSimulation = 8,
+        kInvalidateAll = 15,
+    };
+    void Invalidate(unsigned what);
+    // The grid spacing in X (or Y) for a strategy code.
+    double GridDistanceFor(int code, bool x) const;
+    const MillingMachine* Machine() const;
+    bool PartUsesRotationAxis() const;
+    bool PartUses5thAxis() const;
+    bool PartMilledInverse() const;
+    const SegmentBox& PartSegment() const;
+    // The part's translation, for the bitmap operation's shifted segment.
+    void SegmentShift(double* x, double* y, double* z) const;
+    std::string FormatDiameter() const;
+
+    IProgressObserver* progressObserver = nullptr;
+    OperationZGrid* zGrid = nullptr;
+    InterZGrid* interGrid = nullptr;
+    OperationZGrid* sliceZGrid = nullptr;
+    InterZGrid* sliceInterGrid = nullptr;
+    CutterZGrid* cutterGrid = nullptr;
+    Toolpath3D_Base* strategy = nullptr;
+    OperationZGrid* workGrids[2] = {nullptr, nullptr};
+    std::vector<TransformationMatrix*> angleMatrices;
+    TransformationMatrix tiltMinus;
+    TransformationMatrix tiltPlus;
+    TransformationMatrix angleMinus;
+    TransformationMatrix anglePlus;
+    FreeformSegment segment;
+
+    double gridPrecision = 0.0;
+    int subSamplingFactor = 1;
+    double toolpathStepsize = 0.0;
+    double toolpathDistance = 0.0;
+    int segmentMethod = 0;
+    bool displayRelativeSegmentValues = false;
+    int bordersizeMethod = 0;
+    double borderStartX = 0.0;
+    double borderStartY = 0.0;
+    double borderEndX = 0.0;
+    double borderEndY = 0.0;
+    double roughingSkin = 0.0;
+    bool roughingVerticalPlaneCheck = false;
+    int strategyCode = 0;
+    bool strategyMachineCorners = false;
+    bool crosswiseFirstXthenY = true;
+    double strategyCentreX = 0.0;
+    double strategyCentreY = 0.0;
+    int strategyCentreMethod = 1;
+    bool strategyCircularSpiral = false;
+    double strategyParallelAngle = 0.0;
+    int direction = 0;
+    double freeMovementHeight = 0.0;
+    int startRate = 0;
+    bool checkForVerticalPlanes = false;
+    int verticalPlaneRatio = 20;
+    bool colletDiameter = false;
+    int skipAmbient = 0;
+    bool skipAmbientIgnoreEnclosed = false;
+    int simulationDetailMethod = 2;
+    bool useToleranceRemoved = false;
+    bool useToleranceRest = false;
+    bool usePrecisionAsToleranceRemoved = true;
+    bool usePrecisionAsToleranceRest = true;
+    double toleranceRemoved = 0.0;
+    double toleranceRest = 0.0;
+    double waterlineDistance = 1.0;
+    bool fillHorizontalWaterlinePlanes = false;
+    double fifthAxisCentreX = 0.0;
+    double fifthAxisCentreY = 0.0;
+
+    int outlineCursor = -1;
+    int zGridColumns = 0;
+    int zGridRows = 0;
+
+    // 5th-axis tilt frame.
+    double tiltCentreX = 0.0;
+    double tiltCentreZ = 0.0;
+    double tiltedOriginX = 0.0;
+    double tiltedOriginZ = 0.0;
+    double tanTilt = 0.0;
+    double inverseCosTilt = 1.0;
+
+    // Snapshots of the calculation.
+    bool usedRotationAxis = false;
+    bool used5thAxis = false;
+    double highestToolCentreZ = 0.0;
+    int savedStrategy = 0;
+    bool strategySwitched = false;
+    bool simulating = false;
+};
+
+} // namespace kx

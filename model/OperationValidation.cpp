@@ -1,0 +1,189 @@
+// Checks of a 3D operation against its cutter, the part's machine, the
+// machine's postprocessor and the part's segment.
+#include <algorithm>
+
+#include "common/NumberText.h"
+#include "common/Texts.h"
+#include "model/Cutter.h"
+#include "model/MillingMachine.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+#include "model/PostProcessor.h"
+#include "model/Preferences.h"
+
+namespace kx {
+
+namespace {
+
+// The first problem found by Validate.
+enum OperationValidation : int {
+    kValid = 0,
+    kNoName = 1,
+    kFeedZero = 5,
+    kSpindleZero = 6,
+    kFeedOutOfMachineRange = 7,
+    kSpindleOutOfMachineRange = 8,
+    kSpindleAboveCutter = 9,
+    kCutterSlowerThanMachine = 10,
+    kSegmentOutsidePart = 11,
+    kSegmentInvalid = 12,
+    kAngleRangeAbove360 = 13,
+    kCutterTooBig = 14,
+    kRotaryBorderWithLowAmbient = 16,
+    kRoughingLayer = 17,
+    kFreeMovementHeight = 19,
+    kNegativeSkin = 20,
+    kPrecision = 21,
+    kWaterlineDistance = 24,
+    kNoGeometry = 25,
+    kStrategyAngle = 31,
+};
+
+constexpr double kSegmentTolerance = 0.05;
+
+struct MessageText {
+    int code;
+    unsigned id;
+};
+
+constexpr MessageText kMessages[] = {
+    {1, 331},  {2, 724},  {3, 725},  {4, 341},  {5, 337},  {6, 338},  {7, 334},  {8, 335},
+    {9, 336},  {10, 344}, {11, 324}, {12, 325}, {13, 329}, {14, 343}, {16, 342}, {17, 322},
+    {18, 340}, {19, 339}, {20, 685}, {21, 722}, {22, 742}, {23, 743}, {24, 746}, {25, 356},
+    {31, 152},
+};
+
+bool Outside(double minimum, double maximum, double partMinimum, double partMaximum)
+{
+    return minimum < partMinimum - kSegmentTolerance || maximum > partMaximum + kSegmentTolerance;
+}
+
+} // namespace
+
+std::string Operation::FormatDiameter() const
+{
+    const Preferences* preferences = ThePreferences();
+    const double diameter = cutter ? cutter->GetDiameter() : 0.0;
+    if (preferences == nullptr)
+        return FormatFixed(diameter, 2) + " " + LoadStr(571);
+    return FormatFixed(diameter * preferences->GetUnitFactor(), preferences->GetDecimals()) + " " +
+           preferences->GetUnitString();
+}
+
+int Operation::Validate()
+{
+    const MillingMachine* machine = Machine();
+    const double diameter = cutter ? cutter->GetDiameter() : 0.0;
+    const bool feedTests = PostProcessorUsesFeedrate() && machine;
+    const bool spindleTests = PostProcessorUsesSpindlespeed() && machine;
+    const int cutterMaximum = cutter ? cutter->GetMaximumSpindlespeed() : 0;
+
+    auto finish = [this](int code) {
+        validationResult = code;
+        return code;
+    };
+
+    if (name.empty())
+        return finish(kNoName);
+    if (gridPrecision <= 0.0 || gridPrecision > diameter)
+        return finish(kPrecision);
+    if (waterlineDistance <= 0.0)
+        return finish(kWaterlineDistance);
+    if (feedTests && feedrate <= 0.0)
+        return finish(kFeedZero);
+    if (spindleTests && spindlespeed <= 0)
+        return finish(kSpindleZero);
+    if (feedTests && (feedrate < machine->GetMinimumFeedrate() || feedrate > machine->GetMaximumFeedrate()))
+        return finish(kFeedOutOfMachineRange);
+    if (spindleTests && cutterMaximum < machine->GetMinimumSpindlespeed())
+        return finish(kCutterSlowerThanMachine);
+    if (spindleTests &&
+        (spindlespeed < machine->GetMinimumSpindlespeed() || spindlespeed > machine->GetMaximumSpindlespeed()))
+        return finish(kSpindleOutOfMachineRange);
+    if (spindleTests && spindlespeed > cutterMaximum)
+        return finish(kSpindleAboveCutter);
+    if (!HasInput()) {
+        // Without geometry the operation is reported but not shown as broken:
+        // the user may be about to machine a 2D file.
+        validationResult = 0;
+        return kNoGeometry;
+    }
+    if (strategyParallelAngle < 0.0 || strategyParallelAngle >= 90.0)
+        return finish(kStrategyAngle);
+
+    const bool rotary = PartUsesRotationAxis();
+    const SegmentBox& p = PartSegment();
+    const SegmentBox& s = segment;
+    if (kind == OperationKind_3D) {
+        bool outside = Outside(s.minX, s.maxX, p.minX, p.maxX) || Outside(s.minZ, s.maxZ, p.minZ, p.maxZ);
+        if (!rotary)
+            outside = outside || Outside(s.minY, s.maxY, p.minY, p.maxY);
+        else if (p.GetAngleSpan() < 360.0)
+            outside = outside || Outside(s.minAngle, s.maxAngle, p.minAngle, p.maxAngle);
+        if (outside)
+            return finish(kSegmentOutsidePart);
+    }
+    if (s.minX > s.maxX || s.minY > s.maxY || s.minZ > s.maxZ)
+        return finish(kSegmentInvalid);
+    if (rotary && s.GetAngleSpan() > 360.0)
+        return finish(kAngleRangeAbove360);
+
+    // Without a cutter width there is no grid spacing to size grids with.
+    if (diameter * 0.5 + roughingSkin <= 0.0)
+        return finish(kNegativeSkin);
+
+    // The calculation relies on what validation prepares.
+    if (part)
+        part->Compute5thAxisRadius();
+
+    int columns, rows;
+    GetToolCentreGridSize(&columns, &rows);
+    if (columns < 1 || rows < 1)
+        return finish(kCutterTooBig);
+    if (rotary && GetAmbientLevel() < 1.0 && (borderStartX > 0.0 || borderEndX > 0.0))
+        return finish(kRotaryBorderWithLowAmbient);
+    if (useRoughingLayers) {
+        const double layer = GetRoughingLayer();
+        if (layer <= 0.0 || layer > (cutter ? cutter->GetCuttingLength() : 0.0))
+            return finish(kRoughingLayer);
+    }
+    if (freeMovementHeight < 0.0)
+        return finish(kFreeMovementHeight);
+    return finish(kValid);
+}
+
+std::string Operation::GetValidationMessage(int code) const
+{
+    const MessageText* entry = std::find_if(std::begin(kMessages), std::end(kMessages),
+                                            [code](const MessageText& m) { return m.code == code; });
+    if (entry == std::end(kMessages))
+        return {};
+    const std::string text = LoadStr(entry->id);
+    const MillingMachine* machine = Machine();
+    switch (code) {
+    case 4:
+    case 21:
+        return FormatText(text, {FormatDiameter()});
+    case 20:
+        return FormatText(text, {FormatDiameter(), ""});
+    case 7: {
+        const PostProcessor* post = machine ? machine->GetPostProcessor() : nullptr;
+        const int decimals = post ? post->GetFeedrateDecimals(-1, -1) : 6;
+        const double low = machine ? machine->GetMinimumFeedrate() : 0.0;
+        const double high = machine ? machine->GetMaximumFeedrate() : 0.0;
+        return FormatText(text, {FormatFixed(low, decimals), FormatFixed(high, decimals)});
+    }
+    case 8:
+    case 9: {
+        const int low = machine ? machine->GetMinimumSpindlespeed() : 0;
+        int high = machine ? machine->GetMaximumSpindlespeed() : 0;
+        if (cutter)
+            high = std::min(high, cutter->GetMaximumSpindlespeed());
+        return FormatText(text, {IntToText(low), IntToText(high)});
+    }
+    default:
+        return text;
+    }
+}
+
+} // namespace kx

@@ -1,0 +1,198 @@
+// A part's operations in machining order, and the resets of what they
+// calculated.
+#include <stdexcept>
+
+#include "calc/CutterZGrid.h"
+#include "calc/OperationZGrid.h"
+#include "calc/Toolpath3D_Base.h"
+#include "common/Texts.h"
+#include "model/Drawing_Scene.h"
+#include "model/KxProject.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+
+namespace kx {
+
+void Part::AppendOperation(Operation_Base* operation)
+{
+    std::string unique = operation->GetName();
+    MakeUniqueOperationName(unique);
+    operation->SetName(unique);
+    operations.push_back(operation);
+    if (keepsTemplates && operation->GetKind() == OperationKind_3D && CountOperations3D() <= 1) {
+        if (templateOperation3D && IndexOfOperation(templateOperation3D) < 0)
+            delete templateOperation3D;
+        templateOperation3D = static_cast<Operation*>(operation);
+    }
+    for (auto& scene : scenes)
+        scene->AddOperationDrawing(operation);
+    SetModified();
+}
+
+Operation* Part::AddOperation3D(Cutter* cutter)
+{
+    auto* operation = new Operation(defaultOperationName.c_str(), this, cutter);
+    AppendOperation(operation);
+    return operation;
+}
+
+void Part::MakeUniqueOperationName(std::string& text) const
+{
+    const std::string base = text;
+    for (int i = 1; HasOperationNamed(text); ++i)
+        text = FormatText("%s [#%i]", {base, i});
+}
+
+bool Part::HasOperationNamed(const std::string& text) const
+{
+    for (const Operation_Base* operation : operations)
+        if (operation->GetName() == text)
+            return true;
+    return false;
+}
+
+Operation_Base* Part::GetOperation(int index) const
+{
+    if (index < 0 || index >= GetNumberOfOperations())
+        throw std::out_of_range("operation index out of range");
+    return operations[index];
+}
+
+Operation_Base* Part::GetLastOperation() const
+{
+    return GetOperation(GetNumberOfOperations() - 1);
+}
+
+Operation_Base* Part::FindOperationByName(const std::string& text) const
+{
+    for (int i = GetNumberOfOperations() - 1; i >= 0; --i)
+        if (operations[i]->GetName() == text)
+            return operations[i];
+    return GetOperation(0);
+}
+
+int Part::IndexOfOperation(const Operation_Base* operation) const
+{
+    for (int i = GetNumberOfOperations() - 1; i >= 0; --i)
+        if (operations[i] == operation)
+            return i;
+    return -1;
+}
+
+Operation* Part::GetFirstOperation3D() const
+{
+    for (Operation_Base* operation : operations)
+        if (operation->GetKind() == OperationKind_3D)
+            return static_cast<Operation*>(operation);
+    return nullptr;
+}
+
+Operation* Part::GetLastOperation3D() const
+{
+    for (int i = GetNumberOfOperations() - 1; i >= 0; --i)
+        if (operations[i]->GetKind() == OperationKind_3D)
+            return static_cast<Operation*>(operations[i]);
+    return keepsTemplates ? templateOperation3D : nullptr;
+}
+
+int Part::CountOperationsOfKind(int kind) const
+{
+    int count = 0;
+    for (const Operation_Base* operation : operations)
+        if (operation->GetKind() == kind)
+            ++count;
+    return count;
+}
+
+void Part::SwapOperations(int a, int b)
+{
+    const int n = GetNumberOfOperations();
+    if (a < 0 || b < 0 || a >= n || b >= n || a == b)
+        return;
+    std::swap(operations[a], operations[b]);
+    for (auto& scene : scenes)
+        scene->SwapOperationDrawings(a, b);
+    // The first operation's borders depend on its place in the list.
+    if (a == 0 || b == 0)
+        for (int i : {a, b})
+            if (operations[i]->GetKind() == OperationKind_3D) {
+                auto* operation = static_cast<Operation*>(operations[i]);
+                operation->GetToolpath()->Invalidate(true);
+                operation->UpdateBorderSizes();
+            }
+    SetModified();
+}
+
+bool Part::DeleteOperation(int index, bool)
+{
+    if (index < 0 || index >= GetNumberOfOperations())
+        return false;
+    Operation_Base* operation = operations[index];
+    // A chained predecessor would keep pointing at the deleted operation,
+    // so it always leaves its chain, whatever the caller asked.
+    operation->RemoveFromChain();
+    bool destroy = true;
+    if (keepsTemplates && operation->GetKind() == OperationKind_3D) {
+        const bool onlyOfKind = CountOperations3D() == 1;
+        if (onlyOfKind) {
+            // The last operation of its kind lives on as the template; without
+            // a template it would be lost to everybody.
+            destroy = false;
+            if (templateOperation3D != operation) {
+                delete templateOperation3D;
+                templateOperation3D = static_cast<Operation*>(operation);
+            }
+        } else if (templateOperation3D == operation) {
+            for (Operation_Base* other : operations)
+                if (other != operation && other->GetKind() == OperationKind_3D)
+                    templateOperation3D = static_cast<Operation*>(other);
+        }
+    }
+    operations.erase(operations.begin() + index);
+    if (destroy)
+        delete operation;
+    for (auto& scene : scenes)
+        scene->RemoveOperationDrawing(index);
+    if (index == 0 && !operations.empty())
+        if (auto* first = dynamic_cast<Operation*>(operations[0])) {
+            first->UpdateBorderSizes();
+            first->GetToolpath()->Invalidate(true);
+        }
+    UpdateBoundingBox(true, true);
+    SetModified();
+    return true;
+}
+
+void Part::ResetCalculation(bool flag, bool onlyRoundedCutters)
+{
+    for (int i = GetNumberOfOperations() - 1; i >= 0; --i) {
+        Operation_Base* base = operations[i];
+        if (onlyRoundedCutters && base->GetCutterCornerRadius() == 0.0)
+            continue;
+        // The 2D operation resets its own toolpath and grid with its kind.
+        auto* operation = dynamic_cast<Operation*>(base);
+        if (operation == nullptr)
+            continue;
+        operation->GetZGrid()->SetModified(flag);
+        operation->GetCutterZGrid()->SetModified(flag);
+        operation->GetToolpath()->Invalidate(flag);
+        if (flag)
+            operation->TriangulateSegment();
+    }
+}
+
+void Part::ResetToolpaths()
+{
+    for (int i = GetNumberOfOperations() - 1; i >= 0; --i)
+        if (auto* operation = dynamic_cast<Operation*>(operations[i]))
+            operation->GetToolpath()->Invalidate(true);
+}
+
+void Part::ResetZGrids()
+{
+    for (Operation_Base* base : operations)
+        if (auto* operation = dynamic_cast<Operation*>(base))
+            operation->GetZGrid()->SetModified(true);
+}
+
+} // namespace kx

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace kx {
+
+// The common base of what the project tree shows below the project: parts
+// and operations. A name, the unsaved-changes flag and the questions the
+// project asks of every item.
+class ProjectItem {
+public:
+    ProjectItem() = default;
+    ProjectItem(const ProjectItem&) = delete;
+    ProjectItem& operator=(const ProjectItem&) = delete;
+    virtual ~ProjectItem() = default;
+
+    // Stores the name when it differs (case-sensitively) and marks the item
+    // modified. A null name throws std::invalid_argument.
+    virtual void SetName(const char* name) = 0;
+    void SetName(const std::string& name) { SetName(name.c_str()); }
+    virtual const std::string& GetName() const = 0;
+    virtual bool IsModified() const = 0;
+    // modified = !saved; returns the new modified value.
+    virtual bool SetSaved(bool saved) = 0;
+    virtual bool IsCalculating() const = 0;
+    virtual std::string GetValidationMessage(int code) const = 0;
+    // Asked by nobody; every item answers false.
+    virtual bool ReservedQuery() const { return false; }
+
+protected:
+    std::string name;
+    bool modified = true;
+};
+
+} // namespace kx
