@@ -42,6 +42,10 @@ struct CalculationArguments {
     std::uint8_t gridOnly = 0;
 };
 
+// The calculation body: runs the operation's path, stores its result and
+// clears its calculating flag; a worker thread's procedure or a plain call.
+int CalculateToolpathsThread(const CalculationArguments& arguments);
+
 // How long a start waits for its worker before it returns.
 inline constexpr int kCalculationStartWaitMs = 500;
 

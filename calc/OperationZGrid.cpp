@@ -10,9 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "calc/CalculationDriver.h"
 #include "common/ProgressObserver.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
+#include "model/KxProject.h"
+#include "model/Operation.h"
+#include "model/Part.h"
 #include "platform/MemoryStatus.h"
 
 namespace kx {
@@ -599,6 +603,78 @@ int OperationZGrid::FinishCells(double from, double to)
         }
     }
     return 0;
+}
+
+namespace {
+
+// The triangles of an operation's placed mesh, in grid coordinates.
+class OperationFacets : public ZGridTriangleSource {
+public:
+    explicit OperationFacets(Operation& operation) : operation(operation) {}
+    std::int64_t GetTriangleCount() override { return operation.GetNumberOfFacets(); }
+    bool GetGridTriangle(std::int64_t index, Facet& triangle, bool unturned, int&) override
+    {
+        return operation.FacetForZGrid(index, triangle, unturned);
+    }
+    // The three-axis fetch only reads the part, the mesh and the flags.
+    bool CanFetchConcurrently() const override { return operation.IsThreeAxisCalculation(); }
+
+private:
+    Operation& operation;
+};
+
+} // namespace
+
+bool OperationZGrid::Init(int xCount, int yCount, double ambientLevel, double lowestZ, bool borderRing, bool tilted,
+                          bool rotarySlice, double partBottom, double partTop, int subCells, bool fetchUnturned)
+{
+    auto* operation = dynamic_cast<Operation*>(owner);
+    if (!operation)
+        return false;
+    const bool bitmap = owner->GetKind() == OperationKind_Bitmap;
+    ZGridLayout next;
+    next.xCount = xCount;
+    next.yCount = yCount;
+    next.ambientLevel = ambientLevel;
+    next.lowestZ = lowestZ;
+    next.borderRing = borderRing;
+    next.partBottom = partBottom;
+    next.partTop = partTop;
+    next.subCells = std::max(subCells, 1);
+    next.fetchUnturned = fetchUnturned;
+    operation->GetGridClipCells(&next.clipCells[0], &next.clipCells[1], &next.clipCells[2], &next.clipCells[3],
+                                fetchUnturned);
+    next.cellSizeX = operation->GetGridDistanceX() / next.subCells;
+    next.cellSizeY = operation->GetGridDistanceY() / next.subCells;
+    next.mirrorY = !(rotarySlice || operation->UsesStrategyAngle());
+    const Part* part = owner->GetPart();
+    next.belowLowestIsAmbient = part && part->UsesRotationAxis();
+    if (tilted && (!bitmap || operation->GetGridCalculationFlag())) {
+        next.tiltedHeight = [operation](double x, double z) { return operation->TiltedHeight(x, z); };
+        double originY;
+        operation->GetZGridOrigin(&next.tiltOriginX, &originY, false, fetchUnturned);
+    }
+    SetUp(next);
+
+    KxProject* project = part ? part->GetProject() : nullptr;
+    if (!project)
+        return true;
+    return ConfirmZGridMemory(ZGridMemoryEstimate(xCount, yCount, operation->GetStrategy()),
+                              project->AskMemorySwap(), project->AskMemoryShortage());
+}
+
+int OperationZGrid::Calculate(double from, double to, bool announce, bool announceToo)
+{
+    auto* operation = dynamic_cast<Operation*>(owner);
+    const Part* part = owner ? owner->GetPart() : nullptr;
+    if (part)
+        observer = part->GetProgressObserver();
+    if (observer && announce && announceToo)
+        observer->SetOperationMessage(kMessageZValues, owner);
+    if (!operation)
+        return kCalculationFailed;
+    OperationFacets facets(*operation);
+    return Fill(facets, from, to);
 }
 
 } // namespace kx

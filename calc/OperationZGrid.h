@@ -103,6 +103,16 @@ public:
     // one per processor. The result does not depend on it.
     void SetThreadCount(int count) { threadCount = count; }
 
+    // Sets the grid up from its owning operation for the next Calculate and
+    // checks the memory, asking the user when it looks short. False: do not
+    // calculate.
+    bool Init(int xCount, int yCount, double ambientLevel, double lowestZ, bool borderRing, bool tilted,
+              bool rotarySlice, double partBottom, double partTop, int subCells, bool fetchUnturned);
+    // Fills the grid from the owner's facets (Fill), after telling the
+    // progress display, when both announce flags are set, that the owner's
+    // Z-values are being calculated.
+    int Calculate(double from, double to, bool announce, bool announceToo);
+
     // Takes the layout of the next fill; the cells stay as they are.
     void SetUp(const ZGridLayout& layout);
     // Fills the grid from the source's triangles: allocates the cells,

@@ -52,35 +52,10 @@ std::unique_ptr<OperationZGrid> FillGrid(TriangleList& source, const ZGridLayout
 
 // ---- the conservative maximum rule against clipping ----
 
-// Checks every cell: at least the highest point of the geometry over the
-// closed cell, at most the highest point over the cell grown by the 1e-6
-// boundary rule; the ambient level where the geometry does not come.
 void ExpectConservativeMaximum(const OperationZGrid& grid, const std::vector<Facet>& triangles, int nx, int ny,
                                double cell)
 {
-    const std::vector<double> atLeast = kxtest::ReferenceHeights(triangles, nx, ny, cell, cell, -1e-9);
-    const std::vector<double> atMost = kxtest::ReferenceHeights(triangles, nx, ny, cell, cell, cell * 1e-6 + 1e-9);
-    int failures = 0;
-    for (int i = 0; i < nx && failures < 10; ++i)
-        for (int j = 0; j < ny && failures < 10; ++j) {
-            const double z = grid.Get(i, j);
-            const double low = atLeast[static_cast<std::size_t>(i) * ny + j];
-            const double high = atMost[static_cast<std::size_t>(i) * ny + j];
-            if (high == -DBL_MAX) {
-                if (z != kAmbient) {
-                    ADD_FAILURE() << "cell " << i << "," << j << " without geometry holds " << z;
-                    ++failures;
-                }
-                continue;
-            }
-            const bool ok = (z == kAmbient && low == -DBL_MAX) ||
-                            (z >= std::max(low, kLowest) - 1e-9 && z <= std::max(high, kLowest) + 1e-9);
-            if (!ok) {
-                ADD_FAILURE() << "cell " << i << "," << j << " holds " << z << ", expected between " << low
-                              << " and " << high;
-                ++failures;
-            }
-        }
+    kxtest::ExpectConservativeMaximum(grid, triangles, cell, cell, {0, 0, nx - 1, ny - 1}, kAmbient, kLowest);
 }
 
 TEST(OperationZGridFill, HemisphereHoldsTheHighestPointOfEveryClosedCell)

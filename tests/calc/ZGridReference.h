@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "calc/OperationZGrid.h"
 #include "geometry/Geometry.h"
 
@@ -122,6 +124,39 @@ inline std::vector<double> ReferenceHeights(const std::vector<kx::Facet>& triang
             }
     }
     return out;
+}
+
+// Checks every cell of the grid (cell sizes sx, sy): inside the window
+// {xMin, yMin, xMax, yMax} at least the highest point of the triangles over
+// the closed cell and at most the highest point over the cell grown by the
+// 1e-6 boundary rule, both raised to lowestZ; the ambient level where the
+// triangles do not come and everywhere outside the window.
+inline void ExpectConservativeMaximum(const kx::OperationZGrid& grid, const std::vector<kx::Facet>& triangles,
+                                      double sx, double sy, const int (&window)[4], double ambient, double lowestZ)
+{
+    const int nx = grid.GetRowCount();
+    const int ny = grid.GetColumnCount();
+    const std::vector<double> atLeast = ReferenceHeights(triangles, nx, ny, sx, sy, -1e-9);
+    const std::vector<double> atMost = ReferenceHeights(triangles, nx, ny, sx, sy, std::max(sx, sy) * 1e-6 + 1e-9);
+    int failures = 0;
+    for (int i = 0; i < nx && failures < 10; ++i)
+        for (int j = 0; j < ny && failures < 10; ++j) {
+            const double z = grid.Get(i, j);
+            const double low = atLeast[static_cast<std::size_t>(i) * ny + j];
+            const double high = atMost[static_cast<std::size_t>(i) * ny + j];
+            const bool inside = i >= window[0] && j >= window[1] && i <= window[2] && j <= window[3];
+            bool ok;
+            if (!inside || high == -DBL_MAX)
+                ok = z == ambient;
+            else
+                ok = (z == ambient && low == -DBL_MAX) ||
+                     (z >= std::max(low, lowestZ) - 1e-9 && z <= std::max(high, lowestZ) + 1e-9);
+            if (!ok) {
+                ADD_FAILURE() << "cell " << i << "," << j << " holds " << z << ", expected between " << low
+                              << " and " << high << (inside ? "" : " (outside the window: ambient)");
+                ++failures;
+            }
+        }
 }
 
 } // namespace kxtest

@@ -1,0 +1,241 @@
+#include "calc/CalculationDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "calc/OperationZGrid.h"
+#include "common/ProgressObserver.h"
+#include "geometry/Geometry.h"
+#include "model/Cutter.h"
+#include "model/KxProject.h"
+#include "model/MillingMachine.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+#include "platform/MemoryStatus.h"
+#include "support/MarshallingUserInterface.h"
+#include "support/ScopedRegistry.h"
+#include "ZGridReference.h"
+
+namespace kx {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Counts what a calculation reports; can hold the worker inside a progress
+// report until released, and can cancel.
+class TestObserver : public Observer_NoProgress {
+public:
+    std::atomic<int> begins{0};
+    std::atomic<int> reports{0};
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> hold{false};
+    std::atomic<bool> held{false};
+
+    void Begin(int, bool) override { ++begins; }
+    bool SetProgress(int) override
+    {
+        ++reports;
+        while (hold) {
+            held = true;
+            std::this_thread::sleep_for(1ms);
+        }
+        return !cancel;
+    }
+};
+
+// A project whose one part places a closed hemisphere of radius 20 on a
+// machine large enough for it; its one operation is a 3D operation with a
+// 6 mm cutter at 0.25 mm.
+class DriverTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        machine.SetWorkingArea(300, 300, 100);
+        project = std::make_unique<KxProject>("", "part", "operation", &machine, &cutter, false, &observer);
+        kxtest::BuildHemisphere(*project->GetGeometry(), 20.0, 0.0, 0.0, 48, 128);
+        part = project->GetActivePart();
+        part->UpdateBoundingBox(true, true);
+        operation = dynamic_cast<Operation*>(part->GetOperation(0));
+        ASSERT_NE(operation, nullptr);
+        operation->SetPrecision(0.25, 0.25, 1);
+        operation->ResetSegmentToPart();
+        CalculationThreadMode = 1;
+        CalculationSuspended = 0;
+    }
+    void TearDown() override
+    {
+        observer.hold = false;
+        WaitForCalculationWorkers();
+        CalculationThreadMode = 1;
+        CalculationSuspended = 0;
+        SetMemoryStatusSource({});
+    }
+    std::vector<double> Cells() const
+    {
+        const OperationZGrid& grid = *operation->GetZGrid();
+        std::vector<double> cells;
+        for (int i = 0; i < grid.GetRowCount(); ++i)
+            cells.insert(cells.end(), grid.Row(i), grid.Row(i) + grid.GetColumnCount());
+        return cells;
+    }
+    void Invalidate() { operation->GetZGrid()->SetModified(true); }
+
+    kxtest::ScopedRegistry registry;
+    kxtest::MarshallingUserInterface ui;
+    TestObserver observer;
+    Cutter cutter;
+    MillingMachine machine;
+    std::unique_ptr<KxProject> project;
+    Part* part = nullptr;
+    Operation* operation = nullptr;
+};
+
+TEST_F(DriverTest, CalculatedGridHoldsThePlacedMeshWithItsBorderCells)
+{
+    CalculationThreadMode = 0;
+    ASSERT_EQ(operation->CalculateToolpaths(true), kCalculationDone);
+    EXPECT_GE(observer.begins, 1);
+    const OperationZGrid& grid = *operation->GetZGrid();
+    int xCount, yCount;
+    operation->GetZGridSize(&xCount, &yCount, false);
+    ASSERT_EQ(grid.GetRowCount(), xCount);
+    ASSERT_EQ(grid.GetColumnCount(), yCount);
+
+    // The placed facets moved by the grid's origin.
+    std::vector<Facet> placed;
+    for (std::int64_t k = 0; k < project->GetGeometry()->GetNumberOfFacets(); ++k) {
+        Facet f;
+        part->GetTransformedFacet(k, f);
+        f.Translate(operation->GetGridOriginX(), operation->GetGridOriginY(), 0.0);
+        placed.push_back(f);
+    }
+    const double d = operation->GetGridDistanceX();
+    const int window[4] = {grid.GetClipXMin(), grid.GetClipYMin(), grid.GetClipXMax(), grid.GetClipYMax()};
+    // The segment is the part box: the border cells beyond it stay free.
+    int a0, b0, a1, b1;
+    operation->GetAmbientCells(&a0, &b0, &a1, &b1, false);
+    EXPECT_EQ(window[0], a0);
+    EXPECT_EQ(window[2], xCount - a1 - 1);
+    kxtest::ExpectConservativeMaximum(grid, placed, d, operation->GetGridDistanceY(), window,
+                                      operation->GetAmbientLevel(), operation->GetLowestToolZ(false));
+    EXPECT_NEAR(grid.Get(xCount / 2, yCount / 2), 20.0, 0.05);
+}
+
+TEST_F(DriverTest, NothingOutdatedGivesDoneAtOnce)
+{
+    CalculationThreadMode = 0;
+    ASSERT_EQ(operation->CalculateToolpaths(true), kCalculationDone);
+    const int begins = observer.begins;
+    operation->SetLastResult(kCalculationCancelled);
+    EXPECT_EQ(operation->CalculateToolpaths(true), kCalculationDone);
+    EXPECT_EQ(observer.begins, begins);
+    EXPECT_FALSE(CalculationWorkerRunning());
+}
+
+TEST_F(DriverTest, WorkerAndInlineGiveBitIdenticalGrids)
+{
+    CalculationThreadMode = 1;
+    operation->CalculateToolpaths(true);
+    WaitForCalculationWorkers();
+    EXPECT_EQ(operation->GetLastResult(), kCalculationDone);
+    EXPECT_FALSE(operation->GetZGrid()->IsModified());
+    const std::vector<double> worker = Cells();
+    ASSERT_FALSE(worker.empty());
+
+    Invalidate();
+    CalculationThreadMode = 0;
+    EXPECT_EQ(operation->CalculateToolpaths(true), kCalculationDone);
+    const std::vector<double> inlineCells = Cells();
+    ASSERT_EQ(inlineCells.size(), worker.size());
+    EXPECT_EQ(std::memcmp(inlineCells.data(), worker.data(), worker.size() * sizeof(double)), 0);
+}
+
+TEST_F(DriverTest, SecondStartWhileOneRunsReturnsThePreviousResult)
+{
+    operation->SetLastResult(kCalculationCancelled);
+    observer.hold = true;
+    EXPECT_EQ(operation->CalculateToolpaths(true), kCalculationCancelled); // still running after 500 ms
+    EXPECT_TRUE(project->IsCalculating());
+    const int begins = observer.begins;
+    EXPECT_EQ(operation->CalculateToolpaths(true), kCalculationCancelled);
+    EXPECT_EQ(observer.begins, begins);
+    observer.hold = false;
+    WaitForCalculationWorkers();
+    EXPECT_EQ(operation->GetLastResult(), kCalculationDone);
+    EXPECT_FALSE(project->IsCalculating());
+}
+
+TEST_F(DriverTest, SuspendedReturnsTheLastResultUntouched)
+{
+    operation->SetLastResult(kCalculationFailed);
+    CalculationSuspended = 1;
+    EXPECT_EQ(operation->CalculateToolpaths(false), kCalculationFailed);
+    EXPECT_EQ(observer.begins, 0);
+    EXPECT_TRUE(operation->GetZGrid()->IsModified());
+    EXPECT_FALSE(operation->IsCalculating());
+}
+
+TEST_F(DriverTest, SynchronousCommandWaitsForTheRunningCalculation)
+{
+    operation->SetLastResult(kCalculationCancelled);
+    observer.hold = true;
+    EXPECT_EQ(operation->CalculateToolpaths(true), kCalculationCancelled);
+    std::thread release([&] {
+        std::this_thread::sleep_for(200ms);
+        observer.hold = false;
+    });
+    {
+        SynchronousCalculation command;
+        // Whatever it finds, the command goes on with a finished grid.
+        EXPECT_EQ(operation->CalculateToolpaths(true), kCalculationDone);
+        EXPECT_FALSE(project->IsCalculating());
+        EXPECT_FALSE(operation->GetZGrid()->IsModified());
+    }
+    release.join();
+}
+
+TEST_F(DriverTest, CancelGivesOneFreesTheGridAndLeavesItOutdated)
+{
+    for (const std::uint8_t mode : {0, 1}) {
+        SCOPED_TRACE(mode ? "worker" : "inline");
+        CalculationThreadMode = mode;
+        Invalidate();
+        observer.cancel = true;
+        operation->CalculateToolpaths(true);
+        WaitForCalculationWorkers();
+        EXPECT_EQ(operation->GetLastResult(), kCalculationCancelled);
+        EXPECT_EQ(operation->GetZGrid()->GetRowCount(), 0);
+        EXPECT_TRUE(operation->GetZGrid()->IsModified());
+        EXPECT_FALSE(operation->IsCalculating());
+        observer.cancel = false;
+    }
+}
+
+TEST_F(DriverTest, MemoryQuestionNoFailsTheCalculation)
+{
+    SetMemoryStatusSource([] {
+        MemoryStatus s;
+        s.totalPhysical = s.availablePhysical = 1024; // far too little for any grid
+        s.totalSwap = s.availableSwap = 1ull << 40;
+        return s;
+    });
+    ui.answer(kButtonNo);
+    // On the worker, the question comes to this thread while it waits.
+    operation->CalculateToolpaths(true);
+    WaitForCalculationWorkers();
+    EXPECT_EQ(operation->GetLastResult(), kCalculationFailed);
+    EXPECT_TRUE(operation->GetZGrid()->IsModified());
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shownOffUiThread(), 0);
+    EXPECT_EQ(ui.shown()[0].text.rfind("Windows will probably have to swap memory", 0), 0u);
+}
+
+} // namespace
+} // namespace kx
