@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "calc/OperationZGrid.h"
 #include "common/ProgressObserver.h"
 #include "geometry/Geometry.h"
+#include "model/Drawing.h"
+#include "model/Drawing_Scene.h"
 #include "model/Cutter.h"
 #include "model/KxProject.h"
 #include "model/MillingMachine.h"
@@ -86,6 +90,20 @@ protected:
         return cells;
     }
     void Invalidate() { operation->GetZGrid()->SetModified(true); }
+    bool ZGridShown() const
+    {
+        return part->GetDrawingScene(0)->GetOperationDrawing(0).GetZGridDrawing().IsVisible();
+    }
+    // Memory that asks the swap question for any grid.
+    static void ShortOfPhysicalMemory()
+    {
+        SetMemoryStatusSource([] {
+            MemoryStatus s;
+            s.totalPhysical = s.availablePhysical = 1024;
+            s.totalSwap = s.availableSwap = 1ull << 40;
+            return s;
+        });
+    }
 
     kxtest::ScopedRegistry registry;
     kxtest::MarshallingUserInterface ui;
@@ -184,25 +202,39 @@ TEST_F(DriverTest, SuspendedReturnsTheLastResultUntouched)
 
 TEST_F(DriverTest, SynchronousCommandWaitsForTheRunningCalculation)
 {
-    operation->SetLastResult(kCalculationCancelled);
-    observer.hold = true;
-    EXPECT_EQ(operation->CalculateToolpaths(true), kCalculationCancelled);
-    std::thread release([&] {
-        std::this_thread::sleep_for(200ms);
-        observer.hold = false;
-    });
-    {
-        SynchronousCalculation command;
-        // Whatever it finds, the command goes on with a finished grid.
-        EXPECT_EQ(operation->CalculateToolpaths(true), kCalculationDone);
-        EXPECT_FALSE(project->IsCalculating());
-        EXPECT_FALSE(operation->GetZGrid()->IsModified());
+    // Through the command guard, and with the switch turned off directly
+    // while a worker still runs.
+    for (const bool guard : {true, false}) {
+        SCOPED_TRACE(guard ? "guard" : "switch");
+        Invalidate();
+        CalculationThreadMode = 1;
+        operation->SetLastResult(kCalculationCancelled);
+        observer.hold = true;
+        EXPECT_EQ(operation->CalculateToolpaths(true), kCalculationCancelled);
+        ASSERT_TRUE(project->IsCalculating());
+        std::thread release([&] {
+            std::this_thread::sleep_for(200ms);
+            observer.hold = false;
+        });
+        {
+            std::optional<SynchronousCalculation> command;
+            if (guard)
+                command.emplace();
+            else
+                CalculationThreadMode = 0;
+            // The command goes on with a finished grid, not the stale result.
+            EXPECT_EQ(operation->CalculateToolpaths(true), kCalculationDone);
+            EXPECT_FALSE(project->IsCalculating());
+            EXPECT_FALSE(operation->GetZGrid()->IsModified());
+        }
+        release.join();
     }
-    release.join();
 }
 
 TEST_F(DriverTest, CancelGivesOneFreesTheGridAndLeavesItOutdated)
 {
+    part->ShowCalculationDrawings(true, -1);
+    ASSERT_TRUE(ZGridShown());
     for (const std::uint8_t mode : {0, 1}) {
         SCOPED_TRACE(mode ? "worker" : "inline");
         CalculationThreadMode = mode;
@@ -214,18 +246,15 @@ TEST_F(DriverTest, CancelGivesOneFreesTheGridAndLeavesItOutdated)
         EXPECT_EQ(operation->GetZGrid()->GetRowCount(), 0);
         EXPECT_TRUE(operation->GetZGrid()->IsModified());
         EXPECT_FALSE(operation->IsCalculating());
+        EXPECT_FALSE(ZGridShown());
         observer.cancel = false;
+        part->ShowCalculationDrawings(true, -1);
     }
 }
 
 TEST_F(DriverTest, MemoryQuestionNoFailsTheCalculation)
 {
-    SetMemoryStatusSource([] {
-        MemoryStatus s;
-        s.totalPhysical = s.availablePhysical = 1024; // far too little for any grid
-        s.totalSwap = s.availableSwap = 1ull << 40;
-        return s;
-    });
+    ShortOfPhysicalMemory();
     ui.answer(kButtonNo);
     // On the worker, the question comes to this thread while it waits.
     operation->CalculateToolpaths(true);
@@ -235,6 +264,60 @@ TEST_F(DriverTest, MemoryQuestionNoFailsTheCalculation)
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_EQ(ui.shownOffUiThread(), 0);
     EXPECT_EQ(ui.shown()[0].text.rfind("Windows will probably have to swap memory", 0), 0u);
+}
+
+TEST_F(DriverTest, TickedMemoryQuestionIsNotAskedAgainInTheSameCommand)
+{
+    Operation* second = part->AddOperation3D(&cutter);
+    second->SetPrecision(0.25, 0.25, 1);
+    ShortOfPhysicalMemory();
+    CalculationThreadMode = 0;
+    ui.answer(kButtonYes, true);
+    EXPECT_EQ(operation->CalculateToolpaths(true), kCalculationDone);
+    EXPECT_EQ(second->CalculateToolpaths(true), kCalculationDone);
+    EXPECT_EQ(ui.shown().size(), 1u);
+    // The next calculate command asks again.
+    project->AskMemorySwap() = true;
+    project->AskMemoryShortage() = true;
+    second->GetZGrid()->SetModified(true);
+    ui.answer(kButtonYes);
+    EXPECT_EQ(second->CalculateToolpaths(true), kCalculationDone);
+    EXPECT_EQ(ui.shown().size(), 2u);
+}
+
+// ---- borders and grid extents ----
+
+TEST_F(DriverTest, BorderWidthsWithoutBordersAndBelowTheHundredth)
+{
+    operation->SetAmbientSize(3, 0.0, 0.0, 0.0, 0.0);
+    const double dx = operation->GetGridDistanceX();
+    const double dy = operation->GetGridDistanceY();
+    int cx, cy, a0, b0, a1, b1;
+    operation->GetCutterGridSize(&cx, &cy);
+    operation->GetAmbientCells(&a0, &b0, &a1, &b1, false);
+    EXPECT_EQ(a0, (cx + 1) / 2 + 1);
+    EXPECT_EQ(b0, (cy + 1) / 2 + 1);
+    // Validation prepares the border record the calculation reads.
+    operation->Validate();
+    EXPECT_NEAR(operation->GetBorders().width[0], dx / 2, 1e-9);
+    EXPECT_NEAR(operation->GetBorders().width[1], dy / 2, 1e-9);
+    EXPECT_TRUE(operation->GetBorders().active);
+
+    // An end border that leaves the last cell boundary 0.005 short of its
+    // edge has no width; 0.05 short it has.
+    const double sx = operation->GetSegmentSizeX();
+    const double m = std::ceil((sx + dx / 2) / dx) + 1;
+    for (const double shortBy : {0.005, 0.05}) {
+        const double endX = m * dx - shortBy - sx - 1e-5 - dx / 2;
+        operation->SetAmbientSize(3, 0.0, 0.0, endX, 0.0);
+        operation->PrepareBorderCells();
+        EXPECT_NEAR(operation->GetBorders().width[2], shortBy < 0.01 ? 0.0 : -shortBy, 1e-6) << shortBy;
+    }
+    // Spiral strategies keep no border record.
+    operation->SetStrategy(Strategy_SpiralIn);
+    operation->PrepareBorderCells();
+    EXPECT_FALSE(operation->GetBorders().active);
+    EXPECT_EQ(operation->GetBorders().width[0], 0.0);
 }
 
 } // namespace
