@@ -83,8 +83,9 @@ public:
     OperationZGrid(Operation_Base* owner, int variant);
     ~OperationZGrid() override;
 
-    void SetModified(bool modified) { needsRecalculation = modified; }
-    bool IsModified() const { return needsRecalculation; }
+    // The user-interface thread asks while a worker's fill clears it.
+    void SetModified(bool modified) { needsRecalculation.store(modified); }
+    bool IsModified() const { return needsRecalculation.load(); }
     Operation_Base* GetOwner() const { return owner; }
     int GetVariant() const { return variant; }
 
@@ -138,7 +139,7 @@ private:
 
     Operation_Base* owner;
     int variant;
-    bool needsRecalculation = true;
+    std::atomic<bool> needsRecalculation{true};
     IProgressObserver* observer = nullptr;
 
     IntArray xFirst;
