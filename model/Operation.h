@@ -340,6 +340,8 @@ protected:
     // The part's translation, for the bitmap operation's shifted segment.
     void SegmentShift(double* x, double* y, double* z) const;
     std::string FormatDiameter() const;
+    SegmentBox ShiftedSegment() const;
+    Point2D StrategyCentre() const;
 
     IProgressObserver* progressObserver = nullptr;
     OperationZGrid* zGrid = nullptr;

@@ -112,40 +112,18 @@ void Operation::GetSegmentBox(SegmentBox& box) const
     box.Translate(-x, -y, -z);
 }
 
-double Operation::GetSegmentMinX() const
+SegmentBox Operation::ShiftedSegment() const
 {
     SegmentBox box;
     GetSegmentBox(box);
-    return box.minX;
+    return box;
 }
 
-double Operation::GetSegmentMinY() const
-{
-    SegmentBox box;
-    GetSegmentBox(box);
-    return box.minY;
-}
-
-double Operation::GetSegmentMaxY() const
-{
-    SegmentBox box;
-    GetSegmentBox(box);
-    return box.maxY;
-}
-
-double Operation::GetSegmentBottomZ() const
-{
-    SegmentBox box;
-    GetSegmentBox(box);
-    return box.minZ;
-}
-
-double Operation::GetSegmentMaxZ() const
-{
-    SegmentBox box;
-    GetSegmentBox(box);
-    return box.maxZ;
-}
+double Operation::GetSegmentMinX() const { return ShiftedSegment().minX; }
+double Operation::GetSegmentMinY() const { return ShiftedSegment().minY; }
+double Operation::GetSegmentMaxY() const { return ShiftedSegment().maxY; }
+double Operation::GetSegmentBottomZ() const { return ShiftedSegment().minZ; }
+double Operation::GetSegmentMaxZ() const { return ShiftedSegment().maxZ; }
 
 double Operation::GetSegmentYCentreOffset() const
 {
@@ -509,31 +487,16 @@ int Operation::GetNumberOfRotarySegmentSteps() const
 
 // --- strategy centre and options
 
-double Operation::GetStrategyCentreX() const
+Point2D Operation::StrategyCentre() const
 {
-    if (strategyCentreMethod == 0) {
-        const SegmentBox& p = PartSegment();
-        return (p.minX + p.maxX) * 0.5;
-    }
     if (strategyCentreMethod == 2)
-        return strategyCentreX;
-    SegmentBox box;
-    GetSegmentBox(box);
-    return (box.minX + box.maxX) * 0.5;
+        return Point2D(strategyCentreX, strategyCentreY);
+    const SegmentBox box = strategyCentreMethod == 0 ? PartSegment() : ShiftedSegment();
+    return Point2D((box.minX + box.maxX) * 0.5, (box.minY + box.maxY) * 0.5);
 }
 
-double Operation::GetStrategyCentreY() const
-{
-    if (strategyCentreMethod == 0) {
-        const SegmentBox& p = PartSegment();
-        return (p.minY + p.maxY) * 0.5;
-    }
-    if (strategyCentreMethod == 2)
-        return strategyCentreY;
-    SegmentBox box;
-    GetSegmentBox(box);
-    return (box.minY + box.maxY) * 0.5;
-}
+double Operation::GetStrategyCentreX() const { return StrategyCentre().x; }
+double Operation::GetStrategyCentreY() const { return StrategyCentre().y; }
 
 bool Operation::MustMachineCorners() const
 {
