@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "calc/OperationZGrid.h"
+#include "calc/Toolpath3D_Base.h"
 #include "common/ProgressObserver.h"
 #include "geometry/Geometry.h"
 #include "model/Drawing.h"
@@ -155,6 +156,32 @@ TEST_F(DriverTest, NothingOutdatedGivesDoneAtOnce)
     EXPECT_EQ(operation->CalculateToolpaths(true), kCalculationDone);
     EXPECT_EQ(observer.begins, begins);
     EXPECT_FALSE(CalculationWorkerRunning());
+    // Grid only, with the toolpath outdated but the grid current: nothing.
+    ASSERT_TRUE(operation->GetToolpath()->IsModified());
+    CalculationThreadMode = 1;
+    EXPECT_EQ(operation->CalculateToolpaths(true), kCalculationDone);
+    EXPECT_EQ(observer.begins, begins);
+    EXPECT_FALSE(CalculationWorkerRunning());
+}
+
+TEST_F(DriverTest, EmptyToolpathIsNoValidToolpathWithOneBoxOnTheUserInterfaceThread)
+{
+    // A toolpath that is current yet holds no movement.
+    operation->GetToolpath()->Invalidate(false);
+    for (const bool gridOnly : {true, false}) {
+        SCOPED_TRACE(gridOnly ? "grid only" : "toolpath");
+        Invalidate();
+        operation->CalculateToolpaths(gridOnly);
+        WaitForCalculationWorkers();
+        EXPECT_EQ(operation->GetLastResult(), gridOnly ? kCalculationDone : kCalculationNoValidToolpath);
+    }
+    const auto shown = ui.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "The operation '" + operation->GetName() + "' of part '" + part->GetName() +
+                                 "' has no valid toolpaths.");
+    EXPECT_EQ(shown[0].caption, "Error");
+    EXPECT_EQ(shown[0].style, unsigned(kMsgOk | kMsgIconError));
+    EXPECT_EQ(ui.shownOffUiThread(), 0);
 }
 
 TEST_F(DriverTest, WorkerAndInlineGiveBitIdenticalGrids)
