@@ -272,28 +272,16 @@ public:
         int sideMode[4] = {0, 0, 0, 0};
         bool active = false;
     };
-    // Where the turned grids leave the working area: per Y index of the
-    // tool-centre grid the first and last X index, per X index the first
-    // and last Y index, with the wall offsets at each (X and Y component,
-    // in the order firstX, lastX, firstY, lastY).
-    struct TurnedLimits {
-        IntArray firstX, lastX, firstY, lastY;
-        DoubleArray wallX[4], wallY[4];
-    };
     void GetGridClipCells(int* minusX, int* minusY, int* plusX, int* plusY, bool unturned);
     void GetCutterBorderCells(int* x, int* y);
     void GetToolCentreOrigin(double* x, double* y);
     void PrepareGridBox();
     void PrepareBorderCells();
     void ComputeBorderWidths(bool minusX, bool minusY, bool plusX, bool plusY);
-    void SetBorderSideFlags();
     void TrimTurnedZGrid();
-    void ComputeTurnedLimits();
-    void SetToolCentreLimits(IntArray& firstXOfY, IntArray& lastXOfY, IntArray& firstYOfX, IntArray& lastYOfX);
     void ComputeZGridLimits(const OperationZGrid& grid, IntArray& xFirst, IntArray& xLast, IntArray& yFirst,
                             IntArray& yLast, double originX, double originY);
     const BorderRecord& GetBorders() const { return borders; }
-    const TurnedLimits& GetTurnedLimits() const { return turned; }
     const BoundingBox& GetGridBox() const { return gridBox; }
     double GetGridMarginLowX() const { return gridMarginLowX; }
     double GetGridMarginHighX() const { return gridMarginHighX; }
@@ -433,7 +421,6 @@ protected:
     double gridOriginY = 0.0;
     double raySpiralOffset = 0.0;
     BorderRecord borders;
-    TurnedLimits turned;
     BoundingBox gridBox;
     double gridMarginLowX = 0.0;
     double gridMarginHighX = 0.0;

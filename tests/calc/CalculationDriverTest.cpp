@@ -347,5 +347,41 @@ TEST_F(DriverTest, BorderWidthsWithoutBordersAndBelowTheHundredth)
     EXPECT_EQ(operation->GetBorders().width[0], 0.0);
 }
 
+TEST_F(DriverTest, StrategyAngleTurnsTheGridTrimsItAndRecordsItsRowLimits)
+{
+    operation->SetStrategyParallelAngle(30.0);
+    ASSERT_TRUE(operation->UsesStrategyAngle());
+    CalculationThreadMode = 0;
+    ASSERT_EQ(operation->CalculateToolpaths(true), kCalculationDone);
+    OperationZGrid& grid = *operation->GetZGrid();
+    const double t = 30.0 * kDegToRad, c = std::cos(t), s = std::sin(t);
+    const double ox = operation->GetGridOriginX(), oy = operation->GetGridOriginY();
+    // The placed facets turned by -30 degrees about Z, then moved by the
+    // grid's origin.
+    std::vector<Facet> turned;
+    for (std::int64_t k = 0; k < project->GetGeometry()->GetNumberOfFacets(); ++k) {
+        Facet f;
+        part->GetTransformedFacet(k, f);
+        for (Point3D& v : f.vertex)
+            v.Set(c * v.x + s * v.y + ox, -s * v.x + c * v.y + oy, v.z);
+        turned.push_back(f);
+    }
+    const double dx = operation->GetGridDistanceX(), dy = operation->GetGridDistanceY();
+    const int whole[4] = {0, 0, grid.GetRowCount() - 1, grid.GetColumnCount() - 1};
+    kxtest::ExpectConservativeMaximum(grid, turned, dx, dy, whole, operation->GetAmbientLevel(),
+                                      operation->GetLowestToolZ(false));
+
+    // Every cell with geometry lies within its row's limits.
+    const double ambient = operation->GetAmbientLevel();
+    for (int j = 0; j < grid.GetColumnCount(); ++j) {
+        ASSERT_LE(grid.XFirst().Get(j), grid.XLast().Get(j)) << j;
+        for (int i = 0; i < grid.GetRowCount(); ++i)
+            if (grid.Get(i, j) != ambient) {
+                EXPECT_GE(i, grid.XFirst().Get(j)) << i << "," << j;
+                EXPECT_LE(i, grid.XLast().Get(j)) << i << "," << j;
+            }
+    }
+}
+
 } // namespace
 } // namespace kx
