@@ -119,26 +119,32 @@ void Operation::PrepareGridBox()
     if (tilted)
         box.maxX = box.minX + GetTiltedSegmentSizeX();
 
-    if (PartUsesRotationAxis()) {
+    // A part on the rotation axis keeps a thin slice about the axis in Y.
+    const bool onAxis = PartUsesRotationAxis();
+    if (onAxis) {
         const double halfWidth = dy * (cy + 0.5) / 2;
         box.minY = -halfWidth;
         box.maxY = halfWidth;
-        if (tilted) {
-            TiltBox(*this, box);
-            TiltBox(*this, partBox);
-        }
-        gridMarginLowX = box.minX - partBox.minX;
-        gridMarginHighX = partBox.maxX - box.maxX;
-        if (tilted)
-            gridMarginHighX = std::max(gridMarginHighX, 0.0);
-        box.minX = std::max(box.minX, partBox.minX);
-        box.maxX = std::min(box.maxX, partBox.maxX);
-        box.maxZ = std::max(box.maxZ, partBox.maxZ);
+    }
+    if (tilted) {
+        TiltBox(*this, box);
+        TiltBox(*this, partBox);
+    }
+    gridMarginLowX = box.minX - partBox.minX;
+    gridMarginHighX = partBox.maxX - box.maxX;
+    if (tilted)
+        gridMarginHighX = std::max(gridMarginHighX, 0.0);
+    box.minX = std::max(box.minX, partBox.minX);
+    box.maxX = std::min(box.maxX, partBox.maxX);
+    box.maxZ = std::max(box.maxZ, partBox.maxZ);
+    if (onAxis) {
         box.minX -= std::max(a0 * dx, 0.0);
         box.maxX += std::max(a1 * dx, 0.0);
         return;
     }
 
+    box.minY = std::max(box.minY, partBox.minY);
+    box.maxY = std::min(box.maxY, partBox.maxY);
     double marginLowX = std::max(a0 * dx, 0.0);
     double marginLowY = std::max(b0 * dy, 0.0);
     double marginHighX = std::max(a1 * dx, 0.0);
@@ -153,19 +159,6 @@ void Operation::PrepareGridBox()
         marginHighX = std::max(endX, 0.0) + tool;
         marginHighY = std::max(endY, 0.0) + tool;
     }
-    if (tilted) {
-        TiltBox(*this, box);
-        TiltBox(*this, partBox);
-    }
-    gridMarginLowX = box.minX - partBox.minX;
-    gridMarginHighX = partBox.maxX - box.maxX;
-    if (tilted)
-        gridMarginHighX = std::max(gridMarginHighX, 0.0);
-    box.minX = std::max(box.minX, partBox.minX);
-    box.minY = std::max(box.minY, partBox.minY);
-    box.maxX = std::min(box.maxX, partBox.maxX);
-    box.maxY = std::min(box.maxY, partBox.maxY);
-    box.maxZ = std::max(box.maxZ, partBox.maxZ);
     if (inverseMilling) {
         box.minX -= dx;
         box.maxX += dx;
