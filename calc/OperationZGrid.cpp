@@ -1,6 +1,355 @@
 #include "calc/OperationZGrid.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "calc/CalculationDriver.h"
+#include "common/ProgressObserver.h"
+#include "common/Texts.h"
+#include "common/UserInterface.h"
+#include "model/KxProject.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+#include "platform/MemoryStatus.h"
+
 namespace kx {
+
+namespace {
+
+constexpr double kEmpty = -DBL_MAX;
+constexpr std::uint64_t kMegabyte = 1048576;
+
+// Text ids of the memory questions.
+constexpr unsigned kSwapQuestion = 169;
+constexpr unsigned kShortageQuestion = 549;
+constexpr unsigned kMemoryDetails = 30900;
+constexpr unsigned kWarningCaption = 275;
+constexpr unsigned kApplyToAllOperations = 523;
+
+// Triangles fetched and rasterised per round; bounds the fetch buffer and
+// sets how often progress is reported and cancel looked at.
+constexpr std::int64_t kChunk = 65536;
+
+// One cell index and whether the point lies on the cell's lower boundary
+// (within 1e-6 of a cell unit), where it belongs to the lower neighbour too.
+struct CellOf {
+    int index;
+    bool onBoundary;
+};
+
+inline CellOf Locate(double v, double inv)
+{
+    const double u = v * inv + 0.5;
+    const double f = std::floor(u);
+    // Far outside any grid: kept within int, where every window clamps it.
+    return {static_cast<int>(std::clamp(f, -1e9, 1e9)), u - f < 1e-6};
+}
+
+// Writes heights into the stored cells of one window of the grid. Every
+// write takes the larger of the cell and the height, so triangles may come
+// in any order and bands of rows may be written by different threads.
+class Raster {
+public:
+    Raster(double** rows, int offset, int xMin, int xMax, int yMin, int yMax, double cellX, double cellY,
+           double invX, double invY)
+        : rows(rows), offset(offset), xMin(xMin), xMax(xMax), yMin(yMin), yMax(yMax), cellX(cellX), cellY(cellY),
+          invX(invX), invY(invY)
+    {
+    }
+
+    void Triangle(const Point3D* v) const;
+
+private:
+    [[gnu::always_inline]] void Write(int i, int j, double z) const
+    {
+        if (i < xMin || i > xMax || j < yMin || j > yMax)
+            return;
+        double& cell = rows[i + offset][j + offset];
+        if (z > cell)
+            cell = z;
+    }
+    // The cell and, for dx / dy of +1 or -1, its neighbour(s) on that side:
+    // the nine write patterns.
+    [[gnu::always_inline]] void Put(int i, int j, int dx, int dy, double z) const
+    {
+        Write(i, j, z);
+        if (dx != 0)
+            Write(i + dx, j, z);
+        if (dy != 0) {
+            Write(i, j + dy, z);
+            if (dx != 0)
+                Write(i + dx, j + dy, z);
+        }
+    }
+    int ClampX(int i) const { return std::clamp(i, xMin - 1, xMax + 1); }
+    int ClampY(int j) const { return std::clamp(j, yMin - 1, yMax + 1); }
+
+    void VerticalLine(double x, int l, const Point3D& a0, const Point3D& a1, const Point3D& b0, const Point3D& b1,
+                      int side) const;
+    void HorizontalLine(double y, int m, const Point3D& from, const Point3D& a, const Point3D& b, int side) const;
+
+    double** rows;
+    int offset;
+    int xMin, xMax, yMin, yMax;
+    double cellX, cellY, invX, invY;
+};
+
+// The vertical cell boundary x, between cells l and l + side, crossed by
+// the long edge a0-a1 and the short edge b0-b1: both crossings and the cell
+// corners on the line between them.
+void Raster::VerticalLine(double x, int l, const Point3D& a0, const Point3D& a1, const Point3D& b0,
+                          const Point3D& b1, int side) const
+{
+    const double ta = (x - a0.x) / (a1.x - a0.x);
+    const double yLong = a0.y + ta * (a1.y - a0.y);
+    const double zLong = a0.z + ta * (a1.z - a0.z);
+    const double tb = (x - b0.x) / (b1.x - b0.x);
+    const double yShort = b0.y + tb * (b1.y - b0.y);
+    const double zShort = b0.z + tb * (b1.z - b0.z);
+
+    const CellOf cLong = Locate(yLong, invY);
+    const CellOf cShort = Locate(yShort, invY);
+    Put(l, cLong.index, side, cLong.onBoundary ? -1 : 0, zLong);
+    Put(l, cShort.index, side, cShort.onBoundary ? -1 : 0, zShort);
+
+    const int mShort = ClampY(cShort.index);
+    const int mLong = ClampY(cLong.index);
+    if (mShort == mLong)
+        return;
+    const double slope = (zLong - zShort) / (yLong - yShort);
+    if (mShort < mLong) {
+        for (int m = mShort; m < mLong; ++m) {
+            const double y = (m + 0.5) * cellY;
+            Put(l, m, side, 1, zShort + (y - yShort) * slope);
+        }
+    } else {
+        for (int m = mShort; m > mLong; --m) {
+            const double y = (m - 0.5) * cellY;
+            Put(l, m, side, -1, zShort + (y - yShort) * slope);
+        }
+    }
+}
+
+// The horizontal cell boundary y, between cells m and m + side, crossed by
+// the two edges from the vertex `from` to a and to b.
+void Raster::HorizontalLine(double y, int m, const Point3D& from, const Point3D& a, const Point3D& b,
+                            int side) const
+{
+    for (const Point3D* to : {&a, &b}) {
+        const double t = (y - from.y) / (to->y - from.y);
+        const double x = from.x + t * (to->x - from.x);
+        const double z = from.z + t * (to->z - from.z);
+        const CellOf c = Locate(x, invX);
+        Put(c.index, m, c.onBoundary ? -1 : 0, side, z);
+    }
+}
+
+void Raster::Triangle(const Point3D* v) const
+{
+    // Order by X: first (lowest), middle, last; ties keep the earlier vertex
+    // as the lowest and take the later one as the highest.
+    int first = 0;
+    int last = 0;
+    int bottom = 0;
+    int top = 0;
+    for (int k = 1; k < 3; ++k) {
+        if (v[k].x < v[first].x)
+            first = k;
+        if (v[k].x >= v[last].x)
+            last = k;
+        if (v[k].y < v[bottom].y)
+            bottom = k;
+        if (v[k].y >= v[top].y)
+            top = k;
+    }
+    const int middle = 3 - first - last;
+    const int yMiddle = 3 - bottom - top;
+
+    CellOf cx[3];
+    CellOf cy[3];
+    for (int k = 0; k < 3; ++k) {
+        cx[k] = Locate(v[k].x, invX);
+        cy[k] = Locate(v[k].y, invY);
+    }
+
+    // Every vertex at its own cell with its own height; a vertex on a cell
+    // boundary also reaches the neighbour(s) below it.
+    for (int k = 0; k < 3; ++k)
+        Put(cx[k].index, cy[k].index, cx[k].onBoundary ? -1 : 0, cy[k].onBoundary ? -1 : 0, v[k].z);
+
+    const Point3D& pf = v[first];
+    const Point3D& pm = v[middle];
+    const Point3D& pl = v[last];
+    for (int l = ClampX(cx[first].index), end = ClampX(cx[middle].index); l < end; ++l)
+        VerticalLine((l + 0.5) * cellX, l, pf, pl, pf, pm, 1);
+    for (int k = ClampX(cx[last].index), end = ClampX(cx[middle].index); k > end; --k)
+        VerticalLine((k - 0.5) * cellX, k, pf, pl, pm, pl, -1);
+
+    const Point3D& pb = v[bottom];
+    const Point3D& pc = v[yMiddle];
+    const Point3D& pt = v[top];
+    for (int m = ClampY(cy[bottom].index), end = ClampY(cy[yMiddle].index); m < end; ++m)
+        HorizontalLine((m + 0.5) * cellY, m, pb, pt, pc, 1);
+    for (int m = ClampY(cy[top].index), end = ClampY(cy[yMiddle].index); m > end; --m)
+        HorizontalLine((m - 0.5) * cellY, m, pt, pb, pc, -1);
+}
+
+// A few threads that take tasks by number until none is left; the caller
+// works too and Run returns when every task has ended.
+class BandWorkers {
+public:
+    explicit BandWorkers(int count)
+    {
+        for (int k = 1; k < count; ++k)
+            threads.emplace_back([this] { Loop(); });
+    }
+    ~BandWorkers()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        for (std::thread& t : threads)
+            t.join();
+    }
+    BandWorkers(const BandWorkers&) = delete;
+    BandWorkers& operator=(const BandWorkers&) = delete;
+
+    void Run(int count, const std::function<void(int)>& task)
+    {
+        if (threads.empty()) {
+            for (int k = 0; k < count; ++k)
+                task(k);
+            return;
+        }
+        {
+            std::lock_guard lock(mutex);
+            job = &task;
+            taskCount = count;
+            nextTask = 0;
+            busy = static_cast<int>(threads.size());
+            ++generation;
+        }
+        wake.notify_all();
+        Work();
+        std::unique_lock lock(mutex);
+        done.wait(lock, [this] { return busy == 0; });
+        job = nullptr;
+    }
+
+private:
+    // Takes tasks until none is left.
+    void Work()
+    {
+        for (;;) {
+            int k;
+            const std::function<void(int)>* f;
+            {
+                std::lock_guard lock(mutex);
+                if (nextTask >= taskCount)
+                    return;
+                k = nextTask++;
+                f = job;
+            }
+            (*f)(k);
+        }
+    }
+    void Loop()
+    {
+        std::uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return stopping || generation != seen; });
+                if (stopping)
+                    return;
+                seen = generation;
+            }
+            Work();
+            {
+                std::lock_guard lock(mutex);
+                --busy;
+            }
+            done.notify_all();
+        }
+    }
+
+    std::vector<std::thread> threads;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable done;
+    const std::function<void(int)>* job = nullptr;
+    int taskCount = 0;
+    int nextTask = 0;
+    int busy = 0;
+    std::uint64_t generation = 0;
+    bool stopping = false;
+};
+
+} // namespace
+
+std::uint64_t ZGridMemoryEstimate(int xCount, int yCount, int strategy)
+{
+    const std::uint64_t cells = static_cast<std::uint64_t>(std::max(xCount, 0)) * static_cast<std::uint64_t>(std::max(yCount, 0));
+    return cells * (strategy == 9 ? 16u : 56u);
+}
+
+bool ConfirmZGridMemory(std::uint64_t estimate, std::atomic<bool>& askMemorySwap,
+                        std::atomic<bool>& askMemoryShortage)
+{
+    const MemoryStatus status = QueryMemoryStatus();
+    if (status.availablePhysical >= estimate)
+        return true;
+
+    const std::string details =
+        FormatText(LoadStr(kMemoryDetails),
+                   {static_cast<unsigned long>(estimate / kMegabyte),
+                    static_cast<unsigned long>(status.availablePhysical / kMegabyte),
+                    static_cast<unsigned long>(status.totalPhysical / kMegabyte),
+                    static_cast<unsigned long>(status.availableSwap / kMegabyte),
+                    static_cast<unsigned long>(status.totalSwap / kMegabyte)});
+
+    std::atomic<bool>* allowing;
+    std::string question;
+    if (status.availablePhysical + status.availableSwap >= estimate) {
+        if (!askMemorySwap || !askMemoryShortage)
+            return true;
+        allowing = &askMemorySwap;
+        question = FormatText(LoadStr(kSwapQuestion), {details});
+    } else {
+        if (!askMemoryShortage)
+            return true;
+        allowing = &askMemoryShortage;
+        const auto physicalShort = static_cast<std::int64_t>(estimate - status.availablePhysical);
+        const auto virtualShort = physicalShort - static_cast<std::int64_t>(status.availableSwap);
+        question = FormatText(LoadStr(kShortageQuestion),
+                              {static_cast<long long>(physicalShort / static_cast<std::int64_t>(kMegabyte)),
+                               static_cast<long long>(virtualShort / static_cast<std::int64_t>(kMegabyte)),
+                               details});
+    }
+    bool ticked = false;
+    const int answer = MessageBoxWithDontShowAgain(question, LoadStr(kWarningCaption),
+                                                   kMsgYesNo | kMsgIconInformation, ticked,
+                                                   LoadStr(kApplyToAllOperations));
+    if (ticked)
+        allowing->store(false);
+    return answer == kButtonYes;
+}
+
+struct OperationZGrid::GridTriangle {
+    Point3D v[3];
+    int xLow;  // lowest X cell the triangle can write
+    int xHigh; // highest
+    bool used;
+};
 
 OperationZGrid::OperationZGrid(Operation_Base* owner, int variant)
     : owner(owner), variant(variant)
@@ -8,5 +357,324 @@ OperationZGrid::OperationZGrid(Operation_Base* owner, int variant)
 }
 
 OperationZGrid::~OperationZGrid() = default;
+
+void OperationZGrid::SetXWindow(int first, int last)
+{
+    clipXMin = first;
+    clipXMax = last;
+}
+
+void OperationZGrid::SetUp(const ZGridLayout& newLayout)
+{
+    layout = newLayout;
+    if (std::fabs(layout.partBottom) < 1e-4)
+        layout.partBottom = 0.0;
+    if (std::fabs(layout.partTop) < 1e-4)
+        layout.partTop = 0.0;
+    xCount = layout.xCount;
+    yCount = layout.yCount;
+    storageOffset = layout.borderRing ? 1 : 0;
+
+    int cells[4];
+    for (int k = 0; k < 4; ++k)
+        cells[k] = std::max(layout.clipCells[k] * layout.subCells, 0);
+    clipXMin = cells[0];
+    clipYMin = cells[1];
+    clipXMax = xCount - cells[2] - 1;
+    clipYMax = yCount - cells[3] - 1;
+    if (layout.borderRing) {
+        --clipXMin;
+        --clipYMin;
+        ++clipXMax;
+        ++clipYMax;
+    }
+    invCellSizeX = 1.0 / layout.cellSizeX;
+    invCellSizeY = 1.0 / layout.cellSizeY;
+}
+
+bool OperationZGrid::Report(int percent)
+{
+    if (!observer || percent == lastReported)
+        return true;
+    lastReported = percent;
+    return observer->SetProgress(percent);
+}
+
+void OperationZGrid::FreeCells()
+{
+    Free();
+}
+
+int OperationZGrid::Fill(ZGridTriangleSource& source, double from, double to)
+{
+    lastReported = -1;
+    const double mid = from + (to - from) * 5 / 10;
+    const double late = from + (to - from) * 9 / 10;
+
+    const int storedX = xCount + 2 * storageOffset;
+    const int storedY = yCount + 2 * storageOffset;
+    if (xCount < 0 || yCount < 0 || !Create(storedX, storedY, kEmpty) || !xFirst.Create(storedY, 0, true) ||
+        !xLast.Create(storedY, 0, true) || !yFirst.Create(storedX, 0, true) || !yLast.Create(storedX, 0, true)) {
+        FreeCells();
+        return 2;
+    }
+
+    int result = Rasterise(source, from, mid);
+    if (result == 0 && layout.borderRing)
+        result = TurnOver(mid, late);
+    if (result == 0)
+        result = FinishCells(late, to);
+    if (result != 0)
+        return result;
+    needsRecalculation = false;
+    Report(static_cast<int>(to));
+    return 0;
+}
+
+int OperationZGrid::Rasterise(ZGridTriangleSource& source, double from, double mid)
+{
+    const std::int64_t count = source.GetTriangleCount();
+    if (count <= 0)
+        return 0;
+
+    int threads = threadCount > 0 ? threadCount : static_cast<int>(std::thread::hardware_concurrency());
+    threads = std::max(threads, 1);
+    // Bands of rows: a thread writes only the rows of its band, so no two
+    // threads touch one cell, and each cell still ends at the maximum of
+    // every write it receives, whoever writes it.
+    const int xLow = std::max(clipXMin, -storageOffset);
+    const int xHigh = std::min(clipXMax, xCount - 1 + storageOffset);
+    const int rowsInWindow = std::max(xHigh - xLow + 1, 0);
+    const int bandCount = threads == 1 ? 1 : std::max(1, std::min(threads * 4, rowsInWindow / 8));
+    if (bandCount == 1)
+        threads = 1;
+
+    std::vector<GridTriangle> fetched;
+    try {
+        fetched.resize(static_cast<std::size_t>(std::min(count, kChunk)));
+    } catch (const std::bad_alloc&) {
+        FreeCells();
+        return 2;
+    }
+    BandWorkers workers(threads);
+    const bool concurrentFetch = threads > 1 && source.CanFetchConcurrently();
+    const bool unturned = layout.fetchUnturned;
+
+    std::int64_t index = 0;
+    while (index < count) {
+        const std::int64_t chunkStart = index;
+        std::int64_t filled = 0;
+        auto fetchOne = [&](GridTriangle& t, std::int64_t i, int& covered) {
+            Facet f;
+            // A vertex that is not a number has no cell.
+            t.used = source.GetGridTriangle(i, f, unturned, covered) && f.HasFiniteVertices();
+            if (!t.used)
+                return;
+            double lo = f.vertex[0].x;
+            double hi = lo;
+            for (int k = 0; k < 3; ++k) {
+                t.v[k] = f.vertex[k];
+                lo = std::min(lo, f.vertex[k].x);
+                hi = std::max(hi, f.vertex[k].x);
+            }
+            t.xLow = Locate(lo, invCellSizeX).index - 1;
+            t.xHigh = Locate(hi, invCellSizeX).index + 1;
+        };
+        if (concurrentFetch) {
+            filled = std::min(kChunk, count - index);
+            const int parts = threads;
+            workers.Run(parts, [&](int part) {
+                const std::int64_t a = filled * part / parts;
+                const std::int64_t b = filled * (part + 1) / parts;
+                for (std::int64_t k = a; k < b; ++k) {
+                    int covered = 0;
+                    fetchOne(fetched[static_cast<std::size_t>(k)], chunkStart + k, covered);
+                }
+            });
+            index += filled;
+        } else {
+            while (index < count && filled < kChunk) {
+                int covered = 0;
+                fetchOne(fetched[static_cast<std::size_t>(filled)], index, covered);
+                ++filled;
+                index += 1 + std::max(covered, 0);
+            }
+        }
+
+        const double cellX = layout.cellSizeX;
+        const double cellY = layout.cellSizeY;
+        workers.Run(bandCount, [&](int band) {
+            const int b0 = xLow + static_cast<int>(static_cast<std::int64_t>(rowsInWindow) * band / bandCount);
+            const int b1 = xLow + static_cast<int>(static_cast<std::int64_t>(rowsInWindow) * (band + 1) / bandCount) - 1;
+            const Raster raster(rows, storageOffset, b0, b1, clipYMin, clipYMax, cellX, cellY, invCellSizeX,
+                                invCellSizeY);
+            for (std::int64_t k = 0; k < filled; ++k) {
+                const GridTriangle& t = fetched[static_cast<std::size_t>(k)];
+                if (t.used && t.xHigh >= b0 && t.xLow <= b1)
+                    raster.Triangle(t.v);
+            }
+        });
+
+        const double done = static_cast<double>(index - 1);
+        const int percent =
+            static_cast<int>((mid - from) * done / static_cast<double>(std::max<std::int64_t>(count - 1, 1)) + from);
+        if (!Report(percent)) {
+            FreeCells();
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int OperationZGrid::TurnOver(double from, double to)
+{
+    const int X = xCount;
+    const int Y = yCount;
+    const int storedY = Y + 2;
+    // The minimum filter reads the values from before the pass: keep the
+    // ringed grid aside and write the plain grid anew.
+    std::vector<double> ringed;
+    try {
+        ringed.resize(static_cast<std::size_t>(X + 2) * static_cast<std::size_t>(storedY));
+    } catch (const std::bad_alloc&) {
+        FreeCells();
+        return 2;
+    }
+    for (int i = 0; i < X + 2; ++i)
+        std::memcpy(&ringed[static_cast<std::size_t>(i) * storedY], rows[i], sizeof(double) * storedY);
+    if (!Create(X, Y, std::nullopt, true)) {
+        FreeCells();
+        return 2;
+    }
+    storageOffset = 0;
+    const auto ringRow = [&](int i) { return &ringed[static_cast<std::size_t>(i) * storedY]; };
+    const bool mirror = layout.mirrorY;
+    for (int i = 1; i <= X; ++i) {
+        const double* before = (i == 1 && layout.centreInside) ? ringRow(1) : ringRow(i - 1);
+        const double* here = ringRow(i);
+        const double* after = ringRow(i + 1);
+        double* out = rows[i - 1];
+        for (int j = 1; j <= Y; ++j) {
+            double z = here[j];
+            for (int d = -1; d <= 1; ++d)
+                z = std::min({z, before[j + d], here[j + d], after[j + d]});
+            if (z != kEmpty)
+                z = layout.partTop - z + layout.partBottom;
+            out[mirror ? Y - j : j - 1] = z;
+        }
+        const int percent =
+            static_cast<int>((i - 1) * (to - from) / std::max(X - 1, 1) + from);
+        if (!Report(percent)) {
+            FreeCells();
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int OperationZGrid::FinishCells(double from, double to)
+{
+    for (int i = 0; i < xCount; ++i) {
+        double top = layout.partTop;
+        double lowest = layout.lowestZ;
+        double ambient = layout.ambientLevel;
+        if (layout.tiltedHeight) {
+            const double x = i * layout.cellSizeX - layout.tiltOriginX;
+            top = layout.tiltedHeight(x, top);
+            lowest = layout.tiltedHeight(x, lowest);
+            ambient = layout.tiltedHeight(x, ambient);
+        }
+        const double below = layout.belowLowestIsAmbient ? ambient : lowest;
+        double* row = rows[i];
+        for (int j = 0; j < yCount; ++j) {
+            double z = row[j];
+            if (z > top)
+                z = top;
+            if (z > kEmpty && z < lowest)
+                z = below;
+            if (z == kEmpty)
+                z = ambient;
+            row[j] = z;
+        }
+        const int percent = static_cast<int>(i * (to - from) / std::max(xCount - 1, 1) + from);
+        if (!Report(percent)) {
+            FreeCells();
+            return 1;
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+// The triangles of an operation's placed mesh, in grid coordinates.
+class OperationFacets : public ZGridTriangleSource {
+public:
+    explicit OperationFacets(Operation& operation) : operation(operation) {}
+    std::int64_t GetTriangleCount() override { return operation.GetNumberOfFacets(); }
+    bool GetGridTriangle(std::int64_t index, Facet& triangle, bool unturned, int&) override
+    {
+        return operation.FacetForZGrid(index, triangle, unturned);
+    }
+    // The three-axis fetch only reads the part, the mesh and the flags.
+    bool CanFetchConcurrently() const override { return operation.IsThreeAxisCalculation(); }
+
+private:
+    Operation& operation;
+};
+
+} // namespace
+
+bool OperationZGrid::Init(int xCount, int yCount, double ambientLevel, double lowestZ, bool borderRing, bool tilted,
+                          bool rotarySlice, double partBottom, double partTop, int subCells, bool fetchUnturned)
+{
+    auto* operation = dynamic_cast<Operation*>(owner);
+    if (!operation)
+        return false;
+    const bool bitmap = owner->GetKind() == OperationKind_Bitmap;
+    ZGridLayout next;
+    next.xCount = xCount;
+    next.yCount = yCount;
+    next.ambientLevel = ambientLevel;
+    next.lowestZ = lowestZ;
+    next.borderRing = borderRing;
+    next.partBottom = partBottom;
+    next.partTop = partTop;
+    next.subCells = std::max(subCells, 1);
+    next.fetchUnturned = fetchUnturned;
+    operation->GetGridClipCells(&next.clipCells[0], &next.clipCells[1], &next.clipCells[2], &next.clipCells[3],
+                                fetchUnturned);
+    next.cellSizeX = operation->GetGridDistanceX() / next.subCells;
+    next.cellSizeY = operation->GetGridDistanceY() / next.subCells;
+    next.mirrorY = !(rotarySlice || operation->UsesStrategyAngle());
+    const Part* part = owner->GetPart();
+    next.belowLowestIsAmbient = part && part->UsesRotationAxis();
+    if (tilted && (!bitmap || operation->GetGridCalculationFlag())) {
+        next.tiltedHeight = [operation](double x, double z) { return operation->TiltedHeight(x, z); };
+        double originY;
+        operation->GetZGridOrigin(&next.tiltOriginX, &originY, false, fetchUnturned);
+    }
+    SetUp(next);
+
+    KxProject* project = part ? part->GetProject() : nullptr;
+    if (!project)
+        return true;
+    return ConfirmZGridMemory(ZGridMemoryEstimate(xCount, yCount, operation->GetStrategy()),
+                              project->AskMemorySwap(), project->AskMemoryShortage());
+}
+
+int OperationZGrid::Calculate(double from, double to, bool announce, bool announceToo)
+{
+    auto* operation = dynamic_cast<Operation*>(owner);
+    const Part* part = owner ? owner->GetPart() : nullptr;
+    if (part)
+        observer = part->GetProgressObserver();
+    if (observer && announce && announceToo)
+        observer->SetOperationMessage(kMessageZValues, owner);
+    if (!operation)
+        return kCalculationFailed;
+    OperationFacets facets(*operation);
+    return Fill(facets, from, to);
+}
 
 } // namespace kx

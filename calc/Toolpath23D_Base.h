@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -53,7 +54,8 @@ public:
     // Deletes every movement and stores whether the toolpath must be
     // calculated again.
     void Invalidate(bool needsRecalculation);
-    bool IsModified() const { return needsRecalculation; }
+    // Read on the user-interface thread while a worker's strategy clears it.
+    bool IsModified() const { return needsRecalculation.load(); }
 
     std::int64_t GetMovementCount() const { return static_cast<std::int64_t>(movements.size()); }
     const CUTTERMOVEMENT& GetMovement(std::int64_t index) const { return movements[static_cast<std::size_t>(index)]; }
@@ -65,7 +67,7 @@ public:
 
 protected:
     std::vector<CUTTERMOVEMENT> movements;
-    bool needsRecalculation = true;
+    std::atomic<bool> needsRecalculation{true};
 };
 
 } // namespace kx

@@ -70,6 +70,12 @@ public:
                                             unsigned style, bool& checked,
                                             const std::string& checkText) = 0;
     virtual ScreenMetrics GetScreenMetrics() = 0;
+    // Carries out what worker threads have handed to this thread (their
+    // questions and progress reports). A thread that blocks waiting for a
+    // worker calls it now and then, so that a worker waiting for an answer
+    // from this thread is not left waiting for ever. Nothing by default:
+    // without a user-interface thread nothing is handed over.
+    virtual void ProcessPendingRequests() {}
 };
 
 // The headless answer: the default button; the check box keeps its state;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -76,6 +77,11 @@ public:
     bool IsModified() const;
     void SetModified() { modified = true; }
     bool IsCalculating() const;
+    // Whether the Z-grid's memory questions may still be asked in this
+    // calculate command: the calculate commands set both at their start, a
+    // ticked "apply to all" box clears one, on the calculation's thread.
+    std::atomic<bool>& AskMemorySwap() { return askMemorySwap; }
+    std::atomic<bool>& AskMemoryShortage() { return askMemoryShortage; }
     bool AllPartsBitmapOnly() const;
     bool AllParts2DOnly() const;
 
@@ -107,6 +113,8 @@ private:
     int activePart = -1;
     bool skipBackfaces = false;
     std::uint32_t optionFlags = 0;
+    std::atomic<bool> askMemorySwap{true};
+    std::atomic<bool> askMemoryShortage{true};
 };
 
 } // namespace kx

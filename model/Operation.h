@@ -1,9 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "geometry/Arrays.h"
+#include "geometry/BoundingBox.h"
 #include "geometry/FreeformSegment.h"
 #include "geometry/TransformationMatrix.h"
 #include "model/Operation_Base.h"
@@ -252,6 +255,47 @@ public:
     bool HasSimulation() const;
     void InvalidateSimulation();
 
+    // --- calculation
+    // Calculates what is outdated: the Z-grid and, unless gridOnly, the
+    // toolpath; on a worker thread or inline as CalculationThreadMode says.
+    // Returns the operation's last result (a CalculationResult).
+    int CalculateToolpaths(bool gridOnly);
+    // The three-axis path of the calculation body.
+    int CalculateThreeAxis(bool gridOnly);
+    int GetLastResult() const { return lastResult.load(); }
+    void SetLastResult(int result) { lastResult.store(result); }
+    // Neither a rotary strategy nor a part on the rotation axis, as the
+    // running calculation found.
+    bool IsThreeAxisCalculation() const { return threeAxis; }
+    // Whether facet index of the project mesh enters the Z-grid, and the
+    // facet in grid coordinates; keepFrame leaves out the strategy angle.
+    // Only reads, so that several threads may fetch at once.
+    bool FacetForZGrid(std::int64_t index, Facet& facet, bool keepFrame) const;
+
+    // --- grid extents, borders and strategy angles
+    // The border record: sides in the order -X, -Y, +X, +Y.
+    struct BorderRecord {
+        double width[4] = {0.0, 0.0, 0.0, 0.0};
+        bool sideClear[4] = {false, false, false, false};
+        int sideMode[4] = {0, 0, 0, 0};
+        bool active = false;
+    };
+    void GetGridClipCells(int* minusX, int* minusY, int* plusX, int* plusY, bool unturned);
+    void GetCutterBorderCells(int* x, int* y);
+    void GetToolCentreOrigin(double* x, double* y);
+    void PrepareGridBox();
+    void PrepareBorderCells();
+    void ComputeBorderWidths(bool minusX, bool minusY, bool plusX, bool plusY);
+    void TrimTurnedZGrid();
+    void ComputeZGridLimits(const OperationZGrid& grid, IntArray& xFirst, IntArray& xLast, IntArray& yFirst,
+                            IntArray& yLast, double originX, double originY);
+    const BorderRecord& GetBorders() const { return borders; }
+    const BoundingBox& GetGridBox() const { return gridBox; }
+    double GetGridMarginLowX() const { return gridMarginLowX; }
+    double GetGridMarginHighX() const { return gridMarginHighX; }
+    double GetGridOriginX() const { return gridOriginX; }
+    double GetGridOriginY() const { return gridOriginY; }
+
     // --- grids and snapshots of the calculation
     OperationZGrid* GetZGrid() const { return zGrid; }
     InterZGrid* GetInterZGrid() const { return interGrid; }
@@ -372,6 +416,24 @@ protected:
     int savedStrategy = 0;
     bool strategySwitched = false;
     bool simulating = false;
+
+    // The running calculation's result and snapshots. The result is read on
+    // the user-interface thread while a worker writes it.
+    std::atomic<int> lastResult{0};
+    bool usesStrategyAngle = false;
+    bool inverseMilling = false;
+    double gridDistanceX = 0.0;
+    double gridDistanceY = 0.0;
+    bool rotaryStrategy = false;
+    bool threeAxis = true;
+    bool reliefOnGeometry = false;
+    double gridOriginX = 0.0;
+    double gridOriginY = 0.0;
+    double raySpiralOffset = 0.0;
+    BorderRecord borders;
+    BoundingBox gridBox;
+    double gridMarginLowX = 0.0;
+    double gridMarginHighX = 0.0;
 };
 
 } // namespace kx

@@ -133,6 +133,7 @@ int Operation::Validate()
         return finish(kNegativeSkin);
 
     // The calculation relies on what validation prepares.
+    PrepareBorderCells();
     if (part)
         part->Compute5thAxisRadius();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -69,7 +70,7 @@ public:
     const std::string& GetName() const override { return name; }
     bool IsModified() const override { return modified; }
     bool SetSaved(bool saved) override;
-    bool IsCalculating() const override { return calculating; }
+    bool IsCalculating() const override { return calculating.load(); }
 
     // Observer_Cutter: nothing for the base; the 3D operation reacts.
     void CutterSizeChanged() override {}
@@ -153,7 +154,9 @@ public:
     void FreeCalculationBuffers();
     bool GetGridCalculationFlag() const { return gridCalculationFlag; }
     void SetGridCalculationFlag(bool flag) { gridCalculationFlag = flag; }
-    void SetCalculating(bool value) { calculating = value; }
+    // Set on the starting thread, cleared by the worker: the drawing and
+    // every start on the user-interface thread read it meanwhile.
+    void SetCalculating(bool value) { calculating.store(value); }
 
     void SetMissingCutterName(const std::string& text) { missingCutterName = text; }
     std::string GetMissingCutterName() const { return missingCutterName; }
@@ -164,7 +167,7 @@ protected:
     std::string pendingChainOperation;
     std::string pendingChainPart;
     std::uint32_t changeMask = 0;
-    bool calculating = false;
+    std::atomic<bool> calculating{false};
     OperationZGrid* comparisonGrid = nullptr;
     SimulationZGrid* simulationGrid = nullptr;
     OperationChainLink chainLink;

@@ -212,4 +212,10 @@ ScreenMetrics WxUserInterface::GetScreenMetrics()
     });
 }
 
+void WxUserInterface::ProcessPendingRequests()
+{
+    if (wxTheApp && wxIsMainThread())
+        wxTheApp->ProcessPendingEvents();
+}
+
 } // namespace kx

@@ -25,6 +25,9 @@ public:
     // The main display's work area; the frame width from the desktop, 0 when
     // it does not tell.
     ScreenMetrics GetScreenMetrics() override;
+    // Runs the calls that workers have queued for the UI thread; nothing on
+    // another thread.
+    void ProcessPendingRequests() override;
 };
 
 } // namespace kx

@@ -1,0 +1,143 @@
+#include <cmath>
+
+#include "calc/CalculationDriver.h"
+#include "calc/InterZGrid.h"
+#include "calc/OperationZGrid.h"
+#include "calc/Toolpath3D_Base.h"
+#include "common/ProgressObserver.h"
+#include "common/Texts.h"
+#include "common/UserInterface.h"
+#include "model/KxProject.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+#include "model/Preferences.h"
+
+// The calculation of a 3D operation: what is outdated, the snapshots of the
+// settings it depends on, the worker thread or the inline run, and the
+// three-axis path that fills the operation's grids.
+namespace kx {
+
+namespace {
+
+constexpr unsigned kNoValidToolpaths = 30901;
+constexpr unsigned kErrorCaption = 288;
+
+} // namespace
+
+int Operation::CalculateToolpaths(bool gridOnly)
+{
+    const bool gridOutdated = zGrid && zGrid->IsModified();
+    const bool toolpathOutdated = strategy && strategy->IsModified();
+    if (gridOnly ? !gridOutdated : !gridOutdated && !toolpathOutdated)
+        return kCalculationDone;
+    if (CalculationSuspended.load())
+        return lastResult.load();
+    KxProject* project = part ? part->GetProject() : nullptr;
+    if (project && project->IsCalculating()) {
+        if (CalculationThreadMode.load())
+            return lastResult.load();
+        // A synchronous command must not go on with results that a worker is
+        // still writing: it waits for that calculation, then calculates what
+        // is still outdated. Inside a calculation of this thread (a nested
+        // call) there is nothing to wait for.
+        WaitForCalculationWorkers();
+        if (project->IsCalculating())
+            return lastResult.load();
+        return CalculateToolpaths(gridOnly);
+    }
+
+    calculating.store(true);
+    SetCalculationSnapshots(PartUsesRotationAxis(), PartUses5thAxis());
+    usesStrategyAngle = UsesStrategyAngle();
+    inverseMilling = PartMilledInverse();
+    gridDistanceX = GetGridDistanceX();
+    gridDistanceY = GetGridDistanceY();
+    rotaryStrategy = IsRotaryStrategy();
+    threeAxis = !rotaryStrategy && !GetUsedRotationAxis();
+    raySpiralOffset = 0.0;
+    reliefOnGeometry = false;
+    PrepareBorderCells();
+
+    const CalculationArguments arguments{this, static_cast<std::uint8_t>(gridOnly ? 1 : 0)};
+    if (CalculationThreadMode.load())
+        StartCalculationWorker([arguments] { CalculateToolpathsThread(arguments); },
+                               ThePreferences() ? ThePreferences()->GetThreadPriority() : 0);
+    else
+        CalculateToolpathsThread(arguments);
+    return lastResult.load();
+}
+
+int CalculateToolpathsThread(const CalculationArguments& arguments)
+{
+    Operation& operation = *arguments.operation;
+    const bool gridOnly = arguments.gridOnly != 0;
+    Toolpath3D_Base* toolpath = operation.GetToolpath();
+
+    int result = operation.IsThreeAxisCalculation() ? operation.CalculateThreeAxis(gridOnly) : kCalculationFailed;
+    if (result == kCalculationDone && !gridOnly && toolpath && !toolpath->IsModified() &&
+        toolpath->GetMovementCount() == 0)
+        result = kCalculationNoValidToolpath;
+    Part* part = operation.GetPart();
+    if ((result == kCalculationCancelled || result == kCalculationFailed) && part)
+        part->ShowCalculationDrawings(false, -1);
+    std::string message;
+    if (result == kCalculationNoValidToolpath && !gridOnly)
+        message = FormatText(LoadStr(kNoValidToolpaths),
+                             {operation.GetName(), part ? part->GetName() : std::string()});
+
+    // The result is in place and the part's state settled before the flag
+    // falls, so that whoever sees the calculation ended sees all of it.
+    operation.SetLastResult(result);
+    operation.SetCalculating(false);
+    // The user interface carries a worker's message to its own thread.
+    if (!message.empty())
+        ShowMessage(message, LoadStr(kErrorCaption), kMsgOk | kMsgIconError);
+    return result;
+}
+
+int Operation::CalculateThreeAxis(bool gridOnly)
+{
+    SetGridCalculationFlag(true);
+    if (!AllocateFacetFlags(GetNumberOfFacets()))
+        return kCalculationFailed;
+    int gridEnd = 100, interEnd = 100, strategyEnd = 100;
+    if (!gridOnly)
+        GetProgressPlan(&gridEnd, &interEnd, &strategyEnd);
+    int xCount, yCount;
+    GetZGridSize(&xCount, &yCount, false);
+    IProgressObserver* progress = part ? part->GetProgressObserver() : nullptr;
+    if (progress)
+        progress->Begin(gridOnly ? kProgressZGrid : kProgressToolpath, false);
+    if (GetUsed5thAxis())
+        SetUpTilt();
+    if (usesStrategyAngle)
+        SetUpStrategyAngleMatrices();
+    PrepareGridBox();
+
+    int result = kCalculationDone;
+    if (zGrid->IsModified()) {
+        GetZGridOrigin(&gridOriginX, &gridOriginY, false, false);
+        SetGridCalculationFlag(true);
+        const BoundingBox partBox = part ? part->GetPartBox() : BoundingBox();
+        if (!zGrid->Init(xCount, yCount, GetAmbientLevel(), GetLowestToolZ(false), inverseMilling, GetUsed5thAxis(),
+                         false, partBox.minZ, partBox.maxZ, 1, false))
+            result = kCalculationFailed;
+        else
+            result = zGrid->Calculate(0, gridEnd, true, true);
+        if (result == kCalculationDone && usesStrategyAngle)
+            TrimTurnedZGrid();
+    }
+    // The cutter grid, the tool-centre grid, the skip map, the strategy and
+    // its clean-up follow the Z-grid here when the toolpath is asked for.
+
+    if (usesStrategyAngle && result == kCalculationDone)
+        ComputeZGridLimits(*zGrid, zGrid->XFirst(), zGrid->XLast(), zGrid->YFirst(), zGrid->YLast(), gridOriginX,
+                           gridOriginY);
+    if (interGrid)
+        interGrid->Free();
+    if (progress)
+        progress->End();
+    return result;
+}
+
+} // namespace kx
