@@ -20,7 +20,6 @@
 
 namespace kx {
 
-Preferences* ThePreferences = nullptr;
 Library_Cutter* TheCutterLibrary = nullptr;
 Library_MillingMachine* TheMachineLibrary = nullptr;
 Library_PostProcessor* ThePostProcessorLibrary = nullptr;
@@ -151,36 +150,36 @@ bool CKxKernelApp::InitInstance()
         profile.WriteInt(kGeneralSection, kSettingsDateValue, settingsDate);
     }
 
-    ThePreferences = new Preferences(kernelFolder_);
+    SetThePreferences(new Preferences(kernelFolder_));
     if (settingsDate == 0) {
         ImportOldVersionSettings(setupDate);
     } else if (settingsDate < setupDate) {
         const int answer = ShowMessage(LoadStr(559), LoadStr(276),
                                        kMsgYesNo | kMsgIconQuestion | kMsgDefaultButton2 | kMsgSetForeground);
         if (answer == kButtonYes) {
-            ThePreferences->SetDefaultFileLocations();
-            ThePreferences->SaveFileLocations();
+            ThePreferences()->SetDefaultFileLocations();
+            ThePreferences()->SaveFileLocations();
         } else {
             // Not saved here: the preferences are not read yet, and saving
             // would write their defaults over the user's profile.
-            ThePreferences->ClearPreviousLanguage();
+            ThePreferences()->ClearPreviousLanguage();
             ShowInitialSettings = true;
         }
         profile.WriteInt(kGeneralSection, kSettingsDateValue, setupDate);
     }
 
-    if (ThePreferences->Reload(true))
+    if (ThePreferences()->Reload(true))
         ShowMessage(LoadStr(427), LoadStr(286), kMsgOk | kMsgIconWarning | kMsgSetForeground);
-    if (ThePreferences->IsModified())
-        ThePreferences->Save();
+    if (ThePreferences()->IsModified())
+        ThePreferences()->Save();
 
-    const std::string& drivers = ThePreferences->GetDriversLocation();
-    TheCutterLibrary = new Library_Cutter(drivers, LoadStr(557), LoadStr(558), *ThePreferences);
+    const std::string& drivers = ThePreferences()->GetDriversLocation();
+    TheCutterLibrary = new Library_Cutter(drivers, LoadStr(557), LoadStr(558), *ThePreferences());
     ThePostProcessorLibrary = new Library_PostProcessor(drivers, LoadStr(556));
     TheMachineLibrary = new Library_MillingMachine(drivers, LoadStr(555), *ThePostProcessorLibrary);
 
-    const std::string& folder = ThePreferences->GetRememberLastDirectory() ? ThePreferences->GetLastDirectory()
-                                                                          : ThePreferences->GetDataLocation();
+    const std::string& folder = ThePreferences()->GetRememberLastDirectory() ? ThePreferences()->GetLastDirectory()
+                                                                          : ThePreferences()->GetDataLocation();
     // A folder that is gone leaves the current directory as it was.
     if (!folder.empty())
         (void)!::chdir(folder.c_str());
@@ -202,10 +201,10 @@ int CKxKernelApp::ExitInstance()
     TheMachineLibrary = nullptr;
     delete ThePostProcessorLibrary;
     ThePostProcessorLibrary = nullptr;
-    if (ThePreferences) {
-        ThePreferences->SaveLastDirectory();
-        delete ThePreferences;
-        ThePreferences = nullptr;
+    if (ThePreferences()) {
+        ThePreferences()->SaveLastDirectory();
+        delete ThePreferences();
+        SetThePreferences(nullptr);
     }
     return 0;
 }
@@ -216,7 +215,7 @@ namespace kx {
 
 std::string CKxKernelApp::HelpBookPath() const
 {
-    const std::string language = ThePreferences ? ThePreferences->GetLanguage() : std::string("English");
+    const std::string language = ThePreferences() ? ThePreferences()->GetLanguage() : std::string("English");
     // A language name that could lead out of the kernel folder counts as
     // English.
     if (language == "English" || !IsPlainLanguageName(language))

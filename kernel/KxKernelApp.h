@@ -17,7 +17,6 @@ class Preferences;
 
 // Kernel-wide objects, owned by the application object: null until its
 // InitInstance creates them and again after its ExitInstance.
-extern Preferences* ThePreferences;
 extern Library_Cutter* TheCutterLibrary;
 extern Library_MillingMachine* TheMachineLibrary;
 extern Library_PostProcessor* ThePostProcessorLibrary;

@@ -95,9 +95,9 @@ void ImportLibraryFiles(const std::string& oldKernelKey, const std::string& oldL
             kRegValueDone)
         return;
     AppendBackslash(oldDrivers);
-    const std::string& newDrivers = ThePreferences->GetDriversLocation();
+    const std::string& newDrivers = ThePreferences()->GetDriversLocation();
 
-    Library_Cutter cutters(oldDrivers, LoadStr(557), LoadStr(558), *ThePreferences);
+    Library_Cutter cutters(oldDrivers, LoadStr(557), LoadStr(558), *ThePreferences());
     Library_PostProcessor postProcessors(oldDrivers, LoadStr(556));
     Library_MillingMachine machines(oldDrivers, LoadStr(555), postProcessors);
     cutters.Load();
@@ -110,7 +110,7 @@ void ImportLibraryFiles(const std::string& oldKernelKey, const std::string& oldL
         if (auto title = postProcessors.GetFileTitleOfTool(machine->GetPostProcessor()))
             CopyLibraryFile(oldDrivers, newDrivers, *title, ".ppr");
     }
-    const std::string cutterExtension = File_Cutter::Extension(ThePreferences->GetLanguage());
+    const std::string cutterExtension = File_Cutter::Extension(ThePreferences()->GetLanguage());
     for (int i = 0; i < operations; ++i) {
         std::string name;
         if (ReadRegistryString(HKEY_CURRENT_USER, oldKernelKey + "\\Part0 Operation" + std::to_string(i), "Cutter",
@@ -162,10 +162,10 @@ void CKxKernelApp::ImportOldVersionSettings(int setupDate)
         if (answer == kButtonYes) {
             ImportSections(old);
             // Whatever was copied, the locations are this installation's.
-            ThePreferences->SetDefaultFileLocations();
-            ThePreferences->SaveFileLocations();
+            ThePreferences()->SetDefaultFileLocations();
+            ThePreferences()->SaveFileLocations();
         } else {
-            ThePreferences->ClearPreviousLanguage();
+            ThePreferences()->ClearPreviousLanguage();
             ShowInitialSettings = true;
         }
     }

@@ -9,15 +9,15 @@ namespace kx {
 
 Preferences& CPreferenceSet::Prefs()
 {
-    if (!ThePreferences)
+    if (!ThePreferences())
         throw std::logic_error("The kernel has no preferences: it was loaded for its set-up.");
-    return *ThePreferences;
+    return *ThePreferences();
 }
 
 CPreferenceSet::~CPreferenceSet()
 {
-    if (ThePreferences && ThePreferences->IsModified())
-        ThePreferences->Save();
+    if (ThePreferences() && ThePreferences()->IsModified())
+        ThePreferences()->Save();
 }
 
 std::int32_t CPreferenceSet::BackgroundColor()

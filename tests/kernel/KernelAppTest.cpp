@@ -83,7 +83,7 @@ TEST_F(KernelApp, SetupModeBuildsNothingAndClearsBothValuesOnExit)
                                machineKey ? kMachineInstallKey : kUserInstallKey, kSetupInProcessValue, mode);
             ASSERT_TRUE(Start());
             EXPECT_EQ(app->SetupMode(), mode);
-            EXPECT_EQ(ThePreferences, nullptr);
+            EXPECT_EQ(ThePreferences(), nullptr);
             EXPECT_EQ(TheCutterLibrary, nullptr);
             EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, kSetupSettings, kSetupDateValue) == TodayDate(), mode == 1);
             Stop();
@@ -126,13 +126,13 @@ TEST_F(KernelApp, FirstStartWithoutOlderVersionAsksNothing)
     const int setupDate = ReadDword(HKEY_LOCAL_MACHINE, kSetupSettings, kSetupDateValue);
     EXPECT_EQ(setupDate, TodayDate());
     EXPECT_EQ(KernelProfile().GetInt("General", kSettingsDateValue, 0), setupDate);
-    ASSERT_NE(ThePreferences, nullptr);
+    ASSERT_NE(ThePreferences(), nullptr);
     ASSERT_NE(TheCutterLibrary, nullptr);
     EXPECT_EQ(TheCutterLibrary->GetFolder(), folders.drivers());
     EXPECT_EQ(TheCutterLibrary->GetCount(), 0); // read later, by the project object
     EXPECT_FALSE(app->ShowInitialSettings);
     Stop();
-    EXPECT_EQ(ThePreferences, nullptr);
+    EXPECT_EQ(ThePreferences(), nullptr);
     EXPECT_EQ(TheCutterLibrary, nullptr);
 }
 
@@ -190,7 +190,7 @@ TEST_F(KernelApp, OlderSettingsKeptOrDeclined)
     ui.answer(kButtonNo);
     ASSERT_TRUE(Start());
     EXPECT_TRUE(app->ShowInitialSettings);
-    EXPECT_EQ(ThePreferences->GetDataLocation(), "/nowhere/else/");
+    EXPECT_EQ(ThePreferences()->GetDataLocation(), "/nowhere/else/");
     Stop();
 
     KernelProfile().WriteInt("General", kSettingsDateValue, 20230101);
@@ -198,7 +198,7 @@ TEST_F(KernelApp, OlderSettingsKeptOrDeclined)
     ASSERT_TRUE(Start());
     EXPECT_FALSE(app->ShowInitialSettings);
     // Keeping the old settings resets the file locations below the kernel.
-    EXPECT_EQ(ThePreferences->GetDataLocation(), folders.kernelFolder() + "data/");
+    EXPECT_EQ(ThePreferences()->GetDataLocation(), folders.kernelFolder() + "data/");
     EXPECT_EQ(KernelProfile().GetInt("General", kSettingsDateValue, 0), 20240101);
 }
 
@@ -210,9 +210,9 @@ TEST_F(KernelApp, SetupDateThatCannotBeWrittenFailsTheStart)
     ::setenv("KX_REGISTRY_DIR", file.c_str(), 1);
     ResetRegistryCache();
     EXPECT_FALSE(Start());
-    EXPECT_EQ(ThePreferences, nullptr);
+    EXPECT_EQ(ThePreferences(), nullptr);
     Stop();
-    EXPECT_EQ(ThePreferences, nullptr);
+    EXPECT_EQ(ThePreferences(), nullptr);
     EXPECT_EQ(TheCutterLibrary, nullptr);
 }
 
@@ -298,10 +298,10 @@ TEST_F(ImportOlderSettings, HighestOlderVersionIsTakenWithSectionsAndLibraryFile
     EXPECT_FALSE(NewSection("Unlisted"));
     // The imported preferences are the ones in use, not overwritten by
     // defaults.
-    EXPECT_TRUE(ThePreferences->IsInch());
+    EXPECT_TRUE(ThePreferences()->IsInch());
     EXPECT_EQ(KernelProfile().GetInt("Preferences General", "Unit", 0), 1);
 
-    EXPECT_EQ(ThePreferences->GetDriversLocation(), drivers.string());
+    EXPECT_EQ(ThePreferences()->GetDriversLocation(), drivers.string());
     EXPECT_TRUE(std::filesystem::exists(drivers / "mill.mch"));
     EXPECT_TRUE(std::filesystem::exists(drivers / "Generic G-code.ppr"));
     EXPECT_TRUE(std::filesystem::exists(drivers / "Ball 6mm.ctr"));
@@ -354,7 +354,7 @@ TEST_F(ImportOlderSettings, DecliningCopiesNothingAndKeepsTheLocations)
     ASSERT_TRUE(Start());
     EXPECT_EQ(KernelProfile().GetString("Preferences Colors", "Marker", ""), "");
     EXPECT_TRUE(app->ShowInitialSettings);
-    EXPECT_EQ(ThePreferences->GetDriversLocation(), folders.drivers());
+    EXPECT_EQ(ThePreferences()->GetDriversLocation(), folders.drivers());
     EXPECT_EQ(KernelProfile().GetInt("General", kSettingsDateValue, 0), 20240101);
 }
 
@@ -375,7 +375,7 @@ TEST_F(KernelApp, HelpBookOfTheLanguage)
         {"../../etc", folder + "kx.htb"},
     };
     for (const Case& c : cases) {
-        ThePreferences->SetLanguage(c.language);
+        ThePreferences()->SetLanguage(c.language);
         EXPECT_EQ(app->HelpBookPath(), c.book) << c.language;
     }
 }
