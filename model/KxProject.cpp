@@ -322,14 +322,14 @@ void KxProject::SwapContent(KxProject& other)
     std::swap(saveToolpaths, other.saveToolpaths);
     std::swap(modified, other.modified);
     std::swap(validationResult, other.validationResult);
+    std::swap(loadResult, other.loadResult);
+    std::swap(loadMessage, other.loadMessage);
 }
 
 void KxProject::SwapGeometry(KxProject& other)
 {
     std::swap(mesh, other.mesh);
     std::swap(geometryFile, other.geometryFile);
-    std::swap(loadResult, other.loadResult);
-    std::swap(loadMessage, other.loadMessage);
 }
 
 // --- the first part's shared support blocks
