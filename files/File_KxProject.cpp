@@ -10,6 +10,7 @@
 #include "common/NumberText.h"
 #include "common/RegistryHelpers.h"
 #include "files/CIniFile.h"
+#include "geometry/BoundingBox.h"
 #include "geometry/Geometry.h"
 #include "model/CRegistry.h"
 #include "model/KxProject.h"
@@ -177,6 +178,33 @@ double File_KxProject::GetDouble(const std::string& section, const std::string& 
 std::string File_KxProject::GetText(const std::string& section, const std::string& key, const std::string& def)
 {
     return store->GetString(section, key, def);
+}
+
+void File_KxProject::PutSegmentKeys(const std::string& section, int method, const SegmentBox& box)
+{
+    PutInt(section, "SegmentMethod", method);
+    PutDouble(section, "SegmentMinimumX", box.minX);
+    PutDouble(section, "SegmentMinimumY", box.minY);
+    PutDouble(section, "SegmentMinimumZ", box.minZ);
+    PutDouble(section, "SegmentMaximumX", box.maxX);
+    PutDouble(section, "SegmentMaximumY", box.maxY);
+    PutDouble(section, "SegmentMaximumZ", box.maxZ);
+    PutDouble(section, "SegmentMinimumAngle", box.minAngle);
+    PutDouble(section, "SegmentMaximumAngle", box.maxAngle);
+}
+
+int File_KxProject::GetSegmentKeys(const std::string& section, SegmentBox& box, double maxAngleDefault)
+{
+    const int method = GetInt(section, "SegmentMethod", 0);
+    box.minX = GetDouble(section, "SegmentMinimumX", 0.0);
+    box.minY = GetDouble(section, "SegmentMinimumY", 0.0);
+    box.minZ = GetDouble(section, "SegmentMinimumZ", 0.0);
+    box.maxX = GetDouble(section, "SegmentMaximumX", 0.0);
+    box.maxY = GetDouble(section, "SegmentMaximumY", 0.0);
+    box.maxZ = GetDouble(section, "SegmentMaximumZ", 0.0);
+    box.minAngle = GetDouble(section, "SegmentMinimumAngle", 0.0);
+    box.maxAngle = GetDouble(section, "SegmentMaximumAngle", maxAngleDefault);
+    return method;
 }
 
 // --- header

@@ -10,6 +10,7 @@
 namespace kx {
 
 class BoxSolid;
+class SegmentBox;
 class Cutter;
 class IProgressObserver;
 class KxProject;
@@ -132,6 +133,11 @@ private:
     void WritePolygons(const Operation& operation, const std::string& section);
     void ReadPolygons(Operation& operation, const std::string& section);
     void ApplyPendingOperations();
+
+    // SegmentMethod and the eight segment box keys, shared by parts and
+    // operations; the read returns the method.
+    void PutSegmentKeys(const std::string& section, int method, const SegmentBox& box);
+    int GetSegmentKeys(const std::string& section, SegmentBox& box, double maxAngleDefault);
 
     // Keys in their written forms.
     void PutInt(const std::string& section, const std::string& key, int value);

@@ -116,16 +116,7 @@ void File_KxProject::WriteOperation3DKeys(const Operation& operation, const std:
     PutDouble(section, "ToolpathDistance", operation.GetToolpathDistance(false));
     PutDouble(section, "ToolpathStepsize", operation.GetToolpathStepsize(false));
     PutInt(section, "ToolpathSubSamplingFactor", operation.GetToolpathSubSamplingFactor());
-    const FreeformSegment& segment = operation.GetSegment();
-    PutInt(section, "SegmentMethod", operation.GetSegmentMethod());
-    PutDouble(section, "SegmentMinimumX", segment.minX);
-    PutDouble(section, "SegmentMinimumY", segment.minY);
-    PutDouble(section, "SegmentMinimumZ", segment.minZ);
-    PutDouble(section, "SegmentMaximumX", segment.maxX);
-    PutDouble(section, "SegmentMaximumY", segment.maxY);
-    PutDouble(section, "SegmentMaximumZ", segment.maxZ);
-    PutDouble(section, "SegmentMinimumAngle", segment.minAngle);
-    PutDouble(section, "SegmentMaximumAngle", segment.maxAngle);
+    PutSegmentKeys(section, operation.GetSegmentMethod(), operation.GetSegment());
     if (operation.GetSegmentMethod() == 2)
         WritePolygons(operation, section);
     PutBool(section, "DisplayRelativeSegmentValues", operation.GetDisplayRelativeSegmentValues());
@@ -326,21 +317,15 @@ void File_KxProject::ReadOperation3DKeys(Operation& operation, const std::string
     const double versionNumber = ParseDouble(version);
     Part* part = operation.GetPart();
 
-    const int segmentMethod = GetInt(section, "SegmentMethod", 0);
-    double minX = GetDouble(section, "SegmentMinimumX", 0.0);
-    const double minY = GetDouble(section, "SegmentMinimumY", 0.0);
-    const double minZ = GetDouble(section, "SegmentMinimumZ", 0.0);
-    double maxX = GetDouble(section, "SegmentMaximumX", 0.0);
-    const double maxY = GetDouble(section, "SegmentMaximumY", 0.0);
-    const double maxZ = GetDouble(section, "SegmentMaximumZ", 0.0);
-    const double minAngle = GetDouble(section, "SegmentMinimumAngle", 0.0);
-    const double maxAngle = GetDouble(section, "SegmentMaximumAngle", 360.0);
+    SegmentBox box;
+    const int segmentMethod = GetSegmentKeys(section, box, 360.0);
     if (segmentMethod == 1 && centreOnAxisConversion) {
         const double centre = project->GetGeometry()->GetBoundingBox().CentreX();
-        minX -= centre;
-        maxX -= centre;
+        box.minX -= centre;
+        box.maxX -= centre;
     }
-    operation.SetSegmentValues(segmentMethod, minX, minY, minZ, maxX, maxY, maxZ, minAngle, maxAngle);
+    operation.SetSegmentValues(segmentMethod, box.minX, box.minY, box.minZ, box.maxX, box.maxY, box.maxZ,
+                               box.minAngle, box.maxAngle);
     if (segmentMethod == 2)
         ReadPolygons(operation, section);
     operation.SetDisplayRelativeSegmentValues(GetFlag(section, "DisplayRelativeSegmentValues", 0));

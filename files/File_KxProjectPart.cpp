@@ -62,16 +62,7 @@ bool File_KxProject::WritePart(int partIndex)
     PutDouble(section, "RotationZ", part->GetRotationZ());
     PutBool(section, "InverseMilling", part->GetInverseMilling());
     PutBool(section, "CentreAroundRotationAxis", part->GetCentreAroundRotationAxis());
-    const SegmentBox& segment = part->GetSegment();
-    PutInt(section, "SegmentMethod", part->GetSegmentMethod());
-    PutDouble(section, "SegmentMinimumX", segment.minX);
-    PutDouble(section, "SegmentMinimumY", segment.minY);
-    PutDouble(section, "SegmentMinimumZ", segment.minZ);
-    PutDouble(section, "SegmentMaximumX", segment.maxX);
-    PutDouble(section, "SegmentMaximumY", segment.maxY);
-    PutDouble(section, "SegmentMaximumZ", segment.maxZ);
-    PutDouble(section, "SegmentMinimumAngle", segment.minAngle);
-    PutDouble(section, "SegmentMaximumAngle", segment.maxAngle);
+    PutSegmentKeys(section, part->GetSegmentMethod(), part->GetSegment());
     PutBool(section, "DisplayRelativeSegmentValues", part->GetDisplayRelativeSegmentValues());
     PutInt(section, "AmbientlevelMethod", part->GetAmbientLevelMethod());
     PutDouble(section, "AmbientlevelZ", part->GetAmbientLevelZ());
@@ -193,24 +184,18 @@ int File_KxProject::ReadPart(int partIndex, int* contourResult, int* bitmapResul
 
     part->UpdateBoundingBox(true, true);
 
-    const int segmentMethod = GetInt(section, "SegmentMethod", 0);
-    const double minX = GetDouble(section, "SegmentMinimumX", 0.0);
-    const double minY = GetDouble(section, "SegmentMinimumY", 0.0);
-    const double minZ = GetDouble(section, "SegmentMinimumZ", 0.0);
-    const double maxX = GetDouble(section, "SegmentMaximumX", 0.0);
-    const double maxY = GetDouble(section, "SegmentMaximumY", 0.0);
-    const double maxZ = GetDouble(section, "SegmentMaximumZ", 0.0);
-    const double minAngle = GetDouble(section, "SegmentMinimumAngle", 0.0);
-    const double maxAngle = GetDouble(section, "SegmentMaximumAngle", 0.0);
+    SegmentBox box;
+    const int segmentMethod = GetSegmentKeys(section, box, 0.0);
     // Older files kept the custom segment of a centred part relative to the
     // mesh centre.
     const double shift =
         segmentMethod == 1 && centreOnAxisConversion ? project->GetGeometry()->GetBoundingBox().CentreX() : 0.0;
-    part->SetSegmentRange(segmentMethod, minX - shift, minY, minZ, maxX - shift, maxY, maxZ, minAngle, maxAngle);
+    part->SetSegmentRange(segmentMethod, box.minX - shift, box.minY, box.minZ, box.maxX - shift, box.maxY, box.maxZ,
+                          box.minAngle, box.maxAngle);
 
     part->SetDisplayRelativeSegmentValues(GetFlag(section, "DisplayRelativeSegmentValues", 0));
     part->SetAmbientLevel(GetInt(section, "AmbientlevelMethod", 0), GetDouble(section, "AmbientlevelZ", 0.0));
-    ReadTranslation(part, section, minX, minY);
+    ReadTranslation(part, section, box.minX, box.minY);
     part->SetWindowLayout(GetInt(section, "WindowLayout", 0));
 
     const int operationCount = GetInt(section, "NumberOfOperations", 1);
