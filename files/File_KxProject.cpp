@@ -13,6 +13,10 @@
 #include "geometry/BoundingBox.h"
 #include "geometry/Geometry.h"
 #include "model/CRegistry.h"
+#include "model/Cutter.h"
+#include "model/Library_Cutter.h"
+#include "model/Library_MillingMachine.h"
+#include "model/MillingMachine.h"
 #include "model/KxProject.h"
 #include "model/Operation_Base.h"
 #include "model/Part.h"
@@ -337,9 +341,16 @@ int File_KxProject::Read(const std::string& path, const std::string& dataFolder,
     // over only when the whole file was read.
     KxProject* target = project;
     Part* targetPart = target->GetPartCount() > 0 ? target->GetActivePart() : nullptr;
+    // The part the new project starts with is removed before the file's
+    // parts are read; it only needs tools to be made with.
+    const ProjectFileContext& context = GetProjectFileContext();
     MillingMachine* machine = targetPart ? targetPart->GetMachine() : nullptr;
+    if (!machine && context.machines)
+        machine = static_cast<MillingMachine*>(context.machines->GetDefault());
     Cutter* cutter =
         targetPart && targetPart->GetNumberOfOperations() > 0 ? targetPart->GetOperation(0)->GetCutter() : nullptr;
+    if (!cutter && context.cutters)
+        cutter = static_cast<Cutter*>(context.cutters->GetDefault());
     KxProject fresh(target->GetPath(), target->GetDefaultPartName(), target->GetDefaultOperationName(), machine,
                     cutter, target->KeepsTemplates(), target->GetProgressObserver());
     if (target->GetFlipNormals())

@@ -8,6 +8,7 @@
 
 #include "files/CIniFile.h"
 #include "files/File_KxProject.h"
+#include "geometry/Geometry.h"
 #include "geometry/FreeformSegment.h"
 #include "model/Drawing.h"
 #include "model/Drawing_Scene.h"
@@ -131,6 +132,38 @@ TEST_F(ProjectSections, TranslationFormsOfOlderFiles)
     EXPECT_EQ(project->GetPart(0)->GetTranslationMethodX(), 2);
     ASSERT_EQ(ui.shown().size(), before + 1);
     EXPECT_NE(ui.shown().back().text.find("Korvantix 5.0 some settings"), std::string::npos);
+}
+
+// A 3.x file kept the custom segment of a part centred on the rotation axis
+// relative to the mesh centre; later files keep it as it is.
+TEST_F(ProjectSections, CentredSegmentOfVersion3Files)
+{
+    kxtest::TempDir dir;
+    const char* triangles[2][3] = {{"0 0 0", "100 0 0", "100 40 10"}, {"0 0 0", "100 40 10", "0 40 10"}};
+    std::string stl = "solid s\n";
+    for (const auto& triangle : triangles) {
+        stl += " facet normal 0 0 1\n  outer loop\n";
+        for (const char* vertex : triangle)
+            stl += std::string("   vertex ") + vertex + "\n";
+        stl += "  endloop\n endfacet\n";
+    }
+    stl += "endsolid s\n";
+    kxtest::WriteFileBytes(dir / "mesh.stl", stl);
+    for (const char* version : {"3.5", "4.0"}) {
+        auto project = NewProject();
+        const std::string text = OnePartProject(
+            "Version = " + std::string(version) + "\nCADFile = " + (dir / "mesh.stl").string() + "\n",
+            "CentreAroundRotationAxis = 1\nSegmentMethod = 1\nSegmentMinimumX = 10\nSegmentMaximumX = 30\n"
+            "SegmentMaximumY = 40\nSegmentMaximumZ = 10\n",
+            "SegmentMethod = 1\nSegmentMinimumX = 10\nSegmentMaximumX = 30\nSegmentMaximumY = 40\n"
+            "SegmentMaximumZ = 10\n");
+        ASSERT_EQ(ReadText(*project, text), 0) << version;
+        ASSERT_EQ(project->GetGeometry()->GetNumberOfFacets(), 2);
+        const double shift = std::string(version) == "3.5" ? 50.0 : 0.0;
+        EXPECT_DOUBLE_EQ(project->GetPart(0)->GetSegment().minX, 10.0 - shift) << version;
+        EXPECT_DOUBLE_EQ(project->GetPart(0)->GetSegment().maxX, 30.0 - shift) << version;
+        EXPECT_DOUBLE_EQ(Op(*project, 0, 0)->GetSegment().minX, 10.0 - shift) << version;
+    }
 }
 
 // --- older operation sections
