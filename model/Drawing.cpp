@@ -50,6 +50,13 @@ void Drawing_Operation::CopySettingsFrom(const Drawing_Operation_Base& other)
         segment.CopySettings(same->segment);
 }
 
+void Drawing_OperationBitmap::CopySettingsFrom(const Drawing_Operation_Base& other)
+{
+    Drawing_Operation::CopySettingsFrom(other);
+    if (auto* same = dynamic_cast<const Drawing_OperationBitmap*>(&other))
+        bitmap.CopySettings(same->bitmap);
+}
+
 void Drawing_Operation2D::CopySettingsFrom(const Drawing_Operation_Base& other)
 {
     Drawing_Operation_Base::CopySettingsFrom(other);

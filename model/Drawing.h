@@ -31,6 +31,41 @@ private:
     bool dirty = true;
 };
 
+// A segment box, drawn opaque or translucent.
+class Drawing_Segment : public Drawing {
+public:
+    bool IsTranslucent() const { return translucent; }
+    void SetTranslucent(bool value) { translucent = value; }
+    void CopySettings(const Drawing_Segment& other)
+    {
+        Drawing::CopySettings(other);
+        translucent = other.translucent;
+    }
+
+private:
+    bool translucent = false;
+};
+
+// The mesh as lines, optionally without the lines that faces hide.
+class Drawing_GeometryWireframe : public Drawing {
+public:
+    bool GetRemoveHiddenLines() const { return removeHiddenLines; }
+    void SetRemoveHiddenLines(bool value) { removeHiddenLines = value; }
+
+private:
+    bool removeHiddenLines = false;
+};
+
+// The mesh as lit faces, optionally with the faces that point downwards.
+class Drawing_GeometryRendered : public Drawing {
+public:
+    bool GetShowDownwardFaces() const { return showDownwardFaces; }
+    void SetShowDownwardFaces(bool value) { showDownwardFaces = value; }
+
+private:
+    bool showDownwardFaces = false;
+};
+
 // The drawing group of one operation in one view. Its own visible flag
 // selects the operation for the view's commands; its members show the
 // operation's results.
@@ -67,18 +102,25 @@ class Drawing_Operation : public Drawing_Operation_Base {
 public:
     using Drawing_Operation_Base::Drawing_Operation_Base;
 
-    Drawing& GetSegmentDrawing() { return segment; }
-    const Drawing& GetSegmentDrawing() const { return segment; }
+    Drawing_Segment& GetSegmentDrawing() { return segment; }
+    const Drawing_Segment& GetSegmentDrawing() const { return segment; }
     void CopySettingsFrom(const Drawing_Operation_Base& other) override;
 
 private:
-    Drawing segment;
+    Drawing_Segment segment;
 };
 
-// A bitmap operation has the members of a 3D operation.
+// A bitmap operation has the members of a 3D operation and shows its picture.
 class Drawing_OperationBitmap : public Drawing_Operation {
 public:
     using Drawing_Operation::Drawing_Operation;
+
+    Drawing& GetBitmapDrawing() { return bitmap; }
+    const Drawing& GetBitmapDrawing() const { return bitmap; }
+    void CopySettingsFrom(const Drawing_Operation_Base& other) override;
+
+private:
+    Drawing bitmap;
 };
 
 // A 2D operation: its toolpath member is the 2D toolpath, and it shows its

@@ -5,6 +5,36 @@
 
 namespace kx {
 
+Drawing_Scene::Drawing_Scene(Part* part_) : part(part_)
+{
+    title.SetVisible(false);
+    originOrientator.SetVisible(false);
+    geometryWireframe.SetVisible(false);
+    geometryPoints.SetVisible(false);
+    workingArea.SetVisible(false);
+}
+
+void Drawing_Scene::SetRotation(double x, double y, double z)
+{
+    rotationX = x;
+    rotationY = y;
+    rotationZ = z;
+    dirty = true;
+}
+
+void Drawing_Scene::SetPanning(double x, double y)
+{
+    panningX = x;
+    panningY = y;
+    dirty = true;
+}
+
+void Drawing_Scene::SetZooming(double zoom)
+{
+    zooming = zoom;
+    dirty = true;
+}
+
 void Drawing_Scene::SetStandardView(int code)
 {
     if (code == standardView)
@@ -47,6 +77,26 @@ void Drawing_Scene::CopyFrom(const Drawing_Scene& other, bool copyOperations)
 {
     name = other.name;
     standardView = other.standardView;
+    title.CopySettings(other.title);
+    orientator.CopySettings(other.orientator);
+    originOrientator.CopySettings(other.originOrientator);
+    geometryWireframe.CopySettings(other.geometryWireframe);
+    geometryWireframe.SetRemoveHiddenLines(other.geometryWireframe.GetRemoveHiddenLines());
+    geometryRendered.CopySettings(other.geometryRendered);
+    geometryRendered.SetShowDownwardFaces(other.geometryRendered.GetShowDownwardFaces());
+    geometryPoints.CopySettings(other.geometryPoints);
+    segment.CopySettings(other.segment);
+    workingArea.CopySettings(other.workingArea);
+    rotationX = other.rotationX;
+    rotationY = other.rotationY;
+    rotationZ = other.rotationZ;
+    panningX = other.panningX;
+    panningY = other.panningY;
+    zooming = other.zooming;
+    defaultShowSubsegments = other.defaultShowSubsegments;
+    defaultShowSubsegmentTranslucent = other.defaultShowSubsegmentTranslucent;
+    defaultShow2DContours = other.defaultShow2DContours;
+    defaultShowBitmaps = other.defaultShowBitmaps;
     dirty = true;
     if (!copyOperations)
         return;

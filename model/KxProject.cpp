@@ -1,14 +1,58 @@
 #include "model/KxProject.h"
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
+#include "common/ProgressObserver.h"
 #include "common/Texts.h"
+#include "geometry/File_DXF.h"
+#include "geometry/File_STL.h"
+#include "geometry/File_VRML.h"
 #include "geometry/Geometry.h"
 #include "model/Operation_Base.h"
 #include "model/Part.h"
 
 namespace kx {
+
+bool GeometryLoadInProgress = false;
+
+namespace {
+
+constexpr unsigned kStrStoppedNearByte = 147;
+constexpr unsigned kStrStoppedNearLine = 148;
+constexpr const char* kMeshName = "KorvantixObject";
+
+// The project's load result of a reader's result.
+int LoadResultOfReadResult(int read)
+{
+    switch (read) {
+    case kGeometryReadNoData:
+        return 6;
+    case kGeometryReadMalformed:
+        return 5;
+    case kGeometryReadTooLarge:
+        return 11;
+    default:
+        return read;
+    }
+}
+
+std::unique_ptr<File_Geometry> MakeGeometryReader(const std::string& path, const PartPlacement* part)
+{
+    switch (File_Geometry::GetFileType(path)) {
+    case kFileKindSTL:
+        return File_STL::Open(path, part);
+    case kFileKindDXF:
+        return std::make_unique<File_DXF>(path, part);
+    case kFileKindVRML:
+        return File_VRML::Open(path, part);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
 
 KxProject::KxProject(const std::string& path_, const std::string& defaultPartName_,
                      const std::string& defaultOperationName_, MillingMachine* machine, Cutter* cutter,
@@ -173,6 +217,119 @@ void KxProject::MakeUniquePartName(std::string& text) const
     const std::string base = text;
     for (int n = 1; PartNameExists(text); ++n)
         text = FormatText("%s [#%i]", {base, n});
+}
+
+// --- geometry files
+
+int KxProject::LoadGeometry(const std::string& filePath, bool merge, const TransformationMatrix* placement, bool inch)
+{
+    validationResult = -1;
+    loadMessage.clear();
+    merge = merge && IsGeometryLoaded();
+    Part* active = parts.empty() ? nullptr : GetActivePart();
+    std::unique_ptr<File_Geometry> reader = MakeGeometryReader(filePath, active);
+    if (!reader)
+        return 7;
+
+    int result = 0;
+    bool recognised = false;
+    if (!reader->Exists())
+        result = 2;
+    else if (!reader->CheckFormat(recognised))
+        result = 5;
+    else if (!recognised)
+        result = 8;
+
+    if (result == 0) {
+        GeometryLoadInProgress = true;
+        const int blockType = active ? active->RemoveSupportBlock() : SupportBlock_None;
+        // A replacing read fills a mesh of its own, so that the current mesh
+        // survives a failure whole.
+        std::unique_ptr<Geometry> fresh;
+        if (!merge) {
+            fresh = std::make_unique<Geometry>();
+            fresh->SetName(kMeshName);
+        }
+        Geometry& target = merge ? *mesh : *fresh;
+        const std::int64_t facetsBefore = target.GetNumberOfFacets();
+        const std::int64_t pointsBefore = target.GetNumberOfPoints();
+        int read;
+        try {
+            read = reader->Read(progressObserver, &target, placement, inch);
+        } catch (const std::bad_alloc&) {
+            if (progressObserver)
+                progressObserver->End();
+            read = 12;
+        }
+        if (read == kGeometryReadDone) {
+            if (!merge)
+                mesh = std::move(fresh);
+            OnGeometryReplaced(reader->GetTypeCode());
+        } else {
+            result = LoadResultOfReadResult(read);
+            if (reader->GetStopLine() > 0)
+                loadMessage = FormatText(LoadStr(kStrStoppedNearLine), {reader->GetStopLine()});
+            else if (reader->GetStopPosition() != 0)
+                loadMessage = FormatText(LoadStr(kStrStoppedNearByte), {static_cast<long long>(reader->GetStopPosition())});
+            if (merge)
+                target.DeleteItems(facetsBefore, pointsBefore, 0, 0);
+        }
+        if (active) {
+            active->StoreSupportBlockType(blockType);
+            active->UpdateSupportBlock(true);
+        }
+    }
+
+    if (merge)
+        mesh->SetModified(result == 0);
+    else if (result == 0)
+        geometryFile = std::move(reader);
+    GeometryLoadInProgress = false;
+    loadResult = result;
+    return result;
+}
+
+void KxProject::OnGeometryReplaced(int typeCode)
+{
+    if (typeCode == kTypeDXF)
+        SetSkipBackfaces(false);
+    modified = true;
+    for (Part* part : parts) {
+        part->UpdateBoundingBox(true, true);
+        part->ResetCalculation(true, false);
+    }
+    if (flipNormals)
+        mesh->InvertFacets();
+}
+
+// --- exchanging what a project file holds
+
+void KxProject::SwapContent(KxProject& other)
+{
+    SwapGeometry(other);
+    std::swap(parts, other.parts);
+    for (Part* part : parts)
+        part->SetProject(this);
+    for (Part* part : other.parts)
+        part->SetProject(&other);
+    std::swap(activePart, other.activePart);
+    std::swap(rememberedFirstPart, other.rememberedFirstPart);
+    std::swap(sharedBlockUsed, other.sharedBlockUsed);
+    std::swap(staleAnswerCached, other.staleAnswerCached);
+    std::swap(staleAnswer, other.staleAnswer);
+    std::swap(flipNormals, other.flipNormals);
+    std::swap(skipBackfaces, other.skipBackfaces);
+    std::swap(saveToolpaths, other.saveToolpaths);
+    std::swap(modified, other.modified);
+    std::swap(validationResult, other.validationResult);
+    std::swap(loadResult, other.loadResult);
+    std::swap(loadMessage, other.loadMessage);
+}
+
+void KxProject::SwapGeometry(KxProject& other)
+{
+    std::swap(mesh, other.mesh);
+    std::swap(geometryFile, other.geometryFile);
 }
 
 // --- the first part's shared support blocks

@@ -9,11 +9,16 @@
 namespace kx {
 
 class Cutter;
+class File_Geometry;
 class Geometry;
 class IProgressObserver;
 class MillingMachine;
 class Operation_Base;
 class Part;
+class TransformationMatrix;
+
+// Set while a geometry reader fills a mesh; views draw nothing meanwhile.
+extern bool GeometryLoadInProgress;
 
 // The project in memory: one triangle mesh that every part places, the
 // parts in order with one active part, the geometry flags and the modified
@@ -32,6 +37,8 @@ public:
     Geometry* GetGeometry() const { return mesh.get(); }
     const std::string& GetPath() const { return path; }
     bool KeepsTemplates() const { return keepTemplates; }
+    const std::string& GetDefaultPartName() const { return defaultPartName; }
+    const std::string& GetDefaultOperationName() const { return defaultOperationName; }
 
     int GetPartCount() const { return static_cast<int>(parts.size()); }
     // Throws std::out_of_range for an index outside the list.
@@ -66,6 +73,34 @@ public:
     bool IsSharedSupportBlockStale();
     void OnFirstPartChanged();
 
+    // --- geometry files
+    // Reads a geometry file (STL, DXF or VRML by its extension) into the
+    // mesh, or adds it to the mesh when merging into a mesh with facets.
+    // A replacing read goes into a new mesh that takes the place of the
+    // current one only when the read succeeds, so a failure keeps the mesh
+    // and the geometry file as they were; a failed merge takes out again
+    // what it added. Results: 0 loaded, 1 cancelled, 2 not found, 3 cannot
+    // be opened, 5 invalid format, 6 no triangles, 7 unsupported kind, 8
+    // unsupported version, 11 over 2 GB, 12 out of memory.
+    int LoadGeometry(const std::string& path, bool merge, const TransformationMatrix* placement, bool inch);
+    // The bookkeeping after the mesh changed; type code of the reader.
+    void OnGeometryReplaced(int typeCode);
+    // The reader of the last replacing load; null before one succeeded.
+    File_Geometry* GetGeometryFile() const { return geometryFile.get(); }
+    int GetLoadResult() const { return loadResult; }
+    const std::string& GetLoadMessage() const { return loadMessage; }
+
+    // --- exchanging what a project file holds
+    // Exchanges the mesh with its geometry file, the parts with the active
+    // part, the geometry flags, SaveToolpaths and the modified and
+    // validation state with another project; each part then belongs to the
+    // project that holds it. The project file reader fills a new project
+    // and exchanges only when the whole file was read.
+    void SwapContent(KxProject& other);
+    // Exchanges only the mesh and its geometry file. Neither project may
+    // have support blocks in its mesh while they are exchanged.
+    void SwapGeometry(KxProject& other);
+
     // --- geometry flags and resets
     void FlipNormals();
     void SetSkipBackfaces(bool skip);
@@ -97,6 +132,9 @@ private:
 
     IProgressObserver* progressObserver;
     std::unique_ptr<Geometry> mesh;
+    std::unique_ptr<File_Geometry> geometryFile;
+    int loadResult = 0;
+    std::string loadMessage;
     std::string path;
     bool keepTemplates;
     Part* rememberedFirstPart = nullptr;

@@ -91,6 +91,8 @@ public:
     void GetTranslation(double* x, double* y, double* z) const override;
 
     KxProject* GetProject() const { return project; }
+    // Only for the project that takes the part over from another.
+    void SetProject(KxProject* owner) { project = owner; }
     IProgressObserver* GetProgressObserver() const { return progressObserver; }
     bool KeepsTemplates() const { return keepsTemplates; }
 

@@ -1,0 +1,483 @@
+// The project file as a whole: the header test, the project section, the
+// version rules, the copy to and from text, the default-settings project and
+// the chains between operations.
+#include "files/File_KxProject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "common/NumberText.h"
+#include "common/RegistryHelpers.h"
+#include "files/CIniFile.h"
+#include "geometry/BoundingBox.h"
+#include "geometry/Geometry.h"
+#include "model/CRegistry.h"
+#include "model/Cutter.h"
+#include "model/Library_Cutter.h"
+#include "model/Library_MillingMachine.h"
+#include "model/MillingMachine.h"
+#include "model/KxProject.h"
+#include "model/Operation_Base.h"
+#include "model/Part.h"
+#include "model/Preferences.h"
+
+namespace kx {
+
+namespace {
+
+constexpr const char* kProjectSection = "Korvantix Project";
+constexpr const char* kHeader = "[Korvantix Project]";
+constexpr std::size_t kHeaderLength = 19;
+// The program's own version: its text and its number.
+constexpr const char* kProgramVersion = "5.0000";
+constexpr double kProgramVersionNumber = 5.0;
+constexpr const char* kNoGeometry = "<none>";
+
+ProjectFileContext& Context()
+{
+    static ProjectFileContext context;
+    return context;
+}
+
+std::unique_ptr<SettingsFile> MakeStore(const KxProject* project, const std::string& path)
+{
+    if (project && project->KeepsTemplates())
+        return std::make_unique<CRegistry>(HKEY_CURRENT_USER, kKernelProfileKey);
+    return std::make_unique<CIniFile>(path);
+}
+
+// Paths are written with '/' and read with '\' taken as '/', so that a file
+// from either kind of system names its geometry the same way.
+std::string WithSlashes(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+bool HasFolderOrDrive(const std::string& path)
+{
+    return path.find_first_of(":/\\") != std::string::npos;
+}
+
+} // namespace
+
+// Lends the target project's mesh to the project being read while the file
+// names no geometry that could be loaded, and takes it back, exactly as it
+// was, unless the read succeeded and the read project's content is kept.
+class File_KxProject::MeshLoan {
+public:
+    MeshLoan(KxProject& target, KxProject& borrower) : target_(target), borrower_(borrower) {}
+    MeshLoan(const MeshLoan&) = delete;
+    MeshLoan& operator=(const MeshLoan&) = delete;
+
+    ~MeshLoan()
+    {
+        if (!lent_)
+            return;
+        // The borrower's support blocks leave the mesh and its normals turn
+        // back before the mesh goes home.
+        if (borrower_.GetPartCount() > 0)
+            borrower_.GetActivePart()->GetSupportBlock().RemoveFromGeometry(borrower_.GetGeometry());
+        if (borrower_.GetFlipNormals() != target_.GetFlipNormals())
+            borrower_.GetGeometry()->InvertFacets();
+        target_.SwapGeometry(borrower_);
+        if (active_) {
+            active_->UpdateSupportBlock(false);
+            if (!activeWasModified_)
+                active_->SetSaved(true);
+        }
+    }
+
+    void Lend()
+    {
+        // Only the active part's support blocks are ever in the mesh.
+        if (target_.GetPartCount() > 0) {
+            Part* active = target_.GetActivePart();
+            if (active->GetSupportBlock().InGeometry) {
+                active_ = active;
+                activeWasModified_ = active->IsModified();
+                active->GetSupportBlock().RemoveFromGeometry(target_.GetGeometry());
+            }
+        }
+        target_.SwapGeometry(borrower_);
+        lent_ = true;
+    }
+
+    // The read succeeded: the mesh goes with the read project's content.
+    void Keep() { lent_ = false; }
+
+private:
+    KxProject& target_;
+    KxProject& borrower_;
+    Part* active_ = nullptr;
+    bool activeWasModified_ = false;
+    bool lent_ = false;
+};
+
+void SetProjectFileContext(ProjectFileContext context)
+{
+    Context() = std::move(context);
+}
+
+const ProjectFileContext& GetProjectFileContext()
+{
+    return Context();
+}
+
+File_KxProject::File_KxProject(const std::string& path, KxProject* project_)
+    : FileBase(path), project(project_), store(MakeStore(project_, ""))
+{
+}
+
+File_KxProject::~File_KxProject() = default;
+
+bool File_KxProject::IsDefaultProject() const
+{
+    return project && project->KeepsTemplates();
+}
+
+std::string File_KxProject::FormatNumber(double value, int decimals)
+{
+    return FormatFixed(value, decimals < 0 ? 6 : decimals);
+}
+
+// --- keys
+
+void File_KxProject::PutInt(const std::string& section, const std::string& key, int value)
+{
+    store->SetInt(section, key, value);
+}
+
+void File_KxProject::PutBool(const std::string& section, const std::string& key, bool value)
+{
+    store->SetBool(section, key, value ? 1 : 0);
+}
+
+void File_KxProject::PutDouble(const std::string& section, const std::string& key, double value)
+{
+    store->SetString(section, key, FormatNumber(value, -1));
+}
+
+void File_KxProject::PutText(const std::string& section, const std::string& key, const std::string& value)
+{
+    store->SetString(section, key, value);
+}
+
+int File_KxProject::GetInt(const std::string& section, const std::string& key, int def)
+{
+    return store->GetInt(section, key, def);
+}
+
+bool File_KxProject::GetFlag(const std::string& section, const std::string& key, int def)
+{
+    return store->GetInt(section, key, def) == 1;
+}
+
+double File_KxProject::GetDouble(const std::string& section, const std::string& key, double def)
+{
+    return store->GetDouble(section, key, def);
+}
+
+std::string File_KxProject::GetText(const std::string& section, const std::string& key, const std::string& def)
+{
+    return store->GetString(section, key, def);
+}
+
+void File_KxProject::PutSegmentKeys(const std::string& section, int method, const SegmentBox& box)
+{
+    PutInt(section, "SegmentMethod", method);
+    PutDouble(section, "SegmentMinimumX", box.minX);
+    PutDouble(section, "SegmentMinimumY", box.minY);
+    PutDouble(section, "SegmentMinimumZ", box.minZ);
+    PutDouble(section, "SegmentMaximumX", box.maxX);
+    PutDouble(section, "SegmentMaximumY", box.maxY);
+    PutDouble(section, "SegmentMaximumZ", box.maxZ);
+    PutDouble(section, "SegmentMinimumAngle", box.minAngle);
+    PutDouble(section, "SegmentMaximumAngle", box.maxAngle);
+}
+
+int File_KxProject::GetSegmentKeys(const std::string& section, SegmentBox& box, double maxAngleDefault)
+{
+    const int method = GetInt(section, "SegmentMethod", 0);
+    box.minX = GetDouble(section, "SegmentMinimumX", 0.0);
+    box.minY = GetDouble(section, "SegmentMinimumY", 0.0);
+    box.minZ = GetDouble(section, "SegmentMinimumZ", 0.0);
+    box.maxX = GetDouble(section, "SegmentMaximumX", 0.0);
+    box.maxY = GetDouble(section, "SegmentMaximumY", 0.0);
+    box.maxZ = GetDouble(section, "SegmentMaximumZ", 0.0);
+    box.minAngle = GetDouble(section, "SegmentMinimumAngle", 0.0);
+    box.maxAngle = GetDouble(section, "SegmentMaximumAngle", maxAngleDefault);
+    return method;
+}
+
+// --- header
+
+int File_KxProject::CheckHeader()
+{
+    if (!OpenReadBinary())
+        return 2;
+    unsigned char mark[2] = {0, 0};
+    bool match = false;
+    if (FileBase::Read(mark, 2) == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
+        unsigned char unit[2];
+        std::size_t got = FileBase::Read(unit, 2);
+        while (got == 2 && (unit[0] == 13 || unit[0] == 10))
+            got = FileBase::Read(unit, 2);
+        std::string text;
+        for (std::size_t i = 0; got == 2 && i < kHeaderLength; ++i) {
+            if (unit[1] != 0)
+                break;
+            text += static_cast<char>(unit[0]);
+            if (i + 1 < kHeaderLength)
+                got = FileBase::Read(unit, 2);
+        }
+        match = text == kHeader;
+    } else if (Rewind()) {
+        std::string text(kHeaderLength, '\0');
+        match = FileBase::Read(text.data(), kHeaderLength) == kHeaderLength && text == kHeader;
+    }
+    Close();
+    return match ? 0 : 6;
+}
+
+// --- writing
+
+bool File_KxProject::Write(const std::string& path, bool inch, bool save)
+{
+    if (!path.empty())
+        SetFilePath(path);
+    store = MakeStore(project, GetFilePath());
+
+    PutText(kProjectSection, "Version", std::string(kProgramVersion, 3));
+    const File_Geometry* geometryFile = project->GetGeometryFile();
+    cadFileName = project->IsGeometryLoaded() && geometryFile ? WithSlashes(geometryFile->GetFilePath())
+                                                               : kNoGeometry;
+    PutText(kProjectSection, "CADFile", cadFileName);
+    PutInt(kProjectSection, "CADFileUnit", inch ? 1 : 0);
+    PutBool(kProjectSection, "FlipNormals", project->GetFlipNormals());
+    PutBool(kProjectSection, "SkipBackfaces", project->GetSkipBackfaces());
+    PutInt(kProjectSection, "NumberOfParts", project->GetPartCount());
+    PutInt(kProjectSection, "ActivePartIndex", project->GetActivePartIndex());
+    PutBool(kProjectSection, "SaveToolPaths", project->GetSaveToolpaths());
+
+    for (int i = 0; i < project->GetPartCount(); ++i)
+        WritePart(i);
+    if (!save)
+        return true;
+    return store->Save(GetFilePath());
+}
+
+bool File_KxProject::WriteToString(std::string& text)
+{
+    const Preferences* preferences = ThePreferences();
+    if (!Write("", preferences && preferences->IsInch(), false))
+        return false;
+    auto* ini = dynamic_cast<CIniFile*>(store.get());
+    if (!ini)
+        return false;
+    ini->ToString(text);
+    return true;
+}
+
+bool File_KxProject::WriteGeometryFlags()
+{
+    PutBool(kProjectSection, "FlipNormals", project->GetFlipNormals());
+    PutBool(kProjectSection, "SkipBackfaces", project->GetSkipBackfaces());
+    if (project->GetPartCount() > 0 && project->GetPart(0)->IsModified())
+        WritePart(0);
+    return true;
+}
+
+// --- reading
+
+int File_KxProject::ReadFromString(const std::string& text)
+{
+    auto* ini = dynamic_cast<CIniFile*>(store.get());
+    if (!ini)
+        return 0;
+    ini->FromString(text);
+    const Preferences* preferences = ThePreferences();
+    int geometryResult = 0;
+    int contourResult = 0;
+    int bitmapResult = 0;
+    return Read("", preferences ? preferences->GetDataLocation() : std::string(),
+                preferences && preferences->IsInch(), &geometryResult, &contourResult, &bitmapResult,
+                project->GetProgressObserver(), false);
+}
+
+int File_KxProject::ReadGeometryFlags()
+{
+    project->SetSkipBackfaces(GetInt(kProjectSection, "SkipBackfaces", 0) == 1);
+    if (GetInt(kProjectSection, "FlipNormals", 0) == 1)
+        project->FlipNormals();
+    return ReadPart(0, nullptr, nullptr, kProgramVersion);
+}
+
+int File_KxProject::Read(const std::string& path, const std::string& dataFolder, bool inch, int* geometryResult,
+                         int* contourResult, int* bitmapResult, IProgressObserver* observer, bool fromFile)
+{
+    progressObserver = observer;
+    if (fromFile) {
+        SetFilePath(path);
+        if (CheckHeader() != 0)
+            return kProjectNotProjectFile;
+        if (!store->Load(path))
+            return kProjectCannotLoad;
+    }
+
+    const double versionNumber =
+        GetDouble(kProjectSection, "Version", std::numeric_limits<double>::infinity());
+    if (std::isinf(versionNumber) && versionNumber > 0)
+        return kProjectNotProjectFile;
+    const std::string version = GetText(kProjectSection, "Version", "");
+    if (version.empty())
+        return kProjectNotProjectFile;
+    if (ParseDouble(version) <= 1.1)
+        return kProjectTooOld;
+    const int newer = versionNumber > kProgramVersionNumber ? NewerVersion : 0;
+
+    // The file is read into a project of its own, which hands its content
+    // over only when the whole file was read.
+    KxProject* target = project;
+    Part* targetPart = target->GetPartCount() > 0 ? target->GetActivePart() : nullptr;
+    // The part the new project starts with is removed before the file's
+    // parts are read; it only needs tools to be made with.
+    const ProjectFileContext& context = GetProjectFileContext();
+    MillingMachine* machine = targetPart ? targetPart->GetMachine() : nullptr;
+    if (!machine && context.machines)
+        machine = static_cast<MillingMachine*>(context.machines->GetDefault());
+    Cutter* cutter =
+        targetPart && targetPart->GetNumberOfOperations() > 0 ? targetPart->GetOperation(0)->GetCutter() : nullptr;
+    if (!cutter && context.cutters)
+        cutter = static_cast<Cutter*>(context.cutters->GetDefault());
+    KxProject fresh(target->GetPath(), target->GetDefaultPartName(), target->GetDefaultOperationName(), machine,
+                    cutter, target->KeepsTemplates(), target->GetProgressObserver());
+    if (target->GetFlipNormals())
+        fresh.FlipNormals();
+    fresh.SetSkipBackfaces(target->GetSkipBackfaces());
+    fresh.SetSaveToolpaths(target->GetSaveToolpaths());
+    MeshLoan loan(*target, fresh);
+
+    project = &fresh;
+    int result;
+    try {
+        result = ReadProject(loan, dataFolder, inch, geometryResult, contourResult, bitmapResult, version);
+    } catch (...) {
+        project = target;
+        throw;
+    }
+    project = target;
+    if ((result & kProjectErrorMask) != 0)
+        return result;
+    loan.Keep();
+    target->SwapContent(fresh);
+    return result | newer;
+}
+
+std::string File_KxProject::ResolveCadFileName(const std::string& name, const std::string& dataFolder) const
+{
+    const std::string file = WithSlashes(name);
+    if (HasFolderOrDrive(file))
+        return file;
+    const std::string own = WithSlashes(GetFilePath());
+    if (HasFolderOrDrive(own))
+        return own.substr(0, own.find_last_of(":/") + 1) + file;
+    return dataFolder + file;
+}
+
+int File_KxProject::ReadProject(MeshLoan& loan, const std::string& dataFolder, bool inch, int* geometryResult,
+                                int* contourResult, int* bitmapResult, const std::string& version)
+{
+    cadFileName = GetText(kProjectSection, "CADFile", kNoGeometry);
+    int geometry = 2;
+    if (!cadFileName.empty() && cadFileName != kNoGeometry)
+        geometry = project->LoadGeometry(ResolveCadFileName(cadFileName, dataFolder), false, nullptr, inch);
+    if (geometryResult)
+        *geometryResult = geometry;
+    // Without a new mesh the parts are placed on the project's current one.
+    if (geometry != 0)
+        loan.Lend();
+
+    const int unit = GetInt(kProjectSection, "CADFileUnit", 0);
+    project->SetSkipBackfaces(GetInt(kProjectSection, "SkipBackfaces", 1) == 1);
+    if (GetInt(kProjectSection, "FlipNormals", 0) == 1)
+        project->FlipNormals();
+    if (GetInt(kProjectSection, "SaveToolpaths", 0) != 0)
+        project->SetSaveToolpaths(true);
+
+    for (int i = project->GetPartCount() - 1; i >= 0; --i)
+        project->RemovePart(i);
+
+    int result = 0;
+    // A project holds at least one part, whatever the file says.
+    const int count = std::max(GetInt(kProjectSection, "NumberOfParts", 1), 1);
+    for (int i = 0; i < count; ++i) {
+        const int partResult = ReadPart(i, contourResult, bitmapResult, version);
+        if ((partResult & kProjectErrorMask) != 0)
+            return partResult;
+        result |= partResult;
+    }
+
+    int active = GetInt(kProjectSection, "ActivePartIndex", 0);
+    if (active < 0 || active >= project->GetPartCount())
+        active = 0;
+    project->SetActivePartIndex(active);
+
+    if (!ResolveChains())
+        result |= ChainBroken;
+    if (unit != (inch ? 1 : 0))
+        result |= UnitDiffers;
+    return result;
+}
+
+// --- chains
+
+bool File_KxProject::ResolveChains()
+{
+    bool intact = true;
+    for (int p = 0; p < project->GetPartCount(); ++p) {
+        Part* part = project->GetPart(p);
+        for (int o = 0; o < part->GetNumberOfOperations(); ++o) {
+            Operation_Base* operation = part->GetOperation(o);
+            const std::string partName = operation->GetPendingChainPartName();
+            const std::string operationName = operation->GetPendingChainOperationName();
+            Part* targetPart = project->FindPartByName(partName);
+            Operation_Base* target = nullptr;
+            if (targetPart && targetPart->GetName() == partName && targetPart->GetNumberOfOperations() > 0) {
+                target = targetPart->FindOperationByName(operationName);
+                if (target->GetName() != operationName)
+                    target = nullptr;
+            }
+            if (target == nullptr)
+                operation->ResetChain(false, true);
+            else if (!operation->SetChainOperation(target, false))
+                intact = false;
+            operation->SetPendingChainNames("", "");
+        }
+    }
+
+    // Every operation now has at most one predecessor, so a walk from an
+    // operation either ends or comes back to it.
+    int operationCount = 0;
+    for (int p = 0; p < project->GetPartCount(); ++p)
+        operationCount += project->GetPart(p)->GetNumberOfOperations();
+    for (int p = 0; p < project->GetPartCount(); ++p) {
+        Part* part = project->GetPart(p);
+        for (int o = 0; o < part->GetNumberOfOperations(); ++o) {
+            Operation_Base* start = part->GetOperation(o);
+            Operation_Base* current = start->GetChainOperation();
+            for (int steps = 0; current && steps <= operationCount; ++steps) {
+                if (current->GetChainOperation() == start) {
+                    current->ResetChain(false, true);
+                    intact = false;
+                    break;
+                }
+                current = current->GetChainOperation();
+            }
+        }
+    }
+    return intact;
+}
+
+} // namespace kx
