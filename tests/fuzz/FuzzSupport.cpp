@@ -49,8 +49,10 @@ bool Finite(const kx::Point3D& p) { return std::isfinite(p.x) && std::isfinite(p
 
 const std::string& WorkFolder()
 {
-    static const std::string folder = MakeWorkFolder();
-    return folder;
+    // Never destroyed: the exit handler that removes the folder runs after
+    // the static destructors.
+    static const std::string* folder = new std::string(MakeWorkFolder());
+    return *folder;
 }
 
 std::string PathOf(std::string_view name) { return (fs::path(WorkFolder()) / name).string(); }
@@ -112,17 +114,20 @@ void CheckSameFacets(const kx::Geometry& read, const kx::Geometry& readBack, dou
     const auto near = [&](double a, double b) {
         return std::fabs(a - b) <= absolute + relative * std::max(std::fabs(a), std::fabs(b));
     };
+    const auto same = [&](const kx::Point3D& p, const kx::Point3D& q) {
+        return near(p.x, q.x) && near(p.y, q.y) && near(p.z, q.z);
+    };
     kx::Facet a, b;
     for (std::int64_t i = 0; i < read.GetNumberOfFacets(); ++i) {
         read.GetFacet(i, a);
         readBack.GetFacet(i, b);
-        for (int k = 0; k < 3; ++k) {
-            const kx::Point3D& p = a.vertex[k];
-            const kx::Point3D& q = b.vertex[k];
-            Check(near(p.x, q.x) && near(p.y, q.y) && near(p.z, q.z),
-                  std::string(format) + ": triangle " + std::to_string(i) + " vertex " + std::to_string(k) +
-                      " read back as another point");
-        }
+        // A face may come back starting at another corner; its turning sense
+        // stays.
+        bool found = false;
+        for (int turn = 0; turn < 3 && !found; ++turn)
+            found = same(a.vertex[0], b.vertex[turn]) && same(a.vertex[1], b.vertex[(turn + 1) % 3]) &&
+                    same(a.vertex[2], b.vertex[(turn + 2) % 3]);
+        Check(found, std::string(format) + ": triangle " + std::to_string(i) + " read back as another triangle");
     }
 }
 
