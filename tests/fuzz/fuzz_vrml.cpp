@@ -1,17 +1,15 @@
 // VRML 1.0 and 2.0 files: a successful read gives finite vertices, and the
 // mesh written in the version it was read in reads back the same.
 
-#include "FuzzSupport.h"
+#include "ReaderChecks.h"
 
 #include "geometry/File_VRML.h"
-#include "geometry/Geometry.h"
 
 #include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string path = kxfuzz::PutInput("input.wrl", data, size);
-    const auto file = kx::File_VRML::Open(path, {});
+    const auto file = kx::File_VRML::Open(kxfuzz::PutInput("input.wrl", data, size), {});
     kx::Geometry mesh;
     if (file->Read(nullptr, &mesh, nullptr, false) != kx::kGeometryReadDone)
         return 0;
@@ -23,13 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         writer = std::make_unique<kx::File_VRML02>(written, kx::PartPlacement{});
     else
         writer = std::make_unique<kx::File_VRML01>(written, kx::PartPlacement{});
-    kxfuzz::Check(writer->Write(nullptr, &mesh, false, false) == kx::kGeometryWriteDone, "VRML: the write failed");
-    const auto back = kx::File_VRML::Open(written, {});
-    kxfuzz::Check(back->GetTypeCode() == file->GetTypeCode(), "VRML: the written file has another version");
-    kx::Geometry again;
-    kxfuzz::Check(back->Read(nullptr, &again, nullptr, false) == kx::kGeometryReadDone,
-                  "VRML: the written file does not read back: " + back->GetStopMessage());
     // Metres with nine decimals.
-    kxfuzz::CheckSameFacets(mesh, again, 1e-6, 1e-12, "VRML");
+    kxfuzz::CheckWrittenMeshReadsBack<kx::File_VRML>(*writer, mesh, file->GetTypeCode(), 1e-6, 1e-12, "VRML");
     return 0;
 }
