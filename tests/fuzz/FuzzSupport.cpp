@@ -106,7 +106,7 @@ void CheckFiniteDrawing(const kx::Plot_Data& data, std::string_view reader)
 }
 
 void CheckSameFacets(const kx::Geometry& read, const kx::Geometry& readBack, double absolute, double relative,
-                     std::string_view format)
+                     std::string_view format, bool eitherTurn)
 {
     Check(read.GetNumberOfFacets() == readBack.GetNumberOfFacets(),
           std::string(format) + ": " + std::to_string(read.GetNumberOfFacets()) + " triangles written, " +
@@ -124,9 +124,13 @@ void CheckSameFacets(const kx::Geometry& read, const kx::Geometry& readBack, dou
         // A face may come back starting at another corner; its turning sense
         // stays.
         bool found = false;
-        for (int turn = 0; turn < 3 && !found; ++turn)
+        for (int turn = 0; turn < 3 && !found; ++turn) {
             found = same(a.vertex[0], b.vertex[turn]) && same(a.vertex[1], b.vertex[(turn + 1) % 3]) &&
                     same(a.vertex[2], b.vertex[(turn + 2) % 3]);
+            if (eitherTurn && !found)
+                found = same(a.vertex[0], b.vertex[turn]) && same(a.vertex[1], b.vertex[(turn + 2) % 3]) &&
+                        same(a.vertex[2], b.vertex[(turn + 1) % 3]);
+        }
         Check(found, std::string(format) + ": triangle " + std::to_string(i) + " read back as another triangle");
     }
 }

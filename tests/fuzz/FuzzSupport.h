@@ -42,9 +42,9 @@ void CheckFiniteMesh(const kx::Geometry& mesh, std::string_view reader);
 // Every point of every shape and chain has finite coordinates.
 void CheckFiniteDrawing(const kx::Plot_Data& data, std::string_view reader);
 // The two meshes hold the same triangles in the same order, each with the
-// same corners in the same turning sense, within absolute + relative x
-// |coordinate|, as a written file that was read back must.
+// same corners in the same turning sense (or either sense), within absolute +
+// relative x |coordinate|, as a written file that was read back must.
 void CheckSameFacets(const kx::Geometry& read, const kx::Geometry& readBack, double absolute, double relative,
-                     std::string_view format);
+                     std::string_view format, bool eitherTurn = false);
 
 } // namespace kxfuzz

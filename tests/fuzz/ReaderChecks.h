@@ -25,20 +25,33 @@ void CheckDrawingReader(std::string_view name, const std::uint8_t* data, std::si
         CheckFiniteDrawing(drawing, format);
 }
 
-// Writes the mesh through writer, and reads the file back through the
-// dispatcher (File_STL, File_VRML), which must see the form typeCode and give
-// the same triangles.
+// Reads the input as the file name through the dispatcher (File_STL,
+// File_VRML) into the mesh: the file object when the read succeeded, its
+// vertices checked to be finite; null otherwise.
 template <class Dispatcher>
-void CheckWrittenMeshReadsBack(kx::File_Geometry& writer, kx::Geometry& mesh, std::int32_t typeCode, double absolute,
-                               double relative, const std::string& format)
+auto ReadMesh(std::string_view name, const std::uint8_t* data, std::size_t size, kx::Geometry& mesh,
+              std::string_view format)
+{
+    auto file = Dispatcher::Open(PutInput(name, data, size), {});
+    if (file->Read(nullptr, &mesh, nullptr, false) != kx::kGeometryReadDone)
+        file.reset();
+    else
+        CheckFiniteMesh(mesh, format);
+    return file;
+}
+
+// Writes the mesh through writer, and reads the file back through the file
+// object open(path) makes, which must give the same triangles.
+template <class Open>
+void CheckWrittenMeshReadsBack(kx::File_Geometry& writer, kx::Geometry& mesh, Open open, double absolute,
+                               double relative, const std::string& format, bool eitherTurn = false)
 {
     Check(writer.Write(nullptr, &mesh, false, false) == kx::kGeometryWriteDone, format + ": the write failed");
-    const auto back = Dispatcher::Open(writer.GetFilePath(), {});
-    Check(back->GetTypeCode() == typeCode, format + ": the written file is read as another form or version");
+    const auto back = open(writer.GetFilePath());
     kx::Geometry again;
     Check(back->Read(nullptr, &again, nullptr, false) == kx::kGeometryReadDone,
           format + ": the written file does not read back: " + back->GetStopMessage());
-    CheckSameFacets(mesh, again, absolute, relative, format);
+    CheckSameFacets(mesh, again, absolute, relative, format, eitherTurn);
 }
 
 } // namespace kxfuzz

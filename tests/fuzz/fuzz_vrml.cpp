@@ -9,11 +9,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const auto file = kx::File_VRML::Open(kxfuzz::PutInput("input.wrl", data, size), {});
     kx::Geometry mesh;
-    if (file->Read(nullptr, &mesh, nullptr, false) != kx::kGeometryReadDone)
+    const auto file = kxfuzz::ReadMesh<kx::File_VRML>("input.wrl", data, size, mesh, "VRML");
+    if (!file)
         return 0;
-    kxfuzz::CheckFiniteMesh(mesh, "VRML");
 
     const std::string written = kxfuzz::PathOf("written.wrl");
     std::unique_ptr<kx::File_VRML01> writer;
@@ -22,6 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
         writer = std::make_unique<kx::File_VRML01>(written, kx::PartPlacement{});
     // Metres with nine decimals.
-    kxfuzz::CheckWrittenMeshReadsBack<kx::File_VRML>(*writer, mesh, file->GetTypeCode(), 1e-6, 1e-12, "VRML");
+    const std::int32_t version = file->GetTypeCode();
+    kxfuzz::CheckWrittenMeshReadsBack(
+        *writer, mesh,
+        [version](const std::string& path) {
+            auto back = kx::File_VRML::Open(path, {});
+            kxfuzz::Check(back->GetTypeCode() == version, "VRML: the written file has another version");
+            return back;
+        },
+        1e-6, 1e-12, "VRML");
     return 0;
 }
