@@ -22,6 +22,12 @@ function(kx_core_part name)
   endif()
 endfunction()
 
+# Build targets of groups of test executables, for the sanitizer builds that
+# need not build the program: every core-labelled test, and the calculation
+# tests.
+add_custom_target(kx_core_tests)
+add_custom_target(kx_calc_tests)
+
 # kx_test_folder(<name> LIBS <libs> [LABEL <label>] [ENVIRONMENT <env>...]):
 # one GoogleTest executable of the .cpp files of the current folder.
 function(kx_test_folder name)
@@ -35,6 +41,12 @@ function(kx_test_folder name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kxtestsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  if(ARG_LABEL STREQUAL "core")
+    add_dependencies(kx_core_tests ${name})
+  endif()
+  if(name STREQUAL "test_calc")
+    add_dependencies(kx_calc_tests ${name})
+  endif()
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${ARG_ENVIRONMENT}"
     DISCOVERY_TIMEOUT 60)

@@ -23,6 +23,16 @@ static_assert(std::endian::native == std::endian::little, "binary STL records ar
 namespace {
 
 constexpr std::size_t kHeaderSize = 80;
+
+// A triangle whose corners are collinear has a normal that is not a number;
+// the file gets (0, 0, 0), which readers take as "no normal given", instead
+// of a value that readers refuse or drop the triangle for.
+void ClearNormalWithoutDirection(Facet& facet)
+{
+    const Point3D& n = facet.normal;
+    if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z))
+        facet.normal.Set(0.0, 0.0, 0.0);
+}
 constexpr std::size_t kRecordSize = 50;
 constexpr std::uint64_t kFirstRecord = 84;
 constexpr double kCoordinateLimit = 1e25;
@@ -274,6 +284,7 @@ std::int32_t File_STLAscii::Write(IProgressObserver* observer, Geometry* mesh, b
         for (std::int64_t i = 0; i < count; ++i) {
             mesh->GetFacet(i, facet);
             PlaceFacet(facet, inches, placed);
+            ClearNormalWithoutDirection(facet);
             text.clear();
             AppendVector(text, "facet normal ", facet.normal);
             text += " outer loop\n";
@@ -412,6 +423,7 @@ std::int32_t File_STLBinary::Write(IProgressObserver* observer, Geometry* mesh, 
         for (std::int64_t i = 0; i < count; ++i) {
             mesh->GetFacet(i, facet);
             PlaceFacet(facet, inches, placed);
+            ClearNormalWithoutDirection(facet);
             const float values[12] = {
                 static_cast<float>(facet.normal.x),    static_cast<float>(facet.normal.y),
                 static_cast<float>(facet.normal.z),    static_cast<float>(facet.vertex[0].x),

@@ -9,6 +9,8 @@ namespace kx {
 
 namespace {
 constexpr std::size_t kBlockSize = 1 << 20;
+// For a file whose size the system does not tell (or an empty one).
+constexpr std::size_t kSmallBlockSize = 1 << 12;
 
 char UpperAscii(char c)
 {
@@ -26,8 +28,14 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-GeometryTextReader::GeometryTextReader(FileBase& file) : file_(file), buffer_(kBlockSize)
+GeometryTextReader::GeometryTextReader(FileBase& file) : file_(file)
 {
+    // Most files are far smaller than a block: a block-sized buffer would cost
+    // more to clear than reading the whole file does.
+    const std::uint64_t length = file.GetLength();
+    const std::uint64_t at = file.GetPosition();
+    const std::uint64_t rest = length > at ? length - at : 0;
+    buffer_.resize(static_cast<std::size_t>(std::clamp<std::uint64_t>(rest, kSmallBlockSize, kBlockSize)));
     if (Fill() && end_ >= 3 && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0)
         pos_ = 3;
 }

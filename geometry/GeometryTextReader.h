@@ -1,8 +1,8 @@
 #pragma once
 
 // Word-by-word reading of the text geometry formats (STL, DXF, VRML). Reads
-// the file in large blocks and counts lines as it goes, so that a reader can
-// tell the user where a bad record stands.
+// the file in blocks of up to 1 MB (no larger than the file) and counts lines
+// as it goes, so that a reader can tell the user where a bad record stands.
 
 #include <cstddef>
 #include <cstdint>

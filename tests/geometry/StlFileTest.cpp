@@ -277,6 +277,10 @@ TEST(StlRoundTrip, WrittenMeshReadsBackEqual)
     kx::Geometry mesh;
     kxtest::FillWriterMesh(mesh, "Round trip");
     mesh.AddFacetByCoordinates(0.123456789, 1e-3, -7.5, 3, 4, 5, -2, 8, 1, 0, 0, 0, true);
+    // Collinear corners: the mesh holds a normal that is not a number, which
+    // the file gets as (0, 0, 0), so the triangle is neither dropped on
+    // reading nor written as "nan".
+    mesh.AddFacetByCoordinates(0, 0, 0, 1, 1, 1, 2, 2, 2, 0, 0, 0, true);
     TempDir dir;
     for (const bool binary : {false, true}) {
         const std::string path = (dir / "out.stl").string();
@@ -286,6 +290,9 @@ TEST(StlRoundTrip, WrittenMeshReadsBackEqual)
         else
             writer = std::make_unique<kx::File_STLAscii>(path, nullptr);
         ASSERT_EQ(writer->Write(nullptr, &mesh, false, false), kx::kGeometryWriteDone);
+        if (!binary) {
+            EXPECT_EQ(kxtest::ReadFileBytes(path).find("nan"), std::string::npos);
+        }
         auto reader = kx::File_STL::Open(path, {});
         EXPECT_EQ(reader->GetTypeCode(), binary ? kx::kTypeSTLBinary : kx::kTypeSTLAscii);
         kx::Geometry back;
