@@ -34,7 +34,7 @@ struct SetterCase {
 
 TEST_F(OperationTest, EverySetterRecordsItsFlagAndInvalidatesExactlyItsResults)
 {
-    Cutter other;
+    Cutter& other = otherCutter;
     other.SetShape(CutterType_Ball, 4.0, 0.0, 45.0);
     const std::vector<SetterCase> cases = {
         {"precision", [](Operation& o, Cutter&) { o.SetPrecision(1.0, 1.0, 1); }, kChangePrecision, ALL, true},
@@ -590,7 +590,7 @@ TEST_F(OperationTest, ApplyChangesToChainCopiesTheChangedGroupsToTheOtherOperati
     b->SetChainOperation(&other, true);
     other.SetChainOperation(c, true);
 
-    Cutter ball;
+    Cutter& ball = otherCutter;
     ball.SetShape(CutterType_Ball, 4, 0, 45);
     b->ClearChangeMask();
     b->SetCutter(&ball);

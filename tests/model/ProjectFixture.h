@@ -52,6 +52,9 @@ protected:
     kx::Cutter cutter;
     kx::MillingMachine machine;
     kx::PostProcessor post;
+    // A second cutter a test may give an operation; it outlives the project,
+    // whose operations leave its observer list when they are deleted.
+    kx::Cutter otherCutter;
     std::unique_ptr<kx::KxProject> project;
 };
 
