@@ -697,6 +697,8 @@ int OperationZGrid::Calculate(double from, double to, bool announce, bool announ
 
 int OperationZGrid::CalculateFromBitmap(OperationBitmap& operation, double from, double to)
 {
+    // The relief, not the part's mesh, bounds the heights of its cells.
+    operation.GetPartZRange(&layout.partBottom, &layout.partTop);
     operation.PrepareFacets();
     BitmapFacets facets(operation);
     return Fill(facets, from, to);
