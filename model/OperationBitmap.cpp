@@ -511,20 +511,8 @@ bool OperationBitmap::GetFacet(std::int64_t index, Facet& facet, int& merged, bo
     const double z = facetZBlack + grey * facetZScale;
     for (Point3D& v : facet.vertex)
         v.z = z;
-    if (usesStrategyAngle && !keepFrame) {
-        if (inverseMilling) {
-            const SegmentBox& p = PartSegment();
-            const double axis = (p.minY + p.maxY) / 2;
-            for (Point3D& v : facet.vertex)
-                v.y = 2 * axis - v.y;
-        }
-        for (Point3D& v : facet.vertex) {
-            Point2D q(v.x, v.y);
-            q.Transform(angleMinus);
-            v.x = q.x;
-            v.y = q.y;
-        }
-    }
+    if (usesStrategyAngle && !keepFrame)
+        TurnToStrategyFrame(facet);
     facet.Translate(gridOriginX - raySpiralOffset, gridOriginY, 0.0);
     return true;
 }

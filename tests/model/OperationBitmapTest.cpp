@@ -255,5 +255,28 @@ TEST_F(OperationBitmapTest, CopyLoadsThePictureAgainAndTakesTheSettings)
     EXPECT_EQ(grey, 1.0);
 }
 
+// Without a mesh the picture alone makes the part's view box and centre.
+TEST_F(OperationBitmapTest, PictureWidensTheViewBoxAndTheCentre)
+{
+    ASSERT_EQ(bitmap->LoadBitmap(Plain(100, 50, 10000)), kx::BitmapLoaded);
+    bitmap->SetTranslation(20.0, 10.0);
+    double tx, ty, tz;
+    part()->GetTranslation(&tx, &ty, &tz);
+    double cx, cy, cz;
+    part()->GetCentre(&cx, &cy, &cz);
+    EXPECT_NEAR(cx, 25.0, 1e-9);
+    EXPECT_NEAR(cy, 12.5, 1e-9);
+    kx::BoundingBox box;
+    part()->GetSceneBox(box, false, true, false);
+    EXPECT_LE(box.minX, 20.0 - tx);
+    EXPECT_GE(box.maxX, 30.0 - tx);
+    EXPECT_LE(box.minY, 10.0 - ty);
+    EXPECT_GE(box.maxY, 15.0 - ty);
+    // Left out of the view box on request.
+    part()->SetIncludeBitmapsInViewBox(false);
+    part()->GetCentre(&cx, &cy, &cz);
+    EXPECT_NEAR(cx, part()->GetPartBox().CentreX(), 1e-9);
+}
+
 } // namespace
 } // namespace kxtest
