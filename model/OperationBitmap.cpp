@@ -342,7 +342,7 @@ void OperationBitmap::ApplyZLevelsToSegment(SegmentBox* box)
 
 void OperationBitmap::ResetSegment()
 {
-    SetSegmentValues(0, 0, 0, 0, 0, 0, 0, 0, 360);
+    ResetSegmentToPart();
     ApplyZLevelsToSegment();
 }
 

@@ -278,5 +278,22 @@ TEST_F(OperationBitmapTest, PictureWidensTheViewBoxAndTheCentre)
     EXPECT_NEAR(cx, part()->GetPartBox().CentreX(), 1e-9);
 }
 
+// A new part segment puts a bitmap operation's segment back on its picture.
+TEST_F(OperationBitmapTest, PartSegmentChangeKeepsTheSegmentOnThePicture)
+{
+    ASSERT_EQ(bitmap->LoadBitmap(Plain(100, 50, 10000)), kx::BitmapLoaded);
+    bitmap->SetZLevels(3.0, 1.0);
+    Calculated before(*bitmap);
+    ASSERT_TRUE(part()->SetSegmentRange(1, 0, 0, 0, 40, 40, 10, 0, 360));
+    EXPECT_TRUE(before.zGrid());
+    EXPECT_TRUE(before.toolpath());
+    EXPECT_EQ(bitmap->GetSegmentMethod(), 3);
+    const kx::SegmentBox& segment = bitmap->GetSegment();
+    EXPECT_NEAR(segment.maxX, 10.0, 1e-9);
+    EXPECT_NEAR(segment.maxY, 5.0, 1e-9);
+    EXPECT_EQ(segment.minZ, 1.0);
+    EXPECT_EQ(segment.maxZ, 3.0);
+}
+
 } // namespace
 } // namespace kxtest
