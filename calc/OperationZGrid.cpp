@@ -16,6 +16,7 @@
 #include "common/UserInterface.h"
 #include "model/KxProject.h"
 #include "model/Operation.h"
+#include "model/OperationBitmap.h"
 #include "model/Part.h"
 #include "platform/MemoryStatus.h"
 
@@ -623,6 +624,21 @@ private:
     Operation& operation;
 };
 
+// The relief of a bitmap operation, in grid coordinates; a fetch continues
+// the run of equal pixels the one before began.
+class BitmapFacets : public ZGridTriangleSource {
+public:
+    explicit BitmapFacets(OperationBitmap& operation) : operation(operation) {}
+    std::int64_t GetTriangleCount() override { return operation.GetFacetCount(); }
+    bool GetGridTriangle(std::int64_t index, Facet& triangle, bool unturned, int& covered) override
+    {
+        return operation.GetFacet(index, triangle, covered, unturned);
+    }
+
+private:
+    OperationBitmap& operation;
+};
+
 } // namespace
 
 bool OperationZGrid::Init(int xCount, int yCount, double ambientLevel, double lowestZ, bool borderRing, bool tilted,
@@ -673,7 +689,18 @@ int OperationZGrid::Calculate(double from, double to, bool announce, bool announ
         observer->SetOperationMessage(kMessageZValues, owner);
     if (!operation)
         return kCalculationFailed;
+    if (auto* bitmap = dynamic_cast<OperationBitmap*>(operation); bitmap && !bitmap->GetRelativeToPart())
+        return CalculateFromBitmap(*bitmap, from, to);
     OperationFacets facets(*operation);
+    return Fill(facets, from, to);
+}
+
+int OperationZGrid::CalculateFromBitmap(OperationBitmap& operation, double from, double to)
+{
+    // The relief, not the part's mesh, bounds the heights of its cells.
+    operation.GetPartZRange(&layout.partBottom, &layout.partTop);
+    operation.PrepareFacets();
+    BitmapFacets facets(operation);
     return Fill(facets, from, to);
 }
 

@@ -10,6 +10,7 @@
 namespace kx {
 
 class Operation_Base;
+class OperationBitmap;
 class IProgressObserver;
 
 // Where the triangles of a Z-grid fill come from, already in grid
@@ -113,6 +114,9 @@ public:
     // progress display, when both announce flags are set, that the owner's
     // Z-values are being calculated.
     int Calculate(double from, double to, bool announce, bool announceToo);
+    // Fills the grid from the pixels of a bitmap operation's picture, each
+    // raised to the height of its grey value.
+    int CalculateFromBitmap(OperationBitmap& operation, double from, double to);
 
     // Takes the layout of the next fill; the cells stay as they are.
     void SetUp(const ZGridLayout& layout);

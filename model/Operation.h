@@ -339,6 +339,9 @@ protected:
     std::string FormatDiameter() const;
     SegmentBox ShiftedSegment() const;
     Point2D StrategyCentre() const;
+    // Mirrors an upside-down part's facet about the segment's middle Y and
+    // turns it by minus the strategy angle.
+    void TurnToStrategyFrame(Facet& facet) const;
 
     IProgressObserver* progressObserver = nullptr;
     OperationZGrid* zGrid = nullptr;

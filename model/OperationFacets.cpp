@@ -25,22 +25,26 @@ bool Operation::FacetForZGrid(std::int64_t index, Facet& facet, bool keepFrame) 
             ToTiltedFrame(&v.x, &v.z, 0.0, 0.0);
     if (gridBox.FacetOutsideX(facet))
         return false;
-    if (usesStrategyAngle && !keepFrame) {
-        if (inverseMilling) {
-            const SegmentBox& segment = part->GetSegment();
-            const double axis = (segment.minY + segment.maxY) / 2;
-            for (Point3D& v : facet.vertex)
-                v.y = 2 * axis - v.y;
-        }
-        for (Point3D& v : facet.vertex) {
-            Point2D p(v.x, v.y);
-            p.Transform(angleMinus);
-            v.x = p.x;
-            v.y = p.y;
-        }
-    }
+    if (usesStrategyAngle && !keepFrame)
+        TurnToStrategyFrame(facet);
     facet.Translate(gridOriginX - raySpiralOffset, gridOriginY, 0.0);
     return true;
+}
+
+void Operation::TurnToStrategyFrame(Facet& facet) const
+{
+    if (inverseMilling) {
+        const SegmentBox& segment = PartSegment();
+        const double axis = (segment.minY + segment.maxY) / 2;
+        for (Point3D& v : facet.vertex)
+            v.y = 2 * axis - v.y;
+    }
+    for (Point3D& v : facet.vertex) {
+        Point2D p(v.x, v.y);
+        p.Transform(angleMinus);
+        v.x = p.x;
+        v.y = p.y;
+    }
 }
 
 } // namespace kx

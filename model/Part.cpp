@@ -13,6 +13,8 @@
 #include "model/KxProject.h"
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
+#include "model/OperationBitmap.h"
+#include "common/Texts.h"
 #include "model/PostProcessor.h"
 
 namespace kx {
@@ -35,8 +37,10 @@ Part::Part(const char* name_, const char* defaultOperationName_, KxProject* proj
     SetName(name_);
     segmentMethod = 0;
     // The 2D and bitmap templates join with their operation kinds.
-    if (keepsTemplates)
+    if (keepsTemplates) {
         templateOperation3D = new Operation(defaultOperationName.c_str(), this, cutter);
+        templateOperationBitmap = new OperationBitmap(LoadStr(808).c_str(), this, cutter);
+    }
     operations.reserve(5);
     AddOperation3D(cutter);
     SetScale(1, 1, 1);
@@ -61,15 +65,13 @@ Part::~Part()
 {
     UnregisterFromMachine();
     SetSupportBlock(SupportBlock_None, nullptr, nullptr, nullptr, nullptr, true);
-    bool templateInList = false;
-    for (int i = GetNumberOfOperations() - 1; i >= 0; --i) {
-        if (operations[i] == templateOperation3D)
-            templateInList = true;
+    for (Operation_Base* kept : {static_cast<Operation_Base*>(templateOperation3D),
+                                 static_cast<Operation_Base*>(templateOperationBitmap)})
+        if (kept && IndexOfOperation(kept) < 0)
+            delete kept;
+    for (int i = GetNumberOfOperations() - 1; i >= 0; --i)
         delete operations[i];
-    }
     operations.clear();
-    if (!templateInList)
-        delete templateOperation3D;
 }
 
 void Part::RegisterWithMachine()
@@ -104,11 +106,14 @@ void Part::CopyFrom(const Part& other, bool copyOperations)
         DeleteOperation(GetNumberOfOperations() - 1, true);
     if (copyOperations) {
         for (const Operation_Base* source : other.operations) {
-            // Operations of the other kinds are copied once they exist.
-            if (source->GetKind() != OperationKind_3D)
-                continue;
-            Operation* copy = AddOperation3D(source->GetCutter());
-            copy->CopyFrom(*source);
+            Operation_Base* copy = nullptr;
+            if (source->GetKind() == OperationKind_3D)
+                copy = AddOperation3D(source->GetCutter());
+            else if (source->GetKind() == OperationKind_Bitmap)
+                copy = AddOperationBitmap(source->GetCutter());
+            // 2D operations are copied once their kind exists.
+            if (copy)
+                copy->CopyFrom(*source);
         }
     }
     for (int i = 0; i < kSceneCount; ++i)

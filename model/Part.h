@@ -23,6 +23,7 @@ class KxProject;
 class MillingMachine;
 class Operation;
 class Operation_Base;
+class OperationBitmap;
 class PostProcessor;
 
 // The axes a part is milled with.
@@ -196,6 +197,9 @@ public:
 
     // --- operations
     Operation* AddOperation3D(Cutter* cutter);
+    // A null cutter takes the last operation's; the settings come from the
+    // default part's last bitmap operation.
+    OperationBitmap* AddOperationBitmap(Cutter* cutter);
     void MakeUniqueOperationName(std::string& name) const;
     bool HasOperationNamed(const std::string& name) const;
     // Throws std::out_of_range for a bad index.
@@ -205,6 +209,8 @@ public:
     int IndexOfOperation(const Operation_Base* operation) const;
     Operation* GetFirstOperation3D() const;
     Operation* GetLastOperation3D() const;
+    OperationBitmap* GetFirstOperationBitmap() const;
+    OperationBitmap* GetLastOperationBitmap() const;
     int GetNumberOfOperations() const { return static_cast<int>(operations.size()); }
     int CountOperations2D() const { return CountOperationsOfKind(0); }
     int CountOperations3D() const { return CountOperationsOfKind(1); }
@@ -216,6 +222,7 @@ public:
     // callers that pass it.
     bool DeleteOperation(int index, bool unchain);
     Operation* GetTemplateOperation3D() const { return templateOperation3D; }
+    OperationBitmap* GetTemplateOperationBitmap() const { return templateOperationBitmap; }
     const std::string& GetDefaultOperationName() const { return defaultOperationName; }
 
     // --- calculation resets
@@ -263,6 +270,12 @@ private:
     bool IsActivePart() const;
     Part* FirstPart() const;
     void AppendOperation(Operation_Base* operation);
+    // The template kept for an operation kind; null for a kind without one.
+    Operation_Base* GetTemplate(int kind) const;
+    void SetTemplate(int kind, Operation_Base* operation);
+    // The first (or last) operation of the kind, else the kind's template
+    // when the part keeps templates.
+    Operation_Base* FindOperationOfKind(int kind, bool last) const;
     void RegisterWithMachine();
     void UnregisterFromMachine();
     bool HasMesh() const;
@@ -272,6 +285,7 @@ private:
 
     KxProject* project;
     Operation* templateOperation3D = nullptr;
+    OperationBitmap* templateOperationBitmap = nullptr;
     bool keepsTemplates;
     MillingMachine* machine;
     TransformationMatrix transformation;

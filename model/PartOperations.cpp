@@ -9,6 +9,7 @@
 #include "model/Drawing_Scene.h"
 #include "model/KxProject.h"
 #include "model/Operation.h"
+#include "model/OperationBitmap.h"
 #include "model/Part.h"
 
 namespace kx {
@@ -19,10 +20,12 @@ void Part::AppendOperation(Operation_Base* operation)
     MakeUniqueOperationName(unique);
     operation->SetName(unique);
     operations.push_back(operation);
-    if (keepsTemplates && operation->GetKind() == OperationKind_3D && CountOperations3D() <= 1) {
-        if (templateOperation3D && IndexOfOperation(templateOperation3D) < 0)
-            delete templateOperation3D;
-        templateOperation3D = static_cast<Operation*>(operation);
+    const int kind = operation->GetKind();
+    if (keepsTemplates && CountOperationsOfKind(kind) <= 1) {
+        Operation_Base* old = GetTemplate(kind);
+        if (old && old != operation && IndexOfOperation(old) < 0)
+            delete old;
+        SetTemplate(kind, operation);
     }
     for (auto& scene : scenes)
         scene->AddOperationDrawing(operation);
@@ -34,6 +37,54 @@ Operation* Part::AddOperation3D(Cutter* cutter)
     auto* operation = new Operation(defaultOperationName.c_str(), this, cutter);
     AppendOperation(operation);
     return operation;
+}
+
+OperationBitmap* Part::AddOperationBitmap(Cutter* cutter)
+{
+    if (cutter == nullptr && !operations.empty())
+        cutter = operations.back()->GetCutter();
+    // The default project's settings are the kernel's to copy in.
+    auto* operation = new OperationBitmap(LoadStr(808).c_str(), this, cutter);
+    AppendOperation(operation);
+    return operation;
+}
+
+Operation_Base* Part::GetTemplate(int kind) const
+{
+    switch (kind) {
+    case OperationKind_3D: return templateOperation3D;
+    case OperationKind_Bitmap: return templateOperationBitmap;
+    default: return nullptr;
+    }
+}
+
+void Part::SetTemplate(int kind, Operation_Base* operation)
+{
+    if (kind == OperationKind_3D)
+        templateOperation3D = static_cast<Operation*>(operation);
+    else if (kind == OperationKind_Bitmap)
+        templateOperationBitmap = static_cast<OperationBitmap*>(operation);
+}
+
+Operation_Base* Part::FindOperationOfKind(int kind, bool last) const
+{
+    const int n = GetNumberOfOperations();
+    for (int k = 0; k < n; ++k) {
+        Operation_Base* operation = operations[last ? n - 1 - k : k];
+        if (operation->GetKind() == kind)
+            return operation;
+    }
+    return keepsTemplates ? GetTemplate(kind) : nullptr;
+}
+
+OperationBitmap* Part::GetFirstOperationBitmap() const
+{
+    return static_cast<OperationBitmap*>(FindOperationOfKind(OperationKind_Bitmap, false));
+}
+
+OperationBitmap* Part::GetLastOperationBitmap() const
+{
+    return static_cast<OperationBitmap*>(FindOperationOfKind(OperationKind_Bitmap, true));
 }
 
 void Part::MakeUniqueOperationName(std::string& text) const
@@ -89,10 +140,7 @@ Operation* Part::GetFirstOperation3D() const
 
 Operation* Part::GetLastOperation3D() const
 {
-    for (int i = GetNumberOfOperations() - 1; i >= 0; --i)
-        if (operations[i]->GetKind() == OperationKind_3D)
-            return static_cast<Operation*>(operations[i]);
-    return keepsTemplates ? templateOperation3D : nullptr;
+    return static_cast<Operation*>(FindOperationOfKind(OperationKind_3D, true));
 }
 
 int Part::CountOperationsOfKind(int kind) const
@@ -132,20 +180,22 @@ bool Part::DeleteOperation(int index, bool)
     // so it always leaves its chain, whatever the caller asked.
     operation->RemoveFromChain();
     bool destroy = true;
-    if (keepsTemplates && operation->GetKind() == OperationKind_3D) {
-        const bool onlyOfKind = CountOperations3D() == 1;
+    const int kind = operation->GetKind();
+    if (keepsTemplates && (kind == OperationKind_3D || kind == OperationKind_Bitmap)) {
+        Operation_Base* kept = GetTemplate(kind);
+        const bool onlyOfKind = CountOperationsOfKind(kind) == 1;
         if (onlyOfKind) {
             // The last operation of its kind lives on as the template; without
             // a template it would be lost to everybody.
             destroy = false;
-            if (templateOperation3D != operation) {
-                delete templateOperation3D;
-                templateOperation3D = static_cast<Operation*>(operation);
+            if (kept != operation) {
+                delete kept;
+                SetTemplate(kind, operation);
             }
-        } else if (templateOperation3D == operation) {
+        } else if (kept == operation) {
             for (Operation_Base* other : operations)
-                if (other != operation && other->GetKind() == OperationKind_3D)
-                    templateOperation3D = static_cast<Operation*>(other);
+                if (other != operation && other->GetKind() == kind)
+                    SetTemplate(kind, other);
         }
     }
     operations.erase(operations.begin() + index);

@@ -8,6 +8,7 @@
 #include "calc/Toolpath3D_Base.h"
 #include "model/KxProject.h"
 #include "model/Operation.h"
+#include "model/OperationBitmap.h"
 #include "model/Part.h"
 #include "model/Preferences.h"
 
@@ -67,12 +68,19 @@ bool Part::SetSegmentRange(int method, double minX, double minY, double minZ, do
     if (changed) {
         segment.Set(t[0], t[1], t[2], t[3], t[4], t[5], minAngle, maxAngle, rotary);
         SetModified();
-        // 2D and bitmap operations follow the part's segment with their kinds.
+        // 2D operations follow the part's segment with their kind.
         for (int i = GetNumberOfOperations() - 1; i >= 0; --i) {
-            if (operations[i]->GetKind() != OperationKind_3D)
+            const int kind = operations[i]->GetKind();
+            if (kind != OperationKind_3D && kind != OperationKind_Bitmap)
                 continue;
             auto* operation = static_cast<Operation*>(operations[i]);
-            operation->ResetSegmentToPart();
+            if (kind == OperationKind_Bitmap) {
+                auto* bitmap = static_cast<OperationBitmap*>(operation);
+                bitmap->ResetSegment();
+                bitmap->UpdateBitmapSize();
+            } else {
+                operation->ResetSegmentToPart();
+            }
             operation->GetZGrid()->SetModified(true);
             operation->GetToolpath()->Invalidate(true);
         }

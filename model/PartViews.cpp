@@ -9,6 +9,7 @@
 #include "model/ActiveView.h"
 #include "model/Drawing_Scene.h"
 #include "model/Operation.h"
+#include "model/OperationBitmap.h"
 #include "model/Part.h"
 
 namespace kx {
@@ -178,11 +179,41 @@ int Part::GetHighestTiltOperationIndex() const
 
 void Part::GetCentre(double* x, double* y, double* z) const
 {
-    // The contours of 2D operations and the pictures of bitmap operations
-    // widen the centre's box once those kinds exist; 3D operations do not.
     *x = partBox.CentreX();
     *y = partBox.CentreY();
     *z = partBox.CentreZ();
+    // The pictures of bitmap operations widen the centre's box (the contours
+    // of 2D operations join with their kind); 3D operations do not.
+    const bool mesh = HasMesh();
+    BoundingBox q = partBox;
+    double tx = 0.0, ty = 0.0, tz = 0.0;
+    if (mesh)
+        GetTranslation(&tx, &ty, &tz);
+    else
+        q.SetEmpty();
+    const bool rotary = UsesRotationAxis();
+    for (const Operation_Base* base : operations) {
+        const auto* bitmap = dynamic_cast<const OperationBitmap*>(base);
+        if (!includeBitmapsInViewBox || bitmap == nullptr || !bitmap->IsBitmapLoaded())
+            continue;
+        const BoundingBox& b = bitmap->GetBitmapBox();
+        const double x0 = rotary ? 0.0 : b.minX - tx;
+        const double x1 = b.maxX - tx;
+        const double y0 = rotary ? 0.0 : b.minY - ty;
+        const double y1 = rotary ? 0.0 : b.maxY - ty;
+        const double widthX = q.maxX - q.minX;
+        const double widthY = q.maxY - q.minY;
+        q.minX = std::min({q.minX, x0, x1});
+        q.maxX = std::max({q.maxX, x0, x1});
+        if (!rotary || !mesh) {
+            q.minY = std::min({q.minY, y0, y1});
+            q.maxY = std::max({q.maxY, y0, y1});
+        }
+        if (q.maxX - q.minX > widthX)
+            *x = (q.minX + q.maxX) / 2;
+        if (q.maxY - q.minY > widthY)
+            *y = (q.minY + q.maxY) / 2;
+    }
 }
 
 BoundingBox Part::GetVisible2DOperationsBox() const
@@ -226,8 +257,11 @@ void Part::GetSceneBox(BoundingBox& box, bool symmetric, bool withOperationAreas
         box.SetEmpty();
     if (translated)
         box.Translate(-tx, -ty, -tz);
+    bool pictures = false;
     for (Operation_Base* base : operations) {
-        if (base->GetKind() != OperationKind_3D || !mesh || !withOperationAreas)
+        auto* bitmap = dynamic_cast<OperationBitmap*>(base);
+        const bool picture = bitmap && includeBitmapsInViewBox && bitmap->IsBitmapLoaded();
+        if (!picture && (base->GetKind() != OperationKind_3D || !mesh || !withOperationAreas))
             continue;
         auto* operation = static_cast<Operation*>(base);
         SegmentBox area;
@@ -241,8 +275,24 @@ void Part::GetSceneBox(BoundingBox& box, bool symmetric, bool withOperationAreas
         area.maxX += px * dx;
         area.maxY += py * dy;
         box.Union(area);
+        if (!picture)
+            continue;
+        pictures = true;
+        const BoundingBox& b = bitmap->GetBitmapBox();
+        double ptx = 0.0, pty = 0.0, ptz = 0.0;
+        GetTranslation(&ptx, &pty, &ptz);
+        box.minX = std::min(box.minX, b.minX - ptx);
+        box.maxX = std::max(box.maxX, b.maxX - ptx);
+        if (!UsesRotationAxis()) {
+            box.minY = std::min(box.minY, b.minY - pty);
+            box.maxY = std::max(box.maxY, b.maxY - pty);
+        }
+        if (!mesh) {
+            box.minZ = std::min(box.minZ, 0.0);
+            box.maxZ = std::max(box.maxZ, 0.0);
+        }
     }
-    if (box.IsPoint() && mesh)
+    if (box.IsPoint() && (mesh || pictures))
         box.Inflate(std::max({1.0, ambientlevelZ, highestFree}));
     if (symmetric) {
         const double centre[3] = {cx, cy, cz};

@@ -1,0 +1,520 @@
+#include "model/OperationBitmap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "calc/OperationZGrid.h"
+#include "common/Picture.h"
+#include "common/ProgressObserver.h"
+#include "common/Texts.h"
+#include "common/UserInterface.h"
+#include "model/KxProject.h"
+#include "model/Part.h"
+
+namespace kx {
+
+namespace {
+
+constexpr unsigned kNoPictureText = 493;
+constexpr unsigned kLoadErrorCaption = 496;
+constexpr unsigned kCylinderText = 505;
+constexpr double kGreyScale = 1.0 / 255.0;
+
+bool IsNoFile(const std::string& path) { return path.empty() || path == "<none>"; }
+
+int ToLoadResult(PictureLoadResult result)
+{
+    switch (result) {
+    case PictureLoad_OK: return BitmapLoaded;
+    case PictureLoad_NotSupported:
+    case PictureLoad_InvalidPicture: return BitmapTypeNotSupported;
+    case PictureLoad_ReadFailed: return BitmapInvalidFormat;
+    case PictureLoad_OutOfMemory: return BitmapOutOfMemory;
+    case PictureLoad_EmptyFile: return BitmapEmptyFile;
+    default: return BitmapCannotOpen;
+    }
+}
+
+} // namespace
+
+OperationBitmap::OperationBitmap(const char* name_, Part* part_, Cutter* cutter_)
+    : Operation(name_, part_, cutter_, OperationKind_Bitmap)
+{
+    segmentMethod = 3;
+    displayRelativeSegmentValues = true;
+    bordersizeMethod = 0;
+    borderStartX = borderStartY = borderEndX = borderEndY = 0.0;
+}
+
+OperationBitmap::~OperationBitmap() = default;
+
+std::string OperationBitmap::GetValidationMessage(int code) const
+{
+    if (code == kNoPicture)
+        return LoadStr(kNoPictureText);
+    if (code == kCylinderNotPositive)
+        return LoadStr(kCylinderText);
+    return Operation::GetValidationMessage(code);
+}
+
+// --- the picture
+
+void OperationBitmap::DropPicture()
+{
+    width = height = 0;
+    xBitmapSize = yBitmapSize = 0.0;
+    bitmapDPI = -1;
+    fileResolution = -1;
+    SetSegmentValues(3, 0, 0, 0, 0, 0, 0, 0, 0);
+    ApplyZLevelsToSegment();
+    greyData = std::vector<std::uint8_t>();
+}
+
+int OperationBitmap::LoadBitmap(const std::string& path)
+{
+    int code = BitmapLoaded;
+    IProgressObserver* progress = part ? part->GetProgressObserver() : nullptr;
+    if (IsNoFile(path)) {
+        bitmapFileName.clear();
+        code = BitmapNoFile;
+    } else {
+        if (progress) {
+            progress->Begin(kProgressLoadBitmap, false);
+            progress->SetMessage(kMessageReadBitmap, path, "");
+            progress->SetProgress(0);
+        }
+        CPicture picture;
+        code = ToLoadResult(picture.LoadFromFile(path));
+        if (progress)
+            progress->SetProgress(22);
+        if (code == BitmapLoaded) {
+            bitmapFileName = path;
+            width = picture.GetWidth();
+            height = picture.GetHeight();
+            fileResolution = picture.GetResolutionX() > 0   ? picture.GetResolutionX()
+                             : picture.GetResolutionY() > 0 ? picture.GetResolutionY()
+                                                            : 300;
+            if (bitmapDPI < 0)
+                bitmapDPI = fileResolution;
+            try {
+                greyData.assign(std::size_t(width) * std::size_t(height), 0);
+            } catch (const std::bad_alloc&) {
+                code = BitmapOutOfMemory;
+            }
+        }
+        if (code == BitmapLoaded) {
+            if (progress)
+                progress->SetProgress(24);
+            int reported = 24;
+            for (int y = 0; y < height; ++y) {
+                picture.GetRowGrey(y, greyData.data() + std::size_t(y) * std::size_t(width));
+                const int percent = 25 + static_cast<int>(74.0 * (y + 1) / height);
+                if (progress && percent != reported)
+                    progress->SetProgress(reported = percent);
+            }
+            UpdateBitmapSize();
+        }
+    }
+    if (code != BitmapLoaded && !greyData.empty())
+        DropPicture();
+    if (progress && code != BitmapNoFile)
+        progress->End();
+    lastLoadResult = code;
+    return code;
+}
+
+void OperationBitmap::ShowLoadError(int code)
+{
+    unsigned text = 0;
+    switch (code) {
+    case BitmapNotFound: text = 497; break;
+    case BitmapCannotOpen: text = 498; break;
+    case BitmapInvalidFormat: text = 499; break;
+    case BitmapEmptyFile: text = 500; break;
+    case BitmapTypeNotSupported: text = 501; break;
+    case BitmapOutOfMemory: text = 502; break;
+    default: return;
+    }
+    ShowMessage(LoadStr(text), LoadStr(kLoadErrorCaption), kMsgOk | kMsgIconWarning);
+}
+
+bool OperationBitmap::BrowseBitmapFile(const std::string& path)
+{
+    // Asking for a file is the dialog's: the core loads what it is given.
+    if (path.empty())
+        return false;
+    const int code = LoadBitmap(path);
+    if (code != BitmapLoaded && code != BitmapNoFile) {
+        ShowLoadError(code);
+        return false;
+    }
+    Validate();
+    return true;
+}
+
+int OperationBitmap::ReloadBitmap()
+{
+    const int code = LoadBitmap(bitmapFileName);
+    if (code != BitmapLoaded && code != BitmapNoFile)
+        ShowLoadError(code);
+    return code;
+}
+
+bool OperationBitmap::GetGreyValue(int x, int y, double* grey) const
+{
+    if (!IsBitmapLoaded() || x < 0 || y < 0 || x >= width || y >= height)
+        return false;
+    *grey = greyData[std::size_t(y) * std::size_t(width) + std::size_t(x)] * kGreyScale;
+    return true;
+}
+
+// --- parameters
+
+void OperationBitmap::InvalidateAndResize(bool resize)
+{
+    SetChanged(0);
+    Invalidate(kInvalidateZGrid | kInvalidateToolpath | kInvalidateSimulation);
+    if (resize)
+        UpdateBitmapSize();
+}
+
+void OperationBitmap::SetBitmapDimensionsType(int type)
+{
+    if (type == bitmapDimensionsType)
+        return;
+    bitmapDimensionsType = type;
+    InvalidateAndResize(true);
+}
+
+void OperationBitmap::SetPrecisionFactors(int x, int y)
+{
+    if (x == xPrecisionFactor && y == yPrecisionFactor)
+        return;
+    xPrecisionFactor = x;
+    yPrecisionFactor = y;
+    InvalidateAndResize(true);
+}
+
+void OperationBitmap::SetBitmapSize(double x, double y)
+{
+    if (x == xBitmapSize && y == yBitmapSize)
+        return;
+    xBitmapSize = x;
+    yBitmapSize = y;
+    InvalidateAndResize(true);
+}
+
+void OperationBitmap::SetBitmapDPI(int dpi)
+{
+    if (dpi == bitmapDPI)
+        return;
+    bitmapDPI = dpi;
+    InvalidateAndResize(true);
+}
+
+void OperationBitmap::SetTranslation(double x, double y)
+{
+    if (x == xTranslation && y == yTranslation)
+        return;
+    xTranslation = x;
+    yTranslation = y;
+    InvalidateAndResize(true);
+}
+
+void OperationBitmap::SetZLevels(double white, double black)
+{
+    if (white == zLevelWhite && black == zLevelBlack)
+        return;
+    zLevelWhite = white;
+    zLevelBlack = black;
+    InvalidateAndResize(true);
+}
+
+void OperationBitmap::SetProjectionPrecision(double precision)
+{
+    if (std::fabs(precision - projectionPrecision) <= 5e-4)
+        return;
+    projectionPrecision = precision;
+    InvalidateAndResize(true);
+}
+
+void OperationBitmap::SetRelativeToPart(bool relative)
+{
+    if (relative == relativeToPart)
+        return;
+    relativeToPart = relative;
+    InvalidateAndResize(false);
+}
+
+void OperationBitmap::SetKeepAspectRatio(bool keep)
+{
+    keepAspectRatio = keep;
+    InvalidateSimulation();
+}
+
+void OperationBitmap::SetBitmapAmbientLevel(int method, double level)
+{
+    if (method != bitmapAmbientlevelMethod) {
+        bitmapAmbientlevelMethod = method;
+        bitmapAmbientlevel = 0.0;
+        SetChanged(0);
+    } else if (method == 2 && level != bitmapAmbientlevel) {
+        bitmapAmbientlevel = level;
+        SetChanged(0);
+    }
+}
+
+// --- size, segment and heights
+
+int OperationBitmap::ResolutionForSize() const
+{
+    // A resolution below 1 (never set, or read so from a project file) would
+    // divide the size by zero or turn it over: the file's resolution stands
+    // in for it.
+    if (bitmapDPI >= 1)
+        return bitmapDPI;
+    return fileResolution >= 1 ? fileResolution : 300;
+}
+
+void OperationBitmap::UpdateBitmapSize()
+{
+    bitmapBox = BoundingBox();
+    if (!IsBitmapLoaded())
+        return;
+    const double p = GetPrecision();
+    auto fromFactor = [p](int pixels, int factor, double current) {
+        if (factor > 0)
+            return pixels * p * factor;
+        if (factor < 0)
+            return pixels * p / -factor;
+        return current;
+    };
+    const bool byResolution =
+        bitmapDimensionsType == 2 || (bitmapDimensionsType == 3 && (xBitmapSize == 0.0 || yBitmapSize == 0.0));
+    if (bitmapDimensionsType == 0) {
+        xBitmapSize = width * p;
+        yBitmapSize = height * p;
+    } else if (bitmapDimensionsType == 1) {
+        xBitmapSize = fromFactor(width, xPrecisionFactor, xBitmapSize);
+        yBitmapSize = fromFactor(height, yPrecisionFactor, yBitmapSize);
+    } else if (byResolution) {
+        const double dpi = ResolutionForSize();
+        xBitmapSize = width / dpi * 25.4;
+        yBitmapSize = height / dpi * 25.4;
+    }
+    const double low = std::min(zLevelWhite, zLevelBlack);
+    const double high = std::max(zLevelWhite, zLevelBlack);
+    bitmapBox.SetMinMax(0, 0, low, xBitmapSize, yBitmapSize, high);
+    bitmapBox.Translate(xTranslation, yTranslation, 0);
+
+    if (segmentMethod == 3) {
+        segment.SetBox(bitmapBox);
+        const double r = GetCylinderRadius();
+        if (PartUsesRotationAxis() && r > 0.0 && std::fabs(r) >= 1e-4) {
+            constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+            segment.minAngle = yTranslation / r * kDegrees;
+            segment.maxAngle = (yTranslation + yBitmapSize) / r * kDegrees;
+        } else {
+            segment.minAngle = segment.maxAngle = 0.0;
+        }
+    }
+    if (relativeToPart && (segmentMethod == 0 || segmentMethod == 3) && part) {
+        const BoundingBox partBox = part->GetPartBox();
+        const double tz = part->GetTranslationZ();
+        segment.minZ = partBox.minZ + tz;
+        segment.maxZ = partBox.maxZ + tz;
+        if (low < 0)
+            segment.minZ += low;
+        if (high > 0)
+            segment.maxZ = high + tz + partBox.maxZ;
+    }
+}
+
+void OperationBitmap::ApplyZLevelsToSegment(SegmentBox* box)
+{
+    if (relativeToPart)
+        return;
+    SegmentBox& target = box ? *box : segment;
+    target.minZ = std::min(zLevelWhite, zLevelBlack);
+    target.maxZ = std::max(zLevelWhite, zLevelBlack);
+}
+
+void OperationBitmap::ResetSegment()
+{
+    ResetSegmentToPart();
+    ApplyZLevelsToSegment();
+}
+
+bool OperationBitmap::SetSegment(int method, const FreeformSegment* record, bool force)
+{
+    const bool changed = Operation::SetSegment(method, record, force);
+    if (changed && part)
+        segment.Translate(part->GetTranslationX(), part->GetTranslationY(), part->GetTranslationZ());
+    ApplyZLevelsToSegment();
+    UpdateBitmapSize();
+    return changed;
+}
+
+double OperationBitmap::GetCylinderRadius() const
+{
+    if (!relativeToPart)
+        return std::min(zLevelWhite, zLevelBlack) - (part ? part->GetTranslationZ() : 0.0);
+    const double top = part ? part->GetPartBox().maxZ : 0.0;
+    const double high = std::max(zLevelWhite, zLevelBlack);
+    return high > 0 ? top + high : top;
+}
+
+void OperationBitmap::GetPartZRange(double* bottom, double* top) const
+{
+    const double shift = relativeToPart || !part ? 0.0 : part->GetTranslationZ();
+    *bottom = std::min(zLevelWhite, zLevelBlack) - shift;
+    *top = std::max(zLevelWhite, zLevelBlack) - shift;
+}
+
+double OperationBitmap::GetAmbientLevel() const
+{
+    if (reliefOnGeometry)
+        return Operation::GetAmbientLevel();
+    if (relativeToPart)
+        return 0.0;
+    double level = 0.0;
+    const KxProject* project = part ? part->GetProject() : nullptr;
+    if (part && project && project->IsGeometryLoaded()) {
+        level = part->GetAmbientLevelZ();
+    } else if (part) {
+        switch (part->GetAmbientLevelMethod()) {
+        case 0: level = segment.minZ - part->GetTranslationZ(); break;
+        case 1: level = segment.maxZ - part->GetTranslationZ(); break;
+        case 2: level = part->GetAmbientLevelZ(); break;
+        default: break;
+        }
+    }
+    return std::max(GetLowestToolZ(false), level);
+}
+
+int OperationBitmap::Validate()
+{
+    int code = Operation::Validate();
+    constexpr int kNoGeometry = 25;
+    if (code == kNoGeometry && part && part->AreAllOperationsBitmap())
+        code = 0;
+    if (!IsBitmapLoaded() && part && !part->AreAllOperationsBitmap())
+        code = kNoPicture;
+    if (PartUsesRotationAxis()) {
+        const double r = GetCylinderRadius();
+        if (r < 0.0 || std::fabs(r) < 1e-4)
+            code = kCylinderNotPositive;
+    }
+    validationResult = code;
+    return code;
+}
+
+void OperationBitmap::CopyFrom(const Operation_Base& base)
+{
+    if (&base == this)
+        return;
+    Operation::CopyFrom(base);
+    const auto* other = dynamic_cast<const OperationBitmap*>(&base);
+    if (other == nullptr)
+        return;
+    bitmapBox = other->bitmapBox;
+    width = other->width;
+    height = other->height;
+    bitmapDPI = other->bitmapDPI;
+    fileResolution = other->fileResolution;
+    bitmapDimensionsType = other->bitmapDimensionsType;
+    xPrecisionFactor = other->xPrecisionFactor;
+    yPrecisionFactor = other->yPrecisionFactor;
+    xBitmapSize = other->xBitmapSize;
+    yBitmapSize = other->yBitmapSize;
+    xTranslation = other->xTranslation;
+    yTranslation = other->yTranslation;
+    zLevelWhite = other->zLevelWhite;
+    zLevelBlack = other->zLevelBlack;
+    relativeToPart = other->relativeToPart;
+    projectionPrecision = other->projectionPrecision;
+    bitmapAmbientlevelMethod = other->bitmapAmbientlevelMethod;
+    bitmapAmbientlevel = other->bitmapAmbientlevel;
+    if (!IsNoFile(other->bitmapFileName))
+        BrowseBitmapFile(other->bitmapFileName);
+    keepAspectRatio = other->keepAspectRatio;
+}
+
+// --- the relief as triangles
+
+double OperationBitmap::GreyToZ(std::uint8_t grey) const
+{
+    double z = zLevelBlack + grey * kGreyScale * (zLevelWhite - zLevelBlack);
+    if (!relativeToPart && part)
+        z -= part->GetTranslationZ();
+    return z;
+}
+
+std::int64_t OperationBitmap::GetFacetCount() const
+{
+    return std::int64_t(width) * std::int64_t(height) * 2;
+}
+
+void OperationBitmap::PrepareFacets()
+{
+    facetPixelWidth = GetPixelWidth();
+    facetPixelHeight = GetPixelHeight();
+    facetShiftX = xTranslation - (part ? part->GetTranslationX() : 0.0);
+    facetShiftY = yTranslation - (part ? part->GetTranslationY() : 0.0);
+    facetZBlack = GreyToZ(0);
+    facetZScale = (zLevelWhite - zLevelBlack) * kGreyScale;
+    runExtension = -1.0;
+}
+
+bool OperationBitmap::GetFacet(std::int64_t index, Facet& facet, int& merged, bool keepFrame)
+{
+    merged = 0;
+    const std::int64_t pixel = index / 2;
+    const int c = static_cast<int>(pixel % width);
+    const int r = static_cast<int>(pixel / width);
+    const double pw = facetPixelWidth;
+    const double ph = facetPixelHeight;
+    // The picture's first row lies at the largest Y, as the picture is seen.
+    const double y0 = (height - 1 - r) * ph + facetShiftY;
+    const double y1 = y0 + ph;
+    const double x0 = c * pw + facetShiftX;
+    SegmentBox box;
+    GetSegmentBox(box);
+    auto inSegment = [&](double left, double right) {
+        return right >= box.minX && left <= box.maxX && y1 >= box.minY && y0 <= box.maxY;
+    };
+    const std::uint8_t* row = GetGreyRow(r);
+    const std::uint8_t grey = row[c];
+    int run = 1;
+    if (index % 2 == 0) {
+        if (!inSegment(x0, x0 + pw)) {
+            runExtension = -1.0;
+            return false;
+        }
+        while (c + run < width && row[c + run] == grey && inSegment(x0 + run * pw, x0 + (run + 1) * pw))
+            ++run;
+        runExtension = (run - 1) * pw;
+        facet.vertex[0] = Point3D(x0, y1, 0);
+        facet.vertex[1] = Point3D(x0 + pw + runExtension, y1, 0);
+        facet.vertex[2] = Point3D(x0, y0, 0);
+    } else {
+        if (runExtension < 0.0)
+            return false;
+        const double right = x0 + pw + runExtension;
+        facet.vertex[0] = Point3D(right, y0, 0);
+        facet.vertex[1] = Point3D(x0, y0, 0);
+        facet.vertex[2] = Point3D(right, y1, 0);
+        merged = static_cast<int>(std::lround(runExtension / pw)) * 2;
+        runExtension = -1.0;
+    }
+    const double z = facetZBlack + grey * facetZScale;
+    for (Point3D& v : facet.vertex)
+        v.z = z;
+    if (usesStrategyAngle && !keepFrame)
+        TurnToStrategyFrame(facet);
+    facet.Translate(gridOriginX - raySpiralOffset, gridOriginY, 0.0);
+    return true;
+}
+
+} // namespace kx

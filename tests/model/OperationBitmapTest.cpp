@@ -1,0 +1,299 @@
+#include "model/OperationBitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ProjectFixture.h"
+#include "common/Picture.h"
+#include "support/ScriptedUserInterface.h"
+#include "support/TempDir.h"
+#include "support/TestPictures.h"
+
+namespace kxtest {
+namespace {
+
+using kx::OperationBitmap;
+
+class OperationBitmapTest : public ProjectFixture {
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        kx::SetThePictureDecoder(&decoder);
+        bitmap = part()->AddOperationBitmap(&cutter);
+    }
+    void TearDown() override { kx::SetThePictureDecoder(nullptr); }
+
+    // A picture of the grey values written as a BMP file; its path.
+    std::string Picture(const std::string& name, int width, int height, const std::vector<std::uint8_t>& grey,
+                        std::int32_t pixelsPerMetre)
+    {
+        const auto bytes = MakeGreyBmp(width, height, grey, pixelsPerMetre);
+        WriteFileBytes(dir / name, std::string(bytes.begin(), bytes.end()));
+        return (dir / name).string();
+    }
+    std::string Plain(int width, int height, std::int32_t pixelsPerMetre)
+    {
+        return Picture("plain.bmp", width, height, std::vector<std::uint8_t>(std::size_t(width) * height, 128),
+                       pixelsPerMetre);
+    }
+
+    TempDir dir;
+    BmpTestDecoder decoder;
+    OperationBitmap* bitmap = nullptr;
+};
+
+TEST_F(OperationBitmapTest, NewOperationStartsWithoutPictureOnTheBitmapSegment)
+{
+    EXPECT_EQ(bitmap->GetKind(), kx::OperationKind_Bitmap);
+    EXPECT_EQ(bitmap->GetName(), "Bitmap operation");
+    EXPECT_EQ(part()->GetLastOperationBitmap(), bitmap);
+    EXPECT_FALSE(bitmap->IsBitmapLoaded());
+    EXPECT_EQ(bitmap->GetBitmapFileName(), "<none>");
+    EXPECT_EQ(bitmap->GetSegmentMethod(), 3);
+    EXPECT_TRUE(bitmap->GetDisplayRelativeSegmentValues());
+    EXPECT_EQ(bitmap->GetBitmapDimensionsType(), 2);
+    EXPECT_EQ(bitmap->GetBitmapDPI(), -1);
+    // A second one gets a name of its own.
+    EXPECT_EQ(part()->AddOperationBitmap(nullptr)->GetName(), "Bitmap operation [#1]");
+    EXPECT_EQ(part()->GetFirstOperationBitmap(), bitmap);
+}
+
+struct SizeCase {
+    const char* name;
+    int type;
+    int xFactor, yFactor;
+    double presetX, presetY;
+    int dpi; // 0 leaves BitmapDPI as the load set it
+    std::int32_t pixelsPerMetre;
+    double x, y;
+};
+
+TEST_F(OperationBitmapTest, ReliefSizeOfEachDimensionType)
+{
+    const double at300 = 25.4 / 300;
+    const SizeCase cases[] = {
+        {"type 2 at 254 dpi", 2, 1, 1, 0, 0, 0, 10000, 10.0, 5.0},
+        {"type 2 without resolution", 2, 1, 1, 0, 0, 0, 0, 100 * at300, 50 * at300},
+        {"type 2 with set dpi", 2, 1, 1, 0, 0, 127, 10000, 20.0, 10.0},
+        {"type 0 precision 1:1", 0, 1, 1, 0, 0, 0, 10000, 10.0, 5.0},
+        {"type 1 factors -2 and 3", 1, -2, 3, 0, 0, 0, 10000, 5.0, 15.0},
+        {"type 1 factor 0 keeps size", 1, 0, 2, 7.0, 3.0, 0, 10000, 7.0, 10.0},
+        {"type 3 custom sizes stay", 3, 1, 1, 7.0, 3.0, 0, 10000, 7.0, 3.0},
+        {"type 3 with x 0 by resolution", 3, 1, 1, 0.0, 3.0, 0, 10000, 10.0, 5.0},
+    };
+    for (const auto& c : cases) {
+        OperationBitmap* op = part()->AddOperationBitmap(&cutter);
+        op->SetPrecisionValue(0.1);
+        ASSERT_EQ(op->LoadBitmap(Plain(100, 50, c.pixelsPerMetre)), kx::BitmapLoaded) << c.name;
+        op->SetBitmapDimensionsType(c.type);
+        op->SetPrecisionFactors(c.xFactor, c.yFactor);
+        op->SetBitmapSize(c.presetX, c.presetY);
+        if (c.dpi != 0)
+            op->SetBitmapDPI(c.dpi);
+        op->UpdateBitmapSize();
+        EXPECT_NEAR(op->GetXBitmapSize(), c.x, 1e-9) << c.name;
+        EXPECT_NEAR(op->GetYBitmapSize(), c.y, 1e-9) << c.name;
+        if (c.type == 1 && c.xFactor == -2) {
+            EXPECT_NEAR(op->GetPixelWidth(), 0.05, 1e-12);
+            EXPECT_NEAR(op->GetPixelHeight(), 0.3, 1e-12);
+        }
+    }
+}
+
+// A resolution of 0 read from a project file or set would divide by zero:
+// the file's resolution stands in for anything below 1.
+TEST_F(OperationBitmapTest, ResolutionBelowOneUsesTheFileResolution)
+{
+    ASSERT_EQ(bitmap->LoadBitmap(Plain(100, 50, 10000)), kx::BitmapLoaded);
+    EXPECT_EQ(bitmap->GetFileResolution(), 254);
+    EXPECT_EQ(bitmap->GetBitmapDPI(), 254);
+    for (int dpi : {0, -5}) {
+        bitmap->SetBitmapDPI(dpi);
+        EXPECT_NEAR(bitmap->GetXBitmapSize(), 10.0, 1e-9) << dpi;
+        EXPECT_NEAR(bitmap->GetYBitmapSize(), 5.0, 1e-9) << dpi;
+        EXPECT_TRUE(std::isfinite(bitmap->GetBitmapBox().maxX));
+    }
+    // A resolution set before the load is kept.
+    OperationBitmap* other = part()->AddOperationBitmap(&cutter);
+    other->SetBitmapDPI(127);
+    ASSERT_EQ(other->LoadBitmap(Plain(100, 50, 10000)), kx::BitmapLoaded);
+    EXPECT_EQ(other->GetBitmapDPI(), 127);
+    EXPECT_NEAR(other->GetXBitmapSize(), 20.0, 1e-9);
+}
+
+TEST_F(OperationBitmapTest, BitmapBoxSegmentAndGreyToZ)
+{
+    ASSERT_EQ(bitmap->LoadBitmap(Picture("g.bmp", 3, 1, {255, 0, 76}, 10000)), kx::BitmapLoaded);
+    bitmap->SetZLevels(4.0, -1.0);
+    bitmap->SetTranslation(2.0, 3.0);
+    const kx::BoundingBox& box = bitmap->GetBitmapBox();
+    EXPECT_NEAR(box.minX, 2.0, 1e-12);
+    EXPECT_NEAR(box.maxX, 2.0 + 0.3, 1e-12);
+    EXPECT_NEAR(box.minY, 3.0, 1e-12);
+    EXPECT_NEAR(box.maxY, 3.1, 1e-12);
+    EXPECT_EQ(box.minZ, -1.0);
+    EXPECT_EQ(box.maxZ, 4.0);
+    kx::SegmentBox segment;
+    segment = bitmap->GetSegment();
+    EXPECT_NEAR(segment.maxX, 2.3, 1e-12);
+    EXPECT_EQ(segment.minZ, -1.0);
+    EXPECT_EQ(segment.maxZ, 4.0);
+
+    const double tz = part()->GetTranslationZ();
+    EXPECT_DOUBLE_EQ(bitmap->GreyToZ(255), 4.0 - tz);
+    EXPECT_DOUBLE_EQ(bitmap->GreyToZ(0), -1.0 - tz);
+    double grey = -1;
+    ASSERT_TRUE(bitmap->GetGreyValue(2, 0, &grey));
+    EXPECT_DOUBLE_EQ(grey, 76 / 255.0);
+    EXPECT_FALSE(bitmap->GetGreyValue(3, 0, &grey));
+    double bottom, top;
+    bitmap->GetPartZRange(&bottom, &top);
+    EXPECT_DOUBLE_EQ(bottom, -1.0 - tz);
+    EXPECT_DOUBLE_EQ(top, 4.0 - tz);
+}
+
+TEST_F(OperationBitmapTest, LoadResultsAndWhatAFailureDrops)
+{
+    const std::string good = Plain(4, 2, 10000);
+    WriteFileBytes(dir / "empty.bmp", "");
+    WriteFileBytes(dir / "words.bmp", "these are words and no picture");
+    const std::pair<std::string, int> cases[] = {
+        {(dir / "missing.bmp").string(), kx::BitmapCannotOpen},
+        {(dir / "empty.bmp").string(), kx::BitmapEmptyFile},
+        {(dir / "words.bmp").string(), kx::BitmapTypeNotSupported},
+        {"<none>", kx::BitmapNoFile},
+        {"", kx::BitmapNoFile},
+    };
+    for (const auto& [path, code] : cases) {
+        ASSERT_EQ(bitmap->LoadBitmap(good), kx::BitmapLoaded);
+        ASSERT_TRUE(bitmap->IsBitmapLoaded());
+        EXPECT_EQ(bitmap->LoadBitmap(path), code) << path;
+        EXPECT_EQ(bitmap->GetLastLoadResult(), code);
+        EXPECT_FALSE(bitmap->IsBitmapLoaded()) << path;
+        EXPECT_EQ(bitmap->GetBitmapWidth(), 0);
+        EXPECT_EQ(bitmap->GetXBitmapSize(), 0.0);
+        EXPECT_EQ(bitmap->GetBitmapDPI(), -1);
+        EXPECT_EQ(bitmap->GetFileResolution(), -1);
+        if (code == kx::BitmapNoFile)
+            EXPECT_EQ(bitmap->GetBitmapFileName(), "");
+        else
+            EXPECT_EQ(bitmap->GetBitmapFileName(), good);
+    }
+}
+
+TEST_F(OperationBitmapTest, ReloadShowsItsFailure)
+{
+    ScriptedUserInterface ui;
+    ASSERT_EQ(bitmap->LoadBitmap(Plain(4, 2, 10000)), kx::BitmapLoaded);
+    std::filesystem::remove(dir / "plain.bmp");
+    EXPECT_EQ(bitmap->ReloadBitmap(), kx::BitmapCannotOpen);
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown()[0].text, "Unable to open bitmap file");
+    EXPECT_EQ(ui.shown()[0].caption, "Bitmap File Error");
+}
+
+TEST_F(OperationBitmapTest, SettersInvalidateOnlyOnChange)
+{
+    ASSERT_EQ(bitmap->LoadBitmap(Plain(4, 2, 10000)), kx::BitmapLoaded);
+    {
+        Calculated before(*bitmap);
+        bitmap->SetZLevels(5.0, 0.0); // the values it has
+        EXPECT_FALSE(before.zGrid());
+        bitmap->SetZLevels(6.0, 0.0);
+        EXPECT_TRUE(before.zGrid());
+        EXPECT_TRUE(before.toolpath());
+        EXPECT_TRUE(before.simulation());
+    }
+    project->SetSaved(true);
+    ASSERT_FALSE(bitmap->IsModified());
+    Calculated before(*bitmap);
+    bitmap->SetKeepAspectRatio(false);
+    EXPECT_FALSE(bitmap->GetKeepAspectRatio());
+    EXPECT_FALSE(bitmap->IsModified());
+    EXPECT_FALSE(before.zGrid());
+    EXPECT_TRUE(before.simulation());
+    bitmap->SetBitmapAmbientLevel(1, 3.0);
+    EXPECT_TRUE(bitmap->IsModified());
+    EXPECT_EQ(bitmap->GetBitmapAmbientlevel(), 0.0);
+    bitmap->SetBitmapAmbientLevel(2, 3.0);
+    bitmap->SetBitmapAmbientLevel(2, 4.0);
+    EXPECT_EQ(bitmap->GetBitmapAmbientlevel(), 4.0);
+}
+
+TEST_F(OperationBitmapTest, ValidationWithoutPicture)
+{
+    // Beside the part's 3D operation a bitmap operation needs its picture.
+    EXPECT_EQ(bitmap->Validate(), OperationBitmap::kNoPicture);
+    EXPECT_EQ(bitmap->GetValidationMessage(OperationBitmap::kNoPicture),
+              "Please specify a bitmap file in the bitmap operation parameters.");
+    ASSERT_EQ(bitmap->LoadBitmap(Plain(4, 2, 10000)), kx::BitmapLoaded);
+    EXPECT_NE(bitmap->Validate(), OperationBitmap::kNoPicture);
+    // A part of bitmap operations only is not told that geometry is missing.
+    part()->DeleteOperation(0, true);
+    ASSERT_TRUE(part()->AreAllOperationsBitmap());
+    bitmap->LoadBitmap("<none>");
+    EXPECT_EQ(bitmap->Validate(), 0);
+}
+
+TEST_F(OperationBitmapTest, CopyLoadsThePictureAgainAndTakesTheSettings)
+{
+    ASSERT_EQ(bitmap->LoadBitmap(Picture("c.bmp", 2, 2, {0, 255, 255, 0}, 10000)), kx::BitmapLoaded);
+    bitmap->SetZLevels(3.0, 1.0);
+    bitmap->SetTranslation(1.0, 2.0);
+    bitmap->SetKeepAspectRatio(false);
+    OperationBitmap* copy = part()->AddOperationBitmap(&cutter);
+    copy->CopyFrom(*bitmap);
+    EXPECT_TRUE(copy->IsBitmapLoaded());
+    EXPECT_EQ(copy->GetBitmapFileName(), bitmap->GetBitmapFileName());
+    EXPECT_EQ(copy->GetZLevelWhite(), 3.0);
+    EXPECT_EQ(copy->GetXTranslation(), 1.0);
+    EXPECT_FALSE(copy->GetKeepAspectRatio());
+    double grey = 0;
+    ASSERT_TRUE(copy->GetGreyValue(1, 0, &grey));
+    EXPECT_EQ(grey, 1.0);
+}
+
+// Without a mesh the picture alone makes the part's view box and centre.
+TEST_F(OperationBitmapTest, PictureWidensTheViewBoxAndTheCentre)
+{
+    ASSERT_EQ(bitmap->LoadBitmap(Plain(100, 50, 10000)), kx::BitmapLoaded);
+    bitmap->SetTranslation(20.0, 10.0);
+    double tx, ty, tz;
+    part()->GetTranslation(&tx, &ty, &tz);
+    double cx, cy, cz;
+    part()->GetCentre(&cx, &cy, &cz);
+    EXPECT_NEAR(cx, 25.0, 1e-9);
+    EXPECT_NEAR(cy, 12.5, 1e-9);
+    kx::BoundingBox box;
+    part()->GetSceneBox(box, false, true, false);
+    EXPECT_LE(box.minX, 20.0 - tx);
+    EXPECT_GE(box.maxX, 30.0 - tx);
+    EXPECT_LE(box.minY, 10.0 - ty);
+    EXPECT_GE(box.maxY, 15.0 - ty);
+    // Left out of the view box on request.
+    part()->SetIncludeBitmapsInViewBox(false);
+    part()->GetCentre(&cx, &cy, &cz);
+    EXPECT_NEAR(cx, part()->GetPartBox().CentreX(), 1e-9);
+}
+
+// A new part segment puts a bitmap operation's segment back on its picture.
+TEST_F(OperationBitmapTest, PartSegmentChangeKeepsTheSegmentOnThePicture)
+{
+    ASSERT_EQ(bitmap->LoadBitmap(Plain(100, 50, 10000)), kx::BitmapLoaded);
+    bitmap->SetZLevels(3.0, 1.0);
+    Calculated before(*bitmap);
+    ASSERT_TRUE(part()->SetSegmentRange(1, 0, 0, 0, 40, 40, 10, 0, 360));
+    EXPECT_TRUE(before.zGrid());
+    EXPECT_TRUE(before.toolpath());
+    EXPECT_EQ(bitmap->GetSegmentMethod(), 3);
+    const kx::SegmentBox& segment = bitmap->GetSegment();
+    EXPECT_NEAR(segment.maxX, 10.0, 1e-9);
+    EXPECT_NEAR(segment.maxY, 5.0, 1e-9);
+    EXPECT_EQ(segment.minZ, 1.0);
+    EXPECT_EQ(segment.maxZ, 3.0);
+}
+
+} // namespace
+} // namespace kxtest
