@@ -54,6 +54,10 @@ void ZLevelContours::Compute(const ZLevelInput& in, IProgressObserver* observer)
         observer->Begin(kMessageSimulationToGeometry, false);
         observer->SetMessage(kMessageSimulationToGeometry, {}, {});
     }
+    // A cancelled computation leaves its part of the meshes behind (computed
+    // stays false, so Clear keeps them): start from empty meshes.
+    for (Geometry& mesh : meshes)
+        mesh.FreeAll();
     input = &in;
     level = in.level;
     currentClass = 0;
