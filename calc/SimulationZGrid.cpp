@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "calc/CutterZGrid.h"
 #include "calc/OperationZGrid.h"
 #include "calc/Toolpath3D_Base.h"
@@ -33,6 +37,25 @@ int ThreadsFor(int asked)
         return asked;
     const unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : static_cast<int>(n);
+}
+
+// cell = min(cell, z - cutter) over [first, end): the stamp's inner loop,
+// two cells at a time; minpd and the scalar tail pick alike.
+inline void LowerRow(double* row, const double* cutter, double z, int first, int end)
+{
+    int j = first;
+#if defined(__SSE2__)
+    const __m128d tip = _mm_set1_pd(z);
+    for (; j + 2 <= end; j += 2) {
+        const __m128d cell = _mm_loadu_pd(row + j);
+        const __m128d v = _mm_sub_pd(tip, _mm_loadu_pd(cutter + j));
+        _mm_storeu_pd(row + j, _mm_min_pd(cell, v));
+    }
+#endif
+    for (; j < end; ++j) {
+        const double v = z - cutter[j];
+        row[j] = row[j] < v ? row[j] : v;
+    }
 }
 
 } // namespace
@@ -214,11 +237,7 @@ void SimulationZGrid::StampCutter(const Band& band, int cx0, int cy0, double z, 
         const int jFirst = std::max(cutterSpan[2 * i], -y0);
         const int jEnd = std::min(cutterSpan[2 * i + 1], columnCount - y0);
         const double* c = cutterGrid->Row(i);
-        double* row = rows[x0 + i] + y0;
-        for (int j = jFirst; j < jEnd; ++j) {
-            const double v = z - c[j];
-            row[j] = row[j] < v ? row[j] : v;
-        }
+        LowerRow(rows[x0 + i] + y0, c, z, jFirst, jEnd);
     }
 }
 
