@@ -41,23 +41,16 @@ public:
     }
 };
 
-CutterShape Ball(double diameter)
+CutterShape Shape(int type, double diameter)
 {
     CutterShape s;
-    s.type = 3;
+    s.type = type;
     s.diameter = diameter;
     s.shaftDiameter = diameter;
     return s;
 }
-
-CutterShape Flat(double diameter)
-{
-    CutterShape s;
-    s.type = 0;
-    s.diameter = diameter;
-    s.shaftDiameter = diameter;
-    return s;
-}
+CutterShape Ball(double diameter) { return Shape(3, diameter); }
+CutterShape Flat(double diameter) { return Shape(0, diameter); }
 
 // cells x cells fine cells of 0.1 mm (s = 1), no border offset.
 SimulationLayout Layout(int cells, int s = 1, double cellSize = 0.1)
