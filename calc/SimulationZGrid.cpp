@@ -1,6 +1,79 @@
 #include "calc/SimulationZGrid.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "calc/CutterZGrid.h"
+#include "calc/OperationZGrid.h"
+#include "calc/Toolpath3D_Base.h"
+#include "calc/CalculationDriver.h"
+#include "common/ProgressObserver.h"
+#include "common/UserInterface.h"
+#include "model/KxProject.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+
 namespace kx {
+
+namespace {
+
+constexpr double kLowest = std::numeric_limits<double>::lowest();
+// Movement pairs stamped between two looks at progress, cancel and pause:
+// keeps the reports at a bounded rate and gives every band enough work.
+constexpr std::int64_t kPairsPerChunk = 2048;
+constexpr int kPausePollMs = 250;
+
+int ThreadsFor(int asked)
+{
+    if (asked > 0)
+        return asked;
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n);
+}
+
+// cell = min(cell, z - cutter) over [first, end): the stamp's inner loop,
+// two cells at a time; minpd and the scalar tail pick alike.
+inline void LowerRow(double* row, const double* cutter, double z, int first, int end)
+{
+    int j = first;
+#if defined(__SSE2__)
+    const __m128d tip = _mm_set1_pd(z);
+    for (; j + 2 <= end; j += 2) {
+        const __m128d cell = _mm_loadu_pd(row + j);
+        const __m128d v = _mm_sub_pd(tip, _mm_loadu_pd(cutter + j));
+        _mm_storeu_pd(row + j, _mm_min_pd(cell, v));
+    }
+#endif
+    for (; j < end; ++j) {
+        const double v = z - cutter[j];
+        row[j] = row[j] < v ? row[j] : v;
+    }
+}
+
+} // namespace
+
+// The fine rows one thread may write. Stamping takes the minimum, so the
+// bands stamped apart end exactly as one serial pass would.
+struct SimulationZGrid::Band {
+    int first = 0;
+    int last = -1;
+};
+
+// One consecutive pair of movements as fine cells and how it cuts.
+struct SimulationZGrid::Pair {
+    enum Kind : int { kSkip, kPlunge, kFlat, kLine };
+    int a, b, a2, b2;
+    double z1, z2;
+    Kind kind;
+};
 
 SimulationZGrid::SimulationZGrid(Operation_Base* owner)
     : owner(owner)
@@ -9,13 +82,479 @@ SimulationZGrid::SimulationZGrid(Operation_Base* owner)
 
 SimulationZGrid::~SimulationZGrid() = default;
 
-void SimulationZGrid::MarkForRecalculation()
+void SimulationZGrid::SetModified(bool modified)
 {
     Free();
-    classes.Free();
-    needsRecalculation = true;
-    removedMapChanged = true;
-    restMapChanged = true;
+    needsRecalculation = modified;
+    removedMapChanged = modified;
+    restMapChanged = modified;
+    if (modified) {
+        firstTriangleMarks.Free();
+        secondTriangleMarks.Free();
+    }
+}
+
+bool SimulationZGrid::Init(int xCount, int yCount, int s, OperationZGrid* comparison)
+{
+    auto* operation = dynamic_cast<Operation*>(owner);
+    if (!operation || xCount <= 0 || yCount <= 0 || s <= 0)
+        return false;
+    Part* part = operation->GetPart();
+    IProgressObserver* observer = operation->GetProgressObserver();
+    if (observer) {
+        observer->Begin(kProgressSimulation, true);
+        observer->SetOperationMessage(kMessageSimulation, operation);
+    }
+    int borders[4];
+    operation->GetAmbientCells(&borders[0], &borders[1], &borders[2], &borders[3], true);
+    int cx = 0;
+    int cy = 0;
+    operation->GetCutterGridSize(&cx, &cy);
+
+    SimulationLayout next;
+    next.subSampling = s;
+    next.cellSizeX = operation->GetGridDistanceX();
+    next.cellSizeY = operation->GetGridDistanceY();
+    next.offsetX = s * ((cx + 1) / 2);
+    next.offsetY = s * ((cy + 1) / 2);
+    const std::int64_t cellsX = static_cast<std::int64_t>(xCount) * s;
+    const std::int64_t cellsY = static_cast<std::int64_t>(yCount) * s;
+    if (cellsX > std::numeric_limits<int>::max() || cellsY > std::numeric_limits<int>::max())
+        return false;
+    next.cellsX = static_cast<int>(cellsX);
+    next.cellsY = static_cast<int>(cellsY);
+    next.top = operation->GetSegmentTopZ();
+    next.clearance = operation->GetSafeHeight();
+
+    // The stamp leaves out the skin: the simulation cuts with the bare cutter.
+    const double skin = operation->GetRoughingSkin();
+    int stampX = cx - static_cast<int>(2.0 * skin / next.cellSizeX + 1e-4);
+    int stampY = cy - static_cast<int>(2.0 * skin / next.cellSizeY + 1e-4);
+    if (stampX % 2 == 0)
+        ++stampX;
+    if (stampY % 2 == 0)
+        ++stampY;
+
+    // The fine grid, its two mark maps and the stamp must fit before any of
+    // them is allocated.
+    const std::uint64_t estimate = static_cast<std::uint64_t>(cellsX) * static_cast<std::uint64_t>(cellsY) *
+                                   (sizeof(double) + 2 * sizeof(std::uint8_t));
+    KxProject* project = part ? part->GetProject() : nullptr;
+    if (project && !ConfirmZGridMemory(estimate, project->AskMemorySwap(), project->AskMemoryShortage()))
+        return false;
+
+    layout = next;
+    comparisonGrid = comparison;
+    if (!Create(layout.cellsX, layout.cellsY, layout.top, true))
+        return false;
+    cutterGrid = std::make_unique<CutterZGrid>(operation);
+    if (cutterGrid->Build(stampX * s, stampY * s, false) != 0 || !PrepareCutter()) {
+        cutterGrid.reset();
+        Free();
+        return false;
+    }
+    return true;
+}
+
+bool SimulationZGrid::SetUp(const SimulationLayout& newLayout, const CutterShape& shape)
+{
+    layout = newLayout;
+    if (!Create(layout.cellsX, layout.cellsY, layout.top, true))
+        return false;
+    // The stamp spans the cutter's diameter on the fine cells.
+    const double fineX = layout.cellSizeX / layout.subSampling;
+    const double fineY = layout.cellSizeY / layout.subSampling;
+    const int rows = static_cast<int>(std::ceil(shape.diameter / fineX)) | 1;
+    const int columns = static_cast<int>(std::ceil(shape.diameter / fineY)) | 1;
+    cutterGrid = std::make_unique<CutterZGrid>(nullptr);
+    if (cutterGrid->BuildShape(rows, columns, fineX, fineY, shape, false) != 0 || !PrepareCutter()) {
+        cutterGrid.reset();
+        Free();
+        return false;
+    }
+    return true;
+}
+
+bool SimulationZGrid::PrepareCutter()
+{
+    cutterCellsX = cutterGrid->GetRowCount();
+    cutterCellsY = cutterGrid->GetColumnCount();
+    cutterCentreX = cutterCellsX / 2;
+    cutterCentreY = cutterCellsY / 2;
+    cutterSpan.reset(new (std::nothrow) int[2 * static_cast<std::size_t>(cutterCellsX)]);
+    if (!cutterSpan)
+        return false;
+    for (int i = 0; i < cutterCellsX; ++i) {
+        const double* row = cutterGrid->Row(i);
+        int first = 0;
+        int end = cutterCellsY;
+        while (first < end && row[first] == kLowest)
+            ++first;
+        while (end > first && row[end - 1] == kLowest)
+            --end;
+        cutterSpan[2 * i] = first;
+        cutterSpan[2 * i + 1] = end;
+    }
+    return true;
+}
+
+void SimulationZGrid::GetMoveCell(double x, double y, double z, int& cellX, int& cellY, double& cellZ) const
+{
+    cellX = static_cast<int>(std::floor((layout.originX + x) / layout.cellSizeX * layout.subSampling)) + layout.offsetX;
+    cellY = static_cast<int>(std::floor((layout.originY + y) / layout.cellSizeY * layout.subSampling)) + layout.offsetY;
+    cellZ = z;
+}
+
+void SimulationZGrid::StampCutter(const Band& band, int cx0, int cy0, double z, bool crossOnly)
+{
+    const int x0 = cx0 - cutterCentreX;
+    const int y0 = cy0 - cutterCentreY;
+    const int iFirst = std::max(0, std::max(band.first, 0) - x0);
+    const int iEnd = std::min(cutterCellsX, std::min(band.last, rowCount - 1) - x0 + 1);
+    if (iFirst >= iEnd)
+        return;
+    if (crossOnly) {
+        // The centre column, then the centre row.
+        const int y = cy0;
+        if (y >= 0 && y < columnCount) {
+            for (int i = iFirst; i < iEnd; ++i) {
+                const double c = cutterGrid->Row(i)[cutterCentreY];
+                double& cell = rows[x0 + i][y];
+                cell = std::min(cell, z - c);
+            }
+        }
+        if (cutterCentreX < iFirst || cutterCentreX >= iEnd)
+            return;
+        const double* c = cutterGrid->Row(cutterCentreX);
+        double* row = rows[cx0];
+        const int jFirst = std::max(0, -y0);
+        const int jEnd = std::min(cutterCellsY, columnCount - y0);
+        for (int j = jFirst; j < jEnd; ++j)
+            row[y0 + j] = std::min(row[y0 + j], z - c[j]);
+        return;
+    }
+    for (int i = iFirst; i < iEnd; ++i) {
+        const int jFirst = std::max(cutterSpan[2 * i], -y0);
+        const int jEnd = std::min(cutterSpan[2 * i + 1], columnCount - y0);
+        const double* c = cutterGrid->Row(i);
+        LowerRow(rows[x0 + i] + y0, c, z, jFirst, jEnd);
+    }
+}
+
+void SimulationZGrid::StampLine(const Band& band, int a, int b, double z1, int a2, int b2, double z2, bool crossOnly)
+{
+    const int dx = std::abs(a2 - a);
+    const int dy = std::abs(b2 - b);
+    const int sx = a2 > a ? 1 : -1;
+    const int sy = b2 > b ? 1 : -1;
+    // The longer index difference steps every time (X when both are equal).
+    const bool alongX = dx >= dy;
+    const int longer = alongX ? dx : dy;
+    const int shorter = alongX ? dy : dx;
+    // The cells a stamp can reach: a walk that stays far from the band
+    // only needs its Z to advance.
+    const int reachLow = band.first - cutterCellsX;
+    const int reachHigh = band.last + cutterCellsX;
+    const double dz = longer > 0 ? (z2 - z1) / longer : 0.0;
+    std::int64_t error = 0;
+    int x = a;
+    int y = b;
+    double z = z1;
+    for (int step = 0; step <= longer; ++step) {
+        if (x >= reachLow && x <= reachHigh)
+            StampCutter(band, x, y, z, crossOnly);
+        if (step == longer)
+            break;
+        z += dz;
+        error += 2 * static_cast<std::int64_t>(shorter);
+        if (alongX) {
+            x += sx;
+            if (error > longer) {
+                y += sy;
+                error -= 2 * static_cast<std::int64_t>(longer);
+            }
+        } else {
+            y += sy;
+            if (error > longer) {
+                x += sx;
+                error -= 2 * static_cast<std::int64_t>(longer);
+            }
+        }
+    }
+}
+
+void SimulationZGrid::StampPair(const Band& band, const Pair& p)
+{
+    switch (p.kind) {
+    case Pair::kSkip:
+        return;
+    case Pair::kPlunge:
+        StampCutter(band, p.a, p.b, std::min(p.z1, p.z2), false);
+        return;
+    case Pair::kFlat:
+        StampCutter(band, p.a, p.b, p.z1, false);
+        StampCutter(band, p.a2, p.b2, p.z2, false);
+        StampLine(band, p.a, p.b, p.z1, p.a2, p.b2, p.z2, true);
+        return;
+    case Pair::kLine:
+        StampLine(band, p.a, p.b, p.z1, p.a2, p.b2, p.z2, false);
+        return;
+    }
+}
+
+void SimulationZGrid::StampPairs(const Pair* pairs, std::int64_t count)
+{
+    const int threads = std::max(1, std::min(ThreadsFor(threadCount), rowCount / std::max(1, cutterCellsX)));
+    auto stampBand = [&](int index) {
+        Band band;
+        band.first = static_cast<int>(static_cast<std::int64_t>(rowCount) * index / threads);
+        band.last = static_cast<int>(static_cast<std::int64_t>(rowCount) * (index + 1) / threads) - 1;
+        for (std::int64_t k = 0; k < count; ++k)
+            StampPair(band, pairs[k]);
+    };
+    if (threads == 1) {
+        stampBand(0);
+        return;
+    }
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(threads - 1));
+    try {
+        for (int t = 1; t < threads; ++t)
+            workers.emplace_back(stampBand, t);
+    } catch (const std::system_error&) {
+        // Without more threads the remaining bands are stamped here.
+        const int started = static_cast<int>(workers.size()) + 1;
+        for (int t = started; t < threads; ++t)
+            stampBand(t);
+    }
+    stampBand(0);
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+int SimulationZGrid::Run(IProgressObserver* observer, bool animate, double from, double to)
+{
+    auto* operation = dynamic_cast<Operation*>(owner);
+    Toolpath3D_Base* toolpath = operation ? operation->GetToolpath() : nullptr;
+    int result = kCalculationDone;
+    if (toolpath)
+        result = Stamp(*toolpath, observer, animate, from, to);
+    cutterGrid.reset();
+    needsRecalculation = result != kCalculationDone;
+    return result;
+}
+
+int SimulationZGrid::Stamp(const Toolpath23D_Base& toolpath, IProgressObserver* observer, bool animate,
+                           double from, double to)
+{
+    const std::int64_t n = toolpath.GetMovementCount();
+    if (n < 2 || rowCount == 0 || !cutterGrid)
+        return kCalculationDone;
+    auto* operation = dynamic_cast<Operation*>(owner);
+    Part* part = operation ? operation->GetPart() : nullptr;
+    std::vector<Pair> pairs(static_cast<std::size_t>(std::min<std::int64_t>(n - 1, kPairsPerChunk)));
+    for (std::int64_t k = 1; k < n;) {
+        const std::int64_t end = std::min(n, k + kPairsPerChunk);
+        std::int64_t count = 0;
+        for (std::int64_t m = k; m < end; ++m) {
+            const CUTTERMOVEMENT& p = toolpath.GetMovement(m - 1);
+            const CUTTERMOVEMENT& q = toolpath.GetMovement(m);
+            Pair& pair = pairs[static_cast<std::size_t>(count++)];
+            GetMoveCell(p.x, p.y, p.z, pair.a, pair.b, pair.z1);
+            GetMoveCell(q.x, q.y, q.z, pair.a2, pair.b2, pair.z2);
+            if (pair.z1 == layout.clearance && pair.z2 == layout.clearance)
+                pair.kind = Pair::kSkip;
+            else if (pair.a == pair.a2 && pair.b == pair.b2)
+                pair.kind = Pair::kPlunge;
+            else if (std::fabs(pair.z1 - pair.z2) <= 1e-6 && (pair.a == pair.a2 || pair.b == pair.b2))
+                pair.kind = Pair::kFlat;
+            else
+                pair.kind = Pair::kLine;
+        }
+        StampPairs(pairs.data(), count);
+        k = end;
+        if (!observer)
+            continue;
+        if (animate && part)
+            part->ShowSimulationDrawings(false);
+        const bool goOn =
+            observer->SetProgress(static_cast<int>((to - from) / static_cast<double>(n) * static_cast<double>(k - 1) + from));
+        if (animate && part)
+            part->RestoreSimulationDrawings();
+        if (!goOn) {
+            Free();
+            return kCalculationCancelled;
+        }
+        if (observer->IsPaused())
+            WaitWhilePaused(*observer);
+    }
+    return kCalculationDone;
+}
+
+void SimulationZGrid::WaitWhilePaused(IProgressObserver& observer)
+{
+    EnableMainWindow(false);
+    while (observer.IsPaused())
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPausePollMs));
+    EnableMainWindow(true);
+}
+
+void SimulationZGrid::EnableMainWindow(bool running)
+{
+    // The user interface carries this to its own thread: windows and menus
+    // belong to it, never to the worker that stamps.
+    CurrentUserInterface().EnableMainWindow(running);
+}
+
+namespace {
+
+// The signed distance from the centre of the simulated segment s0 -> s1
+// (over one fine cell of length h at index i of a profile) to the comparison
+// profile c, searching outwards from i; false where none is found.
+template <typename SimAt, typename CmpAt>
+bool NormalDistance(SimAt sim, CmpAt cmp, int i, int last, double h, double& distance)
+{
+    if (i >= last)
+        return false;
+    const double s0 = sim(i);
+    const double s1 = sim(i + 1);
+    const double k = (s1 - s0) / h;
+    if (std::fabs(k) <= 1e-6) {
+        distance = s0 - (cmp(i) + cmp(i + 1)) / 2.0;
+        return true;
+    }
+    const double px = (i + 0.5) * h;
+    const double pz = (s0 + s1) / 2.0;
+    const double normalSlope = -1.0 / k;
+    auto crossing = [&](int m) {
+        if (m < 0 || m >= last)
+            return false;
+        const double c0 = cmp(m);
+        const double c1 = cmp(m + 1);
+        const double kc = (c1 - c0) / h;
+        if (kc == normalSlope)
+            return false;
+        // c0 + kc (x - m h) = pz + normalSlope (x - px)
+        const double x = (pz - normalSlope * px - c0 + kc * m * h) / (kc - normalSlope);
+        if (!(x >= m * h && x <= (m + 1) * h))
+            return false;
+        const double z = pz + normalSlope * (x - px);
+        const double length = std::hypot(x - px, z - pz);
+        // Above the simulated surface the geometry stands over the material:
+        // too much was removed.
+        const bool above = z > pz + k * (x - px);
+        distance = above ? -length : length;
+        return true;
+    };
+    for (int r = 0;; ++r) {
+        if (i + r >= last - 1 || i - r < 1)
+            return false;
+        if (crossing(i + r) || crossing(i - r))
+            return true;
+    }
+}
+
+// The deviation of a triangle from its two edges: the one that exists, or
+// the one of smaller magnitude (the X edge's when equal).
+bool Deviation(bool hasY, double y, bool hasX, double x, double& d)
+{
+    if (!hasY && !hasX)
+        return false;
+    if (hasY && hasX)
+        d = std::fabs(y) < std::fabs(x) ? y : x;
+    else
+        d = hasY ? y : x;
+    return true;
+}
+
+} // namespace
+
+bool SimulationZGrid::NormalDistanceAlongX(const DoubleArray2D& c, int i, int j, double& distance) const
+{
+    const double h = layout.cellSizeX / layout.subSampling;
+    return NormalDistance([&](int m) { return rows[m][j]; }, [&](int m) { return c.Get(m, j); }, i, rowCount - 1, h,
+                          distance);
+}
+
+bool SimulationZGrid::NormalDistanceAlongY(const DoubleArray2D& c, int i, int j, double& distance) const
+{
+    const double h = layout.cellSizeY / layout.subSampling;
+    return NormalDistance([&](int m) { return rows[i][m]; }, [&](int m) { return c.Get(i, m); }, j, columnCount - 1,
+                          h, distance);
+}
+
+bool SimulationZGrid::Compare()
+{
+    auto* operation = dynamic_cast<Operation*>(owner);
+    if (!operation || !comparisonGrid)
+        return false;
+    bool useRemoved = false;
+    bool useRest = false;
+    double removed = 0.0;
+    double rest = 0.0;
+    operation->GetSimulationToleranceRemoved(&useRemoved, &removed);
+    operation->GetSimulationToleranceRest(&useRest, &rest);
+    return Compare(*comparisonGrid, useRemoved, removed, useRest, rest);
+}
+
+bool SimulationZGrid::Compare(const DoubleArray2D& c, bool useRemoved, double removed, bool useRest, double rest)
+{
+    if (c.GetRowCount() != rowCount || c.GetColumnCount() != columnCount)
+        return false;
+    if (useRemoved || useRest) {
+        if (!firstTriangleMarks.Create(rowCount, columnCount, 0, true) ||
+            !secondTriangleMarks.Create(rowCount, columnCount, 0, true)) {
+            firstTriangleMarks.Free();
+            secondTriangleMarks.Free();
+            return false;
+        }
+        auto mark = [&](ByteArray2D& marks, int i, int j, bool has, double d) {
+            if (!has)
+                return;
+            if (d > rest)
+                marks.Set(i, j, 1);
+            else if (d < -removed)
+                marks.Set(i, j, 2);
+        };
+        const int lastX = rowCount - 1;
+        const int lastY = columnCount - 1;
+        for (int i = 0; i < lastX; ++i) {
+            for (int j = 0; j < lastY; ++j) {
+                const double b = rows[i][j];
+                const double cc = rows[i + 1][j];
+                const double e = rows[i][j + 1];
+                const double f = rows[i + 1][j + 1];
+                const double lo = std::min(std::min(b, cc), std::min(e, f));
+                const double hi = std::max(std::max(b, cc), std::max(e, f));
+                const double g = (b + f) / 2.0;
+                const double h = (cc + e) / 2.0;
+                // The Y edge of row r and the X edge of column k.
+                auto edges = [&](int r, int k, double& d) {
+                    double y = 0.0;
+                    double x = 0.0;
+                    const bool hasY = NormalDistanceAlongY(c, r, j, y);
+                    const bool hasX = NormalDistanceAlongX(c, i, k, x);
+                    return Deviation(hasY, y, hasX, x, d);
+                };
+                double d1 = 0.0;
+                double d2 = 0.0;
+                bool has1 = false;
+                bool has2 = false;
+                if (std::min(hi - g, g - lo) > std::min(hi - h, h - lo)) {
+                    has1 = edges(i, j, d1);
+                    has2 = edges(i + 1, j + 1, d2);
+                } else {
+                    has1 = edges(i + 1, j, d1);
+                    has2 = edges(i, j + 1, d2);
+                }
+                mark(firstTriangleMarks, i, j, has1, d1);
+                mark(secondTriangleMarks, i, j, has2, d2);
+            }
+        }
+    }
+    removedMapChanged = false;
+    restMapChanged = false;
+    return true;
 }
 
 } // namespace kx

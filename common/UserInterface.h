@@ -76,6 +76,11 @@ public:
     // from this thread is not left waiting for ever. Nothing by default:
     // without a user-interface thread nothing is handed over.
     virtual void ProcessPendingRequests() {}
+    // While a simulation is paused (running false) the main window is
+    // usable for viewing and its machining menus are greyed; running true
+    // undoes that. Carried out on the user-interface thread: a worker's
+    // call is handed to it. Nothing without a main window.
+    virtual void EnableMainWindow(bool running) { (void)running; }
 };
 
 // The headless answer: the default button; the check box keeps its state;

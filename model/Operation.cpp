@@ -163,6 +163,16 @@ void Operation::InvalidateGrids()
     Invalidate(kInvalidateZGrid | kInvalidateToolpath);
 }
 
+void Operation::ReplaceCalculation(Toolpath3D_Base* toolpath, OperationZGrid* grid)
+{
+    strategy->ClearMovements();
+    delete strategy;
+    strategy = toolpath;
+    zGrid->Free();
+    delete zGrid;
+    zGrid = grid;
+}
+
 void Operation::InvalidateSimulation()
 {
     // The Z-level contours of the simulation join here once they exist.

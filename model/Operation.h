@@ -262,6 +262,11 @@ public:
     int CalculateToolpaths(bool gridOnly);
     // The three-axis path of the calculation body.
     int CalculateThreeAxis(bool gridOnly);
+    // Simulates the toolpath's material removal when the simulation or its
+    // marks are outdated, on a worker thread or inline; the last result.
+    int CalculateSimulation();
+    // The simulation's steps: stock, comparison grid and marks.
+    int RunSimulation();
     int GetLastResult() const { return lastResult.load(); }
     void SetLastResult(int result) { lastResult.store(result); }
     // Neither a rotary strategy nor a part on the rotation axis, as the
@@ -306,6 +311,9 @@ public:
     OperationZGrid* GetWorkZGrid(int index) const { return workGrids[index]; }
     OperationZGrid* GetComparisonZGrid() const { return comparisonGrid; }
     SimulationZGrid* GetSimulationZGrid() const { return simulationGrid; }
+    // Takes a toolpath and geometry Z-grid read back from the toolpath cache
+    // in place of the current ones, which are deleted.
+    void ReplaceCalculation(Toolpath3D_Base* toolpath, OperationZGrid* grid);
     IProgressObserver* GetProgressObserver() const { return progressObserver; }
     void SetCalculationSnapshots(bool rotationAxis, bool fifthAxis)
     {

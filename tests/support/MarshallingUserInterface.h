@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "support/ScriptedUserInterface.h"
 
@@ -29,6 +30,20 @@ public:
         return OnUiThread([&] {
             return ScriptedUserInterface::MessageBoxWithDontShowAgain(text, caption, style, checked, checkText);
         });
+    }
+    void EnableMainWindow(bool running) override
+    {
+        OnUiThread([&] {
+            std::lock_guard lock(mutex_);
+            windowStates_.push_back(running);
+            return 0;
+        });
+    }
+    // The EnableMainWindow calls carried out, oldest first.
+    std::vector<bool> windowStates()
+    {
+        std::lock_guard lock(mutex_);
+        return windowStates_;
     }
     void ProcessPendingRequests() override
     {
@@ -75,6 +90,7 @@ private:
     std::condition_variable answered_;
     std::deque<std::function<void()>> queue_;
     int offUiThread_ = 0;
+    std::vector<bool> windowStates_;
 };
 
 } // namespace kxtest
