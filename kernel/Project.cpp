@@ -74,11 +74,49 @@ IProjectDialogs* GetProjectDialogs() { return projectDialogs; }
 CProject::CProject()
     : progress_(std::make_unique<ProgressObserver>([] { return std::make_unique<Observer_NoProgress>(); }))
 {
+    if (ThePreferences())
+        ThePreferences()->AddObserver(this);
 }
 
 CProject::~CProject()
 {
     project_.reset();
+    if (ThePreferences())
+        ThePreferences()->RemoveObserver(this);
+}
+
+void CProject::ResetToolpaths()
+{
+    if (project_)
+        project_->ResetAllToolpaths();
+}
+
+void CProject::ReleaseGlobalModel()
+{
+    Close();
+    delete TheDefaultProject;
+    TheDefaultProject = nullptr;
+    if (TheCutterLibrary && TheMachineLibrary && ThePostProcessorLibrary) {
+        TheMachineLibrary->SaveModified();
+        ThePostProcessorLibrary->SaveModified();
+        TheCutterLibrary->SaveModified();
+    }
+}
+
+void CProject::BeforeDriversChange()
+{
+    ReleaseGlobalModel();
+}
+
+void CProject::AfterDriversChange()
+{
+    NewProject();
+}
+
+void CProject::LocationsChanged()
+{
+    std::error_code ignored;
+    std::filesystem::current_path(Prefs().GetDataLocation(), ignored);
 }
 
 int CProject::ReportMessage(const std::string& text, const std::string& caption, unsigned style)

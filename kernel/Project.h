@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kernel/AutomationObject.h"
+#include "model/Observers.h"
 
 namespace kx {
 
@@ -19,7 +20,7 @@ class ProgressObserver;
 // builds the kernel's global model (libraries, default project) the first
 // time a project is made. Methods not built yet answer E_NOTIMPL at their
 // fixed dispatch ids.
-class CProject : public CKxAutomationObject<CProject> {
+class CProject : public CKxAutomationObject<CProject>, private Observer_Preferences {
 public:
     static constexpr char kClassName[] = "CProject";
 
@@ -89,6 +90,15 @@ private:
     friend class CKxAutomationObject<CProject>;
     CProject();
     ~CProject() override;
+
+    // As observer of the preferences: a drivers-folder change asks first
+    // (QueryClose), then drops and rebuilds everything that depends on it.
+    void ResetToolpaths() override;
+    void BeforeDriversChange() override;
+    void AfterDriversChange() override;
+    void LocationsChanged() override;
+    bool CanChangeDrivers() override { return QueryClose(); }
+    void ReleaseGlobalModel();
 
     // Shows a message box, or keeps the text as the last message while
     // quiet; the button pressed, 0 while quiet.

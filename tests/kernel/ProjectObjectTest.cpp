@@ -12,6 +12,7 @@
 #include "common/Texts.h"
 #include "kernel/ClassFactory.h"
 #include "kernel/KxKernelApp.h"
+#include "model/Preferences.h"
 #include "support/ScriptedUserInterface.h"
 
 namespace {
@@ -212,6 +213,25 @@ TEST_F(ProjectObject, QuietSaveWithoutGeometryRefusesAndKeepsTheQuestion)
     EXPECT_EQ(message, LoadStr(130));
     EXPECT_TRUE(ui.shown().empty());
     EXPECT_FALSE(std::filesystem::exists(folders.dir / "empty.kxj"));
+}
+
+TEST_F(ProjectObject, QuietProjectWithChangesRefusesADriversFolderChange)
+{
+    ASSERT_TRUE(CallBool(29));
+    ASSERT_EQ(SetString(0, 0, 1001, "changed"), 0);
+    ASSERT_TRUE(CallBool(31));
+    Quiet();
+    std::filesystem::create_directories(folders.dir / "drivers2");
+    Preferences& prefs = *ThePreferences();
+    EXPECT_FALSE(prefs.SetFileLocations(prefs.GetDataLocation(), (folders.dir / "drivers2").string(),
+                                        prefs.GetTempLocation(), prefs.GetProgramLocation(),
+                                        prefs.GetNCFileLocation(), false));
+    std::string message;
+    EXPECT_EQ(GetString(0, 0, 3002, message), 0);
+    EXPECT_EQ(message, LoadStr(548));
+    std::string name;
+    EXPECT_EQ(GetString(0, 0, 1001, name), 0);
+    EXPECT_EQ(name, "changed");
 }
 
 TEST_F(ProjectObject, LoadOfAFileThatIsNoProjectFails)
