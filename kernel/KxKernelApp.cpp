@@ -13,6 +13,8 @@
 #include "common/Texts.h"
 #include "common/Utilities.h"
 #include "common/UserInterface.h"
+#include "files/File_KxProject.h"
+#include "model/KxProject.h"
 #include "model/Library_Cutter.h"
 #include "model/Library_MillingMachine.h"
 #include "model/Library_PostProcessor.h"
@@ -23,6 +25,7 @@ namespace kx {
 Library_Cutter* TheCutterLibrary = nullptr;
 Library_MillingMachine* TheMachineLibrary = nullptr;
 Library_PostProcessor* ThePostProcessorLibrary = nullptr;
+KxProject* TheDefaultProject = nullptr;
 unsigned char CalculateInWorkerThread = 1;
 
 namespace {
@@ -177,6 +180,7 @@ bool CKxKernelApp::InitInstance()
     TheCutterLibrary = new Library_Cutter(drivers, LoadStr(557), LoadStr(558), *ThePreferences());
     ThePostProcessorLibrary = new Library_PostProcessor(drivers, LoadStr(556));
     TheMachineLibrary = new Library_MillingMachine(drivers, LoadStr(555), *ThePostProcessorLibrary);
+    SetProjectFileContext({TheMachineLibrary, TheCutterLibrary, &TheDefaultProject, [] { return false; }});
 
     const std::string& folder = ThePreferences()->GetRememberLastDirectory() ? ThePreferences()->GetLastDirectory()
                                                                           : ThePreferences()->GetDataLocation();
@@ -194,6 +198,9 @@ int CKxKernelApp::ExitInstance()
         return 0;
     }
     help_.reset();
+    SetProjectFileContext({});
+    delete TheDefaultProject;
+    TheDefaultProject = nullptr;
     delete TheCutterLibrary;
     TheCutterLibrary = nullptr;
     // Machines refer to postprocessors: they go first.

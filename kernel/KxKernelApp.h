@@ -10,6 +10,7 @@ class wxWindow;
 
 namespace kx {
 
+class KxProject;
 class Library_Cutter;
 class Library_MillingMachine;
 class Library_PostProcessor;
@@ -20,6 +21,9 @@ class Preferences;
 extern Library_Cutter* TheCutterLibrary;
 extern Library_MillingMachine* TheMachineLibrary;
 extern Library_PostProcessor* ThePostProcessorLibrary;
+// The default project: built by the project object the first time it makes
+// a project, deleted at shutdown.
+extern KxProject* TheDefaultProject;
 // 1 while calculations run on a worker thread; commands that need a finished
 // result clear it for their duration.
 extern unsigned char CalculateInWorkerThread;

@@ -1,3 +1,526 @@
 #include "kernel/Project.h"
 
-kx::CProject::~CProject() = default;
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "common/AsciiCase.h"
+#include "common/ProgressObserver.h"
+#include "common/Texts.h"
+#include "common/UserInterface.h"
+#include "files/File_KxProject.h"
+#include "geometry/File_Geometry.h"
+#include "geometry/Geometry.h"
+#include "geometry/TransformationMatrix.h"
+#include "kernel/KxKernelApp.h"
+#include "kernel/ProjectHost.h"
+#include "model/Cutter.h"
+#include "model/DefaultProject.h"
+#include "model/KxProject.h"
+#include "model/Library_Cutter.h"
+#include "model/Library_MillingMachine.h"
+#include "model/Library_PostProcessor.h"
+#include "model/MillingMachine.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+#include "model/Preferences.h"
+
+namespace kx {
+
+namespace {
+
+IProjectMessageTarget* messageTarget = nullptr;
+IProjectDialogs* projectDialogs = nullptr;
+
+// Headless, every dialog ends with OK on its initial values.
+bool RunDialog(int dialogId)
+{
+    return projectDialogs ? projectDialogs->Run(dialogId) : true;
+}
+
+Preferences& Prefs()
+{
+    if (!ThePreferences())
+        throw std::logic_error("The kernel has no preferences: it was loaded for its set-up.");
+    return *ThePreferences();
+}
+
+// Geometry files bigger than the reader takes are refused by validation.
+constexpr std::size_t kMaxGeometryPathLength = 256;
+
+} // namespace
+
+void CopyOperations(Part& target, const Part& source)
+{
+    const int old = target.GetNumberOfOperations();
+    for (int i = 0; i < source.GetNumberOfOperations(); ++i) {
+        const Operation_Base* operation = source.GetOperation(i);
+        // Operations of the other kinds are copied once they exist.
+        if (operation->GetKind() != OperationKind_3D)
+            continue;
+        target.AddOperation3D(operation->GetCutter())->CopyFrom(*operation);
+    }
+    if (target.GetNumberOfOperations() > old)
+        for (int i = old - 1; i >= 0; --i)
+            target.DeleteOperation(i, false);
+}
+
+void SetProjectMessageTarget(IProjectMessageTarget* target) { messageTarget = target; }
+IProjectMessageTarget* GetProjectMessageTarget() { return messageTarget; }
+void SetProjectDialogs(IProjectDialogs* dialogs) { projectDialogs = dialogs; }
+IProjectDialogs* GetProjectDialogs() { return projectDialogs; }
+
+CProject::CProject()
+    : progress_(std::make_unique<ProgressObserver>([] { return std::make_unique<Observer_NoProgress>(); }))
+{
+    if (ThePreferences())
+        ThePreferences()->AddObserver(this);
+}
+
+CProject::~CProject()
+{
+    project_.reset();
+    if (ThePreferences())
+        ThePreferences()->RemoveObserver(this);
+}
+
+void CProject::ResetToolpaths()
+{
+    if (project_)
+        project_->ResetAllToolpaths();
+}
+
+void CProject::ReleaseGlobalModel()
+{
+    Close();
+    delete TheDefaultProject;
+    TheDefaultProject = nullptr;
+    if (TheCutterLibrary && TheMachineLibrary && ThePostProcessorLibrary) {
+        TheMachineLibrary->SaveModified();
+        ThePostProcessorLibrary->SaveModified();
+        TheCutterLibrary->SaveModified();
+    }
+}
+
+void CProject::BeforeDriversChange()
+{
+    ReleaseGlobalModel();
+}
+
+void CProject::AfterDriversChange()
+{
+    NewProject();
+}
+
+void CProject::LocationsChanged()
+{
+    std::error_code ignored;
+    std::filesystem::current_path(Prefs().GetDataLocation(), ignored);
+}
+
+int CProject::ReportMessage(const std::string& text, const std::string& caption, unsigned style)
+{
+    if (showMessages_)
+        return ShowMessage(text, caption, style);
+    lastMessage_ = text;
+    return 0;
+}
+
+KxProject& CProject::Model() const
+{
+    if (!project_)
+        throw std::logic_error("There is no project: call New or Load first.");
+    return *project_;
+}
+
+Part& CProject::ActivePart() const
+{
+    KxProject& model = Model();
+    if (model.GetPartCount() == 0)
+        throw std::logic_error("The project has no part.");
+    return *model.GetActivePart();
+}
+
+Operation_Base* CProject::FirstOperation() const
+{
+    Part& part = ActivePart();
+    return part.GetNumberOfOperations() > 0 ? part.GetOperation(0) : nullptr;
+}
+
+// ------------------------------------------------------------ global model
+
+void CProject::BuildGlobalModel()
+{
+    if (TheDefaultProject)
+        return;
+    if (!TheCutterLibrary || !TheMachineLibrary || !ThePostProcessorLibrary)
+        throw std::logic_error("The kernel's libraries are not loaded.");
+    const std::string& drivers = Prefs().GetDriversLocation();
+    struct Library {
+        Library_ToolBase* library;
+        int emptyText;
+    };
+    for (const Library& entry : {Library{TheCutterLibrary, 428}, Library{ThePostProcessorLibrary, 430},
+                                 Library{TheMachineLibrary, 429}}) {
+        const bool hadEntries = entry.library->Load(drivers) && entry.library->GetCount() > 0;
+        if (!hadEntries && entry.library->GetDefault()) {
+            ReportMessage(LoadStr(entry.emptyText), LoadStr(289), kMsgOk | kMsgIconWarning | kMsgSetForeground);
+            entry.library->SaveModified();
+        }
+    }
+    CreateDefaultProject(&TheDefaultProject, LoadStr(553), LoadStr(554),
+                         static_cast<MillingMachine*>(TheMachineLibrary->GetDefault()),
+                         static_cast<Cutter*>(TheCutterLibrary->GetDefault()), "");
+    if (!TheDefaultProject)
+        throw std::runtime_error("The default project cannot be made.");
+}
+
+bool CProject::QueryClose()
+{
+    if (!project_)
+        return true;
+    if (project_->IsModified()) {
+        const int answer = ReportMessage(LoadStr(548), LoadStr(276), kMsgYesNoCancel | kMsgIconQuestion);
+        if (answer == kButtonYes) {
+            int saved = 0;
+            return messageTarget && messageTarget->SendCommand(kCommandFileSave, saved) && saved == 1;
+        }
+        return answer == kButtonNo;
+    }
+    if (project_->IsGeometryLoaded())
+        return ReportMessage(LoadStr(539), LoadStr(275), kMsgOkCancel | kMsgIconWarning) == kButtonOk;
+    return true;
+}
+
+// ------------------------------------------------------------ small methods
+
+bool CProject::IsGeometryPresent()
+{
+    return project_ && project_->IsGeometryLoaded();
+}
+
+bool CProject::IsModified()
+{
+    return project_ && project_->IsModified();
+}
+
+void CProject::setLocationExecutable(const std::string& folder)
+{
+    Prefs().SetExecutableFolder(folder);
+}
+
+std::string CProject::getRegistryVersion()
+{
+    return "5.0";
+}
+
+std::string CProject::getVersionNumber()
+{
+    return "5.0000";
+}
+
+void CProject::SetSaveToolpaths(bool save)
+{
+    if (project_)
+        project_->SetSaveToolpaths(save);
+}
+
+bool CProject::GetSaveToolpaths()
+{
+    return project_ && project_->GetSaveToolpaths();
+}
+
+bool CProject::DoSimulationAnimationAction(std::int32_t /*action*/)
+{
+    return true;
+}
+
+std::int32_t CProject::GetSimulationAnimationState()
+{
+    return 0;
+}
+
+double CProject::GetSimulationAnimationSpeed()
+{
+    return 1.0;
+}
+
+bool CProject::SetSimulationAnimationSpeed(double /*speed*/)
+{
+    return true;
+}
+
+// ------------------------------------------------------------ new and close
+
+bool CProject::New()
+{
+    return NewProject();
+}
+
+bool CProject::NewProject()
+{
+    BuildGlobalModel();
+    Close();
+    const std::string path = Prefs().GetDataLocation() + LoadStr(552) + ".kxj";
+    project_ = std::make_unique<KxProject>(path, LoadStr(553), LoadStr(554),
+                                           static_cast<MillingMachine*>(TheMachineLibrary->GetDefault()),
+                                           static_cast<Cutter*>(TheCutterLibrary->GetDefault()), false,
+                                           progress_.get());
+    if (TheDefaultProject->GetFlipNormals())
+        project_->FlipNormals();
+    project_->SetSkipBackfaces(TheDefaultProject->GetSkipBackfaces());
+    CopyOperations(*project_->GetPart(project_->GetPartCount() - 1), *GetDefaultPart(&TheDefaultProject));
+    project_->SetSaved(true);
+    return true;
+}
+
+bool CProject::Close()
+{
+    project_.reset();
+    return true;
+}
+
+// ------------------------------------------------------------ load
+
+bool CProject::Load(const std::string& file)
+{
+    return LoadProject(file);
+}
+
+void CProject::ReportLoadWarnings(int result)
+{
+    const unsigned warn = kMsgOk | kMsgIconWarning;
+    if (result & MachineNotFound) {
+        std::string text = LoadStr(534) + "\n";
+        const int parts = project_->GetPartCount();
+        for (int i = 0; i < parts && i < 3; ++i) {
+            const Part* part = project_->GetPart(i);
+            text += "\n" + part->GetMissingMachineName() + " (" + part->GetName() + ")";
+        }
+        if (parts > 3)
+            text += "\n...";
+        ReportMessage(text, LoadStr(277), warn);
+    }
+    if (result & CutterNotFound) {
+        std::string text = LoadStr(535) + "\n";
+        std::vector<std::string> listed;
+        bool ended = false;
+        for (int p = 0; p < project_->GetPartCount() && !ended; ++p) {
+            const Part* part = project_->GetPart(p);
+            for (int o = 0; o < part->GetNumberOfOperations() && !ended; ++o) {
+                const Operation_Base* operation = part->GetOperation(o);
+                const std::string name = operation->GetMissingCutterName();
+                if (name.empty() || std::find(listed.begin(), listed.end(), name) != listed.end())
+                    continue;
+                if (listed.size() == 3) {
+                    text += "\n...";
+                    ended = true;
+                    break;
+                }
+                listed.push_back(name);
+                text += "\n" + name + " (" + part->GetName() + " -> " + operation->GetName() + ")";
+            }
+        }
+        ReportMessage(text, LoadStr(277), warn);
+    }
+    for (const auto& [bit, id] : std::initializer_list<std::pair<int, int>>{std::pair<int, int>{UnitDiffers, 533}, {0x80, 531}, {ChainBroken, 150}})
+        if (result & bit)
+            ReportMessage(LoadStr(id) + "\n", LoadStr(277), warn);
+}
+
+bool CProject::LoadProject(const std::string& path)
+{
+    int result = File_KxProject(path, nullptr).CheckHeader();
+    if (result == 0) {
+        NewProject();
+        int geometryResult = 0;
+        int contourResult = 0;
+        int bitmapResult = 0;
+        File_KxProject reader(path, project_.get());
+        result = reader.Read(path, Prefs().GetDataLocation(), Prefs().IsInch(), &geometryResult, &contourResult,
+                             &bitmapResult, progress_.get(), true);
+        if ((result & kProjectErrorMask) == 0) {
+            if ((result & NewerVersion) &&
+                ReportMessage(LoadStr(315), LoadStr(275), kMsgOkCancel | kMsgIconWarning) == kButtonCancel)
+                return false;
+            ReportLoadWarnings(result);
+            std::error_code ignored;
+            const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+            if (!folder.empty())
+                std::filesystem::current_path(folder, ignored);
+            // Geometry that cannot be found is reported; the search for it
+            // elsewhere comes with the project sheet.
+            if (geometryResult > 1 && !(geometryResult == 2 && reader.GetCadFileName() == "<none>"))
+                ShowGeometryFileError(geometryResult, "");
+            else if (geometryResult <= 1 && contourResult == 0 && bitmapResult == 0)
+                Validate();
+            return true;
+        }
+    }
+    static const std::pair<int, int> texts[] = {{1, 311}, {2, 312}, {4, 314}, {5, 313}, {6, 313}, {7, 476}};
+    std::string text;
+    for (const auto& [code, id] : texts)
+        if ((result & kProjectErrorMask) == code)
+            text = LoadStr(id);
+    ReportMessage(text, LoadStr(278), kMsgOk | kMsgIconWarning);
+    return false;
+}
+
+// ------------------------------------------------------------ save
+
+namespace {
+
+// The backup of a project file: the path with its ".kxj" extension, in any
+// case, replaced by ".bak"; empty when the path has no such extension.
+std::string BackupPath(const std::string& path)
+{
+    constexpr std::string_view extension = ".kxj";
+    if (path.size() < extension.size())
+        return {};
+    const std::string tail = path.substr(path.size() - extension.size());
+    if (!EqualsIgnoringCase(tail, extension))
+        return {};
+    return path.substr(0, path.size() - extension.size()) + ".bak";
+}
+
+} // namespace
+
+bool CProject::Save(const std::string& file)
+{
+    KxProject& model = Model();
+    if (model.GetGeometry() && model.GetGeometry()->IsModified() &&
+        ReportMessage(LoadStr(543), LoadStr(281), kMsgYesNo | kMsgIconQuestion) == kButtonYes)
+        SaveGeometry(true);
+    if (!model.IsGeometryLoaded() && !model.AllParts2DOnly() && !model.AllPartsBitmapOnly() &&
+        ReportMessage(LoadStr(130), LoadStr(275), kMsgYesNo | kMsgIconQuestion) != kButtonYes)
+        return false;
+    const std::string backup = BackupPath(file);
+    if (!backup.empty()) {
+        std::error_code ignored;
+        std::filesystem::copy_file(file, backup, std::filesystem::copy_options::overwrite_existing, ignored);
+    }
+    // Until the model saves itself, the project file writes it directly.
+    const bool saved = File_KxProject(file, &model).Write(file, Prefs().IsInch(), true);
+    if (saved)
+        model.SetSaved(true);
+    else
+        ReportMessage(LoadStr(317), LoadStr(278), kMsgOk | kMsgIconWarning);
+    return saved;
+}
+
+// ------------------------------------------------------------ geometry
+
+bool CProject::LoadGeometry(bool add, const std::string& file)
+{
+    KxProject& model = Model();
+    TransformationMatrix placement;
+    const bool hadGeometry = model.IsGeometryLoaded();
+    // Choosing a file needs the file dialog of the main program.
+    if (file.empty())
+        return false;
+    if (add && hadGeometry && !RunDialog(kDialogAddGeometryTransformation))
+        return false;
+    const int result = model.LoadGeometry(file, add && hadGeometry, &placement, Prefs().IsInch());
+    if (result != 0 && result != 1)
+        ShowGeometryFileError(result, model.GetLoadMessage());
+    return model.IsGeometryLoaded();
+}
+
+void CProject::RemoveGeometry()
+{
+    KxProject& model = Model();
+    model.GetGeometry()->FreeAll();
+    model.OnGeometryReplaced(1);
+}
+
+bool CProject::SaveGeometry(bool /*adopt*/)
+{
+    if (!Model().IsGeometryLoaded()) {
+        ShowProjectValidationMessage(1);
+        return false;
+    }
+    // The placement dialog and the file dialog belong to the main program.
+    throw std::runtime_error("Saving the geometry needs the geometry dialogs of the main program.");
+}
+
+bool CProject::SaveGrid(std::int32_t /*kind*/)
+{
+    if (!Model().IsGeometryLoaded()) {
+        ShowProjectValidationMessage(1);
+        return false;
+    }
+    return RunDialog(kDialogSaveGridAs);
+}
+
+void CProject::ShowGeometryFileError(int code, const std::string& extra)
+{
+    static const std::pair<int, int> texts[] = {{2, 351}, {3, 352}, {5, 354}, {6, 355},  {7, 357},
+                                                {8, 359}, {9, 358}, {10, 464}, {11, 477}, {12, 171}};
+    for (const auto& [c, id] : texts)
+        if (c == code)
+            ReportMessage(LoadStr(id) + extra, LoadStr(281), kMsgOk | kMsgIconWarning);
+}
+
+// ------------------------------------------------------------ validation
+
+void CProject::ShowProjectValidationMessage(int code)
+{
+    std::string text;
+    if (code == 1) {
+        text = LoadStr(356);
+    } else if (code == 2) {
+        const std::string path = project_ && project_->GetGeometryFile() ? project_->GetGeometryFile()->GetFilePath() : "";
+        text = FormatText(LoadStr(751), {path.c_str(), static_cast<int>(path.size()),
+                                                 static_cast<int>(kMaxGeometryPathLength)});
+    }
+    ReportMessage(text, LoadStr(272), kMsgOk | kMsgIconWarning);
+}
+
+void CProject::ShowPartValidationMessage(int code, int partIndex)
+{
+    const Part* part = Model().GetPart(partIndex);
+    std::string caption;
+    if (code >= 5 && code <= 7)
+        caption = LoadStr(755);
+    else if (code != 0)
+        caption = FormatText(LoadStr(273), {part->GetName().c_str()});
+    ReportMessage(part->GetValidationMessage(code), caption, kMsgOk | kMsgIconWarning);
+}
+
+void CProject::ShowOperationValidationMessage(int code, int partIndex, int operationIndex)
+{
+    const Part* part = Model().GetPart(partIndex);
+    const Operation_Base* operation = part->GetOperation(operationIndex);
+    ReportMessage(operation->GetValidationMessage(code),
+                  FormatText(LoadStr(274), {operation->GetName().c_str(), part->GetName().c_str()}),
+                  kMsgOk | kMsgIconWarning);
+}
+
+bool CProject::Validate()
+{
+    KxProject& model = Model();
+    if (!model.IsGeometryLoaded() && !model.AllParts2DOnly() && !model.AllPartsBitmapOnly()) {
+        ShowProjectValidationMessage(1);
+        return false;
+    }
+    if (model.GetGeometryFile() && model.GetGeometryFile()->GetFilePath().size() > kMaxGeometryPathLength) {
+        ShowProjectValidationMessage(2);
+        return false;
+    }
+    for (int p = 0; p < model.GetPartCount(); ++p) {
+        int operationIndex = -1;
+        const int code = model.GetPart(p)->Validate(&operationIndex);
+        if (code == 0)
+            continue;
+        if (operationIndex < 0)
+            ShowPartValidationMessage(code, p);
+        else
+            ShowOperationValidationMessage(model.GetPart(p)->GetOperation(operationIndex)->GetValidationResult(), p,
+                                           operationIndex);
+        return false;
+    }
+    return true;
+}
+
+} // namespace kx

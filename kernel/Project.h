@@ -1,21 +1,136 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <string>
+
 #include "kernel/AutomationObject.h"
+#include "model/Observers.h"
 
 namespace kx {
 
+class KxProject;
+class Operation_Base;
+class Part;
+class ProgressObserver;
+
 // "KxKernel.Project": the project object through which the main program
-// drives all CAM work. Its dispatch table is complete; the methods come with
-// the project model, and until then each answers E_NOTIMPL at its fixed
-// dispatch id.
-class CProject : public CKxAutomationObject<CProject> {
+// drives all CAM work. It owns the project model, reports every message
+// through ReportMessage (kept as the last message instead while quiet) and
+// builds the kernel's global model (libraries, default project) the first
+// time a project is made. Methods not built yet answer E_NOTIMPL at their
+// fixed dispatch ids.
+class CProject : public CKxAutomationObject<CProject>, private Observer_Preferences {
 public:
     static constexpr char kClassName[] = "CProject";
 
+    // --- files and geometry
+    bool Load(const std::string& file);
+    bool Save(const std::string& file);
+    bool SaveGeometry(bool adopt);
+    bool IsGeometryPresent();
+    bool New();
+    bool Close();
+    bool IsModified();
+    bool LoadGeometry(bool add, const std::string& file);
+    bool Validate();
+    void RemoveGeometry();
+    bool SaveGrid(std::int32_t kind);
+
+    // --- small methods
+    void setLocationExecutable(const std::string& folder);
+    std::string getRegistryVersion();
+    std::string getVersionNumber();
+    void SetSaveToolpaths(bool save);
+    bool GetSaveToolpaths();
+    bool DoSimulationAnimationAction(std::int32_t action);
+    std::int32_t GetSimulationAnimationState();
+    double GetSimulationAnimationSpeed();
+    bool SetSimulationAnimationSpeed(double speed);
+
+    // --- value ids
+    std::int32_t GetProjectValueInt(std::int16_t part, std::int16_t operation, std::int32_t id, std::int32_t* value);
+    std::int32_t GetProjectValueDouble(std::int16_t part, std::int16_t operation, std::int32_t id, double* value);
+    std::int32_t GetProjectValueString(std::int16_t part, std::int16_t operation, std::int32_t id, BSTR* value);
+    std::int32_t SetProjectValueInt(std::int16_t part, std::int16_t operation, std::int32_t id, std::int32_t value);
+    std::int32_t SetProjectValueDouble(std::int16_t part, std::int16_t operation, std::int32_t id, double value);
+    std::int32_t SetProjectValueString(std::int16_t part, std::int16_t operation, std::int32_t id, BSTR* value);
+    std::int32_t SetProjectValues(std::int32_t part, std::int32_t operation, std::int32_t id, VARIANT* values);
+    VARIANT GetProjectValues(std::int32_t part, std::int32_t operation, std::int32_t id, std::int32_t* error);
+
+    // --- parts and operations
+    std::int32_t AddPart();
+    std::int32_t AddOperation(std::int32_t part, std::int32_t kind);
+    bool RemovePart(std::int32_t part);
+    bool RemoveOperation(std::int32_t part, std::int32_t operation);
+    void setActivePart(std::int16_t part);
+    std::int32_t PartGetSegment(double* minX, double* maxX, double* minY, double* maxY, double* minZ, double* maxZ);
+    void operationSetCutter(const std::string& name);
+    double GetCutterDiameter();
+    void OperationSetPrecision(double distance, double stepsize);
+    void PartGetSubsegment(double* minX, double* maxX, double* minY, double* maxY, double* minZ, double* maxZ);
+    void PartSetCentreRotAxis(bool centre);
+    void PartSetOperationType(bool rotation);
+    bool HasRotationAxis();
+    bool UsesRotationAxis();
+    bool PartGetCentreRotAxis();
+    double PartGetMaxDistanceToAxis();
+    double OperationGetRoundedAngle(double angle);
+    void OperationSetToolpathAngle(double angle);
+    void PartSetAmbientLevel(std::int32_t method, double level);
+    double PartGetAmbientLevel();
+    void OperationSetAmbientSize(std::int32_t method, double x, double y);
+    void OperationGetAmbientSize(std::int32_t* method, double* x, double* y);
+    double getBallTipCorrection();
+    bool GetCutterMultipleDiameter(double* shaft, double* fluteLength);
+    bool PartSetSubsegment(std::int32_t type, double minX, double maxX, double minY, double maxY, double minZ,
+                           double maxZ);
+
 private:
     friend class CKxAutomationObject<CProject>;
-    CProject() = default;
+    CProject();
     ~CProject() override;
+
+    // As observer of the preferences: a drivers-folder change asks first
+    // (QueryClose), then drops and rebuilds everything that depends on it.
+    void ResetToolpaths() override;
+    void BeforeDriversChange() override;
+    void AfterDriversChange() override;
+    void LocationsChanged() override;
+    bool CanChangeDrivers() override { return QueryClose(); }
+    void ReleaseGlobalModel();
+
+    // Shows a message box, or keeps the text as the last message while
+    // quiet; the button pressed, 0 while quiet.
+    int ReportMessage(const std::string& text, const std::string& caption, unsigned style);
+    // Whether the current project may be closed (asks the user).
+    bool QueryClose();
+    // Libraries and default project, the first time a project is made.
+    void BuildGlobalModel();
+    bool NewProject();
+    bool LoadProject(const std::string& path);
+    void ReportLoadWarnings(int result);
+    void ShowGeometryFileError(int code, const std::string& extra);
+    void ShowProjectValidationMessage(int code);
+    void ShowPartValidationMessage(int code, int partIndex);
+    void ShowOperationValidationMessage(int code, int partIndex, int operationIndex);
+
+    // The project model; std::logic_error before New or Load.
+    KxProject& Model() const;
+    Part& ActivePart() const;
+    // The active part's first operation.
+    Operation_Base* FirstOperation() const;
+
+    // Value ids: resolution and the typed cases (ProjectValues.cpp).
+    struct Target;
+    int Resolve(int part, int operation, int id, Target& target) const;
+    int SetPartCount(int count);
+    int SetOperationCount(Part& part, int count);
+
+    std::unique_ptr<KxProject> project_;
+    std::unique_ptr<ProgressObserver> progress_;
+    bool showMessages_ = true;
+    std::string lastMessage_;
 };
 
 } // namespace kx

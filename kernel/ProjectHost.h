@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+// What the project object needs from the main program's windows: the main
+// window that takes its menu commands, and the dialogs the object opens.
+// The GUI installs its own; without one the object runs headless: no
+// command reaches a window, and every dialog ends as if the user pressed OK
+// on its initial values.
+namespace kx {
+
+class IProjectMessageTarget {
+public:
+    virtual ~IProjectMessageTarget() = default;
+    // Sends a menu command to the main window and waits for its answer;
+    // false when there is no window to take it.
+    virtual bool SendCommand(int command, int& answer) = 0;
+};
+
+// The dialogs of the project object, by their dialog ids.
+inline constexpr int kDialogAddGeometryTransformation = 2916;
+inline constexpr int kDialogSaveGeometry = 795;
+inline constexpr int kDialogSaveGridAs = 840;
+// The class library's File Save command.
+inline constexpr int kCommandFileSave = 57603;
+
+class IProjectDialogs {
+public:
+    virtual ~IProjectDialogs() = default;
+    // Runs the dialog modally; true when it ended with OK.
+    virtual bool Run(int dialogId) = 0;
+};
+
+class Part;
+// Replaces the operations of target by copies of those of source.
+void CopyOperations(Part& target, const Part& source);
+
+// The installed window side, null while headless. Not owned.
+void SetProjectMessageTarget(IProjectMessageTarget* target);
+IProjectMessageTarget* GetProjectMessageTarget();
+void SetProjectDialogs(IProjectDialogs* dialogs);
+IProjectDialogs* GetProjectDialogs();
+
+} // namespace kx

@@ -1,0 +1,243 @@
+// The part and operation methods of the project object: the older methods
+// on the active part and its first operation, and adding and removing parts
+// and operations.
+#include <stdexcept>
+
+#include "calc/Toolpath3D_Base.h"
+#include "kernel/KxKernelApp.h"
+#include "kernel/Project.h"
+#include "kernel/ProjectHost.h"
+#include "model/Cutter.h"
+#include "model/DefaultProject.h"
+#include "model/KxProject.h"
+#include "model/Library_Cutter.h"
+#include "model/MillingMachine.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+
+namespace kx {
+
+namespace {
+
+Operation* As3D(Operation_Base* operation)
+{
+    return operation && operation->GetKind() == OperationKind_3D ? static_cast<Operation*>(operation) : nullptr;
+}
+
+} // namespace
+
+std::int32_t CProject::AddPart()
+{
+    KxProject& model = Model();
+    const Part* defaultPart = GetDefaultPart(&TheDefaultProject);
+    std::string name = defaultPart->GetName();
+    model.MakeUniquePartName(name);
+    Part* last = model.GetPart(model.GetPartCount() - 1);
+    const Operation_Base* lastOperation = last->GetLastOperation();
+    const int index = model.AddPart(last->GetMachine(), lastOperation ? lastOperation->GetCutter() : nullptr);
+    Part* part = model.GetPart(index);
+    model.SetActivePartIndex(index);
+    CopyOperations(*part, *defaultPart);
+    part->SetName(name.c_str());
+    part->UpdateBoundingBox(true, true);
+    return index;
+}
+
+std::int32_t CProject::AddOperation(std::int32_t partIndex, std::int32_t kind)
+{
+    KxProject& model = Model();
+    // Only 3D operations exist in the model so far.
+    if (partIndex < 0 || partIndex >= model.GetPartCount() || kind != OperationKind_3D)
+        return -1;
+    Part* part = model.GetPart(partIndex);
+    const Part* defaultPart = GetDefaultPart(&TheDefaultProject);
+    const Operation* templateOperation = defaultPart->GetLastOperation3D();
+    if (!templateOperation)
+        templateOperation = defaultPart->GetTemplateOperation3D();
+    if (!templateOperation)
+        return -1;
+    Operation* added = part->AddOperation3D(templateOperation->GetCutter());
+    added->CopyFrom(*templateOperation);
+    std::string name = templateOperation->GetName();
+    part->MakeUniqueOperationName(name);
+    added->SetName(name.c_str());
+    if (part->UsesRotationAxis())
+        added->SetAmbientSize(0, 0, 0, 0, 0);
+    added->ResetSegmentToPart();
+    return part->IndexOfOperation(added);
+}
+
+bool CProject::RemovePart(std::int32_t partIndex)
+{
+    KxProject& model = Model();
+    if (model.GetPartCount() == 1 || partIndex < 0 || partIndex >= model.GetPartCount())
+        return false;
+    return model.RemovePart(partIndex);
+}
+
+bool CProject::RemoveOperation(std::int32_t partIndex, std::int32_t operationIndex)
+{
+    KxProject& model = Model();
+    if (partIndex < 0 || partIndex >= model.GetPartCount())
+        return false;
+    Part* part = model.GetPart(partIndex);
+    if (part->GetNumberOfOperations() == 1 || operationIndex < 0 || operationIndex >= part->GetNumberOfOperations())
+        return false;
+    return part->DeleteOperation(operationIndex, false);
+}
+
+void CProject::setActivePart(std::int16_t partIndex)
+{
+    KxProject& model = Model();
+    if (partIndex < 0 || partIndex >= model.GetPartCount())
+        throw std::invalid_argument("There is no part " + std::to_string(partIndex) + ".");
+    model.SetActivePartIndex(partIndex);
+}
+
+std::int32_t CProject::PartGetSegment(double* minX, double* maxX, double* minY, double* maxY, double* minZ,
+                                      double* maxZ)
+{
+    const SegmentBox& s = ActivePart().GetSegment();
+    *minX = s.minX;
+    *maxX = s.maxX;
+    *minY = s.minY;
+    *maxY = s.maxY;
+    *minZ = s.minZ;
+    *maxZ = s.maxZ;
+    return 0;
+}
+
+void CProject::operationSetCutter(const std::string& name)
+{
+    Operation_Base* operation = FirstOperation();
+    auto* cutter = static_cast<Cutter*>(TheCutterLibrary->FindByName(name));
+    if (!operation || !cutter)
+        return;
+    operation->SetCutter(cutter);
+    ActivePart().ResetCalculation(false, false);
+}
+
+double CProject::GetCutterDiameter()
+{
+    const Operation_Base* operation = FirstOperation();
+    return operation && operation->GetCutter() ? operation->GetCutter()->GetDiameter() : 0.0;
+}
+
+void CProject::OperationSetPrecision(double distance, double stepsize)
+{
+    if (Operation* operation = As3D(FirstOperation()))
+        operation->SetPrecision(stepsize, distance, 1);
+}
+
+void CProject::PartGetSubsegment(double* minX, double* maxX, double* minY, double* maxY, double* minZ, double* maxZ)
+{
+    const Operation* operation = As3D(FirstOperation());
+    if (!operation)
+        return;
+    SegmentBox s;
+    operation->GetSegmentBox(s);
+    *minX = s.minX;
+    *maxX = s.maxX;
+    *minY = s.minY;
+    *maxY = s.maxY;
+    *minZ = s.minZ;
+    *maxZ = s.maxZ;
+}
+
+bool CProject::PartSetSubsegment(std::int32_t type, double minX, double maxX, double minY, double maxY, double minZ,
+                                 double maxZ)
+{
+    if (Operation* operation = As3D(FirstOperation()))
+        operation->SetSegmentValues(type, minX, minY, minZ, maxX, maxY, maxZ, 0.0, 360.0);
+    return true;
+}
+
+void CProject::PartSetCentreRotAxis(bool centre)
+{
+    Part& part = ActivePart();
+    part.SetCentreAroundRotationAxis(centre);
+    if (Operation* operation = As3D(FirstOperation()))
+        operation->SetStrategy(1);
+    part.UpdateBoundingBox(true, true);
+}
+
+void CProject::PartSetOperationType(bool rotation)
+{
+    ActivePart().SetOperationsType(rotation ? 1 : 0);
+}
+
+bool CProject::HasRotationAxis()
+{
+    const MillingMachine* machine = ActivePart().GetMachine();
+    return machine && machine->HasRotationAxis();
+}
+
+bool CProject::UsesRotationAxis()
+{
+    return ActivePart().UsesRotationAxis();
+}
+
+bool CProject::PartGetCentreRotAxis()
+{
+    return GetDefaultPart(&TheDefaultProject)->GetCentreAroundRotationAxis();
+}
+
+double CProject::PartGetMaxDistanceToAxis()
+{
+    return ActivePart().GetRotaryRadius();
+}
+
+double CProject::OperationGetRoundedAngle(double /*angle*/)
+{
+    return 0.0;
+}
+
+void CProject::OperationSetToolpathAngle(double /*angle*/) {}
+
+void CProject::PartSetAmbientLevel(std::int32_t method, double level)
+{
+    ActivePart().SetAmbientLevel(method, level);
+}
+
+double CProject::PartGetAmbientLevel()
+{
+    return ActivePart().GetAmbientLevelZ();
+}
+
+void CProject::OperationSetAmbientSize(std::int32_t method, double x, double y)
+{
+    Part& part = ActivePart();
+    for (int i = 0; i < part.GetNumberOfOperations(); ++i)
+        if (Operation* operation = As3D(part.GetOperation(i)))
+            operation->SetAmbientSize(method, x, y, x, y);
+}
+
+void CProject::OperationGetAmbientSize(std::int32_t* method, double* x, double* y)
+{
+    const Operation* operation = As3D(FirstOperation());
+    if (!operation)
+        return;
+    int m;
+    double endX, endY;
+    operation->GetBordersize(&m, x, y, &endX, &endY);
+    *method = m;
+}
+
+double CProject::getBallTipCorrection()
+{
+    const Operation_Base* operation = FirstOperation();
+    return operation ? operation->GetCutterCornerRadius() : 0.0;
+}
+
+bool CProject::GetCutterMultipleDiameter(double* shaft, double* fluteLength)
+{
+    const Operation_Base* operation = FirstOperation();
+    const Cutter* cutter = operation ? operation->GetCutter() : nullptr;
+    if (!cutter || !cutter->GetMultipleDiameter())
+        return false;
+    *shaft = cutter->GetShaftDiameter();
+    *fluteLength = cutter->GetFluteLength();
+    return true;
+}
+
+} // namespace kx

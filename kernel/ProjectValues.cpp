@@ -1,0 +1,664 @@
+// The value-id interface of the project object: every value a caller may
+// read or write has a number; the methods take a part index, an operation
+// index and the number, and answer an error code.
+#include <algorithm>
+#include <filesystem>
+#include <initializer_list>
+
+#include "calc/CalculationDriver.h"
+#include "calc/Toolpath3D_Base.h"
+#include "common/ProgressObserver.h"
+#include "common/Texts.h"
+#include "files/File_KxProject.h"
+#include "geometry/Geometry.h"
+#include "kernel/KxKernelApp.h"
+#include "kernel/Project.h"
+#include "model/Cutter.h"
+#include "model/DefaultProject.h"
+#include "model/KxProject.h"
+#include "model/Library_Cutter.h"
+#include "model/Library_MillingMachine.h"
+#include "model/MillingMachine.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+#include "model/Preferences.h"
+
+namespace kx {
+
+namespace {
+
+enum ValueError : int {
+    kDone = 0,
+    kBadPart = 1,
+    kBadOperation = 2,
+    kUnknownId = 3,
+    kNoSuchCutter = 4,
+    kNoSuchMachine = 5,
+    kNoRotationAxis = 6,
+    kOutOfRange = 7,
+    kWrongKind = 8,
+    kNo5thAxis = 9,
+    kRefused = -1,
+};
+
+enum class Group { None, Operation3DOrBitmap, AnyOperation, Operation2D, OperationBitmap, Part, Project };
+
+struct Range {
+    int first, last;
+};
+
+bool In(int id, std::initializer_list<Range> ranges)
+{
+    return std::any_of(ranges.begin(), ranges.end(), [id](Range r) { return id >= r.first && id <= r.last; });
+}
+
+Group GroupOf(int id)
+{
+    if (In(id, {{5, 8}, {10, 17}, {24, 25}, {30, 33}, {40, 40}, {42, 42}, {45, 45}, {50, 50}, {56, 56}, {60, 61},
+                {65, 67}, {75, 76}, {81, 81}, {90, 90}, {95, 98}, {106, 113}, {121, 122}, {130, 131}, {272, 275}}))
+        return Group::Operation3DOrBitmap;
+    if (In(id, {{35, 36}, {41, 41}, {51, 51}, {55, 55}, {70, 73}, {78, 78}, {120, 120}, {123, 123}, {250, 263},
+                {270, 271}, {276, 276}}))
+        return Group::AnyOperation;
+    if (In(id, {{140, 141}, {143, 143}, {145, 147}, {150, 151}, {155, 155}, {160, 163}}))
+        return Group::Operation2D;
+    if (In(id, {{200, 200}, {210, 214}, {220, 221}, {230, 231}, {240, 240}}))
+        return Group::OperationBitmap;
+    if (In(id, {{1001, 1002}, {1005, 1008}, {1010, 1012}, {1015, 1017}, {1020, 1022}, {1025, 1025}, {1100, 1101},
+                {1115, 1122}, {1130, 1131}, {1136, 1138}, {1145, 1147}, {1150, 1152}}))
+        return Group::Part;
+    if (In(id, {{2001, 2001}, {2005, 2006}, {2010, 2010}, {2020, 2021}, {2030, 2031}, {3001, 3002}, {3005, 3005},
+                {3010, 3010}, {3020, 3020}}))
+        return Group::Project;
+    return Group::None;
+}
+
+// The unsigned upper bound of an integer setter, checked before anything
+// else; -1 for an id without one.
+long long IntegerLimit(int id)
+{
+    if (In(id, {{6, 6}, {35, 36}, {42, 42}, {60, 60}, {65, 65}, {67, 67}, {95, 95}, {97, 97}, {107, 109},
+                {113, 113}, {123, 123}, {150, 150}, {240, 240}, {276, 276}, {1005, 1005}, {1007, 1008},
+                {1015, 1017}, {1101, 1101}, {2005, 2006}, {3001, 3001}, {3005, 3005}, {3010, 3010}, {3020, 3020}}))
+        return 1;
+    if (In(id, {{5, 5}, {50, 50}, {66, 66}, {110, 110}, {1100, 1100}, {1130, 1130}}))
+        return 2;
+    if (In(id, {{25, 25}, {210, 210}}))
+        return 3;
+    if (In(id, {{90, 90}, {1136, 1138}}))
+        return 4;
+    if (In(id, {{45, 45}, {254, 254}, {261, 261}}))
+        return 15;
+    return -1;
+}
+
+int CheckInteger(int id, std::int32_t value)
+{
+    const auto u = static_cast<std::uint32_t>(value);
+    const long long limit = IntegerLimit(id);
+    if (limit >= 0 && u > static_cast<std::uint64_t>(limit))
+        return kOutOfRange;
+    if (id == 81 && value < 0)
+        return kOutOfRange;
+    if ((id == 1006 || id == 2001) && (u < 1 || u > 128))
+        return kOutOfRange;
+    if (id == 275 && value != 1)
+        return kOutOfRange;
+    return kDone;
+}
+
+OperationStep& Step(Operation_Base& operation, int id)
+{
+    return id < 257 ? *operation.GetNCSteps()->GetPostStep() : *operation.GetNCSteps()->GetPreStep();
+}
+
+// Offset of a step id within its record: 0 X, 1 Y, 2 Z, 3 angle, 4 flags,
+// 5 first text, 6 second text.
+int StepField(int id)
+{
+    return (id - 250) % 7;
+}
+
+double* StepNumber(OperationStep& step, int field)
+{
+    switch (field) {
+    case 0: return &step.XMovement;
+    case 1: return &step.YMovement;
+    case 2: return &step.ZMovement;
+    case 3: return &step.Angle;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+struct CProject::Target {
+    Part* part = nullptr;
+    Operation_Base* operation = nullptr;
+    // The operation as a 3D operation, or null.
+    Operation* operation3D = nullptr;
+};
+
+int CProject::Resolve(int part, int operation, int id, Target& target) const
+{
+    const Group group = GroupOf(id);
+    if (group == Group::None)
+        return kUnknownId;
+    if (group == Group::Project)
+        return kDone;
+    KxProject& model = Model();
+    if (part < 0 || part >= model.GetPartCount())
+        return kBadPart;
+    target.part = model.GetPart(part);
+    if (group == Group::Part)
+        return kDone;
+    if (operation < 0 || operation >= target.part->GetNumberOfOperations())
+        return kBadOperation;
+    target.operation = target.part->GetOperation(operation);
+    const int kind = target.operation->GetKind();
+    if (kind == OperationKind_3D || kind == OperationKind_Bitmap)
+        target.operation3D = static_cast<Operation*>(target.operation);
+    switch (group) {
+    case Group::Operation3DOrBitmap: return target.operation3D ? kDone : kWrongKind;
+    case Group::Operation2D: return kind == OperationKind_2D ? kDone : kWrongKind;
+    case Group::OperationBitmap: return kind == OperationKind_Bitmap ? kDone : kWrongKind;
+    default: return kDone;
+    }
+}
+
+// ------------------------------------------------------------ integers
+
+std::int32_t CProject::GetProjectValueInt(std::int16_t partIndex, std::int16_t operationIndex, std::int32_t id,
+                                          std::int32_t* value)
+{
+    Target t;
+    if (const int error = Resolve(partIndex, operationIndex, id, t))
+        return error;
+    Operation* o = t.operation3D;
+    Part* p = t.part;
+    int v = 0;
+    switch (id) {
+    case 5: v = o->GetSegmentMethod(); break;
+    case 6: v = o->GetDisplayRelativeSegmentValues(); break;
+    case 25: {
+        double a, b, c, d;
+        o->GetBordersize(&v, &a, &b, &c, &d);
+        break;
+    }
+    case 42: v = o->GetRoughingVerticalPlaneCheck(); break;
+    case 45: v = o->GetStrategy(); break;
+    case 50: v = o->GetDirection(); break;
+    case 56: v = o->GetStartRate(); break;
+    case 60: v = o->GetCheckForVerticalPlanes(); break;
+    case 61: v = o->GetVerticalPlaneRatio(); break;
+    case 65: v = o->GetColletDiameter(); break;
+    case 66: v = o->GetSkipAmbient(); break;
+    case 67: v = o->GetSkipAmbientIgnoreEnclosed(); break;
+    case 81: v = o->GetToolpathSubSamplingFactor(); break;
+    case 90: v = o->GetSimulationDetailMethod(); break;
+    case 95: v = !o->GetUseSimulationPrecisionAsToleranceForRemoved(); break;
+    case 97: v = !o->GetUseSimulationPrecisionAsToleranceForRest(); break;
+    case 107: v = o->GetFillHorizontalWaterlinePlanes(); break;
+    case 108: v = o->MustMachineCorners(); break;
+    case 109: v = o->GetCrosswiseFirstXthenY(); break;
+    case 110: v = o->GetStrategyCentreMethod(); break;
+    case 113: v = o->GetStrategyCircularSpiral(); break;
+    case 35: v = t.operation->GetUseRoughingLayers(); break;
+    case 36: v = t.operation->GetRoughingLayerMethod(); break;
+    case 55: v = t.operation->GetPlungeRate(); break;
+    case 72: v = t.operation->GetSpindlespeed(); break;
+    case 120: v = t.operation->GetKind(); break;
+    case 271: v = t.operation3D && t.operation3D->GetToolpath() && !t.operation3D->GetToolpath()->IsModified(); break;
+    case 123: v = t.operation->GetAlwaysStayLow(); break;
+    case 254: case 261: v = Step(*t.operation, id).Flags; break;
+    case 1005: v = p->UsesRotationAxis(); break;
+    case 1006: v = p->GetNumberOfOperations(); break;
+    case 1007: v = p->Uses5thAxis(); break;
+    case 1008: v = p->GetInverseMilling(); break;
+    case 1015: v = p->GetMirrorX(); break;
+    case 1016: v = p->GetMirrorY(); break;
+    case 1017: v = p->GetMirrorZ(); break;
+    case 1025: v = p->GetSupportBlockType(); break;
+    case 1100: v = p->GetSegmentMethod(); break;
+    case 1101: v = p->GetDisplayRelativeSegmentValues(); break;
+    case 1130: v = p->GetAmbientLevelMethod(); break;
+    case 1136: v = p->GetTranslationMethodX(); break;
+    case 1137: v = p->GetTranslationMethodY(); break;
+    case 1138: v = p->GetTranslationMethodZ(); break;
+    case 2001: v = Model().GetPartCount(); break;
+    case 2010: v = Model().GetActivePartIndex(); break;
+    case 3001: v = !showMessages_; break;
+    case 3005: v = !progress_->IsVisible(); break;
+    case 3020: return GetCalculationThreadModeValue(*value);
+    default: return kUnknownId;
+    }
+    *value = v;
+    return kDone;
+}
+
+int CProject::SetPartCount(int count)
+{
+    KxProject& model = Model();
+    if (model.GetPartCount() < count) {
+        MillingMachine* machine = nullptr;
+        if (model.GetPartCount() > 0)
+            machine = model.GetActivePart()->GetMachine();
+        else if (DefaultProjectHasMachine(&TheDefaultProject))
+            machine = GetDefaultPart(&TheDefaultProject)->GetMachine();
+        else
+            machine = static_cast<MillingMachine*>(TheMachineLibrary->GetDefault());
+        Cutter* cutter = GetDefaultPart(&TheDefaultProject)->GetTemplateOperation3D()->GetCutter();
+        while (model.GetPartCount() < count)
+            model.AddPart(machine, cutter);
+    }
+    while (model.GetPartCount() > count)
+        model.RemovePart(model.GetPartCount() - 1);
+    return kDone;
+}
+
+int CProject::SetOperationCount(Part& part, int count)
+{
+    Cutter* cutter = GetDefaultPart(&TheDefaultProject)->GetOperation(0)->GetCutter();
+    while (part.GetNumberOfOperations() < count) {
+        Operation* added = part.AddOperation3D(cutter);
+        std::string name = part.GetDefaultOperationName();
+        part.MakeUniqueOperationName(name);
+        added->SetName(name.c_str());
+    }
+    while (part.GetNumberOfOperations() > count)
+        part.DeleteOperation(part.GetNumberOfOperations() - 1, false);
+    return kDone;
+}
+
+std::int32_t CProject::SetProjectValueInt(std::int16_t partIndex, std::int16_t operationIndex, std::int32_t id,
+                                          std::int32_t value)
+{
+    if (const int error = CheckInteger(id, value))
+        return error;
+    Target t;
+    if (const int error = Resolve(partIndex, operationIndex, id, t))
+        return error;
+    Operation* o = t.operation3D;
+    Part* p = t.part;
+    const bool flag = value == 1;
+    switch (id) {
+    case 5: {
+        SegmentBox box;
+        o->GetSegmentBox(box);
+        return o->SetSegmentValues(value, box.minX, box.minY, box.minZ, box.maxX, box.maxY, box.maxZ, box.minAngle,
+                                   box.maxAngle)
+                   ? kDone
+                   : kRefused;
+    }
+    case 6: o->SetDisplayRelativeSegmentValues(flag); break;
+    case 25: {
+        int method;
+        double sx, sy, ex, ey;
+        o->GetBordersize(&method, &sx, &sy, &ex, &ey);
+        o->SetAmbientSize(value, sx, sy, ex, ey);
+        break;
+    }
+    case 42: o->SetRoughingVerticalPlaneCheck(flag); break;
+    case 45: o->SetStrategy(value); break;
+    case 50: o->SetDirection(value); break;
+    case 56: o->SetStartRate(value); break;
+    case 60: o->SetCheckForVerticalPlanes(flag); break;
+    case 61: o->SetVerticalPlaneRatio(value); break;
+    case 65: o->SetColletDiameter(flag); break;
+    case 66: o->SetSkipAmbient(value); break;
+    case 67: o->SetSkipAmbientIgnoreEnclosed(flag); break;
+    case 81: o->SetPrecision(o->GetToolpathStepsize(false), o->GetToolpathDistance(false), value); break;
+    case 90: o->SetSimulationDetailMethod(value); break;
+    case 107: o->SetFillHorizontalWaterlinePlanes(flag); break;
+    case 108: o->SetStrategyMachineCorners(flag); break;
+    case 109: o->SetCrosswiseFirstXthenY(flag); break;
+    case 110: o->SetStrategyCentre(value, o->GetStrategyCentreX(), o->GetStrategyCentreY()); break;
+    case 113: o->SetStrategyCircularSpiral(flag); break;
+    case 35: t.operation->SetUseRoughingLayers(flag); break;
+    case 36: t.operation->SetRoughingLayer(value, t.operation->GetRoughingLayer()); break;
+    case 55: t.operation->SetPlungeRate(value); break;
+    case 72:
+        return t.operation->SetFeedrateAndSpindlespeed(t.operation->GetFeedrate(), value) ? kDone : kRefused;
+    case 123: t.operation->SetAlwaysStayLow(flag); break;
+    case 254: case 261: Step(*t.operation, id).Flags = value; break;
+    case 1005:
+        if (!p->GetMachine() || !p->GetMachine()->HasRotationAxis())
+            return kNoRotationAxis;
+        p->SetOperationsType(value);
+        break;
+    case 1006: return SetOperationCount(*p, value);
+    case 1007:
+        if (!p->GetMachine() || !p->GetMachine()->GetHas5thAxis())
+            return kNo5thAxis;
+        p->SetOperationsType(2 * value);
+        break;
+    case 1008: p->SetInverseMilling(flag); break;
+    case 1015: p->SetMirror(flag, p->GetMirrorY(), p->GetMirrorZ()); break;
+    case 1016: p->SetMirror(p->GetMirrorX(), flag, p->GetMirrorZ()); break;
+    case 1017: p->SetMirror(p->GetMirrorX(), p->GetMirrorY(), flag); break;
+    case 1025: p->SetSupportBlock(value, nullptr, nullptr, nullptr, nullptr, true); break;
+    case 1100: {
+        const SegmentBox& s = p->GetSegment();
+        p->SetSegmentRange(value, s.minX, s.minY, s.minZ, s.maxX, s.maxY, s.maxZ, s.minAngle, s.maxAngle);
+        break;
+    }
+    case 1101: p->SetDisplayRelativeSegmentValues(flag); break;
+    case 1130: p->SetAmbientLevel(value, p->GetAmbientLevelZ()); break;
+    case 1136: case 1137: case 1138: {
+        int m[3] = {p->GetTranslationMethodX(), p->GetTranslationMethodY(), p->GetTranslationMethodZ()};
+        m[id - 1136] = value;
+        p->SetTranslation(m[0], m[1], m[2], p->GetTranslationCustomX(), p->GetTranslationCustomY(),
+                          p->GetTranslationCustomZ(), 0.0);
+        break;
+    }
+    case 2001: return SetPartCount(value);
+    case 2005:
+        if (Model().GetFlipNormals() != flag)
+            Model().FlipNormals();
+        break;
+    case 2006: Model().SetSkipBackfaces(flag); break;
+    case 2010:
+        if (value < 0 || value >= Model().GetPartCount())
+            return kBadPart;
+        Model().SetActivePartIndex(value);
+        break;
+    case 3001: showMessages_ = !flag; break;
+    case 3005: progress_->SetVisible(value != 1); break;
+    case 3010: {
+        const std::uint32_t flags = Model().GetOptionFlags();
+        Model().SetOptionFlags(flag ? flags | 1u : flags & ~1u);
+        break;
+    }
+    case 3020: return SetCalculationThreadModeValue(value);
+    default: return kUnknownId;
+    }
+    return kDone;
+}
+
+// ------------------------------------------------------------ reals
+
+std::int32_t CProject::GetProjectValueDouble(std::int16_t partIndex, std::int16_t operationIndex, std::int32_t id,
+                                             double* value)
+{
+    Target t;
+    if (const int error = Resolve(partIndex, operationIndex, id, t))
+        return error;
+    Operation* o = t.operation3D;
+    Part* p = t.part;
+    double v = 0.0;
+    if (id >= 10 && id <= 17) {
+        SegmentBox box;
+        o->GetSegmentBox(box);
+        const double values[] = {box.minX, box.maxX, box.minY, box.maxY, box.minZ, box.maxZ, box.minAngle, box.maxAngle};
+        v = values[id - 10];
+    } else if (id >= 1115 && id <= 1122) {
+        const SegmentBox& s = p->GetSegment();
+        const double values[] = {s.minX, s.maxX, s.minY, s.maxY, s.minZ, s.maxZ, s.minAngle, s.maxAngle};
+        v = values[id - 1115];
+    } else if ((id >= 250 && id <= 253) || (id >= 257 && id <= 260)) {
+        v = *StepNumber(Step(*t.operation, id), StepField(id));
+    } else {
+        switch (id) {
+        case 40: v = o->GetRoughingSkin(); break;
+        case 75: v = o->GetToolpathStepsize(false); break;
+        case 76: v = o->GetToolpathDistance(false); break;
+        case 106: v = o->GetWaterlineDistance(); break;
+        case 111: v = o->GetStrategyCentreX(); break;
+        case 112: v = o->GetStrategyCentreY(); break;
+        case 121: v = o->GetTiltAngle(); break;
+        case 122: v = o->GetStrategyParallelAngle(); break;
+        case 41: v = t.operation->GetRoughingLayer(); break;
+        case 51: v = t.operation->GetFreeMovementHeight(); break;
+        case 73: v = t.operation->GetFeedrate(); break;
+        case 78:
+            if (!o)
+                return kWrongKind;
+            v = o->GetPrecision();
+            break;
+        case 1010: v = p->GetScaleX(); break;
+        case 1011: v = p->GetScaleY(); break;
+        case 1012: v = p->GetScaleZ(); break;
+        case 1020: v = p->GetRotationX(); break;
+        case 1021: v = p->GetRotationY(); break;
+        case 1022: v = p->GetRotationZ(); break;
+        case 1131: v = p->GetAmbientLevelZ(); break;
+        case 1145: v = p->GetTranslationCustomX(); break;
+        case 1146: v = p->GetTranslationCustomY(); break;
+        case 1147: v = p->GetTranslationCustomZ(); break;
+        case 1150: case 1151: case 1152: {
+            const BoundingBox box = p->GetPartBox();
+            v = id == 1150 ? box.maxX - box.minX : id == 1151 ? box.maxY - box.minY : box.maxZ - box.minZ;
+            break;
+        }
+        case 2001: v = Model().GetPartCount(); break;
+        case 2005: v = Model().GetFlipNormals(); break;
+        case 2006: v = Model().GetSkipBackfaces(); break;
+        case 2010: v = Model().GetActivePartIndex(); break;
+        case 3010: v = (Model().GetOptionFlags() & 1u) ? 1.0 : 0.0; break;
+        default: return kUnknownId;
+        }
+    }
+    *value = v;
+    return kDone;
+}
+
+std::int32_t CProject::SetProjectValueDouble(std::int16_t partIndex, std::int16_t operationIndex, std::int32_t id,
+                                             double value)
+{
+    Target t;
+    if (const int error = Resolve(partIndex, operationIndex, id, t))
+        return error;
+    Operation* o = t.operation3D;
+    Part* p = t.part;
+    if (id >= 1115 && id <= 1122) {
+        // Written directly, as the project file keeps it.
+        SegmentBox& s = const_cast<SegmentBox&>(p->GetSegment());
+        double* fields[] = {&s.minX, &s.maxX, &s.minY, &s.maxY, &s.minZ, &s.maxZ, &s.minAngle, &s.maxAngle};
+        *fields[id - 1115] = value;
+        return kDone;
+    }
+    if ((id >= 250 && id <= 253) || (id >= 257 && id <= 260)) {
+        *StepNumber(Step(*t.operation, id), StepField(id)) = value;
+        return kDone;
+    }
+    switch (id) {
+    case 30: case 31: case 32: case 33: {
+        int method;
+        double b[4];
+        o->GetBordersize(&method, &b[0], &b[1], &b[2], &b[3]);
+        b[id - 30] = value;
+        o->SetAmbientSize(method, b[0], b[1], b[2], b[3]);
+        break;
+    }
+    case 40: o->SetRoughingSkin(value); break;
+    case 75: o->SetPrecision(value, o->GetToolpathDistance(false), o->GetToolpathSubSamplingFactor()); break;
+    case 76: o->SetPrecision(o->GetToolpathStepsize(false), value, o->GetToolpathSubSamplingFactor()); break;
+    case 106: o->SetWaterlineDistance(value); break;
+    case 111: o->SetStrategyCentre(o->GetStrategyCentreMethod(), value, o->GetStrategyCentreY()); break;
+    case 112: o->SetStrategyCentre(o->GetStrategyCentreMethod(), o->GetStrategyCentreX(), value); break;
+    case 121: o->SetTiltAngle(value); break;
+    case 122: o->SetStrategyParallelAngle(value); break;
+    case 41: t.operation->SetRoughingLayer(t.operation->GetRoughingLayerMethod(), value); break;
+    case 51: t.operation->SetFreeMovementHeight(value); break;
+    case 73: t.operation->SetFeedrateAndSpindlespeed(value, t.operation->GetSpindlespeed()); break;
+    case 78:
+        if (!o)
+            return kWrongKind;
+        o->SetPrecisionValue(value);
+        break;
+    case 1010: case 1011: case 1012: {
+        double s[3] = {p->GetScaleX(), p->GetScaleY(), p->GetScaleZ()};
+        if (value > 0)
+            s[id - 1010] = value;
+        p->SetScale(s[0], s[1], s[2]);
+        break;
+    }
+    case 1020: p->SetRotation(value, p->GetRotationY(), p->GetRotationZ()); break;
+    case 1021: p->SetRotation(p->GetRotationX(), value, p->GetRotationZ()); break;
+    case 1022: p->SetRotation(p->GetRotationX(), p->GetRotationY(), value); break;
+    case 1131: p->SetAmbientLevel(p->GetAmbientLevelMethod(), value); break;
+    case 1145: case 1146: case 1147: {
+        int m[3] = {p->GetTranslationMethodX(), p->GetTranslationMethodY(), p->GetTranslationMethodZ()};
+        double c[3] = {p->GetTranslationCustomX(), p->GetTranslationCustomY(), p->GetTranslationCustomZ()};
+        m[id - 1145] = 4;
+        c[id - 1145] = value;
+        p->SetTranslation(m[0], m[1], m[2], c[0], c[1], c[2], 0.0);
+        break;
+    }
+    case 1150: case 1151: case 1152: break;
+    default: return kUnknownId;
+    }
+    return kDone;
+}
+
+// ------------------------------------------------------------ texts
+
+std::int32_t CProject::GetProjectValueString(std::int16_t partIndex, std::int16_t operationIndex, std::int32_t id,
+                                             BSTR* value)
+{
+    Target t;
+    if (const int error = Resolve(partIndex, operationIndex, id, t))
+        return error;
+    std::string v;
+    switch (id) {
+    case 130: v = t.operation3D->GetFirstOutlineText(); break;
+    case 131: v = t.operation3D->GetNextOutlineText(); break;
+    case 70: v = t.operation->GetName(); break;
+    case 71: v = t.operation->GetCutter() ? t.operation->GetCutter()->GetName() : ""; break;
+    case 255: case 262: v = Step(*t.operation, id).UserDefined; break;
+    case 256: case 263: v = Step(*t.operation, id).UserDefined2; break;
+    case 1001: v = t.part->GetName(); break;
+    case 1002: v = t.part->GetMachine() ? t.part->GetMachine()->GetName() : ""; break;
+    case 2020: v = Model().GetPath(); break;
+    case 2021: {
+        v = std::filesystem::path(Model().GetPath()).stem().string();
+        if (v == LoadStr(552))
+            return kDone;
+        break;
+    }
+    case 2031:
+        if (!File_KxProject("", &Model()).WriteToString(v))
+            return kRefused;
+        break;
+    case 3002: v = lastMessage_; break;
+    default: return kUnknownId;
+    }
+    SysFreeString(*value);
+    *value = SysAllocString(v);
+    return kDone;
+}
+
+std::int32_t CProject::SetProjectValueString(std::int16_t partIndex, std::int16_t operationIndex, std::int32_t id,
+                                             BSTR* value)
+{
+    Target t;
+    if (const int error = Resolve(partIndex, operationIndex, id, t))
+        return error;
+    const std::string text(value && *value ? BstrView(*value) : std::string_view{});
+    switch (id) {
+    case 130: t.operation3D->SetFirstOutlineText(text.c_str()); break;
+    case 131:
+        if (text != "END")
+            t.operation3D->AddOutlineText(text.c_str());
+        break;
+    case 70: t.operation->SetName(text.c_str()); break;
+    case 71: {
+        auto* cutter = static_cast<Cutter*>(TheCutterLibrary->FindByName(text));
+        if (!cutter)
+            return kNoSuchCutter;
+        t.operation->SetCutter(cutter);
+        break;
+    }
+    case 255: case 262: Step(*t.operation, id).UserDefined = text; break;
+    case 256: case 263: Step(*t.operation, id).UserDefined2 = text; break;
+    case 1001: t.part->SetName(text.c_str()); break;
+    case 1002: {
+        auto* machine = static_cast<MillingMachine*>(TheMachineLibrary->FindByName(text));
+        if (!machine)
+            return kNoSuchMachine;
+        t.part->SetMachine(machine);
+        break;
+    }
+    case 2031:
+        NewProject();
+        return File_KxProject("", project_.get()).ReadFromString(text) == 0 ? kDone : kRefused;
+    default: return kUnknownId;
+    }
+    return kDone;
+}
+
+// ------------------------------------------------------------ arrays
+
+std::int32_t CProject::SetProjectValues(std::int32_t partIndex, std::int32_t operationIndex, std::int32_t id,
+                                        VARIANT* values)
+{
+    if (id != 2030 && id != 7 && id != 161)
+        return kUnknownId;
+    Target t;
+    if (const int error = Resolve(partIndex, operationIndex, id, t))
+        return error;
+    const VARIANT* v = values;
+    if (v && v->vt == (VT_VARIANT | VT_BYREF))
+        v = v->pvarVal;
+    SAFEARRAY* array = nullptr;
+    if (v && v->vt == (VT_ARRAY | VT_R8))
+        array = v->parray;
+    else if (v && v->vt == (VT_ARRAY | VT_R8 | VT_BYREF) && v->pparray)
+        array = *v->pparray;
+    if (!array || array->cDims != 1)
+        return kUnknownId;
+    if (array->rgsabound[0].lLbound != 0)
+        return kOutOfRange;
+    const std::uint32_t count = array->rgsabound[0].cElements;
+    const double* d = array->pvData;
+    switch (id) {
+    case 2030: {
+        if (count % 12 != 0)
+            return kOutOfRange;
+        Geometry& geometry = *Model().GetGeometry();
+        for (std::uint32_t i = 0; i < count; i += 12, d += 12)
+            geometry.AddFacetByCoordinates(d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9], d[10], d[11],
+                                           true);
+        Model().OnGeometryReplaced(1);
+        return kDone;
+    }
+    case 7: {
+        if (!t.operation3D->HasFreeformSegment())
+            return kUnknownId;
+        if (count % 2 != 0 || count < 6)
+            return kOutOfRange;
+        std::string text;
+        for (std::uint32_t i = 0; i < count; i += 2)
+            text += FormatText("%.6f;%.6f|", {d[i], d[i + 1]});
+        t.operation3D->AddOutlineText(text.c_str());
+        return kDone;
+    }
+    default:
+        // 2D lines wait for the 2D operations.
+        return kWrongKind;
+    }
+}
+
+VARIANT CProject::GetProjectValues(std::int32_t partIndex, std::int32_t operationIndex, std::int32_t id,
+                                   std::int32_t* error)
+{
+    VARIANT result;
+    if (id != 270 && (id < 272 || id > 274)) {
+        *error = kUnknownId;
+        return result;
+    }
+    Target t;
+    *error = Resolve(partIndex, operationIndex, id, t);
+    if (*error != kDone)
+        return result;
+    if (id == 270) {
+        const Toolpath3D_Base* toolpath = t.operation3D ? t.operation3D->GetToolpath() : nullptr;
+        *error = !toolpath || toolpath->IsModified() ? 11 : kRefused;
+        return result;
+    }
+    // Simulation meshes wait for the simulation's contours.
+    *error = 12;
+    return result;
+}
+
+} // namespace kx

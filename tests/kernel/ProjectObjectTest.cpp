@@ -1,0 +1,372 @@
+// The project object as an automation client meets it: created through its
+// class object and driven only by dispatch ids.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "KernelTestSupport.h"
+#include "common/AutomationClasses.h"
+#include "common/Texts.h"
+#include "kernel/ClassFactory.h"
+#include "kernel/KxKernelApp.h"
+#include "model/Preferences.h"
+#include "support/ScriptedUserInterface.h"
+
+namespace {
+
+using namespace kx;
+
+VARIANT I2(std::int16_t v) { VARIANT r; r.vt = VT_I2; r.iVal = v; return r; }
+VARIANT I4(std::int32_t v) { VARIANT r; r.vt = VT_I4; r.lVal = v; return r; }
+VARIANT R8(double v) { VARIANT r; r.vt = VT_R8; r.dblVal = v; return r; }
+VARIANT Bool(bool b) { VARIANT r; r.vt = VT_BOOL; r.boolVal = b ? VARIANT_TRUE : VARIANT_FALSE; return r; }
+VARIANT Str(const std::string& s) { VARIANT r; r.vt = VT_BSTR; r.bstrVal = SysAllocString(s); return r; }
+
+class ProjectObject : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app = std::make_unique<CKxKernelApp>(folders.kernelFolder(), "/usr/bin/kx");
+        ASSERT_TRUE(app->InitInstance());
+        factories = std::make_unique<ClassFactories>();
+        const AutomationClass* project = nullptr;
+        for (const AutomationClass& cls : AutomationClasses())
+            if (std::string_view(cls.progId) == "KxKernel.Project")
+                project = &cls;
+        ASSERT_TRUE(project);
+        ASSERT_EQ(factories->Find(project->clsid)->CreateInstance(nullptr, IID_IDispatch,
+                                                                  reinterpret_cast<void**>(&object)),
+                  S_OK);
+    }
+    void TearDown() override
+    {
+        if (object)
+            object->Release();
+        app->ExitInstance();
+    }
+
+    // Calls a method; the result variant, the caller clears it.
+    VARIANT Call(DISPID id, std::vector<VARIANT> args = {}, HRESULT* hr = nullptr)
+    {
+        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+        DISPPARAMS params{reversed.data(), nullptr, static_cast<std::uint32_t>(reversed.size()), 0};
+        VARIANT result;
+        EXCEPINFO exception;
+        std::uint32_t error = 0;
+        const HRESULT got = object->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &result, &exception, &error);
+        ClearExcepInfo(exception);
+        for (VARIANT& v : args)
+            VariantClear(&v);
+        if (hr)
+            *hr = got;
+        else
+            EXPECT_EQ(got, S_OK) << "dispid " << id;
+        return result;
+    }
+    bool CallBool(DISPID id, std::vector<VARIANT> args = {})
+    {
+        VARIANT r = Call(id, std::move(args));
+        return r.vt == VT_BOOL && r.boolVal != VARIANT_FALSE;
+    }
+    int CallInt(DISPID id, std::vector<VARIANT> args = {})
+    {
+        VARIANT r = Call(id, std::move(args));
+        return r.lVal;
+    }
+
+    int SetInt(int part, int operation, int id, int value)
+    {
+        return CallInt(94, {I2(part), I2(operation), I4(id), I4(value)});
+    }
+    int GetInt(int part, int operation, int id, std::int32_t& value)
+    {
+        VARIANT ref;
+        ref.vt = VT_I4 | VT_BYREF;
+        ref.plVal = &value;
+        return CallInt(91, {I2(part), I2(operation), I4(id), ref});
+    }
+    int GetDouble(int part, int operation, int id, double& value)
+    {
+        VARIANT ref;
+        ref.vt = VT_R8 | VT_BYREF;
+        ref.pdblVal = &value;
+        return CallInt(92, {I2(part), I2(operation), I4(id), ref});
+    }
+    int SetDouble(int part, int operation, int id, double value)
+    {
+        return CallInt(95, {I2(part), I2(operation), I4(id), R8(value)});
+    }
+    int GetString(int part, int operation, int id, std::string& value)
+    {
+        BSTR text = SysAllocString(value);
+        VARIANT ref;
+        ref.vt = VT_BSTR | VT_BYREF;
+        ref.pbstrVal = &text;
+        const int error = CallInt(93, {I2(part), I2(operation), I4(id), ref});
+        value = std::string(BstrView(text));
+        SysFreeString(text);
+        return error;
+    }
+    int SetString(int part, int operation, int id, const std::string& value)
+    {
+        BSTR text = SysAllocString(value);
+        VARIANT ref;
+        ref.vt = VT_BSTR | VT_BYREF;
+        ref.pbstrVal = &text;
+        const int error = CallInt(96, {I2(part), I2(operation), I4(id), ref});
+        SysFreeString(text);
+        return error;
+    }
+    int SetArray(int part, int operation, int id, const std::vector<double>& values, int lowerBound = 0)
+    {
+        SAFEARRAY* array = SafeArrayCreateVector(VT_R8, lowerBound, static_cast<std::uint32_t>(values.size()));
+        for (std::size_t i = 0; i < values.size(); ++i)
+            array->pvData[i] = values[i];
+        VARIANT holder;
+        holder.vt = VT_ARRAY | VT_R8;
+        holder.parray = array;
+        VARIANT ref;
+        ref.vt = VT_VARIANT | VT_BYREF;
+        ref.pvarVal = &holder;
+        const int error = CallInt(145, {I4(part), I4(operation), I4(id), ref});
+        VariantClear(&holder);
+        return error;
+    }
+    std::string WriteStl(const std::string& name)
+    {
+        const std::string path = (folders.dir / name).string();
+        std::ofstream(path) << "solid t\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 10 0 0\n"
+                               "   vertex 0 10 0\n  endloop\n endfacet\n facet normal 0 0 1\n  outer loop\n"
+                               "   vertex 10 0 0\n   vertex 10 10 1\n   vertex 0 10 0\n  endloop\n endfacet\nendsolid t\n";
+        return path;
+    }
+    void Quiet() { ASSERT_EQ(SetInt(0, 0, 3001, 1), 0); }
+
+    KernelFolders folders;
+    kxtest::ScriptedUserInterface ui;
+    std::unique_ptr<CKxKernelApp> app;
+    std::unique_ptr<ClassFactories> factories;
+    IDispatch* object = nullptr;
+};
+
+TEST_F(ProjectObject, NewGivesOnePartAndPartCountChecksItsRange)
+{
+    ASSERT_TRUE(CallBool(29));
+    double parts = 0;
+    EXPECT_EQ(GetDouble(0, 0, 2001, parts), 0);
+    EXPECT_EQ(parts, 1.0);
+    EXPECT_EQ(SetInt(0, 0, 2001, 0), 7);
+    EXPECT_EQ(SetInt(0, 0, 2001, 129), 7);
+    EXPECT_EQ(SetInt(0, 0, 2001, -1), 7);
+    EXPECT_EQ(SetInt(0, 0, 2001, 3), 0);
+    std::int32_t count = 0;
+    EXPECT_EQ(GetInt(0, 0, 2001, count), 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(SetInt(0, 0, 2010, 3), 1);
+    EXPECT_EQ(SetInt(0, 0, 2010, 2), 0);
+}
+
+TEST_F(ProjectObject, GeometryLoadsAndTheProjectRoundTripsAsText)
+{
+    ASSERT_TRUE(CallBool(29));
+    EXPECT_FALSE(CallBool(4));
+    EXPECT_TRUE(CallBool(33, {Bool(false), Str(WriteStl("part.stl"))}));
+    EXPECT_TRUE(CallBool(4));
+    ASSERT_EQ(SetString(0, 0, 1001, "bracket"), 0);
+    ASSERT_EQ(SetDouble(0, 0, 1010, 2.5), 0);
+    std::string text;
+    ASSERT_EQ(GetString(0, 0, 2031, text), 0);
+    ASSERT_TRUE(CallBool(29));
+    ASSERT_EQ(SetString(0, 0, 2031, text), 0);
+    std::string name;
+    EXPECT_EQ(GetString(0, 0, 1001, name), 0);
+    EXPECT_EQ(name, "bracket");
+    double scale = 0;
+    EXPECT_EQ(GetDouble(0, 0, 1010, scale), 0);
+    EXPECT_EQ(scale, 2.5);
+}
+
+TEST_F(ProjectObject, SaveKeepsABackupBesideThePathAsWritten)
+{
+    ASSERT_TRUE(CallBool(29));
+    ASSERT_TRUE(CallBool(33, {Bool(false), Str(WriteStl("part.stl"))}));
+    std::filesystem::create_directories(folders.dir / "Jobs");
+    const std::string path = (folders.dir / "Jobs" / "Bracket.KXJ").string();
+    ASSERT_TRUE(CallBool(2, {Str(path)}));
+    EXPECT_FALSE(std::filesystem::exists(folders.dir / "Jobs" / "Bracket.bak"));
+    ASSERT_TRUE(CallBool(2, {Str(path)}));
+    EXPECT_TRUE(std::filesystem::exists(folders.dir / "Jobs" / "Bracket.bak"));
+    EXPECT_TRUE(CallBool(1, {Str(path)}));
+    EXPECT_TRUE(CallBool(4));
+}
+
+TEST_F(ProjectObject, QuietSaveWithoutGeometryRefusesAndKeepsTheQuestion)
+{
+    ASSERT_TRUE(CallBool(29));
+    Quiet();
+    EXPECT_FALSE(CallBool(2, {Str((folders.dir / "empty.kxj").string())}));
+    std::string message;
+    EXPECT_EQ(GetString(0, 0, 3002, message), 0);
+    EXPECT_EQ(message, LoadStr(130));
+    EXPECT_TRUE(ui.shown().empty());
+    EXPECT_FALSE(std::filesystem::exists(folders.dir / "empty.kxj"));
+}
+
+TEST_F(ProjectObject, QuietProjectWithChangesRefusesADriversFolderChange)
+{
+    ASSERT_TRUE(CallBool(29));
+    ASSERT_EQ(SetString(0, 0, 1001, "changed"), 0);
+    ASSERT_TRUE(CallBool(31));
+    Quiet();
+    std::filesystem::create_directories(folders.dir / "drivers2");
+    Preferences& prefs = *ThePreferences();
+    EXPECT_FALSE(prefs.SetFileLocations(prefs.GetDataLocation(), (folders.dir / "drivers2").string(),
+                                        prefs.GetTempLocation(), prefs.GetProgramLocation(),
+                                        prefs.GetNCFileLocation(), false));
+    std::string message;
+    EXPECT_EQ(GetString(0, 0, 3002, message), 0);
+    EXPECT_EQ(message, LoadStr(548));
+    std::string name;
+    EXPECT_EQ(GetString(0, 0, 1001, name), 0);
+    EXPECT_EQ(name, "changed");
+}
+
+TEST_F(ProjectObject, LoadOfAFileThatIsNoProjectFails)
+{
+    ASSERT_TRUE(CallBool(29));
+    Quiet();
+    const std::string path = (folders.dir / "other.kxj").string();
+    std::ofstream(path) << "[Something Else]\n";
+    EXPECT_FALSE(CallBool(1, {Str(path)}));
+    std::string message;
+    EXPECT_EQ(GetString(0, 0, 3002, message), 0);
+    EXPECT_EQ(message, LoadStr(313));
+}
+
+TEST_F(ProjectObject, MissingMachinesListThreePartsThenDots)
+{
+    ASSERT_TRUE(CallBool(29));
+    ASSERT_EQ(SetInt(0, 0, 2001, 4), 0);
+    std::string text;
+    ASSERT_EQ(GetString(0, 0, 2031, text), 0);
+    std::string machine;
+    ASSERT_EQ(GetString(0, 0, 1002, machine), 0);
+    // The machine named by every part is not in the library.
+    const std::string key = "Machine = " + machine;
+    int replaced = 0;
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1), ++replaced)
+        text.replace(at, key.size(), "Machine = Gone");
+    ASSERT_EQ(replaced, 4);
+    const std::string path = (folders.dir / "four.kxj").string();
+    std::ofstream(path) << text;
+    ASSERT_TRUE(CallBool(1, {Str(path)}));
+    std::string names[4];
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(GetString(i, 0, 1001, names[i]), 0);
+    std::string expected = LoadStr(534) + "\n";
+    for (int i = 0; i < 3; ++i)
+        expected += "\nGone (" + names[i] + ")";
+    expected += "\n...";
+    int found = 0;
+    for (const auto& box : ui.shown())
+        if (box.text.starts_with(LoadStr(534))) {
+            ++found;
+            EXPECT_EQ(box.text, expected);
+            EXPECT_EQ(box.caption, LoadStr(277));
+        }
+    EXPECT_EQ(found, 1);
+}
+
+TEST_F(ProjectObject, ValueIdsResolveTheirGroups)
+{
+    ASSERT_TRUE(CallBool(29));
+    struct Case {
+        int part, operation, id, value, expected;
+    };
+    const Case cases[] = {
+        {0, 0, 45, 3, 0},     {0, 0, 45, 16, 7},   {0, 0, 45, -1, 7},   {0, 1, 45, 3, 2},
+        {1, 0, 45, 3, 1},     {0, 0, 6, 2, 7},     {0, 0, 5, 3, 7},     {0, 0, 25, 4, 7},
+        {0, 0, 90, 5, 7},     {0, 0, 81, -1, 7},   {0, 0, 1006, 0, 7},  {0, 0, 1006, 129, 7},
+        {0, 0, 275, 0, 7},    {0, 0, 140, 1, 8},   {0, 0, 150, 1, 8},   {0, 0, 240, 1, 8},
+        {0, 0, 1005, 0, 6},   {5, 0, 1008, 1, 1},  {0, 0, 9999, 1, 3},  {0, 0, 2030, 1, 3},
+        {0, 0, 3010, 1, 0},   {0, 0, 3020, 2, 7},  {0, 0, 3020, 0, 0},  {0, 0, 3020, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SetInt(c.part, c.operation, c.id, c.value), c.expected) << "id " << c.id << " value " << c.value;
+    std::int32_t v = 0;
+    EXPECT_EQ(GetInt(0, 0, 3010, v), 3);
+    double d = 0;
+    EXPECT_EQ(GetDouble(0, 0, 3010, d), 0);
+    EXPECT_EQ(d, 1.0);
+    EXPECT_EQ(GetInt(0, 0, 30, v), 3);
+    EXPECT_EQ(GetInt(0, 0, 45, v), 0);
+    EXPECT_EQ(v, 3);
+    std::string outline;
+    EXPECT_EQ(GetString(0, 0, 130, outline), 0);
+    EXPECT_EQ(outline, "END");
+    std::string title = "kept";
+    EXPECT_EQ(GetString(0, 0, 2021, title), 0);
+    EXPECT_EQ(title, "kept");
+    EXPECT_EQ(SetString(0, 0, 71, "no such cutter"), 4);
+    EXPECT_EQ(SetString(0, 0, 1002, "no such machine"), 5);
+}
+
+TEST_F(ProjectObject, ArraysCheckTypeBoundsAndSize)
+{
+    ASSERT_TRUE(CallBool(29));
+    EXPECT_EQ(SetArray(0, 0, 2030, std::vector<double>(11, 0.0)), 7);
+    EXPECT_EQ(SetArray(0, 0, 2030, std::vector<double>(12, 0.0), 1), 7);
+    EXPECT_FALSE(CallBool(4));
+    EXPECT_EQ(SetArray(0, 0, 2030, {0, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 1}), 0);
+    EXPECT_TRUE(CallBool(4));
+    EXPECT_EQ(SetArray(0, 0, 7, {0, 0, 1, 0, 1, 1}), 3); // box segment
+    ASSERT_EQ(SetInt(0, 0, 5, 2), 0);
+    EXPECT_EQ(SetArray(0, 0, 7, {0, 0, 1, 0}), 7);
+    EXPECT_EQ(SetArray(0, 0, 7, {0, 0, 1, 0, 1, 1}), 0);
+    EXPECT_EQ(SetArray(0, 0, 161, std::vector<double>(12, 0.0)), 8);
+    EXPECT_EQ(SetArray(0, 0, 999, {1}), 3);
+    std::int32_t error = 0;
+    VARIANT ref;
+    ref.vt = VT_I4 | VT_BYREF;
+    ref.plVal = &error;
+    VARIANT r = Call(146, {I4(0), I4(0), I4(270), ref});
+    EXPECT_EQ(error, 11);
+    EXPECT_EQ(r.vt, VT_EMPTY);
+}
+
+TEST_F(ProjectObject, PartsAndOperationsAddAndRemove)
+{
+    ASSERT_TRUE(CallBool(29));
+    EXPECT_EQ(CallInt(148, {I4(1), I4(1)}), -1);
+    EXPECT_EQ(CallInt(148, {I4(0), I4(3)}), -1);
+    EXPECT_EQ(CallInt(148, {I4(0), I4(0)}), -1);
+    std::int32_t operations = 0;
+    ASSERT_EQ(GetInt(0, 0, 1006, operations), 0);
+    const int before = operations;
+    EXPECT_FALSE(CallBool(149, {I4(0)}));
+    EXPECT_EQ(CallInt(148, {I4(0), I4(1)}), before);
+    EXPECT_EQ(CallInt(147), 1);
+    EXPECT_EQ(CallInt(147), 2);
+    std::int32_t active = -1;
+    EXPECT_EQ(GetInt(0, 0, 2010, active), 0);
+    EXPECT_EQ(active, 2);
+    EXPECT_FALSE(CallBool(149, {I4(3)}));
+    EXPECT_TRUE(CallBool(149, {I4(2)}));
+    EXPECT_EQ(GetInt(0, 0, 2010, active), 0);
+    EXPECT_EQ(active, 1);
+    EXPECT_FALSE(CallBool(150, {I4(5), I4(0)}));
+    EXPECT_FALSE(CallBool(150, {I4(0), I4(before + 1)}));
+    EXPECT_TRUE(CallBool(150, {I4(0), I4(before)}));
+    HRESULT hr = S_OK;
+    VARIANT r = Call(106, {I2(7)}, &hr);
+    EXPECT_EQ(hr, DISP_E_EXCEPTION);
+    (void)r;
+    ASSERT_EQ(SetInt(0, 0, 1006, 5), 0);
+    ASSERT_EQ(GetInt(0, 0, 1006, operations), 0);
+    EXPECT_EQ(operations, 5);
+}
+
+} // namespace
