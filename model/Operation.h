@@ -262,6 +262,9 @@ public:
     int CalculateToolpaths(bool gridOnly);
     // The three-axis path of the calculation body.
     int CalculateThreeAxis(bool gridOnly);
+    // The stages after the Z-grid: cutter grid, tool-centre grid, skip map,
+    // strategy and clean-up.
+    int CalculateThreeAxisToolpath(int gridEnd, int interEnd, int strategyEnd);
     int GetLastResult() const { return lastResult.load(); }
     void SetLastResult(int result) { lastResult.store(result); }
     // Neither a rotary strategy nor a part on the rotation axis, as the
