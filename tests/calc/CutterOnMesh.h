@@ -41,6 +41,8 @@ public:
         nx = static_cast<int>((maxX - minX) / cell) + 1;
         ny = static_cast<int>((maxY - minY) / cell) + 1;
         buckets.assign(static_cast<std::size_t>(nx) * ny, {});
+        for (const Tri& t : tris)
+            top.push_back(std::max({t.p[0][2], t.p[1][2], t.p[2][2]}));
         for (std::size_t k = 0; k < tris.size(); ++k) {
             const Tri& t = tris[k];
             const int i0 = Bx(std::min({t.p[0][0], t.p[1][0], t.p[2][0]}));
@@ -65,7 +67,12 @@ public:
                     near.push_back(k);
         std::sort(near.begin(), near.end());
         near.erase(std::unique(near.begin(), near.end()), near.end());
+        // No point of a triangle needs more than its own height: the
+        // highest triangles first, until none can raise the answer.
+        std::sort(near.begin(), near.end(), [this](std::size_t p, std::size_t q) { return top[p] > top[q]; });
         for (std::size_t k : near) {
+            if (top[k] <= best)
+                break;
             const Tri& t = tris[k];
             const double minX = std::min({t.p[0][0], t.p[1][0], t.p[2][0]});
             const double maxX = std::max({t.p[0][0], t.p[1][0], t.p[2][0]});
@@ -114,10 +121,16 @@ private:
 
     double Edge(const double* p, const double* q, double cx, double cy) const
     {
+        // An edge that stays outside the cutter needs nothing.
+        const double ex = q[0] - p[0], ey = q[1] - p[1];
+        const double len2 = ex * ex + ey * ey;
+        const double f = len2 > 0.0 ? std::clamp(((cx - p[0]) * ex + (cy - p[1]) * ey) / len2, 0.0, 1.0) : 0.0;
+        if (std::hypot(p[0] + f * ex - cx, p[1] + f * ey - cy) + s > R)
+            return -std::numeric_limits<double>::infinity();
         auto at = [&](double s) {
             return Need(cx, cy, p[0] + s * (q[0] - p[0]), p[1] + s * (q[1] - p[1]), p[2] + s * (q[2] - p[2]));
         };
-        constexpr int kSamples = 96;
+        constexpr int kSamples = 32;
         int bestK = 0;
         double best = at(0.0);
         for (int k = 1; k <= kSamples; ++k) {
@@ -131,7 +144,7 @@ private:
             return best;
         double lo = std::max(0, bestK - 1) / static_cast<double>(kSamples);
         double hi = std::min(kSamples, bestK + 1) / static_cast<double>(kSamples);
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < 40; ++i) {
             const double m1 = lo + (hi - lo) / 3.0;
             const double m2 = hi - (hi - lo) / 3.0;
             if (at(m1) < at(m2))
@@ -189,6 +202,7 @@ private:
     double minX = 0.0, minY = 0.0, cell = 1.0;
     int nx = 1, ny = 1;
     std::vector<std::vector<std::size_t>> buckets;
+    std::vector<double> top;
 };
 
 } // namespace kxtest

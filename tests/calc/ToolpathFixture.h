@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <memory>
 #include <vector>
 
@@ -136,11 +138,17 @@ protected:
     // Every feed movement against the brute-force height at its XY and its
     // layer's bottom; the number of feed movements checked.
     // A cell's chord error is the oracle's slack of half a cell's diagonal.
+    // The heights found are kept per XY while the cutter and mesh stay, so
+    // that the orders of the same cells are checked at the cost of one.
     int ExpectNoGouge(double cornerRadius, double allowance)
     {
         const double radius = cutter.GetDiameter() / 2.0;
         const double slack = std::hypot(op().GetGridDistanceX(), op().GetGridDistanceY()) / 2.0;
-        const CutterOnMesh oracle(radius, cornerRadius, PlacedTriangles(), slack);
+        if (!oracle || oracleKey != std::make_tuple(radius, cornerRadius, slack)) {
+            oracle = std::make_unique<CutterOnMesh>(radius, cornerRadius, PlacedTriangles(), slack);
+            oracleKey = std::make_tuple(radius, cornerRadius, slack);
+            known.clear();
+        }
         double ox = 0.0, oy = 0.0;
         op().GetGridOrigin(&ox, &oy, false, false);
         kx::Toolpath3DSquare_Base& tp = toolpath();
@@ -150,10 +158,13 @@ protected:
             const kx::CUTTERMOVEMENT& m = moves[i];
             if (m.moveType & kx::kMoveRapid)
                 continue;
-            const double need = oracle.TipHeight(m.x - ox, m.y - oy);
-            EXPECT_GE(m.z, need - allowance) << "movement " << i << " at " << m.x - ox << "," << m.y - oy
-                                              << " cell " << m.gridRow << "," << m.gridColumn << " type "
-                                              << m.moveType << " layer " << m.layer;
+            const auto key = std::make_pair(m.x - ox, m.y - oy);
+            auto found = known.find(key);
+            if (found == known.end())
+                found = known.emplace(key, oracle->TipHeight(key.first, key.second)).first;
+            EXPECT_GE(m.z, found->second - allowance)
+                << "movement " << i << " at " << key.first << "," << key.second << " cell " << m.gridRow << ","
+                << m.gridColumn << " type " << m.moveType << " layer " << m.layer;
             if (m.layer != 0xFFFF) {
                 tp.ComputeLayerBounds(m.layer);
                 EXPECT_GE(m.z, tp.GetLayerBottom() - 1e-9) << "movement " << i << " layer " << m.layer;
@@ -165,6 +176,9 @@ protected:
         return checked;
     }
 
+    std::unique_ptr<CutterOnMesh> oracle;
+    std::tuple<double, double, double> oracleKey;
+    std::map<std::pair<double, double>, double> known;
     CountingObserver observer;
     ScopedRegistry registry;
     kx::Cutter cutter;
