@@ -1,9 +1,12 @@
 #include <cmath>
+#include <limits>
 
 #include "calc/CalculationDriver.h"
 #include "calc/InterZGrid.h"
+#include "calc/CutterZGrid.h"
 #include "calc/OperationZGrid.h"
-#include "calc/Toolpath3D_Base.h"
+#include "calc/SimulationZGrid.h"
+#include "calc/Toolpath3DSquare_Base.h"
 #include "common/ProgressObserver.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
@@ -127,8 +130,8 @@ int Operation::CalculateThreeAxis(bool gridOnly)
         if (result == kCalculationDone && usesStrategyAngle)
             TrimTurnedZGrid();
     }
-    // The cutter grid, the tool-centre grid, the skip map, the strategy and
-    // its clean-up follow the Z-grid here when the toolpath is asked for.
+    if (!gridOnly && result == kCalculationDone)
+        result = CalculateThreeAxisToolpath(gridEnd, interEnd, strategyEnd);
 
     if (usesStrategyAngle && result == kCalculationDone)
         ComputeZGridLimits(*zGrid, zGrid->XFirst(), zGrid->XLast(), zGrid->YFirst(), zGrid->YLast(), gridOriginX,
@@ -138,6 +141,93 @@ int Operation::CalculateThreeAxis(bool gridOnly)
     if (progress)
         progress->End();
     return result;
+}
+
+int Operation::CalculateThreeAxisToolpath(int gridEnd, int interEnd, int strategyEnd)
+{
+    if (cutterGrid->IsModified()) {
+        const int cutterResult = ApplyVerticalPlaneCheck();
+        if (cutterResult != kCalculationDone)
+            return cutterResult;
+    }
+    if (!strategy->IsModified() && !simulationGrid->IsModified())
+        return kCalculationDone;
+
+    int tcColumns = 0, tcRows = 0;
+    GetToolCentreGridSize(&tcColumns, &tcRows);
+    int ambient[4];
+    GetAmbientCells(&ambient[0], &ambient[1], &ambient[2], &ambient[3], false);
+    if (!interGrid->Init(zGrid->GetRowCount(), zGrid->GetColumnCount(), tcColumns, tcRows, ambient[0], ambient[1],
+                         ambient[2], ambient[3], GetAmbientLevel(), used5thAxis))
+        return kCalculationFailed;
+    double lowest = std::numeric_limits<double>::max();
+    double highest = std::numeric_limits<double>::lowest();
+    const int gridResult = interGrid->Calculate(*zGrid, &lowest, &highest, gridEnd, interEnd, true);
+    if (gridResult != kCalculationDone)
+        return gridResult;
+    Skipper& skipper = interGrid->GetSkipper();
+    skipper.MarkOutsideSegment();
+    skipper.MarkAmbient();
+    skipper.MarkOutsideLimits();
+    if (used5thAxis) {
+        // The heights of the tilted grid in the machine's frame.
+        double ox = 0.0, oy = 0.0;
+        GetGridOrigin(&ox, &oy, false, false);
+        lowest = std::numeric_limits<double>::max();
+        highest = std::numeric_limits<double>::lowest();
+        for (int i = 0; i < interGrid->GetRowCount(); ++i) {
+            const double* row = interGrid->Row(i);
+            for (int j = 0; j < interGrid->GetColumnCount(); ++j) {
+                double x = i * gridDistanceX - ox;
+                double z = row[j];
+                FromTiltedFrame(&x, &z, 0.0, 0.0);
+                lowest = std::min(lowest, z);
+                highest = std::max(highest, z);
+            }
+        }
+        highest += 1e-4;
+    }
+    SetHighestToolCentreZ(highest);
+
+    strategy->SetAlwaysStayLow(GetAlwaysStayLow());
+    auto* square = dynamic_cast<Toolpath3DSquare_Base*>(strategy);
+    const double top = GetSegmentTopZ() + roughingSkin;
+    if (square)
+        square->SetupOptions(interGrid, false, used5thAxis, usesStrategyAngle, lowest, top);
+    else
+        strategy->Setup(interGrid, lowest, top);
+    ToolCentreBorder border;
+    border.active = borders.active;
+    for (int k = 0; k < 4; ++k) {
+        border.width[k] = borders.width[k];
+        border.sideClear[k] = borders.sideClear[k];
+        border.sideMode[k] = borders.sideMode[k];
+    }
+    interGrid->ApplyBorderSlopes(border, nullptr);
+    const int strategyResult = strategy->Calculate(interEnd, strategyEnd);
+    if (strategyResult != kCalculationDone || square == nullptr)
+        return strategyResult;
+
+    // The clean-up stops at the first stage that is cancelled.
+    square->SetCleanUpAgain(false);
+    bool ok;
+    if (used5thAxis && tiltAngle > 0.0 && tiltAngle < 90.0) {
+        ok = square->ClipToTiltLimits() && square->PostProcess(strategyEnd, 98) && square->ReduceLifts(true, true);
+        if (ok && square->GetCleanUpAgain())
+            ok = square->PostProcess(99, 100);
+    } else {
+        ok = square->PostProcess(strategyEnd, 97) && square->ReduceLifts(true, false);
+        if (ok && square->GetCleanUpAgain())
+            ok = square->PostProcess(98, 99);
+        square->AddVerticalWallPoints();
+    }
+    if (progressObserver)
+        progressObserver->SetProgress(100);
+    if (!ok) {
+        strategy->Invalidate(true);
+        return kCalculationCancelled;
+    }
+    return kCalculationDone;
 }
 
 } // namespace kx

@@ -1,6 +1,159 @@
 #include "calc/Toolpath23D_Base.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <thread>
+
+#include "calc/CalculationDriver.h"
+#include "common/ProgressObserver.h"
+#include "common/Tolerance.h"
+#include "model/Operation_Base.h"
+#include "model/Part.h"
+
 namespace kx {
+
+namespace {
+
+constexpr std::int64_t kFirstCapacity = 4096;
+constexpr double kLargest = std::numeric_limits<double>::max();
+
+bool SamePosition(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b)
+{
+    return DoubleEqual(a.x, b.x) && DoubleEqual(a.y, b.y) && DoubleEqual(a.z, b.z);
+}
+
+bool InvalidCoordinate(double v)
+{
+    return v <= -kLargest || v >= kLargest;
+}
+
+} // namespace
+
+// --- the movement list
+
+CCutterMovementAr::~CCutterMovementAr()
+{
+    std::free(data);
+}
+
+CUTTERMOVEMENT* CCutterMovementAr::GetLast()
+{
+    const std::int64_t n = GetCount();
+    return n > 0 ? &data[n - 1] : nullptr;
+}
+
+void CCutterMovementAr::Lock()
+{
+    while (!TryLock()) {
+        if (CalculationThreadMode.load() == 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+bool CCutterMovementAr::Reserve(std::int64_t wanted)
+{
+    if (wanted <= capacity)
+        return true;
+    std::int64_t grown = std::max(kFirstCapacity, capacity);
+    while (grown < wanted)
+        grown *= 2;
+    // The old storage may be under a reader's walk: move only while holding
+    // the flag.
+    MovementListLock lock(*this);
+    auto* fresh = static_cast<CUTTERMOVEMENT*>(std::realloc(data, static_cast<std::size_t>(grown) * sizeof(CUTTERMOVEMENT)));
+    if (fresh == nullptr)
+        return false;
+    data = fresh;
+    capacity = grown;
+    return true;
+}
+
+void CCutterMovementAr::Append(const CUTTERMOVEMENT& movement)
+{
+    const std::int64_t n = GetCount();
+    if (!Reserve(n + 1))
+        throw ToolpathCalculationException{2};
+    data[n] = movement;
+    count.store(n + 1, std::memory_order_release);
+}
+
+void CCutterMovementAr::InsertAt(std::int64_t index, const CUTTERMOVEMENT& movement)
+{
+    const std::int64_t n = GetCount();
+    if (!Reserve(n + 1))
+        throw ToolpathCalculationException{2};
+    MovementListLock lock(*this);
+    std::memmove(&data[index + 1], &data[index], static_cast<std::size_t>(n - index) * sizeof(CUTTERMOVEMENT));
+    data[index] = movement;
+    count.store(n + 1, std::memory_order_release);
+}
+
+void CCutterMovementAr::RemoveAt(std::int64_t index, std::int64_t removeCount)
+{
+    const std::int64_t n = GetCount();
+    if (removeCount <= 0 || index < 0 || index >= n)
+        return;
+    removeCount = std::min(removeCount, n - index);
+    MovementListLock lock(*this);
+    std::memmove(&data[index], &data[index + removeCount],
+                 static_cast<std::size_t>(n - index - removeCount) * sizeof(CUTTERMOVEMENT));
+    count.store(n - removeCount, std::memory_order_release);
+}
+
+void CCutterMovementAr::Compact(const std::vector<std::uint8_t>& keep)
+{
+    const std::int64_t n = GetCount();
+    MovementListLock lock(*this);
+    std::int64_t w = 0;
+    for (std::int64_t r = 0; r < n; ++r)
+        if (keep[static_cast<std::size_t>(r)] != 0)
+            data[w++] = data[r];
+    count.store(w, std::memory_order_release);
+}
+
+void CCutterMovementAr::FreeExtra()
+{
+    const std::int64_t n = GetCount();
+    if (n == capacity)
+        return;
+    MovementListLock lock(*this);
+    if (n == 0) {
+        std::free(data);
+        data = nullptr;
+        capacity = 0;
+        return;
+    }
+    if (auto* fresh = static_cast<CUTTERMOVEMENT*>(std::realloc(data, static_cast<std::size_t>(n) * sizeof(CUTTERMOVEMENT)))) {
+        data = fresh;
+        capacity = n;
+    }
+}
+
+MovementListLock::MovementListLock(CCutterMovementAr& owner)
+    : list(owner)
+{
+    // Nested use on the holding thread (a removal inside a locked clean-up)
+    // finds the flag already held by this scope's caller.
+    held = list.TryLock();
+    if (!held && CalculationThreadMode.load() != 0) {
+        list.Lock();
+        held = true;
+    }
+}
+
+MovementListLock::~MovementListLock()
+{
+    if (held)
+        list.Unlock();
+}
+
+// --- the toolpath root
 
 Toolpath23D_Base::~Toolpath23D_Base() = default;
 
@@ -12,13 +165,13 @@ void Toolpath23D_Base::Invalidate(bool recalculate)
 
 void Toolpath23D_Base::ClearMovements()
 {
-    movements.clear();
-    movements.shrink_to_fit();
+    movements.RemoveAt(0, movements.GetCount());
+    movements.FreeExtra();
 }
 
 void Toolpath23D_Base::AddMovement(double x, double y, double z, std::int32_t moveType)
 {
-    movements.push_back(CUTTERMOVEMENT{x, y, z, 1.0f, moveType, 0, 0, 0, 0});
+    movements.Append(CUTTERMOVEMENT{x, y, z, 1.0f, moveType, 0, 0, 0, 0});
 }
 
 void Toolpath23D_Base::AppendMovementCopies(const CUTTERMOVEMENT* records, std::uint32_t count)
@@ -26,7 +179,219 @@ void Toolpath23D_Base::AppendMovementCopies(const CUTTERMOVEMENT* records, std::
     if (records == nullptr || count == 0)
         return;
     needsRecalculation = false;
-    movements.insert(movements.end(), records, records + count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        movements.Append(records[i]);
+}
+
+void Toolpath23D_Base::SetMovementXY(std::int64_t index, double x, double y)
+{
+    movements[index].x = x;
+    movements[index].y = y;
+}
+
+double Toolpath23D_Base::GetClearanceHeightOf(std::int64_t index) const
+{
+    if (index >= 0 && index < movements.GetCount()) {
+        const std::size_t row = movements[index].gridRow;
+        if (row < rowClearanceHeights.size())
+            return rowClearanceHeights[row];
+    }
+    return clearanceHeight;
+}
+
+bool Toolpath23D_Base::AtClearance(std::int64_t index, bool exact) const
+{
+    const double h = GetClearanceHeightOf(index);
+    return exact ? movements[index].z == h : DoubleEqual(movements[index].z, h);
+}
+
+bool Toolpath23D_Base::IsRedundantMiddle(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, const CUTTERMOVEMENT& m)
+{
+    if (m.moveType != b.moveType || m.feedFactor != b.feedFactor)
+        return false;
+    auto near = [](double p, double q) { return std::fabs(p - q) < 0.001; };
+    auto within = [](double v, double p, double q) {
+        return (p - 1e-4 <= v && v <= q + 1e-4) || (q - 1e-4 <= v && v <= p + 1e-4);
+    };
+    const bool flatZ = near(a.z, b.z) && near(a.z, m.z);
+    if (DoubleEqual(a.y, b.y) && DoubleEqual(a.y, m.y) && flatZ)
+        return true;
+    if (DoubleEqual(a.x, b.x) && DoubleEqual(a.x, m.x) && flatZ)
+        return true;
+    const bool inX = within(m.x, a.x, b.x);
+    const bool inY = within(m.y, a.y, b.y);
+    const bool inZ = within(m.z, a.z, b.z);
+    if (!(near(a.x, b.x) ? inY : inX) || !(near(a.y, b.y) ? inZ : inY) || !(near(a.z, b.z) ? inX : inZ))
+        return false;
+    const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+    const double wx = a.x - m.x, wy = a.y - m.y, wz = a.z - m.z;
+    const double cx = wy * uz - wz * uy, cy = wz * ux - wx * uz, cz = wx * uy - wy * ux;
+    const double length = std::sqrt(ux * ux + uy * uy + uz * uz);
+    if (length == 0.0)
+        return false;
+    return IsZero(std::sqrt(cx * cx + cy * cy + cz * cz) / length);
+}
+
+bool Toolpath23D_Base::PostProcess(double from, double to)
+{
+    const double step = (to - from) / 5.0;
+    if (observer)
+        observer->SetOperationMessage(kMessageOptimizeToolpath, GetOperation());
+    for (int stage = 0; stage < 5; ++stage) {
+        if (observer && !observer->SetProgress(static_cast<int>(from + stage * step))) {
+            ClearMovements();
+            return false;
+        }
+        switch (stage) {
+        case 0: CollapseClearanceRuns(); break;
+        case 1: RemoveDuplicateMoves(); break;
+        case 2: RemoveClearanceDetours(); break;
+        case 3: ThinRotaryPoints(); break;
+        default: TrimClearanceEnds(); break;
+        }
+    }
+    if (observer)
+        observer->SetProgress(static_cast<int>(to));
+    needsRecalculation = false;
+    cleanUpAgain = false;
+    return true;
+}
+
+void Toolpath23D_Base::CollapseClearanceRuns()
+{
+    const std::int64_t n = movements.GetCount();
+    std::vector<std::uint8_t> keep(static_cast<std::size_t>(n), 1);
+    bool removed = false;
+    // Removing inside a run leaves the indexes of the movements after it
+    // shifted by the same amount as the list's end, so the run limits can be
+    // found on the indexes of the list as it was.
+    std::int64_t i = 0;
+    while (i <= n - 3) {
+        if (!AtClearance(i, false)) {
+            ++i;
+            continue;
+        }
+        std::int64_t k = i;
+        while (k < n - 1 && AtClearance(k + 1, false) && movements[k + 1].moveType == movements[i].moveType)
+            ++k;
+        if (k - i >= 2) {
+            std::fill(keep.begin() + i + 1, keep.begin() + k, std::uint8_t{0});
+            removed = true;
+        }
+        i = std::max(k, i + 1);
+    }
+    if (removed)
+        movements.Compact(keep);
+}
+
+void Toolpath23D_Base::RemoveDuplicateMoves()
+{
+    const std::int64_t n = movements.GetCount();
+    std::vector<std::uint8_t> keep(static_cast<std::size_t>(n), 1);
+    // A movement is compared with its predecessor, which a backward walk has
+    // not yet removed, so the marks equal removals made one by one.
+    for (std::int64_t a = n - 1; a >= 0; --a) {
+        const CUTTERMOVEMENT& m = movements[a];
+        // The first movement too: a missing-value marker must not reach the
+        // NC writer as a coordinate.
+        if ((a > 0 && SamePosition(m, movements[a - 1])) || InvalidCoordinate(m.x) || InvalidCoordinate(m.y) ||
+            InvalidCoordinate(m.z))
+            keep[static_cast<std::size_t>(a)] = 0;
+    }
+    if (std::find(keep.begin(), keep.end(), 0) != keep.end())
+        movements.Compact(keep);
+    movements.FreeExtra();
+}
+
+void Toolpath23D_Base::RemoveClearanceDetours()
+{
+    const std::int64_t n = movements.GetCount();
+    std::vector<std::uint8_t> keep(static_cast<std::size_t>(n), 1);
+    bool removed = false;
+    std::int64_t previous = 0; // the movement kept before r
+    for (std::int64_t r = 1; r < n - 1;) {
+        if (AtClearance(r, true) && SamePosition(movements[previous], movements[r + 1])) {
+            keep[static_cast<std::size_t>(r)] = 0;
+            keep[static_cast<std::size_t>(r + 1)] = 0;
+            removed = true;
+            r += 2;
+        } else {
+            previous = r++;
+        }
+    }
+    if (removed)
+        movements.Compact(keep);
+    movements.FreeExtra();
+}
+
+void Toolpath23D_Base::ThinRotaryPoints()
+{
+    const Operation_Base* operation = GetOperation();
+    const Part* part = operation ? operation->GetPart() : nullptr;
+    if (part == nullptr || !part->UsesRotationAxis())
+        return;
+    const std::int64_t n = movements.GetCount();
+    if (n < 3)
+        return;
+    auto distance = [this](std::int64_t i, std::int64_t j) {
+        const CUTTERMOVEMENT& a = movements[i];
+        const CUTTERMOVEMENT& b = movements[j];
+        const double dx = a.x - b.x;
+        const double dy = a.y * M_PI / 180.0 * a.z - b.y * M_PI / 180.0 * b.z;
+        const double dz = a.z - b.z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    };
+    std::vector<std::uint8_t> keep(static_cast<std::size_t>(n), 1);
+    std::int64_t last = n - 1;
+    for (std::int64_t q = n - 3; q >= 0; --q) {
+        const std::int64_t p = q + 1;
+        if (distance(p, q) < 0.05 && distance(p, last) < 0.05)
+            keep[static_cast<std::size_t>(p)] = 0;
+        else
+            last = p;
+    }
+    movements.Compact(keep);
+    movements.FreeExtra();
+}
+
+void Toolpath23D_Base::TrimClearanceEnds()
+{
+    std::int64_t k = movements.GetCount() - 1;
+    while (k > 0 && AtClearance(k, false))
+        --k;
+    if (k + 2 < movements.GetCount())
+        movements.RemoveAt(k + 2, movements.GetCount() - k - 2);
+    std::int64_t j = 0;
+    while (j < movements.GetCount() - 1 && AtClearance(j, false))
+        ++j;
+    if (j >= 2)
+        movements.RemoveAt(0, j - 1);
+}
+
+void Toolpath23D_Base::RewriteLink(const CUTTERMOVEMENT& m, std::int32_t moveType, float feedFactor,
+                                   std::int64_t index, double height1, double height2, bool keepPositions)
+{
+    CUTTERMOVEMENT& rise = movements[index - 1];
+    rise.moveType = moveType;
+    rise.feedFactor = feedFactor;
+    if (!keepPositions) {
+        const CUTTERMOVEMENT& from = movements[index - 2];
+        rise.gridRow = from.gridRow;
+        rise.gridColumn = from.gridColumn;
+        rise.x = from.x;
+        rise.y = from.y;
+    }
+    rise.z = height1;
+    CUTTERMOVEMENT& over = movements[index];
+    over.moveType = moveType;
+    over.feedFactor = feedFactor;
+    if (!keepPositions) {
+        over.gridRow = m.gridRow;
+        over.gridColumn = m.gridColumn;
+        over.x = m.x;
+        over.y = m.y;
+    }
+    over.z = height2;
 }
 
 } // namespace kx

@@ -7,6 +7,7 @@
 
 namespace kx {
 
+class IProgressObserver;
 class Operation_Base;
 
 // One cutter movement: the position the cutter tip moves to, how it gets
@@ -40,6 +41,74 @@ enum MoveTypeBits : std::int32_t {
     kMoveNoPlungeRate = 4 // not slowed by the plunge rate when descending
 };
 
+// Thrown inside a strategy when it cannot go on; code is a calculation
+// result: 1 cancelled, 2 out of memory.
+struct ToolpathCalculationException {
+    std::int32_t code;
+};
+
+// The movements of one toolpath, stored contiguously. A reader on another
+// thread (the toolpath drawing) holds the busy flag while it walks the list;
+// whatever moves records that a reader may be walking (a removal, an
+// insertion, an append that must grow the storage) first takes the flag,
+// waiting while a reader holds it. An append into spare room only publishes
+// the new count, so a reader that stays below the count it read at its start
+// never sees a record change under it.
+class CCutterMovementAr {
+public:
+    CCutterMovementAr() = default;
+    CCutterMovementAr(const CCutterMovementAr&) = delete;
+    CCutterMovementAr& operator=(const CCutterMovementAr&) = delete;
+    ~CCutterMovementAr();
+
+    std::int64_t GetCount() const { return count.load(std::memory_order_acquire); }
+    const CUTTERMOVEMENT& operator[](std::int64_t index) const { return data[index]; }
+    CUTTERMOVEMENT& operator[](std::int64_t index) { return data[index]; }
+    // The last movement, or null when the list is empty.
+    CUTTERMOVEMENT* GetLast();
+
+    // Appends a copy; throws ToolpathCalculationException 2 when the storage
+    // cannot grow.
+    void Append(const CUTTERMOVEMENT& movement);
+    // Inserts a copy before index; out of memory as Append.
+    void InsertAt(std::int64_t index, const CUTTERMOVEMENT& movement);
+    void RemoveAt(std::int64_t index, std::int64_t removeCount);
+    void RemoveLast() { RemoveAt(GetCount() - 1, 1); }
+    // Keeps the movements whose keep entry is non-zero, in order, in one pass.
+    void Compact(const std::vector<std::uint8_t>& keep);
+    void FreeExtra();
+
+    // One atomic test-and-set: true when this caller now holds the flag.
+    bool TryLock() { return !busy.exchange(true, std::memory_order_acquire); }
+    // Takes the flag; while calculations run on a worker thread it waits for
+    // the holder (checking every 50 ms), otherwise nothing can hold it
+    // concurrently and it is taken at once.
+    void Lock();
+    void Unlock() { busy.store(false, std::memory_order_release); }
+    bool IsBusy() const { return busy.load(std::memory_order_acquire); }
+
+private:
+    bool Reserve(std::int64_t capacity);
+
+    CUTTERMOVEMENT* data = nullptr;
+    std::int64_t capacity = 0;
+    std::atomic<std::int64_t> count{0};
+    std::atomic<bool> busy{false};
+};
+
+// Holds a movement list's busy flag for the life of the scope.
+class MovementListLock {
+public:
+    explicit MovementListLock(CCutterMovementAr& list);
+    ~MovementListLock();
+    MovementListLock(const MovementListLock&) = delete;
+    MovementListLock& operator=(const MovementListLock&) = delete;
+
+private:
+    CCutterMovementAr& list;
+    bool held;
+};
+
 // The root of every toolpath: the list of movements a strategy fills and the
 // NC writer, the drawing and the toolpath cache read.
 class Toolpath23D_Base {
@@ -49,6 +118,9 @@ public:
     Toolpath23D_Base& operator=(const Toolpath23D_Base&) = delete;
     virtual ~Toolpath23D_Base();
 
+    // The five-stage clean-up after a strategy; false when the user
+    // cancelled (the list is then empty).
+    virtual bool PostProcess(double from, double to);
     virtual Operation_Base* GetOperation() const = 0;
 
     // Deletes every movement and stores whether the toolpath must be
@@ -57,17 +129,47 @@ public:
     // Read on the user-interface thread while a worker's strategy clears it.
     bool IsModified() const { return needsRecalculation.load(); }
 
-    std::int64_t GetMovementCount() const { return static_cast<std::int64_t>(movements.size()); }
-    const CUTTERMOVEMENT& GetMovement(std::int64_t index) const { return movements[static_cast<std::size_t>(index)]; }
+    std::int64_t GetMovementCount() const { return movements.GetCount(); }
+    const CUTTERMOVEMENT& GetMovement(std::int64_t index) const { return movements[index]; }
+    // The list itself, for readers that take its busy flag around a walk.
+    CCutterMovementAr& GetMovements() { return movements; }
     void ClearMovements();
     // Appends a movement with full feed and no grid position.
     void AddMovement(double x, double y, double z, std::int32_t moveType);
     // Appends copies of stored records; a list read back this way is current.
     void AppendMovementCopies(const CUTTERMOVEMENT* records, std::uint32_t count);
+    void AppendMovement(const CUTTERMOVEMENT& movement) { movements.Append(movement); }
+    void InsertMovement(const CUTTERMOVEMENT& movement, std::int64_t index) { movements.InsertAt(index, movement); }
+    void SetMovementXY(std::int64_t index, double x, double y);
+    void SetLastMovementXY(double x, double y) { SetMovementXY(GetMovementCount() - 1, x, y); }
+    // The clearance height of the movement's row, else clearanceHeight.
+    double GetClearanceHeightOf(std::int64_t index) const;
+    bool GetCleanUpAgain() const { return cleanUpAgain; }
+    void SetCleanUpAgain(bool again) { cleanUpAgain = again; }
+    double GetClearanceHeight() const { return clearanceHeight; }
+
+    // Whether middle, between first and last in the list, may be dropped.
+    static bool IsRedundantMiddle(const CUTTERMOVEMENT& first, const CUTTERMOVEMENT& last,
+                                  const CUTTERMOVEMENT& middle);
 
 protected:
-    std::vector<CUTTERMOVEMENT> movements;
+    // The clean-up stages, each one walk over the list.
+    void CollapseClearanceRuns();
+    void RemoveDuplicateMoves();
+    void RemoveClearanceDetours();
+    void ThinRotaryPoints();
+    void TrimClearanceEnds();
+    bool AtClearance(std::int64_t index, bool exact) const;
+    // Makes movements index - 1 and index a link at heights h1 and h2.
+    void RewriteLink(const CUTTERMOVEMENT& movement, std::int32_t moveType, float feedFactor, std::int64_t index,
+                     double height1, double height2, bool keepPositions);
+
+    CCutterMovementAr movements;
+    bool cleanUpAgain = false;
+    double clearanceHeight = 0.0;
+    std::vector<double> rowClearanceHeights;
     std::atomic<bool> needsRecalculation{true};
+    IProgressObserver* observer = nullptr;
 };
 
 } // namespace kx

@@ -267,6 +267,9 @@ public:
     int CalculateSimulation();
     // The simulation's steps: stock, comparison grid and marks.
     int RunSimulation();
+    // The stages after the Z-grid: cutter grid, tool-centre grid, skip map,
+    // strategy and clean-up.
+    int CalculateThreeAxisToolpath(int gridEnd, int interEnd, int strategyEnd);
     int GetLastResult() const { return lastResult.load(); }
     void SetLastResult(int result) { lastResult.store(result); }
     // Neither a rotary strategy nor a part on the rotation axis, as the

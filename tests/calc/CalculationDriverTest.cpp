@@ -166,8 +166,8 @@ TEST_F(DriverTest, NothingOutdatedGivesDoneAtOnce)
 
 TEST_F(DriverTest, EmptyToolpathIsNoValidToolpathWithOneBoxOnTheUserInterfaceThread)
 {
-    // A toolpath that is current yet holds no movement.
-    operation->GetToolpath()->Invalidate(false);
+    // A strategy that can place no movement: layers without thickness.
+    cutter.SetCuttingLength(0.0);
     for (const bool gridOnly : {true, false}) {
         SCOPED_TRACE(gridOnly ? "grid only" : "toolpath");
         Invalidate();

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "calc/Toolpath3D_Base.h"
+
+namespace kx {
+
+class DoubleArray2D;
+class TransformationMatrix;
+
+// The base of the strategies that walk the cells of the rectangular
+// tool-centre grid: turns a cell and a height into a movement, keeps the
+// per-row heights of free movements, places the approach to each pass,
+// closes the toolpath and lowers lifts between passes into links over the
+// material. The move reduction, the vertical wall points and the tilt limits
+// clean its list after the strategy.
+class Toolpath3DSquare_Base : public Toolpath3D_Base {
+public:
+    explicit Toolpath3DSquare_Base(Operation* operation);
+    ~Toolpath3DSquare_Base() override;
+
+    void EndCalculation() override;
+    bool LinkToMove(CUTTERMOVEMENT& movement, std::int32_t moveType, float feedFactor) override;
+    virtual void SetupOptions(InterZGrid* grid, bool rotary, bool tilted, bool strategyAngle, double lowestLevel,
+                              double topLevel);
+    void BeginLayer(int layer) override;
+
+    void GridToXY(int row, int column, double& x, double& y) const;
+
+    // The clean-up passes after PostProcess.
+    bool ReduceLifts(bool useStayLow, bool allowLinks);
+    void AddVerticalWallPoints();
+    bool ClipToTiltLimits();
+
+    // Replaces the lift to clearance ending at movement index by a link over
+    // the material towards movement.
+    bool TryLink(std::int64_t index, CUTTERMOVEMENT& movement, std::int32_t moveType, float feedFactor,
+                 bool noLiftFallback, bool keepPositions, bool strict, bool force);
+    bool FindLinkHeights(int row1, int column1, double z1, int row2, int column2, double z2, double floor1,
+                         double floor2, const DoubleArray2D& grid, double& height1, double& height2,
+                         bool strict) const;
+
+protected:
+    void FillMovement(CUTTERMOVEMENT& movement, int row, int column, double z, std::int32_t moveType,
+                      float feedFactor) const;
+    void AddMoveAt(int row, int column, double z, std::int32_t moveType, float feedFactor);
+    void AppendAndRemember(const CUTTERMOVEMENT& movement);
+    void InsertMoveAt(std::int64_t index, int row, int column, double z, std::int32_t moveType, float feedFactor);
+    void AddRapidAtClearance(int row, int column);
+    void AddRapidAtFreeHeight(int row, int column);
+    bool MoveToPassStart(int row, int column);
+    void RemoveAirPasses();
+    void FillRowTable(std::vector<double>& table, double base, double add) const;
+    void FillLayerTables();
+    double CellHeight(int row, int column) const;
+
+    std::vector<double> freeHeights;
+    std::vector<double> ambientHeights;
+    std::vector<double> layerBottoms;
+    std::vector<double> layerTops;
+    std::vector<double> segmentTops;
+    int maxRow = -1;
+    int maxColumn = -1;
+    double tiltZOffset = 0.0;
+    bool usesStrategyAngle = false;
+    double gridOriginX = 0.0;
+    double gridOriginY = 0.0;
+    double unturnedOriginX = 0.0;
+    double unturnedOriginY = 0.0;
+    double segmentMinX = 0.0;
+    double segmentMinY = 0.0;
+    const TransformationMatrix* strategyRotation = nullptr;
+};
+
+} // namespace kx

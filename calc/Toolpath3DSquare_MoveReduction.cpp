@@ -1,0 +1,327 @@
+// The passes over a square-grid toolpath's list after its clean-up: lower
+// links between passes, the free-movement cap of tilted work, the corner
+// points of vertical walls and the limits of the tilted segment.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "calc/CalculationDriver.h"
+#include "calc/Toolpath3DSquare_Base.h"
+#include "common/Tolerance.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+
+namespace kx {
+
+namespace {
+
+bool SameCell(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b)
+{
+    return a.gridRow == b.gridRow && a.gridColumn == b.gridColumn;
+}
+
+} // namespace
+
+bool Toolpath3DSquare_Base::ReduceLifts(bool useStayLow, bool allowLinks)
+{
+    if (GetMovementCount() < 3)
+        return true;
+    const bool stayLow = useStayLow && alwaysStayLow;
+    if (!allowLinks && !stayLow)
+        return true;
+    const bool strict = allowLinks && !stayLow;
+    const bool force = stayLow;
+    const std::uint16_t savedLayer = currentLayer;
+    auto useLayer = [this](std::uint16_t layer) {
+        ComputeLayerBounds(layer == 0xFFFF ? 0 : layer);
+        FillLayerTables();
+    };
+    std::uint16_t seen = 0;
+    useLayer(0);
+    for (std::int64_t j = 3; j <= GetMovementCount() - 1;) {
+        CUTTERMOVEMENT m = movements[j];
+        if (m.layer != seen) {
+            seen = m.layer;
+            useLayer(seen);
+        }
+        if (TryLink(j - 1, m, m.moveType, m.feedFactor, true, true, strict, force)) {
+            cleanUpAgain = true;
+            const std::int64_t n = GetMovementCount();
+            if (j < n - 2 && m.z > movements[j - 1].z && SameCell(movements[j + 1], m)) {
+                movements.RemoveAt(j, 1);
+                if (j < GetMovementCount() - 1 && SameCell(movements[j], movements[j - 1]) &&
+                    movements[j].z > movements[j - 1].z)
+                    movements.RemoveAt(j, 1);
+            }
+            j += 3;
+            continue;
+        }
+        if (j + 1 <= GetMovementCount() - 1) {
+            const CUTTERMOVEMENT& p = movements[j - 1];
+            const CUTTERMOVEMENT& n = movements[j + 1];
+            if (DoubleEqual(p.x, m.x) && DoubleEqual(p.y, m.y) && DoubleEqual(n.x, m.x) && DoubleEqual(n.y, m.y) &&
+                DoubleEqual(m.z, rowClearanceHeights[m.gridRow])) {
+                movements.RemoveAt(j, 1);
+                continue;
+            }
+        }
+        ++j;
+    }
+    currentLayer = savedLayer;
+
+    if (isTilted) {
+        const double top = operation->GetFreeMovementHeight() + tiltZOffset;
+        const double cap = top - 0.001;
+        auto onLine = [top](const CUTTERMOVEMENT& from, CUTTERMOVEMENT& to) {
+            const double t = (top - from.z) / (to.z - from.z);
+            to.x = from.x + (to.x - from.x) * t;
+            to.y = from.y + (to.y - from.y) * t;
+            to.z = top;
+        };
+        try {
+            for (std::int64_t j = 1; j <= GetMovementCount() - 2;) {
+                const CUTTERMOVEMENT p = movements[j - 1];
+                const CUTTERMOVEMENT n = movements[j + 1];
+                CUTTERMOVEMENT& m = movements[j];
+                if (!(m.z > top)) {
+                    ++j;
+                    continue;
+                }
+                cleanUpAgain = true;
+                if (p.z < cap && n.z < cap) {
+                    CUTTERMOVEMENT split = m;
+                    onLine(p, split);
+                    InsertMovement(split, j);
+                    ++j;
+                } else if (p.z < cap) {
+                    onLine(p, m);
+                    ++j;
+                } else if (DoubleEqualCoarse(p.z, top)) {
+                    if (n.z < cap) {
+                        onLine(n, m);
+                        ++j;
+                    } else {
+                        movements.RemoveAt(j, 1);
+                    }
+                } else {
+                    ++j;
+                }
+            }
+        } catch (const ToolpathCalculationException&) {
+            return false;
+        }
+        if (CUTTERMOVEMENT* last = movements.GetLast(); last != nullptr && GetMovementCount() > 1 && last->z > top) {
+            last->z = top;
+            cleanUpAgain = true;
+        }
+    }
+    return true;
+}
+
+void Toolpath3DSquare_Base::AddVerticalWallPoints()
+{
+    if (!(needsPassAdjustment || operation->IsWaterlineOrContourStrategy()) || GetMovementCount() < 3)
+        return;
+    const int n = std::max(1, operation->GetStepsizeFactor());
+    auto near = [n](const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b) {
+        return !SameCell(a, b) && std::abs(a.gridRow - b.gridRow) <= n && std::abs(a.gridColumn - b.gridColumn) <= n;
+    };
+    try {
+        for (std::int64_t j = 1; j < GetMovementCount() - 1;) {
+            const CUTTERMOVEMENT a = movements[j - 1];
+            const CUTTERMOVEMENT b = movements[j];
+            const CUTTERMOVEMENT c = movements[j + 1];
+            if ((DoubleEqualCoarse(b.z, a.z) && DoubleEqualCoarse(b.z, c.z)) ||
+                DoubleEqualCoarse(b.z, rowClearanceHeights[b.gridRow])) {
+                ++j;
+                continue;
+            }
+            const bool nearAB = near(a, b);
+            const bool nearBC = near(b, c);
+            double top = 0.0;
+            // Up the wall above the lower cell, then over to the upper one.
+            if (nearAB && FindVerticalPlaneTop(b.gridRow, b.gridColumn, b.z, a.gridRow, a.gridColumn, a.z, nearBC, c.z,
+                                               layerBottoms[a.gridRow], top)) {
+                InsertMoveAt(j, a.gridRow, a.gridColumn, top, b.moveType, b.feedFactor);
+                ++j;
+                continue;
+            }
+            if (nearBC && FindVerticalPlaneTop(b.gridRow, b.gridColumn, b.z, c.gridRow, c.gridColumn, c.z, nearAB, a.z,
+                                               layerBottoms[c.gridRow], top)) {
+                InsertMoveAt(j + 1, c.gridRow, c.gridColumn, top, c.moveType, c.feedFactor);
+                j += 2;
+                continue;
+            }
+            ++j;
+        }
+    } catch (const ToolpathCalculationException&) {
+        // Out of memory ends the pass with the points placed so far.
+    }
+}
+
+} // namespace kx
+
+namespace kx {
+
+namespace {
+
+// One movement classified against a limit line of the tilted segment: u is
+// its X from the grid origin, v the slope times its Z, and u + v is constant
+// along a limit line.
+struct TiltLimitState {
+    std::int64_t index = -1; // -1: no movement
+    double u = 0.0;
+    double v = 0.0;
+    bool inside = false;
+    bool outside = true;
+    bool onLine = false;
+    bool rapid = true;
+};
+
+struct TiltLimits {
+    double lowLimit = 0.0;
+    double highLimit = 0.0;
+    double originX = 0.0;
+    double slope = 0.0;
+
+    double Limit(bool lowSide) const { return lowSide ? lowLimit : highLimit; }
+
+    void Classify(TiltLimitState& s, std::int64_t index, const CUTTERMOVEMENT& m, bool lowSide) const
+    {
+        s = TiltLimitState{};
+        s.index = index;
+        s.u = m.x - originX;
+        s.v = slope * m.z;
+        const double sum = s.u + s.v;
+        s.outside = lowSide ? sum < lowLimit - 1e-4 : sum > highLimit + 1e-4;
+        s.onLine = !s.outside && (lowSide ? sum < lowLimit + 1e-4 : sum > highLimit - 1e-4);
+        s.inside = !s.outside && !s.onLine;
+        s.rapid = (m.moveType & kMoveRapid) != 0;
+    }
+
+    void SetOnLine(TiltLimitState& s) const
+    {
+        s.onLine = true;
+        s.inside = s.outside = s.rapid = false;
+    }
+
+    void ClipTowards(TiltLimitState& s, CUTTERMOVEMENT& m, const TiltLimitState& other, bool lowSide) const
+    {
+        const double limit = Limit(lowSide);
+        if (other.u == s.u) {
+            s.v = limit - s.u;
+        } else {
+            const double k = (other.v - s.v) / (other.u - s.u);
+            const double e = s.v - k * s.u;
+            s.u = (limit - e) / (k + 1.0);
+            s.v = limit - s.u;
+        }
+        m.x = originX + s.u;
+        m.z = s.v / slope;
+        SetOnLine(s);
+    }
+
+    void ProjectOntoLimit(TiltLimitState& s, CUTTERMOVEMENT& m, bool lowSide) const
+    {
+        s.v = Limit(lowSide) - s.u;
+        m.z = s.v / slope;
+        SetOnLine(s);
+    }
+};
+
+} // namespace
+
+bool Toolpath3DSquare_Base::ClipToTiltLimits()
+{
+    if (GetMovementCount() < 3)
+        return true;
+    SegmentBox box;
+    operation->GetSegmentBox(box);
+    const BoundingBox partBox = operation->GetPart() ? operation->GetPart()->GetPartBox() : BoundingBox();
+    double ax = box.minX, az = box.minZ, bx = box.minX, bz = box.maxZ, cx = box.maxX, cz = box.minZ;
+    double tx = partBox.maxX, tz = partBox.maxZ;
+    operation->ToTiltedFrame(&ax, &az, 0.0, 0.0);
+    operation->ToTiltedFrame(&bx, &bz, 0.0, 0.0);
+    operation->ToTiltedFrame(&cx, &cz, 0.0, 0.0);
+    operation->ToTiltedFrame(&tx, &tz, 0.0, 0.0);
+    const double a = operation->GetTiltAngle() * M_PI / 180.0;
+    const double b = (90.0 - operation->GetTiltAngle()) * M_PI / 180.0;
+    const double h = operation->GetGridDistanceX() / 2.0;
+    const double b1 = operation->GetTiltClearance(false) + std::tan(a) * h;
+    const double b2 = operation->GetTiltClearance(true) + std::tan(b) * h;
+    bx += -std::cos(b) * std::cos(a) * b1;
+    bz += std::sin(b) * std::cos(a) * b1;
+    cx += std::cos(a) * std::cos(b) * b2;
+    cz += std::sin(a) * std::cos(b) * b2;
+    tiltZOffset = tz;
+
+    TiltLimits limits;
+    const double m = (bz - az) / (bx - ax);
+    limits.slope = -1.0 / m;
+    limits.lowLimit = limits.slope * az + ax;
+    limits.highLimit = limits.slope * cz + cx;
+    double oy = 0.0;
+    operation->GetGridOrigin(&limits.originX, &oy, false, false);
+
+    bool changed = false;
+    try {
+        for (bool lowSide : {true, false}) {
+            for (std::int64_t k = GetMovementCount() - 1; k >= 0; --k) {
+                const std::int64_t last = GetMovementCount() - 1;
+                TiltLimitState prev, cur, next;
+                limits.Classify(cur, k, movements[k], lowSide);
+                if (k > 0)
+                    limits.Classify(prev, k - 1, movements[k - 1], lowSide);
+                if (k < last)
+                    limits.Classify(next, k + 1, movements[k + 1], lowSide);
+                if (!cur.outside || k == 0 || k >= last)
+                    continue;
+                if (!lowSide && (prev.rapid || cur.rapid || next.rapid))
+                    continue;
+                changed = true;
+                std::int64_t at = k;
+                if (prev.inside && next.inside) {
+                    // Out through the line and back in through it.
+                    const CUTTERMOVEMENT original = movements[k];
+                    InsertMovement(original, k);
+                    TiltLimitState copy = cur;
+                    limits.ClipTowards(copy, movements[k], prev, lowSide);
+                    at = k + 1;
+                    next.index = k + 2;
+                    limits.ClipTowards(cur, movements[at], next, lowSide);
+                } else if (prev.inside) {
+                    limits.ClipTowards(cur, movements[k], prev, lowSide);
+                } else if (next.inside) {
+                    limits.ClipTowards(cur, movements[k], next, lowSide);
+                } else if (lowSide) {
+                    limits.ProjectOntoLimit(cur, movements[k], lowSide);
+                } else {
+                    movements.RemoveAt(k, 1);
+                    continue;
+                }
+                if (!lowSide && cur.onLine && next.onLine) {
+                    const bool curLower = cur.v < next.v;
+                    CUTTERMOVEMENT corner = curLower ? movements[at] : movements[next.index];
+                    corner.z = curLower ? movements[next.index].z : movements[at].z;
+                    InsertMovement(corner, at + 1);
+                }
+            }
+        }
+    } catch (const ToolpathCalculationException&) {
+        return false;
+    }
+    cleanUpAgain = cleanUpAgain || changed;
+    movements.FreeExtra();
+    const int layers = GetLayerCount();
+    if (layers > 1) {
+        layerCount = layers;
+        for (int i = 1; i < layers; ++i) {
+            BeginLayer(i);
+            RemoveAirPasses();
+        }
+    }
+    return true;
+}
+
+} // namespace kx

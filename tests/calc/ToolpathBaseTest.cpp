@@ -1,0 +1,461 @@
+// The movement list, the clean-up, the 3D base's feed factors and layers,
+// the parallel strategy's pass order on synthetic tool-centre grids, and the
+// move reduction's links and wall points.
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstddef>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "calc/InterZGrid.h"
+#include "calc/Toolpath_Parallel.h"
+#include "ToolpathFixture.h"
+
+namespace kx {
+namespace {
+
+static_assert(sizeof(CUTTERMOVEMENT) == 40);
+static_assert(offsetof(CUTTERMOVEMENT, feedFactor) == 24 && offsetof(CUTTERMOVEMENT, moveType) == 28);
+static_assert(offsetof(CUTTERMOVEMENT, gridRow) == 32 && offsetof(CUTTERMOVEMENT, layer) == 36);
+
+// Opens the bases' protected steps to the tests.
+class Probe : public Toolpath_Parallel {
+public:
+    using Toolpath_Parallel::Toolpath_Parallel;
+    using Toolpath3DSquare_Base::AddMoveAt;
+    using Toolpath3DSquare_Base::AddRapidAtClearance;
+    using Toolpath_Parallel::CalculateParallelPasses;
+    void SetClearance(double h) { clearanceHeight = h; }
+    void SetNeedsPassAdjustment() { needsPassAdjustment = true; }
+    void Add(double x, double y, double z, int type, int row = 0)
+    {
+        AppendMovement(CUTTERMOVEMENT{x, y, z, 1.0f, type, static_cast<std::uint16_t>(row), 0, 0, 0});
+    }
+    std::vector<CUTTERMOVEMENT> All() const
+    {
+        std::vector<CUTTERMOVEMENT> out;
+        for (std::int64_t i = 0; i < GetMovementCount(); ++i)
+            out.push_back(GetMovement(i));
+        return out;
+    }
+};
+
+class ToolpathBase : public kxtest::ToolpathProject {
+protected:
+    void SetUp() override
+    {
+        ToolpathProject::SetUp();
+        kxtest::AddBox(*project->GetGeometry(), 0, 0, 0, 10, 10, 10);
+        cutter.SetShape(CutterType_Ball, 2.0, 0.0, 45.0);
+        Place(1.0);
+    }
+    // A tool-centre grid of rows x columns cells at height z, and a probe
+    // set up on it with top level `top` and the lowest level 0.
+    Probe& Prepare(int rows, int columns, double z, double top = 10.0)
+    {
+        grid = std::make_unique<InterZGrid>(&op(), false);
+        grid->Create(rows, columns, z);
+        probe = std::make_unique<Probe>(&op());
+        probe->SetupOptions(grid.get(), false, false, false, 0.0, top);
+        return *probe;
+    }
+    std::unique_ptr<InterZGrid> grid;
+    std::unique_ptr<Probe> probe;
+};
+
+// --- the clean-up
+
+struct Move {
+    double x, y, z;
+    int type;
+};
+
+struct PostProcessCase {
+    const char* name;
+    std::vector<Move> in;
+    std::vector<Move> out;
+};
+
+TEST_F(ToolpathBase, PostProcessStagesTable)
+{
+    constexpr double C = 50.0; // clearance
+    constexpr double M = DBL_MAX;
+    const std::vector<PostProcessCase> cases = {
+        {"empty", {}, {}},
+        {"three clearance moves of one type keep their ends",
+         {{0, 0, 1, 0}, {0, 0, C, 1}, {5, 0, C, 1}, {6, 0, C, 1}, {9, 0, C, 1}, {9, 0, 1, 0}},
+         {{0, 0, 1, 0}, {0, 0, C, 1}, {9, 0, C, 1}, {9, 0, 1, 0}}},
+        {"two clearance moves stay",
+         {{0, 0, 1, 0}, {0, 0, C, 1}, {9, 0, C, 1}, {9, 0, 1, 0}},
+         {{0, 0, 1, 0}, {0, 0, C, 1}, {9, 0, C, 1}, {9, 0, 1, 0}}},
+        {"a run whose type changes is split",
+         {{0, 0, 1, 0}, {0, 0, C, 1}, {3, 0, C, 1}, {5, 0, C, 0}, {7, 0, C, 0}, {9, 0, C, 0}, {9, 0, 1, 0}},
+         {{0, 0, 1, 0}, {0, 0, C, 1}, {3, 0, C, 1}, {5, 0, C, 0}, {9, 0, C, 0}, {9, 0, 1, 0}}},
+        {"invalid coordinates go, the first movement too",
+         {{M, 0, 1, 0}, {1, 0, 1, 0}, {2, -M, 1, 0}, {3, 0, 1, 0}, {4, 0, M, 0}},
+         {{1, 0, 1, 0}, {3, 0, 1, 0}}},
+        {"duplicates go",
+         {{1, 0, 1, 0}, {1, 0, 1, 0}, {2, 0, 1, 0}},
+         {{1, 0, 1, 0}, {2, 0, 1, 0}}},
+        {"a lift that returns where it started goes with its return",
+         {{0, 0, 1, 0}, {1, 0, 1, 0}, {1, 0, C, 1}, {1, 0, 1, 0}, {2, 0, 1, 0}},
+         {{0, 0, 1, 0}, {1, 0, 1, 0}, {2, 0, 1, 0}}},
+        {"all at clearance keeps the first two",
+         {{0, 0, C, 1}, {1, 0, C, 0}, {2, 0, C, 1}, {3, 0, C, 0}},
+         {{0, 0, C, 1}, {1, 0, C, 0}}},
+        {"three trailing clearance moves keep only the first",
+         {{0, 0, 1, 0}, {1, 0, 1, 0}, {1, 0, C, 1}, {4, 0, C, 0}, {6, 0, C, 1}},
+         {{0, 0, 1, 0}, {1, 0, 1, 0}, {1, 0, C, 1}}},
+    };
+    for (const PostProcessCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe p(&op());
+        p.SetClearance(C);
+        for (const Move& m : c.in)
+            p.Add(m.x, m.y, m.z, m.type, 7); // a row beyond the (empty) row table
+        const int before = observer.reports;
+        ASSERT_TRUE(p.PostProcess(90, 97));
+        EXPECT_EQ(observer.reports - before, 6);
+        EXPECT_FALSE(p.IsModified());
+        const std::vector<CUTTERMOVEMENT> got = p.All();
+        ASSERT_EQ(got.size(), c.out.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].x, c.out[i].x) << i;
+            EXPECT_EQ(got[i].y, c.out[i].y) << i;
+            EXPECT_EQ(got[i].z, c.out[i].z) << i;
+            EXPECT_EQ(got[i].moveType, c.out[i].type) << i;
+        }
+    }
+}
+
+TEST_F(ToolpathBase, PostProcessCancelledAtOnceEmptiesTheList)
+{
+    Probe p(&op());
+    p.Add(0, 0, 1, 0);
+    p.Add(1, 0, 1, 0);
+    observer.cancelAt = observer.reports.load();
+    EXPECT_FALSE(p.PostProcess(90, 97));
+    EXPECT_EQ(p.GetMovementCount(), 0);
+    EXPECT_TRUE(p.IsModified());
+}
+
+TEST_F(ToolpathBase, AppendingNothingLeavesTheListCurrentOrNot)
+{
+    Probe p(&op());
+    const CUTTERMOVEMENT m{1, 2, 3, 1.0f, 0, 0, 0, 0, 0};
+    p.AppendMovementCopies(&m, 0);
+    p.AppendMovementCopies(nullptr, 5);
+    EXPECT_TRUE(p.IsModified());
+    EXPECT_EQ(p.GetMovementCount(), 0);
+    p.AppendMovementCopies(&m, 1);
+    EXPECT_FALSE(p.IsModified());
+    EXPECT_EQ(p.GetMovement(0).z, 3);
+}
+
+// --- the movement list's busy protocol
+
+TEST_F(ToolpathBase, BusyFlagIsOneAtomicStepAndAppendsNeverMoveAWalkedList)
+{
+    CalculationThreadMode = 1;
+    Probe p(&op());
+    p.Add(0, 0, 0, 0);
+    CCutterMovementAr& list = p.GetMovements();
+    // Two takers at once: exactly one wins each round.
+    for (int round = 0; round < 200; ++round) {
+        std::atomic<int> wins{0};
+        std::thread a([&] { wins += list.TryLock() ? 1 : 0; });
+        std::thread b([&] { wins += list.TryLock() ? 1 : 0; });
+        a.join();
+        b.join();
+        ASSERT_EQ(wins, 1);
+        list.Unlock();
+    }
+    // A reader walks under the flag while the writer appends far beyond the
+    // first storage: every record the reader saw keeps its value.
+    std::atomic<bool> stop{false};
+    std::atomic<long> walks{0};
+    // The reader draws like a view: one walk, then a pause.
+    std::thread reader([&] {
+        while (!stop) {
+            {
+                MovementListLock lock(list);
+                const std::int64_t n = list.GetCount();
+                for (std::int64_t i = 0; i < n; ++i)
+                    ASSERT_EQ(list[i].x, static_cast<double>(i));
+            }
+            ++walks;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    for (int i = 1; i < 200000; ++i)
+        p.Add(i, 0, 0, 0);
+    stop = true;
+    reader.join();
+    EXPECT_GT(walks, 0);
+    EXPECT_EQ(p.GetMovementCount(), 200000);
+}
+
+TEST_F(ToolpathBase, RemovalWithThreadModeOffDoesNotWaitForTheFlag)
+{
+    CalculationThreadMode = 0;
+    Probe p(&op());
+    p.Add(0, 0, 0, 0);
+    p.Add(1, 0, 0, 0);
+    ASSERT_TRUE(p.GetMovements().TryLock());
+    p.GetMovements().RemoveLast();
+    EXPECT_EQ(p.GetMovementCount(), 1);
+    p.GetMovements().Unlock();
+}
+
+// --- parameters, feed and layers
+
+TEST_F(ToolpathBase, FeedFactorsFollowTheStartRate)
+{
+    struct Case {
+        int rate;
+        float start, shallow, medium;
+        bool reduced;
+    };
+    for (const Case& c : {Case{100, 1.0f, 1.0f, 1.0f, false}, Case{50, 0.5f, 0.75f, 0.625f, true},
+                          Case{80, 0.8f, 0.93333334f, 0.8666667f, true}}) {
+        SCOPED_TRACE(c.rate);
+        op().SetStartRate(c.rate);
+        Probe& p = Prepare(3, 3, 1.0);
+        EXPECT_EQ(p.GetStartFeed(), c.start);
+        EXPECT_FLOAT_EQ(p.GetShallowFeed(), c.shallow);
+        EXPECT_FLOAT_EQ(p.GetMediumFeed(), c.medium);
+        EXPECT_EQ(p.IsStartFeedReduced(), c.reduced);
+        // Diameter 2: full feed up to 0.2 deep, then the steps.
+        EXPECT_EQ(p.GetFeedFactorForDepth(0.2), 1.0f);
+        EXPECT_EQ(p.GetFeedFactorForDepth(0.2000001), c.shallow);
+        EXPECT_EQ(p.GetFeedFactorForDepth(4.0), c.medium);
+        EXPECT_EQ(p.GetFeedFactorForDepth(4.0001), c.start);
+    }
+}
+
+TEST_F(ToolpathBase, LayerCountsAndBounds)
+{
+    op().SetRoughingSkin(0.0);
+    op().SetRoughingLayer(1, 5.0);
+    struct Case {
+        double depth;
+        int layers;
+    };
+    for (const Case& c : {Case{10.0, 2}, Case{10.1, 3}, Case{5.0, 1}, Case{3.0, 1}}) {
+        SCOPED_TRACE(c.depth);
+        Probe& p = Prepare(3, 3, 1.0, c.depth);
+        EXPECT_EQ(p.GetLayerCount(), c.layers);
+    }
+    // Three layers of 5 over 10.1 with a skin of 0.5: the skin lies under
+    // every layer but the last, which ends at the lowest level.
+    op().SetRoughingSkin(0.5);
+    Probe& p = Prepare(3, 3, 1.0, 11.1);
+    ASSERT_EQ(p.GetLayerCount(), 3);
+    p.Calculate(0, 1); // takes the count
+    const double expect[3][2] = {{11.1, 11.1 - 5 - 0.5}, {11.1 - 5 - 0.5, 11.1 - 10 - 0.5}, {11.1 - 10 - 0.5, 0.0}};
+    for (int layer = 0; layer < 3; ++layer) {
+        p.ComputeLayerBounds(layer);
+        EXPECT_DOUBLE_EQ(p.GetLayerTop(), expect[layer][0]) << layer;
+        EXPECT_DOUBLE_EQ(p.GetLayerBottom(), expect[layer][1]) << layer;
+    }
+}
+
+TEST_F(ToolpathBase, LayersWithoutThicknessAreRefusedNotDivided)
+{
+    cutter.SetCuttingLength(0.0);
+    Probe& p = Prepare(3, 3, 1.0, 10.0);
+    ASSERT_EQ(p.GetLayerThickness(true), 0.0);
+    EXPECT_EQ(p.GetLayerCount(), 0);
+    EXPECT_EQ(p.Calculate(0, 1), kCalculationNoValidToolpath);
+    EXPECT_EQ(p.GetMovementCount(), 0);
+}
+
+// --- pass order
+
+// The sequence of pass lines (columns for passes along X, rows for passes
+// along Y) with the direction of each, read from the feed movements.
+std::vector<std::pair<int, int>> Passes(const std::vector<CUTTERMOVEMENT>& moves, bool alongX)
+{
+    std::vector<std::pair<int, int>> out;
+    for (std::size_t i = 1; i < moves.size(); ++i) {
+        const CUTTERMOVEMENT& a = moves[i - 1];
+        const CUTTERMOVEMENT& b = moves[i];
+        if ((b.moveType & kMoveRapid) || (alongX ? a.gridColumn != b.gridColumn : a.gridRow != b.gridRow))
+            continue;
+        const int line = alongX ? b.gridColumn : b.gridRow;
+        const int step = alongX ? b.gridRow - a.gridRow : b.gridColumn - a.gridColumn;
+        if (step != 0 && (out.empty() || out.back().first != line))
+            out.push_back({line, step > 0 ? 1 : -1});
+    }
+    return out;
+}
+
+TEST_F(ToolpathBase, PassOrderTable)
+{
+    struct Case {
+        int code;
+        int direction;
+        int rows, columns;
+        std::vector<std::pair<int, int>> passes;
+    };
+    const std::vector<Case> cases = {
+        {Strategy_ParallelX, 0, 4, 3, {{0, 1}, {1, -1}, {2, 1}}},
+        {Strategy_ParallelXReverse, 0, 4, 4, {{3, -1}, {2, 1}, {1, -1}, {0, 1}}},
+        {Strategy_ParallelX, 1, 4, 3, {{0, 1}, {1, 1}, {2, 1}}},
+        {Strategy_ParallelX, 2, 4, 3, {{0, -1}, {1, -1}, {2, -1}}},
+        {Strategy_ParallelY, 1, 3, 4, {{0, -1}, {1, -1}, {2, -1}}},
+        {Strategy_ParallelY, 2, 3, 4, {{0, 1}, {1, 1}, {2, 1}}},
+        {Strategy_ParallelYReverse, 1, 3, 4, {{2, 1}, {1, 1}, {0, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " direction " << c.direction);
+        op().SetStrategy(c.code);
+        op().SetDirection(c.direction);
+        Probe& p = Prepare(c.rows, c.columns, 1.0, 5.0);
+        ASSERT_EQ(p.Calculate(0, 100), kCalculationDone);
+        const bool alongX = c.code == Strategy_ParallelX || c.code == Strategy_ParallelXReverse;
+        EXPECT_EQ(Passes(p.All(), alongX), c.passes);
+    }
+}
+
+TEST_F(ToolpathBase, SinglePassLineReportsFiniteProgress)
+{
+    struct Recorder : kx::Observer_NoProgress {
+        std::vector<int> seen;
+        bool SetProgress(int v) override
+        {
+            seen.push_back(v);
+            return true;
+        }
+    } recorder;
+    Probe& p = Prepare(5, 1, 1.0, 5.0);
+    op().SetStrategy(Strategy_ParallelX);
+    // The observer of the snapshot is the operation's; report to the recorder.
+    p.SetupOptions(grid.get(), false, false, false, 0.0, 5.0);
+    struct Swap : Probe {
+        using Probe::observer;
+    };
+    static_cast<Swap&>(p).observer = &recorder;
+    ASSERT_EQ(p.Calculate(20, 90), kCalculationDone);
+    ASSERT_FALSE(recorder.seen.empty());
+    for (int v : recorder.seen) {
+        EXPECT_GE(v, 20);
+        EXPECT_LE(v, 90);
+    }
+    EXPECT_EQ(recorder.seen.back(), 90);
+}
+
+// --- links and walls
+
+TEST_F(ToolpathBase, ReduceLiftsLinksOnlyWhenStayingLow)
+{
+    for (const bool stayLow : {false, true}) {
+        SCOPED_TRACE(stayLow);
+        Probe& p = Prepare(10, 10, 1.0, 5.0);
+        p.BeginLayer(0);
+        const double clear = p.GetClearanceHeight();
+        p.AddMoveAt(0, 0, 1.0, 0, 1.0f);
+        p.AddMoveAt(5, 0, 1.0, 0, 1.0f);
+        p.AddRapidAtClearance(5, 0);
+        p.AddRapidAtClearance(5, 5);
+        p.AddMoveAt(5, 5, 1.0, 0, 1.0f);
+        p.AddMoveAt(0, 5, 1.0, 0, 1.0f);
+        const std::vector<CUTTERMOVEMENT> before = p.All();
+        p.SetAlwaysStayLow(stayLow);
+        ASSERT_TRUE(p.ReduceLifts(true, false));
+        const std::vector<CUTTERMOVEMENT> after = p.All();
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_EQ(p.GetCleanUpAgain(), stayLow);
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            if (!stayLow || (i != 2 && i != 3)) {
+                EXPECT_EQ(std::memcmp(&after[i], &before[i], sizeof(CUTTERMOVEMENT)), 0) << i;
+                continue;
+            }
+            // The lift pair keeps its positions and goes over the material
+            // at the link height instead of the clearance height.
+            EXPECT_EQ(after[i].x, before[i].x);
+            EXPECT_EQ(after[i].y, before[i].y);
+            EXPECT_LT(after[i].z, clear);
+            EXPECT_EQ(after[i].moveType, 0);
+        }
+    }
+}
+
+TEST_F(ToolpathBase, VerticalWallGetsACornerAboveTheLowerCell)
+{
+    op().SetCheckForVerticalPlanes(true);
+    op().SetVerticalPlaneRatio(1); // a step above one step size is a wall
+    Probe& p = Prepare(10, 3, 1.0, 10.0);
+    p.BeginLayer(0);
+    p.SetNeedsPassAdjustment();
+    // Flat, one flat pass, then a step up of 4 between rows 3 and 4.
+    p.AddMoveAt(0, 1, 1.0, 0, 1.0f);
+    p.AddMoveAt(3, 1, 1.0, 0, 1.0f);
+    p.AddMoveAt(4, 1, 5.0, 0, 1.0f);
+    p.AddMoveAt(5, 1, 5.0, 0, 1.0f);
+    p.AddVerticalWallPoints();
+    const std::vector<CUTTERMOVEMENT> got = p.All();
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[2].gridRow, 3);
+    EXPECT_EQ(got[2].z, 5.0);
+    EXPECT_EQ(got[3].gridRow, 4);
+
+    // A pass at one height stays as it is.
+    Probe& flat = Prepare(10, 3, 1.0, 10.0);
+    flat.BeginLayer(0);
+    flat.SetNeedsPassAdjustment();
+    for (int r = 0; r < 5; ++r)
+        flat.AddMoveAt(r, 1, 1.0, 0, 1.0f);
+    flat.AddVerticalWallPoints();
+    EXPECT_EQ(flat.GetMovementCount(), 5);
+}
+
+// --- whole calculations
+
+class ToolpathRuns : public kxtest::ToolpathProject {
+protected:
+    void SetUp() override
+    {
+        ToolpathProject::SetUp();
+        HemisphereOnBlock();
+        cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
+        cutter.SetCuttingLength(8.0);
+        Place(0.5);
+    }
+};
+
+TEST_F(ToolpathRuns, CancelHalfWayLeavesAnEmptyListAndResultOne)
+{
+    // Count the reports of a whole run, then cancel half-way through it.
+    ASSERT_EQ(op().CalculateToolpaths(false), kCalculationDone);
+    const int whole = observer.reports;
+    op().GetToolpath()->Invalidate(true);
+    observer.reports = 0;
+    observer.cancelAt = whole / 2;
+    EXPECT_EQ(op().CalculateToolpaths(false), kCalculationCancelled);
+    EXPECT_EQ(op().GetToolpath()->GetMovementCount(), 0);
+    EXPECT_TRUE(op().GetToolpath()->IsModified());
+}
+
+TEST_F(ToolpathRuns, WorkerAndInlineGiveIdenticalLists)
+{
+    CalculationThreadMode = 1;
+    op().CalculateToolpaths(false);
+    WaitForCalculationWorkers();
+    ASSERT_EQ(op().GetLastResult(), kCalculationDone);
+    const std::vector<CUTTERMOVEMENT> worker = Movements();
+    ASSERT_FALSE(worker.empty());
+    op().GetToolpath()->Invalidate(true);
+    CalculationThreadMode = 0;
+    ASSERT_EQ(op().CalculateToolpaths(false), kCalculationDone);
+    const std::vector<CUTTERMOVEMENT> inlineRun = Movements();
+    ASSERT_EQ(inlineRun.size(), worker.size());
+    EXPECT_EQ(std::memcmp(inlineRun.data(), worker.data(), worker.size() * sizeof(CUTTERMOVEMENT)), 0);
+}
+
+} // namespace
+} // namespace kx
