@@ -188,12 +188,17 @@ bool Contourline::StartAtBorder(int fromRow, int fromColumn, int toRow, int toCo
         const int b = a + step;
         const ArrayPosition outside = alongRow ? ArrayPosition{fromRow, a} : ArrayPosition{a, fromColumn};
         const ArrayPosition inside = alongRow ? ArrayPosition{fromRow, b} : ArrayPosition{b, fromColumn};
-        if (!IsInside(outside.row, outside.column) && IsInside(inside.row, inside.column)) {
+        if (OpensAtBorder(outside, inside)) {
             OpenContour(inside, outside);
             return true;
         }
     }
     return false;
+}
+
+bool Contourline::OpensAtBorder(ArrayPosition outside, ArrayPosition inside) const
+{
+    return !IsInside(outside.row, outside.column) && IsInside(inside.row, inside.column);
 }
 
 bool Contourline::StartInside(int row, int column)
@@ -248,32 +253,40 @@ void Contourline::TraceContour()
 std::int64_t Contourline::Trace(const DoubleArray2D& grid_, double traceLevel, const Skipper* skipper)
 {
     BeginTrace(grid_, traceLevel, -1, -1);
+    TraceAll(true, skipper, settings.thinningFactor);
+    return 0;
+}
+
+void Contourline::TraceAll(bool borderWalks, const Skipper* skipper, int thinningFactor)
+{
     if (lastRow < 0 || lastColumn < 0)
-        return 0;
+        return;
     auto first = [this]() { return (*contours[currentIndex])[0]; };
-    for (int r = 0; r <= lastRow && StartAtBorder(r, 0, lastRow, 0);) {
-        TraceContour();
-        if (first().column != 0)
-            break;
-        r = first().row + 1;
-    }
-    for (int c = 0; c <= lastColumn && StartAtBorder(lastRow, c, lastRow, lastColumn);) {
-        TraceContour();
-        if (first().row != lastRow)
-            break;
-        c = first().column + 1;
-    }
-    for (int r = lastRow; r >= 0 && StartAtBorder(r, lastColumn, 0, lastColumn);) {
-        TraceContour();
-        if (first().column != lastColumn)
-            break;
-        r = first().row - 1;
-    }
-    for (int c = lastColumn; c >= 0 && StartAtBorder(0, c, 0, 0);) {
-        TraceContour();
-        if (first().row != 0)
-            break;
-        c = first().column - 1;
+    if (borderWalks) {
+        for (int r = 0; r <= lastRow && StartAtBorder(r, 0, lastRow, 0);) {
+            TraceContour();
+            if (first().column != 0)
+                break;
+            r = first().row + 1;
+        }
+        for (int c = 0; c <= lastColumn && StartAtBorder(lastRow, c, lastRow, lastColumn);) {
+            TraceContour();
+            if (first().row != lastRow)
+                break;
+            c = first().column + 1;
+        }
+        for (int r = lastRow; r >= 0 && StartAtBorder(r, lastColumn, 0, lastColumn);) {
+            TraceContour();
+            if (first().column != lastColumn)
+                break;
+            r = first().row - 1;
+        }
+        for (int c = lastColumn; c >= 0 && StartAtBorder(0, c, 0, 0);) {
+            TraceContour();
+            if (first().row != 0)
+                break;
+            c = first().column - 1;
+        }
     }
     for (bool found = StartInside(0, 0); found; found = StartInside(first().row, first().column + 1)) {
         CheckCancel();
@@ -281,8 +294,7 @@ std::int64_t Contourline::Trace(const DoubleArray2D& grid_, double traceLevel, c
     }
     FreeNeighbours();
     SplitAtSkippedCells(skipper);
-    Simplify(settings.thinningFactor);
-    return 0;
+    Simplify(thinningFactor);
 }
 
 void Contourline::CheckCancel() const

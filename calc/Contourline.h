@@ -73,6 +73,16 @@ protected:
     std::int64_t GetLastPositionIndex() const;
     std::int64_t GetLastNeighbourIndex() const;
     bool StartInside(int row, int column);
+    // Opens a contour at the first step of one border line from a cell
+    // outside to one inside (as OpensAtBorder tells).
+    bool StartAtBorder(int fromRow, int fromColumn, int toRow, int toColumn);
+    virtual bool OpensAtBorder(ArrayPosition outside, ArrayPosition inside) const;
+    // Follows the current contour from its last position and neighbour.
+    virtual void TraceContour();
+    // Border walks (down the first column, along the last row, up the last
+    // column, back along the first row), then the interior, then the skip
+    // map and the clean-up passes.
+    void TraceAll(bool borderWalks, const Skipper* skipper, int thinningFactor);
     void FreeNeighbours();
     void SplitAtSkippedCells(const Skipper* skipper);
     // The four clean-up passes over every contour.
@@ -92,8 +102,6 @@ protected:
     ContourPositionList neighbours;
 
 private:
-    bool StartAtBorder(int fromRow, int fromColumn, int toRow, int toColumn);
-    void TraceContour();
     void IndexCell(std::vector<std::int32_t>& heads, int row, int column);
     std::int32_t CellKey(int row, int column) const;
 

@@ -92,7 +92,7 @@ bool Waterline::IsBoundaryCell(int row, int column, int& neighbourRow, int& neig
     return false;
 }
 
-void Waterline::FollowContour()
+void Waterline::TraceContour()
 {
     const ArrayPositionList& positions = *contours[currentIndex];
     const ArrayPositionList& highs = *neighbours[currentIndex];
@@ -125,22 +125,10 @@ void Waterline::FollowContour()
     }
 }
 
-bool Waterline::FindStartOnSegment(int row, int column, int endRow, int endColumn)
+bool Waterline::OpensAtBorder(ArrayPosition high, ArrayPosition low) const
 {
-    const bool alongRow = row == endRow;
-    const int from = alongRow ? column : row;
-    const int to = alongRow ? endColumn : endRow;
-    const int step = to >= from ? 1 : -1;
-    for (int a = from; a != to; a += step) {
-        const ArrayPosition high = alongRow ? ArrayPosition{row, a} : ArrayPosition{a, column};
-        const ArrayPosition low = alongRow ? ArrayPosition{row, a + step} : ArrayPosition{a + step, column};
-        const double highValue = GetValue(high.row, high.column);
-        if (highValue > level && GetValue(low.row, low.column) <= level && highValue != waterline.ambientLevel) {
-            OpenContour(low, high);
-            return true;
-        }
-    }
-    return false;
+    const double highValue = GetValue(high.row, high.column);
+    return highValue > level && GetValue(low.row, low.column) <= level && highValue != waterline.ambientLevel;
 }
 
 int Waterline::Trace(const DoubleArray2D& grid_, double traceLevel, bool virtualBorder_)
@@ -152,42 +140,7 @@ int Waterline::Trace(const DoubleArray2D& grid_, double traceLevel, bool virtual
     windowColMin = -border;
     windowRowMax = lastRow + border;
     windowColMax = lastColumn + border;
-    if (lastRow < 0 || lastColumn < 0)
-        return 0;
-    auto first = [this]() { return (*contours[currentIndex])[0]; };
-    if (!virtualBorder) {
-        for (int r = 0; r <= lastRow && FindStartOnSegment(r, 0, lastRow, 0);) {
-            FollowContour();
-            if (first().column != 0)
-                break;
-            r = first().row + 1;
-        }
-        for (int c = 0; c <= lastColumn && FindStartOnSegment(lastRow, c, lastRow, lastColumn);) {
-            FollowContour();
-            if (first().row != lastRow)
-                break;
-            c = first().column + 1;
-        }
-        for (int r = lastRow; r >= 0 && FindStartOnSegment(r, lastColumn, 0, lastColumn);) {
-            FollowContour();
-            if (first().column != lastColumn)
-                break;
-            r = first().row - 1;
-        }
-        for (int c = lastColumn; c >= 0 && FindStartOnSegment(0, c, 0, 0);) {
-            FollowContour();
-            if (first().row != 0)
-                break;
-            c = first().column - 1;
-        }
-    }
-    for (bool found = StartInside(0, 0); found; found = StartInside(first().row, first().column + 1)) {
-        CheckCancel();
-        FollowContour();
-    }
-    FreeNeighbours();
-    SplitAtSkippedCells(waterline.skipper);
-    Simplify(settings.thinningFactor);
+    TraceAll(!virtualBorder, waterline.skipper, settings.thinningFactor);
     DropTwoCellLoops();
     return 0;
 }

@@ -54,14 +54,16 @@ public:
 
 protected:
     bool Step(int row, int column, int& outRow, int& outColumn) override;
+    // The border walks open contours between a high and a low cell and
+    // follow them around their high neighbours.
+    bool OpensAtBorder(ArrayPosition high, ArrayPosition low) const override;
+    void TraceContour() override;
     // A three-position loop of two cells keeps two positions.
     void DropTwoCellLoops();
 
 private:
     bool IsBoundaryCell(int row, int column, int& neighbourRow, int& neighbourColumn) const;
     bool InWindow(ArrayPosition p) const;
-    void FollowContour();
-    bool FindStartOnSegment(int row, int column, int endRow, int endColumn);
     void ClearOffsets();
     void CollectTraced();
     // One round of growth passes; false when no cell changed.

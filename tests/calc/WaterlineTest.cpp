@@ -184,11 +184,14 @@ TEST(Waterline, OffsetRingsReachEveryLowCell)
         EXPECT_EQ(tracer.TraceOffsets(*grid, kLevel, false), Waterline::kOffsetsComplete);
         EXPECT_TRUE(grid->AllAbove(kLevel));
         ASSERT_FALSE(tracer.GetChains().empty());
-        for (int r = 0; r < 24; ++r)
-            for (int c = 0; c < 30; ++c)
-                if (rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] == '.')
+        for (int r = 0; r < 24; ++r) {
+            for (int c = 0; c < 30; ++c) {
+                if (rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] == '.') {
                     EXPECT_LE(DistanceToChains(tracer.GetChains(), r, c), factor + 0.5)
                         << "cell " << r << "," << c << " factor " << factor;
+                }
+            }
+        }
     }
 }
 
