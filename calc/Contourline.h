@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <vector>
+
+#include "geometry/Arrays.h"
+#include "geometry/PositionLists.h"
+
+namespace kx {
+
+class Skipper;
+
+// Thrown out of a tracing when the user cancels it.
+class TracingCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "tracing cancelled"; }
+};
+
+// What a tracer takes from its operation for one calculation.
+struct TracingSettings {
+    // Pass D keeps every factor-th position of smooth stretches; 1 keeps all.
+    int thinningFactor = 1;
+    // The operation's Direction (2 reverses the chaining and the two-cell
+    // loops).
+    int direction = 0;
+    // Asked before each interior contour; true cancels the tracing.
+    std::function<bool()> cancelRequested;
+};
+
+// Traces the outlines of the cells of a grid that lie at one level.
+class Contourline {
+public:
+    // The clean-up passes: straight runs, one-cell corners, staircase steps,
+    // thinning of smooth stretches.
+    enum class Pass { Straight, Corner, Staircase, Thinning };
+
+    Contourline(PositionAllocRegistry& registry, TracingSettings settings);
+    Contourline(const Contourline&) = delete;
+    Contourline& operator=(const Contourline&) = delete;
+    virtual ~Contourline();
+
+    // Every contour of the cells at the level; the skip map, when in use,
+    // cuts contours where they cross skipped cells. Always 0.
+    std::int64_t Trace(const DoubleArray2D& grid, double level, const Skipper* skipper = nullptr);
+
+    std::int64_t GetContourCount() const { return contours.GetCount(); }
+    // -1 when i is past the last contour.
+    std::int64_t GetPositionCount(std::int64_t i) const;
+    void GetPosition(std::int64_t i, std::int64_t j, int& row, int& column) const;
+    const ArrayPositionList& GetContour(std::int64_t i) const { return *contours.At(i); }
+    void SortContours() { contours.SortInnerFirst(); }
+    void Clear();
+
+    // Position i with the index wrapped over count - 1, so that on a closed
+    // contour -1 is the last position before the repeated start.
+    static ArrayPosition GetPositionWrapped(const ArrayPositionList& list, std::int64_t i);
+
+protected:
+    virtual bool NextCell(int row, int column, int& outRow, int& outColumn);
+    virtual bool Step(int row, int column, int& outRow, int& outColumn);
+
+    // Starts the per-level state: stores the grid and sizes the cell index for
+    // the window rows firstRow..lastRow and columns firstColumn..lastColumn.
+    void BeginTrace(const DoubleArray2D& grid, double traceLevel, int firstRow, int firstColumn);
+    bool IsInside(int row, int column) const;
+    static ArrayPosition NextCandidate(ArrayPosition outside, ArrayPosition inside);
+    void OpenContour(ArrayPosition position, ArrayPosition neighbour);
+    void AddPosition(int row, int column);
+    void AddNeighbourPosition(int row, int column);
+    void AppendPosition(ArrayPositionList& list, int row, int column) { list.Add(row, column); }
+    std::int64_t GetLastPositionIndex() const;
+    std::int64_t GetLastNeighbourIndex() const;
+    bool StartInside(int row, int column);
+    // Opens a contour at the first step of one border line from a cell
+    // outside to one inside (as OpensAtBorder tells).
+    bool StartAtBorder(int fromRow, int fromColumn, int toRow, int toColumn);
+    virtual bool OpensAtBorder(ArrayPosition outside, ArrayPosition inside) const;
+    // Follows the current contour from its last position and neighbour.
+    virtual void TraceContour();
+    // Border walks (down the first column, along the last row, up the last
+    // column, back along the first row), then the interior, then the skip
+    // map and the clean-up passes.
+    void TraceAll(bool borderWalks, const Skipper* skipper, int thinningFactor);
+    void FreeNeighbours();
+    void SplitAtSkippedCells(const Skipper* skipper);
+    // The four clean-up passes over every contour.
+    void Simplify(int thinningFactor);
+    void CheckCancel() const;
+    // One clean-up pass over every contour, from the last to the first.
+    void RunPass(Pass pass, int thinningFactor);
+
+    PositionAllocRegistry& registry;
+    TracingSettings settings;
+    const DoubleArray2D* grid = nullptr;
+    double level = 0.0;
+    std::int64_t currentIndex = -1;
+    int lastRow = -1;
+    int lastColumn = -1;
+    ContourPositionList contours;
+    ContourPositionList neighbours;
+
+private:
+    void IndexCell(std::vector<std::int32_t>& heads, int row, int column);
+    std::int32_t CellKey(int row, int column) const;
+
+    void RebuildContour(std::int64_t index, Pass pass, int thinningFactor);
+
+    // Which contours hold a cell as position, and as neighbour: per cell the
+    // head of a chain of (contour, next) links, so that NextCell needs no
+    // search through the contours.
+    struct CellLink {
+        std::int32_t contour;
+        std::int32_t next;
+    };
+    std::vector<std::int32_t> positionHeads;
+    std::vector<std::int32_t> neighbourHeads;
+    std::vector<CellLink> links;
+    int indexFirstRow = 0;
+    int indexFirstColumn = 0;
+    int indexColumns = 0;
+    int indexRows = 0;
+};
+
+} // namespace kx

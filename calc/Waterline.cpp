@@ -1,0 +1,408 @@
+#include "calc/Waterline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "common/Tolerance.h"
+
+namespace kx {
+
+namespace {
+
+constexpr double kHigh = std::numeric_limits<double>::max();
+
+// The ring of the eight cells around a neighbour cell, as offsets from it.
+constexpr int kRing[8][2] = {{1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}};
+
+int RingIndex(ArrayPosition p, ArrayPosition around)
+{
+    const int dr = p.row - around.row;
+    const int dc = p.column - around.column;
+    for (int k = 0; k < 8; ++k) {
+        if (kRing[k][0] == dr && kRing[k][1] == dc)
+            return k;
+    }
+    return 0;
+}
+
+ArrayPosition RingCell(int k, ArrayPosition around)
+{
+    return {around.row + kRing[k][0], around.column + kRing[k][1]};
+}
+
+std::int64_t CountNotAbove(const DoubleArray2D& grid, double level)
+{
+    std::int64_t count = 0;
+    for (int r = 0; r < grid.GetRowCount(); ++r) {
+        for (int c = 0; c < grid.GetColumnCount(); ++c)
+            count += grid.Get(r, c) > level ? 0 : 1;
+    }
+    return count;
+}
+
+} // namespace
+
+Waterline::Waterline(PositionAllocRegistry& registry_, TracingSettings tracing, WaterlineSettings waterline_)
+    : Contourline(registry_, std::move(tracing)), waterline(waterline_)
+{
+}
+
+Waterline::~Waterline()
+{
+    ClearOffsets();
+}
+
+double Waterline::GetValue(int row, int column) const
+{
+    if (virtualBorder && (row == windowRowMin || row == windowRowMax || column == windowColMin ||
+                          column == windowColMax))
+        return level + 1.0;
+    return grid->Get(row, column);
+}
+
+bool Waterline::InWindow(ArrayPosition p) const
+{
+    return p.row >= windowRowMin && p.row <= windowRowMax && p.column >= windowColMin && p.column <= windowColMax;
+}
+
+bool Waterline::Step(int row, int column, int& outRow, int& outColumn)
+{
+    return IsBoundaryCell(row, column, outRow, outColumn);
+}
+
+bool Waterline::IsBoundaryCell(int row, int column, int& neighbourRow, int& neighbourColumn) const
+{
+    if (!(GetValue(row, column) <= level))
+        return false;
+    auto high = [this](int r, int c) {
+        const double value = GetValue(r, c);
+        return value > level && value != waterline.ambientLevel;
+    };
+    const ArrayPosition candidates[4] = {{row - 1, column}, {row + 1, column}, {row, column - 1}, {row, column + 1}};
+    const bool allowed[4] = {row > windowRowMin, row < windowRowMax, column > windowColMin, column < windowColMax};
+    for (int k = 0; k < 4; ++k) {
+        if (allowed[k] && high(candidates[k].row, candidates[k].column)) {
+            neighbourRow = candidates[k].row;
+            neighbourColumn = candidates[k].column;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Waterline::TraceContour()
+{
+    const ArrayPositionList& positions = *contours[currentIndex];
+    const ArrayPositionList& highs = *neighbours[currentIndex];
+    const ArrayPosition p0 = positions[0];
+    const ArrayPosition n0 = highs[0];
+    ArrayPosition p = positions[positions.GetCount() - 1];
+    ArrayPosition n = highs[highs.GetCount() - 1];
+    bool positionAdded = false;
+    bool neighbourAdded = false;
+    for (;;) {
+        int k = (RingIndex(p, n) + 1) % 8;
+        ArrayPosition q = RingCell(k, n);
+        bool addedThisTurn = false;
+        while (InWindow(q) && GetValue(q.row, q.column) <= level && !(positionAdded && p == p0)) {
+            AddPosition(q.row, q.column);
+            positionAdded = true;
+            addedThisTurn = true;
+            p = q;
+            k = (k + 1) % 8;
+            q = RingCell(k, n);
+        }
+        if (InWindow(q) && GetValue(q.row, q.column) > level && !(neighbourAdded && p == p0 && n == n0)) {
+            AddNeighbourPosition(q.row, q.column);
+            neighbourAdded = true;
+            n = q;
+            continue;
+        }
+        if (!addedThisTurn)
+            return;
+    }
+}
+
+bool Waterline::OpensAtBorder(ArrayPosition high, ArrayPosition low) const
+{
+    const double highValue = GetValue(high.row, high.column);
+    return highValue > level && GetValue(low.row, low.column) <= level && highValue != waterline.ambientLevel;
+}
+
+int Waterline::Trace(const DoubleArray2D& grid_, double traceLevel, bool virtualBorder_)
+{
+    BeginTrace(grid_, traceLevel, -1, -1);
+    virtualBorder = virtualBorder_;
+    const int border = virtualBorder ? 1 : 0;
+    windowRowMin = -border;
+    windowColMin = -border;
+    windowRowMax = lastRow + border;
+    windowColMax = lastColumn + border;
+    TraceAll(!virtualBorder, waterline.skipper, settings.thinningFactor);
+    DropTwoCellLoops();
+    return 0;
+}
+
+void Waterline::DropTwoCellLoops()
+{
+    for (std::int64_t i = contours.GetCount() - 1; i >= 0; --i) {
+        auto& cells = contours[i]->positions;
+        if (cells.size() == 3 && cells[2] == cells[0])
+            cells.erase(settings.direction == 2 ? cells.begin() + 2 : cells.begin());
+    }
+}
+
+void Waterline::ClearOffsets()
+{
+    for (ContourPositionList& chain : chains) {
+        for (ArrayPositionList* list : chain.lists)
+            registry.Free(list);
+    }
+    chains.clear();
+    for (ArrayPositionList* list : tracedContours.lists)
+        registry.Free(list);
+    tracedContours.lists.clear();
+}
+
+void Waterline::CollectTraced()
+{
+    // The lists move over reversed, from the last contour to the first.
+    for (std::int64_t i = contours.GetCount() - 1; i >= 0; --i) {
+        ArrayPositionList* list = contours[i];
+        std::reverse(list->positions.begin(), list->positions.end());
+        tracedContours.Add(list);
+    }
+    contours.lists.clear();
+    currentIndex = -1;
+}
+
+bool Waterline::GrowHighRegion(DoubleArray2D& grid_, double traceLevel) const
+{
+    const std::int64_t before = CountNotAbove(grid_, traceLevel);
+    for (int pass = 0; pass < waterline.distanceFactor; ++pass)
+        grid_.MarkBoundaryCells(traceLevel, kHigh, 4, DoubleArray2D::kBelowLevel | DoubleArray2D::kAtLevel, true);
+    return CountNotAbove(grid_, traceLevel) != before;
+}
+
+Waterline::OffsetResult Waterline::TraceOffsets(DoubleArray2D& grid_, double traceLevel, bool virtualBorder_)
+{
+    ClearOffsets();
+    OffsetResult result = kOffsetsComplete;
+    while (!grid_.AllAbove(traceLevel)) {
+        Trace(grid_, traceLevel, virtualBorder_);
+        CollectTraced();
+        if (!GrowHighRegion(grid_, traceLevel)) {
+            result = kOffsetsStalled;
+            break;
+        }
+    }
+    ChainTraced(nullptr, traceLevel, 0.0);
+    return result;
+}
+
+Waterline::OffsetResult Waterline::TraceOffsetsWithinAmbient(DoubleArray2D& grid_, const DoubleArray2D& lineGrid,
+                                                             double traceLevel, double ambient)
+{
+    grid_.ClampBelow(ambient, kHigh);
+    grid_.Replace(ambient, kHigh);
+    ClearOffsets();
+    OffsetResult result = kOffsetsComplete;
+    while (!grid_.AllAbove(traceLevel)) {
+        const bool grown = GrowHighRegion(grid_, traceLevel);
+        Trace(grid_, traceLevel, true);
+        CollectTraced();
+        if (!grown) {
+            result = kOffsetsStalled;
+            break;
+        }
+    }
+    ChainTraced(&lineGrid, traceLevel, ambient);
+    return result;
+}
+
+void Waterline::ChainTraced(const DoubleArray2D* lineGrid, double traceLevel, double ambient)
+{
+    const std::int64_t count = tracedContours.GetCount();
+    if (count == 0)
+        return;
+    if (!lineGrid)
+        BuildChainIndex();
+    std::vector<char> used(static_cast<std::size_t>(count), 0);
+    for (std::int64_t i = count - 1; i >= 0; --i) {
+        ContourPositionList chain;
+        for (std::int64_t current = i;;) {
+            const std::int64_t next = lineGrid ? ChainNearestStart(current, used, *lineGrid, traceLevel, ambient)
+                                               : ChainNearest(current, used);
+            if (next < 0)
+                break;
+            if (!used[static_cast<std::size_t>(current)]) {
+                used[static_cast<std::size_t>(current)] = 1;
+                chain.Add(tracedContours[current]);
+            }
+            used[static_cast<std::size_t>(next)] = 1;
+            chain.Add(tracedContours[next]);
+            current = next;
+        }
+        if (chain.GetCount() > 0)
+            chains.push_back(std::move(chain));
+    }
+    for (std::int64_t k = 0; k < count; ++k) {
+        if (used[static_cast<std::size_t>(k)])
+            continue;
+        ArrayPositionList* list = tracedContours[k];
+        if (list->GetCount() >= 2) {
+            ContourPositionList single;
+            single.Add(list);
+            chains.push_back(std::move(single));
+        } else {
+            registry.Free(list);
+        }
+    }
+    tracedContours.lists.clear();
+}
+
+void Waterline::BuildChainIndex()
+{
+    const double reach = std::max(waterline.diameter, 2.0 * waterline.toolpathDistance);
+    // A row step measures cellX, a column step cellY.
+    auto cellsFor = [reach](double cell) {
+        if (!(cell > 0.0))
+            return 1;
+        const double cells = std::ceil(reach / cell);
+        return cells >= 1.0 && cells < 1e9 ? static_cast<int>(cells) : (cells < 1.0 ? 1 : 1000000000);
+    };
+    bucketRows = cellsFor(waterline.cellX);
+    bucketColumns = cellsFor(waterline.cellY);
+    int rowMin = std::numeric_limits<int>::max();
+    int rowMax = std::numeric_limits<int>::min();
+    int columnMin = rowMin;
+    int columnMax = rowMax;
+    for (const ArrayPositionList* list : tracedContours.lists) {
+        for (const ArrayPosition& p : list->positions) {
+            rowMin = std::min(rowMin, p.row);
+            rowMax = std::max(rowMax, p.row);
+            columnMin = std::min(columnMin, p.column);
+            columnMax = std::max(columnMax, p.column);
+        }
+    }
+    indexRowMin = rowMin;
+    indexColumnMin = columnMin;
+    bucketRowCount = rowMax < rowMin ? 1 : (rowMax - rowMin) / bucketRows + 1;
+    bucketColumnCount = columnMax < columnMin ? 1 : (columnMax - columnMin) / bucketColumns + 1;
+    const std::size_t buckets = static_cast<std::size_t>(bucketRowCount) * static_cast<std::size_t>(bucketColumnCount);
+    bucketStart.assign(buckets + 1, 0);
+    bucketEntries.clear();
+    // The cells a successor may start at: every cell of a closed contour, the
+    // start (with Direction 2 the end) of an open one.
+    auto forEachEntry = [this](auto&& visit) {
+        for (std::int64_t k = 0; k < tracedContours.GetCount(); ++k) {
+            const ArrayPositionList& list = *tracedContours[k];
+            if (list.IsEmpty())
+                continue;
+            if (list.IsClosed()) {
+                for (std::int64_t j = 0; j < list.GetCount() - 1; ++j)
+                    visit(k, j, list[j]);
+            } else {
+                const std::int64_t j = settings.direction == 2 ? list.GetCount() - 1 : 0;
+                visit(k, j, list[j]);
+            }
+        }
+    };
+    auto bucketOf = [this](ArrayPosition p) {
+        return static_cast<std::size_t>((p.row - indexRowMin) / bucketRows) *
+                   static_cast<std::size_t>(bucketColumnCount) +
+               static_cast<std::size_t>((p.column - indexColumnMin) / bucketColumns);
+    };
+    forEachEntry([&](std::int64_t, std::int64_t, ArrayPosition p) { ++bucketStart[bucketOf(p) + 1]; });
+    for (std::size_t b = 0; b < buckets; ++b)
+        bucketStart[b + 1] += bucketStart[b];
+    bucketEntries.resize(static_cast<std::size_t>(bucketStart[buckets]));
+    std::vector<std::int32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+    forEachEntry([&](std::int64_t k, std::int64_t j, ArrayPosition p) {
+        bucketEntries[static_cast<std::size_t>(fill[bucketOf(p)]++)] = {static_cast<std::int32_t>(k),
+                                                                         static_cast<std::int32_t>(j)};
+    });
+}
+
+std::int64_t Waterline::ChainNearest(std::int64_t i, std::vector<char>& used)
+{
+    const ArrayPositionList& from = *tracedContours[i];
+    if (from.IsEmpty())
+        return -1;
+    const ArrayPosition reference = settings.direction == 2 ? from[0] : from[from.GetCount() - 1];
+    const double reach = std::max(waterline.diameter, 2.0 * waterline.toolpathDistance);
+    double best = 2147483647.0;
+    std::int64_t bestContour = -1;
+    std::int64_t bestPosition = -1;
+    // Buckets span the reach, so the successor lies in the 3 x 3 buckets
+    // around the reference; ties go to the candidate a scan of the contours
+    // from the last to the first (cells in order) meets first.
+    const int br = std::clamp((reference.row - indexRowMin) / bucketRows, 0, bucketRowCount - 1);
+    const int bc = std::clamp((reference.column - indexColumnMin) / bucketColumns, 0, bucketColumnCount - 1);
+    for (int r = std::max(br - 1, 0); r <= std::min(br + 1, bucketRowCount - 1); ++r) {
+        for (int c = std::max(bc - 1, 0); c <= std::min(bc + 1, bucketColumnCount - 1); ++c) {
+            const std::size_t b = static_cast<std::size_t>(r) * static_cast<std::size_t>(bucketColumnCount) +
+                                  static_cast<std::size_t>(c);
+            for (std::int32_t e = bucketStart[b]; e < bucketStart[b + 1]; ++e) {
+                const ChainEntry entry = bucketEntries[static_cast<std::size_t>(e)];
+                if (entry.contour == i || used[static_cast<std::size_t>(entry.contour)])
+                    continue;
+                const ArrayPosition p = (*tracedContours[entry.contour])[entry.position];
+                const double dc = (p.column - reference.column) * waterline.cellY;
+                const double dr = (p.row - reference.row) * waterline.cellX;
+                const double distance = std::sqrt(dc * dc + dr * dr);
+                if (!(distance <= waterline.diameter || distance <= 2.0 * waterline.toolpathDistance) ||
+                    distance > reach)
+                    continue;
+                const bool better = distance < best ||
+                                    (distance == best && (entry.contour > bestContour ||
+                                                          (entry.contour == bestContour && entry.position < bestPosition)));
+                if (better) {
+                    best = distance;
+                    bestContour = entry.contour;
+                    bestPosition = entry.position;
+                }
+            }
+        }
+    }
+    if (bestContour < 0)
+        return -1;
+    ArrayPositionList& next = *tracedContours[bestContour];
+    if (next.IsClosed() && bestPosition > 0) {
+        // The closed contour starts at the cell met, closed again.
+        next.positions.pop_back();
+        std::rotate(next.positions.begin(), next.positions.begin() + bestPosition, next.positions.end());
+        next.positions.push_back(next.positions.front());
+    }
+    return bestContour;
+}
+
+std::int64_t Waterline::ChainNearestStart(std::int64_t i, std::vector<char>& used, const DoubleArray2D& lineGrid,
+                                          double traceLevel, double ambient) const
+{
+    const ArrayPositionList& from = *tracedContours[i];
+    if (from.IsEmpty())
+        return -1;
+    const ArrayPosition start = from[0];
+    std::int64_t best = std::numeric_limits<std::int64_t>::max();
+    std::int64_t bestContour = -1;
+    for (std::int64_t k = tracedContours.GetCount() - 1; k >= 0; --k) {
+        if (k == i || used[static_cast<std::size_t>(k)] || tracedContours[k]->IsEmpty())
+            continue;
+        const ArrayPosition p = (*tracedContours[k])[0];
+        const std::int64_t dr = p.row - start.row;
+        const std::int64_t dc = p.column - start.column;
+        const std::int64_t squared = dr * dr + dc * dc;
+        // The line test is the dear part: only a nearer start asks it.
+        if (squared < best &&
+            lineGrid.AllInRangeAlongLine(p.row, p.column, start.row, start.column, ambient, traceLevel)) {
+            best = squared;
+            bestContour = k;
+        }
+    }
+    return bestContour;
+}
+
+} // namespace kx
