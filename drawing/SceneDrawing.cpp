@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "calc/Toolpath3D_Base.h"
+#include "drawing/Drawing_Box.h"
 #include "drawing/DrawingBudget.h"
 #include "drawing/Drawing_Orientator.h"
 #include "drawing/GLFunctions.h"
@@ -175,6 +176,9 @@ int DrawScene(const Drawing_Scene& scene, SceneView& view, bool fast)
     view.ApplyRotation();
     view.ApplyScale(scene.GetPart() ? PartDiagonal(*scene.GetPart()) : 0.0);
     DrawGeometryRendered(scene, fast, limit);
+    // Opaque part segment after the mesh; its translucent faces are not
+    // drawn yet.
+    DrawPartSegment(scene);
     g.PopMatrix();
     g.Flush();
     g.Finish();

@@ -98,3 +98,64 @@ TEST(GLTexture, DeletesItsNameOnlyWhenSet)
 }
 
 } // namespace
+
+#include "drawing/Drawing_Box.h"
+
+namespace {
+
+// Line strips and point counts of a recorded draw.
+std::vector<std::size_t> StripLengths(const kxtest::GLRecorder& rec, GLenum mode)
+{
+    std::vector<std::size_t> out;
+    bool open = false;
+    for (const auto& c : rec.calls) {
+        if (c.name == "Begin") {
+            open = c.args[0] == mode;
+            if (open)
+                out.push_back(0);
+        } else if (c.name == "End")
+            open = false;
+        else if (c.name == "Vertex3d" && open)
+            ++out.back();
+    }
+    return out;
+}
+
+TEST(SegmentSector, FortyFiveDegreesInNinetyTwoSteps)
+{
+    kxtest::TestPreferences prefs;
+    kx::SegmentBox s;
+    s.Set(0, 0, 10, 50, 0, 20, 0, 45, true);
+    kxtest::GLRecorder rec;
+    kx::DrawSegmentSector(0x123456, s, kx::Point3D(), kx::Point3D());
+    // Four arcs of 93 points; both radial faces as four lines each.
+    EXPECT_EQ(StripLengths(rec, GL_LINE_STRIP), (std::vector<std::size_t>{93, 93, 93, 93}));
+    EXPECT_EQ(StripLengths(rec, GL_LINES), (std::vector<std::size_t>{16}));
+}
+
+TEST(SegmentSector, FullCircleHasNoEndFace)
+{
+    kxtest::TestPreferences prefs;
+    kx::SegmentBox s;
+    s.Set(0, 0, 10, 50, 0, 20, 0, 360, true);
+    kxtest::GLRecorder rec;
+    kx::DrawSegmentSector(0x123456, s, kx::Point3D(), kx::Point3D());
+    EXPECT_EQ(StripLengths(rec, GL_LINES), (std::vector<std::size_t>{8}));
+    EXPECT_EQ(StripLengths(rec, GL_LINE_STRIP), (std::vector<std::size_t>{723, 723, 723, 723}));
+}
+
+TEST(WireBox, CornersMinusTheOffset)
+{
+    kxtest::TestPreferences prefs;
+    kx::BoundingBox box;
+    box.SetMinMax(1, 2, 3, 4, 5, 6);
+    kxtest::GLRecorder rec;
+    kx::DrawWireBox(0x000040, box, kx::Point3D(1, 2, 3));
+    EXPECT_EQ(StripLengths(rec, GL_LINE_STRIP), (std::vector<std::size_t>{10}));
+    EXPECT_EQ(StripLengths(rec, GL_LINES), (std::vector<std::size_t>{6}));
+    const auto v = rec.Only("Vertex3d");
+    EXPECT_EQ(v[0].args, (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(v[7].args, (std::vector<double>{3, 3, 3}));
+}
+
+} // namespace

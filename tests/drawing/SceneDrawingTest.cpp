@@ -42,14 +42,16 @@ TEST_F(SceneDrawing, DrawOrderOfTheTransformAndTheMesh)
                                    "PopMatrix", "Finish"});
     const std::vector<std::string> expected = {"PushMatrix", "LoadIdentity", "Translated", "Rotated", "Rotated",
                                                "Rotated",    "Scaled",       "PushMatrix", "Begin",   "End",
-                                               "PopMatrix",  "PopMatrix",    "Finish"};
+                                               "PopMatrix",  "Begin",        "End",        "Begin",   "End",
+                                               "PopMatrix",  "Finish"};
     EXPECT_EQ(seq, expected);
     // Rotation about Z, then Y, then X.
     const auto rot = rec.Only("Rotated");
     EXPECT_EQ(rot[0].args, (std::vector<double>{7.6, 0, 0, 1}));
     EXPECT_EQ(rot[1].args, (std::vector<double>{30, 0, 1, 0}));
     EXPECT_EQ(rot[2].args, (std::vector<double>{-75, 1, 0, 0}));
-    EXPECT_EQ(rec.Count("Vertex3d"), 36u);
+    // 12 triangles, then the part segment's wire box.
+    EXPECT_EQ(rec.Count("Vertex3d"), 36u + 16u);
     // At 100 % the part's diagonal fills the smaller side.
     EXPECT_NEAR(view.currentScale * view.sceneDiagonal, 100.0, 1e-9);
 }
@@ -78,7 +80,8 @@ TEST_F(SceneDrawing, EmptyProjectDrawsNoMesh)
     view.SetViewport({0, 0, 100, 100});
     kxtest::GLRecorder rec;
     EXPECT_EQ(kx::DrawScene(*p.part()->GetDrawingScene(0), view, false), 0);
-    EXPECT_EQ(rec.Count("Vertex3d"), 0u);
+    for (const auto& begin : rec.Only("Begin"))
+        EXPECT_NE(begin.args[0], GL_TRIANGLES);
 }
 
 } // namespace
