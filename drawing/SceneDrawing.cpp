@@ -91,7 +91,7 @@ void DrawGeometryRendered(const Drawing_Scene& scene, bool fast, std::int64_t li
     const Drawing_GeometryRendered& item = scene.GetGeometryRenderedDrawing();
     const Geometry* mesh = MeshOf(scene);
     const Part* part = scene.GetPart();
-    if (!item.IsVisible() || !mesh || !part)
+    if (!item.IsVisible() || !mesh || !part || mesh->GetNumberOfFacets() == 0)
         return;
     const KxProject& project = *part->GetProject();
     const Preferences& prefs = *ThePreferences();

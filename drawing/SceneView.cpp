@@ -8,6 +8,19 @@
 
 namespace kx {
 
+std::array<double, 3> StandardViewpointAngles(int code)
+{
+    switch (code) {
+    case kViewFront: return {-90.0, 0.0, 0.0};
+    case kViewRight: return {-90.0, -90.0, 0.0};
+    case kViewBottom: return {0.0, 180.0, 0.0};
+    case kViewBack: return {-90.0, 180.0, 0.0};
+    case kViewLeft: return {-90.0, 90.0, 0.0};
+    case kViewIsometric: return {-45.0, 35.3, 30.0};
+    default: return {0.0, 0.0, 0.0};
+    }
+}
+
 SceneView::SceneView()
 {
     RebuildVectors();

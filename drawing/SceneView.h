@@ -3,9 +3,11 @@
 #include <array>
 
 #include "geometry/Point3D.h"
-#include "model/Drawing_Scene.h"
 
 namespace kx {
+
+// The rotation of a standard viewpoint 0 to 6; other codes give top.
+std::array<double, 3> StandardViewpointAngles(int code);
 
 // Viewpoint codes shared with the main program and the script object model.
 enum ViewpointCode {

@@ -1,6 +1,5 @@
 #include "model/Drawing_Scene.h"
 
-#include <array>
 #include <stdexcept>
 #include <utility>
 
@@ -36,31 +35,12 @@ void Drawing_Scene::SetZooming(double zoom)
     dirty = true;
 }
 
-std::array<double, 3> StandardViewpointAngles(int code)
-{
-    switch (code) {
-    case 1: return {-90.0, 0.0, 0.0};
-    case 2: return {-90.0, -90.0, 0.0};
-    case 3: return {0.0, 180.0, 0.0};
-    case 4: return {-90.0, 180.0, 0.0};
-    case 5: return {-90.0, 90.0, 0.0};
-    case 6: return {-45.0, 35.3, 30.0};
-    default: return {0.0, 0.0, 0.0};
-    }
-}
-
 void Drawing_Scene::SetStandardView(int code)
 {
     if (code == standardView)
         return;
     standardView = code;
     dirty = true;
-    if (code >= 0 && code <= 6) {
-        const auto a = StandardViewpointAngles(code);
-        SetRotation(a[0], a[1], a[2]);
-        SetPanning(0.0, 0.0);
-        SetZooming(100.0);
-    }
 }
 
 int Drawing_Scene::AddOperationDrawing(Operation_Base* operation)

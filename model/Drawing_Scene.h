@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,11 +10,6 @@ namespace kx {
 
 class Operation_Base;
 class Part;
-
-// The rotation (about X, Y, Z in degrees) of the standard viewpoints 0 top,
-// 1 front, 2 right, 3 bottom, 4 back, 5 left and 6 isometric; other codes
-// give top.
-std::array<double, 3> StandardViewpointAngles(int code);
 
 // One of the four views of a part: its viewpoint, the standard drawings of
 // the mesh and the part, and one operation drawing per operation of the
@@ -28,7 +22,6 @@ public:
     const std::string& GetName() const { return name; }
     void SetName(const std::string& text) { name = text; }
     // The viewpoint code (0 top, 1 front, 2 right, ...; 7 the default view).
-    // A new code 0 to 6 also sets the viewpoint's rotation, no panning, 100 %.
     int GetStandardView() const { return standardView; }
     void SetStandardView(int code);
 

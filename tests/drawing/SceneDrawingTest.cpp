@@ -22,13 +22,8 @@ TEST_F(SceneDrawing, NewPartViews)
     EXPECT_EQ(v0.GetRotationY(), 30.0);
     EXPECT_EQ(v0.GetRotationZ(), 7.6);
     const int codes[3] = {kx::kViewTop, kx::kViewFront, kx::kViewRight};
-    for (int i = 1; i <= 3; ++i) {
-        const kx::Drawing_Scene& s = *p.part()->GetDrawingScene(i);
-        const auto a = kx::StandardViewpointAngles(codes[i - 1]);
-        EXPECT_EQ(s.GetRotationX(), a[0]) << i;
-        EXPECT_EQ(s.GetRotationY(), a[1]) << i;
-        EXPECT_EQ(s.GetRotationZ(), a[2]) << i;
-    }
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(p.part()->GetDrawingScene(i)->GetStandardView(), codes[i - 1]) << i;
 }
 
 TEST_F(SceneDrawing, DrawOrderOfTheTransformAndTheMesh)
