@@ -1,0 +1,159 @@
+#include "drawing/Drawing_Toolpath.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "drawing/DrawingBudget.h"
+#include "drawing/GLFunctions.h"
+#include "drawing/GLState.h"
+#include "model/Preferences.h"
+
+namespace kx {
+
+namespace {
+
+constexpr ColorRef kRapidColor = 0x808080;
+constexpr GLushort kRapidStipple = 0x0F0F;
+
+ColorRef RunColor(const Preferences& prefs, int c, std::int32_t moveType, float feed)
+{
+    if (feed != 1.0f)
+        return prefs.GetToolpathReducedColors()[c];
+    if (moveType & kMoveRapid)
+        return kRapidColor;
+    return prefs.GetToolpathColors()[c];
+}
+
+void SetStipple(std::int32_t moveType)
+{
+    if (moveType & kMoveRapid)
+        gl().Enable(GL_LINE_STIPPLE);
+    else
+        gl().Disable(GL_LINE_STIPPLE);
+}
+
+} // namespace
+
+MovementBusyGuard::MovementBusyGuard(std::atomic<bool>& busy) : busy(busy)
+{
+    bool expected = false;
+    while (!this->busy.compare_exchange_weak(expected, true, std::memory_order_acquire)) {
+        if (expected)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        expected = false;
+    }
+}
+
+MovementBusyGuard::~MovementBusyGuard() { busy.store(false, std::memory_order_release); }
+
+double CutterMarkerSize(double sceneDiagonal, double zooming) { return sceneDiagonal / 200.0 / (zooming / 100.0); }
+
+bool DrawCutterBody(double baseRadius, double topRadius, double height)
+{
+    const auto& g = gl();
+    GLUquadric* q = g.uNewQuadric();
+    if (!q)
+        return false;
+    g.uCylinder(q, baseRadius, topRadius, height, 20, 1);
+    g.uQuadricOrientation(q, GLU_INSIDE);
+    g.uDisk(q, 0.0, baseRadius, 20, 1);
+    g.uQuadricOrientation(q, GLU_OUTSIDE);
+    g.Translated(0.0, 0.0, height);
+    g.uDisk(q, 0.0, topRadius, 20, 1);
+    g.uDeleteQuadric(q);
+    return true;
+}
+
+bool DrawCutter(double x, double y, double z, int colorIndex, bool first, double size)
+{
+    const Preferences& prefs = *ThePreferences();
+    const auto& g = gl();
+    float color[4];
+    ColorToGL(color, prefs.GetToolpathColors()[colorIndex]);
+    g.Materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, color);
+    g.PushMatrix();
+    g.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    g.Enable(GL_LIGHTING);
+    g.Enable(GL_LIGHT0);
+    g.Translated(x, y, z);
+    if (!DrawCutterBody(first ? 0.0 : size, first ? size : 0.0, 2.0 * size)) {
+        g.Disable(GL_LINE_STIPPLE);
+        if (prefs.GetUseFog())
+            g.Disable(GL_FOG);
+    }
+    g.Disable(GL_LIGHTING);
+    g.Disable(GL_LIGHT0);
+    g.PopMatrix();
+    return true;
+}
+
+int DrawToolpath(const ToolpathSource& source, int colorIndex, bool fast, std::int64_t limit, double markerSize)
+{
+    MovementBusyGuard hold(*source.busy);
+    const Toolpath23D_Base& toolpath = *source.toolpath;
+    const Preferences& prefs = *ThePreferences();
+    const auto& g = gl();
+    const int c = colorIndex & 3;
+    if (prefs.GetUseFog())
+        g.Enable(GL_FOG);
+    std::int64_t last = toolpath.GetMovementCount() - 1;
+    if (fast)
+        last = std::min(last, UsableLimit(limit) - 1);
+    if (last >= 0) {
+        g.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        g.LineStipple(1, kRapidStipple);
+        const CUTTERMOVEMENT& first = toolpath.GetMovement(0);
+        SetColor(RunColor(prefs, c, first.moveType, first.feedFactor));
+        SetStipple(first.moveType);
+        Point3D previous;
+        bool markerFailed = false;
+        WalkToolpath(toolpath, source.origin, last,
+                     [&](std::int64_t i, const CUTTERMOVEMENT& m, const Point3D& p, bool newRun) {
+                         if (markerFailed)
+                             return;
+                         if (newRun) {
+                             g.End();
+                             SetStipple(m.moveType);
+                             SetColor(RunColor(prefs, c, m.moveType, m.feedFactor));
+                             g.Begin(GL_LINE_STRIP);
+                             g.Vertex3d(previous.x, previous.y, previous.z);
+                         }
+                         if (i == 0) {
+                             if (!DrawCutter(p.x, p.y, p.z, c, true, markerSize)) {
+                                 markerFailed = true;
+                                 return;
+                             }
+                             g.Begin(GL_LINE_STRIP);
+                         }
+                         g.Vertex3d(p.x, p.y, p.z);
+                         previous = p;
+                     });
+        if (markerFailed)
+            return 3;
+        g.End();
+        g.Disable(GL_LINE_STIPPLE);
+        if (!DrawCutter(previous.x, previous.y, previous.z, c, false, markerSize))
+            return 3;
+    }
+    if (prefs.GetUseFog())
+        g.Disable(GL_FOG);
+    g.Flush();
+    return 0;
+}
+
+int ExportToolpathPoints3D(const ToolpathSource& source, const Point3D& partBoxCentre,
+                           std::vector<ToolpathPoint>& points)
+{
+    MovementBusyGuard hold(*source.busy);
+    const Toolpath23D_Base& toolpath = *source.toolpath;
+    points.reserve(points.size() + static_cast<std::size_t>(toolpath.GetMovementCount()));
+    WalkToolpath(toolpath, source.origin, toolpath.GetMovementCount() - 1,
+                 [&](std::int64_t, const CUTTERMOVEMENT& m, const Point3D& p, bool) {
+                     points.push_back({p.x + partBoxCentre.x, p.y + partBoxCentre.y, p.z + partBoxCentre.z,
+                                       (m.moveType & kMoveRapid) != 0, m.feedFactor != 1.0f});
+                 });
+    return 1;
+}
+
+} // namespace kx

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "GLRecorder.h"
+#include "drawing/Drawing_Toolpath.h"
+
+namespace {
+
+using kxtest::GLCall;
+
+class TestToolpath : public kx::Toolpath23D_Base {
+public:
+    kx::Operation_Base* GetOperation() const override { return nullptr; }
+    void Add(double x, double y, double z, std::int32_t type, float feed = 1.0f)
+    {
+        AddMovement(x, y, z, type);
+        movements.back().feedFactor = feed;
+    }
+};
+
+class ToolpathDrawing : public ::testing::Test {
+protected:
+    kxtest::TestPreferences preferences;
+    TestToolpath path;
+    std::atomic<bool> busy{false};
+    kx::ToolpathSource Source() { return {&path, &busy, kx::Point3D(1, 2, 3)}; }
+};
+
+std::vector<double> Rgb(kx::ColorRef c) { return {(c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c >> 16) / 255.0}; }
+
+void ExpectColor(const GLCall& call, kx::ColorRef c)
+{
+    ASSERT_EQ(call.name, "Color3f");
+    const auto rgb = Rgb(c);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(call.args[i], rgb[i], 1e-6) << i;
+}
+
+TEST_F(ToolpathDrawing, ColourByOperationIndex)
+{
+    const kx::ColorRef expected[4] = {0x0000FF, 0x0000E0, 0x0000C0, 0x0000A0};
+    path.Add(0, 0, 0, 0);
+    path.Add(1, 0, 0, 0);
+    for (int index = 0; index < 8; ++index) {
+        kxtest::GLRecorder rec;
+        ASSERT_EQ(kx::DrawToolpath(Source(), index, false, 0, 1.0), 0);
+        ExpectColor(rec.Only("Color3f").at(0), expected[index % 4]);
+    }
+}
+
+TEST_F(ToolpathDrawing, RunsJoinAndCarryTheirStyle)
+{
+    // cut, rapid, rapid, cut at reduced feed, rapid at half feed
+    path.Add(0, 0, 0, 0);
+    path.Add(1, 0, 0, kx::kMoveRapid);
+    path.Add(2, 0, 0, kx::kMoveRapid);
+    path.Add(3, 0, 0, 0, 0.5f);
+    path.Add(4, 0, 0, kx::kMoveRapid, 0.5f);
+    kxtest::GLRecorder rec;
+    ASSERT_EQ(kx::DrawToolpath(Source(), 0, false, 0, 1.0), 0);
+
+    // One strip per run, each starting at the end of the previous run.
+    std::vector<std::vector<double>> strips;
+    bool open = false;
+    for (const auto& c : rec.calls) {
+        if (c.name == "Begin" && c.args[0] == GL_LINE_STRIP) {
+            strips.emplace_back();
+            open = true;
+        } else if (c.name == "End")
+            open = false;
+        else if (c.name == "Vertex3d" && open)
+            strips.back().push_back(c.args[0] + 1.0); // back to the movement's x
+    }
+    const std::vector<std::vector<double>> expected = {{0}, {0, 1, 2}, {2, 3}, {3, 4}};
+    EXPECT_EQ(strips, expected);
+
+    const auto colors = rec.Only("Color3f");
+    ASSERT_EQ(colors.size(), 4u);
+    ExpectColor(colors[0], 0x0000FF);
+    ExpectColor(colors[1], 0x808080);
+    ExpectColor(colors[2], preferences.prefs.GetToolpathReducedColors()[0]);
+    ExpectColor(colors[3], preferences.prefs.GetToolpathReducedColors()[0]);
+
+    // Rapids stippled 1 / 0x0F0F, also the reduced-feed rapid.
+    const auto stipple = rec.Only("LineStipple");
+    ASSERT_EQ(stipple.size(), 1u);
+    EXPECT_EQ(stipple[0].args, (std::vector<double>{1, 0x0F0F}));
+    std::vector<bool> stippledRuns;
+    for (const auto& c : rec.calls) {
+        if ((c.name == "Enable" || c.name == "Disable") && c.args[0] == GL_LINE_STIPPLE)
+            stippledRuns.push_back(c.name == "Enable");
+    }
+    // first run, three changes, then off before the end marker
+    EXPECT_EQ(stippledRuns, (std::vector<bool>{false, true, false, true, false}));
+    EXPECT_FALSE(busy.load());
+}
+
+TEST_F(ToolpathDrawing, ReducedColourDefaultIsMagenta)
+{
+    EXPECT_EQ(preferences.prefs.GetToolpathReducedColors()[0], 0xFF00FFu);
+}
+
+TEST_F(ToolpathDrawing, ConeMarkersAtBothEnds)
+{
+    path.Add(0, 0, 0, 0);
+    path.Add(5, 5, 5, 0);
+    const double e = kx::CutterMarkerSize(400.0, 200.0);
+    EXPECT_DOUBLE_EQ(e, 1.0);
+    kxtest::GLRecorder rec;
+    ASSERT_EQ(kx::DrawToolpath(Source(), 0, false, 0, e), 0);
+    const auto cyl = rec.Only("uCylinder");
+    ASSERT_EQ(cyl.size(), 2u);
+    EXPECT_EQ(cyl[0].args, (std::vector<double>{0, e, 2 * e, 20, 1}));
+    EXPECT_EQ(cyl[1].args, (std::vector<double>{e, 0, 2 * e, 20, 1}));
+    // Placed at the first and last point minus the origin.
+    const auto moves = rec.Only("Translated");
+    ASSERT_EQ(moves.size(), 4u); // each cone: its place, then its top disk
+    EXPECT_EQ(moves[0].args, (std::vector<double>{-1, -2, -3}));
+    EXPECT_EQ(moves[2].args, (std::vector<double>{4, 3, 2}));
+    EXPECT_EQ(rec.Count("uDeleteQuadric"), 2u);
+}
+
+TEST_F(ToolpathDrawing, MissingQuadricStillDrawsThePath)
+{
+    path.Add(0, 0, 0, 0);
+    path.Add(1, 0, 0, 0);
+    kxtest::GLRecorder rec;
+    rec.failQuadric = true;
+    EXPECT_EQ(kx::DrawToolpath(Source(), 0, false, 0, 1.0), 0);
+    EXPECT_EQ(rec.Count("uCylinder"), 0u);
+    EXPECT_EQ(rec.Count("Vertex3d"), 2u);
+}
+
+TEST_F(ToolpathDrawing, EmptyListDrawsNothingAndLeavesBusyClear)
+{
+    kxtest::GLRecorder rec;
+    EXPECT_EQ(kx::DrawToolpath(Source(), 0, true, 100, 1.0), 0);
+    EXPECT_EQ(rec.Count("Begin"), 0u);
+    EXPECT_EQ(rec.Count("Vertex3d"), 0u);
+    EXPECT_EQ(rec.Count("uCylinder"), 0u);
+    EXPECT_FALSE(busy.load());
+}
+
+TEST_F(ToolpathDrawing, FastDrawStopsAtTheLimitAndZeroLimitDrawsOnePoint)
+{
+    for (int i = 0; i < 10; ++i)
+        path.Add(i, 0, 0, 0);
+    {
+        kxtest::GLRecorder rec;
+        kx::DrawToolpath(Source(), 0, true, 4, 1.0);
+        EXPECT_EQ(rec.Count("Vertex3d"), 4u);
+    }
+    {
+        kxtest::GLRecorder rec;
+        kx::DrawToolpath(Source(), 0, true, 0, 1.0);
+        EXPECT_EQ(rec.Count("Vertex3d"), 1u);
+    }
+}
+
+TEST_F(ToolpathDrawing, DrawAndPointListAgree)
+{
+    path.Add(0, 0, 0, 0);
+    path.Add(1, 2, 3, kx::kMoveRapid);
+    path.Add(4, 5, 6, kx::kMoveRapid, 0.5f);
+    path.Add(7, 8, 9, 0);
+    std::vector<kx::ToolpathPoint> points;
+    ASSERT_EQ(kx::ExportToolpathPoints3D(Source(), kx::Point3D(10, 20, 30), points), 1);
+    ASSERT_EQ(points.size(), 4u);
+    EXPECT_FALSE(points[0].rapid);
+    EXPECT_TRUE(points[1].rapid);
+    EXPECT_FALSE(points[1].reduced);
+    EXPECT_TRUE(points[2].rapid);
+    EXPECT_TRUE(points[2].reduced);
+
+    kxtest::GLRecorder rec;
+    kx::DrawToolpath(Source(), 0, false, 0, 1.0);
+    // The drawn vertices without the joins that repeat a run's start.
+    std::vector<std::array<double, 3>> drawn;
+    bool afterBegin = false;
+    for (const auto& c : rec.calls) {
+        if (c.name == "Begin")
+            afterBegin = true;
+        else if (c.name == "Vertex3d") {
+            if (!(afterBegin && !drawn.empty()))
+                drawn.push_back({c.args[0], c.args[1], c.args[2]});
+            afterBegin = false;
+        }
+    }
+    ASSERT_EQ(drawn.size(), points.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_DOUBLE_EQ(drawn[i][0] + 10, points[i].x);
+        EXPECT_DOUBLE_EQ(drawn[i][1] + 20, points[i].y);
+        EXPECT_DOUBLE_EQ(drawn[i][2] + 30, points[i].z);
+    }
+    EXPECT_FALSE(busy.load());
+}
+
+TEST_F(ToolpathDrawing, WaitsWhileACalculationHoldsTheList)
+{
+    path.Add(0, 0, 0, 0);
+    busy = true;
+    std::atomic<bool> drawn{false};
+    std::thread reader([&] {
+        std::vector<kx::ToolpathPoint> points;
+        kx::ExportToolpathPoints3D(Source(), kx::Point3D(), points);
+        drawn = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    EXPECT_FALSE(drawn.load());
+    busy = false;
+    reader.join();
+    EXPECT_TRUE(drawn.load());
+    EXPECT_FALSE(busy.load());
+}
+
+TEST(MovementBusyGuard, ClearsOnEveryWayOut)
+{
+    std::atomic<bool> busy{false};
+    try {
+        kx::MovementBusyGuard hold(busy);
+        EXPECT_TRUE(busy.load());
+        throw 1;
+    } catch (int) {
+    }
+    EXPECT_FALSE(busy.load());
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "../CubeProject.h"
+#include "../GLRecorder.h"
+#include "drawing/GLState.h"
+#include "drawing/SceneDrawing.h"
+#include "drawing/SceneView.h"
+#include "model/Drawing_Scene.h"
+
+namespace {
+
+// A surfaceless EGL context on Mesa with a colour and depth framebuffer
+// object of width x height pixels, current while it lives.
+class OffscreenContext {
+public:
+    OffscreenContext(int width, int height) : width(width), height(height)
+    {
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (!getPlatformDisplay)
+            return;
+        display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
+            return;
+        if (!eglBindAPI(EGL_OPENGL_API))
+            return;
+        const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+                                        EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint count = 0;
+        if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count == 0)
+            config = nullptr;
+        context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
+        if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+            return;
+        auto genFramebuffers =
+            reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(eglGetProcAddress("glGenFramebuffers"));
+        auto bindFramebuffer =
+            reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(eglGetProcAddress("glBindFramebuffer"));
+        auto genRenderbuffers =
+            reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(eglGetProcAddress("glGenRenderbuffers"));
+        auto bindRenderbuffer =
+            reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(eglGetProcAddress("glBindRenderbuffer"));
+        auto storage =
+            reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(eglGetProcAddress("glRenderbufferStorage"));
+        auto attach = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(
+            eglGetProcAddress("glFramebufferRenderbuffer"));
+        auto status = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(
+            eglGetProcAddress("glCheckFramebufferStatus"));
+        if (!genFramebuffers || !bindFramebuffer || !genRenderbuffers || !bindRenderbuffer || !storage ||
+            !attach || !status)
+            return;
+        genFramebuffers(1, &framebuffer);
+        bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        genRenderbuffers(2, renderbuffers);
+        bindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
+        storage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
+        bindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
+        storage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        attach(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+        ready = status(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+
+    ~OffscreenContext()
+    {
+        if (context != EGL_NO_CONTEXT) {
+            eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            eglDestroyContext(display, context);
+        }
+        if (display != EGL_NO_DISPLAY)
+            eglTerminate(display);
+    }
+
+    // RGB of the pixel x, y counted from the lower left corner.
+    std::array<int, 3> Pixel(int x, int y) const
+    {
+        std::uint8_t rgba[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return {rgba[0], rgba[1], rgba[2]};
+    }
+
+    bool ready = false;
+    int width, height;
+
+private:
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    GLuint framebuffer = 0;
+    GLuint renderbuffers[2] = {};
+};
+
+class PixelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(gl.ready) << "no surfaceless EGL context with a framebuffer object";
+    }
+
+    // The view's calling order: state, scene projection, clear, scene,
+    // overlay projection and orientator.
+    void Render(kx::Drawing_Scene& scene)
+    {
+        kx::SceneView view;
+        view.SetRotation(scene.GetRotationX(), scene.GetRotationY(), scene.GetRotationZ(), 10);
+        view.SetViewport({0, 0, gl.width, gl.height});
+        kx::InitGLState(preferences.prefs.GetColorBackground());
+        kx::SetGLViewport(0, 0, gl.width, gl.height, 0.0, kx::SceneViewScale(scene, view) + 2.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        ASSERT_EQ(kx::DrawScene(scene, view, false), 0);
+        kx::DrawOrientatorOverlay(scene, view, gl.width, gl.height);
+        glFinish();
+    }
+
+    static void ExpectColor(const std::array<int, 3>& px, kx::ColorRef c, int tolerance)
+    {
+        EXPECT_NEAR(px[0], int(c & 0xFF), tolerance);
+        EXPECT_NEAR(px[1], int((c >> 8) & 0xFF), tolerance);
+        EXPECT_NEAR(px[2], int((c >> 16) & 0xFF), tolerance);
+    }
+
+    // A lit surface keeps the hue of its colour: each channel is the
+    // colour's channel times the same light factor.
+    static void ExpectLitColor(const std::array<int, 3>& px, kx::ColorRef c)
+    {
+        const double r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+        const double brightest = std::max({r, g, b});
+        const double f = (brightest == b ? px[2] : brightest == g ? px[1] : px[0]) / brightest;
+        EXPECT_GT(f, 0.3) << "lit too dark";
+        EXPECT_NEAR(px[0], r * f, 20.0);
+        EXPECT_NEAR(px[1], g * f, 20.0);
+        EXPECT_NEAR(px[2], b * f, 20.0);
+    }
+
+    OffscreenContext gl{200, 200};
+    kxtest::TestPreferences preferences;
+    kxtest::DrawingProject p;
+};
+
+TEST_F(PixelTest, CubeInViewZero)
+{
+    p.Cube(10);
+    Render(*p.part()->GetDrawingScene(0));
+    const kx::ColorRef background = preferences.prefs.GetColorBackground();
+    EXPECT_EQ(background, 0xFFFFFFu);
+    for (auto [x, y] : {std::pair{0, 0}, {199, 0}, {0, 199}, {199, 199}})
+        ExpectColor(gl.Pixel(x, y), background, 0);
+    ExpectLitColor(gl.Pixel(100, 100), preferences.prefs.GetColorGeometryRendered());
+    ExpectLitColor(gl.Pixel(40, 40), preferences.prefs.GetColorOrientator());
+}
+
+TEST_F(PixelTest, EmptyProjectShowsBackgroundAndOrientator)
+{
+    Render(*p.part()->GetDrawingScene(0));
+    ExpectColor(gl.Pixel(100, 100), preferences.prefs.GetColorBackground(), 0);
+    ExpectColor(gl.Pixel(199, 199), preferences.prefs.GetColorBackground(), 0);
+    ExpectLitColor(gl.Pixel(40, 40), preferences.prefs.GetColorOrientator());
+}
+
+} // namespace
