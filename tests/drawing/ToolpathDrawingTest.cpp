@@ -16,7 +16,7 @@ public:
     void Add(double x, double y, double z, std::int32_t type, float feed = 1.0f)
     {
         AddMovement(x, y, z, type);
-        movements.back().feedFactor = feed;
+        movements.GetLast()->feedFactor = feed;
     }
 };
 
