@@ -13,8 +13,12 @@ namespace {
 namespace fs = std::filesystem;
 using kxtest::ProjectFileTest;
 
-const char* const kTriangleStl = "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 10 0 0\n"
-                                 "vertex 0 10 0\nendloop\nendfacet\nendsolid t\n";
+// An STL file as our writer writes it.
+const std::string& TriangleStl()
+{
+    static const std::string text = kxtest::ReadFileBytes(kxtest::DataFile("geometry/written_ascii.stl"));
+    return text;
+}
 
 // ---------------------------------------------------------------- NC files section
 
@@ -115,7 +119,7 @@ TEST_F(ProjectFileTest, FailedCacheSaveWarnsAndDeletesTheOlderCache)
 TEST_F(ProjectFileTest, SaveAndLoadKeepGeometryPartsAndNCPrograms)
 {
     const std::string stl = (kernel / "shape.stl").string();
-    kxtest::WriteFileBytes(stl, kTriangleStl);
+    kxtest::WriteFileBytes(stl, TriangleStl());
     auto project = NewProject();
     ASSERT_EQ(project->LoadGeometry(stl, false, nullptr, false), 0);
     project->GetNCProgramList().Add((kernel / "a.nc").string(), project->GetPart(0),
@@ -129,7 +133,7 @@ TEST_F(ProjectFileTest, SaveAndLoadKeepGeometryPartsAndNCPrograms)
     int geometry = -1, second = -1, third = -1;
     EXPECT_EQ(loaded->LoadProject(path, kernel.path().string(), false, &geometry, &second, &third), 0);
     EXPECT_EQ(geometry, 0);
-    EXPECT_EQ(loaded->GetGeometry()->GetNumberOfFacets(), 1);
+    EXPECT_EQ(loaded->GetGeometry()->GetNumberOfFacets(), 2);
     EXPECT_FALSE(loaded->IsModified());
     EXPECT_EQ(loaded->GetProjectFile()->GetFilePath(), path);
     ASSERT_EQ(loaded->GetNCProgramList().GetCount(), 1);
@@ -147,7 +151,7 @@ TEST_F(ProjectFileTest, SaveAndLoadKeepGeometryPartsAndNCPrograms)
 TEST_F(ProjectFileTest, CacheLoadFailureIsReportedOnlyForAValidProject)
 {
     const std::string stl = (kernel / "shape.stl").string();
-    kxtest::WriteFileBytes(stl, kTriangleStl);
+    kxtest::WriteFileBytes(stl, TriangleStl());
     auto project = NewProject();
     ASSERT_EQ(project->LoadGeometry(stl, false, nullptr, false), 0);
     project->SetSaveToolpaths(true);
@@ -187,7 +191,7 @@ TEST_F(ProjectFileTest, GeometryPathOf256CharactersIsValid257IsNot)
         fs::create_directories(folder);
         const std::string stl = folder + tail;
         ASSERT_EQ(stl.size(), length);
-        kxtest::WriteFileBytes(stl, kTriangleStl);
+        kxtest::WriteFileBytes(stl, TriangleStl());
         auto project = NewProject();
         ASSERT_EQ(project->LoadGeometry(stl, false, nullptr, false), 0);
         int failingPart = 0, failingOperation = 0;
