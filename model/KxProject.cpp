@@ -268,7 +268,7 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
         if (read == kGeometryReadDone) {
             if (!merge)
                 mesh = std::move(fresh);
-            OnGeometryReplaced(reader->GetTypeCode());
+            OnGeometryReplaced(reader->GetTypeCode(), merge ? facetsBefore : 0);
         } else {
             result = LoadResultOfReadResult(read);
             if (reader->GetStopLine() > 0)
@@ -293,7 +293,22 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
     return result;
 }
 
-void KxProject::OnGeometryReplaced(int typeCode)
+unsigned KxProject::GetLoadResultMessageId(int loadResult)
+{
+    switch (loadResult) {
+    case 2: return 351;
+    case 3: return 352;
+    case 5: return 354;
+    case 6: return 355;
+    case 7: return 357;
+    case 8: return 359;
+    case 11: return 477;
+    case 12: return 171;
+    default: return 0;
+    }
+}
+
+void KxProject::OnGeometryReplaced(int typeCode, std::int64_t firstNewFacet)
 {
     if (typeCode == kTypeDXF)
         SetSkipBackfaces(false);
@@ -303,7 +318,7 @@ void KxProject::OnGeometryReplaced(int typeCode)
         part->ResetCalculation(true, false);
     }
     if (flipNormals)
-        mesh->InvertFacets();
+        mesh->InvertFacets(firstNewFacet);
 }
 
 // --- exchanging what a project file holds

@@ -106,8 +106,13 @@ public:
     // be opened, 5 invalid format, 6 no triangles, 7 unsupported kind, 8
     // unsupported version, 11 over 2 GB, 12 out of memory.
     int LoadGeometry(const std::string& path, bool merge, const TransformationMatrix* placement, bool inch);
-    // The bookkeeping after the mesh changed; type code of the reader.
-    void OnGeometryReplaced(int typeCode);
+    // The bookkeeping after the mesh changed; type code of the reader. With
+    // flipped normals the facets from firstNewFacet on are turned: a merge
+    // turns only what it added.
+    void OnGeometryReplaced(int typeCode, std::int64_t firstNewFacet = 0);
+    // The string id of a geometry load result's message; 0 for 0 and 1,
+    // which show none.
+    static unsigned GetLoadResultMessageId(int loadResult);
     // The reader of the last replacing load; null before one succeeded.
     File_Geometry* GetGeometryFile() const { return geometryFile.get(); }
     int GetLoadResult() const { return loadResult; }
