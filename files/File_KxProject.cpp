@@ -17,6 +17,7 @@
 #include "model/Library_Cutter.h"
 #include "model/Library_MillingMachine.h"
 #include "model/MillingMachine.h"
+#include "model/NCProgramList.h"
 #include "model/KxProject.h"
 #include "model/Operation_Base.h"
 #include "model/Part.h"
@@ -27,6 +28,7 @@ namespace kx {
 namespace {
 
 constexpr const char* kProjectSection = "Korvantix Project";
+constexpr const char* kNCFilesSection = "NCFiles";
 constexpr const char* kHeader = "[Korvantix Project]";
 constexpr std::size_t kHeaderLength = 19;
 // The program's own version: its text and its number.
@@ -263,6 +265,7 @@ bool File_KxProject::Write(const std::string& path, bool inch, bool save)
 
     for (int i = 0; i < project->GetPartCount(); ++i)
         WritePart(i);
+    WriteNCFiles();
     if (!save)
         return true;
     return store->Save(GetFilePath());
@@ -375,6 +378,41 @@ int File_KxProject::Read(const std::string& path, const std::string& dataFolder,
     return result | newer;
 }
 
+void File_KxProject::WriteNCFiles()
+{
+    NCProgramList& list = project->GetNCProgramList();
+    const int count = list.GetCount();
+    if (count == 0)
+        return;
+    PutInt(kNCFilesSection, "NCFileCount", count);
+    int number = 0;
+    for (int i = 0; i < count; ++i) {
+        const CNCProgram* entry = list.GetAt(i);
+        if (entry == nullptr)
+            continue;
+        const std::string key = "NCFile" + std::to_string(number++);
+        PutText(kNCFilesSection, key, entry->GetFileName());
+        if (const std::string properties = list.GetEntryText(i); !properties.empty())
+            PutText(kNCFilesSection, key + "Properties", properties);
+    }
+}
+
+void File_KxProject::ReadNCFiles()
+{
+    NCProgramList& list = project->GetNCProgramList();
+    const int count = GetInt(kNCFilesSection, "NCFileCount", 0);
+    for (int i = 0; i < count; ++i) {
+        const std::string key = "NCFile" + std::to_string(i);
+        const std::string path = GetText(kNCFilesSection, key, "");
+        if (path.empty())
+            continue;
+        const std::string properties = GetText(kNCFilesSection, key + "Properties", "");
+        const int index = list.Add(path, nullptr, nullptr, 0, false);
+        if (index >= 0 && !properties.empty())
+            list.SetEntryFromText(index, properties);
+    }
+}
+
 std::string File_KxProject::ResolveCadFileName(const std::string& name, const std::string& dataFolder) const
 {
     const std::string file = WithSlashes(name);
@@ -426,6 +464,7 @@ int File_KxProject::ReadProject(MeshLoan& loan, const std::string& dataFolder, b
 
     if (!ResolveChains())
         result |= ChainBroken;
+    ReadNCFiles();
     if (unit != (inch ? 1 : 0))
         result |= UnitDiffers;
     return result;

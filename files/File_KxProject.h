@@ -121,6 +121,9 @@ private:
 
     // Views.
     bool WriteView(int partIndex, int viewIndex);
+    // The project's NC program list in the section "NCFiles".
+    void WriteNCFiles();
+    void ReadNCFiles();
     int ReadView(int partIndex, int viewIndex, const std::string& version);
 
     // Operations.

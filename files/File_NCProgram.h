@@ -9,6 +9,7 @@
 
 #include "calc/Toolpath23D_Base.h"
 #include "common/FileBase.h"
+#include "model/OperationChainLink.h"
 #include "platform/SerialPort.h"
 
 namespace kx {
@@ -115,6 +116,19 @@ public:
     int Write(const std::vector<NCJobOperation>& operations, const MillingMachine& machine, bool chainMode,
               IProgressObserver* observer);
 
+    // Writes the NC program of the part's operations whose drawings are
+    // visible in the view, or in chain mode every chain: the chain of the
+    // given operation first, then the chains of the part's visible chained
+    // operations in their order. The device comes from the preferences and
+    // the written files go to the project's NC program list.
+    int Write(Part* part, int view, IProgressObserver* observer, bool wholeChain, Operation_Base* chainOperation);
+
+    // The job of such a write, in writing order.
+    static std::vector<NCJobOperation> BuildJob(Part& part, int view, bool wholeChain,
+                                                Operation_Base* chainOperation);
+    static NCJobOperation MakeJobOperation(Operation_Base& operation, int view);
+    static NCJobStep MakeJobStep(const OperationStep& step);
+
     bool IsIncomplete() const { return incomplete_; }
 
 private:
@@ -183,6 +197,7 @@ private:
     NCProgramList* programList_ = nullptr;
     NCOutputDevice device_;
     const std::vector<NCJobOperation>* ops_ = nullptr;
+    std::vector<NCJobOperation> partJob_; // the job built from a part
     bool chainMode_ = false;
     const PostProcessor* pp_ = nullptr;
     IProgressObserver* observer_ = nullptr;

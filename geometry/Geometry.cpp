@@ -215,9 +215,10 @@ void Geometry::RecomputeAllPointsBox()
         allPointsBox.Extend(Point3D(it->x, it->y, it->z));
 }
 
-void Geometry::InvertFacets()
+void Geometry::InvertFacets(std::int64_t first)
 {
-    for (INDEXFACET& f : facets) {
+    for (std::size_t i = static_cast<std::size_t>(std::max<std::int64_t>(first, 0)); i < facets.size(); ++i) {
+        INDEXFACET& f = facets[i];
         f.normal.Scale(-1.0);
         std::swap(f.index1, f.index2);
     }

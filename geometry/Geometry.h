@@ -97,7 +97,9 @@ public:
     void RecomputeAllPointsBox();
 
     // Turns every triangle over: normal negated, index1 and index2 exchanged.
-    void InvertFacets();
+    // Turns the facets from index first on (all by default) to face the
+    // other way.
+    void InvertFacets(std::int64_t first = 0);
     // Moves every vertex; the boxes stay as they were.
     void Translate(double dx, double dy, double dz);
 

@@ -24,5 +24,17 @@ KxProject** CreateDefaultProject(KxProject** project, const std::string& default
 Part* GetDefaultPart(KxProject** project);
 // True when the default project exists, has a part and part 0 a machine.
 bool DefaultProjectHasMachine(KxProject** project);
+// Replaces part 0 by the one stored in the registry profile; the project
+// file reader's result (0, warning bits or 6).
+int ReloadDefaultProject(KxProject** project);
+// Stores the geometry flags and, when it changed, part 0. True.
+bool SaveDefaultProject(KxProject** project);
+// Gives the default part the machine and its operation and templates the
+// machine's speeds.
+void SetDefaultProjectMachine(KxProject** project, MillingMachine* machine);
+void DeleteDefaultProject(KxProject** project);
+// Tells the user about a reload's missing machine (bit 0x10) and missing
+// cutter (bit 0x20).
+void ReportDefaultProjectWarnings(KxProject** project, int reloadResult);
 
 } // namespace kx

@@ -6,11 +6,14 @@
 
 #include "common/ProgressObserver.h"
 #include "common/Texts.h"
+#include "common/UserInterface.h"
+#include "files/File_KxProject.h"
 #include "geometry/File_DXF.h"
 #include "geometry/File_STL.h"
 #include "geometry/File_VRML.h"
 #include "geometry/Geometry.h"
-#include "model/Operation_Base.h"
+#include "calc/Toolpath3D_Base.h"
+#include "model/Operation.h"
 #include "model/Part.h"
 
 namespace kx {
@@ -69,6 +72,7 @@ KxProject::KxProject(const std::string& path_, const std::string& defaultPartNam
     modified = true;
     validationResult = -1;
     optionFlags = 0;
+    projectFile = std::make_unique<File_KxProject>(path_, this);
 }
 
 KxProject::~KxProject()
@@ -264,7 +268,7 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
         if (read == kGeometryReadDone) {
             if (!merge)
                 mesh = std::move(fresh);
-            OnGeometryReplaced(reader->GetTypeCode());
+            OnGeometryReplaced(reader->GetTypeCode(), merge ? facetsBefore : 0);
         } else {
             result = LoadResultOfReadResult(read);
             if (reader->GetStopLine() > 0)
@@ -289,7 +293,22 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
     return result;
 }
 
-void KxProject::OnGeometryReplaced(int typeCode)
+unsigned KxProject::GetLoadResultMessageId(int loadResult)
+{
+    switch (loadResult) {
+    case 2: return 351;
+    case 3: return 352;
+    case 5: return 354;
+    case 6: return 355;
+    case 7: return 357;
+    case 8: return 359;
+    case 11: return 477;
+    case 12: return 171;
+    default: return 0;
+    }
+}
+
+void KxProject::OnGeometryReplaced(int typeCode, std::int64_t firstNewFacet)
 {
     if (typeCode == kTypeDXF)
         SetSkipBackfaces(false);
@@ -299,7 +318,7 @@ void KxProject::OnGeometryReplaced(int typeCode)
         part->ResetCalculation(true, false);
     }
     if (flipNormals)
-        mesh->InvertFacets();
+        mesh->InvertFacets(firstNewFacet);
 }
 
 // --- exchanging what a project file holds
@@ -324,6 +343,7 @@ void KxProject::SwapContent(KxProject& other)
     std::swap(validationResult, other.validationResult);
     std::swap(loadResult, other.loadResult);
     std::swap(loadMessage, other.loadMessage);
+    ncPrograms.SwapEntries(other.ncPrograms);
 }
 
 void KxProject::SwapGeometry(KxProject& other)
@@ -479,6 +499,46 @@ Operation_Base* KxProject::GetChainStart(Operation_Base* operation) const
     while ((predecessor = FindOperationLinkingTo(current)) != nullptr && budget-- > 0)
         current = predecessor;
     return current;
+}
+
+} // namespace kx
+
+namespace kx {
+
+int KxProject::CalculateChain(Operation_Base* start)
+{
+    // A chain read from a damaged file could loop: each operation once.
+    int budget = 0;
+    for (const Part* part : parts)
+        budget += part->GetNumberOfOperations();
+    for (Operation_Base* current = start; current != nullptr && budget-- > 0;
+         current = current->GetChainOperation()) {
+        auto* operation = dynamic_cast<Operation*>(current);
+        if (operation == nullptr)
+            continue;
+        if (operation->GetToolpath() && operation->GetToolpath()->GetMovementCount() == 0)
+            operation->GetToolpath()->Invalidate(true);
+        if (const int result = operation->CalculateToolpaths(false); result != 0)
+            return result;
+    }
+    return 0;
+}
+
+int KxProject::IndexOfOperation(const Part* part, const Operation_Base* operation) const
+{
+    return part && IndexOfPart(part) >= 0 ? part->IndexOfOperation(operation) : -1;
+}
+
+Part* KxProject::GetPartAt(int index) const
+{
+    return index >= 0 && index < GetPartCount() ? parts[static_cast<std::size_t>(index)] : nullptr;
+}
+
+Operation_Base* KxProject::GetOperationAt(const Part* part, int index) const
+{
+    if (part == nullptr || IndexOfPart(part) < 0 || index < 0 || index >= part->GetNumberOfOperations())
+        return nullptr;
+    return part->GetOperation(index);
 }
 
 } // namespace kx

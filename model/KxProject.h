@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "model/NCProgramList.h"
+
 namespace kx {
 
 class Cutter;
 class File_Geometry;
+class File_KxProject;
+class KxProject;
 class Geometry;
 class IProgressObserver;
 class MillingMachine;
@@ -20,10 +24,29 @@ class TransformationMatrix;
 // Set while a geometry reader fills a mesh; views draw nothing meanwhile.
 extern bool GeometryLoadInProgress;
 
+// The binary cache of the toolpaths and Z-grids beside a project file.
+// Until it is built the project uses one that keeps nothing and finds
+// nothing; a missing cache is no error.
+class ToolpathCache {
+public:
+    virtual ~ToolpathCache() = default;
+    // May throw on a write error.
+    virtual bool Save(const std::string& cachePath, KxProject& project, IProgressObserver* observer)
+    {
+        (void)cachePath, (void)project, (void)observer;
+        return true;
+    }
+    virtual bool Load(const std::string& cachePath, KxProject& project, IProgressObserver* observer)
+    {
+        (void)cachePath, (void)project, (void)observer;
+        return true;
+    }
+};
+
 // The project in memory: one triangle mesh that every part places, the
 // parts in order with one active part, the geometry flags and the modified
 // state. Only the active part's support blocks are ever inside the mesh.
-class KxProject {
+class KxProject : public NCProgramList::Owner {
 public:
     // A new project holds one part on the machine, with one 3D operation
     // with the cutter. Neither is owned.
@@ -31,7 +54,7 @@ public:
               MillingMachine* machine, Cutter* cutter, bool keepTemplates, IProgressObserver* progressObserver);
     KxProject(const KxProject&) = delete;
     KxProject& operator=(const KxProject&) = delete;
-    ~KxProject();
+    ~KxProject() override;
 
     IProgressObserver* GetProgressObserver() const { return progressObserver; }
     Geometry* GetGeometry() const { return mesh.get(); }
@@ -60,7 +83,7 @@ public:
     bool MovePart(int from, int to);
     void SetActivePartIndex(int index);
     void SetActivePart(Part* part);
-    int IndexOfPart(const Part* part) const;
+    int IndexOfPart(const Part* part) const override;
     // The last part of that name; part 0 when none has it.
     Part* FindPartByName(const std::string& name) const;
     bool PartNameExists(const std::string& name) const;
@@ -83,17 +106,42 @@ public:
     // be opened, 5 invalid format, 6 no triangles, 7 unsupported kind, 8
     // unsupported version, 11 over 2 GB, 12 out of memory.
     int LoadGeometry(const std::string& path, bool merge, const TransformationMatrix* placement, bool inch);
-    // The bookkeeping after the mesh changed; type code of the reader.
-    void OnGeometryReplaced(int typeCode);
+    // The bookkeeping after the mesh changed; type code of the reader. With
+    // flipped normals the facets from firstNewFacet on are turned: a merge
+    // turns only what it added.
+    void OnGeometryReplaced(int typeCode, std::int64_t firstNewFacet = 0);
+    // The string id of a geometry load result's message; 0 for 0 and 1,
+    // which show none.
+    static unsigned GetLoadResultMessageId(int loadResult);
     // The reader of the last replacing load; null before one succeeded.
     File_Geometry* GetGeometryFile() const { return geometryFile.get(); }
     int GetLoadResult() const { return loadResult; }
     const std::string& GetLoadMessage() const { return loadMessage; }
 
+    // --- project files
+    File_KxProject* GetProjectFile() const { return projectFile.get(); }
+    // The toolpath cache used by SaveProject and LoadProject; null returns
+    // to the one that keeps nothing. Not owned.
+    void SetToolpathCache(ToolpathCache* cache);
+    // The cache beside a project file: its whole path with ".ktp" appended.
+    static std::string GetToolpathCachePath(const std::string& projectPath);
+    // 0 valid, 1 no geometry although the project names a geometry file,
+    // 2 the geometry file's path is longer than 256 characters; then the
+    // parts' codes, with failingPart set to the part's index.
+    int Validate(int* failingPart, int* failingOperation);
+    bool IsValid();
+    // Writes the project file and, with SaveToolpaths, the toolpath cache.
+    // A cache that cannot be written is deleted, with a warning, so that an
+    // older one never loads as the toolpaths of changed operations.
+    bool SaveProject(const std::string& filePath, bool inch);
+    // The project file reader's result flags; 1 for an empty path.
+    int LoadProject(const std::string& filePath, const std::string& dataFolder, bool inch, int* geometryResult,
+                    int* secondResult, int* thirdResult);
+
     // --- exchanging what a project file holds
     // Exchanges the mesh with its geometry file, the parts with the active
-    // part, the geometry flags, SaveToolpaths and the modified and
-    // validation state with another project; each part then belongs to the
+    // part, the geometry flags, SaveToolpaths, the NC program list and the
+    // modified and validation state with another project; each part then belongs to the
     // project that holds it. The project file reader fills a new project
     // and exchanges only when the whole file was read.
     void SwapContent(KxProject& other);
@@ -120,12 +168,31 @@ public:
     bool AllPartsBitmapOnly() const;
     bool AllParts2DOnly() const;
 
+    // --- NC programs written for the project
+    NCProgramList& GetNCProgramList() { return ncPrograms; }
+    // NCProgramList::Owner
+    int IndexOfOperation(const Part* part, const Operation_Base* operation) const override;
+    Part* GetPartAt(int index) const override;
+    Operation_Base* GetOperationAt(const Part* part, int index) const override;
+
+    // --- value ids of the automation accessors
+    // Finds the part and operation a value id reads or writes. error: 0
+    // usable, 1 bad part index, 2 bad operation index, 3 unknown id, 8 the
+    // id does not apply to this kind of operation. On failure the outputs
+    // stay as they are.
+    bool LookupValueTarget(int partIndex, int operationIndex, int valueId, Operation_Base** operation, Part** part,
+                           int* error) const;
+
     // --- chains
     // The operation, in any part, whose successor is the given one.
     Operation_Base* FindOperationLinkingTo(const Operation_Base* operation) const;
     // The first operation of the chain holding the operation; null when it
     // is in no chain.
     Operation_Base* GetChainStart(Operation_Base* operation) const;
+    // Calculates the 3D and bitmap operations of the chain from the given
+    // one on (an empty toolpath is calculated again); the first non-zero
+    // calculation result, or 0.
+    int CalculateChain(Operation_Base* start);
 
 private:
     void RemoveActiveSupportBlock();
@@ -153,6 +220,9 @@ private:
     std::uint32_t optionFlags = 0;
     std::atomic<bool> askMemorySwap{true};
     std::atomic<bool> askMemoryShortage{true};
+    NCProgramList ncPrograms{this};
+    std::unique_ptr<File_KxProject> projectFile;
+    ToolpathCache* toolpathCache = nullptr;
 };
 
 } // namespace kx

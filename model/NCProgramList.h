@@ -84,6 +84,9 @@ public:
     // column 0 file name, 1 folder, 2 file time; order 0 ascending, 1
     // descending. True.
     bool Sort(int column, int order);
+    // Exchanges the entries with another list; each keeps its owner. The
+    // project file reader hands the list over with the parts it read.
+    void SwapEntries(NCProgramList& other) { entries_.swap(other.entries_); }
 
 private:
     bool IsStale(const CNCProgram& entry) const;

@@ -49,6 +49,22 @@ enum PartValidation : int {
     PartPostProcessorMissing = 11,
 };
 
+// What Part::WriteNCProgram returns besides the NC writer's own codes
+// (File_NCProgram::Result), for the cases in which no file is written.
+enum PartNCResult : int {
+    PartNCReplaceRefused = 300,       // the file exists and the user kept it
+    PartNCChainCancelled = 301,       // the chain question was cancelled
+    PartNCChainCalculationFailed = 302, // a chain could not be calculated
+};
+
+// Answers of Part::AskChainOutput.
+enum PartChainAnswer : int {
+    PartChainFailed = 0, // a chain calculation failed
+    PartChainCancelled = 2,
+    PartChainWhole = 6,
+    PartChainNone = 7, // no chain, or the user chose this part's operations
+};
+
 // One placement of the project's mesh on one machine, with everything that
 // is machined from it: segment, translation to the machine origin, ambient
 // level, support blocks, the operations in machining order and four views.
@@ -230,6 +246,22 @@ public:
     void ResetToolpaths();
     void ResetZGrids();
 
+    // --- calculation, machining time and NC output (scene: the view whose
+    // visible operation drawings choose the operations)
+    int CalculateToolpaths(bool gridOnly, int scene);
+    // Time in minutes; corrected with the machine's correction factor.
+    // With chain, the chain of the first visible chained 3D operation.
+    int CalculateMachiningTime(int scene, int* operationCount, double* pathLength, double* time,
+                               double* correctedTime, bool chain);
+    bool FindChainedOperations(bool onlyVisible, int scene, Operation_Base** first, bool* hasOthers) const;
+    Operation_Base* GetFirstVisibleChainedOperation(int scene) const;
+    // A PartChainAnswer; chainStart gets the chain start on PartChainWhole.
+    int AskChainOutput(int scene, Operation_Base** chainStart);
+    // A File_NCProgram::Result or a PartNCResult.
+    int WriteNCProgram(const std::string& path, int scene, bool askBeforeReplace);
+    bool UsesSeveralCutters(int scene) const;
+    bool UsesSeveralTiltAngles(int scene) const;
+
     // --- validation
     int Validate(int* operationIndex);
     bool IsValid();
@@ -279,6 +311,10 @@ private:
     void RegisterWithMachine();
     void UnregisterFromMachine();
     bool HasMesh() const;
+    bool IsOperationVisible(const Operation_Base* operation, int scene) const;
+    bool BelongsToChain(const Operation_Base* operation) const;
+    // The operations a time estimate covers, in order.
+    std::vector<Operation_Base*> GetTimedOperations(int scene, bool chain) const;
     // Operation drawings of one scene, or of all when scene is -1.
     template <class Visit>
     void ForEachScene(int scene, Visit visit) const;

@@ -22,31 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using kxtest::HandToolpath;
 using kxtest::NCTestBench;
+using kxtest::PlainDialect;
 using kxtest::RecordingObserver;
-
-// The dialect most cases start from: LF line ends, G0 and G1, three
-// decimals, the feed after the movement when it changed, the spindle speed on
-// a line of its own, tool change T<n> M6.
-void PlainDialect(PostProcessor& pp)
-{
-    pp.ClearStartCommands();
-    pp.ClearEndCommands();
-    pp.AddStartCommand("(start)");
-    pp.AddStartCommand("G90");
-    pp.AddEndCommand("M5");
-    pp.AddEndCommand("M30");
-    pp.SetGeneral(false, 1, "nc", 10, 0, 0, 0, '.');
-    pp.SetLineNumbering(false, 1, "N", " ", 10, 10);
-    pp.SetMovementCommands("G1", "", false);
-    pp.SetRapidMovement(0, "G0", false);
-    const char* names[4] = {" X", " Y", " Z", " A"};
-    for (int axis = 0; axis < 4; ++axis)
-        pp.SetAxisFormat(axis, names[axis], "", 1, 3, 1.0);
-    pp.SetCoordinateOptions(false, false, false, 0, 0, 0);
-    pp.SetFeedrateSettings(true, true, " F", "", 1, 0, 1.0, 2, 0, 1);
-    pp.SetSpindlespeedSettings(true, "S", " M3", 1, 0, 1.0, 0);
-    pp.SetToolChange(0, "T", true, " M6", false, "", true, "", false, "", false, "", "M0");
-}
 
 // Rapid down, a plunge, a straight run along X (whose middle points print
 // like a continuation), a turn, a shallow descent and a rapid up.

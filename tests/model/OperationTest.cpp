@@ -625,6 +625,8 @@ TEST_F(OperationTest, ApplyChangesToChainCopiesTheChangedGroupsToTheOtherOperati
     a->ApplyChangesToChain();
     EXPECT_EQ(a->GetChangeMask(), 0u);
     EXPECT_EQ(c->GetStartRate(), 77);
+    // The operations observe the local cutter: they go first.
+    project.reset();
 }
 
 // --- validation

@@ -1,0 +1,122 @@
+#include <filesystem>
+#include <stdexcept>
+
+#include "common/Texts.h"
+#include "common/UserInterface.h"
+#include "files/File_KxProject.h"
+#include "geometry/File_Geometry.h"
+#include "model/KxProject.h"
+#include "model/Part.h"
+
+namespace kx {
+
+namespace {
+
+constexpr unsigned kIdWarningCaption = 275;
+constexpr unsigned kIdErrorCaption = 288;
+constexpr unsigned kIdCacheSaveFailed = 31810;
+constexpr unsigned kIdCacheLoadFailed = 31811;
+
+// The longest geometry path the project file and the automation accept.
+constexpr std::size_t kMaxGeometryPath = 256;
+
+constexpr const char* kNoGeometryName = "<none>";
+
+// The cache a project uses until a real one is set.
+ToolpathCache& NoToolpathCache()
+{
+    static ToolpathCache none;
+    return none;
+}
+
+} // namespace
+
+void KxProject::SetToolpathCache(ToolpathCache* cache)
+{
+    toolpathCache = cache;
+}
+
+std::string KxProject::GetToolpathCachePath(const std::string& projectPath)
+{
+    return projectPath + ".ktp";
+}
+
+int KxProject::Validate(int* failingPart, int* failingOperation)
+{
+    *failingPart = -1;
+    int code = 0;
+    if (geometryFile) {
+        if (geometryFile->GetFilePath().size() > kMaxGeometryPath)
+            code = 2;
+    } else {
+        const std::string& cad = projectFile->GetCadFileName();
+        if (!cad.empty() && cad != kNoGeometryName)
+            code = 1;
+    }
+    validationResult = code;
+    if (code != 0)
+        return code;
+    for (int i = 0; i < GetPartCount(); ++i) {
+        if (const int partCode = parts[static_cast<std::size_t>(i)]->Validate(failingOperation); partCode != 0) {
+            *failingPart = i;
+            return partCode;
+        }
+    }
+    return 0;
+}
+
+bool KxProject::IsValid()
+{
+    if (validationResult == -1) {
+        int part = -1, operation = -1;
+        Validate(&part, &operation);
+    }
+    return validationResult == 0 && loadResult == 0;
+}
+
+bool KxProject::SaveProject(const std::string& filePath, bool inch)
+{
+    if (!projectFile->Write(filePath, inch, true))
+        return false;
+    SetSaved(true);
+    if (saveToolpaths) {
+        const std::string cachePath = GetToolpathCachePath(filePath);
+        ToolpathCache& cache = toolpathCache ? *toolpathCache : NoToolpathCache();
+        bool saved;
+        try {
+            saved = cache.Save(cachePath, *this, progressObserver);
+        } catch (const std::exception&) {
+            saved = false;
+        }
+        if (!saved) {
+            // An older cache would later load as the toolpaths of changed
+            // operations.
+            std::error_code error;
+            std::filesystem::remove(cachePath, error);
+            ShowMessage(LoadStr(kIdCacheSaveFailed), LoadStr(kIdWarningCaption), kMsgOk | kMsgIconWarning);
+        }
+    }
+    return true;
+}
+
+int KxProject::LoadProject(const std::string& filePath, const std::string& dataFolder, bool inch,
+                           int* geometryResult, int* secondResult, int* thirdResult)
+{
+    if (filePath.empty())
+        return 1;
+    const std::string kept = projectFile->GetFilePath();
+    const int result = projectFile->Read(filePath, dataFolder, inch, geometryResult, secondResult, thirdResult,
+                                         progressObserver, true);
+    if ((result & kProjectErrorMask) != 0)
+        projectFile->SetFilePath(kept);
+    else
+        SetSaved(true);
+    if (IsValid() && saveToolpaths) {
+        ToolpathCache& cache = toolpathCache ? *toolpathCache : NoToolpathCache();
+        if (!cache.Load(GetToolpathCachePath(filePath), *this, progressObserver))
+            ShowMessage(LoadStr(kIdCacheLoadFailed), LoadStr(kIdErrorCaption), kMsgOk | kMsgIconError);
+    }
+    return result;
+}
+
+} // namespace kx

@@ -1,0 +1,151 @@
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "ProjectFileFixture.h"
+#include "common/ProgressObserver.h"
+#include "common/Texts.h"
+#include "geometry/Geometry.h"
+
+namespace kx {
+namespace {
+
+namespace fs = std::filesystem;
+using kxtest::ProjectFileTest;
+
+// Cancels at the first progress report.
+class CancellingObserver : public Observer_NoProgress {
+public:
+    bool SetProgress(int) override { return false; }
+};
+
+// A binary STL file of many small triangles, large enough to report
+// progress while it is read.
+std::string ManyTriangles(std::uint32_t count)
+{
+    std::string bytes(80, ' ');
+    bytes.append(reinterpret_cast<const char*>(&count), 4);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const float x = static_cast<float>(i % 1000), y = static_cast<float>(i / 1000);
+        const float facet[12] = {0, 0, 1, x, y, 0, x + 1, y, 0, x, y + 1, 0};
+        bytes.append(reinterpret_cast<const char*>(facet), sizeof facet);
+        bytes.append(2, '\0');
+    }
+    return bytes;
+}
+
+std::string GeometryData(const std::string& name)
+{
+    return kxtest::ReadFileBytes(kxtest::DataFile("geometry/" + name));
+}
+
+struct LoadCase {
+    const char* name;
+    const char* file;
+    std::function<void(const fs::path&)> make; // writes the file (or not)
+    int result;
+    unsigned messageId;
+};
+
+class GeometryLoadTest : public ProjectFileTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(GeometryLoadTest, ResultCodeAndMessage)
+{
+    const LoadCase& c = GetParam();
+    const fs::path file = kernel / c.file;
+    c.make(file);
+    auto project = NewProject();
+    EXPECT_EQ(project->LoadGeometry(file.string(), false, nullptr, false), c.result);
+    // An unsupported kind never reaches a reader: the field keeps its value.
+    EXPECT_EQ(project->GetLoadResult(), c.result == 7 ? 0 : c.result);
+    EXPECT_EQ(KxProject::GetLoadResultMessageId(c.result), c.messageId);
+    if (c.messageId != 0)
+        EXPECT_FALSE(LoadStr(c.messageId).empty());
+    // Only a successful load changes the mesh and the geometry file.
+    EXPECT_EQ(project->GetGeometry()->GetNumberOfFacets() > 0, c.result == 0);
+    EXPECT_EQ(project->GetGeometryFile() != nullptr, c.result == 0);
+}
+
+void Nothing(const fs::path&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GeometryLoadTest,
+    ::testing::Values(
+        LoadCase{"loaded", "a.stl", [](const fs::path& f) { kxtest::WriteFileBytes(f, GeometryData("written_ascii.stl")); },
+                 0, 0},
+        LoadCase{"not_found", "missing.stl", Nothing, 2, 351},
+        LoadCase{"no_triangles", "empty.stl",
+                 [](const fs::path& f) { kxtest::WriteFileBytes(f, "solid nothing\nendsolid nothing\n"); }, 6, 355},
+        LoadCase{"unsupported_kind", "shape.obj", Nothing, 7, 357},
+        LoadCase{"unknown_version", "v3.wrl",
+                 [](const fs::path& f) { kxtest::WriteFileBytes(f, "#VRML V3.0 utf8\nShape {}\n"); }, 8, 359}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectFileTest, InvalidContentTellsWhereReadingStopped)
+{
+    // A truncated ASCII file stops at a line, a binary one at a byte.
+    const fs::path ascii = kernel / "truncated.stl";
+    kxtest::WriteFileBytes(ascii, GeometryData("ascii_truncated.stl"));
+    auto project = NewProject();
+    const int asciiResult = project->LoadGeometry(ascii.string(), false, nullptr, false);
+    EXPECT_EQ(asciiResult, 5);
+    EXPECT_EQ(project->GetLoadMessage().rfind("\nreading stopped near line ", 0), 0u) << project->GetLoadMessage();
+
+    std::string binary = GeometryData("written_binary.stl");
+    binary.resize(binary.size() - 20);
+    const fs::path cut = kernel / "cut.stl";
+    kxtest::WriteFileBytes(cut, binary);
+    const int binaryResult = project->LoadGeometry(cut.string(), false, nullptr, false);
+    EXPECT_NE(binaryResult, 0);
+    EXPECT_EQ(project->GetLoadMessage().rfind("\nreading stopped near byte ", 0), 0u) << project->GetLoadMessage();
+}
+
+TEST_F(ProjectFileTest, CancelledLoadsKeepTheMeshExactly)
+{
+    const fs::path first = kernel / "first.stl";
+    const fs::path second = kernel / "second.stl";
+    kxtest::WriteFileBytes(first, GeometryData("written_ascii.stl"));
+    kxtest::WriteFileBytes(second, ManyTriangles(50000));
+    CancellingObserver cancel;
+    auto project = std::make_unique<KxProject>("", "part", "operation", Machine("Mill 3"), Tool(kxtest::kBallCutter),
+                                               false, &cancel);
+    // The first read is cancelled too: load the mesh through a plain project
+    // and hand it over.
+    auto plain = NewProject();
+    ASSERT_EQ(plain->LoadGeometry(first.string(), false, nullptr, false), 0);
+    project->SwapGeometry(*plain);
+    const std::int64_t facets = project->GetGeometry()->GetNumberOfFacets();
+    const std::int64_t points = project->GetGeometry()->GetNumberOfPoints();
+    for (const bool merge : {true, false}) {
+        EXPECT_EQ(project->LoadGeometry(second.string(), merge, nullptr, false), 1);
+        EXPECT_EQ(project->GetGeometry()->GetNumberOfFacets(), facets);
+        EXPECT_EQ(project->GetGeometry()->GetNumberOfPoints(), points);
+    }
+}
+
+TEST_F(ProjectFileTest, MergeWithFlippedNormalsTurnsOnlyTheNewFacets)
+{
+    const fs::path file = kernel / "a.stl";
+    kxtest::WriteFileBytes(file, GeometryData("written_ascii.stl"));
+    auto reference = NewProject();
+    ASSERT_EQ(reference->LoadGeometry(file.string(), false, nullptr, false), 0);
+    Facet plain;
+    reference->GetGeometry()->GetFacetNormal(0, plain);
+
+    auto project = NewProject();
+    project->FlipNormals();
+    ASSERT_EQ(project->LoadGeometry(file.string(), false, nullptr, false), 0);
+    ASSERT_EQ(project->LoadGeometry(file.string(), true, nullptr, false), 0);
+    const std::int64_t count = reference->GetGeometry()->GetNumberOfFacets();
+    ASSERT_EQ(project->GetGeometry()->GetNumberOfFacets(), 2 * count);
+    for (const std::int64_t index : {std::int64_t(0), count}) {
+        Facet flipped;
+        project->GetGeometry()->GetFacetNormal(index, flipped);
+        EXPECT_EQ(flipped.normal.z, -plain.normal.z) << "facet " << index;
+    }
+}
+
+} // namespace
+} // namespace kx
