@@ -31,6 +31,7 @@ public:
     using Toolpath_Parallel::CalculateParallelPasses;
     void SetClearance(double h) { clearanceHeight = h; }
     void SetNeedsPassAdjustment() { needsPassAdjustment = true; }
+    void SetObserver(kx::IProgressObserver* to) { observer = to; }
     void Add(double x, double y, double z, int type, int row = 0)
     {
         AppendMovement(CUTTERMOVEMENT{x, y, z, 1.0f, type, static_cast<std::uint16_t>(row), 0, 0, 0});
@@ -336,10 +337,7 @@ TEST_F(ToolpathBase, SinglePassLineReportsFiniteProgress)
     op().SetStrategy(Strategy_ParallelX);
     // The observer of the snapshot is the operation's; report to the recorder.
     p.SetupOptions(grid.get(), false, false, false, 0.0, 5.0);
-    struct Swap : Probe {
-        using Probe::observer;
-    };
-    static_cast<Swap&>(p).observer = &recorder;
+    p.SetObserver(&recorder);
     ASSERT_EQ(p.Calculate(20, 90), kCalculationDone);
     ASSERT_FALSE(recorder.seen.empty());
     for (int v : recorder.seen) {

@@ -25,13 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Binary records hold floats, which survive exactly.
         kx::File_STLBinary writer(written, {});
         kxfuzz::CheckWrittenMeshReadsBack(
-            writer, mesh, [](const std::string& path) { return std::make_unique<kx::File_STLBinary>(path, kx::PartPlacement{}); },
+            writer, mesh, [](const std::string& path) { return std::make_unique<kx::File_STLBinary>(path, nullptr); },
             0.0, 0.0, "binary STL", true);
     } else {
         // Text holds "%e".
         kx::File_STLAscii writer(written, {});
         kxfuzz::CheckWrittenMeshReadsBack(
-            writer, mesh, [](const std::string& path) { return std::make_unique<kx::File_STLAscii>(path, kx::PartPlacement{}); },
+            writer, mesh, [](const std::string& path) { return std::make_unique<kx::File_STLAscii>(path, nullptr); },
             1e-300, 1e-6, "text STL", true);
     }
     return 0;

@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string written = kxfuzz::PathOf("written.wrl");
     std::unique_ptr<kx::File_VRML01> writer;
     if (file->GetTypeCode() == kx::kTypeVRML2)
-        writer = std::make_unique<kx::File_VRML02>(written, kx::PartPlacement{});
+        writer = std::make_unique<kx::File_VRML02>(written, nullptr);
     else
-        writer = std::make_unique<kx::File_VRML01>(written, kx::PartPlacement{});
+        writer = std::make_unique<kx::File_VRML01>(written, nullptr);
     // Metres with nine decimals.
     const std::int32_t version = file->GetTypeCode();
     kxfuzz::CheckWrittenMeshReadsBack(

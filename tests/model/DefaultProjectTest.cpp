@@ -45,6 +45,8 @@ TEST_F(DefaultProjectTest, MachineGivesItsSpeedsToTheDefaultOperation)
     EXPECT_EQ(part()->GetMachine(), &other);
     EXPECT_EQ(part()->GetOperation(0)->GetFeedrate(), 1234.0);
     EXPECT_EQ(part()->GetOperation(0)->GetSpindlespeed(), 9000);
+    // The project must not outlive the machine its part observes.
+    project.reset();
 }
 
 } // namespace
