@@ -193,12 +193,16 @@ void CIniFile::FromString(const std::string& text)
     Clear(false);
     std::string currentSection;
     std::size_t start = 0;
+    // LF, CR LF and a lone CR (old Mac files) each end a line, so no value
+    // read from a file holds a line break that the writer would refuse.
     while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
+        std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos)
             end = text.size();
         Parse(text.substr(start, end - start), currentSection);
         start = end + 1;
+        if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n')
+            ++start;
     }
 }
 

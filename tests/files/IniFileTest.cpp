@@ -57,6 +57,29 @@ TEST(IniFile, GoldenFilesReadAndWriteBack)
     }
 }
 
+TEST(IniFile, EveryLineEndEndsALineSoWhatIsReadCanBeWritten)
+{
+    // A lone CR (old Mac files) must not end up inside a value, where the
+    // writer refuses it and a tool file read fine could never be saved again.
+    struct Case {
+        const char* text;
+    };
+    for (const Case& c : {Case{"[S]\nk = 1\nv = a\n"}, Case{"[S]\r\nk = 1\r\nv = a\r\n"},
+                          Case{"[S]\rk = 1\rv = a\r"}, Case{"[S]\r\nk = 1\rv = a\n"}}) {
+        SCOPED_TRACE(c.text);
+        CIniFile ini;
+        ini.FromString(c.text);
+        EXPECT_EQ(ini.GetInt("S", "k", 0), 1);
+        EXPECT_EQ(ini.GetString("S", "v", ""), "a");
+        std::string written;
+        ini.ToString(written);
+        EXPECT_TRUE(ini.GetRefusal().empty());
+        CIniFile back;
+        back.FromString(written);
+        EXPECT_EQ(back.GetString("S", "v", ""), "a");
+    }
+}
+
 TEST(IniFile, LookupIgnoresCaseAndKeepsTheFirstSpelling)
 {
     CIniFile ini;
@@ -364,13 +387,14 @@ TEST(IniFile, TextsThatWouldReadBackDifferentlyAreRefusedAndTheSaveFails)
     }
 }
 
-TEST(IniFile, ALineOfTheFileIsKeptAsItStands)
+TEST(IniFile, ALoneCarriageReturnEndsTheLine)
 {
-    // What a file holds reads back the same when written again.
+    // What a file holds reads back the same when written again: the CR ends
+    // the value and the rest, holding no '=', is no key.
     CIniFile ini;
     ini.FromString(std::string("[General]\nName = a\rb\n", 21));
     EXPECT_TRUE(ini.GetRefusal().empty());
-    EXPECT_EQ(ini.GetString("General", "Name", ""), "a\rb");
+    EXPECT_EQ(ini.GetString("General", "Name", ""), "a");
 }
 
 TEST(IniFile, SaveRemovesTemporaryFilesLeftByKilledSavesOnceAnHourOld)
