@@ -35,18 +35,6 @@ void SetStipple(std::int32_t moveType)
 
 } // namespace
 
-MovementBusyGuard::MovementBusyGuard(std::atomic<bool>& busy) : busy(busy)
-{
-    bool expected = false;
-    while (!this->busy.compare_exchange_weak(expected, true, std::memory_order_acquire)) {
-        if (expected)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        expected = false;
-    }
-}
-
-MovementBusyGuard::~MovementBusyGuard() { busy.store(false, std::memory_order_release); }
-
 double CutterMarkerSize(double sceneDiagonal, double zooming) { return sceneDiagonal / 200.0 / (zooming / 100.0); }
 
 bool DrawCutterBody(double baseRadius, double topRadius, double height)
@@ -90,7 +78,7 @@ bool DrawCutter(double x, double y, double z, int colorIndex, bool first, double
 
 int DrawToolpath(const ToolpathSource& source, int colorIndex, bool fast, std::int64_t limit, double markerSize)
 {
-    MovementBusyGuard hold(*source.busy);
+    MovementListLock hold(source.toolpath->GetMovements());
     const Toolpath23D_Base& toolpath = *source.toolpath;
     const Preferences& prefs = *ThePreferences();
     const auto& g = gl();
@@ -145,7 +133,7 @@ int DrawToolpath(const ToolpathSource& source, int colorIndex, bool fast, std::i
 int ExportToolpathPoints3D(const ToolpathSource& source, const Point3D& partBoxCentre,
                            std::vector<ToolpathPoint>& points)
 {
-    MovementBusyGuard hold(*source.busy);
+    MovementListLock hold(source.toolpath->GetMovements());
     const Toolpath23D_Base& toolpath = *source.toolpath;
     points.reserve(points.size() + static_cast<std::size_t>(toolpath.GetMovementCount()));
     WalkToolpath(toolpath, source.origin, toolpath.GetMovementCount() - 1,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -9,26 +8,11 @@
 
 namespace kx {
 
-// Holds a movement list's busy byte for as long as it lives: takes it in one
-// atomic step (waiting in 50 ms steps while a calculation holds it) and
-// clears it on every way out.
-class MovementBusyGuard {
-public:
-    explicit MovementBusyGuard(std::atomic<bool>& busy);
-    MovementBusyGuard(const MovementBusyGuard&) = delete;
-    MovementBusyGuard& operator=(const MovementBusyGuard&) = delete;
-    ~MovementBusyGuard();
-
-private:
-    std::atomic<bool>& busy;
-};
-
-// A movement list as the drawings read it: the movements, the byte that
-// guards them against a calculating thread, and the drawing origin the
-// movements are drawn relative to.
+// A movement list as the drawings read it: the toolpath, whose list's busy
+// flag guards the walk against a calculating thread, and the drawing origin
+// the movements are drawn relative to.
 struct ToolpathSource {
-    const Toolpath23D_Base* toolpath = nullptr;
-    std::atomic<bool>* busy = nullptr;
+    Toolpath23D_Base* toolpath = nullptr;
     Point3D origin;
 };
 

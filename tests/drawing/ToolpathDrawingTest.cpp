@@ -24,8 +24,8 @@ class ToolpathDrawing : public ::testing::Test {
 protected:
     kxtest::TestPreferences preferences;
     TestToolpath path;
-    std::atomic<bool> busy{false};
-    kx::ToolpathSource Source() { return {&path, &busy, kx::Point3D(1, 2, 3)}; }
+    kx::ToolpathSource Source() { return {&path, kx::Point3D(1, 2, 3)}; }
+    bool Busy() { return path.GetMovements().IsBusy(); }
 };
 
 std::vector<double> Rgb(kx::ColorRef c) { return {(c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c >> 16) / 255.0}; }
@@ -94,7 +94,7 @@ TEST_F(ToolpathDrawing, RunsJoinAndCarryTheirStyle)
     }
     // first run, three changes, then off before the end marker
     EXPECT_EQ(stippledRuns, (std::vector<bool>{false, true, false, true, false}));
-    EXPECT_FALSE(busy.load());
+    EXPECT_FALSE(Busy());
 }
 
 TEST_F(ToolpathDrawing, ReducedColourDefaultIsMagenta)
@@ -140,7 +140,7 @@ TEST_F(ToolpathDrawing, EmptyListDrawsNothingAndLeavesBusyClear)
     EXPECT_EQ(rec.Count("Begin"), 0u);
     EXPECT_EQ(rec.Count("Vertex3d"), 0u);
     EXPECT_EQ(rec.Count("uCylinder"), 0u);
-    EXPECT_FALSE(busy.load());
+    EXPECT_FALSE(Busy());
 }
 
 TEST_F(ToolpathDrawing, FastDrawStopsAtTheLimitAndZeroLimitDrawsOnePoint)
@@ -194,13 +194,13 @@ TEST_F(ToolpathDrawing, DrawAndPointListAgree)
         EXPECT_DOUBLE_EQ(drawn[i][1] + 20, points[i].y);
         EXPECT_DOUBLE_EQ(drawn[i][2] + 30, points[i].z);
     }
-    EXPECT_FALSE(busy.load());
+    EXPECT_FALSE(Busy());
 }
 
 TEST_F(ToolpathDrawing, WaitsWhileACalculationHoldsTheList)
 {
     path.Add(0, 0, 0, 0);
-    busy = true;
+    ASSERT_TRUE(path.GetMovements().TryLock());
     std::atomic<bool> drawn{false};
     std::thread reader([&] {
         std::vector<kx::ToolpathPoint> points;
@@ -209,22 +209,22 @@ TEST_F(ToolpathDrawing, WaitsWhileACalculationHoldsTheList)
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
     EXPECT_FALSE(drawn.load());
-    busy = false;
+    path.GetMovements().Unlock();
     reader.join();
     EXPECT_TRUE(drawn.load());
-    EXPECT_FALSE(busy.load());
+    EXPECT_FALSE(Busy());
 }
 
-TEST(MovementBusyGuard, ClearsOnEveryWayOut)
+TEST(MovementListLock, ClearsOnEveryWayOut)
 {
-    std::atomic<bool> busy{false};
+    kx::CCutterMovementAr list;
     try {
-        kx::MovementBusyGuard hold(busy);
-        EXPECT_TRUE(busy.load());
+        kx::MovementListLock hold(list);
+        EXPECT_TRUE(list.IsBusy());
         throw 1;
     } catch (int) {
     }
-    EXPECT_FALSE(busy.load());
+    EXPECT_FALSE(list.IsBusy());
 }
 
 } // namespace
