@@ -421,8 +421,13 @@ bool File_VRML01::CheckFaceSet(VRMLFaceSet& faceSet)
                 continue;
             }
             const double value = index[i] == VRMLFaceSet::kBadIndex ? faceSet.badValues[bad] : index[i];
-            return Fail(faceSet.LineOf(i), FormatText(LoadStr(kStrVrmlIndexRange),
-                                                      {static_cast<long long>(value), static_cast<long long>(points)}));
+            // A number past the integer range is named as it was written;
+            // casting it would be undefined.
+            const bool integral = std::fabs(value) < 9.0e18 && value == std::trunc(value);
+            const std::string message =
+                integral ? FormatText(LoadStr(kStrVrmlIndexRange), {static_cast<long long>(value), static_cast<long long>(points)})
+                         : FormatText(LoadStr(kStrVrmlIndexRange), {value, static_cast<long long>(points)});
+            return Fail(faceSet.LineOf(i), message);
         }
         if (end - first >= 3)
             faceSet.triangles += static_cast<std::int64_t>(end - first - 2);

@@ -91,7 +91,10 @@ void CheckFiniteMesh(const kx::Geometry& mesh, std::string_view reader)
     kx::Point3D p;
     for (std::int64_t i = 0; i < mesh.GetNumberOfPoints(); ++i) {
         mesh.GetPoint(i, p);
-        Check(Finite(p), Where(reader, i) + " is a vertex that is not finite after a successful read");
+        // The message is built only on failure: a large mesh must not cost a
+        // string per point.
+        if (!Finite(p))
+            Fail(Where(reader, i) + " is a vertex that is not finite after a successful read");
     }
 }
 
@@ -99,10 +102,12 @@ void CheckFiniteDrawing(const kx::Plot_Data& data, std::string_view reader)
 {
     for (int i = 0; i < data.GetShapeCount(); ++i)
         for (const kx::Point3D& p : data.GetShape(i)->GetPoints())
-            Check(Finite(p), Where(reader, i) + " is a shape with a point that is not finite after a successful read");
+            if (!Finite(p))
+                Fail(Where(reader, i) + " is a shape with a point that is not finite after a successful read");
     for (int i = 0; i < data.GetChainCount(); ++i)
         for (const kx::Point3D& p : data.GetChain(i))
-            Check(Finite(p), Where(reader, i) + " is a chain with a point that is not finite after a successful read");
+            if (!Finite(p))
+                Fail(Where(reader, i) + " is a chain with a point that is not finite after a successful read");
 }
 
 void CheckSameFacets(const kx::Geometry& read, const kx::Geometry& readBack, double absolute, double relative,
@@ -131,7 +136,8 @@ void CheckSameFacets(const kx::Geometry& read, const kx::Geometry& readBack, dou
                 found = same(a.vertex[0], b.vertex[turn]) && same(a.vertex[1], b.vertex[(turn + 2) % 3]) &&
                         same(a.vertex[2], b.vertex[(turn + 1) % 3]);
         }
-        Check(found, std::string(format) + ": triangle " + std::to_string(i) + " read back as another triangle");
+        if (!found)
+            Fail(std::string(format) + ": triangle " + std::to_string(i) + " read back as another triangle");
     }
 }
 

@@ -357,6 +357,12 @@ TEST(VrmlDamaged, StopsWithTheLineAndWhatIsWrong)
         {"negative coordIndex", "#VRML V1.0 ascii\nCoordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
                                 "IndexedFaceSet { coordIndex [ 0 -2 1 ] }\n",
          kx::kGeometryReadNoData, 3, "coordIndex -2"},
+        {"coordIndex past every integer", "#VRML V1.0 ascii\nCoordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                                          "IndexedFaceSet { coordIndex [ 0 1e39 1 ] }\n",
+         kx::kGeometryReadNoData, 3, "coordIndex 1e+39"},
+        {"coordIndex with a fraction", "#VRML V1.0 ascii\nCoordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                                       "IndexedFaceSet { coordIndex [ 0 -2.5 1 ] }\n",
+         kx::kGeometryReadNoData, 3, "coordIndex -2.5"},
         {"node cut short", "#VRML V2.0 utf8\nShape {\n appearance Appearance { material Material {\n",
          kx::kGeometryReadMalformed, 3, "line 3"},
         {"missing brace", "#VRML V1.0 ascii\nSeparator Cube { }\n", kx::kGeometryReadNoData, 2, "Separator"},
