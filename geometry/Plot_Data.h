@@ -51,7 +51,11 @@ public:
     std::int64_t CountFlattenedPoints(std::int64_t limit) const;
     // The most points a drawing may make: each costs its shape's copy and
     // its chain's, so that flattening and chaining stay well below 1 GB.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    static constexpr std::int64_t kMaxPoints = 200'000;
+#else
     static constexpr std::int64_t kMaxPoints = 10'000'000;
+#endif
 
     int GetChainCount() const { return static_cast<int>(chains.size()); }
     // Points of chain i in chain order; two touching shapes give the touching
