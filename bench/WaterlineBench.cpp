@@ -3,10 +3,23 @@
 // levels 2 mm apart from the top, each level traced and cleared by offset
 // rings 1 mm apart (a distance factor of 5). Levels run on separate threads,
 // each with its own tracer and position registry.
+//
+// The waterline strategy itself over the same relief stretched four times in
+// height (about 30 mm, so that its 14 levels 2 mm apart all cross it), top to
+// bottom, clearing every third level by rings: its whole movement list, on
+// the calling thread.
 
+#include "calc/CalculationDriver.h"
 #include "calc/CutterZGrid.h"
 #include "calc/InterZGrid.h"
+#include "calc/Toolpath_Waterline.h"
 #include "calc/Waterline.h"
+#include "geometry/Geometry.h"
+#include "model/Cutter.h"
+#include "model/KxProject.h"
+#include "model/MillingMachine.h"
+#include "model/Operation.h"
+#include "model/Part.h"
 #include "ReliefMesh.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +28,8 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,12 +43,10 @@ constexpr double kLevelDistance = 2.0;
 
 using kx::bench::MeshHeight;
 
-// The tool-centre grid, built once.
-const kx::InterZGrid& ToolCentreGrid(double& top)
+// The tool-centre grid of the relief stretched zScale times in height.
+void BuildToolCentreGrid(kx::InterZGrid& grid, double zScale, double& lowest, double& highest)
 {
-    static kx::InterZGrid grid(nullptr, false);
-    static double highest = 0.0;
-    if (grid.GetRowCount() == 0) {
+    {
         kx::CutterZGrid cutter{nullptr};
         kx::CutterShape shape;
         shape.type = 3;
@@ -47,7 +60,7 @@ const kx::InterZGrid& ToolCentreGrid(double& top)
         geometry.Create(rows, columns, 0.0);
         for (int r = offset; r < rows - offset; ++r)
             for (int c = offset; c < columns - offset; ++c)
-                geometry.Set(r, c, MeshHeight((r - offset) * kCell, (c - offset) * kCell));
+                geometry.Set(r, c, zScale * MeshHeight((r - offset) * kCell, (c - offset) * kCell));
         std::vector<double> rowFloor(static_cast<std::size_t>(rows), 0.0);
         kx::ToolCentreSweep sweep;
         sweep.geometry = &geometry;
@@ -59,8 +72,20 @@ const kx::InterZGrid& ToolCentreGrid(double& top)
         sweep.columnEnd = columns - offset - 1;
         sweep.threads = 8;
         grid.Create(kSegmentRows, kSegmentColumns, std::numeric_limits<double>::lowest());
-        double lowest = std::numeric_limits<double>::max();
+        lowest = std::numeric_limits<double>::max();
+        highest = std::numeric_limits<double>::lowest();
         grid.Sweep(sweep, nullptr, 0, 100, lowest, highest);
+    }
+}
+
+// The tool-centre grid, built once.
+const kx::InterZGrid& ToolCentreGrid(double& top)
+{
+    static kx::InterZGrid grid(nullptr, false);
+    static double highest = 0.0;
+    if (grid.GetRowCount() == 0) {
+        double lowest = 0.0;
+        BuildToolCentreGrid(grid, 1.0, lowest, highest);
     }
     top = highest;
     return grid;
@@ -121,7 +146,83 @@ void BM_Waterline(benchmark::State& state)
     state.counters["cells"] = static_cast<double>(grid.GetRowCount()) * grid.GetColumnCount();
 }
 
+// A project whose operation holds the stretched relief's mesh and the
+// strategy's parameters.
+struct StrategyProject {
+    static constexpr double kStretch = 4.0;
+    kx::Cutter cutter;
+    kx::MillingMachine machine;
+    std::unique_ptr<kx::KxProject> project;
+    kx::Operation* operation = nullptr;
+
+    StrategyProject()
+    {
+        cutter.SetShape(kx::CutterType_Ball, 3.0, 0.0, 45.0);
+        cutter.SetCuttingLength(40.0);
+        machine.SetWorkingArea(300, 300, 100);
+        project = std::make_unique<kx::KxProject>("", "part", "operation", &machine, &cutter, false, nullptr);
+        kx::Geometry& mesh = *project->GetGeometry();
+        constexpr int kQuadsX = 122;
+        constexpr int kQuadsY = 61;
+        auto p = [](int i, int j) {
+            const double x = 86.0 * i / kQuadsX, y = 43.0 * j / kQuadsY;
+            return kx::Point3D(x, y, kStretch * kx::bench::Relief(x, y));
+        };
+        for (int i = 0; i < kQuadsX; ++i)
+            for (int j = 0; j < kQuadsY; ++j) {
+                mesh.AddFacetByPoints(p(i, j), p(i + 1, j), p(i + 1, j + 1), 0, 0, 0, true);
+                mesh.AddFacetByPoints(p(i, j), p(i + 1, j + 1), p(i, j + 1), 0, 0, 0, true);
+            }
+        kx::Part& part = *project->GetActivePart();
+        part.UpdateBoundingBox(true, true);
+        operation = static_cast<kx::Operation*>(part.GetOperation(0));
+        // Rings and thinning every 1 mm over cells of 0.2 mm.
+        operation->SetPrecision(1.0, 1.0, 5);
+        operation->ResetSegmentToPart();
+        operation->SetStrategy(kx::Strategy_WaterlineDown);
+        operation->SetDirection(1);
+        operation->SetWaterlineDistance(kLevelDistance);
+        operation->SetRoughingLayer(1, 3 * kLevelDistance);
+    }
+};
+
+void BM_WaterlineStrategy(benchmark::State& state)
+{
+    static StrategyProject setup;
+    static kx::InterZGrid grid(setup.operation, false);
+    static double lowest = 0.0;
+    static double highest = 0.0;
+    if (grid.GetRowCount() == 0) {
+        BuildToolCentreGrid(grid, StrategyProject::kStretch, lowest, highest);
+        // Cells the sweep leaves without a height lie at the relief's
+        // lowest, as the ambient area does.
+        lowest = std::numeric_limits<double>::max();
+        for (int r = 0; r < grid.GetRowCount(); ++r)
+            for (int c = 0; c < grid.GetColumnCount(); ++c)
+                if (grid.Get(r, c) > std::numeric_limits<double>::lowest())
+                    lowest = std::min(lowest, grid.Get(r, c));
+        grid.ClampBelow(lowest, lowest);
+    }
+    kx::CalculationThreadMode = 0;
+    std::int64_t movements = 0;
+    for (auto _ : state) {
+        kx::Toolpath_Waterline strategy(setup.operation);
+        strategy.SetupOptions(&grid, false, false, false, lowest, highest);
+        const int result = strategy.Calculate(0, 100);
+        if (result != kx::kCalculationDone) {
+            state.SkipWithError(("the strategy ended with result " + std::to_string(result)).c_str());
+            return;
+        }
+        movements = strategy.GetMovementCount();
+    }
+    state.counters["levels"] = std::floor((highest - lowest) / kLevelDistance) + 1;
+    state.counters["cells"] = static_cast<double>(grid.GetRowCount()) * grid.GetColumnCount();
+    state.counters["movements"] = static_cast<double>(movements);
+}
+
 } // namespace
+
+BENCHMARK(BM_WaterlineStrategy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Argument: threads.
 BENCHMARK(BM_Waterline)->Arg(1)->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
