@@ -26,6 +26,11 @@ public:
     // leaves the ambient area out; every tracer takes it as its ambient level.
     static constexpr double kAmbientMarker = 8.988465674311579e307;
 
+protected:
+    // A far move to another height goes over the clearance height; a move
+    // at one height stays a cut however long.
+    void WaterlineMove(int row, int column, double z, std::int32_t moveType, float feedFactor);
+
 private:
     struct Cell {
         int row;
@@ -43,9 +48,7 @@ private:
     // Cuts the chains of rings of a clearing at the level.
     void CutChains(const LayerPositionList& chains, double level);
     void LinkToPoint(double level, Cell point);
-    void WaterlineMove(int row, int column, double z, std::int32_t moveType, float feedFactor);
     Waterline MakeTracer(PositionAllocRegistry& registry);
-    void EndRun();
     // The working grid starts each level as the untouched tool-centre grid.
     void ResetWorkGrid();
 

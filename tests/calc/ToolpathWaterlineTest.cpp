@@ -187,11 +187,14 @@ TEST_F(LevelStrategies, AJumpToAnotherHeightFartherThanTheDiagonalGoesOverTheCle
 {
     PyramidOperation();
     op().SetWaterlineDistance(1.5);
-    op().SetRoughingLayer(1, 3.0);
     op().SetFillHorizontalWaterlinePlanes(true);
+    // Layers of 3 clear every other level; one layer links the contours of
+    // one level to the next.
+    for (double layer : {3.0, 30.0})
     for (int code : {Strategy_WaterlineDown, Strategy_WaterlineUp}) {
         for (int direction : {0, 1, 2}) {
-            SCOPED_TRACE(testing::Message() << "code " << code << " direction " << direction);
+            SCOPED_TRACE(testing::Message() << "layer " << layer << " code " << code << " direction " << direction);
+            op().SetRoughingLayer(1, layer);
             const HandRun run = RunOnHandGrid(code, direction);
             ASSERT_EQ(run.result, kCalculationDone);
             ASSERT_GT(run.moves.size(), 100u);
@@ -209,6 +212,60 @@ TEST_F(LevelStrategies, AJumpToAnotherHeightFartherThanTheDiagonalGoesOverTheCle
                 EXPECT_FALSE(apart) << "movement " << i;
             }
             EXPECT_GT(far, 0);
+        }
+    }
+}
+
+// The move rule itself, on a flat grid below every height used.
+class WaterlineMoves : public Toolpath_Waterline {
+public:
+    using Toolpath_Waterline::Toolpath_Waterline;
+    using Toolpath_Waterline::WaterlineMove;
+};
+
+TEST_F(LevelStrategies, WaterlineMoveGoesOverTheClearanceOnlyForFarMovesToAnotherHeight)
+{
+    PyramidOperation();
+    const double base = op().GetAmbientToolCentreZ();
+    InterZGrid grid(&op(), false);
+    grid.Create(60, 60, base);
+    const double cell = op().GetGridDistanceX();
+    // Cells from the start cell (10, 10) to just inside and just past the
+    // diagonal limit.
+    const double limit = 1.4143 * op().GetToolpathDistance(true);
+    const int inside = static_cast<int>(std::floor(limit / cell - 1e-9));
+    const int past = static_cast<int>(std::ceil(limit / cell + 1e-9));
+    ASSERT_GE(past, 2);
+    struct Case {
+        int columns; // from the start cell
+        double dz;   // height over the start's
+        bool overClearance;
+    };
+    for (const Case& c : {Case{past, 2.0, true}, Case{past, 0.0, false}, Case{past + 20, 0.0, false},
+                          Case{inside, 2.0, false}, Case{past, 5e-5, false}}) {
+        SCOPED_TRACE(testing::Message() << "columns " << c.columns << " dz " << c.dz);
+        WaterlineMoves strategy(&op());
+        strategy.SetupOptions(&grid, false, false, false, base, base + 10.0);
+        strategy.BeginLayer(0);
+        const double z = base + 1.0;
+        strategy.WaterlineMove(10, 10, z, 0, 1.0f);
+        const std::int64_t before = strategy.GetMovementCount();
+        strategy.WaterlineMove(10, 10 + c.columns, z + c.dz, 0, 1.0f);
+        const double clearance = strategy.GetClearanceHeight();
+        ASSERT_EQ(strategy.GetMovementCount() - before, c.overClearance ? 3 : 1);
+        const CUTTERMOVEMENT& last = strategy.GetMovement(strategy.GetMovementCount() - 1);
+        EXPECT_EQ(last.gridColumn, 10 + c.columns);
+        EXPECT_DOUBLE_EQ(last.z, z + c.dz);
+        EXPECT_EQ(last.moveType, 0);
+        if (c.overClearance) {
+            const CUTTERMOVEMENT& rise = strategy.GetMovement(before);
+            const CUTTERMOVEMENT& across = strategy.GetMovement(before + 1);
+            EXPECT_EQ(rise.gridColumn, 10);
+            EXPECT_DOUBLE_EQ(rise.z, clearance);
+            EXPECT_EQ(across.gridColumn, 10 + c.columns);
+            EXPECT_DOUBLE_EQ(across.z, clearance);
+            EXPECT_TRUE(rise.moveType & kMoveRapid);
+            EXPECT_TRUE(across.moveType & kMoveRapid);
         }
     }
 }
