@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "calc/InterZGrid.h"
@@ -213,6 +215,42 @@ TEST_F(LevelStrategies, AJumpToAnotherHeightFartherThanTheDiagonalGoesOverTheCle
             }
             EXPECT_GT(far, 0);
         }
+    }
+}
+
+// Each run owns its position lists: runs on several threads at once make
+// the movements of a run alone.
+TEST_F(LevelStrategies, RunsAtTheSameTimeKeepTheirOwnPositionLists)
+{
+    PyramidOperation();
+    op().SetWaterlineDistance(1.5);
+    op().SetRoughingLayer(1, 3.0);
+    op().SetFillHorizontalWaterlinePlanes(true);
+    const HandRun alone = RunOnHandGrid(Strategy_WaterlineDown, 0);
+    ASSERT_EQ(alone.result, kCalculationDone);
+    constexpr int kRuns = 4;
+    std::vector<HandRun> runs(kRuns);
+    for (HandRun& run : runs) {
+        run.grid = std::make_unique<InterZGrid>(&op(), false);
+        run.grid->Create(alone.grid->GetRowCount(), alone.grid->GetColumnCount());
+        run.grid->CopyFrom(*alone.grid);
+        run.strategy = std::make_unique<Toolpath_Waterline>(&op());
+        run.strategy->SetupOptions(run.grid.get(), false, false, false, op().GetAmbientToolCentreZ(),
+                                   op().GetAmbientToolCentreZ() + 10.0);
+    }
+    std::vector<std::thread> threads;
+    for (HandRun& run : runs)
+        threads.emplace_back([&run]() { run.result = run.strategy->Calculate(0, 100); });
+    for (std::thread& t : threads)
+        t.join();
+    for (HandRun& run : runs) {
+        ASSERT_EQ(run.result, kCalculationDone);
+        ASSERT_EQ(run.strategy->GetMovementCount(), static_cast<std::int64_t>(alone.moves.size()));
+        for (std::size_t i = 0; i < alone.moves.size(); ++i)
+            ASSERT_EQ(std::memcmp(&run.strategy->GetMovement(static_cast<std::int64_t>(i)), &alone.moves[i],
+                                  sizeof(CUTTERMOVEMENT)),
+                      0)
+                << "movement " << i;
     }
 }
 
