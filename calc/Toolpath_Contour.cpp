@@ -121,7 +121,7 @@ void Toolpath_Contour::CalculateContourPasses(PositionAllocRegistry& registry)
     }
 }
 
-void Toolpath_Contour::ContourMove(int row, int column, double z, std::int32_t moveType, float feedFactor)
+void Toolpath_Contour::BeginMove(int row, int column, double& z, std::int32_t& moveType, float& feedFactor)
 {
     MoveToPassStart(row, column);
     if (z >= clearanceHeight && lastZ > clearanceHeight) {
@@ -130,6 +130,11 @@ void Toolpath_Contour::ContourMove(int row, int column, double z, std::int32_t m
         moveType = rapidMoveType;
         feedFactor = 1.0f;
     }
+}
+
+void Toolpath_Contour::ContourMove(int row, int column, double z, std::int32_t moveType, float feedFactor)
+{
+    BeginMove(row, column, z, moveType, feedFactor);
     AddMoveAt(row, column, z, moveType, feedFactor);
 }
 

@@ -39,6 +39,9 @@ protected:
     int RunGuarded(const std::function<void(PositionAllocRegistry&)>& body);
     // Reports the position; a false answer of the observer cancels.
     void ReportProgress(double position);
+    // Starts a move to a cell: the pass start once per layer, and a move at
+    // or over the clearance height stays at a higher height already reached.
+    void BeginMove(int row, int column, double& z, std::int32_t& moveType, float& feedFactor);
 
 private:
     void CalculateContourPasses(PositionAllocRegistry& registry);

@@ -96,23 +96,15 @@ void Toolpath_Waterline::CalculateTopToBottom(PositionAllocRegistry& registry, d
         if (method == 2 && w < ambient && ambient < previous)
             ClearLevel(registry, ambient, true, progressPosition, end);
         depth += levelDistance;
-        if (layerCount != 1 && layerThickness <= depth) {
-            ClearLevel(registry, w, false, progressPosition, end);
+        const bool clear = layerCount != 1 && layerThickness <= depth;
+        CutLevel(registry, w, i, clear, method, end);
+        if (clear)
             depth = 0.0;
-        } else {
-            CutLevelContours(registry, w, i);
-            const bool planes = method == 0   ? ambient < w - levelDistance
-                                : method == 1 ? w < ambient
-                                              : !(ambient > w - levelDistance && w > ambient);
-            if (planes)
-                CutLevelPlanes(registry, w, w - levelDistance);
-        }
         if (method == 0 && i == n && skipAmbient == 0)
             ClearLevel(registry, ambient, false, progressPosition, end);
         ReportProgress(end);
     }
-    if (hasLastCell)
-        WaterlineMove(lastCell.row, lastCell.column, clearanceHeight, rapidMoveType, 1.0f);
+    RiseAtLastCell();
 }
 
 void Toolpath_Waterline::CalculateBottomToTop(PositionAllocRegistry& registry, double from, double to)
@@ -141,18 +133,11 @@ void Toolpath_Waterline::CalculateBottomToTop(PositionAllocRegistry& registry, d
             ClearLevel(registry, ambient, true, progressPosition, end);
         if (method == 2 && w < ambient && ambient < previous)
             ClearLevel(registry, ambient, true, progressPosition, end);
+        // Method 0 clears the lowest level of each group of several layers.
         const bool clear = method == 0 ? !(layerCount == 1 || inGroup != a) : layerCount != 1 && layerThickness <= depth;
-        if (clear) {
-            ClearLevel(registry, w, false, progressPosition, end);
+        CutLevel(registry, w, remaining, clear, method, end);
+        if (clear)
             depth = 0.0;
-        } else {
-            CutLevelContours(registry, w, remaining);
-            const bool planes = method == 0   ? ambient < w - d
-                                : method == 1 ? w < ambient
-                                              : !(ambient > w - d && w > ambient);
-            if (planes)
-                CutLevelPlanes(registry, w, w - d);
-        }
         --inGroup;
         --remaining;
         previous = w;
@@ -178,6 +163,28 @@ void Toolpath_Waterline::CalculateBottomToTop(PositionAllocRegistry& registry, d
         if (last)
             break;
     }
+    RiseAtLastCell();
+}
+
+void Toolpath_Waterline::CutLevel(PositionAllocRegistry& registry, double level, int levelIndex, bool clear,
+                                  int method, double progressTo)
+{
+    if (clear) {
+        ClearLevel(registry, level, false, progressPosition, progressTo);
+        return;
+    }
+    CutLevelContours(registry, level, levelIndex);
+    const double ambient = toolAmbientLevel;
+    const double lower = level - levelDistance;
+    const bool planes = method == 0   ? ambient < lower
+                        : method == 1 ? level < ambient
+                                      : !(ambient > lower && level > ambient);
+    if (planes)
+        CutLevelPlanes(registry, level, lower);
+}
+
+void Toolpath_Waterline::RiseAtLastCell()
+{
     if (hasLastCell)
         WaterlineMove(lastCell.row, lastCell.column, clearanceHeight, rapidMoveType, 1.0f);
 }
@@ -194,38 +201,8 @@ void Toolpath_Waterline::CutLevelContours(PositionAllocRegistry& registry, doubl
     tracer.Trace(*grid, level, false);
     const int direction = operation->GetDirection();
     const bool forward = direction == 1 || (direction == 0 && levelIndex % 2 == 0);
-    for (std::int64_t i = 0; i < tracer.GetContourCount(); ++i) {
-        const ArrayPositionList& contour = tracer.GetContour(i);
-        const std::int64_t count = contour.GetCount();
-        if (count == 0)
-            continue;
-        auto at = [&](std::int64_t k) { return contour[forward ? k : count - 1 - k]; };
-        const ArrayPosition first = at(0);
-        if (!hasLastCell || atClearance) {
-            WaterlineMove(first.row, first.column, clearanceHeight, rapidMoveType, 1.0f);
-        } else {
-            double h1 = 0.0, h2 = 0.0;
-            if (FindLinkHeights(lastCell.row, lastCell.column, lastCellLevel, first.row, first.column, level, level,
-                                level, *grid, h1, h2, true)) {
-                const double o = std::max(level, lastCellLevel);
-                if (o < h1)
-                    WaterlineMove(lastCell.row, lastCell.column, h1, feedMoveType, 1.0f);
-                if (o < h2)
-                    WaterlineMove(first.row, first.column, h2, feedMoveType, 1.0f);
-            } else {
-                WaterlineMove(lastCell.row, lastCell.column, clearanceHeight, rapidMoveType, 1.0f);
-                WaterlineMove(first.row, first.column, clearanceHeight, rapidMoveType, 1.0f);
-            }
-        }
-        for (std::int64_t k = 0; k < count; ++k) {
-            const ArrayPosition p = at(k);
-            WaterlineMove(p.row, p.column, level, feedMoveType, 1.0f);
-        }
-        const ArrayPosition last = at(count - 1);
-        lastCell = {last.row, last.column};
-        lastCellLevel = level;
-        hasLastCell = true;
-    }
+    for (std::int64_t i = 0; i < tracer.GetContourCount(); ++i)
+        CutPath(tracer.GetContour(i), forward, level, *grid);
 }
 
 void Toolpath_Waterline::ClearLevel(PositionAllocRegistry& registry, double level, bool clampAmbient, double from,
@@ -261,47 +238,52 @@ void Toolpath_Waterline::CutLevelPlanes(PositionAllocRegistry& registry, double 
 
 void Toolpath_Waterline::CutChains(const LayerPositionList& chains, double level)
 {
+    // The links of a clearing go over the tool-centre grid as calculated:
+    // the grid it traced has been grown over every cell it cleared.
     const bool upward = operation->GetStrategy() == Strategy_WaterlineUp;
     const int direction = operation->GetDirection();
     for (const ContourPositionList& chain : chains) {
         const std::int64_t rings = chain.GetCount();
         for (std::int64_t r = 0; r < rings; ++r) {
             const std::int64_t index = upward ? rings - 1 - r : r;
-            const ArrayPositionList& ring = *chain[index];
-            const std::int64_t count = ring.GetCount();
-            if (count == 0)
-                continue;
-            const bool forward = direction == 1 || (direction == 0 && index % 2 == 0);
-            auto at = [&](std::int64_t k) { return ring[forward ? k : count - 1 - k]; };
-            const ArrayPosition first = at(0);
-            if (!hasLastCell || atClearance)
-                WaterlineMove(first.row, first.column, clearanceHeight, rapidMoveType, 1.0f);
-            else
-                LinkToPoint(level, {first.row, first.column});
-            for (std::int64_t k = 0; k < count; ++k) {
-                const ArrayPosition p = at(k);
-                WaterlineMove(p.row, p.column, level, feedMoveType, 1.0f);
-            }
-            const ArrayPosition last = at(count - 1);
-            lastCell = {last.row, last.column};
-            lastCellLevel = level;
-            hasLastCell = true;
+            CutPath(*chain[index], direction == 1 || (direction == 0 && index % 2 == 0), level, untouched);
         }
-        if (hasLastCell)
-            WaterlineMove(lastCell.row, lastCell.column, clearanceHeight, rapidMoveType, 1.0f);
+        RiseAtLastCell();
     }
 }
 
-void Toolpath_Waterline::LinkToPoint(double level, Cell point)
+void Toolpath_Waterline::CutPath(const ArrayPositionList& path, bool forward, double level,
+                                 const DoubleArray2D& linkGrid)
 {
-    // The heights come from the tool-centre grid as calculated: the grid a
-    // clearing traced has been grown over every cell it cleared.
+    const std::int64_t count = path.GetCount();
+    if (count == 0)
+        return;
+    auto at = [&](std::int64_t k) { return path[forward ? k : count - 1 - k]; };
+    const ArrayPosition first = at(0);
+    if (!hasLastCell || atClearance)
+        WaterlineMove(first.row, first.column, clearanceHeight, rapidMoveType, 1.0f);
+    else
+        LinkToPoint(level, {first.row, first.column}, linkGrid);
+    for (std::int64_t k = 0; k < count; ++k) {
+        const ArrayPosition p = at(k);
+        WaterlineMove(p.row, p.column, level, feedMoveType, 1.0f);
+    }
+    const ArrayPosition last = at(count - 1);
+    lastCell = {last.row, last.column};
+    lastCellLevel = level;
+    hasLastCell = true;
+}
+
+void Toolpath_Waterline::LinkToPoint(double level, Cell point, const DoubleArray2D& grid)
+{
+    // From the height the cutter is at, over the material between.
     double h1 = 0.0, h2 = 0.0;
-    if (FindLinkHeights(lastCell.row, lastCell.column, level, point.row, point.column, level, level, level, untouched,
-                        h1, h2, true)) {
-        if (level < h1)
+    if (FindLinkHeights(lastCell.row, lastCell.column, lastCellLevel, point.row, point.column, level, level, level,
+                        grid, h1, h2, true)) {
+        const double over = std::max(level, lastCellLevel);
+        if (over < h1)
             WaterlineMove(lastCell.row, lastCell.column, h1, feedMoveType, 1.0f);
-        if (level < h2)
+        if (over < h2)
             WaterlineMove(point.row, point.column, h2, feedMoveType, 1.0f);
     } else {
         WaterlineMove(lastCell.row, lastCell.column, clearanceHeight, rapidMoveType, 1.0f);
@@ -311,12 +293,7 @@ void Toolpath_Waterline::LinkToPoint(double level, Cell point)
 
 void Toolpath_Waterline::WaterlineMove(int row, int column, double z, std::int32_t moveType, float feedFactor)
 {
-    MoveToPassStart(row, column);
-    if (z >= clearanceHeight && lastZ > clearanceHeight) {
-        z = lastZ;
-        moveType = rapidMoveType;
-        feedFactor = 1.0f;
-    }
+    BeginMove(row, column, z, moveType, feedFactor);
     const std::int64_t count = GetMovementCount();
     if (count > 0) {
         const CUTTERMOVEMENT previous = movements[count - 1];

@@ -4,12 +4,11 @@
 
 #include "calc/Toolpath_Contour.h"
 #include "geometry/Arrays.h"
+#include "geometry/PositionLists.h"
 
 namespace kx {
 
-class ContourPositionList;
 class Waterline;
-using LayerPositionList = std::vector<ContourPositionList>;
 
 // The strategy of codes 5 (top to bottom) and 6 (bottom to top): the
 // outlines of the tool-centre grid at levels one waterline distance apart,
@@ -39,15 +38,20 @@ private:
 
     void CalculateTopToBottom(PositionAllocRegistry& registry, double from, double to);
     void CalculateBottomToTop(PositionAllocRegistry& registry, double from, double to);
-    // The ambient clearing that an order asks for before a level; true when
-    // the ambient area is clamped first.
-    void ClearAmbient(PositionAllocRegistry& registry, bool clamp, double from, double to);
+    // One level: cleared by rings, or cut along its contours and, where the
+    // ambient method asks, over its horizontal planes.
+    void CutLevel(PositionAllocRegistry& registry, double level, int levelIndex, bool clear, int method,
+                  double progressTo);
+    void RiseAtLastCell();
     void CutLevelContours(PositionAllocRegistry& registry, double level, int levelIndex);
     void ClearLevel(PositionAllocRegistry& registry, double level, bool clampAmbient, double from, double to);
     void CutLevelPlanes(PositionAllocRegistry& registry, double level, double lowerLevel);
     // Cuts the chains of rings of a clearing at the level.
     void CutChains(const LayerPositionList& chains, double level);
-    void LinkToPoint(double level, Cell point);
+    // Cuts along a contour or ring at the level, reached from the last cell
+    // by a link over linkGrid or from the clearance height.
+    void CutPath(const ArrayPositionList& path, bool forward, double level, const DoubleArray2D& linkGrid);
+    void LinkToPoint(double level, Cell point, const DoubleArray2D& grid);
     Waterline MakeTracer(PositionAllocRegistry& registry);
     // The working grid starts each level as the untouched tool-centre grid.
     void ResetWorkGrid();

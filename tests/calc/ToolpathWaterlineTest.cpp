@@ -112,9 +112,10 @@ protected:
     {
         for (std::size_t i = 0; i < run.moves.size(); ++i) {
             const CUTTERMOVEMENT& m = run.moves[i];
-            if (IsFeed(m))
+            if (IsFeed(m)) {
                 ASSERT_GE(m.z, run.grid->Get(m.gridRow, m.gridColumn) - 1e-9)
                     << "movement " << i << " cell " << m.gridRow << "," << m.gridColumn;
+            }
         }
     }
 };
