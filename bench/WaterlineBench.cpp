@@ -1,13 +1,14 @@
 // Waterline tracing of a relief of 86 x 43 mm at 0.2 mm: the tool-centre grid
-// of a 3 mm ball over a smooth relief meshed with 14,884 triangles, cut at 14
-// levels 2 mm apart from the top, each level traced and cleared by offset
-// rings 1 mm apart (a distance factor of 5). Levels run on separate threads,
-// each with its own tracer and position registry.
+// of a 3 mm ball over a smooth relief meshed with 14,884 triangles, stretched
+// to about 30 mm in height, cut at 14 levels 2 mm apart from the top.
 //
-// The waterline strategy itself over the same relief stretched four times in
-// height (about 30 mm, so that its 14 levels 2 mm apart all cross it), top to
-// bottom, clearing every third level by rings: its whole movement list, on
-// the calling thread.
+// BM_Waterline: each level traced and cleared by offset rings 1 mm apart (a
+// distance factor of 5); levels run on separate threads, each with its own
+// tracer and position registry.
+//
+// BM_WaterlineStrategy: the waterline strategy itself, top to bottom,
+// clearing every third level by rings: its whole movement list, on the
+// calling thread.
 
 #include "calc/CalculationDriver.h"
 #include "calc/CutterZGrid.h"
@@ -43,9 +44,18 @@ constexpr double kLevelDistance = 2.0;
 
 using kx::bench::MeshHeight;
 
-// The tool-centre grid of the relief stretched zScale times in height.
-void BuildToolCentreGrid(kx::InterZGrid& grid, double zScale, double& lowest, double& highest)
-{
+// The relief stretched four times in height (about 30 mm), so that 14
+// levels 2 mm apart all cross it.
+constexpr double kStretch = 4.0;
+
+// The tool-centre grid of the stretched relief, built once; the cells the
+// sweep leaves without a height lie at its lowest, as an ambient area does.
+struct ReliefToolCentre {
+    kx::InterZGrid grid{nullptr, false};
+    double lowest = 0.0;
+    double highest = 0.0;
+
+    ReliefToolCentre()
     {
         kx::CutterZGrid cutter{nullptr};
         kx::CutterShape shape;
@@ -60,7 +70,7 @@ void BuildToolCentreGrid(kx::InterZGrid& grid, double zScale, double& lowest, do
         geometry.Create(rows, columns, 0.0);
         for (int r = offset; r < rows - offset; ++r)
             for (int c = offset; c < columns - offset; ++c)
-                geometry.Set(r, c, zScale * MeshHeight((r - offset) * kCell, (c - offset) * kCell));
+                geometry.Set(r, c, kStretch * MeshHeight((r - offset) * kCell, (c - offset) * kCell));
         std::vector<double> rowFloor(static_cast<std::size_t>(rows), 0.0);
         kx::ToolCentreSweep sweep;
         sweep.geometry = &geometry;
@@ -75,20 +85,21 @@ void BuildToolCentreGrid(kx::InterZGrid& grid, double zScale, double& lowest, do
         lowest = std::numeric_limits<double>::max();
         highest = std::numeric_limits<double>::lowest();
         grid.Sweep(sweep, nullptr, 0, 100, lowest, highest);
+        lowest = std::numeric_limits<double>::max();
+        for (int r = 0; r < grid.GetRowCount(); ++r)
+            for (int c = 0; c < grid.GetColumnCount(); ++c)
+                if (grid.Get(r, c) > std::numeric_limits<double>::lowest())
+                    lowest = std::min(lowest, grid.Get(r, c));
+        grid.ClampBelow(lowest, lowest);
     }
-}
+};
 
-// The tool-centre grid, built once.
-const kx::InterZGrid& ToolCentreGrid(double& top)
+// The strategy restores every cell it reshapes, so one grid serves every
+// run.
+ReliefToolCentre& ToolCentre()
 {
-    static kx::InterZGrid grid(nullptr, false);
-    static double highest = 0.0;
-    if (grid.GetRowCount() == 0) {
-        double lowest = 0.0;
-        BuildToolCentreGrid(grid, 1.0, lowest, highest);
-    }
-    top = highest;
-    return grid;
+    static ReliefToolCentre relief;
+    return relief;
 }
 
 void TraceLevel(const kx::DoubleArray2D& toolCentre, double level, std::int64_t& positions)
@@ -121,8 +132,8 @@ void TraceLevel(const kx::DoubleArray2D& toolCentre, double level, std::int64_t&
 
 void BM_Waterline(benchmark::State& state)
 {
-    double top = 0.0;
-    const kx::InterZGrid& grid = ToolCentreGrid(top);
+    const double top = ToolCentre().highest;
+    const kx::InterZGrid& grid = ToolCentre().grid;
     const int threads = static_cast<int>(state.range(0));
     std::vector<std::int64_t> positions(kLevels, 0);
     for (auto _ : state) {
@@ -149,7 +160,6 @@ void BM_Waterline(benchmark::State& state)
 // A project whose operation holds the stretched relief's mesh and the
 // strategy's parameters.
 struct StrategyProject {
-    static constexpr double kStretch = 4.0;
     kx::Cutter cutter;
     kx::MillingMachine machine;
     std::unique_ptr<kx::KxProject> project;
@@ -189,20 +199,9 @@ struct StrategyProject {
 void BM_WaterlineStrategy(benchmark::State& state)
 {
     static StrategyProject setup;
-    static kx::InterZGrid grid(setup.operation, false);
-    static double lowest = 0.0;
-    static double highest = 0.0;
-    if (grid.GetRowCount() == 0) {
-        BuildToolCentreGrid(grid, StrategyProject::kStretch, lowest, highest);
-        // Cells the sweep leaves without a height lie at the relief's
-        // lowest, as the ambient area does.
-        lowest = std::numeric_limits<double>::max();
-        for (int r = 0; r < grid.GetRowCount(); ++r)
-            for (int c = 0; c < grid.GetColumnCount(); ++c)
-                if (grid.Get(r, c) > std::numeric_limits<double>::lowest())
-                    lowest = std::min(lowest, grid.Get(r, c));
-        grid.ClampBelow(lowest, lowest);
-    }
+    kx::InterZGrid& grid = ToolCentre().grid;
+    const double lowest = ToolCentre().lowest;
+    const double highest = ToolCentre().highest;
     kx::CalculationThreadMode = 0;
     std::int64_t movements = 0;
     for (auto _ : state) {
