@@ -94,8 +94,8 @@ struct ReliefToolCentre {
     }
 };
 
-// The strategy restores every cell it reshapes, so one grid serves every
-// run.
+// The strategy reshapes only its own copies of the grid, so one grid serves
+// every run.
 ReliefToolCentre& ToolCentre()
 {
     static ReliefToolCentre relief;
