@@ -459,6 +459,29 @@ TEST_F(LevelStrategies, StayAboveTheHemisphereOnItsBlock)
     }
 }
 
+TEST_F(LevelStrategies, StayAboveTheHemisphereWhateverTheAmbientArea)
+{
+    HemisphereOnBlock();
+    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
+    cutter.SetCuttingLength(30.0);
+    Place(1.0);
+    op().SetWaterlineDistance(2.0);
+    op().SetFillHorizontalWaterlinePlanes(true);
+    for (int method : {0, 1, 2}) {
+        part()->SetAmbientLevel(method, 4.0);
+        for (int skip : {0, 1, 2}) {
+            op().SetSkipAmbient(skip);
+            for (int code : {Strategy_WaterlineDown, Strategy_WaterlineUp}) {
+                SCOPED_TRACE(testing::Message() << "ambient method " << method << " skip " << skip << " code " << code);
+                ASSERT_EQ(Calculate(code, 1), kCalculationDone);
+                EXPECT_GT(ExpectNoGouge(3.0, kAllowance), 20);
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
+}
+
 TEST_F(LevelStrategies, StayAboveTheRelief)
 {
     kxtest::AddRelief(*project->GetGeometry(), 30.0, 24.0, 40, 32);
