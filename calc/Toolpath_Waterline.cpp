@@ -1,12 +1,313 @@
 #include "calc/Toolpath_Waterline.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "calc/CalculationDriver.h"
+#include "calc/InterZGrid.h"
+#include "calc/Waterline.h"
+#include "common/Tolerance.h"
+#include "model/Cutter.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+
 namespace kx {
 
+namespace {
+
+constexpr double kHigh = std::numeric_limits<double>::max();
+
+} // namespace
+
 Toolpath_Waterline::Toolpath_Waterline(Operation* operation)
-    : Toolpath3D_Base(operation)
+    : Toolpath_Contour(operation)
 {
 }
 
 Toolpath_Waterline::~Toolpath_Waterline() = default;
+
+int Toolpath_Waterline::Calculate(double from, double to)
+{
+    const int result = RunGuarded([&](PositionAllocRegistry& registry) {
+        BeginCalculation();
+        layerCount = GetLayerCount();
+        levelDistance = operation->GetWaterlineDistance();
+        // Neither can be cut in levels: no layers of any thickness, or no
+        // distance between two levels.
+        if (layerCount < 1 || !(levelDistance > 0.0))
+            throw ToolpathCalculationException{kCalculationNoValidToolpath};
+        progressPosition = from;
+        const int rows = toolCentreGrid->GetRowCount();
+        const int columns = toolCentreGrid->GetColumnCount();
+        if (!untouched.Create(rows, columns) || !untouched.CopyFrom(*toolCentreGrid) || !work.Create(rows, columns))
+            throw ToolpathCalculationException{kCalculationFailed};
+        levelCount = std::max(0, static_cast<int>((topLevel - lowestLevel) / levelDistance));
+        layerThickness = GetLayerThickness(true);
+        BeginLayer(0);
+        atClearance = false;
+        hasLastCell = false;
+        if (operation->GetStrategy() == Strategy_WaterlineUp)
+            CalculateBottomToTop(registry, from, to);
+        else
+            CalculateTopToBottom(registry, from, to);
+        RemoveContourLoops();
+        EndCalculation();
+    });
+    untouched.Free();
+    work.Free();
+    return result;
+}
+
+void Toolpath_Waterline::ResetWorkGrid()
+{
+    work.CopyFrom(untouched);
+}
+
+Waterline Toolpath_Waterline::MakeTracer(PositionAllocRegistry& registry)
+{
+    WaterlineSettings settings;
+    settings.ambientLevel = kAmbientMarker;
+    // Rings closer than one cell cannot be made: a distance below half a
+    // cell still grows the cleared area by one cell per ring.
+    settings.distanceFactor = std::max(1, operation->GetDistanceFactor());
+    settings.diameter = cutterDiameter;
+    settings.toolpathDistance = operation->GetToolpathDistance(false);
+    settings.cellX = gridSpacingX;
+    settings.cellY = gridSpacingY;
+    settings.skipper = &toolCentreGrid->GetSkipper();
+    return Waterline(registry, MakeTracingSettings(operation->GetStepsizeFactor()), settings);
+}
+
+void Toolpath_Waterline::CalculateTopToBottom(PositionAllocRegistry& registry, double from, double to)
+{
+    const int n = levelCount;
+    // A height below one distance has a single level, at the top.
+    const double step = (to - from) / std::max(n, 1);
+    const double ambient = toolAmbientLevel;
+    const int method = operation->GetPart() ? operation->GetPart()->GetAmbientLevelMethod() : 0;
+    double depth = 0.0;
+    for (int i = 0; i <= n; ++i) {
+        const double w = topLevel - i * levelDistance;
+        const double previous = w + levelDistance;
+        const double end = progressPosition + step;
+        if (method == 1 && i == 0 && skipAmbient == 0)
+            ClearLevel(registry, ambient, true, progressPosition, end);
+        if (method == 2 && w < ambient && ambient < previous)
+            ClearLevel(registry, ambient, true, progressPosition, end);
+        depth += levelDistance;
+        const bool clear = layerCount != 1 && layerThickness <= depth;
+        CutLevel(registry, w, i, clear, method, end);
+        if (clear)
+            depth = 0.0;
+        if (method == 0 && i == n && skipAmbient == 0)
+            ClearLevel(registry, ambient, false, progressPosition, end);
+        ReportProgress(end);
+    }
+    RiseAtLastCell();
+}
+
+void Toolpath_Waterline::CalculateBottomToTop(PositionAllocRegistry& registry, double from, double to)
+{
+    const int n = levelCount;
+    const double step = (to - from) / (1.5 * std::max(n, 1));
+    const double ambient = toolAmbientLevel;
+    const double d = levelDistance;
+    const int method = operation->GetPart() ? operation->GetPart()->GetAmbientLevelMethod() : 0;
+    // The fewest levels whose depth reaches one layer.
+    int k = std::max(1, static_cast<int>(std::ceil(layerThickness / d - 1e-9)));
+    const int a = k == 1 && layerCount >= 2 ? 1 : k - 1;
+    double groupBottom = topLevel - (k - 1) * d;
+    int inGroup = a;
+    int remaining = layerCount == 1 ? n : a;
+    bool grouped = false;
+    double depth = k * d;
+    double w = groupBottom;
+    double previous = w + d;
+    for (;;) {
+        const double end = progressPosition + step;
+        depth += d;
+        if (method == 0 && remaining + 1 == n && skipAmbient == 0)
+            ClearLevel(registry, ambient, false, progressPosition, end);
+        if (method == 1 && remaining == 0 && skipAmbient == 0)
+            ClearLevel(registry, ambient, true, progressPosition, end);
+        if (method == 2 && w < ambient && ambient < previous)
+            ClearLevel(registry, ambient, true, progressPosition, end);
+        // Method 0 clears the lowest level of each group of several layers.
+        const bool clear = method == 0 ? !(layerCount == 1 || inGroup != a) : layerCount != 1 && layerThickness <= depth;
+        CutLevel(registry, w, remaining, clear, method, end);
+        if (clear)
+            depth = 0.0;
+        --inGroup;
+        --remaining;
+        previous = w;
+        bool last = false;
+        if (layerCount == 1) {
+            last = remaining < 0;
+            w += d;
+        } else if (inGroup <= 0 && grouped) {
+            // The next group starts below the one just cut.
+            const double oldBottom = groupBottom;
+            groupBottom -= a * d;
+            w = groupBottom;
+            inGroup = a;
+            remaining += 2 * a;
+            last = lowestLevel > oldBottom;
+        } else {
+            grouped = grouped || inGroup == 0;
+            w += d;
+        }
+        progressPosition = end;
+        if (progressPosition < to)
+            ReportProgress(progressPosition);
+        if (last)
+            break;
+    }
+    RiseAtLastCell();
+}
+
+void Toolpath_Waterline::CutLevel(PositionAllocRegistry& registry, double level, int levelIndex, bool clear,
+                                  int method, double progressTo)
+{
+    if (clear) {
+        ClearLevel(registry, level, false, progressPosition, progressTo);
+        return;
+    }
+    CutLevelContours(registry, level, levelIndex);
+    const double ambient = toolAmbientLevel;
+    const double lower = level - levelDistance;
+    const bool planes = method == 0   ? ambient < lower
+                        : method == 1 ? level < ambient
+                                      : !(ambient > lower && level > ambient);
+    if (planes)
+        CutLevelPlanes(registry, level, lower);
+}
+
+void Toolpath_Waterline::RiseAtLastCell()
+{
+    if (hasLastCell)
+        WaterlineMove(lastCell.row, lastCell.column, clearanceHeight, rapidMoveType, 1.0f);
+}
+
+void Toolpath_Waterline::CutLevelContours(PositionAllocRegistry& registry, double level, int levelIndex)
+{
+    const DoubleArray2D* grid = &untouched;
+    if (skipAmbient == 2) {
+        ResetWorkGrid();
+        work.Replace(toolAmbientLevel, kAmbientMarker);
+        grid = &work;
+    }
+    Waterline tracer = MakeTracer(registry);
+    tracer.Trace(*grid, level, false);
+    const int direction = operation->GetDirection();
+    const bool forward = direction == 1 || (direction == 0 && levelIndex % 2 == 0);
+    for (std::int64_t i = 0; i < tracer.GetContourCount(); ++i)
+        CutPath(tracer.GetContour(i), forward, level, *grid);
+}
+
+void Toolpath_Waterline::ClearLevel(PositionAllocRegistry& registry, double level, bool clampAmbient, double from,
+                                    double to)
+{
+    ResetWorkGrid();
+    if (clampAmbient)
+        work.ClampBelow(toolAmbientLevel, kHigh);
+    if (skipAmbient == 1) {
+        // The ring of ambient cells along the material is cleared with the
+        // level; the rest of the ambient area is left out.
+        if (level >= toolAmbientLevel)
+            work.MarkBoundaryCells(toolAmbientLevel, level, 4, DoubleArray2D::kAtLevel, false);
+        work.Replace(toolAmbientLevel, kHigh);
+    } else if (skipAmbient == 2) {
+        work.Replace(toolAmbientLevel, kHigh);
+    }
+    Waterline tracer = MakeTracer(registry);
+    tracer.TraceOffsets(work, level, skipAmbient == 0);
+    ReportProgress((from + to) * 0.5);
+    CutChains(tracer.GetChains(), level);
+}
+
+void Toolpath_Waterline::CutLevelPlanes(PositionAllocRegistry& registry, double level, double lowerLevel)
+{
+    if (!operation->GetFillHorizontalWaterlinePlanes())
+        return;
+    ResetWorkGrid();
+    Waterline tracer = MakeTracer(registry);
+    tracer.TraceOffsetsWithinAmbient(work, untouched, level, lowerLevel);
+    CutChains(tracer.GetChains(), level);
+}
+
+void Toolpath_Waterline::CutChains(const LayerPositionList& chains, double level)
+{
+    // The links of a clearing go over the tool-centre grid as calculated:
+    // the grid it traced has been grown over every cell it cleared.
+    const bool upward = operation->GetStrategy() == Strategy_WaterlineUp;
+    const int direction = operation->GetDirection();
+    for (const ContourPositionList& chain : chains) {
+        const std::int64_t rings = chain.GetCount();
+        for (std::int64_t r = 0; r < rings; ++r) {
+            const std::int64_t index = upward ? rings - 1 - r : r;
+            CutPath(*chain[index], direction == 1 || (direction == 0 && index % 2 == 0), level, untouched);
+        }
+        RiseAtLastCell();
+    }
+}
+
+void Toolpath_Waterline::CutPath(const ArrayPositionList& path, bool forward, double level,
+                                 const DoubleArray2D& linkGrid)
+{
+    const std::int64_t count = path.GetCount();
+    if (count == 0)
+        return;
+    auto at = [&](std::int64_t k) { return path[forward ? k : count - 1 - k]; };
+    const ArrayPosition first = at(0);
+    if (!hasLastCell || atClearance)
+        WaterlineMove(first.row, first.column, clearanceHeight, rapidMoveType, 1.0f);
+    else
+        LinkToPoint(level, {first.row, first.column}, linkGrid);
+    for (std::int64_t k = 0; k < count; ++k) {
+        const ArrayPosition p = at(k);
+        WaterlineMove(p.row, p.column, level, feedMoveType, 1.0f);
+    }
+    const ArrayPosition last = at(count - 1);
+    lastCell = {last.row, last.column};
+    lastCellLevel = level;
+    hasLastCell = true;
+}
+
+void Toolpath_Waterline::LinkToPoint(double level, Cell point, const DoubleArray2D& grid)
+{
+    // From the height the cutter is at, over the material between.
+    double h1 = 0.0, h2 = 0.0;
+    if (FindLinkHeights(lastCell.row, lastCell.column, lastCellLevel, point.row, point.column, level, level, level,
+                        grid, h1, h2, true)) {
+        const double over = std::max(level, lastCellLevel);
+        if (over < h1)
+            WaterlineMove(lastCell.row, lastCell.column, h1, feedMoveType, 1.0f);
+        if (over < h2)
+            WaterlineMove(point.row, point.column, h2, feedMoveType, 1.0f);
+    } else {
+        WaterlineMove(lastCell.row, lastCell.column, clearanceHeight, rapidMoveType, 1.0f);
+        WaterlineMove(point.row, point.column, clearanceHeight, rapidMoveType, 1.0f);
+    }
+}
+
+void Toolpath_Waterline::WaterlineMove(int row, int column, double z, std::int32_t moveType, float feedFactor)
+{
+    BeginMove(row, column, z, moveType, feedFactor);
+    const std::int64_t count = GetMovementCount();
+    if (count > 0) {
+        const CUTTERMOVEMENT previous = movements[count - 1];
+        const int dr = row - previous.gridRow;
+        const int dc = column - previous.gridColumn;
+        // A far move to another height goes over the clearance height.
+        if ((dr != 0 || dc != 0) && !DoubleEqualCoarse(previous.z, z) &&
+            !IsCloserThanDiagonal(std::hypot(dr * gridSpacingX, dc * gridSpacingY))) {
+            AddMoveAt(lastRow, lastColumn, clearanceHeight, rapidMoveType, 1.0f);
+            AddMoveAt(row, column, clearanceHeight, rapidMoveType, 1.0f);
+        }
+    }
+    AddMoveAt(row, column, z, moveType, feedFactor);
+    atClearance = std::abs(lastZ - clearanceHeight) < 1e-4;
+}
 
 } // namespace kx

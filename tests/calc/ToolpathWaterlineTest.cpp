@@ -1,0 +1,511 @@
+// The contour and waterline strategies calculated end to end from a part's
+// mesh: levels, rings, jumps and loops on a pyramid, and every feed movement
+// against the brute-force cutter height on the hemisphere and on a relief.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "calc/InterZGrid.h"
+#include "calc/Toolpath_Contour.h"
+#include "calc/Toolpath_Waterline.h"
+#include "ToolpathFixture.h"
+
+namespace kx {
+namespace {
+
+constexpr double kAllowance = 1e-6;
+
+class LevelStrategies : public kxtest::ToolpathProject {
+protected:
+    // A square pyramid of the given height on [-15, 15] x [-15, 15].
+    void Pyramid(double height)
+    {
+        Geometry& mesh = *project->GetGeometry();
+        const Point3D apex(0, 0, height);
+        const Point3D base[4] = {{-15, -15, 0}, {15, -15, 0}, {15, 15, 0}, {-15, 15, 0}};
+        for (int k = 0; k < 4; ++k)
+            mesh.AddFacetByPoints(base[k], base[(k + 1) % 4], apex, 0, 0, 0, true);
+        mesh.AddFacetByPoints(base[0], base[2], base[1], 0, 0, 0, true);
+        mesh.AddFacetByPoints(base[0], base[3], base[2], 0, 0, 0, true);
+    }
+
+    int Calculate(int code, int direction)
+    {
+        op().SetStrategy(code);
+        op().SetDirection(direction);
+        op().GetToolpath()->Invalidate(true);
+        return op().CalculateToolpaths(false);
+    }
+
+    static bool IsFeed(const CUTTERMOVEMENT& m) { return (m.moveType & kMoveRapid) == 0; }
+
+    std::set<double> FeedHeights() const
+    {
+        std::set<double> heights;
+        for (const CUTTERMOVEMENT& m : Movements())
+            if (IsFeed(m))
+                heights.insert(std::round(m.z * 1e6) / 1e6);
+        return heights;
+    }
+
+    // A strategy run straight on a hand-made tool-centre grid: a pyramid
+    // of 41 x 41 cells, 10 high at its apex, falling 0.5 per cell to the
+    // ambient level of the operation, its base.
+    struct HandRun {
+        std::unique_ptr<InterZGrid> grid;
+        std::unique_ptr<Toolpath_Waterline> strategy;
+        std::vector<CUTTERMOVEMENT> moves;
+        int result = -1;
+    };
+    HandRun RunOnHandGrid(int code, int direction)
+    {
+        op().SetStrategy(code);
+        op().SetDirection(direction);
+        HandRun run;
+        run.grid = std::make_unique<InterZGrid>(&op(), false);
+        const double base = op().GetAmbientToolCentreZ();
+        run.grid->Create(41, 41, 0.0);
+        for (int r = 0; r < 41; ++r)
+            for (int c = 0; c < 41; ++c)
+                run.grid->Set(r, c,
+                              base + std::max(0.0, 10.0 - 0.5 * std::max(std::abs(r - 20), std::abs(c - 20))));
+        run.strategy = std::make_unique<Toolpath_Waterline>(&op());
+        run.strategy->SetupOptions(run.grid.get(), false, false, false, base, base + 10.0);
+        run.result = run.strategy->Calculate(0, 100);
+        for (std::int64_t i = 0; i < run.strategy->GetMovementCount(); ++i)
+            run.moves.push_back(run.strategy->GetMovement(i));
+        return run;
+    }
+
+    // The mesh and operation that a hand-grid run takes its heights and
+    // sizes from.
+    void PyramidOperation()
+    {
+        Pyramid(10.0);
+        cutter.SetShape(CutterType_Ball, 4.0, 0.0, 45.0);
+        cutter.SetCuttingLength(30.0);
+        Place(1.0);
+        ASSERT_EQ(Calculate(Strategy_WaterlineDown, 1), kCalculationDone);
+    }
+
+    // The heights over the pyramid's base that are multiples of distance.
+    std::set<double> LevelsCut(const std::vector<CUTTERMOVEMENT>& moves, double distance) const
+    {
+        std::set<double> levels;
+        for (const CUTTERMOVEMENT& m : moves) {
+            const double z = m.z - op().GetAmbientToolCentreZ();
+            if (IsFeed(m) && std::abs(z - std::round(z / distance) * distance) < 1e-9)
+                levels.insert(std::round(z / distance) * distance);
+        }
+        return levels;
+    }
+
+    // No feed movement lies below the tool-centre height of its cell.
+    static void ExpectFeedOnOrAboveGrid(const HandRun& run)
+    {
+        for (std::size_t i = 0; i < run.moves.size(); ++i) {
+            const CUTTERMOVEMENT& m = run.moves[i];
+            if (IsFeed(m)) {
+                ASSERT_GE(m.z, run.grid->Get(m.gridRow, m.gridColumn) - 1e-9)
+                    << "movement " << i << " cell " << m.gridRow << "," << m.gridColumn;
+            }
+        }
+    }
+};
+
+TEST_F(LevelStrategies, TopToBottomCutsOneLevelPerDistanceFromTheTop)
+{
+    PyramidOperation();
+    op().SetWaterlineDistance(2.0);
+    // Every level a layer deep is cleared, so that even the top level cuts.
+    op().SetRoughingLayer(1, 2.0);
+    for (int code : {Strategy_WaterlineDown, Strategy_WaterlineUp}) {
+        SCOPED_TRACE(testing::Message() << "code " << code);
+        const HandRun run = RunOnHandGrid(code, 1);
+        ASSERT_EQ(run.result, kCalculationDone);
+        EXPECT_EQ(run.strategy->GetLayerCount(), 5);
+        EXPECT_EQ(LevelsCut(run.moves, 2.0), (std::set<double>{0.0, 2.0, 4.0, 6.0, 8.0, 10.0}));
+        ExpectFeedOnOrAboveGrid(run);
+    }
+}
+
+TEST_F(LevelStrategies, ClearedLevelsLeaveNoLowCellFartherThanTheDistanceFromARing)
+{
+    PyramidOperation();
+    op().SetPrecision(1.0, 2.0, 1);
+    op().SetWaterlineDistance(2.0);
+    op().SetRoughingLayer(1, 2.0);
+    ASSERT_GE(op().GetDistanceFactor(), 2);
+    for (int code : {Strategy_WaterlineDown, Strategy_WaterlineUp}) {
+        for (int direction : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << " direction " << direction);
+            const HandRun run = RunOnHandGrid(code, direction);
+            ASSERT_EQ(run.result, kCalculationDone);
+            ExpectFeedOnOrAboveGrid(run);
+            const double cell = op().GetGridDistanceX();
+            for (double height : {2.0, 4.0, 6.0, 8.0}) {
+                const double level = op().GetAmbientToolCentreZ() + height;
+                // The cut segments at the level.
+                std::vector<std::pair<const CUTTERMOVEMENT*, const CUTTERMOVEMENT*>> cuts;
+                for (std::size_t i = 1; i < run.moves.size(); ++i)
+                    if (IsFeed(run.moves[i]) && std::abs(run.moves[i].z - level) < 1e-9 &&
+                        std::abs(run.moves[i - 1].z - level) < 1e-9)
+                        cuts.emplace_back(&run.moves[i - 1], &run.moves[i]);
+                ASSERT_FALSE(cuts.empty()) << "level " << level;
+                int low = 0;
+                for (int r = 0; r < run.grid->GetRowCount(); ++r) {
+                    for (int c = 0; c < run.grid->GetColumnCount(); ++c) {
+                        if (run.grid->Get(r, c) > level)
+                            continue;
+                        ++low;
+                        double x = 0.0, y = 0.0;
+                        run.strategy->GridToXY(r, c, x, y);
+                        double nearest = 1e300;
+                        for (const auto& [a, b] : cuts) {
+                            const double ex = b->x - a->x, ey = b->y - a->y;
+                            const double len2 = ex * ex + ey * ey;
+                            const double t =
+                                len2 > 0.0 ? std::clamp(((x - a->x) * ex + (y - a->y) * ey) / len2, 0.0, 1.0) : 0.0;
+                            nearest = std::min(nearest, std::hypot(a->x + t * ex - x, a->y + t * ey - y));
+                        }
+                        // A ring's cells lie up to a cell's diagonal off its line.
+                        ASSERT_LE(nearest, (op().GetDistanceFactor() + std::sqrt(2.0)) * cell)
+                            << "level " << level << " cell " << r << "," << c;
+                    }
+                }
+                EXPECT_GT(low, 100);
+            }
+        }
+    }
+}
+
+TEST_F(LevelStrategies, AJumpToAnotherHeightFartherThanTheDiagonalGoesOverTheClearance)
+{
+    PyramidOperation();
+    op().SetWaterlineDistance(1.5);
+    op().SetFillHorizontalWaterlinePlanes(true);
+    // Layers of 3 clear every other level; one layer links the contours of
+    // one level to the next.
+    for (double layer : {3.0, 30.0})
+    for (int code : {Strategy_WaterlineDown, Strategy_WaterlineUp}) {
+        for (int direction : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << "layer " << layer << " code " << code << " direction " << direction);
+            op().SetRoughingLayer(1, layer);
+            const HandRun run = RunOnHandGrid(code, direction);
+            ASSERT_EQ(run.result, kCalculationDone);
+            ASSERT_GT(run.moves.size(), 100u);
+            ExpectFeedOnOrAboveGrid(run);
+            const double clearance = run.strategy->GetClearanceHeight();
+            const double limit = 1.4143 * op().GetToolpathDistance(true);
+            int far = 0;
+            for (std::size_t i = 1; i < run.moves.size(); ++i) {
+                const CUTTERMOVEMENT& a = run.moves[i - 1];
+                const CUTTERMOVEMENT& b = run.moves[i];
+                const bool apart = std::hypot(a.x - b.x, a.y - b.y) >= limit;
+                far += apart ? 1 : 0;
+                if (a.z >= clearance - 1e-4 || b.z >= clearance - 1e-4 || std::abs(a.z - b.z) < 1e-4)
+                    continue;
+                EXPECT_FALSE(apart) << "movement " << i;
+            }
+            EXPECT_GT(far, 0);
+        }
+    }
+}
+
+// Each run owns its position lists: runs on several threads at once make
+// the movements of a run alone.
+TEST_F(LevelStrategies, RunsAtTheSameTimeKeepTheirOwnPositionLists)
+{
+    PyramidOperation();
+    op().SetWaterlineDistance(1.5);
+    op().SetRoughingLayer(1, 3.0);
+    op().SetFillHorizontalWaterlinePlanes(true);
+    const HandRun alone = RunOnHandGrid(Strategy_WaterlineDown, 0);
+    ASSERT_EQ(alone.result, kCalculationDone);
+    constexpr int kRuns = 4;
+    std::vector<HandRun> runs(kRuns);
+    for (HandRun& run : runs) {
+        run.grid = std::make_unique<InterZGrid>(&op(), false);
+        run.grid->Create(alone.grid->GetRowCount(), alone.grid->GetColumnCount());
+        run.grid->CopyFrom(*alone.grid);
+        run.strategy = std::make_unique<Toolpath_Waterline>(&op());
+        run.strategy->SetupOptions(run.grid.get(), false, false, false, op().GetAmbientToolCentreZ(),
+                                   op().GetAmbientToolCentreZ() + 10.0);
+    }
+    std::vector<std::thread> threads;
+    for (HandRun& run : runs)
+        threads.emplace_back([&run]() { run.result = run.strategy->Calculate(0, 100); });
+    for (std::thread& t : threads)
+        t.join();
+    for (HandRun& run : runs) {
+        ASSERT_EQ(run.result, kCalculationDone);
+        ASSERT_EQ(run.strategy->GetMovementCount(), static_cast<std::int64_t>(alone.moves.size()));
+        for (std::size_t i = 0; i < alone.moves.size(); ++i)
+            ASSERT_EQ(std::memcmp(&run.strategy->GetMovement(static_cast<std::int64_t>(i)), &alone.moves[i],
+                                  sizeof(CUTTERMOVEMENT)),
+                      0)
+                << "movement " << i;
+    }
+}
+
+// The move rule itself, on a flat grid below every height used.
+class WaterlineMoves : public Toolpath_Waterline {
+public:
+    using Toolpath_Waterline::Toolpath_Waterline;
+    using Toolpath_Waterline::WaterlineMove;
+};
+
+TEST_F(LevelStrategies, WaterlineMoveGoesOverTheClearanceOnlyForFarMovesToAnotherHeight)
+{
+    PyramidOperation();
+    const double base = op().GetAmbientToolCentreZ();
+    InterZGrid grid(&op(), false);
+    grid.Create(60, 60, base);
+    const double cell = op().GetGridDistanceX();
+    // Cells from the start cell (10, 10) to just inside and just past the
+    // diagonal limit.
+    const double limit = 1.4143 * op().GetToolpathDistance(true);
+    const int inside = static_cast<int>(std::floor(limit / cell - 1e-9));
+    const int past = static_cast<int>(std::ceil(limit / cell + 1e-9));
+    ASSERT_GE(past, 2);
+    struct Case {
+        int columns; // from the start cell
+        double dz;   // height over the start's
+        bool overClearance;
+    };
+    for (const Case& c : {Case{past, 2.0, true}, Case{past, 0.0, false}, Case{past + 20, 0.0, false},
+                          Case{inside, 2.0, false}, Case{past, 5e-5, false}}) {
+        SCOPED_TRACE(testing::Message() << "columns " << c.columns << " dz " << c.dz);
+        WaterlineMoves strategy(&op());
+        strategy.SetupOptions(&grid, false, false, false, base, base + 10.0);
+        strategy.BeginLayer(0);
+        const double z = base + 1.0;
+        strategy.WaterlineMove(10, 10, z, 0, 1.0f);
+        const std::int64_t before = strategy.GetMovementCount();
+        strategy.WaterlineMove(10, 10 + c.columns, z + c.dz, 0, 1.0f);
+        const double clearance = strategy.GetClearanceHeight();
+        ASSERT_EQ(strategy.GetMovementCount() - before, c.overClearance ? 3 : 1);
+        const CUTTERMOVEMENT& last = strategy.GetMovement(strategy.GetMovementCount() - 1);
+        EXPECT_EQ(last.gridColumn, 10 + c.columns);
+        EXPECT_DOUBLE_EQ(last.z, z + c.dz);
+        EXPECT_EQ(last.moveType, 0);
+        if (c.overClearance) {
+            const CUTTERMOVEMENT& rise = strategy.GetMovement(before);
+            const CUTTERMOVEMENT& across = strategy.GetMovement(before + 1);
+            EXPECT_EQ(rise.gridColumn, 10);
+            EXPECT_DOUBLE_EQ(rise.z, clearance);
+            EXPECT_EQ(across.gridColumn, 10 + c.columns);
+            EXPECT_DOUBLE_EQ(across.z, clearance);
+            EXPECT_TRUE(rise.moveType & kMoveRapid);
+            EXPECT_TRUE(across.moveType & kMoveRapid);
+        }
+    }
+}
+
+TEST_F(LevelStrategies, HeightBelowOneDistanceCutsTheTopLevel)
+{
+    PyramidOperation();
+    op().SetWaterlineDistance(25.0);
+    op().SetRoughingLayer(1, 30.0);
+    for (int code : {Strategy_WaterlineDown, Strategy_WaterlineUp}) {
+        SCOPED_TRACE(testing::Message() << "code " << code);
+        const int before = observer.reports;
+        const HandRun run = RunOnHandGrid(code, 1);
+        ASSERT_EQ(run.result, kCalculationDone);
+        EXPECT_GT(observer.reports, before);
+        ExpectFeedOnOrAboveGrid(run);
+    }
+    // Top to bottom clears the ambient level after its single level.
+    EXPECT_EQ(LevelsCut(RunOnHandGrid(Strategy_WaterlineDown, 1).moves, 5.0), (std::set<double>{0.0}));
+}
+
+TEST_F(LevelStrategies, CancelWhileTracingEndsCancelledWithNoMovements)
+{
+    PyramidOperation();
+    op().SetWaterlineDistance(2.0);
+    // Bottom to top starts at its lowest level, where a contour is traced
+    // before any report; contour reports its start first.
+    struct Case {
+        int code;
+        int reportsBeforeTrace;
+    };
+    for (const Case& c : {Case{Strategy_WaterlineUp, 0}, Case{Strategy_Contour, 1}}) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code);
+        op().SetStrategy(c.code);
+        const double base = op().GetAmbientToolCentreZ();
+        InterZGrid grid(&op(), false);
+        grid.Create(41, 41, 0.0);
+        for (int r = 0; r < 41; ++r)
+            for (int col = 0; col < 41; ++col)
+                grid.Set(r, col, base + (std::abs(r - 20) < 5 && std::abs(col - 20) < 5 ? 5.0 : 0.0));
+        std::unique_ptr<Toolpath_Contour> strategy = c.code == Strategy_Contour
+                                                         ? std::make_unique<Toolpath_Contour>(&op())
+                                                         : std::make_unique<Toolpath_Waterline>(&op());
+        op().SetDirection(1);
+        strategy->SetupOptions(&grid, false, false, false, base, base + 5.0);
+        observer.cancelAt = observer.reports + c.reportsBeforeTrace;
+        EXPECT_EQ(strategy->Calculate(0, 100), kCalculationCancelled);
+        EXPECT_EQ(strategy->GetMovementCount(), 0);
+        // The asking report was the last one: the tracing stopped at once.
+        EXPECT_EQ(observer.reports, observer.cancelAt + 1);
+        observer.cancelAt = -1;
+    }
+}
+
+TEST_F(LevelStrategies, ContourCutsNothingInMeanderNorOnAPartMilledFromBelow)
+{
+    Pyramid(10.0);
+    cutter.SetShape(CutterType_Ball, 4.0, 0.0, 45.0);
+    cutter.SetCuttingLength(30.0);
+    Place(1.0);
+    ASSERT_EQ(Calculate(Strategy_Contour, 1), kCalculationDone);
+    EXPECT_FALSE(FeedHeights().empty());
+    // Nothing cut is no valid toolpath for the operation.
+    EXPECT_EQ(Calculate(Strategy_Contour, 0), kCalculationNoValidToolpath);
+    EXPECT_TRUE(FeedHeights().empty());
+    part()->SetInverseMilling(true);
+    EXPECT_EQ(Calculate(Strategy_Contour, 2), kCalculationNoValidToolpath);
+    EXPECT_TRUE(FeedHeights().empty());
+}
+
+TEST_F(LevelStrategies, ContourStopsAtTheLayerThatReachesTheAmbientLevel)
+{
+    Pyramid(10.0);
+    cutter.SetShape(CutterType_Ball, 4.0, 0.0, 45.0);
+    cutter.SetCuttingLength(30.0);
+    part()->SetAmbientLevel(2, 5.0);
+    Place(1.0);
+    // Layers of 3 from the top at 10: the second one ends below 5.
+    op().SetRoughingLayer(1, 3.0);
+    for (int direction : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "direction " << direction);
+        ASSERT_EQ(Calculate(Strategy_Contour, direction), kCalculationDone);
+        toolpath().ComputeLayerBounds(1);
+        const double secondBottom = toolpath().GetLayerBottom();
+        toolpath().ComputeLayerBounds(0);
+        const double firstBottom = toolpath().GetLayerBottom();
+        ASSERT_GE(toolpath().GetLayerCount(), 3);
+        ASSERT_LT(secondBottom, 5.0);
+        ASSERT_GT(firstBottom, 5.0);
+        std::set<int> layers;
+        for (const CUTTERMOVEMENT& m : Movements())
+            if (IsFeed(m) && m.layer != 0xFFFF)
+                layers.insert(m.layer);
+        EXPECT_EQ(layers, (std::set<int>{0, 1}));
+        EXPECT_EQ(FeedHeights(), (std::set<double>{5.0, firstBottom}));
+        EXPECT_GE(ExpectNoGouge(2.0, kAllowance), 8);
+    }
+}
+
+// Four movements at one height whose first and third segments cross.
+TEST_F(LevelStrategies, CrossingLoopBecomesItsCrossingPoint)
+{
+    Pyramid(10.0);
+    cutter.SetShape(CutterType_Ball, 4.0, 0.0, 45.0);
+    Place(1.0);
+    ASSERT_EQ(Calculate(Strategy_Contour, 1), kCalculationDone);
+    auto& contour = dynamic_cast<Toolpath_Contour&>(toolpath());
+    struct Case {
+        double dz; // height of the third movement over the others
+        double cx; // x of the third movement; -4 keeps the segments apart
+        std::size_t expected;
+    };
+    for (const Case& c : {Case{0.0, 4.0, 4}, Case{1.0, 4.0, 5}, Case{0.0, -4.0, 5}}) {
+        SCOPED_TRACE(testing::Message() << "dz " << c.dz << " cx " << c.cx);
+        contour.ClearMovements();
+        // A (0,0) to B (4,4) crosses C (cx,0) to D (0,4) when cx = 4.
+        const double points[5][3] = {{0, 0, 1}, {4, 4, 1}, {c.cx, 0, 1 + c.dz}, {0, 4, 1}, {0, 8, 1}};
+        for (const auto& p : points)
+            contour.AddMovement(p[0], p[1], p[2], 0);
+        contour.RemoveContourLoops();
+        const std::vector<CUTTERMOVEMENT> moves = Movements();
+        ASSERT_EQ(moves.size(), c.expected);
+        if (c.expected == 4) {
+            EXPECT_DOUBLE_EQ(moves[1].x, 2.0);
+            EXPECT_DOUBLE_EQ(moves[1].y, 2.0);
+            EXPECT_DOUBLE_EQ(moves[1].z, 1.0);
+            EXPECT_EQ(moves[1].gridRow, static_cast<int>(2.0 / op().GetGridDistanceX()));
+            EXPECT_DOUBLE_EQ(moves[2].y, 4.0);
+        }
+    }
+}
+
+TEST_F(LevelStrategies, StayAboveTheHemisphereOnItsBlock)
+{
+    HemisphereOnBlock();
+    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
+    cutter.SetCuttingLength(30.0);
+    Place(0.5);
+    op().SetWaterlineDistance(1.5);
+    op().SetFillHorizontalWaterlinePlanes(true);
+    for (int code : {Strategy_Contour, Strategy_WaterlineDown, Strategy_WaterlineUp}) {
+        for (int direction : {0, 1, 2}) {
+            if (code == Strategy_Contour && direction == 0)
+                continue;
+            SCOPED_TRACE(testing::Message() << "code " << code << " direction " << direction);
+            ASSERT_EQ(Calculate(code, direction), kCalculationDone);
+            ASSERT_EQ(toolpath().GetLayerCount(), 1);
+            EXPECT_GT(ExpectNoGouge(3.0, kAllowance), code == Strategy_Contour ? 4 : 100);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+TEST_F(LevelStrategies, StayAboveTheHemisphereWhateverTheAmbientArea)
+{
+    HemisphereOnBlock();
+    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
+    cutter.SetCuttingLength(30.0);
+    Place(1.0);
+    op().SetWaterlineDistance(2.0);
+    op().SetFillHorizontalWaterlinePlanes(true);
+    for (int method : {0, 1, 2}) {
+        part()->SetAmbientLevel(method, 4.0);
+        for (int skip : {0, 1, 2}) {
+            op().SetSkipAmbient(skip);
+            for (int code : {Strategy_WaterlineDown, Strategy_WaterlineUp}) {
+                SCOPED_TRACE(testing::Message() << "ambient method " << method << " skip " << skip << " code " << code);
+                ASSERT_EQ(Calculate(code, 1), kCalculationDone);
+                EXPECT_GT(ExpectNoGouge(3.0, kAllowance), 20);
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
+}
+
+TEST_F(LevelStrategies, StayAboveTheRelief)
+{
+    kxtest::AddRelief(*project->GetGeometry(), 30.0, 24.0, 40, 32);
+    struct Case {
+        int type;
+        double diameter;
+        double tip;
+        double corner;
+    };
+    for (const Case& c : {Case{CutterType_Flat, 4.0, 0.0, 0.0}, Case{CutterType_Ball, 3.0, 0.0, 1.5}}) {
+        cutter.SetShape(c.type, c.diameter, c.tip, 45.0);
+        cutter.SetCuttingLength(30.0);
+        Place(0.4);
+        op().SetWaterlineDistance(0.8);
+        op().SetFillHorizontalWaterlinePlanes(true);
+        for (int code : {Strategy_Contour, Strategy_WaterlineDown, Strategy_WaterlineUp}) {
+            SCOPED_TRACE(testing::Message() << "cutter type " << c.type << " code " << code);
+            ASSERT_EQ(Calculate(code, 2), kCalculationDone);
+            EXPECT_GT(ExpectNoGouge(c.corner, kAllowance), code == Strategy_Contour ? 4 : 100);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+} // namespace
+} // namespace kx
