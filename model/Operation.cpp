@@ -84,6 +84,7 @@ Operation::Operation(const char* name_, Part* part_, Cutter* cutter_, int kind_)
 
     const double diameter = cutter ? cutter->GetDiameter() : 0.0;
     SetPrecision(diameter / 9.0, diameter / 9.0, 1);
+    noticedCornerRadius = GetCutterCornerRadius();
 
     segment.Set(0, 0, 0, 0, 0, 0, 0, 360, PartUsesRotationAxis());
     segmentMethod = 0;
@@ -190,6 +191,7 @@ bool Operation::HasSimulation() const
 bool Operation::SetCutter(Cutter* newCutter)
 {
     if (Operation_Base::SetCutter(newCutter)) {
+        noticedCornerRadius = GetCutterCornerRadius();
         Invalidate(kInvalidateAll);
         UpdateBorderSizes();
         SetChanged(kChangeCutter);
@@ -253,13 +255,22 @@ void Operation::SetRoughingLayer(int method, double thickness)
 
 void Operation::CutterSizeChanged()
 {
+    noticedCornerRadius = GetCutterCornerRadius();
     UpdateBorderSizes();
     Invalidate(kInvalidateAll);
 }
 
 void Operation::CutterShapeChanged()
 {
-    Invalidate(kInvalidateCutterGrid | kInvalidateToolpath | kInvalidateSimulation);
+    // The lowest tool Z, and with it the ambient level of the Z-grid's empty
+    // cells, hangs on the corner radius: a new cutter type of the same
+    // diameter (ball to flat) must rebuild the Z-grid too.
+    unsigned what = kInvalidateCutterGrid | kInvalidateToolpath | kInvalidateSimulation;
+    const double radius = GetCutterCornerRadius();
+    if (radius != noticedCornerRadius)
+        what |= kInvalidateZGrid;
+    noticedCornerRadius = radius;
+    Invalidate(what);
 }
 
 void Operation::CutterFreeLengthChanged()

@@ -355,6 +355,8 @@ protected:
     void TurnToStrategyFrame(Facet& facet) const;
 
     IProgressObserver* progressObserver = nullptr;
+    // The cutter's corner radius when the operation last heard of it.
+    double noticedCornerRadius = 0.0;
     OperationZGrid* zGrid = nullptr;
     InterZGrid* interGrid = nullptr;
     OperationZGrid* sliceZGrid = nullptr;

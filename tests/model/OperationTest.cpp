@@ -127,6 +127,9 @@ TEST_F(OperationTest, CutterNoticesInvalidateWhatDependsOnTheCutter)
     const std::vector<NoticeCase> cases = {
         {"size", false, [](Cutter& c) { c.SetShape(CutterType_Flat, 8.0, 0.0, 45.0); }, ALL},
         {"shape", false, [](Cutter& c) { c.SetCuttingLength(12.0); }, CG | TP | SIM},
+        // Same diameter, another corner radius: the ambient level moves.
+        {"type", false, [](Cutter& c) { c.SetShape(CutterType_Ball, c.GetDiameter(), 0.0, 45.0); }, ALL},
+        {"type back", false, [](Cutter& c) { c.SetShape(CutterType_Flat, c.GetDiameter(), 0.0, 45.0); }, ALL},
         {"free length without collet", false, [](Cutter& c) { c.SetFreeLength(60.0); }, 0},
         {"free length with collet", true, [](Cutter& c) { c.SetFreeLength(70.0); }, CG | TP},
     };
