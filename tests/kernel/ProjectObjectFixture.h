@@ -46,7 +46,17 @@ protected:
     {
         if (object)
             object->Release();
+        object = nullptr;
         app->ExitInstance();
+    }
+    // Ends the kernel and starts it again on the same registry and folders,
+    // as the next run of the program does.
+    void Restart()
+    {
+        TearDown();
+        factories.reset();
+        app.reset();
+        SetUp();
     }
 
     // Calls a method; the result variant, the caller clears it.
