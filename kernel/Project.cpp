@@ -77,6 +77,9 @@ CProject::CProject()
 {
     if (ThePreferences())
         ThePreferences()->AddObserver(this);
+    // Files that an earlier run handed to sending programs go once those
+    // programs have ended.
+    ExternalSends();
 }
 
 CProject::~CProject()

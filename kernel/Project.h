@@ -167,8 +167,19 @@ private:
     int SetPartCount(int count);
     int SetOperationCount(Part& part, int count);
 
+    // Calculation (ProjectCalculation.cpp). A view outside the four throws
+    // std::invalid_argument.
+    static void CheckView(int view);
+    // False, with the project-level message, when the active part has
+    // neither geometry nor loaded 2D contours or bitmaps to machine.
+    bool CheckSomethingToMachine();
+    // When only some operations of the view are visible, asks whether only
+    // those are calculated; No (and no visible one) makes all visible. The
+    // button, or 0 when nothing was asked.
+    int AskCalculateOnlyVisible(Part& part, int view, unsigned buttons);
+
     // NC output (ProjectNCOutput.cpp).
-    bool HasNothingToMachine() const;
+    int ReportDeviceFailure(const std::string& device, const std::string& reason, unsigned icon);
     int SendToolpathToExternalProgram(int view, bool wholeChain, Operation_Base* chainStart);
     // Starts the sending program on file; folder (may be empty) goes when
     // the program has ended. 1 started, 0 failed (reported).

@@ -36,12 +36,6 @@ constexpr unsigned kIdChainEstimate = 777;
 // Operations listed in the chain question before "...".
 constexpr int kChainLinesShown = 5;
 
-void CheckView(int view)
-{
-    if (view < 0 || view >= Part::kSceneCount)
-        throw std::invalid_argument("There is no view " + std::to_string(view) + ".");
-}
-
 // Whether the active part has an operation of the kind with its input (a
 // bitmap or 2D contours) loaded.
 bool HasLoadedInput(const Part& part, int kind)
@@ -56,11 +50,34 @@ bool HasLoadedInput(const Part& part, int kind)
 
 } // namespace
 
-bool CProject::HasNothingToMachine() const
+void CProject::CheckView(int view)
+{
+    if (view < 0 || view >= Part::kSceneCount)
+        throw std::invalid_argument("There is no view " + std::to_string(view) + ".");
+}
+
+bool CProject::CheckSomethingToMachine()
 {
     const Part& part = ActivePart();
-    return !Model().IsGeometryLoaded() && !HasLoadedInput(part, OperationKind_2D) &&
-           !HasLoadedInput(part, OperationKind_Bitmap);
+    if (Model().IsGeometryLoaded() || HasLoadedInput(part, OperationKind_2D) ||
+        HasLoadedInput(part, OperationKind_Bitmap))
+        return true;
+    ShowProjectValidationMessage(1);
+    return false;
+}
+
+int CProject::AskCalculateOnlyVisible(Part& part, int view, unsigned buttons)
+{
+    if (part.AreAllOperationsShown(view))
+        return 0;
+    if (part.AreNoOperationsShown(view)) {
+        part.SetOperationsShown(true, view, nullptr);
+        return 0;
+    }
+    const int answer = ReportMessage(LoadStr(kIdOnlyVisible), LoadStr(kIdQuestionCaption), buttons | kMsgIconQuestion);
+    if (answer == kButtonNo)
+        part.SetOperationsShown(true, view, nullptr);
+    return answer;
 }
 
 // ------------------------------------------------------------ messages
@@ -113,21 +130,11 @@ int CProject::PrepareActivePartCalculation(int view, bool simulation)
             }
         }
     }
-    if (!part.AreAllOperationsShown(view)) {
-        if (part.AreNoOperationsShown(view)) {
-            part.SetOperationsShown(true, view, nullptr);
-        } else {
-            const int answer = ReportMessage(LoadStr(kIdOnlyVisible), LoadStr(kIdQuestionCaption),
-                                             kMsgYesNoCancel | kMsgIconQuestion);
-            if (answer == kButtonCancel)
-                return 0;
-            if (answer == kButtonNo) {
-                part.SetOperationsShown(true, view, nullptr);
-                if (simulation)
-                    part.SetSimulationDrawingsShown(true, view, false, 0);
-            }
-        }
-    }
+    const int answer = AskCalculateOnlyVisible(part, view, kMsgYesNoCancel);
+    if (answer == kButtonCancel)
+        return 0;
+    if (answer == kButtonNo && simulation)
+        part.SetSimulationDrawingsShown(true, view, false, 0);
     part.ShowToolpathDrawings(!simulation || part.IsAnyToolpathShown(view), view);
     return 1;
 }
@@ -157,18 +164,8 @@ bool CProject::CalculateZGrids(std::int32_t view)
     }
     if (!ValidateActivePart())
         return false;
-    if (!part.AreAllOperationsShown(view)) {
-        if (part.AreNoOperationsShown(view)) {
-            part.SetOperationsShown(true, view, nullptr);
-        } else {
-            const int answer = ReportMessage(LoadStr(kIdOnlyVisible), LoadStr(kIdQuestionCaption),
-                                             kMsgYesNoCancel | kMsgIconQuestion);
-            if (answer == kButtonCancel)
-                return true;
-            if (answer == kButtonNo)
-                part.SetOperationsShown(true, view, nullptr);
-        }
-    }
+    if (AskCalculateOnlyVisible(part, view, kMsgYesNoCancel) == kButtonCancel)
+        return true;
     part.ShowZGridDrawings(true, view);
     if (part.CalculateToolpaths(true, view) == kCalculationFailed)
         ShowOutOfMemoryMessage();
@@ -214,10 +211,8 @@ bool CProject::CalculateAllToolpaths(std::int32_t view)
 {
     CheckView(view);
     KxProject& model = Model();
-    if (HasNothingToMachine()) {
-        ShowProjectValidationMessage(1);
+    if (!CheckSomethingToMachine())
         return false;
-    }
     model.AskMemorySwap() = true;
     model.AskMemoryShortage() = true;
     if (!Validate())
@@ -268,14 +263,7 @@ bool CProject::CalculateMillingTime(std::int32_t view)
         wholeChain = ReportMessage(LoadStr(kIdChainEstimate) + "\r\n\r\n" + list, LoadStr(kIdWarningCaption),
                                    kMsgYesNo | kMsgIconQuestion) == kButtonYes;
     } else {
-        if (!part.AreAllOperationsShown(view)) {
-            if (part.AreNoOperationsShown(view)) {
-                part.SetOperationsShown(true, view, nullptr);
-            } else if (ReportMessage(LoadStr(kIdOnlyVisible), LoadStr(kIdQuestionCaption),
-                                     kMsgYesNo | kMsgIconQuestion) == kButtonNo) {
-                part.SetOperationsShown(true, view, nullptr);
-            }
-        }
+        AskCalculateOnlyVisible(part, view, kMsgYesNo);
         part.ShowToolpathDrawings(true, view);
     }
     {

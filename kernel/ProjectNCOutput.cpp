@@ -284,12 +284,9 @@ void CProject::DisableStandardNCOutputFile()
 
 bool CProject::WriteNCProgram(std::int32_t view)
 {
-    if (view < 0 || view >= Part::kSceneCount)
-        throw std::invalid_argument("There is no view " + std::to_string(view) + ".");
-    if (HasNothingToMachine()) {
-        ShowProjectValidationMessage(1);
+    CheckView(view);
+    if (!CheckSomethingToMachine())
         return false;
-    }
     if (!Validate())
         return false;
     std::string path;
@@ -339,6 +336,13 @@ int CProject::StartSendingProgram(const std::string& file, const std::string& fo
     return 1;
 }
 
+int CProject::ReportDeviceFailure(const std::string& device, const std::string& reason, unsigned icon)
+{
+    ReportMessage(LoadStr(kIdDeviceError) + "\n\n" + FormatText(LoadStr(kIdDeviceUnusable), {device, reason}),
+                  LoadStr(kIdDeviceErrorCaption), kMsgOk | icon);
+    return 0;
+}
+
 int CProject::SendFileToSerialPort(const std::string& file)
 {
     SendSource source(file);
@@ -348,12 +352,7 @@ int CProject::SendFileToSerialPort(const std::string& file)
     }
     const Preferences& prefs = Prefs();
     const std::string& device = prefs.GetNCOutputDevice();
-    auto fail = [&](int error) {
-        ReportMessage(LoadStr(kIdDeviceError) + "\n\n" +
-                          FormatText(LoadStr(kIdDeviceUnusable), {device, SystemErrorText(error)}),
-                      LoadStr(kIdDeviceErrorCaption), kMsgOk | kMsgIconError);
-        return 0;
-    };
+    auto fail = [&](int error) { return ReportDeviceFailure(device, SystemErrorText(error), kMsgIconError); };
     SerialPort port;
     if (!port.Open(SerialDevicePath(device), prefs.GetComSettings()))
         return fail(port.LastError());
@@ -384,11 +383,7 @@ int CProject::SendFileToPrinter(const std::string& file)
     }
     const std::string& printer = Prefs().GetNCOutputMachineName();
     RawPrintJob job;
-    auto fail = [&](const std::string& reason) {
-        ReportMessage(LoadStr(kIdDeviceError) + "\n\n" + FormatText(LoadStr(kIdDeviceUnusable), {printer, reason}),
-                      LoadStr(kIdDeviceErrorCaption), kMsgOk | kMsgIconWarning);
-        return 0;
-    };
+    auto fail = [&](const std::string& reason) { return ReportDeviceFailure(printer, reason, kMsgIconWarning); };
     if (!job.Open(printer, kPrintJobTitle))
         return fail(job.LastError());
     {
@@ -435,12 +430,9 @@ bool CProject::SendNCProgramToOutput(const std::string& file)
 
 bool CProject::SendToolpathToNCOutput(std::int32_t view)
 {
-    if (view < 0 || view >= Part::kSceneCount)
-        throw std::invalid_argument("There is no view " + std::to_string(view) + ".");
-    if (HasNothingToMachine()) {
-        ShowProjectValidationMessage(1);
+    CheckView(view);
+    if (!CheckSomethingToMachine())
         return false;
-    }
     Part& part = ActivePart();
     const PostProcessor* pp = part.GetMachine()->GetPostProcessor();
     if (!pp)

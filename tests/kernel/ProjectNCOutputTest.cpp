@@ -14,6 +14,7 @@
 #include "model/MillingMachine.h"
 #include "model/PostProcessor.h"
 #include "model/Preferences.h"
+#include "platform/ProcessStart.h"
 #include "support/CupsQueue.h"
 #include "support/PtyPair.h"
 #include "support/TempDir.h"
@@ -252,12 +253,13 @@ class ExternalSend : public ProjectNCOutput {
 protected:
     void SetUp() override
     {
-        ProjectNCOutput::SetUp();
+        // The project object takes the temporary folder when it is made.
         const char* tmp = std::getenv("TMPDIR");
         savedTmp = tmp ? tmp : "";
         hadTmp = tmp != nullptr;
         std::filesystem::create_directories(tmpDir);
         setenv("TMPDIR", tmpDir.c_str(), 1);
+        ProjectNCOutput::SetUp();
         // A name a shell would take apart, and a program that notes its
         // arguments, one a line, and copies the file it gets.
         const std::filesystem::path folder = folders.dir / "send it; $(true) \"now\"";
@@ -324,6 +326,19 @@ TEST_F(ExternalSend, TheProgramGetsTheToolpathInAPrivateFolderThatGoesWhenItEnds
     // The folder polls away once the program has ended.
     ASSERT_TRUE(WaitFor([&] { CallBool(109); return !std::filesystem::exists(sent.parent_path()); }));
     EXPECT_TRUE(SendFolders().empty());
+}
+
+TEST_F(ExternalSend, WhatAnEarlierRunLeftGoesAtTheNextStart)
+{
+    pid_t ended = 0;
+    ASSERT_EQ(StartProgram("/bin/true", {}, ended), 0);
+    ASSERT_TRUE(WaitFor([&] { return ProgramHasEnded(ended); }));
+    const std::filesystem::path left = tmpDir / "kx-send-a1b2c3";
+    std::filesystem::create_directories(left);
+    std::ofstream(left / "TempNC.TAP") << "G0\n";
+    std::ofstream(left / ".owner") << ended << "\n";
+    Restart();
+    EXPECT_FALSE(std::filesystem::exists(left));
 }
 
 TEST_F(ExternalSend, TheFolderIsPrivateWhileTheProgramRuns)
