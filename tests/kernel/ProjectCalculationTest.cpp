@@ -1,6 +1,9 @@
 // The calculation commands of the project object, driven by dispatch ids.
 #include "ProjectObjectFixture.h"
 
+#include <chrono>
+#include <thread>
+
 #include "common/Texts.h"
 #include "model/Library_MillingMachine.h"
 #include "model/MillingMachine.h"
@@ -123,6 +126,28 @@ TEST_F(ProjectCalculation, ASimulationInTheCallingThreadRunsAfterTheToolpaths)
     EXPECT_TRUE(CallBool(97, {I4(2)}));
     EXPECT_EQ(ReadInt(0, 0, 271), 1);
     EXPECT_TRUE(ui.shown().empty());
+}
+
+} // namespace
+
+namespace {
+
+using namespace kxtest;
+
+TEST_F(ProjectObject, AWorkerCalculationIsUpToDateOnceItHasEnded)
+{
+    ASSERT_TRUE(CallBool(29));
+    ASSERT_TRUE(CallBool(33, {Bool(false), Str(WriteStl("part.stl"))}));
+    ASSERT_EQ(ReadInt(0, 0, 3020), 1);
+    ASSERT_TRUE(CallBool(6, {I4(0)}));
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; ++i) {
+        ended = !CallBool(109);
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ReadInt(0, 0, 271), 1);
 }
 
 } // namespace

@@ -231,22 +231,28 @@ TEST_F(ProjectNCOutput, APrintQueueGetsOneRawJobWithTheExactBytes)
     if (!queue)
         GTEST_SKIP() << error;
     NewProjectOnRamp();
+    const std::string program = ReadFileBytes(WriteBatchProgram());
     const std::string bytes = WriteAnyBytes("any.nc");
     SetDevice("Use printer driver");
     Prefs().SetNCOutputMachineName(CupsQueue::kQueue);
-    const int before = queue->CopiedJobs();
-    ASSERT_TRUE(CallBool(8, {Str((folders.dir / "any.nc").string())}));
-    ASSERT_TRUE(WaitFor([&] { return queue->CopiedJobs() > before; }));
-    // The scheduler numbers jobs from 1; only this program prints to it.
-    bool found = false;
-    for (int id = 1; id <= before + 3 && !found; ++id) {
-        std::string got, title;
-        if (queue->WaitForJob(id, got, title, 1) && title == "Korvantix NC output") {
-            found = true;
-            EXPECT_EQ(got, bytes);
+    // The job of a title, once the backend has copied it. The scheduler
+    // numbers jobs from 1 and only this program prints to it.
+    auto jobTitled = [&](const std::string& wanted, int before) {
+        EXPECT_TRUE(WaitFor([&] { return queue->CopiedJobs() > before; }));
+        for (int id = 1; id <= before + 3; ++id) {
+            std::string got, title;
+            if (queue->WaitForJob(id, got, title, 1) && title == wanted)
+                return got;
         }
-    }
-    EXPECT_TRUE(found);
+        return std::string("<no job titled " + wanted + ">");
+    };
+    int before = queue->CopiedJobs();
+    ASSERT_TRUE(CallBool(8, {Str((folders.dir / "any.nc").string())}));
+    EXPECT_EQ(jobTitled("Korvantix NC output", before), bytes);
+    // The toolpath straight to the queue.
+    before = queue->CopiedJobs();
+    ASSERT_TRUE(CallBool(118, {I4(0)}));
+    EXPECT_EQ(jobTitled("Korvantix Toolpath", before), program);
 }
 
 class ExternalSend : public ProjectNCOutput {
