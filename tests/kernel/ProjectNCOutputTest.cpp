@@ -91,6 +91,25 @@ TEST_F(ProjectNCOutput, TheBatchRunWritesTheFileWithThePostprocessorsExtension)
     EXPECT_FALSE(std::filesystem::exists(written));
 }
 
+TEST_F(ProjectNCOutput, WhatCannotBeWrittenOrSentIsNamed)
+{
+    NewProjectOnRamp();
+    Quiet();
+    // A folder that is not there.
+    Call(84, {Str((folders.dir / "no such folder" / "out").string())});
+    EXPECT_FALSE(CallBool(7, {I4(0)}));
+    EXPECT_EQ(LastMessage(), LoadStr(362));
+    EXPECT_EQ(CallInt(112), 0);
+    // A machine whose programs have a size limit takes no toolpath straight.
+    PostProcessor* pp = static_cast<MillingMachine*>(TheMachineLibrary->GetDefault())->GetPostProcessor();
+    const auto& lines = pp->GetNewLineValues();
+    ASSERT_TRUE(pp->SetGeneral(true, 64, "TAP", lines[0], lines[1], lines[2], lines[3], pp->GetDecimalCharacter()));
+    SetDevice("COM1");
+    EXPECT_FALSE(CallBool(118, {I4(0)}));
+    EXPECT_EQ(LastMessage(), LoadStr(483));
+    EXPECT_TRUE(ui.shown().empty());
+}
+
 TEST_F(ProjectNCOutput, TheStandardFileKeepsAnExtensionOfItsOwn)
 {
     struct Case {
