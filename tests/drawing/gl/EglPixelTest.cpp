@@ -14,7 +14,7 @@
 #include "../GLRecorder.h"
 #include "drawing/GLState.h"
 #include "drawing/SceneDrawing.h"
-#include "drawing/SceneView.h"
+#include "model/SceneView.h"
 #include "model/Drawing_Scene.h"
 
 namespace {
@@ -111,14 +111,12 @@ protected:
     // overlay projection and orientator.
     void Render(kx::Drawing_Scene& scene)
     {
-        kx::SceneView view;
-        view.SetRotation(scene.GetRotationX(), scene.GetRotationY(), scene.GetRotationZ(), 10);
-        view.SetViewport({0, 0, gl.width, gl.height});
+        scene.GetView().SetViewport({0, 0, gl.width, gl.height});
         kx::InitGLState(preferences.prefs.GetColorBackground());
-        kx::SetGLViewport(0, 0, gl.width, gl.height, 0.0, kx::SceneViewScale(scene, view) + 2.0);
+        kx::SetGLViewport(0, 0, gl.width, gl.height, 0.0, kx::SceneViewScale(scene) + 2.0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        ASSERT_EQ(kx::DrawScene(scene, view, false), 0);
-        kx::DrawOrientatorOverlay(scene, view, gl.width, gl.height);
+        ASSERT_EQ(kx::DrawScene(scene, false), 0);
+        kx::DrawOrientatorOverlay(scene, gl.width, gl.height);
         glFinish();
     }
 
