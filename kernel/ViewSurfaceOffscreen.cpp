@@ -33,12 +33,16 @@ struct OffscreenViewSurface::Display {
         EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (d == EGL_NO_DISPLAY || !eglInitialize(d, nullptr, nullptr))
             return;
-        const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
-        EGLint count = 0;
-        if (!eglBindAPI(EGL_OPENGL_API) || !eglChooseConfig(d, attributes, &config, 1, &count) || count == 0) {
+        if (!eglBindAPI(EGL_OPENGL_API)) {
             eglTerminate(d);
             return;
         }
+        // Surfaceless displays may offer no config at all; a context without
+        // one draws into framebuffer objects just as well.
+        const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+        EGLint count = 0;
+        if (!eglChooseConfig(d, attributes, &config, 1, &count) || count == 0)
+            config = nullptr;
         Load(genFramebuffers, "glGenFramebuffers");
         Load(deleteFramebuffers, "glDeleteFramebuffers");
         Load(bindFramebuffer, "glBindFramebuffer");
