@@ -181,6 +181,15 @@ ToolpathSource ToolpathSourceOf(Operation& operation)
     Point3D& o = source.origin;
     operation.GetZGridExtent(&o.x, &o.y, &o.z, nullptr, nullptr, nullptr, false);
     const Part* part = operation.GetPart();
+    // Movements are tool-centre positions, counted from the tool-centre
+    // grid, which starts half a cutter before the Z-grid.
+    if (!operation.UsesStrategyAngle() && !operation.IsRotaryStrategy() && part && !part->UsesRotationAxis()) {
+        double zx, zy, gx, gy;
+        operation.GetZGridOrigin(&zx, &zy, false, false);
+        operation.GetGridOrigin(&gx, &gy, false, false);
+        o.x += gx - zx;
+        o.y += gy - zy;
+    }
     if (part && part->UsesRotationAxis()) {
         RotaryMapping& r = source.rotary;
         r.active = true;

@@ -15,6 +15,7 @@
 #include "drawing/GLState.h"
 #include "drawing/SceneDrawing.h"
 #include "model/SceneView.h"
+#include "calc/CalculationDriver.h"
 #include "model/Drawing_Scene.h"
 
 namespace {
@@ -163,6 +164,28 @@ TEST_F(PixelTest, EmptyProjectShowsBackgroundAndOrientator)
     ExpectColor(gl.Pixel(100, 100), preferences.prefs.GetColorBackground(), 0);
     ExpectColor(gl.Pixel(199, 199), preferences.prefs.GetColorBackground(), 0);
     ExpectLitColor(gl.Pixel(40, 40), preferences.prefs.GetColorOrientator());
+}
+
+TEST_F(PixelTest, CalculatedToolpathIsDrawnInTheFirstToolpathColour)
+{
+    p.Cube(10);
+    kx::Preferences& prefs = preferences.prefs;
+    // Fog would blend the path toward the background with its depth.
+    prefs.SetViewColors(prefs.GetColorBackground(), prefs.GetColorTitle(), prefs.GetColorOrientator(), false);
+    const std::uint8_t threadMode = kx::CalculationThreadMode.load();
+    kx::CalculationThreadMode = 0;
+    kx::Drawing_Scene& scene = *p.part()->GetDrawingScene(0);
+    scene.GetOperationDrawing(0).GetToolpathDrawing().SetVisible(true);
+    Render(scene);
+    kx::CalculationThreadMode = threadMode;
+    EXPECT_EQ(prefs.GetToolpathColors()[0], 0x0000FFu);
+    int red = 0;
+    for (int y = 0; y < gl.height; ++y)
+        for (int x = 0; x < gl.width; ++x) {
+            const auto px = gl.Pixel(x, y);
+            red += px[0] > 200 && px[1] < 60 && px[2] < 60;
+        }
+    EXPECT_GT(red, 50) << "no toolpath in its colour";
 }
 
 } // namespace
