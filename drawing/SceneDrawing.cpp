@@ -157,6 +157,74 @@ void DrawGeometryRendered(const Drawing_Scene& scene, bool fast, std::int64_t li
     g.Flush();
 }
 
+void DrawGeometryWireframe(const Drawing_Scene& scene, bool fast, std::int64_t limit)
+{
+    const Drawing_GeometryWireframe& item = scene.GetGeometryWireframeDrawing();
+    const Geometry* mesh = MeshOf(scene);
+    const Part* part = scene.GetPart();
+    if (!item.IsVisible() || !mesh || !part || mesh->GetNumberOfFacets() == 0)
+        return;
+    const Preferences& prefs = *ThePreferences();
+    const auto& g = gl();
+    std::int64_t n = mesh->GetNumberOfFacets();
+    if (fast)
+        n = std::min(n, UsableLimit(limit));
+    const Point3D c = CentreOf(*part);
+    Facet f, fn;
+    auto triangles = [&] {
+        g.Begin(GL_TRIANGLES);
+        for (std::int64_t i = 0; i < n; ++i) {
+            part->GetTransformedFacet(i, f);
+            part->GetTransformedFacetNormal(i, fn);
+            g.Normal3d(fn.normal.x, fn.normal.y, fn.normal.z);
+            for (const Point3D& v : f.vertex)
+                g.Vertex3d(v.x - c.x, v.y - c.y, v.z - c.z);
+        }
+        g.End();
+    };
+    // Without the shaded mesh, hidden lines are hidden by a surface in the
+    // background colour that only fills the depth buffer's view of it.
+    if (item.GetRemoveHiddenLines() && !scene.GetGeometryRenderedDrawing().IsVisible()) {
+        SetColor(prefs.GetColorBackground());
+        g.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        triangles();
+    }
+    if (prefs.GetUseFog())
+        g.Enable(GL_FOG);
+    SetColor(prefs.GetColorGeometryWireframe());
+    g.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    triangles();
+    if (prefs.GetUseFog())
+        g.Disable(GL_FOG);
+}
+
+void DrawGeometryPoints(const Drawing_Scene& scene, bool fast, std::int64_t limit)
+{
+    const Geometry* mesh = MeshOf(scene);
+    const Part* part = scene.GetPart();
+    if (!scene.GetGeometryPointsDrawing().IsVisible() || !mesh || !part)
+        return;
+    const Preferences& prefs = *ThePreferences();
+    const auto& g = gl();
+    std::int64_t n = mesh->GetNumberOfPoints();
+    if (fast)
+        n = std::min(n, UsableLimit(limit));
+    const Point3D c = CentreOf(*part);
+    SetColor(prefs.GetColorGeometryPoints());
+    g.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    if (prefs.GetUseFog())
+        g.Enable(GL_FOG);
+    Point3D v;
+    g.Begin(GL_POINTS);
+    for (std::int64_t i = 0; i < n; ++i) {
+        part->GetTransformedPoint(i, v);
+        g.Vertex3d(v.x - c.x, v.y - c.y, v.z - c.z);
+    }
+    g.End();
+    if (prefs.GetUseFog())
+        g.Disable(GL_FOG);
+}
+
 double SceneViewScale(Drawing_Scene& scene)
 {
     SceneView& view = scene.GetView();
@@ -395,8 +463,18 @@ int DrawScene(Drawing_Scene& scene, bool fast, bool alwaysBitmaps)
     if (part) {
         if (fast && !scene.GetSegmentDrawing().IsVisible())
             DrawWireBox(kPartBoundingBoxColor, part->GetPartBox(), CentreOf(*part));
-        DrawGeometryRendered(scene, fast, limit);
+        // Hidden-line removal without the shaded mesh needs the wireframe's
+        // own depth surface first.
+        if (scene.GetGeometryWireframeDrawing().GetRemoveHiddenLines() &&
+            !scene.GetGeometryRenderedDrawing().IsVisible()) {
+            DrawGeometryWireframe(scene, fast, limit);
+            DrawGeometryRendered(scene, fast, limit);
+        } else {
+            DrawGeometryRendered(scene, fast, limit);
+            DrawGeometryWireframe(scene, fast, limit);
+        }
         DrawOriginOrientator(scene);
+        DrawGeometryPoints(scene, fast, limit);
         DrawWorkingArea(scene);
         // Every group draws what it can; the first failure is the answer.
         for (int i = 0; i < scene.GetOperationDrawingCount(); ++i) {

@@ -24,6 +24,14 @@ std::int64_t ScenePerItemLimit(const Drawing_Scene& scene);
 // per-item limit, used when fast.
 void DrawGeometryRendered(const Drawing_Scene& scene, bool fast, std::int64_t limit);
 
+// The mesh as lines in ColorGeometryWireframe (at most the limit's number
+// of facets when fast); with hidden-line removal and no shaded mesh, behind
+// a surface in the background colour.
+void DrawGeometryWireframe(const Drawing_Scene& scene, bool fast, std::int64_t limit);
+
+// The mesh's vertices as points in ColorGeometryPoints.
+void DrawGeometryPoints(const Drawing_Scene& scene, bool fast, std::int64_t limit);
+
 // Draws the scene into the current context with its view's transform: the
 // mesh, the working area, every operation group's grids, toolpath, bitmap
 // and simulation, and the segments; the caller has set the GL state and

@@ -79,6 +79,35 @@ TEST_F(SceneDrawing, ZeroBudgetStillDrawsAFacet)
     EXPECT_EQ(rec.Count("Vertex3d"), 3u);
 }
 
+TEST_F(SceneDrawing, WireframeHidesItsHiddenLinesOnlyWithoutTheShadedMesh)
+{
+    p.Cube(10);
+    kx::Drawing_Scene& scene = *p.part()->GetDrawingScene(0);
+    scene.GetGeometryWireframeDrawing().SetVisible(true);
+    scene.GetGeometryWireframeDrawing().SetRemoveHiddenLines(true);
+    struct Case {
+        bool shaded;
+        std::vector<std::vector<double>> colours;
+    } cases[] = {
+        {true, {Rgb(preferences.prefs.GetColorGeometryWireframe())}},
+        {false, {Rgb(preferences.prefs.GetColorBackground()), Rgb(preferences.prefs.GetColorGeometryWireframe())}},
+    };
+    for (const Case& c : cases) {
+        scene.GetGeometryRenderedDrawing().SetVisible(c.shaded);
+        kxtest::GLRecorder rec;
+        kx::DrawGeometryWireframe(scene, false, 0);
+        std::vector<std::vector<double>> colours;
+        for (const auto& call : rec.Only("Color3f"))
+            colours.push_back(call.args);
+        EXPECT_EQ(colours, c.colours) << c.shaded;
+        EXPECT_EQ(rec.Count("Vertex3d"), 36u * c.colours.size()) << c.shaded;
+    }
+    // Fast: no more facets than the limit.
+    kxtest::GLRecorder rec;
+    kx::DrawGeometryWireframe(scene, true, 5);
+    EXPECT_EQ(rec.Count("Vertex3d"), 2u * 5u * 3u);
+}
+
 TEST_F(SceneDrawing, EmptyProjectDrawsNoMesh)
 {
     kx::Drawing_Scene& scene = *p.part()->GetDrawingScene(0);
@@ -204,6 +233,38 @@ TEST_F(SceneResults, GridsOnlyCalculateTheGridAndDrawInTheirColours)
     for (const auto& b : rec.Only("Begin"))
         quads |= b.args[0] == GL_QUADS;
     EXPECT_TRUE(quads);
+}
+
+TEST_F(SceneResults, SimulationDrawsInItsColourAndRefusesANestedDraw)
+{
+    group().GetToolpathDrawing().SetVisible(true);
+    kx::Drawing& simulation = group().GetSimulationDrawing();
+    simulation.SetVisible(true);
+    {
+        kxtest::GLRecorder rec;
+        ASSERT_EQ(kx::DrawScene(scene(), false), 0);
+        ASSERT_TRUE(op().HasSimulation());
+        // No tolerance in use: one colour for the whole block.
+        const auto colours = rec.Only("Color4f");
+        ASSERT_FALSE(colours.empty());
+        const kx::ColorRef c = preferences.prefs.GetSimulationColors()[0];
+        for (const auto& call : colours) {
+            EXPECT_NEAR(call.args[0], (c & 0xFF) / 255.0, 1e-6);
+            EXPECT_NEAR(call.args[2], (c >> 16) / 255.0, 1e-6);
+        }
+        // Above the bottom level only.
+        const double bottom = p.part()->GetSegment().minZ - 5.0;
+        for (const auto& v : rec.Only("Vertex3d"))
+            EXPECT_GE(v.args[2], bottom - 1e-9);
+        EXPECT_FALSE(simulation.IsInProgress());
+    }
+    // A draw that starts while the simulation draws (a paint during a
+    // message pump) leaves it out.
+    simulation.SetInProgress(true);
+    kxtest::GLRecorder rec;
+    ASSERT_EQ(kx::DrawScene(scene(), false), 0);
+    EXPECT_EQ(rec.Count("Color4f"), 0u);
+    simulation.SetInProgress(false);
 }
 
 TEST_F(SceneResults, WhileTheProjectCalculatesNoResultIsDrawnNorStarted)
