@@ -12,6 +12,7 @@
 
 #include "../CubeProject.h"
 #include "../GLRecorder.h"
+#include "PixelColors.h"
 #include "drawing/GLState.h"
 #include "drawing/SceneDrawing.h"
 #include "model/SceneView.h"
@@ -19,6 +20,9 @@
 #include "model/Drawing_Scene.h"
 
 namespace {
+
+using kxtest::ExpectColor;
+using kxtest::ExpectLitColor;
 
 // A surfaceless EGL context on Mesa with a colour and depth framebuffer
 // object of width x height pixels, current while it lives.
@@ -119,26 +123,6 @@ protected:
         ASSERT_EQ(kx::DrawScene(scene, false), 0);
         kx::DrawOrientatorOverlay(scene, gl.width, gl.height);
         glFinish();
-    }
-
-    static void ExpectColor(const std::array<int, 3>& px, kx::ColorRef c, int tolerance)
-    {
-        EXPECT_NEAR(px[0], int(c & 0xFF), tolerance);
-        EXPECT_NEAR(px[1], int((c >> 8) & 0xFF), tolerance);
-        EXPECT_NEAR(px[2], int((c >> 16) & 0xFF), tolerance);
-    }
-
-    // A lit surface keeps the hue of its colour: each channel is the
-    // colour's channel times the same light factor.
-    static void ExpectLitColor(const std::array<int, 3>& px, kx::ColorRef c)
-    {
-        const double r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-        const double brightest = std::max({r, g, b});
-        const double f = (brightest == b ? px[2] : brightest == g ? px[1] : px[0]) / brightest;
-        EXPECT_GT(f, 0.3) << "lit too dark";
-        EXPECT_NEAR(px[0], r * f, 20.0);
-        EXPECT_NEAR(px[1], g * f, 20.0);
-        EXPECT_NEAR(px[2], b * f, 20.0);
     }
 
     OffscreenContext gl{200, 200};

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "../../drawing/gl/PixelColors.h"
 #include "../KernelTestSupport.h"
 #include "kernel/KxKernelApp.h"
 #include "kernel/Project.h"
@@ -14,6 +15,9 @@
 #include "support/ScriptedUserInterface.h"
 
 namespace {
+
+using kxtest::ExpectColor;
+using kxtest::ExpectLitColor;
 
 std::int64_t Handle(const void* p) { return reinterpret_cast<std::int64_t>(p); }
 
@@ -64,23 +68,6 @@ protected:
         surface.Pixel(x, y, rgb.data());
         return rgb;
     }
-    static void ExpectColor(const std::array<int, 3>& px, kx::ColorRef c, int tolerance)
-    {
-        EXPECT_NEAR(px[0], int(c & 0xFF), tolerance);
-        EXPECT_NEAR(px[1], int((c >> 8) & 0xFF), tolerance);
-        EXPECT_NEAR(px[2], int((c >> 16) & 0xFF), tolerance);
-    }
-    // A lit surface keeps its colour's hue: each channel is the colour's
-    // times one light factor.
-    static void ExpectLitColor(const std::array<int, 3>& px, kx::ColorRef c)
-    {
-        const double r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-        const double f = px[2] / b;
-        EXPECT_GT(f, 0.3) << "lit too dark";
-        EXPECT_NEAR(px[0], r * f, 20.0);
-        EXPECT_NEAR(px[1], g * f, 20.0);
-    }
-
     static constexpr std::uint32_t kFill = 0xFF443322; // RGBA bytes 22 33 44 FF
     KernelFolders folders;
     kxtest::ScriptedUserInterface ui;
