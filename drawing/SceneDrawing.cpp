@@ -275,6 +275,19 @@ ToolpathSource ToolpathSourceOf(Operation& operation)
     return source;
 }
 
+int ExportOperationToolpathPoints(Operation& operation, std::vector<ToolpathPoint>& points)
+{
+    const Part* part = operation.GetPart();
+    if (!part || (part->GetProject() && part->GetProject()->IsCalculating()) || !operation.GetToolpath())
+        return 0;
+    ToolpathSource source = ToolpathSourceOf(operation);
+    // A picture wrapped round the axis has its heights as radii.
+    if (part->UsesRotationAxis() && typeid(operation) == typeid(OperationBitmap))
+        source.origin.z = 0.0;
+    const BoundingBox box = part->GetPartBox();
+    return ExportToolpathPoints3D(source, Point3D(box.CentreX(), box.CentreY(), box.CentreZ()), points);
+}
+
 namespace {
 
 void ApplyViewTransform(SceneView& view, double depth, double partDiagonal)

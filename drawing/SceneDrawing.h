@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "drawing/Drawing_Toolpath.h"
 
@@ -53,5 +54,10 @@ double SceneViewScale(Drawing_Scene& scene);
 // The toolpath of a 3D or bitmap operation as the drawing and the point
 // list read it: its drawing origin and, on the rotation axis, its wrapping.
 ToolpathSource ToolpathSourceOf(Operation& operation);
+
+// The point list of a 3D or bitmap operation's toolpath in part
+// coordinates, point for point as it is drawn. 0, and nothing added, while
+// the project calculates; else 1.
+int ExportOperationToolpathPoints(Operation& operation, std::vector<ToolpathPoint>& points);
 
 } // namespace kx

@@ -11,6 +11,7 @@
 #include "calc/OperationZGrid.h"
 #include "calc/Toolpath3D_Base.h"
 #include "model/Drawing_Scene.h"
+#include "geometry/BoundingBox.h"
 #include "model/Operation.h"
 
 namespace {
@@ -265,6 +266,34 @@ TEST_F(SceneResults, SimulationDrawsInItsColourAndRefusesANestedDraw)
     ASSERT_EQ(kx::DrawScene(scene(), false), 0);
     EXPECT_EQ(rec.Count("Color4f"), 0u);
     simulation.SetInProgress(false);
+}
+
+TEST_F(SceneResults, PointListOfACalculatedToolpathMatchesItsDrawing)
+{
+    group().GetToolpathDrawing().SetVisible(true);
+    kxtest::GLRecorder rec;
+    ASSERT_EQ(kx::DrawScene(scene(), false), 0);
+    std::vector<kx::ToolpathPoint> points;
+    ASSERT_EQ(kx::ExportOperationToolpathPoints(op(), points), 1);
+    ASSERT_EQ(points.size(), static_cast<std::size_t>(op().GetToolpath()->GetMovementCount()));
+    // The drawing is centred on the part centre, the list on the part box's
+    // centre, which for a lone mesh are the same: the first drawn vertex of
+    // the path is the first point.
+    const kx::BoundingBox box = p.part()->GetPartBox();
+    const kx::ToolpathSource source = kx::ToolpathSourceOf(op());
+    const kx::CUTTERMOVEMENT& first = op().GetToolpath()->GetMovement(0);
+    EXPECT_DOUBLE_EQ(points[0].x, first.x - source.origin.x + box.CentreX());
+    EXPECT_DOUBLE_EQ(points[0].z, first.z - source.origin.z + box.CentreZ());
+    // The path lies over the cube, in the cube's own coordinates.
+    double highest = -1e9;
+    for (const auto& point : points)
+        highest = std::max(highest, point.z);
+    EXPECT_GE(highest, 10.0);
+    op().SetCalculating(true);
+    std::vector<kx::ToolpathPoint> refused;
+    EXPECT_EQ(kx::ExportOperationToolpathPoints(op(), refused), 0);
+    EXPECT_TRUE(refused.empty());
+    op().SetCalculating(false);
 }
 
 TEST_F(SceneResults, WhileTheProjectCalculatesNoResultIsDrawnNorStarted)
