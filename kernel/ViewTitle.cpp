@@ -2,11 +2,11 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+#include <memory>
 #include <vector>
 
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/font.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 
 #include "drawing/GLState.h"
@@ -15,6 +15,11 @@
 namespace kx {
 
 namespace {
+
+// A 13-pixel sans-serif face, made by the renderer itself: a font of the
+// toolkit would need a display.
+constexpr double kTitleHeight = 13.0;
+const wxString kTitleFace = "Sans";
 
 wxColour ColourOf(ColorRef c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
@@ -27,22 +32,32 @@ void DrawViewTitle(const std::string& text, int x, int y, int width, int height)
     const Preferences& prefs = *ThePreferences();
     const wxString label = wxString::FromUTF8(text);
     // The text is laid out by the desktop's font engine into a picture that
-    // GL then copies into the frame: GL has no text of its own.
-    wxFont font(wxFontInfo(wxSize(0, 13)).Family(wxFONTFAMILY_SWISS));
-    wxBitmap measure(1, 1);
-    wxMemoryDC dc(measure);
-    dc.SetFont(font);
-    const wxSize size = dc.GetTextExtent(label);
+    // GL then copies into the frame: GL has no text of its own. The picture
+    // is drawn without a window, so that offscreen views get their titles
+    // too.
+    wxGraphicsRenderer* renderer = wxGraphicsRenderer::GetCairoRenderer();
+    if (!renderer)
+        return;
+    wxSize size;
+    {
+        wxImage probe(1, 1);
+        std::unique_ptr<wxGraphicsContext> gc(renderer->CreateContextFromImage(probe));
+        gc->SetFont(renderer->CreateFont(kTitleHeight, kTitleFace, wxFONTFLAG_DEFAULT, *wxBLACK));
+        double w = 0, h = 0;
+        gc->GetTextExtent(label, &w, &h);
+        size = wxSize(static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h)));
+    }
     if (size.x <= 0 || size.y <= 0)
         return;
-    wxBitmap picture(size.x, size.y, 24);
-    dc.SelectObject(picture);
-    dc.SetBackground(wxBrush(ColourOf(prefs.GetColorBackground())));
-    dc.Clear();
-    dc.SetTextForeground(ColourOf(prefs.GetColorTitle()));
-    dc.DrawText(label, 0, 0);
-    dc.SelectObject(wxNullBitmap);
-    const wxImage image = picture.ConvertToImage();
+    wxImage image(size.x, size.y);
+    const wxColour background = ColourOf(prefs.GetColorBackground());
+    image.SetRGB(wxRect(0, 0, size.x, size.y), background.Red(), background.Green(), background.Blue());
+    {
+        std::unique_ptr<wxGraphicsContext> gc(renderer->CreateContextFromImage(image));
+        gc->SetFont(
+            renderer->CreateFont(kTitleHeight, kTitleFace, wxFONTFLAG_DEFAULT, ColourOf(prefs.GetColorTitle())));
+        gc->DrawText(label, 0, 0);
+    }
     // GL rows run from the bottom up.
     std::vector<unsigned char> rows(std::size_t(size.x) * size.y * 3);
     for (int row = 0; row < size.y; ++row)
