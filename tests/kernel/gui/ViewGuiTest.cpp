@@ -1,11 +1,15 @@
-// A view's title: text laid out by the desktop's font engine and copied into
-// the GL frame before the swap, drawn here into an offscreen surface.
+// A view's title text and its canvas on screen; the title is laid out by the
+// desktop's font engine and copied into the GL frame before the swap.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include <wx/frame.h>
+
 #include "../../drawing/GLRecorder.h"
+#include "harness/GuiTest.h"
 #include "drawing/GLState.h"
+#include "kernel/ViewCanvas.h"
 #include "kernel/ViewSurface.h"
 #include "kernel/ViewTitle.h"
 
@@ -44,6 +48,32 @@ TEST(ViewTitle, TextInTheTitleColourAtTheTopLeft)
         }
     EXPECT_GT(inText, 20);
     EXPECT_EQ(elsewhere, 0);
+}
+
+TEST(ViewCanvas, AShownCanvasTakesAContextAndSwaps)
+{
+    kxtest::TestPreferences preferences;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "view");
+    auto* canvas = new wxGLCanvas(frame, kx::ViewCanvasAttributes(), wxID_ANY, wxDefaultPosition, wxSize(160, 120));
+    kx::CanvasViewSurface surface(canvas);
+    auto context = surface.CreateRenderContext();
+    ASSERT_TRUE(context);
+    // Not on screen yet: nothing to draw on.
+    EXPECT_FALSE(surface.MakeCurrent(context.get()));
+    frame->SetClientSize(160, 120);
+    frame->Show();
+    ASSERT_TRUE(kxtest::WaitFor([&] { return canvas->IsShownOnScreen(); }));
+    EXPECT_TRUE(surface.MakeCurrent(context.get()));
+    EXPECT_FALSE(surface.MakeCurrent(nullptr));
+    const kx::ViewRect rect = surface.ClientRect();
+    EXPECT_GT(rect.Width(), 0);
+    EXPECT_GT(rect.Height(), 0);
+    ASSERT_TRUE(surface.MakeCurrent(context.get()));
+    kx::InitGLState(preferences.prefs.GetColorBackground());
+    kx::gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    surface.SwapBuffers();
+    context.reset();
+    frame->Destroy();
 }
 
 } // namespace
