@@ -80,7 +80,10 @@ GridPlacement ZGridPlacementOf(Operation& operation)
     at.dx = operation.GetGridDistanceX();
     at.dy = operation.GetGridDistanceY();
     operation.GetZGridExtent(&at.origin.x, &at.origin.y, &at.origin.z, nullptr, nullptr, nullptr, false);
-    if (operation.UsesStrategyAngle()) {
+    const Part* part = operation.GetPart();
+    if (part && part->Uses5thAxis()) {
+        at.everyNode = true;
+    } else if (operation.UsesStrategyAngle()) {
         operation.SetUpStrategyAngleMatrices();
         at.turned = &operation;
         operation.GetZGridOrigin(&at.offsetX, &at.offsetY, false, false);
@@ -103,13 +106,13 @@ void DrawZGridWire(const DoubleArray2D& grid, const GridPlacement& at, int c, bo
     for (int i = 0; i <= lastI; ++i) {
         g.Begin(GL_LINE_STRIP);
         ForEachBendNode(lastJ, [&](int j) { return grid.Get(i, j); },
-                        [&](int j) { Vertex(at.At(i * at.dx, j * at.dy, grid.Get(i, j))); });
+                        [&](int j) { Vertex(at.At(i * at.dx, j * at.dy, grid.Get(i, j))); }, at.everyNode);
         g.End();
     }
     for (int j = 0; j <= lastJ; ++j) {
         g.Begin(GL_LINE_STRIP);
         ForEachBendNode(lastI, [&](int i) { return grid.Get(i, j); },
-                        [&](int i) { Vertex(at.At(i * at.dx, j * at.dy, grid.Get(i, j))); });
+                        [&](int i) { Vertex(at.At(i * at.dx, j * at.dy, grid.Get(i, j))); }, at.everyNode);
         g.End();
     }
     if (prefs.GetUseFog())

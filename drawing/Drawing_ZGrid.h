@@ -22,6 +22,9 @@ struct GridPlacement {
     const Operation* turned = nullptr;
     double offsetX = 0.0;
     double offsetY = 0.0;
+    // With the 5th axis the grid lies in the tilted frame, where straight
+    // runs are not straight: every node is drawn.
+    bool everyNode = false;
 
     // The scene point of grid point (x, y) at height z.
     Point3D At(double x, double y, double z) const;
@@ -34,10 +37,10 @@ GridPlacement ZGridPlacementOf(Operation& operation);
 // last, and every node where the height step changes (exactly), so that a
 // straight run becomes one segment.
 template <typename Height, typename Visit>
-void ForEachBendNode(int last, Height&& height, Visit&& visit)
+void ForEachBendNode(int last, Height&& height, Visit&& visit, bool everyNode = false)
 {
     for (int k = 0; k <= last; ++k) {
-        if (k > 0 && k < last && height(k) - height(k - 1) == height(k + 1) - height(k))
+        if (!everyNode && k > 0 && k < last && height(k) - height(k - 1) == height(k + 1) - height(k))
             continue;
         visit(k);
     }

@@ -83,8 +83,8 @@ std::int64_t ScenePerItemLimit(const Drawing_Scene& scene)
             add(group.GetToolpathDrawing().IsVisible(), moves);
         } else if (typeid(group) == typeid(Drawing_OperationBitmap)) {
             const auto& bitmapGroup = static_cast<const Drawing_OperationBitmap&>(group);
-            const auto* bitmap = static_cast<const OperationBitmap*>(op);
-            const bool bitmapShown = bitmapGroup.GetBitmapDrawing().IsVisible();
+            const auto* bitmap = dynamic_cast<const OperationBitmap*>(op);
+            const bool bitmapShown = bitmap && bitmapGroup.GetBitmapDrawing().IsVisible();
             shown += int(bitmapShown) + int(group.GetZGridDrawing().IsVisible()) +
                      int(group.GetToolpathDrawing().IsVisible());
             // A shown bitmap brings its toolpath into the shares whether

@@ -56,6 +56,11 @@ TEST_F(ZGridDrawing, WireLinesKeepOnlyTheirBends)
         kx::DrawZGridWire(grid, at, 0, false, 0);
         EXPECT_EQ(StripSizes(rec), c.strips);
     }
+    // In the tilted frame of the 5th axis every node is drawn.
+    at.everyNode = true;
+    kxtest::GLRecorder rec;
+    kx::DrawZGridWire(grid, at, 0, false, 0);
+    EXPECT_EQ(StripSizes(rec), (std::vector<int>{4, 4, 4, 4, 4, 5, 5, 5, 5}));
 }
 
 TEST_F(ZGridDrawing, WireNodesSitOnTheGridMinusTheOrigin)
