@@ -7,6 +7,8 @@
 #include "drawing/DrawingBudget.h"
 #include "drawing/GLFunctions.h"
 #include "drawing/GLState.h"
+#include "geometry/TransformationMatrix.h"
+#include "model/Operation.h"
 #include "model/Preferences.h"
 
 namespace kx {
@@ -34,6 +36,21 @@ void SetStipple(std::int32_t moveType)
 }
 
 } // namespace
+
+Point3D RotaryMapping::Map(double x, double z, int k) const
+{
+    if (tilted)
+        tilted->FromTiltedFrame(&x, &z, tiltCentreShiftX, 0.0);
+    double y = 0.0;
+    if (matrices && k >= 0 && k < static_cast<int>(matrices->size())) {
+        double turnedY = 0.0;
+        (*matrices)[static_cast<std::size_t>(k)]->TransformYZ(turnedY, z);
+        y = -turnedY;
+    }
+    if (tilted)
+        tilted->ToTiltedFrame(&x, &z, tiltCentreShiftX, 0.0);
+    return Point3D(x, y, z);
+}
 
 double CutterMarkerSize(double sceneDiagonal, double zooming) { return sceneDiagonal / 200.0 / (zooming / 100.0); }
 
@@ -96,23 +113,24 @@ int DrawToolpath(const ToolpathSource& source, int colorIndex, bool fast, std::i
         SetStipple(first.moveType);
         Point3D previous;
         bool markerFailed = false;
-        WalkToolpath(toolpath, source.origin, last,
-                     [&](std::int64_t i, const CUTTERMOVEMENT& m, const Point3D& p, bool newRun) {
+        bool started = false;
+        WalkToolpath(source, last, [&](std::int64_t, const CUTTERMOVEMENT& m, const Point3D& p, bool newRun) {
                          if (markerFailed)
                              return;
-                         if (newRun) {
+                         if (newRun && started) {
                              g.End();
                              SetStipple(m.moveType);
                              SetColor(RunColor(prefs, c, m.moveType, m.feedFactor));
                              g.Begin(GL_LINE_STRIP);
                              g.Vertex3d(previous.x, previous.y, previous.z);
                          }
-                         if (i == 0) {
+                         if (!started) {
                              if (!DrawCutter(p.x, p.y, p.z, c, true, markerSize)) {
                                  markerFailed = true;
                                  return;
                              }
                              g.Begin(GL_LINE_STRIP);
+                             started = true;
                          }
                          g.Vertex3d(p.x, p.y, p.z);
                          previous = p;
@@ -136,7 +154,7 @@ int ExportToolpathPoints3D(const ToolpathSource& source, const Point3D& partBoxC
     MovementListLock hold(source.toolpath->GetMovements());
     const Toolpath23D_Base& toolpath = *source.toolpath;
     points.reserve(points.size() + static_cast<std::size_t>(toolpath.GetMovementCount()));
-    WalkToolpath(toolpath, source.origin, toolpath.GetMovementCount() - 1,
+    WalkToolpath(source, toolpath.GetMovementCount() - 1,
                  [&](std::int64_t, const CUTTERMOVEMENT& m, const Point3D& p, bool) {
                      points.push_back({p.x + partBoxCentre.x, p.y + partBoxCentre.y, p.z + partBoxCentre.z,
                                        (m.moveType & kMoveRapid) != 0, m.feedFactor != 1.0f});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "calc/Toolpath23D_Base.h"
@@ -8,12 +9,33 @@
 
 namespace kx {
 
+class Operation;
+class TransformationMatrix;
+
+// How the movements of a part on the rotation axis are wrapped round it: y
+// is an angle, turned into a position by the rotary matrix of its angle
+// step; with the 5th axis the mapping happens outside the tilted frame.
+struct RotaryMapping {
+    bool active = false;
+    double angleStep = 1.0;           // degrees
+    int steps = 360;                  // angle steps over 360 degrees
+    bool fullCircle = false;          // a path that closes on itself
+    const std::vector<TransformationMatrix*>* matrices = nullptr;
+    const Operation* tilted = nullptr; // set when the 5th axis is in use
+    double tiltCentreShiftX = 0.0;     // the operation's grid origin X
+
+    // The drawn point of (x, 0, z) at angle index k, before the origin.
+    Point3D Map(double x, double z, int k) const;
+};
+
 // A movement list as the drawings read it: the toolpath, whose list's busy
-// flag guards the walk against a calculating thread, and the drawing origin
-// the movements are drawn relative to.
+// flag guards the walk against a calculating thread, the drawing origin the
+// movements are drawn relative to, and the rotary wrapping when the part is
+// on the rotation axis.
 struct ToolpathSource {
     Toolpath23D_Base* toolpath = nullptr;
     Point3D origin;
+    RotaryMapping rotary;
 };
 
 // One point of a toolpath as drawn or exported.
@@ -23,24 +45,61 @@ struct ToolpathPoint {
     bool reduced;
 };
 
-// Walks movements 0 .. last of a flat toolpath, each minus the origin, with
-// a flag when the point starts a new run (type or feed factor changed).
-// The drawing and the point list both go through here.
+// Walks movements 0 .. last, each as the points it is drawn with (a rotary
+// move that skips angle steps gets a point on every step between), minus the
+// origin. newRun is set on the first point of a movement whose type or feed
+// factor differs from the run before. The drawing and the point list both
+// go through here, so that they cannot disagree.
 template <typename Visit>
-void WalkToolpath(const Toolpath23D_Base& toolpath, const Point3D& origin, std::int64_t last, Visit&& visit)
+void WalkToolpath(const ToolpathSource& source, std::int64_t last, Visit&& visit)
 {
+    const Toolpath23D_Base& toolpath = *source.toolpath;
     if (toolpath.GetMovementCount() == 0)
         return;
+    const RotaryMapping& r = source.rotary;
+    const Point3D& o = source.origin;
+    auto emit = [&](std::int64_t i, const CUTTERMOVEMENT& m, const Point3D& p, bool& newRun) {
+        visit(i, m, Point3D(p.x - o.x, p.y - o.y, p.z - o.z), newRun);
+        newRun = false;
+    };
     std::int32_t runType = toolpath.GetMovement(0).moveType;
     float runFeed = toolpath.GetMovement(0).feedFactor;
+    int previousK = 0;
+    double previousX = 0.0, previousZ = 0.0;
     for (std::int64_t i = 0; i <= last; ++i) {
         const CUTTERMOVEMENT& m = toolpath.GetMovement(i);
-        const bool newRun = m.moveType != runType || m.feedFactor != runFeed;
+        bool newRun = m.moveType != runType || m.feedFactor != runFeed;
         if (newRun) {
             runType = m.moveType;
             runFeed = m.feedFactor;
         }
-        visit(i, m, Point3D(m.x - origin.x, m.y - origin.y, m.z - origin.z), newRun);
+        if (!r.active) {
+            emit(i, m, Point3D(m.x, m.y, m.z), newRun);
+            continue;
+        }
+        const int k = static_cast<int>(m.y / r.angleStep + 1e-6);
+        if (i > 0 && std::abs(k - previousK) > 1) {
+            int target = k;
+            const int gap = std::abs(k - previousK);
+            const bool shorterWayRound = (m.moveType & kMoveRapid) && gap * r.angleStep > 180.0;
+            const bool closesCircle = r.fullCircle && std::abs(gap * r.angleStep - 360.0) < 1e-6;
+            if (shorterWayRound || closesCircle)
+                target = k > previousK ? k - r.steps : k + r.steps;
+            const int direction = target > previousK ? 1 : -1;
+            const int count = r.matrices ? static_cast<int>(r.matrices->size()) : 0;
+            for (int j = previousK + direction; j != target; j += direction) {
+                const double t = double(j - previousK) / double(target - previousK);
+                int index = j % r.steps;
+                if (index < 0)
+                    index += count;
+                emit(i, m,
+                     r.Map(previousX + t * (m.x - previousX), previousZ + t * (m.z - previousZ), index), newRun);
+            }
+        }
+        emit(i, m, r.Map(m.x, m.z, k), newRun);
+        previousK = k;
+        previousX = m.x;
+        previousZ = m.z;
     }
 }
 
@@ -61,7 +120,8 @@ bool DrawCutter(double x, double y, double z, int colorIndex, bool first, double
 bool DrawCutterBody(double baseRadius, double topRadius, double height);
 
 // The toolpath as a plain point list in part coordinates (shifted by
-// partBoxCentre). Returns 1 when filled.
+// partBoxCentre), point for point as the drawing draws it but with runs not
+// joined. Returns 1 when filled.
 int ExportToolpathPoints3D(const ToolpathSource& source, const Point3D& partBoxCentre,
                            std::vector<ToolpathPoint>& points);
 

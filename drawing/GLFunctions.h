@@ -53,6 +53,7 @@ namespace kx {
     X(void, DeleteTextures, (GLsizei n, const GLuint* names), (n, names))                       \
     X(void, BlendFunc, (GLenum s, GLenum d), (s, d))                                            \
     X(void, PointSize, (GLfloat size), (size))                                                  \
+    X(void, ColorMaterial, (GLenum face, GLenum mode), (face, mode))                            \
     X(GLUquadric*, uNewQuadric, (), ())                                                          \
     X(void, uDeleteQuadric, (GLUquadric * q), (q))                                              \
     X(void, uQuadricOrientation, (GLUquadric * q, GLenum o), (q, o))                            \

@@ -6,14 +6,18 @@
 
 #include "kernel/AutomationObject.h"
 #include "model/Observers.h"
+#include "model/SceneView.h"
 
 namespace kx {
 
 class HandedOverFiles;
+class Drawing_Scene;
 class KxProject;
 class Operation_Base;
 class Part;
 class ProgressObserver;
+class ViewRenderContext;
+class ViewSurface;
 
 // "KxKernel.Project": the project object through which the main program
 // drives all CAM work. It owns the project model, reports every message
@@ -125,6 +129,45 @@ public:
     int SendFileToSerialPort(const std::string& file);
     int SendFileToPrinter(const std::string& file);
     void ShowNCProgramError(int code);
+    // --- views (ProjectViews.cpp). A device context is the view's
+    // wxGLCanvas*; its "HDC" form is a ViewSurface* (an offscreen surface
+    // for printing, images and tests). A render context is the
+    // ViewRenderContext* the create call returned.
+    bool OpenGLCreateRenderContext(std::int64_t canvas, std::int64_t* context);
+    bool OpenGLCreateRenderContextHDC(std::int64_t surface, std::int64_t* context);
+    bool OpenGLDestroyRenderContext(std::int64_t context);
+    bool OpenGLDrawActivePartView(std::int64_t canvas, std::int64_t context, std::int32_t view, bool fast);
+    bool OpenGLDrawActivePartViewHDC(std::int64_t surface, std::int64_t context, std::int32_t view, bool fast);
+    bool DrawActivePartView(std::int32_t view, std::int64_t canvas, bool fast);
+    bool DrawActivePartViewHDC(std::int32_t view, std::int64_t surface, bool fast);
+    bool SetViewpointRotation(std::int32_t view, double x, double y, double z, std::int32_t code);
+    bool SetViewpointZooming(std::int32_t view, double value, std::int32_t code);
+    bool SetViewpointZoomingCentre(std::int32_t view, double value, double x, double y, std::int32_t code);
+    bool SetViewpointPanning(std::int32_t view, double x, double y, std::int32_t code);
+    bool SetViewpointMouseRotation(std::int32_t view, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                                   std::int32_t y2);
+    bool SetViewpointZoomWindow(std::int32_t view, std::int32_t left, std::int32_t top, std::int32_t right,
+                                std::int32_t bottom);
+    bool SetViewpoint(std::int32_t view, std::int32_t code);
+    bool GetViewpointRotation(std::int32_t view, double* x, double* y, double* z);
+    void calculateScreenCoordinates(std::int32_t view, std::int32_t x, std::int32_t y, double* outX, double* outY,
+                                    double* outZ);
+    bool SetWindowLayoutOfActivePart(std::int32_t layout);
+    bool GetWindowLayoutOfActivePart(std::int32_t* layout);
+    void setOperationToolpathsNotToBeDrawn(std::int32_t view);
+    bool EditViewpointInDialog(std::int32_t view);
+    bool EditViewSubjectsInDialog(std::int32_t view);
+    bool ShowContextMenuForView(std::int64_t ownerWindow);
+
+    // The on-screen size of the active part's views in a layout, from the
+    // viewports of its scenes: (0, 0, width, height); a layout above 5
+    // leaves out untouched.
+    void GetLayoutSize(int layout, ViewRect& out) const;
+    // The four view rectangles of a layout in r, in GL window coordinates
+    // (turned upside down within r); views the layout does not show, and
+    // all four when r has a negative size, are (0, 0, 0, 0).
+    static void SplitLayoutRect(int layout, const ViewRect& r, ViewRect out[4]);
+
 
 private:
     friend class CKxAutomationObject<CProject>;
@@ -187,6 +230,10 @@ private:
     // The files handed to the external sending program, each in a private
     // folder that goes when the program has ended.
     HandedOverFiles& ExternalSends();
+    // The view draw on any surface.
+    bool DrawView(ViewSurface* surface, ViewRenderContext* context, int view, bool fast);
+    bool CreateRenderContext(ViewSurface* surface, std::int64_t* context);
+    Drawing_Scene& ActiveScene(int view) const;
 
     std::unique_ptr<KxProject> project_;
     std::unique_ptr<ProgressObserver> progress_;

@@ -9,6 +9,7 @@
 #include "calc/Toolpath3D_Base.h"
 #include "common/ProgressObserver.h"
 #include "common/Texts.h"
+#include "drawing/SceneDrawing.h"
 #include "files/File_KxProject.h"
 #include "geometry/Geometry.h"
 #include "kernel/KxKernelApp.h"
@@ -653,7 +654,25 @@ VARIANT CProject::GetProjectValues(std::int32_t partIndex, std::int32_t operatio
         return result;
     if (id == 270) {
         const Toolpath3D_Base* toolpath = t.operation3D ? t.operation3D->GetToolpath() : nullptr;
-        *error = !toolpath || toolpath->IsModified() ? 11 : kRefused;
+        std::vector<ToolpathPoint> points;
+        if (!toolpath || toolpath->IsModified()) {
+            *error = 11;
+        } else if (!ExportOperationToolpathPoints(*t.operation3D, points)) {
+            *error = kRefused;
+        } else {
+            // x, y, z and the kind of each point: a rapid wins over reduced feed.
+            SAFEARRAY* array = SafeArrayCreateVector(VT_R8, 0, static_cast<std::uint32_t>(points.size() * 4));
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const ToolpathPoint& point = points[i];
+                double* out = array->pvData + i * 4;
+                out[0] = point.x;
+                out[1] = point.y;
+                out[2] = point.z;
+                out[3] = point.rapid ? 1.0 : point.reduced ? 2.0 : 0.0;
+            }
+            result.vt = VT_ARRAY | VT_R8;
+            result.parray = array;
+        }
         return result;
     }
     // Simulation meshes wait for the simulation's contours.

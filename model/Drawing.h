@@ -24,9 +24,14 @@ public:
     bool IsDirty() const { return dirty; }
     void SetUpToDate(bool upToDate) { dirty = !upToDate; }
     void CopySettings(const Drawing& other) { visible = other.visible; }
+    // Set while the item draws, so that a draw started from within it (a
+    // paint during a message pump) can refuse.
+    bool IsInProgress() const { return inProgress; }
+    void SetInProgress(bool value) { inProgress = value; }
 
 private:
     bool visible = true;
+    bool inProgress = false;
     bool savedVisible = true;
     bool dirty = true;
 };

@@ -14,33 +14,9 @@ Drawing_Scene::Drawing_Scene(Part* part_) : part(part_)
     workingArea.SetVisible(false);
 }
 
-void Drawing_Scene::SetRotation(double x, double y, double z)
+void Drawing_Scene::SetStandardView(int code, const std::array<double, 3>& defaultRotation)
 {
-    rotationX = x;
-    rotationY = y;
-    rotationZ = z;
-    dirty = true;
-}
-
-void Drawing_Scene::SetPanning(double x, double y)
-{
-    panningX = x;
-    panningY = y;
-    dirty = true;
-}
-
-void Drawing_Scene::SetZooming(double zoom)
-{
-    zooming = zoom;
-    dirty = true;
-}
-
-void Drawing_Scene::SetStandardView(int code)
-{
-    if (code == standardView)
-        return;
-    standardView = code;
-    dirty = true;
+    view.SetStandardView(code, defaultRotation);
 }
 
 int Drawing_Scene::AddOperationDrawing(Operation_Base* operation)
@@ -76,7 +52,6 @@ Drawing_Operation_Base& Drawing_Scene::GetOperationDrawing(int index) const
 void Drawing_Scene::CopyFrom(const Drawing_Scene& other, bool copyOperations)
 {
     name = other.name;
-    standardView = other.standardView;
     title.CopySettings(other.title);
     orientator.CopySettings(other.orientator);
     originOrientator.CopySettings(other.originOrientator);
@@ -87,12 +62,13 @@ void Drawing_Scene::CopyFrom(const Drawing_Scene& other, bool copyOperations)
     geometryPoints.CopySettings(other.geometryPoints);
     segment.CopySettings(other.segment);
     workingArea.CopySettings(other.workingArea);
-    rotationX = other.rotationX;
-    rotationY = other.rotationY;
-    rotationZ = other.rotationZ;
-    panningX = other.panningX;
-    panningY = other.panningY;
-    zooming = other.zooming;
+    // The panning's depth component and what the last draw measured stay
+    // this scene's own.
+    const double panningZ = view.panningZ, scale = view.currentScale, diagonal = view.sceneDiagonal;
+    view = other.view;
+    view.panningZ = panningZ;
+    view.currentScale = scale;
+    view.sceneDiagonal = diagonal;
     defaultShowSubsegments = other.defaultShowSubsegments;
     defaultShowSubsegmentTranslucent = other.defaultShowSubsegmentTranslucent;
     defaultShow2DContours = other.defaultShow2DContours;
@@ -107,7 +83,7 @@ void Drawing_Scene::CopyFrom(const Drawing_Scene& other, bool copyOperations)
 
 bool Drawing_Scene::IsDirty() const
 {
-    if (dirty)
+    if (dirty || view.changed)
         return true;
     for (const auto& drawing : operations)
         if (drawing->IsAnyDirty())
@@ -118,6 +94,7 @@ bool Drawing_Scene::IsDirty() const
 bool Drawing_Scene::SetUpToDate(bool upToDate)
 {
     dirty = !upToDate;
+    view.changed = !upToDate;
     for (auto& drawing : operations)
         drawing->SetAllUpToDate(upToDate);
     return upToDate;

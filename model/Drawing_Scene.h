@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "model/Drawing.h"
+#include "model/SceneView.h"
 
 namespace kx {
 
@@ -21,9 +23,10 @@ public:
     Part* GetPart() const { return part; }
     const std::string& GetName() const { return name; }
     void SetName(const std::string& text) { name = text; }
-    // The viewpoint code (0 top, 1 front, 2 right, ...; 7 the default view).
-    int GetStandardView() const { return standardView; }
-    void SetStandardView(int code);
+    // A standard viewpoint (codes of SceneView::SetStandardView);
+    // defaultRotation: the rotation of code 7.
+    void SetStandardView(int code, const std::array<double, 3>& defaultRotation = kDefaultRotation);
+    static constexpr std::array<double, 3> kDefaultRotation = {-75.0, 30.0, 7.6};
 
     // The standard drawings.
     Drawing& GetTitleDrawing() { return title; }
@@ -44,16 +47,19 @@ public:
     const Drawing& GetWorkingAreaDrawing() const { return workingArea; }
 
     // The viewpoint: rotation about X, Y and Z in degrees, panning, and the
-    // zoom in percent, each set absolutely.
-    void SetRotation(double x, double y, double z);
-    void SetPanning(double x, double y);
-    void SetZooming(double zoom);
-    double GetRotationX() const { return rotationX; }
-    double GetRotationY() const { return rotationY; }
-    double GetRotationZ() const { return rotationZ; }
-    double GetPanningX() const { return panningX; }
-    double GetPanningY() const { return panningY; }
-    double GetZooming() const { return zooming; }
+    // zoom in percent, each set absolutely (codes 10, 20 and 30); the view
+    // itself takes every other change code.
+    void SetRotation(double x, double y, double z) { view.SetRotation(x, y, z, 10); }
+    void SetPanning(double x, double y) { view.SetPanning(x, y, 20); }
+    void SetZooming(double zoom) { view.SetZooming(zoom, 0, 0, 30); }
+    double GetRotationX() const { return view.rotationX; }
+    double GetRotationY() const { return view.rotationY; }
+    double GetRotationZ() const { return view.rotationZ; }
+    double GetPanningX() const { return view.panningX; }
+    double GetPanningY() const { return view.panningY; }
+    double GetZooming() const { return view.zooming; }
+    SceneView& GetView() { return view; }
+    const SceneView& GetView() const { return view; }
 
     // Creates the operation's drawing group at the end; returns its index.
     int AddOperationDrawing(Operation_Base* operation);
@@ -79,7 +85,6 @@ public:
 private:
     Part* part;
     std::string name;
-    int standardView = 7;
     Drawing title;
     Drawing orientator;
     Drawing originOrientator;
@@ -88,12 +93,7 @@ private:
     Drawing geometryPoints;
     Drawing_Segment segment;
     Drawing workingArea;
-    double rotationX = -75.0;
-    double rotationY = 30.0;
-    double rotationZ = 7.6;
-    double panningX = 0.0;
-    double panningY = 0.0;
-    double zooming = 100.0;
+    SceneView view;
     bool dirty = true;
     std::vector<std::unique_ptr<Drawing_Operation_Base>> operations;
 };

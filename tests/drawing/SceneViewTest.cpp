@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "drawing/SceneView.h"
+#include "model/SceneView.h"
 #include "model/Part.h"
 #include "model/Drawing_Scene.h"
 

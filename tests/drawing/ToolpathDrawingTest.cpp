@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "GLRecorder.h"
 #include "drawing/Drawing_Toolpath.h"
+#include "geometry/TransformationMatrix.h"
 
 namespace {
 
@@ -159,24 +162,10 @@ TEST_F(ToolpathDrawing, FastDrawStopsAtTheLimitAndZeroLimitDrawsOnePoint)
     }
 }
 
-TEST_F(ToolpathDrawing, DrawAndPointListAgree)
+// The drawn vertices without the joins that repeat a run's last point at
+// the start of the next run's strip.
+std::vector<std::array<double, 3>> DrawnPoints(const kxtest::GLRecorder& rec)
 {
-    path.Add(0, 0, 0, 0);
-    path.Add(1, 2, 3, kx::kMoveRapid);
-    path.Add(4, 5, 6, kx::kMoveRapid, 0.5f);
-    path.Add(7, 8, 9, 0);
-    std::vector<kx::ToolpathPoint> points;
-    ASSERT_EQ(kx::ExportToolpathPoints3D(Source(), kx::Point3D(10, 20, 30), points), 1);
-    ASSERT_EQ(points.size(), 4u);
-    EXPECT_FALSE(points[0].rapid);
-    EXPECT_TRUE(points[1].rapid);
-    EXPECT_FALSE(points[1].reduced);
-    EXPECT_TRUE(points[2].rapid);
-    EXPECT_TRUE(points[2].reduced);
-
-    kxtest::GLRecorder rec;
-    kx::DrawToolpath(Source(), 0, false, 0, 1.0);
-    // The drawn vertices without the joins that repeat a run's start.
     std::vector<std::array<double, 3>> drawn;
     bool afterBegin = false;
     for (const auto& c : rec.calls) {
@@ -188,13 +177,101 @@ TEST_F(ToolpathDrawing, DrawAndPointListAgree)
             afterBegin = false;
         }
     }
-    ASSERT_EQ(drawn.size(), points.size());
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
-        EXPECT_DOUBLE_EQ(drawn[i][0] + 10, points[i].x);
-        EXPECT_DOUBLE_EQ(drawn[i][1] + 20, points[i].y);
-        EXPECT_DOUBLE_EQ(drawn[i][2] + 30, points[i].z);
+    return drawn;
+}
+
+// A rotary part of 12 angle steps of 30 degrees whose matrix of step k puts
+// a point at y = k, so that the drawn y tells the step (y = -k).
+struct RotarySteps {
+    RotarySteps()
+    {
+        for (int k = 0; k < 12; ++k) {
+            matrices.push_back(new kx::TransformationMatrix);
+            matrices.back()->SetScaleRotateTranslate(1, 1, 1, 0, 0, 0, 0, k, 0);
+        }
     }
-    EXPECT_FALSE(Busy());
+    ~RotarySteps()
+    {
+        for (auto* m : matrices)
+            delete m;
+    }
+    kx::RotaryMapping Mapping() const
+    {
+        kx::RotaryMapping r;
+        r.active = true;
+        r.angleStep = 30.0;
+        r.steps = 12;
+        r.matrices = &matrices;
+        return r;
+    }
+    std::vector<kx::TransformationMatrix*> matrices;
+};
+
+TEST_F(ToolpathDrawing, DrawAndPointListAgree)
+{
+    RotarySteps steps;
+    struct Case {
+        const char* name;
+        bool rotary;
+    } cases[] = {{"flat", false}, {"rotary", true}};
+    // y is an angle on the rotary part: steps 0, 2, 10 (a rapid the short
+    // way round), 10 again at half feed, and 4 (a cut the long way).
+    path.Add(0, 0, 0, 0);
+    path.Add(1, 60, 3, kx::kMoveRapid);
+    path.Add(4, 300, 6, kx::kMoveRapid);
+    path.Add(4, 300, 6, kx::kMoveRapid, 0.5f);
+    path.Add(7, 120, 9, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kx::ToolpathSource source = Source();
+        if (c.rotary)
+            source.rotary = steps.Mapping();
+        std::vector<kx::ToolpathPoint> points;
+        ASSERT_EQ(kx::ExportToolpathPoints3D(source, kx::Point3D(10, 20, 30), points), 1);
+        kxtest::GLRecorder rec;
+        kx::DrawToolpath(source, 0, false, 0, 1.0);
+        const auto drawn = DrawnPoints(rec);
+        ASSERT_EQ(drawn.size(), points.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            EXPECT_DOUBLE_EQ(drawn[i][0] + 10, points[i].x) << i;
+            EXPECT_DOUBLE_EQ(drawn[i][1] + 20, points[i].y) << i;
+            EXPECT_DOUBLE_EQ(drawn[i][2] + 30, points[i].z) << i;
+        }
+        EXPECT_FALSE(Busy());
+        if (!c.rotary) {
+            ASSERT_EQ(points.size(), 5u);
+            EXPECT_FALSE(points[0].rapid);
+            EXPECT_TRUE(points[1].rapid);
+            EXPECT_FALSE(points[1].reduced);
+            EXPECT_TRUE(points[3].rapid);
+            EXPECT_TRUE(points[3].reduced);
+        }
+    }
+}
+
+TEST_F(ToolpathDrawing, RotaryMovesStepThroughEveryAngleBetween)
+{
+    RotarySteps steps;
+    kx::ToolpathSource source = Source();
+    source.rotary = steps.Mapping();
+    // From step 2 a rapid to step 10 goes back through 1, 0 and 11; a cut
+    // from 10 to 4 goes the long way, through 9 .. 5; x and z are
+    // interpolated on the way.
+    path.Add(0, 60, 10, 0);
+    path.Add(4, 300, 10, kx::kMoveRapid);
+    path.Add(10, 120, 4, 0);
+    std::vector<kx::ToolpathPoint> points;
+    kx::ExportToolpathPoints3D(source, kx::Point3D(1, 2, 3), points);
+    std::vector<int> stepsVisited;
+    for (const auto& p : points)
+        stepsVisited.push_back(static_cast<int>(std::lround(-p.y)));
+    EXPECT_EQ(stepsVisited, (std::vector<int>{2, 1, 0, 11, 10, 9, 8, 7, 6, 5, 4}));
+    // The first step on the way is a quarter of the rapid; its point keeps
+    // the rapid's flags.
+    EXPECT_DOUBLE_EQ(points[1].x, 1.0);
+    EXPECT_TRUE(points[1].rapid);
+    EXPECT_DOUBLE_EQ(points[5].z, 10.0 - 6.0 / 6.0);
+    EXPECT_FALSE(points[5].rapid);
 }
 
 TEST_F(ToolpathDrawing, WaitsWhileACalculationHoldsTheList)

@@ -530,8 +530,15 @@ TEST_F(PartTest, RotaryPartValidation)
 TEST_F(PartTest, ViewsShowAndSelectOperations)
 {
     Part& p = *part();
-    EXPECT_EQ(p.GetDrawingScene(1)->GetStandardView(), 0);
-    EXPECT_EQ(p.GetDrawingScene(3)->GetStandardView(), 2);
+    // View 0 keeps the scene's own rotation; 1, 2 and 3 look from the top,
+    // the front and the right.
+    const double rotations[4][3] = {{-75, 30, 7.6}, {0, 0, 0}, {-90, 0, 0}, {-90, -90, 0}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(p.GetDrawingScene(i)->GetRotationX(), rotations[i][0]) << i;
+        EXPECT_EQ(p.GetDrawingScene(i)->GetRotationY(), rotations[i][1]) << i;
+        EXPECT_EQ(p.GetDrawingScene(i)->GetRotationZ(), rotations[i][2]) << i;
+        EXPECT_EQ(p.GetDrawingScene(i)->GetZooming(), 100.0) << i;
+    }
     EXPECT_THROW(p.GetDrawingScene(4), std::out_of_range);
     const Drawing_Operation_Base& drawing = *p.GetOperationDrawing(op(), 0);
     EXPECT_TRUE(drawing.IsVisible());

@@ -12,12 +12,17 @@
 
 #include "../CubeProject.h"
 #include "../GLRecorder.h"
+#include "PixelColors.h"
 #include "drawing/GLState.h"
 #include "drawing/SceneDrawing.h"
-#include "drawing/SceneView.h"
+#include "model/SceneView.h"
+#include "calc/CalculationDriver.h"
 #include "model/Drawing_Scene.h"
 
 namespace {
+
+using kxtest::ExpectColor;
+using kxtest::ExpectLitColor;
 
 // A surfaceless EGL context on Mesa with a colour and depth framebuffer
 // object of width x height pixels, current while it lives.
@@ -111,35 +116,13 @@ protected:
     // overlay projection and orientator.
     void Render(kx::Drawing_Scene& scene)
     {
-        kx::SceneView view;
-        view.SetRotation(scene.GetRotationX(), scene.GetRotationY(), scene.GetRotationZ(), 10);
-        view.SetViewport({0, 0, gl.width, gl.height});
+        scene.GetView().SetViewport({0, 0, gl.width, gl.height});
         kx::InitGLState(preferences.prefs.GetColorBackground());
-        kx::SetGLViewport(0, 0, gl.width, gl.height, 0.0, kx::SceneViewScale(scene, view) + 2.0);
+        kx::SetGLViewport(0, 0, gl.width, gl.height, 0.0, kx::SceneViewScale(scene) + 2.0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        ASSERT_EQ(kx::DrawScene(scene, view, false), 0);
-        kx::DrawOrientatorOverlay(scene, view, gl.width, gl.height);
+        ASSERT_EQ(kx::DrawScene(scene, false), 0);
+        kx::DrawOrientatorOverlay(scene, gl.width, gl.height);
         glFinish();
-    }
-
-    static void ExpectColor(const std::array<int, 3>& px, kx::ColorRef c, int tolerance)
-    {
-        EXPECT_NEAR(px[0], int(c & 0xFF), tolerance);
-        EXPECT_NEAR(px[1], int((c >> 8) & 0xFF), tolerance);
-        EXPECT_NEAR(px[2], int((c >> 16) & 0xFF), tolerance);
-    }
-
-    // A lit surface keeps the hue of its colour: each channel is the
-    // colour's channel times the same light factor.
-    static void ExpectLitColor(const std::array<int, 3>& px, kx::ColorRef c)
-    {
-        const double r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-        const double brightest = std::max({r, g, b});
-        const double f = (brightest == b ? px[2] : brightest == g ? px[1] : px[0]) / brightest;
-        EXPECT_GT(f, 0.3) << "lit too dark";
-        EXPECT_NEAR(px[0], r * f, 20.0);
-        EXPECT_NEAR(px[1], g * f, 20.0);
-        EXPECT_NEAR(px[2], b * f, 20.0);
     }
 
     OffscreenContext gl{200, 200};
@@ -165,6 +148,28 @@ TEST_F(PixelTest, EmptyProjectShowsBackgroundAndOrientator)
     ExpectColor(gl.Pixel(100, 100), preferences.prefs.GetColorBackground(), 0);
     ExpectColor(gl.Pixel(199, 199), preferences.prefs.GetColorBackground(), 0);
     ExpectLitColor(gl.Pixel(40, 40), preferences.prefs.GetColorOrientator());
+}
+
+TEST_F(PixelTest, CalculatedToolpathIsDrawnInTheFirstToolpathColour)
+{
+    p.Cube(10);
+    kx::Preferences& prefs = preferences.prefs;
+    // Fog would blend the path toward the background with its depth.
+    prefs.SetViewColors(prefs.GetColorBackground(), prefs.GetColorTitle(), prefs.GetColorOrientator(), false);
+    const std::uint8_t threadMode = kx::CalculationThreadMode.load();
+    kx::CalculationThreadMode = 0;
+    kx::Drawing_Scene& scene = *p.part()->GetDrawingScene(0);
+    scene.GetOperationDrawing(0).GetToolpathDrawing().SetVisible(true);
+    Render(scene);
+    kx::CalculationThreadMode = threadMode;
+    EXPECT_EQ(prefs.GetToolpathColors()[0], 0x0000FFu);
+    int red = 0;
+    for (int y = 0; y < gl.height; ++y)
+        for (int x = 0; x < gl.width; ++x) {
+            const auto px = gl.Pixel(x, y);
+            red += px[0] > 200 && px[1] < 60 && px[2] < 60;
+        }
+    EXPECT_GT(red, 50) << "no toolpath in its colour";
 }
 
 } // namespace

@@ -1,10 +1,9 @@
-#include "drawing/SceneView.h"
+#include "model/SceneView.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "common/Tolerance.h"
-#include "drawing/GLFunctions.h"
 
 namespace kx {
 
@@ -269,22 +268,12 @@ void SceneView::CalculateScreenCoordinates(int sx, int sy, const Point3D& c, con
     }
 }
 
-void SceneView::ApplyTranslation(double viewScale) const { gl().Translated(panningX, panningY, -0.5 * viewScale); }
-
-void SceneView::ApplyRotation() const
-{
-    const auto& g = gl();
-    g.Rotated(rotationZ, 0.0, 0.0, 1.0);
-    g.Rotated(rotationY, 0.0, 1.0, 0.0);
-    g.Rotated(rotationX, 1.0, 0.0, 0.0);
-}
-
-void SceneView::ApplyScale(double partDiagonal)
+double SceneView::UpdateScale(double partDiagonal)
 {
     const double m = std::min(viewport.Width(), viewport.Height());
     const double d = partDiagonal > 0.0 ? partDiagonal : m;
     currentScale = d > 0.0 ? zooming / 100.0 * (m / d) : zooming / 100.0;
-    gl().Scaled(currentScale, currentScale, currentScale);
+    return currentScale;
 }
 
 } // namespace kx

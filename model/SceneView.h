@@ -35,7 +35,7 @@ struct ViewRect {
 
 // The view state of one scene and every way it changes: rotation (codes 10
 // to 15), panning (20 to 24), zoom (30 to 34), standard viewpoints, the
-// viewport, and the transforms that turn the state into GL matrices.
+// viewport. The drawing turns the state into GL matrices.
 class SceneView {
 public:
     SceneView();
@@ -43,7 +43,7 @@ public:
     double rotationX = -75.0, rotationY = 30.0, rotationZ = 7.6;
     double panningX = 0.0, panningY = 0.0, panningZ = 0.0;
     double zooming = 100.0;
-    // The model-to-pixel factor of the last ApplyScale.
+    // The model-to-pixel factor of the last UpdateScale.
     double currentScale = 1.0;
     // The diagonal of the part's drawing box, as last measured.
     double sceneDiagonal = 0.0;
@@ -72,10 +72,9 @@ public:
     void CalculateScreenCoordinates(int sx, int sy, const Point3D& centre, const Point3D& translation, double* x,
                                     double* y, double* z) const;
 
-    void ApplyTranslation(double viewScale) const;
-    void ApplyRotation() const;
-    // partDiagonal <= 0 when the part has no valid drawing box.
-    void ApplyScale(double partDiagonal);
+    // The model-to-pixel factor for a part of that diagonal (<= 0 when the
+    // part has no valid drawing box); kept as currentScale.
+    double UpdateScale(double partDiagonal);
 
     const Point3D& GetUpVector() const { return up; }
     const Point3D& GetXVector() const { return xVector; }

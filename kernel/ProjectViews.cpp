@@ -1,0 +1,351 @@
+// The view methods of the project object: render contexts, drawing the
+// active part's views, their viewpoints, dialogs and context menu, and the
+// window layouts.
+#include <wx/menu.h>
+#include <wx/window.h>
+
+#include "common/Texts.h"
+#include "drawing/GLFunctions.h"
+#include "drawing/GLState.h"
+#include "drawing/SceneDrawing.h"
+#include "geometry/BoundingBox.h"
+#include "kernel/KxKernelApp.h"
+#include "kernel/Project.h"
+#include "kernel/ProjectHost.h"
+#include "kernel/ViewCanvas.h"
+#include "kernel/ViewTitle.h"
+#include "model/DefaultProject.h"
+#include "model/Drawing_Scene.h"
+#include "model/KxProject.h"
+#include "model/Operation_Base.h"
+#include "model/Part.h"
+#include "model/Preferences.h"
+
+namespace kx {
+
+namespace {
+
+constexpr int kDialogViewSubjects = 2008;
+constexpr int kDialogViewViewpoint = 2009;
+constexpr int kCommandViewSubjects = 32778;
+constexpr int kCommandViewViewpoint = 32779;
+
+ViewSurface* SurfaceOf(std::int64_t handle) { return reinterpret_cast<ViewSurface*>(handle); }
+ViewRenderContext* ContextOf(std::int64_t handle) { return reinterpret_cast<ViewRenderContext*>(handle); }
+
+// The canvas a view passes, wrapped for the call.
+CanvasViewSurface CanvasOf(std::int64_t handle)
+{
+    return CanvasViewSurface(reinterpret_cast<wxGLCanvas*>(handle));
+}
+
+bool HasLoadedInput(const Part& part)
+{
+    for (int i = 0; i < part.GetNumberOfOperations(); ++i) {
+        const Operation_Base* operation = part.GetOperation(i);
+        if (operation->GetKind() != OperationKind_3D && operation->HasInput())
+            return true;
+    }
+    return false;
+}
+
+// The rotation of code 7: view 0 of the default project's part.
+std::array<double, 3> DefaultViewRotation()
+{
+    if (TheDefaultProject && TheDefaultProject->GetPartCount() > 0) {
+        const Drawing_Scene& scene = *GetDefaultPart(&TheDefaultProject)->GetDrawingScene(0);
+        return {scene.GetRotationX(), scene.GetRotationY(), scene.GetRotationZ()};
+    }
+    return Drawing_Scene::kDefaultRotation;
+}
+
+} // namespace
+
+Drawing_Scene& CProject::ActiveScene(int view) const { return *ActivePart().GetDrawingScene(view); }
+
+// ------------------------------------------------------------ render contexts
+
+bool CProject::CreateRenderContext(ViewSurface* surface, std::int64_t* context)
+{
+    std::unique_ptr<ViewRenderContext> made = surface ? surface->CreateRenderContext() : nullptr;
+    *context = reinterpret_cast<std::int64_t>(made.release());
+    return true;
+}
+
+bool CProject::OpenGLCreateRenderContext(std::int64_t canvas, std::int64_t* context)
+{
+    CanvasViewSurface surface = CanvasOf(canvas);
+    return CreateRenderContext(canvas ? &surface : nullptr, context);
+}
+
+bool CProject::OpenGLCreateRenderContextHDC(std::int64_t surface, std::int64_t* context)
+{
+    return CreateRenderContext(SurfaceOf(surface), context);
+}
+
+bool CProject::OpenGLDestroyRenderContext(std::int64_t context)
+{
+    delete ContextOf(context);
+    return true;
+}
+
+// ------------------------------------------------------------ drawing
+
+bool CProject::DrawView(ViewSurface* surface, ViewRenderContext* context, int view, bool fast)
+{
+    const Preferences& prefs = *ThePreferences();
+    prefs.CheckExecutableVersion();
+    if (!project_)
+        return true;
+    Part& part = ActivePart();
+    Drawing_Scene& scene = *part.GetDrawingScene(view);
+    // Without a surface or a context that can be made current there is
+    // nothing to draw on, and the surface stays as it was.
+    if (!surface || !surface->MakeCurrent(context))
+        return true;
+    const ViewRect client = surface->ClientRect();
+    const int width = client.Width(), height = client.Height();
+    scene.GetView().SetViewport(client);
+    InitGLState(prefs.GetColorBackground());
+    bool result = true;
+    if (Model().IsGeometryLoaded() || HasLoadedInput(part)) {
+        if (part.IsAnyCalculatedResultShown() && !ValidateActivePart())
+            part.ShowCalculationDrawings(false, view);
+        SetGLViewport(0, 0, width, height, 0.0, SceneViewScale(scene) + 2.0);
+        gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const int e = DrawScene(scene, fast && prefs.GetQuickDynamicDrawing());
+        if (e == 2 || e == kSceneDrawMarkerFailed)
+            ShowOutOfMemoryMessage();
+        result = e == 0;
+    } else {
+        SetGLViewport(0, 0, width, height, 0.0, 1.0);
+        gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    DrawOrientatorOverlay(scene, width, height);
+    if (scene.GetTitleDrawing().IsVisible())
+        DrawViewTitle(scene.GetName(), 5, 5, width, height);
+    gl().Finish();
+    surface->SwapBuffers();
+    gl().Finish();
+    return result;
+}
+
+bool CProject::OpenGLDrawActivePartView(std::int64_t canvas, std::int64_t context, std::int32_t view, bool fast)
+{
+    CanvasViewSurface surface = CanvasOf(canvas);
+    return DrawView(canvas ? &surface : nullptr, ContextOf(context), view, fast);
+}
+
+bool CProject::OpenGLDrawActivePartViewHDC(std::int64_t surface, std::int64_t context, std::int32_t view,
+                                           bool fast)
+{
+    return DrawView(SurfaceOf(surface), ContextOf(context), view, fast);
+}
+
+bool CProject::DrawActivePartView(std::int32_t view, std::int64_t canvas, bool fast)
+{
+    CanvasViewSurface surface = CanvasOf(canvas);
+    const std::unique_ptr<ViewRenderContext> context = canvas ? surface.CreateRenderContext() : nullptr;
+    return DrawView(canvas ? &surface : nullptr, context.get(), view, fast);
+}
+
+bool CProject::DrawActivePartViewHDC(std::int32_t view, std::int64_t surface, bool fast)
+{
+    ViewSurface* target = SurfaceOf(surface);
+    const std::unique_ptr<ViewRenderContext> context = target ? target->CreateRenderContext() : nullptr;
+    DrawView(target, context.get(), view, fast);
+    return true;
+}
+
+// ------------------------------------------------------------ viewpoints
+
+bool CProject::SetViewpointRotation(std::int32_t view, double x, double y, double z, std::int32_t code)
+{
+    ActiveScene(view).GetView().SetRotation(x, y, z, code);
+    return true;
+}
+
+bool CProject::SetViewpointZooming(std::int32_t view, double value, std::int32_t code)
+{
+    ActiveScene(view).GetView().SetZooming(value, 0, 0, code);
+    return true;
+}
+
+bool CProject::SetViewpointZoomingCentre(std::int32_t view, double value, double x, double y, std::int32_t code)
+{
+    ActiveScene(view).GetView().SetZooming(value, static_cast<int>(x), static_cast<int>(y), code);
+    return true;
+}
+
+bool CProject::SetViewpointPanning(std::int32_t view, double x, double y, std::int32_t code)
+{
+    ActiveScene(view).GetView().SetPanning(x, y, code);
+    return true;
+}
+
+bool CProject::SetViewpointMouseRotation(std::int32_t view, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                                         std::int32_t y2)
+{
+    ActiveScene(view).GetView().SetMouseRotation(x1, y1, x2, y2);
+    return true;
+}
+
+bool CProject::SetViewpointZoomWindow(std::int32_t view, std::int32_t left, std::int32_t top, std::int32_t right,
+                                      std::int32_t bottom)
+{
+    ActiveScene(view).GetView().ZoomWindow(left, top, right, bottom);
+    return true;
+}
+
+bool CProject::SetViewpoint(std::int32_t view, std::int32_t code)
+{
+    ActiveScene(view).SetStandardView(code, DefaultViewRotation());
+    return true;
+}
+
+bool CProject::GetViewpointRotation(std::int32_t view, double* x, double* y, double* z)
+{
+    const Drawing_Scene& scene = ActiveScene(view);
+    *x = scene.GetRotationX();
+    *y = scene.GetRotationY();
+    *z = scene.GetRotationZ();
+    return true;
+}
+
+void CProject::calculateScreenCoordinates(std::int32_t view, std::int32_t x, std::int32_t y, double* outX,
+                                          double* outY, double* outZ)
+{
+    const Part& part = ActivePart();
+    BoundingBox box;
+    part.GetSceneBox(box, true, true, true);
+    const Point3D centre(box.CentreX(), box.CentreY(), box.CentreZ());
+    Point3D translation;
+    part.GetTranslation(&translation.x, &translation.y, &translation.z);
+    ActiveScene(view).GetView().CalculateScreenCoordinates(x, y, centre, translation, outX, outY, outZ);
+}
+
+void CProject::setOperationToolpathsNotToBeDrawn(std::int32_t view)
+{
+    ActivePart().SetOperationsShown(false, view, nullptr);
+}
+
+// ------------------------------------------------------------ dialogs and menu
+
+bool CProject::EditViewpointInDialog(std::int32_t view)
+{
+    ActiveScene(view);
+    return GetProjectDialogs() ? GetProjectDialogs()->Run(kDialogViewViewpoint) : true;
+}
+
+bool CProject::EditViewSubjectsInDialog(std::int32_t view)
+{
+    ActiveScene(view);
+    if (GetProjectDialogs() && !GetProjectDialogs()->Run(kDialogViewSubjects))
+        return false;
+    Part& part = ActivePart();
+    if (part.IsAnyCalculatedResultShown() && !ValidateActivePart())
+        part.ShowCalculationDrawings(false, view);
+    return true;
+}
+
+bool CProject::ShowContextMenuForView(std::int64_t ownerWindow)
+{
+    auto* owner = reinterpret_cast<wxWindow*>(ownerWindow);
+    if (!owner)
+        return false;
+    wxMenu menu;
+    menu.Append(kCommandViewSubjects, wxString::FromUTF8(LoadStr(kCommandViewSubjects)));
+    menu.Append(kCommandViewViewpoint, wxString::FromUTF8(LoadStr(kCommandViewViewpoint)));
+    const int command = owner->GetPopupMenuSelectionFromUser(menu);
+    if (command == kCommandViewSubjects || command == kCommandViewViewpoint) {
+        wxCommandEvent event(wxEVT_MENU, command);
+        event.SetEventObject(owner);
+        owner->GetEventHandler()->ProcessEvent(event);
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ layouts
+
+bool CProject::SetWindowLayoutOfActivePart(std::int32_t layout)
+{
+    ActivePart().SetWindowLayout(layout);
+    return true;
+}
+
+bool CProject::GetWindowLayoutOfActivePart(std::int32_t* layout)
+{
+    *layout = ActivePart().GetWindowLayout();
+    return true;
+}
+
+void CProject::GetLayoutSize(int layout, ViewRect& out) const
+{
+    if (layout < 0 || layout > 5)
+        return;
+    const Part& part = ActivePart();
+    auto w = [&](int i) { return part.GetDrawingScene(i)->GetView().viewport.Width(); };
+    auto h = [&](int i) { return part.GetDrawingScene(i)->GetView().viewport.Height(); };
+    int width = 0, height = 0;
+    switch (layout) {
+    case 0: width = w(0); height = h(0); break;
+    case 1: width = w(0) + w(1); height = h(0) + h(3); break;
+    case 2:
+    case 3: width = w(0) + w(1); height = h(0); break;
+    case 4: width = w(0); height = h(0) + h(1); break;
+    case 5: width = w(0) + w(1) + w(2); height = h(0); break;
+    }
+    out = {0, 0, width, height};
+}
+
+void CProject::SplitLayoutRect(int layout, const ViewRect& r, ViewRect out[4])
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = {};
+    const int width = r.Width(), height = r.Height();
+    if (width < 0 || height < 0)
+        return;
+    const int l = r.left, t = r.top, x2 = l + width / 2, y2 = t + height / 2;
+    switch (layout) {
+    case 0: out[0] = r; break;
+    case 1:
+        out[1] = {l, t, x2, y2};
+        out[0] = {x2, t, r.right, y2};
+        out[2] = {l, y2, x2, r.bottom};
+        out[3] = {x2, y2, r.right, r.bottom};
+        break;
+    case 2: {
+        const int x4 = l + width / 4, y3 = t + height / 3, y23 = t + 2 * height / 3;
+        out[0] = {x4, t, r.right, r.bottom};
+        out[1] = {l, t, x4, y3};
+        out[2] = {l, y3, x4, y23};
+        out[3] = {l, y23, x4, r.bottom};
+        break;
+    }
+    case 3:
+        out[0] = {l, t, x2, r.bottom};
+        out[1] = {x2, t, r.right, r.bottom};
+        break;
+    case 4:
+        out[0] = {l, t, r.right, y2};
+        out[1] = {l, y2, r.right, r.bottom};
+        break;
+    case 5: {
+        const int x3 = l + width / 3, x23 = l + 2 * width / 3;
+        out[0] = {l, t, x3, r.bottom};
+        out[1] = {x3, t, x23, r.bottom};
+        out[2] = {x23, t, r.right, r.bottom};
+        break;
+    }
+    default: return;
+    }
+    // GL counts window rows from the bottom.
+    static constexpr int kViewsShown[6] = {1, 4, 4, 2, 2, 3};
+    for (int i = 0; i < kViewsShown[layout]; ++i) {
+        const int top = height - out[i].bottom, bottom = height - out[i].top;
+        out[i].top = top;
+        out[i].bottom = bottom;
+    }
+}
+
+} // namespace kx
