@@ -192,12 +192,14 @@ TEST_F(ToolpathBase, BusyFlagIsOneAtomicStepAndAppendsNeverMoveAWalkedList)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
-    for (int i = 1; i < 200000; ++i)
-        p.Add(i, 0, 0, 0);
+    // The writer goes on until the reader has walked a few times, however
+    // late a loaded machine starts it.
+    int added = 1;
+    for (; added < 200000 || walks < 3; ++added)
+        p.Add(added, 0, 0, 0);
     stop = true;
     reader.join();
-    EXPECT_GT(walks, 0);
-    EXPECT_EQ(p.GetMovementCount(), 200000);
+    EXPECT_EQ(p.GetMovementCount(), added);
 }
 
 TEST_F(ToolpathBase, RemovalWithThreadModeOffDoesNotWaitForTheFlag)

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "CubeProject.h"
+#include "support/ScriptedUserInterface.h"
+#include "platform/MemoryStatus.h"
 #include "GLRecorder.h"
 #include "drawing/SceneDrawing.h"
 #include "model/SceneView.h"
@@ -174,8 +176,23 @@ TEST_F(SceneResults, ShownToolpathIsCalculatedByTheDrawAndDrawnInItsColour)
 
 TEST_F(SceneResults, FailedCalculationStartedByADrawIsNotStartedAgainByTheNext)
 {
-    // The waterline strategy does not calculate yet: it fails every time.
-    op().SetStrategy(kx::Strategy_WaterlineDown);
+    // A machine without free memory and a user who will not risk it: the
+    // Z-grid is refused every time a calculation asks for it.
+    kxtest::ScriptedUserInterface ui;
+    for (int i = 0; i < 8; ++i)
+        ui.answer(kx::kButtonNo);
+    struct NoFreeMemory {
+        NoFreeMemory()
+        {
+            kx::SetMemoryStatusSource([] {
+                kx::MemoryStatus s;
+                s.totalPhysical = 8192ull << 20;
+                s.totalSwap = 2048ull << 20;
+                return s;
+            });
+        }
+        ~NoFreeMemory() { kx::SetMemoryStatusSource({}); }
+    } noFreeMemory;
     group().GetToolpathDrawing().SetVisible(true);
     group().GetSimulationDrawing().SetVisible(true);
     {
