@@ -140,10 +140,13 @@ protected:
     // A cell's chord error is the oracle's slack of half a cell's diagonal.
     // The heights found are kept per XY while the cutter and mesh stay, so
     // that the orders of the same cells are checked at the cost of one.
-    int ExpectNoGouge(double cornerRadius, double allowance)
+    // A strategy that places points between cell centres and takes the
+    // nearest cell's height misplaces them by up to half a diagonal more:
+    // it passes cellSlack 2.
+    int ExpectNoGouge(double cornerRadius, double allowance, double cellSlack = 1.0)
     {
         const double radius = cutter.GetDiameter() / 2.0;
-        const double slack = std::hypot(op().GetGridDistanceX(), op().GetGridDistanceY()) / 2.0;
+        const double slack = cellSlack * std::hypot(op().GetGridDistanceX(), op().GetGridDistanceY()) / 2.0;
         if (!oracle || oracleKey != std::make_tuple(radius, cornerRadius, slack)) {
             oracle = std::make_unique<CutterOnMesh>(radius, cornerRadius, PlacedTriangles(), slack);
             oracleKey = std::make_tuple(radius, cornerRadius, slack);
