@@ -28,6 +28,11 @@ class Probe : public Strategy {
 public:
     using Strategy::Strategy;
     void SetObserver(IProgressObserver* to) { this->observer = to; }
+    void SetAmbient(int skip, double level)
+    {
+        this->skipAmbient = skip;
+        this->toolAmbientLevel = level;
+    }
     std::vector<CUTTERMOVEMENT> All() const
     {
         std::vector<CUTTERMOVEMENT> out;
@@ -378,6 +383,41 @@ TEST_F(SquareStrategies, SpiralToTheCornersIsClippedToTheGridAndComesDownAtItsBo
             ++entries;
     }
     EXPECT_GT(entries, 4);
+}
+
+TEST_F(SquareStrategies, SpiralCutsNothingAtTheAmbientLevel)
+{
+    // The right third of the grid lies at the ambient level. With the skip
+    // of 2 no cut is made at such a cell or beside one; with 1 only where a
+    // whole neighbourhood of the spiral lies there; with 0 everywhere.
+    struct Case {
+        int skip;
+        bool cutsAmbient;
+    };
+    for (const Case& c : {Case{2, false}, Case{1, true}, Case{0, true}}) {
+        SCOPED_TRACE(testing::Message() << "skip " << c.skip);
+        op().SetDirection(1);
+        auto& p = Prepare<Toolpath_Spiral>(Strategy_SpiralIn, 41, 41, 2, 1);
+        for (int r = 0; r < 41; ++r)
+            for (int col = 28; col < 41; ++col)
+                grid->Set(r, col, 0.5);
+        p.SetAmbient(c.skip, 0.5);
+        ASSERT_EQ(p.Calculate(0, 100), kCalculationDone);
+        int ambientCuts = 0;
+        int otherCuts = 0;
+        for (const CUTTERMOVEMENT& m : p.All()) {
+            if (m.moveType != 0)
+                continue;
+            if (m.z == 0.5)
+                ++ambientCuts;
+            else
+                ++otherCuts;
+            if (c.skip == 2)
+                EXPECT_LT(m.gridColumn, 27) << m.x << "," << m.y << " at " << m.z;
+        }
+        EXPECT_GT(otherCuts, 100);
+        EXPECT_EQ(ambientCuts > 0, c.cutsAmbient);
+    }
 }
 
 // --- progress on grids too small for a ring, a second line or a turn
