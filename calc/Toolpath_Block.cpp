@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "calc/CalculationDriver.h"
 #include "model/Operation.h"
 
 namespace kx {
@@ -70,20 +69,7 @@ Toolpath_Block::~Toolpath_Block() = default;
 
 int Toolpath_Block::Calculate(double from, double to)
 {
-    ClearMovements();
-    try {
-        BeginCalculation();
-        layerCount = GetLayerCount();
-        if (layerCount < 1)
-            return kCalculationNoValidToolpath;
-        CalculateRings(operation->GetStrategy() == Strategy_BlockX, from, to);
-        EndCalculation();
-    } catch (const ToolpathCalculationException& e) {
-        FreeVisitedMap();
-        ClearMovements();
-        return e.code;
-    }
-    return kCalculationDone;
+    return CalculateLayers([&] { CalculateRings(operation->GetStrategy() == Strategy_BlockX, from, to); });
 }
 
 void Toolpath_Block::CalculateRings(bool outsideIn, double from, double to)
@@ -137,9 +123,7 @@ void Toolpath_Block::CalculateRings(bool outsideIn, double from, double to)
         // progress is counted in layers.
         if (sides == 0)
             ReportProgress(from, to, layer + 1, layerCount);
-        if (lastRow != kNoMovement)
-            RetractAt(Cell{lastRow, lastColumn}, false);
-        FreeVisitedMap();
+        CloseLayer();
     }
 }
 

@@ -93,19 +93,7 @@ void Toolpath_Spiral::SetupOptions(InterZGrid* grid, bool rotary, bool tilted, b
 
 int Toolpath_Spiral::Calculate(double from, double to)
 {
-    ClearMovements();
-    try {
-        BeginCalculation();
-        layerCount = GetLayerCount();
-        if (layerCount < 1)
-            return kCalculationNoValidToolpath;
-        CalculateSpiral(operation->GetStrategy() == Strategy_SpiralIn, from, to);
-        EndCalculation();
-    } catch (const ToolpathCalculationException& e) {
-        ClearMovements();
-        return e.code;
-    }
-    return kCalculationDone;
+    return CalculateLayers([&] { CalculateSpiral(operation->GetStrategy() == Strategy_SpiralIn, from, to); });
 }
 
 double Toolpath_Spiral::LargestRadius(int rows, int columns, bool corners)

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -42,16 +41,7 @@ public:
     }
 };
 
-// Records every progress report; cancels at report cancelAt when set.
-struct Recorder : Observer_NoProgress {
-    std::vector<int> seen;
-    int cancelAt = -1;
-    bool SetProgress(int v) override
-    {
-        seen.push_back(v);
-        return cancelAt < 0 || static_cast<int>(seen.size()) <= cancelAt;
-    }
-};
+using Recorder = kxtest::ProgressRecorder;
 
 class SquareStrategies : public kxtest::ToolpathProject {
 protected:
@@ -412,8 +402,9 @@ TEST_F(SquareStrategies, SpiralCutsNothingAtTheAmbientLevel)
                 ++ambientCuts;
             else
                 ++otherCuts;
-            if (c.skip == 2)
+            if (c.skip == 2) {
                 EXPECT_LT(m.gridColumn, 27) << m.x << "," << m.y << " at " << m.z;
+            }
         }
         EXPECT_GT(otherCuts, 100);
         EXPECT_EQ(ambientCuts > 0, c.cutsAmbient);
@@ -449,12 +440,7 @@ TEST_F(SquareStrategies, ProgressStaysInItsRangeOnGridsTooSmallForTheLayout)
             run(std::make_unique<Probe<Toolpath_Block>>(&op()));
         else
             run(std::make_unique<Probe<Toolpath_Spiral>>(&op()));
-        ASSERT_FALSE(recorder.seen.empty());
-        for (int v : recorder.seen) {
-            EXPECT_GE(v, 20);
-            EXPECT_LE(v, 90);
-        }
-        EXPECT_EQ(recorder.seen.back(), 90);
+        recorder.ExpectWithin(20, 90);
     }
 }
 
@@ -484,7 +470,19 @@ TEST_F(SquareStrategies, CancelGivesResultOneAndAnEmptyList)
 constexpr double kAllowance = 1e-6;
 const int kCodes[] = {Strategy_BlockX, Strategy_BlockY, Strategy_Crosswise, Strategy_SpiralIn, Strategy_SpiralOut};
 
-class SquareStrategiesEndToEnd : public kxtest::ToolpathProject {};
+class SquareStrategiesEndToEnd : public kxtest::ToolpathProject {
+protected:
+    // A 6 mm ball over the hemisphere in layers of 8 mm, with rings, passes
+    // and turns two cells of 0.5 mm apart, sampled every other cell.
+    void HemisphereJob()
+    {
+        HemisphereOnBlock();
+        cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
+        cutter.SetCuttingLength(8.0);
+        Place(0.5);
+        op().SetPrecision(1.0, 1.0, 2);
+    }
+};
 
 // The spiral's points lie between cell centres at the nearest cell's height.
 double CellSlack(int code)
@@ -494,19 +492,13 @@ double CellSlack(int code)
 
 TEST_F(SquareStrategiesEndToEnd, EveryCodeAndDirectionStaysAboveTheHemisphereOnItsBlock)
 {
-    HemisphereOnBlock();
-    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
-    cutter.SetCuttingLength(8.0);
-    Place(0.5);
-    // Rings, passes and turns two cells apart, sampled every other cell.
-    op().SetPrecision(1.0, 1.0, 2);
+    HemisphereJob();
     for (int code : kCodes) {
         for (int direction : {0, 1, 2}) {
             SCOPED_TRACE(testing::Message() << "code " << code << " direction " << direction);
             op().SetStrategy(code);
             op().SetDirection(direction);
-            op().GetToolpath()->Invalidate(true);
-            ASSERT_EQ(op().CalculateToolpaths(false), kCalculationDone);
+            ASSERT_EQ(Recalculate(), kCalculationDone);
             EXPECT_GE(toolpath().GetLayerCount(), 2);
             EXPECT_GT(ExpectNoGouge(3.0, kAllowance, CellSlack(code)), 100);
             if (HasFailure())
@@ -529,8 +521,7 @@ TEST_F(SquareStrategiesEndToEnd, EveryCodeStaysAboveTheRelief)
             SCOPED_TRACE(testing::Message() << "code " << code << " corners " << corners);
             op().SetStrategy(code);
             op().SetStrategyMachineCorners(corners);
-            op().GetToolpath()->Invalidate(true);
-            ASSERT_EQ(op().CalculateToolpaths(false), kCalculationDone);
+            ASSERT_EQ(Recalculate(), kCalculationDone);
             EXPECT_GT(ExpectNoGouge(1.5, kAllowance, CellSlack(code)), 100);
             if (HasFailure())
                 return;
@@ -540,27 +531,13 @@ TEST_F(SquareStrategiesEndToEnd, EveryCodeStaysAboveTheRelief)
 
 TEST_F(SquareStrategiesEndToEnd, WorkerAndInlineGiveIdenticalLists)
 {
-    HemisphereOnBlock();
-    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
-    cutter.SetCuttingLength(8.0);
-    Place(0.5);
-    op().SetPrecision(1.0, 1.0, 2);
+    HemisphereJob();
     for (int code : kCodes) {
         SCOPED_TRACE(testing::Message() << "code " << code);
         op().SetStrategy(code);
-        op().GetToolpath()->Invalidate(true);
-        CalculationThreadMode = 1;
-        op().CalculateToolpaths(false);
-        WaitForCalculationWorkers();
-        ASSERT_EQ(op().GetLastResult(), kCalculationDone);
-        const std::vector<CUTTERMOVEMENT> worker = Movements();
-        ASSERT_FALSE(worker.empty());
-        op().GetToolpath()->Invalidate(true);
-        CalculationThreadMode = 0;
-        ASSERT_EQ(op().CalculateToolpaths(false), kCalculationDone);
-        const std::vector<CUTTERMOVEMENT> inlineRun = Movements();
-        ASSERT_EQ(inlineRun.size(), worker.size());
-        EXPECT_EQ(std::memcmp(inlineRun.data(), worker.data(), worker.size() * sizeof(CUTTERMOVEMENT)), 0);
+        ExpectWorkerMatchesInline();
+        if (HasFatalFailure())
+            return;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -38,6 +39,27 @@ public:
     {
         const int n = reports++;
         return cancelAt.load() < 0 || n < cancelAt.load();
+    }
+};
+
+// Records every progress report; cancels at report cancelAt when set.
+struct ProgressRecorder : kx::Observer_NoProgress {
+    std::vector<int> seen;
+    int cancelAt = -1;
+    bool SetProgress(int v) override
+    {
+        seen.push_back(v);
+        return cancelAt < 0 || static_cast<int>(seen.size()) <= cancelAt;
+    }
+    // Reports were made, all within [from, to], the last at to.
+    void ExpectWithin(int from, int to) const
+    {
+        ASSERT_FALSE(seen.empty());
+        for (int v : seen) {
+            EXPECT_GE(v, from);
+            EXPECT_LE(v, to);
+        }
+        EXPECT_EQ(seen.back(), to);
     }
 };
 
@@ -106,6 +128,31 @@ protected:
         kx::Geometry& mesh = *project->GetGeometry();
         AddBox(mesh, -20, -20, -5, 20, 20, 0);
         BuildHemisphere(mesh, 12.0, 0.0, 0.0, 24, 64);
+    }
+
+    // Calculates the operation afresh, inline; the result.
+    int Recalculate()
+    {
+        op().GetToolpath()->Invalidate(true);
+        return op().CalculateToolpaths(false);
+    }
+
+    // The operation calculated on a worker thread and then inline gives the
+    // same movements to the bit.
+    void ExpectWorkerMatchesInline()
+    {
+        op().GetToolpath()->Invalidate(true);
+        kx::CalculationThreadMode = 1;
+        op().CalculateToolpaths(false);
+        kx::WaitForCalculationWorkers();
+        ASSERT_EQ(op().GetLastResult(), kx::kCalculationDone);
+        const std::vector<kx::CUTTERMOVEMENT> worker = Movements();
+        ASSERT_FALSE(worker.empty());
+        kx::CalculationThreadMode = 0;
+        ASSERT_EQ(Recalculate(), kx::kCalculationDone);
+        const std::vector<kx::CUTTERMOVEMENT> inlineRun = Movements();
+        ASSERT_EQ(inlineRun.size(), worker.size());
+        EXPECT_EQ(std::memcmp(inlineRun.data(), worker.data(), worker.size() * sizeof(kx::CUTTERMOVEMENT)), 0);
     }
 
     // The placed triangles, in the part's frame.
