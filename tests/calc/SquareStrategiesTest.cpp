@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calc/InterZGrid.h"
+#include "calc/Skipper.h"
 #include "calc/Toolpath_Block.h"
 #include "calc/Toolpath_Crosswise.h"
 #include "calc/Toolpath_Spiral.h"
@@ -409,6 +410,50 @@ TEST_F(SquareStrategies, SpiralCutsNothingAtTheAmbientLevel)
         EXPECT_GT(otherCuts, 100);
         EXPECT_EQ(ambientCuts > 0, c.cutsAmbient);
     }
+}
+
+TEST_F(SquareStrategies, SpiralLeavesSkippedCellsByTheClearanceHeight)
+{
+    // The skip map takes the right third of the grid, where the tool centre
+    // lies at the ambient level: the spiral cuts none of it and crosses it
+    // at the clearance height, from the last cell before to the first after.
+    auto& p = Prepare<Toolpath_Spiral>(Strategy_SpiralIn, 41, 41, 2, 1);
+    DoubleArray2D zGrid;
+    zGrid.Create(41, 41, 1.0);
+    for (int r = 0; r < 41; ++r)
+        for (int col = 28; col < 41; ++col) {
+            grid->Set(r, col, 0.5);
+            zGrid.Set(r, col, 0.5);
+        }
+    const std::vector<double> levels(41, 0.5);
+    SkipperSettings settings;
+    settings.zGrid = &zGrid;
+    settings.toolCentreGrid = grid.get();
+    settings.skipAmbient = 1;
+    settings.levelTable = levels.data();
+    Skipper& skipper = grid->GetSkipper();
+    ASSERT_TRUE(skipper.Init(settings));
+    skipper.MarkAmbient();
+    ASSERT_TRUE(skipper.AnySkipped());
+    ASSERT_EQ(p.Calculate(0, 100), kCalculationDone);
+    const std::vector<CUTTERMOVEMENT> moves = p.All();
+    int crossings = 0;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const CUTTERMOVEMENT& m = moves[i];
+        if (m.moveType == 0) {
+            EXPECT_FALSE(skipper.IsSkipped(m.gridRow, m.gridColumn)) << m.x << "," << m.y;
+        }
+        if (i == 0)
+            continue;
+        // A crossing: from above the cell before the band to above the one
+        // after it, on the band's other side of the centre line.
+        const CUTTERMOVEMENT& before = moves[i - 1];
+        const bool high = m.z >= p.GetClearanceHeight() && before.z >= p.GetClearanceHeight();
+        if (high && m.gridColumn <= 28 && before.gridColumn <= 28 && std::fabs(m.x - before.x) > 2.0)
+            ++crossings;
+    }
+    // Every turn beyond a radius of 8 cells crosses the band.
+    EXPECT_GE(crossings, 4);
 }
 
 // --- progress on grids too small for a ring, a second line or a turn
