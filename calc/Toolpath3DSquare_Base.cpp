@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "calc/CalculationDriver.h"
 #include "calc/InterZGrid.h"
 #include "common/Tolerance.h"
 #include "geometry/TransformationMatrix.h"
@@ -63,6 +64,24 @@ void Toolpath3DSquare_Base::SetupOptions(InterZGrid* grid, bool rotary, bool til
     maxColumn = grid->GetColumnCount() - 1;
     tiltZOffset = 0.0;
     currentLayer = 0xFFFF;
+}
+
+int Toolpath3DSquare_Base::CalculateLayers(const std::function<void()>& sweep)
+{
+    ClearMovements();
+    try {
+        BeginCalculation();
+        layerCount = GetLayerCount();
+        if (layerCount < 1)
+            return kCalculationNoValidToolpath;
+        sweep();
+        EndCalculation();
+    } catch (const ToolpathCalculationException& e) {
+        AbandonSweep();
+        ClearMovements();
+        return e.code;
+    }
+    return kCalculationDone;
 }
 
 void Toolpath3DSquare_Base::FillRowTable(std::vector<double>& table, double base, double add) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "calc/Toolpath3D_Base.h"
@@ -43,6 +44,14 @@ public:
                          bool strict) const;
 
 protected:
+    // The frame of a strategy's Calculate: an empty list, the layer count,
+    // the sweep and the closing moves; a calculation result. A sweep stopped
+    // by a ToolpathCalculationException leaves the list empty and gives the
+    // exception's code.
+    int CalculateLayers(const std::function<void()>& sweep);
+    // Frees what a stopped sweep held.
+    virtual void AbandonSweep() {}
+
     void FillMovement(CUTTERMOVEMENT& movement, int row, int column, double z, std::int32_t moveType,
                       float feedFactor) const;
     void AddMoveAt(int row, int column, double z, std::int32_t moveType, float feedFactor);

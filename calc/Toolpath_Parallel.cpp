@@ -28,23 +28,10 @@ void Toolpath_Parallel::SetupOptions(InterZGrid* grid, bool rotary, bool tilted,
 
 int Toolpath_Parallel::Calculate(double from, double to)
 {
-    ClearMovements();
-    try {
-        BeginCalculation();
-        layerCount = GetLayerCount();
-        if (layerCount < 1)
-            return kCalculationNoValidToolpath;
-        const int code = operation->GetStrategy();
-        const bool alongX = code == Strategy_ParallelX || code == Strategy_ParallelXReverse;
-        const bool reversed = code == Strategy_ParallelXReverse || code == Strategy_ParallelYReverse;
-        CalculateParallelPasses(alongX, reversed, from, to);
-        EndCalculation();
-    } catch (const ToolpathCalculationException& e) {
-        FreeVisitedMap();
-        ClearMovements();
-        return e.code;
-    }
-    return kCalculationDone;
+    const int code = operation->GetStrategy();
+    const bool alongX = code == Strategy_ParallelX || code == Strategy_ParallelXReverse;
+    const bool reversed = code == Strategy_ParallelXReverse || code == Strategy_ParallelYReverse;
+    return CalculateLayers([&] { CalculateParallelPasses(alongX, reversed, from, to); });
 }
 
 void Toolpath_Parallel::CalculateParallelPasses(bool alongX, bool reversed, double from, double to)
@@ -54,8 +41,6 @@ void Toolpath_Parallel::CalculateParallelPasses(bool alongX, bool reversed, doub
         mode = 3 - mode;
     // Pass lines are columns for passes along X, rows otherwise.
     const int lastLine = alongX ? maxColumn : maxRow;
-    const int lastAlong = alongX ? maxRow : maxColumn;
-    auto cellAt = [alongX](int line, int along) { return alongX ? Cell{along, line} : Cell{line, along}; };
     for (int layer = 0; layer < layerCount; ++layer) {
         CreateVisitedMap();
         BeginLayer(layer);
@@ -64,40 +49,46 @@ void Toolpath_Parallel::CalculateParallelPasses(bool alongX, bool reversed, doub
             const bool lastPass = ordinal == lastLine;
             const int nextLine = reversed ? v - 1 : v + 1;
             const int previousLine = reversed ? v + 1 : v - 1;
-            if (mode == 0) {
-                const bool forward = v % 2 == 0;
-                const int s = forward ? 0 : lastAlong;
-                const int e = forward ? lastAlong : 0;
-                const Cell start = cellAt(v, s);
-                const Cell end = cellAt(v, e);
-                const Cell before = ordinal == 0 ? start : cellAt(previousLine, s);
-                const Cell after = lastPass ? end : cellAt(nextLine, e);
-                WalkPass(start, end, before, after);
-            } else {
-                // Conventional along X runs up the rows, along Y down the
-                // columns; climb the other way.
-                const bool up = (mode == 1) == alongX;
-                const Cell start = cellAt(v, up ? 0 : lastAlong);
-                const Cell end = cellAt(v, up ? lastAlong : 0);
-                WalkPass(start, end, start, end);
-                if (alongX || !fullCircle) {
-                    if (lastRow == end.row && lastColumn == end.column) {
-                        RetractAt(end, false);
-                        const Cell nextStart = cellAt(nextLine, up ? 0 : lastAlong);
-                        if (!lastPass && !SkipCell(nextStart))
-                            RetractAt(nextStart, false);
-                    }
-                }
+            const auto [start, end] =
+                WalkLinePass(alongX, mode, v, v % 2 == 0, ordinal == 0 ? -1 : previousLine, lastPass ? -1 : nextLine);
+            if (mode != 0 && (alongX || !fullCircle) && lastRow == end.row && lastColumn == end.column) {
+                RetractAt(end, false);
+                const Cell nextStart = alongX ? Cell{start.row, nextLine} : Cell{nextLine, start.column};
+                if (!lastPass && !SkipCell(nextStart))
+                    RetractAt(nextStart, false);
             }
             // Counted in lines done, so a grid of a single line does not
             // divide by zero.
             ReportProgress(from, to, static_cast<double>(lastLine + 1) * layer + ordinal + 1,
                            static_cast<double>(lastLine + 1) * layerCount);
         }
-        if (lastRow != kNoMovement)
-            RetractAt(Cell{lastRow, lastColumn}, false);
-        FreeVisitedMap();
+        CloseLayer();
     }
+}
+
+std::pair<Toolpath_Parallel::Cell, Toolpath_Parallel::Cell>
+Toolpath_Parallel::WalkLinePass(bool alongX, int mode, int line, bool forward, int previousLine, int nextLine)
+{
+    const int lastAlong = alongX ? maxRow : maxColumn;
+    auto cellAt = [alongX](int onLine, int along) { return alongX ? Cell{along, onLine} : Cell{onLine, along}; };
+    if (mode != 0)
+        forward = (mode == 1) == alongX;
+    const int s = forward ? 0 : lastAlong;
+    const int e = forward ? lastAlong : 0;
+    const Cell start = cellAt(line, s);
+    const Cell end = cellAt(line, e);
+    if (mode == 0)
+        WalkPass(start, end, previousLine < 0 ? start : cellAt(previousLine, s), nextLine < 0 ? end : cellAt(nextLine, e));
+    else
+        WalkPass(start, end, start, end);
+    return {start, end};
+}
+
+void Toolpath_Parallel::CloseLayer()
+{
+    if (lastRow != kNoMovement)
+        RetractAt(Cell{lastRow, lastColumn}, false);
+    FreeVisitedMap();
 }
 
 int Toolpath_Parallel::WalkPass(Cell start, Cell end, Cell before, Cell after)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "calc/Toolpath3DSquare_Base.h"
@@ -27,7 +28,17 @@ protected:
         bool operator==(const Cell& other) const { return row == other.row && column == other.column; }
     };
 
+    void AbandonSweep() override { FreeVisitedMap(); }
     void CalculateParallelPasses(bool alongX, bool reversed, double from, double to);
+    // One pass over a grid line (a column for passes along X, a row
+    // otherwise). Meander (mode 0) runs forward or back and reaches the
+    // lines before and after (-1: none) through the cell rule; a one-way
+    // pass (conventional along X up the rows, along Y down the columns,
+    // climb the other way) links to nothing. Gives its first and last cell.
+    std::pair<Cell, Cell> WalkLinePass(bool alongX, int mode, int line, bool forward, int previousLine,
+                                       int nextLine);
+    // Leaves the layer at the clearance height and frees its visited map.
+    void CloseLayer();
     int WalkPass(Cell start, Cell end, Cell before, Cell after);
     void ProcessCell(Cell cell, bool begin, bool end, Cell previous, Cell next);
     bool EmitPoint(Cell cell, double z, std::int32_t moveType, bool noLink = false);

@@ -327,26 +327,14 @@ TEST_F(ToolpathBase, PassOrderTable)
 
 TEST_F(ToolpathBase, SinglePassLineReportsFiniteProgress)
 {
-    struct Recorder : kx::Observer_NoProgress {
-        std::vector<int> seen;
-        bool SetProgress(int v) override
-        {
-            seen.push_back(v);
-            return true;
-        }
-    } recorder;
+    kxtest::ProgressRecorder recorder;
     Probe& p = Prepare(5, 1, 1.0, 5.0);
     op().SetStrategy(Strategy_ParallelX);
     // The observer of the snapshot is the operation's; report to the recorder.
     p.SetupOptions(grid.get(), false, false, false, 0.0, 5.0);
     p.SetObserver(&recorder);
     ASSERT_EQ(p.Calculate(20, 90), kCalculationDone);
-    ASSERT_FALSE(recorder.seen.empty());
-    for (int v : recorder.seen) {
-        EXPECT_GE(v, 20);
-        EXPECT_LE(v, 90);
-    }
-    EXPECT_EQ(recorder.seen.back(), 90);
+    recorder.ExpectWithin(20, 90);
 }
 
 // --- links and walls
@@ -443,18 +431,7 @@ TEST_F(ToolpathRuns, CancelHalfWayLeavesAnEmptyListAndResultOne)
 
 TEST_F(ToolpathRuns, WorkerAndInlineGiveIdenticalLists)
 {
-    CalculationThreadMode = 1;
-    op().CalculateToolpaths(false);
-    WaitForCalculationWorkers();
-    ASSERT_EQ(op().GetLastResult(), kCalculationDone);
-    const std::vector<CUTTERMOVEMENT> worker = Movements();
-    ASSERT_FALSE(worker.empty());
-    op().GetToolpath()->Invalidate(true);
-    CalculationThreadMode = 0;
-    ASSERT_EQ(op().CalculateToolpaths(false), kCalculationDone);
-    const std::vector<CUTTERMOVEMENT> inlineRun = Movements();
-    ASSERT_EQ(inlineRun.size(), worker.size());
-    EXPECT_EQ(std::memcmp(inlineRun.data(), worker.data(), worker.size() * sizeof(CUTTERMOVEMENT)), 0);
+    ExpectWorkerMatchesInline();
 }
 
 } // namespace

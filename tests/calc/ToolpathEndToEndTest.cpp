@@ -28,8 +28,7 @@ TEST_F(ParallelEndToEnd, EveryCodeAndDirectionStaysAboveTheHemisphereOnItsBlock)
             SCOPED_TRACE(testing::Message() << "code " << code << " direction " << direction);
             op().SetStrategy(code);
             op().SetDirection(direction);
-            op().GetToolpath()->Invalidate(true);
-            ASSERT_EQ(op().CalculateToolpaths(false), kCalculationDone);
+            ASSERT_EQ(Recalculate(), kCalculationDone);
             ASSERT_GT(op().GetToolpath()->GetMovementCount(), 10);
             EXPECT_FALSE(op().GetToolpath()->IsModified());
             // The first operation of a part works in layers of the cutting length.
@@ -57,8 +56,7 @@ TEST_F(ParallelEndToEnd, FlatAndBullNoseCuttersStayAboveTheRelief)
         cutter.SetShape(c.type, c.diameter, c.tip, 45.0);
         cutter.SetCuttingLength(30.0);
         Place(cell);
-        op().GetToolpath()->Invalidate(true);
-        ASSERT_EQ(op().CalculateToolpaths(false), kCalculationDone);
+        ASSERT_EQ(Recalculate(), kCalculationDone);
         EXPECT_GT(ExpectNoGouge(c.corner, kAllowance), 100);
         if (HasFailure())
             return;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -38,6 +39,27 @@ public:
     {
         const int n = reports++;
         return cancelAt.load() < 0 || n < cancelAt.load();
+    }
+};
+
+// Records every progress report; cancels at report cancelAt when set.
+struct ProgressRecorder : kx::Observer_NoProgress {
+    std::vector<int> seen;
+    int cancelAt = -1;
+    bool SetProgress(int v) override
+    {
+        seen.push_back(v);
+        return cancelAt < 0 || static_cast<int>(seen.size()) <= cancelAt;
+    }
+    // Reports were made, all within [from, to], the last at to.
+    void ExpectWithin(int from, int to) const
+    {
+        ASSERT_FALSE(seen.empty());
+        for (int v : seen) {
+            EXPECT_GE(v, from);
+            EXPECT_LE(v, to);
+        }
+        EXPECT_EQ(seen.back(), to);
     }
 };
 
@@ -108,6 +130,31 @@ protected:
         BuildHemisphere(mesh, 12.0, 0.0, 0.0, 24, 64);
     }
 
+    // Calculates the operation afresh, inline; the result.
+    int Recalculate()
+    {
+        op().GetToolpath()->Invalidate(true);
+        return op().CalculateToolpaths(false);
+    }
+
+    // The operation calculated on a worker thread and then inline gives the
+    // same movements to the bit.
+    void ExpectWorkerMatchesInline()
+    {
+        op().GetToolpath()->Invalidate(true);
+        kx::CalculationThreadMode = 1;
+        op().CalculateToolpaths(false);
+        kx::WaitForCalculationWorkers();
+        ASSERT_EQ(op().GetLastResult(), kx::kCalculationDone);
+        const std::vector<kx::CUTTERMOVEMENT> worker = Movements();
+        ASSERT_FALSE(worker.empty());
+        kx::CalculationThreadMode = 0;
+        ASSERT_EQ(Recalculate(), kx::kCalculationDone);
+        const std::vector<kx::CUTTERMOVEMENT> inlineRun = Movements();
+        ASSERT_EQ(inlineRun.size(), worker.size());
+        EXPECT_EQ(std::memcmp(inlineRun.data(), worker.data(), worker.size() * sizeof(kx::CUTTERMOVEMENT)), 0);
+    }
+
     // The placed triangles, in the part's frame.
     std::vector<Tri> PlacedTriangles() const
     {
@@ -140,10 +187,13 @@ protected:
     // A cell's chord error is the oracle's slack of half a cell's diagonal.
     // The heights found are kept per XY while the cutter and mesh stay, so
     // that the orders of the same cells are checked at the cost of one.
-    int ExpectNoGouge(double cornerRadius, double allowance)
+    // A strategy that places points between cell centres and takes the
+    // nearest cell's height misplaces them by up to half a diagonal more:
+    // it passes cellSlack 2.
+    int ExpectNoGouge(double cornerRadius, double allowance, double cellSlack = 1.0)
     {
         const double radius = cutter.GetDiameter() / 2.0;
-        const double slack = std::hypot(op().GetGridDistanceX(), op().GetGridDistanceY()) / 2.0;
+        const double slack = cellSlack * std::hypot(op().GetGridDistanceX(), op().GetGridDistanceY()) / 2.0;
         if (!oracle || oracleKey != std::make_tuple(radius, cornerRadius, slack)) {
             oracle = std::make_unique<CutterOnMesh>(radius, cornerRadius, PlacedTriangles(), slack);
             oracleKey = std::make_tuple(radius, cornerRadius, slack);
