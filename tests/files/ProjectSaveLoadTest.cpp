@@ -198,6 +198,13 @@ TEST_F(ProjectFileTest, GeometryPathOf256CharactersIsValid257IsNot)
         const int code = project->Validate(&failingPart, &failingOperation);
         EXPECT_EQ(code == 2, length == 257) << code;
         EXPECT_EQ(failingPart == -1, code == 2 || code == 0);
+        if (code == 2) {
+            // The message names the path, its length and the limit checked.
+            const std::string message = project->GetValidationMessage(code);
+            EXPECT_NE(message.find("\"" + stl + "\""), std::string::npos) << message;
+            EXPECT_NE(message.find("(257 characters)"), std::string::npos) << message;
+            EXPECT_NE(message.find("number of characters is 256\n"), std::string::npos) << message;
+        }
         fs::remove_all(folder);
     }
 }
