@@ -414,7 +414,7 @@ bool File_NCProgram::OpenOutput()
         return false;
     }
     output_ = Output::Serial;
-    return serial_.Open(SerialDevicePath(device_.deviceName), device_.serial);
+    return serial_.Open(SerialDevicePath(device_.deviceName, device_.comPaths), device_.serial);
 }
 
 int File_NCProgram::BeginOutput()

@@ -72,6 +72,7 @@ struct NCOutputDevice {
     std::string deviceName;
     std::string printerName;
     SerialSettings serial;
+    SerialPortPaths comPaths = kDefaultSerialPortPaths;
 };
 
 // Writes the movement lists of a job's operations as NC programs through a

@@ -47,8 +47,7 @@ NCJobOperation File_NCProgram::MakeJobOperation(Operation_Base& operation, int v
     op.feedrate = operation.GetFeedrate();
     op.plungeRate = operation.GetPlungeRate();
     op.spindlespeed = operation.GetSpindlespeed();
-    // The strategies place their movements in the machine frame of the
-    // part already: nothing is added on output.
+    operation.GetNCOffsets(&op.ncOffsetX, &op.ncOffsetY, &op.ncOffsetZ, &op.ncOffsetA);
     op.uses5thAxis = part->Uses5thAxis();
     op.is3D = operation.GetKind() == OperationKind_3D;
     op.tiltAngle = operation.GetTiltAngle();
@@ -116,6 +115,7 @@ int File_NCProgram::Write(Part* part, int view, IProgressObserver* observer, boo
         device.deviceName = preferences->GetNCOutputDevice();
         device.printerName = preferences->GetNCOutputMachineName();
         device.serial = preferences->GetComSettings();
+        device.comPaths = preferences->GetSerialPortPaths();
         SetOutputDevice(std::move(device));
     }
     SetProgramList(&part->GetProject()->GetNCProgramList());

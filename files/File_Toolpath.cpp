@@ -283,4 +283,14 @@ std::unique_ptr<OperationZGrid> File_Toolpath::ReadGrid(int partIndex, int opera
     return grid;
 }
 
+bool ToolpathCacheFile::Save(const std::string& cachePath, KxProject& project, IProgressObserver* observer)
+{
+    return File_Toolpath(cachePath, &project, observer).Save();
+}
+
+bool ToolpathCacheFile::Load(const std::string& cachePath, KxProject& project, IProgressObserver* observer)
+{
+    return File_Toolpath(cachePath, &project, observer).Load();
+}
+
 } // namespace kx

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "common/FileBase.h"
+#include "model/KxProject.h"
 
 namespace kx {
 
 class IProgressObserver;
-class KxProject;
 class OperationZGrid;
 class Toolpath23D_Base;
 class Toolpath3D_Base;
@@ -43,6 +43,13 @@ private:
 
     KxProject* project;
     IProgressObserver* observer;
+};
+
+// The project's toolpath cache in a File_Toolpath beside the project file.
+class ToolpathCacheFile : public ToolpathCache {
+public:
+    bool Save(const std::string& cachePath, KxProject& project, IProgressObserver* observer) override;
+    bool Load(const std::string& cachePath, KxProject& project, IProgressObserver* observer) override;
 };
 
 } // namespace kx

@@ -42,9 +42,6 @@ Preferences& Prefs()
     return *ThePreferences();
 }
 
-// Geometry files bigger than the reader takes are refused by validation.
-constexpr std::size_t kMaxGeometryPathLength = 256;
-
 } // namespace
 
 void CopyOperations(Part& target, const Part& source)
@@ -499,15 +496,7 @@ void CProject::ShowGeometryFileError(int code, const std::string& extra)
 
 void CProject::ShowProjectValidationMessage(int code)
 {
-    std::string text;
-    if (code == 1) {
-        text = LoadStr(356);
-    } else if (code == 2) {
-        const std::string path = project_ && project_->GetGeometryFile() ? project_->GetGeometryFile()->GetFilePath() : "";
-        text = FormatText(LoadStr(751), {path.c_str(), static_cast<int>(path.size()),
-                                                 static_cast<int>(kMaxGeometryPathLength)});
-    }
-    ReportMessage(text, LoadStr(272), kMsgOk | kMsgIconWarning);
+    ReportMessage(Model().GetValidationMessage(code), LoadStr(272), kMsgOk | kMsgIconWarning);
 }
 
 void CProject::ShowPartValidationMessage(int code, int partIndex)
@@ -537,7 +526,7 @@ bool CProject::Validate()
         ShowProjectValidationMessage(1);
         return false;
     }
-    if (model.GetGeometryFile() && model.GetGeometryFile()->GetFilePath().size() > kMaxGeometryPathLength) {
+    if (model.GetGeometryFile() && model.GetGeometryFile()->GetFilePath().size() > KxProject::kMaxGeometryPathLength) {
         ShowProjectValidationMessage(2);
         return false;
     }

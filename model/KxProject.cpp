@@ -26,21 +26,6 @@ constexpr unsigned kStrStoppedNearByte = 147;
 constexpr unsigned kStrStoppedNearLine = 148;
 constexpr const char* kMeshName = "KorvantixObject";
 
-// The project's load result of a reader's result.
-int LoadResultOfReadResult(int read)
-{
-    switch (read) {
-    case kGeometryReadNoData:
-        return 6;
-    case kGeometryReadMalformed:
-        return 5;
-    case kGeometryReadTooLarge:
-        return 11;
-    default:
-        return read;
-    }
-}
-
 std::unique_ptr<File_Geometry> MakeGeometryReader(const std::string& path, const PartPlacement* part)
 {
     switch (File_Geometry::GetFileType(path)) {
@@ -291,6 +276,20 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
     GeometryLoadInProgress = false;
     loadResult = result;
     return result;
+}
+
+int KxProject::LoadResultOfReadResult(int read)
+{
+    switch (read) {
+    case kGeometryReadNoData:
+        return 6;
+    case kGeometryReadMalformed:
+        return 5;
+    case kGeometryReadTooLarge:
+        return 11;
+    default:
+        return read;
+    }
 }
 
 unsigned KxProject::GetLoadResultMessageId(int loadResult)

@@ -24,23 +24,15 @@ class TransformationMatrix;
 // Set while a geometry reader fills a mesh; views draw nothing meanwhile.
 extern bool GeometryLoadInProgress;
 
-// The binary cache of the toolpaths and Z-grids beside a project file.
-// Until it is built the project uses one that keeps nothing and finds
-// nothing; a missing cache is no error.
+// The binary cache of the toolpaths and Z-grids beside a project file. The
+// project uses the .ktp file unless it is given another.
 class ToolpathCache {
 public:
     virtual ~ToolpathCache() = default;
-    // May throw on a write error.
-    virtual bool Save(const std::string& cachePath, KxProject& project, IProgressObserver* observer)
-    {
-        (void)cachePath, (void)project, (void)observer;
-        return true;
-    }
-    virtual bool Load(const std::string& cachePath, KxProject& project, IProgressObserver* observer)
-    {
-        (void)cachePath, (void)project, (void)observer;
-        return true;
-    }
+    // False when the file cannot be created; may throw on a write error.
+    virtual bool Save(const std::string& cachePath, KxProject& project, IProgressObserver* observer) = 0;
+    // True when there is no cache; false when it does not fit the project.
+    virtual bool Load(const std::string& cachePath, KxProject& project, IProgressObserver* observer) = 0;
 };
 
 // The project in memory: one triangle mesh that every part places, the
@@ -113,6 +105,9 @@ public:
     // The string id of a geometry load result's message; 0 for 0 and 1,
     // which show none.
     static unsigned GetLoadResultMessageId(int loadResult);
+    // The load result of a geometry reader's result (a memory failure
+    // caught around the reader is 12 already).
+    static int LoadResultOfReadResult(int readResult);
     // The reader of the last replacing load; null before one succeeded.
     File_Geometry* GetGeometryFile() const { return geometryFile.get(); }
     int GetLoadResult() const { return loadResult; }
@@ -121,14 +116,18 @@ public:
     // --- project files
     File_KxProject* GetProjectFile() const { return projectFile.get(); }
     // The toolpath cache used by SaveProject and LoadProject; null returns
-    // to the one that keeps nothing. Not owned.
+    // to the .ktp file. Not owned.
     void SetToolpathCache(ToolpathCache* cache);
     // The cache beside a project file: its whole path with ".ktp" appended.
     static std::string GetToolpathCachePath(const std::string& projectPath);
+    // The longest geometry path the project file and the automation accept.
+    static constexpr std::size_t kMaxGeometryPathLength = 256;
     // 0 valid, 1 no geometry although the project names a geometry file,
-    // 2 the geometry file's path is longer than 256 characters; then the
-    // parts' codes, with failingPart set to the part's index.
+    // 2 the geometry file's path is longer than kMaxGeometryPathLength; then
+    // the parts' codes, with failingPart set to the part's index.
     int Validate(int* failingPart, int* failingOperation);
+    // The message of a project-level validation code (1 or 2).
+    std::string GetValidationMessage(int code) const;
     bool IsValid();
     // Writes the project file and, with SaveToolpaths, the toolpath cache.
     // A cache that cannot be written is deleted, with a warning, so that an

@@ -4,6 +4,7 @@
 #include "common/Texts.h"
 #include "common/UserInterface.h"
 #include "files/File_KxProject.h"
+#include "files/File_Toolpath.h"
 #include "geometry/File_Geometry.h"
 #include "model/KxProject.h"
 #include "model/Part.h"
@@ -17,16 +18,15 @@ constexpr unsigned kIdErrorCaption = 288;
 constexpr unsigned kIdCacheSaveFailed = 31810;
 constexpr unsigned kIdCacheLoadFailed = 31811;
 
-// The longest geometry path the project file and the automation accept.
-constexpr std::size_t kMaxGeometryPath = 256;
+constexpr unsigned kIdNoGeometry = 356;
+constexpr unsigned kIdGeometryPathTooLong = 751;
 
 constexpr const char* kNoGeometryName = "<none>";
 
-// The cache a project uses until a real one is set.
-ToolpathCache& NoToolpathCache()
+ToolpathCache& CacheFile()
 {
-    static ToolpathCache none;
-    return none;
+    static ToolpathCacheFile file;
+    return file;
 }
 
 } // namespace
@@ -46,7 +46,7 @@ int KxProject::Validate(int* failingPart, int* failingOperation)
     *failingPart = -1;
     int code = 0;
     if (geometryFile) {
-        if (geometryFile->GetFilePath().size() > kMaxGeometryPath)
+        if (geometryFile->GetFilePath().size() > kMaxGeometryPathLength)
             code = 2;
     } else {
         const std::string& cad = projectFile->GetCadFileName();
@@ -65,6 +65,17 @@ int KxProject::Validate(int* failingPart, int* failingOperation)
     return 0;
 }
 
+std::string KxProject::GetValidationMessage(int code) const
+{
+    if (code == 1)
+        return LoadStr(kIdNoGeometry);
+    if (code != 2)
+        return {};
+    const std::string path = geometryFile ? geometryFile->GetFilePath() : std::string();
+    return FormatText(LoadStr(kIdGeometryPathTooLong),
+                      {path.c_str(), static_cast<int>(path.size()), static_cast<int>(kMaxGeometryPathLength)});
+}
+
 bool KxProject::IsValid()
 {
     if (validationResult == -1) {
@@ -81,7 +92,7 @@ bool KxProject::SaveProject(const std::string& filePath, bool inch)
     SetSaved(true);
     if (saveToolpaths) {
         const std::string cachePath = GetToolpathCachePath(filePath);
-        ToolpathCache& cache = toolpathCache ? *toolpathCache : NoToolpathCache();
+        ToolpathCache& cache = toolpathCache ? *toolpathCache : CacheFile();
         bool saved;
         try {
             saved = cache.Save(cachePath, *this, progressObserver);
@@ -112,7 +123,7 @@ int KxProject::LoadProject(const std::string& filePath, const std::string& dataF
     else
         SetSaved(true);
     if (IsValid() && saveToolpaths) {
-        ToolpathCache& cache = toolpathCache ? *toolpathCache : NoToolpathCache();
+        ToolpathCache& cache = toolpathCache ? *toolpathCache : CacheFile();
         if (!cache.Load(GetToolpathCachePath(filePath), *this, progressObserver))
             ShowMessage(LoadStr(kIdCacheLoadFailed), LoadStr(kIdErrorCaption), kMsgOk | kMsgIconError);
     }

@@ -17,6 +17,7 @@
 #include "calc/Toolpath_Spiral.h"
 #include "calc/Toolpath_Waterline.h"
 #include "calc/Twister.h"
+#include "calc/ZLevelContours.h"
 #include "model/Cutter.h"
 #include "model/KxProject.h"
 #include "model/Part.h"
@@ -76,6 +77,7 @@ Operation::Operation(const char* name_, Part* part_, Cutter* cutter_, int kind_)
     strategyMachineCorners = false;
     comparisonGrid = new OperationZGrid(this, 0);
     simulationGrid = new SimulationZGrid(this);
+    zLevelContours = new ZLevelContours(this);
 
     SetUseRoughingLayers(false);
     SetRoughingLayer(0, 0.0);
@@ -142,6 +144,7 @@ Operation::~Operation()
     delete workGrids[1];
     delete comparisonGrid;
     delete simulationGrid;
+    delete zLevelContours;
     ClearAngleMatrices();
 }
 
@@ -176,9 +179,10 @@ void Operation::ReplaceCalculation(Toolpath3D_Base* toolpath, OperationZGrid* gr
 
 void Operation::InvalidateSimulation()
 {
-    // The Z-level contours of the simulation join here once they exist.
     if (simulationGrid)
         simulationGrid->MarkForRecalculation();
+    if (zLevelContours)
+        zLevelContours->Clear();
 }
 
 bool Operation::HasSimulation() const
@@ -532,16 +536,15 @@ void Operation::SetSimulationDetailMethod(int method)
     Invalidate(kInvalidateSimulation);
 }
 
-namespace {
-
-// New tolerances only recolour the simulation's removed and rest marks.
-void MarkSimulationResults(SimulationZGrid* grid)
+// New tolerances only recolour the simulation's removed and rest marks, and
+// drop the contours sorted by them.
+void Operation::MarkSimulationResults()
 {
-    if (grid)
-        grid->MarkResultMapsChanged();
+    if (simulationGrid)
+        simulationGrid->MarkResultMapsChanged();
+    if (zLevelContours)
+        zLevelContours->Clear();
 }
-
-} // namespace
 
 void Operation::SetUseSimulationPrecisionAsTolerance(bool forRemoved, bool forRest)
 {
@@ -549,18 +552,18 @@ void Operation::SetUseSimulationPrecisionAsTolerance(bool forRemoved, bool forRe
         return;
     usePrecisionAsToleranceRemoved = forRemoved;
     usePrecisionAsToleranceRest = forRest;
-    MarkSimulationResults(simulationGrid);
+    MarkSimulationResults();
 }
 
 void Operation::SetSimulationToleranceRemoved(bool use, double tolerance)
 {
     if (use != useToleranceRemoved) {
         useToleranceRemoved = use;
-        MarkSimulationResults(simulationGrid);
+        MarkSimulationResults();
     }
     if (tolerance != toleranceRemoved) {
         toleranceRemoved = tolerance;
-        MarkSimulationResults(simulationGrid);
+        MarkSimulationResults();
     }
 }
 
@@ -568,11 +571,11 @@ void Operation::SetSimulationToleranceRest(bool use, double tolerance)
 {
     if (use != useToleranceRest) {
         useToleranceRest = use;
-        MarkSimulationResults(simulationGrid);
+        MarkSimulationResults();
     }
     if (tolerance != toleranceRest) {
         toleranceRest = tolerance;
-        MarkSimulationResults(simulationGrid);
+        MarkSimulationResults();
     }
 }
 

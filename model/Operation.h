@@ -20,6 +20,7 @@ class MillingMachine;
 class OperationZGrid;
 class Toolpath3D_Base;
 class Twister;
+class ZLevelContours;
 
 // The strategy codes 0 to 15 of a 3D operation.
 enum StrategyCode : std::int32_t {
@@ -314,6 +315,9 @@ public:
     OperationZGrid* GetWorkZGrid(int index) const { return workGrids[index]; }
     OperationZGrid* GetComparisonZGrid() const { return comparisonGrid; }
     SimulationZGrid* GetSimulationZGrid() const { return simulationGrid; }
+    // The simulated surface as meshes, cleared with the simulation and
+    // with its tolerance settings.
+    ZLevelContours* GetZLevelContours() const { return zLevelContours; }
     // Takes a toolpath and geometry Z-grid read back from the toolpath cache
     // in place of the current ones, which are deleted.
     void ReplaceCalculation(Toolpath3D_Base* toolpath, OperationZGrid* grid);
@@ -350,6 +354,7 @@ protected:
     std::string FormatDiameter() const;
     SegmentBox ShiftedSegment() const;
     Point2D StrategyCentre() const;
+    void MarkSimulationResults();
     // Mirrors an upside-down part's facet about the segment's middle Y and
     // turns it by minus the strategy angle.
     void TurnToStrategyFrame(Facet& facet) const;
@@ -363,6 +368,7 @@ protected:
     InterZGrid* sliceInterGrid = nullptr;
     CutterZGrid* cutterGrid = nullptr;
     Twister* twister = nullptr;
+    ZLevelContours* zLevelContours = nullptr;
     Toolpath3D_Base* strategy = nullptr;
     OperationZGrid* workGrids[2] = {nullptr, nullptr};
     std::vector<TransformationMatrix*> angleMatrices;

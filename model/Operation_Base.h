@@ -97,6 +97,10 @@ public:
     virtual void SetUseRoughingLayers(bool use) = 0;
     virtual void SetRoughingLayer(int method, double thickness) = 0;
     virtual void GetSegmentRelativeToPart(double* x, double* y, double* z, double* angle) = 0;
+    // What the NC writer adds to every movement coordinate: the movements
+    // lie in the frame of the operation's grid, the NC program in that of
+    // the part's translation (A on a rotation axis).
+    void GetNCOffsets(double* x, double* y, double* z, double* a) { GetSegmentRelativeToPart(x, y, z, a); }
 
     Part* GetPart() const { return part; }
     Cutter* GetCutter() const { return cutter; }

@@ -21,6 +21,12 @@ constexpr char kLocations[] = "Preferences File Locations";
 constexpr char kGeneral[] = "Preferences General";
 constexpr char kColors[] = "Preferences Colors";
 constexpr char kWizard[] = "Preferences Wizard";
+
+// COM1_DevicePath to COM4_DevicePath.
+std::string ComPathKey(std::size_t port)
+{
+    return "COM" + std::to_string(port + 1) + "_DevicePath";
+}
 constexpr char kAdvanced[] = "Preferences Advanced";
 
 constexpr double kInchFactor = 1.0 / 25.4;
@@ -164,6 +170,7 @@ void Preferences::SetDefaultColors()
 void Preferences::SetDefaultComSettings()
 {
     com_ = ComSettings{};
+    comPaths_ = kDefaultSerialPortPaths;
 }
 
 // ------------------------------------------------------------ load and save
@@ -190,6 +197,8 @@ bool Preferences::Load(bool createFolders)
     com_.byteSize = static_cast<std::uint8_t>(profile.GetInt(kGeneral, "COM_ByteSize", 8));
     com_.parity = static_cast<std::uint8_t>(profile.GetInt(kGeneral, "COM_Parity", 0));
     com_.stopBits = static_cast<std::uint8_t>(profile.GetInt(kGeneral, "COM_StopBits", 0));
+    for (std::size_t port = 0; port < comPaths_.size(); ++port)
+        comPaths_[port] = profile.GetString(kGeneral, ComPathKey(port), kDefaultSerialPortPaths[port]);
 
     dialogStartPositionX_ = profile.GetInt(kGeneral, "DialogStartPositionX", dialogStartPositionX_);
     dialogStartPositionY_ = profile.GetInt(kGeneral, "DialogStartPositionY", dialogStartPositionY_);
@@ -316,6 +325,8 @@ void Preferences::Save()
     profile.WriteInt(kGeneral, "COM_ByteSize", com_.byteSize);
     profile.WriteInt(kGeneral, "COM_Parity", com_.parity);
     profile.WriteInt(kGeneral, "COM_StopBits", com_.stopBits);
+    for (std::size_t port = 0; port < comPaths_.size(); ++port)
+        profile.WriteString(kGeneral, ComPathKey(port), comPaths_[port]);
     profile.WriteInt(kGeneral, "UseDataDirForNC", useDataDirForNC_ ? 1 : 0);
     profile.WriteInt(kGeneral, "RememberLastDirectory", rememberLastDirectory_ ? 1 : 0);
     SaveLastDirectory();
@@ -376,6 +387,7 @@ void Preferences::CopyFrom(const Preferences& other)
     geomInfoOnStartup_ = other.geomInfoOnStartup_;
     geomInfoPage_ = other.geomInfoPage_;
     com_ = other.com_;
+    comPaths_ = other.comPaths_;
     colorBackground_ = other.colorBackground_;
     colorTitle_ = other.colorTitle_;
     colorOrientator_ = other.colorOrientator_;
@@ -587,6 +599,12 @@ void Preferences::SetRememberLastDirectory(bool remember)
 void Preferences::SetComSettings(const ComSettings& settings)
 {
     Assign(com_, settings, modified_);
+}
+
+void Preferences::SetSerialPortPath(int port, const std::string& path)
+{
+    if (port >= 0 && port < static_cast<int>(comPaths_.size()))
+        Assign(comPaths_[static_cast<std::size_t>(port)], path, modified_);
 }
 
 void Preferences::StoreDialogStartPosition(int x, int y)

@@ -74,6 +74,8 @@ public:
     void SetUseDataDirForNC(bool use);
     void SetRememberLastDirectory(bool remember);
     void SetComSettings(const ComSettings& settings);
+    // port 0 to 3 for COM1 to COM4.
+    void SetSerialPortPath(int port, const std::string& path);
     // The top-left corner of a dialog that was just placed.
     void StoreDialogStartPosition(int x, int y);
     // Always marks modified.
@@ -114,6 +116,7 @@ public:
     int GetExecutableMajorVersion() const { return executableMajorVersion_; }
     const std::string& GetExecutableVersion() const { return executableVersion_; }
     const ComSettings& GetComSettings() const { return com_; }
+    const SerialPortPaths& GetSerialPortPaths() const { return comPaths_; }
     std::uint32_t GetWizardBlockSizeMethod() const { return wizardBlockSizeMethod_; }
     int GetThreadPriority() const { return threadPriority_; }
     double GetWizardFloatingSizeX() const { return wizardFloatingSizeX_; }
@@ -195,6 +198,7 @@ private:
     int executableMajorVersion_ = 2;
     std::string executableVersion_ = "2.0";
     ComSettings com_;
+    SerialPortPaths comPaths_ = kDefaultSerialPortPaths;
     std::uint32_t wizardBlockSizeMethod_ = 0;
     int threadPriority_ = 0;
     double wizardFloatingSizeX_ = 25.0;

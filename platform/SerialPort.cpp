@@ -83,12 +83,12 @@ bool MakeSerialTermios(const termios& current, const SerialSettings& settings, t
     return true;
 }
 
-std::string SerialDevicePath(std::string_view portName)
+std::string SerialDevicePath(std::string_view portName, const SerialPortPaths& comPaths)
 {
     if (portName.size() == 4 && (portName[0] == 'C' || portName[0] == 'c') &&
         (portName[1] == 'O' || portName[1] == 'o') && (portName[2] == 'M' || portName[2] == 'm') &&
         portName[3] >= '1' && portName[3] <= '4')
-        return "/dev/ttyS" + std::string(1, static_cast<char>(portName[3] - 1));
+        return comPaths[static_cast<std::size_t>(portName[3] - '1')];
     return std::string(portName);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,9 +35,14 @@ struct SerialSettings {
 inline constexpr int kSerialReadTimeoutDs = 10;
 bool MakeSerialTermios(const termios& current, const SerialSettings& settings, termios& out);
 
-// The device path of a port name: COM1 to COM4 are /dev/ttyS0 to /dev/ttyS3,
-// any other name is used as it stands.
-std::string SerialDevicePath(std::string_view portName);
+// The device paths of the port names COM1 to COM4, as the preferences keep
+// them, and their defaults.
+using SerialPortPaths = std::array<std::string, 4>;
+inline const SerialPortPaths kDefaultSerialPortPaths = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+
+// The device path of a port name: COM1 to COM4 (in any case) are the four
+// paths, any other name is used as it stands.
+std::string SerialDevicePath(std::string_view portName, const SerialPortPaths& comPaths);
 
 class SerialPort {
 public:

@@ -1,3 +1,7 @@
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -7,6 +11,7 @@
 #include "ProjectFileFixture.h"
 #include "common/ProgressObserver.h"
 #include "common/Texts.h"
+#include "geometry/File_Geometry.h"
 #include "geometry/Geometry.h"
 
 namespace kx {
@@ -82,6 +87,87 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"unknown_version", "v3.wrl",
                  [](const fs::path& f) { kxtest::WriteFileBytes(f, "#VRML V3.0 utf8\nShape {}\n"); }, 8, 359}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GeometryLoadResult, ReaderCodesMapToLoadResultsWithTheirMessages)
+{
+    struct Case {
+        int read;
+        int result;
+        unsigned messageId;
+    };
+    const Case cases[] = {
+        {kGeometryReadDone, 0, 0},
+        {kGeometryReadCancelled, 1, 0},
+        {2, 2, 351},
+        {kGeometryReadCannotOpen, 3, 352},
+        {kGeometryReadNoData, 6, 355},
+        {kGeometryReadMalformed, 5, 354},
+        {kGeometryReadTooLarge, 11, 477},
+        {12, 12, 171},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.read);
+        EXPECT_EQ(KxProject::LoadResultOfReadResult(c.read), c.result);
+        EXPECT_EQ(KxProject::GetLoadResultMessageId(c.result), c.messageId);
+    }
+    EXPECT_EQ(LoadStr(352), "Unable to open geometry file.");
+    EXPECT_EQ(LoadStr(477), "Geometry file larger than 2Gb. Korvantix is unable to process the file.");
+}
+
+TEST_F(ProjectFileTest, AFileOfTwoGigabytesGives11AndKeepsTheMesh)
+{
+    const fs::path small = kernel / "small.stl";
+    kxtest::WriteFileBytes(small, GeometryData("written_ascii.stl"));
+    // An ASCII file whose first solid is followed by 2 GB of nothing (a
+    // sparse file: no disk space is taken).
+    const fs::path huge = kernel / "huge.stl";
+    kxtest::WriteFileBytes(huge, GeometryData("written_ascii.stl"));
+    fs::resize_file(huge, kGeometryFileSizeLimit);
+    auto project = NewProject();
+    ASSERT_EQ(project->LoadGeometry(small.string(), false, nullptr, false), 0);
+    const std::int64_t facets = project->GetGeometry()->GetNumberOfFacets();
+    for (const bool merge : {false, true}) {
+        EXPECT_EQ(project->LoadGeometry(huge.string(), merge, nullptr, false), 11);
+        EXPECT_EQ(project->GetLoadResult(), 11);
+        EXPECT_EQ(project->GetGeometry()->GetNumberOfFacets(), facets);
+        EXPECT_EQ(project->GetGeometryFile()->GetFilePath(), small.string());
+    }
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// In a child process that may take only a few megabytes more than it holds:
+// both loads must give 12 and leave the mesh as it was.
+[[noreturn]] void LoadUnderMemoryLimit(KxProject& project, const std::string& file)
+{
+    const std::int64_t facets = project.GetGeometry()->GetNumberOfFacets();
+    const std::int64_t points = project.GetGeometry()->GetNumberOfPoints();
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (8 << 20);
+    const rlimit rl{limit, limit};
+    ::setrlimit(RLIMIT_AS, &rl);
+    for (const bool merge : {false, true}) {
+        const int result = project.LoadGeometry(file, merge, nullptr, false);
+        if (result != 12 || project.GetGeometry()->GetNumberOfFacets() != facets ||
+            project.GetGeometry()->GetNumberOfPoints() != points)
+            std::_Exit(100 + result);
+    }
+    std::_Exit(0);
+}
+
+// A sanitizer's own reservations do not fit under an address-space limit.
+TEST_F(ProjectFileTest, AMeshThatDoesNotFitInMemoryGives12AndKeepsTheMesh)
+{
+    const fs::path small = kernel / "small.stl";
+    kxtest::WriteFileBytes(small, GeometryData("written_ascii.stl"));
+    const fs::path big = kernel / "big.stl";
+    kxtest::WriteFileBytes(big, ManyTriangles(400000));
+    auto project = NewProject();
+    ASSERT_EQ(project->LoadGeometry(small.string(), false, nullptr, false), 0);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(LoadUnderMemoryLimit(*project, big.string()), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST_F(ProjectFileTest, InvalidContentTellsWhereReadingStopped)
 {

@@ -87,14 +87,15 @@ TEST(NCDevice, SerialPortGetsTheExactBytes)
     NCProgramList list(nullptr);
     File_NCProgram writer("/tmp/sent.nc", true, true);
     writer.SetProgramList(&list);
-    writer.SetOutputDevice({pty.path(), "", {115200, 1, 8, 0, 0}});
+    // The port name goes to the device path the preferences keep for it.
+    writer.SetOutputDevice({"COM3", "", {115200, 1, 8, 0, 0}, {"/dev/null", "/dev/null", pty.path(), "/dev/null"}});
     RecordingObserver observer;
     EXPECT_EQ(writer.Write(job.ops, job.bench.machine, false, &observer), 0);
     reader.join();
     EXPECT_EQ(received.size(), expected.size());
     EXPECT_TRUE(received == expected);
     EXPECT_EQ(observer.begun, std::vector<int>{12});
-    EXPECT_EQ(observer.messages, std::vector<std::string>{"12:" + pty.path()});
+    EXPECT_EQ(observer.messages, std::vector<std::string>{"12:COM3"});
     EXPECT_EQ(list.GetCount(), 0) << "a sent program is not listed";
 }
 

@@ -1,9 +1,16 @@
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include "ProjectFileFixture.h"
+#include "calc/OperationZGrid.h"
+#include "calc/Toolpath3D_Base.h"
 #include "geometry/Geometry.h"
 #include "model/NCProgramList.h"
 
@@ -181,6 +188,107 @@ TEST_F(ProjectFileTest, CacheLoadFailureIsReportedOnlyForAValidProject)
     EXPECT_FALSE(broken->IsValid());
 }
 
+// The project's own cache file: what a save keeps, an open brings back.
+class ProjectCacheTest : public ProjectFileTest {
+protected:
+    void SetUp() override
+    {
+        ProjectFileTest::SetUp();
+        const std::string stl = (kernel / "shape.stl").string();
+        kxtest::WriteFileBytes(stl, TriangleStl());
+        project = NewProject();
+        ASSERT_EQ(project->LoadGeometry(stl, false, nullptr, false), 0);
+        project->GetPart(0)->AddOperation3D(Tool(kxtest::kBallCutter));
+        project->SetSaveToolpaths(true);
+        path = (kernel / "job.kxj").string();
+    }
+    // Operation 0 calculated by hand with n movements; operation 1 not.
+    void Calculate(int n)
+    {
+        Operation& op = *Op(*project, 0, 0);
+        op.GetToolpath()->ClearMovements();
+        for (int k = 0; k < n; ++k)
+            op.GetToolpath()->AddMovement(0.5 * k, 1.0 / (k + 1), -0.25 * (k % 7), k % 2);
+        ASSERT_TRUE(op.GetZGrid()->Create(3, 4, 1.5, true));
+    }
+    std::unique_ptr<KxProject> Reopen()
+    {
+        auto reopened = NewProject();
+        reopened->SetSaveToolpaths(true);
+        int g = 0, s = 0, t = 0;
+        EXPECT_EQ(reopened->LoadProject(path, "", false, &g, &s, &t) & kProjectErrorMask, 0);
+        return reopened;
+    }
+
+    std::unique_ptr<KxProject> project;
+    std::string path;
+};
+
+TEST_F(ProjectCacheTest, OpeningBringsBackWhatWasCalculatedAndNothingElse)
+{
+    Calculate(300);
+    ASSERT_TRUE(project->SaveProject(path, false));
+    ASSERT_TRUE(fs::exists(path + ".ktp"));
+    auto reopened = Reopen();
+    EXPECT_EQ(ui.shown().size(), 0u);
+    const Toolpath3D_Base& read = *Op(*reopened, 0, 0)->GetToolpath();
+    const Toolpath3D_Base& written = *Op(*project, 0, 0)->GetToolpath();
+    EXPECT_FALSE(read.IsModified());
+    ASSERT_EQ(read.GetMovementCount(), 300);
+    for (std::int64_t i = 0; i < 300; ++i)
+        ASSERT_EQ(std::memcmp(&read.GetMovement(i), &written.GetMovement(i), sizeof(CUTTERMOVEMENT)), 0) << i;
+    EXPECT_EQ(Op(*reopened, 0, 0)->GetZGrid()->Get(2, 3), 1.5);
+    EXPECT_TRUE(Op(*reopened, 0, 1)->GetToolpath()->IsModified());
+    EXPECT_EQ(Op(*reopened, 0, 1)->GetToolpath()->GetMovementCount(), 0);
+}
+
+TEST_F(ProjectCacheTest, ACacheOfAnotherProjectShowsTheErrorAndLeavesTheOperationsToCalculate)
+{
+    Calculate(10);
+    ASSERT_TRUE(project->SaveProject(path, false));
+    // The cache of a project with one operation more.
+    std::string bytes = kxtest::ReadFileBytes(path + ".ktp");
+    bytes[6] = 3;
+    kxtest::WriteFileBytes(path + ".ktp", bytes);
+    auto reopened = Reopen();
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown().back().text, "Error while loading toolpaths from disk");
+    EXPECT_EQ(ui.shown().back().style, unsigned(kMsgOk | kMsgIconError));
+    EXPECT_TRUE(Op(*reopened, 0, 0)->GetToolpath()->IsModified());
+    EXPECT_EQ(Op(*reopened, 0, 0)->GetToolpath()->GetMovementCount(), 0);
+}
+
+// In a child process whose files may not grow past 64 KB: the project file
+// fits, its cache does not. The save still succeeds, with the warning, and
+// no cache is left, neither the older one nor a partial one.
+[[noreturn]] void SaveUnderFileSizeLimit(KxProject& project, const std::string& path,
+                                         const kxtest::ScriptedUserInterface& ui)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit rl{64 << 10, 64 << 10};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    if (!project.SaveProject(path, false))
+        std::_Exit(2);
+    if (fs::exists(path + ".ktp"))
+        std::_Exit(3);
+    if (ui.shown().size() != 1 || ui.shown().back().text != "Error while saving toolpaths to disk")
+        std::_Exit(4);
+    for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
+        if (entry.path().filename().string().rfind("job.kxj.ktp", 0) == 0)
+            std::_Exit(5);
+    std::_Exit(0);
+}
+
+TEST_F(ProjectCacheTest, ACacheThatCannotBeWrittenWarnsAndLeavesNoCache)
+{
+    Calculate(10);
+    ASSERT_TRUE(project->SaveProject(path, false));
+    ASSERT_TRUE(fs::exists(path + ".ktp"));
+    Calculate(20000); // 800 KB of movements
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(SaveUnderFileSizeLimit(*project, path, ui), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(ProjectFileTest, GeometryPathOf256CharactersIsValid257IsNot)
 {
     for (const std::size_t length : {256u, 257u}) {
@@ -198,6 +306,13 @@ TEST_F(ProjectFileTest, GeometryPathOf256CharactersIsValid257IsNot)
         const int code = project->Validate(&failingPart, &failingOperation);
         EXPECT_EQ(code == 2, length == 257) << code;
         EXPECT_EQ(failingPart == -1, code == 2 || code == 0);
+        if (code == 2) {
+            // The message names the path, its length and the limit checked.
+            const std::string message = project->GetValidationMessage(code);
+            EXPECT_NE(message.find("\"" + stl + "\""), std::string::npos) << message;
+            EXPECT_NE(message.find("(257 characters)"), std::string::npos) << message;
+            EXPECT_NE(message.find("number of characters is 256\n"), std::string::npos) << message;
+        }
         fs::remove_all(folder);
     }
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "NCTestJob.h"
+#include "Rs274Check.h"
 #include "files/File_NCProgram.h"
 #include "model/Library_PostProcessor.h"
 #include "support/RunProcess.h"
@@ -20,7 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using kxtest::HandToolpath;
 using kxtest::NCTestBench;
-using Position = std::array<double, 4>; // x, y, z, a
+using kxtest::ExpectSamePath;
+using kxtest::InterpretedPositions;
+using kxtest::Position;
 
 // What the machine reaches when one movement or step of the job runs: a
 // position, starting from the interpreter's origin.
@@ -67,68 +70,6 @@ public:
 private:
     Position at_{0, 0, 0, 0};
 };
-
-// The positions of the interpreter's straight moves.
-std::vector<Position> InterpretedPositions(const std::string& output)
-{
-    std::vector<Position> positions;
-    static const std::regex move(R"(STRAIGHT_(TRAVERSE|FEED)\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+), ([-0-9.]+),)");
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::smatch match;
-        if (std::regex_search(line, match, move))
-            positions.push_back({std::stod(match[2]), std::stod(match[3]), std::stod(match[4]), std::stod(match[5])});
-    }
-    return positions;
-}
-
-double DistanceToSegment(const Position& p, const Position& a, const Position& b)
-{
-    double ab2 = 0.0, t = 0.0;
-    for (int k = 0; k < 4; ++k) {
-        ab2 += (b[k] - a[k]) * (b[k] - a[k]);
-        t += (p[k] - a[k]) * (b[k] - a[k]);
-    }
-    t = ab2 > 0.0 ? std::clamp(t / ab2, 0.0, 1.0) : 0.0;
-    double d2 = 0.0;
-    for (int k = 0; k < 4; ++k) {
-        const double q = a[k] + t * (b[k] - a[k]);
-        d2 += (p[k] - q) * (p[k] - q);
-    }
-    return std::sqrt(d2);
-}
-
-// Each interpreted position must be the next expected one; expected
-// positions in between may only be missing where they lie on the straight
-// move that replaced them. Half a unit of the last written decimal, and the
-// interpreter's own rounding, is the resolution.
-void ExpectSamePath(const std::vector<Position>& interpreted, const std::vector<Position>& expected)
-{
-    constexpr double kResolution = 0.0006;
-    std::size_t j = 0;
-    Position previous{0, 0, 0, 0};
-    for (std::size_t k = 0; k < interpreted.size(); ++k) {
-        const Position& p = interpreted[k];
-        const auto near = [&](const Position& e) {
-            for (int a = 0; a < 4; ++a)
-                if (std::fabs(e[a] - p[a]) > kResolution)
-                    return false;
-            return true;
-        };
-        std::size_t match = j;
-        while (match < expected.size() && !near(expected[match]))
-            ++match;
-        ASSERT_LT(match, expected.size()) << "interpreted move " << k << " (" << p[0] << ", " << p[1] << ", "
-                                          << p[2] << ", " << p[3] << ") was never written";
-        for (std::size_t skipped = j; skipped < match; ++skipped)
-            EXPECT_LT(DistanceToSegment(expected[skipped], previous, p), kResolution)
-                << "movement " << skipped << " is missing, and not on the move that replaced it";
-        previous = p;
-        j = match + 1;
-    }
-    EXPECT_EQ(j, expected.size()) << "movements after the last interpreted one are missing";
-}
 
 struct Rs274Case {
     const char* name;

@@ -22,7 +22,8 @@ namespace {
 using kxtest::Calculated;
 using OperationTest = kxtest::ProjectFixture;
 
-enum : unsigned { Z = 1, CG = 2, TP = 4, SIM = 8, ALL = 15 };
+// SIM drops the simulation and its Z-level contours; ZL only the contours.
+enum : unsigned { Z = 1, CG = 2, TP = 4, SIM = 8, ALL = 15, ZL = 16 };
 
 struct SetterCase {
     const char* label;
@@ -77,9 +78,16 @@ TEST_F(OperationTest, EverySetterRecordsItsFlagAndInvalidatesExactlyItsResults)
          kChangeIgnoreEnclosed, TP | SIM, true},
         {"simulation detail", [](Operation& o, Cutter&) { o.SetSimulationDetailMethod(3); }, 0, SIM, false},
         {"precision as tolerance", [](Operation& o, Cutter&) { o.SetUseSimulationPrecisionAsTolerance(false, true); },
+         0, ZL, false},
+        {"same precision as tolerance",
+         [](Operation& o, Cutter&) {
+             o.SetUseSimulationPrecisionAsTolerance(o.GetUseSimulationPrecisionAsToleranceForRemoved(),
+                                                    o.GetUseSimulationPrecisionAsToleranceForRest());
+         },
          0, 0, false},
-        {"tolerance removed", [](Operation& o, Cutter&) { o.SetSimulationToleranceRemoved(true, 0.3); }, 0, 0,
+        {"tolerance removed", [](Operation& o, Cutter&) { o.SetSimulationToleranceRemoved(true, 0.3); }, 0, ZL,
          false},
+        {"tolerance rest", [](Operation& o, Cutter&) { o.SetSimulationToleranceRest(true, 0.3); }, 0, ZL, false},
         {"waterline distance", [](Operation& o, Cutter&) { o.SetWaterlineDistance(2); }, kChangeWaterlineDistance,
          TP | SIM, true},
         {"waterline planes", [](Operation& o, Cutter&) { o.SetFillHorizontalWaterlinePlanes(true); },
@@ -111,6 +119,7 @@ TEST_F(OperationTest, EverySetterRecordsItsFlagAndInvalidatesExactlyItsResults)
         EXPECT_EQ(calculated.cutterGrid(), (c.invalidated & CG) != 0) << c.label;
         EXPECT_EQ(calculated.toolpath(), (c.invalidated & TP) != 0) << c.label;
         EXPECT_EQ(calculated.simulation(), (c.invalidated & SIM) != 0) << c.label;
+        EXPECT_EQ(calculated.contours(), (c.invalidated & (SIM | ZL)) != 0) << c.label;
         EXPECT_EQ(operation->GetValidationResult(), c.modified || c.flags ? -1 : operation->GetValidationResult())
             << c.label;
     }

@@ -1,5 +1,6 @@
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 
 #include <gtest/gtest.h>
@@ -181,10 +182,17 @@ protected:
     }
 
     std::string Written() const { return kxtest::ReadFileBytes(path); }
-    static bool Cuts(const std::string& text, int i)
+    // The end of operation i's cut as written: the movement plus the
+    // operation's NC offsets.
+    std::string CutEnd(int i) const
     {
-        return text.find("X" + std::to_string(10 * i) + ".000 Y20.000") != std::string::npos;
+        double x = 0, y = 0, z = 0, a = 0;
+        part()->GetOperation(i)->GetNCOffsets(&x, &y, &z, &a);
+        char words[64];
+        std::snprintf(words, sizeof words, "X%.3f Y%.3f", 10.0 * i + x, 20.0 + y);
+        return words;
     }
+    bool Cuts(const std::string& text, int i) const { return text.find(CutEnd(i)) != std::string::npos; }
 
     kxtest::TempDir dir;
     kxtest::ScriptedUserInterface ui;
@@ -291,7 +299,7 @@ TEST_F(PartChainNCTest, OptionBitZeroWritesTheWholeChainWithoutAsking)
     EXPECT_FALSE(Cuts(text, 0));
     EXPECT_TRUE(Cuts(text, 1) && Cuts(text, 2));
     // The chain is written from its start: Op1 before Op2.
-    EXPECT_LT(text.find("X10.000 Y20.000"), text.find("X20.000 Y20.000"));
+    EXPECT_LT(text.find(CutEnd(1)), text.find(CutEnd(2)));
 }
 
 TEST_F(PartChainNCTest, HiddenChainAsksNothing)

@@ -95,6 +95,7 @@ TEST_F(PreferencesTest, AnEmptyStoreGivesEveryDefault)
     EXPECT_EQ(prefs.GetWizardFixedSizeX(), 0.0);
     EXPECT_EQ(prefs.GetLanguage(), "English");
     EXPECT_EQ(prefs.GetNCOutputDevice(), "None");
+    EXPECT_EQ(prefs.GetSerialPortPaths(), (SerialPortPaths{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"}));
     EXPECT_EQ(prefs.GetNCOutputMachineName(), "");
     EXPECT_EQ(prefs.GetProgramLocation(), "");
     EXPECT_EQ(prefs.GetLastDirectory(), kernel + "/data/");
@@ -180,6 +181,8 @@ TEST_F(PreferencesTest, EverySettingSurvivesSaveAndLoad)
     prefs.SetNCOutputDevice("COM2");
     prefs.SetNCOutputMachineName("Mill \"A\"");
     prefs.SetComSettings({19200, 1, 7, 2, 1});
+    prefs.SetSerialPortPath(1, "/dev/ttyUSB0");
+    prefs.SetSerialPortPath(3, "/dev/serial/by-id/usb-mill-if00");
     prefs.StoreDialogStartPosition(100, 200);
     prefs.SetGeomInfoWindow(300, 400, 1, true);
     prefs.SetUseDataDirForNC(false);
@@ -212,6 +215,8 @@ TEST_F(PreferencesTest, EverySettingSurvivesSaveAndLoad)
     EXPECT_EQ(loaded.GetNCOutputDevice(), "COM2");
     EXPECT_EQ(loaded.GetNCOutputMachineName(), "Mill \"A\"");
     EXPECT_EQ(loaded.GetComSettings(), (ComSettings{19200, 1, 7, 2, 1}));
+    EXPECT_EQ(loaded.GetSerialPortPaths(),
+              (SerialPortPaths{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyS2", "/dev/serial/by-id/usb-mill-if00"}));
     EXPECT_EQ(loaded.GetDialogStartPositionX(), 100);
     EXPECT_EQ(loaded.GetDialogStartPositionY(), 200);
     EXPECT_EQ(loaded.GetGeomInfoPositionX(), 300);
@@ -418,7 +423,9 @@ TEST_F(PreferencesTest, CopyFromTakesWhatTheDialogEdits)
     source.SetLastCustomWizardName("w");
     source.SetThreadPriority(3);
     source.SetComSettings({4800, 0, 8, 0, 0});
+    source.SetSerialPortPath(0, "/dev/ttyACM0");
     target.CopyFrom(source);
+    EXPECT_EQ(target.GetSerialPortPaths()[0], "/dev/ttyACM0");
     EXPECT_EQ(target.GetLanguage(), "Deutsch");
     EXPECT_TRUE(target.IsInch());
     EXPECT_EQ(target.GetThreadPriority(), 3);

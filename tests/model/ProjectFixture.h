@@ -8,6 +8,7 @@
 #include "calc/CutterZGrid.h"
 #include "calc/SimulationZGrid.h"
 #include "calc/Toolpath3D_Base.h"
+#include "calc/ZLevelContours.h"
 #include "common/Texts.h"
 #include "geometry/Geometry.h"
 #include "model/Cutter.h"
@@ -67,13 +68,23 @@ struct Calculated {
         op.GetToolpath()->Invalidate(false);
         op.GetToolpath()->AddMovement(1, 2, 3, 0);
         op.GetSimulationZGrid()->Create(2, 2, 0.0);
+        // Contours of a small block above their level.
+        surface.Create(3, 3, 1.0);
+        kx::ZLevelInput input;
+        input.grid = &surface;
+        input.classMap = &classes;
+        op.GetZLevelContours()->Compute(input, nullptr);
+        EXPECT_TRUE(op.GetZLevelContours()->IsComputed());
     }
     bool zGrid() const { return op.GetZGrid()->IsModified(); }
     bool cutterGrid() const { return op.GetCutterZGrid()->IsModified(); }
     bool toolpath() const { return op.GetToolpath()->IsModified() && op.GetToolpath()->GetMovementCount() == 0; }
     bool simulation() const { return op.GetSimulationZGrid()->GetRowCount() == 0; }
+    bool contours() const { return !op.GetZLevelContours()->IsComputed(); }
 
     kx::Operation& op;
+    kx::DoubleArray2D surface;
+    kx::ByteArray2D classes;
 };
 
 } // namespace kxtest

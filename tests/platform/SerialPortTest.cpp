@@ -88,12 +88,16 @@ TEST(SerialTermios, RefusesWhatThePortCannotTake)
     }
 }
 
-TEST(SerialTermios, PortNamesMapToDevices)
+TEST(SerialTermios, PortNamesMapToTheirDevicePaths)
 {
-    EXPECT_EQ(SerialDevicePath("COM1"), "/dev/ttyS0");
-    EXPECT_EQ(SerialDevicePath("com4"), "/dev/ttyS3");
-    EXPECT_EQ(SerialDevicePath("COM5"), "COM5");
-    EXPECT_EQ(SerialDevicePath("/dev/ttyUSB0"), "/dev/ttyUSB0");
+    EXPECT_EQ(SerialDevicePath("COM1", kDefaultSerialPortPaths), "/dev/ttyS0");
+    EXPECT_EQ(SerialDevicePath("com4", kDefaultSerialPortPaths), "/dev/ttyS3");
+    const SerialPortPaths usb = {"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyACM0", "/dev/serial/by-id/mill"};
+    EXPECT_EQ(SerialDevicePath("Com3", usb), "/dev/ttyACM0");
+    EXPECT_EQ(SerialDevicePath("COM4", usb), "/dev/serial/by-id/mill");
+    EXPECT_EQ(SerialDevicePath("COM5", usb), "COM5");
+    EXPECT_EQ(SerialDevicePath("COM0", usb), "COM0");
+    EXPECT_EQ(SerialDevicePath("/dev/ttyS1", usb), "/dev/ttyS1");
 }
 
 TEST(SerialPort, SendsExactBytesOverAPseudoTerminal)
