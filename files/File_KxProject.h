@@ -19,6 +19,8 @@ class Library_MillingMachine;
 class MillingMachine;
 class Operation;
 class Operation_Base;
+class Operation2D;
+class OperationBitmap;
 class Part;
 class SettingsFile;
 
@@ -131,6 +133,10 @@ private:
     int ReadOperation(int partIndex, int operationIndex, int* load2DResult, int* loadBitmapResult,
                       const std::string& version, const std::string& section);
     void WriteOperation3DKeys(const Operation& operation, const std::string& section);
+    void WriteOperation2DKeys(const Operation2D& operation, const std::string& section);
+    void WriteBitmapKeys(const OperationBitmap& operation, const std::string& section);
+    void ReadOperation2DKeys(Operation2D& operation, const std::string& section, int* load2DResult);
+    void ReadBitmapKeys(OperationBitmap& operation, const std::string& section, int* loadBitmapResult);
     void ReadOperation3DKeys(Operation& operation, const std::string& section, const std::string& version,
                              int warnings, int useRoughing, int useRoughingLayers);
     void WritePolygons(const Operation& operation, const std::string& section);
