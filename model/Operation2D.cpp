@@ -337,6 +337,10 @@ int Operation2D::LoadGeometryFile(const std::string& path, bool append, bool inc
     } catch (const std::bad_alloc&) {
         code = Outlines2DInvalidFormat;
     }
+    // The reader judges emptiness by the whole drawing: an appended file
+    // that adds nothing is as empty as a file read on its own.
+    if (code == Outlines2DLoaded && keep && outlines->GetShapeCount() == firstNewShape)
+        code = Outlines2DEmpty;
     if (code != Outlines2DLoaded) {
         if (keep) {
             outlines->RemoveShapesFrom(firstNewShape);
