@@ -100,6 +100,16 @@ public:
     static std::string FormatNumber(double value, int decimals);
 
     const std::string& GetCadFileName() const { return cadFileName; }
+
+    // The kinds of file LocateMissingFile looks for.
+    enum MissingFileKind : int { kMissingGeometry = 0, kMissingOutlines = 1, kMissingBitmap = 2 };
+    // Looks for a file the project names where it is not: 13 it is there;
+    // 15 a file of that name in the project's folder or the data folder was
+    // taken (path replaced); 14 (10 for outlines) one was found and
+    // declined; 2 (10 for outlines) none found. The user is asked before a
+    // found file is taken; an answer given for all files stands for the
+    // later ones.
+    int LocateMissingFile(std::string& path, int kind);
     SettingsFile* GetStore() const { return store.get(); }
 
 private:
@@ -160,6 +170,9 @@ private:
     std::string GetText(const std::string& section, const std::string& key, const std::string& def);
 
     std::string cadFileName = "<none>";
+    bool askBeforeUsingFoundFile = true;
+    // The answer the user gave for all files once the question stopped.
+    bool takeFoundFiles = true;
     KxProject* project;
     bool centreOnAxisConversion = false;
     IProgressObserver* progressObserver = nullptr;

@@ -6,6 +6,7 @@
 
 #include "ProjectFileFixture.h"
 #include "common/ProgressObserver.h"
+#include "common/RegistryHelpers.h"
 #include "model/Operation2D.h"
 #include "model/OperationBitmap.h"
 #include "support/TestOutlines.h"
@@ -166,6 +167,73 @@ TEST_F(ProjectOperationKinds, ReadDefaultsAndRules)
         EXPECT_EQ(r.GetBitmapAmbientlevelMethod(), c.method) << c.lines;
         EXPECT_EQ(r.GetBitmapAmbientlevel(), c.level) << c.lines;
         EXPECT_NE(bitmap, 0) << "no picture named";
+    }
+}
+
+// A project folder moved away from the files it names: each file is looked
+// for in the project's new folder and in the data folder.
+TEST_F(ProjectOperationKinds, MissingFilesOfAMovedProject)
+{
+    fs::create_directories(dir / "moved");
+    fs::create_directories(dir / "data");
+    kxtest::WriteFileBytes(dir / "moved" / "box.stl", "solid b\nendsolid b\n");
+    kxtest::WriteFileBytes(dir / "moved" / "outlines.dxf", "  0\r\nEOF\r\n");
+    kxtest::WriteFileBytes(dir / "data" / "relief.bmp", "BM");
+    kx::KernelProfile().WriteString("Preferences File Locations", "DataLocation", Dir() + "/data/");
+    auto project = NewProject();
+    const std::string old = "/no/such/folder/";
+
+    struct Step {
+        std::string path;
+        int kind;
+        int answer; // 0: no question expected
+        bool forAll;
+        int result;
+        std::string after;
+    };
+    const std::string moved = Dir() + "/moved/";
+    const std::string data = Dir() + "/data/";
+    const std::vector<std::vector<Step>> runs = {
+        {
+            {moved + "box.stl", File_KxProject::kMissingGeometry, 0, false, 13, moved + "box.stl"},
+            {old + "box.stl", File_KxProject::kMissingGeometry, kx::kButtonYes, false, 15, moved + "box.stl"},
+            {old + "relief.bmp", File_KxProject::kMissingBitmap, kx::kButtonNo, false, 14, old + "relief.bmp"},
+            {old + "outlines.dxf", File_KxProject::kMissingOutlines, kx::kButtonNo, false, 10, old + "outlines.dxf"},
+            {old + "gone.dxf", File_KxProject::kMissingOutlines, 0, false, 10, old + "gone.dxf"},
+            {"C:\\jobs\\gone.bmp", File_KxProject::kMissingBitmap, 0, false, 2, "C:\\jobs\\gone.bmp"},
+            {"C:\\jobs\\box.stl", File_KxProject::kMissingGeometry, kx::kButtonYes, false, 15, moved + "box.stl"},
+        },
+        // No for all files declines the later ones without asking.
+        {
+            {old + "box.stl", File_KxProject::kMissingGeometry, kx::kButtonNo, true, 14, old + "box.stl"},
+            {old + "relief.bmp", File_KxProject::kMissingBitmap, 0, false, 14, old + "relief.bmp"},
+            {old + "outlines.dxf", File_KxProject::kMissingOutlines, 0, false, 10, old + "outlines.dxf"},
+        },
+        // Yes for all files takes the later ones without asking.
+        {
+            {old + "relief.bmp", File_KxProject::kMissingBitmap, kx::kButtonYes, true, 15, data + "relief.bmp"},
+            {old + "outlines.dxf", File_KxProject::kMissingOutlines, 0, false, 15, moved + "outlines.dxf"},
+        },
+    };
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        File_KxProject file(moved + "job.kxj", project.get());
+        for (std::size_t i = 0; i < runs[r].size(); ++i) {
+            const Step& step = runs[r][i];
+            const std::size_t before = ui.shown().size();
+            if (step.answer != 0)
+                ui.answer(step.answer, step.forAll);
+            std::string path = step.path;
+            EXPECT_EQ(file.LocateMissingFile(path, step.kind), step.result) << "run " << r << " step " << i;
+            EXPECT_EQ(path, step.after) << "run " << r << " step " << i;
+            const auto shown = ui.shown();
+            ASSERT_EQ(shown.size(), before + (step.answer != 0 ? 1 : 0)) << "run " << r << " step " << i;
+            if (step.answer != 0) {
+                EXPECT_EQ(shown.back().caption, "Geometry Error");
+                EXPECT_NE(shown.back().text.find(step.path), std::string::npos) << shown.back().text;
+                EXPECT_TRUE(shown.back().withCheckBox);
+                EXPECT_FALSE(shown.back().checkedOnEntry);
+            }
+        }
     }
 }
 
