@@ -474,24 +474,17 @@ int Operation2D::Validate()
     if (name.empty())
         return finish(kNoName);
 
-    const MillingMachine* machine = part ? part->GetMachine() : nullptr;
-    const bool feedTests = PostProcessorUsesFeedrate() && machine;
-    const bool spindleTests = PostProcessorUsesSpindlespeed() && machine;
-    const int cutterMaximum = cutter ? cutter->GetMaximumSpindlespeed() : 0;
-    if (feedTests && feedrate <= 0.0)
-        return finish(kFeedZero);
-    if (spindleTests && spindlespeed <= 0)
-        return finish(kSpindleZero);
-    if (feedTests && (feedrate < machine->GetMinimumFeedrate() || feedrate > machine->GetMaximumFeedrate()))
-        return finish(kFeedOutOfMachineRange);
-    if (spindleTests && cutterMaximum < machine->GetMinimumSpindlespeed())
-        return finish(kCutterSlowerThanMachine);
-    if (spindleTests &&
-        (spindlespeed < machine->GetMinimumSpindlespeed() || spindlespeed > machine->GetMaximumSpindlespeed()))
-        return finish(kSpindleOutOfMachineRange);
-    if (spindleTests && spindlespeed > cutterMaximum)
-        return finish(kSpindleAboveCutter);
+    static constexpr int kSpeedCodes[] = {kValid,
+                                          kFeedZero,
+                                          kSpindleZero,
+                                          kFeedOutOfMachineRange,
+                                          kCutterSlowerThanMachine,
+                                          kSpindleOutOfMachineRange,
+                                          kSpindleAboveCutter};
+    if (const SpeedProblem speeds = CheckSpeeds(); speeds != kSpeedsValid)
+        return finish(kSpeedCodes[speeds]);
 
+    const MillingMachine* machine = part ? part->GetMachine() : nullptr;
     const bool rotary = PartUsesRotationAxis();
     const double top = PartSegmentTopZ();
     const double sizeX = contourBox.IsValid() ? contourBox.SizeX() : 0.0;
@@ -530,20 +523,9 @@ std::string Operation2D::GetValidationMessage(int code) const
     case kNoName: return LoadStr(331);
     case kFeedZero: return LoadStr(337);
     case kSpindleZero: return LoadStr(338);
-    case kFeedOutOfMachineRange: {
-        const PostProcessor* post = machine ? machine->GetPostProcessor() : nullptr;
-        const int decimals = post ? post->GetFeedrateDecimals(-1, -1) : 6;
-        return FormatText(LoadStr(334), {FormatFixed(machine ? machine->GetMinimumFeedrate() : 0.0, decimals),
-                                         FormatFixed(machine ? machine->GetMaximumFeedrate() : 0.0, decimals)});
-    }
-    case kSpindleOutOfMachineRange:
-    case kSpindleAboveCutter: {
-        const int low = machine ? machine->GetMinimumSpindlespeed() : 0;
-        int high = machine ? machine->GetMaximumSpindlespeed() : 0;
-        if (cutter)
-            high = std::min(high, cutter->GetMaximumSpindlespeed());
-        return FormatText(LoadStr(code == kSpindleAboveCutter ? 336 : 335), {IntToText(low), IntToText(high)});
-    }
+    case kFeedOutOfMachineRange: return FormatFeedrateRange(LoadStr(334));
+    case kSpindleOutOfMachineRange: return FormatSpindleRange(LoadStr(335));
+    case kSpindleAboveCutter: return FormatSpindleRange(LoadStr(336));
     case kCutterSlowerThanMachine: return LoadStr(344);
     case kNoFile: return FormatText(LoadStr(748), {name, part ? part->GetName() : std::string()});
     case kTooLongForCircumference:
