@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "common/NumberText.h"
 #include "common/RegistryHelpers.h"
+#include "common/Texts.h"
+#include "common/UserInterface.h"
 #include "files/CIniFile.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/Geometry.h"
@@ -517,6 +520,57 @@ bool File_KxProject::ResolveChains()
         }
     }
     return intact;
+}
+
+// --- files the project names where they are not
+
+int File_KxProject::LocateMissingFile(std::string& path, int kind)
+{
+    std::error_code error;
+    if (!path.empty() && std::filesystem::is_regular_file(path, error))
+        return 13;
+    const int notFound = kind == kMissingOutlines ? 10 : 2;
+    const int declined = kind == kMissingOutlines ? 10 : 14;
+    // Paths written on another system may carry backslashes.
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty())
+        return notFound;
+    std::string found;
+    const std::string& projectPath = GetFilePath();
+    const std::size_t folderEnd = projectPath.find_last_of('/');
+    if (folderEnd != std::string::npos) {
+        const std::string candidate = projectPath.substr(0, folderEnd + 1) + name;
+        if (std::filesystem::is_regular_file(candidate, error))
+            found = candidate;
+    }
+    if (found.empty()) {
+        const std::string candidate = KernelProfile().GetString("Preferences File Locations", "DataLocation", "") + name;
+        if (std::filesystem::is_regular_file(candidate, error))
+            found = candidate;
+    }
+    if (found.empty())
+        return notFound;
+    bool take = takeFoundFiles;
+    if (askBeforeUsingFoundFile) {
+        static constexpr unsigned kKindTexts[] = {1750, 1751, 1752};
+        const unsigned kindText = kKindTexts[kind == kMissingOutlines ? 1 : kind == kMissingBitmap ? 2 : 0];
+        bool forAll = false;
+        const int answer =
+            MessageBoxWithDontShowAgain(FormatText(LoadStr(1753), {LoadStr(kindText), path, found}), LoadStr(281),
+                                        kMsgYesNo | kMsgIconInformation, forAll, LoadStr(157));
+        take = answer == kButtonYes;
+        // The answer ticked for all files is the answer for the later ones:
+        // a No must not turn into taking every later file unasked.
+        if (forAll) {
+            askBeforeUsingFoundFile = false;
+            takeFoundFiles = take;
+        }
+    }
+    if (!take)
+        return declined;
+    path = found;
+    return 15;
 }
 
 } // namespace kx

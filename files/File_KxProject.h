@@ -19,6 +19,8 @@ class Library_MillingMachine;
 class MillingMachine;
 class Operation;
 class Operation_Base;
+class Operation2D;
+class OperationBitmap;
 class Part;
 class SettingsFile;
 
@@ -98,6 +100,16 @@ public:
     static std::string FormatNumber(double value, int decimals);
 
     const std::string& GetCadFileName() const { return cadFileName; }
+
+    // The kinds of file LocateMissingFile looks for.
+    enum MissingFileKind : int { kMissingGeometry = 0, kMissingOutlines = 1, kMissingBitmap = 2 };
+    // Looks for a file the project names where it is not: 13 it is there;
+    // 15 a file of that name in the project's folder or the data folder was
+    // taken (path replaced); 14 (10 for outlines) one was found and
+    // declined; 2 (10 for outlines) none found. The user is asked before a
+    // found file is taken; an answer given for all files stands for the
+    // later ones.
+    int LocateMissingFile(std::string& path, int kind);
     SettingsFile* GetStore() const { return store.get(); }
 
 private:
@@ -131,6 +143,10 @@ private:
     int ReadOperation(int partIndex, int operationIndex, int* load2DResult, int* loadBitmapResult,
                       const std::string& version, const std::string& section);
     void WriteOperation3DKeys(const Operation& operation, const std::string& section);
+    void WriteOperation2DKeys(const Operation2D& operation, const std::string& section);
+    void WriteBitmapKeys(const OperationBitmap& operation, const std::string& section);
+    void ReadOperation2DKeys(Operation2D& operation, const std::string& section, int* load2DResult);
+    void ReadBitmapKeys(OperationBitmap& operation, const std::string& section, int* loadBitmapResult);
     void ReadOperation3DKeys(Operation& operation, const std::string& section, const std::string& version,
                              int warnings, int useRoughing, int useRoughingLayers);
     void WritePolygons(const Operation& operation, const std::string& section);
@@ -154,6 +170,9 @@ private:
     std::string GetText(const std::string& section, const std::string& key, const std::string& def);
 
     std::string cadFileName = "<none>";
+    bool askBeforeUsingFoundFile = true;
+    // The answer the user gave for all files once the question stopped.
+    bool takeFoundFiles = true;
     KxProject* project;
     bool centreOnAxisConversion = false;
     IProgressObserver* progressObserver = nullptr;

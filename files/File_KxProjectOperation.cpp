@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/NumberText.h"
+#include "common/ProgressObserver.h"
 #include "common/Texts.h"
 #include "files/File_KxProject.h"
 #include "geometry/FreeformSegment.h"
@@ -17,6 +18,8 @@
 #include "model/KxProject.h"
 #include "model/Library_Cutter.h"
 #include "model/Operation.h"
+#include "model/Operation2D.h"
+#include "model/OperationBitmap.h"
 #include "model/Part.h"
 #include "model/Preferences.h"
 
@@ -60,7 +63,11 @@ bool File_KxProject::WriteOperation(int partIndex, int operationIndex, const std
 {
     Part* part = project->GetPart(partIndex);
     Operation_Base* operation = nullptr;
-    if (section.find("DefaultOperation3D") != std::string::npos)
+    if (section.find("DefaultOperation2D") != std::string::npos)
+        operation = part->GetTemplateOperation2D();
+    else if (section.find("DefaultOperationBitmap") != std::string::npos)
+        operation = part->GetTemplateOperationBitmap();
+    else if (section.find("DefaultOperation3D") != std::string::npos)
         operation = part->GetTemplateOperation3D();
     else if (!IsDefaultOperationSection(section))
         operation = part->GetOperation(operationIndex);
@@ -104,11 +111,48 @@ bool File_KxProject::WriteOperation(int partIndex, int operationIndex, const std
     PutInt(section, "RoughingLayerMethod", operation->GetRoughingLayerMethod());
     PutDouble(section, "RoughingLayer", operation->GetRoughingLayer());
     PutInt(section, "OperationType", operation->GetKind());
-    // The keys of 2D operations and the picture keys of bitmap operations
-    // join with their operation kinds.
-    if (operation->GetKind() != OperationKind_2D)
+    if (operation->GetKind() == OperationKind_2D)
+        WriteOperation2DKeys(static_cast<const Operation2D&>(*operation), section);
+    else
         WriteOperation3DKeys(static_cast<const Operation&>(*operation), section);
     return true;
+}
+
+void File_KxProject::WriteOperation2DKeys(const Operation2D& operation, const std::string& section)
+{
+    const std::string file = operation.GetGeometryFileName();
+    PutText(section, "2DGeometryFileName", file == "<none>" ? std::string() : file);
+    PutBool(section, "RoughingRiseFreeMevement", operation.GetRoughingRiseFreeMovement());
+    PutDouble(section, "zLevelPenUp", operation.GetFreeMovementHeight());
+    PutDouble(section, "zLevelPenDown", operation.GetZLevelPenDown());
+    PutInt(section, "PlungeRate", operation.GetPlungeRate());
+    PutBool(section, "RelativeToPart", operation.GetRelativeToPart());
+    PutDouble(section, "ProjectionPrecision", operation.GetProjectionPrecision());
+    PutDouble(section, "ScaleX", operation.GetScaleX());
+    PutDouble(section, "ScaleY", operation.GetScaleY());
+    PutDouble(section, "TranslateX", operation.GetTranslateX());
+    PutDouble(section, "TranslateY", operation.GetTranslateY());
+    PutDouble(section, "zRotation", operation.GetZRotation());
+}
+
+void File_KxProject::WriteBitmapKeys(const OperationBitmap& operation, const std::string& section)
+{
+    PutText(section, "BitmapFileName", operation.IsBitmapLoaded() ? operation.GetBitmapFileName() : std::string());
+    PutInt(section, "BitmapDimensionsType", operation.GetBitmapDimensionsType());
+    PutBool(section, "KeepAspectRatio", operation.GetKeepAspectRatio());
+    PutInt(section, "xPrecisionFactor", operation.GetXPrecisionFactor());
+    PutInt(section, "yPrecisionFactor", operation.GetYPrecisionFactor());
+    PutDouble(section, "xBitmapSize", operation.GetXBitmapSize());
+    PutDouble(section, "yBitmapSize", operation.GetYBitmapSize());
+    PutDouble(section, "BitmapDPI", operation.GetBitmapDPI());
+    PutDouble(section, "xTranslation", operation.GetXTranslation());
+    PutDouble(section, "yTranslation", operation.GetYTranslation());
+    PutBool(section, "RelativeToPart", operation.GetRelativeToPart());
+    PutDouble(section, "ProjectionPrecision", operation.GetProjectionPrecision());
+    PutDouble(section, "zLevelWhite", operation.GetZLevelWhite());
+    PutDouble(section, "zLevelBlack", operation.GetZLevelBlack());
+    PutInt(section, "bitmapAmbientlevelMethod", operation.GetBitmapAmbientlevelMethod());
+    PutDouble(section, "bitmapAmbientlevel", operation.GetBitmapAmbientlevel());
 }
 
 void File_KxProject::WriteOperation3DKeys(const Operation& operation, const std::string& section)
@@ -116,6 +160,8 @@ void File_KxProject::WriteOperation3DKeys(const Operation& operation, const std:
     PutDouble(section, "ToolpathDistance", operation.GetToolpathDistance(false));
     PutDouble(section, "ToolpathStepsize", operation.GetToolpathStepsize(false));
     PutInt(section, "ToolpathSubSamplingFactor", operation.GetToolpathSubSamplingFactor());
+    if (operation.GetKind() == OperationKind_Bitmap)
+        WriteBitmapKeys(static_cast<const OperationBitmap&>(operation), section);
     PutSegmentKeys(section, operation.GetSegmentMethod(), operation.GetSegment());
     if (operation.GetSegmentMethod() == 2)
         WritePolygons(operation, section);
@@ -196,9 +242,6 @@ void File_KxProject::WritePolygons(const Operation& operation, const std::string
 int File_KxProject::ReadOperation(int partIndex, int operationIndex, int* load2DResult, int* loadBitmapResult,
                                   const std::string& version, const std::string& section)
 {
-    // The 2D and bitmap loads join with their operation kinds.
-    (void)load2DResult;
-    (void)loadBitmapResult;
     if (ParseDouble(version) <= 1.1)
         return kProjectTooOld;
     const std::string cutterName = GetText(section, "Cutter", "");
@@ -225,26 +268,43 @@ int File_KxProject::ReadOperation(int partIndex, int operationIndex, int* load2D
     Part* part = project->GetPart(partIndex);
     Operation_Base* operation = nullptr;
     if (IsDefaultOperationSection(section)) {
-        // Only the 3D template exists until the other kinds join.
-        if (type != OperationKind_3D || part->GetTemplateOperation3D() == nullptr)
+        Operation_Base* templateOperation = type == OperationKind_3D   ? part->GetTemplateOperation3D()
+                                            : type == OperationKind_2D ? part->GetTemplateOperation2D()
+                                            : type == OperationKind_Bitmap
+                                                ? static_cast<Operation_Base*>(part->GetTemplateOperationBitmap())
+                                                : nullptr;
+        if (templateOperation == nullptr)
             return warnings;
-        Operation* templateOperation = part->GetTemplateOperation3D();
-        if (warnings == CutterNotFound)
-            templateOperation->SetPrecision(cutter->GetDiameter() / 9.0, cutter->GetDiameter() / 9.0,
-                                            templateOperation->GetToolpathSubSamplingFactor());
+        if (type == OperationKind_3D && warnings == CutterNotFound) {
+            auto* template3D = static_cast<Operation*>(templateOperation);
+            template3D->SetPrecision(cutter->GetDiameter() / 9.0, cutter->GetDiameter() / 9.0,
+                                     template3D->GetToolpathSubSamplingFactor());
+        }
         templateOperation->SetCutter(cutter);
         operation = templateOperation;
-    } else if (type == OperationKind_3D && operationIndex != 0) {
-        operation = part->AddOperation3D(cutter);
-    } else if (operationIndex == 0 && type != OperationKind_2D && type != OperationKind_Bitmap &&
-               part->GetNumberOfOperations() > 0) {
-        // Operation 0 is the 3D operation the part was made with; a kind
-        // without keys of its own fills it with the common keys only.
+    } else if (operationIndex != 0) {
+        if (type == OperationKind_3D)
+            operation = part->AddOperation3D(cutter);
+        else if (type == OperationKind_2D)
+            operation = part->AddOperation2D(cutter);
+        else if (type == OperationKind_Bitmap)
+            operation = part->AddOperationBitmap(cutter);
+        else
+            return kProjectNotProjectFile;
+    } else if (part->GetNumberOfOperations() > 0) {
+        // Operation 0 is the 3D operation the part was made with; another
+        // kind takes its place, and a kind without keys of its own fills it
+        // with the common keys only.
+        if (type == OperationKind_2D || type == OperationKind_Bitmap) {
+            if (type == OperationKind_2D)
+                part->AddOperation2D(cutter);
+            else
+                part->AddOperationBitmap(cutter);
+            part->DeleteOperation(0, false);
+        }
         operation = part->GetOperation(0);
         operation->SetCutter(cutter);
     } else {
-        // 2D and bitmap operations join with their kinds; an unknown kind
-        // names no operation to fill.
         return kProjectNotProjectFile;
     }
     if ((warnings & CutterNotFound) && !IsDefaultOperationSection(section))
@@ -305,10 +365,75 @@ int File_KxProject::ReadOperation(int partIndex, int operationIndex, int* load2D
             post.UserDefined2 = userDefined2;
     }
 
-    if (type == OperationKind_3D)
+    if (type == OperationKind_2D) {
+        ReadOperation2DKeys(static_cast<Operation2D&>(*operation), section, load2DResult);
+    } else if (type == OperationKind_3D || type == OperationKind_Bitmap) {
         ReadOperation3DKeys(static_cast<Operation&>(*operation), section, version, warnings, useRoughing,
                             useRoughingLayers);
+        if (type == OperationKind_Bitmap)
+            ReadBitmapKeys(static_cast<OperationBitmap&>(*operation), section, loadBitmapResult);
+    }
     return warnings;
+}
+
+void File_KxProject::ReadOperation2DKeys(Operation2D& operation, const std::string& section, int* load2DResult)
+{
+    const Preferences* preferences = ThePreferences();
+    const bool inch = preferences && preferences->IsInch();
+    // Files are loaded only by a read that shows its progress: the other
+    // reads keep what the operation holds.
+    if (progressObserver) {
+        const std::string file = GetText(section, "2DGeometryFileName", "");
+        operation.SetGeometryFileName(file);
+        const int result = operation.LoadGeometryFile(file, false, inch);
+        if (load2DResult)
+            *load2DResult = result;
+        progressObserver->End();
+    }
+    operation.SetRoughingRiseFreeMovement(GetInt(section, "RoughingRiseFreeMevement", -1) == 1);
+    operation.SetFreeMovementHeight(GetDouble(section, "zLevelPenUp", 5.0));
+    operation.SetZLevelPenDown(GetDouble(section, "zLevelPenDown", 10.0));
+    operation.SetPlungeRate(GetInt(section, "PlungeRate", 100));
+    bool relative = GetInt(section, "RelativeToPart", 0) == 1;
+    if (relative && (cadFileName.empty() || cadFileName == "<none>")) {
+        relative = false;
+        if (load2DResult && *load2DResult == 0)
+            *load2DResult = Outlines2DNoProjectGeometry;
+    }
+    operation.SetRelativeToPart(relative);
+    operation.SetProjectionPrecision(GetDouble(section, "ProjectionPrecision", 1.0));
+    const double scaleY = GetDouble(section, "ScaleY", 1.0);
+    operation.SetScale(GetDouble(section, "ScaleX", 1.0), scaleY);
+    const double translateY = GetDouble(section, "TranslateY", 1.0);
+    operation.SetTranslate(GetDouble(section, "TranslateX", 1.0), translateY);
+    operation.SetZRotation(GetDouble(section, "zRotation", 0.0));
+}
+
+void File_KxProject::ReadBitmapKeys(OperationBitmap& operation, const std::string& section, int* loadBitmapResult)
+{
+    if (progressObserver) {
+        const std::string file = GetText(section, "BitmapFileName", "");
+        operation.SetBitmapFileName(file);
+        const int result = operation.LoadBitmap(file);
+        if (loadBitmapResult)
+            *loadBitmapResult = result;
+        progressObserver->End();
+    }
+    operation.SetBitmapDimensionsType(GetInt(section, "BitmapDimensionsType", 0));
+    operation.SetKeepAspectRatio(GetInt(section, "KeepAspectRatio", 1) == 1);
+    const int xFactor = GetInt(section, "xPrecisionFactor", operation.GetXPrecisionFactor());
+    operation.SetPrecisionFactors(xFactor, GetInt(section, "yPrecisionFactor", operation.GetYPrecisionFactor()));
+    const double xSize = GetDouble(section, "xBitmapSize", 0.0);
+    operation.SetBitmapSize(xSize, GetDouble(section, "yBitmapSize", 0.0));
+    operation.SetBitmapDPI(GetInt(section, "BitmapDPI", -1));
+    const double xTranslation = GetDouble(section, "xTranslation", 0.0);
+    operation.SetTranslation(xTranslation, GetDouble(section, "yTranslation", 0.0));
+    operation.SetRelativeToPart(GetInt(section, "RelativeToPart", 0) == 1);
+    operation.SetProjectionPrecision(GetDouble(section, "ProjectionPrecision", 0.0));
+    const double white = GetDouble(section, "zLevelWhite", 0.0);
+    operation.SetZLevels(white, GetDouble(section, "zLevelBlack", 0.0));
+    const int method = GetInt(section, "bitmapAmbientlevelMethod", 0);
+    operation.SetBitmapAmbientLevel(method, GetDouble(section, "bitmapAmbientlevel", 0.0));
 }
 
 void File_KxProject::ReadOperation3DKeys(Operation& operation, const std::string& section, const std::string& version,

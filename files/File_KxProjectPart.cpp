@@ -80,9 +80,14 @@ bool File_KxProject::WritePart(int partIndex)
 
     for (int j = 0; j < operationCount; ++j)
         WriteOperation(partIndex, j, section + " Operation" + std::to_string(j));
-    // The 2D and bitmap templates join with their operation kinds.
-    if (part->KeepsTemplates() && part->CountOperations3D() == 0 && part->GetTemplateOperation3D())
-        WriteOperation(partIndex, operationCount, section + " DefaultOperation3D");
+    if (part->KeepsTemplates()) {
+        if (part->CountOperations3D() == 0 && part->GetTemplateOperation3D())
+            WriteOperation(partIndex, operationCount, section + " DefaultOperation3D");
+        if (part->CountOperations2D() == 0 && part->GetTemplateOperation2D())
+            WriteOperation(partIndex, operationCount, section + " DefaultOperation2D");
+        if (part->CountOperationsBitmap() == 0 && part->GetTemplateOperationBitmap())
+            WriteOperation(partIndex, operationCount, section + " DefaultOperationBitmap");
+    }
 
     const int views = IsDefaultProject() ? 1 : Part::kSceneCount;
     for (int v = 0; v < views; ++v)
@@ -206,13 +211,22 @@ int File_KxProject::ReadPart(int partIndex, int* contourResult, int* bitmapResul
             return result;
         warnings |= result;
     }
-    // The 2D and bitmap templates join with their operation kinds.
-    if (IsDefaultProject() && part->CountOperations3D() == 0) {
-        const int result = ReadOperation(partIndex, part->GetNumberOfOperations(), contourResult, bitmapResult,
-                                         version, section + " DefaultOperation3D");
-        if (result == kProjectNotProjectFile)
-            return result;
-        warnings |= result;
+    if (IsDefaultProject()) {
+        const std::pair<int, const char*> templates[] = {{OperationKind_3D, " DefaultOperation3D"},
+                                                         {OperationKind_2D, " DefaultOperation2D"},
+                                                         {OperationKind_Bitmap, " DefaultOperationBitmap"}};
+        for (const auto& [kind, suffix] : templates) {
+            const int count = kind == OperationKind_3D   ? part->CountOperations3D()
+                              : kind == OperationKind_2D ? part->CountOperations2D()
+                                                         : part->CountOperationsBitmap();
+            if (count != 0)
+                continue;
+            const int result = ReadOperation(partIndex, part->GetNumberOfOperations(), contourResult, bitmapResult,
+                                             version, section + suffix);
+            if (result == kProjectNotProjectFile)
+                return result;
+            warnings |= result;
+        }
     }
 
     if (warnings & MachineNotFound)

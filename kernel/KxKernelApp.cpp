@@ -154,6 +154,7 @@ bool CKxKernelApp::InitInstance()
     }
 
     SetThePreferences(new Preferences(kernelFolder_));
+    SetThePictureDecoder(&pictureDecoder_);
     if (settingsDate == 0) {
         ImportOldVersionSettings(setupDate);
     } else if (settingsDate < setupDate) {
@@ -198,6 +199,7 @@ int CKxKernelApp::ExitInstance()
         return 0;
     }
     help_.reset();
+    SetThePictureDecoder(nullptr);
     SetProjectFileContext({});
     delete TheDefaultProject;
     TheDefaultProject = nullptr;

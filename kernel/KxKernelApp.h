@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/WxPictureDecoder.h"
+
 class wxHtmlHelpController;
 class wxWindow;
 
@@ -105,6 +107,7 @@ private:
     std::string processPath_;
     int setupMode_ = 0;
     std::unique_ptr<wxHtmlHelpController> help_;
+    WxPictureDecoder pictureDecoder_;
     std::string helpBook_; // the book help_ holds
 };
 

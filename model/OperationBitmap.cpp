@@ -259,7 +259,10 @@ void OperationBitmap::SetBitmapAmbientLevel(int method, double level)
         bitmapAmbientlevelMethod = method;
         bitmapAmbientlevel = 0.0;
         SetChanged(0);
-    } else if (method == 2 && level != bitmapAmbientlevel) {
+    }
+    // A switch to the custom level takes the level given with it, or a
+    // project file's custom level would always read back as 0.
+    if (method == 2 && level != bitmapAmbientlevel) {
         bitmapAmbientlevel = level;
         SetChanged(0);
     }

@@ -72,11 +72,7 @@ std::string Operation::FormatDiameter() const
 
 int Operation::Validate()
 {
-    const MillingMachine* machine = Machine();
     const double diameter = cutter ? cutter->GetDiameter() : 0.0;
-    const bool feedTests = PostProcessorUsesFeedrate() && machine;
-    const bool spindleTests = PostProcessorUsesSpindlespeed() && machine;
-    const int cutterMaximum = cutter ? cutter->GetMaximumSpindlespeed() : 0;
 
     auto finish = [this](int code) {
         validationResult = code;
@@ -89,19 +85,15 @@ int Operation::Validate()
         return finish(kPrecision);
     if (waterlineDistance <= 0.0)
         return finish(kWaterlineDistance);
-    if (feedTests && feedrate <= 0.0)
-        return finish(kFeedZero);
-    if (spindleTests && spindlespeed <= 0)
-        return finish(kSpindleZero);
-    if (feedTests && (feedrate < machine->GetMinimumFeedrate() || feedrate > machine->GetMaximumFeedrate()))
-        return finish(kFeedOutOfMachineRange);
-    if (spindleTests && cutterMaximum < machine->GetMinimumSpindlespeed())
-        return finish(kCutterSlowerThanMachine);
-    if (spindleTests &&
-        (spindlespeed < machine->GetMinimumSpindlespeed() || spindlespeed > machine->GetMaximumSpindlespeed()))
-        return finish(kSpindleOutOfMachineRange);
-    if (spindleTests && spindlespeed > cutterMaximum)
-        return finish(kSpindleAboveCutter);
+    static constexpr int kSpeedCodes[] = {kValid,
+                                          kFeedZero,
+                                          kSpindleZero,
+                                          kFeedOutOfMachineRange,
+                                          kCutterSlowerThanMachine,
+                                          kSpindleOutOfMachineRange,
+                                          kSpindleAboveCutter};
+    if (const SpeedProblem speeds = CheckSpeeds(); speeds != kSpeedsValid)
+        return finish(kSpeedCodes[speeds]);
     if (!HasInput()) {
         // Without geometry the operation is reported but not shown as broken:
         // the user may be about to machine a 2D file.
@@ -160,28 +152,17 @@ std::string Operation::GetValidationMessage(int code) const
     if (entry == std::end(kMessages))
         return {};
     const std::string text = LoadStr(entry->id);
-    const MillingMachine* machine = Machine();
     switch (code) {
     case 4:
     case 21:
         return FormatText(text, {FormatDiameter()});
     case 20:
         return FormatText(text, {FormatDiameter(), ""});
-    case 7: {
-        const PostProcessor* post = machine ? machine->GetPostProcessor() : nullptr;
-        const int decimals = post ? post->GetFeedrateDecimals(-1, -1) : 6;
-        const double low = machine ? machine->GetMinimumFeedrate() : 0.0;
-        const double high = machine ? machine->GetMaximumFeedrate() : 0.0;
-        return FormatText(text, {FormatFixed(low, decimals), FormatFixed(high, decimals)});
-    }
+    case 7:
+        return FormatFeedrateRange(text);
     case 8:
-    case 9: {
-        const int low = machine ? machine->GetMinimumSpindlespeed() : 0;
-        int high = machine ? machine->GetMaximumSpindlespeed() : 0;
-        if (cutter)
-            high = std::min(high, cutter->GetMaximumSpindlespeed());
-        return FormatText(text, {IntToText(low), IntToText(high)});
-    }
+    case 9:
+        return FormatSpindleRange(text);
     default:
         return text;
     }

@@ -1,8 +1,12 @@
 #include "model/Operation_Base.h"
 
 #include <cmath>
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 
+#include "common/NumberText.h"
+#include "common/Texts.h"
 #include "geometry/Point3D.h"
 #include "model/Cutter.h"
 #include "model/KxProject.h"
@@ -281,6 +285,48 @@ void Operation_Base::FreeCalculationBuffers()
     gridCalculationFlag = true;
     facetFlags.Free();
     facetAngleRanges.Clear();
+}
+
+Operation_Base::SpeedProblem Operation_Base::CheckSpeeds() const
+{
+    const MillingMachine* machine = part ? part->GetMachine() : nullptr;
+    const bool feedTests = PostProcessorUsesFeedrate() && machine;
+    const bool spindleTests = PostProcessorUsesSpindlespeed() && machine;
+    const int cutterMaximum = cutter ? cutter->GetMaximumSpindlespeed() : 0;
+    if (feedTests && feedrate <= 0.0)
+        return kSpeedFeedZero;
+    if (spindleTests && spindlespeed <= 0)
+        return kSpeedSpindleZero;
+    if (feedTests && (feedrate < machine->GetMinimumFeedrate() || feedrate > machine->GetMaximumFeedrate()))
+        return kSpeedFeedOutOfMachineRange;
+    if (spindleTests && cutterMaximum < machine->GetMinimumSpindlespeed())
+        return kSpeedCutterSlowerThanMachine;
+    if (spindleTests &&
+        (spindlespeed < machine->GetMinimumSpindlespeed() || spindlespeed > machine->GetMaximumSpindlespeed()))
+        return kSpeedSpindleOutOfMachineRange;
+    if (spindleTests && spindlespeed > cutterMaximum)
+        return kSpeedSpindleAboveCutter;
+    return kSpeedsValid;
+}
+
+std::string Operation_Base::FormatFeedrateRange(const std::string& text) const
+{
+    const MillingMachine* machine = part ? part->GetMachine() : nullptr;
+    const PostProcessor* post = machine ? machine->GetPostProcessor() : nullptr;
+    const int decimals = post ? post->GetFeedrateDecimals(-1, -1) : 6;
+    const double low = machine ? machine->GetMinimumFeedrate() : 0.0;
+    const double high = machine ? machine->GetMaximumFeedrate() : 0.0;
+    return FormatText(text, {FormatFixed(low, decimals), FormatFixed(high, decimals)});
+}
+
+std::string Operation_Base::FormatSpindleRange(const std::string& text) const
+{
+    const MillingMachine* machine = part ? part->GetMachine() : nullptr;
+    const int low = machine ? machine->GetMinimumSpindlespeed() : 0;
+    int high = machine ? machine->GetMaximumSpindlespeed() : 0;
+    if (cutter)
+        high = std::min(high, cutter->GetMaximumSpindlespeed());
+    return FormatText(text, {IntToText(low), IntToText(high)});
 }
 
 } // namespace kx

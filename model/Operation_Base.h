@@ -123,6 +123,24 @@ public:
     bool PostProcessorUsesFeedrate() const;
     bool PostProcessorUsesSpindlespeed() const;
 
+    // The first problem of the feed and the spindle speed against the
+    // machine (when its postprocessor writes them) and the cutter; each
+    // kind of operation numbers them in its own table.
+    enum SpeedProblem : int {
+        kSpeedsValid = 0,
+        kSpeedFeedZero,
+        kSpeedSpindleZero,
+        kSpeedFeedOutOfMachineRange,
+        kSpeedCutterSlowerThanMachine,
+        kSpeedSpindleOutOfMachineRange,
+        kSpeedSpindleAboveCutter,
+    };
+    SpeedProblem CheckSpeeds() const;
+    // A range message filled with the machine's feed range, or with its
+    // spindle range capped by the cutter's maximum.
+    std::string FormatFeedrateRange(const std::string& text) const;
+    std::string FormatSpindleRange(const std::string& text) const;
+
     // Records a changed parameter group, drops the cached validation and
     // marks the operation and its part modified.
     void SetChanged(std::uint32_t bits);

@@ -13,6 +13,7 @@
 #include "model/KxProject.h"
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
+#include "model/Operation2D.h"
 #include "model/OperationBitmap.h"
 #include "common/Texts.h"
 #include "model/PostProcessor.h"
@@ -36,9 +37,9 @@ Part::Part(const char* name_, const char* defaultOperationName_, KxProject* proj
     scenes[3]->SetStandardView(2);
     SetName(name_);
     segmentMethod = 0;
-    // The 2D and bitmap templates join with their operation kinds.
     if (keepsTemplates) {
         templateOperation3D = new Operation(defaultOperationName.c_str(), this, cutter);
+        templateOperation2D = new Operation2D(LoadStr(780).c_str(), this, cutter);
         templateOperationBitmap = new OperationBitmap(LoadStr(808).c_str(), this, cutter);
     }
     operations.reserve(5);
@@ -66,6 +67,7 @@ Part::~Part()
     UnregisterFromMachine();
     SetSupportBlock(SupportBlock_None, nullptr, nullptr, nullptr, nullptr, true);
     for (Operation_Base* kept : {static_cast<Operation_Base*>(templateOperation3D),
+                                 static_cast<Operation_Base*>(templateOperation2D),
                                  static_cast<Operation_Base*>(templateOperationBitmap)})
         if (kept && IndexOfOperation(kept) < 0)
             delete kept;
@@ -111,7 +113,8 @@ void Part::CopyFrom(const Part& other, bool copyOperations)
                 copy = AddOperation3D(source->GetCutter());
             else if (source->GetKind() == OperationKind_Bitmap)
                 copy = AddOperationBitmap(source->GetCutter());
-            // 2D operations are copied once their kind exists.
+            else
+                copy = AddOperation2D(source->GetCutter());
             if (copy)
                 copy->CopyFrom(*source);
         }

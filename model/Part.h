@@ -23,6 +23,7 @@ class KxProject;
 class MillingMachine;
 class Operation;
 class Operation_Base;
+class Operation2D;
 class OperationBitmap;
 class PostProcessor;
 
@@ -216,6 +217,8 @@ public:
     // A null cutter takes the last operation's; the settings come from the
     // default part's last bitmap operation.
     OperationBitmap* AddOperationBitmap(Cutter* cutter);
+    // A null cutter takes the last operation's.
+    Operation2D* AddOperation2D(Cutter* cutter);
     void MakeUniqueOperationName(std::string& name) const;
     bool HasOperationNamed(const std::string& name) const;
     // Throws std::out_of_range for a bad index.
@@ -227,6 +230,7 @@ public:
     Operation* GetLastOperation3D() const;
     OperationBitmap* GetFirstOperationBitmap() const;
     OperationBitmap* GetLastOperationBitmap() const;
+    Operation2D* GetLastOperation2D() const;
     int GetNumberOfOperations() const { return static_cast<int>(operations.size()); }
     int CountOperations2D() const { return CountOperationsOfKind(0); }
     int CountOperations3D() const { return CountOperationsOfKind(1); }
@@ -239,6 +243,7 @@ public:
     bool DeleteOperation(int index, bool unchain);
     Operation* GetTemplateOperation3D() const { return templateOperation3D; }
     OperationBitmap* GetTemplateOperationBitmap() const { return templateOperationBitmap; }
+    Operation2D* GetTemplateOperation2D() const { return templateOperation2D; }
     const std::string& GetDefaultOperationName() const { return defaultOperationName; }
 
     // --- calculation resets
@@ -322,6 +327,7 @@ private:
     KxProject* project;
     Operation* templateOperation3D = nullptr;
     OperationBitmap* templateOperationBitmap = nullptr;
+    Operation2D* templateOperation2D = nullptr;
     bool keepsTemplates;
     MillingMachine* machine;
     TransformationMatrix transformation;

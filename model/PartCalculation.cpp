@@ -13,6 +13,7 @@
 #include "model/KxProject.h"
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
+#include "model/Operation2D.h"
 #include "model/Part.h"
 #include "model/PostProcessor.h"
 
@@ -65,12 +66,13 @@ int Part::CalculateToolpaths(bool gridOnly, int scene)
     for (Operation_Base* base : operations) {
         if (!IsOperationVisible(base, scene))
             continue;
-        // 2D operations join through their own calculation.
-        auto* operation = dynamic_cast<Operation*>(base);
-        if (operation == nullptr)
-            continue;
-        operation->SetLastResult(0);
-        result = operation->CalculateToolpaths(gridOnly);
+        if (auto* outline = dynamic_cast<Operation2D*>(base)) {
+            result = outline->CalculateToolpaths(gridOnly);
+        } else {
+            auto* operation = static_cast<Operation*>(base);
+            operation->SetLastResult(0);
+            result = operation->CalculateToolpaths(gridOnly);
+        }
         if (result != 0) {
             ShowCalculationDrawings(false, -1);
             break;

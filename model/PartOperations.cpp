@@ -4,11 +4,13 @@
 
 #include "calc/CutterZGrid.h"
 #include "calc/OperationZGrid.h"
+#include "calc/Toolpath2D.h"
 #include "calc/Toolpath3D_Base.h"
 #include "common/Texts.h"
 #include "model/Drawing_Scene.h"
 #include "model/KxProject.h"
 #include "model/Operation.h"
+#include "model/Operation2D.h"
 #include "model/OperationBitmap.h"
 #include "model/Part.h"
 
@@ -49,10 +51,21 @@ OperationBitmap* Part::AddOperationBitmap(Cutter* cutter)
     return operation;
 }
 
+Operation2D* Part::AddOperation2D(Cutter* cutter)
+{
+    if (cutter == nullptr && !operations.empty())
+        cutter = operations.back()->GetCutter();
+    // The default project's settings are the kernel's to copy in.
+    auto* operation = new Operation2D(LoadStr(780).c_str(), this, cutter);
+    AppendOperation(operation);
+    return operation;
+}
+
 Operation_Base* Part::GetTemplate(int kind) const
 {
     switch (kind) {
     case OperationKind_3D: return templateOperation3D;
+    case OperationKind_2D: return templateOperation2D;
     case OperationKind_Bitmap: return templateOperationBitmap;
     default: return nullptr;
     }
@@ -64,6 +77,8 @@ void Part::SetTemplate(int kind, Operation_Base* operation)
         templateOperation3D = static_cast<Operation*>(operation);
     else if (kind == OperationKind_Bitmap)
         templateOperationBitmap = static_cast<OperationBitmap*>(operation);
+    else if (kind == OperationKind_2D)
+        templateOperation2D = static_cast<Operation2D*>(operation);
 }
 
 Operation_Base* Part::FindOperationOfKind(int kind, bool last) const
@@ -80,6 +95,13 @@ Operation_Base* Part::FindOperationOfKind(int kind, bool last) const
 OperationBitmap* Part::GetFirstOperationBitmap() const
 {
     return static_cast<OperationBitmap*>(FindOperationOfKind(OperationKind_Bitmap, false));
+}
+
+Operation2D* Part::GetLastOperation2D() const
+{
+    if (Operation_Base* last = FindOperationOfKind(OperationKind_2D, true))
+        return static_cast<Operation2D*>(last);
+    return keepsTemplates ? templateOperation2D : nullptr;
 }
 
 OperationBitmap* Part::GetLastOperationBitmap() const
@@ -181,7 +203,7 @@ bool Part::DeleteOperation(int index, bool)
     operation->RemoveFromChain();
     bool destroy = true;
     const int kind = operation->GetKind();
-    if (keepsTemplates && (kind == OperationKind_3D || kind == OperationKind_Bitmap)) {
+    if (keepsTemplates) {
         Operation_Base* kept = GetTemplate(kind);
         const bool onlyOfKind = CountOperationsOfKind(kind) == 1;
         if (onlyOfKind) {
@@ -219,10 +241,13 @@ void Part::ResetCalculation(bool flag, bool onlyRoundedCutters)
         Operation_Base* base = operations[i];
         if (onlyRoundedCutters && base->GetCutterCornerRadius() == 0.0)
             continue;
-        // The 2D operation resets its own toolpath and grid with its kind.
-        auto* operation = dynamic_cast<Operation*>(base);
-        if (operation == nullptr)
+        if (auto* outline = dynamic_cast<Operation2D*>(base)) {
+            outline->GetToolpath()->Invalidate(flag);
+            if (flag && outline->GetRelativeToPart())
+                outline->GetProjectionGrid()->SetModified(true);
             continue;
+        }
+        auto* operation = static_cast<Operation*>(base);
         operation->GetZGrid()->SetModified(flag);
         operation->GetCutterZGrid()->SetModified(flag);
         operation->GetToolpath()->Invalidate(flag);
@@ -233,9 +258,12 @@ void Part::ResetCalculation(bool flag, bool onlyRoundedCutters)
 
 void Part::ResetToolpaths()
 {
-    for (int i = GetNumberOfOperations() - 1; i >= 0; --i)
-        if (auto* operation = dynamic_cast<Operation*>(operations[i]))
-            operation->GetToolpath()->Invalidate(true);
+    for (int i = GetNumberOfOperations() - 1; i >= 0; --i) {
+        if (auto* outline = dynamic_cast<Operation2D*>(operations[i]))
+            outline->GetToolpath()->Invalidate(true);
+        else
+            static_cast<Operation*>(operations[i])->GetToolpath()->Invalidate(true);
+    }
 }
 
 void Part::ResetZGrids()

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "calc/OperationZGrid.h"
+#include "calc/Toolpath2D.h"
 #include "calc/Toolpath3D_Base.h"
+#include "geometry/FreeformSegment.h"
 #include "model/KxProject.h"
 #include "model/Operation.h"
+#include "model/Operation2D.h"
 #include "model/OperationBitmap.h"
 #include "model/Part.h"
 #include "model/Preferences.h"
@@ -68,11 +73,12 @@ bool Part::SetSegmentRange(int method, double minX, double minY, double minZ, do
     if (changed) {
         segment.Set(t[0], t[1], t[2], t[3], t[4], t[5], minAngle, maxAngle, rotary);
         SetModified();
-        // 2D operations follow the part's segment with their kind.
         for (int i = GetNumberOfOperations() - 1; i >= 0; --i) {
             const int kind = operations[i]->GetKind();
-            if (kind != OperationKind_3D && kind != OperationKind_Bitmap)
+            if (auto* outline = dynamic_cast<Operation2D*>(operations[i])) {
+                outline->GetToolpath()->Invalidate(true);
                 continue;
+            }
             auto* operation = static_cast<Operation*>(operations[i]);
             if (kind == OperationKind_Bitmap) {
                 auto* bitmap = static_cast<OperationBitmap*>(operation);
@@ -179,8 +185,21 @@ void Part::SetTranslation(int methodX, int methodY, int methodZ, double customX,
     if (customX == translationCustomX && customY == translationCustomY && customZ == translationCustomZ &&
         distanceToPart == translationDist2Part && sameX && sameY && sameZ)
         return;
-    // Bitmap operations keep their place on the machine through a change of
-    // the translation; they join with their kind.
+    // Bitmap operations on the picture's own segment move with the part:
+    // their segments are taken out of the old translation here and put into
+    // the new one below.
+    double oldX, oldY, oldZ;
+    GetTranslation(&oldX, &oldY, &oldZ);
+    std::vector<std::unique_ptr<FreeformSegment>> bitmapSegments(operations.size());
+    for (int i = GetNumberOfOperations() - 1; i >= 0; --i) {
+        auto* bitmap = dynamic_cast<OperationBitmap*>(operations[i]);
+        if (bitmap == nullptr || (bitmap->GetSegmentMethod() != 0 && bitmap->GetSegmentMethod() != 3))
+            continue;
+        auto copy = std::make_unique<FreeformSegment>();
+        copy->CopyFrom(bitmap->GetSegment());
+        copy->Translate(-oldX, -oldY, -oldZ);
+        bitmapSegments[static_cast<std::size_t>(i)] = std::move(copy);
+    }
     translationCustomX = methodX == 5 ? distanceToPart - segment.minX : customX;
     translationCustomY = customY;
     translationCustomZ = customZ;
@@ -190,12 +209,23 @@ void Part::SetTranslation(int methodX, int methodY, int methodZ, double customX,
     translationMethodY = methodY;
     translationMethodZ = methodZ;
     SetModified();
-    if (!distanceChanged || !Uses5thAxis())
-        return;
     for (int i = GetNumberOfOperations() - 1; i >= 0; --i) {
-        if (operations[i]->GetKind() != OperationKind_3D)
+        Operation_Base* base = operations[i];
+        if (auto* outline = dynamic_cast<Operation2D*>(base)) {
+            outline->GetToolpath()->Invalidate(true);
+            outline->GetProjectionGrid()->SetModified(true);
             continue;
-        auto* operation = static_cast<Operation*>(operations[i]);
+        }
+        auto* operation = static_cast<Operation*>(base);
+        if (base->GetKind() == OperationKind_Bitmap) {
+            // The bitmap's segment setter places the segment by the new
+            // translation; moving it by the custom values too would count
+            // them twice.
+            if (FreeformSegment* copy = bitmapSegments[static_cast<std::size_t>(i)].get())
+                operation->SetSegment(operation->GetSegmentMethod(), copy, false);
+        } else if (!distanceChanged || !Uses5thAxis()) {
+            continue;
+        }
         operation->GetToolpath()->Invalidate(true);
         operation->GetZGrid()->SetModified(true);
     }

@@ -1,6 +1,7 @@
 // A part's four views: which operations each one shows and selects, and the
 // extents the views centre and scale the picture with.
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <stdexcept>
 
@@ -9,6 +10,8 @@
 #include "model/ActiveView.h"
 #include "model/Drawing_Scene.h"
 #include "model/Operation.h"
+#include "calc/Toolpath2D.h"
+#include "model/Operation2D.h"
 #include "model/OperationBitmap.h"
 #include "model/Part.h"
 
@@ -144,10 +147,18 @@ bool Part::IsAnyCalculatedResultShown() const
     for (const auto& scene : scenes)
         for (int i = 0; i < GetNumberOfOperations(); ++i) {
             const Drawing_Operation_Base& group = scene->GetOperationDrawing(i);
-            // 2D operations answer with their own grid and toolpath.
-            const auto* operation = dynamic_cast<const Operation*>(operations[i]);
-            if (!group.IsVisible() || operation == nullptr)
+            if (!group.IsVisible())
                 continue;
+            if (const auto* outline = dynamic_cast<const Operation2D*>(operations[i])) {
+                const bool gridShown =
+                    group.GetZGridDrawing().IsVisible() || group.GetRenderedZGridDrawing().IsVisible();
+                if (gridShown && outline->GetProjectionGrid()->IsModified())
+                    return true;
+                if (group.GetToolpathDrawing().IsVisible() && outline->GetToolpath()->IsModified())
+                    return true;
+                continue;
+            }
+            const auto* operation = static_cast<const Operation*>(operations[i]);
             const bool gridShown = group.GetZGridDrawing().IsVisible() || group.GetRenderedZGridDrawing().IsVisible();
             if (gridShown && operation->GetZGrid()->IsModified())
                 return true;
@@ -182,8 +193,8 @@ void Part::GetCentre(double* x, double* y, double* z) const
     *x = partBox.CentreX();
     *y = partBox.CentreY();
     *z = partBox.CentreZ();
-    // The pictures of bitmap operations widen the centre's box (the contours
-    // of 2D operations join with their kind); 3D operations do not.
+    // The contours of 2D operations and the pictures of bitmap operations
+    // widen the centre's box; 3D operations do not.
     const bool mesh = HasMesh();
     BoundingBox q = partBox;
     double tx = 0.0, ty = 0.0, tz = 0.0;
@@ -194,9 +205,15 @@ void Part::GetCentre(double* x, double* y, double* z) const
     const bool rotary = UsesRotationAxis();
     for (const Operation_Base* base : operations) {
         const auto* bitmap = dynamic_cast<const OperationBitmap*>(base);
-        if (!includeBitmapsInViewBox || bitmap == nullptr || !bitmap->IsBitmapLoaded())
+        const auto* outline = dynamic_cast<const Operation2D*>(base);
+        const BoundingBox* extent = nullptr;
+        if (includeBitmapsInViewBox && bitmap && bitmap->IsBitmapLoaded())
+            extent = &bitmap->GetBitmapBox();
+        else if (includeContoursInViewBox && outline && outline->HasGeometry())
+            extent = &outline->GetContourBox();
+        if (extent == nullptr)
             continue;
-        const BoundingBox& b = bitmap->GetBitmapBox();
+        const BoundingBox& b = *extent;
         const double x0 = rotary ? 0.0 : b.minX - tx;
         const double x1 = b.maxX - tx;
         const double y0 = rotary ? 0.0 : b.minY - ty;
@@ -221,8 +238,31 @@ BoundingBox Part::GetVisible2DOperationsBox() const
     // Only 2D operations with loaded contours that the active view shows
     // widen the box; without them it is the zero box.
     const Drawing_Scene& scene = *GetDrawingScene(ActiveViewIndex());
-    (void)scene;
-    return BoundingBox();
+    std::vector<const Operation2D*> shown;
+    for (int i = 0; i < GetNumberOfOperations(); ++i) {
+        const auto* outline = dynamic_cast<const Operation2D*>(operations[i]);
+        if (outline && outline->HasGeometry() && scene.GetOperationDrawing(i).IsVisible())
+            shown.push_back(outline);
+    }
+    BoundingBox box;
+    if (shown.empty())
+        return box;
+    box.SetEmpty();
+    const bool rotary = UsesRotationAxis();
+    double tx = 0.0, ty = 0.0, tz = 0.0;
+    GetTranslation(&tx, &ty, &tz);
+    for (const Operation2D* outline : shown) {
+        const BoundingBox& c = outline->GetContourBox();
+        box.ExtendX(c.minX);
+        box.ExtendX(c.maxX);
+        if (!rotary) {
+            box.ExtendY(c.minY);
+            box.ExtendY(c.maxY);
+        }
+        box.ExtendZ(outline->GetFreeMovementHeight() + segment.maxZ + tz);
+        box.ExtendZ(outline->GetZLevelPenDown() + (outline->GetRelativeToPart() ? ambientlevelZ + tz : 0.0));
+    }
+    return box;
 }
 
 void Part::GetSceneBox(BoundingBox& box, bool symmetric, bool withOperationAreas, bool translated) const
@@ -259,6 +299,29 @@ void Part::GetSceneBox(BoundingBox& box, bool symmetric, bool withOperationAreas
         box.Translate(-tx, -ty, -tz);
     bool pictures = false;
     for (Operation_Base* base : operations) {
+        if (auto* outline = dynamic_cast<Operation2D*>(base)) {
+            if (!includeContoursInViewBox)
+                continue;
+            if (outline->HasGeometry()) {
+                pictures = true;
+                const BoundingBox& c = outline->GetContourBox();
+                box.ExtendX(c.minX - tx);
+                box.ExtendX(c.maxX - tx);
+                if (UsesRotationAxis()) {
+                    box.ExtendY(0.0);
+                } else {
+                    box.ExtendY(c.minY - ty);
+                    box.ExtendY(c.maxY - ty);
+                }
+            }
+            if (outline->GetMovementCount() > 0 && withOperationAreas) {
+                box.ExtendZ(outline->GetFreeMovementHeight() + segment.maxZ);
+                box.ExtendZ(outline->GetZLevelPenDown());
+            } else if (!mesh) {
+                box.ExtendZ(0.0);
+            }
+            continue;
+        }
         auto* bitmap = dynamic_cast<OperationBitmap*>(base);
         const bool picture = bitmap && includeBitmapsInViewBox && bitmap->IsBitmapLoaded();
         if (!picture && (base->GetKind() != OperationKind_3D || !mesh || !withOperationAreas))

@@ -364,9 +364,15 @@ TEST_F(ProjectSections, OperationZeroAndVisibility)
     EXPECT_TRUE(Op(*project, 0, 0)->GetUseRoughingLayers());
     EXPECT_EQ(Op(*project, 0, 0)->GetName(), "Op");
 
-    // An operation kind without a reader is refused rather than dropped.
-    auto other = NewProject();
-    EXPECT_EQ(ReadText(*other, OnePartProject("", "", "OperationType = 0\n")), 6);
+    // A 2D or bitmap section 0 takes the place of the 3D operation the part
+    // was made with.
+    for (const int kind : {kx::OperationKind_2D, kx::OperationKind_Bitmap}) {
+        auto other = NewProject();
+        ASSERT_EQ(ReadText(*other, OnePartProject("", "", "OperationType = " + std::to_string(kind) + "\n")), 0);
+        ASSERT_EQ(other->GetPart(0)->GetNumberOfOperations(), 1);
+        EXPECT_EQ(other->GetPart(0)->GetOperation(0)->GetKind(), kind);
+        EXPECT_EQ(other->GetPart(0)->GetOperation(0)->GetName(), "Op");
+    }
 }
 
 // --- views

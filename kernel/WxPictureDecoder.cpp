@@ -1,0 +1,54 @@
+#include "kernel/WxPictureDecoder.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include <wx/image.h>
+#include <wx/imagbmp.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+namespace kx {
+
+PictureLoadResult WxPictureDecoder::Decode(const std::uint8_t* bytes, std::size_t n, DecodedPicture& picture)
+{
+    if (bytes == nullptr || n == 0)
+        return PictureLoad_EmptyFile;
+    // The handlers are registered once; wxWidgets keeps them for the run.
+    // The BMP handler is otherwise added only by an application object's
+    // start, which a kernel loaded by another host may not have.
+    static const bool handlers = [] {
+        wxInitAllImageHandlers();
+        if (wxImage::FindHandler(wxBITMAP_TYPE_BMP) == nullptr)
+            wxImage::AddHandler(new wxBMPHandler);
+        return true;
+    }();
+    (void)handlers;
+    wxMemoryInputStream stream(bytes, n);
+    wxImage image;
+    {
+        // A picture the handlers refuse is our result to report, not a log
+        // window of the library's.
+        wxLogNull quiet;
+        if (!image.LoadFile(stream, wxBITMAP_TYPE_ANY) || !image.IsOk())
+            return PictureLoad_InvalidPicture;
+    }
+    const int width = image.GetWidth();
+    const int height = image.GetHeight();
+    if (width <= 0 || height <= 0)
+        return PictureLoad_NotSupported;
+    const std::size_t size = std::size_t(width) * std::size_t(height) * 3;
+    try {
+        picture.rgb.resize(size);
+    } catch (const std::bad_alloc&) {
+        return PictureLoad_OutOfMemory;
+    }
+    // wxImage holds RGB rows from the top, as the core expects them.
+    std::memcpy(picture.rgb.data(), image.GetData(), size);
+    picture.width = width;
+    picture.height = height;
+    return PictureLoad_OK;
+}
+
+} // namespace kx

@@ -1,0 +1,240 @@
+// Project files with 2D and bitmap operations: their keys, the files they
+// load, and their templates in the default project.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ProjectFileFixture.h"
+#include "common/ProgressObserver.h"
+#include "common/RegistryHelpers.h"
+#include "model/Operation2D.h"
+#include "model/OperationBitmap.h"
+#include "support/TestOutlines.h"
+#include "support/TestPictures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kx::File_KxProject;
+using kx::Operation2D;
+using kx::OperationBitmap;
+
+class ProjectOperationKinds : public kxtest::ProjectFileTest {
+protected:
+    void SetUp() override
+    {
+        ProjectFileTest::SetUp();
+        kx::SetThePictureDecoder(&decoder);
+        kxtest::WriteFileBytes(dir / "outlines.dxf",
+                               kxtest::LwPolylineDxf({{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true},
+                                                      {{{20, 5}, {30, 5}}, false}}));
+        const auto bmp = kxtest::MakeGreyBmp(4, 2, {0, 64, 128, 255, 255, 128, 64, 0}, 3937);
+        kxtest::WriteFileBytes(dir / "relief.bmp", std::string(bmp.begin(), bmp.end()));
+    }
+    void TearDown() override
+    {
+        kx::SetThePictureDecoder(nullptr);
+        ProjectFileTest::TearDown();
+    }
+    std::string Dir() const { return dir.path().string(); }
+
+    // Part 0 with a 3D, a 2D and a bitmap operation, each off its defaults.
+    std::unique_ptr<kx::KxProject> MixedProject()
+    {
+        auto project = NewProject();
+        kx::Part& part = *project->GetPart(0);
+        part.SetName("Mixed");
+        Op(*project, 0, 0)->SetName("Finish");
+        Operation2D& outline = *part.AddOperation2D(Tool("Flat 10"));
+        outline.SetName("Engrave");
+        EXPECT_EQ(outline.LoadGeometryFile(Dir() + "/outlines.dxf", false, false), kx::Outlines2DLoaded);
+        outline.SetZLevelPenDown(-1.5);
+        outline.SetFreeMovementHeight(7.25);
+        outline.SetRoughingRiseFreeMovement(false);
+        outline.SetScale(2.0, 0.5);
+        outline.SetTranslate(3.0, -4.0);
+        outline.SetZRotation(-90.0);
+        outline.SetProjectionPrecision(0.5);
+        outline.SetPlungeRate(40);
+        OperationBitmap& relief = *part.AddOperationBitmap(Tool(kxtest::kBallCutter));
+        relief.SetName("Relief");
+        EXPECT_EQ(relief.LoadBitmap(Dir() + "/relief.bmp"), kx::BitmapLoaded);
+        relief.SetBitmapDimensionsType(1);
+        relief.SetPrecisionFactors(-2, 3);
+        relief.SetTranslation(5.0, 6.0);
+        relief.SetZLevels(4.0, 1.0);
+        relief.SetBitmapAmbientLevel(2, 0.75);
+        return project;
+    }
+
+    std::string Golden() const
+    {
+        std::string text = kxtest::ReadFileBytes(kxtest::DataFile("project/mixed_operations.kxj"));
+        const std::string marker = "@DIR@";
+        for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker))
+            text.replace(at, marker.size(), Dir());
+        return text;
+    }
+
+    kxtest::TempDir dir;
+    kxtest::BmpTestDecoder decoder;
+    kx::Observer_NoProgress progress;
+};
+
+TEST_F(ProjectOperationKinds, MixedProjectRoundTripsByteForByte)
+{
+    auto project = MixedProject();
+    File_KxProject file(Dir() + "/job.kxj", project.get());
+    ASSERT_TRUE(file.Write("", false, true));
+    const std::string written = kxtest::ReadFileBytes(dir / "job.kxj");
+    const bool same = written == Golden();
+    EXPECT_TRUE(same) << "written text differs; see mixed_operations.kxj.actual in the temporary folder";
+    if (!same)
+        kxtest::WriteFileBytes(fs::temp_directory_path() / "mixed_operations.kxj.actual", written);
+
+    // Read with progress, the outlines and the picture are loaded again.
+    auto reread = NewProject();
+    File_KxProject reader(Dir() + "/job.kxj", reread.get());
+    int geometry = -1, contour = -1, bitmap = -1;
+    ASSERT_EQ(reader.Read(Dir() + "/job.kxj", "", false, &geometry, &contour, &bitmap, &progress, true), 0);
+    EXPECT_EQ(contour, 0);
+    EXPECT_EQ(bitmap, 0);
+    kx::Part& part = *reread->GetPart(0);
+    ASSERT_EQ(part.GetNumberOfOperations(), 3);
+    auto* outline = dynamic_cast<Operation2D*>(part.GetOperation(1));
+    auto* relief = dynamic_cast<OperationBitmap*>(part.GetOperation(2));
+    ASSERT_NE(outline, nullptr);
+    ASSERT_NE(relief, nullptr);
+    EXPECT_TRUE(outline->HasGeometry());
+    EXPECT_EQ(outline->GetZRotation(), 270.0);
+    EXPECT_TRUE(relief->IsBitmapLoaded());
+    EXPECT_EQ(relief->GetBitmapDPI(), 100);
+    EXPECT_DOUBLE_EQ(relief->GetBitmapAmbientlevel(), 0.75);
+
+    File_KxProject again(Dir() + "/again.kxj", reread.get());
+    ASSERT_TRUE(again.Write("", false, true));
+    std::string second = kxtest::ReadFileBytes(dir / "again.kxj");
+    EXPECT_TRUE(second == written) << "the second write differs from the first";
+}
+
+// Sections as other programs and hand edits leave them: keys missing, older
+// values, the project without geometry.
+TEST_F(ProjectOperationKinds, ReadDefaultsAndRules)
+{
+    auto read = [&](const std::string& operationLines, int* contour, int* bitmap) {
+        std::string text = kxtest::OnePartProject("", "", operationLines);
+        kxtest::WriteFileBytes(dir / "hand.kxj", text);
+        auto project = NewProject();
+        File_KxProject file(Dir() + "/hand.kxj", project.get());
+        int geometry = -1;
+        EXPECT_EQ(file.Read(Dir() + "/hand.kxj", "", false, &geometry, contour, bitmap, &progress, true), 0);
+        return project;
+    };
+    const std::string outlines = "2DGeometryFileName = " + Dir() + "/outlines.dxf\n";
+
+    int contour = -1;
+    auto p = read("OperationType = 0\n" + outlines + "zRotation = -90\nRelativeToPart = 1\n", &contour, nullptr);
+    auto& o = dynamic_cast<Operation2D&>(*p->GetPart(0)->GetOperation(0));
+    EXPECT_EQ(o.GetZRotation(), 270.0);
+    EXPECT_EQ(o.GetTranslateX(), 1.0);
+    EXPECT_EQ(o.GetTranslateY(), 1.0);
+    EXPECT_EQ(o.GetScaleX(), 1.0);
+    EXPECT_EQ(o.GetZLevelPenDown(), 10.0);
+    EXPECT_FALSE(o.GetRoughingRiseFreeMovement());
+    // Relative to a part without geometry: cleared, and said so.
+    EXPECT_FALSE(o.GetRelativeToPart());
+    EXPECT_EQ(contour, kx::Outlines2DNoProjectGeometry);
+
+    // A file name never loaded is written empty; reading it gives a result.
+    contour = -1;
+    read("OperationType = 0\n2DGeometryFileName = \n", &contour, nullptr);
+    EXPECT_EQ(contour, kx::Outlines2DNoFile);
+
+    const struct {
+        std::string lines;
+        int dpi;
+        int method;
+        double level;
+    } bitmaps[] = {
+        {"BitmapDPI = 300.000000\nbitmapAmbientlevelMethod = 1\nbitmapAmbientlevel = 5\n", 300, 1, 0.0},
+        {"bitmapAmbientlevelMethod = 2\nbitmapAmbientlevel = 5\n", -1, 2, 5.0},
+    };
+    for (const auto& c : bitmaps) {
+        int bitmap = -1;
+        auto q = read("OperationType = 2\n" + c.lines, nullptr, &bitmap);
+        auto& r = dynamic_cast<OperationBitmap&>(*q->GetPart(0)->GetOperation(0));
+        EXPECT_EQ(r.GetBitmapDPI(), c.dpi) << c.lines;
+        EXPECT_EQ(r.GetBitmapAmbientlevelMethod(), c.method) << c.lines;
+        EXPECT_EQ(r.GetBitmapAmbientlevel(), c.level) << c.lines;
+        EXPECT_NE(bitmap, 0) << "no picture named";
+    }
+}
+
+// A project folder moved away from the files it names: each file is looked
+// for in the project's new folder and in the data folder.
+TEST_F(ProjectOperationKinds, MissingFilesOfAMovedProject)
+{
+    fs::create_directories(dir / "moved");
+    fs::create_directories(dir / "data");
+    kxtest::WriteFileBytes(dir / "moved" / "box.stl", "solid b\nendsolid b\n");
+    kxtest::WriteFileBytes(dir / "moved" / "outlines.dxf", "  0\r\nEOF\r\n");
+    kxtest::WriteFileBytes(dir / "data" / "relief.bmp", "BM");
+    kx::KernelProfile().WriteString("Preferences File Locations", "DataLocation", Dir() + "/data/");
+    auto project = NewProject();
+    const std::string old = "/no/such/folder/";
+
+    struct Step {
+        std::string path;
+        int kind;
+        int answer; // 0: no question expected
+        bool forAll;
+        int result;
+        std::string after;
+    };
+    const std::string moved = Dir() + "/moved/";
+    const std::string data = Dir() + "/data/";
+    const std::vector<std::vector<Step>> runs = {
+        {
+            {moved + "box.stl", File_KxProject::kMissingGeometry, 0, false, 13, moved + "box.stl"},
+            {old + "box.stl", File_KxProject::kMissingGeometry, kx::kButtonYes, false, 15, moved + "box.stl"},
+            {old + "relief.bmp", File_KxProject::kMissingBitmap, kx::kButtonNo, false, 14, old + "relief.bmp"},
+            {old + "outlines.dxf", File_KxProject::kMissingOutlines, kx::kButtonNo, false, 10, old + "outlines.dxf"},
+            {old + "gone.dxf", File_KxProject::kMissingOutlines, 0, false, 10, old + "gone.dxf"},
+            {"C:\\jobs\\gone.bmp", File_KxProject::kMissingBitmap, 0, false, 2, "C:\\jobs\\gone.bmp"},
+            {"C:\\jobs\\box.stl", File_KxProject::kMissingGeometry, kx::kButtonYes, false, 15, moved + "box.stl"},
+        },
+        // No for all files declines the later ones without asking.
+        {
+            {old + "box.stl", File_KxProject::kMissingGeometry, kx::kButtonNo, true, 14, old + "box.stl"},
+            {old + "relief.bmp", File_KxProject::kMissingBitmap, 0, false, 14, old + "relief.bmp"},
+            {old + "outlines.dxf", File_KxProject::kMissingOutlines, 0, false, 10, old + "outlines.dxf"},
+        },
+        // Yes for all files takes the later ones without asking.
+        {
+            {old + "relief.bmp", File_KxProject::kMissingBitmap, kx::kButtonYes, true, 15, data + "relief.bmp"},
+            {old + "outlines.dxf", File_KxProject::kMissingOutlines, 0, false, 15, moved + "outlines.dxf"},
+        },
+    };
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        File_KxProject file(moved + "job.kxj", project.get());
+        for (std::size_t i = 0; i < runs[r].size(); ++i) {
+            const Step& step = runs[r][i];
+            const std::size_t before = ui.shown().size();
+            if (step.answer != 0)
+                ui.answer(step.answer, step.forAll);
+            std::string path = step.path;
+            EXPECT_EQ(file.LocateMissingFile(path, step.kind), step.result) << "run " << r << " step " << i;
+            EXPECT_EQ(path, step.after) << "run " << r << " step " << i;
+            const auto shown = ui.shown();
+            ASSERT_EQ(shown.size(), before + (step.answer != 0 ? 1 : 0)) << "run " << r << " step " << i;
+            if (step.answer != 0) {
+                EXPECT_EQ(shown.back().caption, "Geometry Error");
+                EXPECT_NE(shown.back().text.find(step.path), std::string::npos) << shown.back().text;
+                EXPECT_TRUE(shown.back().withCheckBox);
+                EXPECT_FALSE(shown.back().checkedOnEntry);
+            }
+        }
+    }
+}
+
+} // namespace
