@@ -24,6 +24,8 @@
 #include "model/Library_PostProcessor.h"
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
+#include "model/Operation2D.h"
+#include "model/OperationBitmap.h"
 #include "model/Part.h"
 #include "model/Preferences.h"
 #include "platform/ProcessStart.h"
@@ -382,12 +384,13 @@ bool CProject::LoadProject(const std::string& path)
             const std::filesystem::path folder = std::filesystem::path(path).parent_path();
             if (!folder.empty())
                 std::filesystem::current_path(folder, ignored);
-            // Geometry that cannot be found is reported; the search for it
-            // elsewhere comes with the project sheet.
-            if (geometryResult > 1 && !(geometryResult == 2 && project_->GetProjectFile()->GetCadFileName() == "<none>"))
-                ShowGeometryFileError(geometryResult, "");
-            else if (geometryResult <= 1 && contourResult == 0 && bitmapResult == 0)
+            if (geometryResult == 0 && contourResult == 0 && bitmapResult == 0) {
                 Validate();
+                return true;
+            }
+            LocateMissingGeometry(geometryResult);
+            if (contourResult != 0 || bitmapResult != 0)
+                LocateMissingOperationFiles();
             return true;
         }
     }
@@ -398,6 +401,83 @@ bool CProject::LoadProject(const std::string& path)
             text = LoadStr(id);
     ReportMessage(text, LoadStr(278), kMsgOk | kMsgIconWarning);
     return false;
+}
+
+// A project moved to another folder names its files where they no longer
+// are: each is looked for in the project's folder and the data folder.
+void CProject::LocateMissingGeometry(int geometryResult)
+{
+    if (geometryResult <= 1)
+        return;
+    File_KxProject& file = *project_->GetProjectFile();
+    if (geometryResult != 2) {
+        ShowGeometryFileError(geometryResult, "");
+        return;
+    }
+    const std::string stored = file.GetCadFileName();
+    std::string path = stored;
+    const int located = file.LocateMissingFile(path, File_KxProject::kMissingGeometry);
+    if (located == 15) {
+        const int loaded = project_->LoadGeometry(path, false, nullptr, Prefs().IsInch());
+        if (loaded > 1) {
+            ShowGeometryFileError(loaded, "");
+        } else {
+            // The project now names the file where it was found.
+            project_->SetSaved(false);
+        }
+    } else if (stored != "<none>") {
+        ShowGeometryFileError(located, "");
+    }
+}
+
+void CProject::LocateMissingOperationFiles()
+{
+    KxProject& model = Model();
+    File_KxProject& file = *model.GetProjectFile();
+    const bool inch = Prefs().IsInch();
+    for (int p = model.GetPartCount() - 1; p >= 0; --p) {
+        Part& part = *model.GetPart(p);
+        for (int o = part.GetNumberOfOperations() - 1; o >= 0; --o) {
+            Operation_Base* operation = part.GetOperation(o);
+            if (operation->GetKind() == OperationKind_2D) {
+                auto& outlines = static_cast<Operation2D&>(*operation);
+                int status = outlines.GetLastLoadResult();
+                if (status <= 1)
+                    continue;
+                if (status == Outlines2DNoFile) {
+                    std::string path = outlines.GetGeometryFileName();
+                    status = file.LocateMissingFile(path, File_KxProject::kMissingOutlines);
+                    if (status == 15) {
+                        outlines.SetGeometryFileName(path);
+                        status = outlines.LoadGeometryFile(path, false, inch);
+                        if (status <= 1) {
+                            model.SetSaved(false);
+                            continue;
+                        }
+                    }
+                }
+                Operation2D::ShowLoadError(status);
+            } else if (operation->GetKind() == OperationKind_Bitmap) {
+                auto& picture = static_cast<OperationBitmap&>(*operation);
+                int status = picture.GetLastLoadResult();
+                if (status <= 1)
+                    continue;
+                if (status == BitmapNotFound || status == BitmapCannotOpen) {
+                    std::string path = picture.GetBitmapFileName();
+                    status = file.LocateMissingFile(path, File_KxProject::kMissingBitmap);
+                    if (status == 15) {
+                        picture.SetBitmapFileName(path);
+                        status = picture.ReloadBitmap();
+                        if (status <= 1) {
+                            model.SetSaved(false);
+                            continue;
+                        }
+                    }
+                }
+                OperationBitmap::ShowLoadError(status);
+            }
+        }
+    }
 }
 
 // ------------------------------------------------------------ save

@@ -194,6 +194,10 @@ private:
     bool LoadProject(const std::string& path);
     void ReportLoadWarnings(int result);
     void ShowGeometryFileError(int code, const std::string& extra);
+    // After a load: the files the project names but that are not where it
+    // says, looked for elsewhere (the operations' sheets come with the tree).
+    void LocateMissingGeometry(int geometryResult);
+    void LocateMissingOperationFiles();
     void ShowProjectValidationMessage(int code);
     void ShowPartValidationMessage(int code, int partIndex);
     void ShowOperationValidationMessage(int code, int partIndex, int operationIndex);

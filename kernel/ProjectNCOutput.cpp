@@ -354,7 +354,7 @@ int CProject::SendFileToSerialPort(const std::string& file)
     const std::string& device = prefs.GetNCOutputDevice();
     auto fail = [&](int error) { return ReportDeviceFailure(device, SystemErrorText(error), kMsgIconError); };
     SerialPort port;
-    if (!port.Open(SerialDevicePath(device), prefs.GetComSettings()))
+    if (!port.Open(SerialDevicePath(device, prefs.GetSerialPortPaths()), prefs.GetComSettings()))
         return fail(port.LastError());
     SendProgress progress(*progress_, file, device);
     std::uint64_t sent = 0;

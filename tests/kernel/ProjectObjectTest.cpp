@@ -234,3 +234,29 @@ TEST_F(ProjectObject, PartsAndOperationsAddAndRemove)
 }
 
 } // namespace
+
+// A project folder moved with its mesh: the load finds the mesh beside the
+// project file, and takes it only when the user agrees.
+TEST_F(ProjectObject, LoadFindsTheGeometryOfAMovedProjectBesideIt)
+{
+    std::filesystem::create_directories(folders.dir / "Jobs");
+    ASSERT_TRUE(CallBool(29));
+    ASSERT_TRUE(CallBool(33, {Bool(false), Str(WriteStl("Jobs/part.stl"))}));
+    ASSERT_TRUE(CallBool(2, {Str((folders.dir / "Jobs" / "moved.kxj").string())}));
+    std::filesystem::rename(folders.dir / "Jobs", folders.dir / "Moved");
+    const std::string moved = (folders.dir / "Moved" / "moved.kxj").string();
+
+    const struct {
+        int answer;
+        bool geometry;
+    } cases[] = {{kButtonNo, false}, {kButtonYes, true}};
+    for (const auto& c : cases) {
+        const std::size_t before = ui.shown().size();
+        ui.answer(c.answer);
+        EXPECT_TRUE(CallBool(1, {Str(moved)}));
+        EXPECT_EQ(CallBool(4), c.geometry) << c.answer;
+        ASSERT_GT(ui.shown().size(), before);
+        EXPECT_NE(ui.shown()[before].text.find((folders.dir / "Moved" / "part.stl").string()), std::string::npos)
+            << ui.shown()[before].text;
+    }
+}
