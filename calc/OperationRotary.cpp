@@ -216,6 +216,10 @@ int Operation::CalculateRotationAxis(bool gridOnly)
         FreeCalculationBuffers();
         return kCalculationFailed;
     }
+    // A slice is too narrow to share among threads: starting them would
+    // cost more than the slice.
+    sliceZGrid->SetThreadCount(1);
+    sliceInterGrid->SetThreadCount(1);
     BuildAngleMatrices();
     GetZGridOrigin(&gridOriginX, &gridOriginY, false, false);
     anglesKnown = false;
@@ -402,6 +406,8 @@ int Operation::CalculateRoundStrategy(bool gridOnly)
         FreeCalculationBuffers();
         return kCalculationFailed;
     }
+    sliceZGrid->SetThreadCount(1);
+    sliceInterGrid->SetThreadCount(1);
     // Slice cell (i, j) lies i - cx / 2 steps out from the layout's first
     // step and j - w / 2 cells across the ray.
     gridOriginX = (cx / 2) * dx - twister->GetMinDistance();
