@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "ToolpathFixture.h"
@@ -14,6 +15,7 @@
 #include "calc/Toolpath3DRound_Base.h"
 #include "calc/Toolpath_Circular.h"
 #include "calc/Twister.h"
+#include "ZGridReference.h"
 
 namespace kx {
 namespace {
@@ -210,6 +212,149 @@ TEST_F(FlatPlate, CircularStepsStayWithinTheirAngles)
 }
 
 class Hemisphere : public RotaryToolpath {};
+
+// A closed cylinder about the X axis.
+void AddCylinderAboutX(Geometry& mesh, double radius, double x0, double x1, int sectors)
+{
+    auto rim = [&](double x, int k) {
+        const double a = kTwoPi * k / sectors;
+        return Point3D(x, radius * std::cos(a), radius * std::sin(a));
+    };
+    for (int k = 0; k < sectors; ++k) {
+        mesh.AddFacetByPoints(rim(x0, k), rim(x1, k), rim(x1, k + 1), 0, 0, 0, true);
+        mesh.AddFacetByPoints(rim(x0, k), rim(x1, k + 1), rim(x0, k + 1), 0, 0, 0, true);
+        mesh.AddFacetByPoints(Point3D(x0, 0, 0), rim(x0, k + 1), rim(x0, k), 0, 0, 0, true);
+        mesh.AddFacetByPoints(Point3D(x1, 0, 0), rim(x1, k), rim(x1, k + 1), 0, 0, 0, true);
+    }
+}
+
+// The operation's slice of the placed triangles, filled in one piece from
+// every triangle, each brought into the slice's frame by `frame`.
+std::vector<double> WholeSlice(Operation& op, int xCount, int yCount, bool rotarySlice, int firstRow, int lastRow,
+                               const std::function<void(Point3D&)>& frame, double originX, double originY,
+                               int column)
+{
+    kxtest::TriangleList all;
+    Part& part = *op.GetPart();
+    for (std::int64_t k = 0; k < op.GetNumberOfFacets(); ++k) {
+        Facet f;
+        part.GetTransformedFacet(k, f);
+        for (Point3D& v : f.vertex) {
+            frame(v);
+            v.x += originX;
+            v.y += originY;
+        }
+        all.Add(f.vertex[0], f.vertex[1], f.vertex[2]);
+    }
+    OperationZGrid whole(&op, 1);
+    const BoundingBox box = part.GetPartBox();
+    EXPECT_TRUE(whole.Init(xCount, yCount, op.GetAmbientLevel(), op.GetLowestToolZ(false), false, false, rotarySlice,
+                           box.minZ, box.maxZ, 1, false));
+    if (firstRow <= lastRow)
+        whole.SetXWindow(firstRow, lastRow);
+    EXPECT_EQ(whole.Fill(all, 0, 0), 0);
+    std::vector<double> out;
+    for (int j = 0; j < xCount; ++j)
+        out.push_back(whole.Get(j, column));
+    return out;
+}
+
+class RotationAxis : public RotaryToolpath {
+protected:
+    void SetUp() override
+    {
+        RotaryToolpath::SetUp();
+        machine.SetRotationAxis(true, 0.0);
+        part()->SetOperationsType(OperationsType_RotationAxis);
+        AddCylinderAboutX(*project->GetGeometry(), radius, -20.0, 20.0, sectors);
+        cutter.SetShape(CutterType_Ball, 4.0, 0.0, 45.0);
+        cutter.SetCuttingLength(20.0);
+        Place(1.0);
+    }
+    static constexpr double radius = 10.0;
+    static constexpr int sectors = 64;
+};
+
+TEST_F(RotationAxis, CylinderGridIsItsRadiusAtEveryStep)
+{
+    ASSERT_TRUE(part()->UsesRotationAxis());
+    ASSERT_EQ(op().CalculateToolpaths(true), kCalculationDone);
+    const double step = op().GetRotaryAngleStep();
+    const int n = static_cast<int>(std::lround(360.0 / step));
+    ASSERT_NEAR(360.0 / n, step, 1e-12); // the step divides the turn
+    EXPECT_EQ(static_cast<int>(op().GetAngleMatrices().size()), n + 1);
+    const OperationZGrid& grid = *op().GetZGrid();
+    EXPECT_FALSE(grid.IsModified());
+    ASSERT_EQ(grid.GetColumnCount(), n + 1);
+    const double chord = radius * (1.0 - std::cos(kPi / sectors));
+    int inside = 0;
+    for (int j = 0; j < grid.GetRowCount(); ++j) {
+        // Rows along X: the cylinder spans the segment, the rest is ambient.
+        const double x = j * op().GetGridDistanceX() - op().GetGridOriginX();
+        if (std::fabs(x) > 19.0)
+            continue;
+        ++inside;
+        for (int i = 0; i <= n; ++i)
+            ASSERT_NEAR(grid.Get(j, i), radius - chord / 2, chord / 2 + 1e-9) << "x " << x << " step " << i;
+    }
+    EXPECT_GT(inside, 30);
+}
+
+TEST_F(RotationAxis, SlicesEqualTheSliceFilledFromEveryTriangle)
+{
+    // A box off the axis makes the steps differ.
+    kxtest::AddBox(*project->GetGeometry(), -5, 4, 8, 6, 9, 14);
+    Place(1.0);
+    ASSERT_EQ(op().CalculateToolpaths(true), kCalculationDone);
+    const OperationZGrid& grid = *op().GetZGrid();
+    int cx, cy;
+    op().GetCutterGridSize(&cx, &cy);
+    const auto& matrices = op().GetAngleMatrices();
+    int differing = 0;
+    for (int i = 0; i < grid.GetColumnCount(); i += 7) {
+        const TransformationMatrix& m = *matrices[static_cast<std::size_t>(i)];
+        const std::vector<double> whole =
+            WholeSlice(op(), grid.GetRowCount(), cy, false, 0, -1, [&](Point3D& v) { m.Transform(v); },
+                       op().GetGridOriginX(), op().GetGridOriginY(), cy / 2);
+        for (int j = 0; j < grid.GetRowCount(); ++j)
+            ASSERT_EQ(grid.Get(j, i), whole[static_cast<std::size_t>(j)]) << "row " << j << " step " << i;
+        differing += grid.Get(grid.GetRowCount() / 2, i) > radius + 1.0;
+    }
+    EXPECT_GT(differing, 0);
+}
+
+TEST_F(Hemisphere, RadialSlicesEqualTheSliceFilledFromEveryTriangle)
+{
+    HemisphereOnBlock();
+    cutter.SetShape(CutterType_Ball, 4.0, 0.0, 45.0);
+    cutter.SetCuttingLength(30.0);
+    Place(1.0);
+    // A centre off the middle gives rays of different lengths.
+    op().SetStrategy(Strategy_RadialX);
+    op().SetStrategyCentre(2, 5.0, -3.0);
+    ASSERT_EQ(op().CalculateToolpaths(true), kCalculationDone);
+    const OperationZGrid& grid = *op().GetZGrid();
+    int cx, cy;
+    op().GetCutterGridSize(&cx, &cy);
+    const int w = cy + 2;
+    const Twister& t = layout();
+    const Point2D centre = t.GetCentre();
+    for (int i = 0; i < t.GetRayCount(); i += 5) {
+        const TransformationMatrix& m = t.GetRayMatrix(i);
+        auto frame = [&](Point3D& v) {
+            v.x -= centre.x;
+            v.y -= centre.y;
+            m.Transform2D(v.x, v.y);
+        };
+        const int first = t.GetFirstCell(i) - t.GetMinFirstCell();
+        const int last = t.GetLastCell(i) - t.GetMinFirstCell() + cx - 1;
+        const std::vector<double> whole = WholeSlice(op(), grid.GetRowCount(), w, true, first, last, frame,
+                                                     op().GetGridOriginX() - t.GetSpiralOffset(i),
+                                                     op().GetGridOriginY(), w / 2);
+        for (int j = 0; j < grid.GetRowCount(); ++j)
+            ASSERT_EQ(grid.Get(j, i), whole[static_cast<std::size_t>(j)]) << "row " << j << " ray " << i;
+    }
+}
 
 TEST_F(Hemisphere, RadialAndCircularStayAboveTheHemisphereOnItsBlock)
 {
