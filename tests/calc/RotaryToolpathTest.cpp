@@ -323,6 +323,26 @@ TEST_F(RotationAxis, SlicesEqualTheSliceFilledFromEveryTriangle)
     EXPECT_GT(differing, 0);
 }
 
+TEST_F(RotationAxis, ParallelAroundTheCylinderKeepsToItsRadius)
+{
+    for (int code : {Strategy_ParallelX, Strategy_ParallelY}) {
+        SCOPED_TRACE(code);
+        Calculate(code, 1);
+        double ox, oy;
+        op().GetGridOrigin(&ox, &oy, false, false);
+        int cuts = 0;
+        for (const CUTTERMOVEMENT& m : Movements()) {
+            // Beyond its ends the ball rolls off the cylinder.
+            if ((m.moveType & kMoveRapid) || std::fabs(m.x - ox) > 19.7)
+                continue;
+            // A ball's tip over the cylinder stands on its surface.
+            EXPECT_GE(m.z, radius * std::cos(kPi / sectors) - 1e-6);
+            ++cuts;
+        }
+        EXPECT_GT(cuts, 40);
+    }
+}
+
 TEST_F(Hemisphere, RadialSlicesEqualTheSliceFilledFromEveryTriangle)
 {
     HemisphereOnBlock();
