@@ -22,7 +22,7 @@ public:
     // How many rays on from ray the walk may step within angle a.
     int RaysWithinAngle(double a, int ray, int walkLastRay, int step) const;
 
-private:
+protected:
     void CalculateCircles(double progressStart, double progressEnd);
     void CircularFeedFactor(int row, int column, double z, int ringDirection, int ring, bool firstRay);
 

@@ -14,7 +14,7 @@ public:
     void Setup(InterZGrid* grid, double lowestLevel, double topLevel) override;
     int Calculate(double progressStart, double progressEnd) override;
 
-private:
+protected:
     void CalculateRays(double progressStart, double progressEnd);
     void RadialFeedFactor(int row, int column, double z, int rayDirection, int ray, bool firstStep);
 

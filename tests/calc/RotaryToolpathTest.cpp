@@ -14,6 +14,7 @@
 #include "calc/OperationZGrid.h"
 #include "calc/Toolpath3DRound_Base.h"
 #include "calc/Toolpath_Circular.h"
+#include "calc/Toolpath_Radial.h"
 #include "calc/Twister.h"
 #include "ZGridReference.h"
 
@@ -340,6 +341,168 @@ TEST_F(RotationAxis, ParallelAroundTheCylinderKeepsToItsRadius)
             ++cuts;
         }
         EXPECT_GT(cuts, 40);
+    }
+}
+
+TEST_F(Hemisphere, CentreOutsideThePartKeepsEveryCutOnItsRayAndReducesTheStartFeed)
+{
+    HemisphereOnBlock();
+    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
+    cutter.SetCuttingLength(8.0);
+    Place(0.6);
+    op().SetStartRate(50);
+    for (int code : {Strategy_RadialX, Strategy_RadialY, Strategy_CircularX, Strategy_CircularY})
+        for (int direction : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << " direction " << direction);
+            op().SetStrategy(code);
+            op().SetStrategyCentre(2, -35.0, 6.0);
+            Calculate(code, direction);
+            ASSERT_FALSE(layout().IsCentreInside());
+            ASSERT_GT(layout().GetMinFirstCell(), 5);
+            int reduced = 0;
+            for (const CUTTERMOVEMENT& m : Movements()) {
+                const int step = m.gridRow + layout().GetMinFirstCell();
+                EXPECT_GE(step, layout().GetFirstCellBeforeThinning(m.gridColumn));
+                EXPECT_LE(step, layout().GetLastCell(m.gridColumn));
+                EXPECT_GT(m.feedFactor, 0.0f);
+                EXPECT_LE(m.feedFactor, 1.0f);
+                reduced += m.feedFactor < 1.0f;
+            }
+            EXPECT_GT(reduced, 10);
+            EXPECT_GT(ExpectNoPolarGouge(3.0), 100);
+            if (HasFailure())
+                return;
+        }
+}
+
+// The point logic on a hand-made polar grid: a pass over a wall.
+class WallProbe : public Toolpath_Radial {
+public:
+    using Toolpath_Radial::Toolpath_Radial;
+    using Toolpath3DRound_Base::AddMoveAt;
+    void Point(int row, int column, double z, int prev, double previousZ, int next, double followingZ)
+    {
+        hasPrevious = prev >= 0;
+        prevRow = prev;
+        prevColumn = column;
+        prevZ = previousZ;
+        hasNext = next >= 0;
+        nextRow = next;
+        nextColumn = column;
+        nextZ = followingZ;
+        HandlePoint(row, column, z);
+    }
+    double WallTop() const { return minimumLift + segmentTop + roughingSkin; }
+};
+
+TEST_F(FlatPlate, WallCrossingIsDecidedByTheCellTheCutterStandsOver)
+{
+    op().SetStrategy(Strategy_RadialX);
+    Calculate(Strategy_RadialX, 1);
+    int tcX, tcY;
+    op().GetToolCentreGridSize(&tcX, &tcY);
+    int xCount, yCount;
+    op().GetZGridSize(&xCount, &yCount, false);
+    InterZGrid grid(&op(), true);
+    ASSERT_TRUE(grid.Setup(xCount, yCount, tcX, tcY, op().GetAmbientLevel(), false));
+    const int ray = 3;
+    const int row = layout().GetLastCell(ray) - layout().GetMinFirstCell() - 2;
+    const double floor = -1.0;
+    for (int i = 0; i < tcX; ++i)
+        for (int j = 0; j < tcY; ++j)
+            grid.Row(i)[j] = floor;
+    for (bool alreadyThere : {false, true}) {
+        SCOPED_TRACE(alreadyThere ? "cutter over the cell" : "cutter over the wall");
+        WallProbe probe(&op());
+        probe.Setup(&grid, floor, 0.0);
+        probe.BeginLayer(0);
+        const double high = probe.WallTop() + 5.0;
+        grid.Row(row - 1)[ray] = high;
+        // The cutter has gone over the wall at row - 1 and stands above it,
+        // or already above the cell after it.
+        probe.AddMoveAt(alreadyThere ? row : row - 1, ray, probe.GetClearanceHeight(), 1, 1.0f);
+        probe.Point(row, ray, floor, row - 1, high, row + 1, floor);
+        const std::int64_t n = probe.GetMovementCount();
+        ASSERT_GE(n, 2);
+        // The pass ends on the cell at its height.
+        EXPECT_EQ(probe.GetMovement(n - 1).z, floor);
+        EXPECT_EQ(probe.GetMovement(n - 1).gridRow, row);
+        bool crossing = false;
+        for (std::int64_t k = 0; k < n; ++k)
+            crossing = crossing || probe.GetMovement(k).z == probe.WallTop();
+        EXPECT_EQ(crossing, !alreadyThere);
+    }
+}
+
+// The feed factors of the polar strategies, on a hand-made grid.
+class RadialProbe : public Toolpath_Radial {
+public:
+    using Toolpath_Radial::Toolpath_Radial;
+    float Feed(int row, int column, double z, int ray)
+    {
+        freshMaterial = false;
+        RadialFeedFactor(row, column, z, 1, ray, true);
+        return currentFeed;
+    }
+};
+
+class CircularProbe : public Toolpath_Circular {
+public:
+    using Toolpath_Circular::Toolpath_Circular;
+    float Feed(int row, int column, double z, int ring)
+    {
+        freshMaterial = false;
+        CircularFeedFactor(row, column, z, 1, ring, true);
+        return currentFeed;
+    }
+};
+
+TEST_F(FlatPlate, FeedFactorsReadTheNeighbourPassWithTheCentreOutside)
+{
+    op().SetStartRate(40);
+    for (int code : {Strategy_RadialX, Strategy_CircularY}) {
+        SCOPED_TRACE(code);
+        op().SetStrategy(code);
+        op().SetStrategyCentre(2, -45.0, 3.0);
+        Calculate(code, 1);
+        const Twister& t = layout();
+        ASSERT_GT(t.GetMinFirstCell(), 10);
+        int tcX, tcY, xCount, yCount;
+        op().GetToolCentreGridSize(&tcX, &tcY);
+        op().GetZGridSize(&xCount, &yCount, false);
+        InterZGrid grid(&op(), true);
+        ASSERT_TRUE(grid.Setup(xCount, yCount, tcX, tcY, op().GetAmbientLevel(), false));
+        const double low = -4.0, high = 0.0;
+        for (int i = 0; i < tcX; ++i)
+            for (int j = 0; j < tcY; ++j)
+                grid.Row(i)[j] = low;
+        // A cell in the middle of a middle ray; the pass before it (the
+        // previous ray, or the ring one step further in) stands higher.
+        const int ray = t.GetRayCount() / 2;
+        const int step = (t.GetFirstCell(ray) + t.GetLastCell(ray)) / 2;
+        const int row = step - t.GetMinFirstCell();
+        const bool radial = code == Strategy_RadialX;
+        if (radial)
+            grid.Row(row)[ray - 1] = high;
+        else
+            grid.Row(row - 1)[ray] = high;
+        auto expectReduced = [&](Toolpath3D_Base& probe, float feed) {
+            const double floor = probe.GetLayerBottom();
+            const float expected = probe.GetFeedFactorForDepth(std::max(high, floor) - std::max(low, floor));
+            EXPECT_LT(expected, 1.0f);
+            EXPECT_EQ(feed, expected);
+        };
+        if (radial) {
+            RadialProbe probe(&op());
+            probe.Setup(&grid, low, high);
+            probe.BeginLayer(0);
+            expectReduced(probe, probe.Feed(row, ray, low, ray));
+        } else {
+            CircularProbe probe(&op());
+            probe.Setup(&grid, low, high);
+            probe.BeginLayer(0);
+            expectReduced(probe, probe.Feed(row, ray, low, step));
+        }
     }
 }
 
