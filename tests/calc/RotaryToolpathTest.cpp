@@ -476,10 +476,12 @@ TEST_F(FlatPlate, FeedFactorsReadTheNeighbourPassWithTheCentreOutside)
         for (int i = 0; i < tcX; ++i)
             for (int j = 0; j < tcY; ++j)
                 grid.Row(i)[j] = low;
-        // A cell in the middle of a middle ray; the pass before it (the
-        // previous ray, or the ring one step further in) stands higher.
+        // A cell near the start of a middle ray, whose grid row is smaller
+        // than its distance step; the pass before it (the previous ray, or
+        // the ring one step further in) stands higher.
         const int ray = t.GetRayCount() / 2;
-        const int step = (t.GetFirstCell(ray) + t.GetLastCell(ray)) / 2;
+        const int step = std::max(t.GetFirstCell(ray), t.GetFirstCell(ray - 1)) + 1;
+        ASSERT_LT(step - t.GetMinFirstCell(), t.GetFirstCell(ray));
         const int row = step - t.GetMinFirstCell();
         const bool radial = code == Strategy_RadialX;
         if (radial)
