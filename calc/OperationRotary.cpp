@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <vector>
 
 #include "calc/CalculationDriver.h"
 #include "calc/CutterZGrid.h"
@@ -65,7 +67,72 @@ void RotaryProgressPlan(int code, bool gridOnly, bool rotationAxis, int& sliceEn
     }
 }
 
+// Slices with more candidate triangles than this share them among threads.
+constexpr std::size_t kThreadedSlice = 50000;
+
+// The triangles of one rotary slice: every triangle of the mesh during the
+// first slice, afterwards only those whose angle range reaches the slice.
+class SliceTriangles : public ZGridTriangleSource {
+public:
+    SliceTriangles(Operation& operation, const std::vector<std::int64_t>* candidates)
+        : operation(operation), candidates(candidates)
+    {
+    }
+    std::int64_t GetTriangleCount() override
+    {
+        return candidates ? static_cast<std::int64_t>(candidates->size()) : operation.GetNumberOfFacets();
+    }
+    bool GetGridTriangle(std::int64_t index, Facet& triangle, bool unturned, int&) override
+    {
+        const std::int64_t k = candidates ? (*candidates)[static_cast<std::size_t>(index)] : index;
+        return operation.GetGridTriangle(k, triangle, unturned);
+    }
+    bool CanFetchConcurrently() const override { return operation.CanFetchConcurrently(); }
+
+private:
+    Operation& operation;
+    const std::vector<std::int64_t>* candidates;
+};
+
+// The triangles still in play whose range reaches the angle or its opposite.
+void GatherCandidates(Operation& operation, std::uint16_t angle, std::uint16_t opposite,
+                      std::vector<std::int64_t>& out)
+{
+    out.clear();
+    const AngleRangeTable& ranges = operation.GetFacetAngleRanges();
+    const BitArray& flags = operation.GetFacetFlags();
+    const std::int64_t n = ranges.GetCount();
+    for (std::int64_t k = 0; k < n; ++k)
+        if (ranges.Overlaps(k, angle, opposite) && flags.Get(k))
+            out.push_back(k);
+}
+
 } // namespace
+
+int Operation::FillSlice(double progress, std::vector<std::int64_t>& candidates)
+{
+    const std::vector<std::int64_t>* list = nullptr;
+    if (anglesKnown) {
+        GatherCandidates(*this, currentAngleLow, currentAngleHigh, candidates);
+        list = &candidates;
+    }
+    // A narrow slice with few triangles costs less than starting threads.
+    const bool threaded = !anglesKnown || candidates.size() > kThreadedSlice;
+    sliceZGrid->SetThreadCount(threaded ? 0 : 1);
+    sliceZGrid->SetProgressObserver(part ? part->GetProgressObserver() : nullptr);
+    SliceTriangles triangles(*this, list);
+    return sliceZGrid->Fill(triangles, progress, progress);
+}
+
+bool Operation::ReserveCandidates(std::vector<std::int64_t>& candidates)
+{
+    try {
+        candidates.reserve(static_cast<std::size_t>(GetNumberOfFacets()));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
 
 void Operation::BuildAngleMatrices()
 {
@@ -216,10 +283,12 @@ int Operation::CalculateRotationAxis(bool gridOnly)
         FreeCalculationBuffers();
         return kCalculationFailed;
     }
-    // A slice is too narrow to share among threads: starting them would
-    // cost more than the slice.
-    sliceZGrid->SetThreadCount(1);
     sliceInterGrid->SetThreadCount(1);
+    std::vector<std::int64_t> candidates;
+    if (!ReserveCandidates(candidates)) {
+        FreeCalculationBuffers();
+        return kCalculationFailed;
+    }
     BuildAngleMatrices();
     GetZGridOrigin(&gridOriginX, &gridOriginY, false, false);
     anglesKnown = false;
@@ -245,7 +314,7 @@ int Operation::CalculateRotationAxis(bool gridOnly)
         currentAngleLow = AngleHundredths(currentAngle, 360.0, 1.0);
         currentAngleHigh = static_cast<std::uint16_t>((currentAngleLow + kHalfTurn) % kFullTurn);
         currentMatrix = angleMatrices[static_cast<std::size_t>(i)];
-        result = sliceZGrid->Calculate(previousEnd, previousEnd, false, false);
+        result = FillSlice(previousEnd, candidates);
         if (result != kCalculationDone)
             break;
         for (int j = 0; j < xCount; ++j)
@@ -406,8 +475,12 @@ int Operation::CalculateRoundStrategy(bool gridOnly)
         FreeCalculationBuffers();
         return kCalculationFailed;
     }
-    sliceZGrid->SetThreadCount(1);
     sliceInterGrid->SetThreadCount(1);
+    std::vector<std::int64_t> candidates;
+    if (!ReserveCandidates(candidates)) {
+        FreeCalculationBuffers();
+        return kCalculationFailed;
+    }
     // Slice cell (i, j) lies i - cx / 2 steps out from the layout's first
     // step and j - w / 2 cells across the ray.
     gridOriginX = (cx / 2) * dx - twister->GetMinDistance();
@@ -434,7 +507,7 @@ int Operation::CalculateRoundStrategy(bool gridOnly)
         currentMatrix = &twister->GetRayMatrix(i);
         sliceZGrid->SetXWindow(twister->GetFirstCell(i) - minFirst, twister->GetLastCell(i) - minFirst + cx - 1);
         SetGridCalculationFlag(true);
-        result = sliceZGrid->Calculate(previousEnd, previousEnd, false, false);
+        result = FillSlice(previousEnd, candidates);
         if (result != kCalculationDone)
             break;
         for (int j = 0; j < xCount; ++j)

@@ -373,6 +373,10 @@ protected:
     // The strategy and the clean-up of a rotary path, on the main grids its
     // slices filled.
     int FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest, double highest);
+    // Rasterises the current rotary slice; candidates holds the triangles
+    // it reads once their angle ranges are known.
+    int FillSlice(double progress, std::vector<std::int64_t>& candidates);
+    bool ReserveCandidates(std::vector<std::int64_t>& candidates);
     // Mirrors an upside-down part's facet about the segment's middle Y and
     // turns it by minus the strategy angle.
     void TurnToStrategyFrame(Facet& facet) const;
