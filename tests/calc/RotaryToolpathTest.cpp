@@ -380,8 +380,11 @@ class WallProbe : public Toolpath_Radial {
 public:
     using Toolpath_Radial::Toolpath_Radial;
     using Toolpath3DRound_Base::AddMoveAt;
+    // A point in the middle of a pass.
     void Point(int row, int column, double z, int prev, double previousZ, int next, double followingZ)
     {
+        passStarted = true;
+        atStart = false;
         hasPrevious = prev >= 0;
         prevRow = prev;
         prevColumn = column;
@@ -427,9 +430,16 @@ TEST_F(FlatPlate, WallCrossingIsDecidedByTheCellTheCutterStandsOver)
         // The pass ends on the cell at its height.
         EXPECT_EQ(probe.GetMovement(n - 1).z, floor);
         EXPECT_EQ(probe.GetMovement(n - 1).gridRow, row);
+        // The crossing point lies on the wall's slope, between the two cells.
+        double x0, y0, x1, y1;
+        probe.RoundGridToXY(row - 1, ray, x0, y0);
+        probe.RoundGridToXY(row, ray, x1, y1);
         bool crossing = false;
-        for (std::int64_t k = 0; k < n; ++k)
-            crossing = crossing || probe.GetMovement(k).z == probe.WallTop();
+        for (std::int64_t k = 0; k < n; ++k) {
+            const CUTTERMOVEMENT& m = probe.GetMovement(k);
+            const bool atCell = (m.x == x0 && m.y == y0) || (m.x == x1 && m.y == y1);
+            crossing = crossing || (!atCell && std::fabs(m.z - probe.WallTop()) < 1e-9);
+        }
         EXPECT_EQ(crossing, !alreadyThere);
     }
 }
