@@ -422,8 +422,12 @@ TEST_F(FlatPlate, WallCrossingIsDecidedByTheCellTheCutterStandsOver)
         const double high = probe.WallTop() + 5.0;
         grid.Row(row - 1)[ray] = high;
         // The cutter has gone over the wall at row - 1 and stands above it,
-        // or already above the cell after it.
-        probe.AddMoveAt(alreadyThere ? row : row - 1, ray, probe.GetClearanceHeight(), 1, 1.0f);
+        // or stands on the cell after it at the wall's top, where a
+        // vertical-plane point has put it.
+        if (alreadyThere)
+            probe.AddMoveAt(row, ray, probe.WallTop() - 2.0, 0, 1.0f);
+        else
+            probe.AddMoveAt(row - 1, ray, probe.GetClearanceHeight(), 1, 1.0f);
         probe.Point(row, ray, floor, row - 1, high, row + 1, floor);
         const std::int64_t n = probe.GetMovementCount();
         ASSERT_GE(n, 2);
@@ -441,6 +445,9 @@ TEST_F(FlatPlate, WallCrossingIsDecidedByTheCellTheCutterStandsOver)
             crossing = crossing || (!atCell && std::fabs(m.z - probe.WallTop()) < 1e-9);
         }
         EXPECT_EQ(crossing, !alreadyThere);
+        // From the wall's top the cutter goes straight down the wall.
+        if (alreadyThere)
+            EXPECT_EQ(n, 2);
     }
 }
 
