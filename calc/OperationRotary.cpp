@@ -124,6 +124,47 @@ int Operation::FillSlice(double progress, std::vector<std::int64_t>& candidates)
     return sliceZGrid->Fill(triangles, progress, progress);
 }
 
+int Operation::StartRotaryPath()
+{
+    if (!AllocateFacetFlags(GetNumberOfFacets()))
+        return kCalculationFailed;
+    if (!AllocateFacetAngleRanges(GetNumberOfFacets())) {
+        FreeCalculationBuffers();
+        return kCalculationFailed;
+    }
+    if (cutterGrid->IsModified()) {
+        const int cutterResult = ApplyVerticalPlaneCheck();
+        if (cutterResult != kCalculationDone) {
+            FreeCalculationBuffers();
+            return cutterResult;
+        }
+    }
+    return kCalculationDone;
+}
+
+int Operation::ToolCentreSlice(int column, double from, double to, double& lowest, double& highest)
+{
+    sliceInterGrid->Fill(kLowest);
+    double low = std::numeric_limits<double>::max(), high = kLowest;
+    const int result = sliceInterGrid->Calculate(*sliceZGrid, &low, &high, from, to, false);
+    if (result != kCalculationDone)
+        return result;
+    lowest = std::min(lowest, low);
+    highest = std::max(highest, high);
+    for (int j = 0; j < sliceInterGrid->GetRowCount(); ++j)
+        interGrid->Row(j)[column] = sliceInterGrid->Row(j)[0];
+    return kCalculationDone;
+}
+
+void Operation::EndRotaryPath()
+{
+    FreeCalculationBuffers();
+    anglesKnown = false;
+    interGrid->Free();
+    if (IProgressObserver* progress = part ? part->GetProgressObserver() : nullptr)
+        progress->End();
+}
+
 bool Operation::ReserveCandidates(std::vector<std::int64_t>& candidates)
 {
     try {
@@ -248,21 +289,11 @@ bool Operation::GetGridTriangle(std::int64_t index, Facet& facet, bool unturned)
 
 int Operation::CalculateRotationAxis(bool gridOnly)
 {
-    if (!AllocateFacetFlags(GetNumberOfFacets()))
-        return kCalculationFailed;
-    if (!AllocateFacetAngleRanges(GetNumberOfFacets())) {
-        FreeCalculationBuffers();
-        return kCalculationFailed;
-    }
+    const int startResult = StartRotaryPath();
+    if (startResult != kCalculationDone)
+        return startResult;
     int sliceEnd, strategyEnd;
     RotaryProgressPlan(strategyCode, gridOnly, true, sliceEnd, strategyEnd);
-    if (cutterGrid->IsModified()) {
-        const int cutterResult = ApplyVerticalPlaneCheck();
-        if (cutterResult != kCalculationDone) {
-            FreeCalculationBuffers();
-            return cutterResult;
-        }
-    }
     if (used5thAxis)
         SetUpTilt();
     PrepareGridBox();
@@ -320,23 +351,16 @@ int Operation::CalculateRotationAxis(bool gridOnly)
         for (int j = 0; j < xCount; ++j)
             zGrid->Row(j)[i] = sliceZGrid->Row(j)[centreColumn];
         if (!gridOnly) {
-            sliceInterGrid->Fill(kLowest);
-            double low = std::numeric_limits<double>::max(), high = kLowest;
-            result = sliceInterGrid->Calculate(*sliceZGrid, &low, &high, previousEnd, end, false);
+            result = ToolCentreSlice(i, previousEnd, end, lowest, highest);
             if (result != kCalculationDone)
                 break;
-            lowest = std::min(lowest, low);
-            highest = std::max(highest, high);
-            for (int j = 0; j < tcX; ++j) {
-                const double z = sliceInterGrid->Row(j)[0];
-                interGrid->Row(j)[i] = z;
-                if (used5thAxis) {
-                    double x = j * dx - tcOriginX;
-                    double zz = z;
-                    FromTiltedFrame(&x, &zz, 0.0, 0.0);
-                    untiltedLowest = std::min(untiltedLowest, zz);
-                    untiltedHighest = std::max(untiltedHighest, zz);
-                }
+            // Tilted heights count in the machine's frame.
+            for (int j = 0; j < tcX && used5thAxis; ++j) {
+                double x = j * dx - tcOriginX;
+                double z = interGrid->Row(j)[i];
+                FromTiltedFrame(&x, &z, 0.0, 0.0);
+                untiltedLowest = std::min(untiltedLowest, z);
+                untiltedHighest = std::max(untiltedHighest, z);
             }
         } else if (progress && !progress->SetProgress(static_cast<int>(end))) {
             result = kCalculationCancelled;
@@ -350,11 +374,7 @@ int Operation::CalculateRotationAxis(bool gridOnly)
             result = FinishRotaryToolpath(sliceEnd, strategyEnd, used5thAxis ? untiltedLowest : lowest,
                                           used5thAxis ? untiltedHighest + 1e-4 : highest);
     }
-    FreeCalculationBuffers();
-    anglesKnown = false;
-    interGrid->Free();
-    if (progress)
-        progress->End();
+    EndRotaryPath();
     return result;
 }
 
@@ -420,21 +440,11 @@ int Operation::FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest
 
 int Operation::CalculateRoundStrategy(bool gridOnly)
 {
-    if (!AllocateFacetFlags(GetNumberOfFacets()))
-        return kCalculationFailed;
-    if (!AllocateFacetAngleRanges(GetNumberOfFacets())) {
-        FreeCalculationBuffers();
-        return kCalculationFailed;
-    }
+    const int startResult = StartRotaryPath();
+    if (startResult != kCalculationDone)
+        return startResult;
     int sliceEnd, strategyEnd;
     RotaryProgressPlan(strategyCode, gridOnly, false, sliceEnd, strategyEnd);
-    if (cutterGrid->IsModified()) {
-        const int cutterResult = ApplyVerticalPlaneCheck();
-        if (cutterResult != kCalculationDone) {
-            FreeCalculationBuffers();
-            return cutterResult;
-        }
-    }
     PrepareGridBox();
     if (!BuildPolarLayout()) {
         FreeCalculationBuffers();
@@ -513,15 +523,7 @@ int Operation::CalculateRoundStrategy(bool gridOnly)
         for (int j = 0; j < xCount; ++j)
             zGrid->Row(j)[i] = sliceZGrid->Row(j)[w / 2];
         if (!gridOnly) {
-            sliceInterGrid->Fill(kLowest);
-            double low = std::numeric_limits<double>::max(), high = kLowest;
-            result = sliceInterGrid->Calculate(*sliceZGrid, &low, &high, previousEnd, end, false);
-            if (result != kCalculationDone)
-                break;
-            lowest = std::min(lowest, low);
-            highest = std::max(highest, high);
-            for (int j = 0; j < tcX; ++j)
-                interGrid->Row(j)[i] = sliceInterGrid->Row(j)[0];
+            result = ToolCentreSlice(i, previousEnd, end, lowest, highest);
         } else if (progress && !progress->SetProgress(static_cast<int>(end))) {
             result = kCalculationCancelled;
         }
@@ -534,11 +536,7 @@ int Operation::CalculateRoundStrategy(bool gridOnly)
         if (!gridOnly)
             result = FinishRotaryToolpath(sliceEnd, strategyEnd, lowest, highest);
     }
-    FreeCalculationBuffers();
-    anglesKnown = false;
-    interGrid->Free();
-    if (progress)
-        progress->End();
+    EndRotaryPath();
     return result;
 }
 

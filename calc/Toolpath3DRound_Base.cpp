@@ -80,6 +80,23 @@ void Toolpath3DRound_Base::Setup(InterZGrid* grid, double lowest, double top)
         clearanceHeight = effectiveFreeMovementHeight;
 }
 
+int Toolpath3DRound_Base::Calculate(double progressStart, double progressEnd)
+{
+    ClearMovements();
+    try {
+        BeginCalculation();
+        layerCount = GetLayerCount();
+        if (layerCount < 1)
+            return kCalculationNoValidToolpath;
+        WalkPasses(progressStart, progressEnd);
+        EndCalculation();
+    } catch (const ToolpathCalculationException& e) {
+        ClearMovements();
+        return e.code;
+    }
+    return kCalculationDone;
+}
+
 void Toolpath3DRound_Base::BeginLayer(int layer)
 {
     Toolpath3D_Base::BeginLayer(layer);

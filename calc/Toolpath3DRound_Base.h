@@ -23,6 +23,9 @@ public:
     ~Toolpath3DRound_Base() override;
 
     void Setup(InterZGrid* grid, double lowestLevel, double topLevel) override;
+    // The strategy's walk over every layer; a cancel or a shortage of
+    // memory empties the list and is returned.
+    int Calculate(double progressStart, double progressEnd) override;
     void BeginLayer(int layer) override;
     void EndCalculation() override;
     bool LinkToMove(CUTTERMOVEMENT& movement, std::int32_t moveType, float feedFactor) override;
@@ -51,6 +54,8 @@ public:
     bool ReduceLifts(bool useStayLow, bool allowLinks);
 
 protected:
+    // The passes of the strategy over every layer.
+    virtual void WalkPasses(double progressStart, double progressEnd) = 0;
     float FeedFor(double z) const;
     void FillMovement(CUTTERMOVEMENT& movement, int row, int column, double x, double y, double z,
                       std::int32_t moveType, float feedFactor) const;

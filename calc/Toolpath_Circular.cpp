@@ -25,21 +25,9 @@ void Toolpath_Circular::Setup(InterZGrid* grid, double lowest, double top)
     meanderPasses = operation->GetDirection() == 0 && !spiral;
 }
 
-int Toolpath_Circular::Calculate(double progressStart, double progressEnd)
+void Toolpath_Circular::WalkPasses(double progressStart, double progressEnd)
 {
-    ClearMovements();
-    try {
-        BeginCalculation();
-        layerCount = GetLayerCount();
-        if (layerCount < 1)
-            return kCalculationNoValidToolpath;
-        CalculateCircles(progressStart, progressEnd);
-        EndCalculation();
-    } catch (const ToolpathCalculationException& e) {
-        ClearMovements();
-        return e.code;
-    }
-    return kCalculationDone;
+    CalculateCircles(progressStart, progressEnd);
 }
 
 double Toolpath_Circular::MaxAngleStep(int ring, int ray) const

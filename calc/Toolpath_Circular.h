@@ -12,7 +12,6 @@ public:
     ~Toolpath_Circular() override;
 
     void Setup(InterZGrid* grid, double lowestLevel, double topLevel) override;
-    int Calculate(double progressStart, double progressEnd) override;
     // Drops the middle of three points of a flat ring whose inner
     // neighbours lie at the same height.
     void RemoveFlatRingPoints();
@@ -23,6 +22,7 @@ public:
     int RaysWithinAngle(double a, int ray, int walkLastRay, int step) const;
 
 protected:
+    void WalkPasses(double progressStart, double progressEnd) override;
     void CalculateCircles(double progressStart, double progressEnd);
     void CircularFeedFactor(int row, int column, double z, int ringDirection, int ring, bool firstRay);
 

@@ -22,21 +22,9 @@ void Toolpath_Radial::Setup(InterZGrid* grid, double lowest, double top)
     meanderPasses = operation->GetDirection() == 0;
 }
 
-int Toolpath_Radial::Calculate(double progressStart, double progressEnd)
+void Toolpath_Radial::WalkPasses(double progressStart, double progressEnd)
 {
-    ClearMovements();
-    try {
-        BeginCalculation();
-        layerCount = GetLayerCount();
-        if (layerCount < 1)
-            return kCalculationNoValidToolpath;
-        CalculateRays(progressStart, progressEnd);
-        EndCalculation();
-    } catch (const ToolpathCalculationException& e) {
-        ClearMovements();
-        return e.code;
-    }
-    return kCalculationDone;
+    CalculateRays(progressStart, progressEnd);
 }
 
 void Toolpath_Radial::CalculateRays(double progressStart, double progressEnd)

@@ -12,9 +12,9 @@ public:
     ~Toolpath_Radial() override;
 
     void Setup(InterZGrid* grid, double lowestLevel, double topLevel) override;
-    int Calculate(double progressStart, double progressEnd) override;
 
 protected:
+    void WalkPasses(double progressStart, double progressEnd) override;
     void CalculateRays(double progressStart, double progressEnd);
     void RadialFeedFactor(int row, int column, double z, int rayDirection, int ray, bool firstStep);
 

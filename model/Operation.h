@@ -377,6 +377,12 @@ protected:
     // it reads once their angle ranges are known.
     int FillSlice(double progress, std::vector<std::int64_t>& candidates);
     bool ReserveCandidates(std::vector<std::int64_t>& candidates);
+    // The buffers and the cutter grid of a rotary path, and their release.
+    int StartRotaryPath();
+    void EndRotaryPath();
+    // The tool-centre heights of the current slice into column of the main
+    // tool-centre grid; lowest and highest take in the slice's.
+    int ToolCentreSlice(int column, double from, double to, double& lowest, double& highest);
     // Mirrors an upside-down part's facet about the segment's middle Y and
     // turns it by minus the strategy angle.
     void TurnToStrategyFrame(Facet& facet) const;

@@ -446,8 +446,9 @@ TEST_F(FlatPlate, WallCrossingIsDecidedByTheCellTheCutterStandsOver)
         }
         EXPECT_EQ(crossing, !alreadyThere);
         // From the wall's top the cutter goes straight down the wall.
-        if (alreadyThere)
+        if (alreadyThere) {
             EXPECT_EQ(n, 2);
+        }
     }
 }
 
