@@ -165,8 +165,23 @@ void Operation::EndRotaryPath()
         progress->End();
 }
 
-bool Operation::ReserveCandidates(std::vector<std::int64_t>& candidates)
+bool Operation::SetUpSliceGrids(int sliceWidth, bool borderRing, bool tilted, bool rotarySlice,
+                                std::vector<std::int64_t>& candidates)
 {
+    int xCount, yCount, tcX, tcY, ambient[4];
+    GetZGridSize(&xCount, &yCount, false);
+    GetToolCentreGridSize(&tcX, &tcY);
+    GetAmbientCells(&ambient[0], &ambient[1], &ambient[2], &ambient[3], false);
+    const BoundingBox partBox = part ? part->GetPartBox() : BoundingBox();
+    const double ambientLevel = GetAmbientLevel();
+    if (!sliceZGrid->Init(xCount, sliceWidth, ambientLevel, GetLowestToolZ(false), borderRing, tilted, rotarySlice,
+                          partBox.minZ, partBox.maxZ, 1, false) ||
+        !sliceInterGrid->Init(xCount, sliceWidth, tcX, 1, ambient[0], ambient[1], ambient[2], ambient[3],
+                              ambientLevel, tilted) ||
+        !zGrid->Create(xCount, yCount) || !interGrid->Setup(xCount, yCount, tcX, tcY, ambientLevel, tilted))
+        return false;
+    // The tool-centre slice is one column: more threads would only wait.
+    sliceInterGrid->SetThreadCount(1);
     try {
         candidates.reserve(static_cast<std::size_t>(GetNumberOfFacets()));
     } catch (const std::bad_alloc&) {
@@ -299,24 +314,12 @@ int Operation::CalculateRotationAxis(bool gridOnly)
     PrepareGridBox();
     sliceBox = gridBox;
 
-    int xCount, yCount, tcX, tcY, cx, cy, ambient[4];
+    int xCount, yCount, tcX, tcY, cx, cy;
     GetZGridSize(&xCount, &yCount, false);
     GetToolCentreGridSize(&tcX, &tcY);
     GetCutterGridSize(&cx, &cy);
-    GetAmbientCells(&ambient[0], &ambient[1], &ambient[2], &ambient[3], false);
-    const BoundingBox partBox = part ? part->GetPartBox() : BoundingBox();
-    const double ambientLevel = GetAmbientLevel();
-    if (!sliceZGrid->Init(xCount, cy, ambientLevel, GetLowestToolZ(false), false, used5thAxis, false, partBox.minZ,
-                          partBox.maxZ, 1, false) ||
-        !sliceInterGrid->Init(xCount, cy, tcX, 1, ambient[0], ambient[1], ambient[2], ambient[3], ambientLevel,
-                              used5thAxis) ||
-        !zGrid->Create(xCount, yCount) || !interGrid->Setup(xCount, yCount, tcX, tcY, ambientLevel, used5thAxis)) {
-        FreeCalculationBuffers();
-        return kCalculationFailed;
-    }
-    sliceInterGrid->SetThreadCount(1);
     std::vector<std::int64_t> candidates;
-    if (!ReserveCandidates(candidates)) {
+    if (!SetUpSliceGrids(cy, false, used5thAxis, false, candidates)) {
         FreeCalculationBuffers();
         return kCalculationFailed;
     }
@@ -452,11 +455,9 @@ int Operation::CalculateRoundStrategy(bool gridOnly)
     }
     borders.active = twister->IsOffGrid();
 
-    int xCount, yCount, tcX, tcY, cx, cy, ambient[4];
+    int xCount, yCount, cx, cy;
     GetCutterGridSize(&cx, &cy);
     GetZGridSize(&xCount, &yCount, false);
-    GetToolCentreGridSize(&tcX, &tcY);
-    GetAmbientCells(&ambient[0], &ambient[1], &ambient[2], &ambient[3], false);
     const int w = cy + 2;
     const double dx = GetGridDistanceX();
     const double dy = GetGridDistanceY();
@@ -475,19 +476,8 @@ int Operation::CalculateRoundStrategy(bool gridOnly)
         maxSpiral = std::max(maxSpiral, twister->GetSpiralOffset(ray));
     sliceBox.maxX += maxSpiral;
 
-    const BoundingBox partBox = part ? part->GetPartBox() : BoundingBox();
-    const double ambientLevel = GetAmbientLevel();
-    if (!sliceZGrid->Init(xCount, w, ambientLevel, GetLowestToolZ(false), inverseMilling, false, true, partBox.minZ,
-                          partBox.maxZ, 1, false) ||
-        !sliceInterGrid->Init(xCount, w, tcX, 1, ambient[0], ambient[1], ambient[2], ambient[3], ambientLevel,
-                              false) ||
-        !zGrid->Create(xCount, yCount) || !interGrid->Setup(xCount, yCount, tcX, tcY, ambientLevel, false)) {
-        FreeCalculationBuffers();
-        return kCalculationFailed;
-    }
-    sliceInterGrid->SetThreadCount(1);
     std::vector<std::int64_t> candidates;
-    if (!ReserveCandidates(candidates)) {
+    if (!SetUpSliceGrids(w, inverseMilling, false, true, candidates)) {
         FreeCalculationBuffers();
         return kCalculationFailed;
     }

@@ -152,6 +152,15 @@ float Toolpath3DRound_Base::FeedFor(double z) const
     return DoubleEqual(z, clearanceHeight) ? 1.0f : currentFeed;
 }
 
+float Toolpath3DRound_Base::FeedForDepths(double z, double f, double d, double e, bool fresh) const
+{
+    z = std::max(z, layerBottom);
+    f = std::max(f, layerBottom);
+    const double depth1 = (fresh ? layerTop : std::max(e, layerBottom)) - f;
+    const double depth2 = (fresh ? layerTop : std::max(d, layerBottom)) - z;
+    return GetFeedFactorForDepth(std::max(depth1, depth2));
+}
+
 void Toolpath3DRound_Base::FillMovement(CUTTERMOVEMENT& m, int row, int column, double x, double y, double z,
                                         std::int32_t moveType, float feedFactor) const
 {

@@ -57,6 +57,10 @@ protected:
     // The passes of the strategy over every layer.
     virtual void WalkPasses(double progressStart, double progressEnd) = 0;
     float FeedFor(double z) const;
+    // The feed factor of a cut at z after one at f, beside a neighbouring
+    // pass at d and e: from the layer top on fresh material, else from the
+    // neighbour's heights.
+    float FeedForDepths(double z, double f, double d, double e, bool fresh) const;
     void FillMovement(CUTTERMOVEMENT& movement, int row, int column, double x, double y, double z,
                       std::int32_t moveType, float feedFactor) const;
     void AppendAndRemember(const CUTTERMOVEMENT& movement, int row, int column);

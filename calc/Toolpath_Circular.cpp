@@ -184,17 +184,7 @@ void Toolpath_Circular::CircularFeedFactor(int row, int column, double z, int ri
         e = neighbourAt(prevColumn);
         f = RayReachesRow(prevColumn, row) ? Height(row, prevColumn) : z;
     }
-    const double zz = std::max(z, layerBottom);
-    f = std::max(f, layerBottom);
-    double depth1, depth2;
-    if (freshMaterial) {
-        depth1 = layerTop - f;
-        depth2 = layerTop - zz;
-    } else {
-        depth1 = std::max(e, layerBottom) - f;
-        depth2 = std::max(d, layerBottom) - zz;
-    }
-    currentFeed = GetFeedFactorForDepth(std::max(depth1, depth2));
+    currentFeed = FeedForDepths(z, f, d, e, freshMaterial);
 }
 
 void Toolpath_Circular::RemoveFlatRingPoints()

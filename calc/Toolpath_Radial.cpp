@@ -125,17 +125,7 @@ void Toolpath_Radial::RadialFeedFactor(int row, int column, double z, int rayDir
         e = neighbourAt(prevRow);
         f = RayReachesRow(column, prevRow) ? Height(prevRow, column) : z;
     }
-    const double zz = std::max(z, layerBottom);
-    f = std::max(f, layerBottom);
-    double depth1, depth2;
-    if (freshMaterial) {
-        depth1 = layerTop - f;
-        depth2 = layerTop - zz;
-    } else {
-        depth1 = std::max(e, layerBottom) - f;
-        depth2 = std::max(d, layerBottom) - zz;
-    }
-    currentFeed = GetFeedFactorForDepth(std::max(depth1, depth2));
+    currentFeed = FeedForDepths(z, f, d, e, freshMaterial);
 }
 
 } // namespace kx

@@ -376,7 +376,10 @@ protected:
     // Rasterises the current rotary slice; candidates holds the triangles
     // it reads once their angle ranges are known.
     int FillSlice(double progress, std::vector<std::int64_t>& candidates);
-    bool ReserveCandidates(std::vector<std::int64_t>& candidates);
+    // The slice grids of sliceWidth cells across, the main grids and room
+    // for the candidate list; false when memory runs out.
+    bool SetUpSliceGrids(int sliceWidth, bool borderRing, bool tilted, bool rotarySlice,
+                         std::vector<std::int64_t>& candidates);
     // The buffers and the cutter grid of a rotary path, and their release.
     int StartRotaryPath();
     void EndRotaryPath();
