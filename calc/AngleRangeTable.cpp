@@ -4,114 +4,150 @@
 #include <cmath>
 #include <new>
 
+#include "geometry/BoundingBox.h"
 #include "geometry/Point3D.h"
 
 namespace kx {
 
 namespace {
 
-constexpr int kFullTurn = 36000;
+constexpr std::uint16_t kFullTurn = 36000;
 
-// Angle of (y, z) about the X axis in hundredths of a degree, 0..35999.
-int AngleOf(double y, double z)
+// Into [0, 360).
+double Wrap360(double a)
 {
-    double a = std::atan2(z, y) * 18000.0 / M_PI;
-    if (a < 0)
-        a += kFullTurn;
-    int hundredths = static_cast<int>(std::lround(a));
-    return hundredths >= kFullTurn ? hundredths - kFullTurn : hundredths;
+    a = std::fmod(a, 360.0);
+    if (a < 0.0)
+        a += 360.0;
+    return a >= 360.0 ? 0.0 : a;
 }
 
-// Range a..b as intervals of 0..36000 without wrap; returns their number.
-int Unwrap(int a, int b, int intervals[2][2])
+// The angle and the two margins of one vertex at distance d from the axis,
+// whose angle is phi; false when it lies within a slice half-width of the
+// axis (it then reaches every slice).
+bool VertexRange(double d, double phi, const BoundingBox& box, double& angle, double& m1, double& m2)
 {
-    if (a <= b) {
-        intervals[0][0] = a;
-        intervals[0][1] = b;
-        return 1;
-    }
-    intervals[0][0] = a;
-    intervals[0][1] = kFullTurn;
-    intervals[1][0] = 0;
-    intervals[1][1] = b;
-    return 2;
+    const double lowY = std::fabs(box.minY);
+    const double highY = std::fabs(box.maxY);
+    if (!(d > lowY && d > highY))
+        return false;
+    angle = Wrap360(phi);
+    m1 = std::asin(box.minY / d) * kRadToDeg;
+    m2 = std::asin(box.maxY / d) * kRadToDeg;
+    return true;
 }
 
 } // namespace
 
-bool AngleRangeTable::Allocate(std::int64_t newCount, std::optional<std::uint16_t> fromFill,
-                               std::optional<std::uint16_t> toFill, bool reset)
+bool AngleRangeTable::Allocate(std::int64_t n, std::optional<std::uint16_t> lowValue,
+                               std::optional<std::uint16_t> highValue, bool force)
 {
-    if (newCount != count || reset)
+    if (n != count || force)
         Clear();
-    if (newCount <= 0)
+    if (n <= 0) {
+        Clear();
         return true;
-    if (!from)
-        from.reset(new (std::nothrow) std::uint16_t[static_cast<std::size_t>(newCount)]);
-    if (!to)
-        to.reset(new (std::nothrow) std::uint16_t[static_cast<std::size_t>(newCount)]);
-    if (!from || !to) {
-        Clear();
-        return false;
     }
-    count = newCount;
-    if (fromFill)
-        std::fill_n(from.get(), count, *fromFill);
-    if (toFill)
-        std::fill_n(to.get(), count, *toFill);
+    const auto size = static_cast<std::size_t>(n);
+    if (!low) {
+        low.reset(new (std::nothrow) std::uint16_t[size]);
+        if (!low)
+            return false;
+    }
+    if (!high) {
+        high.reset(new (std::nothrow) std::uint16_t[size]);
+        if (!high) {
+            Clear();
+            return false;
+        }
+    }
+    count = n;
+    if (lowValue)
+        FillLow(*lowValue);
+    if (highValue)
+        FillHigh(*highValue);
     return true;
 }
 
 void AngleRangeTable::Clear()
 {
-    from.reset();
-    to.reset();
+    low.reset();
+    high.reset();
     count = 0;
 }
 
-void AngleRangeTable::Set(std::int64_t index, std::uint16_t a, std::uint16_t b)
+void AngleRangeTable::FillLow(std::uint16_t value)
 {
-    from[index] = a;
-    to[index] = b;
+    if (low)
+        std::fill_n(low.get(), count, value);
 }
 
-void AngleRangeTable::SetTriangle(std::int64_t index, const Facet& facet)
+void AngleRangeTable::FillHigh(std::uint16_t value)
 {
-    const Point3D* corners[3] = {&facet.vertex[0], &facet.vertex[1], &facet.vertex[2]};
-    // A facet that touches or crosses the axis is seen from every angle.
-    for (const Point3D* p : corners)
-        if (std::fabs(p->y) < 1e-9 && std::fabs(p->z) < 1e-9) {
-            Set(index, 0, kFullTurn);
-            return;
-        }
-    int angles[3];
-    for (int i = 0; i < 3; ++i)
-        angles[i] = AngleOf(corners[i]->y, corners[i]->z);
-    // The facet's corners span less than half a turn unless the facet
-    // surrounds the axis; the smallest arc holding all three is its range.
-    std::sort(angles, angles + 3);
-    const int gaps[3] = {angles[1] - angles[0], angles[2] - angles[1], angles[0] + kFullTurn - angles[2]};
-    const int widest = static_cast<int>(std::max_element(gaps, gaps + 3) - gaps);
-    if (gaps[widest] <= kFullTurn / 2) {
-        Set(index, 0, kFullTurn);
-        return;
+    if (high)
+        std::fill_n(high.get(), count, value);
+}
+
+void AngleRangeTable::SetTriangleAboutX(std::int64_t index, const Facet& triangle, const BoundingBox& box)
+{
+    double phi[3], m1[3], m2[3];
+    bool full = false;
+    for (int k = 0; k < 3 && !full; ++k) {
+        const Point3D& v = triangle.vertex[k];
+        const double d = std::sqrt(v.y * v.y + v.z * v.z);
+        full = (v.y == 0.0 && v.z == 0.0) || !VertexRange(d, 90.0 - v.AngleAboutX(), box, phi[k], m1[k], m2[k]);
     }
-    const int start = angles[(widest + 1) % 3];
-    const int end = angles[widest];
-    Set(index, static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(end));
+    StoreRange(index, phi, m1, m2, full);
 }
 
-bool AngleRangeTable::Overlaps(std::int64_t index, std::uint16_t a, std::uint16_t b) const
+void AngleRangeTable::SetTriangle(std::int64_t index, const Facet& triangle, const BoundingBox& box,
+                                  const Point2D* polarCentre)
 {
-    int mine[2][2];
-    int theirs[2][2];
-    const int n = Unwrap(from[index], to[index], mine);
-    const int m = Unwrap(a, b, theirs);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < m; ++j)
-            if (mine[i][0] <= theirs[j][1] && theirs[j][0] <= mine[i][1])
-                return true;
-    return false;
+    centre = polarCentre;
+    double phi[3], m1[3], m2[3];
+    bool full = false;
+    for (int k = 0; k < 3 && !full; ++k) {
+        const Point3D& v = triangle.vertex[k];
+        const Point3D rel(v.x - centre->x, v.y - centre->y, 0.0);
+        const double d = std::sqrt(rel.x * rel.x + rel.y * rel.y);
+        full = (std::fabs(rel.x) < 1e-4 && std::fabs(rel.y) < 1e-4) ||
+               !VertexRange(d, -rel.AngleAboutZ(), box, phi[k], m1[k], m2[k]);
+    }
+    StoreRange(index, phi, m1, m2, full);
+}
+
+void AngleRangeTable::StoreRange(std::int64_t index, const double phi[3], const double m1[3], const double m2[3],
+                                 bool full)
+{
+    if (!full) {
+        // Bring the three angles onto one side of 0 degrees; each test reads
+        // the angles as they came.
+        double a[3] = {phi[0], phi[1], phi[2]};
+        if (phi[2] - phi[1] > 180.0 || phi[2] - phi[0] > 180.0)
+            a[2] -= 360.0;
+        if (phi[1] - phi[0] > 180.0 || phi[1] - phi[2] > 180.0)
+            a[1] -= 360.0;
+        if (phi[0] - phi[2] > 180.0 || phi[0] - phi[1] > 180.0)
+            a[0] -= 360.0;
+        // A triangle whose corners lie half a turn apart surrounds the axis.
+        full = std::fabs(a[0] - a[1]) >= 180.0 || std::fabs(a[1] - a[2]) >= 180.0 || std::fabs(a[0] - a[2]) >= 180.0;
+        if (!full) {
+            double lower = a[0] - m2[0];
+            double upper = a[0] - m1[0];
+            for (int k = 1; k < 3; ++k) {
+                lower = std::min(lower, a[k] - m2[k]);
+                upper = std::max(upper, a[k] - m1[k]);
+            }
+            full = std::fabs(upper - lower) >= 180.0;
+            if (!full) {
+                low[index] = static_cast<std::uint16_t>(std::floor(Wrap360(lower) * 100.0));
+                high[index] = static_cast<std::uint16_t>(std::ceil(Wrap360(upper) * 100.0));
+                return;
+            }
+        }
+    }
+    low[index] = 0;
+    high[index] = kFullTurn;
 }
 
 } // namespace kx

@@ -310,7 +310,7 @@ int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double*
     sweep.offsetY = oy;
     sweep.columnStart = columnStart;
     sweep.columnEnd = columnEnd;
-    sweep.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    sweep.threads = threadCount > 0 ? threadCount : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int result = Sweep(sweep, progressObserver, progressFrom, progressTo, *lowest, *highest);
     if (result != 0)
         return result;

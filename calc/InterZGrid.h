@@ -75,6 +75,9 @@ public:
     void SetModified(bool modified) { needsRecalculation = modified; }
     bool IsModified() const { return needsRecalculation; }
     const Skipper& GetSkipper() const { return skipper; }
+    // Threads of Calculate; 0 (the default) takes one per processor. The
+    // result does not depend on it.
+    void SetThreadCount(int count) { threadCount = count; }
     Skipper& GetSkipper() { return skipper; }
 
     // The offset in cells between the operation's Z-grid and its tool-centre
@@ -194,6 +197,7 @@ protected:
     double strategyAngleCos = 0.0;
     bool variant;
     bool needsRecalculation = true;
+    int threadCount = 0;
 };
 
 } // namespace kx

@@ -76,7 +76,13 @@ int CalculateToolpathsThread(const CalculationArguments& arguments)
     const bool gridOnly = arguments.gridOnly != 0;
     Toolpath3D_Base* toolpath = operation.GetToolpath();
 
-    int result = operation.IsThreeAxisCalculation() ? operation.CalculateThreeAxis(gridOnly) : kCalculationFailed;
+    int result;
+    if (operation.IsThreeAxisCalculation())
+        result = operation.CalculateThreeAxis(gridOnly);
+    else if (operation.IsRoundStrategyCalculation())
+        result = operation.CalculateRoundStrategy(gridOnly);
+    else
+        result = operation.CalculateRotationAxis(gridOnly);
     if (result == kCalculationDone && !gridOnly && toolpath && !toolpath->IsModified() &&
         toolpath->GetMovementCount() == 0)
         result = kCalculationNoValidToolpath;

@@ -615,10 +615,9 @@ public:
     std::int64_t GetTriangleCount() override { return operation.GetNumberOfFacets(); }
     bool GetGridTriangle(std::int64_t index, Facet& triangle, bool unturned, int&) override
     {
-        return operation.FacetForZGrid(index, triangle, unturned);
+        return operation.GetGridTriangle(index, triangle, unturned);
     }
-    // The three-axis fetch only reads the part, the mesh and the flags.
-    bool CanFetchConcurrently() const override { return operation.IsThreeAxisCalculation(); }
+    bool CanFetchConcurrently() const override { return operation.CanFetchConcurrently(); }
 
 private:
     Operation& operation;

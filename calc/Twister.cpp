@@ -247,7 +247,16 @@ bool Twister::Build(double cellStep_, double arcStep_, double margin_, const Bou
         bool hasNear = false;
         double nearD = DBL_MAX;
         double farD = 0.0;
-        if (ClipLine(b, cx, cy, dx, dy, t0, t1)) {
+        bool crosses = ClipLine(b, cx, cy, dx, dy, t0, t1);
+        if (!crosses && !centreInside && !centreOnBoundary) {
+            // The outermost rays of a centre outside aim at the area's
+            // corners and may miss them by a rounding error; such a ray
+            // still reaches its corner instead of falling back to the centre.
+            BoundingBox grown = b;
+            grown.Inflate(kEdgeTolerance * (1.0 + std::max(b.maxX - b.minX, b.maxY - b.minY)));
+            crosses = ClipLine(grown, cx, cy, dx, dy, t0, t1);
+        }
+        if (crosses) {
             hasNear = t0 >= 0.0;
             if (hasNear)
                 nearD = t0;

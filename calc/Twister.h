@@ -49,6 +49,15 @@ public:
     const int* FirstCells() const { return firstCell.Data(); }
     const int* FirstCellsBeforeThinning() const { return firstCellBeforeThinning.Data(); }
     const int* LastCells() const { return lastCell.Data(); }
+    const int* CellFirstRays() const { return cellFirstRay.Data(); }
+    const int* CellLastRays() const { return cellLastRay.Data(); }
+    const double* Angles() const { return angles.Data(); }
+    const double* SpiralOffsets() const { return spiralOffset.Data(); }
+    const TransformationMatrix* RayMatrices() const { return rayMatrices.get(); }
+    double GetMinDistance() const { return minDistance; }
+    bool GetRayOrderFlag() const { return rayOrderFlag; }
+    bool GetPassOrderFlag() const { return passOrderFlag; }
+    bool IsSpiral() const { return spiral; }
     int GetMinFirstCell() const { return minFirstCell; }
     int GetMaxLastCell() const { return maxLastCell; }
     // The first and last ray that reach a distance step (minFirstCell ..

@@ -263,6 +263,18 @@ public:
     int CalculateToolpaths(bool gridOnly);
     // The three-axis path of the calculation body.
     int CalculateThreeAxis(bool gridOnly);
+    // The rotary paths: a part on the rotation axis, one angle step per
+    // column, and the radial and circular strategies, one ray per column;
+    // both build their grids slice by slice.
+    int CalculateRotationAxis(bool gridOnly);
+    int CalculateRoundStrategy(bool gridOnly);
+    // One rotation about X per angle step of the rotation axis.
+    void BuildAngleMatrices();
+    // The polar layout of the radial and circular strategies; false when it
+    // cannot be had.
+    bool BuildPolarLayout();
+    // Whether the running calculation is a radial or circular one.
+    bool IsRoundStrategyCalculation() const { return rotaryStrategy; }
     // Simulates the toolpath's material removal when the simulation or its
     // marks are outdated, on a worker thread or inline; the last result.
     int CalculateSimulation();
@@ -280,6 +292,14 @@ public:
     // facet in grid coordinates; keepFrame leaves out the strategy angle.
     // Only reads, so that several threads may fetch at once.
     bool FacetForZGrid(std::int64_t index, Facet& facet, bool keepFrame) const;
+    // The Z-grid fetch of every path: the three-axis one above, or on a
+    // rotary slice the triangle turned into the slice's frame, skipped when
+    // its angle range reaches neither the slice's angle nor the opposite.
+    // The first rotary slice stores the ranges.
+    bool GetGridTriangle(std::int64_t index, Facet& facet, bool unturned);
+    // Fetches of different triangles only read: three-axis work, and rotary
+    // slices once the angle ranges are known.
+    bool CanFetchConcurrently() const { return threeAxis || anglesKnown; }
 
     // --- grid extents, borders and strategy angles
     // The border record: sides in the order -X, -Y, +X, +Y.
@@ -355,6 +375,22 @@ protected:
     SegmentBox ShiftedSegment() const;
     Point2D StrategyCentre() const;
     void MarkSimulationResults();
+    // The strategy and the clean-up of a rotary path, on the main grids its
+    // slices filled.
+    int FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest, double highest);
+    // Rasterises the current rotary slice; candidates holds the triangles
+    // it reads once their angle ranges are known.
+    int FillSlice(double progress, std::vector<std::int64_t>& candidates);
+    // The slice grids of sliceWidth cells across, the main grids and room
+    // for the candidate list; false when memory runs out.
+    bool SetUpSliceGrids(int sliceWidth, bool borderRing, bool tilted, bool rotarySlice,
+                         std::vector<std::int64_t>& candidates);
+    // The buffers and the cutter grid of a rotary path, and their release.
+    int StartRotaryPath();
+    void EndRotaryPath();
+    // The tool-centre heights of the current slice into column of the main
+    // tool-centre grid; lowest and highest take in the slice's.
+    int ToolCentreSlice(int column, double from, double to, double& lowest, double& highest);
     // Mirrors an upside-down part's facet about the segment's middle Y and
     // turns it by minus the strategy angle.
     void TurnToStrategyFrame(Facet& facet) const;
@@ -452,6 +488,15 @@ protected:
     double gridOriginX = 0.0;
     double gridOriginY = 0.0;
     double raySpiralOffset = 0.0;
+    // The current slice of a rotary path.
+    double currentAngle = 0.0;
+    std::uint16_t currentAngleLow = 0;
+    std::uint16_t currentAngleHigh = 0;
+    const TransformationMatrix* currentMatrix = nullptr;
+    bool anglesKnown = false;
+    // The slice's half-width either side of its centre line, and the
+    // extent along the rays that reaches a radial or circular slice.
+    BoundingBox sliceBox;
     BorderRecord borders;
     BoundingBox gridBox;
     double gridMarginLowX = 0.0;

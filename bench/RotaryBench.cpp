@@ -1,0 +1,98 @@
+// A part on the rotation axis: a ribbed cylinder of 1M triangles, 100 mm
+// long and 49 mm across, at 1 degree per angle step (361 slices) with
+// a 3 mm ball cutter, inline on the calling thread. Argument 1: the Z-grid
+// slices alone; 0: the whole job with the parallel strategy around the axis
+// and its clean-up.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <thread>
+
+#include "calc/CalculationDriver.h"
+#include "calc/Toolpath3D_Base.h"
+#include "geometry/Geometry.h"
+#include "model/Cutter.h"
+#include "model/KxProject.h"
+#include "model/MillingMachine.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+
+namespace {
+
+constexpr int kSectors = 1000;
+constexpr int kStations = 499;
+constexpr double kLength = 100.0;
+double Surface(double radius, double x, double a)
+{
+    return radius + 1.5 * std::sin(6.0 * a) * std::cos(x / 9.0) + 0.5 * std::sin(x / 2.0 + 3.0 * a);
+}
+
+// The ribs stay below outer, which one small triangle reaches: the part's
+// rotary radius is outer.
+void AddRibbedCylinder(kx::Geometry& mesh, double outer)
+{
+    const double radius = outer - 2.5;
+    auto point = [radius](int station, int sector) {
+        const double x = kLength * station / kStations - kLength / 2;
+        const double a = kx::kTwoPi * sector / kSectors;
+        const double r = Surface(radius, x, a);
+        return kx::Point3D(x, r * std::cos(a), r * std::sin(a));
+    };
+    for (int s = 0; s < kStations; ++s)
+        for (int k = 0; k < kSectors; ++k) {
+            mesh.AddFacetByPoints(point(s, k), point(s + 1, k), point(s + 1, k + 1), 0, 0, 0, true);
+            mesh.AddFacetByPoints(point(s, k), point(s + 1, k + 1), point(s, k + 1), 0, 0, 0, true);
+        }
+    for (int end : {0, kStations}) {
+        const kx::Point3D centre(kLength * end / kStations - kLength / 2, 0, 0);
+        for (int k = 0; k < kSectors; ++k)
+            mesh.AddFacetByPoints(centre, point(end, k), point(end, k + 1), 0, 0, 0, true);
+    }
+    mesh.AddFacetByPoints(kx::Point3D(0, outer, 0), kx::Point3D(1, outer - 1, 0), kx::Point3D(0, outer - 1, 1), 0, 0,
+                          0, true);
+}
+
+void BM_RotationAxisMillionFacets(benchmark::State& state)
+{
+    const bool gridOnly = state.range(0) != 0;
+    kx::CalculationThreadMode = 0;
+    kx::Cutter cutter;
+    cutter.SetShape(kx::CutterType_Ball, 3.0, 0.0, 45.0);
+    cutter.SetCuttingLength(30.0);
+    kx::MillingMachine machine;
+    machine.SetWorkingArea(300, 300, 100);
+    machine.SetRotationAxis(true, 0.0);
+    kx::KxProject project("", "part", "operation", &machine, &cutter, false, nullptr);
+    kx::Part& part = *project.GetActivePart();
+    part.SetOperationsType(kx::OperationsType_RotationAxis);
+    auto& op = *static_cast<kx::Operation*>(part.GetOperation(0));
+    // The toolpath distance fitted to the cutter, and the radius at which
+    // its chord makes 360 steps.
+    const double b = op.FitDistanceToCutter(0.44);
+    AddRibbedCylinder(*project.GetGeometry(), b / 2.0 / std::tan(kx::kPi / 359.5));
+    part.UpdateBoundingBox(true, true);
+    op.SetPrecision(b, b, 1);
+    op.ResetSegmentToPart();
+    if (std::fabs(op.GetRotaryAngleStep() - 1.0) > 1e-9) {
+        state.SkipWithError("the angle step is not 1 degree");
+        return;
+    }
+    std::int64_t movements = 0;
+    for (auto _ : state) {
+        op.InvalidateGrids();
+        if (op.CalculateToolpaths(gridOnly) != kx::kCalculationDone) {
+            state.SkipWithError("the calculation failed");
+            return;
+        }
+        movements = op.GetToolpath()->GetMovementCount();
+    }
+    state.counters["facets"] = static_cast<double>(op.GetNumberOfFacets());
+    state.counters["slices"] = 360.0 / op.GetRotaryAngleStep() + 1.0;
+    state.counters["movements"] = gridOnly ? 0.0 : static_cast<double>(movements);
+    state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+}
+
+} // namespace
+
+BENCHMARK(BM_RotationAxisMillionFacets)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

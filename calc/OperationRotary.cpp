@@ -1,0 +1,533 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "calc/CalculationDriver.h"
+#include "calc/CutterZGrid.h"
+#include "calc/InterZGrid.h"
+#include "calc/OperationZGrid.h"
+#include "calc/Toolpath3DRound_Base.h"
+#include "calc/Toolpath3DSquare_Base.h"
+#include "calc/Toolpath_Circular.h"
+#include "calc/Twister.h"
+#include "common/ProgressObserver.h"
+#include "geometry/Geometry.h"
+#include "model/KxProject.h"
+#include "model/MillingMachine.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+
+// The two rotary paths of a 3D operation's calculation: parts turning on the
+// rotation axis, and the radial and circular strategies. Both rasterise one
+// narrow slice of the geometry per angle and copy its centre line into a
+// column of the operation's main grids, so that the skip map, the strategy
+// and the clean-up work on them as on a three-axis grid.
+namespace kx {
+
+namespace {
+
+constexpr double kLowest = std::numeric_limits<double>::lowest();
+constexpr std::uint16_t kHalfTurn = 18000;
+constexpr std::uint16_t kFullTurn = 36000;
+
+// An angle in hundredths of a degree, 0 to 36000: a whole turn other than 0
+// itself is 36000.
+std::uint16_t AngleHundredths(double angle, double turn, double toDegrees)
+{
+    double r = std::fmod(angle, turn);
+    if (r <= 0.0 && angle != 0.0)
+        r += turn;
+    return static_cast<std::uint16_t>(r * toDegrees * 100.0);
+}
+
+ToolCentreBorder BorderOf(const Operation::BorderRecord& record)
+{
+    ToolCentreBorder border;
+    border.active = record.active;
+    for (int k = 0; k < 4; ++k) {
+        border.width[k] = record.width[k];
+        border.sideClear[k] = record.sideClear[k];
+        border.sideMode[k] = record.sideMode[k];
+    }
+    return border;
+}
+
+// The progress ends of the slices and the strategy.
+void RotaryProgressPlan(int code, bool gridOnly, bool rotationAxis, int& sliceEnd, int& strategyEnd)
+{
+    const bool crosswise = rotationAxis && code == Strategy_Crosswise;
+    if (gridOnly) {
+        sliceEnd = crosswise ? 40 : 100;
+        strategyEnd = sliceEnd;
+    } else {
+        sliceEnd = crosswise ? 40 : 60;
+        strategyEnd = crosswise ? 70 : 90;
+    }
+}
+
+// Slices with more candidate triangles than this share them among threads.
+constexpr std::size_t kThreadedSlice = 50000;
+
+// The triangles of one rotary slice: every triangle of the mesh during the
+// first slice, afterwards only those whose angle range reaches the slice.
+class SliceTriangles : public ZGridTriangleSource {
+public:
+    SliceTriangles(Operation& operation, const std::vector<std::int64_t>* candidates)
+        : operation(operation), candidates(candidates)
+    {
+    }
+    std::int64_t GetTriangleCount() override
+    {
+        return candidates ? static_cast<std::int64_t>(candidates->size()) : operation.GetNumberOfFacets();
+    }
+    bool GetGridTriangle(std::int64_t index, Facet& triangle, bool unturned, int&) override
+    {
+        const std::int64_t k = candidates ? (*candidates)[static_cast<std::size_t>(index)] : index;
+        return operation.GetGridTriangle(k, triangle, unturned);
+    }
+    bool CanFetchConcurrently() const override { return operation.CanFetchConcurrently(); }
+
+private:
+    Operation& operation;
+    const std::vector<std::int64_t>* candidates;
+};
+
+// The triangles still in play whose range reaches the angle or its opposite.
+void GatherCandidates(Operation& operation, std::uint16_t angle, std::uint16_t opposite,
+                      std::vector<std::int64_t>& out)
+{
+    out.clear();
+    const AngleRangeTable& ranges = operation.GetFacetAngleRanges();
+    const BitArray& flags = operation.GetFacetFlags();
+    const std::int64_t n = ranges.GetCount();
+    for (std::int64_t k = 0; k < n; ++k)
+        if (ranges.Overlaps(k, angle, opposite) && flags.Get(k))
+            out.push_back(k);
+}
+
+} // namespace
+
+int Operation::FillSlice(double progress, std::vector<std::int64_t>& candidates)
+{
+    const std::vector<std::int64_t>* list = nullptr;
+    if (anglesKnown) {
+        GatherCandidates(*this, currentAngleLow, currentAngleHigh, candidates);
+        list = &candidates;
+    }
+    // A narrow slice with few triangles costs less than starting threads.
+    const bool threaded = !anglesKnown || candidates.size() > kThreadedSlice;
+    sliceZGrid->SetThreadCount(threaded ? 0 : 1);
+    sliceZGrid->SetProgressObserver(part ? part->GetProgressObserver() : nullptr);
+    SliceTriangles triangles(*this, list);
+    return sliceZGrid->Fill(triangles, progress, progress);
+}
+
+int Operation::StartRotaryPath()
+{
+    if (!AllocateFacetFlags(GetNumberOfFacets()))
+        return kCalculationFailed;
+    if (!AllocateFacetAngleRanges(GetNumberOfFacets())) {
+        FreeCalculationBuffers();
+        return kCalculationFailed;
+    }
+    if (cutterGrid->IsModified()) {
+        const int cutterResult = ApplyVerticalPlaneCheck();
+        if (cutterResult != kCalculationDone) {
+            FreeCalculationBuffers();
+            return cutterResult;
+        }
+    }
+    return kCalculationDone;
+}
+
+int Operation::ToolCentreSlice(int column, double from, double to, double& lowest, double& highest)
+{
+    sliceInterGrid->Fill(kLowest);
+    double low = std::numeric_limits<double>::max(), high = kLowest;
+    const int result = sliceInterGrid->Calculate(*sliceZGrid, &low, &high, from, to, false);
+    if (result != kCalculationDone)
+        return result;
+    lowest = std::min(lowest, low);
+    highest = std::max(highest, high);
+    for (int j = 0; j < sliceInterGrid->GetRowCount(); ++j)
+        interGrid->Row(j)[column] = sliceInterGrid->Row(j)[0];
+    return kCalculationDone;
+}
+
+void Operation::EndRotaryPath()
+{
+    FreeCalculationBuffers();
+    anglesKnown = false;
+    interGrid->Free();
+    if (IProgressObserver* progress = part ? part->GetProgressObserver() : nullptr)
+        progress->End();
+}
+
+bool Operation::SetUpSliceGrids(int sliceWidth, bool borderRing, bool tilted, bool rotarySlice,
+                                std::vector<std::int64_t>& candidates)
+{
+    int xCount, yCount, tcX, tcY, ambient[4];
+    GetZGridSize(&xCount, &yCount, false);
+    GetToolCentreGridSize(&tcX, &tcY);
+    GetAmbientCells(&ambient[0], &ambient[1], &ambient[2], &ambient[3], false);
+    const BoundingBox partBox = part ? part->GetPartBox() : BoundingBox();
+    const double ambientLevel = GetAmbientLevel();
+    if (!sliceZGrid->Init(xCount, sliceWidth, ambientLevel, GetLowestToolZ(false), borderRing, tilted, rotarySlice,
+                          partBox.minZ, partBox.maxZ, 1, false) ||
+        !sliceInterGrid->Init(xCount, sliceWidth, tcX, 1, ambient[0], ambient[1], ambient[2], ambient[3],
+                              ambientLevel, tilted) ||
+        !zGrid->Create(xCount, yCount) || !interGrid->Setup(xCount, yCount, tcX, tcY, ambientLevel, tilted))
+        return false;
+    // The tool-centre slice is one column: more threads would only wait.
+    sliceInterGrid->SetThreadCount(1);
+    try {
+        candidates.reserve(static_cast<std::size_t>(GetNumberOfFacets()));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void Operation::BuildAngleMatrices()
+{
+    ClearAngleMatrices();
+    const double a = GetRotaryAngleStep();
+    const int n = static_cast<int>(360.0 / a + 1e-6);
+    for (int i = 0; i <= n; ++i) {
+        auto* m = new TransformationMatrix;
+        m->SetRotationX(a * i + segment.minAngle);
+        angleMatrices.push_back(m);
+    }
+}
+
+bool Operation::BuildPolarLayout()
+{
+    const int code = strategyCode;
+    const bool rayOrder = code == Strategy_RadialX || (code == Strategy_CircularY && direction != 2) ||
+                          (code == Strategy_CircularX && direction != 1);
+    const bool passOrder = code == Strategy_CircularY || (code == Strategy_RadialX && direction == 1) ||
+                           (code == Strategy_RadialY && direction == 2);
+    const bool spiral = (code == Strategy_CircularX || code == Strategy_CircularY) && strategyCircularSpiral;
+    const bool thinRays = code == Strategy_RadialX || code == Strategy_RadialY;
+    const bool halveThinning = direction == 0;
+
+    const Point2D centre(GetStrategyCentreX(), GetStrategyCentreY());
+    SegmentBox segmentBox;
+    GetSegmentBox(segmentBox);
+    BoundingBox layoutBox;
+    layoutBox.SetMinMax(segmentBox.minX, segmentBox.minY, segmentBox.minZ, segmentBox.maxX, segmentBox.maxY,
+                        segmentBox.maxZ);
+    const double margin = GetToolWidth() / 2;
+    const double dx = GetGridDistanceX();
+    const double dy = GetGridDistanceY();
+    const bool corners = MustMachineCorners();
+    double reach = 0.0;
+    if (corners) {
+        reach = std::sqrt(2.0) * 0.5 * std::max(dx, dy);
+        if (!cutterGrid->IsModified())
+            reach = cutterGrid->GetReachRadius(dx, dy) - margin;
+    }
+    int method;
+    double startX, startY, endX, endY;
+    GetBordersize(&method, &startX, &startY, &endX, &endY);
+    BoundingBox area = layoutBox;
+    area.minX -= startX + (GetBorderSizeKind(startX) == 1 ? reach : 0.0);
+    area.minY -= startY + (GetBorderSizeKind(startY) == 1 ? reach : 0.0);
+    area.maxX += endX + (GetBorderSizeKind(endX) == 1 ? reach : 0.0);
+    area.maxY += endY + (GetBorderSizeKind(endY) == 1 ? reach : 0.0);
+    return twister->Build(dx, dy, margin, layoutBox, area, centre, corners, rayOrder, passOrder, spiral, thinRays,
+                          halveThinning);
+}
+
+bool Operation::GetGridTriangle(std::int64_t index, Facet& facet, bool unturned)
+{
+    if (threeAxis)
+        return FacetForZGrid(index, facet, unturned);
+    if (!part || !facetFlags.Get(index))
+        return false;
+    AngleRangeTable& ranges = facetAngleRanges;
+    if (anglesKnown && !ranges.Overlaps(index, currentAngleLow, currentAngleHigh))
+        return false;
+    part->GetTransformedFacet(index, facet);
+    if (!anglesKnown) {
+        // The first slice sees every triangle once: those that no slice can
+        // reach leave for good, the others get their angle range.
+        bool outside;
+        if (rotaryStrategy) {
+            const BoundingBox& covered = twister->GetCoveredBox();
+            outside = facet.vertex[0].x < covered.minX && facet.vertex[1].x < covered.minX &&
+                      facet.vertex[2].x < covered.minX;
+            outside = outside || (facet.vertex[0].x > covered.maxX && facet.vertex[1].x > covered.maxX &&
+                                  facet.vertex[2].x > covered.maxX);
+            outside = outside || (facet.vertex[0].y < covered.minY && facet.vertex[1].y < covered.minY &&
+                                  facet.vertex[2].y < covered.minY);
+            outside = outside || (facet.vertex[0].y > covered.maxY && facet.vertex[1].y > covered.maxY &&
+                                  facet.vertex[2].y > covered.maxY);
+        } else {
+            outside = gridBox.FacetOutsideX(facet);
+        }
+        if (outside) {
+            facetFlags.Set(index, false);
+            return false;
+        }
+        if (rotaryStrategy)
+            ranges.SetTriangle(index, facet, sliceBox, &twister->GetCentre());
+        else
+            ranges.SetTriangleAboutX(index, facet, sliceBox);
+        if (!ranges.Overlaps(index, currentAngleLow, currentAngleHigh))
+            return false;
+    }
+    if (rotaryStrategy) {
+        const Point2D& centre = twister->GetCentre();
+        for (Point3D& v : facet.vertex) {
+            v.x -= centre.x;
+            v.y -= centre.y;
+            currentMatrix->Transform2D(v.x, v.y);
+        }
+        // sliceBox holds the slice's extent along the ray in X.
+        if (gridBox.FacetOutsideY(facet) || sliceBox.FacetOutsideX(facet))
+            return false;
+    } else {
+        for (Point3D& v : facet.vertex)
+            currentMatrix->Transform(v);
+        if (gridBox.FacetOutsideY(facet))
+            return false;
+        if (GetUsed5thAxis())
+            for (Point3D& v : facet.vertex)
+                ToTiltedFrame(&v.x, &v.z, 0.0, 0.0);
+    }
+    facet.Translate(gridOriginX - raySpiralOffset, gridOriginY, 0.0);
+    return true;
+}
+
+int Operation::CalculateRotationAxis(bool gridOnly)
+{
+    const int startResult = StartRotaryPath();
+    if (startResult != kCalculationDone)
+        return startResult;
+    int sliceEnd, strategyEnd;
+    RotaryProgressPlan(strategyCode, gridOnly, true, sliceEnd, strategyEnd);
+    if (used5thAxis)
+        SetUpTilt();
+    PrepareGridBox();
+    sliceBox = gridBox;
+
+    int xCount, yCount, tcX, tcY, cx, cy;
+    GetZGridSize(&xCount, &yCount, false);
+    GetToolCentreGridSize(&tcX, &tcY);
+    GetCutterGridSize(&cx, &cy);
+    std::vector<std::int64_t> candidates;
+    if (!SetUpSliceGrids(cy, false, used5thAxis, false, candidates)) {
+        FreeCalculationBuffers();
+        return kCalculationFailed;
+    }
+    BuildAngleMatrices();
+    GetZGridOrigin(&gridOriginX, &gridOriginY, false, false);
+    anglesKnown = false;
+    IProgressObserver* progress = part ? part->GetProgressObserver() : nullptr;
+    if (progress) {
+        progress->Begin(gridOnly ? kProgressZGrid : kProgressToolpath, false);
+        progress->SetOperationMessage(gridOnly ? kMessageZValues : kMessageCutterCorrections, this);
+    }
+
+    double lowest = std::numeric_limits<double>::max();
+    double highest = kLowest;
+    double untiltedLowest = std::numeric_limits<double>::max();
+    double untiltedHighest = kLowest;
+    double tcOriginX = 0.0, tcOriginY = 0.0;
+    GetGridOrigin(&tcOriginX, &tcOriginY, false, false);
+    const double dx = GetGridDistanceX();
+    const int centreColumn = cy / 2;
+    int result = kCalculationDone;
+    double previousEnd = 0.0;
+    for (int i = 0; i < tcY && result == kCalculationDone; ++i) {
+        const double end = static_cast<double>(i + 1) * sliceEnd / tcY;
+        currentAngle = GetRotaryAngleStep() * i + segment.minAngle;
+        currentAngleLow = AngleHundredths(currentAngle, 360.0, 1.0);
+        currentAngleHigh = static_cast<std::uint16_t>((currentAngleLow + kHalfTurn) % kFullTurn);
+        currentMatrix = angleMatrices[static_cast<std::size_t>(i)];
+        result = FillSlice(previousEnd, candidates);
+        if (result != kCalculationDone)
+            break;
+        for (int j = 0; j < xCount; ++j)
+            zGrid->Row(j)[i] = sliceZGrid->Row(j)[centreColumn];
+        if (!gridOnly) {
+            result = ToolCentreSlice(i, previousEnd, end, lowest, highest);
+            if (result != kCalculationDone)
+                break;
+            // Tilted heights count in the machine's frame.
+            for (int j = 0; j < tcX && used5thAxis; ++j) {
+                double x = j * dx - tcOriginX;
+                double z = interGrid->Row(j)[i];
+                FromTiltedFrame(&x, &z, 0.0, 0.0);
+                untiltedLowest = std::min(untiltedLowest, z);
+                untiltedHighest = std::max(untiltedHighest, z);
+            }
+        } else if (progress && !progress->SetProgress(static_cast<int>(end))) {
+            result = kCalculationCancelled;
+        }
+        anglesKnown = true;
+        previousEnd = end;
+    }
+    if (result == kCalculationDone) {
+        zGrid->SetModified(false);
+        if (!gridOnly)
+            result = FinishRotaryToolpath(sliceEnd, strategyEnd, used5thAxis ? untiltedLowest : lowest,
+                                          used5thAxis ? untiltedHighest + 1e-4 : highest);
+    }
+    EndRotaryPath();
+    return result;
+}
+
+int Operation::FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest, double highest)
+{
+    Skipper& skipper = interGrid->GetSkipper();
+    skipper.MarkOutsideSegment();
+    skipper.MarkAmbient();
+    SetHighestToolCentreZ(highest);
+    strategy->SetAlwaysStayLow(GetAlwaysStayLow());
+    if (rotaryStrategy) {
+        auto* round = dynamic_cast<Toolpath3DRound_Base*>(strategy);
+        if (!round)
+            return kCalculationFailed;
+        round->Setup(interGrid, lowest, GetSegmentTopZ() + roughingSkin);
+        interGrid->ApplyBorderSlopes(BorderOf(borders), nullptr);
+        const int strategyResult = round->Calculate(sliceEnd, strategyEnd);
+        if (strategyResult != kCalculationDone)
+            return strategyResult;
+        round->SetCleanUpAgain(false);
+        bool ok = round->PostProcess(strategyEnd, 98) && round->ReduceLifts(true, true);
+        if (ok && round->GetCleanUpAgain())
+            ok = round->PostProcess(98, 99);
+        const MillingMachine* machine = Machine();
+        auto* circular = dynamic_cast<Toolpath_Circular*>(strategy);
+        if (ok && machine && machine->GetOptimizeCurvesAtConstantZ() && circular && !IsDistanceCutterWidth())
+            circular->RemoveFlatRingPoints();
+        if (progressObserver)
+            progressObserver->SetProgress(100);
+        if (!ok) {
+            strategy->Invalidate(true);
+            return kCalculationCancelled;
+        }
+        return kCalculationDone;
+    }
+
+    auto* square = dynamic_cast<Toolpath3DSquare_Base*>(strategy);
+    if (!square)
+        return kCalculationFailed;
+    square->SetupOptions(interGrid, true, used5thAxis, false, lowest, GetSegmentMaxZ() + roughingSkin);
+    interGrid->ApplyBorderSlopes(BorderOf(borders), nullptr);
+    const int strategyResult = square->Calculate(sliceEnd, strategyEnd);
+    if (strategyResult != kCalculationDone)
+        return strategyResult;
+    square->SetCleanUpAgain(false);
+    bool ok;
+    if (used5thAxis && tiltAngle > 0.0 && tiltAngle < 90.0) {
+        ok = square->ClipToTiltLimits();
+        if (ok && square->GetCleanUpAgain())
+            ok = square->PostProcess(strategyEnd, 98);
+        ok = ok && square->ReduceLifts(true, true) && square->PostProcess(99, 100);
+    } else {
+        ok = square->PostProcess(strategyEnd, 98) && square->ReduceLifts(true, false) && square->PostProcess(99, 100);
+    }
+    if (progressObserver)
+        progressObserver->SetProgress(100);
+    if (!ok) {
+        strategy->Invalidate(true);
+        return kCalculationCancelled;
+    }
+    return kCalculationDone;
+}
+
+int Operation::CalculateRoundStrategy(bool gridOnly)
+{
+    const int startResult = StartRotaryPath();
+    if (startResult != kCalculationDone)
+        return startResult;
+    int sliceEnd, strategyEnd;
+    RotaryProgressPlan(strategyCode, gridOnly, false, sliceEnd, strategyEnd);
+    PrepareGridBox();
+    if (!BuildPolarLayout()) {
+        FreeCalculationBuffers();
+        return kCalculationFailed;
+    }
+    borders.active = twister->IsOffGrid();
+
+    int xCount, yCount, cx, cy;
+    GetCutterGridSize(&cx, &cy);
+    GetZGridSize(&xCount, &yCount, false);
+    const int w = cy + 2;
+    const double dx = GetGridDistanceX();
+    const double dy = GetGridDistanceY();
+    // The slice about one ray: across it the half-width of the cutter's
+    // cells, along it the reach of the layout's cells and the cutter.
+    const double halfWidth = dy * (cy + 0.5) / 2;
+    const double along = dx * (cx / 2 + 1);
+    gridBox.minY = -halfWidth;
+    gridBox.maxY = halfWidth;
+    gridBox.maxZ = std::max(gridBox.maxZ, part ? part->GetPartBox().maxZ : gridBox.maxZ);
+    sliceBox.SetMinMax(twister->GetMinDistance() - along, -halfWidth, 0.0,
+                       twister->GetRayDistance(twister->GetMaxLastCell() - twister->GetMinFirstCell()) + along,
+                       halfWidth, 0.0);
+    double maxSpiral = 0.0;
+    for (int ray = 0; ray < twister->GetRayCount(); ++ray)
+        maxSpiral = std::max(maxSpiral, twister->GetSpiralOffset(ray));
+    sliceBox.maxX += maxSpiral;
+
+    std::vector<std::int64_t> candidates;
+    if (!SetUpSliceGrids(w, inverseMilling, false, true, candidates)) {
+        FreeCalculationBuffers();
+        return kCalculationFailed;
+    }
+    // Slice cell (i, j) lies i - cx / 2 steps out from the layout's first
+    // step and j - w / 2 cells across the ray.
+    gridOriginX = (cx / 2) * dx - twister->GetMinDistance();
+    gridOriginY = (w / 2) * dy;
+    anglesKnown = false;
+    IProgressObserver* progress = part ? part->GetProgressObserver() : nullptr;
+    if (progress) {
+        progress->Begin(gridOnly ? kProgressZGrid : kProgressToolpath, false);
+        progress->SetOperationMessage(gridOnly ? kMessageZValues : kMessageCutterCorrections, this);
+    }
+
+    double lowest = std::numeric_limits<double>::max();
+    double highest = kLowest;
+    const int rays = twister->GetRayCount();
+    const int minFirst = twister->GetMinFirstCell();
+    int result = kCalculationDone;
+    double previousEnd = 0.0;
+    for (int i = 0; i < rays && result == kCalculationDone; ++i) {
+        const double end = static_cast<double>(i + 1) * sliceEnd / rays;
+        currentAngle = twister->GetAngle(i);
+        currentAngleLow = AngleHundredths(currentAngle, 2.0 * kPi, kRadToDeg);
+        currentAngleHigh = static_cast<std::uint16_t>((currentAngleLow + kHalfTurn) % kFullTurn);
+        raySpiralOffset = twister->GetSpiralOffset(i);
+        currentMatrix = &twister->GetRayMatrix(i);
+        sliceZGrid->SetXWindow(twister->GetFirstCell(i) - minFirst, twister->GetLastCell(i) - minFirst + cx - 1);
+        SetGridCalculationFlag(true);
+        result = FillSlice(previousEnd, candidates);
+        if (result != kCalculationDone)
+            break;
+        for (int j = 0; j < xCount; ++j)
+            zGrid->Row(j)[i] = sliceZGrid->Row(j)[w / 2];
+        if (!gridOnly) {
+            result = ToolCentreSlice(i, previousEnd, end, lowest, highest);
+        } else if (progress && !progress->SetProgress(static_cast<int>(end))) {
+            result = kCalculationCancelled;
+        }
+        anglesKnown = true;
+        previousEnd = end;
+    }
+    raySpiralOffset = 0.0;
+    if (result == kCalculationDone) {
+        zGrid->SetModified(false);
+        if (!gridOnly)
+            result = FinishRotaryToolpath(sliceEnd, strategyEnd, lowest, highest);
+    }
+    EndRotaryPath();
+    return result;
+}
+
+} // namespace kx

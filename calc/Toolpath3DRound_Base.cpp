@@ -1,0 +1,624 @@
+#include "calc/Toolpath3DRound_Base.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "calc/CalculationDriver.h"
+#include "calc/InterZGrid.h"
+#include "calc/Twister.h"
+#include "common/ProgressObserver.h"
+#include "common/Tolerance.h"
+#include "geometry/TransformationMatrix.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+
+namespace kx {
+
+namespace {
+
+bool SameCell(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b)
+{
+    return a.gridRow == b.gridRow && a.gridColumn == b.gridColumn;
+}
+
+bool AtCell(const CUTTERMOVEMENT& m, int row, int column)
+{
+    return m.gridRow == static_cast<std::uint16_t>(row) && m.gridColumn == static_cast<std::uint16_t>(column);
+}
+
+} // namespace
+
+Toolpath3DRound_Base::Toolpath3DRound_Base(Operation* owner)
+    : Toolpath3D_Base(owner)
+{
+}
+
+Toolpath3DRound_Base::~Toolpath3DRound_Base() = default;
+
+void Toolpath3DRound_Base::Setup(InterZGrid* grid, double lowest, double top)
+{
+    Toolpath3D_Base::Setup(grid, lowest, top);
+    feedMoveType = 0;
+    rapidMoveType = 1;
+    layerTopMoveType = 5;
+    approachMoveType = 4;
+    isRotary = false;
+    isTilted = false;
+
+    const Twister& layout = *operation->GetTwister();
+    boxShiftX = layout.GetBoxShiftX();
+    boxShiftY = layout.GetBoxShiftY();
+    negSegmentMinX = -operation->GetSegmentMinX();
+    negSegmentMinY = -operation->GetSegmentMinY();
+    const Part* part = operation->GetPart();
+    inverseMilling = part != nullptr && part->GetInverseMilling();
+    segmentSizeY = operation->GetSegmentMaxY() - operation->GetSegmentMinY();
+    firstCell = layout.FirstCells();
+    lastCell = layout.LastCells();
+    cellFirstRay = layout.CellFirstRays();
+    cellLastRay = layout.CellLastRays();
+    spiralOffset = layout.SpiralOffsets();
+    angles = layout.Angles();
+    rayMatrices = layout.RayMatrices();
+    rayOrderFlag = layout.GetRayOrderFlag();
+    passOrderFlag = layout.GetPassOrderFlag();
+    centreInside = layout.IsCentreInside();
+    spiral = layout.IsSpiral();
+    coverCorners = layout.CoversCorners();
+    lastRayIndex = layout.GetRayCount() - 1;
+    minDistance = layout.GetMinDistance();
+    centreX = layout.GetCentre().x;
+    centreY = layout.GetCentre().y;
+    minFirstCell = layout.GetMinFirstCell();
+    maxLastCell = layout.GetMaxLastCell();
+    firstRay = layout.GetFirstRay();
+    lastRay = layout.GetLastRay();
+    currentFeed = 1.0f;
+    hasPrevious = hasNext = false;
+    if (top > clearanceHeight && effectiveFreeMovementHeight > clearanceHeight)
+        clearanceHeight = effectiveFreeMovementHeight;
+}
+
+int Toolpath3DRound_Base::Calculate(double progressStart, double progressEnd)
+{
+    ClearMovements();
+    try {
+        BeginCalculation();
+        layerCount = GetLayerCount();
+        if (layerCount < 1)
+            return kCalculationNoValidToolpath;
+        WalkPasses(progressStart, progressEnd);
+        EndCalculation();
+    } catch (const ToolpathCalculationException& e) {
+        ClearMovements();
+        return e.code;
+    }
+    return kCalculationDone;
+}
+
+void Toolpath3DRound_Base::BeginLayer(int layer)
+{
+    Toolpath3D_Base::BeginLayer(layer);
+}
+
+double Toolpath3DRound_Base::Height(int row, int column) const
+{
+    return toolCentreGrid->Row(row)[column];
+}
+
+void Toolpath3DRound_Base::AdvanceProgress(double step)
+{
+    progressPosition += step;
+    if (observer && !observer->SetProgress(static_cast<int>(progressPosition)))
+        throw ToolpathCalculationException{kCalculationCancelled};
+}
+
+bool Toolpath3DRound_Base::RayReachesRow(int column, int row) const
+{
+    const int step = row + minFirstCell;
+    return column >= firstRay && column <= lastRay && step >= firstCell[column] && step <= lastCell[column];
+}
+
+void Toolpath3DRound_Base::CellToTwisterXY(int row, int column, double& x, double& y) const
+{
+    double px = row * gridSpacingX + minDistance + spiralOffset[column];
+    double py = 0.0;
+    rayMatrices[column].Transform2D(px, py);
+    x = px + centreX;
+    y = centreY - py;
+}
+
+void Toolpath3DRound_Base::RoundGridToXY(int row, int column, double& x, double& y) const
+{
+    CellToTwisterXY(row, column, x, y);
+    x += negSegmentMinX;
+    y += negSegmentMinY;
+    if (inverseMilling)
+        y = segmentSizeY - y;
+    x += boxShiftX;
+    y += boxShiftY;
+}
+
+void Toolpath3DRound_Base::DistanceToCells(double distance, int column, int& low, int& high) const
+{
+    const double q = (distance - spiralOffset[column] - minDistance) / gridSpacingX;
+    low = static_cast<int>(std::floor(q));
+    high = static_cast<int>(std::ceil(q));
+}
+
+float Toolpath3DRound_Base::FeedFor(double z) const
+{
+    return DoubleEqual(z, clearanceHeight) ? 1.0f : currentFeed;
+}
+
+float Toolpath3DRound_Base::FeedForDepths(double z, double f, double d, double e, bool fresh) const
+{
+    z = std::max(z, layerBottom);
+    f = std::max(f, layerBottom);
+    const double depth1 = (fresh ? layerTop : std::max(e, layerBottom)) - f;
+    const double depth2 = (fresh ? layerTop : std::max(d, layerBottom)) - z;
+    return GetFeedFactorForDepth(std::max(depth1, depth2));
+}
+
+void Toolpath3DRound_Base::FillMovement(CUTTERMOVEMENT& m, int row, int column, double x, double y, double z,
+                                        std::int32_t moveType, float feedFactor) const
+{
+    m.x = x;
+    m.y = y;
+    m.z = z;
+    m.feedFactor = feedFactor;
+    m.moveType = moveType;
+    m.gridRow = static_cast<std::uint16_t>(row);
+    m.gridColumn = static_cast<std::uint16_t>(column);
+    m.layer = currentLayer;
+    m.padding = 0;
+}
+
+void Toolpath3DRound_Base::AppendAndRemember(const CUTTERMOVEMENT& m, int row, int column)
+{
+    AppendMovement(m);
+    lastRow = row;
+    lastColumn = column;
+    lastX = m.x;
+    lastY = m.y;
+    lastZ = m.z;
+}
+
+void Toolpath3DRound_Base::AddMoveAt(int row, int column, double z, std::int32_t moveType, float feedFactor)
+{
+    double x, y;
+    RoundGridToXY(row, column, x, y);
+    CUTTERMOVEMENT m;
+    FillMovement(m, row, column, x, y, z, moveType, feedFactor);
+    AppendAndRemember(m, row, column);
+}
+
+void Toolpath3DRound_Base::AddRapidAtClearance(int row, int column)
+{
+    AddMoveAt(row, column, clearanceHeight, rapidMoveType, 1.0f);
+}
+
+bool Toolpath3DRound_Base::PlacePassPoint(int row, int column, double z, std::int32_t moveType, bool noLink)
+{
+    const float feed = FeedFor(z);
+    double x, y;
+    RoundGridToXY(row, column, x, y);
+    CUTTERMOVEMENT m;
+    FillMovement(m, row, column, x, y, z, moveType, feed);
+    const std::int32_t compareType = moveType == layerTopMoveType ? feedMoveType : moveType;
+
+    std::int64_t n = GetMovementCount();
+    if (n >= 2 && IsRedundantMiddle(movements[n - 2], m, movements[n - 1])) {
+        movements.RemoveLast();
+        --n;
+    }
+    if (n > 0) {
+        const CUTTERMOVEMENT& last = movements[n - 1];
+        if (DoubleEqual(m.x, last.x) && DoubleEqual(m.y, last.y) && DoubleEqual(m.z, last.z) &&
+            (last.moveType == m.moveType || last.moveType == compareType))
+            return false;
+    }
+    if (!noLink)
+        LinkToMove(m, compareType, feed);
+    if (lastZ >= clearanceHeight && m.z < clearanceHeight) {
+        const double t = layerTop;
+        const double l = minimumLift;
+        if (t + l > m.z) {
+            AddMoveAt(row, column, std::min(t + l, clearanceHeight), rapidMoveType, 1.0f);
+            if (reducedFeed && t > z)
+                AddMoveAt(row, column, t, approachMoveType, 1.0f);
+        } else {
+            AddMoveAt(row, column, std::min(clearanceHeight, l + std::max(m.z, t)), rapidMoveType, 1.0f);
+        }
+    }
+    if (m.moveType == layerTopMoveType)
+        m.moveType = feedMoveType;
+    AppendAndRemember(m, row, column);
+    return true;
+}
+
+bool Toolpath3DRound_Base::RetractTo(int row, int column, bool toFreeHeight)
+{
+    const double h = toFreeHeight ? effectiveFreeMovementHeight : clearanceHeight;
+    const std::int64_t n = GetMovementCount();
+    if (n > 0 && !AtCell(movements[n - 1], row, column)) {
+        const CUTTERMOVEMENT last = movements[n - 1];
+        if (last.z == h) {
+            if (n >= 2) {
+                const CUTTERMOVEMENT& p = movements[n - 2];
+                if (!AtCell(p, row, column) && !SameCell(p, last) && p.z >= h)
+                    movements.RemoveLast();
+            }
+        } else if (effectiveFreeMovementHeight > last.z) {
+            PlacePassPoint(last.gridRow, last.gridColumn, h, rapidMoveType, false);
+        }
+    }
+    return PlacePassPoint(row, column, h, rapidMoveType, false);
+}
+
+bool Toolpath3DRound_Base::StartPass(int row, int column, double z)
+{
+    if (passStarted)
+        return false;
+    if (atStart)
+        AddRapidAtClearance(row, column);
+    prevRow = row;
+    prevColumn = column;
+    prevZ = z;
+    RetractTo(row, column, false);
+    passStarted = true;
+    return true;
+}
+
+bool Toolpath3DRound_Base::SkipCheck(int row, int column, double z, bool noBridge)
+{
+    bridgedGap = false;
+    const Skipper& skipper = toolCentreGrid->GetSkipper();
+    if (!skipper.AnySkipped())
+        return false;
+    if (skipper.IsSkipped(row, column)) {
+        prevSkipped = true;
+        return true;
+    }
+    if (!noBridge && prevSkipped && !StartPass(row, column, z)) {
+        BridgeGap(row, column, z, feedMoveType);
+        bridgedGap = true;
+    }
+    prevSkipped = false;
+    return false;
+}
+
+bool Toolpath3DRound_Base::BridgeGap(int row, int column, double z, std::int32_t moveType)
+{
+    double h1, h2;
+    if (lastRow != kNoMovement &&
+        FindLinkHeights(lastRow, lastColumn, lastZ, row, column, z, layerBottom, *toolCentreGrid, h1, h2, true)) {
+        const int fromRow = lastRow, fromColumn = lastColumn;
+        if (h1 > lastZ)
+            AddMoveAt(fromRow, fromColumn, h1, moveType, 1.0f);
+        if (h2 > z)
+            AddMoveAt(row, column, h2, moveType, 1.0f);
+        return false;
+    }
+    if (lastRow != kNoMovement)
+        AddRapidAtClearance(lastRow, lastColumn);
+    AddRapidAtClearance(row, column);
+    return true;
+}
+
+void Toolpath3DRound_Base::WallCrossing(int row, int column, double z, int otherRow, int otherColumn, double otherZ,
+                                        bool upward, bool allowFreeHeight)
+{
+    const double h = minimumLift + segmentTop + roughingSkin;
+    double x1, y1, x2, y2;
+    RoundGridToXY(row, column, x1, y1);
+    RoundGridToXY(otherRow, otherColumn, x2, y2);
+    const double v = z != otherZ ? (h - otherZ) / (z - otherZ) : 0.0;
+    const double cx = x2 + v * (x1 - x2);
+    const double cy = y2 + v * (y1 - y2);
+    const bool free = allowFreeHeight && aboveClearance;
+    if (upward) {
+        if (!PlacePassPoint(otherRow, otherColumn, h, feedMoveType, false))
+            return;
+        SetLastMovementXY(cx, cy);
+        if (RetractTo(otherRow, otherColumn, free)) {
+            SetLastMovementXY(cx, cy);
+        } else {
+            movements.RemoveLast();
+            PlacePassPoint(row, column, z, feedMoveType, false);
+        }
+        return;
+    }
+    if (!RetractTo(row, column, free))
+        return;
+    if (PlacePassPoint(row, column, h, layerTopMoveType, false)) {
+        for (std::int64_t i = GetMovementCount() - 1; i >= 0 && AtCell(movements[i], row, column); --i)
+            SetMovementXY(i, cx, cy);
+    } else {
+        while (GetMovementCount() > 0 && AtCell(movements[GetMovementCount() - 1], row, column))
+            movements.RemoveLast();
+        PlacePassPoint(row, column, z, feedMoveType, false);
+    }
+}
+
+void Toolpath3DRound_Base::HandlePoint(int row, int column, double z)
+{
+    if (SkipCheck(row, column, z, false))
+        return;
+    if (bridgedGap)
+        hasPrevious = false;
+    StartPass(row, column, z);
+
+    // Whether the cutter already stands over this very cell: polar cells are
+    // told apart by their grid position, not by coordinates.
+    const CUTTERMOVEMENT* last = GetMovementCount() > 0 ? &movements[GetMovementCount() - 1] : nullptr;
+    const bool atLast = last != nullptr && AtCell(*last, row, column);
+    const double h = minimumLift + segmentTop + roughingSkin;
+    const bool prevHigh = hasPrevious && prevZ > h;
+    const bool curHigh = z > h;
+
+    if (z <= layerBottom) {
+        if (prevHigh && !atLast)
+            WallCrossing(row, column, layerBottom, prevRow, prevColumn, prevZ, false, false);
+        PlacePassPoint(row, column, layerBottom, feedMoveType, false);
+        return;
+    }
+    if (z <= layerTop) {
+        double top;
+        if (prevHigh && !atLast)
+            WallCrossing(row, column, z, prevRow, prevColumn, prevZ, false, false);
+        else if (hasPrevious &&
+                 FindVerticalPlaneTop(row, column, z, prevRow, prevColumn, prevZ, true, nextZ, layerBottom, top))
+            PlacePassPoint(prevRow, prevColumn, top, feedMoveType, false);
+        PlacePassPoint(row, column, z, feedMoveType, false);
+        if (hasNext &&
+            FindVerticalPlaneTop(row, column, z, nextRow, nextColumn, nextZ, hasPrevious, prevZ, layerBottom, top))
+            PlacePassPoint(nextRow, nextColumn, top, feedMoveType, false);
+        return;
+    }
+
+    if (z > clearanceHeight && effectiveFreeMovementHeight > clearanceHeight)
+        aboveClearance = true;
+    const bool prevLow = hasPrevious && prevZ <= layerTop;
+    const bool nextLow = hasNext && nextZ <= layerTop;
+    if (!hasPrevious && !hasNext) {
+        RetractTo(row, column, false);
+    } else if (hasPrevious && hasNext) {
+        bool wall = false;
+        if (prevLow && nextLow) {
+            if (curHigh) {
+                WallCrossing(row, column, z, prevRow, prevColumn, prevZ, true, false);
+                RetractTo(row, column, false);
+            } else {
+                PlacePassPoint(row, column, z, feedMoveType, false);
+            }
+        } else if (prevLow) {
+            if (!IsVerticalPlaneStep(row, column, z, prevRow, prevColumn, prevZ, nextZ, toolAmbientLevel, wall)) {
+                RetractTo(row, column, false);
+            } else if (wall) {
+                RetractTo(prevRow, prevColumn, false);
+                RetractTo(row, column, false);
+            } else {
+                if (curHigh)
+                    WallCrossing(row, column, z, prevRow, prevColumn, prevZ, true, false);
+                else
+                    PlacePassPoint(row, column, z, feedMoveType, false);
+                RetractTo(row, column, false);
+            }
+        } else if (nextLow) {
+            RetractTo(row, column, false);
+            if (IsVerticalPlaneStep(row, column, z, nextRow, nextColumn, nextZ, prevZ, toolAmbientLevel, wall)) {
+                if (wall) {
+                    RetractTo(nextRow, nextColumn, false);
+                    PlacePassPoint(nextRow, nextColumn, layerTop, layerTopMoveType, false);
+                } else if (!curHigh) {
+                    PlacePassPoint(row, column, z, layerTopMoveType, false);
+                }
+            }
+        }
+    } else if (hasPrevious) {
+        if (prevLow) {
+            if (curHigh)
+                WallCrossing(row, column, z, prevRow, prevColumn, prevZ, true, true);
+            else
+                PlacePassPoint(row, column, z, feedMoveType, false);
+            RetractTo(row, column, aboveClearance);
+        }
+    } else if (nextLow) {
+        RetractTo(row, column, aboveClearance);
+        if (!curHigh)
+            PlacePassPoint(row, column, z, feedMoveType, false);
+    }
+}
+
+double Toolpath3DRound_Base::MaxAlongRay(int column, int fromRow, int toRow, int step) const
+{
+    const int low = firstCell[column] - minFirstCell;
+    const int high = lastCell[column] - minFirstCell;
+    const int rows = toolCentreGrid->GetRowCount();
+    auto clamp = [&](int r) { return std::clamp(std::clamp(r, low, high), 0, rows - 1); };
+    int r = clamp(fromRow);
+    const int to = clamp(toRow);
+    double best = Height(r, column);
+    if (step == 0 || (to - r) * step < 0)
+        return best;
+    for (r += step; step > 0 ? r <= to : r >= to; r += step)
+        best = std::max(best, Height(r, column));
+    return best;
+}
+
+double Toolpath3DRound_Base::MaxAlongPolarPath(int row1, int column1, int row2, int column2, double x1, double y1,
+                                               double x2, double y2, bool wrapped) const
+{
+    if (row1 > row2) {
+        std::swap(row1, row2);
+        std::swap(column1, column2);
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    if (column1 == column2)
+        return MaxAlongRay(column1, row1, row2, 1);
+    if (std::abs(column1 - column2) == 1)
+        return std::max(MaxAlongRay(column1, row1 - 1, row2 + 1, 1), MaxAlongRay(column2, row1 - 1, row2 + 1, 1));
+
+    double best = std::numeric_limits<double>::lowest();
+    int previousHigh = INT_MAX;
+    int lastCrossed = -1;
+    int from = 0;
+    auto crossRay = [&](int ray) {
+        // The segment against the half-line from the centre along the ray.
+        const double theta = -angles[ray];
+        const double dx = std::cos(theta), dy = std::sin(theta);
+        const double ex = x2 - x1, ey = y2 - y1;
+        const double denominator = ex * dy - ey * dx;
+        if (std::fabs(denominator) < 1e-12)
+            return;
+        const double qx = centreX - x1, qy = centreY - y1;
+        const double s = (qx * dy - qy * dx) / denominator; // along the segment
+        const double t = (qx * ey - qy * ex) / denominator; // along the ray
+        if (s < -1e-9 || s > 1.0 + 1e-9 || t < 0.0)
+            return;
+        int low, high;
+        DistanceToCells(t, ray, low, high);
+        from = std::min(low, previousHigh);
+        best = std::max(best, MaxAlongRay(ray, from - 1, high + 1, 1));
+        previousHigh = high;
+        lastCrossed = ray;
+    };
+    const int a = std::min(column1, column2);
+    const int b = std::max(column1, column2);
+    if (!wrapped) {
+        for (int ray = a; ray <= b; ++ray)
+            crossRay(ray);
+    } else {
+        for (int ray = firstRay; ray <= a; ++ray)
+            crossRay(ray);
+        for (int ray = b; ray <= lastRay; ++ray)
+            crossRay(ray);
+    }
+    if (lastCrossed >= 0 && previousHigh < row2)
+        best = std::max(best, MaxAlongRay(lastCrossed, from - 1, row2 + 1, 1));
+    if (best == std::numeric_limits<double>::lowest())
+        best = Height(row1, column1);
+    return best;
+}
+
+bool Toolpath3DRound_Base::FindLinkHeights(int row1, int column1, double z1, int row2, int column2, double z2,
+                                           double floor, const DoubleArray2D& grid, double& h1, double& h2,
+                                           bool strict) const
+{
+    h1 = h2 = clearanceHeight;
+    if (!(z1 < clearanceHeight && z2 < clearanceHeight))
+        return false;
+    const double g1 = grid.Get(row1, column1);
+    const double g2 = grid.Get(row2, column2);
+    double x1, y1, x2, y2;
+    CellToTwisterXY(row1, column1, x1, y1);
+    CellToTwisterXY(row2, column2, x2, y2);
+    const double d = std::hypot(x2 - x1, y2 - y1);
+    if (strict && !IsCloserThanLimit(d))
+        return false;
+    if (IsCloserThanDiagonal(d)) {
+        // Neighbouring cells: the link keeps to the layer as every cut does.
+        h1 = std::max(g1, floor);
+        h2 = std::max(g2, floor);
+        return true;
+    }
+    double a = 0.0;
+    if (column1 != column2) {
+        a = std::fabs(angles[column1] - angles[column2]);
+        if ((column2 > column1) != (angles[column2] > angles[column1]))
+            a = 2.0 * kPi - a;
+    }
+    const double m = MaxAlongPolarPath(row1, column1, row2, column2, x1, y1, x2, y2, a >= kPi);
+    double t = std::max({m, floor, g1, g2});
+    if (t - freeMovementHeight < m && m > lowestLevel)
+        t = m + freeMovementHeight;
+    h1 = h2 = t;
+    return true;
+}
+
+bool Toolpath3DRound_Base::TryLink(std::int64_t index, CUTTERMOVEMENT& m, std::int32_t moveType, float feedFactor,
+                                   bool noLiftFallback, bool keepPositions, bool strict, bool force)
+{
+    if (index < 2)
+        return false;
+    const CUTTERMOVEMENT& a = movements[index];
+    const CUTTERMOVEMENT& p = movements[index - 1];
+    if (!DoubleEqual(a.z, clearanceHeight) || !DoubleEqual(p.z, clearanceHeight))
+        return false;
+    const CUTTERMOVEMENT b = movements[index - 2];
+    double floor = layerBottom;
+    if (b.layer != m.layer)
+        floor = std::max({floor, b.z, m.z});
+    double h1, h2;
+    if (FindLinkHeights(b.gridRow, b.gridColumn, b.z, m.gridRow, m.gridColumn, m.z, floor, *toolCentreGrid, h1, h2,
+                        strict)) {
+        if ((h1 < clearanceHeight && h2 < clearanceHeight) || force) {
+            if (moveType == rapidMoveType || moveType == layerTopMoveType) {
+                moveType = feedMoveType;
+                m.moveType = feedMoveType;
+            }
+            RewriteLink(m, moveType, feedFactor, index, h1, h2, keepPositions);
+            lastZ = h2;
+            return true;
+        }
+        return false;
+    }
+    if (!noLiftFallback && m.moveType == layerTopMoveType && m.z < clearanceHeight) {
+        AddMoveAt(m.gridRow, m.gridColumn, m.z + minimumLift, rapidMoveType, 1.0f);
+        m.moveType = feedMoveType;
+    }
+    return false;
+}
+
+bool Toolpath3DRound_Base::LinkToMove(CUTTERMOVEMENT& movement, std::int32_t moveType, float feedFactor)
+{
+    return TryLink(GetMovementCount() - 1, movement, moveType, feedFactor, false, false, true, false);
+}
+
+bool Toolpath3DRound_Base::ReduceLifts(bool useStayLow, bool allowLinks)
+{
+    if (GetMovementCount() < 3)
+        return true;
+    const bool stayLow = useStayLow && alwaysStayLow;
+    if (!allowLinks && !stayLow)
+        return true;
+    const bool strict = allowLinks && !stayLow;
+    const std::uint16_t savedLayer = currentLayer;
+    std::uint16_t seen = 0;
+    ComputeLayerBounds(0);
+    for (std::int64_t j = 3; j <= GetMovementCount() - 1;) {
+        CUTTERMOVEMENT m = movements[j];
+        if (m.layer != seen) {
+            seen = m.layer;
+            ComputeLayerBounds(seen == 0xFFFF ? 0 : seen);
+        }
+        if (TryLink(j - 1, m, m.moveType, m.feedFactor, true, true, strict, stayLow)) {
+            cleanUpAgain = true;
+            if (j < GetMovementCount() - 2 && m.z > movements[j - 1].z && SameCell(movements[j + 1], m)) {
+                movements.RemoveAt(j, 1);
+                if (j < GetMovementCount() - 1 && SameCell(movements[j], movements[j - 1]) &&
+                    movements[j].z > movements[j - 1].z)
+                    movements.RemoveAt(j, 1);
+            }
+            j += 3;
+            continue;
+        }
+        ++j;
+    }
+    currentLayer = savedLayer;
+    return true;
+}
+
+void Toolpath3DRound_Base::EndCalculation()
+{
+    const std::int64_t n = GetMovementCount() - 1;
+    if (n > 1 && movements[n].z == clearanceHeight && movements[n - 1].z == clearanceHeight)
+        AddRapidAtClearance(movements[n - 1].gridRow, movements[n - 1].gridColumn);
+    if (lastRow != kNoMovement && lastColumn != kNoMovement)
+        AddRapidAtClearance(lastRow, lastColumn);
+}
+
+} // namespace kx

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+
+#include "calc/Toolpath3D_Base.h"
+
+namespace kx {
+
+class DoubleArray2D;
+class TransformationMatrix;
+
+// The base of the strategies that walk the polar grid of the polar layout:
+// one grid column per ray leaving the strategy centre, one grid row per
+// distance step along the rays. The strategy hands every cell of a pass to
+// HandlePoint, which keeps the cutter within the roughing layer, lifts it
+// over material above the layer, cuts vertical walls straight, bridges cells
+// that need no machining and places the approaches and retracts. After the
+// clean-up, ReduceLifts lowers lifts between passes into links over the
+// material.
+class Toolpath3DRound_Base : public Toolpath3D_Base {
+public:
+    explicit Toolpath3DRound_Base(Operation* operation);
+    ~Toolpath3DRound_Base() override;
+
+    void Setup(InterZGrid* grid, double lowestLevel, double topLevel) override;
+    // The strategy's walk over every layer; a cancel or a shortage of
+    // memory empties the list and is returned.
+    int Calculate(double progressStart, double progressEnd) override;
+    void BeginLayer(int layer) override;
+    void EndCalculation() override;
+    bool LinkToMove(CUTTERMOVEMENT& movement, std::int32_t moveType, float feedFactor) override;
+
+    // The cell's position in the polar layout's frame (part coordinates).
+    void CellToTwisterXY(int row, int column, double& x, double& y) const;
+    // The cell's position in the frame of the movements.
+    void RoundGridToXY(int row, int column, double& x, double& y) const;
+    void DistanceToCells(double distance, int column, int& low, int& high) const;
+
+    // The point logic of one cell of a pass.
+    void HandlePoint(int row, int column, double z);
+    bool SkipCheck(int row, int column, double z, bool noBridge);
+    bool RetractTo(int row, int column, bool toFreeHeight);
+    void AddRapidAtClearance(int row, int column);
+
+    // Highest tool-centre heights along a ray and along a straight path
+    // between two cells.
+    double MaxAlongRay(int column, int fromRow, int toRow, int step) const;
+    double MaxAlongPolarPath(int row1, int column1, int row2, int column2, double x1, double y1, double x2,
+                             double y2, bool wrapped) const;
+    bool FindLinkHeights(int row1, int column1, double z1, int row2, int column2, double z2, double floor,
+                         const DoubleArray2D& grid, double& height1, double& height2, bool strict) const;
+    bool TryLink(std::int64_t index, CUTTERMOVEMENT& movement, std::int32_t moveType, float feedFactor,
+                 bool noLiftFallback, bool keepPositions, bool strict, bool force);
+    bool ReduceLifts(bool useStayLow, bool allowLinks);
+
+protected:
+    // The passes of the strategy over every layer.
+    virtual void WalkPasses(double progressStart, double progressEnd) = 0;
+    float FeedFor(double z) const;
+    // The feed factor of a cut at z after one at f, beside a neighbouring
+    // pass at d and e: from the layer top on fresh material, else from the
+    // neighbour's heights.
+    float FeedForDepths(double z, double f, double d, double e, bool fresh) const;
+    void FillMovement(CUTTERMOVEMENT& movement, int row, int column, double x, double y, double z,
+                      std::int32_t moveType, float feedFactor) const;
+    void AppendAndRemember(const CUTTERMOVEMENT& movement, int row, int column);
+    void AddMoveAt(int row, int column, double z, std::int32_t moveType, float feedFactor);
+    bool PlacePassPoint(int row, int column, double z, std::int32_t moveType, bool noLink);
+    bool StartPass(int row, int column, double z);
+    void WallCrossing(int row, int column, double z, int otherRow, int otherColumn, double otherZ, bool upward,
+                      bool allowFreeHeight);
+    bool BridgeGap(int row, int column, double z, std::int32_t moveType);
+    double Height(int row, int column) const;
+    // Moves the progress on by step; a cancel throws.
+    void AdvanceProgress(double step);
+    // Whether ray column reaches the grid row (rows count from minFirstCell,
+    // the layout's cell tables from the centre).
+    bool RayReachesRow(int column, int row) const;
+
+    double boxShiftX = 0.0;
+    double boxShiftY = 0.0;
+    double negSegmentMinX = 0.0;
+    double negSegmentMinY = 0.0;
+    bool inverseMilling = false;
+    double segmentSizeY = 0.0;
+    const int* firstCell = nullptr;
+    const int* lastCell = nullptr;
+    const int* cellFirstRay = nullptr;
+    const int* cellLastRay = nullptr;
+    const double* spiralOffset = nullptr;
+    const double* angles = nullptr;
+    const TransformationMatrix* rayMatrices = nullptr;
+    bool rayOrderFlag = false;
+    bool passOrderFlag = false;
+    bool centreInside = false;
+    bool spiral = false;
+    bool coverCorners = false;
+    std::int32_t lastRayIndex = -1;
+    double minDistance = 0.0;
+    double centreX = 0.0;
+    double centreY = 0.0;
+    std::int32_t minFirstCell = 0;
+    std::int32_t maxLastCell = 0;
+    std::int32_t firstRay = 0;
+    std::int32_t lastRay = -1;
+    float currentFeed = 1.0f;
+    double lastX = 0.0;
+    double lastY = 0.0;
+
+    // The previous and next point of the pass, kept by the strategy.
+    int prevRow = 0;
+    int prevColumn = 0;
+    double prevZ = 0.0;
+    bool hasPrevious = false;
+    int nextRow = 0;
+    int nextColumn = 0;
+    double nextZ = 0.0;
+    bool hasNext = false;
+    bool bridgedGap = false;
+};
+
+} // namespace kx

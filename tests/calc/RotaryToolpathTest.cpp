@@ -1,0 +1,579 @@
+// The radial and circular strategies and the rotary calculation paths, end
+// to end from a part's mesh: pass order and direction, the polar walk's
+// limits, the brute-force cutter height, and the slices against grids filled
+// in one piece.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+
+#include "ToolpathFixture.h"
+#include "calc/InterZGrid.h"
+#include "calc/OperationZGrid.h"
+#include "calc/Toolpath3DRound_Base.h"
+#include "calc/Toolpath_Circular.h"
+#include "calc/Toolpath_Radial.h"
+#include "calc/Twister.h"
+#include "ZGridReference.h"
+
+namespace kx {
+namespace {
+
+constexpr double kAllowance = 1e-6;
+
+class RotaryToolpath : public kxtest::ToolpathProject {
+protected:
+    const Twister& layout() const { return *op().GetTwister(); }
+
+    void Calculate(int code, int direction)
+    {
+        op().SetStrategy(code);
+        op().SetDirection(direction);
+        op().GetToolpath()->Invalidate(true);
+        ASSERT_EQ(op().CalculateToolpaths(false), kCalculationDone);
+        ASSERT_GT(op().GetToolpath()->GetMovementCount(), 4);
+    }
+
+    // The movement's position in the part's frame.
+    void PartXY(const CUTTERMOVEMENT& m, double& x, double& y) const
+    {
+        x = m.x - layout().GetBoxShiftX() + op().GetSegmentMinX();
+        y = m.y - layout().GetBoxShiftY() + op().GetSegmentMinY();
+    }
+
+    // Every feed movement against the brute-force tip height at its place;
+    // the number checked.
+    int ExpectNoPolarGouge(double cornerRadius)
+    {
+        const double radius = cutter.GetDiameter() / 2.0;
+        const double slack = std::hypot(op().GetGridDistanceX(), op().GetGridDistanceY()) / 2.0;
+        if (!oracle)
+            oracle = std::make_unique<kxtest::CutterOnMesh>(radius, cornerRadius, PlacedTriangles(), slack);
+        auto& tp = *op().GetToolpath();
+        int checked = 0;
+        for (const CUTTERMOVEMENT& m : Movements()) {
+            if (m.moveType & kMoveRapid)
+                continue;
+            double x, y;
+            PartXY(m, x, y);
+            const auto key = std::make_pair(x, y);
+            auto found = known.find(key);
+            if (found == known.end())
+                found = known.emplace(key, oracle->TipHeight(x, y)).first;
+            EXPECT_GE(m.z, found->second - kAllowance)
+                << "at " << x << "," << y << " cell " << m.gridRow << "," << m.gridColumn << " type " << m.moveType;
+            if (m.layer != 0xFFFF) {
+                tp.ComputeLayerBounds(m.layer);
+                EXPECT_GE(m.z, tp.GetLayerBottom() - 1e-9);
+            }
+            ++checked;
+            if (HasFailure())
+                break;
+        }
+        return checked;
+    }
+
+    // The feed movements as runs along one grid column (radial) or one grid
+    // row (circular): the key and the first and last index across it.
+    struct Run {
+        int key;
+        int first;
+        int last;
+    };
+    std::vector<Run> Runs(bool byColumn) const
+    {
+        std::vector<Run> runs;
+        for (const CUTTERMOVEMENT& m : Movements()) {
+            if (m.moveType & kMoveRapid)
+                continue;
+            const int key = byColumn ? m.gridColumn : m.gridRow;
+            const int along = byColumn ? m.gridRow : m.gridColumn;
+            if (runs.empty() || runs.back().key != key)
+                runs.push_back({key, along, along});
+            else
+                runs.back().last = along;
+        }
+        return runs;
+    }
+};
+
+// A flat plate: every cell at the same height, so only the walk decides the
+// movements.
+class FlatPlate : public RotaryToolpath {
+protected:
+    void SetUp() override
+    {
+        RotaryToolpath::SetUp();
+        kxtest::AddBox(*project->GetGeometry(), -20, -20, -5, 20, 20, 0);
+        cutter.SetShape(CutterType_Ball, 4.0, 0.0, 45.0);
+        cutter.SetCuttingLength(20.0);
+        Place(1.0);
+    }
+};
+
+TEST_F(FlatPlate, CodesAndDirectionsGiveTheirPassOrderAndSense)
+{
+    // +1: increasing index (rays by index, or outwards along a ray); -1:
+    // decreasing; 0: meander, inwards (radial) or by increasing index
+    // (circular) first, then alternating.
+    struct Case {
+        int code;
+        int direction;
+        int passOrder;
+        int alongPass;
+    };
+    const Case cases[] = {
+        {Strategy_RadialX, 1, +1, +1},   {Strategy_RadialX, 2, +1, -1},   {Strategy_RadialX, 0, +1, 0},
+        {Strategy_RadialY, 2, -1, +1},   {Strategy_RadialY, 1, -1, -1},   {Strategy_RadialY, 0, -1, 0},
+        {Strategy_CircularX, 1, -1, -1}, {Strategy_CircularX, 2, -1, +1}, {Strategy_CircularX, 0, -1, 0},
+        {Strategy_CircularY, 2, +1, -1}, {Strategy_CircularY, 1, +1, +1}, {Strategy_CircularY, 0, +1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " direction " << c.direction);
+        Calculate(c.code, c.direction);
+        const bool radial = c.code == Strategy_RadialX || c.code == Strategy_RadialY;
+        const std::vector<Run> runs = Runs(radial);
+        ASSERT_GE(runs.size(), 4u);
+        // Passes follow each other in one sense (links may revisit a key).
+        int forward = 0, backward = 0;
+        for (std::size_t k = 1; k < runs.size(); ++k) {
+            forward += runs[k].key > runs[k - 1].key;
+            backward += runs[k].key < runs[k - 1].key;
+        }
+        EXPECT_GT(c.passOrder > 0 ? forward : backward, 3 * (c.passOrder > 0 ? backward : forward));
+        // The sense along the passes that go anywhere; a meander starts
+        // inwards (radial) or by increasing index (circular) and turns with
+        // every pass, so the sense follows the pass's place in the order.
+        const int passes = radial ? layout().GetRayCount() : layout().GetMaxLastCell() - layout().GetMinFirstCell() + 1;
+        int checked = 0;
+        for (const Run& run : runs) {
+            if (run.first == run.last)
+                continue;
+            const int sense = run.last > run.first ? 1 : -1;
+            int expected = c.alongPass;
+            if (expected == 0) {
+                const int place = c.passOrder > 0 ? run.key : passes - 1 - run.key;
+                expected = (radial ? -1 : 1) * (place % 2 == 0 ? 1 : -1);
+            }
+            EXPECT_EQ(sense, expected) << "pass " << run.key << " from " << run.first << " to " << run.last;
+            ++checked;
+            if (HasFailure())
+                break;
+        }
+        EXPECT_GT(checked, 4);
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST_F(FlatPlate, RadialFullCircleCutsItsClosingRayOnce)
+{
+    for (int code : {Strategy_RadialX, Strategy_RadialY}) {
+        SCOPED_TRACE(code);
+        Calculate(code, 1);
+        ASSERT_TRUE(layout().IsCentreInside());
+        const int last = layout().GetLastRay();
+        // The first and the last ray are the same line.
+        EXPECT_NEAR(std::fmod(layout().GetAngle(0) + 2 * kPi - layout().GetAngle(last), 2 * kPi), 0.0, 1e-9);
+        std::set<int> cut;
+        for (const Run& run : Runs(true))
+            cut.insert(run.key);
+        const int omitted = code == Strategy_RadialX ? last : 0;
+        EXPECT_EQ(cut.count(omitted), 0u);
+        EXPECT_EQ(static_cast<int>(cut.size()), layout().GetRayCount() - 1);
+    }
+}
+
+TEST_F(FlatPlate, CircularStepsStayWithinTheirAngles)
+{
+    machine.SetOptimizeCurvesAtConstantZ(false);
+    for (int code : {Strategy_CircularX, Strategy_CircularY})
+        for (int direction : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << " direction " << direction);
+            Calculate(code, direction);
+            const std::vector<CUTTERMOVEMENT> moves = Movements();
+            int inner = 0;
+            for (std::size_t k = 1; k < moves.size(); ++k) {
+                const CUTTERMOVEMENT& a = moves[k - 1];
+                const CUTTERMOVEMENT& b = moves[k];
+                if ((a.moveType | b.moveType) & kMoveRapid || a.gridRow != b.gridRow || a.gridColumn == b.gridColumn)
+                    continue;
+                double step = std::fabs(layout().GetAngle(a.gridColumn) - layout().GetAngle(b.gridColumn));
+                step = std::min(step, 2 * kPi - step);
+                const int ring = a.gridRow + layout().GetMinFirstCell();
+                EXPECT_LE(step, (ring <= 1 ? kPi / 8 : kPi / 4) + 1e-9) << "ring " << ring;
+                inner += ring == 1;
+            }
+            EXPECT_GT(inner, 8);
+            if (HasFailure())
+                return;
+        }
+}
+
+class Hemisphere : public RotaryToolpath {};
+
+// A closed cylinder about the X axis.
+void AddCylinderAboutX(Geometry& mesh, double radius, double x0, double x1, int sectors)
+{
+    auto rim = [&](double x, int k) {
+        const double a = kTwoPi * k / sectors;
+        return Point3D(x, radius * std::cos(a), radius * std::sin(a));
+    };
+    for (int k = 0; k < sectors; ++k) {
+        mesh.AddFacetByPoints(rim(x0, k), rim(x1, k), rim(x1, k + 1), 0, 0, 0, true);
+        mesh.AddFacetByPoints(rim(x0, k), rim(x1, k + 1), rim(x0, k + 1), 0, 0, 0, true);
+        mesh.AddFacetByPoints(Point3D(x0, 0, 0), rim(x0, k + 1), rim(x0, k), 0, 0, 0, true);
+        mesh.AddFacetByPoints(Point3D(x1, 0, 0), rim(x1, k), rim(x1, k + 1), 0, 0, 0, true);
+    }
+}
+
+// The operation's slice of the placed triangles, filled in one piece from
+// every triangle, each brought into the slice's frame by `frame`.
+std::vector<double> WholeSlice(Operation& op, int xCount, int yCount, bool rotarySlice, int firstRow, int lastRow,
+                               const std::function<void(Point3D&)>& frame, double originX, double originY,
+                               int column)
+{
+    kxtest::TriangleList all;
+    Part& part = *op.GetPart();
+    for (std::int64_t k = 0; k < op.GetNumberOfFacets(); ++k) {
+        Facet f;
+        part.GetTransformedFacet(k, f);
+        for (Point3D& v : f.vertex) {
+            frame(v);
+            v.x += originX;
+            v.y += originY;
+        }
+        all.Add(f.vertex[0], f.vertex[1], f.vertex[2]);
+    }
+    OperationZGrid whole(&op, 1);
+    const BoundingBox box = part.GetPartBox();
+    EXPECT_TRUE(whole.Init(xCount, yCount, op.GetAmbientLevel(), op.GetLowestToolZ(false), false, false, rotarySlice,
+                           box.minZ, box.maxZ, 1, false));
+    if (firstRow <= lastRow)
+        whole.SetXWindow(firstRow, lastRow);
+    EXPECT_EQ(whole.Fill(all, 0, 0), 0);
+    std::vector<double> out;
+    for (int j = 0; j < xCount; ++j)
+        out.push_back(whole.Get(j, column));
+    return out;
+}
+
+class RotationAxis : public RotaryToolpath {
+protected:
+    void SetUp() override
+    {
+        RotaryToolpath::SetUp();
+        machine.SetRotationAxis(true, 0.0);
+        part()->SetOperationsType(OperationsType_RotationAxis);
+        AddCylinderAboutX(*project->GetGeometry(), radius, -20.0, 20.0, sectors);
+        cutter.SetShape(CutterType_Ball, 4.0, 0.0, 45.0);
+        cutter.SetCuttingLength(20.0);
+        Place(1.0);
+    }
+    static constexpr double radius = 10.0;
+    static constexpr int sectors = 64;
+};
+
+TEST_F(RotationAxis, CylinderGridIsItsRadiusAtEveryStep)
+{
+    ASSERT_TRUE(part()->UsesRotationAxis());
+    ASSERT_EQ(op().CalculateToolpaths(true), kCalculationDone);
+    const double step = op().GetRotaryAngleStep();
+    const int n = static_cast<int>(std::lround(360.0 / step));
+    ASSERT_NEAR(360.0 / n, step, 1e-12); // the step divides the turn
+    EXPECT_EQ(static_cast<int>(op().GetAngleMatrices().size()), n + 1);
+    const OperationZGrid& grid = *op().GetZGrid();
+    EXPECT_FALSE(grid.IsModified());
+    ASSERT_EQ(grid.GetColumnCount(), n + 1);
+    const double chord = radius * (1.0 - std::cos(kPi / sectors));
+    int inside = 0;
+    for (int j = 0; j < grid.GetRowCount(); ++j) {
+        // Rows along X: the cylinder spans the segment, the rest is ambient.
+        const double x = j * op().GetGridDistanceX() - op().GetGridOriginX();
+        if (std::fabs(x) > 19.0)
+            continue;
+        ++inside;
+        for (int i = 0; i <= n; ++i)
+            ASSERT_NEAR(grid.Get(j, i), radius - chord / 2, chord / 2 + 1e-9) << "x " << x << " step " << i;
+    }
+    EXPECT_GT(inside, 30);
+}
+
+TEST_F(RotationAxis, SlicesEqualTheSliceFilledFromEveryTriangle)
+{
+    // A box off the axis makes the steps differ.
+    kxtest::AddBox(*project->GetGeometry(), -5, 4, 8, 6, 9, 14);
+    Place(1.0);
+    ASSERT_EQ(op().CalculateToolpaths(true), kCalculationDone);
+    const OperationZGrid& grid = *op().GetZGrid();
+    int cx, cy;
+    op().GetCutterGridSize(&cx, &cy);
+    const auto& matrices = op().GetAngleMatrices();
+    int differing = 0;
+    for (int i = 0; i < grid.GetColumnCount(); i += 7) {
+        const TransformationMatrix& m = *matrices[static_cast<std::size_t>(i)];
+        const std::vector<double> whole =
+            WholeSlice(op(), grid.GetRowCount(), cy, false, 0, -1, [&](Point3D& v) { m.Transform(v); },
+                       op().GetGridOriginX(), op().GetGridOriginY(), cy / 2);
+        for (int j = 0; j < grid.GetRowCount(); ++j)
+            ASSERT_EQ(grid.Get(j, i), whole[static_cast<std::size_t>(j)]) << "row " << j << " step " << i;
+        differing += grid.Get(grid.GetRowCount() / 2, i) > radius + 1.0;
+    }
+    EXPECT_GT(differing, 0);
+}
+
+TEST_F(RotationAxis, ParallelAroundTheCylinderKeepsToItsRadius)
+{
+    for (int code : {Strategy_ParallelX, Strategy_ParallelY}) {
+        SCOPED_TRACE(code);
+        Calculate(code, 1);
+        double ox, oy;
+        op().GetGridOrigin(&ox, &oy, false, false);
+        int cuts = 0;
+        for (const CUTTERMOVEMENT& m : Movements()) {
+            // Beyond its ends the ball rolls off the cylinder.
+            if ((m.moveType & kMoveRapid) || std::fabs(m.x - ox) > 19.7)
+                continue;
+            // A ball's tip over the cylinder stands on its surface.
+            EXPECT_GE(m.z, radius * std::cos(kPi / sectors) - 1e-6);
+            ++cuts;
+        }
+        EXPECT_GT(cuts, 40);
+    }
+}
+
+TEST_F(Hemisphere, CentreOutsideThePartKeepsEveryCutOnItsRayAndReducesTheStartFeed)
+{
+    HemisphereOnBlock();
+    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
+    cutter.SetCuttingLength(8.0);
+    Place(0.6);
+    op().SetStartRate(50);
+    for (int code : {Strategy_RadialX, Strategy_RadialY, Strategy_CircularX, Strategy_CircularY})
+        for (int direction : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << " direction " << direction);
+            op().SetStrategy(code);
+            op().SetStrategyCentre(2, -35.0, 6.0);
+            Calculate(code, direction);
+            ASSERT_FALSE(layout().IsCentreInside());
+            ASSERT_GT(layout().GetMinFirstCell(), 5);
+            int reduced = 0;
+            for (const CUTTERMOVEMENT& m : Movements()) {
+                const int step = m.gridRow + layout().GetMinFirstCell();
+                EXPECT_GE(step, layout().GetFirstCellBeforeThinning(m.gridColumn));
+                EXPECT_LE(step, layout().GetLastCell(m.gridColumn));
+                EXPECT_GT(m.feedFactor, 0.0f);
+                EXPECT_LE(m.feedFactor, 1.0f);
+                reduced += m.feedFactor < 1.0f;
+            }
+            EXPECT_GT(reduced, 10);
+            EXPECT_GT(ExpectNoPolarGouge(3.0), 100);
+            if (HasFailure())
+                return;
+        }
+}
+
+// The point logic on a hand-made polar grid: a pass over a wall.
+class WallProbe : public Toolpath_Radial {
+public:
+    using Toolpath_Radial::Toolpath_Radial;
+    using Toolpath3DRound_Base::AddMoveAt;
+    // A point in the middle of a pass.
+    void Point(int row, int column, double z, int prev, double previousZ, int next, double followingZ)
+    {
+        passStarted = true;
+        atStart = false;
+        hasPrevious = prev >= 0;
+        prevRow = prev;
+        prevColumn = column;
+        prevZ = previousZ;
+        hasNext = next >= 0;
+        nextRow = next;
+        nextColumn = column;
+        nextZ = followingZ;
+        HandlePoint(row, column, z);
+    }
+    double WallTop() const { return minimumLift + segmentTop + roughingSkin; }
+};
+
+TEST_F(FlatPlate, WallCrossingIsDecidedByTheCellTheCutterStandsOver)
+{
+    op().SetStrategy(Strategy_RadialX);
+    Calculate(Strategy_RadialX, 1);
+    int tcX, tcY;
+    op().GetToolCentreGridSize(&tcX, &tcY);
+    int xCount, yCount;
+    op().GetZGridSize(&xCount, &yCount, false);
+    InterZGrid grid(&op(), true);
+    ASSERT_TRUE(grid.Setup(xCount, yCount, tcX, tcY, op().GetAmbientLevel(), false));
+    const int ray = 3;
+    const int row = layout().GetLastCell(ray) - layout().GetMinFirstCell() - 2;
+    const double floor = -1.0;
+    for (int i = 0; i < tcX; ++i)
+        for (int j = 0; j < tcY; ++j)
+            grid.Row(i)[j] = floor;
+    for (bool alreadyThere : {false, true}) {
+        SCOPED_TRACE(alreadyThere ? "cutter over the cell" : "cutter over the wall");
+        WallProbe probe(&op());
+        probe.Setup(&grid, floor, 0.0);
+        probe.BeginLayer(0);
+        const double high = probe.WallTop() + 5.0;
+        grid.Row(row - 1)[ray] = high;
+        // The cutter has gone over the wall at row - 1 and stands above it,
+        // or stands on the cell after it at the wall's top, where a
+        // vertical-plane point has put it.
+        if (alreadyThere)
+            probe.AddMoveAt(row, ray, probe.WallTop() - 2.0, 0, 1.0f);
+        else
+            probe.AddMoveAt(row - 1, ray, probe.GetClearanceHeight(), 1, 1.0f);
+        probe.Point(row, ray, floor, row - 1, high, row + 1, floor);
+        const std::int64_t n = probe.GetMovementCount();
+        ASSERT_GE(n, 2);
+        // The pass ends on the cell at its height.
+        EXPECT_EQ(probe.GetMovement(n - 1).z, floor);
+        EXPECT_EQ(probe.GetMovement(n - 1).gridRow, row);
+        // The crossing point lies on the wall's slope, between the two cells.
+        double x0, y0, x1, y1;
+        probe.RoundGridToXY(row - 1, ray, x0, y0);
+        probe.RoundGridToXY(row, ray, x1, y1);
+        bool crossing = false;
+        for (std::int64_t k = 0; k < n; ++k) {
+            const CUTTERMOVEMENT& m = probe.GetMovement(k);
+            const bool atCell = (m.x == x0 && m.y == y0) || (m.x == x1 && m.y == y1);
+            crossing = crossing || (!atCell && std::fabs(m.z - probe.WallTop()) < 1e-9);
+        }
+        EXPECT_EQ(crossing, !alreadyThere);
+        // From the wall's top the cutter goes straight down the wall.
+        if (alreadyThere) {
+            EXPECT_EQ(n, 2);
+        }
+    }
+}
+
+// The feed factors of the polar strategies, on a hand-made grid.
+class RadialProbe : public Toolpath_Radial {
+public:
+    using Toolpath_Radial::Toolpath_Radial;
+    float Feed(int row, int column, double z, int ray)
+    {
+        freshMaterial = false;
+        RadialFeedFactor(row, column, z, 1, ray, true);
+        return currentFeed;
+    }
+};
+
+class CircularProbe : public Toolpath_Circular {
+public:
+    using Toolpath_Circular::Toolpath_Circular;
+    float Feed(int row, int column, double z, int ring)
+    {
+        freshMaterial = false;
+        CircularFeedFactor(row, column, z, 1, ring, true);
+        return currentFeed;
+    }
+};
+
+TEST_F(FlatPlate, FeedFactorsReadTheNeighbourPassWithTheCentreOutside)
+{
+    op().SetStartRate(40);
+    for (int code : {Strategy_RadialX, Strategy_CircularY}) {
+        SCOPED_TRACE(code);
+        op().SetStrategy(code);
+        op().SetStrategyCentre(2, -45.0, 3.0);
+        Calculate(code, 1);
+        const Twister& t = layout();
+        ASSERT_GT(t.GetMinFirstCell(), 10);
+        int tcX, tcY, xCount, yCount;
+        op().GetToolCentreGridSize(&tcX, &tcY);
+        op().GetZGridSize(&xCount, &yCount, false);
+        InterZGrid grid(&op(), true);
+        ASSERT_TRUE(grid.Setup(xCount, yCount, tcX, tcY, op().GetAmbientLevel(), false));
+        const double low = -4.0, high = 0.0;
+        for (int i = 0; i < tcX; ++i)
+            for (int j = 0; j < tcY; ++j)
+                grid.Row(i)[j] = low;
+        // A cell near the start of a middle ray, whose grid row is smaller
+        // than its distance step; the pass before it (the previous ray, or
+        // the ring one step further in) stands higher.
+        const int ray = t.GetRayCount() / 2;
+        const int step = std::max(t.GetFirstCell(ray), t.GetFirstCell(ray - 1)) + 1;
+        ASSERT_LT(step - t.GetMinFirstCell(), t.GetFirstCell(ray));
+        const int row = step - t.GetMinFirstCell();
+        const bool radial = code == Strategy_RadialX;
+        if (radial)
+            grid.Row(row)[ray - 1] = high;
+        else
+            grid.Row(row - 1)[ray] = high;
+        auto expectReduced = [&](Toolpath3D_Base& probe, float feed) {
+            const double floor = probe.GetLayerBottom();
+            const float expected = probe.GetFeedFactorForDepth(std::max(high, floor) - std::max(low, floor));
+            EXPECT_LT(expected, 1.0f);
+            EXPECT_EQ(feed, expected);
+        };
+        if (radial) {
+            RadialProbe probe(&op());
+            probe.Setup(&grid, low, high);
+            probe.BeginLayer(0);
+            expectReduced(probe, probe.Feed(row, ray, low, ray));
+        } else {
+            CircularProbe probe(&op());
+            probe.Setup(&grid, low, high);
+            probe.BeginLayer(0);
+            expectReduced(probe, probe.Feed(row, ray, low, step));
+        }
+    }
+}
+
+TEST_F(Hemisphere, RadialSlicesEqualTheSliceFilledFromEveryTriangle)
+{
+    HemisphereOnBlock();
+    cutter.SetShape(CutterType_Ball, 4.0, 0.0, 45.0);
+    cutter.SetCuttingLength(30.0);
+    Place(1.0);
+    // A centre off the middle gives rays of different lengths.
+    op().SetStrategy(Strategy_RadialX);
+    op().SetStrategyCentre(2, 5.0, -3.0);
+    ASSERT_EQ(op().CalculateToolpaths(true), kCalculationDone);
+    const OperationZGrid& grid = *op().GetZGrid();
+    int cx, cy;
+    op().GetCutterGridSize(&cx, &cy);
+    const int w = cy + 2;
+    const Twister& t = layout();
+    const Point2D centre = t.GetCentre();
+    for (int i = 0; i < t.GetRayCount(); i += 5) {
+        const TransformationMatrix& m = t.GetRayMatrix(i);
+        auto frame = [&](Point3D& v) {
+            v.x -= centre.x;
+            v.y -= centre.y;
+            m.Transform2D(v.x, v.y);
+        };
+        const int first = t.GetFirstCell(i) - t.GetMinFirstCell();
+        const int last = t.GetLastCell(i) - t.GetMinFirstCell() + cx - 1;
+        const std::vector<double> whole = WholeSlice(op(), grid.GetRowCount(), w, true, first, last, frame,
+                                                     op().GetGridOriginX() - t.GetSpiralOffset(i),
+                                                     op().GetGridOriginY(), w / 2);
+        for (int j = 0; j < grid.GetRowCount(); ++j)
+            ASSERT_EQ(grid.Get(j, i), whole[static_cast<std::size_t>(j)]) << "row " << j << " ray " << i;
+    }
+}
+
+TEST_F(Hemisphere, RadialAndCircularStayAboveTheHemisphereOnItsBlock)
+{
+    HemisphereOnBlock();
+    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
+    cutter.SetCuttingLength(8.0);
+    Place(0.5);
+    for (int code : {Strategy_RadialX, Strategy_RadialY, Strategy_CircularX, Strategy_CircularY})
+        for (int direction : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << " direction " << direction);
+            Calculate(code, direction);
+            EXPECT_GT(ExpectNoPolarGouge(3.0), 100);
+            if (HasFailure())
+                return;
+        }
+}
+
+} // namespace
+} // namespace kx
