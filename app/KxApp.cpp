@@ -234,7 +234,7 @@ bool CKxApp::StartWithKernel(const std::vector<std::string>& arguments)
         upper = 2 * h / 3;
     }
     left->SetSashPosition(std::max(1, upper));
-    frame_->GetMenuBar()->Check(32909, lower > 19);
+    frame_->GetMenuBar()->Check(WxIdOf(32909), lower > 19);
     frame_->Update();
     frame_->DrawFrame()->LayoutViews(1);
     frame_->DrawFrame()->LayoutViews(0);

@@ -102,22 +102,29 @@ bool CKxDoc::DoSave(const std::string& file, bool replace)
 {
     std::string name = file;
     bool withToolpaths = TheApp().project.GetSaveToolpaths();
-    if (name.empty()) {
-        XFileDialog dialog(false, wxString::FromUTF8(AppStr(276)), wxString(),
-                           wxFD_OVERWRITE_PROMPT, wxString::FromUTF8(AppStr(275)), TheApp().MainFrame());
-        dialog.SetDirectory(wxGetCwd());
-        if (withToolpaths)
-            dialog.SetFilterIndex(kFilterWithToolpaths - 1);
-        if (dialog.ShowModal() != wxID_OK)
-            return false;
-        name = dialog.GetPathName().ToStdString(wxConvUTF8);
-        withToolpaths = dialog.GetFilterIndex() + 1 == kFilterWithToolpaths;
-    }
+    if (name.empty() && !ChooseSaveFile(name, withToolpaths))
+        return false;
     wxBusyCursor wait;
     if (!SaveProject(name, withToolpaths))
         return false;
     if (replace)
         SetPathName(name);
+    return true;
+}
+
+bool CKxDoc::ChooseSaveFile(std::string& file, bool& withToolpaths)
+{
+    if (chooseSaveFile_)
+        return chooseSaveFile_(file, withToolpaths);
+    XFileDialog dialog(false, wxString::FromUTF8(AppStr(276)), wxString(), wxFD_OVERWRITE_PROMPT,
+                       wxString::FromUTF8(AppStr(275)), TheApp().MainFrame());
+    dialog.SetDirectory(wxGetCwd());
+    if (withToolpaths)
+        dialog.SetFilterIndex(kFilterWithToolpaths - 1);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    file = dialog.GetPathName().ToStdString(wxConvUTF8);
+    withToolpaths = dialog.GetFilterIndex() + 1 == kFilterWithToolpaths;
     return true;
 }
 

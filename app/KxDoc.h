@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // The program's single document. It holds no project data (the project
@@ -26,6 +27,12 @@ public:
     bool SaveProject(const std::string& file, bool withToolpaths);
     void LoadGeometryFile(const std::string& file);
 
+    // Asks for the file of a Save As: false when the user cancelled; else
+    // the file and whether the toolpaths go with it. The program's file
+    // dialog unless replaced.
+    using SaveFileChooser = std::function<bool(std::string& file, bool& withToolpaths)>;
+    void SetSaveFileChooser(SaveFileChooser chooser) { chooseSaveFile_ = std::move(chooser); }
+
     void OnFileSave();
     void OnFileSaveAs();
     // The commands the document handles; false for another id.
@@ -38,8 +45,10 @@ public:
 
 private:
     void UpdateFrameTitle();
+    bool ChooseSaveFile(std::string& file, bool& withToolpaths);
     std::string path_;
     bool modified_ = false;
+    SaveFileChooser chooseSaveFile_;
 };
 
 } // namespace kx::app

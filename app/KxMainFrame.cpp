@@ -1,6 +1,7 @@
 #include "app/KxMainFrame.h"
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include <wx/accel.h>
@@ -155,13 +156,13 @@ wxMenuBar* BuildMenuBar()
             menu->AppendSeparator();
             break;
         case Line::Item:
-            menu->Append(line.id, Wx(MenuText(line.id)), Wx(Prompt(line.id)));
+            menu->Append(WxIdOf(line.id), Wx(MenuText(line.id)), Wx(Prompt(line.id)));
             break;
         case Line::Check:
-            menu->AppendCheckItem(line.id, Wx(MenuText(line.id)), Wx(Prompt(line.id)));
+            menu->AppendCheckItem(WxIdOf(line.id), Wx(MenuText(line.id)), Wx(Prompt(line.id)));
             break;
         case Line::Radio:
-            menu->AppendRadioItem(line.id, Wx(MenuText(line.id)), Wx(Prompt(line.id)));
+            menu->AppendRadioItem(WxIdOf(line.id), Wx(MenuText(line.id)), Wx(Prompt(line.id)));
             break;
         }
     }
@@ -196,7 +197,7 @@ CKxMainFrame::CKxMainFrame() : wxFrame(nullptr, wxID_ANY, wxString(), wxDefaultP
     CreateClient();
     std::vector<wxAcceleratorEntry> entries;
     for (const Accelerator& a : kAccelerators)
-        entries.emplace_back(a.flags, a.key, a.command);
+        entries.emplace_back(a.flags, a.key, WxIdOf(a.command));
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
     BindCommands();
     Bind(wxEVT_MENU_OPEN, &CKxMainFrame::OnMenuOpen, this);
@@ -215,7 +216,7 @@ CKxMainFrame::~CKxMainFrame()
 
 void CKxMainFrame::CreateToolBarWithEntries()
 {
-    toolBar_ = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT, 0xE800);
+    toolBar_ = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
     toolBar_->SetName(Wx(AppStr(103)));
     ApplyToolbarButtonSize();
     for (const int id : kToolBar) {
@@ -224,7 +225,7 @@ void CKxMainFrame::CreateToolBarWithEntries()
             continue;
         }
         const wxItemKind kind = id >= 32805 && id <= 32808 ? wxITEM_RADIO : wxITEM_NORMAL;
-        toolBar_->AddTool(id, Wx(MenuText(id)), wxArtProvider::GetBitmap(ArtOf(id), wxART_TOOLBAR),
+        toolBar_->AddTool(WxIdOf(id), Wx(MenuText(id)), wxArtProvider::GetBitmap(ArtOf(id), wxART_TOOLBAR),
                           Wx(ToolTip(id)), kind);
     }
     toolBar_->Realize();
@@ -238,7 +239,7 @@ void CKxMainFrame::ApplyToolbarButtonSize()
 
 void CKxMainFrame::CreateStatusPanes()
 {
-    wxStatusBar* bar = CreateStatusBar(kStatusPanes, wxSTB_DEFAULT_STYLE, 0xE801);
+    wxStatusBar* bar = CreateStatusBar(kStatusPanes, wxSTB_DEFAULT_STYLE);
     int widths[kStatusPanes] = {-1, 1, 1, 1, 1, 1, 10, 10, 10};
     int styles[kStatusPanes];
     styles[0] = wxSB_NORMAL;
@@ -252,7 +253,7 @@ void CKxMainFrame::CreateStatusPanes()
 void CKxMainFrame::CreateClient()
 {
     const int width = AppProfile().GetInt(kSettings, "SplitterWidthLast", kDefaultLeftWidth);
-    splitter_ = new wxSplitterWindow(this, 0xE900, wxDefaultPosition, wxDefaultSize, wxSP_3D | wxSP_LIVE_UPDATE);
+    splitter_ = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D | wxSP_LIVE_UPDATE);
     drawFrame_ = new CKxDrawFrame(splitter_);
     leftPane_ = new CLeftPaneWnd(splitter_);
     splitter_->SetMinimumPaneSize(kMinLeftWidth);
@@ -288,13 +289,16 @@ void CKxMainFrame::UpdateStatusPanes()
     std::array<std::array<char, 256>, 4> texts{};
     std::array<std::int32_t, 4> w{};
     auto address = [](const void* p) { return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(p)); };
-    TheApp().Guarded(
-        [&] {
-            TheApp().project.GetTreeItemInfo(address(texts[0].data()), address(texts[1].data()),
-                                             address(texts[2].data()), address(texts[3].data()), address(&w[0]),
-                                             address(&w[1]), address(&w[2]), address(&w[3]));
-        },
-        true);
+    // Without the tree's information (no tree yet) the panes keep their
+    // widths.
+    if (!TheApp().Guarded(
+            [&] {
+                TheApp().project.GetTreeItemInfo(address(texts[0].data()), address(texts[1].data()),
+                                                 address(texts[2].data()), address(texts[3].data()), address(&w[0]),
+                                                 address(&w[1]), address(&w[2]), address(&w[3]));
+            },
+            true))
+        return;
     const int f = bar->GetStatusWidth(6), g = bar->GetStatusWidth(7), h = bar->GetStatusWidth(8);
     const int rest = a - f - g - h;
     if (rest <= 0)
@@ -396,7 +400,7 @@ void CKxMainFrame::PostMessage(std::uint32_t message, std::uint64_t wParam, std:
 void CKxMainFrame::BindCommands()
 {
     Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
-        if (!RunCommand(event.GetId()))
+        if (!RunCommand(CommandOfWxId(event.GetId())))
             event.Skip();
     });
 }
@@ -406,11 +410,16 @@ bool CKxMainFrame::RunCommand(int id)
     if (!HasApp())
         return false;
     CKxApp& app = TheApp();
-    bool handled = false;
-    app.Guarded([&] {
-        handled = OnFrameCommand(id) || (app.Document() && app.Document()->OnCommand(id)) || app.OnCommand(id);
-    });
-    return handled;
+    // A handler throws only after it took the command: a failed call counts
+    // as handled.
+    auto take = [&](const std::function<bool()>& handler) {
+        bool handled = true;
+        app.Guarded([&] { handled = handler(); });
+        return handled;
+    };
+    return take([&] { return OnFrameCommand(id); }) ||
+           take([&] { return app.Document() && app.Document()->OnCommand(id); }) ||
+           take([&] { return app.OnCommand(id); });
 }
 
 void CKxMainFrame::OnMenuOpen(wxMenuEvent& event)
@@ -441,8 +450,8 @@ void CKxMainFrame::InitMenu()
     wxMenuBar* bar = GetMenuBar();
     CKxApp& app = TheApp();
     app.Guarded([&] {
-        bar->Check(32775, app.project.IsGeometryInformationVisible());
-        bar->SetLabel(32772, Wx(AppStr(app.project.IsGeometryPresent() ? 202 : 259)));
+        bar->Check(WxIdOf(32775), app.project.IsGeometryInformationVisible());
+        bar->SetLabel(WxIdOf(32772), Wx(AppStr(app.project.IsGeometryPresent() ? 202 : 259)));
     });
 }
 
@@ -453,14 +462,14 @@ void CKxMainFrame::InitMenuPopup(int position)
     app.Guarded([&] {
         switch (position) {
         case 0:
-            bar->Enable(32773, app.project.IsGeometryPresent());
+            bar->Enable(WxIdOf(32773), app.project.IsGeometryPresent());
             break;
         case 4:
-            bar->Enable(32870, !app.project.UsesRotationAxis());
+            bar->Enable(WxIdOf(32870), !app.project.UsesRotationAxis());
             break;
         case 5:
-            bar->Enable(32825, !app.preferenceSet.isNcOutputNone());
-            bar->Enable(32879, !app.preferenceSet.isNcOutputNone());
+            bar->Enable(WxIdOf(32825), !app.preferenceSet.isNcOutputNone());
+            bar->Enable(WxIdOf(32879), !app.preferenceSet.isNcOutputNone());
             break;
         default:
             break;
@@ -502,7 +511,7 @@ void CKxMainFrame::ToggleProjectTree()
     }
     splitter_->SetMinimumPaneSize(next == 0 ? 0 : kMinLeftWidth);
     splitter_->SetSashPosition(next);
-    GetMenuBar()->Check(32776, next != 0);
+    GetMenuBar()->Check(WxIdOf(32776), next != 0);
 }
 
 void CKxMainFrame::ToggleNCFileList()
@@ -522,7 +531,7 @@ void CKxMainFrame::ToggleNCFileList()
     }
     const int tree = std::max(19, h0 + h1 - list);
     pane->SetSashPosition(tree);
-    GetMenuBar()->Check(32909, list >= 20);
+    GetMenuBar()->Check(WxIdOf(32909), list >= 20);
 }
 
 bool CKxMainFrame::OnFrameCommand(int id)
@@ -543,7 +552,7 @@ bool CKxMainFrame::OnFrameCommand(int id)
         toolBar_->Realize();
         Layout();
         AppProfile().WriteInt(kSettings, "LargeToolbarButtons", largeButtons_ ? 1 : 0);
-        GetMenuBar()->Check(32878, largeButtons_);
+        GetMenuBar()->Check(WxIdOf(32878), largeButtons_);
         return true;
     case 32776:
         ToggleProjectTree();
@@ -553,7 +562,7 @@ bool CKxMainFrame::OnFrameCommand(int id)
         return true;
     case 32805: case 32806: case 32807: case 32808:
         mouseFunction_ = id - 32805;
-        GetMenuBar()->Check(id, true);
+        GetMenuBar()->Check(WxIdOf(id), true);
         return true;
     case 32876:
         app.project.ImportExportRegistry();
