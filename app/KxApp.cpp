@@ -127,7 +127,8 @@ bool HasApp()
 CKxApp::CKxApp(std::string programFolder)
     : programFolder_(std::move(programFolder)), objectMaker_([](const std::string& progId, const IID& iid, HRESULT* hr) {
           return CreateKernelObject(progId, iid, hr);
-      })
+      }),
+      helpFile_(programFolder_ + "/kx.htb")
 {
     theApp = this;
 }
