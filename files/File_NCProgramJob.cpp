@@ -114,6 +114,7 @@ int File_NCProgram::Write(Part* part, int view, IProgressObserver* observer, boo
     if (const Preferences* preferences = ThePreferences()) {
         NCOutputDevice device;
         device.deviceName = preferences->GetNCOutputDevice();
+        device.printerName = preferences->GetNCOutputMachineName();
         device.serial = preferences->GetComSettings();
         SetOutputDevice(std::move(device));
     }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/AsciiCase.h"
+#include "common/RegistryHelpers.h"
 #include "common/ProgressObserver.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
@@ -25,6 +26,7 @@
 #include "model/Operation.h"
 #include "model/Part.h"
 #include "model/Preferences.h"
+#include "platform/ProcessStart.h"
 
 namespace kx {
 
@@ -32,12 +34,6 @@ namespace {
 
 IProjectMessageTarget* messageTarget = nullptr;
 IProjectDialogs* projectDialogs = nullptr;
-
-// Headless, every dialog ends with OK on its initial values.
-bool RunDialog(int dialogId)
-{
-    return projectDialogs ? projectDialogs->Run(dialogId) : true;
-}
 
 Preferences& Prefs()
 {
@@ -66,6 +62,11 @@ void CopyOperations(Part& target, const Part& source)
             target.DeleteOperation(i, false);
 }
 
+bool RunProjectDialog(int dialogId)
+{
+    return projectDialogs ? projectDialogs->Run(dialogId) : true;
+}
+
 void SetProjectMessageTarget(IProjectMessageTarget* target) { messageTarget = target; }
 IProjectMessageTarget* GetProjectMessageTarget() { return messageTarget; }
 void SetProjectDialogs(IProjectDialogs* dialogs) { projectDialogs = dialogs; }
@@ -76,11 +77,17 @@ CProject::CProject()
 {
     if (ThePreferences())
         ThePreferences()->AddObserver(this);
+    // Files that an earlier run handed to sending programs go once those
+    // programs have ended.
+    ExternalSends();
 }
 
 CProject::~CProject()
 {
     project_.reset();
+    // Files of sending programs still running are removed at the next start.
+    if (externalSends_)
+        externalSends_->Sweep();
     if (ThePreferences())
         ThePreferences()->RemoveObserver(this);
 }
@@ -174,6 +181,36 @@ void CProject::BuildGlobalModel()
                          static_cast<Cutter*>(TheCutterLibrary->GetDefault()), "");
     if (!TheDefaultProject)
         throw std::runtime_error("The default project cannot be made.");
+
+    Preferences& prefs = Prefs();
+    const Profile& profile = KernelProfile();
+    const std::string storedMachine = profile.GetString("Part0", "Machine", "");
+    CKxKernelApp* app = TheKernelApp();
+    if ((app && app->ShowInitialSettings) || storedMachine.empty()) {
+        // The first run: the user chooses the default machine and unit.
+        if (app)
+            app->ShowInitialSettings = false;
+        const int unit = profile.GetInt("Preferences General", "Unit", prefs.IsInch() ? 1 : 0);
+        MillingMachine* machine = static_cast<MillingMachine*>(TheMachineLibrary->FindByName(storedMachine));
+        SetDefaultProjectMachine(&TheDefaultProject,
+                                 machine ? machine : static_cast<MillingMachine*>(TheMachineLibrary->GetDefault()));
+        prefs.SetUnit(unit == 1);
+        RunProjectDialog(kDialogInitialSettings);
+        SaveDefaultProject(&TheDefaultProject);
+        if (prefs.IsModified())
+            prefs.Save();
+        return;
+    }
+    const int reloaded = ReloadDefaultProject(&TheDefaultProject);
+    const unsigned warn = kMsgOk | kMsgIconWarning | kMsgSetForeground;
+    if (reloaded & MachineNotFound)
+        ReportMessage(LoadStr(434), LoadStr(293), warn);
+    if (reloaded & CutterNotFound)
+        ReportMessage(FormatText(LoadStr(435), {profile.GetString("Part0 Operation0", "Cutter", "")}), LoadStr(293),
+                      warn);
+    if (reloaded & DefaultCutterRenamed)
+        ReportMessage(FormatText(LoadStr(435), {LoadStr(558)}), LoadStr(293), warn);
+    SaveDefaultProject(&TheDefaultProject);
 }
 
 bool CProject::QueryClose()
@@ -337,9 +374,8 @@ bool CProject::LoadProject(const std::string& path)
         int geometryResult = 0;
         int contourResult = 0;
         int bitmapResult = 0;
-        File_KxProject reader(path, project_.get());
-        result = reader.Read(path, Prefs().GetDataLocation(), Prefs().IsInch(), &geometryResult, &contourResult,
-                             &bitmapResult, progress_.get(), true);
+        result = project_->LoadProject(path, Prefs().GetDataLocation(), Prefs().IsInch(), &geometryResult,
+                                       &contourResult, &bitmapResult);
         if ((result & kProjectErrorMask) == 0) {
             if ((result & NewerVersion) &&
                 ReportMessage(LoadStr(315), LoadStr(275), kMsgOkCancel | kMsgIconWarning) == kButtonCancel)
@@ -351,7 +387,7 @@ bool CProject::LoadProject(const std::string& path)
                 std::filesystem::current_path(folder, ignored);
             // Geometry that cannot be found is reported; the search for it
             // elsewhere comes with the project sheet.
-            if (geometryResult > 1 && !(geometryResult == 2 && reader.GetCadFileName() == "<none>"))
+            if (geometryResult > 1 && !(geometryResult == 2 && project_->GetProjectFile()->GetCadFileName() == "<none>"))
                 ShowGeometryFileError(geometryResult, "");
             else if (geometryResult <= 1 && contourResult == 0 && bitmapResult == 0)
                 Validate();
@@ -400,11 +436,8 @@ bool CProject::Save(const std::string& file)
         std::error_code ignored;
         std::filesystem::copy_file(file, backup, std::filesystem::copy_options::overwrite_existing, ignored);
     }
-    // Until the model saves itself, the project file writes it directly.
-    const bool saved = File_KxProject(file, &model).Write(file, Prefs().IsInch(), true);
-    if (saved)
-        model.SetSaved(true);
-    else
+    const bool saved = model.SaveProject(file, Prefs().IsInch());
+    if (!saved)
         ReportMessage(LoadStr(317), LoadStr(278), kMsgOk | kMsgIconWarning);
     return saved;
 }
@@ -419,7 +452,7 @@ bool CProject::LoadGeometry(bool add, const std::string& file)
     // Choosing a file needs the file dialog of the main program.
     if (file.empty())
         return false;
-    if (add && hadGeometry && !RunDialog(kDialogAddGeometryTransformation))
+    if (add && hadGeometry && !RunProjectDialog(kDialogAddGeometryTransformation))
         return false;
     const int result = model.LoadGeometry(file, add && hadGeometry, &placement, Prefs().IsInch());
     if (result != 0 && result != 1)
@@ -450,7 +483,7 @@ bool CProject::SaveGrid(std::int32_t /*kind*/)
         ShowProjectValidationMessage(1);
         return false;
     }
-    return RunDialog(kDialogSaveGridAs);
+    return RunProjectDialog(kDialogSaveGridAs);
 }
 
 void CProject::ShowGeometryFileError(int code, const std::string& extra)

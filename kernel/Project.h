@@ -9,6 +9,7 @@
 
 namespace kx {
 
+class HandedOverFiles;
 class KxProject;
 class Operation_Base;
 class Part;
@@ -105,6 +106,45 @@ public:
     void ShowHelp(std::int64_t window, std::uint32_t contextId);
     void Shutdown();
 
+    // --- calculation (ProjectCalculation.cpp)
+    bool CalculateZGrids(std::int32_t view);
+    bool CalculateToolpaths(std::int32_t view);
+    void ActivePartCalculationReset();
+    bool CalculateMillingTime(std::int32_t view);
+    bool CalculateAllToolpaths(std::int32_t view);
+    bool CalculateSimulation(std::int32_t view);
+    bool IsCalculating();
+    bool CalculateMachiningTime(std::int32_t view, std::int32_t* status, double* length, double* time,
+                                double* realTime, bool chain);
+    bool ValidateActivePart(int* code = nullptr);
+    // 0 stop, 1 go on.
+    int PrepareActivePartCalculation(int view, bool simulation);
+    void ShowOutOfMemoryMessage();
+    bool WarnFirstPartBridgesChanged();
+
+    // --- NC output (ProjectNCOutput.cpp)
+    bool WriteNCProgram(std::int32_t view);
+    bool SendNCProgramToOutput(const std::string& file);
+    void SetStandardNCOutputFile(const std::string& file);
+    void DisableStandardNCOutputFile();
+    std::int32_t GetNCProgramCount();
+    std::string GetNCProgram(std::int32_t index);
+    std::uint32_t ShowContextMenuForNCProgram(std::int32_t item, std::int64_t owner, std::int32_t selected);
+    bool RemoveNCProgram(std::int32_t index);
+    bool DeleteNCProgram(std::int32_t index);
+    bool AddNCProgram(const std::string& file);
+    bool SendToolpathToNCOutput(std::int32_t view);
+    std::int64_t GetNCProgramDate(std::int32_t index);
+    bool SortNCProgramList(std::int32_t column, std::int32_t order);
+    const std::string& GetLastNCFileName() const { return lastNCFileName_; }
+    // 0 when no dialog was shown (standard-output mode) or it was cancelled,
+    // 1 when the user chose a file.
+    int AskNCFileName(std::string& path);
+    int RunExternalProgram(const std::string& file);
+    int SendFileToSerialPort(const std::string& file);
+    int SendFileToPrinter(const std::string& file);
+    void ShowNCProgramError(int code);
+
 private:
     friend class CKxAutomationObject<CProject>;
     CProject();
@@ -146,8 +186,33 @@ private:
     int SetPartCount(int count);
     int SetOperationCount(Part& part, int count);
 
+    // Calculation (ProjectCalculation.cpp). A view outside the four throws
+    // std::invalid_argument.
+    static void CheckView(int view);
+    // False, with the project-level message, when the active part has
+    // neither geometry nor loaded 2D contours or bitmaps to machine.
+    bool CheckSomethingToMachine();
+    // When only some operations of the view are visible, asks whether only
+    // those are calculated; No (and no visible one) makes all visible. The
+    // button, or 0 when nothing was asked.
+    int AskCalculateOnlyVisible(Part& part, int view, unsigned buttons);
+
+    // NC output (ProjectNCOutput.cpp).
+    int ReportDeviceFailure(const std::string& device, const std::string& reason, unsigned icon);
+    int SendToolpathToExternalProgram(int view, bool wholeChain, Operation_Base* chainStart);
+    // Starts the sending program on file; folder (may be empty) goes when
+    // the program has ended. 1 started, 0 failed (reported).
+    int StartSendingProgram(const std::string& file, const std::string& folder);
+    // The files handed to the external sending program, each in a private
+    // folder that goes when the program has ended.
+    HandedOverFiles& ExternalSends();
+
     std::unique_ptr<KxProject> project_;
     std::unique_ptr<ProgressObserver> progress_;
+    std::string standardNCOutputFile_;
+    bool standardNCOutput_ = false;
+    std::string lastNCFileName_;
+    std::unique_ptr<HandedOverFiles> externalSends_;
     bool showMessages_ = true;
     bool geometryInfoMade_ = false;
     bool geometryInfoVisible_ = false;

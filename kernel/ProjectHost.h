@@ -22,6 +22,9 @@ inline constexpr int kDialogAddGeometryTransformation = 2916;
 inline constexpr int kDialogSaveGeometry = 795;
 inline constexpr int kDialogSaveGridAs = 840;
 inline constexpr int kDialogImportExport = 307;
+inline constexpr int kDialogSendNCProgramFile = 830;
+inline constexpr int kDialogInitialSettings = 2001;
+inline constexpr int kDialogSendToolpathsToMachine = 2919;
 // The class library's File Save command.
 inline constexpr int kCommandFileSave = 57603;
 
@@ -49,5 +52,7 @@ void SetProjectMessageTarget(IProjectMessageTarget* target);
 IProjectMessageTarget* GetProjectMessageTarget();
 void SetProjectDialogs(IProjectDialogs* dialogs);
 IProjectDialogs* GetProjectDialogs();
+// Runs a dialog through the installed dialogs; headless, OK.
+bool RunProjectDialog(int dialogId);
 
 } // namespace kx

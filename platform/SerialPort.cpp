@@ -1,6 +1,7 @@
 #include "platform/SerialPort.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -73,8 +74,9 @@ bool MakeSerialTermios(const termios& current, const SerialSettings& settings, t
         t.c_cflag |= CRTSCTS;
     else if (settings.flowControl == 2)
         t.c_iflag |= IXON | IXOFF;
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
+    // Whatever reads the port (the machine's answers) never waits for ever.
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = kSerialReadTimeoutDs;
     cfsetispeed(&t, speed);
     cfsetospeed(&t, speed);
     out = t;
@@ -136,17 +138,19 @@ void SerialPort::Close()
 }
 
 SerialPort::WriteResult SerialPort::Write(std::string_view bytes, const std::function<bool()>& keepWaiting,
-                                          int waitMs)
+                                          int waitMs, int stallLimitMs)
 {
     if (fd_ < 0) {
         lastError_ = EBADF;
         return WriteResult::Failed;
     }
     std::size_t sent = 0;
+    auto lastProgress = std::chrono::steady_clock::now();
     while (sent < bytes.size()) {
         const ssize_t n = ::write(fd_, bytes.data() + sent, bytes.size() - sent);
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
+            lastProgress = std::chrono::steady_clock::now();
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -167,6 +171,10 @@ SerialPort::WriteResult SerialPort::Write(std::string_view bytes, const std::fun
         }
         if (ready <= 0 && !keepWaiting())
             return WriteResult::Cancelled;
+        if (ready <= 0 && std::chrono::steady_clock::now() - lastProgress >= std::chrono::milliseconds(stallLimitMs)) {
+            lastError_ = ETIMEDOUT;
+            return WriteResult::Failed;
+        }
     }
     return WriteResult::Done;
 }

@@ -26,10 +26,12 @@ struct SerialSettings {
 
 // The terminal settings that carry the NC bytes unchanged (no line-end
 // translation, no echo, no signals) with the line settings applied to the
-// port's current ones. False, and out untouched, for a setting the port
+// port's current ones; a read waits at most kSerialReadTimeoutDs tenths of
+// a second. False, and out untouched, for a setting the port
 // cannot take (a rate without a termios speed, 9 data bits, parity 7...).
 // Linux has no one-and-a-half stop bits apart from five data bits, where the
 // UART gives them for two, so 1 asks for two.
+inline constexpr int kSerialReadTimeoutDs = 10;
 bool MakeSerialTermios(const termios& current, const SerialSettings& settings, termios& out);
 
 // The device path of a port name: COM1 to COM4 are /dev/ttyS0 to /dev/ttyS3,
@@ -51,11 +53,16 @@ public:
     void Close();
 
     enum class WriteResult { Done, Cancelled, Failed };
+    // How long a port may take no byte at all before the write fails with
+    // ETIMEDOUT: a machine that holds the line that long is not coming back.
+    static constexpr int kDefaultStallLimitMs = 30000;
     // Sends every byte. Whatever the port does not take at once is sent
     // again; while it takes nothing (flow control holds it), the wait is cut
     // into slices of waitMs and keepWaiting is asked after each one: false
-    // ends the write with Cancelled. A system error ends it with Failed.
-    WriteResult Write(std::string_view bytes, const std::function<bool()>& keepWaiting, int waitMs = 100);
+    // ends the write with Cancelled. A system error, or no byte taken for
+    // stallLimitMs, ends it with Failed.
+    WriteResult Write(std::string_view bytes, const std::function<bool()>& keepWaiting, int waitMs = 100,
+                      int stallLimitMs = kDefaultStallLimitMs);
     int LastError() const { return lastError_; }
 
 private:

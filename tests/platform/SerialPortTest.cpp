@@ -68,6 +68,9 @@ TEST(SerialTermios, SettingsBecomeTermiosFlags)
         EXPECT_EQ(t.c_cflag & (CREAD | CLOCAL), static_cast<tcflag_t>(CREAD | CLOCAL));
         // What the settings do not name stays as the port had it.
         EXPECT_EQ(t.c_cflag & HUPCL, static_cast<tcflag_t>(HUPCL));
+        // A read of the machine's answer gives up after a second.
+        EXPECT_EQ(t.c_cc[VMIN], 0);
+        EXPECT_EQ(t.c_cc[VTIME], 10);
     }
 }
 
@@ -138,7 +141,7 @@ TEST(SerialPort, ResendsWhatASlowPortDidNotTake)
     EXPECT_TRUE(received == bytes);
 }
 
-TEST(SerialPort, ABlockedPortAsksToGoOnAndCanBeCancelled)
+TEST(SerialPort, ABlockedPortAsksToGoOnAndCanBeCancelledOrGivenUpOn)
 {
     PtyPair pty;
     ASSERT_FALSE(pty.path().empty());
@@ -147,10 +150,17 @@ TEST(SerialPort, ABlockedPortAsksToGoOnAndCanBeCancelled)
     // Nobody reads: the port stops taking bytes, as with CTS held low.
     const std::string bytes(4 * 1024 * 1024, 'X');
     int asked = 0;
-    const auto start = std::chrono::steady_clock::now();
-    const auto result = port.Write(bytes, [&] { return ++asked < 3; }, 20);
-    EXPECT_EQ(result, SerialPort::WriteResult::Cancelled);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(port.Write(bytes, [&] { return ++asked < 3; }, 20), SerialPort::WriteResult::Cancelled);
     EXPECT_EQ(asked, 3);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // The user never cancels: the stall limit ends the wait.
+    asked = 0;
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(port.Write(bytes, [&] { ++asked; return true; }, 20, 300), SerialPort::WriteResult::Failed);
+    EXPECT_EQ(port.LastError(), ETIMEDOUT);
+    EXPECT_GT(asked, 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 

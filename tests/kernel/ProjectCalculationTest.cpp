@@ -1,0 +1,128 @@
+// The calculation commands of the project object, driven by dispatch ids.
+#include "ProjectObjectFixture.h"
+
+#include "common/Texts.h"
+#include "model/Library_MillingMachine.h"
+#include "model/MillingMachine.h"
+
+namespace {
+
+using namespace kx;
+using namespace kxtest;
+
+class ProjectCalculation : public ProjectObject {
+protected:
+    struct Estimate {
+        bool done = false;
+        std::int32_t status = -1;
+        double length = -1, time = -1, realTime = -1;
+    };
+    Estimate MachiningTime(int view, bool chain)
+    {
+        Estimate e;
+        e.done = CallBool(154, {I4(view), Ref(e.status), Ref(e.length), Ref(e.time), Ref(e.realTime), Bool(chain)});
+        return e;
+    }
+};
+
+TEST_F(ProjectCalculation, ToolpathsBecomeUpToDateAndGiveTheMachiningTime)
+{
+    NewProjectOnRamp();
+    EXPECT_NE(ReadInt(0, 0, 271), 1);
+    // Nothing is calculated by the estimate itself.
+    const Estimate before = MachiningTime(0, false);
+    EXPECT_FALSE(before.done);
+    EXPECT_EQ(before.status, -1);
+
+    ASSERT_TRUE(CallBool(6, {I4(0)}));
+    EXPECT_FALSE(CallBool(109));
+    EXPECT_EQ(ReadInt(0, 0, 271), 1);
+
+    const Estimate e = MachiningTime(0, false);
+    ASSERT_TRUE(e.done);
+    EXPECT_EQ(e.status, 1); // the one operation
+    // The cutter at least crosses the 10 mm ramp.
+    EXPECT_GT(e.length, 10.0);
+    EXPECT_GT(e.time, 0.0);
+    const double factor = static_cast<MillingMachine*>(TheMachineLibrary->GetDefault())->GetMillingTimeCorrectionFactor();
+    EXPECT_DOUBLE_EQ(e.realTime, factor * e.time);
+    // Without a chain the chain flag changes nothing.
+    const Estimate chained = MachiningTime(0, true);
+    EXPECT_TRUE(chained.done);
+    EXPECT_EQ(chained.length, e.length);
+
+    // A reset drops the movements: nothing is left to time.
+    Call(62);
+    const Estimate reset = MachiningTime(0, false);
+    EXPECT_TRUE(reset.done);
+    EXPECT_EQ(reset.status, 0);
+    EXPECT_EQ(reset.length, 0.0);
+}
+
+TEST_F(ProjectCalculation, AllPartsAreCalculatedAndTheActivePartStays)
+{
+    NewProjectOnRamp();
+    ASSERT_EQ(SetInt(0, 0, 2001, 3), 0);
+    ASSERT_EQ(SetInt(0, 0, 2010, 1), 0);
+    ASSERT_TRUE(CallBool(86, {I4(0)}));
+    EXPECT_EQ(ReadInt(0, 0, 2010), 1);
+    for (int part = 0; part < 3; ++part)
+        EXPECT_EQ(ReadInt(part, 0, 271), 1) << "part " << part;
+}
+
+TEST_F(ProjectCalculation, ZGridsAloneLeaveTheToolpathOutdated)
+{
+    NewProjectOnRamp();
+    ASSERT_TRUE(CallBool(5, {I4(1)}));
+    EXPECT_NE(ReadInt(0, 0, 271), 1);
+}
+
+TEST_F(ProjectCalculation, WithoutGeometryNothingIsCalculatedAndTheReasonIsKept)
+{
+    ASSERT_TRUE(CallBool(29));
+    Quiet();
+    struct Case {
+        DISPID id;
+        const char* name;
+    };
+    for (const Case c : {Case{5, "CalculateZGrids"}, Case{86, "CalculateAllToolpaths"}}) {
+        EXPECT_FALSE(CallBool(c.id, {I4(0)})) << c.name;
+        std::string message;
+        EXPECT_EQ(GetString(0, 0, 3002, message), 0);
+        EXPECT_EQ(message, LoadStr(356)) << c.name;
+    }
+    EXPECT_TRUE(ui.shown().empty());
+}
+
+TEST_F(ProjectCalculation, AViewOutsideTheFourIsAnInvalidArgument)
+{
+    NewProjectOnRamp();
+    for (const DISPID id : {5, 6, 7, 78, 86, 97, 118}) {
+        for (const int view : {-1, 4}) {
+            HRESULT hr = S_OK;
+            VARIANT r = Call(id, {I4(view)}, &hr);
+            EXPECT_EQ(hr, DISP_E_EXCEPTION) << "dispid " << id << " view " << view;
+            VariantClear(&r);
+        }
+    }
+}
+
+TEST_F(ProjectCalculation, MillingTimeWithoutAWindowCalculatesAndShowsNothing)
+{
+    NewProjectOnRamp();
+    EXPECT_TRUE(CallBool(78, {I4(0)}));
+    EXPECT_EQ(ReadInt(0, 0, 271), 1);
+    // The calculation ran in the calling thread and the switch is back.
+    EXPECT_EQ(ReadInt(0, 0, 3020), 0);
+    EXPECT_TRUE(ui.shown().empty());
+}
+
+TEST_F(ProjectCalculation, ASimulationInTheCallingThreadRunsAfterTheToolpaths)
+{
+    NewProjectOnRamp();
+    EXPECT_TRUE(CallBool(97, {I4(2)}));
+    EXPECT_EQ(ReadInt(0, 0, 271), 1);
+    EXPECT_TRUE(ui.shown().empty());
+}
+
+} // namespace

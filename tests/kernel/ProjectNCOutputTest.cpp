@@ -1,0 +1,411 @@
+// The NC output commands of the project object, driven by dispatch ids: the
+// batch run's file, the serial port, the print queue, the sending program
+// and the NC program list.
+#include "ProjectObjectFixture.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <thread>
+
+#include "common/Texts.h"
+#include "kernel/ProjectNCOutput.h"
+#include "model/Library_MillingMachine.h"
+#include "model/MillingMachine.h"
+#include "model/PostProcessor.h"
+#include "model/Preferences.h"
+#include "platform/ProcessStart.h"
+#include "support/CupsQueue.h"
+#include "support/PtyPair.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace kx;
+using namespace kxtest;
+
+// Waits up to five seconds for done().
+template <class Done>
+bool WaitFor(Done done)
+{
+    for (int i = 0; i < 100 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return done();
+}
+
+class ProjectNCOutput : public ProjectObject {
+protected:
+    void SetUp() override
+    {
+        ProjectObject::SetUp();
+        // The first project loads the libraries.
+        ASSERT_TRUE(CallBool(29));
+        // The postprocessor names its extension in capitals: the file gets
+        // it in lower case.
+        PostProcessor* pp = static_cast<MillingMachine*>(TheMachineLibrary->GetDefault())->GetPostProcessor();
+        ASSERT_NE(pp, nullptr);
+        const auto& lines = pp->GetNewLineValues();
+        ASSERT_TRUE(pp->SetGeneral(pp->GetUseMaximumOutputFilesize(), pp->GetMaximumOutputFilesize(), "TAP", lines[0],
+                                   lines[1], lines[2], lines[3], pp->GetDecimalCharacter()));
+    }
+    Preferences& Prefs() { return *ThePreferences(); }
+    void SetDevice(const std::string& device) { Prefs().SetNCOutputDevice(device); }
+    // Writes the ramp's NC program in the batch run's way; its path.
+    std::filesystem::path WriteBatchProgram()
+    {
+        const std::filesystem::path out = folders.dir / "out";
+        Call(84, {Str(out.string())});
+        EXPECT_TRUE(CallBool(7, {I4(0)}));
+        return out.string() + ".tap";
+    }
+    // An NC file with every kind of byte a controller may get.
+    std::string WriteAnyBytes(const std::string& name)
+    {
+        std::string bytes = "%\r\nG21\r\nG0 X1.000\n";
+        for (int c = 0; c < 256; ++c)
+            bytes += static_cast<char>(c);
+        bytes += "M30\r\n";
+        std::ofstream(folders.dir / name, std::ios::binary) << bytes;
+        return bytes;
+    }
+    std::string LastMessage()
+    {
+        std::string message;
+        EXPECT_EQ(GetString(0, 0, 3002, message), 0);
+        return message;
+    }
+};
+
+TEST_F(ProjectNCOutput, TheBatchRunWritesTheFileWithThePostprocessorsExtension)
+{
+    NewProjectOnRamp();
+    const std::filesystem::path written = WriteBatchProgram();
+    ASSERT_TRUE(std::filesystem::exists(written));
+    EXPECT_GT(std::filesystem::file_size(written), 20u);
+    EXPECT_EQ(ReadInt(0, 0, 271), 1);
+    EXPECT_FALSE(std::filesystem::exists(folders.dir / "out"));
+    // Outside the batch run nobody can choose a file here: nothing is written.
+    Call(85);
+    std::filesystem::remove(written);
+    EXPECT_FALSE(CallBool(7, {I4(0)}));
+    EXPECT_FALSE(std::filesystem::exists(written));
+}
+
+TEST_F(ProjectNCOutput, TheStandardFileKeepsAnExtensionOfItsOwn)
+{
+    struct Case {
+        const char* file;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/out/prog", "/out/prog.nc"},       {"/out.d/prog", "/out.d/prog.nc"},
+        {"/out/prog.txt", "/out/prog.txt"},  {"C:\\out.d\\prog", "C:\\out.d\\prog.nc"},
+        {"C:\\out\\prog.txt", "C:\\out\\prog.txt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StandardNCOutputPath(c.file, "nc"), c.expected) << c.file;
+}
+
+TEST_F(ProjectNCOutput, TheFileDialogFilterOffersTheLastExtensionToo)
+{
+    EXPECT_EQ(NCFileFilter("nc", "tap"), "NC-Program-files (*.nc, *.tap)|*.nc;*.tap||");
+    EXPECT_EQ(NCFileFilter("tap", "tap"), "NC-Program-files (*.tap)|*.tap||");
+    EXPECT_EQ(NCFileFilter("NC", ""), "NC-Program-files (*.nc)|*.nc||");
+}
+
+TEST_F(ProjectNCOutput, TheListMenuOffersOnlyWhatFits)
+{
+    struct Case {
+        int item, selected;
+        const char* device;
+        bool remove, deleteFile, send, add;
+    };
+    const Case cases[] = {
+        {-1, 0, "COM1", false, false, false, true},
+        {0, 1, "COM1", true, true, true, true},
+        {0, 2, "COM1", true, true, false, true},
+        {0, 1, "None", true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        const NCProgramMenuState s = GetNCProgramMenuState(c.item, c.selected, c.device);
+        EXPECT_EQ(s.remove, c.remove);
+        EXPECT_EQ(s.deleteFile, c.deleteFile);
+        EXPECT_EQ(s.send, c.send);
+        EXPECT_EQ(s.add, c.add);
+    }
+    // Without a window to show it in there is no menu.
+    ASSERT_TRUE(CallBool(29));
+    VARIANT r = Call(114, {I4(0), R8(0), I4(1)});
+    EXPECT_EQ(r.vt, VT_UI4);
+    EXPECT_EQ(r.ulVal, 0u);
+}
+
+TEST_F(ProjectNCOutput, TheListKeepsWrittenAndAddedProgramsUntilRemoved)
+{
+    NewProjectOnRamp();
+    const std::filesystem::path written = WriteBatchProgram();
+    ASSERT_EQ(CallInt(112), 1);
+    VARIANT name = Call(113, {I4(0)});
+    ASSERT_EQ(name.vt, VT_BSTR);
+    EXPECT_EQ(std::filesystem::path(std::string(BstrView(name.bstrVal))), written);
+    VariantClear(&name);
+    VARIANT date = Call(119, {I4(0)});
+    EXPECT_GT(date.llVal, 0);
+    VARIANT none = Call(119, {I4(5)});
+    EXPECT_EQ(none.llVal, 0);
+
+    const std::filesystem::path added = folders.dir / "a-first.nc";
+    std::ofstream(added) << "G0\n";
+    EXPECT_TRUE(CallBool(117, {Str(added.string())}));
+    ASSERT_EQ(CallInt(112), 2);
+    EXPECT_TRUE(CallBool(133, {I4(0), I4(0)}));
+    name = Call(113, {I4(0)});
+    EXPECT_EQ(std::string(BstrView(name.bstrVal)), added.string());
+    VariantClear(&name);
+
+    EXPECT_FALSE(CallBool(115, {I4(2)}));
+    EXPECT_FALSE(CallBool(116, {I4(-1)}));
+    EXPECT_TRUE(CallBool(116, {I4(0)}));
+    EXPECT_FALSE(std::filesystem::exists(added));
+    EXPECT_EQ(CallInt(112), 1);
+    EXPECT_TRUE(CallBool(115, {I4(0)}));
+    EXPECT_EQ(CallInt(112), 0);
+    EXPECT_TRUE(std::filesystem::exists(written)); // removing keeps the file
+    EXPECT_TRUE(CallBool(133, {I4(-1), I4(0)}));
+}
+
+TEST_F(ProjectNCOutput, ASerialSendDeliversEveryByteOnce)
+{
+    NewProjectOnRamp();
+    PtyPair pty;
+    ASSERT_FALSE(pty.path().empty());
+    SetDevice(pty.path());
+    const std::string bytes = WriteAnyBytes("any.nc");
+    ASSERT_TRUE(CallBool(8, {Str((folders.dir / "any.nc").string())}));
+    EXPECT_EQ(pty.Drain(), bytes);
+    // An empty name sends the file sent last.
+    ASSERT_TRUE(CallBool(8, {Str("")}));
+    EXPECT_EQ(pty.Drain(), bytes);
+}
+
+TEST_F(ProjectNCOutput, TheToolpathGoesToTheSerialPortAsTheFileHasIt)
+{
+    NewProjectOnRamp();
+    const std::string program = ReadFileBytes(WriteBatchProgram());
+    PtyPair pty;
+    ASSERT_FALSE(pty.path().empty());
+    SetDevice(pty.path());
+    ASSERT_TRUE(CallBool(118, {I4(0)}));
+    EXPECT_EQ(pty.Drain(), program);
+}
+
+TEST_F(ProjectNCOutput, AFailedSendSaysWhyAndAnswersFalse)
+{
+    NewProjectOnRamp();
+    Quiet();
+    WriteAnyBytes("any.nc");
+    SetDevice("/dev/kx-no-such-port");
+    EXPECT_FALSE(CallBool(8, {Str((folders.dir / "any.nc").string())}));
+    const std::string message = LastMessage();
+    EXPECT_TRUE(message.starts_with(LoadStr(426))) << message;
+    EXPECT_NE(message.find("/dev/kx-no-such-port"), std::string::npos) << message;
+    EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
+    // A file that is not there.
+    SetDevice("/dev/null");
+    EXPECT_FALSE(CallBool(8, {Str((folders.dir / "missing.nc").string())}));
+    EXPECT_EQ(LastMessage(), LoadStr(361));
+    // A device that is no terminal.
+    EXPECT_FALSE(CallBool(8, {Str((folders.dir / "any.nc").string())}));
+    EXPECT_TRUE(LastMessage().starts_with(LoadStr(426)));
+    // An unknown print queue.
+    SetDevice("Use printer driver");
+    Prefs().SetNCOutputMachineName("kx-no-such-queue");
+    EXPECT_FALSE(CallBool(8, {Str((folders.dir / "any.nc").string())}));
+    EXPECT_TRUE(LastMessage().starts_with(LoadStr(426)));
+}
+
+TEST_F(ProjectNCOutput, APrintQueueGetsOneRawJobWithTheExactBytes)
+{
+    std::string error;
+    CupsQueue* queue = CupsQueue::Get(error);
+    if (!queue)
+        GTEST_SKIP() << error;
+    NewProjectOnRamp();
+    const std::string bytes = WriteAnyBytes("any.nc");
+    SetDevice("Use printer driver");
+    Prefs().SetNCOutputMachineName(CupsQueue::kQueue);
+    const int before = queue->CopiedJobs();
+    ASSERT_TRUE(CallBool(8, {Str((folders.dir / "any.nc").string())}));
+    ASSERT_TRUE(WaitFor([&] { return queue->CopiedJobs() > before; }));
+    // The scheduler numbers jobs from 1; only this program prints to it.
+    bool found = false;
+    for (int id = 1; id <= before + 3 && !found; ++id) {
+        std::string got, title;
+        if (queue->WaitForJob(id, got, title, 1) && title == "Korvantix NC output") {
+            found = true;
+            EXPECT_EQ(got, bytes);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+class ExternalSend : public ProjectNCOutput {
+protected:
+    void SetUp() override
+    {
+        // The project object takes the temporary folder when it is made.
+        const char* tmp = std::getenv("TMPDIR");
+        savedTmp = tmp ? tmp : "";
+        hadTmp = tmp != nullptr;
+        std::filesystem::create_directories(tmpDir);
+        setenv("TMPDIR", tmpDir.c_str(), 1);
+        ProjectNCOutput::SetUp();
+        // A name a shell would take apart, and a program that notes its
+        // arguments, one a line, and copies the file it gets.
+        const std::filesystem::path folder = folders.dir / "send it; $(true) \"now\"";
+        std::filesystem::create_directories(folder);
+        program = folder / "send program";
+        std::ofstream(program) << "#!/bin/sh\n"
+                                  "for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > \"$KX_SEND_LOG.part\"\n"
+                                  "cat \"$1\" > \"$KX_SEND_LOG.copy\"\n"
+                                  "mv \"$KX_SEND_LOG.part\" \"$KX_SEND_LOG\"\n";
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        setenv("KX_SEND_LOG", log.c_str(), 1);
+        Preferences& prefs = Prefs();
+        ASSERT_TRUE(prefs.SetFileLocations(prefs.GetDataLocation(), prefs.GetDriversLocation(),
+                                           prefs.GetTempLocation(), program.string(), prefs.GetNCFileLocation(),
+                                           false));
+        SetDevice("External program");
+    }
+    void TearDown() override
+    {
+        ProjectNCOutput::TearDown();
+        unsetenv("KX_SEND_LOG");
+        if (hadTmp)
+            setenv("TMPDIR", savedTmp.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    std::vector<std::string> Arguments()
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    std::vector<std::filesystem::path> SendFolders()
+    {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(tmpDir))
+            if (entry.path().filename().string().starts_with("kx-send-"))
+                found.push_back(entry.path());
+        return found;
+    }
+
+    std::filesystem::path tmpDir = folders.dir / "tmp";
+    std::filesystem::path log = folders.dir / "send.log";
+    std::filesystem::path program;
+    std::string savedTmp;
+    bool hadTmp = false;
+};
+
+TEST_F(ExternalSend, TheProgramGetsTheToolpathInAPrivateFolderThatGoesWhenItEnds)
+{
+    NewProjectOnRamp();
+    const std::string expected = ReadFileBytes(WriteBatchProgram());
+    ASSERT_TRUE(CallBool(118, {I4(0)}));
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(log); }));
+    const std::vector<std::string> args = Arguments();
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_EQ(args[0], program.string());
+    const std::filesystem::path sent = args[1];
+    EXPECT_EQ(sent.filename(), "TempNC.TAP");
+    EXPECT_EQ(sent.parent_path().parent_path(), tmpDir);
+    EXPECT_EQ(ReadFileBytes(log.string() + ".copy"), expected);
+    // The folder polls away once the program has ended.
+    ASSERT_TRUE(WaitFor([&] { CallBool(109); return !std::filesystem::exists(sent.parent_path()); }));
+    EXPECT_TRUE(SendFolders().empty());
+}
+
+TEST_F(ExternalSend, WhatAnEarlierRunLeftGoesAtTheNextStart)
+{
+    pid_t ended = 0;
+    ASSERT_EQ(StartProgram("/bin/true", {}, ended), 0);
+    ASSERT_TRUE(WaitFor([&] { return ProgramHasEnded(ended); }));
+    const std::filesystem::path left = tmpDir / "kx-send-a1b2c3";
+    std::filesystem::create_directories(left);
+    std::ofstream(left / "TempNC.TAP") << "G0\n";
+    std::ofstream(left / ".owner") << ended << "\n";
+    Restart();
+    EXPECT_FALSE(std::filesystem::exists(left));
+}
+
+TEST_F(ExternalSend, TheFolderIsPrivateWhileTheProgramRuns)
+{
+    // A program that waits until it is told to end.
+    const std::filesystem::path release = folders.dir / "release";
+    std::ofstream(program) << "#!/bin/sh\n"
+                              "stat -c %a \"$(dirname \"$1\")\" > \"$KX_SEND_LOG\"\n"
+                              "i=0\n"
+                              "while [ ! -e '" + release.string() + "' ] && [ $i -lt 400 ]; do\n"
+                              "  sleep 0.05; i=$((i + 1))\n"
+                              "done\n";
+    NewProjectOnRamp();
+    ASSERT_TRUE(CallBool(118, {I4(0)}));
+    ASSERT_TRUE(WaitFor([&] {
+        std::error_code missing;
+        return std::filesystem::file_size(log, missing) > 0 && !missing;
+    }));
+    EXPECT_EQ(Arguments(), std::vector<std::string>{"700"});
+    CallBool(109);
+    ASSERT_EQ(SendFolders().size(), 1u);
+    std::ofstream(release) << "";
+    ASSERT_TRUE(WaitFor([&] { CallBool(109); return SendFolders().empty(); }));
+}
+
+TEST_F(ExternalSend, AFileIsHandedOverAsItIsAndAMissingProgramIsReported)
+{
+    NewProjectOnRamp();
+    const std::filesystem::path file = folders.dir / "my job.nc";
+    std::ofstream(file) << "G0 X1\n";
+    ASSERT_TRUE(CallBool(8, {Str(file.string())}));
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(log); }));
+    EXPECT_EQ(Arguments(), (std::vector<std::string>{program.string(), file.string()}));
+    EXPECT_TRUE(SendFolders().empty());
+
+    Quiet();
+    Preferences& prefs = Prefs();
+    ASSERT_TRUE(prefs.SetFileLocations(prefs.GetDataLocation(), prefs.GetDriversLocation(), prefs.GetTempLocation(),
+                                       (folders.dir / "no such program").string(), prefs.GetNCFileLocation(), false));
+    EXPECT_FALSE(CallBool(118, {I4(0)}));
+    EXPECT_NE(LastMessage().find("no such program"), std::string::npos);
+    EXPECT_TRUE(SendFolders().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(SerialSettings, ThePreferencesLineSettingsBecomeTheTerminalSettings)
+{
+    KernelFolders folders;
+    const kx::Profile& profile = kx::KernelProfile();
+    profile.WriteInt("Preferences General", "COM_BaudRate", 19200);
+    profile.WriteInt("Preferences General", "COM_ByteSize", 7);
+    profile.WriteInt("Preferences General", "COM_Parity", 2);
+    profile.WriteInt("Preferences General", "COM_StopBits", 2);
+    profile.WriteInt("Preferences General", "COM_FlowControl", 1);
+    kx::Preferences prefs(folders.kernelFolder());
+    prefs.Load(false);
+    termios t{};
+    ASSERT_TRUE(kx::MakeSerialTermios(termios{}, prefs.GetComSettings(), t));
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B19200));
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
+    EXPECT_EQ(t.c_cflag & (PARENB | PARODD), static_cast<tcflag_t>(PARENB));
+    EXPECT_NE(t.c_cflag & CSTOPB, 0u);
+    EXPECT_NE(t.c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(t.c_iflag & IXON, 0u);
+}
+
+} // namespace
