@@ -296,7 +296,7 @@ bool CKxApp::WriteAllNCPrograms(const std::string& output)
 {
     CKxDoc* document = Document();
     if (!document || document->GetPathName().empty()) {
-        std::cerr << "Kx: " << FormatText(AppStr(60004), {CommandLine{}.fileName}) << '\n';
+        std::cerr << "Kx: " << AppStr(60004) << '\n';
         return false;
     }
     bool allWritten = true;

@@ -307,6 +307,72 @@ TEST_F(MainWindow, AFailedOpenLeavesTheDocumentWithoutAPath)
     EXPECT_TRUE(asked) << "Save asks for a name";
 }
 
+TEST_F(MainWindow, TheBatchHandsEachPartItsOwnNCName)
+{
+    int parts = 3;
+    kernel.Script("CProject", 92, [&](DISPPARAMS* params, VARIANT* result) {
+        *params->rgvarg[0].pdblVal = parts;
+        result->vt = VT_I4;
+        result->lVal = 0;
+        return S_OK;
+    });
+    std::vector<std::string> names;
+    kernel.Script("CProject", 84, [&](DISPPARAMS* params, VARIANT*) {
+        names.emplace_back(BstrView(params->rgvarg[0].bstrVal));
+        return S_OK;
+    });
+    kernel.AnswerBool("CProject", 7, true);
+    app->Document()->SetPathName((folder.path() / "job.kxj").string());
+    const struct {
+        const char* output;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"out", {"out", "out01", "out02"}},
+        {"my.job.nc", {"my.job.nc", "my.job.nc01", "my.job.nc02"}},
+        {"/a.b/out.nc", {"/a.b/out.nc", "/a.b/out#2.nc", "/a.b/out#3.nc"}},
+    };
+    for (const auto& c : cases) {
+        names.clear();
+        EXPECT_TRUE(app->WriteAllNCPrograms(c.output)) << c.output;
+        EXPECT_EQ(names, c.expected) << c.output;
+    }
+    // Each part is active while it writes, and the standard name is dropped
+    // after each.
+    kernel.calls.clear();
+    app->WriteAllNCPrograms("out");
+    std::vector<int> perPart;
+    for (const KernelCall& call : kernel.calls)
+        if (call.dispid == 106 || call.dispid == 84 || call.dispid == 7 || call.dispid == 85)
+            perPart.push_back(call.dispid);
+    EXPECT_EQ(perPart, (std::vector<int>{106, 84, 7, 85, 106, 84, 7, 85, 106, 84, 7, 85}));
+
+    // A part that writes nothing makes the run fail, the other parts still
+    // write.
+    names.clear();
+    int written = 0;
+    kernel.Script("CProject", 7, [&](DISPPARAMS*, VARIANT* result) {
+        result->vt = VT_BOOL;
+        result->boolVal = ++written == 2 ? VARIANT_FALSE : VARIANT_TRUE;
+        return S_OK;
+    });
+    EXPECT_FALSE(app->WriteAllNCPrograms("out.nc"));
+    EXPECT_EQ(names.size(), 3u);
+
+    parts = 0;
+    names.clear();
+    EXPECT_TRUE(app->WriteAllNCPrograms("out.nc")) << "no part, nothing to write";
+    EXPECT_TRUE(names.empty());
+}
+
+TEST_F(MainWindow, ABatchOfAProjectThatDidNotOpenWritesNothing)
+{
+    app->Document()->SetPathName({});
+    kernel.calls.clear();
+    EXPECT_FALSE(app->WriteAllNCPrograms("out.nc"));
+    EXPECT_FALSE(Called("CProject", 84));
+    EXPECT_FALSE(Called("CProject", 7));
+}
+
 TEST_F(MainWindow, ExitShutsTheKernelDownThenReleasesPreferencesThenProject)
 {
     app->ExitInstance();
