@@ -88,6 +88,10 @@ int ClassifyCommandLineFile(const std::string& file)
     return 4;
 }
 
+// Project value ids: the kernel's quiet mode and its last message.
+constexpr std::int32_t kValueQuiet = 3001;
+constexpr std::int32_t kValueLastMessage = 3002;
+
 std::string BatchOutputName(const std::string& output, int index)
 {
     if (index == 0)
@@ -243,8 +247,16 @@ bool CKxApp::StartWithKernel(const std::vector<std::string>& arguments)
 
     const std::vector<std::string> files = line.Files();
     if ((commandLineFileType_ == 0 || commandLineFileType_ == 1) && files.size() >= 2) {
+        // A batch answers to a script: nothing may wait for a user. The
+        // kernel keeps its messages (they go to the standard error with the
+        // failure they explain), and so do ours.
+        HeadlessUserInterface toStandardError;
+        UserInterface& shown = CurrentUserInterface();
+        SetUserInterface(&toStandardError);
+        Guarded([&] { project.SetProjectValueInt(0, 0, kValueQuiet, 1); });
         RunCommandLineAction(line);
         const bool written = WriteAllNCPrograms(files[1]);
+        SetUserInterface(&shown);
         if (frame_)
             frame_->Destroy();
         ExitInstance();
@@ -295,8 +307,13 @@ void CKxApp::RunCommandLineAction(const CommandLine& line)
 bool CKxApp::WriteAllNCPrograms(const std::string& output)
 {
     CKxDoc* document = Document();
+    auto kernelMessage = [this] {
+        std::string text;
+        Guarded([&] { project.GetProjectValueString(0, 0, kValueLastMessage, &text); });
+        return text.empty() ? text : " " + text;
+    };
     if (!document || document->GetPathName().empty()) {
-        std::cerr << "Kx: " << AppStr(60004) << '\n';
+        std::cerr << "Kx: " << AppStr(60004) << kernelMessage() << '\n';
         return false;
     }
     bool allWritten = true;
@@ -320,7 +337,7 @@ bool CKxApp::WriteAllNCPrograms(const std::string& output)
             }
             project.DisableStandardNCOutputFile();
             if (!written) {
-                std::cerr << "Kx: " << FormatText(AppStr(60005), {i + 1, name}) << '\n';
+                std::cerr << "Kx: " << FormatText(AppStr(60005), {i + 1, name}) << kernelMessage() << '\n';
                 allWritten = false;
             }
         }

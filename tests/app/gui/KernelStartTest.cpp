@@ -198,4 +198,75 @@ TEST_F(KernelStart, ALanguageWithoutModulesLeavesEnglishInUse)
     }
 }
 
+// An ASCII STL of a box of 40 x 30 x 10 mm.
+std::string BoxStl()
+{
+    const double x = 40, y = 30, z = 10;
+    const double p[8][3] = {{0, 0, 0}, {x, 0, 0}, {x, y, 0}, {0, y, 0}, {0, 0, z}, {x, 0, z}, {x, y, z}, {0, y, z}};
+    const int faces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                              {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+    std::string text = "solid box\n";
+    for (const auto& f : faces) {
+        text += " facet normal 0 0 0\n  outer loop\n";
+        for (const int v : f)
+            text += "   vertex " + std::to_string(p[v][0]) + " " + std::to_string(p[v][1]) + " " +
+                    std::to_string(p[v][2]) + "\n";
+        text += "  endloop\n endfacet\n";
+    }
+    return text + "endsolid box\n";
+}
+
+TEST_F(KernelStart, TheBatchRunWritesOneProgramPerPartAndEnds)
+{
+    const std::filesystem::path project = dir / "data" / "job.kxj";
+    kxtest::WriteFileBytes(dir / "box.stl", BoxStl());
+    {
+        KernelBoxes boxes({});
+        KernelObjects objects;
+        KernelLoadError error;
+        ASSERT_TRUE(LoadKernel(KX_PROGRAM_FOLDER, objects, error)) << error.why;
+        CProjectProxy& kernel = objects.project;
+        ASSERT_TRUE(kernel.New());
+        ASSERT_TRUE(kernel.LoadGeometry(false, (dir / "box.stl").string()));
+        kernel.AddPart();
+        kernel.AddPart();
+        double parts = 0;
+        kernel.GetProjectValueDouble(0, 0, 2001, &parts);
+        ASSERT_EQ(parts, 3);
+        ASSERT_TRUE(kernel.Save(project.string()));
+        kernel.Shutdown();
+    }
+    CoFreeUnusedLibraries();
+
+    const std::filesystem::path out = dir / "nc" / "out.nc";
+    std::filesystem::create_directories(out.parent_path());
+    const kxtest::ProcessResult run = kxtest::RunProcess(
+        {std::string(KX_PROGRAM_FOLDER) + "/Kx", project.string(), out.string()}, 120,
+        {"KX_REGISTRY_DIR=" + registry.folder().string()});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    kxtest::WriteFileBytes(dir / "tools.tbl", "T1 P1 D6.0 Z0 ;flat\nT2 P2 D6.0 Z0 ;ball\nT3 P3 D3.0 Z0 ;ball\n");
+    for (const char* name : {"out.nc", "out#2.nc", "out#3.nc"}) {
+        const std::filesystem::path file = out.parent_path() / name;
+        ASSERT_TRUE(std::filesystem::exists(file)) << name << "\n" << run.output;
+        const kxtest::ProcessResult check =
+            kxtest::RunProcess({"rs274", "-g", "-t", (dir / "tools.tbl").string(), file.string()}, 60);
+        EXPECT_EQ(check.exitCode, 0) << name << "\n" << check.output;
+        EXPECT_NE(check.output.find("STRAIGHT_FEED("), std::string::npos) << name << " cuts";
+    }
+}
+
+TEST_F(KernelStart, ABatchOfAProjectThatCannotBeReadFailsAndWritesNothing)
+{
+    const std::filesystem::path project = dir / "data" / "broken.kxj";
+    kxtest::WriteFileBytes(project, "this is no project\n");
+    const std::filesystem::path out = dir / "out.nc";
+    const kxtest::ProcessResult run = kxtest::RunProcess(
+        {std::string(KX_PROGRAM_FOLDER) + "/Kx", project.string(), out.string()}, 120,
+        {"KX_REGISTRY_DIR=" + registry.folder().string()});
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_NE(run.output.find("Kx: "), std::string::npos) << run.output;
+}
+
 } // namespace
