@@ -136,7 +136,9 @@ bool CProject::SwitchKernelLanguage(const std::string& requested)
         if (haveModule)
             break;
     }
-    if (next != old || preferences->GetPreviousLanguage().empty()) {
+    // After No nothing changes: the preferences keep naming the resources
+    // in use.
+    if (result && (next != old || preferences->GetPreviousLanguage().empty())) {
         preferences->SetLanguage(language);
         SetLanguageModule(next);
         if (geometryInfoMade_ && geometryInfoVisible_) {
