@@ -3,9 +3,9 @@
 // the result of its registration are given when it is built.
 #include <dlfcn.h>
 
-#include <atomic>
 #include <string>
 
+#include "../gui/DispatchObject.h"
 #include "common/AutomationClasses.h"
 #include "platform/Automation.h"
 #include "platform/InprocServer.h"
@@ -29,32 +29,9 @@ std::string ModulePath()
     return info.dli_fname ? info.dli_fname : "";
 }
 
-class Object : public IDispatch {
+class Object : public kxtest::DispatchObject {
 public:
     explicit Object(bool project) : project_(project) {}
-    HRESULT QueryInterface(const IID&, void** object) override
-    {
-        *object = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    std::uint32_t AddRef() override { return ++count_; }
-    std::uint32_t Release() override
-    {
-        const std::uint32_t left = --count_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    HRESULT GetTypeInfoCount(std::uint32_t* count) override
-    {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetIDsOfNames(const IID&, const char* const*, std::uint32_t, LCID, DISPID*) override
-    {
-        return DISP_E_UNKNOWNNAME;
-    }
     HRESULT Invoke(DISPID id, const IID&, LCID, std::uint16_t, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
                    std::uint32_t*) override
     {
@@ -69,9 +46,7 @@ public:
     }
 
 private:
-    virtual ~Object() = default;
     bool project_;
-    std::atomic<std::uint32_t> count_{0};
 };
 
 class Factory : public IClassFactory {

@@ -1,40 +1,16 @@
 #include "RecordingKernel.h"
 
+#include "DispatchObject.h"
+
 namespace kxtest {
 
 using namespace kx;
 
-class RecordingObject : public IDispatch {
+class RecordingObject : public DispatchObject {
 public:
     RecordingObject(RecordingKernel& kernel, const AutomationClass& cls) : kernel_(kernel), cls_(cls)
     {
         ++kernel_.alive;
-    }
-    HRESULT QueryInterface(const IID&, void** object) override
-    {
-        *object = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    std::uint32_t AddRef() override { return ++count_; }
-    std::uint32_t Release() override
-    {
-        const std::uint32_t left = --count_;
-        if (left == 0) {
-            kernel_.calls.push_back({cls_.className, kReleased});
-            --kernel_.alive;
-            delete this;
-        }
-        return left;
-    }
-    HRESULT GetTypeInfoCount(std::uint32_t* count) override
-    {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetIDsOfNames(const IID&, const char* const*, std::uint32_t, LCID, DISPID*) override
-    {
-        return DISP_E_UNKNOWNNAME;
     }
     HRESULT Invoke(DISPID id, const IID&, LCID, std::uint16_t, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                    std::uint32_t*) override
@@ -43,10 +19,13 @@ public:
     }
 
 private:
-    virtual ~RecordingObject() = default;
+    void Released() override
+    {
+        kernel_.calls.push_back({cls_.className, kReleased});
+        --kernel_.alive;
+    }
     RecordingKernel& kernel_;
     const AutomationClass& cls_;
-    std::uint32_t count_ = 0;
 };
 
 IDispatch* RecordingKernel::Make(const std::string& className)
