@@ -51,3 +51,22 @@ function(kx_test_folder name)
     PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${ARG_ENVIRONMENT}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# kx_string_table(<target> <namespace> <folder>): compiles every .txt string
+# table of <folder> into one sorted table in <namespace> (kx for the kernel's
+# texts) and adds it to <target>. A malformed line or an id given two
+# different texts fails the build with the file and line.
+function(kx_string_table target namespace folder)
+  file(GLOB tables CONFIGURE_DEPENDS ${folder}/*.txt)
+  list(SORT tables)
+  string(REPLACE "::" "_" stem ${namespace})
+  set(out ${PROJECT_BINARY_DIR}/generated/strings/${stem}_${target}.cpp)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/generated/strings
+    COMMAND kx_stringgen --namespace ${namespace} ${out} ${tables}
+    DEPENDS kx_stringgen ${tables}
+    COMMENT "Compiling the string tables of ${folder}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+endfunction()

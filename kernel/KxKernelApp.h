@@ -89,6 +89,10 @@ public:
     // (context id = dialogId + 0x20000). A failure is explained in a message
     // box. The help window, or null.
     wxWindow* ShowHelpTopic(wxWindow* owner, int dialogId);
+    // The same for a help context id; kHelpContents opens the book's
+    // contents.
+    wxWindow* ShowHelpContext(wxWindow* owner, int contextId);
+    static constexpr int kHelpContents = -1;
     // The help book of the current language: "kx.htb" in the kernel folder
     // for "English", else "lang/kx" + language + ".htb" below it.
     std::string HelpBookPath() const;

@@ -29,8 +29,12 @@ void ReportHelpProblem(const std::string& book, unsigned reason, int contextId)
 
 wxWindow* CKxKernelApp::ShowHelpTopic(wxWindow* owner, int dialogId)
 {
+    return ShowHelpContext(owner, dialogId + kHelpIdBase);
+}
+
+wxWindow* CKxKernelApp::ShowHelpContext(wxWindow* owner, int contextId)
+{
     const std::string book = HelpBookPath();
-    const int contextId = dialogId + kHelpIdBase;
     if (!FileExists(book)) {
         ReportHelpProblem(book, 174, contextId);
         return nullptr;
@@ -55,6 +59,8 @@ wxWindow* CKxKernelApp::ShowHelpTopic(wxWindow* owner, int dialogId)
             return nullptr;
         }
     }
+    if (contextId == kHelpContents)
+        return help_->DisplayContents() ? help_->GetFrame() : nullptr;
     if (help_->GetHelpData()->FindPageById(contextId).empty()) {
         ReportHelpProblem(book, 178, contextId);
         return nullptr;

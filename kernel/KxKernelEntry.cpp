@@ -17,6 +17,7 @@
 #include "kernel/AutomationObject.h"
 #include "kernel/ClassFactory.h"
 #include "kernel/KxKernelApp.h"
+#include "kernel/ProjectHost.h"
 #include "platform/InprocServer.h"
 #include "platform/Registry.h"
 
@@ -61,10 +62,12 @@ KX_EXPORT int DllProcessAttach()
     if (wxTheApp) {
         static WxUserInterface ui;
         SetUserInterface(&ui);
+        SetProjectMessageTarget(&MainWindowMessageTarget());
         static const bool templates = (KxInitKernelTemplates(), true);
         (void)templates;
     } else {
         SetUserInterface(nullptr);
+        SetProjectMessageTarget(nullptr);
     }
     theKernel = new Kernel;
     theKernel->app = std::make_unique<CKxKernelApp>(KernelLibraryFolder(), ProcessPath());
@@ -81,6 +84,7 @@ KX_EXPORT void DllProcessDetach()
     delete theKernel;
     theKernel = nullptr;
     SetUserInterface(nullptr);
+    SetProjectMessageTarget(nullptr);
 }
 
 KX_EXPORT HRESULT DllGetClassObject(const CLSID* clsid, const IID* iid, void** object)

@@ -169,8 +169,10 @@ void CProject::BuildGlobalModel()
     };
     for (const Library& entry : {Library{TheCutterLibrary, 428}, Library{ThePostProcessorLibrary, 430},
                                  Library{TheMachineLibrary, 429}}) {
-        const bool hadEntries = entry.library->Load(drivers) && entry.library->GetCount() > 0;
-        if (!hadEntries && entry.library->GetDefault()) {
+        // Load answers true when no file was usable and it made the default
+        // entry: only then is there something to tell.
+        const bool generated = entry.library->Load(drivers);
+        if (generated && entry.library->GetDefault()) {
             ReportMessage(LoadStr(entry.emptyText), LoadStr(289), kMsgOk | kMsgIconWarning | kMsgSetForeground);
             entry.library->SaveModified();
         }

@@ -91,6 +91,25 @@ public:
     bool PartSetSubsegment(std::int32_t type, double minX, double maxX, double minY, double maxY, double minZ,
                            double maxZ);
 
+    // --- geometry information, language, wizards, scripts, help
+    bool IsGeometryInformationVisible();
+    void UpdateGeometryInfoDlg();
+    void resetGeomInfoDlg();
+    bool GeometryInformationOnStartup();
+    bool ShowHideGeometryInformation();
+    bool SwitchKernelLanguage(const std::string& language);
+    std::int16_t runWizard(bool atStartup);
+    std::int16_t runScript();
+    void RunScriptWizard(const std::string& file);
+    bool IsScriptWizardVisible();
+    void ScriptWizardCopy();
+    void ScriptWizardPaste();
+    void ScriptWizardCut();
+    std::int16_t RunScriptFile(const std::string& file, const std::string& function);
+    bool ImportExportRegistry();
+    void ShowHelp(std::int64_t window, std::uint32_t contextId);
+    void Shutdown();
+
     // --- calculation (ProjectCalculation.cpp)
     bool CalculateZGrids(std::int32_t view);
     bool CalculateToolpaths(std::int32_t view);
@@ -246,6 +265,8 @@ private:
     std::string lastNCFileName_;
     std::unique_ptr<HandedOverFiles> externalSends_;
     bool showMessages_ = true;
+    bool geometryInfoMade_ = false;
+    bool geometryInfoVisible_ = false;
     std::string lastMessage_;
 };
 

@@ -21,6 +21,7 @@ public:
 inline constexpr int kDialogAddGeometryTransformation = 2916;
 inline constexpr int kDialogSaveGeometry = 795;
 inline constexpr int kDialogSaveGridAs = 840;
+inline constexpr int kDialogImportExport = 307;
 inline constexpr int kDialogSendNCProgramFile = 830;
 inline constexpr int kDialogInitialSettings = 2001;
 inline constexpr int kDialogSendToolpathsToMachine = 2919;
@@ -32,11 +33,19 @@ public:
     virtual ~IProjectDialogs() = default;
     // Runs the dialog modally; true when it ended with OK.
     virtual bool Run(int dialogId) = 0;
+    // The modeless geometry-information window: shown or hidden, and
+    // refilled from the project. Nothing without a window.
+    virtual void ShowGeometryInformation(bool show) { (void)show; }
+    virtual void UpdateGeometryInformation() {}
 };
 
 class Part;
 // Replaces the operations of target by copies of those of source.
 void CopyOperations(Part& target, const Part& source);
+
+// The main program's main window as a message target, reached through the
+// application's top window; SendCommand is false while there is none.
+IProjectMessageTarget& MainWindowMessageTarget();
 
 // The installed window side, null while headless. Not owned.
 void SetProjectMessageTarget(IProjectMessageTarget* target);

@@ -38,8 +38,16 @@ std::string CLiteral(const std::string& text)
 
 int main(int argc, char** argv)
 {
+    // A second table (the main program's own texts) lives in a namespace of
+    // its own beside the kernel's, with the same layout.
+    std::string space = "kx";
+    if (argc >= 3 && std::string(argv[1]) == "--namespace") {
+        space = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 2) {
-        std::cerr << "usage: kx_stringgen <output.cpp> <table.txt>...\n";
+        std::cerr << "usage: kx_stringgen [--namespace NS] <output.cpp> <table.txt>...\n";
         return 2;
     }
     std::vector<kx::StringTableEntry> entries;
@@ -61,8 +69,11 @@ int main(int argc, char** argv)
               [](const kx::StringTableEntry& a, const kx::StringTableEntry& b) { return a.id < b.id; });
 
     std::ostringstream out;
-    out << "// Generated from resources/kernel/strings/*.txt; do not edit.\n"
-        << "#include \"common/StringTable.h\"\n\nnamespace kx {\nnamespace {\n";
+    out << "// Generated from a folder of string tables; do not edit.\n"
+        << "#include \"common/StringTable.h\"\n\nnamespace " << space << " {\n"
+        << (space == "kx" ? "" : "using ::kx::BuiltinString;\n")
+        << "extern const BuiltinString* const kBuiltinStrings;\n"
+        << "extern const std::size_t kBuiltinStringCount;\nnamespace {\n";
     if (entries.empty()) {
         out << "} // namespace\n\nconst BuiltinString* const kBuiltinStrings = nullptr;\n";
     } else {
@@ -71,7 +82,7 @@ int main(int argc, char** argv)
             out << "    {" << e.id << "u, " << CLiteral(e.text) << ", " << e.text.size() << "},\n";
         out << "};\n} // namespace\n\nconst BuiltinString* const kBuiltinStrings = kTable;\n";
     }
-    out << "const std::size_t kBuiltinStringCount = " << entries.size() << ";\n\n} // namespace kx\n";
+    out << "const std::size_t kBuiltinStringCount = " << entries.size() << ";\n\n} // namespace " << space << "\n";
 
     const std::string text = out.str();
     {

@@ -83,6 +83,8 @@ TEST_F(ProjectCalculation, ZGridsAloneLeaveTheToolpathOutdated)
 TEST_F(ProjectCalculation, WithoutGeometryNothingIsCalculatedAndTheReasonIsKept)
 {
     ASSERT_TRUE(CallBool(29));
+    // The tools the first project generates are reported; nothing after.
+    const std::size_t generated = ui.shown().size();
     Quiet();
     struct Case {
         DISPID id;
@@ -94,7 +96,7 @@ TEST_F(ProjectCalculation, WithoutGeometryNothingIsCalculatedAndTheReasonIsKept)
         EXPECT_EQ(GetString(0, 0, 3002, message), 0);
         EXPECT_EQ(message, LoadStr(356)) << c.name;
     }
-    EXPECT_TRUE(ui.shown().empty());
+    EXPECT_EQ(ui.shown().size(), generated);
 }
 
 TEST_F(ProjectCalculation, AViewOutsideTheFourIsAnInvalidArgument)
@@ -113,19 +115,21 @@ TEST_F(ProjectCalculation, AViewOutsideTheFourIsAnInvalidArgument)
 TEST_F(ProjectCalculation, MillingTimeWithoutAWindowCalculatesAndShowsNothing)
 {
     NewProjectOnRamp();
+    const std::size_t generated = ui.shown().size();
     EXPECT_TRUE(CallBool(78, {I4(0)}));
     EXPECT_EQ(ReadInt(0, 0, 271), 1);
     // The calculation ran in the calling thread and the switch is back.
     EXPECT_EQ(ReadInt(0, 0, 3020), 0);
-    EXPECT_TRUE(ui.shown().empty());
+    EXPECT_EQ(ui.shown().size(), generated);
 }
 
 TEST_F(ProjectCalculation, ASimulationInTheCallingThreadRunsAfterTheToolpaths)
 {
     NewProjectOnRamp();
+    const std::size_t generated = ui.shown().size();
     EXPECT_TRUE(CallBool(97, {I4(2)}));
     EXPECT_EQ(ReadInt(0, 0, 271), 1);
-    EXPECT_TRUE(ui.shown().empty());
+    EXPECT_EQ(ui.shown().size(), generated);
 }
 
 } // namespace

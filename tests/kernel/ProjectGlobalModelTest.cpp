@@ -37,6 +37,10 @@ TEST_F(ProjectObject, TheFirstRunAsksForTheSettingsAndStoresTheDefaultMachine)
     const std::string machine = TheMachineLibrary->GetDefault()->GetName();
     EXPECT_EQ(KernelProfile().GetString("Part0", "Machine", ""), machine);
 
+    // The first run reported the three generated tools and stored them.
+    const std::size_t generated = ui.shown().size();
+    EXPECT_EQ(generated, 3u);
+
     // The next run reloads the stored defaults without asking.
     dialogs.ran.clear();
     Restart();
@@ -45,7 +49,7 @@ TEST_F(ProjectObject, TheFirstRunAsksForTheSettingsAndStoresTheDefaultMachine)
     std::string name;
     EXPECT_EQ(GetString(0, 0, 1002, name), 0);
     EXPECT_EQ(name, machine);
-    EXPECT_TRUE(ui.shown().empty());
+    EXPECT_EQ(ui.shown().size(), generated);
 }
 
 TEST_F(ProjectObject, AStoredMachineThatIsGoneIsReportedAtTheNextRun)

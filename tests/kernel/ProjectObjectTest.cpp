@@ -70,12 +70,14 @@ TEST_F(ProjectObject, SaveKeepsABackupBesideThePathAsWritten)
 TEST_F(ProjectObject, QuietSaveWithoutGeometryRefusesAndKeepsTheQuestion)
 {
     ASSERT_TRUE(CallBool(29));
+    // The tools the first project generates are reported; nothing after.
+    const std::size_t generated = ui.shown().size();
     Quiet();
     EXPECT_FALSE(CallBool(2, {Str((folders.dir / "empty.kxj").string())}));
     std::string message;
     EXPECT_EQ(GetString(0, 0, 3002, message), 0);
     EXPECT_EQ(message, LoadStr(130));
-    EXPECT_TRUE(ui.shown().empty());
+    EXPECT_EQ(ui.shown().size(), generated);
     EXPECT_FALSE(std::filesystem::exists(folders.dir / "empty.kxj"));
 }
 

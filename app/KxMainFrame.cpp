@@ -1,0 +1,584 @@
+#include "app/KxMainFrame.h"
+
+#include <array>
+#include <functional>
+#include <vector>
+
+#include <wx/accel.h>
+#include <wx/artprov.h>
+#include <wx/menu.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include "app/AppTexts.h"
+#include "app/KxApp.h"
+#include "app/KxDoc.h"
+#include "app/Panes.h"
+#include "common/wx/MessageTargetLink.h"
+#include "common/wx/WindowPlacement.h"
+
+namespace kx::app {
+
+namespace {
+
+constexpr char kSettings[] = "Settings";
+constexpr int kStatusPanes = 9;
+
+// One line of the menu: an item (its text and prompt come from the string
+// table by its id), a check item, a separator, or the start or end of a
+// popup (a start names the popup's text id).
+enum class Line { Item, Check, Radio, Separator, Popup, End };
+struct MenuLine {
+    Line line;
+    int id;
+};
+
+constexpr MenuLine kMenu[] = {
+    {Line::Popup, 61000},
+    {Line::Item, 57600}, {Line::Item, 57601}, {Line::Item, 57603}, {Line::Item, 57604}, {Line::Separator, 0},
+    {Line::Item, 32856}, {Line::Item, 32877}, {Line::Separator, 0},
+    {Line::Item, 32772}, {Line::Item, 32773}, {Line::Separator, 0},
+    {Line::Item, 57606}, {Line::Item, 57609}, {Line::Item, 57607}, {Line::Item, 32774}, {Line::Separator, 0},
+    {Line::Item, 57665},
+    {Line::End, 0},
+    {Line::Popup, 61001},
+    {Line::Item, 57634}, {Line::Separator, 0}, {Line::Item, 33301},
+    {Line::End, 0},
+    {Line::Popup, 61002},
+    {Line::Check, 59392}, {Line::Check, 32878}, {Line::Check, 59393}, {Line::Separator, 0},
+    {Line::Check, 32775}, {Line::Check, 32776}, {Line::Check, 32909}, {Line::Check, 32901}, {Line::Separator, 0},
+    {Line::Item, 32777}, {Line::Item, 32778},
+    {Line::Popup, 61008},
+    {Line::Item, 32780}, {Line::Item, 32781}, {Line::Item, 32782}, {Line::Item, 32783}, {Line::Item, 32784},
+    {Line::Item, 32785}, {Line::Item, 32786}, {Line::Item, 32787}, {Line::Item, 32788}, {Line::Separator, 0},
+    {Line::Item, 32779},
+    {Line::End, 0},
+    {Line::Popup, 61009},
+    {Line::Item, 32800}, {Line::Item, 32801}, {Line::Item, 32802}, {Line::Separator, 0}, {Line::Item, 32779},
+    {Line::End, 0},
+    {Line::Popup, 61010},
+    {Line::Radio, 32805}, {Line::Radio, 32806}, {Line::Radio, 32807}, {Line::Radio, 32808},
+    {Line::End, 0},
+    {Line::End, 0},
+    {Line::Popup, 61003},
+    {Line::Item, 32810}, {Line::Item, 32811}, {Line::Item, 32812},
+    {Line::End, 0},
+    {Line::Popup, 61004},
+    {Line::Item, 32821}, {Line::Item, 32823}, {Line::Item, 32864}, {Line::Item, 32870}, {Line::Separator, 0},
+    {Line::Popup, 61005},
+    {Line::Item, 32820}, {Line::Item, 32869}, {Line::Separator, 0}, {Line::Item, 32825}, {Line::Item, 32879},
+    {Line::Separator, 0}, {Line::Item, 32899}, {Line::Item, 32900},
+    {Line::End, 0},
+    {Line::End, 0},
+    {Line::Popup, 61006},
+    {Line::Item, 32830}, {Line::Item, 32831}, {Line::Item, 32832}, {Line::Separator, 0},
+    {Line::Item, 32873}, {Line::Item, 32833}, {Line::Item, 32834}, {Line::Item, 32874}, {Line::Item, 32883},
+    {Line::Item, 32835}, {Line::Separator, 0}, {Line::Item, 32876}, {Line::Item, 32836},
+    {Line::End, 0},
+    {Line::Popup, 61007},
+    {Line::Item, 32865}, {Line::Item, 32837}, {Line::Separator, 0}, {Line::Item, 57664},
+    {Line::End, 0},
+};
+
+// The tool bar: the same 35 entries in the small and the large form; 0 is a
+// separator.
+constexpr std::array<int, 35> kToolBar = {
+    57600, 57601, 57603, 0,     32772, 32821, 32823, 0,     57607, 57609, 0,     32775,
+    32777, 32778, 0,     32779, 32780, 32781, 32782, 32783, 32784, 32785, 32786, 32787,
+    32788, 0,     32805, 32806, 32807, 32808, 0,     32802, 0,     32865, 57669,
+};
+
+struct Accelerator {
+    int flags;
+    int key;
+    int command;
+};
+constexpr Accelerator kAccelerators[] = {
+    {wxACCEL_SHIFT, WXK_F1, 57669},       {wxACCEL_NORMAL, WXK_F1, 57670},
+    {wxACCEL_ALT, WXK_RETURN, 33301},     {wxACCEL_CTRL, 'C', 57634},
+    {wxACCEL_CTRL, WXK_INSERT, 57634},    {wxACCEL_CTRL, 'X', 57635},
+    {wxACCEL_SHIFT, WXK_DELETE, 57635},   {wxACCEL_CTRL, 'V', 57637},
+    {wxACCEL_SHIFT, WXK_INSERT, 57637},   {wxACCEL_CTRL, 'Z', 57643},
+    {wxACCEL_ALT, WXK_BACK, 57643},       {wxACCEL_CTRL, 'N', 57600},
+    {wxACCEL_CTRL, 'O', 57601},           {wxACCEL_CTRL, 'S', 57603},
+    {wxACCEL_CTRL, 'P', 57607},           {wxACCEL_CTRL, 'W', 32856},
+    {wxACCEL_NORMAL, WXK_F6, 57680},      {wxACCEL_SHIFT, WXK_F6, 57681},
+    {wxACCEL_NORMAL, WXK_DELETE, 33303},  {wxACCEL_NORMAL, WXK_F2, 33305},
+    {wxACCEL_CTRL, WXK_DELETE, 32881},    {wxACCEL_CTRL, WXK_NUMPAD_ADD, 32800},
+    {wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT, 32801},
+};
+
+std::string MenuText(int id)
+{
+    return AppStr(100000u + static_cast<unsigned>(id));
+}
+
+// The status bar text of a command: its prompt up to the tool tip.
+std::string Prompt(int id)
+{
+    const std::string& text = AppStr(static_cast<unsigned>(id));
+    return text.substr(0, text.find('\n'));
+}
+
+std::string ToolTip(int id)
+{
+    const std::string& text = AppStr(static_cast<unsigned>(id));
+    const std::size_t at = text.find('\n');
+    return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+wxString Wx(const std::string& text)
+{
+    return wxString::FromUTF8(text);
+}
+
+wxMenuBar* BuildMenuBar()
+{
+    auto* bar = new wxMenuBar;
+    std::vector<std::pair<wxMenu*, int>> open; // popups being filled, with their text ids
+    for (const MenuLine& line : kMenu) {
+        wxMenu* menu = open.empty() ? nullptr : open.back().first;
+        switch (line.line) {
+        case Line::Popup:
+            open.emplace_back(new wxMenu, line.id);
+            break;
+        case Line::End: {
+            const auto [done, textId] = open.back();
+            open.pop_back();
+            if (open.empty())
+                bar->Append(done, Wx(AppStr(textId)));
+            else
+                open.back().first->AppendSubMenu(done, Wx(AppStr(textId)));
+            break;
+        }
+        case Line::Separator:
+            menu->AppendSeparator();
+            break;
+        case Line::Item:
+            menu->Append(WxIdOf(line.id), Wx(MenuText(line.id)), Wx(Prompt(line.id)));
+            break;
+        case Line::Check:
+            menu->AppendCheckItem(WxIdOf(line.id), Wx(MenuText(line.id)), Wx(Prompt(line.id)));
+            break;
+        case Line::Radio:
+            menu->AppendRadioItem(WxIdOf(line.id), Wx(MenuText(line.id)), Wx(Prompt(line.id)));
+            break;
+        }
+    }
+    return bar;
+}
+
+wxArtID ArtOf(int id)
+{
+    switch (id) {
+    case 57600: return wxART_NEW;
+    case 57601: return wxART_FILE_OPEN;
+    case 57603: return wxART_FILE_SAVE;
+    case 57607: return wxART_PRINT;
+    case 57609: return wxART_FIND;
+    case 32772: return wxART_PLUS;
+    case 32802: return wxART_FULL_SCREEN;
+    case 32865: case 57669: return wxART_HELP;
+    case 32775: return wxART_INFORMATION;
+    default: return wxART_NORMAL_FILE;
+    }
+}
+
+} // namespace
+
+CKxMainFrame::CKxMainFrame() : wxFrame(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxSize(1000, 700))
+{
+    SetMenuBar(BuildMenuBar());
+    const Profile& profile = AppProfile();
+    largeButtons_ = profile.GetInt(kSettings, "LargeToolbarButtons", 0) == 1;
+    CreateToolBarWithEntries();
+    CreateStatusPanes();
+    CreateClient();
+    std::vector<wxAcceleratorEntry> entries;
+    for (const Accelerator& a : kAccelerators)
+        entries.emplace_back(a.flags, a.key, WxIdOf(a.command));
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
+    BindCommands();
+    Bind(wxEVT_MENU_OPEN, &CKxMainFrame::OnMenuOpen, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CKxMainFrame::OnClose, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        UpdateStatusPanes();
+    });
+    LinkMessageTarget(this, this);
+}
+
+CKxMainFrame::~CKxMainFrame()
+{
+    LinkMessageTarget(this, nullptr);
+}
+
+void CKxMainFrame::CreateToolBarWithEntries()
+{
+    toolBar_ = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
+    toolBar_->SetName(Wx(AppStr(103)));
+    ApplyToolbarButtonSize();
+    for (const int id : kToolBar) {
+        if (id == 0) {
+            toolBar_->AddSeparator();
+            continue;
+        }
+        const wxItemKind kind = id >= 32805 && id <= 32808 ? wxITEM_RADIO : wxITEM_NORMAL;
+        toolBar_->AddTool(WxIdOf(id), Wx(MenuText(id)), wxArtProvider::GetBitmap(ArtOf(id), wxART_TOOLBAR),
+                          Wx(ToolTip(id)), kind);
+    }
+    toolBar_->Realize();
+}
+
+void CKxMainFrame::ApplyToolbarButtonSize()
+{
+    const int size = largeButtons_ ? 32 : 16;
+    toolBar_->SetToolBitmapSize(wxSize(size, size));
+}
+
+void CKxMainFrame::CreateStatusPanes()
+{
+    wxStatusBar* bar = CreateStatusBar(kStatusPanes, wxSTB_DEFAULT_STYLE);
+    int widths[kStatusPanes] = {-1, 1, 1, 1, 1, 1, 10, 10, 10};
+    int styles[kStatusPanes];
+    styles[0] = wxSB_NORMAL;
+    for (int i = 1; i < kStatusPanes; ++i)
+        styles[i] = wxSB_FLAT;
+    bar->SetStatusWidths(kStatusPanes, widths);
+    bar->SetStatusStyles(kStatusPanes, styles);
+    SetStatusText(Wx(AppStr(57345)), 0);
+}
+
+void CKxMainFrame::CreateClient()
+{
+    const int width = AppProfile().GetInt(kSettings, "SplitterWidthLast", kDefaultLeftWidth);
+    splitter_ = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D | wxSP_LIVE_UPDATE);
+    drawFrame_ = new CKxDrawFrame(splitter_);
+    leftPane_ = new CLeftPaneWnd(splitter_);
+    splitter_->SetMinimumPaneSize(kMinLeftWidth);
+    splitter_->SetSashGravity(0.0);
+    splitter_->SplitVertically(leftPane_, drawFrame_, width);
+    lastLeftWidth_ = width;
+}
+
+void CKxMainFrame::ReloadMenu()
+{
+    wxMenuBar* old = GetMenuBar();
+    SetMenuBar(BuildMenuBar());
+    delete old;
+    SetStatusText(Wx(AppStr(57345)), 0);
+}
+
+void CKxMainFrame::OnUpdateFrameTitle()
+{
+    const std::string frameTitle = GetDocString(DocString::WindowTitle);
+    CKxDoc* document = HasApp() ? TheApp().Document() : nullptr;
+    SetTitle(Wx(document ? document->GetTitle() + " - " + frameTitle : frameTitle));
+}
+
+void CKxMainFrame::UpdateStatusPanes()
+{
+    wxStatusBar* bar = GetStatusBar();
+    if (!bar || !HasApp() || !TheApp().project)
+        return;
+    const wxSize client = GetClientSize();
+    const int a = client.GetWidth() - 36;
+    if (a <= 0 || client.GetHeight() <= 0)
+        return;
+    std::array<std::array<char, 256>, 4> texts{};
+    std::array<std::int32_t, 4> w{};
+    auto address = [](const void* p) { return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(p)); };
+    // Without the tree's information (no tree yet) the panes keep their
+    // widths.
+    if (!TheApp().Guarded(
+            [&] {
+                TheApp().project.GetTreeItemInfo(address(texts[0].data()), address(texts[1].data()),
+                                                 address(texts[2].data()), address(texts[3].data()), address(&w[0]),
+                                                 address(&w[1]), address(&w[2]), address(&w[3]));
+            },
+            true))
+        return;
+    const int f = bar->GetStatusWidth(6), g = bar->GetStatusWidth(7), h = bar->GetStatusWidth(8);
+    const int rest = a - f - g - h;
+    if (rest <= 0)
+        return;
+    const int m = w[0] + w[1] + w[2] + w[3] + 340;
+    int widths[kStatusPanes];
+    for (int i = 0; i < kStatusPanes; ++i)
+        widths[i] = bar->GetStatusWidth(i);
+    widths[0] = rest * 320 / m;
+    for (int i = 1; i <= 4; ++i)
+        widths[i] = rest * w[i - 1] / m;
+    bar->SetStatusWidths(kStatusPanes, widths);
+}
+
+int CKxMainFrame::ActiveViewIndex() const
+{
+    return drawFrame_->ActiveViewIndex();
+}
+
+void CKxMainFrame::RedrawViews()
+{
+    drawFrame_->RedrawViews();
+}
+
+void CKxMainFrame::RefreshTree()
+{
+    leftPane_->RefreshTree();
+}
+
+void CKxMainFrame::FillNCFileList()
+{
+    leftPane_->FillNCFileList();
+}
+
+void CKxMainFrame::SetTreeRootText(const std::string& text)
+{
+    leftPane_->SetRootText(text);
+}
+
+std::int64_t CKxMainFrame::SendMessage(std::uint32_t message, std::uint64_t wParam, std::int64_t /*lParam*/)
+{
+    CKxApp& app = TheApp();
+    std::int64_t result = 0;
+    app.Guarded([&] {
+        switch (message) {
+        case kMsgRedrawViews:
+            RedrawViews();
+            break;
+        case kMsgActiveView:
+            result = ActiveViewIndex();
+            break;
+        case kMsgFileNew:
+            app.FileNew();
+            result = app.Document() && !app.Document()->IsModified() ? 1 : 0;
+            break;
+        case kMsgRefillTree:
+            RefreshTree();
+            FillNCFileList();
+            break;
+        case kMsgSetLayout:
+            drawFrame_->SetViewLayout(static_cast<int>(wParam));
+            break;
+        case kMsgSetViewpoint:
+            drawFrame_->ApplyViewpoint(static_cast<int>(wParam));
+            break;
+        case kMsgLanguageSwitching:
+            result = app.IsLanguageSwitching() ? 1 : 0;
+            break;
+        case kMsgStatusTexts:
+            leftPane_->UpdateStatusTexts();
+            break;
+        case kMsgWheelHook:
+            // wx hands every wheel event to the window under the pointer
+            // already: there is no hook to set again.
+            break;
+        case kMsgLeftPaneResized:
+            break;
+        case WM_COMMAND:
+            if (static_cast<int>(wParam & 0xFFFF) == 57603) {
+                // The kernel's File Save: 1 only when the project was saved.
+                CKxDoc* document = app.Document();
+                result = document && document->DoSave(document->GetPathName()) ? 1 : 0;
+            } else {
+                RunCommand(static_cast<int>(wParam & 0xFFFF));
+            }
+            break;
+        default:
+            break;
+        }
+    });
+    return result;
+}
+
+void CKxMainFrame::PostMessage(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
+{
+    CallAfter([this, message, wParam, lParam] { SendMessage(message, wParam, lParam); });
+}
+
+void CKxMainFrame::BindCommands()
+{
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+        if (!RunCommand(CommandOfWxId(event.GetId())))
+            event.Skip();
+    });
+}
+
+bool CKxMainFrame::RunCommand(int id)
+{
+    if (!HasApp())
+        return false;
+    CKxApp& app = TheApp();
+    // A handler throws only after it took the command: a failed call counts
+    // as handled.
+    auto take = [&](const std::function<bool()>& handler) {
+        bool handled = true;
+        app.Guarded([&] { handled = handler(); });
+        return handled;
+    };
+    return take([&] { return OnFrameCommand(id); }) ||
+           take([&] { return app.Document() && app.Document()->OnCommand(id); }) ||
+           take([&] { return app.OnCommand(id); });
+}
+
+void CKxMainFrame::OnMenuOpen(wxMenuEvent& event)
+{
+    event.Skip();
+    wxMenu* menu = event.GetMenu();
+    wxMenuBar* bar = GetMenuBar();
+    if (!menu || !bar)
+        return;
+    if (!menu->GetParent()) {
+        InitMenu();
+        for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+            if (bar->GetMenu(i) == menu)
+                InitMenuPopup(static_cast<int>(i));
+        return;
+    }
+    const wxMenuItemList& items = menu->GetParent()->GetMenuItems();
+    int position = 0;
+    for (const wxMenuItem* item : items) {
+        if (item->GetSubMenu() == menu)
+            InitMenuPopup(position);
+        ++position;
+    }
+}
+
+void CKxMainFrame::InitMenu()
+{
+    wxMenuBar* bar = GetMenuBar();
+    CKxApp& app = TheApp();
+    app.Guarded([&] {
+        bar->Check(WxIdOf(32775), app.project.IsGeometryInformationVisible());
+        bar->SetLabel(WxIdOf(32772), Wx(AppStr(app.project.IsGeometryPresent() ? 202 : 259)));
+    });
+}
+
+void CKxMainFrame::InitMenuPopup(int position)
+{
+    wxMenuBar* bar = GetMenuBar();
+    CKxApp& app = TheApp();
+    app.Guarded([&] {
+        switch (position) {
+        case 0:
+            bar->Enable(WxIdOf(32773), app.project.IsGeometryPresent());
+            break;
+        case 4:
+            bar->Enable(WxIdOf(32870), !app.project.UsesRotationAxis());
+            break;
+        case 5:
+            bar->Enable(WxIdOf(32825), !app.preferenceSet.isNcOutputNone());
+            bar->Enable(WxIdOf(32879), !app.preferenceSet.isNcOutputNone());
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void CKxMainFrame::OnClose(wxCloseEvent& event)
+{
+    if (HasApp() && TheApp().Document() && event.CanVeto()) {
+        bool close = true;
+        TheApp().Guarded([&] { close = TheApp().Document()->CanCloseFrame(); });
+        if (!close) {
+            event.Veto();
+            return;
+        }
+    }
+    SaveLayout();
+    Destroy();
+}
+
+void CKxMainFrame::SaveLayout()
+{
+    const Profile& profile = AppProfile();
+    profile.WriteInt(kSettings, "SplitterWidthLast", splitter_->IsSplit() ? splitter_->GetSashPosition() : 0);
+    SaveWindowPlacement(this, "KXWindowState", profile);
+    profile.WriteInt(kSettings, "DockAnimationToolbar", dockAnimationToolbar_ ? 1 : 0);
+    profile.WriteInt(kSettings, "AnimationToolbarX", animationToolbarX_);
+    profile.WriteInt(kSettings, "AnimationToolbarY", animationToolbarY_);
+}
+
+void CKxMainFrame::ToggleProjectTree()
+{
+    const int width = splitter_->GetSashPosition();
+    int next = lastLeftWidth_;
+    if (width != 0) {
+        lastLeftWidth_ = width;
+        next = 0;
+    }
+    splitter_->SetMinimumPaneSize(next == 0 ? 0 : kMinLeftWidth);
+    splitter_->SetSashPosition(next);
+    GetMenuBar()->Check(WxIdOf(32776), next != 0);
+}
+
+void CKxMainFrame::ToggleNCFileList()
+{
+    CLeftPaneWnd* pane = leftPane_;
+    const int total = pane->GetClientSize().GetHeight();
+    const int h0 = pane->GetSashPosition();
+    const int h1 = total - h0 - pane->GetSashSize();
+    int list = 0;
+    if (h1 >= 20) {
+        pane->rememberedListHeight = h1;
+        list = 19;
+    } else {
+        if (pane->rememberedListHeight < 100)
+            pane->rememberedListHeight = total / 3;
+        list = pane->rememberedListHeight;
+    }
+    const int tree = std::max(19, h0 + h1 - list);
+    pane->SetSashPosition(tree);
+    GetMenuBar()->Check(WxIdOf(32909), list >= 20);
+}
+
+bool CKxMainFrame::OnFrameCommand(int id)
+{
+    CKxApp& app = TheApp();
+    switch (id) {
+    case 32856:
+        SetFocus();
+        app.project.runWizard(true);
+        return true;
+    case 32877:
+        SetFocus();
+        app.project.runScript();
+        return true;
+    case 32878:
+        largeButtons_ = !largeButtons_;
+        ApplyToolbarButtonSize();
+        toolBar_->Realize();
+        Layout();
+        AppProfile().WriteInt(kSettings, "LargeToolbarButtons", largeButtons_ ? 1 : 0);
+        GetMenuBar()->Check(WxIdOf(32878), largeButtons_);
+        return true;
+    case 32776:
+        ToggleProjectTree();
+        return true;
+    case 32909:
+        ToggleNCFileList();
+        return true;
+    case 32805: case 32806: case 32807: case 32808:
+        mouseFunction_ = id - 32805;
+        GetMenuBar()->Check(WxIdOf(id), true);
+        return true;
+    case 32876:
+        app.project.ImportExportRegistry();
+        return true;
+    case 32865:
+        app.project.ShowHelp(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(this)), -1);
+        return true;
+    case 32837:
+        app.project.ShowHelp(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(this)), 32837);
+        return true;
+    case 32780: case 32781: case 32782: case 32783: case 32784: case 32785: case 32786: case 32787: case 32788:
+        drawFrame_->ApplyViewpoint(id - 32780);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace kx::app

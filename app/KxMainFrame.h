@@ -1,0 +1,110 @@
+#pragma once
+
+#include <string>
+
+#include <wx/frame.h>
+
+#include "common/MessageTarget.h"
+
+class wxMenu;
+class wxMenuBar;
+class wxMenuEvent;
+class wxPanel;
+class wxSplitterWindow;
+class wxStatusBar;
+class wxToolBar;
+
+namespace kx::app {
+
+// The drawing area: four OpenGL views, until they come an empty pane that
+// keeps what the frame asked of it.
+class CKxDrawFrame;
+// The left pane: the project tree over the NC file list, until they come
+// two empty panes.
+class CLeftPaneWnd;
+
+// Kernel messages to the main window.
+inline constexpr std::uint32_t kMsgRedrawViews = WM_APP;
+inline constexpr std::uint32_t kMsgActiveView = WM_APP + 1;
+inline constexpr std::uint32_t kMsgFileNew = WM_APP + 2;
+inline constexpr std::uint32_t kMsgRefillTree = WM_APP + 3;
+inline constexpr std::uint32_t kMsgSetLayout = WM_APP + 4;
+inline constexpr std::uint32_t kMsgSetViewpoint = WM_APP + 5;
+inline constexpr std::uint32_t kMsgLanguageSwitching = WM_APP + 8;
+inline constexpr std::uint32_t kMsgStatusTexts = WM_APP + 9;
+inline constexpr std::uint32_t kMsgWheelHook = WM_APP + 10;
+inline constexpr std::uint32_t kMsgLeftPaneResized = WM_USER + 1;
+
+// The commands keep the system's numbers; wx takes ids below 32767 only, so
+// each command is known to wx by its number less this offset.
+inline constexpr int kWxCommandOffset = 30000;
+constexpr int WxIdOf(int command) { return command - kWxCommandOffset; }
+constexpr int CommandOfWxId(int id) { return id + kWxCommandOffset; }
+
+// The main window: menu, tool bar, status bar, and a splitter of the left
+// pane and the drawing area. It takes the kernel's messages.
+class CKxMainFrame : public wxFrame, public IMessageTarget {
+public:
+    CKxMainFrame();
+    ~CKxMainFrame() override;
+
+    // IMessageTarget, on the user-interface thread.
+    std::int64_t SendMessage(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) override;
+    void PostMessage(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) override;
+
+    // Runs a command of the menu, tool bar or accelerators as the frame,
+    // the document or the application handles it; false for an id nobody
+    // handles.
+    bool RunCommand(int id);
+
+    // Menu states when the menu bar opens, and when the popup at position
+    // opens.
+    void InitMenu();
+    void InitMenuPopup(int position);
+    // Loads the menu of the current language.
+    void ReloadMenu();
+    void OnUpdateFrameTitle();
+    void UpdateStatusPanes();
+
+    // What the commands ask of the panes.
+    int ActiveViewIndex() const;
+    void RedrawViews();
+    void RefreshTree();
+    void FillNCFileList();
+    void SetTreeRootText(const std::string& text);
+
+    int MouseFunction() const { return mouseFunction_; }
+    wxSplitterWindow* Splitter() const { return splitter_; }
+    CKxDrawFrame* DrawFrame() const { return drawFrame_; }
+    CLeftPaneWnd* LeftPane() const { return leftPane_; }
+    wxToolBar* ToolBar() const { return toolBar_; }
+
+    static constexpr int kDefaultLeftWidth = 159;
+    static constexpr int kMinLeftWidth = 17;
+
+private:
+    bool OnFrameCommand(int id);
+    void CreateToolBarWithEntries();
+    void CreateStatusPanes();
+    void CreateClient();
+    void BindCommands();
+    void OnMenuOpen(wxMenuEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void SaveLayout();
+    void ToggleProjectTree();
+    void ToggleNCFileList();
+    void ApplyToolbarButtonSize();
+
+    int mouseFunction_ = 0;
+    wxToolBar* toolBar_ = nullptr;
+    wxSplitterWindow* splitter_ = nullptr;
+    CLeftPaneWnd* leftPane_ = nullptr;
+    CKxDrawFrame* drawFrame_ = nullptr;
+    int lastLeftWidth_ = kDefaultLeftWidth;
+    bool largeButtons_ = false;
+    bool dockAnimationToolbar_ = false;
+    int animationToolbarX_ = 450;
+    int animationToolbarY_ = 500;
+};
+
+} // namespace kx::app

@@ -1,0 +1,71 @@
+// The program Kx: the wx application around the main program's application
+// object.
+#include <unistd.h>
+
+#include <climits>
+#include <memory>
+
+#include <wx/app.h>
+
+#include "app/KxApp.h"
+#include "common/UserInterface.h"
+#include "common/wx/WxUserInterface.h"
+
+namespace {
+
+int exitCode = 0;
+bool initFailed = false;
+
+// The folder of the running executable, empty when it cannot be read.
+std::string ProgramFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return {};
+    const std::string file(path, static_cast<std::size_t>(n));
+    const std::size_t slash = file.find_last_of('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash);
+}
+
+class KxWxApp : public wxApp {
+public:
+    bool OnInit() override
+    {
+        kx::SetUserInterface(&ui_);
+        app_ = std::make_unique<kx::app::CKxApp>(ProgramFolder());
+        std::vector<std::string> arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments.push_back(argv[i].ToStdString(wxConvUTF8));
+        if (app_->InitInstance(arguments))
+            return true;
+        exitCode = app_->ExitCode();
+        initFailed = true;
+        app_.reset();
+        return false;
+    }
+
+    int OnExit() override
+    {
+        if (app_) {
+            app_->ExitInstance();
+            exitCode = app_->ExitCode();
+            app_.reset();
+        }
+        kx::SetUserInterface(nullptr);
+        return wxApp::OnExit();
+    }
+
+private:
+    kx::WxUserInterface ui_;
+    std::unique_ptr<kx::app::CKxApp> app_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    wxApp::SetInstance(new KxWxApp);
+    const int result = wxEntry(argc, argv);
+    return initFailed ? exitCode : result;
+}

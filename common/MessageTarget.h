@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+// The main window as the kernel reaches it: window messages by number, sent
+// (the caller waits for the answer) or posted (handled later on the
+// user-interface thread). Both deliverables run in one process, so the
+// kernel finds the main window's target through the window itself
+// (common/wx/MessageTargetLink.h).
+namespace kx {
+
+inline constexpr std::uint32_t WM_COMMAND = 0x0111;
+inline constexpr std::uint32_t WM_USER = 0x0400;
+inline constexpr std::uint32_t WM_APP = 0x8000;
+
+class IMessageTarget {
+public:
+    // Handles the message now and answers its result.
+    virtual std::int64_t SendMessage(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) = 0;
+    // Handles the message once the current event is done.
+    virtual void PostMessage(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) = 0;
+
+protected:
+    ~IMessageTarget() = default;
+};
+
+} // namespace kx

@@ -1,0 +1,208 @@
+// What the project object shows or runs beside the project itself: the
+// geometry-information window, the switch of the kernel's language, the
+// wizards and scripts, the settings import and export, help, and the
+// main window that takes the object's commands.
+#include <wx/app.h>
+#include <wx/window.h>
+
+#include "common/MessageTarget.h"
+#include "common/Texts.h"
+#include "common/UserInterface.h"
+#include "common/Utilities.h"
+#include "common/wx/MessageTargetLink.h"
+#include "common/wx/WxUserInterface.h"
+#include "kernel/KxKernelApp.h"
+#include "kernel/Project.h"
+#include "kernel/ProjectHost.h"
+#include "model/Library_Cutter.h"
+#include "model/Preferences.h"
+
+namespace kx {
+
+namespace {
+
+constexpr char kEnglish[] = "English";
+constexpr char kVersionLong[] = "5.0000";
+
+class MainWindowTarget : public IProjectMessageTarget {
+public:
+    bool SendCommand(int command, int& answer) override
+    {
+        IMessageTarget* target = wxTheApp ? LinkedMessageTarget(GetMessageOwnerWindow()) : nullptr;
+        if (!target)
+            return false;
+        answer = static_cast<int>(target->SendMessage(WM_COMMAND, static_cast<std::uint64_t>(command), 0));
+        return true;
+    }
+};
+
+std::string InFolder(const std::string& folder, const std::string& file)
+{
+    if (folder.empty() || folder.back() == '/' || folder.back() == '\\')
+        return folder + file;
+    return folder + "/" + file;
+}
+
+} // namespace
+
+IProjectMessageTarget& MainWindowMessageTarget()
+{
+    static MainWindowTarget target;
+    return target;
+}
+
+// ------------------------------------------------ geometry information
+
+bool CProject::IsGeometryInformationVisible()
+{
+    return geometryInfoMade_ && geometryInfoVisible_;
+}
+
+void CProject::UpdateGeometryInfoDlg()
+{
+    if (geometryInfoMade_ && GetProjectDialogs())
+        GetProjectDialogs()->UpdateGeometryInformation();
+}
+
+void CProject::resetGeomInfoDlg()
+{
+    UpdateGeometryInfoDlg();
+}
+
+bool CProject::GeometryInformationOnStartup()
+{
+    if (ThePreferences() && ThePreferences()->GetGeomInfoOnStartup())
+        ShowHideGeometryInformation();
+    return true;
+}
+
+bool CProject::ShowHideGeometryInformation()
+{
+    geometryInfoMade_ = true;
+    geometryInfoVisible_ = !geometryInfoVisible_;
+    if (IProjectDialogs* dialogs = GetProjectDialogs())
+        dialogs->ShowGeometryInformation(geometryInfoVisible_);
+    if (Preferences* preferences = ThePreferences())
+        preferences->SetGeomInfoWindow(preferences->GetGeomInfoPositionX(), preferences->GetGeomInfoPositionY(),
+                                       preferences->GetGeomInfoPage(), geometryInfoVisible_);
+    return true;
+}
+
+// ------------------------------------------------------- language
+
+bool CProject::SwitchKernelLanguage(const std::string& requested)
+{
+    if (!QueryClose())
+        return false;
+    Preferences* preferences = ThePreferences();
+    if (!preferences)
+        throw std::logic_error("The kernel has no preferences: it was loaded for its set-up.");
+    const std::shared_ptr<const LanguageModule> old = CurrentLanguageModule();
+    std::shared_ptr<const LanguageModule> next;
+    std::string language = requested;
+    bool result = true;
+    for (;;) {
+        next = nullptr;
+        bool haveModule = language == kEnglish;
+        if (!haveModule) {
+            const std::string file = GetLanguageFileName(language, "resourcekernel", "");
+            std::string error;
+            next = LanguageModule::Load(InFolder(preferences->GetExecutableFolder(), file), error);
+            std::string warning;
+            if (next) {
+                const std::string* version = next->Find(658);
+                if (!version || *version != kVersionLong)
+                    warning = FormatText(LoadStr(659), {file, version ? *version : std::string(), kVersionLong});
+            } else {
+                warning = FormatText(LoadStr(747), {file});
+            }
+            if (!warning.empty() &&
+                ReportMessage(warning, LoadStr(275), kMsgYesNo | kMsgIconWarning | kMsgDefaultButton2) == kButtonNo) {
+                SetLanguageModule(old);
+                if (requested == preferences->GetLanguage()) {
+                    const std::string previous = preferences->GetPreviousLanguage();
+                    preferences->SetLanguage(previous);
+                    preferences->ClearPreviousLanguage();
+                }
+                next = old;
+                result = false;
+                haveModule = true;
+            } else {
+                haveModule = next != nullptr;
+            }
+        }
+        if (!next || !result)
+            language = kEnglish;
+        if (haveModule)
+            break;
+    }
+    // After No nothing changes: the preferences keep naming the resources
+    // in use.
+    if (result && (next != old || preferences->GetPreviousLanguage().empty())) {
+        preferences->SetLanguage(language);
+        SetLanguageModule(next);
+        if (geometryInfoMade_ && geometryInfoVisible_) {
+            // The window is made again in the new language.
+            if (IProjectDialogs* dialogs = GetProjectDialogs())
+                dialogs->ShowGeometryInformation(false);
+            geometryInfoVisible_ = false;
+            ShowHideGeometryInformation();
+        }
+        ReleaseGlobalModel();
+        if (TheCutterLibrary) {
+            TheCutterLibrary->SetDefaultEntryName(LoadStr(557));
+            TheCutterLibrary->SetPreferredDefaultName(LoadStr(558));
+        }
+        BuildGlobalModel();
+    }
+    return result;
+}
+
+// ------------------------------------------- wizards and scripts
+// The wizards and the script host are not part of the kernel yet: their
+// methods answer "not available" without a message.
+
+std::int16_t CProject::runWizard(bool /*atStartup*/)
+{
+    return 0;
+}
+
+std::int16_t CProject::runScript()
+{
+    return 0;
+}
+
+void CProject::RunScriptWizard(const std::string& /*file*/) {}
+
+bool CProject::IsScriptWizardVisible()
+{
+    return false;
+}
+
+void CProject::ScriptWizardCopy() {}
+void CProject::ScriptWizardPaste() {}
+void CProject::ScriptWizardCut() {}
+
+std::int16_t CProject::RunScriptFile(const std::string& /*file*/, const std::string& /*function*/)
+{
+    return 0;
+}
+
+void CProject::Shutdown() {}
+
+// ------------------------------------------------ settings and help
+
+bool CProject::ImportExportRegistry()
+{
+    IProjectDialogs* dialogs = GetProjectDialogs();
+    return dialogs ? dialogs->Run(kDialogImportExport) : true;
+}
+
+void CProject::ShowHelp(std::int64_t window, std::uint32_t contextId)
+{
+    if (CKxKernelApp* app = TheKernelApp())
+        app->ShowHelpContext(reinterpret_cast<wxWindow*>(static_cast<std::intptr_t>(window)),
+                             static_cast<int>(contextId));
+}
+
+} // namespace kx

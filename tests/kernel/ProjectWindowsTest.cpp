@@ -1,0 +1,150 @@
+// What the project object shows beside the project: the language switch of
+// the kernel, the geometry-information window through the dialog interface,
+// the settings import and export, and the global model the first switch
+// builds.
+#include "ProjectObjectFixture.h"
+
+#include "common/Texts.h"
+#include "kernel/ProjectHost.h"
+#include "model/Preferences.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace kx;
+using namespace kxtest;
+
+class Dialogs : public IProjectDialogs {
+public:
+    Dialogs() { SetProjectDialogs(this); }
+    ~Dialogs() override { SetProjectDialogs(nullptr); }
+    bool Run(int dialogId) override
+    {
+        ran.push_back(dialogId);
+        return answer;
+    }
+    void ShowGeometryInformation(bool show) override { shown.push_back(show); }
+    void UpdateGeometryInformation() override { ++updates; }
+    std::vector<int> ran;
+    std::vector<bool> shown;
+    int updates = 0;
+    bool answer = true;
+};
+
+class ProjectWindows : public ProjectObject {
+protected:
+    void SetUp() override
+    {
+        ProjectObject::SetUp();
+        // Shipped tool files: no default tool is generated.
+        for (const auto& entry : std::filesystem::directory_iterator(KX_SOURCE_DIR "/drivers"))
+            std::filesystem::copy_file(entry.path(), std::filesystem::path(folders.drivers()) / entry.path().filename());
+        Call(79, {Str(folders.dir.path().string())});
+    }
+    void TearDown() override
+    {
+        SetLanguageModule(nullptr);
+        ProjectObject::TearDown();
+    }
+    void Module(const std::string& language, const std::string& table)
+    {
+        const std::filesystem::path folder = folders.dir / ("lang/resourcekernel" + language) / "strings";
+        std::filesystem::create_directories(folder);
+        WriteFileBytes(folder / "texts.txt", table);
+    }
+    bool Switch(const std::string& language) { return CallBool(107, {Str(language)}); }
+};
+
+TEST_F(ProjectWindows, SwitchingToEnglishBuildsTheGlobalModelWithoutAQuestion)
+{
+    ASSERT_EQ(TheDefaultProject, nullptr);
+    EXPECT_TRUE(Switch("English"));
+    EXPECT_NE(TheDefaultProject, nullptr);
+    EXPECT_EQ(CurrentLanguageModule(), nullptr);
+    EXPECT_EQ(ThePreferences()->GetLanguage(), "English");
+    EXPECT_TRUE(ui.shown().empty()) << "shipped tools: nothing generated, nothing to tell";
+    EXPECT_TRUE(CallBool(29)) << "New after the switch";
+}
+
+TEST_F(ProjectWindows, AMissingLanguageAsksAndYesFallsBackToEnglish)
+{
+    ui.answer(kButtonYes);
+    EXPECT_TRUE(Switch("Klingon"));
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown()[0].text, FormatText(LoadStr(747), {"lang/resourcekernelKlingon"}));
+    EXPECT_EQ(ui.shown()[0].caption, "Warning");
+    EXPECT_EQ(ui.shown()[0].style & kMsgDefaultMask, unsigned{kMsgDefaultButton2});
+    EXPECT_EQ(CurrentLanguageModule(), nullptr);
+    EXPECT_EQ(ThePreferences()->GetLanguage(), "English");
+    EXPECT_NE(TheDefaultProject, nullptr);
+}
+
+TEST_F(ProjectWindows, NoKeepsTheResourcesAndAnswersFalse)
+{
+    Module("Deutsch", "658\t5.0000\n553\tProjekt\n");
+    ASSERT_TRUE(Switch("Deutsch"));
+    const auto german = CurrentLanguageModule();
+    ASSERT_NE(german, nullptr);
+    EXPECT_EQ(LoadStr(553), "Projekt");
+    ThePreferences()->SetLanguage("Klingon");
+    ui.answer(kButtonNo);
+    EXPECT_FALSE(Switch("Klingon"));
+    EXPECT_EQ(CurrentLanguageModule(), german) << "the resources in use stay";
+    EXPECT_EQ(ThePreferences()->GetLanguage(), "Deutsch") << "the preference goes back";
+}
+
+TEST_F(ProjectWindows, AModuleOfAnotherVersionIsUsedOnlyAfterYes)
+{
+    Module("Deutsch", "658\t4.0000\n553\tProjekt\n");
+    ui.answer(kButtonYes);
+    EXPECT_TRUE(Switch("Deutsch"));
+    // (German tool files are not shipped: the libraries then generate
+    // their defaults and say so after the question.)
+    ASSERT_FALSE(ui.shown().empty());
+    EXPECT_EQ(ui.shown()[0].text, FormatText(LoadStr(659), {"lang/resourcekernelDeutsch", "4.0000", "5.0000"}));
+    EXPECT_EQ(LoadStr(553), "Projekt");
+    EXPECT_EQ(ThePreferences()->GetLanguage(), "Deutsch");
+}
+
+TEST_F(ProjectWindows, TheGeometryWindowGoesThroughTheDialogInterface)
+{
+    Dialogs dialogs;
+    EXPECT_FALSE(CallBool(32));
+    Call(60); // nothing to update before the window exists
+    EXPECT_EQ(dialogs.updates, 0);
+    EXPECT_TRUE(CallBool(103));
+    EXPECT_TRUE(CallBool(32));
+    EXPECT_TRUE(ThePreferences()->GetGeomInfoOnStartup());
+    Call(60);
+    Call(61);
+    EXPECT_EQ(dialogs.updates, 2);
+    EXPECT_TRUE(CallBool(103));
+    EXPECT_FALSE(CallBool(32));
+    EXPECT_FALSE(ThePreferences()->GetGeomInfoOnStartup());
+    EXPECT_EQ(dialogs.shown, (std::vector<bool>{true, false}));
+    // At the start the window comes back only when it was left open.
+    EXPECT_TRUE(CallBool(100));
+    EXPECT_FALSE(CallBool(32));
+}
+
+TEST_F(ProjectWindows, SettingsImportAndExportAnswersItsDialog)
+{
+    Dialogs dialogs;
+    EXPECT_TRUE(CallBool(108));
+    dialogs.answer = false;
+    EXPECT_FALSE(CallBool(108));
+    EXPECT_EQ(dialogs.ran, (std::vector<int>{kDialogImportExport, kDialogImportExport}));
+}
+
+TEST_F(ProjectWindows, WizardsAndScriptsAnswerNotAvailableWithoutAMessage)
+{
+    VARIANT wizard = Call(101, {Bool(true)});
+    EXPECT_EQ(wizard.iVal, 0);
+    VARIANT script = Call(111);
+    EXPECT_EQ(script.iVal, 0);
+    EXPECT_FALSE(CallBool(135));
+    Call(144);
+    EXPECT_TRUE(ui.shown().empty());
+}
+
+} // namespace
