@@ -95,6 +95,7 @@ TEST_F(ProjectNCOutput, WhatCannotBeWrittenOrSentIsNamed)
 {
     NewProjectOnRamp();
     Quiet();
+    const std::size_t boxesBefore = ui.shown().size();
     // A folder that is not there.
     Call(84, {Str((folders.dir / "no such folder" / "out").string())});
     EXPECT_FALSE(CallBool(7, {I4(0)}));
@@ -107,7 +108,8 @@ TEST_F(ProjectNCOutput, WhatCannotBeWrittenOrSentIsNamed)
     SetDevice("COM1");
     EXPECT_FALSE(CallBool(118, {I4(0)}));
     EXPECT_EQ(LastMessage(), LoadStr(483));
-    EXPECT_TRUE(ui.shown().empty());
+    // Quiet: the failures are named in the last message, never in a box.
+    EXPECT_EQ(ui.shown().size(), boxesBefore);
 }
 
 TEST_F(ProjectNCOutput, TheStandardFileKeepsAnExtensionOfItsOwn)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "KernelTestSupport.h"
+#include "calc/CalculationDriver.h"
 #include "common/AutomationClasses.h"
 #include "kernel/ClassFactory.h"
 #include "kernel/KxKernelApp.h"
@@ -30,6 +31,10 @@ class ProjectObject : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The switches are the process's own: what one test set (value 3020
+        // for inline runs) must not reach the next.
+        CalculationThreadMode = 1;
+        CalculationSuspended = false;
         app = std::make_unique<CKxKernelApp>(folders.kernelFolder(), "/usr/bin/kx");
         ASSERT_TRUE(app->InitInstance());
         factories = std::make_unique<ClassFactories>();
