@@ -141,8 +141,8 @@ const VRMLNodeTable& VRMLNodeTable::Version2()
     return table;
 }
 
-VRMLTokenStream::VRMLTokenStream(GeometryTextReader& reader, std::vector<std::string>& texts)
-    : reader_(reader), texts_(texts)
+VRMLTokenStream::VRMLTokenStream(GeometryTextReader& reader, std::vector<std::string>& texts, VRMLNumbers& numbers)
+    : reader_(reader), texts_(texts), numbers_(numbers)
 {
 }
 
@@ -150,16 +150,23 @@ VRMLITEM* VRMLTokenStream::Get(std::int64_t k)
 {
     if (k < first_)
         return nullptr;
-    while (k >= first_ + static_cast<std::int64_t>(window_.size()))
-        if (!ReadWord())
-            return nullptr;
+    // A number list is whole only once a token of another kind (or the end
+    // of the file) follows it.
+    while (k >= first_ + static_cast<std::int64_t>(window_.size()) - (lastCode_ == kVrmlNumberList && !ended_ ? 1 : 0))
+        if (!ReadWord()) {
+            ended_ = true;
+            if (k >= first_ + static_cast<std::int64_t>(window_.size()))
+                return nullptr;
+        }
     Slot& slot = window_[static_cast<std::size_t>(k - first_)];
     return slot.taken ? nullptr : &slot.item;
 }
 
 void VRMLTokenStream::Discard(std::int64_t k)
 {
-    if (Get(k)) {
+    if (const VRMLITEM* item = Get(k)) {
+        if (item->code == kVrmlNumberList)
+            numbers_.Drop(item->list);
         window_[static_cast<std::size_t>(k - first_)].taken = true;
         DropTaken();
     }
@@ -187,6 +194,26 @@ void VRMLTokenStream::DropTaken()
 
 void VRMLTokenStream::Push(std::int16_t code, std::int32_t line, double number, std::string_view text)
 {
+    if (code == kVrmlNumber && (lastCode_ == kVrmlOpenBracket || lastCode_ == kVrmlNumberList)) {
+        if (lastCode_ == kVrmlOpenBracket) {
+            Slot& slot = window_.emplace_back();
+            slot.item.code = kVrmlNumberList;
+            slot.item.line = line;
+            slot.item.list = static_cast<std::uint32_t>(numbers_.lists.size());
+            numbers_.lists.push_back({numbers_.values.size(), numbers_.values.size(), numbers_.lines.size(),
+                                      numbers_.lines.size()});
+            lastCode_ = kVrmlNumberList;
+        }
+        VRMLNumbers::List& list = numbers_.lists.back();
+        if (list.linesEnd == list.linesBegin || numbers_.lines.back().line != line) {
+            numbers_.lines.push_back({numbers_.values.size(), line});
+            list.linesEnd = numbers_.lines.size();
+        }
+        numbers_.values.push_back(number);
+        list.end = numbers_.values.size();
+        return;
+    }
+    lastCode_ = code;
     Slot& slot = window_.emplace_back();
     slot.item.code = code;
     slot.item.line = line;

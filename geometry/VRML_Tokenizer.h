@@ -24,6 +24,7 @@ enum VRMLTokenCode : std::int16_t {
     kVrmlCloseBracket = 7,  // ]
     kVrmlOpenBrace = 8,     // {
     kVrmlCloseBrace = 9,    // }
+    kVrmlNumberList = 11,   // the numbers that follow a "[", as one token
     kVrmlDEF = 20,          // after collecting: a name a DEF gave
     kVrmlEXTERNPROTO = 21,
     kVrmlFALSE = 22,
@@ -81,11 +82,13 @@ enum VRMLTokenCode : std::int16_t {
 
 // One token, 16 bytes: numbers carry their value; identifiers, quoted
 // strings and DEF and USE names the index of their text in the reader's
-// text list. line is where the token's word began.
+// text list, a number list its index in the reader's lists. line is where
+// the token's word began.
 struct VRMLITEM {
     union {
         double number = 0.0;
         std::uint32_t text;
+        std::uint32_t list;
     };
     std::int32_t line = 0;
     std::int16_t code = kVrmlEmptied;
@@ -103,6 +106,58 @@ std::int16_t LookUpVRMLKeyword(std::string_view word);
 // The keyword table's text of a code ("Separator", "coordIndex", "{"), for
 // messages; empty for codes without one.
 std::string_view VRMLKeywordText(std::int16_t code);
+
+// The numbers of every number list of a file, one after the other, so that
+// a list of a million numbers costs one array and no token per number.
+struct VRMLNumbers {
+    struct List {
+        std::size_t begin = 0;  // of the values, then of the line starts
+        std::size_t end = 0;
+        std::size_t linesBegin = 0;
+        std::size_t linesEnd = 0;
+    };
+    struct LineStart {
+        std::size_t value;  // the first value read on the line
+        std::int32_t line;
+    };
+    std::vector<double> values;
+    std::vector<LineStart> lines;
+    std::vector<List> lists;
+
+    void Clear()
+    {
+        values.clear();
+        lines.clear();
+        lists.clear();
+    }
+    // Calls take(value, line) for each number of list k in order.
+    template <typename Take>
+    bool ForEach(std::uint32_t k, Take take) const
+    {
+        const List& list = lists[k];
+        std::size_t nextLine = list.linesBegin;
+        std::int32_t line = 0;
+        for (std::size_t i = list.begin; i < list.end; ++i) {
+            while (nextLine < list.linesEnd && lines[nextLine].value == i)
+                line = lines[nextLine++].line;
+            if (!take(values[i], line))
+                return false;
+        }
+        return true;
+    }
+    std::size_t Size(std::uint32_t k) const { return lists[k].end - lists[k].begin; }
+    std::size_t LineCount(std::uint32_t k) const { return lists[k].linesEnd - lists[k].linesBegin; }
+    // Gives back the room of list k when it is the newest: the lists of
+    // skipped fields do not stay.
+    void Drop(std::uint32_t k)
+    {
+        if (k + 1 != lists.size())
+            return;
+        values.resize(lists[k].begin);
+        lines.resize(lists[k].linesBegin);
+        lists.pop_back();
+    }
+};
 
 // Which node types a version's reader understands, one flag per node type
 // code.
@@ -129,8 +184,10 @@ public:
     // next word.
     static constexpr std::size_t kMaxWord = 2047;
 
-    // texts receives the texts of the tokens that have one.
-    VRMLTokenStream(GeometryTextReader& reader, std::vector<std::string>& texts);
+    // texts receives the texts of the tokens that have one; numbers the
+    // numbers that follow a "[" (up to the next token of another kind),
+    // which make one kVrmlNumberList token.
+    VRMLTokenStream(GeometryTextReader& reader, std::vector<std::string>& texts, VRMLNumbers& numbers);
 
     // Token k, reading on as far as needed; null after the end of the file
     // or for a token already taken.
@@ -148,6 +205,9 @@ private:
 
     GeometryTextReader& reader_;
     std::vector<std::string>& texts_;
+    VRMLNumbers& numbers_;
+    std::int16_t lastCode_ = kVrmlEmptied;  // of the token pushed last
+    bool ended_ = false;
     struct Slot {
         VRMLITEM item;
         bool taken = false;
