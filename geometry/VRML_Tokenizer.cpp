@@ -206,7 +206,7 @@ void VRMLTokenStream::Push(std::int16_t code, std::int32_t line, double number, 
         }
         VRMLNumbers::List& list = numbers_.lists.back();
         if (list.linesEnd == list.linesBegin || numbers_.lines.back().line != line) {
-            numbers_.lines.push_back({numbers_.values.size(), line});
+            numbers_.lines.push_back({static_cast<std::uint32_t>(numbers_.values.size()), line});
             list.linesEnd = numbers_.lines.size();
         }
         numbers_.values.push_back(number);
@@ -227,9 +227,12 @@ void VRMLTokenStream::Push(std::int16_t code, std::int32_t line, double number, 
 
 bool VRMLTokenStream::ReadWord()
 {
-    if (!reader_.NextWord(word_, kMaxWord))
+    // The word is read in place: SplitWord is done with it before it reads
+    // on from the file itself.
+    std::string_view word;
+    if (!reader_.NextWordView(word, kMaxWord))
         return false;
-    SplitWord(word_, reader_.WordLine());
+    SplitWord(word, reader_.WordLine());
     return true;
 }
 

@@ -116,8 +116,9 @@ struct VRMLNumbers {
         std::size_t linesBegin = 0;
         std::size_t linesEnd = 0;
     };
+    // A file below the size limit holds fewer than 2^31 numbers.
     struct LineStart {
-        std::size_t value;  // the first value read on the line
+        std::uint32_t value;  // the first value read on the line
         std::int32_t line;
     };
     std::vector<double> values;
@@ -214,7 +215,6 @@ private:
     };
     std::deque<Slot> window_;
     std::int64_t first_ = 1;  // number of the token in window_.front()
-    std::string word_;
 };
 
 } // namespace kx
