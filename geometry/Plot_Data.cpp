@@ -300,10 +300,16 @@ private:
                 if (node.high[a] - node.low[a] > node.high[axis] - node.low[axis])
                     axis = a;
             const int middle = begin + (end - begin) / 2;
-            std::nth_element(entries.begin() + begin, entries.begin() + middle, entries.begin() + end,
-                             [axis](const Entry& a, const Entry& b) {
-                                 return Coordinate(a.p, axis) < Coordinate(b.p, axis);
-                             });
+            // One comparison per axis, so that the split tests no axis.
+            const auto split = [&](auto less) {
+                std::nth_element(entries.begin() + begin, entries.begin() + middle, entries.begin() + end, less);
+            };
+            if (axis == 0)
+                split([](const Entry& a, const Entry& b) { return a.p.x < b.p.x; });
+            else if (axis == 1)
+                split([](const Entry& a, const Entry& b) { return a.p.y < b.p.y; });
+            else
+                split([](const Entry& a, const Entry& b) { return a.p.z < b.p.z; });
             node.left = Build(begin, middle, index);
             node.right = Build(middle, end, index);
         }
