@@ -142,12 +142,11 @@ std::int32_t File_VRML01::CollectTokens(ProgressReporter& progress, int share)
 {
     tokens_.clear();
     texts_.clear();
-    numbers_.Clear();
     defNames_.clear();
     // Room for the numbers of a file written as the writers write them, so
     // that the list seldom moves; the rest of the tokens are few.
-    numbers_.values.reserve(static_cast<std::size_t>(fileSize_ / 8) + 16);
-    numbers_.lines.reserve(static_cast<std::size_t>(fileSize_ / 16) + 16);
+    numbers_ = VRMLNumbers();
+    numbers_.Reserve(static_cast<std::size_t>(fileSize_ / 8) + 16, static_cast<std::size_t>(fileSize_ / 16) + 16);
     tokens_.reserve(static_cast<std::size_t>(fileSize_ / 256) + 16);
     GeometryTextReader reader(*this);
     VRMLTokenStream stream(reader, texts_, numbers_);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <system_error>
 #include <unordered_map>
 
@@ -141,6 +142,61 @@ const VRMLNodeTable& VRMLNodeTable::Version2()
     return table;
 }
 
+void VRMLNumbers::Reserve(std::size_t count, std::size_t lineCount)
+{
+    // Only the room used is ever touched.
+    wholes_.reserve(count);
+    values_.reserve(count);
+    lines_.reserve(lineCount);
+}
+
+std::uint32_t VRMLNumbers::Open()
+{
+    lists_.push_back({true, wholes_.size(), wholes_.size(), lines_.size(), lines_.size()});
+    return static_cast<std::uint32_t>(lists_.size() - 1);
+}
+
+void VRMLNumbers::Append(double value, std::int32_t line)
+{
+    List& list = lists_.back();
+    const std::size_t at = list.end - list.begin;
+    if (list.linesEnd == list.linesBegin || lines_.back().line != line) {
+        lines_.push_back({static_cast<std::uint32_t>(at), line});
+        list.linesEnd = lines_.size();
+    }
+    if (list.whole) {
+        // -0 stays a double: it is not the integer 0 in every use.
+        if (value >= -2147483648.0 && value <= 2147483647.0 && value == std::trunc(value) &&
+            !(value == 0.0 && std::signbit(value))) {
+            wholes_.push_back(static_cast<std::int32_t>(value));
+            ++list.end;
+            return;
+        }
+        // The list so far moves over to the doubles.
+        const std::size_t begin = values_.size();
+        values_.insert(values_.end(), wholes_.begin() + static_cast<std::ptrdiff_t>(list.begin), wholes_.end());
+        wholes_.resize(list.begin);
+        list.whole = false;
+        list.begin = begin;
+        list.end = values_.size();
+    }
+    values_.push_back(value);
+    ++list.end;
+}
+
+void VRMLNumbers::Drop(std::uint32_t k)
+{
+    if (k + 1 != lists_.size())
+        return;
+    const List& list = lists_[k];
+    if (list.whole)
+        wholes_.resize(list.begin);
+    else
+        values_.resize(list.begin);
+    lines_.resize(list.linesBegin);
+    lists_.pop_back();
+}
+
 VRMLTokenStream::VRMLTokenStream(GeometryTextReader& reader, std::vector<std::string>& texts, VRMLNumbers& numbers)
     : reader_(reader), texts_(texts), numbers_(numbers)
 {
@@ -199,18 +255,10 @@ void VRMLTokenStream::Push(std::int16_t code, std::int32_t line, double number, 
             Slot& slot = window_.emplace_back();
             slot.item.code = kVrmlNumberList;
             slot.item.line = line;
-            slot.item.list = static_cast<std::uint32_t>(numbers_.lists.size());
-            numbers_.lists.push_back({numbers_.values.size(), numbers_.values.size(), numbers_.lines.size(),
-                                      numbers_.lines.size()});
+            slot.item.list = numbers_.Open();
             lastCode_ = kVrmlNumberList;
         }
-        VRMLNumbers::List& list = numbers_.lists.back();
-        if (list.linesEnd == list.linesBegin || numbers_.lines.back().line != line) {
-            numbers_.lines.push_back({static_cast<std::uint32_t>(numbers_.values.size()), line});
-            list.linesEnd = numbers_.lines.size();
-        }
-        numbers_.values.push_back(number);
-        list.end = numbers_.values.size();
+        numbers_.Append(number, line);
         return;
     }
     lastCode_ = code;

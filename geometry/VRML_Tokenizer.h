@@ -108,56 +108,58 @@ std::int16_t LookUpVRMLKeyword(std::string_view word);
 std::string_view VRMLKeywordText(std::int16_t code);
 
 // The numbers of every number list of a file, one after the other, so that
-// a list of a million numbers costs one array and no token per number.
-struct VRMLNumbers {
+// a list of a million numbers costs one array and no token per number. A
+// list of whole numbers in the integer range (index lists) is kept in half
+// the room, until a number of another kind comes.
+class VRMLNumbers {
+public:
+    // Room for about count numbers, lineCount line starts.
+    void Reserve(std::size_t count, std::size_t lineCount);
+    // Starts a new list; its index.
+    std::uint32_t Open();
+    // Appends to the newest list a number read on line.
+    void Append(double value, std::int32_t line);
+    // Gives back the room of list k when it is the newest: the lists of
+    // skipped fields do not stay.
+    void Drop(std::uint32_t k);
+
+    // Calls take(value, line) for each number of list k in order, until
+    // take returns false (the result then).
+    template <typename Take>
+    bool ForEach(std::uint32_t k, Take take) const
+    {
+        const List& list = lists_[k];
+        std::size_t nextLine = list.linesBegin;
+        std::int32_t line = 0;
+        for (std::size_t i = 0; i < list.end - list.begin; ++i) {
+            while (nextLine < list.linesEnd && lines_[nextLine].value == i)
+                line = lines_[nextLine++].line;
+            const double value = list.whole ? static_cast<double>(wholes_[list.begin + i]) : values_[list.begin + i];
+            if (!take(value, line))
+                return false;
+        }
+        return true;
+    }
+    std::size_t Size(std::uint32_t k) const { return lists_[k].end - lists_[k].begin; }
+    std::size_t LineCount(std::uint32_t k) const { return lists_[k].linesEnd - lists_[k].linesBegin; }
+
+private:
     struct List {
-        std::size_t begin = 0;  // of the values, then of the line starts
+        bool whole = true;      // the numbers are in wholes_, else in values_
+        std::size_t begin = 0;  // of the numbers, then of the line starts
         std::size_t end = 0;
         std::size_t linesBegin = 0;
         std::size_t linesEnd = 0;
     };
     // A file below the size limit holds fewer than 2^31 numbers.
     struct LineStart {
-        std::uint32_t value;  // the first value read on the line
+        std::uint32_t value;  // the first number on the line, from the list's start
         std::int32_t line;
     };
-    std::vector<double> values;
-    std::vector<LineStart> lines;
-    std::vector<List> lists;
-
-    void Clear()
-    {
-        values.clear();
-        lines.clear();
-        lists.clear();
-    }
-    // Calls take(value, line) for each number of list k in order.
-    template <typename Take>
-    bool ForEach(std::uint32_t k, Take take) const
-    {
-        const List& list = lists[k];
-        std::size_t nextLine = list.linesBegin;
-        std::int32_t line = 0;
-        for (std::size_t i = list.begin; i < list.end; ++i) {
-            while (nextLine < list.linesEnd && lines[nextLine].value == i)
-                line = lines[nextLine++].line;
-            if (!take(values[i], line))
-                return false;
-        }
-        return true;
-    }
-    std::size_t Size(std::uint32_t k) const { return lists[k].end - lists[k].begin; }
-    std::size_t LineCount(std::uint32_t k) const { return lists[k].linesEnd - lists[k].linesBegin; }
-    // Gives back the room of list k when it is the newest: the lists of
-    // skipped fields do not stay.
-    void Drop(std::uint32_t k)
-    {
-        if (k + 1 != lists.size())
-            return;
-        values.resize(lists[k].begin);
-        lines.resize(lists[k].linesBegin);
-        lists.pop_back();
-    }
+    std::vector<std::int32_t> wholes_;
+    std::vector<double> values_;
+    std::vector<LineStart> lines_;
+    std::vector<List> lists_;
 };
 
 // Which node types a version's reader understands, one flag per node type

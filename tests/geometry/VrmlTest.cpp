@@ -158,6 +158,9 @@ TEST(VrmlTokens, CollectingPassKeepsWhatTheParserUses)
         {"[1 2] 3 [ # c [\n 4,5 [6]x[7 y 8] [ ] , [[9 z]-1e400", "[ 1 2 ] 3 [ 4 5 [ 6 ] [ ] [ [ 9 z ] -inf",
          "[ 1 2 ] 3 [ 4 5 [ 6 ] [ ] [ [ 9 z ] -inf"},
         {"texCoordIndex [ 1 2 3 ] point [ 4 ]", "point [ 4 ]", "point [ 4 ]"},
+        {"[1 2 -0 3.5 4] [5 -7 6e9 2147483647 -2147483648]",
+         "[ 1 2 -0 3.5 4 ] [ 5 -7 6e+09 2.14748e+09 -2.14748e+09 ]",
+         "[ 1 2 -0 3.5 4 ] [ 5 -7 6e+09 2.14748e+09 -2.14748e+09 ]"},
     };
     TempDir dir;
     for (const auto& c : cases) {
