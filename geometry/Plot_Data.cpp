@@ -268,7 +268,9 @@ private:
         double distance;
         Found best;
     };
-    static constexpr int kLeafSize = 16;
+    // Large leaves: a search reads a leaf in one sweep, and the build makes
+    // fewer levels.
+    static constexpr int kLeafSize = 64;
 
     static double Coordinate(const Point3D& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 
