@@ -143,11 +143,13 @@ std::int32_t File_VRML01::CollectTokens(ProgressReporter& progress, int share)
     tokens_.clear();
     texts_.clear();
     defNames_.clear();
-    // Room for the tokens of a file of numbers written as the writers write
-    // them, so that the list seldom moves.
-    tokens_.reserve(static_cast<std::size_t>(fileSize_ / 8) + 16);
+    // Room for the numbers of a file written as the writers write them, so
+    // that the list seldom moves; the rest of the tokens are few.
+    numbers_ = VRMLNumbers();
+    numbers_.Reserve(static_cast<std::size_t>(fileSize_ / 8) + 16, static_cast<std::size_t>(fileSize_ / 16) + 16);
+    tokens_.reserve(static_cast<std::size_t>(fileSize_ / 256) + 16);
     GeometryTextReader reader(*this);
-    VRMLTokenStream stream(reader, texts_);
+    VRMLTokenStream stream(reader, texts_, numbers_);
     const double scaledSize = static_cast<double>(fileSize_) * 100.0 / share;
 
     const auto unterminated = [&](std::int32_t line) {
@@ -283,6 +285,7 @@ std::int32_t File_VRML01::Read(IProgressObserver* observer, Geometry* mesh,
     tokens_.clear();
     tokens_.shrink_to_fit();
     texts_.clear();
+    numbers_ = VRMLNumbers();
 
     if (!parsed) {
         result = kGeometryReadNoData;
@@ -819,15 +822,20 @@ VRMLCoordinates* File_VRML01::ParseCoordinates(VRMLTransform* node, std::int64_t
     record->SetName(std::string(DefNameBefore(pos)));
     record->coordinates.reserve(NumbersBefore(pos + 2, last, kVrmlCloseBrace));
     std::int64_t p = pos + 2;
+    const auto take = [&](double value, std::int32_t valueLine) {
+        if (!std::isfinite(value))
+            return Fail(valueLine, FormatText(LoadStr(kStrVrmlNumberNotFinite), {NameOf(head)}));
+        record->coordinates.push_back(value);
+        return true;
+    };
     for (; p <= last && CodeAt(p, last) != kVrmlCloseBrace; ++p) {
         const VRMLITEM& token = tokens_[static_cast<std::size_t>(p)];
-        if (token.code != kVrmlNumber)
-            continue;
-        if (!std::isfinite(token.number)) {
-            Fail(token.line, FormatText(LoadStr(kStrVrmlNumberNotFinite), {NameOf(head)}));
+        if (token.code == kVrmlNumberList) {
+            if (!numbers_.ForEach(token.list, take))
+                return nullptr;
+        } else if (token.code == kVrmlNumber && !take(token.number, token.line)) {
             return nullptr;
         }
-        record->coordinates.push_back(token.number);
     }
     if (p > last) {
         Fail(line, FormatText(LoadStr(kStrVrmlNotClosed), {NameOf(head)}));
@@ -850,14 +858,26 @@ bool File_VRML01::ParseIndexList(VRMLFaceSet* faceSet, std::int64_t& pos, std::i
     if (CodeAt(pos + 1, last) != kVrmlOpenBracket)
         return Fail(line, FormatText(LoadStr(kStrVrmlExpected), {"[", NameOf(head)}));
     faceSet->indices.reserve(faceSet->indices.size() + NumbersBefore(pos + 2, last, kVrmlCloseBracket) + 1);
+    std::size_t lines = 1;
+    for (std::int64_t p = pos + 2; p <= last && CodeAt(p, last) != kVrmlCloseBracket; ++p)
+        if (CodeAt(p, last) == kVrmlNumberList)
+            lines += numbers_.LineCount(tokens_[static_cast<std::size_t>(p)].list);
+    faceSet->lineStarts.reserve(faceSet->lineStarts.size() + lines);
     std::int64_t p = pos + 2;
+    const auto take = [&](double value, std::int32_t valueLine) {
+        if (!std::isfinite(value))
+            return Fail(valueLine, FormatText(LoadStr(kStrVrmlNumberNotFinite), {NameOf(head)}));
+        faceSet->AddIndex(value, valueLine);
+        return true;
+    };
     for (; p <= last && CodeAt(p, last) != kVrmlCloseBracket; ++p) {
         const VRMLITEM& token = tokens_[static_cast<std::size_t>(p)];
-        if (token.code != kVrmlNumber)
-            continue;
-        if (!std::isfinite(token.number))
-            return Fail(token.line, FormatText(LoadStr(kStrVrmlNumberNotFinite), {NameOf(head)}));
-        faceSet->AddIndex(token.number, token.line);
+        if (token.code == kVrmlNumberList) {
+            if (!numbers_.ForEach(token.list, take))
+                return false;
+        } else if (token.code == kVrmlNumber && !take(token.number, token.line)) {
+            return false;
+        }
     }
     if (p > last)
         return Fail(line, FormatText(LoadStr(kStrVrmlExpected), {"]", NameOf(head)}));
@@ -870,8 +890,11 @@ bool File_VRML01::ParseIndexList(VRMLFaceSet* faceSet, std::int64_t& pos, std::i
 std::size_t File_VRML01::NumbersBefore(std::int64_t pos, std::int64_t last, std::int16_t end) const
 {
     std::size_t count = 0;
-    for (; pos <= last && tokens_[static_cast<std::size_t>(pos)].code != end; ++pos)
-        count += tokens_[static_cast<std::size_t>(pos)].code == kVrmlNumber;
+    for (; pos <= last && tokens_[static_cast<std::size_t>(pos)].code != end; ++pos) {
+        const VRMLITEM& token = tokens_[static_cast<std::size_t>(pos)];
+        count += token.code == kVrmlNumber                                  ? 1
+                 : token.code == kVrmlNumberList ? numbers_.Size(token.list) : 0;
+    }
     return count;
 }
 

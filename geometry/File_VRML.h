@@ -91,6 +91,7 @@ protected:
     const VRMLNodeTable* nodeTable_;
     std::vector<VRMLITEM> tokens_;
     std::vector<std::string> texts_;  // of the tokens that have one
+    VRMLNumbers numbers_;             // of the number list tokens
     std::string_view TextOf(const VRMLITEM& token) const { return texts_[token.text]; }
     std::string infoText_;
     std::unordered_set<std::string> defNames_;  // names a DEF gave so far

@@ -54,7 +54,17 @@ bool GeometryTextReader::Fill()
 
 bool GeometryTextReader::NextWord(std::string& word, std::size_t maxLength)
 {
-    word.clear();
+    std::string_view view;
+    if (!NextWordView(view, maxLength)) {
+        word.clear();
+        return false;
+    }
+    word.assign(view);
+    return true;
+}
+
+bool GeometryTextReader::NextWordView(std::string_view& view, std::size_t maxLength)
+{
     for (;;) {
         if (AtEnd())
             return false;
@@ -66,6 +76,20 @@ bool GeometryTextReader::NextWord(std::string& word, std::size_t maxLength)
     }
     afterCR_ = false;
     wordLine_ = line_;
+    {
+        // Most words end within the block: no copy.
+        const std::size_t limit = std::min(end_, pos_ + maxLength);
+        std::size_t stop = pos_;
+        while (stop < limit && !IsWordSpace(buffer_[stop]))
+            ++stop;
+        if (stop < end_ || (stop == end_ && stop - pos_ == maxLength)) {
+            view = std::string_view(buffer_.data() + pos_, stop - pos_);
+            pos_ = stop;
+            return true;
+        }
+    }
+    std::string& word = spill_;
+    word.clear();
     while (word.size() < maxLength) {
         if (AtEnd())
             break;
@@ -79,6 +103,7 @@ bool GeometryTextReader::NextWord(std::string& word, std::size_t maxLength)
         if (stop < end_ && IsWordSpace(buffer_[stop]))
             break;
     }
+    view = word;
     return true;
 }
 

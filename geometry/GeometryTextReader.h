@@ -24,6 +24,9 @@ public:
     // the rest of a longer word is the next word. False at the end of the
     // file.
     bool NextWord(std::string& word, std::size_t maxLength = 255);
+    // The same word as a view that stays valid until the next read: into
+    // the block when the word ends within it, else into a copy.
+    bool NextWordView(std::string_view& word, std::size_t maxLength = 255);
     // Reads the rest of the line (at most maxLength characters are kept)
     // and its line end: CR LF, LF or CR. False at the end of the file.
     bool NextLine(std::string& line, std::size_t maxLength = 2047);
@@ -62,6 +65,7 @@ private:
 
     FileBase& file_;
     std::vector<char> buffer_;
+    std::string spill_;  // a word that runs over the end of the block
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     std::uint64_t consumed_ = 0;  // bytes before the buffer's start

@@ -42,33 +42,51 @@ private:
                          40;
 };
 
-// The shape ends in cells of the join tolerance, so that the shapes that can
-// continue a chain are found among the ends near its end instead of by a
-// scan over every shape. Every candidate is still measured exactly. The
+// A shape's first and last point as they stood before chaining, beside
+// those of the other shapes: the searches read this one array instead of
+// every shape's own point list.
+struct ShapeEnds {
+    Point3D first;
+    Point3D last;
+};
+// A shape's state during chaining, one byte per shape beside the others:
+// the searches test many.
+constexpr unsigned char kUnchained = 0;
+constexpr unsigned char kChained = 1;
+constexpr unsigned char kNoPoints = 2;
+
+// The shape ends in cells of four join tolerances, so that the shapes that
+// can continue a chain are found among the ends near its end instead of by a
+// scan over every shape. Every candidate is still measured exactly. A search
+// looks at the cells that meet a square of one and a half tolerances about
+// its point: two cells wide at most, and wide enough that no rounding of the
+// square's sides loses an end the measure would accept. The
 // shapes lie in one array grouped by cell, each cell found through an
 // open-addressing table; the entries of chained shapes are moved out of a
 // cell's range when it is next visited, so that many shapes meeting in one
 // point cost each visit only once.
 class EndIndex {
 public:
-    EndIndex(double cellSize, const std::vector<std::unique_ptr<Shape>>& shapes) : cell(cellSize)
+    EndIndex(double tolerance, const std::vector<ShapeEnds>& shapeEnds, const std::vector<unsigned char>& state)
+        : cell(4.0 * tolerance), margin(1.5 * tolerance)
     {
         std::size_t ends = 0;
-        for (const auto& shape : shapes)
-            ends += shape->GetCount() > 0 ? 2 : 0;
+        for (const unsigned char s : state)
+            ends += s == kUnchained ? 2 : 0;
+        // There are at most as many cells as ends, mostly half as many.
         std::size_t size = 16;
-        while (size < ends + ends / 2)
+        while (size < ends + ends / 4)
             size *= 2;
         slots.assign(size, Slot{});
         mask = size - 1;
         // Count the ends of each cell, give each cell its range, then fill.
         const auto forEachEnd = [&](auto take) {
-            for (int i = 0; i < static_cast<int>(shapes.size()); ++i) {
-                const Shape& shape = *shapes[static_cast<size_t>(i)];
-                if (shape.GetCount() == 0)
+            for (int i = 0; i < static_cast<int>(shapeEnds.size()); ++i) {
+                if (state[static_cast<size_t>(i)] != kUnchained)
                     continue;
-                take(KeyOf(shape.GetPoints().front()), i);
-                take(KeyOf(shape.GetPoints().back()), i);
+                const ShapeEnds& e = shapeEnds[static_cast<size_t>(i)];
+                take(KeyOf(e.first), i);
+                take(KeyOf(e.last), i);
             }
         };
         forEachEnd([this](std::uint64_t key, int) { ++Insert(key).end; });
@@ -84,16 +102,17 @@ public:
         forEachEnd([this](std::uint64_t key, int shape) { items[Find(key)->end++] = shape; });
     }
 
-    // Calls visit(shape) for every unchained shape with an end in the 3 x 3
-    // cells around p: all that can lie within one cell size of it.
+    // Calls visit(shape) for every unchained shape with an end in the cells
+    // near p: all that can lie within the tolerance of it.
     template <typename Chained, typename Visit>
     void ForEachNear(const Point3D& p, Chained chained, Visit visit)
     {
-        const std::int64_t cx = Cell(p.x);
-        const std::int64_t cy = Cell(p.y);
-        for (std::int64_t dx = -1; dx <= 1; ++dx)
-            for (std::int64_t dy = -1; dy <= 1; ++dy) {
-                Slot* found = Find(Key(cx + dx, cy + dy));
+        const std::int64_t x1 = Cell(p.x + margin);
+        const std::int64_t y0 = Cell(p.y - margin);
+        const std::int64_t y1 = Cell(p.y + margin);
+        for (std::int64_t x = Cell(p.x - margin); x <= x1; ++x)
+            for (std::int64_t y = y0; y <= y1; ++y) {
+                Slot* found = Find(Key(x, y));
                 if (!found)
                     continue;
                 for (std::uint32_t k = found->begin; k < found->end;) {
@@ -159,6 +178,7 @@ private:
     }
 
     double cell;
+    double margin;
     std::vector<int> items;
     std::vector<Slot> slots;
     std::size_t mask = 0;
@@ -178,17 +198,17 @@ public:
         bool last = false; // the shape's last point, not its first
     };
 
-    explicit NearestEndTree(const std::vector<std::unique_ptr<Shape>>& shapes)
+    NearestEndTree(const std::vector<ShapeEnds>& shapeEnds, const std::vector<unsigned char>& state)
     {
-        entries.reserve(2 * shapes.size());
-        for (int i = 0; i < static_cast<int>(shapes.size()); ++i) {
-            const Shape& shape = *shapes[static_cast<size_t>(i)];
-            if (shape.GetCount() == 0)
+        entries.reserve(2 * shapeEnds.size());
+        for (int i = 0; i < static_cast<int>(shapeEnds.size()); ++i) {
+            if (state[static_cast<size_t>(i)] != kUnchained)
                 continue;
+            const ShapeEnds& e = shapeEnds[static_cast<size_t>(i)];
             // An end that is no finite point is never nearer than the
             // largest double, so the scan could never choose it.
             for (int last = 0; last < 2; ++last) {
-                const Point3D& p = last ? shape.GetPoints().back() : shape.GetPoints().front();
+                const Point3D& p = last ? e.last : e.first;
                 if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
                     entries.push_back({p, i, last != 0});
             }
@@ -198,8 +218,8 @@ public:
         if (!entries.empty())
             Build(0, static_cast<int>(entries.size()), -1);
         // Positions of a shape's entries, for removal.
-        firstEntry.assign(shapes.size(), -1);
-        secondEntry.assign(shapes.size(), -1);
+        firstEntry.assign(shapeEnds.size(), -1);
+        secondEntry.assign(shapeEnds.size(), -1);
         for (int k = 0; k < static_cast<int>(entries.size()); ++k) {
             const int shape = entries[static_cast<size_t>(k)].shape;
             (firstEntry[static_cast<size_t>(shape)] < 0 ? firstEntry : secondEntry)[static_cast<size_t>(shape)] = k;
@@ -248,7 +268,9 @@ private:
         double distance;
         Found best;
     };
-    static constexpr int kLeafSize = 16;
+    // Large leaves: a search reads a leaf in one sweep, and the build makes
+    // fewer levels.
+    static constexpr int kLeafSize = 64;
 
     static double Coordinate(const Point3D& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 
@@ -280,10 +302,16 @@ private:
                 if (node.high[a] - node.low[a] > node.high[axis] - node.low[axis])
                     axis = a;
             const int middle = begin + (end - begin) / 2;
-            std::nth_element(entries.begin() + begin, entries.begin() + middle, entries.begin() + end,
-                             [axis](const Entry& a, const Entry& b) {
-                                 return Coordinate(a.p, axis) < Coordinate(b.p, axis);
-                             });
+            // One comparison per axis, so that the split tests no axis.
+            const auto split = [&](auto less) {
+                std::nth_element(entries.begin() + begin, entries.begin() + middle, entries.begin() + end, less);
+            };
+            if (axis == 0)
+                split([](const Entry& a, const Entry& b) { return a.p.x < b.p.x; });
+            else if (axis == 1)
+                split([](const Entry& a, const Entry& b) { return a.p.y < b.p.y; });
+            else
+                split([](const Entry& a, const Entry& b) { return a.p.z < b.p.z; });
             node.left = Build(begin, middle, index);
             node.right = Build(middle, end, index);
         }
@@ -380,26 +408,6 @@ std::int64_t Plot_Data::CountFlattenedPoints(std::int64_t limit) const
     return total;
 }
 
-void Plot_Data::StartChain()
-{
-    chains.emplace_back();
-    shapeLists.emplace_back();
-}
-
-void Plot_Data::AppendForward(Shape* shape)
-{
-    const auto& pts = shape->GetPoints();
-    chains.back().insert(chains.back().end(), pts.begin(), pts.end());
-    shapeLists.back().push_back(shape);
-    shape->SetChained(true);
-}
-
-void Plot_Data::AppendReversed(Shape* shape)
-{
-    shape->Reverse();
-    AppendForward(shape);
-}
-
 bool Plot_Data::BuildChains(IProgressObserver* observer)
 {
     Observer_NoProgress silent;
@@ -423,35 +431,50 @@ bool Plot_Data::BuildChains(IProgressObserver* observer)
         }
     }
     long long total = 0;
-    for (const auto& shape : shapes)
-        total += shape->GetCount();
+    long long left = 0; // shapes with points not chained yet
+    std::vector<ShapeEnds> shapeEnds(static_cast<size_t>(count));
+    std::vector<unsigned char> state(static_cast<size_t>(count), kUnchained);
+    for (int i = 0; i < count; ++i) {
+        const std::vector<Point3D>& points = shapes[static_cast<size_t>(i)]->GetPoints();
+        total += static_cast<long long>(points.size());
+        if (points.empty()) {
+            state[static_cast<size_t>(i)] = kNoPoints;
+            continue;
+        }
+        ++left;
+        shapeEnds[static_cast<size_t>(i)] = {points.front(), points.back()};
+    }
 
     progress.SetProgress(50);
     progress.ShowMessage(kMessageSortPolylines);
 
-    EndIndex ends(joinTolerance, shapes);
-    NearestEndTree nearest(shapes);
+    EndIndex ends(joinTolerance, shapeEnds, state);
+    NearestEndTree nearest(shapeEnds, state);
     int firstUnchained = 0; // no shape below it is left to chain
-    long long left = 0;     // shapes with points not chained yet
-    for (int i = 0; i < count; ++i) {
-        const Shape& shape = *shapes[static_cast<size_t>(i)];
-        if (shape.GetCount() == 0)
-            continue;
-        ++left;
-    }
-    // The flags beside each other, not in the shapes: the searches test many.
-    std::vector<unsigned char> isChained(static_cast<size_t>(count), 0);
-    const auto chained = [&isChained](int i) { return isChained[static_cast<size_t>(i)] != 0; };
+    const auto chained = [&state](int i) { return state[static_cast<size_t>(i)] == kChained; };
+    // The chain under construction grows here and is then stored at its
+    // size, so that a chain costs one allocation of each list.
+    std::vector<Point3D> chainPoints;
+    std::vector<Shape*> chainShapes;
     const auto append = [&](int i, bool reversed) {
         Shape* shape = shapes[static_cast<size_t>(i)].get();
         if (reversed)
-            AppendReversed(shape);
-        else
-            AppendForward(shape);
+            shape->Reverse();
+        const auto& pts = shape->GetPoints();
+        chainPoints.insert(chainPoints.end(), pts.begin(), pts.end());
+        chainShapes.push_back(shape);
+        shape->SetChained(true);
         nearest.Remove(i);
-        isChained[static_cast<size_t>(i)] = 1;
+        state[static_cast<size_t>(i)] = kChained;
         --left;
-        return shape->GetPoints().back();
+        const ShapeEnds& e = shapeEnds[static_cast<size_t>(i)];
+        return reversed ? e.first : e.last;
+    };
+    const auto storeChain = [&] {
+        chains.emplace_back(chainPoints.begin(), chainPoints.end());
+        shapeLists.emplace_back(chainShapes.begin(), chainShapes.end());
+        chainPoints.clear();
+        chainShapes.clear();
     };
 
     long long chainedPoints = 0;
@@ -466,27 +489,27 @@ bool Plot_Data::BuildChains(IProgressObserver* observer)
         if (!firstChain)
             choice = nearest.Nearest(end);
         if (choice.shape < 0) {
-            while (chained(firstUnchained) || shapes[static_cast<size_t>(firstUnchained)]->GetCount() == 0)
+            while (state[static_cast<size_t>(firstUnchained)] != kUnchained)
                 ++firstUnchained;
             choice = {firstUnchained, false};
         }
         firstChain = false;
-        StartChain();
         end = append(choice.shape, choice.last);
 
         // Continuation: the unchained shape of lowest index whose start, or
-        // else whose end, lies within the tolerance of the chain's end.
+        // else whose end, lies within the tolerance of the chain's end. A
+        // single point is both, and is taken by its start.
         for (int added = 1;; ++added) {
             int next = -1;
             bool nextReversed = false;
             ends.ForEachNear(end, chained, [&](int i) {
                 if (next >= 0 && i >= next)
                     return;
-                const Shape& shape = *shapes[static_cast<size_t>(i)];
-                if (Distance(end, shape.GetPoints().front()) < joinTolerance) {
+                const ShapeEnds& e = shapeEnds[static_cast<size_t>(i)];
+                if (Distance(end, e.first) < joinTolerance) {
                     next = i;
                     nextReversed = false;
-                } else if (shape.GetCount() >= 2 && Distance(end, shape.GetPoints().back()) < joinTolerance) {
+                } else if (Distance(end, e.last) < joinTolerance) {
                     next = i;
                     nextReversed = true;
                 }
@@ -497,11 +520,14 @@ bool Plot_Data::BuildChains(IProgressObserver* observer)
             // A chain of very many shapes reports and may be cancelled on
             // its way.
             if (added % 4096 == 0 && gate.Due() &&
-                !progress.SetProgress(ChainingPercent(chainedPoints + static_cast<long long>(chains.back().size()), total)))
+                !progress.SetProgress(ChainingPercent(chainedPoints + static_cast<long long>(chainPoints.size()), total))) {
+                storeChain();
                 return false;
+            }
         }
 
-        chainedPoints += static_cast<long long>(chains.back().size());
+        chainedPoints += static_cast<long long>(chainPoints.size());
+        storeChain();
         if (gate.Due() && !progress.SetProgress(ChainingPercent(chainedPoints, total)))
             return false;
     }

@@ -78,10 +78,6 @@ public:
     TransformSettings placement;
 
 private:
-    void StartChain();
-    void AppendForward(Shape* shape);
-    void AppendReversed(Shape* shape);
-
     std::vector<std::unique_ptr<Shape>> shapes;
     std::vector<std::vector<Shape*>> shapeLists;
     std::vector<std::vector<Point3D>> chains;

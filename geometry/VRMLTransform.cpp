@@ -61,7 +61,7 @@ VRMLMatrix VRMLMatrix::AxisAngle(double x, double y, double z, double angle)
 void VRMLFaceSet::AddIndex(double value, std::int32_t line)
 {
     if (lineStarts.empty() || lineStarts.back().second != line)
-        lineStarts.emplace_back(indices.size(), line);
+        lineStarts.emplace_back(static_cast<std::uint32_t>(indices.size()), line);
     if (value == -1.0) {
         indices.push_back(-1);
     } else if (value >= 0.0 && value < 2147483648.0) {

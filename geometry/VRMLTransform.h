@@ -59,8 +59,9 @@ public:
     VRMLCoordinates* coordinateSet = nullptr;  // not owned
     std::vector<std::int32_t> indices;
     std::vector<double> badValues;  // of the kBadIndex entries, in order
-    // Where the indices of each line begin: (first index, line).
-    std::vector<std::pair<std::size_t, std::int32_t>> lineStarts;
+    // Where the indices of each line begin: (first index, line). A file
+    // below the size limit holds fewer than 2^31 numbers.
+    std::vector<std::pair<std::uint32_t, std::int32_t>> lineStarts;
     std::int64_t triangles = 0;  // the fans' triangles, once checked
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <system_error>
 #include <unordered_map>
 
@@ -141,8 +142,63 @@ const VRMLNodeTable& VRMLNodeTable::Version2()
     return table;
 }
 
-VRMLTokenStream::VRMLTokenStream(GeometryTextReader& reader, std::vector<std::string>& texts)
-    : reader_(reader), texts_(texts)
+void VRMLNumbers::Reserve(std::size_t count, std::size_t lineCount)
+{
+    // Only the room used is ever touched.
+    wholes_.reserve(count);
+    values_.reserve(count);
+    lines_.reserve(lineCount);
+}
+
+std::uint32_t VRMLNumbers::Open()
+{
+    lists_.push_back({true, wholes_.size(), wholes_.size(), lines_.size(), lines_.size()});
+    return static_cast<std::uint32_t>(lists_.size() - 1);
+}
+
+void VRMLNumbers::Append(double value, std::int32_t line)
+{
+    List& list = lists_.back();
+    const std::size_t at = list.end - list.begin;
+    if (list.linesEnd == list.linesBegin || lines_.back().line != line) {
+        lines_.push_back({static_cast<std::uint32_t>(at), line});
+        list.linesEnd = lines_.size();
+    }
+    if (list.whole) {
+        // -0 stays a double: it is not the integer 0 in every use.
+        if (value >= -2147483648.0 && value <= 2147483647.0 && value == std::trunc(value) &&
+            !(value == 0.0 && std::signbit(value))) {
+            wholes_.push_back(static_cast<std::int32_t>(value));
+            ++list.end;
+            return;
+        }
+        // The list so far moves over to the doubles.
+        const std::size_t begin = values_.size();
+        values_.insert(values_.end(), wholes_.begin() + static_cast<std::ptrdiff_t>(list.begin), wholes_.end());
+        wholes_.resize(list.begin);
+        list.whole = false;
+        list.begin = begin;
+        list.end = values_.size();
+    }
+    values_.push_back(value);
+    ++list.end;
+}
+
+void VRMLNumbers::Drop(std::uint32_t k)
+{
+    if (k + 1 != lists_.size())
+        return;
+    const List& list = lists_[k];
+    if (list.whole)
+        wholes_.resize(list.begin);
+    else
+        values_.resize(list.begin);
+    lines_.resize(list.linesBegin);
+    lists_.pop_back();
+}
+
+VRMLTokenStream::VRMLTokenStream(GeometryTextReader& reader, std::vector<std::string>& texts, VRMLNumbers& numbers)
+    : reader_(reader), texts_(texts), numbers_(numbers)
 {
 }
 
@@ -150,16 +206,23 @@ VRMLITEM* VRMLTokenStream::Get(std::int64_t k)
 {
     if (k < first_)
         return nullptr;
-    while (k >= first_ + static_cast<std::int64_t>(window_.size()))
-        if (!ReadWord())
-            return nullptr;
+    // A number list is whole only once a token of another kind (or the end
+    // of the file) follows it.
+    while (k >= first_ + static_cast<std::int64_t>(window_.size()) - (lastCode_ == kVrmlNumberList && !ended_ ? 1 : 0))
+        if (!ReadWord()) {
+            ended_ = true;
+            if (k >= first_ + static_cast<std::int64_t>(window_.size()))
+                return nullptr;
+        }
     Slot& slot = window_[static_cast<std::size_t>(k - first_)];
     return slot.taken ? nullptr : &slot.item;
 }
 
 void VRMLTokenStream::Discard(std::int64_t k)
 {
-    if (Get(k)) {
+    if (const VRMLITEM* item = Get(k)) {
+        if (item->code == kVrmlNumberList)
+            numbers_.Drop(item->list);
         window_[static_cast<std::size_t>(k - first_)].taken = true;
         DropTaken();
     }
@@ -187,6 +250,18 @@ void VRMLTokenStream::DropTaken()
 
 void VRMLTokenStream::Push(std::int16_t code, std::int32_t line, double number, std::string_view text)
 {
+    if (code == kVrmlNumber && (lastCode_ == kVrmlOpenBracket || lastCode_ == kVrmlNumberList)) {
+        if (lastCode_ == kVrmlOpenBracket) {
+            Slot& slot = window_.emplace_back();
+            slot.item.code = kVrmlNumberList;
+            slot.item.line = line;
+            slot.item.list = numbers_.Open();
+            lastCode_ = kVrmlNumberList;
+        }
+        numbers_.Append(number, line);
+        return;
+    }
+    lastCode_ = code;
     Slot& slot = window_.emplace_back();
     slot.item.code = code;
     slot.item.line = line;
@@ -200,9 +275,12 @@ void VRMLTokenStream::Push(std::int16_t code, std::int32_t line, double number, 
 
 bool VRMLTokenStream::ReadWord()
 {
-    if (!reader_.NextWord(word_, kMaxWord))
+    // The word is read in place: SplitWord is done with it before it reads
+    // on from the file itself.
+    std::string_view word;
+    if (!reader_.NextWordView(word, kMaxWord))
         return false;
-    SplitWord(word_, reader_.WordLine());
+    SplitWord(word, reader_.WordLine());
     return true;
 }
 

@@ -24,6 +24,7 @@ enum VRMLTokenCode : std::int16_t {
     kVrmlCloseBracket = 7,  // ]
     kVrmlOpenBrace = 8,     // {
     kVrmlCloseBrace = 9,    // }
+    kVrmlNumberList = 11,   // the numbers that follow a "[", as one token
     kVrmlDEF = 20,          // after collecting: a name a DEF gave
     kVrmlEXTERNPROTO = 21,
     kVrmlFALSE = 22,
@@ -81,11 +82,13 @@ enum VRMLTokenCode : std::int16_t {
 
 // One token, 16 bytes: numbers carry their value; identifiers, quoted
 // strings and DEF and USE names the index of their text in the reader's
-// text list. line is where the token's word began.
+// text list, a number list its index in the reader's lists. line is where
+// the token's word began.
 struct VRMLITEM {
     union {
         double number = 0.0;
         std::uint32_t text;
+        std::uint32_t list;
     };
     std::int32_t line = 0;
     std::int16_t code = kVrmlEmptied;
@@ -103,6 +106,61 @@ std::int16_t LookUpVRMLKeyword(std::string_view word);
 // The keyword table's text of a code ("Separator", "coordIndex", "{"), for
 // messages; empty for codes without one.
 std::string_view VRMLKeywordText(std::int16_t code);
+
+// The numbers of every number list of a file, one after the other, so that
+// a list of a million numbers costs one array and no token per number. A
+// list of whole numbers in the integer range (index lists) is kept in half
+// the room, until a number of another kind comes.
+class VRMLNumbers {
+public:
+    // Room for about count numbers, lineCount line starts.
+    void Reserve(std::size_t count, std::size_t lineCount);
+    // Starts a new list; its index.
+    std::uint32_t Open();
+    // Appends to the newest list a number read on line.
+    void Append(double value, std::int32_t line);
+    // Gives back the room of list k when it is the newest: the lists of
+    // skipped fields do not stay.
+    void Drop(std::uint32_t k);
+
+    // Calls take(value, line) for each number of list k in order, until
+    // take returns false (the result then).
+    template <typename Take>
+    bool ForEach(std::uint32_t k, Take take) const
+    {
+        const List& list = lists_[k];
+        std::size_t nextLine = list.linesBegin;
+        std::int32_t line = 0;
+        for (std::size_t i = 0; i < list.end - list.begin; ++i) {
+            while (nextLine < list.linesEnd && lines_[nextLine].value == i)
+                line = lines_[nextLine++].line;
+            const double value = list.whole ? static_cast<double>(wholes_[list.begin + i]) : values_[list.begin + i];
+            if (!take(value, line))
+                return false;
+        }
+        return true;
+    }
+    std::size_t Size(std::uint32_t k) const { return lists_[k].end - lists_[k].begin; }
+    std::size_t LineCount(std::uint32_t k) const { return lists_[k].linesEnd - lists_[k].linesBegin; }
+
+private:
+    struct List {
+        bool whole = true;      // the numbers are in wholes_, else in values_
+        std::size_t begin = 0;  // of the numbers, then of the line starts
+        std::size_t end = 0;
+        std::size_t linesBegin = 0;
+        std::size_t linesEnd = 0;
+    };
+    // A file below the size limit holds fewer than 2^31 numbers.
+    struct LineStart {
+        std::uint32_t value;  // the first number on the line, from the list's start
+        std::int32_t line;
+    };
+    std::vector<std::int32_t> wholes_;
+    std::vector<double> values_;
+    std::vector<LineStart> lines_;
+    std::vector<List> lists_;
+};
 
 // Which node types a version's reader understands, one flag per node type
 // code.
@@ -129,8 +187,10 @@ public:
     // next word.
     static constexpr std::size_t kMaxWord = 2047;
 
-    // texts receives the texts of the tokens that have one.
-    VRMLTokenStream(GeometryTextReader& reader, std::vector<std::string>& texts);
+    // texts receives the texts of the tokens that have one; numbers the
+    // numbers that follow a "[" (up to the next token of another kind),
+    // which make one kVrmlNumberList token.
+    VRMLTokenStream(GeometryTextReader& reader, std::vector<std::string>& texts, VRMLNumbers& numbers);
 
     // Token k, reading on as far as needed; null after the end of the file
     // or for a token already taken.
@@ -148,13 +208,15 @@ private:
 
     GeometryTextReader& reader_;
     std::vector<std::string>& texts_;
+    VRMLNumbers& numbers_;
+    std::int16_t lastCode_ = kVrmlEmptied;  // of the token pushed last
+    bool ended_ = false;
     struct Slot {
         VRMLITEM item;
         bool taken = false;
     };
     std::deque<Slot> window_;
     std::int64_t first_ = 1;  // number of the token in window_.front()
-    std::string word_;
 };
 
 } // namespace kx

@@ -259,16 +259,26 @@ std::vector<ReferenceChain> ReferenceChains(std::vector<std::vector<Point3D>> sh
 TEST(PlotData, ChainsMatchThePlainScanOnCrowdedDrawings)
 {
     // Ends on a coarse lattice, so that equal distances, shared ends,
-    // single points, ends just inside and just outside the tolerance and
-    // ends at other heights all occur often.
-    for (unsigned seed = 1; seed <= 12; ++seed) {
+    // single points, ends just inside and just outside the tolerance in
+    // either direction and ends at other heights all occur often. The
+    // lattice is moved about, so that its ends fall on, just beside and
+    // between the borders of any grid a search may lay over them, near the
+    // origin and far from it.
+    const double origins[] = {0.0, 0.02, 0.0199, -0.0201, 0.005, 1.0e6 + 0.013, -3.0e7 - 0.0301};
+    for (unsigned seed = 1; seed <= 28; ++seed) {
         std::mt19937 random(seed);
         std::uniform_int_distribution<int> lattice(0, 6);
         std::uniform_int_distribution<int> kind(0, 9);
+        const double origin = origins[seed % std::size(origins)];
+        const auto jitter = [&] {
+            const int k = kind(random);
+            return k == 0 ? 0.009 : k == 1 ? 0.011 : k == 2 ? -0.0099 : k == 3 ? -0.0101 : 0.0;
+        };
         const auto point = [&] {
-            const double jitter = kind(random) == 0 ? 0.009 : kind(random) == 1 ? 0.011 : 0.0;
+            const double x = origin + lattice(random) + jitter();
+            const double y = origin + lattice(random) + jitter();
             const double z = kind(random) == 0 ? 1.0 : 0.0;
-            return Point3D(lattice(random) + jitter, lattice(random), z);
+            return Point3D(x, y, z);
         };
         std::vector<std::vector<Point3D>> points;
         Plot_Data data;

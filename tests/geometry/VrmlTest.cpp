@@ -69,6 +69,16 @@ public:
             case kx::kVrmlNumber:
                 out << t.number;
                 break;
+            case kx::kVrmlNumberList: {
+                // The list's numbers as the single tokens they stand for.
+                bool first = true;
+                this->numbers_.ForEach(t.list, [&](double value, std::int32_t) {
+                    out << (first ? "" : " ") << value;
+                    first = false;
+                    return true;
+                });
+                break;
+            }
             case kx::kVrmlIdentifier:
                 out << this->TextOf(t);
                 break;
@@ -145,6 +155,12 @@ TEST(VrmlTokens, CollectingPassKeepsWhatTheParserUses)
         {"USE X ROUTE A.b TO C.d", "", ""},
         {"Material { diffuseColor 1 0 0 } ambientColor [ 1 0 0 ] Group { }", "Group { }", "Group { }"},
         {"unknownField [ [ ] ] x", "x", "x"},
+        {"[1 2] 3 [ # c [\n 4,5 [6]x[7 y 8] [ ] , [[9 z]-1e400", "[ 1 2 ] 3 [ 4 5 [ 6 ] [ ] [ [ 9 z ] -inf",
+         "[ 1 2 ] 3 [ 4 5 [ 6 ] [ ] [ [ 9 z ] -inf"},
+        {"texCoordIndex [ 1 2 3 ] point [ 4 ]", "point [ 4 ]", "point [ 4 ]"},
+        {"[1 2 -0 3.5 4] [5 -7 6e9 2147483647 -2147483648]",
+         "[ 1 2 -0 3.5 4 ] [ 5 -7 6e+09 2.14748e+09 -2.14748e+09 ]",
+         "[ 1 2 -0 3.5 4 ] [ 5 -7 6e+09 2.14748e+09 -2.14748e+09 ]"},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -378,6 +394,10 @@ TEST(VrmlDamaged, StopsWithTheLineAndWhatIsWrong)
          "3 numbers"},
         {"coordinate not finite", "#VRML V1.0 ascii\nCoordinate3 { point [ 0 0 0,\n 1e999 0 0, 0 1 0 ] }\n",
          kx::kGeometryReadNoData, 3, "finite"},
+        {"coordIndex not finite after comments and blank lines",
+         "#VRML V1.0 ascii\nCoordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+         "IndexedFaceSet { coordIndex [ 0 1 2 -1, # a note [\n\n\r\n 0 1 1e999 ] }\n",
+         kx::kGeometryReadNoData, 6, "finite"},
         {"unknown coordinates", "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord USE Nothing } }\n",
          kx::kGeometryReadNoData, 0, ""},
         {"nested too deep", deep, kx::kGeometryReadNoData, 1002, "1000"},
