@@ -80,14 +80,17 @@ void Toolpath_Block::CalculateRings(bool outsideIn, double from, double to)
     // Outside in, climb turns the other way round; inside out, conventional.
     const bool yFirst = outsideIn ? mode == 2 : mode == 1;
     int sides = (2 * std::min(maxRow, maxColumn) + 2) / d;
-    sides += sides % 4;
+    // Inside out the last ring is the outermost one: it must be whole and lie
+    // on the grid border, as the first ring of the outside-in sweep does, or
+    // the border lines are never walked.
+    sides = outsideIn ? sides + sides % 4 : (sides + 3) / 4 * 4;
     auto onGrid = [this](int row, int column) {
         return Cell{std::clamp(row, 0, maxRow), std::clamp(column, 0, maxColumn)};
     };
     for (int layer = 0; layer < layerCount; ++layer) {
         CreateVisitedMap();
         BeginLayer(layer);
-        int m = outsideIn ? 0 : (sides * d + 3) / 4 - 1;
+        int m = outsideIn ? 0 : (sides / 4 - 1) * d;
         int f = maxRow - m;
         int h = maxColumn - m;
         Cell previous = onGrid(m, m);

@@ -106,22 +106,23 @@ TEST_F(SquareStrategies, BlockRingsOnTwentyOneByTwentyOneCells)
     const CellList outsideInY = {{0, 0},   {0, 20},  {20, 20}, {20, 0},  {2, 0},   {2, 18},  {18, 18}, {18, 2},
                                  {4, 2},   {4, 16},  {16, 16}, {16, 4},  {6, 4},   {6, 14},  {14, 14}, {14, 6},
                                  {8, 6},   {8, 12},  {12, 12}, {12, 8},  {10, 8},  {10, 10}};
-    // Inside out the 22 sides end after the first two sides of the
-    // outermost ring.
+    // Inside out the side count is rounded up to whole rings, so the sweep
+    // ends with the whole outermost ring, back at the corner it started from.
     const CellList insideOutX = {{10, 10}, {10, 8}, {12, 8}, {12, 12}, {8, 12},  {8, 6},  {14, 6},
                                  {14, 14}, {6, 14}, {6, 4},  {16, 4},  {16, 16}, {4, 16}, {4, 2},
-                                 {18, 2},  {18, 18}, {2, 18}, {2, 0},  {20, 0},  {20, 20}};
+                                 {18, 2},  {18, 18}, {2, 18}, {2, 0},  {20, 0},  {20, 20}, {0, 20}, {0, 0}};
     const CellList insideOutY = {{10, 10}, {8, 10}, {8, 12}, {12, 12}, {12, 8},  {6, 8},  {6, 14},
                                  {14, 14}, {14, 6}, {4, 6},  {4, 16},  {16, 16}, {16, 4}, {2, 4},
-                                 {2, 18},  {18, 18}, {18, 2}, {0, 2},  {0, 20},  {20, 20}};
+                                 {2, 18},  {18, 18}, {18, 2}, {0, 2},  {0, 20},  {20, 20}, {20, 0}, {0, 0}};
     struct Case {
         int code;
         int direction;
         const CellList* corners;
+        std::size_t sides;
     };
-    for (const Case& c : {Case{Strategy_BlockX, 0, &outsideInX}, Case{Strategy_BlockX, 1, &outsideInX},
-                          Case{Strategy_BlockX, 2, &outsideInY}, Case{Strategy_BlockY, 0, &insideOutX},
-                          Case{Strategy_BlockY, 2, &insideOutX}, Case{Strategy_BlockY, 1, &insideOutY}}) {
+    for (const Case& c : {Case{Strategy_BlockX, 0, &outsideInX, 22}, Case{Strategy_BlockX, 1, &outsideInX, 22},
+                          Case{Strategy_BlockX, 2, &outsideInY, 22}, Case{Strategy_BlockY, 0, &insideOutX, 24},
+                          Case{Strategy_BlockY, 2, &insideOutX, 24}, Case{Strategy_BlockY, 1, &insideOutY, 24}}) {
         SCOPED_TRACE(testing::Message() << "code " << c.code << " direction " << c.direction);
         op().SetDirection(c.direction);
         auto& p = Prepare<Toolpath_Block>(c.code, 21, 21, 2, 1);
@@ -131,8 +132,58 @@ TEST_F(SquareStrategies, BlockRingsOnTwentyOneByTwentyOneCells)
         ASSERT_EQ(p.GetLayerCount(), 1);
         EXPECT_EQ(Corners(p.All()), *c.corners);
         // One report per side, skipped sides included.
-        EXPECT_EQ(recorder.seen.size(), 22u);
+        EXPECT_EQ(recorder.seen.size(), c.sides);
         EXPECT_EQ(recorder.seen.back(), 100);
+    }
+}
+
+TEST_F(SquareStrategies, BlockWalksEveryBorderCellInBothSenses)
+{
+    // Side counts of every remainder by four, odd and even cell counts and
+    // grids longer in either direction: whichever sense the rings are walked
+    // in, the outermost ring lies on the grid border and is whole.
+    struct Case {
+        int rows, columns, distance;
+    };
+    for (const Case& g : {Case{21, 21, 2}, Case{20, 20, 2}, Case{9, 9, 1}, Case{10, 10, 1}, Case{11, 11, 1},
+                          Case{12, 12, 1}, Case{21, 11, 3}, Case{8, 17, 2}, Case{13, 6, 4}, Case{15, 15, 5},
+                          Case{9, 9, 2}, Case{5, 14, 2}}) {
+        for (int code : {Strategy_BlockX, Strategy_BlockY}) {
+            for (int direction : {0, 1, 2}) {
+                SCOPED_TRACE(testing::Message() << g.rows << " x " << g.columns << " distance " << g.distance
+                                                << " code " << code << " direction " << direction);
+                op().SetDirection(direction);
+                auto& p = Prepare<Toolpath_Block>(code, g.rows, g.columns, g.distance, 1);
+                ASSERT_EQ(p.Calculate(0, 100), kCalculationDone);
+                // A flat grid keeps only the turns: a feed move cuts every
+                // cell on its line from the previous movement.
+                std::vector<char> cut(static_cast<std::size_t>(g.rows * g.columns), 0);
+                const std::vector<CUTTERMOVEMENT> moves = p.All();
+                for (std::size_t i = 0; i < moves.size(); ++i) {
+                    const CUTTERMOVEMENT& m = moves[i];
+                    if (m.moveType & kMoveRapid)
+                        continue;
+                    const CUTTERMOVEMENT& from = i > 0 ? moves[i - 1] : m;
+                    ASSERT_TRUE(from.gridRow == m.gridRow || from.gridColumn == m.gridColumn);
+                    for (int r = std::min(from.gridRow, m.gridRow); r <= std::max(from.gridRow, m.gridRow); ++r)
+                        for (int c = std::min(from.gridColumn, m.gridColumn);
+                             c <= std::max(from.gridColumn, m.gridColumn); ++c)
+                            if (r >= 0 && r < g.rows && c >= 0 && c < g.columns)
+                                cut[static_cast<std::size_t>(r * g.columns + c)] = 1;
+                }
+                // The d - 1 cells between the ring's first corner and the
+                // line the spiral runs on to are left to the neighbouring
+                // passes, as between any two rings.
+                const auto link = [&](int r, int c) {
+                    return (r == 0 && c > 0 && c < g.distance) || (c == 0 && r > 0 && r < g.distance);
+                };
+                for (int r = 0; r < g.rows; ++r)
+                    for (int c = 0; c < g.columns; ++c)
+                        if ((r == 0 || c == 0 || r == g.rows - 1 || c == g.columns - 1) && !link(r, c))
+                            EXPECT_TRUE(cut[static_cast<std::size_t>(r * g.columns + c)])
+                                << "border cell " << r << ", " << c << " never cut";
+            }
+        }
     }
 }
 
