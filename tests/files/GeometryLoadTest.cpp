@@ -134,7 +134,15 @@ TEST_F(ProjectFileTest, AFileOfTwoGigabytesGives11AndKeepsTheMesh)
     }
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// GCC names a sanitizer build with a macro, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KX_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KX_TEST_SANITIZED 1
+#endif
+#endif
+#ifndef KX_TEST_SANITIZED
 // In a child process that may take only a few megabytes more than it holds:
 // both loads must give 12 and leave the mesh as it was.
 [[noreturn]] void LoadUnderMemoryLimit(KxProject& project, const std::string& file)
