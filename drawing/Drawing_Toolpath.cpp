@@ -162,4 +162,77 @@ int ExportToolpathPoints3D(const ToolpathSource& source, const Point3D& partBoxC
     return 1;
 }
 
+int DrawToolpath2D(const Toolpath2DSource& source, int colorIndex, bool fast, std::int64_t limit, double markerSize)
+{
+    MovementListLock hold(source.toolpath->GetMovements());
+    std::int64_t n = source.toolpath->GetMovementCount();
+    if (fast)
+        n = std::min(n, UsableLimit(limit) - 1);
+    if (n <= 0)
+        return 0;
+    const Preferences& prefs = *ThePreferences();
+    const auto& g = gl();
+    const int c = colorIndex & 3;
+    const ColorRef color = prefs.GetToolpathColorsCopy()[c];
+    if (prefs.GetUseFog())
+        g.Enable(GL_FOG);
+    g.LineStipple(1, kRapidStipple);
+    auto setRun = [&](bool rapid) {
+        if (rapid)
+            g.Enable(GL_LINE_STIPPLE);
+        else
+            g.Disable(GL_LINE_STIPPLE);
+        SetColor(rapid ? kRapidColor : color);
+    };
+    g.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    Point3D previous;
+    bool started = false;
+    bool markerFailed = false;
+    WalkToolpath2D(source, n, [&](const Point3D& p, bool rapid, bool newRun) {
+        if (markerFailed)
+            return;
+        if (!started) {
+            setRun(rapid);
+            // Rotary paths go without markers: a cone standing in Z means
+            // nothing on a cylinder.
+            if (!source.rotary && !DrawCutter(p.x, p.y, p.z, c, true, markerSize)) {
+                markerFailed = true;
+                return;
+            }
+            g.Begin(GL_LINE_STRIP);
+            started = true;
+        } else if (newRun) {
+            g.End();
+            setRun(rapid);
+            g.Begin(GL_LINE_STRIP);
+            g.Vertex3d(previous.x, previous.y, previous.z);
+        }
+        g.Vertex3d(p.x, p.y, p.z);
+        previous = p;
+    });
+    if (markerFailed)
+        return 3;
+    g.End();
+    g.Disable(GL_LINE_STIPPLE);
+    if (!source.rotary && !DrawCutter(previous.x, previous.y, previous.z, c, false, markerSize))
+        return 3;
+    if (prefs.GetUseFog())
+        g.Disable(GL_FOG);
+    return 0;
+}
+
+int ExportToolpathPoints2D(const Toolpath2DSource& source, std::vector<ToolpathPoint>& points)
+{
+    MovementListLock hold(source.toolpath->GetMovements());
+    points.reserve(points.size() + static_cast<std::size_t>(source.toolpath->GetMovementCount()));
+    Point3D previous;
+    WalkToolpath2D(source, source.toolpath->GetMovementCount(), [&](const Point3D& p, bool rapid, bool newRun) {
+        if (newRun)
+            points.push_back({previous.x, previous.y, previous.z, rapid, false});
+        points.push_back({p.x, p.y, p.z, rapid, false});
+        previous = p;
+    });
+    return 1;
+}
+
 } // namespace kx
