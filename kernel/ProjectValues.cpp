@@ -657,9 +657,11 @@ VARIANT CProject::GetProjectValues(std::int32_t partIndex, std::int32_t operatio
     if (id == 270) {
         auto* operation2D = t.operation->GetKind() == OperationKind_2D ? static_cast<Operation2D*>(t.operation)
                                                                         : nullptr;
-        const Toolpath23D_Base* toolpath = t.operation3D    ? t.operation3D->GetToolpath()
-                                           : operation2D ? operation2D->GetToolpath()
-                                                          : nullptr;
+        const Toolpath23D_Base* toolpath = nullptr;
+        if (t.operation3D)
+            toolpath = t.operation3D->GetToolpath();
+        else if (operation2D)
+            toolpath = operation2D->GetToolpath();
         std::vector<ToolpathPoint> points;
         if (!toolpath || toolpath->IsModified()) {
             *error = 11;

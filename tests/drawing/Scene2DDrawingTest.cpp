@@ -151,4 +151,45 @@ TEST_F(Scene2DDrawing, HiddenGroupOrContourDrawsNothingOfIt)
     EXPECT_EQ(rec.Count("uCylinder"), 0u);
 }
 
+TEST_F(Scene2DDrawing, OnTheRotationAxisOutlinesWrapRoundThePartTop)
+{
+    p.machine.SetRotationAxis(true, 50);
+    p.part()->SetAxesUsed(true, false);
+    p.part()->UpdateBoundingBox(true, true);
+    ASSERT_TRUE(p.part()->UsesRotationAxis());
+    const double r = p.part()->GetSegment().maxZ;
+    ASSERT_GT(r, 1.0);
+    kx::Point3D c, t;
+    p.part()->GetCentre(&c.x, &c.y, &c.z);
+    p.part()->GetTranslation(&t.x, &t.y, &t.z);
+    kxtest::GLRecorder rec;
+    kx::DrawContour2D(*op, false, 0);
+    std::vector<std::vector<kx::Point3D>> strips;
+    for (const auto& call : rec.calls) {
+        if (call.name == "Begin")
+            strips.emplace_back();
+        else if (call.name == "Vertex3d")
+            strips.back().emplace_back(call.args[0] + c.x, call.args[1] + c.y, call.args[2] + c.z);
+    }
+    ASSERT_EQ(strips.size(), 2u);
+    // The three-point outline (2, 3) (8, 3) (8, 7), drawn from its end: every
+    // point on the cylinder, Y a length along it, arcs of more than 1 mm in
+    // steps; x advances only on the straight part.
+    const auto& chain = strips[0].size() > strips[1].size() ? strips[0] : strips[1];
+    for (const kx::Point3D& v : chain)
+        EXPECT_NEAR(std::hypot(v.y, v.z), r, 1e-9);
+    const kx::Point3D& first = chain.front();
+    EXPECT_NEAR(first.x, 8 - t.x, 1e-9);
+    EXPECT_NEAR(std::atan2(first.y, first.z), 7 / r, 1e-9);
+    const kx::Point3D& last = chain.back();
+    EXPECT_NEAR(last.x, 2 - t.x, 1e-9);
+    EXPECT_NEAR(std::atan2(last.y, last.z), 3 / r, 1e-9);
+    // 4 mm round the cylinder in steps of about 1 mm (3 or 4 as the
+    // rounding of the arc length falls), then the straight 6 mm along X.
+    EXPECT_GE(chain.size(), 5u);
+    EXPECT_LE(chain.size(), 6u);
+    for (std::size_t i = 1; i + 1 < chain.size(); ++i)
+        EXPECT_NEAR(chain[i].x, 8 - t.x, 1e-9) << i;
+}
+
 } // namespace
