@@ -37,6 +37,56 @@ void SetStipple(std::int32_t moveType)
 
 } // namespace
 
+namespace {
+
+// Walked points as line strips, one per run, each starting at the end of
+// the run before, with a cone at the first and the last point.
+struct RunStrips {
+    int colorIndex;
+    double markerSize;
+    bool markers;
+    Point3D previous;
+    bool started = false;
+    bool markerFailed = false;
+
+    // styleRun sets the colour and stipple of the run that starts at p.
+    template <typename StyleRun> void Add(const Point3D& p, bool newRun, StyleRun&& styleRun)
+    {
+        const auto& g = gl();
+        if (markerFailed)
+            return;
+        if (!started) {
+            styleRun();
+            if (markers && !DrawCutter(p.x, p.y, p.z, colorIndex, true, markerSize)) {
+                markerFailed = true;
+                return;
+            }
+            g.Begin(GL_LINE_STRIP);
+            started = true;
+        } else if (newRun) {
+            g.End();
+            styleRun();
+            g.Begin(GL_LINE_STRIP);
+            g.Vertex3d(previous.x, previous.y, previous.z);
+        }
+        g.Vertex3d(p.x, p.y, p.z);
+        previous = p;
+    }
+    // 0, or 3 when a marker could not be drawn.
+    int Finish()
+    {
+        if (markerFailed)
+            return 3;
+        gl().End();
+        gl().Disable(GL_LINE_STIPPLE);
+        if (markers && !DrawCutter(previous.x, previous.y, previous.z, colorIndex, false, markerSize))
+            return 3;
+        return 0;
+    }
+};
+
+} // namespace
+
 Point3D RotaryMapping::Map(double x, double z, int k) const
 {
     if (tilted)
@@ -108,38 +158,14 @@ int DrawToolpath(const ToolpathSource& source, int colorIndex, bool fast, std::i
     if (last >= 0) {
         g.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
         g.LineStipple(1, kRapidStipple);
-        const CUTTERMOVEMENT& first = toolpath.GetMovement(0);
-        SetColor(RunColor(prefs, c, first.moveType, first.feedFactor));
-        SetStipple(first.moveType);
-        Point3D previous;
-        bool markerFailed = false;
-        bool started = false;
+        RunStrips strips{c, markerSize, true};
         WalkToolpath(source, last, [&](std::int64_t, const CUTTERMOVEMENT& m, const Point3D& p, bool newRun) {
-                         if (markerFailed)
-                             return;
-                         if (newRun && started) {
-                             g.End();
-                             SetStipple(m.moveType);
-                             SetColor(RunColor(prefs, c, m.moveType, m.feedFactor));
-                             g.Begin(GL_LINE_STRIP);
-                             g.Vertex3d(previous.x, previous.y, previous.z);
-                         }
-                         if (!started) {
-                             if (!DrawCutter(p.x, p.y, p.z, c, true, markerSize)) {
-                                 markerFailed = true;
-                                 return;
-                             }
-                             g.Begin(GL_LINE_STRIP);
-                             started = true;
-                         }
-                         g.Vertex3d(p.x, p.y, p.z);
-                         previous = p;
-                     });
-        if (markerFailed)
-            return 3;
-        g.End();
-        g.Disable(GL_LINE_STIPPLE);
-        if (!DrawCutter(previous.x, previous.y, previous.z, c, false, markerSize))
+            strips.Add(p, newRun, [&] {
+                SetStipple(m.moveType);
+                SetColor(RunColor(prefs, c, m.moveType, m.feedFactor));
+            });
+        });
+        if (strips.Finish() != 0)
             return 3;
     }
     if (prefs.GetUseFog())
@@ -159,6 +185,56 @@ int ExportToolpathPoints3D(const ToolpathSource& source, const Point3D& partBoxC
                      points.push_back({p.x + partBoxCentre.x, p.y + partBoxCentre.y, p.z + partBoxCentre.z,
                                        (m.moveType & kMoveRapid) != 0, m.feedFactor != 1.0f});
                  });
+    return 1;
+}
+
+int DrawToolpath2D(const Toolpath2DSource& source, int colorIndex, bool fast, std::int64_t limit, double markerSize)
+{
+    MovementListLock hold(source.toolpath->GetMovements());
+    std::int64_t n = source.toolpath->GetMovementCount();
+    if (fast)
+        n = std::min(n, UsableLimit(limit) - 1);
+    if (n <= 0)
+        return 0;
+    const Preferences& prefs = *ThePreferences();
+    const auto& g = gl();
+    const int c = colorIndex & 3;
+    const ColorRef color = prefs.GetToolpathColorsCopy()[c];
+    if (prefs.GetUseFog())
+        g.Enable(GL_FOG);
+    g.LineStipple(1, kRapidStipple);
+    auto setRun = [&](bool rapid) {
+        if (rapid)
+            g.Enable(GL_LINE_STIPPLE);
+        else
+            g.Disable(GL_LINE_STIPPLE);
+        SetColor(rapid ? kRapidColor : color);
+    };
+    g.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    // Rotary paths go without markers: a cone standing in Z means nothing
+    // on a cylinder.
+    RunStrips strips{c, markerSize, !source.rotary};
+    WalkToolpath2D(source, n, [&](const Point3D& p, bool rapid, bool newRun) {
+        strips.Add(p, newRun, [&] { setRun(rapid); });
+    });
+    if (strips.Finish() != 0)
+        return 3;
+    if (prefs.GetUseFog())
+        g.Disable(GL_FOG);
+    return 0;
+}
+
+int ExportToolpathPoints2D(const Toolpath2DSource& source, std::vector<ToolpathPoint>& points)
+{
+    MovementListLock hold(source.toolpath->GetMovements());
+    points.reserve(points.size() + static_cast<std::size_t>(source.toolpath->GetMovementCount()));
+    Point3D previous;
+    WalkToolpath2D(source, source.toolpath->GetMovementCount(), [&](const Point3D& p, bool rapid, bool newRun) {
+        if (newRun)
+            points.push_back({previous.x, previous.y, previous.z, rapid, false});
+        points.push_back({p.x, p.y, p.z, rapid, false});
+        previous = p;
+    });
     return 1;
 }
 

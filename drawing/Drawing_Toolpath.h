@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -102,6 +104,90 @@ void WalkToolpath(const ToolpathSource& source, std::int64_t last, Visit&& visit
         previousZ = m.z;
     }
 }
+
+// A 2D operation's movement list as drawn: the movements are in machine
+// coordinates and are drawn minus the part translation and the part centre
+// (the point list leaves the centre at 0). On a part on the rotation axis y
+// is an angle in degrees and z minus the translation's Z is the radius.
+struct Toolpath2DSource {
+    Toolpath23D_Base* toolpath = nullptr;
+    Point3D centre;
+    Point3D translation;
+    bool rotary = false;
+};
+
+// The number of points an arc of this length is drawn with, the last being
+// its end point: 0 for an arc of at most 1 mm, which is drawn straight.
+inline int ArcPointCount(double arcLength) { return arcLength > 1.0 ? static_cast<int>(arcLength) : 0; }
+
+// (x, angle, radius) on a cylinder about the X axis, angle 0 pointing up.
+inline Point3D WrapAroundXAxis(double x, double angleRadians, double radius)
+{
+    return Point3D(x, radius * std::sin(angleRadians), radius * std::cos(angleRadians));
+}
+
+// Walks the first count movements of a 2D toolpath as the points they are
+// drawn with: visit(point, rapid, newRun). newRun is set on the first point
+// after a change of move type (never on movement 0); the caller repeats the
+// previous point there, so that runs join. Rapid is bit 0 of the type on
+// flat parts and bits 0 and 1 together on rotary ones, where a cutting
+// move of the outline is a rotary move as well. Rotary arcs longer than 1
+// mm are split into steps of about 1 mm, x, angle and radius interpolated.
+template <typename Visit>
+void WalkToolpath2D(const Toolpath2DSource& source, std::int64_t count, Visit&& visit)
+{
+    const Toolpath23D_Base& toolpath = *source.toolpath;
+    count = std::min(count, toolpath.GetMovementCount());
+    if (count <= 0)
+        return;
+    const Point3D& c = source.centre;
+    const Point3D& t = source.translation;
+    constexpr std::int32_t kRotaryRapid = kMoveRapid | kMoveRotary;
+    auto isRapid = [&](std::int32_t type) {
+        return source.rotary ? (type & kRotaryRapid) == kRotaryRapid : (type & kMoveRapid) != 0;
+    };
+    auto wrapped = [&](double x, double a, double r) {
+        const Point3D p = WrapAroundXAxis(x - t.x, a, r);
+        return Point3D(p.x - c.x, p.y - c.y, p.z - c.z);
+    };
+    std::int32_t runType = toolpath.GetMovement(0).moveType;
+    double previousX = 0.0, previousA = 0.0, previousR = 0.0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const CUTTERMOVEMENT& m = toolpath.GetMovement(i);
+        const bool newRun = m.moveType != runType;
+        runType = m.moveType;
+        const bool rapid = isRapid(m.moveType);
+        if (!source.rotary) {
+            visit(Point3D(m.x - c.x - t.x, m.y - c.y - t.y, m.z - c.z - t.z), rapid, newRun);
+            continue;
+        }
+        const double a = m.y * kPi / 180.0, r = m.z - t.z;
+        const int steps = i > 0 ? ArcPointCount(std::fabs(a - previousA) * r) : 0;
+        bool first = newRun;
+        for (int j = 1; j < steps; ++j) {
+            const double f = double(j) / steps;
+            visit(wrapped(previousX + f * (m.x - previousX), previousA + f * (a - previousA),
+                          previousR + f * (r - previousR)),
+                  rapid, first);
+            first = false;
+        }
+        visit(wrapped(m.x, a, r), rapid, first);
+        previousX = m.x;
+        previousA = a;
+        previousR = r;
+    }
+}
+
+// Draws a 2D operation's toolpath in the toolpath colour copy [colorIndex],
+// rapids grey and stippled, with cone markers at both ends on flat parts
+// (none on rotary ones). A fast draw stops one movement short of the
+// limit. Returns 0, or 3 when a marker could not be drawn.
+int DrawToolpath2D(const Toolpath2DSource& source, int colorIndex, bool fast, std::int64_t limit, double markerSize);
+
+// The 2D toolpath as a point list, point for point as it is drawn (runs
+// joined by the repeated point), minus the part translation only. The
+// reduced flag is never set. Returns 1.
+int ExportToolpathPoints2D(const Toolpath2DSource& source, std::vector<ToolpathPoint>& points);
 
 // Draws a 3D or bitmap operation's toolpath as line strips, one per run of
 // equal move type and feed factor, with a cone at the first and the last

@@ -5,6 +5,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "calc/Toolpath2D.h"
 #include "calc/Toolpath3D_Base.h"
 #include "drawing/Drawing_Box.h"
 #include "drawing/DrawingBudget.h"
@@ -12,6 +13,7 @@
 #include "drawing/GLFunctions.h"
 #include "drawing/GLState.h"
 #include "drawing/Drawing_Bitmap.h"
+#include "drawing/Drawing_Contour2D.h"
 #include "drawing/Drawing_ZGrid.h"
 #include "calc/CalculationDriver.h"
 #include "calc/OperationZGrid.h"
@@ -23,6 +25,7 @@
 #include "model/KxProject.h"
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
+#include "model/Operation2D.h"
 #include "model/Part.h"
 #include "model/Preferences.h"
 
@@ -288,6 +291,27 @@ int ExportOperationToolpathPoints(Operation& operation, std::vector<ToolpathPoin
     return ExportToolpathPoints3D(source, Point3D(box.CentreX(), box.CentreY(), box.CentreZ()), points);
 }
 
+Toolpath2DSource Toolpath2DSourceOf(Operation2D& operation, bool withCentre)
+{
+    Toolpath2DSource source;
+    source.toolpath = operation.GetToolpath();
+    if (const Part* part = operation.GetPart()) {
+        Point3D& t = source.translation;
+        part->GetTranslation(&t.x, &t.y, &t.z);
+        if (withCentre)
+            source.centre = CentreOf(*part);
+        source.rotary = part->UsesRotationAxis();
+    }
+    return source;
+}
+
+int ExportOperation2DToolpathPoints(Operation2D& operation, std::vector<ToolpathPoint>& points)
+{
+    if (!operation.GetToolpath())
+        return 0;
+    return ExportToolpathPoints2D(Toolpath2DSourceOf(operation, false), points);
+}
+
 namespace {
 
 void ApplyViewTransform(SceneView& view, double depth, double partDiagonal)
@@ -430,6 +454,37 @@ void DrawSimulationOfGroup(Drawing_Scene& scene, int index, bool fast, std::int6
     DrawSimulation(simulation, *operation, origin, box.minZ - origin.z, index % 4, fast, limit);
 }
 
+// The outlines and the toolpath of a 2D group. A calculation that the draw
+// started and that did not succeed hides the group's calculated drawings,
+// so that the next draw does not start it again; its outlines are still
+// drawn.
+int Draw2DGroup(Drawing_Scene& scene, int index, bool fast, std::int64_t limit)
+{
+    auto& group = static_cast<Drawing_Operation2D&>(scene.GetOperationDrawing(index));
+    auto* operation = dynamic_cast<Operation2D*>(group.GetOperation());
+    if (!group.IsVisible() || !operation)
+        return 0;
+    int result = 0;
+    if (!ProjectCalculating(scene) && !CalculationSuspended.load() && AnyResultShown(group)) {
+        const bool gridOnly = !group.GetToolpathDrawing().IsVisible() && !group.GetSimulationDrawing().IsVisible();
+        result = operation->CalculateToolpaths(gridOnly);
+        if (result != 0)
+            group.ShowResults(false);
+    }
+    if (group.GetContourDrawing().IsVisible())
+        DrawContour2D(*operation, fast, limit);
+    if (result != 0 || ProjectCalculating(scene) || CalculationSuspended.load())
+        return result;
+    Toolpath2D* toolpath = operation->GetToolpath();
+    if (!group.GetToolpathDrawing().IsVisible() || !toolpath || toolpath->IsModified())
+        return 0;
+    const double marker = CutterMarkerSize(scene.GetView().sceneDiagonal, scene.GetView().zooming);
+    return DrawToolpath2D(Toolpath2DSourceOf(*operation, true), index % 4, fast, limit, marker) ==
+                   kSceneDrawMarkerFailed
+               ? kSceneDrawMarkerFailed
+               : 0;
+}
+
 bool IsMillingGroup(const Drawing_Operation_Base& group)
 {
     return typeid(group) == typeid(Drawing_Operation) || typeid(group) == typeid(Drawing_OperationBitmap);
@@ -497,6 +552,8 @@ int DrawScene(Drawing_Scene& scene, bool fast, bool alwaysBitmaps)
                 r = DrawOperationGroup(scene, i, fast, limit);
             else if (typeid(group) == typeid(Drawing_OperationBitmap))
                 r = DrawBitmapGroup(scene, i, fast, alwaysBitmaps, limit);
+            else if (typeid(group) == typeid(Drawing_Operation2D))
+                r = Draw2DGroup(scene, i, fast, limit);
             if (result == 0)
                 result = r;
         }

@@ -9,6 +9,7 @@ namespace kx {
 
 class Drawing_Scene;
 class Operation;
+class Operation2D;
 class Part;
 
 // Scene draw results besides 0 (drawn): a calculation that a draw started
@@ -59,5 +60,14 @@ ToolpathSource ToolpathSourceOf(Operation& operation);
 // coordinates, point for point as it is drawn. 0, and nothing added, while
 // the project calculates; else 1.
 int ExportOperationToolpathPoints(Operation& operation, std::vector<ToolpathPoint>& points);
+
+// The toolpath of a 2D operation as the drawing (withCentre) or the point
+// list (without) reads it.
+Toolpath2DSource Toolpath2DSourceOf(Operation2D& operation, bool withCentre);
+
+// The point list of a 2D operation's toolpath: machine coordinates minus
+// the part translation, point for point as it is drawn. 0, and nothing
+// added, without a toolpath; else 1.
+int ExportOperation2DToolpathPoints(Operation2D& operation, std::vector<ToolpathPoint>& points);
 
 } // namespace kx

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "calc/CalculationDriver.h"
+#include "calc/Toolpath2D.h"
 #include "calc/Toolpath3D_Base.h"
 #include "common/ProgressObserver.h"
 #include "common/Texts.h"
@@ -21,6 +22,7 @@
 #include "model/Library_MillingMachine.h"
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
+#include "model/Operation2D.h"
 #include "model/Part.h"
 #include "model/Preferences.h"
 
@@ -653,11 +655,18 @@ VARIANT CProject::GetProjectValues(std::int32_t partIndex, std::int32_t operatio
     if (*error != kDone)
         return result;
     if (id == 270) {
-        const Toolpath3D_Base* toolpath = t.operation3D ? t.operation3D->GetToolpath() : nullptr;
+        auto* operation2D = t.operation->GetKind() == OperationKind_2D ? static_cast<Operation2D*>(t.operation)
+                                                                        : nullptr;
+        const Toolpath23D_Base* toolpath = nullptr;
+        if (t.operation3D)
+            toolpath = t.operation3D->GetToolpath();
+        else if (operation2D)
+            toolpath = operation2D->GetToolpath();
         std::vector<ToolpathPoint> points;
         if (!toolpath || toolpath->IsModified()) {
             *error = 11;
-        } else if (!ExportOperationToolpathPoints(*t.operation3D, points)) {
+        } else if (operation2D ? !ExportOperation2DToolpathPoints(*operation2D, points)
+                               : !ExportOperationToolpathPoints(*t.operation3D, points)) {
             *error = kRefused;
         } else {
             // x, y, z and the kind of each point: a rapid wins over reduced feed.
