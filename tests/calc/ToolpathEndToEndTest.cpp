@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ToolpathFixture.h"
@@ -58,6 +59,55 @@ TEST_F(ParallelEndToEnd, FlatAndBullNoseCuttersStayAboveTheRelief)
         Place(cell);
         ASSERT_EQ(Recalculate(), kCalculationDone);
         EXPECT_GT(ExpectNoGouge(c.corner, kAllowance), 100);
+        if (HasFailure())
+            return;
+    }
+}
+
+// A parallel strategy turned by an angle: every movement stays within one
+// turned cell of the working area (the segment grown by the borders) and
+// no feed movement cuts into the hemisphere.
+TEST_F(ParallelEndToEnd, TurnedParallelStaysWithinTheTurnedLimits)
+{
+    HemisphereOnBlock();
+    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
+    cutter.SetCuttingLength(8.0);
+    const double cell = 0.5;
+    Place(cell);
+    struct Case {
+        double angle;
+        double border;
+    };
+    for (const Case& c : {Case{30.0, 0.0}, Case{30.0, 2.0}, Case{60.0, 0.0}}) {
+        SCOPED_TRACE(testing::Message() << "angle " << c.angle << " border " << c.border);
+        op().SetStrategy(Strategy_ParallelX);
+        op().SetStrategyParallelAngle(c.angle);
+        op().SetAmbientSize(3, c.border, c.border, c.border, c.border);
+        ASSERT_TRUE(op().UsesStrategyAngle());
+        ASSERT_EQ(Recalculate(), kCalculationDone);
+        ASSERT_GT(op().GetToolpath()->GetMovementCount(), 10);
+
+        SegmentBox box;
+        op().GetSegmentBox(box);
+        int method;
+        double sx, sy, ex, ey;
+        op().GetBordersize(&method, &sx, &sy, &ex, &ey);
+        const double t = c.angle * kDegToRad;
+        const double growX = std::fabs(std::max(std::cos(t) * cell, std::sin(t) * cell)) + 1e-6;
+        const double growY = std::fabs(std::max(std::cos(t) * cell, std::sin(t) * cell)) + 1e-6;
+        double ox = 0.0, oy = 0.0;
+        op().GetGridOrigin(&ox, &oy, true, false);
+        int outside = 0;
+        for (const CUTTERMOVEMENT& m : Movements()) {
+            const double x = m.x - ox, y = m.y - oy;
+            if (x < box.minX - sx - growX || x > box.maxX + ex + growX || y < box.minY - sy - growY ||
+                y > box.maxY + ey + growY)
+                ++outside;
+        }
+        EXPECT_EQ(outside, 0);
+        // The border offset moves edge movements off their cell centres onto
+        // the working area's edge, with heights sloped between cells.
+        EXPECT_GT(ExpectNoGouge(3.0, kAllowance, 2.0), 100);
         if (HasFailure())
             return;
     }
