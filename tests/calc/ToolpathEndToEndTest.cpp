@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ToolpathFixture.h"
+#include "calc/InterZGrid.h"
 
 namespace kx {
 namespace {
@@ -110,6 +111,76 @@ TEST_F(ParallelEndToEnd, TurnedParallelStaysWithinTheTurnedLimits)
         EXPECT_GT(ExpectNoGouge(3.0, kAllowance, 2.0), 100);
         if (HasFailure())
             return;
+    }
+}
+
+// The turned limits of the tool-centre grid, checked cell by cell against
+// the working area: a limit that was found lies outside the area within one
+// turned cell of it, and its wall offset carries the cell's centre onto one
+// of the area's four side lines; a limit that was not found has no wall.
+TEST_F(ParallelEndToEnd, TurnedLimitsLieJustOutsideTheWorkingArea)
+{
+    HemisphereOnBlock();
+    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
+    cutter.SetCuttingLength(8.0);
+    const double cell = 0.5;
+    Place(cell);
+    struct Case {
+        double angle;
+        double border;
+    };
+    for (const Case& c : {Case{30.0, 0.0}, Case{30.0, 1.7}, Case{45.0, 0.0}, Case{75.0, 3.0}}) {
+        SCOPED_TRACE(testing::Message() << "angle " << c.angle << " border " << c.border);
+        op().SetStrategy(Strategy_ParallelX);
+        op().SetStrategyParallelAngle(c.angle);
+        op().SetAmbientSize(3, c.border, c.border, c.border, c.border);
+        ASSERT_EQ(Recalculate(), kCalculationDone);
+        EXPECT_TRUE(op().GetBorders().active);
+
+        SegmentBox box;
+        op().GetSegmentBox(box);
+        const double minX = box.minX - c.border, maxX = box.maxX + c.border;
+        const double minY = box.minY - c.border, maxY = box.maxY + c.border;
+        const double t = c.angle * kDegToRad;
+        const double dx = op().GetGridDistanceX(), dy = op().GetGridDistanceY();
+        const double reachX = std::max(std::cos(t) * dx, std::sin(t) * dy) + 1e-9;
+        const double reachY = std::max(std::cos(t) * dy, std::sin(t) * dx) + 1e-9;
+        double ox, oy;
+        op().GetToolCentreOrigin(&ox, &oy);
+        const TurnedLimits limits = op().GetTurnedLimits();
+        const IntArray* tables[4] = {limits.firstX, limits.lastX, limits.firstY, limits.lastY};
+        int found = 0;
+        for (int k = 0; k < 4; ++k) {
+            const IntArray& table = *tables[k];
+            ASSERT_GT(table.GetCount(), 0);
+            const int lastIndex = (k < 2 ? limits.firstY->GetCount() : limits.firstX->GetCount()) - 1;
+            for (int e = 0; e < table.GetCount(); ++e) {
+                const int row = k < 2 ? table.Get(e) : e;
+                const int column = k < 2 ? e : table.Get(e);
+                ASSERT_GE(table.Get(e), 0);
+                ASSERT_LE(table.Get(e), lastIndex);
+                Point2D p(row * dx - ox, column * dy - oy);
+                p.Transform(op().GetStrategyAnglePlus());
+                const bool inside = p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY;
+                const bool near = p.x >= minX - reachX && p.x <= maxX + reachX && p.y >= minY - reachY &&
+                                  p.y <= maxY + reachY;
+                const double wx = limits.wallX[k]->Get(e), wy = limits.wallY[k]->Get(e);
+                if (!near || inside) {
+                    // Not found: the default index, without a wall.
+                    EXPECT_EQ(wx, 0.0) << "table " << k << " entry " << e;
+                    EXPECT_EQ(wy, 0.0) << "table " << k << " entry " << e;
+                    continue;
+                }
+                ++found;
+                const double qx = p.x + wx, qy = p.y + wy;
+                const double onSide = std::min({std::fabs(qx - minX), std::fabs(qx - maxX), std::fabs(qy - minY),
+                                                std::fabs(qy - maxY)});
+                EXPECT_LT(onSide, 1e-9) << "table " << k << " entry " << e << " at " << p.x << "," << p.y;
+                if (HasFailure())
+                    return;
+            }
+        }
+        EXPECT_GT(found, 100);
     }
 }
 
