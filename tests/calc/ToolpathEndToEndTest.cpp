@@ -181,6 +181,27 @@ TEST_F(ParallelEndToEnd, TurnedLimitsLieJustOutsideTheWorkingArea)
             }
         }
         EXPECT_GT(found, 100);
+
+        // The tool-centre grid's index ranges take in every turned limit.
+        InterZGrid& grid = *op().GetInterZGrid();
+        const IntArray& xFirst = grid.ColumnRowFirst();
+        const IntArray& xLast = grid.ColumnRowLast();
+        const IntArray& yFirst = grid.RowColumnFirst();
+        const IntArray& yLast = grid.RowColumnLast();
+        ASSERT_EQ(xFirst.GetCount(), limits.firstX->GetCount());
+        ASSERT_EQ(yFirst.GetCount(), limits.firstY->GetCount());
+        for (int j = 0; j < xFirst.GetCount(); ++j)
+            for (const IntArray* table : {limits.firstX, limits.lastX}) {
+                EXPECT_LE(xFirst.Get(j), table->Get(j)) << "Y index " << j;
+                EXPECT_GE(xLast.Get(j), table->Get(j)) << "Y index " << j;
+            }
+        for (int i = 0; i < yFirst.GetCount(); ++i)
+            for (const IntArray* table : {limits.firstY, limits.lastY}) {
+                EXPECT_LE(yFirst.Get(i), table->Get(i)) << "X index " << i;
+                EXPECT_GE(yLast.Get(i), table->Get(i)) << "X index " << i;
+            }
+        if (HasFailure())
+            return;
     }
 }
 
