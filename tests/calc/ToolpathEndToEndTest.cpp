@@ -16,7 +16,29 @@ namespace {
 // Heights are compared with the oracle's one-cell slack and rounding only.
 constexpr double kAllowance = 1e-6;
 
-class ParallelEndToEnd : public kxtest::ToolpathProject {};
+class ParallelEndToEnd : public kxtest::ToolpathProject {
+protected:
+    // A parallel toolpath turned by angle over the hemisphere on its block,
+    // with the same border on every side.
+    struct TurnedCase {
+        double angle;
+        double border;
+    };
+    void SetUpTurned()
+    {
+        HemisphereOnBlock();
+        cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
+        cutter.SetCuttingLength(8.0);
+        Place(0.5);
+    }
+    int CalculateTurned(const TurnedCase& c)
+    {
+        op().SetStrategy(Strategy_ParallelX);
+        op().SetStrategyParallelAngle(c.angle);
+        op().SetAmbientSize(3, c.border, c.border, c.border, c.border);
+        return Recalculate();
+    }
+};
 
 TEST_F(ParallelEndToEnd, EveryCodeAndDirectionStaysAboveTheHemisphereOnItsBlock)
 {
@@ -70,22 +92,11 @@ TEST_F(ParallelEndToEnd, FlatAndBullNoseCuttersStayAboveTheRelief)
 // no feed movement cuts into the hemisphere.
 TEST_F(ParallelEndToEnd, TurnedParallelStaysWithinTheTurnedLimits)
 {
-    HemisphereOnBlock();
-    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
-    cutter.SetCuttingLength(8.0);
-    const double cell = 0.5;
-    Place(cell);
-    struct Case {
-        double angle;
-        double border;
-    };
-    for (const Case& c : {Case{30.0, 0.0}, Case{30.0, 2.0}, Case{60.0, 0.0}}) {
+    SetUpTurned();
+    for (const TurnedCase& c : {TurnedCase{30.0, 0.0}, TurnedCase{30.0, 2.0}, TurnedCase{60.0, 0.0}}) {
         SCOPED_TRACE(testing::Message() << "angle " << c.angle << " border " << c.border);
-        op().SetStrategy(Strategy_ParallelX);
-        op().SetStrategyParallelAngle(c.angle);
-        op().SetAmbientSize(3, c.border, c.border, c.border, c.border);
+        ASSERT_EQ(CalculateTurned(c), kCalculationDone);
         ASSERT_TRUE(op().UsesStrategyAngle());
-        ASSERT_EQ(Recalculate(), kCalculationDone);
         ASSERT_GT(op().GetToolpath()->GetMovementCount(), 10);
 
         SegmentBox box;
@@ -94,8 +105,9 @@ TEST_F(ParallelEndToEnd, TurnedParallelStaysWithinTheTurnedLimits)
         double sx, sy, ex, ey;
         op().GetBordersize(&method, &sx, &sy, &ex, &ey);
         const double t = c.angle * kDegToRad;
-        const double growX = std::fabs(std::max(std::cos(t) * cell, std::sin(t) * cell)) + 1e-6;
-        const double growY = std::fabs(std::max(std::cos(t) * cell, std::sin(t) * cell)) + 1e-6;
+        const double dx = op().GetGridDistanceX(), dy = op().GetGridDistanceY();
+        const double growX = std::max(std::cos(t) * dx, std::sin(t) * dy) + 1e-6;
+        const double growY = std::max(std::cos(t) * dy, std::sin(t) * dx) + 1e-6;
         double ox = 0.0, oy = 0.0;
         op().GetGridOrigin(&ox, &oy, true, false);
         int outside = 0;
@@ -120,21 +132,11 @@ TEST_F(ParallelEndToEnd, TurnedParallelStaysWithinTheTurnedLimits)
 // of the area's four side lines; a limit that was not found has no wall.
 TEST_F(ParallelEndToEnd, TurnedLimitsLieJustOutsideTheWorkingArea)
 {
-    HemisphereOnBlock();
-    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
-    cutter.SetCuttingLength(8.0);
-    const double cell = 0.5;
-    Place(cell);
-    struct Case {
-        double angle;
-        double border;
-    };
-    for (const Case& c : {Case{30.0, 0.0}, Case{30.0, 1.7}, Case{45.0, 0.0}, Case{75.0, 3.0}}) {
+    SetUpTurned();
+    for (const TurnedCase& c :
+         {TurnedCase{30.0, 0.0}, TurnedCase{30.0, 1.7}, TurnedCase{45.0, 0.0}, TurnedCase{75.0, 3.0}}) {
         SCOPED_TRACE(testing::Message() << "angle " << c.angle << " border " << c.border);
-        op().SetStrategy(Strategy_ParallelX);
-        op().SetStrategyParallelAngle(c.angle);
-        op().SetAmbientSize(3, c.border, c.border, c.border, c.border);
-        ASSERT_EQ(Recalculate(), kCalculationDone);
+        ASSERT_EQ(CalculateTurned(c), kCalculationDone);
         EXPECT_TRUE(op().GetBorders().active);
 
         SegmentBox box;
