@@ -246,6 +246,8 @@ bool InterZGrid::Setup(int newGeometryRows, int newGeometryColumns, int newGridR
         || !columnRowLast.Create(gridColumns, 0, true) || !rowColumnFirst.Create(gridRows, 0, true)
         || !rowColumnLast.Create(gridRows, 0, true) || !skipper.Init(operation, this))
         return false;
+    keptBorder = ToolCentreBorder();
+    hasTurnedLimits = false;
     strategyAngleCos =
         operation->UsesStrategyAngle() ? std::cos(operation->GetStrategyParallelAngle() * kDegToRad) : 0.0;
     return true;
@@ -323,6 +325,10 @@ int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double*
 
 void InterZGrid::ApplyBorderSlopes(const ToolCentreBorder& border, const TurnedLimits* limits)
 {
+    keptBorder = border;
+    hasTurnedLimits = limits != nullptr;
+    if (limits != nullptr)
+        keptLimits = *limits;
     if (!border.active)
         return;
     int ox = 0;
@@ -488,18 +494,75 @@ double InterZGrid::SlopeHeight(const ToolCentreBorder& border, int row, int colu
     return height;
 }
 
-bool InterZGrid::GetBorderHeight(const ToolCentreBorder& border, int row, int column, double cellX, double cellY,
-                                 const BorderTop& top, double& height) const
+bool InterZGrid::RectangularSlope(const ToolCentreBorder& border, int row, int column, double& widthX,
+                                  double& widthY, int& sideX, int& sideY) const
 {
     int f = row == 0 ? 1 : (row == rowCount - 1 ? -1 : 0);
     int g = column == 0 ? 1 : (column == columnCount - 1 ? -1 : 0);
-    const double wX = f == 0 ? 0.0 : border.width[f > 0 ? 0 : 2];
-    const double wY = g == 0 ? 0.0 : border.width[g > 0 ? 1 : 3];
-    if (wX == 0.0)
+    if (f != 0 && border.width[f > 0 ? 0 : 2] == 0.0)
         f = 0;
-    if (wY == 0.0)
+    if (g != 0 && border.width[g > 0 ? 1 : 3] == 0.0)
         g = 0;
-    if ((f == 0 && g == 0) || (std::fabs(wX) < 1e-6 && std::fabs(wY) < 1e-6))
+    sideX = f;
+    sideY = g;
+    widthX = f == 0 ? 0.0 : border.width[f > 0 ? 0 : 2];
+    widthY = g == 0 ? 0.0 : border.width[g > 0 ? 1 : 3];
+    if (f == 0 && g == 0)
+        return false;
+    return std::fabs(widthX) >= 1e-6 || std::fabs(widthY) >= 1e-6;
+}
+
+bool InterZGrid::TurnedSlope(const TurnedLimits& t, int row, int column, double& widthX, double& widthY, int& sideX,
+                             int& sideY)
+{
+    const bool onFirstX = row == t.firstX->Get(column);
+    const bool onLastX = !onFirstX && row == t.lastX->Get(column);
+    const bool onFirstY = column == t.firstY->Get(row);
+    const bool onLastY = !onFirstY && column == t.lastY->Get(row);
+
+    sideX = onFirstX ? 1 : (onLastX ? -1 : 0);
+    sideY = onFirstY ? 1 : (onLastY ? -1 : 0);
+    widthX = 0.0;
+    widthY = 0.0;
+    if (sideX == 0 && sideY == 0)
+        return false;
+    // The wall offsets of the one limit that decides: tables 0 firstX and
+    // 1 lastX are per column, 2 firstY and 3 lastY per row.
+    const bool atLastY = column == t.lastY->Get(row);
+    int table = 0;
+    if (onFirstX)
+        table = onFirstY ? 2 : 0;
+    else if (onLastX)
+        table = atLastY ? 3 : 1;
+    else
+        table = onFirstY ? 2 : 3;
+    const int index = table >= 2 ? row : column;
+    const double readX = t.wallX[table]->Get(index);
+    const double readY = t.wallY[table]->Get(index);
+    widthX = std::fabs(readX) < 1e-4 ? 0.0 : readX;
+    widthY = std::fabs(readY) < 1e-4 ? 0.0 : readY;
+    if (widthX == 0.0 && widthY == 0.0) {
+        sideX = 0;
+        sideY = 0;
+    }
+    return std::fabs(readX) >= 1e-6 || std::fabs(readY) >= 1e-6;
+}
+
+bool InterZGrid::GetBorderSlope(int row, int column, double& widthX, double& widthY, int& sideX, int& sideY) const
+{
+    if (!keptBorder.active || row < 0 || row >= rowCount || column < 0 || column >= columnCount)
+        return false;
+    if (hasTurnedLimits)
+        return TurnedSlope(keptLimits, row, column, widthX, widthY, sideX, sideY);
+    return RectangularSlope(keptBorder, row, column, widthX, widthY, sideX, sideY);
+}
+
+bool InterZGrid::GetBorderHeight(const ToolCentreBorder& border, int row, int column, double cellX, double cellY,
+                                 const BorderTop& top, double& height) const
+{
+    double wX, wY;
+    int f, g;
+    if (!RectangularSlope(border, row, column, wX, wY, f, g))
         return false;
     height = SlopeHeight(border, row, column, f, g, f * wX / cellX, g * wY / cellY, top);
     return true;
@@ -508,36 +571,9 @@ bool InterZGrid::GetBorderHeight(const ToolCentreBorder& border, int row, int co
 bool InterZGrid::GetTurnedBorderHeight(const ToolCentreBorder& border, const TurnedLimits& t, int row, int column,
                                        double cellX, double cellY, const BorderTop& top, double& height) const
 {
-    const bool onFirstX = row == t.firstX->Get(column);
-    const bool onLastX = !onFirstX && row == t.lastX->Get(column);
-    const bool onFirstY = column == t.firstY->Get(row);
-    const bool onLastY = !onFirstY && column == t.lastY->Get(row);
-
-    int f = onFirstX ? 1 : (onLastX ? -1 : 0);
-    int g = onFirstY ? 1 : (onLastY ? -1 : 0);
-    if (f == 0 && g == 0)
-        return false;
-    // The wall offsets of the one limit that decides: tables 0 firstX and
-    // 1 lastX are per column, 2 firstY and 3 lastY per row.
-    const bool atFirstY = column == t.firstY->Get(row);
-    const bool atLastY = column == t.lastY->Get(row);
-    int table = 0;
-    if (onFirstX)
-        table = atFirstY ? 2 : 0;
-    else if (onLastX)
-        table = atLastY ? 3 : 1;
-    else
-        table = atFirstY ? 2 : 3;
-    const int index = table >= 2 ? row : column;
-    const double readX = t.wallX[table]->Get(index);
-    const double readY = t.wallY[table]->Get(index);
-    const double wX = std::fabs(readX) < 1e-4 ? 0.0 : readX;
-    const double wY = std::fabs(readY) < 1e-4 ? 0.0 : readY;
-    if (wX == 0.0 && wY == 0.0) {
-        f = 0;
-        g = 0;
-    }
-    if (std::fabs(readX) < 1e-6 && std::fabs(readY) < 1e-6)
+    double wX, wY;
+    int f, g;
+    if (!TurnedSlope(t, row, column, wX, wY, f, g))
         return false;
     height = SlopeHeight(border, row, column, f, g, f * wX / t.angleCos / cellX, g * wY / t.angleCos / cellY, top);
     return true;

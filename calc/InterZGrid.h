@@ -98,7 +98,13 @@ public:
                   double progressTo, bool announce);
     // The border treatment of the edge cells, when the border record is
     // active; limits are the turned grid's, needed with a strategy angle.
+    // Both are kept for GetBorderSlope and must outlive the grid's use.
     void ApplyBorderSlopes(const ToolCentreBorder& border, const TurnedLimits* limits);
+    // The border offset of an edge cell under the record and limits of the
+    // last ApplyBorderSlopes: the sides (+1 low, -1 high, 0 none) and the
+    // widths; false where the cell has no border offset.
+    bool GetBorderSlope(int row, int column, double& widthX, double& widthY, int& sideX, int& sideY) const;
+    bool HasActiveBorder() const { return keptBorder.active; }
     // Per geometry row: level, or with the tilt the level in the tilted
     // frame, plus add.
     bool FillRowLevels(DoubleArray& table, int count, double level, double add);
@@ -152,6 +158,12 @@ public:
                           const BorderTop& top);
 
 protected:
+    // The two shapes of GetBorderSlope: the grid's outer rows and columns,
+    // and the turned limits.
+    bool RectangularSlope(const ToolCentreBorder& border, int row, int column, double& widthX, double& widthY,
+                          int& sideX, int& sideY) const;
+    static bool TurnedSlope(const TurnedLimits& limits, int row, int column, double& widthX, double& widthY,
+                            int& sideX, int& sideY);
     // The rectangular rule once the sides (f, g: +1, -1 or 0) and the
     // widths in cells (BX, BY) are known.
     double SlopeHeight(const ToolCentreBorder& border, int row, int column, int f, int g, double bx, double by,
@@ -195,6 +207,9 @@ protected:
     int lastRay = -1;
     int minFirstCell = 0;
     double strategyAngleCos = 0.0;
+    ToolCentreBorder keptBorder;
+    TurnedLimits keptLimits;
+    bool hasTurnedLimits = false;
     bool variant;
     bool needsRecalculation = true;
     int threadCount = 0;

@@ -171,6 +171,11 @@ int Operation::CalculateThreeAxisToolpath(int gridEnd, int interEnd, int strateg
     const int gridResult = interGrid->Calculate(*zGrid, &lowest, &highest, gridEnd, interEnd, true);
     if (gridResult != kCalculationDone)
         return gridResult;
+    if (usesStrategyAngle) {
+        ComputeTurnedLimits();
+        SetToolCentreLimits(interGrid->ColumnRowFirst(), interGrid->ColumnRowLast(), interGrid->RowColumnFirst(),
+                            interGrid->RowColumnLast());
+    }
     Skipper& skipper = interGrid->GetSkipper();
     skipper.MarkOutsideSegment();
     skipper.MarkAmbient();
@@ -202,14 +207,8 @@ int Operation::CalculateThreeAxisToolpath(int gridEnd, int interEnd, int strateg
         square->SetupOptions(interGrid, false, used5thAxis, usesStrategyAngle, lowest, top);
     else
         strategy->Setup(interGrid, lowest, top);
-    ToolCentreBorder border;
-    border.active = borders.active;
-    for (int k = 0; k < 4; ++k) {
-        border.width[k] = borders.width[k];
-        border.sideClear[k] = borders.sideClear[k];
-        border.sideMode[k] = borders.sideMode[k];
-    }
-    interGrid->ApplyBorderSlopes(border, nullptr);
+    const TurnedLimits limits = GetTurnedLimits();
+    interGrid->ApplyBorderSlopes(GetToolCentreBorder(), usesStrategyAngle ? &limits : nullptr);
     const int strategyResult = strategy->Calculate(interEnd, strategyEnd);
     if (strategyResult != kCalculationDone || square == nullptr)
         return strategyResult;

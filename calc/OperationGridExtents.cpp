@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
+#include "calc/InterZGrid.h"
 #include "calc/OperationZGrid.h"
 #include "geometry/BoundingBox.h"
 #include "model/KxProject.h"
@@ -289,6 +291,195 @@ void Operation::TrimTurnedZGrid()
                 row[j] = ambient;
         }
     }
+}
+
+namespace {
+
+constexpr double kNoWall = std::numeric_limits<double>::max();
+
+// The border wall offset (X, Y) of a cell whose limit a side of the working
+// area decides: an X side at distance q = side - P.x, or a Y side at q =
+// side - P.y. The wall runs along the turned rows where the side is crossed
+// within one cell, across them otherwise.
+void WallOffset(bool xSide, double q, double cell, double angle, double& wallX, double& wallY)
+{
+    const double c = std::cos(angle);
+    const double along = std::tan(angle);
+    const double across = std::tan(kPi / 2 - angle);
+    const bool withinCell = cell > std::fabs(q) / c;
+    if (xSide) {
+        wallX = q;
+        wallY = withinCell ? q * along : -(q * across);
+    } else {
+        wallY = q;
+        wallX = withinCell ? -(q * along) : q * across;
+    }
+}
+
+} // namespace
+
+void Operation::ComputeTurnedLimits()
+{
+    borders.active = !HasFreeformSegment();
+    const int rows = interGrid ? interGrid->GetRowCount() : 0;       // X indices
+    const int columns = interGrid ? interGrid->GetColumnCount() : 0; // Y indices
+    IntArray* tables[4] = {&turnedFirstX, &turnedLastX, &turnedFirstY, &turnedLastY};
+    for (int k = 0; k < 4; ++k) {
+        const int n = k < 2 ? columns : rows;
+        tables[k]->Create(n, -1, true);
+        turnedWallX[k].Create(n, kNoWall, true);
+        turnedWallY[k].Create(n, kNoWall, true);
+    }
+
+    const double dx = GetGridDistanceX();
+    const double dy = GetGridDistanceY();
+    const double t = GetStrategyParallelAngle() * kDegToRad;
+    SegmentBox segmentBox;
+    GetSegmentBox(segmentBox);
+    BoundingBox work;
+    work.SetMinMax(segmentBox.minX, segmentBox.minY, segmentBox.minZ, segmentBox.maxX, segmentBox.maxY,
+                   segmentBox.maxZ);
+    if (inverseMilling && part) {
+        const BoundingBox partBox = part->GetPartBox();
+        work.MirrorY((partBox.minY + partBox.maxY) / 2);
+    }
+    int method;
+    double startX, startY, endX, endY;
+    GetBordersize(&method, &startX, &startY, &endX, &endY);
+    work.minX -= startX;
+    work.maxX += endX;
+    work.minY -= startY;
+    work.maxY += endY;
+    BoundingBox outer = work;
+    const double j = std::fabs(std::max(std::cos(t) * dx, std::sin(t) * dy));
+    const double i = std::fabs(std::max(std::cos(t) * dy, std::sin(t) * dx));
+    outer.minX -= j;
+    outer.maxX += j;
+    outer.minY -= i;
+    outer.maxY += i;
+
+    double ox, oy;
+    GetToolCentreOrigin(&ox, &oy);
+    const bool walls = borders.active;
+    // Table k takes index value at entry when better is true; the wall comes
+    // from the side that decides: primary when P lies beyond it, else the
+    // other.
+    auto take = [&](int k, int entry, int value, bool better, bool xPrimary, bool beyondPrimary, double primary,
+                    double secondary, const Point2D& p) {
+        IntArray& table = *tables[k];
+        if (!(table.Get(entry) == -1 || better))
+            return;
+        table.Set(entry, value);
+        if (!walls)
+            return;
+        const bool xSide = beyondPrimary == xPrimary;
+        const double side = beyondPrimary ? primary : secondary;
+        const double q = side - (xSide ? p.x : p.y);
+        double wx, wy;
+        WallOffset(xSide, q, xSide ? dx : dy, t, wx, wy);
+        turnedWallX[k].Set(entry, wx);
+        turnedWallY[k].Set(entry, wy);
+    };
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            Point2D p(r * dx - ox, c * dy - oy);
+            p.Transform(anglePlus);
+            if (!outer.ContainsXY(p.x, p.y) || work.ContainsXY(p.x, p.y))
+                continue;
+            const bool lowX = p.x < work.minX, highX = p.x > work.maxX;
+            const bool lowY = p.y < work.minY, highY = p.y > work.maxY;
+            if (lowX || lowY)
+                take(0, c, r, r < turnedFirstX.Get(c), true, lowX, work.minX, work.minY, p);
+            if (highX || highY)
+                take(1, c, r, r > turnedLastX.Get(c), true, highX, work.maxX, work.maxY, p);
+            if (highX || lowY)
+                take(2, r, c, c < turnedFirstY.Get(r), false, lowY, work.minY, work.maxX, p);
+            if (lowX || highY)
+                take(3, r, c, c > turnedLastY.Get(r), false, highY, work.maxY, work.minX, p);
+        }
+
+    for (int k = 0; k < 4; ++k) {
+        const int last = (k < 2 ? rows : columns) - 1;
+        const bool first = k == 0 || k == 2;
+        for (int e = 0; e < tables[k]->GetCount(); ++e) {
+            if (tables[k]->Get(e) == -1)
+                tables[k]->Set(e, first ? 0 : std::max(last, 0));
+            if (turnedWallX[k].Get(e) == kNoWall)
+                turnedWallX[k].Set(e, 0.0);
+            if (turnedWallY[k].Get(e) == kNoWall)
+                turnedWallY[k].Set(e, 0.0);
+        }
+    }
+}
+
+void Operation::SetToolCentreLimits(IntArray& xFirst, IntArray& xLast, IntArray& yFirst, IntArray& yLast) const
+{
+    const int lastX = yFirst.GetCount() - 1; // one entry per X index
+    const int lastY = xFirst.GetCount() - 1; // one entry per Y index
+    xFirst.Fill(std::max(lastX, 0));
+    xLast.Fill(0);
+    yFirst.Fill(std::max(lastY, 0));
+    yLast.Fill(0);
+    auto widen = [&](int x, int y) {
+        if (lastX < 0 || lastY < 0)
+            return;
+        x = std::clamp(x, 0, lastX);
+        y = std::clamp(y, 0, lastY);
+        yFirst.Set(x, std::min(yFirst.Get(x), y));
+        yLast.Set(x, std::max(yLast.Get(x), y));
+        xFirst.Set(y, std::min(xFirst.Get(y), x));
+        xLast.Set(y, std::max(xLast.Get(y), x));
+    };
+    for (const IntArray* table : {&turnedFirstY, &turnedLastY})
+        for (int i = 0; i < table->GetCount(); ++i)
+            if (table->Get(i) != -1)
+                widen(i, table->Get(i));
+    for (const IntArray* table : {&turnedFirstX, &turnedLastX})
+        for (int j = 0; j < table->GetCount(); ++j)
+            if (table->Get(j) != -1)
+                widen(table->Get(j), j);
+    // A row or column that no limit reached keeps the full range.
+    auto settle = [](IntArray& first, IntArray& last, int lastIndex) {
+        for (int e = 0; e < first.GetCount(); ++e) {
+            if (first.Get(e) == lastIndex)
+                first.Set(e, 0);
+            if (last.Get(e) == 0)
+                last.Set(e, lastIndex);
+            if (last.Get(e) < first.Get(e)) {
+                first.Set(e, 0);
+                last.Set(e, lastIndex);
+            }
+        }
+    };
+    settle(xFirst, xLast, std::max(lastX, 0));
+    settle(yFirst, yLast, std::max(lastY, 0));
+}
+
+ToolCentreBorder Operation::GetToolCentreBorder() const
+{
+    ToolCentreBorder border;
+    border.active = borders.active;
+    for (int k = 0; k < 4; ++k) {
+        border.width[k] = borders.width[k];
+        border.sideClear[k] = borders.sideClear[k];
+        border.sideMode[k] = borders.sideMode[k];
+    }
+    return border;
+}
+
+TurnedLimits Operation::GetTurnedLimits() const
+{
+    TurnedLimits limits;
+    limits.firstX = &turnedFirstX;
+    limits.lastX = &turnedLastX;
+    limits.firstY = &turnedFirstY;
+    limits.lastY = &turnedLastY;
+    for (int k = 0; k < 4; ++k) {
+        limits.wallX[k] = &turnedWallX[k];
+        limits.wallY[k] = &turnedWallY[k];
+    }
+    limits.angleCos = std::cos(GetStrategyParallelAngle() * kDegToRad);
+    return limits;
 }
 
 void Operation::ComputeZGridLimits(const OperationZGrid& grid, IntArray& xFirst, IntArray& xLast, IntArray& yFirst,

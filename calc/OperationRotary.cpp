@@ -42,18 +42,6 @@ std::uint16_t AngleHundredths(double angle, double turn, double toDegrees)
     return static_cast<std::uint16_t>(r * toDegrees * 100.0);
 }
 
-ToolCentreBorder BorderOf(const Operation::BorderRecord& record)
-{
-    ToolCentreBorder border;
-    border.active = record.active;
-    for (int k = 0; k < 4; ++k) {
-        border.width[k] = record.width[k];
-        border.sideClear[k] = record.sideClear[k];
-        border.sideMode[k] = record.sideMode[k];
-    }
-    return border;
-}
-
 // The progress ends of the slices and the strategy.
 void RotaryProgressPlan(int code, bool gridOnly, bool rotationAxis, int& sliceEnd, int& strategyEnd)
 {
@@ -393,7 +381,7 @@ int Operation::FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest
         if (!round)
             return kCalculationFailed;
         round->Setup(interGrid, lowest, GetSegmentTopZ() + roughingSkin);
-        interGrid->ApplyBorderSlopes(BorderOf(borders), nullptr);
+        interGrid->ApplyBorderSlopes(GetToolCentreBorder(), nullptr);
         const int strategyResult = round->Calculate(sliceEnd, strategyEnd);
         if (strategyResult != kCalculationDone)
             return strategyResult;
@@ -418,7 +406,7 @@ int Operation::FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest
     if (!square)
         return kCalculationFailed;
     square->SetupOptions(interGrid, true, used5thAxis, false, lowest, GetSegmentMaxZ() + roughingSkin);
-    interGrid->ApplyBorderSlopes(BorderOf(borders), nullptr);
+    interGrid->ApplyBorderSlopes(GetToolCentreBorder(), nullptr);
     const int strategyResult = square->Calculate(sliceEnd, strategyEnd);
     if (strategyResult != kCalculationDone)
         return strategyResult;

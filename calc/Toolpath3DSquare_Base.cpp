@@ -138,6 +138,19 @@ void Toolpath3DSquare_Base::FillMovement(CUTTERMOVEMENT& m, int row, int column,
     m.gridColumn = static_cast<std::uint16_t>(column);
     m.layer = currentLayer;
     m.padding = 0;
+    ApplyBorderOffset(m, row, column);
+}
+
+void Toolpath3DSquare_Base::ApplyBorderOffset(CUTTERMOVEMENT& m, int row, int column) const
+{
+    if (toolCentreGrid == nullptr || !toolCentreGrid->HasActiveBorder())
+        return;
+    double dx, dy;
+    int sideX, sideY;
+    if (!toolCentreGrid->GetBorderSlope(row, column, dx, dy, sideX, sideY))
+        return;
+    m.x += dx;
+    m.y += dy;
 }
 
 void Toolpath3DSquare_Base::AppendAndRemember(const CUTTERMOVEMENT& m)

@@ -54,6 +54,8 @@ protected:
 
     void FillMovement(CUTTERMOVEMENT& movement, int row, int column, double z, std::int32_t moveType,
                       float feedFactor) const;
+    // Moves a movement made from a border cell onto the border's outer edge.
+    void ApplyBorderOffset(CUTTERMOVEMENT& movement, int row, int column) const;
     void AddMoveAt(int row, int column, double z, std::int32_t moveType, float feedFactor);
     void AppendAndRemember(const CUTTERMOVEMENT& movement);
     void InsertMoveAt(std::int64_t index, int row, int column, double z, std::int32_t moveType, float feedFactor);

@@ -21,6 +21,8 @@ class OperationZGrid;
 class Toolpath3D_Base;
 class Twister;
 class ZLevelContours;
+struct ToolCentreBorder;
+struct TurnedLimits;
 
 // The strategy codes 0 to 15 of a 3D operation.
 enum StrategyCode : std::int32_t {
@@ -316,6 +318,18 @@ public:
     void PrepareBorderCells();
     void ComputeBorderWidths(bool minusX, bool minusY, bool plusX, bool plusY);
     void TrimTurnedZGrid();
+    // Where the tool-centre grid, turned by the strategy angle, leaves the
+    // working area: per row and column the outermost cells just outside it,
+    // with the border wall offsets at those cells. Decides whether the
+    // border record is active.
+    void ComputeTurnedLimits();
+    // The turned limits as index ranges of the tool-centre grid: per Y index
+    // the first and last X index, per X index the first and last Y index.
+    void SetToolCentreLimits(IntArray& xFirst, IntArray& xLast, IntArray& yFirst, IntArray& yLast) const;
+    // The border record and the turned limits as the tool-centre grid's
+    // border treatment reads them.
+    ToolCentreBorder GetToolCentreBorder() const;
+    TurnedLimits GetTurnedLimits() const;
     void ComputeZGridLimits(const OperationZGrid& grid, IntArray& xFirst, IntArray& xLast, IntArray& yFirst,
                             IntArray& yLast, double originX, double originY);
     const BorderRecord& GetBorders() const { return borders; }
@@ -498,6 +512,15 @@ protected:
     // extent along the rays that reaches a radial or circular slice.
     BoundingBox sliceBox;
     BorderRecord borders;
+    // The turned limits: first and last X index per Y index, first and last
+    // Y index per X index, -1 where none; the wall offsets beside them in
+    // the order firstX, lastX, firstY, lastY.
+    IntArray turnedFirstX;
+    IntArray turnedLastX;
+    IntArray turnedFirstY;
+    IntArray turnedLastY;
+    DoubleArray turnedWallX[4];
+    DoubleArray turnedWallY[4];
     BoundingBox gridBox;
     double gridMarginLowX = 0.0;
     double gridMarginHighX = 0.0;

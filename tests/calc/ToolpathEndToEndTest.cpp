@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ToolpathFixture.h"
+#include "calc/InterZGrid.h"
 
 namespace kx {
 namespace {
@@ -14,7 +16,29 @@ namespace {
 // Heights are compared with the oracle's one-cell slack and rounding only.
 constexpr double kAllowance = 1e-6;
 
-class ParallelEndToEnd : public kxtest::ToolpathProject {};
+class ParallelEndToEnd : public kxtest::ToolpathProject {
+protected:
+    // A parallel toolpath turned by angle over the hemisphere on its block,
+    // with the same border on every side.
+    struct TurnedCase {
+        double angle;
+        double border;
+    };
+    void SetUpTurned()
+    {
+        HemisphereOnBlock();
+        cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
+        cutter.SetCuttingLength(8.0);
+        Place(0.5);
+    }
+    int CalculateTurned(const TurnedCase& c)
+    {
+        op().SetStrategy(Strategy_ParallelX);
+        op().SetStrategyParallelAngle(c.angle);
+        op().SetAmbientSize(3, c.border, c.border, c.border, c.border);
+        return Recalculate();
+    }
+};
 
 TEST_F(ParallelEndToEnd, EveryCodeAndDirectionStaysAboveTheHemisphereOnItsBlock)
 {
@@ -58,6 +82,126 @@ TEST_F(ParallelEndToEnd, FlatAndBullNoseCuttersStayAboveTheRelief)
         Place(cell);
         ASSERT_EQ(Recalculate(), kCalculationDone);
         EXPECT_GT(ExpectNoGouge(c.corner, kAllowance), 100);
+        if (HasFailure())
+            return;
+    }
+}
+
+// A parallel strategy turned by an angle: every movement stays within one
+// turned cell of the working area (the segment grown by the borders) and
+// no feed movement cuts into the hemisphere.
+TEST_F(ParallelEndToEnd, TurnedParallelStaysWithinTheTurnedLimits)
+{
+    SetUpTurned();
+    for (const TurnedCase& c : {TurnedCase{30.0, 0.0}, TurnedCase{30.0, 2.0}, TurnedCase{60.0, 0.0}}) {
+        SCOPED_TRACE(testing::Message() << "angle " << c.angle << " border " << c.border);
+        ASSERT_EQ(CalculateTurned(c), kCalculationDone);
+        ASSERT_TRUE(op().UsesStrategyAngle());
+        ASSERT_GT(op().GetToolpath()->GetMovementCount(), 10);
+
+        SegmentBox box;
+        op().GetSegmentBox(box);
+        int method;
+        double sx, sy, ex, ey;
+        op().GetBordersize(&method, &sx, &sy, &ex, &ey);
+        const double t = c.angle * kDegToRad;
+        const double dx = op().GetGridDistanceX(), dy = op().GetGridDistanceY();
+        const double growX = std::max(std::cos(t) * dx, std::sin(t) * dy) + 1e-6;
+        const double growY = std::max(std::cos(t) * dy, std::sin(t) * dx) + 1e-6;
+        double ox = 0.0, oy = 0.0;
+        op().GetGridOrigin(&ox, &oy, true, false);
+        int outside = 0;
+        for (const CUTTERMOVEMENT& m : Movements()) {
+            const double x = m.x - ox, y = m.y - oy;
+            if (x < box.minX - sx - growX || x > box.maxX + ex + growX || y < box.minY - sy - growY ||
+                y > box.maxY + ey + growY)
+                ++outside;
+        }
+        EXPECT_EQ(outside, 0);
+        // The border offset moves edge movements off their cell centres onto
+        // the working area's edge, with heights sloped between cells.
+        EXPECT_GT(ExpectNoGouge(3.0, kAllowance, 2.0), 100);
+        if (HasFailure())
+            return;
+    }
+}
+
+// The turned limits of the tool-centre grid, checked cell by cell against
+// the working area: a limit that was found lies outside the area within one
+// turned cell of it, and its wall offset carries the cell's centre onto one
+// of the area's four side lines; a limit that was not found has no wall.
+TEST_F(ParallelEndToEnd, TurnedLimitsLieJustOutsideTheWorkingArea)
+{
+    SetUpTurned();
+    for (const TurnedCase& c :
+         {TurnedCase{30.0, 0.0}, TurnedCase{30.0, 1.7}, TurnedCase{45.0, 0.0}, TurnedCase{75.0, 3.0}}) {
+        SCOPED_TRACE(testing::Message() << "angle " << c.angle << " border " << c.border);
+        ASSERT_EQ(CalculateTurned(c), kCalculationDone);
+        EXPECT_TRUE(op().GetBorders().active);
+
+        SegmentBox box;
+        op().GetSegmentBox(box);
+        const double minX = box.minX - c.border, maxX = box.maxX + c.border;
+        const double minY = box.minY - c.border, maxY = box.maxY + c.border;
+        const double t = c.angle * kDegToRad;
+        const double dx = op().GetGridDistanceX(), dy = op().GetGridDistanceY();
+        const double reachX = std::max(std::cos(t) * dx, std::sin(t) * dy) + 1e-9;
+        const double reachY = std::max(std::cos(t) * dy, std::sin(t) * dx) + 1e-9;
+        double ox, oy;
+        op().GetToolCentreOrigin(&ox, &oy);
+        const TurnedLimits limits = op().GetTurnedLimits();
+        const IntArray* tables[4] = {limits.firstX, limits.lastX, limits.firstY, limits.lastY};
+        int found = 0;
+        for (int k = 0; k < 4; ++k) {
+            const IntArray& table = *tables[k];
+            ASSERT_GT(table.GetCount(), 0);
+            const int lastIndex = (k < 2 ? limits.firstY->GetCount() : limits.firstX->GetCount()) - 1;
+            for (int e = 0; e < table.GetCount(); ++e) {
+                const int row = k < 2 ? table.Get(e) : e;
+                const int column = k < 2 ? e : table.Get(e);
+                ASSERT_GE(table.Get(e), 0);
+                ASSERT_LE(table.Get(e), lastIndex);
+                Point2D p(row * dx - ox, column * dy - oy);
+                p.Transform(op().GetStrategyAnglePlus());
+                const bool inside = p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY;
+                const bool near = p.x >= minX - reachX && p.x <= maxX + reachX && p.y >= minY - reachY &&
+                                  p.y <= maxY + reachY;
+                const double wx = limits.wallX[k]->Get(e), wy = limits.wallY[k]->Get(e);
+                if (!near || inside) {
+                    // Not found: the default index, without a wall.
+                    EXPECT_EQ(wx, 0.0) << "table " << k << " entry " << e;
+                    EXPECT_EQ(wy, 0.0) << "table " << k << " entry " << e;
+                    continue;
+                }
+                ++found;
+                const double qx = p.x + wx, qy = p.y + wy;
+                const double onSide = std::min({std::fabs(qx - minX), std::fabs(qx - maxX), std::fabs(qy - minY),
+                                                std::fabs(qy - maxY)});
+                EXPECT_LT(onSide, 1e-9) << "table " << k << " entry " << e << " at " << p.x << "," << p.y;
+                if (HasFailure())
+                    return;
+            }
+        }
+        EXPECT_GT(found, 100);
+
+        // The tool-centre grid's index ranges take in every turned limit.
+        InterZGrid& grid = *op().GetInterZGrid();
+        const IntArray& xFirst = grid.ColumnRowFirst();
+        const IntArray& xLast = grid.ColumnRowLast();
+        const IntArray& yFirst = grid.RowColumnFirst();
+        const IntArray& yLast = grid.RowColumnLast();
+        ASSERT_EQ(xFirst.GetCount(), limits.firstX->GetCount());
+        ASSERT_EQ(yFirst.GetCount(), limits.firstY->GetCount());
+        for (int j = 0; j < xFirst.GetCount(); ++j)
+            for (const IntArray* table : {limits.firstX, limits.lastX}) {
+                EXPECT_LE(xFirst.Get(j), table->Get(j)) << "Y index " << j;
+                EXPECT_GE(xLast.Get(j), table->Get(j)) << "Y index " << j;
+            }
+        for (int i = 0; i < yFirst.GetCount(); ++i)
+            for (const IntArray* table : {limits.firstY, limits.lastY}) {
+                EXPECT_LE(yFirst.Get(i), table->Get(i)) << "X index " << i;
+                EXPECT_GE(yLast.Get(i), table->Get(i)) << "X index " << i;
+            }
         if (HasFailure())
             return;
     }

@@ -199,8 +199,9 @@ protected:
             oracleKey = std::make_tuple(radius, cornerRadius, slack);
             known.clear();
         }
+        // Movements lie in the unturned grid frame, also under a strategy angle.
         double ox = 0.0, oy = 0.0;
-        op().GetGridOrigin(&ox, &oy, false, false);
+        op().GetGridOrigin(&ox, &oy, true, false);
         kx::Toolpath3DSquare_Base& tp = toolpath();
         int checked = 0;
         const std::vector<kx::CUTTERMOVEMENT> moves = Movements();
