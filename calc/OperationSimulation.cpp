@@ -38,6 +38,11 @@ int CalculateSimulationThread(Operation& operation)
 
 } // namespace
 
+bool Operation::IsSimulationUpToDate() const
+{
+    return HasSimulation() && !MarksOutdated(*this, *simulationGrid);
+}
+
 int Operation::CalculateSimulation()
 {
     if (!simulationGrid || (!simulationGrid->IsModified() && !MarksOutdated(*this, *simulationGrid)))

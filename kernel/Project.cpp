@@ -46,16 +46,23 @@ Preferences& Prefs()
 
 } // namespace
 
+Operation_Base* AddOperationLike(Part& target, const Operation_Base& source)
+{
+    Operation_Base* added = nullptr;
+    switch (source.GetKind()) {
+    case OperationKind_2D: added = target.AddOperation2D(source.GetCutter()); break;
+    case OperationKind_Bitmap: added = target.AddOperationBitmap(source.GetCutter()); break;
+    default: added = target.AddOperation3D(source.GetCutter()); break;
+    }
+    added->CopyFrom(source);
+    return added;
+}
+
 void CopyOperations(Part& target, const Part& source)
 {
     const int old = target.GetNumberOfOperations();
-    for (int i = 0; i < source.GetNumberOfOperations(); ++i) {
-        const Operation_Base* operation = source.GetOperation(i);
-        // Operations of the other kinds are copied once they exist.
-        if (operation->GetKind() != OperationKind_3D)
-            continue;
-        target.AddOperation3D(operation->GetCutter())->CopyFrom(*operation);
-    }
+    for (int i = 0; i < source.GetNumberOfOperations(); ++i)
+        AddOperationLike(target, *source.GetOperation(i));
     if (target.GetNumberOfOperations() > old)
         for (int i = old - 1; i >= 0; --i)
             target.DeleteOperation(i, false);

@@ -69,6 +69,7 @@ public:
     bool RemovePart(std::int32_t part);
     bool RemoveOperation(std::int32_t part, std::int32_t operation);
     void setActivePart(std::int16_t part);
+    bool IsBitmapFileLoaded();
     std::int32_t PartGetSegment(double* minX, double* maxX, double* minY, double* maxY, double* minZ, double* maxZ);
     void operationSetCutter(const std::string& name);
     double GetCutterDiameter();

@@ -13,6 +13,8 @@
 #include "model/Library_Cutter.h"
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
+#include "model/Operation2D.h"
+#include "model/OperationBitmap.h"
 #include "model/Part.h"
 
 namespace kx {
@@ -46,25 +48,56 @@ std::int32_t CProject::AddPart()
 std::int32_t CProject::AddOperation(std::int32_t partIndex, std::int32_t kind)
 {
     KxProject& model = Model();
-    // Only 3D operations exist in the model so far.
-    if (partIndex < 0 || partIndex >= model.GetPartCount() || kind != OperationKind_3D)
+    if (partIndex < 0 || partIndex >= model.GetPartCount())
         return -1;
     Part* part = model.GetPart(partIndex);
     const Part* defaultPart = GetDefaultPart(&TheDefaultProject);
-    const Operation* templateOperation = defaultPart->GetLastOperation3D();
-    if (!templateOperation)
-        templateOperation = defaultPart->GetTemplateOperation3D();
+    const Operation_Base* templateOperation = nullptr;
+    switch (kind) {
+    case OperationKind_2D:
+        templateOperation = defaultPart->GetLastOperation2D();
+        if (!templateOperation)
+            templateOperation = defaultPart->GetTemplateOperation2D();
+        break;
+    case OperationKind_3D:
+        templateOperation = defaultPart->GetLastOperation3D();
+        if (!templateOperation)
+            templateOperation = defaultPart->GetTemplateOperation3D();
+        break;
+    case OperationKind_Bitmap:
+        templateOperation = defaultPart->GetLastOperationBitmap();
+        if (!templateOperation)
+            templateOperation = defaultPart->GetTemplateOperationBitmap();
+        break;
+    default: return -1;
+    }
     if (!templateOperation)
         return -1;
-    Operation* added = part->AddOperation3D(templateOperation->GetCutter());
-    added->CopyFrom(*templateOperation);
+    Operation_Base* added = AddOperationLike(*part, *templateOperation);
     std::string name = templateOperation->GetName();
     part->MakeUniqueOperationName(name);
     added->SetName(name.c_str());
-    if (part->UsesRotationAxis())
-        added->SetAmbientSize(0, 0, 0, 0, 0);
-    added->ResetSegmentToPart();
+    if (kind == OperationKind_3D) {
+        auto* operation = static_cast<Operation*>(added);
+        if (part->UsesRotationAxis())
+            operation->SetAmbientSize(0, 0, 0, 0, 0);
+        operation->ResetSegmentToPart();
+    } else if (kind == OperationKind_Bitmap) {
+        static_cast<OperationBitmap*>(added)->ResetSegment();
+    }
     return part->IndexOfOperation(added);
+}
+
+bool CProject::IsBitmapFileLoaded()
+{
+    const Part& part = ActivePart();
+    for (int i = 0; i < part.GetNumberOfOperations(); ++i) {
+        const Operation_Base* operation = part.GetOperation(i);
+        if (operation->GetKind() == OperationKind_Bitmap &&
+            static_cast<const OperationBitmap*>(operation)->IsBitmapLoaded())
+            return true;
+    }
+    return false;
 }
 
 bool CProject::RemovePart(std::int32_t partIndex)

@@ -2,12 +2,14 @@
 // read or write has a number; the methods take a part index, an operation
 // index and the number, and answer an error code.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <initializer_list>
 
 #include "calc/CalculationDriver.h"
 #include "calc/Toolpath2D.h"
 #include "calc/Toolpath3D_Base.h"
+#include "calc/ZLevelContours.h"
 #include "common/ProgressObserver.h"
 #include "common/Texts.h"
 #include "drawing/SceneDrawing.h"
@@ -23,6 +25,7 @@
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
 #include "model/Operation2D.h"
+#include "model/OperationBitmap.h"
 #include "model/Part.h"
 #include "model/Preferences.h"
 
@@ -41,6 +44,8 @@ enum ValueError : int {
     kOutOfRange = 7,
     kWrongKind = 8,
     kNo5thAxis = 9,
+    kToolpathOutdated = 11,
+    kSimulationOutdated = 12,
     kRefused = -1,
 };
 
@@ -140,6 +145,9 @@ struct CProject::Target {
     Operation_Base* operation = nullptr;
     // The operation as a 3D operation, or null.
     Operation* operation3D = nullptr;
+    // The operation as a 2D or as a bitmap operation, or null.
+    Operation2D* operation2D = nullptr;
+    OperationBitmap* bitmap = nullptr;
 };
 
 int CProject::Resolve(int part, int operation, int id, Target& target) const
@@ -161,6 +169,10 @@ int CProject::Resolve(int part, int operation, int id, Target& target) const
     const int kind = target.operation->GetKind();
     if (kind == OperationKind_3D || kind == OperationKind_Bitmap)
         target.operation3D = static_cast<Operation*>(target.operation);
+    if (kind == OperationKind_2D)
+        target.operation2D = static_cast<Operation2D*>(target.operation);
+    if (kind == OperationKind_Bitmap)
+        target.bitmap = static_cast<OperationBitmap*>(target.operation);
     switch (group) {
     case Group::Operation3DOrBitmap: return target.operation3D ? kDone : kWrongKind;
     case Group::Operation2D: return kind == OperationKind_2D ? kDone : kWrongKind;
@@ -211,9 +223,23 @@ std::int32_t CProject::GetProjectValueInt(std::int16_t partIndex, std::int16_t o
     case 55: v = t.operation->GetPlungeRate(); break;
     case 72: v = t.operation->GetSpindlespeed(); break;
     case 120: v = t.operation->GetKind(); break;
-    case 271: v = t.operation3D && t.operation3D->GetToolpath() && !t.operation3D->GetToolpath()->IsModified(); break;
+    case 271: {
+        // The toolpath the point list of id 270 reads, of whichever kind.
+        const Toolpath23D_Base* toolpath = t.operation3D ? static_cast<const Toolpath23D_Base*>(t.operation3D->GetToolpath())
+                                           : t.operation2D ? static_cast<const Toolpath23D_Base*>(t.operation2D->GetToolpath())
+                                                           : nullptr;
+        v = toolpath && !toolpath->IsModified();
+        break;
+    }
     case 123: v = t.operation->GetAlwaysStayLow(); break;
     case 254: case 261: v = Step(*t.operation, id).Flags; break;
+    case 143: v = t.operation2D->GetRoughingRiseFreeMovement(); break;
+    case 150: v = t.operation2D->GetRelativeToPart(); break;
+    case 162: v = t.operation2D->HasGeometry(); break;
+    case 210: v = t.bitmap->GetBitmapDimensionsType(); break;
+    case 211: v = t.bitmap->GetXPrecisionFactor(); break;
+    case 212: v = t.bitmap->GetYPrecisionFactor(); break;
+    case 240: v = t.bitmap->GetRelativeToPart(); break;
     case 1005: v = p->UsesRotationAxis(); break;
     case 1006: v = p->GetNumberOfOperations(); break;
     case 1007: v = p->Uses5thAxis(); break;
@@ -324,6 +350,17 @@ std::int32_t CProject::SetProjectValueInt(std::int16_t partIndex, std::int16_t o
         return t.operation->SetFeedrateAndSpindlespeed(t.operation->GetFeedrate(), value) ? kDone : kRefused;
     case 123: t.operation->SetAlwaysStayLow(flag); break;
     case 254: case 261: Step(*t.operation, id).Flags = value; break;
+    case 275: o->GetZLevelContours()->Clear(); break;
+    case 143: t.operation2D->SetRoughingRiseFreeMovement(flag); break;
+    case 150: t.operation2D->SetRelativeToPart(flag); break;
+    case 163:
+        if (t.operation2D->HasGeometry())
+            t.operation2D->RemoveGeometry();
+        break;
+    case 210: t.bitmap->SetBitmapDimensionsType(value); break;
+    case 211: t.bitmap->SetPrecisionFactors(value, t.bitmap->GetYPrecisionFactor()); break;
+    case 212: t.bitmap->SetPrecisionFactors(t.bitmap->GetXPrecisionFactor(), value); break;
+    case 240: t.bitmap->SetRelativeToPart(flag); break;
     case 1005:
         if (!p->GetMachine() || !p->GetMachine()->HasRotationAxis())
             return kNoRotationAxis;
@@ -418,6 +455,19 @@ std::int32_t CProject::GetProjectValueDouble(std::int16_t partIndex, std::int16_
                 return kWrongKind;
             v = o->GetPrecision();
             break;
+        case 140: v = t.operation2D->GetScaleX(); break;
+        case 141: v = t.operation2D->GetScaleY(); break;
+        case 145: v = t.operation2D->GetTranslateX(); break;
+        case 146: v = t.operation2D->GetTranslateY(); break;
+        case 147: v = t.operation2D->GetZRotation(); break;
+        case 151: v = t.operation2D->GetProjectionPrecision(); break;
+        case 160: v = t.operation2D->GetZLevelPenDown(); break;
+        case 213: v = t.bitmap->GetXBitmapSize(); break;
+        case 214: v = t.bitmap->GetYBitmapSize(); break;
+        case 220: v = t.bitmap->GetXTranslation(); break;
+        case 221: v = t.bitmap->GetYTranslation(); break;
+        case 230: v = t.bitmap->GetZLevelWhite(); break;
+        case 231: v = t.bitmap->GetZLevelBlack(); break;
         case 1010: v = p->GetScaleX(); break;
         case 1011: v = p->GetScaleY(); break;
         case 1012: v = p->GetScaleZ(); break;
@@ -489,6 +539,24 @@ std::int32_t CProject::SetProjectValueDouble(std::int16_t partIndex, std::int16_
             return kWrongKind;
         o->SetPrecisionValue(value);
         break;
+    case 140: t.operation2D->SetScale(value, t.operation2D->GetScaleY()); break;
+    case 141: t.operation2D->SetScale(t.operation2D->GetScaleX(), value); break;
+    case 145: t.operation2D->SetTranslate(value, t.operation2D->GetTranslateY()); break;
+    case 146: t.operation2D->SetTranslate(t.operation2D->GetTranslateX(), value); break;
+    case 147:
+        // An infinite angle has no place on the circle.
+        if (!std::isfinite(value))
+            return kOutOfRange;
+        t.operation2D->SetZRotation(value);
+        break;
+    case 151: t.operation2D->SetProjectionPrecision(value); break;
+    case 160: t.operation2D->SetZLevelPenDown(value); break;
+    case 213: t.bitmap->SetBitmapSize(value, t.bitmap->GetYBitmapSize()); break;
+    case 214: t.bitmap->SetBitmapSize(t.bitmap->GetXBitmapSize(), value); break;
+    case 220: t.bitmap->SetTranslation(value, t.bitmap->GetYTranslation()); break;
+    case 221: t.bitmap->SetTranslation(t.bitmap->GetXTranslation(), value); break;
+    case 230: t.bitmap->SetZLevels(value, t.bitmap->GetZLevelBlack()); break;
+    case 231: t.bitmap->SetZLevels(t.bitmap->GetZLevelWhite(), value); break;
     case 1010: case 1011: case 1012: {
         double s[3] = {p->GetScaleX(), p->GetScaleY(), p->GetScaleZ()};
         if (value > 0)
@@ -526,6 +594,8 @@ std::int32_t CProject::GetProjectValueString(std::int16_t partIndex, std::int16_
     switch (id) {
     case 130: v = t.operation3D->GetFirstOutlineText(); break;
     case 131: v = t.operation3D->GetNextOutlineText(); break;
+    case 155: v = t.operation2D->GetGeometryFileName(); break;
+    case 200: v = t.bitmap->GetBitmapFileName(); break;
     case 70: v = t.operation->GetName(); break;
     case 71: v = t.operation->GetCutter() ? t.operation->GetCutter()->GetName() : ""; break;
     case 255: case 262: v = Step(*t.operation, id).UserDefined; break;
@@ -564,6 +634,8 @@ std::int32_t CProject::SetProjectValueString(std::int16_t partIndex, std::int16_
         if (text != "END")
             t.operation3D->AddOutlineText(text.c_str());
         break;
+    case 155: return t.operation2D->BrowseGeometryFile(false, text) ? kDone : kRefused;
+    case 200: return t.bitmap->BrowseBitmapFile(text) ? kDone : kRefused;
     case 70: t.operation->SetName(text.c_str()); break;
     case 71: {
         auto* cutter = static_cast<Cutter*>(TheCutterLibrary->FindByName(text));
@@ -636,9 +708,12 @@ std::int32_t CProject::SetProjectValues(std::int32_t partIndex, std::int32_t ope
         t.operation3D->AddOutlineText(text.c_str());
         return kDone;
     }
-    default:
-        // 2D lines wait for the 2D operations.
-        return kWrongKind;
+    case 161:
+        if (count % 6 != 0 || count < 12)
+            return kOutOfRange;
+        t.operation2D->AddLines(d, count / 6, progress_.get());
+        return kDone;
+    default: return kUnknownId;
     }
 }
 
@@ -664,7 +739,7 @@ VARIANT CProject::GetProjectValues(std::int32_t partIndex, std::int32_t operatio
             toolpath = operation2D->GetToolpath();
         std::vector<ToolpathPoint> points;
         if (!toolpath || toolpath->IsModified()) {
-            *error = 11;
+            *error = kToolpathOutdated;
         } else if (operation2D ? !ExportOperation2DToolpathPoints(*operation2D, points)
                                : !ExportOperationToolpathPoints(*t.operation3D, points)) {
             *error = kRefused;
@@ -684,8 +759,32 @@ VARIANT CProject::GetProjectValues(std::int32_t partIndex, std::int32_t operatio
         }
         return result;
     }
-    // Simulation meshes wait for the simulation's contours.
-    *error = 12;
+    Operation& o = *t.operation3D;
+    if (!o.IsSimulationUpToDate()) {
+        *error = kSimulationOutdated;
+        return result;
+    }
+    ZLevelContours& contours = *o.GetZLevelContours();
+    contours.Compute(progress_.get());
+    if (!contours.IsComputed()) {
+        *error = kRefused;
+        return result;
+    }
+    const Geometry& mesh = contours.GetMesh(id == 273 ? 0 : id == 274 ? 1 : 2);
+    const std::int64_t triangles = mesh.GetNumberOfFacets();
+    SAFEARRAY* array = SafeArrayCreateVector(VT_R8, 0, static_cast<std::uint32_t>(triangles * 12));
+    double* out = array->pvData;
+    Facet facet;
+    for (std::int64_t i = 0; i < triangles; ++i) {
+        mesh.GetFacet(i, facet);
+        for (const Point3D& p : {facet.vertex[0], facet.vertex[1], facet.vertex[2], facet.normal}) {
+            *out++ = p.x;
+            *out++ = p.y;
+            *out++ = p.z;
+        }
+    }
+    result.vt = VT_ARRAY | VT_R8;
+    result.parray = array;
     return result;
 }
 

@@ -256,6 +256,9 @@ public:
     bool IsSimulating() const { return simulating; }
     void SetSimulating(bool value) { simulating = value; }
     bool HasSimulation() const;
+    // A simulation result whose removed and rest marks follow the
+    // tolerances in use.
+    bool IsSimulationUpToDate() const;
     void InvalidateSimulation();
 
     // --- calculation

@@ -222,8 +222,13 @@ void Operation2D::SetZRotation(double degrees)
     if (degrees == zRotation)
         return;
     // Only negative angles are brought round; 360 and above stay as given.
-    while (degrees < 0.0)
-        degrees += 360.0;
+    // Whole turns go at once: adding 360 at a time never ends for a huge
+    // angle.
+    if (degrees < 0.0) {
+        degrees = std::fmod(degrees, 360.0) + 360.0;
+        if (degrees >= 360.0)
+            degrees -= 360.0;
+    }
     zRotation = degrees;
     InvalidatePlacement();
 }
@@ -422,6 +427,25 @@ void Operation2D::RemoveGeometry()
     projectionGrid->SetProgressObserver(progressObserver);
     toolpath = std::make_unique<Toolpath2D>(this, progressObserver);
     valueInterface = false;
+}
+
+void Operation2D::AddLines(const double* values, std::size_t lineCount, IProgressObserver* observer)
+{
+    if (!outlines) {
+        outlines = std::make_unique<Plot_Data>();
+        outlines->SetName(kOutlinesName);
+    }
+    for (std::size_t i = 0; i < lineCount; ++i, values += 6)
+        outlines->AddShape(std::make_unique<Line>(Point3D(values[0], values[1], values[2]),
+                                                  Point3D(values[3], values[4], values[5])));
+    outlines->BuildChains(observer);
+    valueInterface = true;
+    InvalidateToolpath();
+    projectionGrid->SetModified(true);
+    SetChanged(0);
+    UpdateContourBoxes();
+    if (part)
+        part->UpdateBoundingBox(false, false);
 }
 
 // --- copy

@@ -86,6 +86,10 @@ public:
     bool BrowseGeometryFile(bool append, const std::string& path);
     int ReloadGeometryFile();
     void RemoveGeometry();
+    // Appends straight lines, six values each (x1, y1, z1, x2, y2, z2), to
+    // the outlines (made when there are none), joins the chains with the
+    // observer (may be null), and takes the lines' own Z from then on.
+    void AddLines(const double* values, std::size_t lineCount, IProgressObserver* observer);
     static void ShowLoadError(int code);
     bool HasGeometry() const;
     Plot_Data* GetPlotData() const { return outlines.get(); }

@@ -106,7 +106,7 @@ protected:
     // The interpreter's run of an NC program: it must accept it.
     std::string Interpret(const std::string& program)
     {
-        const auto run = kxtest::RunProcess({"rs274", "-g", "-t", (work / "tools.tbl").string(), program}, 60);
+        const auto run = kxtest::RunRs274((work / "tools.tbl").string(), program);
         EXPECT_EQ(run.exitCode, 0) << run.output;
         return run.output;
     }

@@ -162,7 +162,7 @@ TEST(RS274, ShippedPostprocessorProgramsRunAsWritten)
         std::vector<Position> interpreted;
         for (const fs::path& file : files) {
             SCOPED_TRACE(file.filename().string());
-            const auto run = kxtest::RunProcess({"rs274", "-g", "-t", (dir / "tools.tbl").string(), file.string()}, 60);
+            const auto run = kxtest::RunRs274((dir / "tools.tbl").string(), file.string());
             ASSERT_EQ(run.exitCode, 0) << run.output << "\n--- program:\n" << kxtest::ReadFileBytes(file);
             // Every program loads its tool before it cuts.
             const std::string output = run.output;

@@ -13,9 +13,21 @@
 
 #include <gtest/gtest.h>
 
+#include "support/RunProcess.h"
+
 namespace kxtest {
 
 using Position = std::array<double, 4>; // x, y, z, a
+
+// Runs the interpreter on an NC program with a tool table. It keeps its tool
+// data in $HOME, so each run gets the table's folder as its home: two tests
+// running at once would otherwise share one file.
+inline ProcessResult RunRs274(const std::string& toolTable, const std::string& program)
+{
+    const std::size_t slash = toolTable.find_last_of('/');
+    const std::string home = slash == std::string::npos ? "." : toolTable.substr(0, slash);
+    return RunProcess({"env", "HOME=" + home, "rs274", "-g", "-t", toolTable, program}, 60);
+}
 
 // The positions of the interpreter's straight moves (only the feed moves
 // when asked).

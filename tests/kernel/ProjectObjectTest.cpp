@@ -208,7 +208,7 @@ TEST_F(ProjectObject, PartsAndOperationsAddAndRemove)
     ASSERT_TRUE(CallBool(29));
     EXPECT_EQ(CallInt(148, {I4(1), I4(1)}), -1);
     EXPECT_EQ(CallInt(148, {I4(0), I4(3)}), -1);
-    EXPECT_EQ(CallInt(148, {I4(0), I4(0)}), -1);
+    EXPECT_EQ(CallInt(148, {I4(0), I4(-1)}), -1);
     std::int32_t operations = 0;
     ASSERT_EQ(GetInt(0, 0, 1006, operations), 0);
     const int before = operations;

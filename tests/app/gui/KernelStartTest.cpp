@@ -21,6 +21,7 @@
 #include "harness/GuiTest.h"
 #include "platform/InprocServer.h"
 #include "platform/Registry.h"
+#include "files/Rs274Check.h"
 #include "support/RunProcess.h"
 #include "support/ScopedRegistry.h"
 #include "support/ScriptedUserInterface.h"
@@ -249,7 +250,7 @@ TEST_F(KernelStart, TheBatchRunWritesOneProgramPerPartAndEnds)
         const std::filesystem::path file = out.parent_path() / name;
         ASSERT_TRUE(std::filesystem::exists(file)) << name << "\n" << run.output;
         const kxtest::ProcessResult check =
-            kxtest::RunProcess({"rs274", "-g", "-t", (dir / "tools.tbl").string(), file.string()}, 60);
+            kxtest::RunRs274((dir / "tools.tbl").string(), file.string());
         EXPECT_EQ(check.exitCode, 0) << name << "\n" << check.output;
         EXPECT_NE(check.output.find("STRAIGHT_FEED("), std::string::npos) << name << " cuts";
     }
