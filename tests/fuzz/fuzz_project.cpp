@@ -1,0 +1,104 @@
+// The project file (.kxj) with its parts, operations, chains and NC program
+// list: a file that reads is written, and the written text reads and writes
+// again to the very same text. Machines and cutters come from small tool
+// libraries of the run's own.
+
+#include "FuzzSupport.h"
+
+#include "files/File_KxProject.h"
+#include "model/Cutter.h"
+#include "model/KxProject.h"
+#include "model/Library_Cutter.h"
+#include "model/Library_MillingMachine.h"
+#include "model/Library_PostProcessor.h"
+#include "model/MillingMachine.h"
+#include "model/Preferences.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+constexpr const char* kBallCutter = "Ball nose, radius 3 = diameter 6 mm";
+
+class Libraries {
+public:
+    Libraries()
+    {
+        const std::string drivers = kxfuzz::PathOf("drivers") + "/";
+        const std::string kernel = kxfuzz::PathOf("kernel");
+        std::filesystem::create_directories(drivers);
+        std::filesystem::create_directories(kernel);
+        Put(drivers + "post.ppr", "[Korvantix PostProcessor]\nVersion = 5.0\n[General]\nName = Post A\n");
+        Put(drivers + "mill3.mch", "[Korvantix Machine]\nVersion = 5.0\nName = Mill 3\nPostProcessor = Post A\n");
+        Put(drivers + "mill45.mch", "[Korvantix Machine]\nVersion = 5.0\nName = Mill 45\nPostProcessor = Post A\n"
+                                    "HasRotationAxis = 1\nHas5thAxis = 1\n");
+        Put(drivers + "ball6.ctr", std::string("[Korvantix Cutter]\nVersion = 5.0\nName = ") + kBallCutter +
+                                       "\nType = 1\nDiameter = 6\nCuttingLength = 20\n");
+        Put(drivers + "flat10.ctr", "[Korvantix Cutter]\nVersion = 5.0\nName = Flat 10\nType = 0\nDiameter = 10\n"
+                                    "CuttingLength = 25\n");
+        preferences = std::make_unique<kx::Preferences>(kernel);
+        posts = std::make_unique<kx::Library_PostProcessor>(drivers, "post");
+        posts->Load();
+        machines = std::make_unique<kx::Library_MillingMachine>(drivers, "machine", *posts);
+        machines->Load();
+        cutters = std::make_unique<kx::Library_Cutter>(drivers, "cutter", kBallCutter, *preferences);
+        cutters->Load();
+        kx::SetProjectFileContext({machines.get(), cutters.get(), &defaultProject, {}});
+    }
+
+    std::unique_ptr<kx::KxProject> NewProject() const
+    {
+        return std::make_unique<kx::KxProject>("", "part", "operation",
+                                               static_cast<kx::MillingMachine*>(machines->FindByName("Mill 3")),
+                                               static_cast<kx::Cutter*>(cutters->FindByName(kBallCutter)), false,
+                                               nullptr);
+    }
+
+private:
+    static void Put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+    std::unique_ptr<kx::Preferences> preferences;
+    std::unique_ptr<kx::Library_PostProcessor> posts;
+    std::unique_ptr<kx::Library_MillingMachine> machines;
+    std::unique_ptr<kx::Library_Cutter> cutters;
+    kx::KxProject* defaultProject = nullptr;
+};
+
+bool Read(kx::KxProject& project, const std::string& text)
+{
+    kx::File_KxProject file("", &project);
+    return (file.ReadFromString(text) & kx::kProjectErrorMask) == 0;
+}
+
+std::string Write(kx::KxProject& project)
+{
+    kx::File_KxProject file("", &project);
+    std::string text;
+    kxfuzz::Check(file.WriteToString(text), "project: a project that was read cannot be written");
+    return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // Never destroyed: the project file context points into it until exit.
+    static const Libraries* libraries = new Libraries();
+    auto project = libraries->NewProject();
+    if (!Read(*project, std::string(reinterpret_cast<const char*>(data), size)))
+        return 0;
+    // The first write may still carry options of strategies the operation no
+    // longer has, which its reader drops; from then on the text is fixed.
+    auto first = libraries->NewProject();
+    kxfuzz::Check(Read(*first, Write(*project)), "project: the written text does not read");
+    const std::string text = Write(*first);
+
+    auto again = libraries->NewProject();
+    kxfuzz::Check(Read(*again, text), "project: the written text does not read:\n" + text);
+    const std::string textAgain = Write(*again);
+    kxfuzz::Check(textAgain == text, "project: the written text reads as another project:\n" + text + "\n----\n" +
+                                         textAgain);
+    return 0;
+}
