@@ -321,6 +321,14 @@ std::int32_t CProject::SetProjectValueInt(std::int16_t partIndex, std::int16_t o
                    : kRefused;
     }
     case 6: o->SetDisplayRelativeSegmentValues(flag); break;
+    case 8:
+        if (o->HasFreeformSegment() && o->GetSegment().GetNumPolygons() > 0) {
+            FreeformSegment outlines;
+            outlines.CopyFrom(o->GetSegment());
+            outlines.DeletePolygons();
+            o->TakeSegmentOutlines(outlines);
+        }
+        break;
     case 25: {
         int method;
         double sx, sy, ex, ey;

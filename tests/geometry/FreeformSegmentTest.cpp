@@ -252,6 +252,51 @@ TEST(FreeformSegment, ImportsOutlinesFrom2DFiles)
     }
 }
 
+// Drawings as other programs save them: a CAD file with handles, subclass
+// markers, right-aligned codes and CRLF ends, whose outline repeats a vertex
+// and whose triangle is three loose lines; an illustration program's EPS
+// with a prolog, closed and filled paths and a curve.
+TEST(FreeformSegment, ImportedDrawingsOfOtherProgramsBoundTheSegment)
+{
+    struct Probe {
+        double x, y;
+        bool inside;
+    };
+    struct Case {
+        std::string file;
+        double minX, minY, maxX, maxY;
+        std::vector<int> smallPolygons; // the point counts of polygons below 8 points
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"segment_cad_r2000.dxf", 0, 0, 100, 40, {4, 3},
+         {{5, 5, true}, {20, 20, false}, {20, 26, true}, {90, 10, true}, {70, 10, false}, {99, 20, false}}},
+        {"segment_drawing_program.eps", -10, -10, 110, 80, {4},
+         {{-5, -5, true}, {25, 25, false}, {36, 30, false}, {39.5, 39.5, true}, {20.5, 39.5, false}, {111, 0, false}}},
+    };
+    for (const Case& c : cases) {
+        FreeformSegment segment;
+        ASSERT_EQ(segment.ImportFile(nullptr, Data(c.file), false), FreeformSegment::kImportDone) << c.file;
+        EXPECT_EQ(segment.minX, c.minX) << c.file;
+        EXPECT_EQ(segment.minY, c.minY) << c.file;
+        EXPECT_EQ(segment.maxX, c.maxX) << c.file;
+        EXPECT_EQ(segment.maxY, c.maxY) << c.file;
+        std::vector<int> small;
+        for (int i = 0; i < segment.GetNumPolygons(); ++i) {
+            const Polygon2D& polygon = *segment.GetPolygon(i);
+            if (polygon.GetCount() < 8)
+                small.push_back(polygon.GetCount());
+            for (int j = 0; j < polygon.GetCount(); ++j)
+                EXPECT_FALSE(polygon.GetPoint(j)->IsEqual(*polygon.GetPoint(polygon.NextIndex(j))))
+                    << c.file << " polygon " << i << " point " << j;
+        }
+        EXPECT_EQ(small, c.smallPolygons) << c.file;
+        segment.SetFreeform(true);
+        segment.UpdatePolygonNesting();
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(segment.ContainsXY(p.x, p.y), p.inside) << c.file << " " << p.x << " " << p.y;
+    }
+}
+
 TEST(FreeformSegment, ImportedOutlineRepeatsNoPoint)
 {
     FreeformSegment segment;

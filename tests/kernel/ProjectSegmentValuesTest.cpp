@@ -110,6 +110,12 @@ TEST_F(SegmentValues, OutlinePolygonSetsTheSegmentRange)
     EXPECT_EQ(ReadDouble(0, 0, 12), 5.0);
     EXPECT_EQ(ReadDouble(0, 0, 13), 25.0);
     EXPECT_EQ(Outlines(0), (std::vector<std::string>{"10.00;5.00|30.00;5.00|30.00;25.00|10.00;25.00|"}));
+
+    // Deleting the outlines leaves the range; the value given is ignored.
+    EXPECT_EQ(SetInt(0, 0, 8, -7), 0);
+    EXPECT_TRUE(Outlines(0).empty());
+    EXPECT_EQ(ReadDouble(0, 0, 11), 30.0);
+    EXPECT_EQ(SetInt(0, 0, 8, 0), 0);
 }
 
 // The part box follows the placed mesh only: without a mesh it keeps what
