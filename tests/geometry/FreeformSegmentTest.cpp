@@ -262,24 +262,27 @@ TEST(FreeformSegment, ImportedDrawingsOfOtherProgramsBoundTheSegment)
         double x, y;
         bool inside;
     };
+    // PostScript counts in points of 1/72 inch (the reader rounds the factor).
+    const double point = 25.4 / 72.0;
     struct Case {
         std::string file;
+        double unit;
         double minX, minY, maxX, maxY;
         std::vector<int> smallPolygons; // the point counts of polygons below 8 points
         std::vector<Probe> probes;
     } cases[] = {
-        {"segment_cad_r2000.dxf", 0, 0, 100, 40, {4, 3},
+        {"segment_cad_r2000.dxf", 1.0, 0, 0, 100, 40, {4, 3},
          {{5, 5, true}, {20, 20, false}, {20, 26, true}, {90, 10, true}, {70, 10, false}, {99, 20, false}}},
-        {"segment_drawing_program.eps", -10, -10, 110, 80, {4},
+        {"segment_drawing_program.eps", point, -10, -10, 110, 80, {4},
          {{-5, -5, true}, {25, 25, false}, {36, 30, false}, {39.5, 39.5, true}, {20.5, 39.5, false}, {111, 0, false}}},
     };
     for (const Case& c : cases) {
         FreeformSegment segment;
         ASSERT_EQ(segment.ImportFile(nullptr, Data(c.file), false), FreeformSegment::kImportDone) << c.file;
-        EXPECT_EQ(segment.minX, c.minX) << c.file;
-        EXPECT_EQ(segment.minY, c.minY) << c.file;
-        EXPECT_EQ(segment.maxX, c.maxX) << c.file;
-        EXPECT_EQ(segment.maxY, c.maxY) << c.file;
+        EXPECT_NEAR(segment.minX, c.minX * c.unit, 1e-6) << c.file;
+        EXPECT_NEAR(segment.minY, c.minY * c.unit, 1e-6) << c.file;
+        EXPECT_NEAR(segment.maxX, c.maxX * c.unit, 1e-6) << c.file;
+        EXPECT_NEAR(segment.maxY, c.maxY * c.unit, 1e-6) << c.file;
         std::vector<int> small;
         for (int i = 0; i < segment.GetNumPolygons(); ++i) {
             const Polygon2D& polygon = *segment.GetPolygon(i);
@@ -293,7 +296,7 @@ TEST(FreeformSegment, ImportedDrawingsOfOtherProgramsBoundTheSegment)
         segment.SetFreeform(true);
         segment.UpdatePolygonNesting();
         for (const Probe& p : c.probes)
-            EXPECT_EQ(segment.ContainsXY(p.x, p.y), p.inside) << c.file << " " << p.x << " " << p.y;
+            EXPECT_EQ(segment.ContainsXY(p.x * c.unit, p.y * c.unit), p.inside) << c.file << " " << p.x << " " << p.y;
     }
 }
 
