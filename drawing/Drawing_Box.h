@@ -8,6 +8,8 @@ namespace kx {
 
 class Drawing_Scene;
 class Drawing_Segment;
+class FreeformSegment;
+class Operation;
 
 // The alpha of translucent segment faces.
 inline constexpr float kPartSegmentAlpha = 0.36f;
@@ -23,7 +25,14 @@ void DrawWireBox(ColorRef color, const BoundingBox& box, const Point3D& offset);
 // radii minZ and maxZ and the angles minAngle and maxAngle (degrees), from
 // minX to maxX. centre: the part centre; shift: the translation of a bitmap
 // operation's segment, else 0.
-void DrawSegmentSector(ColorRef color, const SegmentBox& segment, const Point3D& centre, const Point3D& shift);
+// tilt: every point turned into that operation's 5th-axis frame.
+void DrawSegmentSector(ColorRef color, const SegmentBox& segment, const Point3D& centre, const Point3D& shift,
+                       const Operation* tilt = nullptr);
+
+// The faces of that sector lit in color, blended over what is drawn with
+// the given alpha in front.
+void DrawTranslucentSector(ColorRef color, float alpha, const SegmentBox& segment, const Point3D& centre,
+                           const Point3D& shift);
 
 // A segment as a box, or on the rotation axis as a sector, with its
 // translucent faces when the item asks for them; nothing when the item is
@@ -36,6 +45,17 @@ void DrawSegmentBody(const Drawing_Segment& item, ColorRef color, const SegmentB
 // The six faces of a box lit in color with the given alpha in front and
 // clear behind, blended over what is drawn.
 void DrawTranslucentBox(ColorRef color, float alpha, const BoundingBox& box, const Point3D& offset);
+
+// The outlines of a freeform segment as walls from its min to its max Z:
+// each outline at both levels with uprights between them and, when the item
+// is translucent, lit faces (the holes open). Nothing when hidden.
+void DrawFreeformOutlines(const Drawing_Segment& item, ColorRef color, const FreeformSegment& segment,
+                          const Point3D& centre, const Point3D& shift, float alpha);
+
+// An operation's own segment in its group's colour: box, sector or
+// outlines; with a 5th-axis tilt also as the tilted tool sees it, with the
+// part's segment. Nothing when the group or the segment is hidden.
+void DrawOperationSegment(const Drawing_Scene& scene, int index);
 
 // The part's segment in ColorSegment, as a box or, on the rotation axis, a
 // sector; nothing when hidden.

@@ -492,24 +492,9 @@ bool IsMillingGroup(const Drawing_Operation_Base& group)
 
 void DrawOperationSegments(const Drawing_Scene& scene)
 {
-    const Part* part = scene.GetPart();
-    const Point3D centre = CentreOf(*part);
-    for (int i = 0; i < scene.GetOperationDrawingCount(); ++i) {
-        const Drawing_Operation_Base& group = scene.GetOperationDrawing(i);
-        if (!group.IsVisible() || !IsMillingGroup(group))
-            continue;
-        const auto& segment = static_cast<const Drawing_Operation&>(group).GetSegmentDrawing();
-        auto* operation = dynamic_cast<Operation*>(group.GetOperation());
-        if (!segment.IsVisible() || !operation)
-            continue;
-        Point3D shift;
-        if (typeid(*operation) == typeid(OperationBitmap))
-            part->GetTranslation(&shift.x, &shift.y, &shift.z);
-        SegmentBox box;
-        operation->GetSegmentBox(box);
-        DrawSegmentBody(segment, ThePreferences()->GetSubsegmentColors()[i % 4], box, centre, shift,
-                        part->UsesRotationAxis(), kOperationSegmentAlpha, operation->HasFreeformSegment());
-    }
+    for (int i = 0; i < scene.GetOperationDrawingCount(); ++i)
+        if (IsMillingGroup(scene.GetOperationDrawing(i)))
+            DrawOperationSegment(scene, i);
 }
 
 } // namespace

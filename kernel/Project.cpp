@@ -12,6 +12,7 @@
 #include "common/UserInterface.h"
 #include "files/File_KxProject.h"
 #include "geometry/File_Geometry.h"
+#include "geometry/FreeformSegment.h"
 #include "geometry/Geometry.h"
 #include "geometry/TransformationMatrix.h"
 #include "kernel/KxKernelApp.h"
@@ -579,6 +580,19 @@ void CProject::ShowGeometryFileError(int code, const std::string& extra)
     for (const auto& [c, id] : texts)
         if (c == code)
             ReportMessage(LoadStr(id) + extra, LoadStr(281), kMsgOk | kMsgIconWarning);
+}
+
+bool CProject::ImportSegmentOutline(FreeformSegment& segment, const std::string& file)
+{
+    if (file.empty())
+        return false;
+    progress_->SetMessageTexts("", "");
+    const int result = segment.ImportFile(progress_.get(), file, Prefs().IsInch());
+    if (result != FreeformSegment::kImportDone && result != FreeformSegment::kImportCancelled) {
+        ShowGeometryFileError(result, "");
+        return false;
+    }
+    return true;
 }
 
 // ------------------------------------------------------------ validation

@@ -12,6 +12,7 @@ namespace kx {
 
 class HandedOverFiles;
 class Drawing_Scene;
+class FreeformSegment;
 class KxProject;
 class Operation_Base;
 class Part;
@@ -214,6 +215,10 @@ private:
     bool LoadProject(const std::string& path);
     void ReportLoadWarnings(int result);
     void ShowGeometryFileError(int code, const std::string& extra);
+    // Reads the outlines of a 2D drawing file into the segment; a read
+    // failure is shown. False also for an empty name: choosing the file is
+    // the main program's.
+    bool ImportSegmentOutline(FreeformSegment& segment, const std::string& file);
     // After a load: the files the project names but that are not where it
     // says, looked for elsewhere (the operations' sheets come with the tree).
     void LocateMissingGeometry(int geometryResult);

@@ -14,6 +14,7 @@
 #include "common/Texts.h"
 #include "drawing/SceneDrawing.h"
 #include "files/File_KxProject.h"
+#include "geometry/FreeformSegment.h"
 #include "geometry/Geometry.h"
 #include "kernel/KxKernelApp.h"
 #include "kernel/Project.h"
@@ -320,6 +321,14 @@ std::int32_t CProject::SetProjectValueInt(std::int16_t partIndex, std::int16_t o
                    : kRefused;
     }
     case 6: o->SetDisplayRelativeSegmentValues(flag); break;
+    case 8:
+        if (o->HasFreeformSegment() && o->GetSegment().GetNumPolygons() > 0) {
+            FreeformSegment outlines;
+            outlines.CopyFrom(o->GetSegment());
+            outlines.DeletePolygons();
+            o->TakeSegmentOutlines(outlines);
+        }
+        break;
     case 25: {
         int method;
         double sx, sy, ex, ey;
@@ -634,6 +643,17 @@ std::int32_t CProject::SetProjectValueString(std::int16_t partIndex, std::int16_
         if (text != "END")
             t.operation3D->AddOutlineText(text.c_str());
         break;
+    case 24: {
+        FreeformSegment outlines;
+        outlines.CopyFrom(t.operation3D->GetSegment());
+        const int before = outlines.GetNumPolygons();
+        if (!ImportSegmentOutline(outlines, text))
+            return kRefused;
+        // A cancelled read adds nothing and changes nothing.
+        if (outlines.GetNumPolygons() != before)
+            t.operation3D->TakeSegmentOutlines(outlines);
+        break;
+    }
     case 155: return t.operation2D->BrowseGeometryFile(false, text) ? kDone : kRefused;
     case 200: return t.bitmap->BrowseBitmapFile(text) ? kDone : kRefused;
     case 70: t.operation->SetName(text.c_str()); break;
@@ -702,10 +722,13 @@ std::int32_t CProject::SetProjectValues(std::int32_t partIndex, std::int32_t ope
             return kUnknownId;
         if (count % 2 != 0 || count < 6)
             return kOutOfRange;
-        std::string text;
+        FreeformSegment outlines;
+        outlines.CopyFrom(t.operation3D->GetSegment());
+        Polygon2D* polygon = outlines.AddPolygon();
         for (std::uint32_t i = 0; i < count; i += 2)
-            text += FormatText("%.6f;%.6f|", {d[i], d[i + 1]});
-        t.operation3D->AddOutlineText(text.c_str());
+            outlines.AddPolygonPoint(polygon, d[i], d[i + 1], false);
+        outlines.UpdateBoundsFromPolygons(true);
+        t.operation3D->TakeSegmentOutlines(outlines);
         return kDone;
     }
     case 161:

@@ -216,6 +216,10 @@ public:
     std::string GetNextOutlineText();
     void SetFirstOutlineText(const char* text);
     void AddOutlineText(const char* text);
+    // The segment becomes a copy of source, the segment with outlines added
+    // (imported or given point by point); whatever the segment bounds is
+    // calculated again.
+    void TakeSegmentOutlines(const FreeformSegment& source);
 
     // --- heights, tilt and calculation helpers
     double GetLowestToolZ(bool withSkin) const;

@@ -629,4 +629,13 @@ void Operation::AddOutlineText(const char* text)
     }
 }
 
+void Operation::TakeSegmentOutlines(const FreeformSegment& source)
+{
+    // The copy works out the nesting and the triangles of an outline
+    // segment; a box segment keeps the outlines unused.
+    segment.CopyFrom(source);
+    SetChanged(0);
+    Invalidate(kInvalidateZGrid | kInvalidateToolpath | kInvalidateSimulation);
+}
+
 } // namespace kx

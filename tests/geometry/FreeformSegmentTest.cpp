@@ -226,6 +226,15 @@ TEST(FreeformSegment, ImportsOutlinesFrom2DFiles)
         {Data("closed_polyline.dxf"), FreeformSegment::kImportDone, 1},
         {Data("circle_and_square.dxf"), FreeformSegment::kImportDone, 2},
         {Data("curves.eps"), FreeformSegment::kImportDone, 1},
+        {Data("segment_cad_r2000.dxf"), FreeformSegment::kImportDone, 3},
+        {Data("segment_drawing_program.eps"), FreeformSegment::kImportDone, 2},
+        {Data("lwpolyline_bulge_closed.dxf"), FreeformSegment::kImportDone, 1},
+        // A single line, and a line with a circle of radius 0: no area.
+        {Data("crlf_empty_values.dxf"), FreeformSegment::kImportNoOutline, 0},
+        {Data("truncated.dxf"), FreeformSegment::kImportNoOutline, 0},
+        {Data("binary.dxf"), FreeformSegment::kImportBadFormat, 0},
+        {Data("empty.dxf"), FreeformSegment::kImportBadFormat, 0},
+        {Data("empty.eps"), FreeformSegment::kImportBadFormat, 0},
         {Data("two_point_polyline.dxf"), FreeformSegment::kImportNoOutline, 0},
         {Data("mesh_only.dxf"), FreeformSegment::kImportNoOutline, 0},
         {Data("example_without_switch.eps"), FreeformSegment::kImportNoOutline, 0},
@@ -240,6 +249,54 @@ TEST(FreeformSegment, ImportsOutlinesFrom2DFiles)
         FreeformSegment segment;
         EXPECT_EQ(segment.ImportFile(nullptr, c.path, false), c.result) << c.path;
         EXPECT_EQ(segment.GetNumPolygons(), c.polygons) << c.path;
+    }
+}
+
+// Drawings as other programs save them: a CAD file with handles, subclass
+// markers, right-aligned codes and CRLF ends, whose outline repeats a vertex
+// and whose triangle is three loose lines; an illustration program's EPS
+// with a prolog, closed and filled paths and a curve.
+TEST(FreeformSegment, ImportedDrawingsOfOtherProgramsBoundTheSegment)
+{
+    struct Probe {
+        double x, y;
+        bool inside;
+    };
+    // PostScript counts in points of 1/72 inch (the reader rounds the factor).
+    const double point = 25.4 / 72.0;
+    struct Case {
+        std::string file;
+        double unit;
+        double minX, minY, maxX, maxY;
+        std::vector<int> smallPolygons; // the point counts of polygons below 8 points
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"segment_cad_r2000.dxf", 1.0, 0, 0, 100, 40, {4, 3},
+         {{5, 5, true}, {20, 20, false}, {20, 26, true}, {90, 10, true}, {70, 10, false}, {99, 20, false}}},
+        {"segment_drawing_program.eps", point, -10, -10, 110, 80, {4},
+         {{-5, -5, true}, {25, 25, false}, {36, 30, false}, {39.5, 39.5, true}, {20.5, 39.5, false}, {111, 0, false}}},
+    };
+    for (const Case& c : cases) {
+        FreeformSegment segment;
+        ASSERT_EQ(segment.ImportFile(nullptr, Data(c.file), false), FreeformSegment::kImportDone) << c.file;
+        EXPECT_NEAR(segment.minX, c.minX * c.unit, 1e-6) << c.file;
+        EXPECT_NEAR(segment.minY, c.minY * c.unit, 1e-6) << c.file;
+        EXPECT_NEAR(segment.maxX, c.maxX * c.unit, 1e-6) << c.file;
+        EXPECT_NEAR(segment.maxY, c.maxY * c.unit, 1e-6) << c.file;
+        std::vector<int> small;
+        for (int i = 0; i < segment.GetNumPolygons(); ++i) {
+            const Polygon2D& polygon = *segment.GetPolygon(i);
+            if (polygon.GetCount() < 8)
+                small.push_back(polygon.GetCount());
+            for (int j = 0; j < polygon.GetCount(); ++j)
+                EXPECT_FALSE(polygon.GetPoint(j)->IsEqual(*polygon.GetPoint(polygon.NextIndex(j))))
+                    << c.file << " polygon " << i << " point " << j;
+        }
+        EXPECT_EQ(small, c.smallPolygons) << c.file;
+        segment.SetFreeform(true);
+        segment.UpdatePolygonNesting();
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(segment.ContainsXY(p.x * c.unit, p.y * c.unit), p.inside) << c.file << " " << p.x << " " << p.y;
     }
 }
 

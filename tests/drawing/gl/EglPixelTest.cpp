@@ -17,7 +17,9 @@
 #include "drawing/SceneDrawing.h"
 #include "model/SceneView.h"
 #include "calc/CalculationDriver.h"
+#include "model/Drawing.h"
 #include "model/Drawing_Scene.h"
+#include "model/Part.h"
 
 namespace {
 
@@ -170,6 +172,47 @@ TEST_F(PixelTest, CalculatedToolpathIsDrawnInTheFirstToolpathColour)
             red += px[0] > 200 && px[1] < 60 && px[2] < 60;
         }
     EXPECT_GT(red, 50) << "no toolpath in its colour";
+}
+
+} // namespace
+
+namespace {
+
+// A part on the rotation axis: its segment is a cylinder about X, whose
+// translucent faces tint what lies behind them and hide nothing.
+TEST_F(PixelTest, TranslucentSectorTintsTheBackground)
+{
+    p.Cube(10);
+    p.machine.SetRotationAxis(true, 0.0);
+    p.part()->SetOperationsType(kx::OperationsType_RotationAxis);
+    p.part()->UpdateBoundingBox(true, true);
+    ASSERT_TRUE(p.part()->UsesRotationAxis());
+    kx::Preferences& prefs = preferences.prefs;
+    prefs.SetViewColors(prefs.GetColorBackground(), prefs.GetColorTitle(), prefs.GetColorOrientator(), false);
+    kx::Drawing_Scene& scene = *p.part()->GetDrawingScene(0);
+    scene.GetGeometryRenderedDrawing().SetVisible(false);
+    scene.GetOrientatorDrawing().SetVisible(false);
+    static_cast<kx::Drawing_Operation&>(scene.GetOperationDrawing(0)).GetSegmentDrawing().SetVisible(false);
+    int tinted[2] = {0, 0};
+    for (bool translucent : {false, true}) {
+        scene.GetSegmentDrawing().SetTranslucent(translucent);
+        Render(scene);
+        const auto background = prefs.GetColorBackground();
+        for (int y = 0; y < gl.height; ++y)
+            for (int x = 0; x < gl.width; ++x) {
+                const auto px = gl.Pixel(x, y);
+                tinted[translucent] += px[0] != int(background & 0xFF) || px[1] != int((background >> 8) & 0xFF) ||
+                                       px[2] != int(background >> 16);
+            }
+        if (translucent) {
+            // Blended, not painted over: the middle is lighter than a lit
+            // opaque face would leave it.
+            const auto middle = gl.Pixel(100, 100);
+            EXPECT_GT(middle[0] + middle[1] + middle[2], 3 * 128) << middle[0] << " " << middle[1] << " " << middle[2];
+            EXPECT_LT(middle[0] + middle[1] + middle[2], 3 * 255);
+        }
+    }
+    EXPECT_GT(tinted[1], 10 * tinted[0] + 1000) << tinted[0] << " " << tinted[1];
 }
 
 } // namespace
