@@ -212,6 +212,10 @@ private:
     void BuildGlobalModel();
     bool NewProject();
     bool LoadProject(const std::string& path);
+    // The operation's sheet, through the installed dialogs; for 2D and
+    // bitmap operations the geometry information follows. Quiet, no sheet
+    // opens and the result is false. True when it ended with OK.
+    bool EditOperationSheet(Operation_Base& operation);
     void ReportLoadWarnings(int result);
     void ShowGeometryFileError(int code, const std::string& extra);
     // After a load: the files the project names but that are not where it
