@@ -757,5 +757,27 @@ TEST_F(BitmapOnRotary, RadialAndCircularStayAboveTheReliefOnTheBlock)
         }
 }
 
+// A part without a mesh mills its relief alone, above the pixels' tops.
+TEST_F(BitmapOnRotary, ReliefWithoutAMeshStaysAboveItsPixels)
+{
+    cutter.SetShape(CutterType_Ball, 3.0, 0.0, 45.0);
+    cutter.SetCuttingLength(20.0);
+    OperationBitmap& o = Relief(false, 3.0, 0.5);
+    std::vector<kxtest::Tri> surface;
+    for (const Facet& f : PixelTriangles(o, 0.0)) {
+        kxtest::Tri tri;
+        for (int v = 0; v < 3; ++v)
+            tri.p[v][0] = f.vertex[v].x, tri.p[v][1] = f.vertex[v].y, tri.p[v][2] = f.vertex[v].z;
+        surface.push_back(tri);
+    }
+    const double slack = std::hypot(o.GetGridDistanceX(), o.GetGridDistanceY()) / 2.0;
+    oracle = std::make_unique<kxtest::CutterOnMesh>(1.5, 1.5, surface, slack);
+    for (int code : {Strategy_RadialY, Strategy_CircularY}) {
+        SCOPED_TRACE(testing::Message() << "code " << code);
+        Calculate(code, 0);
+        EXPECT_GT(ExpectNoPolarGouge(1.5), 50);
+    }
+}
+
 } // namespace
 } // namespace kx
