@@ -12,6 +12,7 @@
 #include "common/UserInterface.h"
 #include "model/KxProject.h"
 #include "model/Operation.h"
+#include "model/OperationBitmap.h"
 #include "model/Part.h"
 #include "model/Preferences.h"
 
@@ -58,7 +59,7 @@ int Operation::CalculateToolpaths(bool gridOnly)
     rotaryStrategy = IsRotaryStrategy();
     threeAxis = !rotaryStrategy && !GetUsedRotationAxis();
     raySpiralOffset = 0.0;
-    reliefOnGeometry = false;
+    reliefOnGeometry = GetKind() == OperationKind_Bitmap && static_cast<OperationBitmap*>(this)->GetRelativeToPart();
     PrepareBorderCells();
 
     const CalculationArguments arguments{this, static_cast<std::uint8_t>(gridOnly ? 1 : 0)};

@@ -17,6 +17,7 @@
 #include "model/KxProject.h"
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
+#include "model/OperationBitmap.h"
 #include "model/Part.h"
 
 // The two rotary paths of a 3D operation's calculation: parts turning on the
@@ -130,11 +131,12 @@ int Operation::StartRotaryPath()
     return kCalculationDone;
 }
 
-int Operation::ToolCentreSlice(int column, double from, double to, double& lowest, double& highest)
+int Operation::ToolCentreSlice(const OperationZGrid& slice, int column, double from, double to, double& lowest,
+                               double& highest)
 {
     sliceInterGrid->Fill(kLowest);
     double low = std::numeric_limits<double>::max(), high = kLowest;
-    const int result = sliceInterGrid->Calculate(*sliceZGrid, &low, &high, from, to, false);
+    const int result = sliceInterGrid->Calculate(slice, &low, &high, from, to, false);
     if (result != kCalculationDone)
         return result;
     lowest = std::min(lowest, low);
@@ -162,7 +164,8 @@ bool Operation::SetUpSliceGrids(int sliceWidth, bool borderRing, bool tilted, bo
     GetAmbientCells(&ambient[0], &ambient[1], &ambient[2], &ambient[3], false);
     const BoundingBox partBox = part ? part->GetPartBox() : BoundingBox();
     const double ambientLevel = GetAmbientLevel();
-    if (!sliceZGrid->Init(xCount, sliceWidth, ambientLevel, GetLowestToolZ(false), borderRing, tilted, rotarySlice,
+    // The mesh under a bitmap relief is filled as a 3D operation fills it.
+    if (!sliceZGrid->Init(xCount, sliceWidth, Operation::GetAmbientLevel(), GetLowestToolZ(false), borderRing, tilted, rotarySlice,
                           partBox.minZ, partBox.maxZ, 1, false) ||
         !sliceInterGrid->Init(xCount, sliceWidth, tcX, 1, ambient[0], ambient[1], ambient[2], ambient[3],
                               ambientLevel, tilted) ||
@@ -342,7 +345,7 @@ int Operation::CalculateRotationAxis(bool gridOnly)
         for (int j = 0; j < xCount; ++j)
             zGrid->Row(j)[i] = sliceZGrid->Row(j)[centreColumn];
         if (!gridOnly) {
-            result = ToolCentreSlice(i, previousEnd, end, lowest, highest);
+            result = ToolCentreSlice(*sliceZGrid, i, previousEnd, end, lowest, highest);
             if (result != kCalculationDone)
                 break;
             // Tilted heights count in the machine's frame.
@@ -465,7 +468,20 @@ int Operation::CalculateRoundStrategy(bool gridOnly)
     sliceBox.maxX += maxSpiral;
 
     std::vector<std::int64_t> candidates;
-    if (!SetUpSliceGrids(w, inverseMilling, false, true, candidates)) {
+    auto* bitmap = GetKind() == OperationKind_Bitmap ? static_cast<OperationBitmap*>(this) : nullptr;
+    std::vector<ReliefRun> runs;
+    bool sized = SetUpSliceGrids(w, inverseMilling, false, true, candidates);
+    if (sized && bitmap) {
+        const BoundingBox partBox = part ? part->GetPartBox() : BoundingBox();
+        sized = sliceReliefGrid->Init(xCount, w, reliefOnGeometry ? 0.0 : GetAmbientLevel(), kLowest, false, false,
+                                      true, partBox.minZ, partBox.maxZ, 1, false);
+        // The relief, not the mesh, bounds the heights of its cells.
+        ZGridLayout reliefLayout = sliceReliefGrid->GetLayout();
+        bitmap->GetPartZRange(&reliefLayout.partBottom, &reliefLayout.partTop);
+        sliceReliefGrid->SetUp(reliefLayout);
+        bitmap->PrepareFacets();
+    }
+    if (!sized) {
         FreeCalculationBuffers();
         return kCalculationFailed;
     }
@@ -493,15 +509,35 @@ int Operation::CalculateRoundStrategy(bool gridOnly)
         currentAngleHigh = static_cast<std::uint16_t>((currentAngleLow + kHalfTurn) % kFullTurn);
         raySpiralOffset = twister->GetSpiralOffset(i);
         currentMatrix = &twister->GetRayMatrix(i);
-        sliceZGrid->SetXWindow(twister->GetFirstCell(i) - minFirst, twister->GetLastCell(i) - minFirst + cx - 1);
-        SetGridCalculationFlag(true);
-        result = FillSlice(previousEnd, candidates);
-        if (result != kCalculationDone)
-            break;
+        const int firstRow = twister->GetFirstCell(i) - minFirst;
+        const int lastRow = twister->GetLastCell(i) - minFirst + cx - 1;
+        sliceZGrid->SetXWindow(firstRow, lastRow);
+        if (!bitmap || reliefOnGeometry) {
+            SetGridCalculationFlag(true);
+            result = FillSlice(previousEnd, candidates);
+            if (result != kCalculationDone)
+                break;
+        }
+        // A relief's slice feeds the column, standing on the mesh's slice
+        // when it lies on the part.
+        OperationZGrid* fed = sliceZGrid;
+        if (bitmap) {
+            SetGridCalculationFlag(false);
+            sliceReliefGrid->SetXWindow(firstRow, lastRow);
+            result = FillReliefSlice(previousEnd, runs);
+            if (result != kCalculationDone)
+                break;
+            if (reliefOnGeometry) {
+                const BoundingBox partBox = part ? part->GetPartBox() : BoundingBox();
+                sliceReliefGrid->StandOnMesh(*sliceZGrid, std::min(bitmap->GetZLevelWhite(), bitmap->GetZLevelBlack()),
+                                             sliceZGrid->GetLayout().ambientLevel, partBox.minZ);
+            }
+            fed = sliceReliefGrid;
+        }
         for (int j = 0; j < xCount; ++j)
-            zGrid->Row(j)[i] = sliceZGrid->Row(j)[w / 2];
+            zGrid->Row(j)[i] = fed->Row(j)[w / 2];
         if (!gridOnly) {
-            result = ToolCentreSlice(i, previousEnd, end, lowest, highest);
+            result = ToolCentreSlice(*fed, i, previousEnd, end, lowest, highest);
         } else if (progress && !progress->SetProgress(static_cast<int>(end))) {
             result = kCalculationCancelled;
         }
@@ -516,6 +552,78 @@ int Operation::CalculateRoundStrategy(bool gridOnly)
     }
     EndRotaryPath();
     return result;
+}
+
+namespace {
+
+// Relief runs of one ray, as pairs of flat triangles in the slice's frame.
+class RayReliefTriangles : public ZGridTriangleSource {
+public:
+    RayReliefTriangles(const std::vector<ReliefRun>& runs, const Point2D& centre, const TransformationMatrix& ray,
+                       double shiftX, double shiftY)
+        : runs(runs), centre(centre), ray(ray), shiftX(shiftX), shiftY(shiftY)
+    {
+    }
+    std::int64_t GetTriangleCount() override { return 2 * static_cast<std::int64_t>(runs.size()); }
+    bool GetGridTriangle(std::int64_t index, Facet& triangle, bool, int&) override
+    {
+        const ReliefRun& r = runs[static_cast<std::size_t>(index / 2)];
+        if (index % 2 == 0) {
+            triangle.vertex[0] = Point3D(r.x0, r.y1, r.z);
+            triangle.vertex[1] = Point3D(r.x1, r.y1, r.z);
+            triangle.vertex[2] = Point3D(r.x0, r.y0, r.z);
+        } else {
+            triangle.vertex[0] = Point3D(r.x1, r.y0, r.z);
+            triangle.vertex[1] = Point3D(r.x0, r.y0, r.z);
+            triangle.vertex[2] = Point3D(r.x1, r.y1, r.z);
+        }
+        for (Point3D& v : triangle.vertex) {
+            v.x -= centre.x;
+            v.y -= centre.y;
+            ray.Transform2D(v.x, v.y);
+            v.x += shiftX;
+            v.y += shiftY;
+        }
+        return true;
+    }
+    bool CanFetchConcurrently() const override { return true; }
+
+private:
+    const std::vector<ReliefRun>& runs;
+    const Point2D& centre;
+    const TransformationMatrix& ray;
+    double shiftX;
+    double shiftY;
+};
+
+} // namespace
+
+int Operation::FillReliefSlice(double progress, std::vector<ReliefRun>& runs)
+{
+    auto& bitmap = static_cast<OperationBitmap&>(*this);
+    // The part of the part's plane the slice's window covers, one cell wider
+    // on every side so that every cell the window holds lies well inside it;
+    // in the slice's frame, then turned back about the strategy centre.
+    const double dx = GetGridDistanceX();
+    const double dy = GetGridDistanceY();
+    const double shiftX = gridOriginX - raySpiralOffset;
+    const double shiftY = gridOriginY;
+    const double s0 = (sliceReliefGrid->GetClipXMin() - 1.5) * dx - shiftX;
+    const double s1 = (sliceReliefGrid->GetClipXMax() + 1.5) * dx - shiftX;
+    const double t0 = (sliceReliefGrid->GetClipYMin() - 1.5) * dy - shiftY;
+    const double t1 = (sliceReliefGrid->GetClipYMax() + 1.5) * dy - shiftY;
+    const TransformationMatrix& m = *currentMatrix;
+    const Point2D& centre = twister->GetCentre();
+    // The ray's turn is a rotation: its transpose turns back.
+    auto back = [&](double s, double t) {
+        return Point2D(centre.x + s * m.Get(0, 0) + t * m.Get(0, 1), centre.y + s * m.Get(1, 0) + t * m.Get(1, 1));
+    };
+    const Point2D quad[4] = {back(s0, t0), back(s1, t0), back(s1, t1), back(s0, t1)};
+    bitmap.CollectRuns(quad, runs);
+    sliceReliefGrid->SetThreadCount(2 * runs.size() > kThreadedSlice ? 0 : 1);
+    sliceReliefGrid->SetProgressObserver(part ? part->GetProgressObserver() : nullptr);
+    RayReliefTriangles triangles(runs, centre, m, shiftX, shiftY);
+    return sliceReliefGrid->Fill(triangles, progress, progress);
 }
 
 } // namespace kx

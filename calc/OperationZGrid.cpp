@@ -688,8 +688,9 @@ int OperationZGrid::Calculate(double from, double to, bool announce, bool announ
         observer->SetOperationMessage(kMessageZValues, owner);
     if (!operation)
         return kCalculationFailed;
-    if (auto* bitmap = dynamic_cast<OperationBitmap*>(operation); bitmap && !bitmap->GetRelativeToPart())
-        return CalculateFromBitmap(*bitmap, from, to);
+    if (auto* bitmap = dynamic_cast<OperationBitmap*>(operation))
+        return bitmap->GetRelativeToPart() ? CalculateReliefOnMesh(*bitmap, from, to)
+                                           : CalculateFromBitmap(*bitmap, from, to);
     OperationFacets facets(*operation);
     return Fill(facets, from, to);
 }
@@ -701,6 +702,57 @@ int OperationZGrid::CalculateFromBitmap(OperationBitmap& operation, double from,
     operation.PrepareFacets();
     BitmapFacets facets(operation);
     return Fill(facets, from, to);
+}
+
+int OperationZGrid::CalculateReliefOnMesh(OperationBitmap& operation, double from, double to)
+{
+    const double split = to - (to - from) / 4;
+    // The mesh's cells end at the level the 3D operation gives its empty
+    // cells; that value tells them apart afterwards.
+    OperationZGrid mesh(owner, variant);
+    ZGridLayout meshLayout = layout;
+    meshLayout.ambientLevel = operation.Operation::GetAmbientLevel();
+    mesh.SetUp(meshLayout);
+    mesh.SetProgressObserver(observer);
+    mesh.SetThreadCount(threadCount);
+    OperationFacets facets(operation);
+    int result = mesh.Fill(facets, from, split);
+    if (result != 0) {
+        FreeCells();
+        return result;
+    }
+
+    // The relief alone: no turn-over, no clamp below, nothing tilted.
+    ZGridLayout reliefLayout = layout;
+    reliefLayout.lowestZ = kEmpty;
+    reliefLayout.borderRing = false;
+    reliefLayout.tiltedHeight = nullptr;
+    SetUp(reliefLayout);
+    result = CalculateFromBitmap(operation, split, to);
+    if (result != 0)
+        return result;
+    const BoundingBox partBox = operation.GetPart() ? operation.GetPart()->GetPartBox() : BoundingBox();
+    StandOnMesh(mesh, std::min(operation.GetZLevelWhite(), operation.GetZLevelBlack()), meshLayout.ambientLevel,
+                partBox.minZ);
+    return 0;
+}
+
+void OperationZGrid::StandOnMesh(const DoubleArray2D& mesh, double reliefLowest, double meshAmbient,
+                                 double meshBottom)
+{
+    if (mesh.GetRowCount() != GetRowCount() || mesh.GetColumnCount() != GetColumnCount())
+        return;
+    for (int i = 0; i < GetRowCount(); ++i) {
+        double* relief = rows[i];
+        const double* under = mesh.Row(i);
+        for (int j = 0; j < GetColumnCount(); ++j) {
+            const double m = under[j];
+            if (m != kEmpty && relief[j] >= reliefLowest)
+                relief[j] += m == meshAmbient ? meshBottom : m;
+            else
+                relief[j] = m;
+        }
+    }
 }
 
 } // namespace kx

@@ -117,6 +117,17 @@ public:
     // Fills the grid from the pixels of a bitmap operation's picture, each
     // raised to the height of its grey value.
     int CalculateFromBitmap(OperationBitmap& operation, double from, double to);
+    // A bitmap operation's relief standing on the part's mesh: the mesh is
+    // rasterised first (the first three quarters of the progress), then the
+    // relief alone, and the relief's heights are added to the mesh's.
+    int CalculateReliefOnMesh(OperationBitmap& operation, double from, double to);
+    // Takes this grid as the relief and mesh as the geometry under it, cell
+    // for cell: where the mesh has a height and the relief reaches at least
+    // reliefLowest, the cell becomes the relief height plus the mesh height,
+    // or plus meshBottom where the mesh only holds its ambient fill; every
+    // other cell takes the mesh's height.
+    void StandOnMesh(const DoubleArray2D& mesh, double reliefLowest, double meshAmbient, double meshBottom);
+    const ZGridLayout& GetLayout() const { return layout; }
 
     // Takes the layout of the next fill; the cells stay as they are.
     void SetUp(const ZGridLayout& layout);

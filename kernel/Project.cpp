@@ -467,6 +467,7 @@ void CProject::LocateMissingOperationFiles()
                     }
                 }
                 Operation2D::ShowLoadError(status);
+                EditOperationSheet(outlines);
             } else if (operation->GetKind() == OperationKind_Bitmap) {
                 auto& picture = static_cast<OperationBitmap&>(*operation);
                 int status = picture.GetLastLoadResult();
@@ -485,9 +486,22 @@ void CProject::LocateMissingOperationFiles()
                     }
                 }
                 OperationBitmap::ShowLoadError(status);
+                EditOperationSheet(picture);
             }
         }
     }
+}
+
+bool CProject::EditOperationSheet(Operation_Base& operation)
+{
+    // A quiet caller (a script, a batch run) has nobody to answer a sheet.
+    if (!showMessages_)
+        return false;
+    IProjectDialogs* dialogs = GetProjectDialogs();
+    const bool ok = dialogs ? dialogs->EditOperation(operation) : true;
+    if (operation.GetKind() == OperationKind_2D || operation.GetKind() == OperationKind_Bitmap)
+        UpdateGeometryInfoDlg();
+    return ok;
 }
 
 // ------------------------------------------------------------ save

@@ -213,6 +213,10 @@ private:
     void BuildGlobalModel();
     bool NewProject();
     bool LoadProject(const std::string& path);
+    // The operation's sheet, through the installed dialogs; for 2D and
+    // bitmap operations the geometry information follows. Quiet, no sheet
+    // opens and the result is false. True when it ended with OK.
+    bool EditOperationSheet(Operation_Base& operation);
     void ReportLoadWarnings(int result);
     void ShowGeometryFileError(int code, const std::string& extra);
     // Reads the outlines of a 2D drawing file into the segment; a read

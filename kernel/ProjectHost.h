@@ -28,6 +28,8 @@ inline constexpr int kDialogSendToolpathsToMachine = 2919;
 // The class library's File Save command.
 inline constexpr int kCommandFileSave = 57603;
 
+class Operation_Base;
+
 class IProjectDialogs {
 public:
     virtual ~IProjectDialogs() = default;
@@ -37,9 +39,15 @@ public:
     // refilled from the project. Nothing without a window.
     virtual void ShowGeometryInformation(bool show) { (void)show; }
     virtual void UpdateGeometryInformation() {}
+    // The sheet of the operation by its kind (3D, 2D or bitmap), modal;
+    // true when it ended with OK. Headless, OK on the initial values.
+    virtual bool EditOperation(Operation_Base& operation)
+    {
+        (void)operation;
+        return true;
+    }
 };
 
-class Operation_Base;
 class Part;
 // A new operation of source's kind on target, with source's cutter and
 // settings.

@@ -63,6 +63,7 @@ Operation::Operation(const char* name_, Part* part_, Cutter* cutter_, int kind_)
     interGrid = new InterZGrid(this, false);
     sliceZGrid = new OperationZGrid(this, 1);
     sliceInterGrid = new InterZGrid(this, true);
+    sliceReliefGrid = new OperationZGrid(this, 1);
     cutterGrid = new CutterZGrid(this);
     twister = new Twister;
     strategyCode = Strategy_ParallelX;
@@ -138,6 +139,7 @@ Operation::~Operation()
     delete interGrid;
     delete sliceZGrid;
     delete sliceInterGrid;
+    delete sliceReliefGrid;
     delete cutterGrid;
     delete twister;
     delete workGrids[0];

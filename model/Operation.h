@@ -21,6 +21,7 @@ class OperationZGrid;
 class Toolpath3D_Base;
 class Twister;
 class ZLevelContours;
+struct ReliefRun;
 struct ToolCentreBorder;
 struct TurnedLimits;
 
@@ -351,6 +352,9 @@ public:
     InterZGrid* GetInterZGrid() const { return interGrid; }
     OperationZGrid* GetSliceZGrid() const { return sliceZGrid; }
     InterZGrid* GetSliceInterZGrid() const { return sliceInterGrid; }
+    // A bitmap operation's relief under the current ray of a radial or
+    // circular strategy.
+    OperationZGrid* GetSliceReliefGrid() const { return sliceReliefGrid; }
     CutterZGrid* GetCutterZGrid() const { return cutterGrid; }
     Twister* GetTwister() const { return twister; }
     OperationZGrid* GetWorkZGrid(int index) const { return workGrids[index]; }
@@ -409,9 +413,13 @@ protected:
     // The buffers and the cutter grid of a rotary path, and their release.
     int StartRotaryPath();
     void EndRotaryPath();
-    // The tool-centre heights of the current slice into column of the main
+    // The tool-centre heights of the slice's Z-grid into column of the main
     // tool-centre grid; lowest and highest take in the slice's.
-    int ToolCentreSlice(int column, double from, double to, double& lowest, double& highest);
+    int ToolCentreSlice(const OperationZGrid& slice, int column, double from, double to, double& lowest,
+                        double& highest);
+    // A bitmap operation's relief under the current ray into
+    // sliceReliefGrid; runs is the ray's scratch list of pixel runs.
+    int FillReliefSlice(double progress, std::vector<ReliefRun>& runs);
     // Mirrors an upside-down part's facet about the segment's middle Y and
     // turns it by minus the strategy angle.
     void TurnToStrategyFrame(Facet& facet) const;
@@ -423,6 +431,7 @@ protected:
     InterZGrid* interGrid = nullptr;
     OperationZGrid* sliceZGrid = nullptr;
     InterZGrid* sliceInterGrid = nullptr;
+    OperationZGrid* sliceReliefGrid = nullptr;
     CutterZGrid* cutterGrid = nullptr;
     Twister* twister = nullptr;
     ZLevelContours* zLevelContours = nullptr;
@@ -505,6 +514,7 @@ protected:
     double gridDistanceY = 0.0;
     bool rotaryStrategy = false;
     bool threeAxis = true;
+    // A bitmap operation's relief stands on the part's mesh.
     bool reliefOnGeometry = false;
     double gridOriginX = 0.0;
     double gridOriginY = 0.0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "calc/OperationZGrid.h"
@@ -377,8 +378,8 @@ void OperationBitmap::GetPartZRange(double* bottom, double* top) const
 
 double OperationBitmap::GetAmbientLevel() const
 {
-    if (reliefOnGeometry)
-        return Operation::GetAmbientLevel();
+    // The grids of the part's mesh under a relief take the 3D operation's
+    // level, asked for by name.
     if (relativeToPart)
         return 0.0;
     double level = 0.0;
@@ -511,13 +512,72 @@ bool OperationBitmap::GetFacet(std::int64_t index, Facet& facet, int& merged, bo
         merged = static_cast<int>(std::lround(runExtension / pw)) * 2;
         runExtension = -1.0;
     }
-    const double z = facetZBlack + grey * facetZScale;
+    const double z = FacetZ(grey);
     for (Point3D& v : facet.vertex)
         v.z = z;
     if (usesStrategyAngle && !keepFrame)
         TurnToStrategyFrame(facet);
     facet.Translate(gridOriginX - raySpiralOffset, gridOriginY, 0.0);
     return true;
+}
+
+void OperationBitmap::CollectRuns(const Point2D* quad, std::vector<ReliefRun>& runs) const
+{
+    runs.clear();
+    const double pw = facetPixelWidth;
+    const double ph = facetPixelHeight;
+    if (!IsBitmapLoaded() || pw <= 0.0 || ph <= 0.0)
+        return;
+    double low = quad[0].y, high = quad[0].y;
+    for (int k = 1; k < 4; ++k) {
+        low = std::min(low, quad[k].y);
+        high = std::max(high, quad[k].y);
+    }
+    // Bands from the bottom of the picture: band b holds row height - 1 - b.
+    const int firstBand = std::max(static_cast<int>(std::floor((low - facetShiftY) / ph)), 0);
+    const int lastBand = std::min(static_cast<int>(std::floor((high - facetShiftY) / ph)), height - 1);
+    for (int band = firstBand; band <= lastBand; ++band) {
+        const double y0 = band * ph + facetShiftY;
+        const double y1 = y0 + ph;
+        // The quadrilateral's X extent within the band: its edges clipped to it.
+        double left = std::numeric_limits<double>::max();
+        double right = std::numeric_limits<double>::lowest();
+        for (int k = 0; k < 4; ++k) {
+            const Point2D& a = quad[k];
+            const Point2D& b = quad[(k + 1) % 4];
+            double t0 = 0.0, t1 = 1.0;
+            const double dy = b.y - a.y;
+            if (dy == 0.0) {
+                if (a.y < y0 || a.y > y1)
+                    continue;
+            } else {
+                double ta = (y0 - a.y) / dy, tb = (y1 - a.y) / dy;
+                if (ta > tb)
+                    std::swap(ta, tb);
+                t0 = std::max(t0, ta);
+                t1 = std::min(t1, tb);
+                if (t0 > t1)
+                    continue;
+            }
+            for (const double t : {t0, t1}) {
+                const double x = a.x + t * (b.x - a.x);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        if (left > right)
+            continue;
+        const int first = std::max(static_cast<int>(std::floor((left - facetShiftX) / pw)), 0);
+        const int last = std::min(static_cast<int>(std::floor((right - facetShiftX) / pw)), width - 1);
+        const std::uint8_t* row = GetGreyRow(height - 1 - band);
+        for (int c = first; c <= last;) {
+            int end = c + 1;
+            while (end <= last && row[end] == row[c])
+                ++end;
+            runs.push_back({c * pw + facetShiftX, end * pw + facetShiftX, y0, y1, FacetZ(row[c])});
+            c = end;
+        }
+    }
 }
 
 } // namespace kx

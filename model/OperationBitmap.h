@@ -21,6 +21,12 @@ enum BitmapLoadResult : int {
     BitmapOutOfMemory = 12,
 };
 
+// Pixels next to each other in a picture row with the same grey byte, as one
+// flat rectangle in the part's frame.
+struct ReliefRun {
+    double x0, x1, y0, y1, z;
+};
+
 // A grey-scale picture milled as a relief: every pixel a flat-topped column
 // between the black and the white Z level. Everything but the source of the
 // heights is the 3D operation's.
@@ -112,6 +118,13 @@ public:
     bool GetFacet(std::int64_t index, Facet& facet, int& merged, bool keepFrame = false);
     // Prepares the calculation's snapshots of the facet fetch.
     void PrepareFacets();
+    // The height of a grey byte as the facet fetch gives it (after
+    // PrepareFacets).
+    double FacetZ(std::uint8_t grey) const { return facetZBlack + grey * facetZScale; }
+    // The runs of pixels that meet the convex quadrilateral (corners in
+    // order, in the part's frame), each run cut to the pixels of its row
+    // that meet it (after PrepareFacets).
+    void CollectRuns(const Point2D* quad, std::vector<ReliefRun>& runs) const;
 
 private:
     void InvalidateAndResize(bool resize);

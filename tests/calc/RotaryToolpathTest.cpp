@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -17,6 +18,10 @@
 #include "calc/Toolpath_Radial.h"
 #include "calc/Twister.h"
 #include "ZGridReference.h"
+#include "common/Picture.h"
+#include "model/OperationBitmap.h"
+#include "support/TempDir.h"
+#include "support/TestPictures.h"
 
 namespace kx {
 namespace {
@@ -249,7 +254,8 @@ std::vector<double> WholeSlice(Operation& op, int xCount, int yCount, bool rotar
     }
     OperationZGrid whole(&op, 1);
     const BoundingBox box = part.GetPartBox();
-    EXPECT_TRUE(whole.Init(xCount, yCount, op.GetAmbientLevel(), op.GetLowestToolZ(false), false, false, rotarySlice,
+    // A bitmap relief's mesh is filled as a 3D operation fills it.
+    EXPECT_TRUE(whole.Init(xCount, yCount, op.Operation::GetAmbientLevel(), op.GetLowestToolZ(false), false, false, rotarySlice,
                            box.minZ, box.maxZ, 1, false));
     if (firstRow <= lastRow)
         whole.SetXWindow(firstRow, lastRow);
@@ -573,6 +579,204 @@ TEST_F(Hemisphere, RadialAndCircularStayAboveTheHemisphereOnItsBlock)
             if (HasFailure())
                 return;
         }
+}
+
+// A bitmap operation alone in the part, over a block with a dome: an 8 x 6
+// picture of 2 mm pixels from (-8, -6), radial and circular strategies.
+class BitmapOnRotary : public RotaryToolpath {
+protected:
+    static constexpr int kWidth = 8;
+    static constexpr int kHeight = 6;
+    static constexpr double kPixel = 2.0;
+
+    void SetUp() override
+    {
+        RotaryToolpath::SetUp();
+        SetThePictureDecoder(&decoder);
+        for (int k = 0; k < kWidth * kHeight; ++k)
+            grey.push_back(static_cast<std::uint8_t>((k * 97 + 13) % 256));
+        const auto bytes = kxtest::MakeGreyBmp(kWidth, kHeight, grey, 0);
+        kxtest::WriteFileBytes(dir / "relief.bmp", std::string(bytes.begin(), bytes.end()));
+    }
+    void TearDown() override
+    {
+        SetThePictureDecoder(nullptr);
+        RotaryToolpath::TearDown();
+    }
+
+    OperationBitmap& Relief(bool onPart, double white, double black)
+    {
+        part()->UpdateBoundingBox(true, true);
+        part()->DeleteOperation(0, true);
+        OperationBitmap& o = *part()->AddOperationBitmap(&cutter);
+        EXPECT_EQ(o.LoadBitmap((dir / "relief.bmp").string()), BitmapLoaded);
+        o.SetBitmapDimensionsType(3);
+        o.SetBitmapSize(kWidth * kPixel, kHeight * kPixel);
+        o.SetRelativeToPart(onPart);
+        o.SetTranslation(part()->GetTranslationX() - 8.0, part()->GetTranslationY() - 6.0);
+        o.SetZLevels(white, black);
+        o.SetPrecision(0.5, 0.5, 1);
+        return o;
+    }
+
+    // The relief's pixels as flat rectangles of two triangles each, in the
+    // part's frame, each at its height (lifted by lift).
+    std::vector<Facet> PixelTriangles(const OperationBitmap& o, double lift) const
+    {
+        std::vector<Facet> out;
+        for (int r = 0; r < kHeight; ++r)
+            for (int c = 0; c < kWidth; ++c) {
+                const double g = grey[static_cast<std::size_t>(r * kWidth + c)] / 255.0;
+                double z = o.GetZLevelBlack() + g * (o.GetZLevelWhite() - o.GetZLevelBlack()) + lift;
+                if (!o.GetRelativeToPart())
+                    z -= part()->GetTranslationZ();
+                const double x0 = -8.0 + c * kPixel, y0 = -6.0 + (kHeight - 1 - r) * kPixel;
+                const double x1 = x0 + kPixel, y1 = y0 + kPixel;
+                Facet a, b;
+                a.vertex[0] = {x0, y0, z}, a.vertex[1] = {x1, y0, z}, a.vertex[2] = {x1, y1, z};
+                b.vertex[0] = {x0, y0, z}, b.vertex[1] = {x1, y1, z}, b.vertex[2] = {x0, y1, z};
+                out.push_back(a);
+                out.push_back(b);
+            }
+        return out;
+    }
+
+    kxtest::BmpTestDecoder decoder;
+    kxtest::TempDir dir;
+    std::vector<std::uint8_t> grey;
+};
+
+// Each column of the grid is the relief's slice along the ray, standing on
+// the slice of the mesh when the relief lies on the part; both slices are
+// filled here in one piece from every pixel and every triangle.
+TEST_F(BitmapOnRotary, RadialColumnsAreTheReliefSliceOnTheMeshSlice)
+{
+    HemisphereOnBlock();
+    cutter.SetShape(CutterType_Ball, 3.0, 0.0, 45.0);
+    cutter.SetCuttingLength(30.0);
+    struct Case {
+        bool onPart;
+        double white, black;
+    };
+    const Case cases[] = {{true, 3.0, 0.0}, {true, 2.5, 0.5}, {false, 14.0, 9.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "on part " << c.onPart << " white " << c.white << " black " << c.black);
+        OperationBitmap& o = Relief(c.onPart, c.white, c.black);
+        o.SetStrategy(Strategy_RadialX);
+        o.SetStrategyCentre(2, 1.0, -2.0);
+        ASSERT_EQ(o.CalculateToolpaths(true), kCalculationDone);
+        const OperationZGrid& grid = *o.GetZGrid();
+        int cx, cy;
+        o.GetCutterGridSize(&cx, &cy);
+        const int w = cy + 2;
+        const Twister& t = *o.GetTwister();
+        const Point2D centre = t.GetCentre();
+        double bottom, top;
+        o.GetPartZRange(&bottom, &top);
+        const std::vector<Facet> pixels = PixelTriangles(o, 0.0);
+        const double meshAmbient = static_cast<Operation&>(o).Operation::GetAmbientLevel();
+        const double partBottom = part()->GetPartBox().minZ;
+        int raised = 0;
+        for (int i = 0; i < t.GetRayCount(); i += 3) {
+            const TransformationMatrix& m = t.GetRayMatrix(i);
+            auto frame = [&](Point3D& v) {
+                v.x -= centre.x;
+                v.y -= centre.y;
+                m.Transform2D(v.x, v.y);
+                v.x += o.GetGridOriginX() - t.GetSpiralOffset(i);
+                v.y += o.GetGridOriginY();
+            };
+            kxtest::TriangleList reliefTriangles;
+            for (Facet f : pixels) {
+                for (Point3D& v : f.vertex)
+                    frame(v);
+                reliefTriangles.Add(f.vertex[0], f.vertex[1], f.vertex[2]);
+            }
+            const int first = t.GetFirstCell(i) - t.GetMinFirstCell();
+            const int last = t.GetLastCell(i) - t.GetMinFirstCell() + cx - 1;
+            OperationZGrid relief(&o, 1);
+            ASSERT_TRUE(relief.Init(grid.GetRowCount(), w, c.onPart ? 0.0 : o.GetAmbientLevel(), -DBL_MAX, false,
+                                    false, true, bottom, top, 1, false));
+            relief.SetXWindow(first, last);
+            ASSERT_EQ(relief.Fill(reliefTriangles, 0, 0), 0);
+            std::vector<double> mesh;
+            if (c.onPart)
+                mesh = WholeSlice(o, grid.GetRowCount(), w, true, first, last,
+                                  [&](Point3D& v) {
+                                      v.x -= centre.x;
+                                      v.y -= centre.y;
+                                      m.Transform2D(v.x, v.y);
+                                  },
+                                  o.GetGridOriginX() - t.GetSpiralOffset(i), o.GetGridOriginY(), w / 2);
+            for (int j = 0; j < grid.GetRowCount(); ++j) {
+                double expected = relief.Get(j, w / 2);
+                if (c.onPart) {
+                    const double under = mesh[static_cast<std::size_t>(j)];
+                    if (expected >= std::min(c.white, c.black)) {
+                        expected += under == meshAmbient ? partBottom : under;
+                        raised += under > 0.5;
+                    } else {
+                        expected = under;
+                    }
+                }
+                // The pixel heights here are rounded apart from the operation's.
+                ASSERT_NEAR(grid.Get(j, i), expected, 1e-9) << "row " << j << " ray " << i;
+            }
+        }
+        if (c.onPart) {
+            EXPECT_GT(raised, 20);
+        }
+    }
+}
+
+// The movements of every radial and circular code and direction stay above
+// the relief standing on the block, the brute-force height of its pixels'
+// tops lifted onto the block's top.
+TEST_F(BitmapOnRotary, RadialAndCircularStayAboveTheReliefOnTheBlock)
+{
+    kxtest::AddBox(*project->GetGeometry(), -12, -10, -5, 12, 10, 0);
+    cutter.SetShape(CutterType_Ball, 3.0, 0.0, 45.0);
+    cutter.SetCuttingLength(20.0);
+    OperationBitmap& o = Relief(true, 3.0, 0.5);
+    std::vector<kxtest::Tri> surface = PlacedTriangles();
+    for (const Facet& f : PixelTriangles(o, part()->GetPartBox().maxZ)) {
+        kxtest::Tri tri;
+        for (int v = 0; v < 3; ++v)
+            tri.p[v][0] = f.vertex[v].x, tri.p[v][1] = f.vertex[v].y, tri.p[v][2] = f.vertex[v].z;
+        surface.push_back(tri);
+    }
+    const double slack = std::hypot(o.GetGridDistanceX(), o.GetGridDistanceY()) / 2.0;
+    oracle = std::make_unique<kxtest::CutterOnMesh>(1.5, 1.5, surface, slack);
+    for (int code : {Strategy_RadialX, Strategy_RadialY, Strategy_CircularX, Strategy_CircularY})
+        for (int direction : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << " direction " << direction);
+            Calculate(code, direction);
+            EXPECT_GT(ExpectNoPolarGouge(1.5), 50);
+            if (HasFailure())
+                return;
+        }
+}
+
+// A part without a mesh mills its relief alone, above the pixels' tops.
+TEST_F(BitmapOnRotary, ReliefWithoutAMeshStaysAboveItsPixels)
+{
+    cutter.SetShape(CutterType_Ball, 3.0, 0.0, 45.0);
+    cutter.SetCuttingLength(20.0);
+    OperationBitmap& o = Relief(false, 3.0, 0.5);
+    std::vector<kxtest::Tri> surface;
+    for (const Facet& f : PixelTriangles(o, 0.0)) {
+        kxtest::Tri tri;
+        for (int v = 0; v < 3; ++v)
+            tri.p[v][0] = f.vertex[v].x, tri.p[v][1] = f.vertex[v].y, tri.p[v][2] = f.vertex[v].z;
+        surface.push_back(tri);
+    }
+    const double slack = std::hypot(o.GetGridDistanceX(), o.GetGridDistanceY()) / 2.0;
+    oracle = std::make_unique<kxtest::CutterOnMesh>(1.5, 1.5, surface, slack);
+    for (int code : {Strategy_RadialY, Strategy_CircularY}) {
+        SCOPED_TRACE(testing::Message() << "code " << code);
+        Calculate(code, 0);
+        EXPECT_GT(ExpectNoPolarGouge(1.5), 50);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "common/Texts.h"
 #include "kernel/ProjectHost.h"
+#include "model/Operation_Base.h"
 #include "model/Preferences.h"
 #include "support/TempDir.h"
 
@@ -25,7 +26,13 @@ public:
     }
     void ShowGeometryInformation(bool show) override { shown.push_back(show); }
     void UpdateGeometryInformation() override { ++updates; }
+    bool EditOperation(Operation_Base& operation) override
+    {
+        edited.push_back(operation.GetName());
+        return answer;
+    }
     std::vector<int> ran;
+    std::vector<std::string> edited;
     std::vector<bool> shown;
     int updates = 0;
     bool answer = true;
@@ -145,6 +152,55 @@ TEST_F(ProjectWindows, WizardsAndScriptsAnswerNotAvailableWithoutAMessage)
     EXPECT_FALSE(CallBool(135));
     Call(144);
     EXPECT_TRUE(ui.shown().empty());
+}
+
+} // namespace
+
+namespace {
+
+// A project whose 2D drawing and picture have gone since it was saved opens
+// the sheet of each of those operations after its load message, last
+// operation first; a quiet load opens none.
+TEST_F(ProjectWindows, OperationsWhoseFilesFailedToLoadOpenTheirSheets)
+{
+    Dialogs dialogs;
+    const auto data = std::filesystem::path(KX_SOURCE_DIR) / "tests/data";
+    std::filesystem::copy_file(data / "pictures/bmp-4000ppm.bmp", folders.dir / "relief.bmp");
+    std::filesystem::copy_file(data / "geometry2d/arc_then_circle.dxf", folders.dir / "outline.dxf");
+    NewProjectOnRamp();
+    const int outline = CallInt(148, {I4(0), I4(0)});
+    const int picture = CallInt(148, {I4(0), I4(2)});
+    ASSERT_EQ(SetString(0, outline, 155, (folders.dir / "outline.dxf").string()), 0);
+    ASSERT_EQ(SetString(0, picture, 200, (folders.dir / "relief.bmp").string()), 0);
+    std::string outlineName, pictureName;
+    ASSERT_EQ(GetString(0, outline, 70, outlineName), 0);
+    ASSERT_EQ(GetString(0, picture, 70, pictureName), 0);
+    const std::string project = (folders.dir / "gone.kxj").string();
+    ASSERT_TRUE(CallBool(2, {Str(project)}));
+    std::filesystem::remove(folders.dir / "relief.bmp");
+    std::filesystem::remove(folders.dir / "outline.dxf");
+
+    struct Case {
+        bool quiet;
+        bool answer;
+    };
+    for (const Case c : {Case{false, true}, Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(testing::Message() << "quiet " << c.quiet << " answer " << c.answer);
+        dialogs.edited.clear();
+        dialogs.answer = c.answer;
+        const std::size_t messages = ui.shown().size();
+        if (c.quiet)
+            Quiet();
+        EXPECT_TRUE(CallBool(1, {Str(project)}));
+        if (c.quiet) {
+            EXPECT_TRUE(dialogs.edited.empty());
+            continue;
+        }
+        const std::vector<std::string> expected = {pictureName, outlineName};
+        EXPECT_EQ(dialogs.edited, expected);
+        // The load failures were told before the sheets.
+        EXPECT_GE(ui.shown().size(), messages + 2);
+    }
 }
 
 } // namespace
