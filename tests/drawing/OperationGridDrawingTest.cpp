@@ -15,6 +15,7 @@
 #include "GLRecorder.h"
 #include "calc/CalculationDriver.h"
 #include "calc/OperationZGrid.h"
+#include "drawing/Drawing_ZGrid.h"
 #include "drawing/SceneDrawing.h"
 #include "model/Drawing.h"
 #include "model/Drawing_Scene.h"
@@ -194,16 +195,19 @@ TEST_F(OperationGridDrawing, FlatAndPolarGridsLieOnTheSlopingTop)
         const char* name;
         int strategy;
         kx::Point3D centre; // of the radial and circular strategies
+        double angle;       // of the parallel strategy
     } cases[] = {
-        {"parallel", kx::Strategy_ParallelX, {}},
-        {"radial about the middle", kx::Strategy_RadialX, {0, 0, 0}},
-        {"radial about an off-centre point", kx::Strategy_RadialY, {7, -4, 0}},
-        {"circular", kx::Strategy_CircularY, {-6, 5, 0}},
+        {"parallel", kx::Strategy_ParallelX, {}, 0},
+        {"parallel at 30 degrees", kx::Strategy_ParallelX, {}, 30},
+        {"radial about the middle", kx::Strategy_RadialX, {0, 0, 0}, 0},
+        {"radial about an off-centre point", kx::Strategy_RadialY, {7, -4, 0}, 0},
+        {"circular", kx::Strategy_CircularY, {-6, 5, 0}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         op3D().SetStrategy(c.strategy);
         op3D().SetStrategyCentre(2, c.centre.x, c.centre.y);
+        op3D().SetStrategyParallelAngle(c.angle);
         ShowOnlyGrids(0, true, false);
         kxtest::GLRecorder rec;
         ASSERT_EQ(kx::DrawScene(scene(), false), 0);
@@ -219,6 +223,19 @@ TEST_F(OperationGridDrawing, FlatAndPolarGridsLieOnTheSlopingTop)
             if (std::fabs(q.x) > 19 || std::fabs(q.y) > 14)
                 continue;
             double ux = 1, uy = 0;
+            if (c.angle != 0) {
+                // The turned cells' axes, whichever way the turn goes.
+                const double a = c.angle * kx::kPi / 180;
+                auto expected = [&](double sign) {
+                    const double cx = std::cos(a), cy = sign * std::sin(a);
+                    return SlabTop(q.x, q.y) + 0.5 * (sx * std::fabs(0.2 * cx + 0.1 * cy) +
+                                                      sy * std::fabs(-0.2 * cy + 0.1 * cx));
+                };
+                ASSERT_LT(std::min(std::fabs(q.z - expected(1)), std::fabs(q.z - expected(-1))), 1e-6)
+                    << "at " << q.x << ", " << q.y;
+                ++onTop;
+                continue;
+            }
             if (polar) {
                 const double d = std::hypot(q.x - c.centre.x, q.y - c.centre.y);
                 if (d < 1e-9)
@@ -232,6 +249,39 @@ TEST_F(OperationGridDrawing, FlatAndPolarGridsLieOnTheSlopingTop)
             ++onTop;
         }
         EXPECT_GT(onTop, 200);
+
+        const kx::OperationZGrid& grid = *op3D().GetZGrid();
+        const kx::GridPlacement at = kx::ZGridPlacementOf(op3D());
+        {
+            // The shaded cells' tops face up, however the placement turns.
+            kxtest::GLRecorder shaded;
+            kx::DrawZGridRendered(grid, at, 0, false, 0);
+            int tops = 0;
+            for (const auto& n : shaded.Only("Normal3d"))
+                if (std::fabs(n.args[2]) > 0.5) {
+                    ASSERT_GT(n.args[2], 0.0);
+                    ++tops;
+                }
+            EXPECT_GT(tops, 200);
+        }
+        if (polar) {
+            // A fast polar net stops after the line in which its drawn
+            // nodes reach the limit.
+            kxtest::GLRecorder fast;
+            kx::DrawZGridWire(grid, at, 0, true, 50);
+            std::vector<int> strips;
+            for (const auto& call : fast.calls) {
+                if (call.name == "Begin")
+                    strips.push_back(0);
+                else if (call.name == "Vertex3d")
+                    ++strips.back();
+            }
+            int before = 0;
+            for (std::size_t k = 0; k + 1 < strips.size(); ++k)
+                before += strips[k];
+            EXPECT_LT(before, 50);
+            EXPECT_GE(before + strips.back(), 50);
+        }
     }
 }
 

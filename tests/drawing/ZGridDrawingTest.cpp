@@ -232,6 +232,43 @@ TEST_F(ZGridDrawing, RotaryShadedCellsWrapRoundTheAxisAndFaceOutwards)
     }
 }
 
+TEST_F(ZGridDrawing, TurnedGridIsDrawnOnlyInsideItsValidRanges)
+{
+    // A 4 x 4 grid whose corner nodes (0, 0) and (3, 3) lie outside the
+    // segment: column 0 holds rows 1 to 3, column 3 rows 0 to 2; row 0
+    // columns 1 to 3, row 3 columns 0 to 2.
+    kx::IntArray rowFirst, rowLast, columnFirst, columnLast;
+    ASSERT_TRUE(rowFirst.Create(4, 0));
+    ASSERT_TRUE(rowLast.Create(4, 3));
+    ASSERT_TRUE(columnFirst.Create(4, 0));
+    ASSERT_TRUE(columnLast.Create(4, 3));
+    rowFirst.Set(0, 1);
+    rowLast.Set(3, 2);
+    columnFirst.Set(0, 1);
+    columnLast.Set(3, 2);
+    at.rowFirst = &rowFirst;
+    at.rowLast = &rowLast;
+    at.columnFirst = &columnFirst;
+    at.columnLast = &columnLast;
+    // Heights that bend at every node.
+    Fill(grid, 4, 4, [](int i, int j) { return 10.0 * (i % 2) + 100.0 * (j % 2); });
+    {
+        kxtest::GLRecorder rec;
+        kx::DrawZGridWire(grid, at, 0, false, 0);
+        EXPECT_EQ(StripSizes(rec), (std::vector<int>{3, 4, 4, 3, 3, 4, 4, 3}));
+        for (const auto& v : rec.Only("Vertex3d")) {
+            const bool corner00 = v.args[0] == 0 && v.args[1] == 0;
+            const bool corner33 = v.args[0] == 3 && v.args[1] == 3;
+            EXPECT_FALSE(corner00 || corner33);
+        }
+    }
+    // The shaded grid leaves the two cells out, and no wall faces them.
+    Fill(grid, 4, 4, [](int i, int j) { return (i == 0 && j == 0) || (i == 3 && j == 3) ? 9.0 : 0.0; });
+    kxtest::GLRecorder rec;
+    kx::DrawZGridRendered(grid, at, 0, false, 0);
+    EXPECT_EQ(rec.Count("Vertex3d"), 14u * 4u);
+}
+
 TEST_F(ZGridDrawing, FastWireGridIsCutToItsFirstNodesInEveryForm)
 {
     RotaryAxis axis;
