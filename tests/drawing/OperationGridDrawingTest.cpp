@@ -70,12 +70,6 @@ double DistanceToTriangle(const Point3D& p, const Triangle& t)
     return at(vb * denominator, vc * denominator);
 }
 
-void AddQuad(kx::Geometry& mesh, const Point3D& a, const Point3D& b, const Point3D& c, const Point3D& d)
-{
-    mesh.AddFacetByPoints(a, b, c, 0, 0, 0, true);
-    mesh.AddFacetByPoints(a, c, d, 0, 0, 0, true);
-}
-
 // A slab over [-20, 20] x [-15, 15] from z = -5 up to a top that slopes both
 // ways, so that a grid drawn turned, mirrored or shifted leaves the top.
 double SlabTop(double x, double y) { return 4.0 + 0.2 * x + 0.1 * y; }
@@ -84,25 +78,12 @@ void AddSlab(kx::Geometry& mesh)
 {
     const double x0 = -20, x1 = 20, y0 = -15, y1 = 15, z = -5;
     auto top = [](double x, double y) { return Point3D(x, y, SlabTop(x, y)); };
-    AddQuad(mesh, top(x0, y0), top(x1, y0), top(x1, y1), top(x0, y1));
-    AddQuad(mesh, Point3D(x0, y0, z), Point3D(x0, y1, z), Point3D(x1, y1, z), Point3D(x1, y0, z));
-    AddQuad(mesh, Point3D(x0, y0, z), Point3D(x1, y0, z), top(x1, y0), top(x0, y0));
-    AddQuad(mesh, Point3D(x1, y1, z), Point3D(x0, y1, z), top(x0, y1), top(x1, y1));
-    AddQuad(mesh, Point3D(x0, y1, z), Point3D(x0, y0, z), top(x0, y0), top(x0, y1));
-    AddQuad(mesh, Point3D(x1, y0, z), Point3D(x1, y1, z), top(x1, y1), top(x1, y0));
-}
-
-// A closed cylinder of radius r about the X axis from x0 to x1.
-void AddCylinderAboutX(kx::Geometry& mesh, double r, double x0, double x1, int sectors)
-{
-    for (int k = 0; k < sectors; ++k) {
-        const double a = 2 * kx::kPi * k / sectors, b = 2 * kx::kPi * (k + 1) / sectors;
-        const Point3D p0(x0, r * std::cos(a), r * std::sin(a)), p1(x0, r * std::cos(b), r * std::sin(b));
-        const Point3D q0(x1, p0.y, p0.z), q1(x1, p1.y, p1.z);
-        AddQuad(mesh, p0, p1, q1, q0);
-        mesh.AddFacetByPoints(Point3D(x0, 0, 0), p1, p0, 0, 0, 0, true);
-        mesh.AddFacetByPoints(Point3D(x1, 0, 0), q0, q1, 0, 0, 0, true);
-    }
+    kxtest::AddQuad(mesh, top(x0, y0), top(x1, y0), top(x1, y1), top(x0, y1));
+    kxtest::AddQuad(mesh, Point3D(x0, y0, z), Point3D(x0, y1, z), Point3D(x1, y1, z), Point3D(x1, y0, z));
+    kxtest::AddQuad(mesh, Point3D(x0, y0, z), Point3D(x1, y0, z), top(x1, y0), top(x0, y0));
+    kxtest::AddQuad(mesh, Point3D(x1, y1, z), Point3D(x0, y1, z), top(x0, y1), top(x1, y1));
+    kxtest::AddQuad(mesh, Point3D(x0, y1, z), Point3D(x0, y0, z), top(x0, y0), top(x0, y1));
+    kxtest::AddQuad(mesh, Point3D(x1, y0, z), Point3D(x1, y1, z), top(x1, y1), top(x1, y0));
 }
 
 class OperationGridDrawing : public ::testing::Test {
@@ -290,11 +271,11 @@ TEST_F(OperationGridDrawing, RotaryGridWrapsRoundTheAxisOnThePartSurface)
     p.machine.SetRotationAxis(true, 0.0);
     p.part()->SetOperationsType(kx::OperationsType_RotationAxis);
     constexpr double radius = 10.0;
-    AddCylinderAboutX(*p.project->GetGeometry(), radius, -20.0, 20.0, 64);
+    kxtest::AddCylinderAboutX(*p.project->GetGeometry(), radius, -20.0, 20.0, 64);
     // A plate standing off the axis on one side (its angles about X from
     // about 16 to 33 degrees), which also moves the part centre off the
     // axis.
-    AddQuad(*p.project->GetGeometry(), Point3D(-5, 4, 14), Point3D(6, 4, 14), Point3D(6, 9, 14), Point3D(-5, 9, 14));
+    kxtest::AddQuad(*p.project->GetGeometry(), Point3D(-5, 4, 14), Point3D(6, 4, 14), Point3D(6, 9, 14), Point3D(-5, 9, 14));
     Place(1.0);
     ASSERT_TRUE(p.part()->UsesRotationAxis());
     const double step = op3D().GetRotaryAngleStep() * kx::kPi / 180;
