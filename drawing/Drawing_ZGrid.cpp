@@ -206,8 +206,10 @@ GridPlacement ZGridPlacementOf(Operation& operation)
     part->GetCentre(&centre.x, &centre.y, &centre.z);
     if (operation.IsRotaryStrategy()) {
         // The polar grid's rays are laid out in the part's frame, which the
-        // scene draws about the part centre.
-        at.polar = operation.GetTwister();
+        // scene draws about the part centre. Without a layout (none has
+        // been calculated) no ray is valid and nothing is drawn.
+        static const Twister noLayout;
+        at.polar = operation.GetTwister() ? operation.GetTwister() : &noLayout;
         at.origin = centre;
         int cx, cy;
         operation.GetCutterGridSize(&cx, &cy);
@@ -223,6 +225,8 @@ GridPlacement ZGridPlacementOf(Operation& operation)
     }
     if (part->UsesRotationAxis()) {
         at.rotary = RotaryMappingOf(operation);
+        // Out of the tilted frame straight runs bend.
+        at.everyNode = part->Uses5thAxis();
         SegmentBox segment;
         operation.GetSegmentBox(segment);
         at.fullCircle = segment.GetAngleSpan() == 360.0;

@@ -250,13 +250,7 @@ TEST_F(OperationGridDrawing, FlatAndPolarGridsLieOnTheSlopingTop)
             // nodes reach the limit.
             kxtest::GLRecorder fast;
             kx::DrawZGridWire(grid, at, 0, true, 50);
-            std::vector<int> strips;
-            for (const auto& call : fast.calls) {
-                if (call.name == "Begin")
-                    strips.push_back(0);
-                else if (call.name == "Vertex3d")
-                    ++strips.back();
-            }
+            const std::vector<int> strips = fast.VerticesPerBegin();
             int before = 0;
             for (std::size_t k = 0; k + 1 < strips.size(); ++k)
                 before += strips[k];
@@ -314,6 +308,11 @@ TEST_F(OperationGridDrawing, RotaryGridWrapsRoundTheAxisOnThePartSurface)
 TEST_F(OperationGridDrawing, ProjectionGridOfA2DOperationLiesOnThePart)
 {
     p.Cube(10);
+    // A patch far beside the outlines, high above the axis, moves the part
+    // centre off it: the grid must still meet the cube where the part is
+    // drawn.
+    kxtest::AddQuad(*p.project->GetGeometry(), Point3D(30, 0, 25), Point3D(31, 0, 25), Point3D(31, 1, 25),
+                    Point3D(30, 1, 25));
     kxtest::TempDir dir;
     kx::Operation2D* op = p.part()->AddOperation2D(&p.cutter);
     ASSERT_NE(op, nullptr);
@@ -350,6 +349,9 @@ TEST_F(OperationGridDrawing, ProjectionGridOfA2DOperationLiesOnThePart)
                 ASSERT_NEAR(q.z, 10.0, 1e-9) << "at " << q.x << ", " << q.y;
                 continue;
             }
+            Point3D centre;
+            p.part()->GetCentre(&centre.x, &centre.y, &centre.z);
+            ASSERT_GT(std::hypot(centre.y, centre.z), 1.0);
             // On the surface up to the slope of the top across a cell, and
             // round the axis where the outline lies: from 3 to 7 along the
             // cylinder of the segment's top.

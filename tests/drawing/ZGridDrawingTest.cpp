@@ -12,19 +12,6 @@
 
 namespace {
 
-// The vertex counts of each line strip the recorder saw.
-std::vector<int> StripSizes(const kxtest::GLRecorder& rec)
-{
-    std::vector<int> sizes;
-    for (const auto& c : rec.calls) {
-        if (c.name == "Begin")
-            sizes.push_back(0);
-        else if (c.name == "Vertex3d")
-            ++sizes.back();
-    }
-    return sizes;
-}
-
 void Fill(kx::DoubleArray2D& grid, int rows, int columns, const std::function<double(int, int)>& height)
 {
     ASSERT_TRUE(grid.Create(rows, columns));
@@ -58,13 +45,13 @@ TEST_F(ZGridDrawing, WireLinesKeepOnlyTheirBends)
         Fill(grid, 5, 4, c.height);
         kxtest::GLRecorder rec;
         kx::DrawZGridWire(grid, at, 0, false, 0);
-        EXPECT_EQ(StripSizes(rec), c.strips);
+        EXPECT_EQ(rec.VerticesPerBegin(), c.strips);
     }
     // In the tilted frame of the 5th axis every node is drawn.
     at.everyNode = true;
     kxtest::GLRecorder rec;
     kx::DrawZGridWire(grid, at, 0, false, 0);
-    EXPECT_EQ(StripSizes(rec), (std::vector<int>{4, 4, 4, 4, 4, 5, 5, 5, 5}));
+    EXPECT_EQ(rec.VerticesPerBegin(), (std::vector<int>{4, 4, 4, 4, 4, 5, 5, 5, 5}));
 }
 
 TEST_F(ZGridDrawing, WireNodesSitOnTheGridMinusTheOrigin)
@@ -172,7 +159,7 @@ TEST_F(ZGridDrawing, RotaryWireNodesSitAtTheirRadiusOnTheirAngle)
     // X the straight lines keep their ends only.
     std::vector<int> strips(3, 13);
     strips.insert(strips.end(), 13, 2);
-    EXPECT_EQ(StripSizes(rec), strips);
+    EXPECT_EQ(rec.VerticesPerBegin(), strips);
     const auto v = rec.Only("Vertex3d");
     ASSERT_EQ(v.size(), 3u * 13u + 13u * 2u);
     for (int i = 0; i < 3; ++i)
@@ -255,7 +242,7 @@ TEST_F(ZGridDrawing, TurnedGridIsDrawnOnlyInsideItsValidRanges)
     {
         kxtest::GLRecorder rec;
         kx::DrawZGridWire(grid, at, 0, false, 0);
-        EXPECT_EQ(StripSizes(rec), (std::vector<int>{3, 4, 4, 3, 3, 4, 4, 3}));
+        EXPECT_EQ(rec.VerticesPerBegin(), (std::vector<int>{3, 4, 4, 3, 3, 4, 4, 3}));
         for (const auto& v : rec.Only("Vertex3d")) {
             const bool corner00 = v.args[0] == 0 && v.args[1] == 0;
             const bool corner33 = v.args[0] == 3 && v.args[1] == 3;
