@@ -9,6 +9,7 @@
 #include "drawing/GLState.h"
 #include "geometry/TransformationMatrix.h"
 #include "model/Operation.h"
+#include "model/Part.h"
 #include "model/Preferences.h"
 
 namespace kx {
@@ -92,14 +93,49 @@ Point3D RotaryMapping::Map(double x, double z, int k) const
     if (tilted)
         tilted->FromTiltedFrame(&x, &z, tiltCentreShiftX, 0.0);
     double y = 0.0;
-    if (matrices && k >= 0 && k < static_cast<int>(matrices->size())) {
+    if (const TransformationMatrix* m = MatrixAt(k)) {
         double turnedY = 0.0;
-        (*matrices)[static_cast<std::size_t>(k)]->TransformYZ(turnedY, z);
+        m->TransformYZ(turnedY, z);
         y = -turnedY;
     }
     if (tilted)
         tilted->ToTiltedFrame(&x, &z, tiltCentreShiftX, 0.0);
     return Point3D(x, y, z);
+}
+
+int RotaryMapping::MatrixCount() const
+{
+    if (matrices)
+        return static_cast<int>(matrices->size());
+    return matrixValues ? static_cast<int>(matrixValues->size()) : 0;
+}
+
+const TransformationMatrix* RotaryMapping::MatrixAt(int k) const
+{
+    if (k < 0 || k >= MatrixCount())
+        return nullptr;
+    const auto i = static_cast<std::size_t>(k);
+    return matrices ? (*matrices)[i] : &(*matrixValues)[i];
+}
+
+RotaryMapping RotaryMappingOf(Operation& operation)
+{
+    RotaryMapping r;
+    const Part* part = operation.GetPart();
+    if (!part || !part->UsesRotationAxis())
+        return r;
+    r.active = true;
+    r.angleStep = operation.GetRotaryAngleStep();
+    r.steps = std::max(operation.GetNumberOfRotarySteps(), 1);
+    r.fullCircle = operation.IsFullCircleRotaryParallel();
+    r.matrices = &operation.GetAngleMatrices();
+    if (part->Uses5thAxis()) {
+        double y;
+        operation.SetUpTilt();
+        operation.GetGridOrigin(&r.tiltCentreShiftX, &y, false, false);
+        r.tilted = &operation;
+    }
+    return r;
 }
 
 double CutterMarkerSize(double sceneDiagonal, double zooming) { return sceneDiagonal / 200.0 / (zooming / 100.0); }

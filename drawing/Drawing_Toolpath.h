@@ -23,12 +23,21 @@ struct RotaryMapping {
     int steps = 360;                  // angle steps over 360 degrees
     bool fullCircle = false;          // a path that closes on itself
     const std::vector<TransformationMatrix*>* matrices = nullptr;
+    // In place of matrices: a 2D operation keeps its matrices by value.
+    const std::vector<TransformationMatrix>* matrixValues = nullptr;
     const Operation* tilted = nullptr; // set when the 5th axis is in use
     double tiltCentreShiftX = 0.0;     // the operation's grid origin X
 
-    // The drawn point of (x, 0, z) at angle index k, before the origin.
+    // The drawn point of (x, 0, z) at angle index k, before the origin; a k
+    // without a matrix leaves y at 0.
     Point3D Map(double x, double z, int k) const;
+    int MatrixCount() const;
+    const TransformationMatrix* MatrixAt(int k) const;
 };
+
+// The rotary mapping of a 3D or bitmap operation on a part on the rotation
+// axis; inactive otherwise.
+RotaryMapping RotaryMappingOf(Operation& operation);
 
 // A movement list as the drawings read it: the toolpath, whose list's busy
 // flag guards the walk against a calculating thread, the drawing origin the
@@ -88,12 +97,11 @@ void WalkToolpath(const ToolpathSource& source, std::int64_t last, Visit&& visit
             if (shorterWayRound || closesCircle)
                 target = k > previousK ? k - r.steps : k + r.steps;
             const int direction = target > previousK ? 1 : -1;
-            const int count = r.matrices ? static_cast<int>(r.matrices->size()) : 0;
             for (int j = previousK + direction; j != target; j += direction) {
                 const double t = double(j - previousK) / double(target - previousK);
-                int index = j % r.steps;
-                if (index < 0)
-                    index += count;
+                // Steps before 0 are the last steps of the turn; the matrix
+                // after them (360 degrees) repeats step 0.
+                const int index = (j % r.steps + r.steps) % r.steps;
                 emit(i, m,
                      r.Map(previousX + t * (m.x - previousX), previousZ + t * (m.z - previousZ), index), newRun);
             }

@@ -5,6 +5,7 @@
 
 #include "calc/OperationZGrid.h"
 #include "calc/SimulationZGrid.h"
+#include "calc/Twister.h"
 #include "drawing/DrawingBudget.h"
 #include "drawing/GLFunctions.h"
 #include "drawing/GLState.h"
@@ -12,6 +13,7 @@
 #include "geometry/TransformationMatrix.h"
 #include "model/Drawing.h"
 #include "model/Operation.h"
+#include "model/Operation2D.h"
 #include "model/Part.h"
 #include "model/Preferences.h"
 
@@ -36,9 +38,17 @@ void Normal(const Point3D& a, const Point3D& b, const Point3D& c)
 void Vertex(const Point3D& p) { gl().Vertex3d(p.x, p.y, p.z); }
 
 // A quad with the normal of its corners, counter-clockwise seen from the
-// side the normal points to.
-void Quad(const Point3D& a, const Point3D& b, const Point3D& c, const Point3D& d)
+// side the normal points to; reversed when the placement mirrors.
+void Quad(const Point3D& a, const Point3D& b, const Point3D& c, const Point3D& d, bool reversed)
 {
+    if (reversed) {
+        Normal(d, c, b);
+        Vertex(d);
+        Vertex(c);
+        Vertex(b);
+        Vertex(a);
+        return;
+    }
     Normal(a, b, c);
     Vertex(a);
     Vertex(b);
@@ -62,6 +72,35 @@ void LightsOff()
     g.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
 }
 
+double Triple(const Point3D& a, const Point3D& b, const Point3D& c)
+{
+    return a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
+}
+
+Point3D Minus(const Point3D& a, const Point3D& b) { return Point3D(a.x - b.x, a.y - b.y, a.z - b.z); }
+
+// Whether the placement turns the grid's frame inside out (the rotary and
+// polar forms negate Y), so that the cells' corners must be taken the other
+// way round for their faces to look outwards. Measured on a cell at
+// height 1, where the rotary form's frame is well defined.
+bool PlacementMirrors(const GridPlacement& at, int rows, int columns)
+{
+    int i = 0, j = 0;
+    while (i < rows && !at.Valid(i, j, rows, columns)) {
+        if (++j == columns) {
+            j = 0;
+            ++i;
+        }
+    }
+    if (i == rows)
+        return false;
+    const Point3D p = at.Corner(i, j, 0, 0, 1.0);
+    const Point3D alongI = Minus(at.Corner(i, j, 1, 0, 1.0), p);
+    const Point3D alongJ = Minus(at.Corner(i, j, 0, 1, 1.0), p);
+    const Point3D up = Minus(at.Corner(i, j, 0, 0, 2.0), p);
+    return Triple(alongI, alongJ, up) < 0.0;
+}
+
 } // namespace
 
 Point3D GridPlacement::At(double x, double y, double z) const
@@ -74,6 +113,86 @@ Point3D GridPlacement::At(double x, double y, double z) const
     return Point3D(x - origin.x, y - origin.y, z - origin.z);
 }
 
+Point3D GridPlacement::Wrapped(double x, double z, int step) const
+{
+    // Steps past the matrices wrap round the turn.
+    if (step >= rotary.MatrixCount() && rotary.steps > 0)
+        step %= rotary.steps;
+    const Point3D p = rotary.Map(x, z, step);
+    return Point3D(p.x - origin.x, p.y - origin.y, p.z - origin.z);
+}
+
+Point3D GridPlacement::PolarPoint(double along, double across, int ray, double z) const
+{
+    double px = along + polar->GetMinDistance() + polar->GetSpiralOffset(ray);
+    double py = across;
+    polar->GetRayMatrix(ray).Transform2D(px, py);
+    const double x = polar->GetCentre().x + px;
+    double y = polar->GetCentre().y - py;
+    if (mirrorY)
+        y = mirrorSum - y;
+    return Point3D(x - origin.x, y - origin.y, z - origin.z);
+}
+
+Point3D GridPlacement::Node(int i, int j, double z) const
+{
+    if (polar)
+        return PolarPoint((i - polarShift) * dx, 0.0, j, z);
+    if (rotary.active)
+        return Wrapped(i * dx, z, j);
+    return At(i * dx, j * dy, z);
+}
+
+Point3D GridPlacement::Corner(int i, int j, int di, int dj, double z) const
+{
+    const double x = (i + di - 0.5) * dx;
+    if (polar)
+        return PolarPoint(x - polarShift * dx, (dj - 0.5) * dy, j, z);
+    if (rotary.active)
+        return Wrapped(x, z, j + dj);
+    return At(x, (j + dj - 0.5) * dy, z);
+}
+
+void GridPlacement::RowRange(int j, int rows, int& first, int& last) const
+{
+    first = 0;
+    last = rows - 1;
+    if (polar) {
+        if (j < polar->GetFirstRay() || j > polar->GetLastRay()) {
+            last = -1;
+            return;
+        }
+        const int minFirst = polar->GetMinFirstCell();
+        first = std::max(first, polar->GetFirstCell(j) - minFirst);
+        last = std::min(last, polar->GetLastCell(j) - minFirst + polarTail);
+    } else if (rowFirst && j < rowFirst->GetCount() && j < rowLast->GetCount()) {
+        first = std::max(first, rowFirst->Get(j));
+        last = std::min(last, rowLast->Get(j));
+    }
+}
+
+void GridPlacement::ColumnRange(int i, int columns, int& first, int& last) const
+{
+    first = 0;
+    last = columns - 1;
+    if (columnFirst && i < columnFirst->GetCount() && i < columnLast->GetCount()) {
+        first = std::max(first, columnFirst->Get(i));
+        last = std::min(last, columnLast->Get(i));
+    }
+}
+
+bool GridPlacement::Valid(int i, int j, int rows, int columns) const
+{
+    if (i < 0 || j < 0 || i >= rows || j >= columns)
+        return false;
+    int first, last;
+    RowRange(j, rows, first, last);
+    if (i < first || i > last)
+        return false;
+    ColumnRange(i, columns, first, last);
+    return j >= first && j <= last;
+}
+
 GridPlacement ZGridPlacementOf(Operation& operation)
 {
     GridPlacement at;
@@ -81,19 +200,79 @@ GridPlacement ZGridPlacementOf(Operation& operation)
     at.dy = operation.GetGridDistanceY();
     operation.GetZGridExtent(&at.origin.x, &at.origin.y, &at.origin.z, nullptr, nullptr, nullptr, false);
     const Part* part = operation.GetPart();
-    if (part && part->Uses5thAxis()) {
+    if (!part)
+        return at;
+    Point3D centre;
+    part->GetCentre(&centre.x, &centre.y, &centre.z);
+    if (operation.IsRotaryStrategy()) {
+        // The polar grid's rays are laid out in the part's frame, which the
+        // scene draws about the part centre. Without a layout (none has
+        // been calculated) no ray is valid and nothing is drawn.
+        static const Twister noLayout;
+        at.polar = operation.GetTwister() ? operation.GetTwister() : &noLayout;
+        at.origin = centre;
+        int cx, cy;
+        operation.GetCutterGridSize(&cx, &cy);
+        at.polarShift = cx / 2;
+        at.polarTail = std::max(cx - 1, 0);
+        if (part->GetInverseMilling()) {
+            at.mirrorY = true;
+            double y = 0.0;
+            operation.MirrorYInSegment(&y);
+            at.mirrorSum = y;
+        }
+        return at;
+    }
+    if (part->UsesRotationAxis()) {
+        at.rotary = RotaryMappingOf(operation);
+        // Out of the tilted frame straight runs bend.
+        at.everyNode = part->Uses5thAxis();
+        SegmentBox segment;
+        operation.GetSegmentBox(segment);
+        at.fullCircle = segment.GetAngleSpan() == 360.0;
+        return at;
+    }
+    if (part->Uses5thAxis()) {
         at.everyNode = true;
     } else if (operation.UsesStrategyAngle()) {
         operation.SetUpStrategyAngleMatrices();
         at.turned = &operation;
         operation.GetZGridOrigin(&at.offsetX, &at.offsetY, false, false);
+        if (OperationZGrid* grid = operation.GetZGrid()) {
+            at.rowFirst = &grid->XFirst();
+            at.rowLast = &grid->XLast();
+            at.columnFirst = &grid->YFirst();
+            at.columnLast = &grid->YLast();
+        }
     }
+    return at;
+}
+
+GridPlacement ProjectionGridPlacementOf(Operation2D& operation)
+{
+    GridPlacement at;
+    at.dx = at.dy = operation.GetProjectionPrecision();
+    operation.GetOrigin(&at.origin.x, &at.origin.y, &at.origin.z);
+    const Part* part = operation.GetPart();
+    if (!part || !part->UsesRotationAxis())
+        return at;
+    // Wrapped round the axis the heights are radii about it; the scene
+    // draws the part about its centre.
+    double cx;
+    part->GetCentre(&cx, &at.origin.y, &at.origin.z);
+    RotaryMapping& r = at.rotary;
+    r.active = true;
+    r.angleStep = operation.GetProjectionAngleStep();
+    r.steps = std::max(static_cast<int>(std::lround(360.0 / r.angleStep)), 1);
+    r.matrixValues = &operation.GetProjectionMatrices();
+    at.fullCircle = operation.GetContourMaxAngle() - operation.GetContourMinAngle() == 360.0;
     return at;
 }
 
 void DrawZGridWire(const DoubleArray2D& grid, const GridPlacement& at, int c, bool fast, std::int64_t limit)
 {
-    if (grid.GetRowCount() == 0 || grid.GetColumnCount() == 0)
+    const int rows = grid.GetRowCount(), columns = grid.GetColumnCount();
+    if (rows == 0 || columns == 0)
         return;
     const Preferences& prefs = *ThePreferences();
     const auto& g = gl();
@@ -101,18 +280,54 @@ void DrawZGridWire(const DoubleArray2D& grid, const GridPlacement& at, int c, bo
     g.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     if (prefs.GetUseFog())
         g.Enable(GL_FOG);
-    const GridCut cut = WireGridCut(grid.GetRowCount(), grid.GetColumnCount(), fast, limit);
-    const int lastI = static_cast<int>(cut.lastI), lastJ = static_cast<int>(cut.lastJ);
-    for (int i = 0; i <= lastI; ++i) {
-        g.Begin(GL_LINE_STRIP);
-        ForEachBendNode(lastJ, [&](int j) { return grid.Get(i, j); },
-                        [&](int j) { Vertex(at.At(i * at.dx, j * at.dy, grid.Get(i, j))); }, at.everyNode);
-        g.End();
+    int lastI = rows - 1, lastJ = columns - 1;
+    std::int64_t nodeLimit = -1;
+    if (at.polar) {
+        if (fast)
+            nodeLimit = UsableLimit(limit);
+    } else {
+        const GridCut cut = WireGridCut(rows, columns, fast, limit);
+        lastI = static_cast<int>(cut.lastI);
+        lastJ = static_cast<int>(cut.lastJ);
     }
-    for (int j = 0; j <= lastJ; ++j) {
+    std::int64_t drawn = 0;
+    auto full = [&] { return nodeLimit >= 0 && drawn >= nodeLimit; };
+    auto vertex = [&](int i, int j) {
+        Vertex(at.Node(i, j, grid.Get(i, j)));
+        ++drawn;
+    };
+    // Across the columns: on the rotation axis and on a polar grid the nodes
+    // of one row lie on a curve, so none is left out.
+    const bool curvedRows = at.rotary.active || at.polar;
+    for (int i = 0; i <= lastI && !full(); ++i) {
+        int first, last;
+        at.ColumnRange(i, lastJ + 1, first, last);
+        // A polar row runs over the rays that reach it, broken where one
+        // does not.
+        int j = first;
+        while (j <= last && !full()) {
+            while (j <= last && !at.Valid(i, j, lastI + 1, lastJ + 1))
+                ++j;
+            int end = j;
+            while (end + 1 <= last && at.Valid(i, end + 1, lastI + 1, lastJ + 1))
+                ++end;
+            if (j > last)
+                break;
+            g.Begin(GL_LINE_STRIP);
+            ForEachBendNode(j, end, [&](int k) { return grid.Get(i, k); }, [&](int k) { vertex(i, k); },
+                            at.everyNode || curvedRows);
+            g.End();
+            j = end + 1;
+        }
+    }
+    for (int j = 0; j <= lastJ && !full(); ++j) {
+        int first, last;
+        at.RowRange(j, lastI + 1, first, last);
+        if (first > last)
+            continue;
         g.Begin(GL_LINE_STRIP);
-        ForEachBendNode(lastI, [&](int i) { return grid.Get(i, j); },
-                        [&](int i) { Vertex(at.At(i * at.dx, j * at.dy, grid.Get(i, j))); }, at.everyNode);
+        ForEachBendNode(first, last, [&](int k) { return grid.Get(k, j); }, [&](int k) { vertex(k, j); },
+                        at.everyNode);
         g.End();
     }
     if (prefs.GetUseFog())
@@ -135,17 +350,28 @@ void DrawZGridRendered(const DoubleArray2D& grid, const GridPlacement& at, int c
     ColorToGL(color, ThePreferences()->GetZGridRenderedColors()[c & 3]);
     g.Materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, color);
     LightsOn();
-    // Each cell is the square of its node, so the corners lie half a cell
-    // either side of it.
-    const double hx = at.dx / 2, hy = at.dy / 2;
-    auto corner = [&](int i, int j, int di, int dj, double z) {
-        return at.At(i * at.dx + (di ? hx : -hx), j * at.dy + (dj ? hy : -hy), z);
+    const bool reversed = PlacementMirrors(at, rows, columns);
+    // Across the seam of a full circle the first column's neighbour is the
+    // one before the last (the last repeats the first at 360 degrees).
+    auto neighbourColumn = [&](int j) {
+        if (at.fullCircle && columns > 2) {
+            if (j < 0)
+                return columns - 2;
+            if (j >= columns)
+                return 0;
+        }
+        return j;
     };
     g.Begin(GL_QUADS);
-    for (int j = 0; j <= lastJ; ++j)
-        for (int i = 0; i <= lastI; ++i) {
+    for (int j = 0; j <= lastJ; ++j) {
+        int firstI, endI;
+        at.RowRange(j, lastI + 1, firstI, endI);
+        for (int i = firstI; i <= endI; ++i) {
+            if (!at.Valid(i, j, rows, columns))
+                continue;
             const double h = grid.Get(i, j);
-            Quad(corner(i, j, 0, 0, h), corner(i, j, 1, 0, h), corner(i, j, 1, 1, h), corner(i, j, 0, 1, h));
+            auto corner = [&](int di, int dj, double z) { return at.Corner(i, j, di, dj, z); };
+            Quad(corner(0, 0, h), corner(1, 0, h), corner(1, 1, h), corner(0, 1, h), reversed);
             // The lower cell of every step draws its wall, up to the higher
             // neighbour's height, on the shared edge.
             struct Side {
@@ -154,16 +380,17 @@ void DrawZGridRendered(const DoubleArray2D& grid, const GridPlacement& at, int c
             } sides[4] = {{-1, 0, {0, 1}, {0, 0}}, {1, 0, {1, 0}, {1, 1}}, {0, -1, {0, 0}, {1, 0}},
                           {0, 1, {1, 1}, {0, 1}}};
             for (const Side& s : sides) {
-                const int ni = i + s.di, nj = j + s.dj;
-                if (ni < 0 || nj < 0 || ni >= rows || nj >= columns)
+                const int ni = i + s.di, nj = neighbourColumn(j + s.dj);
+                if (!at.Valid(ni, nj, rows, columns))
                     continue;
                 const double top = grid.Get(ni, nj);
                 if (top <= h)
                     continue;
-                Quad(corner(i, j, s.a[0], s.a[1], h), corner(i, j, s.b[0], s.b[1], h),
-                     corner(i, j, s.b[0], s.b[1], top), corner(i, j, s.a[0], s.a[1], top));
+                Quad(corner(s.a[0], s.a[1], h), corner(s.b[0], s.b[1], h), corner(s.b[0], s.b[1], top),
+                     corner(s.a[0], s.a[1], top), reversed);
             }
         }
+    }
     g.End();
     LightsOff();
 }

@@ -261,20 +261,7 @@ ToolpathSource ToolpathSourceOf(Operation& operation)
         o.x += gx - zx;
         o.y += gy - zy;
     }
-    if (part && part->UsesRotationAxis()) {
-        RotaryMapping& r = source.rotary;
-        r.active = true;
-        r.angleStep = operation.GetRotaryAngleStep();
-        r.steps = std::max(operation.GetNumberOfRotarySteps(), 1);
-        r.fullCircle = operation.IsFullCircleRotaryParallel();
-        r.matrices = &operation.GetAngleMatrices();
-        if (part->Uses5thAxis()) {
-            double y;
-            operation.SetUpTilt();
-            operation.GetGridOrigin(&r.tiltCentreShiftX, &y, false, false);
-            r.tilted = &operation;
-        }
-    }
+    source.rotary = RotaryMappingOf(operation);
     return source;
 }
 
@@ -476,13 +463,22 @@ int Draw2DGroup(Drawing_Scene& scene, int index, bool fast, std::int64_t limit)
     if (result != 0 || ProjectCalculating(scene) || CalculationSuspended.load())
         return result;
     Toolpath2D* toolpath = operation->GetToolpath();
-    if (!group.GetToolpathDrawing().IsVisible() || !toolpath || toolpath->IsModified())
+    if (group.GetToolpathDrawing().IsVisible() && toolpath && !toolpath->IsModified()) {
+        const double marker = CutterMarkerSize(scene.GetView().sceneDiagonal, scene.GetView().zooming);
+        if (DrawToolpath2D(Toolpath2DSourceOf(*operation, true), index % 4, fast, limit, marker) ==
+            kSceneDrawMarkerFailed)
+            return kSceneDrawMarkerFailed;
+    }
+    const OperationZGrid* grid = operation->GetProjectionGrid();
+    if (!grid || grid->IsModified() || grid->GetRowCount() == 0 || grid->GetColumnCount() == 0 ||
+        !operation->IsValid())
         return 0;
-    const double marker = CutterMarkerSize(scene.GetView().sceneDiagonal, scene.GetView().zooming);
-    return DrawToolpath2D(Toolpath2DSourceOf(*operation, true), index % 4, fast, limit, marker) ==
-                   kSceneDrawMarkerFailed
-               ? kSceneDrawMarkerFailed
-               : 0;
+    const GridPlacement at = ProjectionGridPlacementOf(*operation);
+    if (group.GetRenderedZGridDrawing().IsVisible())
+        DrawZGridRendered(*grid, at, index % 4, fast, limit);
+    if (group.GetZGridDrawing().IsVisible())
+        DrawZGridWire(*grid, at, index % 4, fast, limit);
+    return 0;
 }
 
 bool IsMillingGroup(const Drawing_Operation_Base& group)

@@ -135,6 +135,9 @@ public:
     double GetProjectionAngleStep() const;
     void CreateProjectionMatrices();
     void ClearProjectionMatrices() { projectionMatrices.clear(); }
+    // One turn about X per angle row of the projection grid on the rotation
+    // axis.
+    const std::vector<TransformationMatrix>& GetProjectionMatrices() const { return projectionMatrices; }
     double GetContourMinAngle() const;
     double GetContourMaxAngle() const;
     OperationZGrid* GetProjectionGrid() const { return projectionGrid.get(); }

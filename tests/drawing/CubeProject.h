@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <memory>
 
 #include "common/Texts.h"
@@ -11,6 +12,28 @@
 #include "model/PostProcessor.h"
 
 namespace kxtest {
+
+// Two triangles a b c and a c d.
+inline void AddQuad(kx::Geometry& mesh, const kx::Point3D& a, const kx::Point3D& b, const kx::Point3D& c,
+                    const kx::Point3D& d)
+{
+    mesh.AddFacetByPoints(a, b, c, 0, 0, 0, true);
+    mesh.AddFacetByPoints(a, c, d, 0, 0, 0, true);
+}
+
+// A closed cylinder of radius r about the X axis from x0 to x1, of the given
+// number of flat sectors.
+inline void AddCylinderAboutX(kx::Geometry& mesh, double r, double x0, double x1, int sectors)
+{
+    for (int k = 0; k < sectors; ++k) {
+        const double a = 2 * kx::kPi * k / sectors, b = 2 * kx::kPi * (k + 1) / sectors;
+        const kx::Point3D p0(x0, r * std::cos(a), r * std::sin(a)), p1(x0, r * std::cos(b), r * std::sin(b));
+        const kx::Point3D q0(x1, p0.y, p0.z), q1(x1, p1.y, p1.z);
+        AddQuad(mesh, p0, p1, q1, q0);
+        mesh.AddFacetByPoints(kx::Point3D(x0, 0, 0), p1, p0, 0, 0, 0, true);
+        mesh.AddFacetByPoints(kx::Point3D(x1, 0, 0), q0, q1, 0, 0, 0, true);
+    }
+}
 
 // A project on a default machine and cutter, with no geometry until Cube.
 struct DrawingProject {

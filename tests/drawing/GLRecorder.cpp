@@ -94,6 +94,18 @@ std::vector<std::string> GLRecorder::Sequence(const std::vector<std::string>& na
     return out;
 }
 
+std::vector<int> GLRecorder::VerticesPerBegin() const
+{
+    std::vector<int> sizes;
+    for (const auto& c : calls) {
+        if (c.name == "Begin")
+            sizes.push_back(0);
+        else if (c.name == "Vertex3d" && !sizes.empty())
+            ++sizes.back();
+    }
+    return sizes;
+}
+
 TestPreferences::TestPreferences() : prefs(dir.path().string() + "/kernel")
 {
     prefs.SetDefaultColors();

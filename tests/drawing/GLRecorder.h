@@ -35,6 +35,8 @@ public:
     std::vector<GLCall> Only(const std::string& name) const;
     // The names in call order, only of those listed.
     std::vector<std::string> Sequence(const std::vector<std::string>& names) const;
+    // The number of vertices after each Begin, in call order.
+    std::vector<int> VerticesPerBegin() const;
 };
 
 // Default preferences as the model's global for a test's lifetime.

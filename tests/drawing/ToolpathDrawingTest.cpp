@@ -181,11 +181,13 @@ std::vector<std::array<double, 3>> DrawnPoints(const kxtest::GLRecorder& rec)
 }
 
 // A rotary part of 12 angle steps of 30 degrees whose matrix of step k puts
-// a point at y = k, so that the drawn y tells the step (y = -k).
+// a point at y = k, so that the drawn y tells the step (y = -k). As on an
+// operation there is one matrix more than steps, the one at 360 degrees,
+// which a move across the seam must not take for step 11.
 struct RotarySteps {
     RotarySteps()
     {
-        for (int k = 0; k < 12; ++k) {
+        for (int k = 0; k <= 12; ++k) {
             matrices.push_back(new kx::TransformationMatrix);
             matrices.back()->SetScaleRotateTranslate(1, 1, 1, 0, 0, 0, 0, k, 0);
         }

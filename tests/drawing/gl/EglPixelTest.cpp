@@ -21,6 +21,8 @@
 #include "model/Drawing_Scene.h"
 #include "model/Part.h"
 
+#include "model/Operation.h"
+
 namespace {
 
 using kxtest::ExpectColor;
@@ -172,6 +174,33 @@ TEST_F(PixelTest, CalculatedToolpathIsDrawnInTheFirstToolpathColour)
             red += px[0] > 200 && px[1] < 60 && px[2] < 60;
         }
     EXPECT_GT(red, 50) << "no toolpath in its colour";
+}
+
+TEST_F(PixelTest, ShadedGridOfARotaryPartIsLitRoundTheAxis)
+{
+    kx::Preferences& prefs = preferences.prefs;
+    prefs.SetViewColors(prefs.GetColorBackground(), prefs.GetColorTitle(), prefs.GetColorOrientator(), false);
+    p.cutter.SetShape(kx::CutterType_Ball, 4.0, 0.0, 45.0);
+    p.machine.SetRotationAxis(true, 0.0);
+    p.part()->SetOperationsType(kx::OperationsType_RotationAxis);
+    kxtest::AddCylinderAboutX(*p.project->GetGeometry(), 10.0, -20.0, 20.0, 64);
+    p.part()->UpdateBoundingBox(true, true);
+    auto& op = *static_cast<kx::Operation*>(p.part()->GetOperation(0));
+    op.ResetSegmentToPart();
+    ASSERT_TRUE(p.part()->UsesRotationAxis());
+    const std::uint8_t threadMode = kx::CalculationThreadMode.load();
+    kx::CalculationThreadMode = 0;
+    kx::Drawing_Scene& scene = *p.part()->GetDrawingScene(0);
+    scene.GetGeometryRenderedDrawing().SetVisible(false);
+    scene.GetSegmentDrawing().SetVisible(false);
+    static_cast<kx::Drawing_Operation&>(scene.GetOperationDrawing(0)).GetSegmentDrawing().SetVisible(false);
+    scene.GetOperationDrawing(0).GetRenderedZGridDrawing().SetVisible(true);
+    Render(scene);
+    kx::CalculationThreadMode = threadMode;
+    // The near side of the wrapped grid, lit from the front: its cells face
+    // away from the axis.
+    ExpectLitColor(gl.Pixel(100, 100), prefs.GetZGridRenderedColors()[0]);
+    ExpectColor(gl.Pixel(199, 199), prefs.GetColorBackground(), 0);
 }
 
 } // namespace
