@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -68,6 +69,35 @@ constexpr int kBlock = 16;
 constexpr int kDirections = 9;
 constexpr int kNoDirection = -1;
 inline int DirectionOf(int dx, int dy) { return (dx + 1) * 3 + (dy + 1); }
+
+// Runs work(first, last) on `threads` bands of the rows [0, rowCount) at
+// once, the first band on this thread; bands that get no thread of their own
+// run here after it.
+template <typename Work>
+void InBands(int rowCount, int threads, Work work)
+{
+    const auto band = [&](int index) {
+        work(static_cast<int>(static_cast<std::int64_t>(rowCount) * index / threads),
+             static_cast<int>(static_cast<std::int64_t>(rowCount) * (index + 1) / threads) - 1);
+    };
+    if (threads <= 1) {
+        band(0);
+        return;
+    }
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(threads - 1));
+    try {
+        for (int t = 1; t < threads; ++t)
+            workers.emplace_back(band, t);
+    } catch (const std::system_error&) {
+        const int started = static_cast<int>(workers.size()) + 1;
+        for (int t = started; t < threads; ++t)
+            band(t);
+    }
+    band(0);
+    for (std::thread& worker : workers)
+        worker.join();
+}
 
 } // namespace
 
@@ -215,7 +245,7 @@ bool SimulationZGrid::Init(int xCount, int yCount, int s, OperationZGrid* compar
 
     layout = next;
     comparisonGrid = comparison;
-    if (!Create(layout.cellsX, layout.cellsY, layout.top, true))
+    if (!CreateCells())
         return false;
     cutterGrid = std::make_unique<CutterZGrid>(operation);
     if (cutterGrid->Build(stampX * s, stampY * s, false) != 0 || !PrepareCutter()) {
@@ -229,7 +259,7 @@ bool SimulationZGrid::Init(int xCount, int yCount, int s, OperationZGrid* compar
 bool SimulationZGrid::SetUp(const SimulationLayout& newLayout, const CutterShape& shape)
 {
     layout = newLayout;
-    if (!Create(layout.cellsX, layout.cellsY, layout.top, true))
+    if (!CreateCells())
         return false;
     // The stamp spans the cutter's diameter on the fine cells.
     const double fineX = layout.cellSizeX / layout.subSampling;
@@ -359,9 +389,20 @@ void SimulationZGrid::StampWithin(const Band& band, const int* spans, int cx0, i
 void SimulationZGrid::FindSpans(int* spans, int rowFirst, int rowEnd, int before, double beforeRise, int after,
                                 double afterRise) const
 {
+    // StepDifference, with the steps taken apart once.
+    const int beforeX = before / 3 - 1;
+    const int beforeY = before % 3 - 1;
+    const int afterX = after / 3 - 1;
+    const int afterY = after % 3 - 1;
+    const auto higherBy = [&](int i, int j, double c, int dx, int dy, double rise) {
+        const int ni = i + dx;
+        const int nj = j + dy;
+        return ni >= 0 && nj >= 0 && ni < cutterCellsX && nj < cutterCellsY && cutterGrid->Row(ni)[nj] - c >= rise;
+    };
     const auto covered = [&](int i, int j) {
-        return (before != kNoDirection && StepDifference(before, i, j) >= beforeRise) ||
-               (after != kNoDirection && StepDifference(after, i, j) >= afterRise);
+        const double c = cutterGrid->Row(i)[j];
+        return c == kLowest || (before != kNoDirection && higherBy(i, j, c, beforeX, beforeY, beforeRise)) ||
+               (after != kNoDirection && higherBy(i, j, c, afterX, afterY, afterRise));
     };
     const auto blockCovered = [&](int i, int block) {
         const auto least = [&](int direction) {
@@ -479,32 +520,28 @@ void SimulationZGrid::StampPair(const Band& band, Walk& walk, const Pair& p)
 void SimulationZGrid::StampPairs(const Pair* pairs, std::int64_t count)
 {
     const int threads = std::max(1, std::min(ThreadsFor(threadCount), rowCount / std::max(1, cutterCellsX)));
-    auto stampBand = [&](int index) {
+    InBands(rowCount, threads, [&](int first, int last) {
         Band band;
-        band.first = static_cast<int>(static_cast<std::int64_t>(rowCount) * index / threads);
-        band.last = static_cast<int>(static_cast<std::int64_t>(rowCount) * (index + 1) / threads) - 1;
+        band.first = first;
+        band.last = last;
         Walk walk;
         for (std::int64_t k = 0; k < count; ++k)
             StampPair(band, walk, pairs[k]);
-    };
-    if (threads == 1) {
-        stampBand(0);
-        return;
-    }
-    std::vector<std::thread> workers;
-    workers.reserve(static_cast<std::size_t>(threads - 1));
-    try {
-        for (int t = 1; t < threads; ++t)
-            workers.emplace_back(stampBand, t);
-    } catch (const std::system_error&) {
-        // Without more threads the remaining bands are stamped here.
-        const int started = static_cast<int>(workers.size()) + 1;
-        for (int t = started; t < threads; ++t)
-            stampBand(t);
-    }
-    stampBand(0);
-    for (std::thread& worker : workers)
-        worker.join();
+    });
+}
+
+bool SimulationZGrid::CreateCells()
+{
+    // Each band's thread fills its own rows: the first writes to the pages
+    // of a large grid cost more than the filling.
+    if (!Allocate(layout.cellsX, layout.cellsY, true, false))
+        return false;
+    const double top = layout.top;
+    InBands(rowCount, std::max(1, std::min(ThreadsFor(threadCount), rowCount / 64)), [&](int first, int last) {
+        for (int i = first; i <= last; ++i)
+            std::fill(rows[i], rows[i] + columnCount, top);
+    });
+    return true;
 }
 
 int SimulationZGrid::Run(IProgressObserver* observer, bool animate, double from, double to)

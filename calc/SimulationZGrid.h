@@ -120,6 +120,8 @@ private:
     void StampPair(const Band& band, Walk& walk, const Pair& pair);
     void StampPairs(const Pair* pairs, std::int64_t count);
     bool PrepareCutter();
+    // The fine cells of the layout, all at its top.
+    bool CreateCells();
     // The pause, kept while the observer holds the work paused; the main
     // window is made usable on the user-interface thread meanwhile.
     void WaitWhilePaused(IProgressObserver& observer);

@@ -55,40 +55,44 @@ constexpr unsigned char kUnchained = 0;
 constexpr unsigned char kChained = 1;
 constexpr unsigned char kNoPoints = 2;
 
-// The shape ends in cells of four join tolerances, so that the shapes that
-// can continue a chain are found among the ends near its end instead of by a
-// scan over every shape. Every candidate is still measured exactly. A search
-// looks at the cells that meet a square of one and a half tolerances about
-// its point: two cells wide at most, and wide enough that no rounding of the
-// square's sides loses an end the measure would accept. The
-// shapes lie in one array grouped by cell, each cell found through an
-// open-addressing table; the entries of chained shapes are moved out of a
-// cell's range when it is next visited, so that many shapes meeting in one
-// point cost each visit only once.
+// The shape ends in cells of sixteen join tolerances, so that the shapes
+// that can continue a chain are found among the ends near its end instead of
+// by a scan over every shape. Every candidate is still measured exactly. An
+// end is entered in each cell that meets the square of one and a half
+// tolerances about it, so that a search reads the one cell its point lies in:
+// any end closer than the tolerance has the point inside its square, and no
+// rounding of the square's sides can move the point out of it. The entries
+// lie in one array grouped by cell, each cell found through an
+// open-addressing table; the entries of chained shapes are moved
+// out of a cell's range when it is next visited, so that many shapes meeting
+// in one point cost each visit only once.
 class EndIndex {
 public:
     EndIndex(double tolerance, const std::vector<ShapeEnds>& shapeEnds, const std::vector<unsigned char>& state)
-        : cell(4.0 * tolerance), margin(1.5 * tolerance)
+        : cell(16.0 * tolerance), margin(1.5 * tolerance)
     {
-        std::size_t ends = 0;
-        for (const unsigned char s : state)
-            ends += s == kUnchained ? 2 : 0;
-        // There are at most as many cells as ends, mostly half as many.
-        std::size_t size = 16;
-        while (size < ends + ends / 4)
-            size *= 2;
-        slots.assign(size, Slot{});
-        mask = size - 1;
-        // Count the ends of each cell, give each cell its range, then fill.
         const auto forEachEnd = [&](auto take) {
             for (int i = 0; i < static_cast<int>(shapeEnds.size()); ++i) {
                 if (state[static_cast<size_t>(i)] != kUnchained)
                     continue;
                 const ShapeEnds& e = shapeEnds[static_cast<size_t>(i)];
-                take(KeyOf(e.first), i);
-                take(KeyOf(e.last), i);
+                for (const bool last : {false, true}) {
+                    const Point3D& p = last ? e.last : e.first;
+                    const std::int64_t x1 = Cell(p.x + margin);
+                    const std::int64_t y0 = Cell(p.y - margin);
+                    const std::int64_t y1 = Cell(p.y + margin);
+                    for (std::int64_t x = Cell(p.x - margin); x <= x1; ++x)
+                        for (std::int64_t y = y0; y <= y1; ++y)
+                            take(Key(x, y), 2 * i + (last ? 1 : 0));
+                }
             }
         };
+        std::size_t entries = 0;
+        forEachEnd([&entries](std::uint64_t, int) { ++entries; });
+        // There are at most as many cells as entries.
+        size = entries + entries / 4 + 16;
+        slots.assign(size, Slot{});
+        // Count the entries of each cell, give each cell its range, then fill.
         forEachEnd([this](std::uint64_t key, int) { ++Insert(key).end; });
         std::uint32_t next = 0;
         for (Slot& slot : slots) {
@@ -98,32 +102,27 @@ public:
             next += slot.end;
             slot.end = slot.begin;
         }
-        items.resize(ends);
-        forEachEnd([this](std::uint64_t key, int shape) { items[Find(key)->end++] = shape; });
+        items.resize(entries);
+        forEachEnd([this](std::uint64_t key, int end) { items[Find(key)->end++] = end; });
     }
 
-    // Calls visit(shape) for every unchained shape with an end in the cells
-    // near p: all that can lie within the tolerance of it.
+    // Calls visit(shape, last) for every end of an unchained shape entered
+    // in the cell of p: among them all ends that can lie within the
+    // tolerance of it.
     template <typename Chained, typename Visit>
     void ForEachNear(const Point3D& p, Chained chained, Visit visit)
     {
-        const std::int64_t x1 = Cell(p.x + margin);
-        const std::int64_t y0 = Cell(p.y - margin);
-        const std::int64_t y1 = Cell(p.y + margin);
-        for (std::int64_t x = Cell(p.x - margin); x <= x1; ++x)
-            for (std::int64_t y = y0; y <= y1; ++y) {
-                Slot* found = Find(Key(x, y));
-                if (!found)
-                    continue;
-                for (std::uint32_t k = found->begin; k < found->end;) {
-                    if (chained(items[k])) {
-                        std::swap(items[k], items[--found->end]);
-                        continue;
-                    }
-                    visit(items[k]);
-                    ++k;
-                }
+        Slot* found = Find(Key(Cell(p.x), Cell(p.y)));
+        if (!found)
+            return;
+        for (std::uint32_t k = found->begin; k < found->end;) {
+            if (chained(items[k] / 2)) {
+                std::swap(items[k], items[--found->end]);
+                continue;
             }
+            visit(items[k] / 2, items[k] % 2 != 0);
+            ++k;
+        }
     }
 
 private:
@@ -138,7 +137,7 @@ private:
 
     Slot* Find(std::uint64_t key)
     {
-        for (std::size_t slot = Hash(key) & mask; slots[slot].begin != kFree; slot = (slot + 1) & mask)
+        for (std::size_t slot = Home(key); slots[slot].begin != kFree; slot = slot + 1 == size ? 0 : slot + 1)
             if (slots[slot].key == key)
                 return &slots[slot];
         return nullptr;
@@ -146,8 +145,8 @@ private:
     // The cell's slot, taken when it is new (with no entry yet).
     Slot& Insert(std::uint64_t key)
     {
-        std::size_t slot = Hash(key) & mask;
-        for (; slots[slot].begin != kFree; slot = (slot + 1) & mask)
+        std::size_t slot = Home(key);
+        for (; slots[slot].begin != kFree; slot = slot + 1 == size ? 0 : slot + 1)
             if (slots[slot].key == key)
                 return slots[slot];
         slots[slot] = Slot{key, 0, 0};
@@ -172,16 +171,18 @@ private:
     {
         return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y);
     }
-    static std::size_t Hash(std::uint64_t key)
+    // The hash scaled onto the table, whatever its size.
+    std::size_t Home(std::uint64_t key) const
     {
-        return static_cast<std::size_t>((key ^ (key >> 29)) * 0xBF58476D1CE4E5B9ull >> 17);
+        const std::uint64_t hash = (key ^ (key >> 29)) * 0xBF58476D1CE4E5B9ull;
+        return static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * size) >> 64);
     }
 
     double cell;
     double margin;
-    std::vector<int> items;
+    std::vector<int> items; // 2 x shape, plus 1 for its last point
     std::vector<Slot> slots;
-    std::size_t mask = 0;
+    std::size_t size = 0;
 };
 
 // The ends of the unchained shapes in a 3-d tree, for the shape end nearest
@@ -199,6 +200,7 @@ public:
     };
 
     NearestEndTree(const std::vector<ShapeEnds>& shapeEnds, const std::vector<unsigned char>& state)
+        : state(state)
     {
         entries.reserve(2 * shapeEnds.size());
         for (int i = 0; i < static_cast<int>(shapeEnds.size()); ++i) {
@@ -213,16 +215,19 @@ public:
                     entries.push_back({p, i, last != 0});
             }
         }
-        leafOfEntry.resize(entries.size());
+        leafOfEnd.assign(2 * shapeEnds.size(), -1);
         nodes.reserve(4 * entries.size() / kLeafSize + 1);
-        if (!entries.empty())
-            Build(0, static_cast<int>(entries.size()), -1);
-        // Positions of a shape's entries, for removal.
-        firstEntry.assign(shapeEnds.size(), -1);
-        secondEntry.assign(shapeEnds.size(), -1);
-        for (int k = 0; k < static_cast<int>(entries.size()); ++k) {
-            const int shape = entries[static_cast<size_t>(k)].shape;
-            (firstEntry[static_cast<size_t>(shape)] < 0 ? firstEntry : secondEntry)[static_cast<size_t>(shape)] = k;
+        if (!entries.empty()) {
+            double low[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::max()};
+            double high[3] = {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(),
+                              std::numeric_limits<double>::lowest()};
+            for (const Entry& e : entries)
+                for (int axis = 0; axis < 3; ++axis) {
+                    low[axis] = std::min(low[axis], Coordinate(e.p, axis));
+                    high[axis] = std::max(high[axis], Coordinate(e.p, axis));
+                }
+            Build(0, static_cast<int>(entries.size()), -1, low, high);
         }
     }
 
@@ -236,15 +241,13 @@ public:
         return search.best;
     }
 
+    // Called once for a shape, as it is chained: its entries no longer count.
     void Remove(int shape)
     {
-        for (int k : {firstEntry[static_cast<size_t>(shape)], secondEntry[static_cast<size_t>(shape)]}) {
-            if (k < 0 || !entries[static_cast<size_t>(k)].alive)
-                continue;
-            entries[static_cast<size_t>(k)].alive = false;
-            for (int node = leafOfEntry[static_cast<size_t>(k)]; node >= 0; node = nodes[static_cast<size_t>(node)].parent)
+        for (int last = 0; last < 2; ++last)
+            for (int node = leafOfEnd[2 * static_cast<size_t>(shape) + static_cast<size_t>(last)]; node >= 0;
+                 node = nodes[static_cast<size_t>(node)].parent)
                 --nodes[static_cast<size_t>(node)].alive;
-        }
     }
 
 private:
@@ -252,7 +255,6 @@ private:
         Point3D p;
         int shape;
         bool last;
-        bool alive = true;
     };
     struct Node {
         double low[3];
@@ -274,7 +276,10 @@ private:
 
     static double Coordinate(const Point3D& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 
-    int Build(int begin, int end, int parent)
+    // The node of entries [begin, end) inside the region low..high (the
+    // parent's region cut at the split); the node's own box, which the
+    // searches rely on, is made from its entries or its children's boxes.
+    int Build(int begin, int end, int parent, const double (&low)[3], const double (&high)[3])
     {
         const int index = static_cast<int>(nodes.size());
         nodes.push_back({});
@@ -283,23 +288,24 @@ private:
         node.end = end;
         node.parent = parent;
         node.alive = end - begin;
-        for (int axis = 0; axis < 3; ++axis) {
-            node.low[axis] = std::numeric_limits<double>::max();
-            node.high[axis] = std::numeric_limits<double>::lowest();
-        }
-        for (int k = begin; k < end; ++k)
-            for (int axis = 0; axis < 3; ++axis) {
-                const double v = Coordinate(entries[static_cast<size_t>(k)].p, axis);
-                node.low[axis] = std::min(node.low[axis], v);
-                node.high[axis] = std::max(node.high[axis], v);
-            }
         if (end - begin <= kLeafSize) {
-            for (int k = begin; k < end; ++k)
-                leafOfEntry[static_cast<size_t>(k)] = index;
+            for (int axis = 0; axis < 3; ++axis) {
+                node.low[axis] = std::numeric_limits<double>::max();
+                node.high[axis] = std::numeric_limits<double>::lowest();
+            }
+            for (int k = begin; k < end; ++k) {
+                const Entry& e = entries[static_cast<size_t>(k)];
+                for (int axis = 0; axis < 3; ++axis) {
+                    const double v = Coordinate(e.p, axis);
+                    node.low[axis] = std::min(node.low[axis], v);
+                    node.high[axis] = std::max(node.high[axis], v);
+                }
+                leafOfEnd[2 * static_cast<size_t>(e.shape) + (e.last ? 1 : 0)] = index;
+            }
         } else {
             int axis = 0;
             for (int a = 1; a < 3; ++a)
-                if (node.high[a] - node.low[a] > node.high[axis] - node.low[axis])
+                if (high[a] - low[a] > high[axis] - low[axis])
                     axis = a;
             const int middle = begin + (end - begin) / 2;
             // One comparison per axis, so that the split tests no axis.
@@ -312,8 +318,19 @@ private:
                 split([](const Entry& a, const Entry& b) { return a.p.y < b.p.y; });
             else
                 split([](const Entry& a, const Entry& b) { return a.p.z < b.p.z; });
-            node.left = Build(begin, middle, index);
-            node.right = Build(middle, end, index);
+            const double at = Coordinate(entries[static_cast<size_t>(middle)].p, axis);
+            double lowerHigh[3] = {high[0], high[1], high[2]};
+            double upperLow[3] = {low[0], low[1], low[2]};
+            lowerHigh[axis] = at;
+            upperLow[axis] = at;
+            node.left = Build(begin, middle, index, low, lowerHigh);
+            node.right = Build(middle, end, index, upperLow, high);
+            const Node& l = nodes[static_cast<size_t>(node.left)];
+            const Node& r = nodes[static_cast<size_t>(node.right)];
+            for (int a = 0; a < 3; ++a) {
+                node.low[a] = std::min(l.low[a], r.low[a]);
+                node.high[a] = std::max(l.high[a], r.high[a]);
+            }
         }
         nodes[static_cast<size_t>(index)] = node;
         return index;
@@ -337,7 +354,7 @@ private:
         if (node.left < 0) {
             for (int k = node.begin; k < node.end; ++k) {
                 const Entry& e = entries[static_cast<size_t>(k)];
-                if (!e.alive)
+                if (state[static_cast<size_t>(e.shape)] != kUnchained)
                     continue;
                 const double d = Distance(search.p, e.p);
                 const bool better = d < search.distance ||
@@ -362,11 +379,10 @@ private:
         }
     }
 
+    const std::vector<unsigned char>& state;
     std::vector<Entry> entries;
     std::vector<Node> nodes;
-    std::vector<int> leafOfEntry;
-    std::vector<int> firstEntry;
-    std::vector<int> secondEntry;
+    std::vector<int> leafOfEnd; // per shape its first's and its last's leaf, -1 for none
 };
 
 // Chaining's share of the progress, from the points chained so far of the
@@ -418,31 +434,31 @@ bool Plot_Data::BuildChains(IProgressObserver* observer)
 
     chains.clear();
     shapeLists.clear();
-    for (auto& shape : shapes)
-        shape->SetChained(false);
-
+    // One pass over the shapes: each is read once, however many there are.
     const int count = GetShapeCount();
-    for (int i = 0; i < count; ++i) {
-        if (shapes[static_cast<size_t>(i)]->GetCount() == 0)
-            shapes[static_cast<size_t>(i)]->Flatten();
-        if (gate.Due() && !progress.SetProgress(30 + 20 * i / count)) {
-            progress.End();
-            return false;
-        }
-    }
     long long total = 0;
     long long left = 0; // shapes with points not chained yet
     std::vector<ShapeEnds> shapeEnds(static_cast<size_t>(count));
     std::vector<unsigned char> state(static_cast<size_t>(count), kUnchained);
     for (int i = 0; i < count; ++i) {
-        const std::vector<Point3D>& points = shapes[static_cast<size_t>(i)]->GetPoints();
+        Shape& shape = *shapes[static_cast<size_t>(i)];
+        shape.SetChained(false);
+        if (shape.GetCount() == 0)
+            shape.Flatten();
+        const std::vector<Point3D>& points = shape.GetPoints();
         total += static_cast<long long>(points.size());
         if (points.empty()) {
             state[static_cast<size_t>(i)] = kNoPoints;
-            continue;
+        } else {
+            ++left;
+            shapeEnds[static_cast<size_t>(i)] = {points.front(), points.back()};
         }
-        ++left;
-        shapeEnds[static_cast<size_t>(i)] = {points.front(), points.back()};
+        if (gate.Due() && !progress.SetProgress(30 + 20 * i / count)) {
+            for (int k = i + 1; k < count; ++k)
+                shapes[static_cast<size_t>(k)]->SetChained(false);
+            progress.End();
+            return false;
+        }
     }
 
     progress.SetProgress(50);
@@ -467,8 +483,7 @@ bool Plot_Data::BuildChains(IProgressObserver* observer)
         nearest.Remove(i);
         state[static_cast<size_t>(i)] = kChained;
         --left;
-        const ShapeEnds& e = shapeEnds[static_cast<size_t>(i)];
-        return reversed ? e.first : e.last;
+        return pts.back();
     };
     const auto storeChain = [&] {
         chains.emplace_back(chainPoints.begin(), chainPoints.end());
@@ -502,16 +517,14 @@ bool Plot_Data::BuildChains(IProgressObserver* observer)
         for (int added = 1;; ++added) {
             int next = -1;
             bool nextReversed = false;
-            ends.ForEachNear(end, chained, [&](int i) {
-                if (next >= 0 && i >= next)
+            ends.ForEachNear(end, chained, [&](int i, bool last) {
+                // A shape's start wins over its end.
+                if (next >= 0 && (i > next || (i == next && (last || !nextReversed))))
                     return;
                 const ShapeEnds& e = shapeEnds[static_cast<size_t>(i)];
-                if (Distance(end, e.first) < joinTolerance) {
+                if (Distance(end, last ? e.last : e.first) < joinTolerance) {
                     next = i;
-                    nextReversed = false;
-                } else if (Distance(end, e.last) < joinTolerance) {
-                    next = i;
-                    nextReversed = true;
+                    nextReversed = last;
                 }
             });
             if (next < 0)
