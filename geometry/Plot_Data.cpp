@@ -55,44 +55,40 @@ constexpr unsigned char kUnchained = 0;
 constexpr unsigned char kChained = 1;
 constexpr unsigned char kNoPoints = 2;
 
-// The shape ends in cells of sixteen join tolerances, so that the shapes
-// that can continue a chain are found among the ends near its end instead of
-// by a scan over every shape. Every candidate is still measured exactly. An
-// end is entered in each cell that meets the square of one and a half
-// tolerances about it, so that a search reads the one cell its point lies in:
-// any end closer than the tolerance has the point inside its square, and no
-// rounding of the square's sides can move the point out of it. The entries
-// lie in one array grouped by cell, each cell found through an
-// open-addressing table; the entries of chained shapes are moved
-// out of a cell's range when it is next visited, so that many shapes meeting
-// in one point cost each visit only once.
+// The shape ends in cells of four join tolerances, so that the shapes that
+// can continue a chain are found among the ends near its end instead of by a
+// scan over every shape. Every candidate is still measured exactly. A search
+// looks at the cells that meet a square of one and a half tolerances about
+// its point: two cells wide at most, and wide enough that no rounding of the
+// square's sides loses an end the measure would accept. The
+// shapes lie in one array grouped by cell, each cell found through an
+// open-addressing table; the entries of chained shapes are moved out of a
+// cell's range when it is next visited, so that many shapes meeting in one
+// point cost each visit only once.
 class EndIndex {
 public:
     EndIndex(double tolerance, const std::vector<ShapeEnds>& shapeEnds, const std::vector<unsigned char>& state)
-        : cell(16.0 * tolerance), margin(1.5 * tolerance)
+        : cell(4.0 * tolerance), margin(1.5 * tolerance)
     {
+        std::size_t ends = 0;
+        for (const unsigned char s : state)
+            ends += s == kUnchained ? 2 : 0;
+        // There are at most as many cells as ends, mostly half as many.
+        std::size_t size = 16;
+        while (size < ends + ends / 4)
+            size *= 2;
+        slots.assign(size, Slot{});
+        mask = size - 1;
+        // Count the ends of each cell, give each cell its range, then fill.
         const auto forEachEnd = [&](auto take) {
             for (int i = 0; i < static_cast<int>(shapeEnds.size()); ++i) {
                 if (state[static_cast<size_t>(i)] != kUnchained)
                     continue;
                 const ShapeEnds& e = shapeEnds[static_cast<size_t>(i)];
-                for (const bool last : {false, true}) {
-                    const Point3D& p = last ? e.last : e.first;
-                    const std::int64_t x1 = Cell(p.x + margin);
-                    const std::int64_t y0 = Cell(p.y - margin);
-                    const std::int64_t y1 = Cell(p.y + margin);
-                    for (std::int64_t x = Cell(p.x - margin); x <= x1; ++x)
-                        for (std::int64_t y = y0; y <= y1; ++y)
-                            take(Key(x, y), 2 * i + (last ? 1 : 0));
-                }
+                take(KeyOf(e.first), i);
+                take(KeyOf(e.last), i);
             }
         };
-        std::size_t entries = 0;
-        forEachEnd([&entries](std::uint64_t, int) { ++entries; });
-        // There are at most as many cells as entries.
-        size = entries + entries / 4 + 16;
-        slots.assign(size, Slot{});
-        // Count the entries of each cell, give each cell its range, then fill.
         forEachEnd([this](std::uint64_t key, int) { ++Insert(key).end; });
         std::uint32_t next = 0;
         for (Slot& slot : slots) {
@@ -102,27 +98,32 @@ public:
             next += slot.end;
             slot.end = slot.begin;
         }
-        items.resize(entries);
-        forEachEnd([this](std::uint64_t key, int end) { items[Find(key)->end++] = end; });
+        items.resize(ends);
+        forEachEnd([this](std::uint64_t key, int shape) { items[Find(key)->end++] = shape; });
     }
 
-    // Calls visit(shape, last) for every end of an unchained shape entered
-    // in the cell of p: among them all ends that can lie within the
-    // tolerance of it.
+    // Calls visit(shape) for every unchained shape with an end in the cells
+    // near p: all that can lie within the tolerance of it.
     template <typename Chained, typename Visit>
     void ForEachNear(const Point3D& p, Chained chained, Visit visit)
     {
-        Slot* found = Find(Key(Cell(p.x), Cell(p.y)));
-        if (!found)
-            return;
-        for (std::uint32_t k = found->begin; k < found->end;) {
-            if (chained(items[k] / 2)) {
-                std::swap(items[k], items[--found->end]);
-                continue;
+        const std::int64_t x1 = Cell(p.x + margin);
+        const std::int64_t y0 = Cell(p.y - margin);
+        const std::int64_t y1 = Cell(p.y + margin);
+        for (std::int64_t x = Cell(p.x - margin); x <= x1; ++x)
+            for (std::int64_t y = y0; y <= y1; ++y) {
+                Slot* found = Find(Key(x, y));
+                if (!found)
+                    continue;
+                for (std::uint32_t k = found->begin; k < found->end;) {
+                    if (chained(items[k])) {
+                        std::swap(items[k], items[--found->end]);
+                        continue;
+                    }
+                    visit(items[k]);
+                    ++k;
+                }
             }
-            visit(items[k] / 2, items[k] % 2 != 0);
-            ++k;
-        }
     }
 
 private:
@@ -137,7 +138,7 @@ private:
 
     Slot* Find(std::uint64_t key)
     {
-        for (std::size_t slot = Home(key); slots[slot].begin != kFree; slot = slot + 1 == size ? 0 : slot + 1)
+        for (std::size_t slot = Hash(key) & mask; slots[slot].begin != kFree; slot = (slot + 1) & mask)
             if (slots[slot].key == key)
                 return &slots[slot];
         return nullptr;
@@ -145,8 +146,8 @@ private:
     // The cell's slot, taken when it is new (with no entry yet).
     Slot& Insert(std::uint64_t key)
     {
-        std::size_t slot = Home(key);
-        for (; slots[slot].begin != kFree; slot = slot + 1 == size ? 0 : slot + 1)
+        std::size_t slot = Hash(key) & mask;
+        for (; slots[slot].begin != kFree; slot = (slot + 1) & mask)
             if (slots[slot].key == key)
                 return slots[slot];
         slots[slot] = Slot{key, 0, 0};
@@ -171,18 +172,16 @@ private:
     {
         return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y);
     }
-    // The hash scaled onto the table, whatever its size.
-    std::size_t Home(std::uint64_t key) const
+    static std::size_t Hash(std::uint64_t key)
     {
-        const std::uint64_t hash = (key ^ (key >> 29)) * 0xBF58476D1CE4E5B9ull;
-        return static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * size) >> 64);
+        return static_cast<std::size_t>((key ^ (key >> 29)) * 0xBF58476D1CE4E5B9ull >> 17);
     }
 
     double cell;
     double margin;
-    std::vector<int> items; // 2 x shape, plus 1 for its last point
+    std::vector<int> items;
     std::vector<Slot> slots;
-    std::size_t size = 0;
+    std::size_t mask = 0;
 };
 
 // The ends of the unchained shapes in a 3-d tree, for the shape end nearest
@@ -517,14 +516,16 @@ bool Plot_Data::BuildChains(IProgressObserver* observer)
         for (int added = 1;; ++added) {
             int next = -1;
             bool nextReversed = false;
-            ends.ForEachNear(end, chained, [&](int i, bool last) {
-                // A shape's start wins over its end.
-                if (next >= 0 && (i > next || (i == next && (last || !nextReversed))))
+            ends.ForEachNear(end, chained, [&](int i) {
+                if (next >= 0 && i >= next)
                     return;
                 const ShapeEnds& e = shapeEnds[static_cast<size_t>(i)];
-                if (Distance(end, last ? e.last : e.first) < joinTolerance) {
+                if (Distance(end, e.first) < joinTolerance) {
                     next = i;
-                    nextReversed = last;
+                    nextReversed = false;
+                } else if (Distance(end, e.last) < joinTolerance) {
+                    next = i;
+                    nextReversed = true;
                 }
             });
             if (next < 0)
