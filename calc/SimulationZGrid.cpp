@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -58,6 +61,44 @@ inline void LowerRow(double* row, const double* cutter, double z, int first, int
     }
 }
 
+// Columns per block of the step minima: a search for the columns a stamp
+// must lower passes over a block whose least difference already decides it.
+constexpr int kBlock = 16;
+// A step (dx, dy) of a walk, each of -1, 0 or 1, as one index; the step the
+// other way is 8 minus it.
+constexpr int kDirections = 9;
+constexpr int kNoDirection = -1;
+inline int DirectionOf(int dx, int dy) { return (dx + 1) * 3 + (dy + 1); }
+
+// Runs work(first, last) on `threads` bands of the rows [0, rowCount) at
+// once, the first band on this thread; bands that get no thread of their own
+// run here after it.
+template <typename Work>
+void InBands(int rowCount, int threads, Work work)
+{
+    const auto band = [&](int index) {
+        work(static_cast<int>(static_cast<std::int64_t>(rowCount) * index / threads),
+             static_cast<int>(static_cast<std::int64_t>(rowCount) * (index + 1) / threads) - 1);
+    };
+    if (threads <= 1) {
+        band(0);
+        return;
+    }
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(threads - 1));
+    try {
+        for (int t = 1; t < threads; ++t)
+            workers.emplace_back(band, t);
+    } catch (const std::system_error&) {
+        const int started = static_cast<int>(workers.size()) + 1;
+        for (int t = started; t < threads; ++t)
+            band(t);
+    }
+    band(0);
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
 } // namespace
 
 // The fine rows one thread may write. Stamping takes the minimum, so the
@@ -65,6 +106,65 @@ inline void LowerRow(double* row, const double* cutter, double z, int first, int
 struct SimulationZGrid::Band {
     int first = 0;
     int last = -1;
+};
+
+// A band's scratch for the walks it stamps: the cells and tip heights of
+// the walk, and per kind of neighbour before and after a stamp (none, a
+// straight step, a diagonal step) the columns of each cutter row that the
+// stamp must lower.
+struct SimulationZGrid::Walk {
+    static constexpr int kKinds = 3;
+    std::vector<int> x;
+    std::vector<int> y;
+    std::vector<double> z;
+    double dz = 0.0;
+    std::vector<int> spans; // [kind before * kKinds + kind after][cutter row][first, end)
+    bool found[kKinds * kKinds] = {};
+
+    // The cells from (a, b) to (a2, b2) and their tip heights: the longer
+    // index difference steps every time (X when both are equal), the other
+    // as the line nears its next cell; Z advances by equal steps.
+    void Trace(int a, int b, double z1, int a2, int b2, double z2)
+    {
+        const int dx = std::abs(a2 - a);
+        const int dy = std::abs(b2 - b);
+        const int sx = a2 > a ? 1 : -1;
+        const int sy = b2 > b ? 1 : -1;
+        const bool alongX = dx >= dy;
+        const int longer = alongX ? dx : dy;
+        const int shorter = alongX ? dy : dx;
+        dz = longer > 0 ? (z2 - z1) / longer : 0.0;
+        const std::size_t count = static_cast<std::size_t>(longer) + 1;
+        x.resize(count);
+        y.resize(count);
+        z.resize(count);
+        std::int64_t error = 0;
+        int cx = a;
+        int cy = b;
+        double cz = z1;
+        for (std::size_t step = 0;; ++step) {
+            x[step] = cx;
+            y[step] = cy;
+            z[step] = cz;
+            if (step + 1 == count)
+                break;
+            cz += dz;
+            error += 2 * static_cast<std::int64_t>(shorter);
+            if (alongX) {
+                cx += sx;
+                if (error > longer) {
+                    cy += sy;
+                    error -= 2 * static_cast<std::int64_t>(longer);
+                }
+            } else {
+                cy += sy;
+                if (error > longer) {
+                    cx += sx;
+                    error -= 2 * static_cast<std::int64_t>(longer);
+                }
+            }
+        }
+    }
 };
 
 // One consecutive pair of movements as fine cells and how it cuts.
@@ -145,7 +245,7 @@ bool SimulationZGrid::Init(int xCount, int yCount, int s, OperationZGrid* compar
 
     layout = next;
     comparisonGrid = comparison;
-    if (!Create(layout.cellsX, layout.cellsY, layout.top, true))
+    if (!CreateCells())
         return false;
     cutterGrid = std::make_unique<CutterZGrid>(operation);
     if (cutterGrid->Build(stampX * s, stampY * s, false) != 0 || !PrepareCutter()) {
@@ -159,7 +259,7 @@ bool SimulationZGrid::Init(int xCount, int yCount, int s, OperationZGrid* compar
 bool SimulationZGrid::SetUp(const SimulationLayout& newLayout, const CutterShape& shape)
 {
     layout = newLayout;
-    if (!Create(layout.cellsX, layout.cellsY, layout.top, true))
+    if (!CreateCells())
         return false;
     // The stamp spans the cutter's diameter on the fine cells.
     const double fineX = layout.cellSizeX / layout.subSampling;
@@ -195,7 +295,43 @@ bool SimulationZGrid::PrepareCutter()
         cutterSpan[2 * i] = first;
         cutterSpan[2 * i + 1] = end;
     }
+    blocksPerRow = (cutterCellsY + kBlock - 1) / kBlock;
+    cutterMagnitude = 0.0;
+    try {
+        stepMinima.assign(static_cast<std::size_t>(kDirections) * cutterCellsX * blocksPerRow,
+                          std::numeric_limits<double>::infinity());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int i = 0; i < cutterCellsX; ++i)
+        for (int j = 0; j < cutterCellsY; ++j)
+            if (cutterGrid->Row(i)[j] != kLowest)
+                cutterMagnitude = std::max(cutterMagnitude, std::fabs(cutterGrid->Row(i)[j]));
+    for (int direction = 0; direction < kDirections; ++direction) {
+        if (direction == DirectionOf(0, 0))
+            continue;
+        for (int i = 0; i < cutterCellsX; ++i) {
+            double* minima = &stepMinima[(static_cast<std::size_t>(direction) * cutterCellsX + i) * blocksPerRow];
+            for (int j = 0; j < cutterCellsY; ++j) {
+                double& m = minima[j / kBlock];
+                m = std::min(m, StepDifference(direction, i, j));
+            }
+        }
+    }
     return true;
+}
+
+double SimulationZGrid::StepDifference(int direction, int i, int j) const
+{
+    const double c = cutterGrid->Row(i)[j];
+    // A cell the cutter does not reach needs no stamp at all.
+    if (c == kLowest)
+        return std::numeric_limits<double>::infinity();
+    const int ni = i + direction / 3 - 1;
+    const int nj = j + direction % 3 - 1;
+    if (ni < 0 || nj < 0 || ni >= cutterCellsX || nj >= cutterCellsY)
+        return -std::numeric_limits<double>::infinity();
+    return cutterGrid->Row(ni)[nj] - c;
 }
 
 void SimulationZGrid::GetMoveCell(double x, double y, double z, int& cellX, int& cellY, double& cellZ) const
@@ -233,57 +369,136 @@ void SimulationZGrid::StampCutter(const Band& band, int cx0, int cy0, double z, 
             row[y0 + j] = std::min(row[y0 + j], z - c[j]);
         return;
     }
+    StampWithin(band, cutterSpan.get(), cx0, cy0, z);
+}
+
+void SimulationZGrid::StampWithin(const Band& band, const int* spans, int cx0, int cy0, double z)
+{
+    const int x0 = cx0 - cutterCentreX;
+    const int y0 = cy0 - cutterCentreY;
+    const int iFirst = std::max(0, std::max(band.first, 0) - x0);
+    const int iEnd = std::min(cutterCellsX, std::min(band.last, rowCount - 1) - x0 + 1);
     for (int i = iFirst; i < iEnd; ++i) {
-        const int jFirst = std::max(cutterSpan[2 * i], -y0);
-        const int jEnd = std::min(cutterSpan[2 * i + 1], columnCount - y0);
-        const double* c = cutterGrid->Row(i);
-        LowerRow(rows[x0 + i] + y0, c, z, jFirst, jEnd);
+        const int jFirst = std::max(spans[2 * i], -y0);
+        const int jEnd = std::min(spans[2 * i + 1], columnCount - y0);
+        if (jFirst < jEnd)
+            LowerRow(rows[x0 + i] + y0, cutterGrid->Row(i), z, jFirst, jEnd);
     }
 }
 
-void SimulationZGrid::StampLine(const Band& band, int a, int b, double z1, int a2, int b2, double z2, bool crossOnly)
+void SimulationZGrid::FindSpans(int* spans, int rowFirst, int rowEnd, int before, double beforeRise, int after,
+                                double afterRise) const
 {
-    const int dx = std::abs(a2 - a);
-    const int dy = std::abs(b2 - b);
-    const int sx = a2 > a ? 1 : -1;
-    const int sy = b2 > b ? 1 : -1;
-    // The longer index difference steps every time (X when both are equal).
-    const bool alongX = dx >= dy;
-    const int longer = alongX ? dx : dy;
-    const int shorter = alongX ? dy : dx;
-    // The cells a stamp can reach: a walk that stays far from the band
-    // only needs its Z to advance.
+    // StepDifference, with the steps taken apart once.
+    const int beforeX = before / 3 - 1;
+    const int beforeY = before % 3 - 1;
+    const int afterX = after / 3 - 1;
+    const int afterY = after % 3 - 1;
+    const auto higherBy = [&](int i, int j, double c, int dx, int dy, double rise) {
+        const int ni = i + dx;
+        const int nj = j + dy;
+        return ni >= 0 && nj >= 0 && ni < cutterCellsX && nj < cutterCellsY && cutterGrid->Row(ni)[nj] - c >= rise;
+    };
+    const auto covered = [&](int i, int j) {
+        const double c = cutterGrid->Row(i)[j];
+        return c == kLowest || (before != kNoDirection && higherBy(i, j, c, beforeX, beforeY, beforeRise)) ||
+               (after != kNoDirection && higherBy(i, j, c, afterX, afterY, afterRise));
+    };
+    const auto blockCovered = [&](int i, int block) {
+        const auto least = [&](int direction) {
+            return stepMinima[(static_cast<std::size_t>(direction) * cutterCellsX + i) * blocksPerRow + block];
+        };
+        return (before != kNoDirection && least(before) >= beforeRise) ||
+               (after != kNoDirection && least(after) >= afterRise);
+    };
+    for (int i = rowFirst; i < rowEnd; ++i) {
+        int first = cutterSpan[2 * i];
+        int end = cutterSpan[2 * i + 1];
+        while (first < end) {
+            const int blockEnd = std::min(end, (first / kBlock + 1) * kBlock);
+            if (!blockCovered(i, first / kBlock)) {
+                while (first < blockEnd && covered(i, first))
+                    ++first;
+                if (first < blockEnd)
+                    break;
+            }
+            first = blockEnd;
+        }
+        while (end > first) {
+            const int blockFirst = std::max(first, (end - 1) / kBlock * kBlock);
+            if (!blockCovered(i, (end - 1) / kBlock)) {
+                while (end > blockFirst && covered(i, end - 1))
+                    --end;
+                if (end > blockFirst)
+                    break;
+            }
+            end = blockFirst;
+        }
+        spans[2 * i] = first;
+        spans[2 * i + 1] = end;
+    }
+}
+
+void SimulationZGrid::StampLine(const Band& band, Walk& walk, int a, int b, double z1, int a2, int b2, double z2,
+                                bool crossOnly)
+{
+    // The cutter rows that can reach the band anywhere on the walk.
+    const int rowFirst = std::max(0, std::max(band.first, 0) - std::max(a, a2) + cutterCentreX);
+    const int rowEnd = std::min(cutterCellsX, std::min(band.last, rowCount - 1) - std::min(a, a2) + cutterCentreX + 1);
+    if (rowFirst >= rowEnd)
+        return;
+    walk.Trace(a, b, z1, a2, b2, z2);
+    // The cells a stamp can reach.
     const int reachLow = band.first - cutterCellsX;
     const int reachHigh = band.last + cutterCellsX;
-    const double dz = longer > 0 ? (z2 - z1) / longer : 0.0;
-    std::int64_t error = 0;
-    int x = a;
-    int y = b;
-    double z = z1;
-    for (int step = 0; step <= longer; ++step) {
-        if (x >= reachLow && x <= reachHigh)
-            StampCutter(band, x, y, z, crossOnly);
-        if (step == longer)
-            break;
-        z += dz;
-        error += 2 * static_cast<std::int64_t>(shorter);
-        if (alongX) {
-            x += sx;
-            if (error > longer) {
-                y += sy;
-                error -= 2 * static_cast<std::int64_t>(longer);
-            }
-        } else {
-            y += sy;
-            if (error > longer) {
-                x += sx;
-                error -= 2 * static_cast<std::int64_t>(longer);
-            }
+    const std::size_t count = walk.x.size();
+    if (crossOnly || !std::isfinite(walk.dz) || count < 2) {
+        for (std::size_t step = 0; step < count; ++step)
+            if (walk.x[step] >= reachLow && walk.x[step] <= reachHigh)
+                StampCutter(band, walk.x[step], walk.y[step], walk.z[step], crossOnly);
+        return;
+    }
+    // Stamping takes the least height, so a stamp may leave out every cell
+    // that its neighbour on the walk lowers at least as far: the one a step
+    // back (ties go to the earlier stamp) or the one a step on (only where
+    // strictly lower, so that one of the lowest stamps always stays). The
+    // neighbour's tip stands dz lower or higher; the margin outweighs every
+    // rounding of the heights and differences, so that a cell is left out
+    // only where the exact values order the stamps.
+    const double margin = 1e-12 * (1.0 + std::fabs(z1) + std::fabs(z2) + cutterMagnitude);
+    const int sx = a2 > a ? 1 : -1;
+    const int sy = b2 > b ? 1 : -1;
+    const int straight = std::abs(a2 - a) >= std::abs(b2 - b) ? DirectionOf(sx, 0) : DirectionOf(0, sy);
+    const int diagonal = DirectionOf(sx, sy);
+    // Kind of the step from `from` on: 1 straight, 2 diagonal.
+    const auto kindOf = [&](std::size_t from) {
+        const int dx = walk.x[from + 1] - walk.x[from];
+        const int dy = walk.y[from + 1] - walk.y[from];
+        return dx != 0 && dy != 0 ? 2 : 1;
+    };
+    const std::size_t perKinds = 2 * static_cast<std::size_t>(cutterCellsX);
+    walk.spans.resize(Walk::kKinds * Walk::kKinds * perKinds);
+    std::fill(std::begin(walk.found), std::end(walk.found), false);
+    for (std::size_t step = 0; step < count; ++step) {
+        if (walk.x[step] < reachLow || walk.x[step] > reachHigh)
+            continue;
+        const int before = step > 0 ? kindOf(step - 1) : 0;
+        const int after = step + 1 < count ? kindOf(step) : 0;
+        const int kinds = before * Walk::kKinds + after;
+        int* spans = walk.spans.data() + static_cast<std::size_t>(kinds) * perKinds;
+        if (!walk.found[kinds]) {
+            // The stamp a step back stands where this one's cutter cell
+            // moved along the step lies; the one a step on, against it.
+            const int back = before == 0 ? kNoDirection : before == 1 ? straight : diagonal;
+            const int on = after == 0 ? kNoDirection : 8 - (after == 1 ? straight : diagonal);
+            FindSpans(spans, rowFirst, rowEnd, back, -walk.dz + margin, on, walk.dz + margin);
+            walk.found[kinds] = true;
         }
+        StampWithin(band, spans, walk.x[step], walk.y[step], walk.z[step]);
     }
 }
 
-void SimulationZGrid::StampPair(const Band& band, const Pair& p)
+void SimulationZGrid::StampPair(const Band& band, Walk& walk, const Pair& p)
 {
     switch (p.kind) {
     case Pair::kSkip:
@@ -294,10 +509,10 @@ void SimulationZGrid::StampPair(const Band& band, const Pair& p)
     case Pair::kFlat:
         StampCutter(band, p.a, p.b, p.z1, false);
         StampCutter(band, p.a2, p.b2, p.z2, false);
-        StampLine(band, p.a, p.b, p.z1, p.a2, p.b2, p.z2, true);
+        StampLine(band, walk, p.a, p.b, p.z1, p.a2, p.b2, p.z2, true);
         return;
     case Pair::kLine:
-        StampLine(band, p.a, p.b, p.z1, p.a2, p.b2, p.z2, false);
+        StampLine(band, walk, p.a, p.b, p.z1, p.a2, p.b2, p.z2, false);
         return;
     }
 }
@@ -305,31 +520,28 @@ void SimulationZGrid::StampPair(const Band& band, const Pair& p)
 void SimulationZGrid::StampPairs(const Pair* pairs, std::int64_t count)
 {
     const int threads = std::max(1, std::min(ThreadsFor(threadCount), rowCount / std::max(1, cutterCellsX)));
-    auto stampBand = [&](int index) {
+    InBands(rowCount, threads, [&](int first, int last) {
         Band band;
-        band.first = static_cast<int>(static_cast<std::int64_t>(rowCount) * index / threads);
-        band.last = static_cast<int>(static_cast<std::int64_t>(rowCount) * (index + 1) / threads) - 1;
+        band.first = first;
+        band.last = last;
+        Walk walk;
         for (std::int64_t k = 0; k < count; ++k)
-            StampPair(band, pairs[k]);
-    };
-    if (threads == 1) {
-        stampBand(0);
-        return;
-    }
-    std::vector<std::thread> workers;
-    workers.reserve(static_cast<std::size_t>(threads - 1));
-    try {
-        for (int t = 1; t < threads; ++t)
-            workers.emplace_back(stampBand, t);
-    } catch (const std::system_error&) {
-        // Without more threads the remaining bands are stamped here.
-        const int started = static_cast<int>(workers.size()) + 1;
-        for (int t = started; t < threads; ++t)
-            stampBand(t);
-    }
-    stampBand(0);
-    for (std::thread& worker : workers)
-        worker.join();
+            StampPair(band, walk, pairs[k]);
+    });
+}
+
+bool SimulationZGrid::CreateCells()
+{
+    // Each band's thread fills its own rows: the first writes to the pages
+    // of a large grid cost more than the filling.
+    if (!Allocate(layout.cellsX, layout.cellsY, true, false))
+        return false;
+    const double top = layout.top;
+    InBands(rowCount, std::max(1, std::min(ThreadsFor(threadCount), rowCount / 64)), [&](int first, int last) {
+        for (int i = first; i <= last; ++i)
+            std::fill(rows[i], rows[i] + columnCount, top);
+    });
+    return true;
 }
 
 int SimulationZGrid::Run(IProgressObserver* observer, bool animate, double from, double to)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "geometry/Arrays.h"
 
@@ -105,11 +106,22 @@ public:
 private:
     struct Band;
     struct Pair;
+    struct Walk;
     void StampCutter(const Band& band, int cx0, int cy0, double z, bool crossOnly);
-    void StampLine(const Band& band, int a, int b, double z1, int a2, int b2, double z2, bool crossOnly);
-    void StampPair(const Band& band, const Pair& pair);
+    void StampLine(const Band& band, Walk& walk, int a, int b, double z1, int a2, int b2, double z2, bool crossOnly);
+    void StampWithin(const Band& band, const int* spans, int cx0, int cy0, double z);
+    // The columns [first, end) of each cutter row in [rowFirst, rowEnd) that
+    // a stamp must lower when the stamp one step back (direction before,
+    // from the stamp's cutter cells) stands beforeRise or more higher, or
+    // the one a step on (direction after) afterRise or more higher.
+    void FindSpans(int* spans, int rowFirst, int rowEnd, int before, double beforeRise, int after,
+                   double afterRise) const;
+    double StepDifference(int direction, int i, int j) const;
+    void StampPair(const Band& band, Walk& walk, const Pair& pair);
     void StampPairs(const Pair* pairs, std::int64_t count);
     bool PrepareCutter();
+    // The fine cells of the layout, all at its top.
+    bool CreateCells();
     // The pause, kept while the observer holds the work paused; the main
     // window is made usable on the user-interface thread meanwhile.
     void WaitWhilePaused(IProgressObserver& observer);
@@ -128,6 +140,13 @@ private:
     // Per cutter row, the first and one past the last column the cutter
     // reaches: the rest of the row would never lower a cell.
     std::unique_ptr<int[]> cutterSpan;
+    // Per step direction (dx, dy) of a walk, per cutter row and block of
+    // kBlock columns: the least of cutter(i + dx, j + dy) - cutter(i, j).
+    // Where the cutter one step back stands this much higher, the earlier
+    // stamp already lowered the cell at least as far.
+    std::vector<double> stepMinima;
+    int blocksPerRow = 0;
+    double cutterMagnitude = 0.0; // the largest size of a cutter value
     int threadCount = 0;
     bool needsRecalculation = true;
     bool removedMapChanged = true;

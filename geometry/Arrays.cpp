@@ -13,13 +13,15 @@ namespace kx {
 
 namespace {
 
-// Allocates n zeroed elements, or null when memory cannot be had or the
-// count cannot be represented.
+// Allocates n elements, zeroed unless the caller fills them anyway, or null
+// when memory cannot be had or the count cannot be represented.
 template <typename T>
-std::unique_ptr<T[]> AllocateCells(std::int64_t n)
+std::unique_ptr<T[]> AllocateCells(std::int64_t n, bool zero = true)
 {
     if (n < 0 || static_cast<std::uint64_t>(n) > SIZE_MAX / sizeof(T))
         return nullptr;
+    if (!zero)
+        return std::unique_ptr<T[]>(new (std::nothrow) T[static_cast<std::size_t>(n)]);
     return std::unique_ptr<T[]>(new (std::nothrow) T[static_cast<std::size_t>(n)]());
 }
 
@@ -72,7 +74,7 @@ template class NumberArray<int>;
 // ---- Array2D ----
 
 template <typename T>
-bool Array2D<T>::Allocate(int newRowCount, int newColumnCount, bool force)
+bool Array2D<T>::Allocate(int newRowCount, int newColumnCount, bool force, bool zero)
 {
     if (newRowCount != rowCount || newColumnCount != columnCount || force)
         Free();
@@ -81,7 +83,7 @@ bool Array2D<T>::Allocate(int newRowCount, int newColumnCount, bool force)
     if (newRowCount < 0 || newColumnCount < 0)
         return false;
     rowPointers = AllocateCells<T*>(newRowCount);
-    cells = AllocateCells<T>(static_cast<std::int64_t>(newRowCount) * newColumnCount);
+    cells = AllocateCells<T>(static_cast<std::int64_t>(newRowCount) * newColumnCount, zero);
     if (!rowPointers || !cells) {
         Free();
         return false;
@@ -119,7 +121,7 @@ DoubleArray2D::~DoubleArray2D() = default;
 
 bool DoubleArray2D::Create(int newRowCount, int newColumnCount, std::optional<double> fill, bool force)
 {
-    if (!Allocate(newRowCount, newColumnCount, force))
+    if (!Allocate(newRowCount, newColumnCount, force, !fill))
         return false;
     if (fill)
         Fill(*fill);
@@ -319,7 +321,7 @@ bool DoubleArray2D::IsBoundaryCell(int row, int column, double level, int mode, 
 
 bool ByteArray2D::Create(int newRowCount, int newColumnCount, std::uint8_t fill, bool force)
 {
-    if (!Allocate(newRowCount, newColumnCount, force))
+    if (!Allocate(newRowCount, newColumnCount, force, false))
         return false;
     Fill(fill);
     return true;

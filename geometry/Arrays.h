@@ -98,9 +98,10 @@ protected:
     ~Array2D() = default;
 
     // Frees when the size differs or force is set and allocates when there
-    // are no cells, so a grid of unchanged size keeps its cells. False, with
+    // are no cells, so a grid of unchanged size keeps its cells. New cells
+    // are zero unless zero is false (the caller fills them). False, with
     // the grid left empty, when memory cannot be had or a count is negative.
-    bool Allocate(int newRowCount, int newColumnCount, bool force);
+    bool Allocate(int newRowCount, int newColumnCount, bool force, bool zero = true);
     T* Cells() { return cells.get(); }
     const T* Cells() const { return cells.get(); }
     std::int64_t CellCount() const { return static_cast<std::int64_t>(rowCount) * columnCount; }

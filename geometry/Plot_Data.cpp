@@ -199,6 +199,7 @@ public:
     };
 
     NearestEndTree(const std::vector<ShapeEnds>& shapeEnds, const std::vector<unsigned char>& state)
+        : state(state)
     {
         entries.reserve(2 * shapeEnds.size());
         for (int i = 0; i < static_cast<int>(shapeEnds.size()); ++i) {
@@ -213,16 +214,19 @@ public:
                     entries.push_back({p, i, last != 0});
             }
         }
-        leafOfEntry.resize(entries.size());
+        leafOfEnd.assign(2 * shapeEnds.size(), -1);
         nodes.reserve(4 * entries.size() / kLeafSize + 1);
-        if (!entries.empty())
-            Build(0, static_cast<int>(entries.size()), -1);
-        // Positions of a shape's entries, for removal.
-        firstEntry.assign(shapeEnds.size(), -1);
-        secondEntry.assign(shapeEnds.size(), -1);
-        for (int k = 0; k < static_cast<int>(entries.size()); ++k) {
-            const int shape = entries[static_cast<size_t>(k)].shape;
-            (firstEntry[static_cast<size_t>(shape)] < 0 ? firstEntry : secondEntry)[static_cast<size_t>(shape)] = k;
+        if (!entries.empty()) {
+            double low[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::max()};
+            double high[3] = {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(),
+                              std::numeric_limits<double>::lowest()};
+            for (const Entry& e : entries)
+                for (int axis = 0; axis < 3; ++axis) {
+                    low[axis] = std::min(low[axis], Coordinate(e.p, axis));
+                    high[axis] = std::max(high[axis], Coordinate(e.p, axis));
+                }
+            Build(0, static_cast<int>(entries.size()), -1, low, high);
         }
     }
 
@@ -236,15 +240,13 @@ public:
         return search.best;
     }
 
+    // Called once for a shape, as it is chained: its entries no longer count.
     void Remove(int shape)
     {
-        for (int k : {firstEntry[static_cast<size_t>(shape)], secondEntry[static_cast<size_t>(shape)]}) {
-            if (k < 0 || !entries[static_cast<size_t>(k)].alive)
-                continue;
-            entries[static_cast<size_t>(k)].alive = false;
-            for (int node = leafOfEntry[static_cast<size_t>(k)]; node >= 0; node = nodes[static_cast<size_t>(node)].parent)
+        for (int last = 0; last < 2; ++last)
+            for (int node = leafOfEnd[2 * static_cast<size_t>(shape) + static_cast<size_t>(last)]; node >= 0;
+                 node = nodes[static_cast<size_t>(node)].parent)
                 --nodes[static_cast<size_t>(node)].alive;
-        }
     }
 
 private:
@@ -252,7 +254,6 @@ private:
         Point3D p;
         int shape;
         bool last;
-        bool alive = true;
     };
     struct Node {
         double low[3];
@@ -274,7 +275,10 @@ private:
 
     static double Coordinate(const Point3D& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 
-    int Build(int begin, int end, int parent)
+    // The node of entries [begin, end) inside the region low..high (the
+    // parent's region cut at the split); the node's own box, which the
+    // searches rely on, is made from its entries or its children's boxes.
+    int Build(int begin, int end, int parent, const double (&low)[3], const double (&high)[3])
     {
         const int index = static_cast<int>(nodes.size());
         nodes.push_back({});
@@ -283,23 +287,24 @@ private:
         node.end = end;
         node.parent = parent;
         node.alive = end - begin;
-        for (int axis = 0; axis < 3; ++axis) {
-            node.low[axis] = std::numeric_limits<double>::max();
-            node.high[axis] = std::numeric_limits<double>::lowest();
-        }
-        for (int k = begin; k < end; ++k)
-            for (int axis = 0; axis < 3; ++axis) {
-                const double v = Coordinate(entries[static_cast<size_t>(k)].p, axis);
-                node.low[axis] = std::min(node.low[axis], v);
-                node.high[axis] = std::max(node.high[axis], v);
-            }
         if (end - begin <= kLeafSize) {
-            for (int k = begin; k < end; ++k)
-                leafOfEntry[static_cast<size_t>(k)] = index;
+            for (int axis = 0; axis < 3; ++axis) {
+                node.low[axis] = std::numeric_limits<double>::max();
+                node.high[axis] = std::numeric_limits<double>::lowest();
+            }
+            for (int k = begin; k < end; ++k) {
+                const Entry& e = entries[static_cast<size_t>(k)];
+                for (int axis = 0; axis < 3; ++axis) {
+                    const double v = Coordinate(e.p, axis);
+                    node.low[axis] = std::min(node.low[axis], v);
+                    node.high[axis] = std::max(node.high[axis], v);
+                }
+                leafOfEnd[2 * static_cast<size_t>(e.shape) + (e.last ? 1 : 0)] = index;
+            }
         } else {
             int axis = 0;
             for (int a = 1; a < 3; ++a)
-                if (node.high[a] - node.low[a] > node.high[axis] - node.low[axis])
+                if (high[a] - low[a] > high[axis] - low[axis])
                     axis = a;
             const int middle = begin + (end - begin) / 2;
             // One comparison per axis, so that the split tests no axis.
@@ -312,8 +317,19 @@ private:
                 split([](const Entry& a, const Entry& b) { return a.p.y < b.p.y; });
             else
                 split([](const Entry& a, const Entry& b) { return a.p.z < b.p.z; });
-            node.left = Build(begin, middle, index);
-            node.right = Build(middle, end, index);
+            const double at = Coordinate(entries[static_cast<size_t>(middle)].p, axis);
+            double lowerHigh[3] = {high[0], high[1], high[2]};
+            double upperLow[3] = {low[0], low[1], low[2]};
+            lowerHigh[axis] = at;
+            upperLow[axis] = at;
+            node.left = Build(begin, middle, index, low, lowerHigh);
+            node.right = Build(middle, end, index, upperLow, high);
+            const Node& l = nodes[static_cast<size_t>(node.left)];
+            const Node& r = nodes[static_cast<size_t>(node.right)];
+            for (int a = 0; a < 3; ++a) {
+                node.low[a] = std::min(l.low[a], r.low[a]);
+                node.high[a] = std::max(l.high[a], r.high[a]);
+            }
         }
         nodes[static_cast<size_t>(index)] = node;
         return index;
@@ -337,7 +353,7 @@ private:
         if (node.left < 0) {
             for (int k = node.begin; k < node.end; ++k) {
                 const Entry& e = entries[static_cast<size_t>(k)];
-                if (!e.alive)
+                if (state[static_cast<size_t>(e.shape)] != kUnchained)
                     continue;
                 const double d = Distance(search.p, e.p);
                 const bool better = d < search.distance ||
@@ -362,11 +378,10 @@ private:
         }
     }
 
+    const std::vector<unsigned char>& state;
     std::vector<Entry> entries;
     std::vector<Node> nodes;
-    std::vector<int> leafOfEntry;
-    std::vector<int> firstEntry;
-    std::vector<int> secondEntry;
+    std::vector<int> leafOfEnd; // per shape its first's and its last's leaf, -1 for none
 };
 
 // Chaining's share of the progress, from the points chained so far of the
@@ -418,31 +433,31 @@ bool Plot_Data::BuildChains(IProgressObserver* observer)
 
     chains.clear();
     shapeLists.clear();
-    for (auto& shape : shapes)
-        shape->SetChained(false);
-
+    // One pass over the shapes: each is read once, however many there are.
     const int count = GetShapeCount();
-    for (int i = 0; i < count; ++i) {
-        if (shapes[static_cast<size_t>(i)]->GetCount() == 0)
-            shapes[static_cast<size_t>(i)]->Flatten();
-        if (gate.Due() && !progress.SetProgress(30 + 20 * i / count)) {
-            progress.End();
-            return false;
-        }
-    }
     long long total = 0;
     long long left = 0; // shapes with points not chained yet
     std::vector<ShapeEnds> shapeEnds(static_cast<size_t>(count));
     std::vector<unsigned char> state(static_cast<size_t>(count), kUnchained);
     for (int i = 0; i < count; ++i) {
-        const std::vector<Point3D>& points = shapes[static_cast<size_t>(i)]->GetPoints();
+        Shape& shape = *shapes[static_cast<size_t>(i)];
+        shape.SetChained(false);
+        if (shape.GetCount() == 0)
+            shape.Flatten();
+        const std::vector<Point3D>& points = shape.GetPoints();
         total += static_cast<long long>(points.size());
         if (points.empty()) {
             state[static_cast<size_t>(i)] = kNoPoints;
-            continue;
+        } else {
+            ++left;
+            shapeEnds[static_cast<size_t>(i)] = {points.front(), points.back()};
         }
-        ++left;
-        shapeEnds[static_cast<size_t>(i)] = {points.front(), points.back()};
+        if (gate.Due() && !progress.SetProgress(30 + 20 * i / count)) {
+            for (int k = i + 1; k < count; ++k)
+                shapes[static_cast<size_t>(k)]->SetChained(false);
+            progress.End();
+            return false;
+        }
     }
 
     progress.SetProgress(50);
@@ -467,8 +482,7 @@ bool Plot_Data::BuildChains(IProgressObserver* observer)
         nearest.Remove(i);
         state[static_cast<size_t>(i)] = kChained;
         --left;
-        const ShapeEnds& e = shapeEnds[static_cast<size_t>(i)];
-        return reversed ? e.first : e.last;
+        return pts.back();
     };
     const auto storeChain = [&] {
         chains.emplace_back(chainPoints.begin(), chainPoints.end());

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <set>
 #include <thread>
 #include <utility>
@@ -251,6 +252,105 @@ TEST(SimulationStamping, BandsInParallelGiveTheSerialGrid)
     for (int x = 0; x < 100; ++x)
         for (int y = 0; y < 100; ++y)
             ASSERT_EQ(std::memcmp(serial.Row(x) + y, parallel.Row(x) + y, sizeof(double)), 0) << x << "," << y;
+}
+
+// Walks of every slope and direction, cut by every cutter kind, leave
+// exactly the grid that a full stamp at every cell of every walk leaves,
+// stamped serially or in bands.
+TEST(SimulationStamping, WalksLeaveTheGridOfFullStampsAtEveryCell)
+{
+    struct Case {
+        const char* name;
+        CutterShape shape;
+    };
+    CutterShape cone = Shape(1, 2.0);
+    cone.angle = 30.0;
+    CutterShape tipped = Shape(2, 2.2);
+    tipped.tipDiameter = 0.6;
+    CutterShape torus = Shape(4, 2.0);
+    torus.tipDiameter = 1.0;
+    CutterShape ballTip = Shape(5, 2.4);
+    ballTip.tipDiameter = 0.8;
+    ballTip.angle = 20.0;
+    const std::vector<Case> cases = {{"ball", Ball(2.0)},     {"flat", Flat(1.5)},     {"cone", cone},
+                                     {"cone with flat tip", tipped}, {"torus", torus}, {"cone with ball tip", ballTip}};
+    constexpr int kCells = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> cell(-8, kCells + 8);
+        std::uniform_int_distribution<int> kind(0, 5);
+        std::uniform_real_distribution<double> height(-1.0, 9.0);
+        MovementList path;
+        std::vector<std::array<double, 3>> points;
+        double z = 5.0;
+        for (int m = 0; m < 60; ++m) {
+            const int k = kind(random);
+            // Steep and shallow slopes, level walks (ties between all
+            // stamps), slopes below any rounding, far-off heights.
+            if (k == 0)
+                z = height(random);
+            else if (k == 1)
+                z += 1e-9;
+            else if (k == 2)
+                z += 0.01 * height(random);
+            else if (k == 3)
+                z = z + 1e6 - 1e6;
+            else if (k == 4)
+                z = -z;
+            const double x = (cell(random) + 0.5) * 0.1;
+            const double y = (k == 5 && !points.empty() ? points.back()[1] : (cell(random) + 0.5) * 0.1);
+            points.push_back({x, y, z});
+            path.To(x, y, z);
+        }
+        SimulationZGrid serial(nullptr);
+        SimulationZGrid bands(nullptr);
+        serial.SetThreadCount(1);
+        bands.SetThreadCount(6);
+        for (SimulationZGrid* g : {&serial, &bands}) {
+            ASSERT_TRUE(g->SetUp(Layout(kCells), c.shape));
+            ASSERT_EQ(g->Stamp(path, nullptr, false, 0, 100), 0);
+        }
+        // The cells of the line, Z in equal steps; a level move along a row
+        // or column stamps its ends fully and the cross between.
+        Reference want(kCells, c.shape, 0.1);
+        const auto walk = [&want](int a, int b, double z1, int a2, int b2, double z2, bool crossOnly) {
+            const bool alongX = std::abs(a2 - a) >= std::abs(b2 - b);
+            const int n = alongX ? std::abs(a2 - a) : std::abs(b2 - b);
+            const int other = alongX ? std::abs(b2 - b) : std::abs(a2 - a);
+            const int sx = a2 > a ? 1 : -1;
+            const int sy = b2 > b ? 1 : -1;
+            const double dz = (z2 - z1) / n;
+            double tip = z1;
+            for (int t = 0; t <= n; ++t) {
+                // The other index moves past each half cell the line crosses.
+                const int off = (2 * t * other + n - 1) / (2 * n);
+                want.Stamp(alongX ? a + sx * t : a + sx * off, alongX ? b + sy * off : b + sy * t, tip, crossOnly);
+                tip += dz;
+            }
+        };
+        for (std::size_t m = 1; m < points.size(); ++m) {
+            int a = 0, b = 0, a2 = 0, b2 = 0;
+            double z1 = 0.0, z2 = 0.0;
+            serial.GetMoveCell(points[m - 1][0], points[m - 1][1], points[m - 1][2], a, b, z1);
+            serial.GetMoveCell(points[m][0], points[m][1], points[m][2], a2, b2, z2);
+            if (a == a2 && b == b2) {
+                want.Stamp(a, b, std::min(z1, z2));
+            } else if (std::fabs(z1 - z2) <= 1e-6 && (a == a2 || b == b2)) {
+                want.Stamp(a, b, z1);
+                want.Stamp(a2, b2, z2);
+                walk(a, b, z1, a2, b2, z2, true);
+            } else {
+                walk(a, b, z1, a2, b2, z2, false);
+            }
+        }
+        for (const SimulationZGrid* g : {&serial, &bands})
+            for (int x = 0; x < kCells; ++x)
+                for (int y = 0; y < kCells; ++y)
+                    ASSERT_EQ(std::memcmp(g->Row(x) + y, &want.z[static_cast<std::size_t>(x) * kCells + y], sizeof(double)), 0)
+                        << x << "," << y << ": " << g->Get(x, y) << " instead of "
+                        << want.z[static_cast<std::size_t>(x) * kCells + y];
+    }
 }
 
 TEST(SimulationStamping, CancelFreesTheCells)
