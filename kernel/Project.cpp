@@ -46,18 +46,6 @@ Preferences& Prefs()
 
 } // namespace
 
-Operation_Base* AddOperationLike(Part& target, const Operation_Base& source)
-{
-    Operation_Base* added = nullptr;
-    switch (source.GetKind()) {
-    case OperationKind_2D: added = target.AddOperation2D(source.GetCutter()); break;
-    case OperationKind_Bitmap: added = target.AddOperationBitmap(source.GetCutter()); break;
-    default: added = target.AddOperation3D(source.GetCutter()); break;
-    }
-    added->CopyFrom(source);
-    return added;
-}
-
 void CopyOperations(Part& target, const Part& source)
 {
     const int old = target.GetNumberOfOperations();

@@ -39,11 +39,7 @@ public:
     virtual void UpdateGeometryInformation() {}
 };
 
-class Operation_Base;
 class Part;
-// A new operation of source's kind on target, with source's cutter and
-// settings.
-Operation_Base* AddOperationLike(Part& target, const Operation_Base& source);
 // Replaces the operations of target by copies of those of source.
 void CopyOperations(Part& target, const Part& source);
 
