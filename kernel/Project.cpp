@@ -61,6 +61,17 @@ bool RunProjectDialog(int dialogId)
     return projectDialogs ? projectDialogs->Run(dialogId) : true;
 }
 
+bool RunProjectSheet(int dialogId, bool& modified)
+{
+    modified = false;
+    return projectDialogs ? projectDialogs->RunSheet(dialogId, modified) : true;
+}
+
+int RunProjectChooser(int dialogId, const std::vector<std::string>& candidates, int preselected)
+{
+    return projectDialogs ? projectDialogs->Choose(dialogId, candidates, preselected) : preselected;
+}
+
 void SetProjectMessageTarget(IProjectMessageTarget* target) { messageTarget = target; }
 IProjectMessageTarget* GetProjectMessageTarget() { return messageTarget; }
 void SetProjectDialogs(IProjectDialogs* dialogs) { projectDialogs = dialogs; }
@@ -310,6 +321,7 @@ bool CProject::NewProject()
 
 bool CProject::Close()
 {
+    DropTreeItems();
     project_.reset();
     return true;
 }
