@@ -9,6 +9,7 @@
 #include <wx/menu.h>
 #include <wx/treectrl.h>
 
+#include "common/MessageTarget.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
 #include "kernel/KxKernelApp.h"
@@ -124,15 +125,16 @@ public:
                 continue;
             }
             const wxString text = wxString::FromUTF8(LoadStr(MenuTextId(shown.kind, entry.command)));
-            wxMenuItem* item = entry.command == kTreeCommandActivate ? menu.AppendCheckItem(entry.command, text)
-                                                                     : menu.Append(entry.command, text);
+            const int id = WxIdOf(entry.command);
+            wxMenuItem* item =
+                entry.command == kTreeCommandActivate ? menu.AppendCheckItem(id, text) : menu.Append(id, text);
             if (entry.checked)
                 item->Check(true);
             item->Enable(entry.enabled);
         }
         const int chosen = owner->GetPopupMenuSelectionFromUser(menu);
         if (chosen != wxID_NONE)
-            pendingCommand = chosen;
+            pendingCommand = CommandOfWxId(chosen);
     }
     const Part* DefaultPart() override { return TheDefaultProject ? GetDefaultPart(&TheDefaultProject) : nullptr; }
     const Operation_Base* ChooseDefaultOperation(int filter) override
@@ -184,7 +186,7 @@ public:
         pendingCommand = 0;
         if (command == 0 || !control->GetParent())
             return;
-        wxCommandEvent event(wxEVT_MENU, command);
+        wxCommandEvent event(wxEVT_MENU, WxIdOf(command));
         event.SetEventObject(control->GetParent());
         control->GetParent()->GetEventHandler()->ProcessEvent(event);
     }
