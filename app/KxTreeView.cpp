@@ -423,7 +423,10 @@ void CKxTreeView::OnDoubleClick(wxMouseEvent& event)
     if (!item.IsOk() || !(flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL)))
         return;
     tree_->SelectItem(item);
-    OnCommand(event.ControlDown() ? kCommandBitmapSettings : kCommandParameters);
+    // The tree is placed anew: only after the control is done with the
+    // clicks' events.
+    const int command = event.ControlDown() ? kCommandBitmapSettings : kCommandParameters;
+    CallAfter([this, command] { OnCommand(command); });
 }
 
 void CKxTreeView::OnItemMenu(wxTreeEvent& event)
