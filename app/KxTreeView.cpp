@@ -10,24 +10,11 @@
 #include "app/KxApp.h"
 #include "app/KxMainFrame.h"
 #include "app/Panes.h"
+#include "model/TreeItem.h"
 
 namespace kx::app {
 
 namespace {
-
-constexpr int kCommandParameters = 33301;
-constexpr int kCommandBitmapSettings = 32882;
-constexpr int kCommandAdd = 33302;
-constexpr int kCommandAdd2D = 33300;
-constexpr int kCommandAddBitmap = 32306;
-constexpr int kCommandCopy = 57634;
-constexpr int kCommandMoveUp = 32890;
-constexpr int kCommandMoveDown = 32891;
-constexpr int kCommandRemove = 33303;
-constexpr int kCommandActivate = 33304;
-constexpr int kCommandAllVisible = 32871;
-constexpr int kCommandOthersInvisible = 32872;
-constexpr int kCommandRename = 33305;
 
 constexpr int kImageCount = 21;
 constexpr int kStateImageCount = 10;
@@ -180,13 +167,13 @@ void CKxTreeCtrl::OnKeyDown(wxKeyEvent& event)
 {
     int command = 0;
     if (event.GetKeyCode() == WXK_RETURN && event.GetModifiers() == wxMOD_ALT)
-        command = kCommandParameters;
+        command = kTreeCommandParameters;
     else if (event.GetKeyCode() == WXK_F2 && event.GetModifiers() == wxMOD_NONE)
-        command = kCommandRename;
+        command = kTreeCommandRename;
     else if (event.GetKeyCode() == WXK_DELETE && event.GetModifiers() == wxMOD_NONE)
-        command = kCommandRemove;
+        command = kTreeCommandRemove;
     else if (event.GetKeyCode() == 'C' && event.GetModifiers() == wxMOD_CONTROL)
-        command = kCommandCopy;
+        command = kTreeCommandCopy;
     if (command == 0 || !GetParent()) {
         event.Skip();
         return;
@@ -327,7 +314,7 @@ void CKxTreeView::RunWithRefill(int command)
     const int position = TreeSelectionPosition();
     const int view = ActiveView();
     TheApp().Guarded([&] {
-        if (command == kCommandBitmapSettings)
+        if (command == kTreeCommandBitmapSettings)
             TheApp().project.EditBitmapSettingsFromTree(view);
         else
             TheApp().project.EditTreeItemInDialog(view);
@@ -363,44 +350,44 @@ bool CKxTreeView::OnCommand(int command)
             TheApp().Guarded([&] { project.UpdateTreeItemStates(ActiveView()); });
     };
     switch (command) {
-    case kCommandParameters:
-    case kCommandBitmapSettings: RunWithRefill(command); return true;
-    case kCommandAdd:
+    case kTreeCommandParameters:
+    case kTreeCommandBitmapSettings: RunWithRefill(command); return true;
+    case kTreeCommandAdd:
         TheApp().Guarded([&] { answer = project.AddTreeItem(); });
         changed(true);
         return true;
-    case kCommandAdd2D:
+    case kTreeCommandAdd2DOperation:
         TheApp().Guarded([&] { answer = project.Add2DOperation(); });
         changed(true);
         return true;
-    case kCommandAddBitmap:
+    case kTreeCommandAddBitmapOperation:
         TheApp().Guarded([&] { answer = project.AddBitmapOperation(); });
         changed(true);
         return true;
-    case kCommandCopy:
+    case kTreeCommandCopy:
         TheApp().Guarded([&] { answer = project.CopyTreeItem(); });
         changed(true);
         return true;
-    case kCommandMoveUp:
-    case kCommandMoveDown:
-        TheApp().Guarded([&] { answer = project.MoveTreeItem(command == kCommandMoveUp ? 0 : 1); });
+    case kTreeCommandMoveUp:
+    case kTreeCommandMoveDown:
+        TheApp().Guarded([&] { answer = project.MoveTreeItem(command == kTreeCommandMoveUp ? 0 : 1); });
         changed(false);
         return true;
-    case kCommandRemove:
+    case kTreeCommandRemove:
         TheApp().Guarded([&] { answer = project.RemoveTreeItem(); });
         changed(false);
         return true;
-    case kCommandActivate:
+    case kTreeCommandActivate:
         TheApp().Guarded([&] { answer = project.ActivateTreeItem(view); });
         if (answer)
             shown();
         return true;
-    case kCommandAllVisible:
-    case kCommandOthersInvisible:
-        TheApp().Guarded([&] { project.MakeAllTreeOperationsVisible(view, command == kCommandAllVisible); });
+    case kTreeCommandAllVisible:
+    case kTreeCommandOthersInvisible:
+        TheApp().Guarded([&] { project.MakeAllTreeOperationsVisible(view, command == kTreeCommandAllVisible); });
         shown();
         return true;
-    case kCommandRename: EditSelectedLabel(); return true;
+    case kTreeCommandRename: EditSelectedLabel(); return true;
     default: return false;
     }
 }
@@ -412,7 +399,7 @@ void CKxTreeView::OnStateImageClick(wxTreeEvent& event)
     if (!event.GetItem().IsOk())
         return;
     tree_->SelectItem(event.GetItem());
-    OnCommand(kCommandActivate);
+    OnCommand(kTreeCommandActivate);
 }
 
 void CKxTreeView::OnDoubleClick(wxMouseEvent& event)
@@ -425,7 +412,7 @@ void CKxTreeView::OnDoubleClick(wxMouseEvent& event)
     tree_->SelectItem(item);
     // The tree is placed anew: only after the control is done with the
     // clicks' events.
-    const int command = event.ControlDown() ? kCommandBitmapSettings : kCommandParameters;
+    const int command = event.ControlDown() ? kTreeCommandBitmapSettings : kTreeCommandParameters;
     CallAfter([this, command] { OnCommand(command); });
 }
 

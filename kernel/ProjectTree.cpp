@@ -168,10 +168,12 @@ public:
 
     // Runs fn on the root with this link; the items' calls keep the root
     // alive until they return, and a menu's command is sent afterwards.
+    // A mirror left stale by a change made elsewhere is not used: its
+    // items may point at parts and operations that are gone.
     template <class Fn>
     bool WithRoot(Fn fn)
     {
-        if (!root)
+        if (!root || !root->MirrorsModel())
             return false;
         TreeItem_KxProject* current = root.get();
         ++depth;

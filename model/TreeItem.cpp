@@ -637,6 +637,23 @@ bool TreeItem_KxProject::SetAllOperationsVisible(ITreeControl& tree, int view, b
     return false;
 }
 
+bool TreeItem_KxProject::MirrorsModel() const
+{
+    if (static_cast<int>(children.size()) != project->GetPartCount())
+        return false;
+    for (int i = 0; i < project->GetPartCount(); ++i) {
+        const Part* part = project->GetPart(i);
+        const TreeItem_Part& item = *children[i];
+        if (item.GetPart() != part ||
+            static_cast<int>(item.Children().size()) != part->GetNumberOfOperations())
+            return false;
+        for (int j = 0; j < part->GetNumberOfOperations(); ++j)
+            if (item.Children()[j]->GetOperation() != part->GetOperation(j))
+                return false;
+    }
+    return true;
+}
+
 bool TreeItem_KxProject::GetItemInfo(ITreeControl& tree, TreeItemInfo& info) const
 {
     info = TreeItemInfo{};

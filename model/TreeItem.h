@@ -246,6 +246,10 @@ public:
     bool RenameItem(ITreeControl& tree, const char* text);
     bool SetAllOperationsVisible(ITreeControl& tree, int view, bool show);
     bool GetItemInfo(ITreeControl& tree, TreeItemInfo& info) const;
+    // Whether the items still stand for the model's parts and operations,
+    // in order; a change made elsewhere leaves them stale until the tree
+    // is placed again.
+    bool MirrorsModel() const;
 
     const std::vector<TreeItem_Part*>& Children() const { return children; }
 

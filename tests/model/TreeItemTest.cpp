@@ -172,6 +172,29 @@ TEST_F(TreeItems, PlacesProjectPartsAndOperationsInModelOrder)
     EXPECT_EQ(tree.caret, 0u) << "placing selects nothing unless an item asks for it";
 }
 
+TEST_F(TreeItems, TheMirrorKnowsWhenTheModelChangedElsewhere)
+{
+    EXPECT_TRUE(root->MirrorsModel());
+    // Removed and added through the tree: the mirror follows its own removal.
+    Select("B");
+    ASSERT_TRUE(root->Remove(tree));
+    EXPECT_TRUE(root->MirrorsModel());
+    Select("P1");
+    ASSERT_TRUE(root->CopyItem(tree));
+    EXPECT_FALSE(root->MirrorsModel()) << "a new part shows only when placed again";
+    Replace();
+    EXPECT_TRUE(root->MirrorsModel());
+    // Changed behind the tree's back.
+    project->GetPart(1)->AddOperation3D(&cutter);
+    EXPECT_FALSE(root->MirrorsModel());
+    Replace();
+    project->MovePart(0, 1);
+    EXPECT_FALSE(root->MirrorsModel());
+    Replace();
+    project->RemovePart(2);
+    EXPECT_FALSE(root->MirrorsModel());
+}
+
 TEST_F(TreeItems, ImagesAndStatesFollowActivityVisibilityAndValidity)
 {
     // Hide B in view 2 only.

@@ -15,6 +15,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include "KernelFolders.h"
 #include "app/KernelBinding.h"
 #include "app/KxApp.h"
 #include "app/KxMainFrame.h"
@@ -54,15 +55,7 @@ class TreeView : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"data", "temp"})
-            std::filesystem::create_directories(dir / name);
-        const Profile& profile = KernelProfile();
-        profile.WriteInt("General", "SettingsDate", 99991231);
-        profile.WriteString("Preferences File Locations", "DataLocation", (dir / "data").string() + "/");
-        profile.WriteString("Preferences File Locations", "DriversLocation",
-                            std::string(KX_PROGRAM_FOLDER) + "/drivers/");
-        profile.WriteString("Preferences File Locations", "TempLocation", (dir / "temp").string() + "/");
-        profile.WriteString("Preferences File Locations", "NCFileLocation", (dir / "data").string() + "/");
+        kxtest::PointKernelAt(dir.path(), KX_PROGRAM_FOLDER);
         KernelObjects objects;
         KernelLoadError error;
         ASSERT_TRUE(LoadKernel(KX_PROGRAM_FOLDER, objects, error)) << error.why;

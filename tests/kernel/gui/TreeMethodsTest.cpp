@@ -237,6 +237,24 @@ TEST_F(TreeMethods, RemoveAsksAndKeepsTheOnlyPart)
     EXPECT_TRUE(CallBool(10, {I4(0)}));
 }
 
+TEST_F(TreeMethods, ItemsLeftStaleByAChangeElsewhereAreNotUsed)
+{
+    ASSERT_GE(CallInt(147), 1);
+    Place();
+    Select(PartName(1));
+    // The part goes through the automation, not through the tree.
+    ASSERT_TRUE(CallBool(149, {I4(1)}));
+    EXPECT_TRUE(CallBool(10, {I4(0)}));
+    EXPECT_FALSE(CallBool(11, {I4(0)}));
+    EXPECT_FALSE(SetLabel(SysAllocString("gone")));
+    EXPECT_FALSE(CallBool(44));
+    // Placed again, the tree works on the model as it is.
+    Place();
+    Select(PartName(0));
+    EXPECT_TRUE(SetLabel(SysAllocString("kept")));
+    EXPECT_EQ(PartName(0), "kept");
+}
+
 TEST_F(TreeMethods, TheContextMenuShowsStatesAndItsCommandReachesTheOwner)
 {
     ASSERT_TRUE(kxtest::ShowAndWait(frame));
