@@ -293,9 +293,10 @@ void CKxMainFrame::UpdateStatusPanes()
     // widths.
     if (!TheApp().Guarded(
             [&] {
-                TheApp().project.GetTreeItemInfo(address(texts[0].data()), address(texts[1].data()),
-                                                 address(texts[2].data()), address(texts[3].data()), address(&w[0]),
-                                                 address(&w[1]), address(&w[2]), address(&w[3]));
+                // Each text with its width, as the kernel takes them.
+                TheApp().project.GetTreeItemInfo(address(texts[0].data()), address(&w[0]), address(texts[1].data()),
+                                                 address(&w[1]), address(texts[2].data()), address(&w[2]),
+                                                 address(texts[3].data()), address(&w[3]));
             },
             true))
         return;

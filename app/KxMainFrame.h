@@ -35,12 +35,6 @@ inline constexpr std::uint32_t kMsgStatusTexts = WM_APP + 9;
 inline constexpr std::uint32_t kMsgWheelHook = WM_APP + 10;
 inline constexpr std::uint32_t kMsgLeftPaneResized = WM_USER + 1;
 
-// The commands keep the system's numbers; wx takes ids below 32767 only, so
-// each command is known to wx by its number less this offset.
-inline constexpr int kWxCommandOffset = 30000;
-constexpr int WxIdOf(int command) { return command - kWxCommandOffset; }
-constexpr int CommandOfWxId(int id) { return id + kWxCommandOffset; }
-
 // The main window: menu, tool bar, status bar, and a splitter of the left
 // pane and the drawing area. It takes the kernel's messages.
 class CKxMainFrame : public wxFrame, public IMessageTarget {

@@ -13,6 +13,13 @@ inline constexpr std::uint32_t WM_COMMAND = 0x0111;
 inline constexpr std::uint32_t WM_USER = 0x0400;
 inline constexpr std::uint32_t WM_APP = 0x8000;
 
+// The commands keep the system's numbers; wx takes ids below 32767 only, so
+// each command is known to wx (in either deliverable's menus) by its number
+// less this offset.
+inline constexpr int kWxCommandOffset = 30000;
+constexpr int WxIdOf(int command) { return command - kWxCommandOffset; }
+constexpr int CommandOfWxId(int id) { return id + kWxCommandOffset; }
+
 class IMessageTarget {
 public:
     // Handles the message now and answers its result.

@@ -47,18 +47,6 @@ Preferences& Prefs()
 
 } // namespace
 
-Operation_Base* AddOperationLike(Part& target, const Operation_Base& source)
-{
-    Operation_Base* added = nullptr;
-    switch (source.GetKind()) {
-    case OperationKind_2D: added = target.AddOperation2D(source.GetCutter()); break;
-    case OperationKind_Bitmap: added = target.AddOperationBitmap(source.GetCutter()); break;
-    default: added = target.AddOperation3D(source.GetCutter()); break;
-    }
-    added->CopyFrom(source);
-    return added;
-}
-
 void CopyOperations(Part& target, const Part& source)
 {
     const int old = target.GetNumberOfOperations();
@@ -72,6 +60,17 @@ void CopyOperations(Part& target, const Part& source)
 bool RunProjectDialog(int dialogId)
 {
     return projectDialogs ? projectDialogs->Run(dialogId) : true;
+}
+
+bool RunProjectSheet(int dialogId, bool& modified)
+{
+    modified = false;
+    return projectDialogs ? projectDialogs->RunSheet(dialogId, modified) : true;
+}
+
+int RunProjectChooser(int dialogId, const std::vector<std::string>& candidates, int preselected)
+{
+    return projectDialogs ? projectDialogs->Choose(dialogId, candidates, preselected) : preselected;
 }
 
 void SetProjectMessageTarget(IProjectMessageTarget* target) { messageTarget = target; }
@@ -323,6 +322,7 @@ bool CProject::NewProject()
 
 bool CProject::Close()
 {
+    DropTreeItems();
     project_.reset();
     return true;
 }

@@ -17,6 +17,7 @@ class KxProject;
 class Operation_Base;
 class Part;
 class ProgressObserver;
+class ProjectTreeLink;
 class ViewRenderContext;
 class ViewSurface;
 
@@ -150,6 +151,42 @@ public:
     int SendFileToSerialPort(const std::string& file);
     int SendFileToPrinter(const std::string& file);
     void ShowNCProgramError(int code);
+    // --- project tree and editing (ProjectTree.cpp). The tree control is
+    // the main program's wxTreeCtrl*; a parent item of 0 places the project
+    // as the tree's root.
+    bool PlaceInTreeControl(std::int64_t tree, std::int64_t parent);
+    bool UpdateTreeItemStates(std::int32_t view);
+    bool ActivateTreeItem(std::int32_t view);
+    bool EditTreeItemInDialog(std::int32_t view);
+    bool ShowContextMenuForTree(std::int32_t view);
+    bool AddTreeItem();
+    bool RemoveTreeItem();
+    // Eight addresses: text buffers of 256 characters and 32-bit widths,
+    // alternating; a null address is skipped.
+    bool GetTreeItemInfo(std::int64_t text1, std::int64_t width1, std::int64_t text2, std::int64_t width2,
+                         std::int64_t text3, std::int64_t width3, std::int64_t text4, std::int64_t width4);
+    bool Add2DOperation();
+    bool MakeAllTreeOperationsVisible(std::int32_t view, bool visible);
+    // The new name of the selected item; a null or empty text is refused.
+    bool setTreeItemLabel(BSTR* label);
+    bool AddBitmapOperation();
+    bool EditBitmapSettingsFromTree(std::int32_t view);
+    bool CopyTreeItem();
+    bool MoveTreeItem(std::int32_t direction);
+    bool EditProject();
+    bool EditPart();
+    bool EditOperation();
+    bool EditBitmapSettings();
+    bool EditPartInDialog(std::int32_t part);
+    bool EditOperationInDialog(std::int32_t part, std::int32_t operation);
+    bool EditTreeItem(bool flag, int view, bool bitmapSettings);
+    bool EditPartWithChooser();
+    // operation null: the active part's only one, or the user's choice.
+    bool EditOperationWithChooser(Operation_Base* operation, bool* changed);
+    bool EditBitmapOperation(Operation_Base* operation);
+    // The label of the tree's selected item; empty without a tree.
+    std::string GetSelectedTreeItemText();
+
     // --- views (ProjectViews.cpp). A device context is the view's
     // wxGLCanvas*; its "HDC" form is a ViewSurface* (an offscreen surface
     // for printing, images and tests). A render context is the
@@ -192,6 +229,7 @@ public:
 
 private:
     friend class CKxAutomationObject<CProject>;
+    friend class ProjectTreeLink;
     CProject();
     ~CProject() override;
 
@@ -268,6 +306,17 @@ private:
     bool CreateRenderContext(ViewSurface* surface, std::int64_t* context);
     Drawing_Scene& ActiveScene(int view) const;
 
+    // The sheet of an operation by its kind; true on OK.
+    bool RunOperationSheet(Operation_Base& operation, bool bitmapSettings, bool* changed);
+    // Forgets the tree items (the model they mirror goes, or a new tree
+    // comes); items still on the call stack go when their call returns.
+    void DropTreeItems();
+
+    struct ProjectTreeDeleter {
+        void operator()(ProjectTreeLink* link) const;
+    };
+
+    std::unique_ptr<ProjectTreeLink, ProjectTreeDeleter> tree_;
     std::unique_ptr<KxProject> project_;
     std::unique_ptr<ProgressObserver> progress_;
     std::string standardNCOutputFile_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // What the project object needs from the main program's windows: the main
 // window that takes its menu commands, and the dialogs the object opens.
@@ -25,6 +26,15 @@ inline constexpr int kDialogImportExport = 307;
 inline constexpr int kDialogSendNCProgramFile = 830;
 inline constexpr int kDialogInitialSettings = 2001;
 inline constexpr int kDialogSendToolpathsToMachine = 2919;
+// The sheets and choosers of the project tree and the editing methods.
+inline constexpr int kDialogProjectSheet = 2010;
+inline constexpr int kDialogChoosePart = 2011;
+inline constexpr int kDialogPartSheet = 2013;
+inline constexpr int kDialogChooseOperation = 2018;
+inline constexpr int kDialogOperationSheet = 2020;
+inline constexpr int kDialog2DOperationSheet = 2101;
+inline constexpr int kDialogBitmapOperationSheet = 2920;
+inline constexpr int kDialogBitmapSettingsSheet = 2921;
 // The class library's File Save command.
 inline constexpr int kCommandFileSave = 57603;
 
@@ -35,6 +45,20 @@ public:
     virtual ~IProjectDialogs() = default;
     // Runs the dialog modally; true when it ended with OK.
     virtual bool Run(int dialogId) = 0;
+    // Runs a property sheet modally; true when it ended with OK. modified
+    // tells whether any page applied changes (also when it was cancelled).
+    virtual bool RunSheet(int dialogId, bool& modified)
+    {
+        modified = false;
+        return Run(dialogId);
+    }
+    // A chooser over candidates, opened on preselected: the index picked
+    // with OK, -1 on Cancel or without a pick.
+    virtual int Choose(int dialogId, const std::vector<std::string>& candidates, int preselected)
+    {
+        (void)candidates;
+        return Run(dialogId) ? preselected : -1;
+    }
     // The modeless geometry-information window: shown or hidden, and
     // refilled from the project. Nothing without a window.
     virtual void ShowGeometryInformation(bool show) { (void)show; }
@@ -49,9 +73,6 @@ public:
 };
 
 class Part;
-// A new operation of source's kind on target, with source's cutter and
-// settings.
-Operation_Base* AddOperationLike(Part& target, const Operation_Base& source);
 // Replaces the operations of target by copies of those of source.
 void CopyOperations(Part& target, const Part& source);
 
@@ -66,5 +87,9 @@ void SetProjectDialogs(IProjectDialogs* dialogs);
 IProjectDialogs* GetProjectDialogs();
 // Runs a dialog through the installed dialogs; headless, OK.
 bool RunProjectDialog(int dialogId);
+// The same for a sheet (headless: OK, nothing modified) and a chooser
+// (headless: OK on the preselected candidate).
+bool RunProjectSheet(int dialogId, bool& modified);
+int RunProjectChooser(int dialogId, const std::vector<std::string>& candidates, int preselected);
 
 } // namespace kx

@@ -73,18 +73,7 @@ std::int32_t CProject::AddOperation(std::int32_t partIndex, std::int32_t kind)
     }
     if (!templateOperation)
         return -1;
-    Operation_Base* added = AddOperationLike(*part, *templateOperation);
-    std::string name = templateOperation->GetName();
-    part->MakeUniqueOperationName(name);
-    added->SetName(name.c_str());
-    if (kind == OperationKind_3D) {
-        auto* operation = static_cast<Operation*>(added);
-        if (part->UsesRotationAxis())
-            operation->SetAmbientSize(0, 0, 0, 0, 0);
-        operation->ResetSegmentToPart();
-    } else if (kind == OperationKind_Bitmap) {
-        static_cast<OperationBitmap*>(added)->ResetSegment();
-    }
+    Operation_Base* added = AddOperationFromModel(*part, *templateOperation);
     return part->IndexOfOperation(added);
 }
 

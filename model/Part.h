@@ -361,4 +361,13 @@ private:
     std::string missingMachineName;
 };
 
+// A new operation of source's kind on target, with source's cutter and
+// settings.
+Operation_Base* AddOperationLike(Part& target, const Operation_Base& source);
+// A new operation made from a model operation (usually one of the default
+// part's): a copy named uniquely within target whose segment starts over
+// from the part; on a part that uses the rotation axis a 3D operation's
+// borders are dropped.
+Operation_Base* AddOperationFromModel(Part& target, const Operation_Base& model);
+
 } // namespace kx

@@ -274,3 +274,37 @@ void Part::ResetZGrids()
 }
 
 } // namespace kx
+
+namespace kx {
+
+Operation_Base* AddOperationLike(Part& target, const Operation_Base& source)
+{
+    Operation_Base* added = nullptr;
+    switch (source.GetKind()) {
+    case OperationKind_2D: added = target.AddOperation2D(source.GetCutter()); break;
+    case OperationKind_Bitmap: added = target.AddOperationBitmap(source.GetCutter()); break;
+    default: added = target.AddOperation3D(source.GetCutter()); break;
+    }
+    added->CopyFrom(source);
+    return added;
+}
+
+Operation_Base* AddOperationFromModel(Part& target, const Operation_Base& model)
+{
+    // Named before it exists, so it does not clash with itself.
+    std::string name = model.GetName();
+    target.MakeUniqueOperationName(name);
+    Operation_Base* added = AddOperationLike(target, model);
+    added->SetName(name.c_str());
+    if (added->GetKind() == OperationKind_3D) {
+        auto* operation = static_cast<Operation*>(added);
+        if (target.UsesRotationAxis())
+            operation->SetAmbientSize(0, 0, 0, 0, 0);
+        operation->ResetSegmentToPart();
+    } else if (added->GetKind() == OperationKind_Bitmap) {
+        static_cast<OperationBitmap*>(added)->ResetSegment();
+    }
+    return added;
+}
+
+} // namespace kx

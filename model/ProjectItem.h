@@ -26,10 +26,15 @@ public:
     virtual std::string GetValidationMessage(int code) const = 0;
     // Asked by nobody; every item answers false.
     virtual bool ReservedQuery() const { return false; }
+    // Set by the commands that create the item, so that the project tree
+    // selects its node when it is placed next, and cleared there.
+    bool IsSelectWhenPlaced() const { return selectWhenPlaced; }
+    void SetSelectWhenPlaced(bool select) { selectWhenPlaced = select; }
 
 protected:
     std::string name;
     bool modified = true;
+    bool selectWhenPlaced = false;
 };
 
 } // namespace kx

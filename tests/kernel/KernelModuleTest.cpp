@@ -165,7 +165,7 @@ TEST_F(KernelModule, ObjectsByProgIdThenUnloadAndStartAfresh)
         EXPECT_EQ(Call(preferences, 12, {Bool(true)}).hr, E_NOTIMPL);
         EXPECT_EQ(Call(preferences, 13).hr, DISP_E_MEMBERNOTFOUND);
         EXPECT_EQ(Call(objects[5], 50).hr, DISP_E_MEMBERNOTFOUND);
-        EXPECT_EQ(Call(objects[5], 43).hr, E_NOTIMPL);
+        EXPECT_EQ(Call(objects[5], 45).hr, E_NOTIMPL);
     }
     // By name.
     {

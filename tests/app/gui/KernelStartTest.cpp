@@ -12,6 +12,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
+#include "KernelFolders.h"
 #include "app/AppTexts.h"
 #include "app/KernelBinding.h"
 #include "app/KxApp.h"
@@ -64,15 +65,7 @@ class KernelStart : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"data", "temp"})
-            std::filesystem::create_directories(dir / name);
-        const Profile& profile = KernelProfile();
-        // Settings of this version: no import of an older one's.
-        profile.WriteInt("General", "SettingsDate", 99991231);
-        profile.WriteString("Preferences File Locations", "DataLocation", (dir / "data").string() + "/");
-        profile.WriteString("Preferences File Locations", "DriversLocation", std::string(KX_PROGRAM_FOLDER) + "/drivers/");
-        profile.WriteString("Preferences File Locations", "TempLocation", (dir / "temp").string() + "/");
-        profile.WriteString("Preferences File Locations", "NCFileLocation", (dir / "data").string() + "/");
+        kxtest::PointKernelAt(dir.path(), KX_PROGRAM_FOLDER);
     }
     void TearDown() override
     {

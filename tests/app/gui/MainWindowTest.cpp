@@ -89,9 +89,10 @@ TEST_F(MainWindow, NineStatusPanesTheLastEightFlat)
 TEST_F(MainWindow, TheTreeItemsWidthsShareOutTheStatusBar)
 {
     kernel.Script("CProject", 48, [](DISPPARAMS* params, VARIANT* result) {
-        // The four widths are the last four arguments, which come first.
+        // Each text comes with its width; the arguments run backwards.
         for (int i = 0; i < 4; ++i)
-            *reinterpret_cast<std::int32_t*>(static_cast<std::intptr_t>(params->rgvarg[3 - i].llVal)) = 20 * (i + 1);
+            *reinterpret_cast<std::int32_t*>(static_cast<std::intptr_t>(params->rgvarg[6 - 2 * i].llVal)) =
+                20 * (i + 1);
         result->vt = VT_BOOL;
         result->boolVal = VARIANT_TRUE;
         return S_OK;
