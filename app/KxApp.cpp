@@ -12,6 +12,7 @@
 
 #include "app/AppTexts.h"
 #include "app/KxDoc.h"
+#include "app/DrawFrame.h"
 #include "app/KxMainFrame.h"
 #include "app/Panes.h"
 #include "common/AsciiCase.h"

@@ -12,6 +12,7 @@
 #include <wx/toolbar.h>
 
 #include "app/AppTexts.h"
+#include "app/DrawFrame.h"
 #include "app/KxApp.h"
 #include "app/KxDoc.h"
 #include "app/Panes.h"
@@ -572,6 +573,15 @@ bool CKxMainFrame::OnFrameCommand(int id)
         return true;
     case 32837:
         app.project.ShowHelp(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(this)), 32837);
+        return true;
+    case 57634:
+        drawFrame_->EditCopy();
+        return true;
+    case 57635:
+        drawFrame_->EditCut();
+        return true;
+    case 57637:
+        drawFrame_->EditPaste();
         return true;
     case 32780: case 32781: case 32782: case 32783: case 32784: case 32785: case 32786: case 32787: case 32788:
         drawFrame_->ApplyViewpoint(id - 32780);
