@@ -141,7 +141,8 @@ void CKxDrawView::PlaceView(const wxRect& rect)
 {
     placement = rect;
     SetSize(rect);
-    Show();
+    // A pane the layout leaves out has nothing to show.
+    Show(!rect.IsEmpty());
     Raise();
     client = rect.IsEmpty() ? wxRect() : wxRect(wxPoint(0, 0), GetClientSize());
 }

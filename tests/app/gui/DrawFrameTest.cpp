@@ -341,7 +341,7 @@ TEST_F(DrawFrame, AZoomWindowMustExceedEightPixelsBothWays)
         recorded.clear();
         kxtest::MoveToAndWait(View(0), from);
         sim.MouseDown();
-        ASSERT_TRUE(kxtest::WaitFor([&] { return View(0)->HasCapture(); }));
+        ASSERT_TRUE(kxtest::WaitFor([&] { return View(0)->HasCapture(); })) << c.to.x << "," << c.to.y;
         kxtest::MoveToAndWait(View(0), c.to);
         sim.MouseUp();
         ASSERT_TRUE(kxtest::WaitFor([&] { return !View(0)->HasCapture(); }));
@@ -482,3 +482,17 @@ TEST_F(DrawFrame, ALostCaptureEndsADragAsTheButtonWould)
 }
 
 } // namespace
+namespace {
+TEST_F(DrawFrame, ZZDebugIdleDraws)
+{
+    frame->SetViewLayout(0);
+    kxtest::WaitFor([] { return false; }, 500);
+    recorded.clear();
+    kxtest::WaitFor([] { return false; }, 1000);
+    std::printf("idle draws: %zu\n", Of(23).size());
+    frame->SetActiveDrawView(View(0));
+    recorded.clear();
+    kxtest::WaitFor([] { return false; }, 1000);
+    std::printf("idle draws after active frame: %zu\n", Of(23).size());
+}
+}
