@@ -250,8 +250,6 @@ void CKxDrawFrame::OnSize(wxSizeEvent& event)
 void CKxDrawFrame::OnDraw(wxPaintEvent&)
 {
     wxPaintDC dc(this);
-    for (CThumbwheel* wheel : wheels)
-        wheel->Show(thumbwheelsShown);
     const wxSize size = GetClientSize();
     const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
     dc.SetPen(*wxTRANSPARENT_PEN);
@@ -260,10 +258,19 @@ void CKxDrawFrame::OnDraw(wxPaintEvent&)
     dc.DrawRectangle(0, 0, area.GetLeft(), size.y);
     if (thumbwheelsShown)
         dc.DrawRectangle(0, area.GetBottom() + 1, size.x, size.y - area.GetBottom() - 1);
+    // The border of each pane in the pixel around it, blue for the active
+    // pane when more than one shows.
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    for (const CKxDrawView* view : views) {
+        const wxRect& placed = view->PlacementRect();
+        if (placed.IsEmpty())
+            continue;
+        const bool marked = view == activeView && layoutCode != 0;
+        dc.SetPen(wxPen(marked ? wxColour(0, 0, 255) : wxColour(0x80, 0x80, 0x80)));
+        dc.DrawRectangle(placed);
+    }
     if (!thumbwheelsShown)
         return;
-    for (CThumbwheel* wheel : wheels)
-        wheel->Draw();
     // Labels 8 pixels high, their width taken as 5 pixels a character.
     wxFont font(wxFontInfo(wxSize(0, 8)).Family(wxFONTFAMILY_SWISS));
     dc.SetFont(font);

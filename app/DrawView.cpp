@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <wx/dcclient.h>
+#include <wx/popupwin.h>
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
@@ -48,12 +49,6 @@ wxStockCursor MouseFunctionCursor(int function)
     }
 }
 
-// A COLORREF (0x00BBGGRR) as a colour.
-wxColour ColourOf(std::int32_t colorRef)
-{
-    return wxColour(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
-}
-
 } // namespace
 
 std::int64_t TickNow()
@@ -91,7 +86,7 @@ std::string FormatCoordinate(const std::string& format, double value)
 
 CKxDrawView::CKxDrawView(CKxDrawFrame* frame, int index)
     : wxGLCanvas(frame, ViewCanvasAttributes(), index, wxPoint(0, 0), wxSize(0, 0),
-                 wxBORDER_SIMPLE | wxFULL_REPAINT_ON_RESIZE, "DrawView"),
+                 wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE, "DrawView"),
       frame(frame), wheelTimer(this, kWheelTimer)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -140,9 +135,13 @@ int CKxDrawView::GetViewIndex() const
 void CKxDrawView::PlaceView(const wxRect& rect)
 {
     placement = rect;
-    SetSize(rect);
+    // The frame draws the pane's border, and the mark of the active pane,
+    // in the pixel around it: nothing but the kernel draws on the pane.
+    wxRect inside = rect;
+    inside.Deflate(1);
+    SetSize(inside.IsEmpty() ? wxRect() : inside);
     // A pane the layout leaves out has nothing to show.
-    Show(!rect.IsEmpty());
+    Show(!inside.IsEmpty());
     Raise();
     client = rect.IsEmpty() ? wxRect() : wxRect(wxPoint(0, 0), GetClientSize());
 }
@@ -195,18 +194,16 @@ void CKxDrawView::OnDraw()
         app.Guarded([&] { app.project.UpdateTreeItemStates(frame->ActiveViewIndex()); }, true);
         app.project.OpenGLDrawActivePartView(canvas, renderContext, index, fastDrawing);
     }
-    DrawActiveFrame(frame->GetActiveDrawView() == this && frame->GetViewLayout() != 0);
+    const bool mark = frame->GetActiveDrawView() == this && frame->GetViewLayout() != 0;
+    if (mark != marked)
+        DrawActiveFrame(mark);
 }
 
 void CKxDrawView::DrawActiveFrame(bool active)
 {
-    if (client.IsEmpty() || !IsShownOnScreen())
-        return;
-    const wxColour colour = active ? wxColour(0, 0, 255) : ColourOf(TheApp().preferenceSet.BackgroundColor());
-    wxClientDC dc(this);
-    dc.SetPen(wxPen(colour));
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.DrawRectangle(client);
+    marked = active;
+    if (!placement.IsEmpty())
+        frame->RefreshRect(placement, false);
 }
 
 void CKxDrawView::BeginFastDrawing()
@@ -465,12 +462,14 @@ void CKxDrawView::EndDrag()
 void CKxDrawView::MoveBand(const wxPoint& p)
 {
     const wxRect band = wxRect(bandStart, p);
+    // Windows of their own above everything: no child window shows over
+    // the kernel's drawing surface.
     if (!bandEdges[0])
         for (wxWindow*& edge : bandEdges) {
-            edge = new wxWindow(frame, wxID_ANY, wxDefaultPosition, wxSize(1, 1), wxBORDER_NONE);
+            edge = new wxPopupWindow(this, wxBORDER_NONE);
             edge->SetBackgroundColour(*wxBLACK);
         }
-    const wxPoint at = GetPosition() + band.GetTopLeft() + (client.GetTopLeft() - GetClientAreaOrigin());
+    const wxPoint at = ClientToScreen(band.GetTopLeft());
     const int w = band.GetWidth(), h = band.GetHeight();
     const wxRect edges[4] = {{at.x, at.y, w, 1}, {at.x, at.y + h - 1, w, 1}, {at.x, at.y, 1, h}, {at.x + w - 1, at.y, 1, h}};
     for (int i = 0; i < 4; ++i) {

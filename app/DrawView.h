@@ -35,6 +35,8 @@ public:
     void BeginFastDrawing();
     void EndFastDrawing();
     bool IsFastDrawing() const { return fastDrawing; }
+    // Has the frame draw the pane's border again, with or without the mark
+    // of the active pane.
     void DrawActiveFrame(bool active);
 
     void RotateView(double rx, double ry, double rz);
@@ -86,6 +88,7 @@ private:
     wxRect client;
     wxRect placement;
     bool fastDrawing = false;
+    bool marked = false;
     CKxDrawFrame* frame;
     wxPoint lastPoint;
     wxPoint zoomAnchor;

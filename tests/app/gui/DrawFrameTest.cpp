@@ -150,8 +150,10 @@ TEST_F(DrawFrame, LayoutsPlaceTheViewsAsTheirTableSays)
         EXPECT_EQ(frame->GetViewLayout(), c.layout);
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(View(i)->PlacementRect(), c.views[i]) << "layout " << c.layout << " view " << i;
+            EXPECT_EQ(View(i)->IsShown(), !c.views[i].IsEmpty()) << "layout " << c.layout << " view " << i;
             if (!c.views[i].IsEmpty()) {
-                EXPECT_EQ(View(i)->GetRect(), c.views[i]) << "layout " << c.layout << " view " << i;
+                // The pane's border is the pixel around it.
+                EXPECT_EQ(View(i)->GetRect(), wxRect(c.views[i]).Deflate(1)) << "layout " << c.layout << " view " << i;
             }
         }
     }
@@ -281,9 +283,12 @@ TEST_F(DrawFrame, ARedrawDuringACalculationWaitsForTheKernel)
     frame->RedrawViews();
     EXPECT_TRUE(frame->IsRedrawPending());
     EXPECT_TRUE(Of(23).empty()) << "nothing draws while the kernel calculates";
+    kernel.calls.clear();
     kernel.AnswerBool("CProject", 109, false);
     ASSERT_TRUE(kxtest::WaitFor([&] { return !frame->IsRedrawPending(); }));
-    EXPECT_EQ(DrawnViews(), std::vector<int>{0}) << "one redraw for both requests";
+    EXPECT_FALSE(Of(23).empty());
+    // A finished redraw asks after the geometry window once.
+    EXPECT_EQ(Count(32), 1) << "one redraw for both requests";
 }
 
 TEST_F(DrawFrame, WheelNotchesZoomAboutTheCursor)
@@ -324,31 +329,36 @@ TEST_F(DrawFrame, AZoomWindowMustExceedEightPixelsBothWays)
     frame->SetViewLayout(0);
     main->RunCommand(32808);
     ASSERT_EQ(main->MouseFunction(), 3);
-    const wxPoint from(100, 100);
     const struct {
-        wxPoint to;
+        wxPoint by;
         bool zooms;
-        wxRect window;
+        wxPoint corner; // the top-left corner from the start
+        wxSize size;
     } cases[] = {
-        {{108, 160}, false, {}},
-        {{160, 108}, false, {}},
-        {{92, 40}, false, {}},
-        {{109, 109}, true, {100, 100, 9, 9}},
-        {{40, 70}, true, {40, 70, 60, 30}}, // drawn up and to the left
+        {{8, 60}, false, {}, {}},
+        {{60, 8}, false, {}, {}},
+        {{-8, -60}, false, {}, {}},
+        {{9, 9}, true, {0, 0}, {9, 9}},
+        {{-60, -30}, true, {-60, -30}, {60, 30}}, // drawn up and to the left
     };
     wxUIActionSimulator sim;
+    wxPoint from(40, 100);
     for (const auto& c : cases) {
+        // Each drag starts elsewhere, so no press makes a double click.
+        from.x += 20;
+        const wxPoint to = from + c.by;
         recorded.clear();
         kxtest::MoveToAndWait(View(0), from);
         sim.MouseDown();
-        ASSERT_TRUE(kxtest::WaitFor([&] { return View(0)->HasCapture(); })) << c.to.x << "," << c.to.y;
-        kxtest::MoveToAndWait(View(0), c.to);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return View(0)->HasCapture(); })) << c.by.x << "," << c.by.y;
+        kxtest::MoveToAndWait(View(0), to);
         sim.MouseUp();
         ASSERT_TRUE(kxtest::WaitFor([&] { return !View(0)->HasCapture(); }));
-        ASSERT_EQ(Of(25).size(), c.zooms ? 1u : 0u) << c.to.x << "," << c.to.y;
+        ASSERT_EQ(Of(25).size(), c.zooms ? 1u : 0u) << c.by.x << "," << c.by.y;
         if (c.zooms) {
-            const std::vector<double> expected = {0, double(c.window.x), double(c.window.y),
-                                                  double(c.window.GetRight() + 1), double(c.window.GetBottom() + 1)};
+            const wxPoint corner = from + c.corner;
+            const std::vector<double> expected = {0, double(corner.x), double(corner.y),
+                                                  double(corner.x + c.size.x), double(corner.y + c.size.y)};
             EXPECT_EQ(Of(25)[0].args, expected);
         }
     }
@@ -482,17 +492,3 @@ TEST_F(DrawFrame, ALostCaptureEndsADragAsTheButtonWould)
 }
 
 } // namespace
-namespace {
-TEST_F(DrawFrame, ZZDebugIdleDraws)
-{
-    frame->SetViewLayout(0);
-    kxtest::WaitFor([] { return false; }, 500);
-    recorded.clear();
-    kxtest::WaitFor([] { return false; }, 1000);
-    std::printf("idle draws: %zu\n", Of(23).size());
-    frame->SetActiveDrawView(View(0));
-    recorded.clear();
-    kxtest::WaitFor([] { return false; }, 1000);
-    std::printf("idle draws after active frame: %zu\n", Of(23).size());
-}
-}

@@ -111,6 +111,14 @@ TEST_F(DrawViewWithKernel, LayoutOneShowsFourDrawnQuadrants)
                 << "view " << i << " at " << p.x << "," << p.y << ": "
                 << kxtest::ScreenPixel(view, p).GetAsString().ToStdString();
     }
+    // The active view's border is blue, the others' are not.
+    for (int i = 0; i < 4; ++i) {
+        const wxRect placed = frame->View(i)->PlacementRect();
+        const wxPoint edge(placed.GetLeft() + placed.GetWidth() / 2, placed.GetTop());
+        const wxColour blue(0, 0, 255);
+        EXPECT_TRUE(kxtest::WaitFor([&] { return (kxtest::ScreenPixel(frame, edge) == blue) == (i == 0); }))
+            << "view " << i << ": " << kxtest::ScreenPixel(frame, edge).GetAsString().ToStdString();
+    }
 }
 
 TEST_F(DrawViewWithKernel, ARotationDragTurnsTheView)
