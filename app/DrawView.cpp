@@ -112,6 +112,7 @@ CKxDrawView::CKxDrawView(CKxDrawFrame* frame, int index)
 CKxDrawView::~CKxDrawView()
 {
     wheelTimer.Stop();
+    ClearBand();
     // The kernel's context goes back while the kernel is still there.
     if (renderContextCreated && HasApp() && TheApp().project) {
         TheApp().Guarded([this] { TheApp().project.OpenGLDestroyRenderContext(renderContext); });
@@ -481,13 +482,8 @@ void CKxDrawView::MoveBand(const wxPoint& p)
 
 void CKxDrawView::EndBand(const wxPoint& p)
 {
-    banding = false;
+    ClearBand();
     leftDragging = false;
-    for (wxWindow*& edge : bandEdges)
-        if (edge) {
-            edge->Destroy();
-            edge = nullptr;
-        }
     ReleaseCapture();
     const wxRect band(bandStart, p);
     // wxRect(a, b) spans both corners; the zoom window is their distance.
@@ -496,6 +492,16 @@ void CKxDrawView::EndBand(const wxPoint& p)
         return;
     lastPoint = band.GetTopLeft();
     TheApp().Guarded([&] { ZoomWindow(band.GetLeft(), band.GetTop(), band.GetLeft() + width, band.GetTop() + height); });
+}
+
+void CKxDrawView::ClearBand()
+{
+    banding = false;
+    for (wxWindow*& edge : bandEdges)
+        if (edge) {
+            edge->Destroy();
+            edge = nullptr;
+        }
 }
 
 void CKxDrawView::OnMiddleDown(wxMouseEvent& event)
@@ -529,14 +535,7 @@ void CKxDrawView::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
     // Taken away without a button going up (a dialog, another window): the
     // gesture ends as if the button had been released.
-    if (banding) {
-        banding = false;
-        for (wxWindow*& edge : bandEdges)
-            if (edge) {
-                edge->Destroy();
-                edge = nullptr;
-            }
-    }
+    ClearBand();
     if (middleDragging)
         RestoreMouseFunction(false);
     leftDragging = middleDragging = false;

@@ -83,6 +83,7 @@ private:
     void EndDrag();
     void MoveBand(const wxPoint& p);
     void EndBand(const wxPoint& p);
+    void ClearBand();
     void ReleaseCapture();
 
     wxRect client;

@@ -261,6 +261,8 @@ void CKxMainFrame::CreateClient()
     splitter_->SetSashGravity(0.0);
     splitter_->SplitVertically(leftPane_, drawFrame_, width);
     lastLeftWidth_ = width;
+    drawFrame_->ShowThumbwheels(AppProfile().GetInt(kSettings, "ShowThumbWheels", 1) == 1, false);
+    GetMenuBar()->Check(WxIdOf(32901), drawFrame_->AreThumbwheelsShown());
 }
 
 void CKxMainFrame::ReloadMenu()
@@ -268,6 +270,7 @@ void CKxMainFrame::ReloadMenu()
     wxMenuBar* old = GetMenuBar();
     SetMenuBar(BuildMenuBar());
     delete old;
+    GetMenuBar()->Check(WxIdOf(32901), drawFrame_->AreThumbwheelsShown());
     SetStatusText(Wx(AppStr(57345)), 0);
 }
 
@@ -574,6 +577,13 @@ bool CKxMainFrame::OnFrameCommand(int id)
     case 32837:
         app.project.ShowHelp(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(this)), 32837);
         return true;
+    case 32901: {
+        const bool show = !drawFrame_->AreThumbwheelsShown();
+        drawFrame_->ShowThumbwheels(show, true);
+        AppProfile().WriteInt(kSettings, "ShowThumbWheels", show ? 1 : 0);
+        GetMenuBar()->Check(WxIdOf(32901), show);
+        return true;
+    }
     case 57634:
         drawFrame_->EditCopy();
         return true;

@@ -124,6 +124,18 @@ TEST_F(MainWindow, SplitterHasTheLeftColumnAtItsStoredWidth)
     EXPECT_EQ(splitter->GetMinimumPaneSize(), 17);
 }
 
+TEST_F(MainWindow, TheThumbwheelsCommandShowsOrHidesThemAndRemembers)
+{
+    ASSERT_TRUE(frame->DrawFrame()->AreThumbwheelsShown());
+    EXPECT_TRUE(Item(32901)->IsChecked());
+    for (const bool shown : {false, true}) {
+        EXPECT_TRUE(frame->RunCommand(32901));
+        EXPECT_EQ(frame->DrawFrame()->AreThumbwheelsShown(), shown);
+        EXPECT_EQ(Item(32901)->IsChecked(), shown);
+        EXPECT_EQ(AppProfile().GetInt("Settings", "ShowThumbWheels", -1), shown ? 1 : 0);
+    }
+}
+
 TEST_F(MainWindow, TheToolBarHasItsThirtyFiveEntries)
 {
     EXPECT_EQ(frame->ToolBar()->GetToolsCount(), 35u);
