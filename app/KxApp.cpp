@@ -12,6 +12,7 @@
 
 #include "app/AppTexts.h"
 #include "app/KxDoc.h"
+#include "app/DrawFrame.h"
 #include "app/KxMainFrame.h"
 #include "app/Panes.h"
 #include "common/AsciiCase.h"
@@ -243,6 +244,7 @@ bool CKxApp::StartWithKernel(const std::vector<std::string>& arguments)
     frame_->Update();
     frame_->DrawFrame()->LayoutViews(1);
     frame_->DrawFrame()->LayoutViews(0);
+    frame_->DrawFrame()->OnInitialUpdate();
     frame_->DragAcceptFiles(true);
 
     const std::vector<std::string> files = line.Files();

@@ -2,10 +2,10 @@
 // the application handle: each becomes one or two kernel calls and a
 // refresh of the panes.
 #include "app/AppTexts.h"
+#include "app/DrawFrame.h"
 #include "app/KxApp.h"
 #include "app/KxDoc.h"
 #include "app/KxMainFrame.h"
-#include "app/Panes.h"
 
 namespace kx::app {
 

@@ -7,6 +7,7 @@
 
 #include "app/AppTexts.h"
 #include "app/KxApp.h"
+#include "app/DrawFrame.h"
 #include "app/KxMainFrame.h"
 #include "common/FileBase.h"
 #include "common/UserInterface.h"
@@ -53,6 +54,7 @@ bool CKxDoc::OnNewDocument()
     SetPathName({});
     TheApp().project.New();
     modified_ = false;
+    InitialUpdate();
     return true;
 }
 
@@ -77,7 +79,14 @@ bool CKxDoc::OnOpenDocument(const std::string& file)
         return false;
     }
     SetPathName(file);
+    InitialUpdate();
     return true;
+}
+
+void CKxDoc::InitialUpdate()
+{
+    if (CKxMainFrame* frame = TheApp().MainFrame())
+        frame->DrawFrame()->OnInitialUpdate();
 }
 
 bool CKxDoc::SaveModified()

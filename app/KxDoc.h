@@ -45,6 +45,8 @@ public:
 
 private:
     void UpdateFrameTitle();
+    // A new or opened project reaches the views.
+    void InitialUpdate();
     bool ChooseSaveFile(std::string& file, bool& withToolpaths);
     std::string path_;
     bool modified_ = false;

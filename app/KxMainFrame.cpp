@@ -12,6 +12,7 @@
 #include <wx/toolbar.h>
 
 #include "app/AppTexts.h"
+#include "app/DrawFrame.h"
 #include "app/KxApp.h"
 #include "app/KxDoc.h"
 #include "app/Panes.h"
@@ -260,6 +261,8 @@ void CKxMainFrame::CreateClient()
     splitter_->SetSashGravity(0.0);
     splitter_->SplitVertically(leftPane_, drawFrame_, width);
     lastLeftWidth_ = width;
+    drawFrame_->ShowThumbwheels(AppProfile().GetInt(kSettings, "ShowThumbWheels", 1) == 1, false);
+    GetMenuBar()->Check(WxIdOf(32901), drawFrame_->AreThumbwheelsShown());
 }
 
 void CKxMainFrame::ReloadMenu()
@@ -267,6 +270,7 @@ void CKxMainFrame::ReloadMenu()
     wxMenuBar* old = GetMenuBar();
     SetMenuBar(BuildMenuBar());
     delete old;
+    GetMenuBar()->Check(WxIdOf(32901), drawFrame_->AreThumbwheelsShown());
     SetStatusText(Wx(AppStr(57345)), 0);
 }
 
@@ -573,6 +577,22 @@ bool CKxMainFrame::OnFrameCommand(int id)
         return true;
     case 32837:
         app.project.ShowHelp(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(this)), 32837);
+        return true;
+    case 32901: {
+        const bool show = !drawFrame_->AreThumbwheelsShown();
+        drawFrame_->ShowThumbwheels(show, true);
+        AppProfile().WriteInt(kSettings, "ShowThumbWheels", show ? 1 : 0);
+        GetMenuBar()->Check(WxIdOf(32901), show);
+        return true;
+    }
+    case 57634:
+        drawFrame_->EditCopy();
+        return true;
+    case 57635:
+        drawFrame_->EditCut();
+        return true;
+    case 57637:
+        drawFrame_->EditPaste();
         return true;
     case 32780: case 32781: case 32782: case 32783: case 32784: case 32785: case 32786: case 32787: case 32788:
         drawFrame_->ApplyViewpoint(id - 32780);

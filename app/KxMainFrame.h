@@ -16,8 +16,7 @@ class wxToolBar;
 
 namespace kx::app {
 
-// The drawing area: four OpenGL views, until they come an empty pane that
-// keeps what the frame asked of it.
+// The drawing area: four OpenGL views and the thumbwheels.
 class CKxDrawFrame;
 // The left pane: the project tree over the NC file list, until they come
 // two empty panes.

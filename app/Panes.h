@@ -5,31 +5,10 @@
 #include <wx/panel.h>
 #include <wx/splitter.h>
 
-// The panes of the main window in their places. The OpenGL views, the
-// project tree and the NC file list are not here yet: each pane is empty
-// and keeps what the frame last asked of it.
+// The left pane of the main window. The project tree and the NC file list
+// are not here yet: each pane is empty and keeps what the frame last asked
+// of it.
 namespace kx::app {
-
-class CKxDrawFrame : public wxPanel {
-public:
-    explicit CKxDrawFrame(wxWindow* parent);
-
-    int ActiveViewIndex() const { return activeView_; }
-    void RedrawViews();
-    void SetViewLayout(int code) { layout_ = code; }
-    void ApplyViewpoint(int code) { viewpoint_ = code; }
-    void LayoutViews(int code) { layout_ = code < 0 ? layout_ : code; }
-
-    int Layout() const { return layout_; }
-    int Viewpoint() const { return viewpoint_; }
-    int Redraws() const { return redraws_; }
-
-private:
-    int activeView_ = 0;
-    int layout_ = 0;
-    int viewpoint_ = -1;
-    int redraws_ = 0;
-};
 
 // The project tree over the NC file list.
 class CLeftPaneWnd : public wxSplitterWindow {

@@ -20,6 +20,7 @@
 #include "model/Operation_Base.h"
 #include "model/Part.h"
 #include "model/Preferences.h"
+#include "model/ViewLayout.h"
 
 namespace kx {
 
@@ -300,48 +301,14 @@ void CProject::GetLayoutSize(int layout, ViewRect& out) const
 
 void CProject::SplitLayoutRect(int layout, const ViewRect& r, ViewRect out[4])
 {
-    for (int i = 0; i < 4; ++i)
-        out[i] = {};
-    const int width = r.Width(), height = r.Height();
-    if (width < 0 || height < 0)
+    if (!PlaceLayoutViews(layout, r, out)) {
+        for (int i = 0; i < 4; ++i)
+            out[i] = {};
         return;
-    const int l = r.left, t = r.top, x2 = l + width / 2, y2 = t + height / 2;
-    switch (layout) {
-    case 0: out[0] = r; break;
-    case 1:
-        out[1] = {l, t, x2, y2};
-        out[0] = {x2, t, r.right, y2};
-        out[2] = {l, y2, x2, r.bottom};
-        out[3] = {x2, y2, r.right, r.bottom};
-        break;
-    case 2: {
-        const int x4 = l + width / 4, y3 = t + height / 3, y23 = t + 2 * height / 3;
-        out[0] = {x4, t, r.right, r.bottom};
-        out[1] = {l, t, x4, y3};
-        out[2] = {l, y3, x4, y23};
-        out[3] = {l, y23, x4, r.bottom};
-        break;
-    }
-    case 3:
-        out[0] = {l, t, x2, r.bottom};
-        out[1] = {x2, t, r.right, r.bottom};
-        break;
-    case 4:
-        out[0] = {l, t, r.right, y2};
-        out[1] = {l, y2, r.right, r.bottom};
-        break;
-    case 5: {
-        const int x3 = l + width / 3, x23 = l + 2 * width / 3;
-        out[0] = {l, t, x3, r.bottom};
-        out[1] = {x3, t, x23, r.bottom};
-        out[2] = {x23, t, r.right, r.bottom};
-        break;
-    }
-    default: return;
     }
     // GL counts window rows from the bottom.
-    static constexpr int kViewsShown[6] = {1, 4, 4, 2, 2, 3};
-    for (int i = 0; i < kViewsShown[layout]; ++i) {
+    const int height = r.Height();
+    for (int i = 0; i < ViewsShownInLayout(layout) && height >= 0 && r.Width() >= 0; ++i) {
         const int top = height - out[i].bottom, bottom = height - out[i].top;
         out[i].top = top;
         out[i].bottom = bottom;

@@ -4,6 +4,7 @@
 // the menu states, the kernel's messages and the exit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <wx/menu.h>
@@ -15,6 +16,7 @@
 #include "app/KxApp.h"
 #include "app/KxDoc.h"
 #include "app/KxMainFrame.h"
+#include "app/DrawFrame.h"
 #include "app/Panes.h"
 #include "common/RegistryHelpers.h"
 #include "harness/GuiTest.h"
@@ -58,6 +60,11 @@ protected:
     bool Called(const std::string& object, int dispid) const
     {
         return std::find(kernel.calls.begin(), kernel.calls.end(), KernelCall{object, dispid}) != kernel.calls.end();
+    }
+
+    int Count(const std::string& object, int dispid) const
+    {
+        return static_cast<int>(std::count(kernel.calls.begin(), kernel.calls.end(), KernelCall{object, dispid}));
     }
 
     wxMenuItem* Item(int id) const { return frame->GetMenuBar()->FindItem(WxIdOf(id)); }
@@ -118,6 +125,18 @@ TEST_F(MainWindow, SplitterHasTheLeftColumnAtItsStoredWidth)
     EXPECT_EQ(splitter->GetMinimumPaneSize(), 17);
 }
 
+TEST_F(MainWindow, TheThumbwheelsCommandShowsOrHidesThemAndRemembers)
+{
+    ASSERT_TRUE(frame->DrawFrame()->AreThumbwheelsShown());
+    EXPECT_TRUE(Item(32901)->IsChecked());
+    for (const bool shown : {false, true}) {
+        EXPECT_TRUE(frame->RunCommand(32901));
+        EXPECT_EQ(frame->DrawFrame()->AreThumbwheelsShown(), shown);
+        EXPECT_EQ(Item(32901)->IsChecked(), shown);
+        EXPECT_EQ(AppProfile().GetInt("Settings", "ShowThumbWheels", -1), shown ? 1 : 0);
+    }
+}
+
 TEST_F(MainWindow, TheToolBarHasItsThirtyFiveEntries)
 {
     EXPECT_EQ(frame->ToolBar()->GetToolsCount(), 35u);
@@ -170,13 +189,13 @@ TEST_F(MainWindow, EveryCommandReachesItsKernelCall)
 
 TEST_F(MainWindow, CalculationsRedrawOnlyWhenTheySucceed)
 {
-    const int before = frame->DrawFrame()->Redraws();
+    // A redraw first asks whether the kernel is calculating.
     frame->RunCommand(32821);
     EXPECT_TRUE(Called("CProject", 10)) << "tree states after the calculation";
-    EXPECT_EQ(frame->DrawFrame()->Redraws(), before);
+    EXPECT_FALSE(Called("CProject", 109));
     kernel.AnswerBool("CProject", 6, true);
     frame->RunCommand(32821);
-    EXPECT_EQ(frame->DrawFrame()->Redraws(), before + 1);
+    EXPECT_EQ(Count("CProject", 109), 2);
 }
 
 TEST_F(MainWindow, AFailedCallShowsItsMessageAndTheProgramGoesOn)
@@ -224,17 +243,18 @@ TEST_F(MainWindow, MenuTextsAndStatesFollowTheKernel)
 TEST_F(MainWindow, KernelMessagesReachTheirWindows)
 {
     EXPECT_EQ(frame->SendMessage(WM_APP + 1, 0, 0), 0) << "the active view";
-    const int redraws = frame->DrawFrame()->Redraws();
+    kernel.calls.clear();
     frame->SendMessage(WM_APP, 0, 0);
-    EXPECT_EQ(frame->DrawFrame()->Redraws(), redraws + 1);
+    EXPECT_EQ(Count("CProject", 109), 2) << "a redraw";
     const int refills = frame->LeftPane()->TreeRefills(), fills = frame->LeftPane()->ListFills();
     frame->SendMessage(WM_APP + 3, 0, 0);
     EXPECT_EQ(frame->LeftPane()->TreeRefills(), refills + 1);
     EXPECT_EQ(frame->LeftPane()->ListFills(), fills + 1);
     frame->SendMessage(WM_APP + 4, 6, 0);
-    EXPECT_EQ(frame->DrawFrame()->Layout(), 6);
+    EXPECT_EQ(frame->DrawFrame()->GetViewLayout(), 1);
+    kernel.calls.clear();
     frame->SendMessage(WM_APP + 5, 3, 0);
-    EXPECT_EQ(frame->DrawFrame()->Viewpoint(), 3);
+    EXPECT_EQ(kernel.calls.front(), (KernelCall{"CProject", 21})) << "the viewpoint of the active view";
     const int updates = frame->LeftPane()->StatusUpdates();
     frame->SendMessage(WM_APP + 9, 0, 0);
     EXPECT_EQ(frame->LeftPane()->StatusUpdates(), updates + 1);

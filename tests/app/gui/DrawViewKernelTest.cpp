@@ -1,0 +1,172 @@
+// The draw frame's views with the kernel built beside the program drawing
+// into them: what the screen shows, how a drag turns a view, and the model
+// coordinates under the pointer in the status bar.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include <wx/modalhook.h>
+#include <wx/statusbr.h>
+#include <wx/uiaction.h>
+
+#include "ScreenInput.h"
+#include "app/DrawFrame.h"
+#include "app/DrawView.h"
+#include "app/KxApp.h"
+#include "app/KxMainFrame.h"
+#include "common/RegistryHelpers.h"
+#include "harness/GuiTest.h"
+#include "platform/InprocServer.h"
+#include "support/ScopedRegistry.h"
+#include "support/ScriptedUserInterface.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace kx;
+using namespace kx::app;
+
+// The kernel's own boxes at its start (notices only) are confirmed.
+class ConfirmKernelBoxes : public wxModalDialogHook {
+public:
+    ConfirmKernelBoxes() { Register(); }
+    ~ConfirmKernelBoxes() override { Unregister(); }
+    int Enter(wxDialog*) override { return wxID_OK; }
+    void Exit(wxDialog*) override {}
+};
+
+class DrawViewWithKernel : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"data", "temp"})
+            std::filesystem::create_directories(dir.path() / name);
+        const Profile& profile = KernelProfile();
+        profile.WriteInt("General", "SettingsDate", 99991231);
+        const std::string data = (dir.path() / "data").string() + "/";
+        profile.WriteString("Preferences File Locations", "DataLocation", data);
+        profile.WriteString("Preferences File Locations", "DriversLocation", std::string(KX_PROGRAM_FOLDER) + "/drivers/");
+        profile.WriteString("Preferences File Locations", "TempLocation", (dir.path() / "temp").string() + "/");
+        profile.WriteString("Preferences File Locations", "NCFileLocation", data);
+        app = std::make_unique<CKxApp>(KX_PROGRAM_FOLDER);
+        ASSERT_TRUE(app->InitInstance({}));
+        main = app->MainFrame();
+        ASSERT_NE(main, nullptr);
+        frame = main->DrawFrame();
+        ASSERT_TRUE(kxtest::WaitFor([&] { return frame->View(0)->IsShownOnScreen(); }));
+    }
+
+    void TearDown() override
+    {
+        wxUIActionSimulator().MouseUp();
+        if (app && app->MainFrame()) {
+            app->MainFrame()->Destroy();
+            // The views hand their contexts back while the kernel is there.
+            kxtest::WaitFor([&] { return app->MainFrame() == nullptr; });
+        }
+        if (app)
+            app->ExitInstance();
+        app.reset();
+        CoFreeUnusedLibraries();
+    }
+
+    // Shows layout and waits until every view it shows is on screen.
+    void ShowLayout(int layout, int views)
+    {
+        frame->SetViewLayout(layout);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return frame->View(views - 1)->IsShownOnScreen(); }));
+        frame->RedrawViews();
+    }
+
+    wxColour Background()
+    {
+        const std::int32_t colour = app->preferenceSet.BackgroundColor();
+        return wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    }
+
+    kxtest::ScopedRegistry registry;
+    kxtest::TempDir dir;
+    ConfirmKernelBoxes boxes;
+    kxtest::ScriptedUserInterface ui;
+    std::unique_ptr<CKxApp> app;
+    CKxMainFrame* main = nullptr;
+    CKxDrawFrame* frame = nullptr;
+};
+
+TEST_F(DrawViewWithKernel, LayoutOneShowsFourDrawnQuadrants)
+{
+    ShowLayout(1, 4);
+    const wxColour background = Background();
+    for (int i = 0; i < 4; ++i) {
+        CKxDrawView* view = frame->View(i);
+        ASSERT_TRUE(view->HasRenderContext()) << i;
+        EXPECT_NE(view->RenderContext(), 0) << i;
+        const wxSize size = view->GetClientSize();
+        ASSERT_GT(size.x, 20) << i;
+        ASSERT_GT(size.y, 20) << i;
+        // The kernel has cleared the whole quadrant to the background.
+        for (const wxPoint p : {wxPoint(size.x / 2, size.y / 2), wxPoint(size.x - 5, size.y / 3)})
+            EXPECT_TRUE(kxtest::WaitFor([&] { return kxtest::ScreenPixel(view, p) == background; }))
+                << "view " << i << " at " << p.x << "," << p.y << ": "
+                << kxtest::ScreenPixel(view, p).GetAsString().ToStdString();
+    }
+    // The active view's border is blue, the others' are not.
+    for (int i = 0; i < 4; ++i) {
+        const wxRect placed = frame->View(i)->PlacementRect();
+        const wxPoint edge(placed.GetLeft() + placed.GetWidth() / 2, placed.GetTop());
+        const wxColour blue(0, 0, 255);
+        EXPECT_TRUE(kxtest::WaitFor([&] { return (kxtest::ScreenPixel(frame, edge) == blue) == (i == 0); }))
+            << "view " << i << ": " << kxtest::ScreenPixel(frame, edge).GetAsString().ToStdString();
+    }
+}
+
+TEST_F(DrawViewWithKernel, ARotationDragTurnsTheView)
+{
+    ShowLayout(0, 1);
+    CKxDrawView* view = frame->View(0);
+    double before[3] = {}, after[3] = {};
+    view->ReadViewRotation(before[0], before[1], before[2]);
+    wxUIActionSimulator sim;
+    kxtest::MoveToAndWait(view, {100, 100});
+    sim.MouseDown();
+    ASSERT_TRUE(kxtest::WaitFor([&] { return view->HasCapture(); }));
+    kxtest::MoveToAndWait(view, {160, 130});
+    EXPECT_TRUE(view->IsFastDrawing());
+    sim.MouseUp();
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !view->HasCapture(); }));
+    EXPECT_FALSE(view->IsFastDrawing());
+    view->ReadViewRotation(after[0], after[1], after[2]);
+    EXPECT_TRUE(before[0] != after[0] || before[1] != after[1] || before[2] != after[2])
+        << after[0] << " " << after[1] << " " << after[2];
+}
+
+TEST_F(DrawViewWithKernel, StatusPanesShowTheModelPointUnderThePointerInTheTopView)
+{
+    ShowLayout(1, 4);
+    wxStatusBar* bar = main->GetStatusBar();
+    CKxDrawView* top = frame->View(1);
+    const wxPoint at(top->GetClientSize().x / 3, top->GetClientSize().y / 4);
+    kxtest::MoveToAndWait(top, at);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !bar->GetStatusText(6).empty(); }));
+    double xyz[3] = {};
+    app->project.calculateScreenCoordinates(1, at.x, at.y, &xyz[0], &xyz[1], &xyz[2]);
+    for (int i = 0; i < 3; ++i) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.2f", xyz[i]);
+        EXPECT_EQ(bar->GetStatusText(6 + i).ToStdString(), expected) << "pane " << 6 + i;
+        EXPECT_EQ(bar->GetStatusStyle(6 + i), wxSB_NORMAL);
+        EXPECT_GE(bar->GetStatusWidth(6 + i), bar->GetTextExtent(expected).x);
+    }
+    // The default view is turned off the axes: no point to show.
+    CKxDrawView* turned = frame->View(0);
+    kxtest::MoveToAndWait(turned, {turned->GetClientSize().x / 2, turned->GetClientSize().y / 2});
+    ASSERT_TRUE(kxtest::WaitFor([&] { return bar->GetStatusText(6).empty(); }));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(bar->GetStatusText(6 + i).empty()) << "pane " << 6 + i;
+        EXPECT_EQ(bar->GetStatusStyle(6 + i), wxSB_FLAT);
+        EXPECT_EQ(bar->GetStatusWidth(6 + i), 10);
+    }
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+#include "ScreenInput.h"
+
+#include <memory>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <wx/utils.h>
+#include <wx/window.h>
+
+namespace kxtest {
+
+namespace {
+
+struct DisplayCloser {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+};
+
+std::unique_ptr<Display, DisplayCloser> OpenDisplay()
+{
+    return std::unique_ptr<Display, DisplayCloser>(XOpenDisplay(nullptr));
+}
+
+} // namespace
+
+void TurnWheel(int notches)
+{
+    auto display = OpenDisplay();
+    if (!display)
+        return;
+    const unsigned button = notches > 0 ? 4 : 5;
+    for (int i = 0; i < (notches > 0 ? notches : -notches); ++i) {
+        XTestFakeButtonEvent(display.get(), button, True, CurrentTime);
+        XTestFakeButtonEvent(display.get(), button, False, CurrentTime);
+    }
+    XSync(display.get(), False);
+}
+
+wxColour ScreenPixel(wxWindow* window, const wxPoint& clientPoint)
+{
+    auto display = OpenDisplay();
+    if (!display)
+        return wxNullColour;
+    const wxPoint at = window->ClientToScreen(clientPoint);
+    XImage* image = XGetImage(display.get(), DefaultRootWindow(display.get()), at.x, at.y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return wxNullColour;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return wxColour((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+}
+
+wxPoint PointerIn(wxWindow* window)
+{
+    return window->ScreenToClient(wxGetMousePosition());
+}
+
+void BreakMouseCapture()
+{
+    // What the toolkit does when another window breaks its grab.
+    if (wxWindow* holder = wxWindow::GetCapture())
+        holder->GTKReleaseMouseAndNotify();
+}
+
+} // namespace kxtest

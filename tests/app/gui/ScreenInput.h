@@ -1,0 +1,26 @@
+#pragma once
+
+#include <wx/gdicmn.h>
+
+class wxWindow;
+
+// What the GUI tests need of the X server beyond wxUIActionSimulator: wheel
+// notches (buttons 4 and 5 through XTest), pixels read back from the screen,
+// and the loss of a mouse capture as the toolkit reports it.
+namespace kxtest {
+
+// Turns the wheel under the pointer by notches: positive forward (away from
+// the user), negative back; one press and release per notch.
+void TurnWheel(int notches);
+
+// The colour of a point of window (client coordinates) as shown on screen.
+wxColour ScreenPixel(wxWindow* window, const wxPoint& clientPoint);
+
+// The pointer's position in window's client coordinates.
+wxPoint PointerIn(wxWindow* window);
+
+// Tells the window holding the mouse capture that it has lost it, as the
+// toolkit does when a grab is broken by another window.
+void BreakMouseCapture();
+
+} // namespace kxtest
