@@ -15,6 +15,8 @@
 #include "app/KxApp.h"
 #include "app/KxDoc.h"
 #include "app/KxMainFrame.h"
+#include "app/KxToolBar.h"
+#include "app/LeftPane.h"
 #include "app/Panes.h"
 #include "common/RegistryHelpers.h"
 #include "harness/GuiTest.h"
@@ -226,10 +228,11 @@ TEST_F(MainWindow, KernelMessagesReachTheirWindows)
     const int redraws = frame->DrawFrame()->Redraws();
     frame->SendMessage(WM_APP, 0, 0);
     EXPECT_EQ(frame->DrawFrame()->Redraws(), redraws + 1);
-    const int refills = frame->LeftPane()->TreeRefills(), fills = frame->LeftPane()->ListFills();
+    const int refills = frame->LeftPane()->TreeRefills();
+    kernel.calls.clear();
     frame->SendMessage(WM_APP + 3, 0, 0);
     EXPECT_EQ(frame->LeftPane()->TreeRefills(), refills + 1);
-    EXPECT_EQ(frame->LeftPane()->ListFills(), fills + 1);
+    EXPECT_TRUE(Called("CProject", 112)) << "the NC list is counted again";
     frame->SendMessage(WM_APP + 4, 6, 0);
     EXPECT_EQ(frame->DrawFrame()->Layout(), 6);
     frame->SendMessage(WM_APP + 5, 3, 0);
