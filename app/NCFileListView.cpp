@@ -165,10 +165,13 @@ std::string CKxNCFileListView::CellText(long item, long column) const
 
 std::vector<long> CKxNCFileListView::SelectedItems() const
 {
+    // Last first: the kernel drops a removed entry from its list whenever
+    // the list is read again, and an entry after it would then move up.
+    // Those before it keep their places.
     std::vector<long> items;
     for (long item = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
          item = list_->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
-        items.push_back(item);
+        items.insert(items.begin(), item);
     return items;
 }
 
@@ -181,8 +184,6 @@ void CKxNCFileListView::RemoveSelected()
 {
     if (!list_)
         return;
-    // The kernel keeps the other entries' indexes until the list is counted
-    // again.
     for (const long item : SelectedItems()) {
         TheApp().Guarded([&] { TheApp().project.RemoveNCProgram(static_cast<std::int32_t>(item)); });
         Deselect(item);

@@ -7,7 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include <algorithm>
+
+#include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
@@ -343,9 +347,14 @@ TEST_F(NCList, AHeaderClickSortsAscendingASecondDescendingAnotherColumnAscending
         int x = 6;
         for (int i = 0; i < step.column; ++i)
             x += pane->List()->GetColumnWidth(i);
-        kxtest::ClickAtAndWait(pane->List(), wxPoint(x, 6));
-        ASSERT_TRUE(kxtest::WaitFor([&] { return pane->SortColumn() == step.column; })) << step.column;
-        EXPECT_EQ(pane->SortDescending(), step.descending) << step.column;
+        // A click on the list's body first, so two clicks on one header
+        // are never taken for a double click.
+        const wxSize body = pane->List()->GetClientSize();
+        kxtest::ClickAt(pane->List(), wxPoint(20, body.GetHeight() - 40));
+        kxtest::ClickAt(pane->List(), wxPoint(x, 6));
+        ASSERT_TRUE(kxtest::WaitFor([&] {
+            return pane->SortColumn() == step.column && pane->SortDescending() == step.descending;
+        })) << step.column << " " << step.descending;
         EXPECT_EQ(Column(0), step.names) << step.column << " " << step.descending;
         for (int i = 0; i < 3; ++i) {
             wxListItem header;
@@ -471,7 +480,8 @@ TEST_F(LeftPaneInFrame, TheTreeIsOverTheNCListInTwoRows)
 TEST_F(LeftPaneInFrame, DroppedFilesAreAllAddedThenTheListIsCountedOnce)
 {
     CKxNCFileListView* list = frame->LeftPane()->GetNCListView();
-    wxString names[] = {"/jobs/a.nc", "/jobs/b.nc", "/jobs/c.nc"};
+    // The event owns its names.
+    auto* names = new wxString[3]{"/jobs/a.nc", "/jobs/b.nc", "/jobs/c.nc"};
     std::vector<std::string> added;
     kernel.Script("CProject", 117, [&](DISPPARAMS* params, VARIANT* result) {
         added.emplace_back(BstrView(params->rgvarg[0].bstrVal));
@@ -507,13 +517,21 @@ TEST_F(LeftPaneInFrame, DeleteKeyOnTheListRemovesItsSelection)
     });
     list->List()->SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     list->List()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    kxtest::ClickAtAndWait(list->List(), wxPoint(list->List()->GetClientSize().GetWidth() - 4,
-                                                 list->List()->GetClientSize().GetHeight() - 4));
+    // The focus into the list: a click below its items, which clears the
+    // selection.
+    ASSERT_GT(list->List()->GetClientSize().GetHeight(), 120);
+    kxtest::ClickAt(list->List(), wxPoint(20, list->List()->GetClientSize().GetHeight() - 40));
+    ASSERT_TRUE(kxtest::WaitFor([&] {
+        for (const wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+            if (w == list->List())
+                return true;
+        return false;
+    }));
     list->List()->SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     list->List()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     kxtest::PressKeyAndWait(WXK_DELETE);
     ASSERT_TRUE(kxtest::WaitFor([&] { return !removed.empty(); }));
-    EXPECT_EQ(removed, (std::vector<int>{0, 2})) << "in ascending order";
+    EXPECT_EQ(removed, (std::vector<int>{2, 0})) << "the last first";
     EXPECT_EQ(Calls(116), 0) << "no file deleted";
 
     // Ctrl+Delete asks first.
