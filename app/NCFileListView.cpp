@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <wx/datetime.h>
-#include <wx/dcmemory.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/AppTexts.h"
@@ -40,18 +39,13 @@ std::string ColumnEntry(int column)
 // 1 descending.
 wxBitmap SortMark(bool descending)
 {
-    wxBitmap bitmap(kSortMarkSize, kSortMarkSize);
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    dc.SetPen(wxPen(wxColour(0x60, 0x60, 0x60)));
-    dc.SetBrush(wxBrush(wxColour(0x60, 0x60, 0x60)));
-    const wxPoint up[] = {{4, 10}, {11, 10}, {7, 5}};
-    const wxPoint down[] = {{4, 6}, {11, 6}, {7, 11}};
-    dc.DrawPolygon(3, descending ? down : up);
-    dc.SelectObject(wxNullBitmap);
-    bitmap.SetMask(new wxMask(bitmap, *wxWHITE));
-    return bitmap;
+    return DrawnPicture({kSortMarkSize, kSortMarkSize}, [descending](wxDC& dc) {
+        dc.SetPen(wxPen(wxColour(0x60, 0x60, 0x60)));
+        dc.SetBrush(wxBrush(wxColour(0x60, 0x60, 0x60)));
+        const wxPoint up[] = {{4, 10}, {11, 10}, {7, 5}};
+        const wxPoint down[] = {{4, 6}, {11, 6}, {7, 11}};
+        dc.DrawPolygon(3, descending ? down : up);
+    });
 }
 
 std::int64_t Address(const void* p)
@@ -269,10 +263,15 @@ void CKxNCFileListView::OnButton(wxCommandEvent& event)
 
 void CKxNCFileListView::OnContextMenu(wxContextMenuEvent& event)
 {
-    wxPoint at = event.GetPosition();
-    at = at == wxDefaultPosition ? wxPoint(0, 0) : list_->ScreenToClient(at);
-    int flags = 0;
-    const long item = list_->HitTest(at, flags);
+    // The list finds its rows in the coordinates of its body below the
+    // header, the window the click came from; a menu from the keyboard has
+    // no place and no row.
+    long item = -1;
+    const auto* source = dynamic_cast<const wxWindow*>(event.GetEventObject());
+    if (source && event.GetPosition() != wxDefaultPosition) {
+        int flags = 0;
+        item = list_->HitTest(source->ScreenToClient(event.GetPosition()), flags);
+    }
     std::uint32_t chosen = 0;
     TheApp().Guarded([&] {
         chosen = TheApp().project.ShowContextMenuForNCProgram(static_cast<std::int32_t>(item),

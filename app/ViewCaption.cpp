@@ -17,34 +17,41 @@ constexpr int kIconTree = 315;
 constexpr int kIconList = 144;
 constexpr int kIconSize = 12;
 
-// The two small pictures of the buttons, drawn here: the tree's is a stem
-// with three branches, the list's three lines under a header bar.
+// The two small pictures of the buttons: the tree's is a stem with two
+// branches, the list's three lines under a header bar.
 wxBitmap CaptionIcon(int icon)
 {
-    wxBitmap bitmap(kIconSize, kIconSize);
+    return DrawnPicture({kIconSize, kIconSize}, [icon](wxDC& dc) {
+        dc.SetPen(wxPen(wxColour(0x40, 0x40, 0x40)));
+        dc.SetBrush(wxBrush(wxColour(0x40, 0x40, 0x40)));
+        if (icon == kIconTree) {
+            dc.DrawRectangle(1, 1, 4, 3);
+            dc.DrawLine(3, 4, 3, 10);
+            for (const int y : {5, 9}) {
+                dc.DrawLine(3, y, 6, y);
+                dc.DrawRectangle(7, y - 1, 4, 3);
+            }
+        } else {
+            dc.DrawRectangle(0, 1, kIconSize, 3);
+            for (const int y : {6, 8, 10})
+                dc.DrawLine(1, y, kIconSize - 1, y);
+        }
+    });
+}
+
+} // namespace
+
+wxBitmap DrawnPicture(const wxSize& size, const std::function<void(wxDC&)>& draw)
+{
+    wxBitmap bitmap(size);
     wxMemoryDC dc(bitmap);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
-    dc.SetPen(wxPen(wxColour(0x40, 0x40, 0x40)));
-    dc.SetBrush(wxBrush(wxColour(0x40, 0x40, 0x40)));
-    if (icon == kIconTree) {
-        dc.DrawRectangle(1, 1, 4, 3);
-        dc.DrawLine(3, 4, 3, 10);
-        for (const int y : {5, 9}) {
-            dc.DrawLine(3, y, 6, y);
-            dc.DrawRectangle(7, y - 1, 4, 3);
-        }
-    } else {
-        dc.DrawRectangle(0, 1, kIconSize, 3);
-        for (const int y : {6, 8, 10})
-            dc.DrawLine(1, y, kIconSize - 1, y);
-    }
+    draw(dc);
     dc.SelectObject(wxNullBitmap);
     bitmap.SetMask(new wxMask(bitmap, *wxWHITE));
     return bitmap;
 }
-
-} // namespace
 
 // Control id, style flag, icon and the image placement of each button.
 const std::array<CViewCaption::ButtonKind, 4> CViewCaption::kButtons = {{

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
+#include <wx/bitmap.h>
 #include <wx/font.h>
 #include <wx/string.h>
 #include <wx/window.h>
@@ -10,7 +12,13 @@ namespace kx {
 class CHoverImageButtonWithStyle;
 }
 
+class wxDC;
+
 namespace kx::app {
+
+// A small picture of the program's own: white, drawn on by draw, and white
+// is then transparent.
+wxBitmap DrawnPicture(const wxSize& size, const std::function<void(wxDC&)>& draw);
 
 // The small title strip at the top of the tree and NC list panes and the
 // button strip of the drawing area: a grey bar with a text and up to four

@@ -16,6 +16,7 @@
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 
+#include "RecordedApp.h"
 #include "RecordingKernel.h"
 #include "app/KernelBinding.h"
 #include "app/KxApp.h"
@@ -425,14 +426,8 @@ protected:
 
     void Start()
     {
-        kernel.Fail("CProject", 48, E_NOTIMPL);
-        app = std::make_unique<CKxApp>(folder.path().string());
-        app->project = CProjectProxy(kernel.Make("CProject"));
-        app->preferenceSet = CPreferenceSetProxy(kernel.Make("CPreferenceSet"));
-        app->SetObjectMaker([this](const std::string& progId, const IID&, HRESULT*) {
-            return kernel.MakeByProgId(progId);
-        });
-        ASSERT_TRUE(app->StartWithKernel({}));
+        app = kxtest::StartAgainstRecordingKernel(kernel, folder.path().string());
+        ASSERT_NE(app, nullptr);
         frame = app->MainFrame();
         ASSERT_NE(frame, nullptr);
         ASSERT_TRUE(kxtest::WaitUntilDrawn(frame));
@@ -540,6 +535,81 @@ TEST_F(LeftPaneInFrame, DeleteKeyOnTheListRemovesItsSelection)
     kxtest::PressKeyAndWait(WXK_DELETE, wxMOD_CONTROL);
     ASSERT_TRUE(kxtest::WaitFor([&] { return !ui.shown().empty(); }));
     EXPECT_EQ(Calls(116), 0);
+}
+
+TEST_F(LeftPaneInFrame, TheKernelsMenuChoiceRunsOnTheClickedEntry)
+{
+    kernel.Script("CProject", 112, [](DISPPARAMS*, VARIANT* result) {
+        result->vt = VT_I4;
+        result->lVal = 3;
+        return S_OK;
+    });
+    kernel.Script("CProject", 113, [](DISPPARAMS* params, VARIANT* result) {
+        result->vt = VT_BSTR;
+        result->bstrVal = SysAllocString(params->rgvarg[0].lVal == 1 ? "/jobs/b.nc" : "");
+        return S_OK;
+    });
+    CKxNCFileListView* list = frame->LeftPane()->GetNCListView();
+    list->FillNCFileList();
+    ASSERT_TRUE(kxtest::WaitUntilDrawn(list->List()));
+    ui.answer(kButtonNo);
+    const struct {
+        std::uint32_t chosen;
+        std::vector<int> calls; // the list's changes and sending after the menu
+    } cases[] = {
+        {32874, {115}},           // remove the selected entry from the list
+        {32875, {}},              // delete its file: asked, answered No
+        {32876, {117}},           // add files, chosen by the kernel
+        {32878, {8}},             // send the clicked entry's file
+        {0, {}},                  // the menu closed without a choice
+    };
+    std::string sent;
+    kernel.Script("CProject", 8, [&](DISPPARAMS* params, VARIANT* result) {
+        sent = BstrView(params->rgvarg[0].bstrVal);
+        result->vt = VT_BOOL;
+        result->boolVal = VARIANT_TRUE;
+        return S_OK;
+    });
+    std::int64_t owner = 0;
+    std::int32_t clicked = -2;
+    std::uint32_t chosen = 0;
+    kernel.Script("CProject", 114, [&](DISPPARAMS* params, VARIANT* result) {
+        clicked = params->rgvarg[2].lVal;
+        owner = params->rgvarg[1].llVal;
+        result->vt = VT_UI4;
+        result->ulVal = chosen;
+        return S_OK;
+    });
+    for (const auto& c : cases) {
+        list->List()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        chosen = c.chosen;
+        kernel.calls.clear();
+        wxRect row;
+        ASSERT_TRUE(list->List()->GetItemRect(1, row));
+        // As a right click on the row's body sends it.
+        const wxPoint at = list->List()->ClientToScreen(row.GetPosition() + wxPoint(5, row.height / 2));
+        wxWindow* body = wxFindWindowAtPoint(at);
+        ASSERT_NE(body, nullptr);
+        wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, body->GetId(), at);
+        menu.SetEventObject(body);
+        body->GetEventHandler()->ProcessEvent(menu);
+        EXPECT_EQ(clicked, 1) << c.chosen;
+        EXPECT_EQ(owner, static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(static_cast<wxWindow*>(list))));
+        std::vector<int> after;
+        bool menuSeen = false;
+        for (const KernelCall& call : kernel.calls) {
+            if (call.dispid == 114) {
+                menuSeen = true;
+                continue;
+            }
+            if (menuSeen && (call.dispid == 115 || call.dispid == 116 || call.dispid == 117 || call.dispid == 8))
+                after.push_back(call.dispid);
+        }
+        EXPECT_EQ(after, c.calls) << c.chosen;
+        EXPECT_EQ(kernel.calls.back(), (KernelCall{"CProject", 112})) << c.chosen << ": the list is counted again";
+    }
+    EXPECT_EQ(ui.shown().size(), 1u) << "only the delete asked";
+    EXPECT_EQ(sent, "/jobs/b.nc");
 }
 
 TEST_F(LeftPaneInFrame, TheCaptionButtonOfTheListHidesAndShowsIt)

@@ -11,6 +11,7 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include "RecordedApp.h"
 #include "RecordingKernel.h"
 #include "app/KxApp.h"
 #include "app/KxDoc.h"
@@ -36,18 +37,10 @@ class MainWindow : public testing::Test {
 protected:
     void SetUp() override
     {
-        // The kernel has no project tree yet.
-        kernel.Fail("CProject", 48, E_NOTIMPL);
-        app = std::make_unique<CKxApp>(folder.path().string());
-        app->project = CProjectProxy(kernel.Make("CProject"));
-        app->preferenceSet = CPreferenceSetProxy(kernel.Make("CPreferenceSet"));
-        app->SetObjectMaker([this](const std::string& progId, const IID&, HRESULT*) {
-            return kernel.MakeByProgId(progId);
-        });
-        ASSERT_TRUE(app->StartWithKernel({}));
+        app = kxtest::StartAgainstRecordingKernel(kernel, folder.path().string());
+        ASSERT_NE(app, nullptr);
         frame = app->MainFrame();
         ASSERT_NE(frame, nullptr);
-        kernel.calls.clear();
     }
 
     void TearDown() override
