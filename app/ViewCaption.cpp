@@ -114,8 +114,11 @@ void CViewCaption::SetCaptionStyle(int flags)
         }
         if (!buttons_[i])
             continue;
-        if (shown)
+        if (shown) {
             buttons_[i]->Move(at);
+            // The tip in the language of the moment.
+            buttons_[i]->SetToolTip(wxString::FromUTF8(AppStr(static_cast<unsigned>(kButtons[i].id))));
+        }
         buttons_[i]->Show(shown);
     }
     Refresh();

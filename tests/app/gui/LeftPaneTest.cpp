@@ -15,6 +15,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
+#include <wx/xrc/xmlres.h>
 
 #include "RecordedApp.h"
 #include "RecordingKernel.h"
@@ -22,10 +23,12 @@
 #include "app/KxApp.h"
 #include "app/KxMainFrame.h"
 #include "app/KxToolBar.h"
+#include "app/AppTexts.h"
 #include "app/LeftPane.h"
 #include "app/NCFileListView.h"
 #include "app/ViewCaption.h"
 #include "common/RegistryHelpers.h"
+#include "common/Texts.h"
 #include "harness/GuiTest.h"
 #include "platform/InprocServer.h"
 #include "support/ScopedRegistry.h"
@@ -197,6 +200,55 @@ TEST(NCProgramDate, ShowsTheLocalTimeAndNothingForZeroOrLess)
     else
         unsetenv("TZ");
     tzset();
+}
+
+// ------------------------------------------------------------ pane templates
+
+TEST(PaneTemplate, ComesFromTheProgramsLanguageModuleWhenThatHoldsASoundOne)
+{
+    kxtest::ScopedRegistry registry;
+    kxtest::TempDir dir;
+    kxtest::RecordingKernel kernel;
+    CKxApp app(dir.path().string());
+    app.project = CProjectProxy(kernel.Make("CProject"));
+    const std::string list = R"(<object class="wxListCtrl" name="IDC_NCFILELIST" subclass="kx::app::CNCProgramListCtrl">
+        <style>wxLC_REPORT|wxLC_VIRTUAL</style></object>)";
+    const std::string mark = R"(<object class="wxStaticText" name="IDC_LANGUAGE_MARK"><label>x</label></object>)";
+    const struct {
+        const char* what;
+        std::string children; // of the language module's pane; none: no module
+        bool fromModule;
+    } cases[] = {
+        {"no module", "", false},
+        {"a sound template", list + mark, true},
+        {"a template without the list", mark, false},
+    };
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "templates", wxDefaultPosition, wxSize(300, 200));
+    for (const auto& c : cases) {
+        std::shared_ptr<const LanguageModule> module;
+        if (!c.children.empty()) {
+            const std::filesystem::path folder = dir.path() / c.what;
+            std::filesystem::create_directories(folder / "xrc");
+            std::filesystem::create_directories(folder / "strings");
+            std::ofstream(folder / "strings" / "app.txt") << "1161\tNC-Liste ausblenden\n";
+            std::ofstream(folder / "xrc" / "NCFileList.xrc")
+                << R"(<?xml version="1.0" encoding="UTF-8"?><resource xmlns="http://www.wxwidgets.org/wxxrc" version="2.5.3.0">)"
+                << R"(<object class="wxPanel" name="IDD_NCFILELIST">)" << c.children << "</object></resource>";
+            std::string error;
+            module = LanguageModule::Load(folder, error);
+            ASSERT_NE(module, nullptr) << error;
+        }
+        SetAppLanguageModule(module);
+        auto* pane = new CKxNCFileListView;
+        ASSERT_TRUE(pane->Create(frame, wxRect(0, 0, 200, 150))) << c.what;
+        EXPECT_NE(pane->List(), nullptr) << c.what;
+        EXPECT_EQ(pane->FindWindow(XRCID("IDC_LANGUAGE_MARK")) != nullptr, c.fromModule) << c.what;
+        EXPECT_EQ(pane->Caption()->Button(1161)->GetToolTipText(), module ? "NC-Liste ausblenden" : "Hide NC File list")
+            << c.what << ": the program's texts come from its module too";
+        pane->Destroy();
+    }
+    SetAppLanguageModule(nullptr);
+    frame->Destroy();
 }
 
 // ------------------------------------------------------------ NC list, real kernel
