@@ -259,7 +259,7 @@ void CKxMainFrame::CreateStatusPanes()
 void CKxMainFrame::CreateClient()
 {
     const int width = AppProfile().GetInt(kSettings, "SplitterWidthLast", kDefaultLeftWidth);
-    splitter_ = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D | wxSP_LIVE_UPDATE);
+    splitter_ = new CKxSplitterWnd(this, wxID_ANY);
     drawFrame_ = new CKxDrawFrame(splitter_);
     leftPane_ = new CLeftPaneWnd(splitter_);
     splitter_->SetMinimumPaneSize(kMinLeftWidth);
