@@ -14,7 +14,7 @@
 #include "app/KxDoc.h"
 #include "app/DrawFrame.h"
 #include "app/KxMainFrame.h"
-#include "app/Panes.h"
+#include "app/LeftPane.h"
 #include "common/AsciiCase.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
@@ -239,7 +239,7 @@ bool CKxApp::StartWithKernel(const std::vector<std::string>& arguments)
         lower = h / 3;
         upper = 2 * h / 3;
     }
-    left->SetSashPosition(std::max(1, upper));
+    left->Splitter()->SetSashPosition(std::max(1, upper));
     frame_->GetMenuBar()->Check(WxIdOf(32909), lower > 19);
     frame_->Update();
     frame_->DrawFrame()->LayoutViews(1);

@@ -15,7 +15,8 @@
 #include "app/DrawFrame.h"
 #include "app/KxApp.h"
 #include "app/KxDoc.h"
-#include "app/Panes.h"
+#include "app/KxToolBar.h"
+#include "app/LeftPane.h"
 #include "common/wx/MessageTargetLink.h"
 #include "common/wx/WindowPlacement.h"
 
@@ -217,25 +218,29 @@ CKxMainFrame::~CKxMainFrame()
 
 void CKxMainFrame::CreateToolBarWithEntries()
 {
-    toolBar_ = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
-    toolBar_->SetName(Wx(AppStr(103)));
-    ApplyToolbarButtonSize();
+    toolBar_ = new CKxToolBar(this, wxID_ANY, wxTB_HORIZONTAL, "toolbar");
+    toolBar_->SetToolbarResources(127, 343, 103);
+    toolBar_->SetImageSource([](int command, const wxSize& size) {
+        return wxArtProvider::GetBitmap(ArtOf(command), wxART_TOOLBAR, size);
+    });
+    toolBar_->large = largeButtons_;
+    toolBar_->ApplyButtonSize();
     for (const int id : kToolBar) {
         if (id == 0) {
             toolBar_->AddSeparator();
             continue;
         }
         const wxItemKind kind = id >= 32805 && id <= 32808 ? wxITEM_RADIO : wxITEM_NORMAL;
-        toolBar_->AddTool(WxIdOf(id), Wx(MenuText(id)), wxArtProvider::GetBitmap(ArtOf(id), wxART_TOOLBAR),
-                          Wx(ToolTip(id)), kind);
+        toolBar_->AddTool(WxIdOf(id), Wx(MenuText(id)), toolBar_->ImageOf(id), Wx(ToolTip(id)), kind);
     }
     toolBar_->Realize();
+    SetToolBar(toolBar_);
 }
 
 void CKxMainFrame::ApplyToolbarButtonSize()
 {
-    const int size = largeButtons_ ? 32 : 16;
-    toolBar_->SetToolBitmapSize(wxSize(size, size));
+    toolBar_->large = largeButtons_;
+    toolBar_->ApplyButtonSize();
 }
 
 void CKxMainFrame::CreateStatusPanes()
@@ -254,7 +259,7 @@ void CKxMainFrame::CreateStatusPanes()
 void CKxMainFrame::CreateClient()
 {
     const int width = AppProfile().GetInt(kSettings, "SplitterWidthLast", kDefaultLeftWidth);
-    splitter_ = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D | wxSP_LIVE_UPDATE);
+    splitter_ = new CKxSplitterWnd(this, wxID_ANY);
     drawFrame_ = new CKxDrawFrame(splitter_);
     leftPane_ = new CLeftPaneWnd(splitter_);
     splitter_->SetMinimumPaneSize(kMinLeftWidth);
@@ -522,20 +527,21 @@ void CKxMainFrame::ToggleProjectTree()
 void CKxMainFrame::ToggleNCFileList()
 {
     CLeftPaneWnd* pane = leftPane_;
-    const int total = pane->GetClientSize().GetHeight();
-    const int h0 = pane->GetSashPosition();
-    const int h1 = total - h0 - pane->GetSashSize();
+    CKxSplitterWnd* rows = pane->Splitter();
+    const int total = rows->GetClientSize().GetHeight();
+    const int h0 = rows->GetSashPosition();
+    const int h1 = total - h0 - rows->GetSashSize();
     int list = 0;
     if (h1 >= 20) {
-        pane->rememberedListHeight = h1;
+        pane->listHeight = h1;
         list = 19;
     } else {
-        if (pane->rememberedListHeight < 100)
-            pane->rememberedListHeight = total / 3;
-        list = pane->rememberedListHeight;
+        if (pane->listHeight < 100)
+            pane->listHeight = total / 3;
+        list = pane->listHeight;
     }
     const int tree = std::max(19, h0 + h1 - list);
-    pane->SetSashPosition(tree);
+    rows->SetSashPosition(tree);
     GetMenuBar()->Check(WxIdOf(32909), list >= 20);
 }
 

@@ -12,15 +12,14 @@ class wxMenuEvent;
 class wxPanel;
 class wxSplitterWindow;
 class wxStatusBar;
-class wxToolBar;
 
 namespace kx::app {
 
 // The drawing area: four OpenGL views and the thumbwheels.
 class CKxDrawFrame;
-// The left pane: the project tree over the NC file list, until they come
-// two empty panes.
+// The left pane: the project tree over the NC file list.
 class CLeftPaneWnd;
+class CKxToolBar;
 
 // Kernel messages to the main window.
 inline constexpr std::uint32_t kMsgRedrawViews = WM_APP;
@@ -70,7 +69,7 @@ public:
     wxSplitterWindow* Splitter() const { return splitter_; }
     CKxDrawFrame* DrawFrame() const { return drawFrame_; }
     CLeftPaneWnd* LeftPane() const { return leftPane_; }
-    wxToolBar* ToolBar() const { return toolBar_; }
+    CKxToolBar* ToolBar() const { return toolBar_; }
 
     static constexpr int kDefaultLeftWidth = 159;
     static constexpr int kMinLeftWidth = 17;
@@ -89,7 +88,7 @@ private:
     void ApplyToolbarButtonSize();
 
     int mouseFunction_ = 0;
-    wxToolBar* toolBar_ = nullptr;
+    CKxToolBar* toolBar_ = nullptr;
     wxSplitterWindow* splitter_ = nullptr;
     CLeftPaneWnd* leftPane_ = nullptr;
     CKxDrawFrame* drawFrame_ = nullptr;

@@ -8,8 +8,8 @@
 #include <wx/textctrl.h>
 
 #include "app/KxApp.h"
+#include "app/DrawFrame.h"
 #include "app/KxMainFrame.h"
-#include "app/Panes.h"
 #include "model/TreeItem.h"
 
 namespace kx::app {

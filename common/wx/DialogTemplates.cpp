@@ -194,7 +194,13 @@ LanguageTemplates* TemplatesOf(const std::shared_ptr<const LanguageModule>& modu
 
 wxXmlResource* FindTemplate(const wxString& name, const wxString& className)
 {
-    if (const auto module = CurrentLanguageModule()) {
+    return FindTemplate(name, className, CurrentLanguageModule());
+}
+
+wxXmlResource* FindTemplate(const wxString& name, const wxString& className,
+                            const std::shared_ptr<const LanguageModule>& module)
+{
+    if (module) {
         LanguageTemplates* language = TemplatesOf(module);
         if (language->IsSound(name, className))
             return language;

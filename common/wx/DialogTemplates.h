@@ -1,10 +1,16 @@
 #pragma once
 
+#include <memory>
+
 #include <wx/font.h>
 #include <wx/string.h>
 
 class wxWindow;
 class wxXmlResource;
+
+namespace kx {
+class LanguageModule;
+}
 
 // Dialog templates and the one dialog font.
 //
@@ -29,5 +35,9 @@ void ApplyDialogFont(wxWindow* window);
 // "wxPanel") from, or null when neither the language module nor the built-in
 // templates hold it.
 wxXmlResource* FindTemplate(const wxString& name, const wxString& className);
+// The same with the language module given: the main program has a module
+// of its own beside the kernel's.
+wxXmlResource* FindTemplate(const wxString& name, const wxString& className,
+                            const std::shared_ptr<const LanguageModule>& module);
 
 } // namespace kx

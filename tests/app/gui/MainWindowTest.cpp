@@ -12,12 +12,14 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include "RecordedApp.h"
 #include "RecordingKernel.h"
 #include "app/KxApp.h"
 #include "app/KxDoc.h"
 #include "app/KxMainFrame.h"
 #include "app/DrawFrame.h"
-#include "app/Panes.h"
+#include "app/KxToolBar.h"
+#include "app/LeftPane.h"
 #include "common/RegistryHelpers.h"
 #include "harness/GuiTest.h"
 #include "platform/Registry.h"
@@ -36,18 +38,10 @@ class MainWindow : public testing::Test {
 protected:
     void SetUp() override
     {
-        // The kernel has no project tree yet.
-        kernel.Fail("CProject", 48, E_NOTIMPL);
-        app = std::make_unique<CKxApp>(folder.path().string());
-        app->project = CProjectProxy(kernel.Make("CProject"));
-        app->preferenceSet = CPreferenceSetProxy(kernel.Make("CPreferenceSet"));
-        app->SetObjectMaker([this](const std::string& progId, const IID&, HRESULT*) {
-            return kernel.MakeByProgId(progId);
-        });
-        ASSERT_TRUE(app->StartWithKernel({}));
+        app = kxtest::StartAgainstRecordingKernel(kernel, folder.path().string());
+        ASSERT_NE(app, nullptr);
         frame = app->MainFrame();
         ASSERT_NE(frame, nullptr);
-        kernel.calls.clear();
     }
 
     void TearDown() override
@@ -246,10 +240,11 @@ TEST_F(MainWindow, KernelMessagesReachTheirWindows)
     kernel.calls.clear();
     frame->SendMessage(WM_APP, 0, 0);
     EXPECT_EQ(Count("CProject", 109), 2) << "a redraw";
-    const int refills = frame->LeftPane()->TreeRefills(), fills = frame->LeftPane()->ListFills();
+    const int refills = frame->LeftPane()->TreeRefills();
+    kernel.calls.clear();
     frame->SendMessage(WM_APP + 3, 0, 0);
     EXPECT_EQ(frame->LeftPane()->TreeRefills(), refills + 1);
-    EXPECT_EQ(frame->LeftPane()->ListFills(), fills + 1);
+    EXPECT_TRUE(Called("CProject", 112)) << "the NC list is counted again";
     frame->SendMessage(WM_APP + 4, 6, 0);
     EXPECT_EQ(frame->DrawFrame()->GetViewLayout(), 1);
     kernel.calls.clear();

@@ -1,0 +1,160 @@
+#include "app/LeftPane.h"
+
+#include <algorithm>
+
+#include <wx/accel.h>
+
+#include "app/KxApp.h"
+#include "app/KxMainFrame.h"
+#include "app/NCFileListView.h"
+#include "common/MessageTarget.h"
+
+namespace kx::app {
+
+namespace {
+
+constexpr char kSettings[] = "Settings";
+constexpr char kTreeHeightEntry[] = "SplitterHeightLast";
+constexpr int kSplitterId = 0xE900 - 30000;
+constexpr int kCommandRemove = 33303;
+constexpr int kCommandRename = 33305;
+constexpr int kCommandDeleteFiles = 32881;
+
+bool IsInside(const wxWindow* window, const wxWindow* pane)
+{
+    for (; window; window = window->GetParent())
+        if (window == pane)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ splitter
+
+CKxSplitterWnd::CKxSplitterWnd(wxWindow* parent, wxWindowID id)
+    : wxSplitterWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_NOBORDER)
+{
+}
+
+int CKxSplitterWnd::RowSashPosition(int position, int total, int sash)
+{
+    int upper = position;
+    int lower = total - sash - position;
+    int shortfall = 0;
+    if (lower < kMinRowHeight) {
+        shortfall = kMinRowHeight - lower;
+        lower = kMinRowHeight;
+    }
+    if (upper < kMinRowHeight) {
+        shortfall = kMinRowHeight - upper;
+        upper = kMinRowHeight;
+    }
+    // The first row that is 20 pixels or more gives up the shortfall.
+    if (shortfall > 0) {
+        if (upper > kMinRowHeight)
+            upper = std::max(kMinRowHeight, upper - shortfall);
+    }
+    return upper;
+}
+
+int CKxSplitterWnd::OnSashPositionChanging(int newSashPosition)
+{
+    if (GetSplitMode() != wxSPLIT_HORIZONTAL)
+        return newSashPosition;
+    return RowSashPosition(newSashPosition, GetClientSize().GetHeight(), GetSashSize());
+}
+
+void CKxSplitterWnd::SizeWindows()
+{
+    if (IsSplit() && GetSplitMode() == wxSPLIT_HORIZONTAL) {
+        const int total = GetClientSize().GetHeight();
+        const int wanted = RowSashPosition(GetSashPosition(), total, GetSashSize());
+        if (total > 0 && wanted != GetSashPosition())
+            SetSashPosition(wanted, false);
+    }
+    wxSplitterWindow::SizeWindows();
+}
+
+// ------------------------------------------------------------ left pane
+
+CLeftPaneWnd::CLeftPaneWnd(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE)
+{
+    // Delete, F2 and Ctrl+Delete go to the tree or the list, whichever has
+    // the focus.
+    wxAcceleratorEntry keys[] = {
+        {wxACCEL_NORMAL, WXK_DELETE, WxIdOf(kCommandRemove)},
+        {wxACCEL_NORMAL, WXK_F2, WxIdOf(kCommandRename)},
+        {wxACCEL_CTRL, WXK_DELETE, WxIdOf(kCommandDeleteFiles)},
+    };
+    SetAcceleratorTable(wxAcceleratorTable(3, keys));
+
+    const int h = GetClientSize().GetHeight();
+    int upper = AppProfile().GetInt(kSettings, kTreeHeightEntry, 2 * h / 3);
+    listHeight = h - upper;
+    if (listHeight < 0) {
+        listHeight = h / 3;
+        upper = 2 * h / 3;
+    }
+    splitter_ = new CKxSplitterWnd(this, kSplitterId);
+    splitter_->SetMinimumPaneSize(1);
+    const int width = GetClientSize().GetWidth();
+    // The project tree pane goes here.
+    tree_ = new wxPanel(splitter_, wxID_ANY, wxPoint(0, 0), wxSize(width, upper));
+    list_ = new CKxNCFileListView;
+    if (!list_->Create(splitter_, wxRect(0, 0, width, listHeight))) {
+        list_->Destroy();
+        list_ = nullptr;
+        splitter_->Initialize(tree_);
+    } else {
+        splitter_->SplitHorizontally(tree_, list_, upper);
+    }
+    Bind(wxEVT_SIZE, &CLeftPaneWnd::OnSize, this);
+    Bind(wxEVT_MENU, &CLeftPaneWnd::OnKeyCommand, this);
+    Refresh();
+}
+
+CLeftPaneWnd::~CLeftPaneWnd()
+{
+    if (splitter_ && splitter_->IsSplit())
+        AppProfile().WriteInt(kSettings, kTreeHeightEntry, splitter_->GetSashPosition());
+}
+
+wxWindow* CLeftPaneWnd::GetTreeView() const
+{
+    return splitter_ ? tree_ : nullptr;
+}
+
+CKxNCFileListView* CLeftPaneWnd::GetNCListView() const
+{
+    return splitter_ ? list_ : nullptr;
+}
+
+void CLeftPaneWnd::FillNCFileList()
+{
+    if (CKxNCFileListView* list = GetNCListView())
+        list->FillNCFileList();
+}
+
+void CLeftPaneWnd::OnSize(wxSizeEvent& event)
+{
+    const wxSize size = GetClientSize();
+    if (splitter_)
+        splitter_->SetSize(size);
+    // The "Show Project Tree" button of the drawing area follows the pane.
+    auto* target = dynamic_cast<IMessageTarget*>(wxGetTopLevelParent(this));
+    if (target && HasApp())
+        target->SendMessage(kMsgLeftPaneResized, 0, 0);
+    lastClientRect_ = wxRect(size);
+    event.Skip();
+}
+
+void CLeftPaneWnd::OnKeyCommand(wxCommandEvent& event)
+{
+    const wxWindow* focus = wxWindow::FindFocus();
+    if (list_ && IsInside(focus, list_) && list_->OnPaneCommand(CommandOfWxId(event.GetId())))
+        return;
+    event.Skip();
+}
+
+} // namespace kx::app

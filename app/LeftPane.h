@@ -1,0 +1,73 @@
+#pragma once
+
+#include <string>
+
+#include <wx/panel.h>
+#include <wx/splitter.h>
+
+namespace kx::app {
+
+class CKxNCFileListView;
+
+// The splitter of the main window (two columns) and of the left pane (two
+// rows). No row of a two-row splitter is ever shown lower than a pane's
+// caption strip.
+class CKxSplitterWnd : public wxSplitterWindow {
+public:
+    static constexpr int kMinRowHeight = 19;
+
+    CKxSplitterWnd(wxWindow* parent, wxWindowID id);
+
+    // The sash position that keeps both rows at least kMinRowHeight high
+    // in a splitter of height total: a low lower row takes what it lacks
+    // from the upper row, as long as that keeps its minimum.
+    static int RowSashPosition(int position, int total, int sash);
+
+protected:
+    int OnSashPositionChanging(int newSashPosition) override;
+    void SizeWindows() override;
+};
+
+// The left pane of the main window: the project tree over the NC file list,
+// in two rows of a splitter. The height of the tree row is kept in the
+// program's profile from one run to the next.
+class CLeftPaneWnd : public wxPanel {
+public:
+    explicit CLeftPaneWnd(wxWindow* parent);
+    ~CLeftPaneWnd() override;
+
+    // The panes of the two rows; null when the splitter is missing.
+    wxWindow* GetTreeView() const;
+    CKxNCFileListView* GetNCListView() const;
+    CKxSplitterWnd* Splitter() const { return splitter_; }
+
+    // The remembered height of the NC list row, also for the command that
+    // shows and hides the list.
+    int listHeight = 0;
+
+    void FillNCFileList();
+
+    // What the main window asks of the project tree. The tree pane takes
+    // these over when it comes; until then its row is an empty panel that
+    // counts the requests.
+    void RefreshTree() { ++treeRefills_; }
+    void UpdateStatusTexts() { ++statusUpdates_; }
+    void SetRootText(const std::string& text) { rootText_ = text; }
+    int TreeRefills() const { return treeRefills_; }
+    int StatusUpdates() const { return statusUpdates_; }
+    const std::string& RootText() const { return rootText_; }
+
+private:
+    void OnSize(wxSizeEvent& event);
+    void OnKeyCommand(wxCommandEvent& event);
+
+    CKxSplitterWnd* splitter_ = nullptr;
+    wxWindow* tree_ = nullptr;
+    CKxNCFileListView* list_ = nullptr;
+    wxRect lastClientRect_;
+    int treeRefills_ = 0;
+    int statusUpdates_ = 0;
+    std::string rootText_;
+};
+
+} // namespace kx::app
