@@ -21,6 +21,7 @@ public:
     void LayoutViews(int code) { layout_ = code < 0 ? layout_ : code; }
 
     int Layout() const { return layout_; }
+    int GetViewLayout() const { return layout_; }
     int Viewpoint() const { return viewpoint_; }
     int Redraws() const { return redraws_; }
 
