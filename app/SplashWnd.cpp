@@ -131,11 +131,15 @@ void CSplashWnd::HideSplash()
 
 CSplashWnd::CSplashWnd(const wxBitmap& picture)
     : wxFrame(nullptr, wxID_ANY, wxString(), wxDefaultPosition, picture.GetSize(),
-              wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxFRAME_TOOL_WINDOW),
+              wxBORDER_NONE | wxRESIZE_BORDER | wxFRAME_NO_TASKBAR | wxFRAME_TOOL_WINDOW),
       picture_(picture), closeTimer_(this, kCloseTimerId), lifeTimer_(this, kLifeTimerId)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    // GTK gives a window that cannot be resized only the size its contents
+    // ask for, none here: the splash can be resized in name only, held at
+    // the picture's size by its size hints.
     SetClientSize(picture.GetSize());
+    SetSizeHints(GetSize(), GetSize());
     Bind(wxEVT_PAINT, &CSplashWnd::OnPaint, this);
     // Either timer, a key or a click: the splash goes now.
     auto hide = [this](wxEvent&) {
