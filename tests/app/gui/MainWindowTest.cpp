@@ -11,6 +11,7 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include "AppOnRecordingKernel.h"
 #include "RecordingKernel.h"
 #include "app/KxApp.h"
 #include "app/KxDoc.h"
@@ -34,14 +35,7 @@ class MainWindow : public testing::Test {
 protected:
     void SetUp() override
     {
-        // The kernel has no project tree yet.
-        kernel.Fail("CProject", 48, E_NOTIMPL);
-        app = std::make_unique<CKxApp>(folder.path().string());
-        app->project = CProjectProxy(kernel.Make("CProject"));
-        app->preferenceSet = CPreferenceSetProxy(kernel.Make("CPreferenceSet"));
-        app->SetObjectMaker([this](const std::string& progId, const IID&, HRESULT*) {
-            return kernel.MakeByProgId(progId);
-        });
+        app = kxtest::MakeAppOnRecordingKernel(folder.path().string(), kernel);
         ASSERT_TRUE(app->StartWithKernel({}));
         frame = app->MainFrame();
         ASSERT_NE(frame, nullptr);

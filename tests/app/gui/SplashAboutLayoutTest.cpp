@@ -13,6 +13,7 @@
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 
+#include "AppOnRecordingKernel.h"
 #include "RecordingKernel.h"
 #include "app/AboutDlg.h"
 #include "app/AppTexts.h"
@@ -45,14 +46,7 @@ protected:
             std::filesystem::copy_file(CSplashWnd::PicturePath(KX_PROGRAM_FOLDER),
                                        CSplashWnd::PicturePath(folder.path().string()));
         }
-        // The kernel has no project tree yet.
-        kernel.Fail("CProject", 48, E_NOTIMPL);
-        app = std::make_unique<CKxApp>(folder.path().string());
-        app->project = CProjectProxy(kernel.Make("CProject"));
-        app->preferenceSet = CPreferenceSetProxy(kernel.Make("CPreferenceSet"));
-        app->SetObjectMaker([this](const std::string& progId, const IID&, HRESULT*) {
-            return kernel.MakeByProgId(progId);
-        });
+        app = kxtest::MakeAppOnRecordingKernel(folder.path().string(), kernel);
         ASSERT_TRUE(app->StartWithKernel({}));
         frame = app->MainFrame();
         ASSERT_NE(frame, nullptr);
