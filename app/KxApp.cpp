@@ -15,6 +15,7 @@
 #include "app/DrawFrame.h"
 #include "app/KxMainFrame.h"
 #include "app/LeftPane.h"
+#include "app/SplashWnd.h"
 #include "common/AsciiCase.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
@@ -215,9 +216,12 @@ bool CKxApp::CreateMainWindow()
 bool CKxApp::StartWithKernel(const std::vector<std::string>& arguments)
 {
     const CommandLine line = ParseCommandLine(arguments);
+    CSplashWnd::EnableSplash(true);
+    CSplashWnd::ShowSplash(programFolder_);
     // A failed kernel call shows its message and the start-up goes on; only
     // a document that cannot be made ends it.
     Guarded([&] { SwitchLanguage(); });
+    CSplashWnd::CloseSplashLater(CSplashWnd::kCloseDelayMs);
     WriteDocumentRegistration();
     commandLineFileType_ = ClassifyCommandLineFile(line.fileName);
     bool created = false;
@@ -352,6 +356,7 @@ void CKxApp::ExitInstance()
     if (exited_)
         return;
     exited_ = true;
+    CSplashWnd::HideSplash();
     if (project) {
         try {
             project.Shutdown();

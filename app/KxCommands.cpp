@@ -1,6 +1,7 @@
 // The commands of the menu, tool bar and accelerators that the document and
 // the application handle: each becomes one or two kernel calls and a
 // refresh of the panes.
+#include "app/AboutDlg.h"
 #include "app/AppTexts.h"
 #include "app/DrawFrame.h"
 #include "app/KxApp.h"
@@ -152,6 +153,9 @@ bool CKxApp::OnCommand(int id)
     }
     case 32836:
         EditPreferences();
+        return true;
+    case 57664:
+        CAboutDlg(frame).DoModal();
         return true;
     default:
         return false;

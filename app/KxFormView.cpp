@@ -2,18 +2,16 @@
 
 #include <wx/xrc/xmlres.h>
 
+#include "app/AppTemplates.h"
 #include "app/AppTexts.h"
 #include "app/KxMainFrame.h"
 #include "common/wx/DialogTemplates.h"
-
-void KxInitAppTemplates(); // the program's embedded templates
 
 namespace kx::app {
 
 bool CKxFormView::Create(wxWindow* parent, const wxRect& rect)
 {
-    static const bool builtIn = (KxInitAppTemplates(), true);
-    (void)builtIn;
+    UseAppTemplates();
     wxXmlResource* resources = FindTemplate(templateName_, "wxPanel", AppLanguageModule());
     if (!resources || !resources->LoadPanel(this, parent, templateName_))
         return false;

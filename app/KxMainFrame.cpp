@@ -12,6 +12,7 @@
 #include <wx/toolbar.h>
 
 #include "app/AppTexts.h"
+#include "app/DlgWindowLayout.h"
 #include "app/DrawFrame.h"
 #include "app/KxApp.h"
 #include "app/KxDoc.h"
@@ -600,6 +601,14 @@ bool CKxMainFrame::OnFrameCommand(int id)
     case 57637:
         drawFrame_->EditPaste();
         return true;
+    case 32777: {
+        CDlgWindowLayout dialog(this, drawFrame_->GetViewLayout());
+        if (dialog.DoModal() == wxID_OK) {
+            drawFrame_->SetViewLayout(dialog.layoutCode);
+            app.Guarded([&] { app.project.UpdateTreeItemStates(ActiveViewIndex()); }, true);
+        }
+        return true;
+    }
     case 32780: case 32781: case 32782: case 32783: case 32784: case 32785: case 32786: case 32787: case 32788:
         drawFrame_->ApplyViewpoint(id - 32780);
         return true;

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include <wx/display.h>
@@ -78,7 +80,61 @@ wxRect OntoADisplay(wxRect rect)
     return rect;
 }
 
+// The followed windows and their normal rectangles, all on the
+// user-interface thread.
+std::map<const wxTopLevelWindow*, std::shared_ptr<NormalRectangle>>& Followed()
+{
+    static auto* followed = new std::map<const wxTopLevelWindow*, std::shared_ptr<NormalRectangle>>;
+    return *followed;
+}
+
+NormalRectangle* FollowedRectangle(const wxTopLevelWindow* window)
+{
+    const auto found = Followed().find(window);
+    return found == Followed().end() ? nullptr : found->second.get();
+}
+
 } // namespace
+
+void NormalRectangle::Moved(const wxRect& rect, bool maximized, bool iconized)
+{
+    if (maximized || iconized || rect == normal_)
+        return;
+    previous_ = normal_;
+    normal_ = rect;
+}
+
+void NormalRectangle::Maximized(const wxRect& rect, const wxRect& workArea)
+{
+    const bool fills = rect.GetWidth() >= workArea.GetWidth() && rect.GetHeight() >= workArea.GetHeight();
+    if (fills && rect == normal_)
+        normal_ = previous_;
+}
+
+void FollowNormalRectangle(wxTopLevelWindow* window)
+{
+    if (!window || FollowedRectangle(window))
+        return;
+    auto normal = std::make_shared<NormalRectangle>(window->GetRect());
+    Followed()[window] = normal;
+    auto moved = [window, normal](wxEvent& event) {
+        event.Skip();
+        normal->Moved(window->GetRect(), window->IsMaximized(), window->IsIconized());
+    };
+    window->Bind(wxEVT_SIZE, [moved](wxSizeEvent& event) { moved(event); });
+    window->Bind(wxEVT_MOVE, [moved](wxMoveEvent& event) { moved(event); });
+    window->Bind(wxEVT_MAXIMIZE, [window, normal](wxMaximizeEvent& event) {
+        event.Skip();
+        const int display = wxDisplay::GetFromWindow(window);
+        normal->Maximized(window->GetRect(),
+                          wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea());
+    });
+    window->Bind(wxEVT_DESTROY, [window](wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == window)
+            Followed().erase(window);
+    });
+}
 
 bool SaveWindowPlacement(const wxTopLevelWindow* window, const std::string& name,
                          const Profile& profile)
@@ -89,7 +145,8 @@ bool SaveWindowPlacement(const wxTopLevelWindow* window, const std::string& name
     record.showCmd = window->IsIconized()    ? kShowMinimized
                      : window->IsMaximized() ? kShowMaximized
                                              : kShowNormal;
-    const wxRect rect = window->GetRect();
+    const NormalRectangle* normal = FollowedRectangle(window);
+    const wxRect rect = normal && record.showCmd != kShowNormal ? normal->Get() : window->GetRect();
     record.left = rect.GetLeft();
     record.top = rect.GetTop();
     record.right = rect.GetLeft() + rect.GetWidth();
@@ -103,6 +160,7 @@ bool RestoreWindowPlacement(wxTopLevelWindow* window, const std::string& name,
 {
     if (!window || name.empty())
         return false;
+    FollowNormalRectangle(window);
     std::vector<unsigned char> bytes;
     if (!profile.GetBinary(kSection, name, bytes) || bytes.size() != kRecordSize)
         return false;
@@ -116,7 +174,11 @@ bool RestoreWindowPlacement(wxTopLevelWindow* window, const std::string& name,
         window->Iconize(false);
     if (window->IsMaximized() && record.showCmd != kShowMaximized)
         window->Maximize(false);
-    window->SetSize(OntoADisplay(normal));
+    const wxRect placed = OntoADisplay(normal);
+    window->SetSize(placed);
+    // The size may come back from the window manager only after the window
+    // is maximised, when it no longer counts as a normal one.
+    FollowedRectangle(window)->Moved(placed, false, false);
     if (record.showCmd == kShowMaximized)
         window->Maximize(true);
     return true;

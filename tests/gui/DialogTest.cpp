@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -284,6 +285,110 @@ TEST(WindowPlacementPair, KeepsTheStateButNeverBringsAWindowBackMinimised)
     EXPECT_FALSE(kx::SaveWindowPlacement(nullptr, kPlacementName));
     EXPECT_FALSE(kx::RestoreWindowPlacement(nullptr, kPlacementName));
 }
+
+// What the window manager tells a window while it maximises it, in the
+// order it chooses, and what the user does next.
+// MaximisedSize is always the work area of the screen.
+enum class Step { Maximise, MaximisedSize, Restore, MoveTo };
+
+// The window manager's report of a new size or state, as wx hands it on.
+void Report(RecordedStateFrame* frame, Step step, const wxRect& rect)
+{
+    switch (step) {
+    case Step::Maximise: {
+        frame->maximized = true;
+        wxMaximizeEvent event(frame->GetId());
+        event.SetEventObject(frame);
+        frame->HandleWindowEvent(event);
+        return;
+    }
+    case Step::Restore:
+        frame->maximized = false;
+        [[fallthrough]];
+    case Step::MaximisedSize:
+    case Step::MoveTo: {
+        // The maximised size is the work area of the screen.
+        const wxRect to = step == Step::MaximisedSize ? wxDisplay(0u).GetClientArea() : rect;
+        frame->SetSize(to);
+        wxSizeEvent event(to.GetSize(), frame->GetId());
+        event.SetEventObject(frame);
+        frame->HandleWindowEvent(event);
+        return;
+    }
+    }
+}
+
+struct MaximiseCase {
+    const char* what;
+    std::vector<std::pair<Step, wxRect>> steps;
+    std::int32_t storedShow;
+    wxRect storedNormal;
+};
+
+void PrintTo(const MaximiseCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class MaximisedPlacement : public testing::TestWithParam<MaximiseCase> {};
+
+const wxRect kNormal(110, 90, 320, 210);
+
+TEST_P(MaximisedPlacement, KeepsTheRectangleFromBeforeMaximising)
+{
+    const MaximiseCase& c = GetParam();
+    kxtest::ScopedRegistry registry;
+    auto* closed = new RecordedStateFrame(wxRect(10, 10, 50, 40));
+    // Nothing stored yet: the window keeps its place and is followed.
+    EXPECT_FALSE(kx::RestoreWindowPlacement(closed, kPlacementName));
+    Report(closed, Step::MoveTo, kNormal);
+    for (const auto& [step, rect] : c.steps)
+        Report(closed, step, rect);
+    EXPECT_TRUE(kx::SaveWindowPlacement(closed, kPlacementName));
+    closed->Destroy();
+    const std::vector<std::int32_t> fields = StoredFields();
+    ASSERT_EQ(fields.size(), 11u);
+    EXPECT_EQ(fields[2], c.storedShow);
+    const wxRect& n = c.storedNormal;
+    EXPECT_EQ((std::vector<std::int32_t>(fields.begin() + 7, fields.end())),
+              (std::vector<std::int32_t>{n.GetLeft(), n.GetTop(), n.GetRight() + 1, n.GetBottom() + 1}));
+
+    // The next start: maximised again, and when the window manager has
+    // made it full size, it still goes back to the stored rectangle.
+    auto* opened = new RecordedStateFrame(wxRect(10, 10, 50, 40));
+    EXPECT_TRUE(kx::RestoreWindowPlacement(opened, kPlacementName));
+    EXPECT_EQ(opened->GetRect(), c.storedNormal);
+    EXPECT_EQ(opened->maximized, c.storedShow == 3);
+    if (c.storedShow == 3)
+        Report(opened, Step::MaximisedSize, {});
+    EXPECT_TRUE(kx::SaveWindowPlacement(opened, kPlacementName));
+    opened->Destroy();
+    const std::vector<std::int32_t> again = StoredFields();
+    ASSERT_EQ(again.size(), 11u);
+    EXPECT_EQ(std::vector<std::int32_t>(again.begin() + 7, again.end()),
+              std::vector<std::int32_t>(fields.begin() + 7, fields.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, MaximisedPlacement,
+    testing::Values(
+        MaximiseCase{"state before size", {{Step::Maximise, {}}, {Step::MaximisedSize, {}}}, 3, kNormal},
+        MaximiseCase{"size before state", {{Step::MaximisedSize, {}}, {Step::Maximise, {}}}, 3, kNormal},
+        MaximiseCase{"moved, then maximised",
+                     {{Step::MoveTo, wxRect(200, 150, 300, 200)}, {Step::MaximisedSize, {}}, {Step::Maximise, {}}},
+                     3,
+                     wxRect(200, 150, 300, 200)},
+        MaximiseCase{"maximised and restored",
+                     {{Step::Maximise, {}}, {Step::MaximisedSize, {}}, {Step::Restore, kNormal}},
+                     1,
+                     kNormal},
+        MaximiseCase{"restored and moved",
+                     {{Step::Maximise, {}},
+                      {Step::MaximisedSize, {}},
+                      {Step::Restore, kNormal},
+                      {Step::MoveTo, wxRect(60, 70, 330, 220)}},
+                     1,
+                     wxRect(60, 70, 330, 220)}));
 
 struct StoredCase {
     const char* what;

@@ -8,19 +8,28 @@
 
 namespace kxtest {
 
-// The program started with its window against a recording kernel, as the
-// start-up goes on once the kernel is bound; null when the start failed.
-// The calls of the start are cleared.
-inline std::unique_ptr<kx::app::CKxApp> StartAgainstRecordingKernel(RecordingKernel& kernel, const std::string& folder)
+// The main program's application object for programFolder, bound to the
+// objects of kernel. The recording kernel answers the placing of the project
+// tree as not implemented, so the tree pane stays empty.
+inline std::unique_ptr<kx::app::CKxApp> MakeAppOnRecordingKernel(const std::string& programFolder,
+                                                                 RecordingKernel& kernel)
 {
-    // The kernel has no project tree yet.
     kernel.Fail("CProject", 48, kx::E_NOTIMPL);
-    auto app = std::make_unique<kx::app::CKxApp>(folder);
+    auto app = std::make_unique<kx::app::CKxApp>(programFolder);
     app->project = kx::app::CProjectProxy(kernel.Make("CProject"));
     app->preferenceSet = kx::app::CPreferenceSetProxy(kernel.Make("CPreferenceSet"));
     app->SetObjectMaker([&kernel](const std::string& progId, const kx::IID&, kx::HRESULT*) {
         return kernel.MakeByProgId(progId);
     });
+    return app;
+}
+
+// The program started with its window against a recording kernel, as the
+// start-up goes on once the kernel is bound; null when the start failed.
+// The calls of the start are cleared.
+inline std::unique_ptr<kx::app::CKxApp> StartAgainstRecordingKernel(RecordingKernel& kernel, const std::string& folder)
+{
+    auto app = MakeAppOnRecordingKernel(folder, kernel);
     if (!app->StartWithKernel({}))
         return nullptr;
     kernel.calls.clear();

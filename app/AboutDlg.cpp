@@ -1,0 +1,88 @@
+#include "app/AboutDlg.h"
+
+#include <wx/datetime.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include "app/AppTemplates.h"
+#include "app/AppTexts.h"
+#include "app/KxApp.h"
+
+namespace kx::app {
+
+namespace {
+
+constexpr char kTemplateName[] = "IDD_ABOUTBOX";
+
+// The maker's contact lines. The links open these fixed addresses, never
+// what a language module's template happens to say.
+constexpr char kMakerMail[] = "info@morvelle.example";
+constexpr char kMakerSite[] = "https://www.morvelle.example";
+constexpr char kMailSubject[] = "Korvantix%205.0000";
+
+constexpr int kVersion = 1017;
+constexpr int kYear = 1018;
+constexpr int kVersionType = 1019;
+constexpr int kDescription = 1167;
+constexpr int kMail = 1150;
+constexpr int kSite = 1151;
+constexpr int kMakerTexts[] = {1171, 1172, 1173, 1174, 1175};
+
+const wxColour kLinkColour(0, 0, 128);
+const wxColour kDescriptionColour(180, 180, 180);
+
+} // namespace
+
+CAboutDlg::CAboutDlg(wxWindow* parent) : CKXDialog(kTemplateName, parent)
+{
+    UseAppTemplates();
+}
+
+std::string CAboutDlg::VersionText()
+{
+    const std::string date = FormatText("%02d-%02d-%02d", {kReleaseYear, kReleaseMonth, kReleaseDay});
+    return FormatText(AppStr(222), {std::string(kVersionLong) + " 64 bits", date});
+}
+
+bool CAboutDlg::OnInitDialog()
+{
+    auto text = [this](int id) { return dynamic_cast<wxStaticText*>(FindWindow(id)); };
+    auto set = [&](int id, const std::string& label) {
+        if (wxStaticText* control = text(id))
+            control->SetLabel(wxString::FromUTF8(label));
+    };
+    set(kVersion, VersionText());
+    if (wxStaticText* type = text(kVersionType))
+        type->Hide();
+    set(kYear, std::to_string(wxDateTime::Now().GetYear()));
+    set(kDescription, AppStr(106));
+    set(kMail, kMakerMail);
+    set(kSite, kMakerSite);
+
+    SetBackgroundColour(*wxWHITE);
+    for (int id : {kVersion, kYear, kVersionType, kDescription, kMail, kSite})
+        if (wxStaticText* control = text(id))
+            control->SetBackgroundColour(*wxWHITE);
+    for (int id : kMakerTexts)
+        if (wxStaticText* control = text(id))
+            control->SetBackgroundColour(*wxWHITE);
+    if (wxStaticText* description = text(kDescription)) {
+        description->SetForegroundColour(kDescriptionColour);
+        description->Wrap(FromDIP(480));
+    }
+    auto link = [&](int id, const wxString& target) {
+        wxStaticText* control = text(id);
+        if (!control)
+            return;
+        control->SetForegroundColour(kLinkColour);
+        control->SetCursor(wxCursor(wxCURSOR_HAND));
+        control->Bind(wxEVT_LEFT_UP, [target](wxMouseEvent&) { wxLaunchDefaultBrowser(target); });
+    };
+    link(kSite, kMakerSite);
+    link(kMail, wxString("mailto:") + kMakerMail + "?subject=" + kMailSubject);
+    Layout();
+    Fit();
+    return CKXDialog::OnInitDialog();
+}
+
+} // namespace kx::app
