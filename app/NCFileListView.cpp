@@ -119,14 +119,14 @@ bool CKxNCFileListView::Create(wxWindow* parent, const wxRect& rect)
     });
     wxSizeEvent size(GetSize());
     OnSize(size);
-    FillNCFileList();
+    // The rows wait for the document: the kernel has no project to count
+    // the programs of while the main window is being made.
+    CreateColumns();
     return true;
 }
 
-void CKxNCFileListView::FillNCFileList()
+void CKxNCFileListView::CreateColumns()
 {
-    if (!list_)
-        return;
     if (columnCount_ == 0) {
         const int width = GetClientSize().GetWidth() / 2;
         const char* titles[kColumns] = {"Name", "Folder", "Date"};
@@ -136,6 +136,13 @@ void CKxNCFileListView::FillNCFileList()
         columnCount_ = kColumns;
         list_->SetImageList(&headerImages_, wxIMAGE_LIST_SMALL);
     }
+}
+
+void CKxNCFileListView::FillNCFileList()
+{
+    if (!list_)
+        return;
+    CreateColumns();
     std::int32_t count = 0;
     TheApp().Guarded([&] { count = TheApp().project.GetNCProgramCount(); });
     list_->SetItemCount(std::max<std::int32_t>(count, 0));

@@ -78,6 +78,8 @@ public:
     int SortDescending() const { return sortDescending_; }
 
 private:
+    // The three columns with their stored widths, once.
+    void CreateColumns();
     std::vector<long> SelectedItems() const;
     void Deselect(long item);
     void OnSize(wxSizeEvent& event);

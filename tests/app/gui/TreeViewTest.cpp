@@ -20,6 +20,7 @@
 #include "app/KxApp.h"
 #include "app/KxMainFrame.h"
 #include "app/KxTreeView.h"
+#include "app/SplashWnd.h"
 #include "common/RegistryHelpers.h"
 #include "harness/GuiTest.h"
 #include "platform/InprocServer.h"
@@ -63,6 +64,9 @@ protected:
         app->project = std::move(objects.project);
         app->preferenceSet = std::move(objects.preferenceSet);
         ASSERT_TRUE(app->StartWithKernel({}));
+        // The splash would bring the main window to the front while the
+        // tests type into the tree.
+        CSplashWnd::HideSplash();
         frame = new wxFrame(nullptr, wxID_ANY, "tree", wxDefaultPosition, wxSize(320, 400));
         pane = new CKxTreeView(frame);
         ASSERT_TRUE(kxtest::ShowAndWait(frame));
