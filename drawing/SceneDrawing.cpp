@@ -252,6 +252,16 @@ ToolpathSource ToolpathSourceOf(Operation& operation)
     Point3D& o = source.origin;
     operation.GetZGridExtent(&o.x, &o.y, &o.z, nullptr, nullptr, nullptr, false);
     const Part* part = operation.GetPart();
+    if (operation.IsRotaryStrategy() && part) {
+        // Polar movements are counted from the corner of the area the rays
+        // cover, in the part's frame; the scene draws that frame about the
+        // part centre, as it draws the polar grid.
+        Point3D centre;
+        part->GetCentre(&centre.x, &centre.y, &centre.z);
+        o.x += centre.x;
+        o.y += centre.y;
+        o.z += centre.z;
+    }
     // Movements are tool-centre positions, counted from the tool-centre
     // grid, which starts half a cutter before the Z-grid.
     if (!operation.UsesStrategyAngle() && !operation.IsRotaryStrategy() && part && !part->UsesRotationAxis()) {

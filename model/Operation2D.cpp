@@ -175,8 +175,12 @@ void Operation2D::SetRelativeToPart(bool relative)
         return;
     relativeToPart = relative;
     SetChanged(0);
+    // Heights left from the last projection would still be drawn and
+    // projected on as if they were current.
     if (relative)
         projectionGrid->SetModified(true);
+    else
+        projectionGrid->Free();
     InvalidateToolpath();
 }
 
@@ -742,7 +746,9 @@ bool Operation2D::FacetForProjection(std::int64_t index, Facet& facet)
             return false;
         part->GetTransformedFacet(index, facet);
         currentMatrix->TransformFacet(facet, true);
-        facet.Translate(tx - box.minX, ty - projectionPrecision / 2, 0.0);
+        // Each angle row takes the heights within half a cell either side of
+        // its angle, as a flat grid's node does across its cell.
+        facet.Translate(tx - box.minX, ty, 0.0);
         return true;
     }
     if (skipBackfaces) {

@@ -1,7 +1,8 @@
-// The Z-grids of operations as the scene draws them, checked against the
-// part's own triangles: every drawn node of a grid that the part's surface
-// fills lies on that surface, whatever the grid's form (flat, turned round
-// the rotation axis, polar, or a 2D operation's projection).
+// The Z-grids and toolpaths of operations as the scene draws them, checked
+// against the part's own triangles: every drawn node of a grid that the
+// part's surface fills lies on that surface, whatever the grid's form (flat,
+// turned round the rotation axis, polar, or a 2D operation's projection),
+// and a toolpath rides on the surface in the same frame.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "GLRecorder.h"
 #include "calc/CalculationDriver.h"
 #include "calc/OperationZGrid.h"
+#include "calc/Toolpath3D_Base.h"
 #include "drawing/Drawing_ZGrid.h"
 #include "drawing/SceneDrawing.h"
 #include "model/Drawing.h"
@@ -364,3 +366,198 @@ TEST_F(OperationGridDrawing, ProjectionGridOfA2DOperationLiesOnThePart)
 }
 
 } // namespace
+
+namespace {
+
+// The tip height of a ball of radius r over (x, y) lowered from `high` until
+// it first touches one of the triangles (low - r when it reaches `low`
+// untouched): a brute force over every facet, independent of the cutter
+// grids.
+double BallTipHeight(const std::vector<Triangle>& triangles, double x, double y, double r, double low, double high)
+{
+    auto clear = [&](double h) {
+        for (const Triangle& t : triangles)
+            if (DistanceToTriangle(Point3D(x, y, h), t) < r)
+                return false;
+        return true;
+    };
+    // Steps shorter than the ball cannot pass through a face into the solid.
+    double touch = high;
+    while (clear(touch)) {
+        touch -= r / 2;
+        if (touch < low)
+            return low - r;
+    }
+    double free = touch + r / 2;
+    for (int k = 0; k < 50; ++k) {
+        const double mid = 0.5 * (touch + free);
+        (clear(mid) ? free : touch) = mid;
+    }
+    return free - r;
+}
+
+} // namespace
+
+// The slab moved well away from the origin, so that a path drawn in the
+// part's own coordinates instead of about its centre misses its top.
+TEST_F(OperationGridDrawing, PolarToolpathsRideOnTheSurfaceLikeAParallelOne)
+{
+    kx::Geometry& mesh = *p.project->GetGeometry();
+    AddSlab(mesh);
+    mesh.Translate(100, 60, 10);
+    Place(1.0);
+    const std::vector<Triangle> triangles = PartTriangles();
+    const double r = p.cutter.GetDiameter() / 2;
+    const kx::BoundingBox box = p.part()->GetPartBox();
+    const Point3D boxCentre(box.CentreX(), box.CentreY(), box.CentreZ());
+    struct Case {
+        const char* name;
+        int strategy;
+        double cx, cy; // of the radial and circular strategies, in the slab's own frame
+    } cases[] = {
+        {"parallel", kx::Strategy_ParallelX, 0, 0},
+        {"radial", kx::Strategy_RadialX, 3, -2},
+        {"radial across", kx::Strategy_RadialY, -5, 4},
+        {"circular", kx::Strategy_CircularX, 6, 5},
+        {"circular across", kx::Strategy_CircularY, -4, -3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        op3D().SetStrategy(c.strategy);
+        op3D().SetStrategyCentre(2, box.CentreX() + c.cx, box.CentreY() + c.cy);
+        ShowOnlyGrids(0, false, false);
+        scene().GetOperationDrawing(0).GetToolpathDrawing().SetVisible(true);
+        kxtest::GLRecorder rec;
+        ASSERT_EQ(kx::DrawScene(scene(), false), 0);
+        ASSERT_FALSE(op3D().GetToolpath()->IsModified());
+        std::vector<kx::ToolpathPoint> points;
+        ASSERT_EQ(kx::ExportOperationToolpathPoints(op3D(), points), 1);
+        const std::vector<Point3D> drawn = InPartFrame(rec);
+        // Along every feed move, over the top clear of its edges, the path
+        // clears the part, and, but for approaches, touches it: a grid node holds the highest point under its
+        // cell (up to half a cell either way along a slope of at most 0.224
+        // above the exact contact), and a move that starts at an edge, where
+        // the cutter is known only at the grid's nodes, may dip a little.
+        const double tolerance = 0.3;
+        int touching = 0;
+        for (std::size_t k = 1; k < points.size(); ++k) {
+            const kx::ToolpathPoint &a = points[k - 1], &b = points[k];
+            if (a.rapid || b.rapid)
+                continue;
+            const int steps = 1 + static_cast<int>(2 * std::hypot(b.x - a.x, b.y - a.y));
+            for (int s = 0; s <= steps; ++s) {
+                const double t = double(s) / steps;
+                const Point3D q(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z));
+                if (std::fabs(q.x - boxCentre.x) > 17 || std::fabs(q.y - boxCentre.y) > 12)
+                    continue;
+                const double lowest = BallTipHeight(triangles, q.x, q.y, r, -100, 200);
+                ASSERT_GE(q.z, lowest - tolerance) << "at " << q.x << ", " << q.y;
+                touching += q.z <= lowest + tolerance;
+            }
+        }
+        EXPECT_GT(touching, 200);
+        // The drawing is the list, about the part centre instead of the
+        // part box's centre.
+        ASSERT_GE(drawn.size(), points.size());
+        for (const Point3D& q : drawn) {
+            const auto same = [&](const kx::ToolpathPoint& point) {
+                return std::fabs(point.x - q.x) < 1e-6 && std::fabs(point.y - q.y) < 1e-6 &&
+                       std::fabs(point.z - q.z) < 1e-6;
+            };
+            ASSERT_TRUE(std::any_of(points.begin(), points.end(), same)) << "drawn at " << q.x << ", " << q.y;
+        }
+    }
+}
+
+// A square bar along the rotation axis: its radius rises away from the
+// middle of each face, so a row that looks further round to one side than
+// to the other takes a height that belongs to a later angle.
+TEST_F(OperationGridDrawing, ProjectionRowsOnTheRotationAxisAreCentredOnTheirAngle)
+{
+    constexpr double half = 10.0;
+    kx::Geometry& mesh = *p.project->GetGeometry();
+    const double x0 = -20, x1 = 20;
+    auto at = [](double x, double y, double z) { return Point3D(x, y, z); };
+    kxtest::AddQuad(mesh, at(x0, -half, half), at(x1, -half, half), at(x1, half, half), at(x0, half, half));
+    kxtest::AddQuad(mesh, at(x0, half, -half), at(x1, half, -half), at(x1, -half, -half), at(x0, -half, -half));
+    kxtest::AddQuad(mesh, at(x0, half, half), at(x1, half, half), at(x1, half, -half), at(x0, half, -half));
+    kxtest::AddQuad(mesh, at(x0, -half, -half), at(x1, -half, -half), at(x1, -half, half), at(x0, -half, half));
+    kxtest::AddQuad(mesh, at(x0, -half, -half), at(x0, -half, half), at(x0, half, half), at(x0, half, -half));
+    kxtest::AddQuad(mesh, at(x1, -half, -half), at(x1, half, -half), at(x1, half, half), at(x1, -half, half));
+    p.machine.SetRotationAxis(true, 50);
+    p.part()->SetAxesUsed(true, false);
+    p.part()->UpdateBoundingBox(true, true);
+    ASSERT_TRUE(p.part()->UsesRotationAxis());
+    kxtest::TempDir dir;
+    kx::Operation2D* op = p.part()->AddOperation2D(&p.cutter);
+    ASSERT_NE(op, nullptr);
+    // Over the middle of the bar (the part stands at X 0 on the machine),
+    // round both sides of its top face.
+    kxtest::WriteFileBytes(dir / "outlines.dxf", kxtest::LwPolylineDxf({{{{15, -7}, {25, -7}, {25, 7}}, false}}));
+    ASSERT_EQ(op->LoadGeometryFile((dir / "outlines.dxf").string(), false, false), kx::Outlines2DLoaded);
+    op->SetRelativeToPart(true);
+    ASSERT_EQ(op->CalculateToolpaths(true), 0);
+    const kx::OperationZGrid& grid = *op->GetProjectionGrid();
+    ASSERT_FALSE(grid.IsModified());
+    ASSERT_GT(grid.GetColumnCount(), 10);
+
+    // The bar's outline in its cross-section, sampled every 5 microns (a
+    // window's highest point is missed by less than 4e-3).
+    std::vector<std::pair<double, double>> outline;
+    for (int k = 0; k <= 4000; ++k) {
+        const double s = -half + 2 * half * k / 4000;
+        outline.insert(outline.end(), {{s, half}, {s, -half}, {half, s}, {-half, s}});
+    }
+    const double precision = op->GetProjectionPrecision();
+    int risen = 0;
+    for (int row = 0; row < grid.GetColumnCount(); ++row) {
+        const double a = (op->GetContourMinAngle() + row * op->GetProjectionAngleStep()) * kx::kPi / 180;
+        // A row takes the highest point of the bar within half a cell
+        // either side of its angle: between the radius at the angle and
+        // the highest point of that window (the bar is symmetric, so the
+        // sense of the turn does not matter).
+        const double atAngle = half / std::max(std::fabs(std::cos(a)), std::fabs(std::sin(a)));
+        double window = -1e9;
+        for (const auto& [y, z] : outline) {
+            const double across = y * std::cos(a) - z * std::sin(a);
+            if (std::fabs(across) <= precision / 2)
+                window = std::max(window, y * std::sin(a) + z * std::cos(a));
+        }
+        risen += window > atAngle + 0.05;
+        for (int c = 2; c < grid.GetRowCount() - 2; ++c) {
+            ASSERT_GE(grid.Get(c, row), atAngle - 1e-6) << "row " << row << " at " << a * 180 / kx::kPi;
+            ASSERT_LE(grid.Get(c, row), window + 4e-3) << "row " << row << " at " << a * 180 / kx::kPi;
+        }
+    }
+    EXPECT_GT(risen, 5);
+}
+
+// Turned off, the projection leaves no heights behind to be drawn or used.
+TEST_F(OperationGridDrawing, ProjectionGridOfA2DOperationIsDroppedWhenNoLongerRelative)
+{
+    p.Cube(10);
+    kxtest::TempDir dir;
+    kx::Operation2D* op = p.part()->AddOperation2D(&p.cutter);
+    ASSERT_NE(op, nullptr);
+    kxtest::WriteFileBytes(dir / "outlines.dxf", kxtest::LwPolylineDxf({{{{2, 3}, {8, 3}, {8, 7}}, false}}));
+    ASSERT_EQ(op->LoadGeometryFile((dir / "outlines.dxf").string(), false, false), kx::Outlines2DLoaded);
+    const int index = scene().GetOperationDrawingCount() - 1;
+    ShowOnlyGrids(index, true, true);
+    op->SetRelativeToPart(true);
+    {
+        kxtest::GLRecorder rec;
+        ASSERT_EQ(kx::DrawScene(scene(), false), 0);
+        ASSERT_GT(rec.Count("Vertex3d"), 0u);
+    }
+    op->SetRelativeToPart(false);
+    {
+        kxtest::GLRecorder rec;
+        ASSERT_EQ(kx::DrawScene(scene(), false), 0);
+        EXPECT_EQ(rec.Count("Vertex3d"), 0u);
+    }
+    EXPECT_EQ(op->GetProjectionGrid()->GetRowCount(), 0);
+    // Back on, the heights are calculated afresh.
+    op->SetRelativeToPart(true);
+    ASSERT_EQ(op->CalculateToolpaths(true), 0);
+    EXPECT_GT(op->GetProjectionGrid()->GetRowCount(), 0);
+}
