@@ -169,7 +169,9 @@ bool CIniFile::IsOpen()
 
 void CIniFile::Parse(const std::string& rawLine, std::string& currentSection)
 {
-    const std::string_view line = Trim(rawLine);
+    // A zero character ends the line's text, as it ends a C string: a value
+    // holding one could not be written again.
+    const std::string_view line = Trim(std::string_view(rawLine).substr(0, rawLine.find('\0')));
     if (line.empty())
         return;
     if (line.front() == ';') {

@@ -9,6 +9,8 @@
 
 namespace kx {
 
+class FreeformSegment;
+
 class BoxSolid;
 class SegmentBox;
 class Cutter;
@@ -149,7 +151,7 @@ private:
     void ReadBitmapKeys(OperationBitmap& operation, const std::string& section, int* loadBitmapResult);
     void ReadOperation3DKeys(Operation& operation, const std::string& section, const std::string& version,
                              int warnings, int useRoughing, int useRoughingLayers);
-    void WritePolygons(const Operation& operation, const std::string& section);
+    void WritePolygons(const FreeformSegment& segment, const std::string& section);
     void ReadPolygons(Operation& operation, const std::string& section);
     void ApplyPendingOperations();
 

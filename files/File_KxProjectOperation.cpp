@@ -162,9 +162,17 @@ void File_KxProject::WriteOperation3DKeys(const Operation& operation, const std:
     PutInt(section, "ToolpathSubSamplingFactor", operation.GetToolpathSubSamplingFactor());
     if (operation.GetKind() == OperationKind_Bitmap)
         WriteBitmapKeys(static_cast<const OperationBitmap&>(operation), section);
-    PutSegmentKeys(section, operation.GetSegmentMethod(), operation.GetSegment());
+    // A bitmap operation keeps its segment moved by the part's translation,
+    // and its segment setter moves what it is given: the file holds the
+    // segment as the setter takes it, or every save and open would move it.
+    FreeformSegment written;
+    written.CopyFrom(operation.GetSegment());
+    const Part* part = operation.GetPart();
+    if (operation.GetKind() == OperationKind_Bitmap && part)
+        written.Translate(-part->GetTranslationX(), -part->GetTranslationY(), -part->GetTranslationZ());
+    PutSegmentKeys(section, operation.GetSegmentMethod(), written);
     if (operation.GetSegmentMethod() == 2)
-        WritePolygons(operation, section);
+        WritePolygons(written, section);
     PutBool(section, "DisplayRelativeSegmentValues", operation.GetDisplayRelativeSegmentValues());
     int method;
     double startX, startY, endX, endY;
@@ -213,9 +221,8 @@ void File_KxProject::WriteOperation3DKeys(const Operation& operation, const std:
     PutDouble(section, "TiltAngle", operation.GetTiltAngle());
 }
 
-void File_KxProject::WritePolygons(const Operation& operation, const std::string& section)
+void File_KxProject::WritePolygons(const FreeformSegment& segment, const std::string& section)
 {
-    const FreeformSegment& segment = operation.GetSegment();
     const int count = segment.GetNumPolygons();
     PutInt(section, "SegmentNumPolygons", count);
     std::string text;

@@ -61,14 +61,14 @@ TEST(IniFile, EveryLineEndEndsALineSoWhatIsReadCanBeWritten)
 {
     // A lone CR (old Mac files) must not end up inside a value, where the
     // writer refuses it and a tool file read fine could never be saved again.
-    struct Case {
-        const char* text;
-    };
-    for (const Case& c : {Case{"[S]\nk = 1\nv = a\n"}, Case{"[S]\r\nk = 1\r\nv = a\r\n"},
-                          Case{"[S]\rk = 1\rv = a\r"}, Case{"[S]\r\nk = 1\rv = a\n"}}) {
-        SCOPED_TRACE(c.text);
+    // A zero character ends the line's text the same way.
+    using namespace std::string_literals;
+    for (const std::string& text : {"[S]\nk = 1\nv = a\n"s, "[S]\r\nk = 1\r\nv = a\r\n"s, "[S]\rk = 1\rv = a\r"s,
+                                    "[S]\r\nk = 1\rv = a\n"s, "[S]\nk = 1\nv = a\0 = junk\n"s,
+                                    "[S]\nk = 1\0\nv = a\0\0\n"s}) {
+        SCOPED_TRACE(text);
         CIniFile ini;
-        ini.FromString(c.text);
+        ini.FromString(text);
         EXPECT_EQ(ini.GetInt("S", "k", 0), 1);
         EXPECT_EQ(ini.GetString("S", "v", ""), "a");
         std::string written;
@@ -77,6 +77,10 @@ TEST(IniFile, EveryLineEndEndsALineSoWhatIsReadCanBeWritten)
         CIniFile back;
         back.FromString(written);
         EXPECT_EQ(back.GetString("S", "v", ""), "a");
+        // What was read can be set again: a project read from the store is
+        // saved through the setters.
+        back.SetString("S", "v", back.GetString("S", "v", ""));
+        EXPECT_TRUE(back.GetRefusal().empty());
     }
 }
 

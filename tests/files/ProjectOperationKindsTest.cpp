@@ -7,6 +7,7 @@
 #include "ProjectFileFixture.h"
 #include "common/ProgressObserver.h"
 #include "common/RegistryHelpers.h"
+#include "geometry/FreeformSegment.h"
 #include "model/Operation2D.h"
 #include "model/OperationBitmap.h"
 #include "support/TestOutlines.h"
@@ -115,6 +116,43 @@ TEST_F(ProjectOperationKinds, MixedProjectRoundTripsByteForByte)
     ASSERT_TRUE(again.Write("", false, true));
     std::string second = kxtest::ReadFileBytes(dir / "again.kxj");
     EXPECT_TRUE(second == written) << "the second write differs from the first";
+}
+
+TEST_F(ProjectOperationKinds, ABitmapSegmentStaysWhereItWasThroughSaveAndOpen)
+{
+    // The part is moved, and the relief keeps its segment moved with it: the
+    // file must hold it so that reading puts it back in the same place.
+    for (const bool freeform : {false, true}) {
+        SCOPED_TRACE(freeform ? "freeform" : "box");
+        auto project = MixedProject();
+        kx::Part& part = *project->GetPart(0);
+        part.SetTranslation(4, 4, 4, 1.0, 2.0, -3.0, 0.0);
+        auto& relief = dynamic_cast<OperationBitmap&>(*part.GetOperation(2));
+        kx::FreeformSegment record;
+        if (freeform) {
+            kx::Polygon2D* polygon = record.AddPolygon();
+            for (const auto& [x, y] : {std::pair{-5.0, 3.0}, {40.0, 3.0}, {40.0, 30.0}, {-5.0, 30.0}})
+                record.AddPolygonPoint(polygon, x, y, false);
+            record.SetFreeform(true);
+            record.UpdateBoundsFromPolygons(true);
+            record.UpdatePolygonNesting();
+            record.TriangulatePolygons();
+        } else {
+            record.Set(-5.0, 3.0, 0.0, 40.0, 30.0, 5.0, 0.0, 360.0, false);
+        }
+        relief.SetSegment(freeform ? 2 : 1, &record, false);
+        const kx::SegmentBox before = relief.GetSegment();
+
+        const std::string text = WriteText(*project);
+        auto reread = NewProject();
+        ASSERT_EQ(ReadText(*reread, text) & kx::kProjectErrorMask, 0);
+        auto& back = dynamic_cast<OperationBitmap&>(*reread->GetPart(0)->GetOperation(2));
+        const kx::SegmentBox after = back.GetSegment();
+        EXPECT_DOUBLE_EQ(after.minX, before.minX);
+        EXPECT_DOUBLE_EQ(after.minY, before.minY);
+        EXPECT_DOUBLE_EQ(after.maxX, before.maxX);
+        EXPECT_DOUBLE_EQ(after.maxY, before.maxY);
+    }
 }
 
 // Sections as other programs and hand edits leave them: keys missing, older
