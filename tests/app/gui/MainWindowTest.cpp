@@ -19,6 +19,7 @@
 #include "app/KxMainFrame.h"
 #include "app/DrawFrame.h"
 #include "app/KxToolBar.h"
+#include "app/KxTreeView.h"
 #include "app/LeftPane.h"
 #include "common/RegistryHelpers.h"
 #include "harness/GuiTest.h"
@@ -62,6 +63,7 @@ protected:
     }
 
     wxMenuItem* Item(int id) const { return frame->GetMenuBar()->FindItem(WxIdOf(id)); }
+    wxTreeCtrl* Root() const { return frame->LeftPane()->GetTreeView()->Tree(); }
 
     kxtest::ScopedRegistry registry;
     kxtest::ScriptedUserInterface ui;
@@ -240,19 +242,18 @@ TEST_F(MainWindow, KernelMessagesReachTheirWindows)
     kernel.calls.clear();
     frame->SendMessage(WM_APP, 0, 0);
     EXPECT_EQ(Count("CProject", 109), 2) << "a redraw";
-    const int refills = frame->LeftPane()->TreeRefills();
     kernel.calls.clear();
     frame->SendMessage(WM_APP + 3, 0, 0);
-    EXPECT_EQ(frame->LeftPane()->TreeRefills(), refills + 1);
+    EXPECT_EQ(Count("CProject", 9), 1) << "the tree is placed anew";
     EXPECT_TRUE(Called("CProject", 112)) << "the NC list is counted again";
     frame->SendMessage(WM_APP + 4, 6, 0);
     EXPECT_EQ(frame->DrawFrame()->GetViewLayout(), 1);
     kernel.calls.clear();
     frame->SendMessage(WM_APP + 5, 3, 0);
     EXPECT_EQ(kernel.calls.front(), (KernelCall{"CProject", 21})) << "the viewpoint of the active view";
-    const int updates = frame->LeftPane()->StatusUpdates();
+    kernel.calls.clear();
     frame->SendMessage(WM_APP + 9, 0, 0);
-    EXPECT_EQ(frame->LeftPane()->StatusUpdates(), updates + 1);
+    EXPECT_EQ(Count("CProject", 48), 1) << "the status texts of the selected item";
     EXPECT_EQ(frame->SendMessage(WM_APP + 10, 0, 0), 0);
     EXPECT_EQ(frame->SendMessage(WM_APP + 6, 0, 0), 0) << "a message nobody handles";
 }
@@ -302,10 +303,12 @@ TEST_F(MainWindow, KernelFileSaveAnswersOneOnlyAfterASave)
     kernel.AnswerBool("CProject", 2, false);
     EXPECT_EQ(frame->SendMessage(WM_COMMAND, 57603, 0), 0) << "the kernel's save failed";
     kernel.AnswerBool("CProject", 2, true);
+    // The recording kernel places no items: the root the real one would.
+    Root()->AddRoot("Untitled");
     EXPECT_EQ(frame->SendMessage(WM_COMMAND, 57603, 0), 1);
     EXPECT_EQ(app->Document()->GetPathName(), file);
     EXPECT_EQ(frame->GetTitle(), "job.kxj - Korvantix");
-    EXPECT_EQ(frame->LeftPane()->RootText(), "job");
+    EXPECT_EQ(Root()->GetItemText(Root()->GetRootItem()), "job");
 }
 
 TEST_F(MainWindow, AFailedOpenLeavesTheDocumentWithoutAPath)

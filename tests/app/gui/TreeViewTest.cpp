@@ -68,7 +68,8 @@ protected:
         // tests type into the tree.
         CSplashWnd::HideSplash();
         frame = new wxFrame(nullptr, wxID_ANY, "tree", wxDefaultPosition, wxSize(320, 400));
-        pane = new CKxTreeView(frame);
+        pane = new CKxTreeView;
+        ASSERT_TRUE(pane->Create(frame, wxRect(0, 0, 320, 400)));
         ASSERT_TRUE(kxtest::ShowAndWait(frame));
         pane->SetSize(frame->GetClientSize());
         pane->RefreshTree();
