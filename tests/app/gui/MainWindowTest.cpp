@@ -21,6 +21,7 @@
 #include "app/KxToolBar.h"
 #include "app/KxTreeView.h"
 #include "app/LeftPane.h"
+#include "app/ViewCaption.h"
 #include "common/RegistryHelpers.h"
 #include "harness/GuiTest.h"
 #include "platform/Registry.h"
@@ -119,6 +120,37 @@ TEST_F(MainWindow, SplitterHasTheLeftColumnAtItsStoredWidth)
     EXPECT_EQ(splitter->GetWindow1(), static_cast<wxWindow*>(frame->LeftPane()));
     EXPECT_EQ(splitter->GetSashPosition(), 159);
     EXPECT_EQ(splitter->GetMinimumPaneSize(), 17);
+}
+
+TEST_F(MainWindow, TheCaptionButtonsHideAndShowTheProjectTree)
+{
+    wxSplitterWindow* splitter = frame->Splitter();
+    CViewCaption* treeCaption = frame->LeftPane()->GetTreeView()->Caption();
+    CViewCaption* strip = frame->DrawFrame()->TreeButtonStrip();
+    ASSERT_NE(treeCaption, nullptr);
+    EXPECT_EQ(treeCaption->GetCaptionText(), "Project Tree");
+    EXPECT_EQ(strip->GetId(), 1157);
+    EXPECT_EQ(strip->GetPosition(), wxPoint(1, 1));
+    // Each click goes through the button itself, as the user's would.
+    const auto Click = [](CViewCaption* caption, int id) {
+        wxWindow* button = caption->Button(id);
+        ASSERT_NE(button, nullptr) << id;
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        event.SetEventObject(button);
+        button->ProcessWindowEvent(event);
+    };
+    int commands = 0;
+    frame->Bind(
+        wxEVT_MENU, [&](wxCommandEvent& event) { ++commands, event.Skip(); }, WxIdOf(32776));
+    EXPECT_FALSE(strip->IsShown()) << "the tree is shown";
+    Click(treeCaption, CViewCaption::kHideTreeId);
+    EXPECT_EQ(commands, 1);
+    EXPECT_TRUE(strip->IsShown());
+    EXPECT_FALSE(Item(32776)->IsChecked());
+    Click(strip, CViewCaption::kShowTreeId);
+    EXPECT_EQ(commands, 2);
+    // The pane's own button strip only ever has its one button.
+    EXPECT_EQ(strip->Button(CViewCaption::kHideTreeId), nullptr);
 }
 
 TEST_F(MainWindow, TheThumbwheelsCommandShowsOrHidesThemAndRemembers)
