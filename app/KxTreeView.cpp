@@ -231,11 +231,8 @@ bool CKxTreeView::Create(wxWindow* parent, const wxRect& rect)
 void CKxTreeView::OnSize(wxSizeEvent& event)
 {
     const wxSize size = GetClientSize();
-    if (tree_ && caption_) {
-        tree_->SetSize(1, 17, std::max(0, size.GetWidth() - 1), std::max(0, size.GetHeight() - 17));
-        caption_->SetSize(1, 0, std::max(0, size.GetWidth() - 1), CViewCaption::kHeight);
-        caption_->Refresh();
-    }
+    if (tree_ && caption_)
+        PlaceBelowCaption(tree_, caption_, size);
     event.Skip();
 }
 
