@@ -8,6 +8,7 @@
 #include "app/KxApp.h"
 #include "app/KxMainFrame.h"
 #include "app/Thumbwheel.h"
+#include "app/ViewCaption.h"
 #include "model/ViewLayout.h"
 
 namespace kx::app {
@@ -18,6 +19,7 @@ constexpr int kStripWithWheels = 30;
 constexpr int kStripWithoutWheels = 20;
 constexpr int kCaptionId = 1157;
 constexpr int kFirstWheelId = 4;
+constexpr int kCommandProjectTree = 32776;
 
 // The wheels' labels: text id and the wheel (index into the wheels) they
 // stand under.
@@ -51,7 +53,10 @@ CKxDrawFrame::CKxDrawFrame(wxWindow* parent)
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     for (int i = 0; i < 4; ++i)
         views[i] = new CKxDrawView(this, i);
-    caption = new wxWindow(this, kCaptionId, wxPoint(1, 1), CaptionSize());
+    caption = new CViewCaption;
+    caption->SetCaptionStyle(CViewCaption::kShowTreeButton | CViewCaption::kButtonsLeft);
+    caption->Create(wxString(), wxBORDER_NONE, wxRect(wxPoint(1, 1), CaptionSize()), this, kCaptionId);
+    caption->SetSize(1, 1, CaptionSize().x, CaptionSize().y);
     wheels = {new CThumbwheelRotationX, new CThumbwheelRotationY, new CThumbwheelRotationZ,
               new CThumbwheelPanningX,  new CThumbwheelPanningY,  new CThumbwheelZooming};
     for (int i = 0; i < 6; ++i)
@@ -61,6 +66,19 @@ CKxDrawFrame::CKxDrawFrame(wxWindow* parent)
     Bind(wxEVT_SIZE, &CKxDrawFrame::OnSize, this);
     Bind(wxEVT_MOTION, &CKxDrawFrame::OnMouseMove, this);
     Bind(wxEVT_TIMER, &CKxDrawFrame::OnTimer, this, kRedrawTimer);
+    Bind(wxEVT_BUTTON, &CKxDrawFrame::OnButton, this);
+}
+
+void CKxDrawFrame::OnButton(wxCommandEvent& event)
+{
+    wxWindow* frame = wxGetTopLevelParent(this);
+    if (event.GetId() != CViewCaption::kShowTreeId || !frame) {
+        event.Skip();
+        return;
+    }
+    wxCommandEvent command(wxEVT_MENU, WxIdOf(kCommandProjectTree));
+    command.SetEventObject(this);
+    frame->GetEventHandler()->ProcessEvent(command);
 }
 
 CKxDrawFrame::~CKxDrawFrame()

@@ -9,6 +9,7 @@ namespace kx::app {
 
 class CKxDrawView;
 class CThumbwheel;
+class CViewCaption;
 
 // The right-hand pane of the main window: four OpenGL views placed by a
 // layout code, the six thumbwheels with their labels in a grey margin, and
@@ -57,7 +58,7 @@ public:
     bool AreThumbwheelsShown() const { return thumbwheelsShown; }
     // The strip at the top left that holds the project tree button.
     void ShowTreeButton(bool show);
-    wxWindow* TreeButtonStrip() const { return caption; }
+    CViewCaption* TreeButtonStrip() const { return caption; }
 
     // Edit Copy copies the view image unless the script wizard takes it;
     // Cut and Paste are the script wizard's only.
@@ -74,6 +75,7 @@ private:
     void OnMouseMove(wxMouseEvent& event);
     void OnTimer(wxTimerEvent& event);
     wxSize CaptionSize() const;
+    void OnButton(wxCommandEvent& event);
 
     std::array<CKxDrawView*, 4> views{};
     bool redrawPending = false;
@@ -82,7 +84,7 @@ private:
     int activeWheelCode = -1;
     bool thumbwheelsShown = true;
     std::array<CThumbwheel*, 6> wheels{};
-    wxWindow* caption = nullptr;
+    CViewCaption* caption = nullptr;
     wxTimer redrawTimer;
 };
 

@@ -85,8 +85,10 @@ bool CKxDoc::OnOpenDocument(const std::string& file)
 
 void CKxDoc::InitialUpdate()
 {
-    if (CKxMainFrame* frame = TheApp().MainFrame())
+    if (CKxMainFrame* frame = TheApp().MainFrame()) {
+        frame->RefreshTree();
         frame->DrawFrame()->OnInitialUpdate();
+    }
 }
 
 bool CKxDoc::SaveModified()

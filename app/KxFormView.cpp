@@ -1,5 +1,7 @@
 #include "app/KxFormView.h"
 
+#include <algorithm>
+
 #include <wx/xrc/xmlres.h>
 
 #include "app/AppTemplates.h"
@@ -27,6 +29,15 @@ void CKxFormView::SendCommandToMainFrame(int command)
     wxCommandEvent event(wxEVT_MENU, WxIdOf(command));
     event.SetEventObject(this);
     frame->GetEventHandler()->ProcessEvent(event);
+}
+
+void CKxFormView::PlaceBelowCaption(wxWindow* body, wxWindow* caption, const wxSize& size)
+{
+    constexpr int kCaptionHeight = 19;
+    constexpr int kBodyTop = 17;
+    body->SetSize(1, kBodyTop, std::max(0, size.GetWidth() - 1), std::max(0, size.GetHeight() - kBodyTop));
+    caption->SetSize(1, 0, std::max(0, size.GetWidth() - 1), kCaptionHeight);
+    caption->Refresh();
 }
 
 } // namespace kx::app

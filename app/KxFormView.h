@@ -21,6 +21,8 @@ public:
 protected:
     // Runs a command of the main window as its menu would.
     void SendCommandToMainFrame(int command);
+    // The caption strip along the top of a pane of size, and body below it.
+    static void PlaceBelowCaption(wxWindow* body, wxWindow* caption, const wxSize& size);
 
 private:
     wxString templateName_;

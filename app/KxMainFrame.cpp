@@ -386,6 +386,7 @@ std::int64_t CKxMainFrame::SendMessage(std::uint32_t message, std::uint64_t wPar
             // already: there is no hook to set again.
             break;
         case kMsgLeftPaneResized:
+            drawFrame_->ShowTreeButton(splitter_->GetSashPosition() == 0);
             break;
         case WM_COMMAND:
             if (static_cast<int>(wParam & 0xFFFF) == 57603) {
@@ -522,6 +523,7 @@ void CKxMainFrame::ToggleProjectTree()
     }
     splitter_->SetMinimumPaneSize(next == 0 ? 0 : kMinLeftWidth);
     splitter_->SetSashPosition(next);
+    drawFrame_->ShowTreeButton(next == 0);
     GetMenuBar()->Check(WxIdOf(32776), next != 0);
 }
 

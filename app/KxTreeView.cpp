@@ -6,11 +6,15 @@
 #include <wx/dcmemory.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
 
 #include "app/KxApp.h"
 #include "app/DrawFrame.h"
 #include "app/KxMainFrame.h"
+#include "app/ViewCaption.h"
 #include "model/TreeItem.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(kx::app::CKxTreeCtrl, wxTreeCtrl);
 
 namespace kx::app {
 
@@ -18,6 +22,10 @@ namespace {
 
 constexpr int kImageCount = 21;
 constexpr int kStateImageCount = 10;
+constexpr int kTreeId = 1000;
+constexpr int kCaptionId = 1154;
+constexpr int kCommandProjectTree = 32776;
+constexpr int kCaptionStyle = CViewCaption::kSunken | CViewCaption::kButtonsRight | CViewCaption::kHideTreeButton;
 
 std::int64_t Address(const void* p)
 {
@@ -156,9 +164,7 @@ wxTreeItemId NextShown(const wxTreeCtrl& tree, wxTreeItemId item)
 
 // ------------------------------------------------------------ tree control
 
-CKxTreeCtrl::CKxTreeCtrl(wxWindow* parent)
-    : wxTreeCtrl(parent, 1000, wxDefaultPosition, wxDefaultSize,
-                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_EDIT_LABELS | wxTR_SINGLE)
+CKxTreeCtrl::CKxTreeCtrl()
 {
     Bind(wxEVT_KEY_DOWN, &CKxTreeCtrl::OnKeyDown, this);
 }
@@ -185,8 +191,20 @@ void CKxTreeCtrl::OnKeyDown(wxKeyEvent& event)
 
 // -------------------------------------------------------------- tree pane
 
-CKxTreeView::CKxTreeView(wxWindow* parent) : wxPanel(parent, wxID_ANY), tree_(new CKxTreeCtrl(this))
+CKxTreeView::CKxTreeView() : CKxFormView("IDD_PROJECTTREE") {}
+
+bool CKxTreeView::Create(wxWindow* parent, const wxRect& rect)
 {
+    if (!CKxFormView::Create(parent, rect))
+        return false;
+    tree_ = dynamic_cast<CKxTreeCtrl*>(FindWindow(XRCID("IDC_PROJECTTREE")));
+    if (!tree_)
+        return false;
+    tree_->SetId(kTreeId);
+    caption_ = new CViewCaption;
+    caption_->SetCaptionStyle(kCaptionStyle);
+    if (!caption_->Create(wxString::FromUTF8("Project Tree"), wxBORDER_NONE, GetClientRect(), this, kCaptionId))
+        return false;
     FillImages(images_, kImageCount, ItemPicture);
     FillImages(stateImages_, kStateImageCount, StatePicture);
     tree_->SetImageList(&images_);
@@ -204,12 +222,26 @@ CKxTreeView::CKxTreeView(wxWindow* parent) : wxPanel(parent, wxID_ANY), tree_(ne
         if (tree_->GetCount() > 0)
             UpdateStatusTexts();
     });
+    Bind(wxEVT_BUTTON, &CKxTreeView::OnButton, this);
+    wxSizeEvent size(GetSize());
+    OnSize(size);
+    return true;
 }
 
 void CKxTreeView::OnSize(wxSizeEvent& event)
 {
     const wxSize size = GetClientSize();
-    tree_->SetSize(1, 0, std::max(0, size.GetWidth() - 1), size.GetHeight());
+    if (tree_ && caption_)
+        PlaceBelowCaption(tree_, caption_, size);
+    event.Skip();
+}
+
+void CKxTreeView::OnButton(wxCommandEvent& event)
+{
+    if (event.GetId() == CViewCaption::kHideTreeId) {
+        SendCommandToMainFrame(kCommandProjectTree);
+        return;
+    }
     event.Skip();
 }
 

@@ -3,8 +3,9 @@
 #include <string>
 
 #include <wx/imaglist.h>
-#include <wx/panel.h>
 #include <wx/treectrl.h>
+
+#include "app/KxFormView.h"
 
 // The project tree pane: the main program only hosts the tree control; the
 // kernel's project object fills it, picks its images and states, shows its
@@ -15,15 +16,23 @@ namespace kx::app {
 // on to its parent as the command 33301.
 class CKxTreeCtrl : public wxTreeCtrl {
 public:
-    explicit CKxTreeCtrl(wxWindow* parent);
+    CKxTreeCtrl();
 
 private:
     void OnKeyDown(wxKeyEvent& event);
+
+    wxDECLARE_DYNAMIC_CLASS(CKxTreeCtrl);
 };
 
-class CKxTreeView : public wxPanel {
+class CViewCaption;
+
+class CKxTreeView : public CKxFormView {
 public:
-    explicit CKxTreeView(wxWindow* parent);
+    CKxTreeView();
+
+    // Makes the pane from its template, with its caption strip, as a child
+    // of parent at rect; false when a window could not be made.
+    bool Create(wxWindow* parent, const wxRect& rect);
 
     // Rebuilds the whole tree through the project object.
     void RefreshTree();
@@ -41,6 +50,7 @@ public:
     bool OnCommand(int command);
 
     CKxTreeCtrl* Tree() const { return tree_; }
+    CViewCaption* Caption() const { return caption_; }
 
     // The longest label a user can type.
     static constexpr int kMaxLabelLength = 127;
@@ -54,12 +64,14 @@ private:
     void OnBeginLabelEdit(wxTreeEvent& event);
     void OnEndLabelEdit(wxTreeEvent& event);
     void OnSize(wxSizeEvent& event);
+    void OnButton(wxCommandEvent& event);
     // The command, then the tree placed anew, the same position selected
     // again and the views redrawn.
     void RunWithRefill(int command);
     void ApplyLayout();
 
-    CKxTreeCtrl* tree_;
+    CKxTreeCtrl* tree_ = nullptr;
+    CViewCaption* caption_ = nullptr;
     wxImageList images_;
     wxImageList stateImages_;
 };

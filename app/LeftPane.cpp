@@ -6,6 +6,7 @@
 
 #include "app/KxApp.h"
 #include "app/KxMainFrame.h"
+#include "app/KxTreeView.h"
 #include "app/NCFileListView.h"
 #include "common/MessageTarget.h"
 
@@ -99,16 +100,20 @@ CLeftPaneWnd::CLeftPaneWnd(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefau
     splitter_ = new CKxSplitterWnd(this, kSplitterId);
     splitter_->SetMinimumPaneSize(1);
     const int width = GetClientSize().GetWidth();
-    // The project tree pane goes here.
-    tree_ = new wxPanel(splitter_, wxID_ANY, wxPoint(0, 0), wxSize(width, upper));
+    tree_ = new CKxTreeView;
+    if (!tree_->Create(splitter_, wxRect(0, 0, width, upper))) {
+        tree_->Destroy();
+        tree_ = nullptr;
+    }
     list_ = new CKxNCFileListView;
     if (!list_->Create(splitter_, wxRect(0, 0, width, listHeight))) {
         list_->Destroy();
         list_ = nullptr;
-        splitter_->Initialize(tree_);
-    } else {
-        splitter_->SplitHorizontally(tree_, list_, upper);
     }
+    if (tree_ && list_)
+        splitter_->SplitHorizontally(tree_, list_, upper);
+    else if (tree_ || list_)
+        splitter_->Initialize(tree_ ? static_cast<wxWindow*>(tree_) : list_);
     Bind(wxEVT_SIZE, &CLeftPaneWnd::OnSize, this);
     Bind(wxEVT_MENU, &CLeftPaneWnd::OnKeyCommand, this);
     Refresh();
@@ -120,9 +125,27 @@ CLeftPaneWnd::~CLeftPaneWnd()
         AppProfile().WriteInt(kSettings, kTreeHeightEntry, splitter_->GetSashPosition());
 }
 
-wxWindow* CLeftPaneWnd::GetTreeView() const
+CKxTreeView* CLeftPaneWnd::GetTreeView() const
 {
     return splitter_ ? tree_ : nullptr;
+}
+
+void CLeftPaneWnd::RefreshTree()
+{
+    if (CKxTreeView* tree = GetTreeView())
+        tree->RefreshTree();
+}
+
+void CLeftPaneWnd::UpdateStatusTexts()
+{
+    if (CKxTreeView* tree = GetTreeView())
+        tree->UpdateStatusTexts();
+}
+
+void CLeftPaneWnd::SetRootText(const std::string& text)
+{
+    if (CKxTreeView* tree = GetTreeView())
+        tree->SetRootText(text);
 }
 
 CKxNCFileListView* CLeftPaneWnd::GetNCListView() const
@@ -152,7 +175,12 @@ void CLeftPaneWnd::OnSize(wxSizeEvent& event)
 void CLeftPaneWnd::OnKeyCommand(wxCommandEvent& event)
 {
     const wxWindow* focus = wxWindow::FindFocus();
-    if (list_ && IsInside(focus, list_) && list_->OnPaneCommand(CommandOfWxId(event.GetId())))
+    const int command = CommandOfWxId(event.GetId());
+    if (list_ && IsInside(focus, list_) && list_->OnPaneCommand(command))
+        return;
+    // Only F2 and Delete mean something to the tree.
+    if (tree_ && IsInside(focus, tree_) && (command == kCommandRemove || command == kCommandRename) &&
+        tree_->OnCommand(command))
         return;
     event.Skip();
 }

@@ -8,6 +8,7 @@
 namespace kx::app {
 
 class CKxNCFileListView;
+class CKxTreeView;
 
 // The splitter of the main window (two columns) and of the left pane (two
 // rows). No row of a two-row splitter is ever shown lower than a pane's
@@ -37,7 +38,7 @@ public:
     ~CLeftPaneWnd() override;
 
     // The panes of the two rows; null when the splitter is missing.
-    wxWindow* GetTreeView() const;
+    CKxTreeView* GetTreeView() const;
     CKxNCFileListView* GetNCListView() const;
     CKxSplitterWnd* Splitter() const { return splitter_; }
 
@@ -47,27 +48,19 @@ public:
 
     void FillNCFileList();
 
-    // What the main window asks of the project tree. The tree pane takes
-    // these over when it comes; until then its row is an empty panel that
-    // counts the requests.
-    void RefreshTree() { ++treeRefills_; }
-    void UpdateStatusTexts() { ++statusUpdates_; }
-    void SetRootText(const std::string& text) { rootText_ = text; }
-    int TreeRefills() const { return treeRefills_; }
-    int StatusUpdates() const { return statusUpdates_; }
-    const std::string& RootText() const { return rootText_; }
+    // What the main window asks of the project tree pane.
+    void RefreshTree();
+    void UpdateStatusTexts();
+    void SetRootText(const std::string& text);
 
 private:
     void OnSize(wxSizeEvent& event);
     void OnKeyCommand(wxCommandEvent& event);
 
     CKxSplitterWnd* splitter_ = nullptr;
-    wxWindow* tree_ = nullptr;
+    CKxTreeView* tree_ = nullptr;
     CKxNCFileListView* list_ = nullptr;
     wxRect lastClientRect_;
-    int treeRefills_ = 0;
-    int statusUpdates_ = 0;
-    std::string rootText_;
 };
 
 } // namespace kx::app

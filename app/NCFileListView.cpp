@@ -251,11 +251,8 @@ void CKxNCFileListView::OnSize(wxSizeEvent& event)
     const wxSize size = event.GetSize();
     if (caption_)
         caption_->SetCaptionStyle(size.GetHeight() < 20 ? kCaptionStyleShowList : kCaptionStyleHideList);
-    if (list_ && caption_) {
-        list_->SetSize(1, 17, std::max(0, size.GetWidth() - 1), std::max(0, size.GetHeight() - 17));
-        caption_->SetSize(1, 0, std::max(0, size.GetWidth() - 1), CViewCaption::kHeight);
-        caption_->Refresh();
-    }
+    if (list_ && caption_)
+        PlaceBelowCaption(list_, caption_, size);
     event.Skip();
 }
 

@@ -12,6 +12,7 @@
 #include "RecordingKernel.h"
 #include "ScreenInput.h"
 #include "app/DrawFrame.h"
+#include "app/ViewCaption.h"
 #include "app/DrawView.h"
 #include "app/KxApp.h"
 #include "app/KxMainFrame.h"

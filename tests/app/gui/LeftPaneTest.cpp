@@ -24,6 +24,7 @@
 #include "app/KxMainFrame.h"
 #include "app/KxToolBar.h"
 #include "app/AppTexts.h"
+#include "app/KxTreeView.h"
 #include "app/LeftPane.h"
 #include "app/NCFileListView.h"
 #include "app/ViewCaption.h"
@@ -519,7 +520,7 @@ TEST_F(LeftPaneInFrame, TheTreeIsOverTheNCListInTwoRows)
     CLeftPaneWnd* pane = frame->LeftPane();
     ASSERT_TRUE(Rows()->IsSplit());
     EXPECT_EQ(Rows()->GetSplitMode(), wxSPLIT_HORIZONTAL);
-    EXPECT_EQ(Rows()->GetWindow1(), pane->GetTreeView());
+    EXPECT_EQ(Rows()->GetWindow1(), static_cast<wxWindow*>(pane->GetTreeView()));
     EXPECT_EQ(Rows()->GetWindow2(), static_cast<wxWindow*>(pane->GetNCListView()));
     EXPECT_EQ(pane->GetNCListView()->Caption()->GetCaptionText(), "NC Files");
 }

@@ -19,7 +19,9 @@
 #include "app/KxMainFrame.h"
 #include "app/DrawFrame.h"
 #include "app/KxToolBar.h"
+#include "app/KxTreeView.h"
 #include "app/LeftPane.h"
+#include "app/ViewCaption.h"
 #include "common/RegistryHelpers.h"
 #include "harness/GuiTest.h"
 #include "platform/Registry.h"
@@ -62,6 +64,7 @@ protected:
     }
 
     wxMenuItem* Item(int id) const { return frame->GetMenuBar()->FindItem(WxIdOf(id)); }
+    wxTreeCtrl* Root() const { return frame->LeftPane()->GetTreeView()->Tree(); }
 
     kxtest::ScopedRegistry registry;
     kxtest::ScriptedUserInterface ui;
@@ -117,6 +120,37 @@ TEST_F(MainWindow, SplitterHasTheLeftColumnAtItsStoredWidth)
     EXPECT_EQ(splitter->GetWindow1(), static_cast<wxWindow*>(frame->LeftPane()));
     EXPECT_EQ(splitter->GetSashPosition(), 159);
     EXPECT_EQ(splitter->GetMinimumPaneSize(), 17);
+}
+
+TEST_F(MainWindow, TheCaptionButtonsHideAndShowTheProjectTree)
+{
+    wxSplitterWindow* splitter = frame->Splitter();
+    CViewCaption* treeCaption = frame->LeftPane()->GetTreeView()->Caption();
+    CViewCaption* strip = frame->DrawFrame()->TreeButtonStrip();
+    ASSERT_NE(treeCaption, nullptr);
+    EXPECT_EQ(treeCaption->GetCaptionText(), "Project Tree");
+    EXPECT_EQ(strip->GetId(), 1157);
+    EXPECT_EQ(strip->GetPosition(), wxPoint(1, 1));
+    // Each click goes through the button itself, as the user's would.
+    const auto Click = [](CViewCaption* caption, int id) {
+        wxWindow* button = caption->Button(id);
+        ASSERT_NE(button, nullptr) << id;
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        event.SetEventObject(button);
+        button->ProcessWindowEvent(event);
+    };
+    int commands = 0;
+    frame->Bind(
+        wxEVT_MENU, [&](wxCommandEvent& event) { ++commands, event.Skip(); }, WxIdOf(32776));
+    EXPECT_FALSE(strip->IsShown()) << "the tree is shown";
+    Click(treeCaption, CViewCaption::kHideTreeId);
+    EXPECT_EQ(commands, 1);
+    EXPECT_TRUE(strip->IsShown());
+    EXPECT_FALSE(Item(32776)->IsChecked());
+    Click(strip, CViewCaption::kShowTreeId);
+    EXPECT_EQ(commands, 2);
+    // The pane's own button strip only ever has its one button.
+    EXPECT_EQ(strip->Button(CViewCaption::kHideTreeId), nullptr);
 }
 
 TEST_F(MainWindow, TheThumbwheelsCommandShowsOrHidesThemAndRemembers)
@@ -240,19 +274,18 @@ TEST_F(MainWindow, KernelMessagesReachTheirWindows)
     kernel.calls.clear();
     frame->SendMessage(WM_APP, 0, 0);
     EXPECT_EQ(Count("CProject", 109), 2) << "a redraw";
-    const int refills = frame->LeftPane()->TreeRefills();
     kernel.calls.clear();
     frame->SendMessage(WM_APP + 3, 0, 0);
-    EXPECT_EQ(frame->LeftPane()->TreeRefills(), refills + 1);
+    EXPECT_EQ(Count("CProject", 9), 1) << "the tree is placed anew";
     EXPECT_TRUE(Called("CProject", 112)) << "the NC list is counted again";
     frame->SendMessage(WM_APP + 4, 6, 0);
     EXPECT_EQ(frame->DrawFrame()->GetViewLayout(), 1);
     kernel.calls.clear();
     frame->SendMessage(WM_APP + 5, 3, 0);
     EXPECT_EQ(kernel.calls.front(), (KernelCall{"CProject", 21})) << "the viewpoint of the active view";
-    const int updates = frame->LeftPane()->StatusUpdates();
+    kernel.calls.clear();
     frame->SendMessage(WM_APP + 9, 0, 0);
-    EXPECT_EQ(frame->LeftPane()->StatusUpdates(), updates + 1);
+    EXPECT_EQ(Count("CProject", 48), 1) << "the status texts of the selected item";
     EXPECT_EQ(frame->SendMessage(WM_APP + 10, 0, 0), 0);
     EXPECT_EQ(frame->SendMessage(WM_APP + 6, 0, 0), 0) << "a message nobody handles";
 }
@@ -302,10 +335,12 @@ TEST_F(MainWindow, KernelFileSaveAnswersOneOnlyAfterASave)
     kernel.AnswerBool("CProject", 2, false);
     EXPECT_EQ(frame->SendMessage(WM_COMMAND, 57603, 0), 0) << "the kernel's save failed";
     kernel.AnswerBool("CProject", 2, true);
+    // The recording kernel places no items: the root the real one would.
+    Root()->AddRoot("Untitled");
     EXPECT_EQ(frame->SendMessage(WM_COMMAND, 57603, 0), 1);
     EXPECT_EQ(app->Document()->GetPathName(), file);
     EXPECT_EQ(frame->GetTitle(), "job.kxj - Korvantix");
-    EXPECT_EQ(frame->LeftPane()->RootText(), "job");
+    EXPECT_EQ(Root()->GetItemText(Root()->GetRootItem()), "job");
 }
 
 TEST_F(MainWindow, AFailedOpenLeavesTheDocumentWithoutAPath)

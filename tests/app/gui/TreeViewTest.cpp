@@ -20,6 +20,7 @@
 #include "app/KxApp.h"
 #include "app/KxMainFrame.h"
 #include "app/KxTreeView.h"
+#include "app/LeftPane.h"
 #include "app/SplashWnd.h"
 #include "common/RegistryHelpers.h"
 #include "harness/GuiTest.h"
@@ -68,7 +69,8 @@ protected:
         // tests type into the tree.
         CSplashWnd::HideSplash();
         frame = new wxFrame(nullptr, wxID_ANY, "tree", wxDefaultPosition, wxSize(320, 400));
-        pane = new CKxTreeView(frame);
+        pane = new CKxTreeView;
+        ASSERT_TRUE(pane->Create(frame, wxRect(0, 0, 320, 400)));
         ASSERT_TRUE(kxtest::ShowAndWait(frame));
         pane->SetSize(frame->GetClientSize());
         pane->RefreshTree();
@@ -282,3 +284,30 @@ TEST_F(TreeView, ARightClickSelectsTheItemBeforeTheMenuOpens)
 }
 
 } // namespace
+
+TEST_F(TreeView, TheMainWindowsTreeFollowsChangesMadeThroughTheProjectObject)
+{
+    CLeftPaneWnd* left = app->MainFrame()->LeftPane();
+    ASSERT_NE(left->GetTreeView(), nullptr);
+    wxTreeCtrl& shown = *left->GetTreeView()->Tree();
+    const auto Labels = [&] {
+        std::vector<std::string> labels;
+        for (wxTreeItemId item = shown.GetRootItem(); item.IsOk(); item = shown.GetNextVisible(item))
+            labels.push_back(shown.GetItemText(item).ToStdString(wxConvUTF8));
+        return labels;
+    };
+    // The start-up placed the new project's tree: project, part, operation.
+    ASSERT_EQ(Labels().size(), 3u);
+    app->project.AddPart();
+    EXPECT_EQ(Labels().size(), 3u) << "nothing told the main window yet";
+    app->MainFrame()->SendMessage(WM_APP + 3, 0, 0);
+    const auto labels = Labels();
+    ASSERT_EQ(labels.size(), 5u) << "the new part and its operation, each once";
+    EXPECT_EQ(labels[1], PartName(0));
+    EXPECT_EQ(labels[3], PartName(1));
+    EXPECT_NE(PartName(0), PartName(1));
+    // The kernel may ask again with nothing changed: the same tree, not a
+    // second copy of it.
+    app->MainFrame()->SendMessage(WM_APP + 3, 0, 0);
+    EXPECT_EQ(Labels(), labels);
+}
