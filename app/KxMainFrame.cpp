@@ -1,5 +1,6 @@
 #include "app/KxMainFrame.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <vector>
@@ -386,7 +387,7 @@ std::int64_t CKxMainFrame::SendMessage(std::uint32_t message, std::uint64_t wPar
             // already: there is no hook to set again.
             break;
         case kMsgLeftPaneResized:
-            drawFrame_->ShowTreeButton(splitter_->GetSashPosition() == 0);
+            drawFrame_->ShowTreeButton(LeftColumnWidth() == 0);
             break;
         case WM_COMMAND:
             if (static_cast<int>(wParam & 0xFFFF) == 57603) {
@@ -513,18 +514,26 @@ void CKxMainFrame::SaveLayout()
     profile.WriteInt(kSettings, "AnimationToolbarY", animationToolbarY_);
 }
 
+int CKxMainFrame::LeftColumnWidth() const
+{
+    return splitter_->IsSplit() ? splitter_->GetSashPosition() : 0;
+}
+
 void CKxMainFrame::ToggleProjectTree()
 {
-    const int width = splitter_->GetSashPosition();
-    int next = lastLeftWidth_;
+    // The column is taken out of the splitter rather than given a width of
+    // 0, which the splitter reads as "the middle".
+    const int width = LeftColumnWidth();
     if (width != 0) {
         lastLeftWidth_ = width;
-        next = 0;
+        splitter_->Unsplit(leftPane_);
+    } else {
+        leftPane_->Show();
+        splitter_->SplitVertically(leftPane_, drawFrame_, std::max(lastLeftWidth_, int{kMinLeftWidth}));
     }
-    splitter_->SetMinimumPaneSize(next == 0 ? 0 : kMinLeftWidth);
-    splitter_->SetSashPosition(next);
-    drawFrame_->ShowTreeButton(next == 0);
-    GetMenuBar()->Check(WxIdOf(32776), next != 0);
+    const bool shown = splitter_->IsSplit();
+    drawFrame_->ShowTreeButton(!shown);
+    GetMenuBar()->Check(WxIdOf(32776), shown);
 }
 
 void CKxMainFrame::ToggleNCFileList()

@@ -73,6 +73,8 @@ public:
 
     static constexpr int kDefaultLeftWidth = 159;
     static constexpr int kMinLeftWidth = 17;
+    // The width of the tree column; 0 while it is hidden.
+    int LeftColumnWidth() const;
 
 private:
     bool OnFrameCommand(int id);

@@ -147,8 +147,13 @@ TEST_F(MainWindow, TheCaptionButtonsHideAndShowTheProjectTree)
     EXPECT_EQ(commands, 1);
     EXPECT_TRUE(strip->IsShown());
     EXPECT_FALSE(Item(32776)->IsChecked());
+    EXPECT_EQ(frame->LeftColumnWidth(), 0) << "the tree column is closed";
+    EXPECT_FALSE(frame->LeftPane()->IsShown());
     Click(strip, CViewCaption::kShowTreeId);
     EXPECT_EQ(commands, 2);
+    EXPECT_EQ(frame->LeftColumnWidth(), 159) << "the column comes back at its width";
+    EXPECT_FALSE(strip->IsShown());
+    EXPECT_TRUE(Item(32776)->IsChecked());
     // The pane's own button strip only ever has its one button.
     EXPECT_EQ(strip->Button(CViewCaption::kHideTreeId), nullptr);
 }
