@@ -3,6 +3,8 @@
 // coordinates under the pointer in the status bar.
 #include <gtest/gtest.h>
 
+#include "KernelFolders.h"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -40,15 +42,7 @@ class DrawViewWithKernel : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"data", "temp"})
-            std::filesystem::create_directories(dir.path() / name);
-        const Profile& profile = KernelProfile();
-        profile.WriteInt("General", "SettingsDate", 99991231);
-        const std::string data = (dir.path() / "data").string() + "/";
-        profile.WriteString("Preferences File Locations", "DataLocation", data);
-        profile.WriteString("Preferences File Locations", "DriversLocation", std::string(KX_PROGRAM_FOLDER) + "/drivers/");
-        profile.WriteString("Preferences File Locations", "TempLocation", (dir.path() / "temp").string() + "/");
-        profile.WriteString("Preferences File Locations", "NCFileLocation", data);
+        kxtest::PointKernelAt(dir.path(), KX_PROGRAM_FOLDER);
         app = std::make_unique<CKxApp>(KX_PROGRAM_FOLDER);
         ASSERT_TRUE(app->InitInstance({}));
         main = app->MainFrame();

@@ -4,6 +4,8 @@
 // two rows and the height of the tree row kept from one run to the next.
 #include <gtest/gtest.h>
 
+#include "KernelFolders.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -273,14 +275,7 @@ class NCList : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"data", "temp"})
-            std::filesystem::create_directories(dir.path() / name);
-        const Profile& profile = KernelProfile();
-        profile.WriteInt("General", "SettingsDate", 99991231);
-        profile.WriteString("Preferences File Locations", "DataLocation", (dir.path() / "data").string() + "/");
-        profile.WriteString("Preferences File Locations", "DriversLocation", std::string(KX_PROGRAM_FOLDER) + "/drivers/");
-        profile.WriteString("Preferences File Locations", "TempLocation", (dir.path() / "temp").string() + "/");
-        profile.WriteString("Preferences File Locations", "NCFileLocation", (dir.path() / "data").string() + "/");
+        kxtest::PointKernelAt(dir.path(), KX_PROGRAM_FOLDER);
         KernelObjects objects;
         KernelLoadError error;
         ASSERT_TRUE(LoadKernel(KX_PROGRAM_FOLDER, objects, error)) << error.why;
