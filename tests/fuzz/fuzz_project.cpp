@@ -67,9 +67,10 @@ private:
     kx::KxProject* defaultProject = nullptr;
 };
 
-// The text without the options that only some strategies have: an operation
-// that changed its strategy keeps them, but the reader drops them for a
-// strategy without them, so they need not come back.
+// The text without the options that only some strategies have (spiral,
+// corners, centre): an operation that changed its strategy keeps them, but
+// the reader drops them for a strategy without them, so they need not come
+// back.
 std::string WithoutStrategyOptions(const std::string& text)
 {
     std::string out;
@@ -78,7 +79,9 @@ std::string WithoutStrategyOptions(const std::string& text)
         std::size_t end = text.find('\n', start);
         end = end == std::string::npos ? text.size() : end + 1;
         const std::string_view line(text.data() + start, end - start);
-        if (line.rfind("StrategyCircularSpiral = ", 0) != 0 && line.rfind("StrategyMachineCorners = ", 0) != 0)
+        const bool option = line.rfind("StrategyCircularSpiral = ", 0) == 0 ||
+                            line.rfind("StrategyMachineCorners = ", 0) == 0 || line.rfind("StrategyCentre", 0) == 0;
+        if (!option)
             out.append(line);
         start = end;
     }
