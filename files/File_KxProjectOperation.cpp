@@ -166,10 +166,7 @@ void File_KxProject::WriteOperation3DKeys(const Operation& operation, const std:
     // and its segment setter moves what it is given: the file holds the
     // segment as the setter takes it, or every save and open would move it.
     FreeformSegment written;
-    written.CopyFrom(operation.GetSegment());
-    const Part* part = operation.GetPart();
-    if (operation.GetKind() == OperationKind_Bitmap && part)
-        written.Translate(-part->GetTranslationX(), -part->GetTranslationY(), -part->GetTranslationZ());
+    operation.GetSegmentAsSet(written);
     PutSegmentKeys(section, operation.GetSegmentMethod(), written);
     if (operation.GetSegmentMethod() == 2)
         WritePolygons(written, section);

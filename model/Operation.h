@@ -174,6 +174,9 @@ public:
     void TriangulateSegment() { segment.TriangulatePolygons(); }
     // A copy of the segment box, in part coordinates.
     void GetSegmentBox(SegmentBox& box) const;
+    // A copy of the whole segment with its outlines, in part coordinates:
+    // what SetSegment takes to give the segment the operation holds.
+    void GetSegmentAsSet(FreeformSegment& out) const;
     double GetSegmentMinX() const;
     double GetSegmentMinY() const;
     double GetSegmentMaxY() const;

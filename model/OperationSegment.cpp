@@ -113,6 +113,14 @@ void Operation::GetSegmentBox(SegmentBox& box) const
     box.Translate(-x, -y, -z);
 }
 
+void Operation::GetSegmentAsSet(FreeformSegment& out) const
+{
+    out.CopyFrom(segment);
+    double x, y, z;
+    SegmentShift(&x, &y, &z);
+    out.Translate(-x, -y, -z);
+}
+
 SegmentBox Operation::ShiftedSegment() const
 {
     SegmentBox box;
