@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <limits>
 #include <random>
 #include <vector>
@@ -256,6 +258,74 @@ std::vector<ReferenceChain> ReferenceChains(std::vector<std::vector<Point3D>> sh
     return chains;
 }
 
+// Adds the point lists as a reader would: none or three and more points as a
+// polyline, one as a point, two as a line.
+void AddShapes(Plot_Data& data, const std::vector<std::vector<Point3D>>& points)
+{
+    for (const auto& list : points) {
+        if (list.size() == 1) {
+            data.AddShape(std::make_unique<ShapePoint>(list[0]));
+        } else if (list.size() == 2) {
+            data.AddShape(std::make_unique<Line>(list[0], list[1]));
+        } else {
+            auto mesh = std::make_unique<VertexMesh>();
+            for (const Point3D& p : list)
+                mesh->AddPoint(p);
+            data.AddShape(std::move(mesh));
+        }
+    }
+}
+
+// Chains the drawing and compares every chain, shape by shape and point by
+// point, with the plain scan.
+void ExpectTheChainsOfThePlainScan(const std::vector<std::vector<Point3D>>& points, const std::string& what)
+{
+    Plot_Data data;
+    AddShapes(data, points);
+    std::vector<const Shape*> byIndex;
+    for (int i = 0; i < data.GetShapeCount(); ++i)
+        byIndex.push_back(data.GetShape(i));
+    const auto expected = ReferenceChains(points, data.GetJoinTolerance());
+    ASSERT_TRUE(data.BuildChains(nullptr)) << what;
+    ASSERT_EQ(data.GetChainCount(), static_cast<int>(expected.size())) << what;
+    for (int c = 0; c < data.GetChainCount(); ++c) {
+        const auto& list = data.GetShapeList(c);
+        ASSERT_EQ(list.size(), expected[static_cast<size_t>(c)].shapes.size()) << what << " chain " << c;
+        for (size_t k = 0; k < list.size(); ++k)
+            EXPECT_EQ(list[k], byIndex[static_cast<size_t>(expected[static_cast<size_t>(c)].shapes[k])])
+                << what << " chain " << c << " shape " << k;
+        const auto& chain = data.GetChain(c);
+        ASSERT_EQ(chain.size(), expected[static_cast<size_t>(c)].points.size()) << what << " chain " << c;
+        for (size_t k = 0; k < chain.size(); ++k) {
+            const Point3D& p = chain[k];
+            const Point3D& q = expected[static_cast<size_t>(c)].points[k];
+            // Bit for bit, undefined coordinates included.
+            EXPECT_TRUE(std::memcmp(&p, &q, sizeof p) == 0) << what << " chain " << c << " point " << k;
+        }
+    }
+}
+
+// Random drawings of 300 shapes: a tenth single points, a tenth polylines of
+// three points, a tenth empty, the rest lines; point(random) gives a point.
+template <typename MakePoint>
+std::vector<std::vector<Point3D>> RandomDrawing(std::mt19937& random, MakePoint point)
+{
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::vector<std::vector<Point3D>> points;
+    for (int i = 0; i < 300; ++i) {
+        const int k = kind(random);
+        if (k == 0)
+            points.push_back({point()});
+        else if (k == 1)
+            points.push_back({point(), point(), point()});
+        else if (k == 2)
+            points.push_back({});
+        else
+            points.push_back({point(), point()});
+    }
+    return points;
+}
+
 TEST(PlotData, ChainsMatchThePlainScanOnCrowdedDrawings)
 {
     // Ends on a coarse lattice, so that equal distances, shared ends,
@@ -280,44 +350,78 @@ TEST(PlotData, ChainsMatchThePlainScanOnCrowdedDrawings)
             const double z = kind(random) == 0 ? 1.0 : 0.0;
             return Point3D(x, y, z);
         };
-        std::vector<std::vector<Point3D>> points;
-        Plot_Data data;
-        for (int i = 0; i < 300; ++i) {
+        ExpectTheChainsOfThePlainScan(RandomDrawing(random, point), "seed " + std::to_string(seed));
+    }
+}
+
+TEST(PlotData, LinesJoinAcrossAnyBorderOfTheSearchGrid)
+{
+    // The first line ends 0.0012 before a multiple of four tolerances, the
+    // second starts 0.0012 after it, in each of eight directions; the join
+    // must be found whichever side and whichever neighbour cell it lies in.
+    struct Direction {
+        double dx, dy;
+    };
+    const Direction directions[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+    const double borders[] = {0.0, 0.04, -0.08, 1000.0, -1000.04, 2.0e6};
+    for (const double border : borders)
+        for (const Direction& d : directions) {
+            Plot_Data data;
+            const double gap = 0.0012;
+            AddLine(data, border - d.dx, border - d.dy, border - gap * d.dx, border - gap * d.dy);
+            AddLine(data, border + gap * d.dx, border + gap * d.dy, border + d.dx, border + d.dy);
+            ASSERT_TRUE(data.BuildChains(nullptr));
+            EXPECT_EQ(data.GetChainCount(), 1) << "border " << border << " direction " << d.dx << ", " << d.dy;
+        }
+}
+
+TEST(PlotData, ChainsMatchThePlainScanWithEndsAboutGridBorders)
+{
+    // Ends scattered within a little more than the tolerance about the
+    // corners of a grid of four tolerances, and of a grid of other sizes:
+    // the ends that may join lie on both sides of such borders in every
+    // direction.
+    const double spacings[] = {0.04, 0.08, 0.03, 0.05};
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> corner(0, 3);
+        std::uniform_real_distribution<double> offset(-0.012, 0.012);
+        const double spacing = spacings[seed % std::size(spacings)];
+        const double origin = seed % 3 == 0 ? -1000.0 : 0.0;
+        const auto point = [&] {
+            const double x = origin + corner(random) * spacing + offset(random);
+            const double y = origin + corner(random) * spacing + offset(random);
+            return Point3D(x, y, 0.0);
+        };
+        ExpectTheChainsOfThePlainScan(RandomDrawing(random, point), "seed " + std::to_string(seed));
+    }
+}
+
+TEST(PlotData, ChainsMatchThePlainScanAcrossFarApartGroupsAndUndefinedPoints)
+{
+    // Crowded groups far apart in one drawing: more cells apart than 32 bits
+    // count, beyond the outermost cells, and ends that are no finite point,
+    // which never join and are never nearest.
+    const double origins[] = {0.0, 1.0e9 + 0.013, -5.0e12, 7.0e14, -2.0e15, 3.0e17};
+    const double undefined[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity()};
+    for (unsigned seed = 1; seed <= 16; ++seed) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> lattice(0, 4);
+        std::uniform_int_distribution<int> group(0, static_cast<int>(std::size(origins)) - 1);
+        std::uniform_int_distribution<int> kind(0, 39);
+        const auto point = [&] {
+            const double origin = origins[group(random)];
+            Point3D p(origin + lattice(random) + (kind(random) == 0 ? 0.009 : 0.0), origin + lattice(random),
+                      kind(random) == 0 ? 1.0 : 0.0);
             const int k = kind(random);
-            if (k == 0) {
-                points.push_back({point()});
-                data.AddShape(std::make_unique<ShapePoint>(points.back()[0]));
-            } else if (k == 1) {
-                auto mesh = std::make_unique<VertexMesh>();
-                points.push_back({point(), point(), point()});
-                for (const Point3D& p : points.back())
-                    mesh->AddPoint(p);
-                data.AddShape(std::move(mesh));
-            } else if (k == 2) {
-                points.push_back({});
-                data.AddShape(std::make_unique<VertexMesh>());
-            } else {
-                points.push_back({point(), point()});
-                data.AddShape(std::make_unique<Line>(points.back()[0], points.back()[1]));
-            }
-        }
-        std::vector<const Shape*> byIndex;
-        for (int i = 0; i < data.GetShapeCount(); ++i)
-            byIndex.push_back(data.GetShape(i));
-        const auto expected = ReferenceChains(points, data.GetJoinTolerance());
-        ASSERT_TRUE(data.BuildChains(nullptr));
-        ASSERT_EQ(data.GetChainCount(), static_cast<int>(expected.size())) << "seed " << seed;
-        for (int c = 0; c < data.GetChainCount(); ++c) {
-            const auto& list = data.GetShapeList(c);
-            ASSERT_EQ(list.size(), expected[static_cast<size_t>(c)].shapes.size()) << "seed " << seed << " chain " << c;
-            for (size_t k = 0; k < list.size(); ++k)
-                EXPECT_EQ(list[k], byIndex[static_cast<size_t>(expected[static_cast<size_t>(c)].shapes[k])])
-                    << "seed " << seed << " chain " << c << " shape " << k;
-            const auto& chain = data.GetChain(c);
-            ASSERT_EQ(chain.size(), expected[static_cast<size_t>(c)].points.size());
-            for (size_t k = 0; k < chain.size(); ++k)
-                EXPECT_TRUE(chain[k].IsEqual(expected[static_cast<size_t>(c)].points[k])) << "seed " << seed;
-        }
+            if (k < 3)
+                (seed % 2 ? p.x : p.y) = undefined[k];
+            else if (k == 3)
+                p.z = undefined[seed % 3];
+            return p;
+        };
+        ExpectTheChainsOfThePlainScan(RandomDrawing(random, point), "seed " + std::to_string(seed));
     }
 }
 

@@ -1,0 +1,50 @@
+#include "common/HugePages.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <new>
+
+namespace kx::hugepages {
+namespace {
+
+std::size_t RoundUp(std::size_t bytes) { return (bytes + kPageSize - 1) / kPageSize * kPageSize; }
+
+} // namespace
+
+void* Allocate(std::size_t bytes)
+{
+    if (bytes < kPageSize)
+        return ::operator new(bytes);
+    if (bytes > static_cast<std::size_t>(-1) - 2 * kPageSize)
+        throw std::bad_alloc();
+    // A large page needs a start on a multiple of its size: map one page
+    // more and give back what lies outside the aligned part.
+    const std::size_t length = RoundUp(bytes);
+    void* mapped = mmap(nullptr, length + kPageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto base = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (base + kPageSize - 1) / kPageSize * kPageSize;
+    if (aligned > base)
+        munmap(mapped, aligned - base);
+    const std::uintptr_t tail = aligned + length;
+    if (base + length + kPageSize > tail)
+        munmap(reinterpret_cast<void*>(tail), base + length + kPageSize - tail);
+    // Only advice: without large pages the memory works the same.
+    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void Release(void* p, std::size_t bytes) noexcept
+{
+    if (!p)
+        return;
+    if (bytes < kPageSize) {
+        ::operator delete(p);
+        return;
+    }
+    munmap(p, RoundUp(bytes));
+}
+
+} // namespace kx::hugepages

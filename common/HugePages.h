@@ -1,0 +1,54 @@
+#pragma once
+
+// Large working buffers of the hot loops, asked of the system in pages of
+// 2 MB where it offers them. Filling a fresh buffer costs one page fault per
+// page touched first; with 4 KB pages that is most of the time a big buffer
+// takes on a virtual machine. Requests below one large page go to operator
+// new as usual.
+
+#include <cstddef>
+#include <vector>
+
+namespace kx {
+
+namespace hugepages {
+
+inline constexpr std::size_t kPageSize = std::size_t{2} << 20;
+
+// Throws std::bad_alloc when the memory is not there.
+void* Allocate(std::size_t bytes);
+// bytes as given to Allocate.
+void Release(void* p, std::size_t bytes) noexcept;
+
+} // namespace hugepages
+
+template <typename T>
+class HugePageAllocator {
+public:
+    using value_type = T;
+
+    HugePageAllocator() = default;
+    template <typename U>
+    HugePageAllocator(const HugePageAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t n)
+    {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(hugepages::Allocate(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { hugepages::Release(p, n * sizeof(T)); }
+
+    template <typename U>
+    bool operator==(const HugePageAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+template <typename T>
+using HugePageVector = std::vector<T, HugePageAllocator<T>>;
+
+} // namespace kx

@@ -1,0 +1,55 @@
+#include "common/HugePages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+namespace kx {
+namespace {
+
+TEST(HugePages, BuffersOnBothSidesOfTheLargePageSizeHoldWhatIsWritten)
+{
+    const std::size_t sizes[] = {1, 4096, hugepages::kPageSize - 1, hugepages::kPageSize, hugepages::kPageSize + 1,
+                                 3 * hugepages::kPageSize + 17};
+    for (const std::size_t size : sizes) {
+        auto* p = static_cast<unsigned char*>(hugepages::Allocate(size));
+        ASSERT_NE(p, nullptr) << size;
+        if (size >= hugepages::kPageSize) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % hugepages::kPageSize, 0u) << size;
+        }
+        for (std::size_t i = 0; i < size; ++i)
+            p[i] = static_cast<unsigned char>(i * 7);
+        bool same = true;
+        for (std::size_t i = 0; i < size; ++i)
+            same = same && p[i] == static_cast<unsigned char>(i * 7);
+        EXPECT_TRUE(same) << size;
+        hugepages::Release(p, size);
+    }
+}
+
+TEST(HugePages, VectorKeepsItsContentsWhileGrowingPastTheLargePageSize)
+{
+    constexpr std::uint64_t kFactor = 2654435761u;
+    HugePageVector<std::uint64_t> values;
+    const std::size_t count = 3 * hugepages::kPageSize / sizeof(std::uint64_t);
+    for (std::size_t i = 0; i < count; ++i)
+        values.push_back(i * kFactor);
+    ASSERT_EQ(values.size(), count);
+    for (std::size_t i = 0; i < count; i += 4099)
+        ASSERT_EQ(values[i], i * kFactor) << i;
+    values.resize(10);
+    values.shrink_to_fit();
+    EXPECT_EQ(values[9], 9 * kFactor);
+}
+
+TEST(HugePages, ImpossibleSizesThrowInsteadOfWrapping)
+{
+    HugePageAllocator<std::uint64_t> allocator;
+    EXPECT_THROW(allocator.allocate(static_cast<std::size_t>(-1) / 4), std::bad_array_new_length);
+    EXPECT_THROW(hugepages::Allocate(static_cast<std::size_t>(-1) - 100), std::bad_alloc);
+}
+
+} // namespace
+} // namespace kx
