@@ -10,11 +10,25 @@ namespace {
 
 std::size_t RoundUp(std::size_t bytes) { return (bytes + kPageSize - 1) / kPageSize * kPageSize; }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLargePages = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLargePages = false;
+#else
+constexpr bool kLargePages = true;
+#endif
+#else
+constexpr bool kLargePages = true;
+#endif
+
 } // namespace
+
+bool InLargePages() { return kLargePages; }
 
 void* Allocate(std::size_t bytes)
 {
-    if (bytes < kPageSize)
+    if (bytes < kPageSize || !kLargePages)
         return ::operator new(bytes);
     if (bytes > static_cast<std::size_t>(-1) - 2 * kPageSize)
         throw std::bad_alloc();
@@ -40,7 +54,7 @@ void Release(void* p, std::size_t bytes) noexcept
 {
     if (!p)
         return;
-    if (bytes < kPageSize) {
+    if (bytes < kPageSize || !kLargePages) {
         ::operator delete(p);
         return;
     }

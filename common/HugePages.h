@@ -15,6 +15,10 @@ namespace hugepages {
 
 inline constexpr std::size_t kPageSize = std::size_t{2} << 20;
 
+// False in builds under AddressSanitizer, which watches the bounds of
+// operator new's blocks only: there every buffer comes from operator new.
+bool InLargePages();
+
 // Throws std::bad_alloc when the memory is not there.
 void* Allocate(std::size_t bytes);
 // bytes as given to Allocate.

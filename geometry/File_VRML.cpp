@@ -385,7 +385,7 @@ namespace {
 // faces make: a face whose first two indices are not -1 becomes, for each
 // further index l, the triangle (index before l, l, first index).
 template <class Triangle>
-void ForEachFanTriangle(const std::vector<std::int32_t>& index, Triangle&& triangle)
+void ForEachFanTriangle(const HugePageVector<std::int32_t>& index, Triangle&& triangle)
 {
     std::size_t first = 0;
     while (first < index.size()) {
@@ -409,7 +409,7 @@ bool File_VRML01::CheckFaceSet(VRMLFaceSet& faceSet)
     const std::int64_t points = coordinates->PointCount();
     // Every index of a face that makes triangles must name a point of the
     // set.
-    const std::vector<std::int32_t>& index = faceSet.indices;
+    const auto& index = faceSet.indices;
     std::size_t bad = 0;  // bad indices passed
     std::size_t first = 0;
     while (first < index.size()) {
@@ -446,8 +446,8 @@ void File_VRML01::BuildFaceSetMesh(VRMLFaceSet& faceSet)
 {
     if (faceSet.GetNumberOfFacets() > 0 || faceSet.triangles == 0)
         return;
-    const std::vector<double>& coordinates = faceSet.coordinateSet->coordinates;
-    const std::vector<std::int32_t>& index = faceSet.indices;
+    const auto& coordinates = faceSet.coordinateSet->coordinates;
+    const auto& index = faceSet.indices;
     const auto point = [&](std::size_t i) {
         const std::size_t k = 3 * static_cast<std::size_t>(index[i]);
         return Point3D(kMillimetresPerMetre * coordinates[k], kMillimetresPerMetre * coordinates[k + 1],
@@ -545,7 +545,7 @@ void AddFaceSetFacets(const VRMLFaceSet& faceSet, const VRMLMatrix& m, Geometry&
         return;
     TransformationMatrix matrix;
     ToTransformationMatrix(m, matrix);
-    const std::vector<double>& coordinates = faceSet.coordinateSet->coordinates;
+    const auto& coordinates = faceSet.coordinateSet->coordinates;
     std::vector<Point3D> points(coordinates.size() / 3);
     for (std::size_t i = 0; i < points.size(); ++i) {
         Point3D& p = points[i];
@@ -557,7 +557,7 @@ void AddFaceSetFacets(const VRMLFaceSet& faceSet, const VRMLMatrix& m, Geometry&
     std::vector<std::int64_t> newest(points.size(), -1);
     const std::int64_t window = Geometry::kMergeWindow;
     const std::int64_t start = mesh.GetNumberOfPoints();
-    const std::vector<std::int32_t>& index = faceSet.indices;
+    const auto& index = faceSet.indices;
     Facet facet;
     ForEachFanTriangle(index, [&](std::size_t first, std::size_t a, std::size_t b) {
         const std::size_t corner[3] = {static_cast<std::size_t>(index[a]), static_cast<std::size_t>(index[b]),

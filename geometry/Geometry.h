@@ -6,6 +6,7 @@
 // no global search, so loading stays linear). Vertices and triangles live in
 // two contiguous arrays that grow in large steps.
 
+#include "common/HugePages.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/Point3D.h"
 
@@ -121,8 +122,8 @@ private:
                         bool extendGeometryBox);
 
     bool modified = false;
-    std::vector<POINT3D> points;
-    std::vector<INDEXFACET> facets;
+    HugePageVector<POINT3D> points;
+    HugePageVector<INDEXFACET> facets;
     std::int64_t pointGrowStep = 16384;
     std::int64_t facetGrowStep = 8192;
     std::int64_t expectedFacets = -1;

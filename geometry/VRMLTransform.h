@@ -5,6 +5,7 @@
 // face sets, boxes). A USE refers to a node or record defined earlier; such
 // entries are marked as not owned.
 
+#include "common/HugePages.h"
 #include "geometry/Geometry.h"
 
 #include <climits>
@@ -37,7 +38,7 @@ public:
     VRMLCoordinates() { SetKind(kKindCoordinates); }
     std::int64_t PointCount() const { return static_cast<std::int64_t>(coordinates.size() / 3); }
 
-    std::vector<double> coordinates;
+    HugePageVector<double> coordinates;
 };
 
 // An indexed face set: faces of point indices into its coordinate set, each
@@ -57,7 +58,7 @@ public:
     std::int32_t LineOf(std::size_t index) const;
 
     VRMLCoordinates* coordinateSet = nullptr;  // not owned
-    std::vector<std::int32_t> indices;
+    HugePageVector<std::int32_t> indices;
     std::vector<double> badValues;  // of the kBadIndex entries, in order
     // Where the indices of each line begin: (first index, line). A file
     // below the size limit holds fewer than 2^31 numbers.

@@ -3,6 +3,8 @@
 // The first stage of reading VRML: the file cut into numbers, words, quoted
 // strings and brackets, each word looked up in the keyword table.
 
+#include "common/HugePages.h"
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -156,9 +158,9 @@ private:
         std::uint32_t value;  // the first number on the line, from the list's start
         std::int32_t line;
     };
-    std::vector<std::int32_t> wholes_;
-    std::vector<double> values_;
-    std::vector<LineStart> lines_;
+    HugePageVector<std::int32_t> wholes_;
+    HugePageVector<double> values_;
+    HugePageVector<LineStart> lines_;
     std::vector<List> lists_;
 };
 
