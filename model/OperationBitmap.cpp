@@ -468,6 +468,7 @@ void OperationBitmap::PrepareFacets()
     facetShiftY = yTranslation - (part ? part->GetTranslationY() : 0.0);
     facetZBlack = GreyToZ(0);
     facetZScale = (zLevelWhite - zLevelBlack) * kGreyScale;
+    GetSegmentBox(facetSegment);
     runExtension = -1.0;
 }
 
@@ -483,8 +484,7 @@ bool OperationBitmap::GetFacet(std::int64_t index, Facet& facet, int& merged, bo
     const double y0 = (height - 1 - r) * ph + facetShiftY;
     const double y1 = y0 + ph;
     const double x0 = c * pw + facetShiftX;
-    SegmentBox box;
-    GetSegmentBox(box);
+    const SegmentBox& box = facetSegment;
     auto inSegment = [&](double left, double right) {
         return right >= box.minX && left <= box.maxX && y1 >= box.minY && y0 <= box.maxY;
     };

@@ -161,6 +161,7 @@ private:
     double facetShiftY = 0.0;
     double facetZBlack = 0.0;
     double facetZScale = 0.0;
+    SegmentBox facetSegment;
     double runExtension = 0.0;
 };
 
