@@ -8,7 +8,8 @@
 namespace kx::hugepages {
 namespace {
 
-std::size_t RoundUp(std::size_t bytes) { return (bytes + kPageSize - 1) / kPageSize * kPageSize; }
+// The next multiple of the large page size, for lengths and addresses.
+std::uintptr_t RoundUp(std::uintptr_t value) { return (value + kPageSize - 1) / kPageSize * kPageSize; }
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kLargePages = false;
@@ -39,7 +40,7 @@ void* Allocate(std::size_t bytes)
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
     const auto base = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (base + kPageSize - 1) / kPageSize * kPageSize;
+    const std::uintptr_t aligned = RoundUp(base);
     if (aligned > base)
         munmap(mapped, aligned - base);
     const std::uintptr_t tail = aligned + length;

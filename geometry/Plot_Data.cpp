@@ -314,9 +314,7 @@ private:
         const auto byteOf = [](const CellKey& key, int b) {
             return static_cast<unsigned>((b < 8 ? key.low >> (8 * b) : key.high >> (8 * (b - 8))) & 0xFFu);
         };
-        std::vector<std::array<std::uint32_t, 256>> counts(kBytes);
-        for (auto& c : counts)
-            c.fill(0);
+        std::vector<std::array<std::uint32_t, 256>> counts(kBytes); // zeroed
         for (const Record& r : records)
             for (int b = 0; b < kBytes; ++b)
                 ++counts[static_cast<size_t>(b)][byteOf(r.key, b)];
