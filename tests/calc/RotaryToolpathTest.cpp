@@ -641,6 +641,17 @@ protected:
         return out;
     }
 
+    // The pixel triangles (lifted by lift) added to a gouge oracle's surface.
+    void AddPixelTriangles(const OperationBitmap& o, double lift, std::vector<kxtest::Tri>& surface) const
+    {
+        for (const Facet& f : PixelTriangles(o, lift)) {
+            kxtest::Tri tri;
+            for (int v = 0; v < 3; ++v)
+                tri.p[v][0] = f.vertex[v].x, tri.p[v][1] = f.vertex[v].y, tri.p[v][2] = f.vertex[v].z;
+            surface.push_back(tri);
+        }
+    }
+
     kxtest::BmpTestDecoder decoder;
     kxtest::TempDir dir;
     std::vector<std::uint8_t> grey;
@@ -739,12 +750,7 @@ TEST_F(BitmapOnRotary, RadialAndCircularStayAboveTheReliefOnTheBlock)
     cutter.SetCuttingLength(20.0);
     OperationBitmap& o = Relief(true, 3.0, 0.5);
     std::vector<kxtest::Tri> surface = PlacedTriangles();
-    for (const Facet& f : PixelTriangles(o, part()->GetPartBox().maxZ)) {
-        kxtest::Tri tri;
-        for (int v = 0; v < 3; ++v)
-            tri.p[v][0] = f.vertex[v].x, tri.p[v][1] = f.vertex[v].y, tri.p[v][2] = f.vertex[v].z;
-        surface.push_back(tri);
-    }
+    AddPixelTriangles(o, part()->GetPartBox().maxZ, surface);
     const double slack = std::hypot(o.GetGridDistanceX(), o.GetGridDistanceY()) / 2.0;
     oracle = std::make_unique<kxtest::CutterOnMesh>(1.5, 1.5, surface, slack);
     for (int code : {Strategy_RadialX, Strategy_RadialY, Strategy_CircularX, Strategy_CircularY})
@@ -764,12 +770,7 @@ TEST_F(BitmapOnRotary, ReliefWithoutAMeshStaysAboveItsPixels)
     cutter.SetCuttingLength(20.0);
     OperationBitmap& o = Relief(false, 3.0, 0.5);
     std::vector<kxtest::Tri> surface;
-    for (const Facet& f : PixelTriangles(o, 0.0)) {
-        kxtest::Tri tri;
-        for (int v = 0; v < 3; ++v)
-            tri.p[v][0] = f.vertex[v].x, tri.p[v][1] = f.vertex[v].y, tri.p[v][2] = f.vertex[v].z;
-        surface.push_back(tri);
-    }
+    AddPixelTriangles(o, 0.0, surface);
     const double slack = std::hypot(o.GetGridDistanceX(), o.GetGridDistanceY()) / 2.0;
     oracle = std::make_unique<kxtest::CutterOnMesh>(1.5, 1.5, surface, slack);
     for (int code : {Strategy_RadialY, Strategy_CircularY}) {

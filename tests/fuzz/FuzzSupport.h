@@ -47,4 +47,21 @@ void CheckFiniteDrawing(const kx::Plot_Data& data, std::string_view reader);
 void CheckSameFacets(const kx::Geometry& read, const kx::Geometry& readBack, double absolute, double relative,
                      std::string_view format, bool eitherTurn = false);
 
+// The lines of text (each with its line end) that keep(line) accepts.
+template <typename Keep>
+std::string KeepLines(const std::string& text, Keep keep)
+{
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string_view line(text.data() + start, end - start);
+        if (keep(line))
+            out.append(line);
+        start = end;
+    }
+    return out;
+}
+
 } // namespace kxfuzz

@@ -15,17 +15,7 @@ namespace kxfuzz {
 
 inline std::string WithoutBlankLines(const std::string& text)
 {
-    std::string out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        end = end == std::string::npos ? text.size() : end + 1;
-        const std::string_view line(text.data() + start, end - start);
-        if (line.find_first_not_of("\r\n") != std::string_view::npos)
-            out.append(line);
-        start = end;
-    }
-    return out;
+    return KeepLines(text, [](std::string_view line) { return line.find_first_not_of("\r\n") != std::string_view::npos; });
 }
 
 // open(path) makes a file object of the kind on the path, with a fresh tool.

@@ -73,19 +73,10 @@ private:
 // back.
 std::string WithoutStrategyOptions(const std::string& text)
 {
-    std::string out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        end = end == std::string::npos ? text.size() : end + 1;
-        const std::string_view line(text.data() + start, end - start);
-        const bool option = line.rfind("StrategyCircularSpiral = ", 0) == 0 ||
-                            line.rfind("StrategyMachineCorners = ", 0) == 0 || line.rfind("StrategyCentre", 0) == 0;
-        if (!option)
-            out.append(line);
-        start = end;
-    }
-    return out;
+    return kxfuzz::KeepLines(text, [](std::string_view line) {
+        return !(line.rfind("StrategyCircularSpiral = ", 0) == 0 || line.rfind("StrategyMachineCorners = ", 0) == 0 ||
+                 line.rfind("StrategyCentre", 0) == 0);
+    });
 }
 
 bool Read(kx::KxProject& project, const std::string& text)

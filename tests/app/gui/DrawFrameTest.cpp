@@ -9,6 +9,7 @@
 
 #include <wx/uiaction.h>
 
+#include "RecordedApp.h"
 #include "RecordingKernel.h"
 #include "ScreenInput.h"
 #include "app/DrawFrame.h"
@@ -46,15 +47,12 @@ double ValueOf(const VARIANT& v)
     }
 }
 
-class DrawFrame : public testing::Test {
+class DrawFrame : public testing::Test, protected kxtest::RecordedProgram {
 protected:
     void SetUp() override
     {
-        kernel.Fail("CProject", 48, E_NOTIMPL);
         kernel.Fail("CProject", 10, E_NOTIMPL);
-        app = std::make_unique<CKxApp>(folder.path().string());
-        app->project = CProjectProxy(kernel.Make("CProject"));
-        app->preferenceSet = CPreferenceSetProxy(kernel.Make("CPreferenceSet"));
+        app = kxtest::MakeAppOnRecordingKernel(folder.path().string(), kernel);
         ASSERT_TRUE(app->StartWithKernel({}));
         main = app->MainFrame();
         ASSERT_NE(main, nullptr);
@@ -106,19 +104,11 @@ protected:
         return out;
     }
 
-    int Count(int dispid) const
-    {
-        return static_cast<int>(std::count(kernel.calls.begin(), kernel.calls.end(), KernelCall{"CProject", dispid}));
-    }
+    int Count(int dispid) const { return Calls("CProject", dispid); }
 
     CKxDrawView* View(int i) const { return frame->View(i); }
     CThumbwheel* Wheel(int i) const { return frame->Wheel(i); }
 
-    kxtest::ScopedRegistry registry;
-    kxtest::ScriptedUserInterface ui;
-    kxtest::TempDir folder;
-    kxtest::RecordingKernel kernel;
-    std::unique_ptr<CKxApp> app;
     CKxMainFrame* main = nullptr;
     CKxDrawFrame* frame = nullptr;
     std::vector<Recorded> recorded;

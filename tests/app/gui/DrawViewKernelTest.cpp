@@ -3,6 +3,7 @@
 // coordinates under the pointer in the status bar.
 #include <gtest/gtest.h>
 
+#include "KernelBoxes.h"
 #include "KernelFolders.h"
 
 #include <cstdio>
@@ -28,15 +29,6 @@ namespace {
 
 using namespace kx;
 using namespace kx::app;
-
-// The kernel's own boxes at its start (notices only) are confirmed.
-class ConfirmKernelBoxes : public wxModalDialogHook {
-public:
-    ConfirmKernelBoxes() { Register(); }
-    ~ConfirmKernelBoxes() override { Unregister(); }
-    int Enter(wxDialog*) override { return wxID_OK; }
-    void Exit(wxDialog*) override {}
-};
 
 class DrawViewWithKernel : public testing::Test {
 protected:
@@ -81,7 +73,7 @@ protected:
 
     kxtest::ScopedRegistry registry;
     kxtest::TempDir dir;
-    ConfirmKernelBoxes boxes;
+    kxtest::KernelBoxes boxes;
     kxtest::ScriptedUserInterface ui;
     std::unique_ptr<CKxApp> app;
     CKxMainFrame* main = nullptr;

@@ -4,6 +4,7 @@
 // two rows and the height of the tree row kept from one run to the next.
 #include <gtest/gtest.h>
 
+#include "KernelBoxes.h"
 #include "KernelFolders.h"
 
 #include <filesystem>
@@ -256,21 +257,6 @@ TEST(PaneTemplate, ComesFromTheProgramsLanguageModuleWhenThatHoldsASoundOne)
 
 // ------------------------------------------------------------ NC list, real kernel
 
-// Answers the kernel's own boxes at its start.
-class KernelNotices : public wxModalDialogHook {
-public:
-    KernelNotices() { Register(); }
-    ~KernelNotices() override { Unregister(); }
-    int Enter(wxDialog* dialog) override
-    {
-        auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
-        if (!box)
-            return wxID_NONE;
-        return (box->GetMessageDialogStyle() & wxYES_NO) ? wxID_NO : wxID_OK;
-    }
-    void Exit(wxDialog*) override {}
-};
-
 class NCList : public testing::Test {
 protected:
     void SetUp() override
@@ -336,7 +322,7 @@ protected:
     kxtest::ScopedRegistry registry;
     kxtest::ScriptedUserInterface ui;
     kxtest::TempDir dir;
-    KernelNotices notices;
+    kxtest::KernelBoxes notices{false};
     std::unique_ptr<CKxApp> app;
     wxFrame* frame = nullptr;
     CKxNCFileListView* pane = nullptr;
@@ -467,7 +453,7 @@ TEST_F(NCList, ShrinkingBelowTwentyPixelsTurnsTheCaptionButtonIntoShow)
 
 // ------------------------------------------------------------ main window
 
-class LeftPaneInFrame : public testing::Test {
+class LeftPaneInFrame : public testing::Test, protected kxtest::RecordedProgram {
 protected:
     void SetUp() override { Start(); }
     void TearDown() override { Stop(); }
@@ -492,21 +478,13 @@ protected:
         app.reset();
     }
 
-    int Calls(int dispid) const
-    {
-        return static_cast<int>(std::count(kernel.calls.begin(), kernel.calls.end(), KernelCall{"CProject", dispid}));
-    }
+    int Calls(int dispid) const { return RecordedProgram::Calls("CProject", dispid); }
     CKxSplitterWnd* Rows() const { return frame->LeftPane()->Splitter(); }
     int ListRowHeight() const
     {
         return Rows()->GetClientSize().GetHeight() - Rows()->GetSashPosition() - Rows()->GetSashSize();
     }
 
-    kxtest::ScopedRegistry registry;
-    kxtest::ScriptedUserInterface ui;
-    kxtest::TempDir folder;
-    kxtest::RecordingKernel kernel;
-    std::unique_ptr<CKxApp> app;
     CKxMainFrame* frame = nullptr;
 };
 

@@ -36,7 +36,7 @@ using namespace kx::app;
 using kxtest::KernelCall;
 using kxtest::kReleased;
 
-class MainWindow : public testing::Test {
+class MainWindow : public testing::Test, protected kxtest::RecordedProgram {
 protected:
     void SetUp() override
     {
@@ -53,24 +53,12 @@ protected:
         app.reset();
     }
 
-    bool Called(const std::string& object, int dispid) const
-    {
-        return std::find(kernel.calls.begin(), kernel.calls.end(), KernelCall{object, dispid}) != kernel.calls.end();
-    }
-
-    int Count(const std::string& object, int dispid) const
-    {
-        return static_cast<int>(std::count(kernel.calls.begin(), kernel.calls.end(), KernelCall{object, dispid}));
-    }
+    bool Called(const std::string& object, int dispid) const { return Calls(object, dispid) > 0; }
+    int Count(const std::string& object, int dispid) const { return Calls(object, dispid); }
 
     wxMenuItem* Item(int id) const { return frame->GetMenuBar()->FindItem(WxIdOf(id)); }
     wxTreeCtrl* Root() const { return frame->LeftPane()->GetTreeView()->Tree(); }
 
-    kxtest::ScopedRegistry registry;
-    kxtest::ScriptedUserInterface ui;
-    kxtest::TempDir folder;
-    kxtest::RecordingKernel kernel;
-    std::unique_ptr<CKxApp> app;
     CKxMainFrame* frame = nullptr;
 };
 
@@ -124,7 +112,6 @@ TEST_F(MainWindow, SplitterHasTheLeftColumnAtItsStoredWidth)
 
 TEST_F(MainWindow, TheCaptionButtonsHideAndShowTheProjectTree)
 {
-    wxSplitterWindow* splitter = frame->Splitter();
     CViewCaption* treeCaption = frame->LeftPane()->GetTreeView()->Caption();
     CViewCaption* strip = frame->DrawFrame()->TreeButtonStrip();
     ASSERT_NE(treeCaption, nullptr);

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "RecordingKernel.h"
 #include "app/KxApp.h"
+#include "support/ScopedRegistry.h"
+#include "support/ScriptedUserInterface.h"
+#include "support/TempDir.h"
 
 namespace kxtest {
 
@@ -35,5 +39,22 @@ inline std::unique_ptr<kx::app::CKxApp> StartAgainstRecordingKernel(RecordingKer
     kernel.calls.clear();
     return app;
 }
+
+// What a test of the program on a recording kernel holds: a registry store,
+// a user interface and a program folder of its own, the kernel, and the
+// program, which goes first.
+struct RecordedProgram {
+    // How often the kernel was called with dispid on object.
+    int Calls(const std::string& object, int dispid) const
+    {
+        return static_cast<int>(std::count(kernel.calls.begin(), kernel.calls.end(), KernelCall{object, dispid}));
+    }
+
+    ScopedRegistry registry;
+    ScriptedUserInterface ui;
+    TempDir folder;
+    RecordingKernel kernel;
+    std::unique_ptr<kx::app::CKxApp> app;
+};
 
 } // namespace kxtest

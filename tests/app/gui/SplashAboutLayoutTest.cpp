@@ -37,7 +37,7 @@ constexpr int kUpdateTreeItemStates = 10;
 
 // The main program started against a recording kernel, from a program
 // folder that holds the splash picture or not.
-class Program : public testing::Test {
+class Program : public testing::Test, protected kxtest::RecordedProgram {
 protected:
     void Start(bool withPicture)
     {
@@ -61,17 +61,8 @@ protected:
         app.reset();
     }
 
-    bool Called(int dispid) const
-    {
-        return std::find(kernel.calls.begin(), kernel.calls.end(), KernelCall{"CProject", dispid}) !=
-               kernel.calls.end();
-    }
+    bool Called(int dispid) const { return Calls("CProject", dispid) > 0; }
 
-    kxtest::ScopedRegistry registry;
-    kxtest::ScriptedUserInterface ui;
-    kxtest::TempDir folder;
-    kxtest::RecordingKernel kernel;
-    std::unique_ptr<CKxApp> app;
     CKxMainFrame* frame = nullptr;
 };
 

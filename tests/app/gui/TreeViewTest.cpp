@@ -15,6 +15,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include "KernelBoxes.h"
 #include "KernelFolders.h"
 #include "app/KernelBinding.h"
 #include "app/KxApp.h"
@@ -32,26 +33,6 @@ namespace {
 
 using namespace kx;
 using namespace kx::app;
-
-// Answers the kernel's questions and records their texts.
-class KernelQuestions : public wxModalDialogHook {
-public:
-    KernelQuestions() { Register(); }
-    ~KernelQuestions() override { Unregister(); }
-    int Enter(wxDialog* dialog) override
-    {
-        auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
-        if (!box)
-            return wxID_NONE;
-        if (!(box->GetMessageDialogStyle() & wxYES_NO))
-            return wxID_OK;
-        texts.push_back(box->GetMessage().ToStdString(wxConvUTF8));
-        return answerYes ? wxID_YES : wxID_NO;
-    }
-    void Exit(wxDialog*) override {}
-    std::vector<std::string> texts;
-    bool answerYes = true;
-};
 
 class TreeView : public testing::Test {
 protected:
@@ -146,7 +127,7 @@ protected:
     std::unique_ptr<CKxApp> app;
     wxFrame* frame = nullptr;
     CKxTreeView* pane = nullptr;
-    KernelQuestions questions;
+    kxtest::KernelBoxes questions;
 };
 
 TEST_F(TreeView, ShowsProjectPartAndOperationWithTheirImages)
