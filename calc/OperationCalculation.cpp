@@ -50,6 +50,9 @@ int Operation::CalculateToolpaths(bool gridOnly)
         return CalculateToolpaths(gridOnly);
     }
 
+    // A kind of toolpath or a grid that a cache file brought in must not
+    // shape the new result.
+    DiscardCachedCalculation();
     calculating.store(true);
     SetCalculationSnapshots(PartUsesRotationAxis(), PartUses5thAxis());
     usesStrategyAngle = UsesStrategyAngle();

@@ -150,9 +150,10 @@ int File_NCProgram::Generate()
     lastReported_ = -1;
     lastPercent_ = -1;
     PrepareOutput();
-    // Nothing to write: no program is made.
-    if (firstOperation_ < 0)
-        return kWritten;
+    // A program of nothing but its start and end blocks would pass for a
+    // written one: none is made, and the caller says why.
+    if (firstOperation_ < 0 || totalMovements_ == 0)
+        return kNoMovements;
 
     fileNumber_ = 1;
     current_ = firstOperation_;

@@ -91,6 +91,8 @@ public:
         kDuplicateToolNumber = 133,
         kToolNumberTooLarge = 134,
         kDeviceError = 139,
+        // No operation of the job has a movement: no program is made.
+        kNoMovements = 140,
     };
 
     // The device name that sends to the printer instead of a serial port.

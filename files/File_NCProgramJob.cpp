@@ -54,8 +54,8 @@ NCJobOperation File_NCProgram::MakeJobOperation(Operation_Base& operation, int v
     op.preStep = MakeJobStep(*operation.GetNCSteps()->GetPreStep());
     op.postStep = MakeJobStep(*operation.GetNCSteps()->GetPostStep());
     op.freeMovementHeight = operation.GetFreeMovementHeight();
+    op.toolpath = operation.GetMovementList();
     if (auto* op3D = dynamic_cast<Operation*>(&operation)) {
-        op.toolpath = op3D->GetToolpath();
         op.freeMovementHeight = op3D->GetEffectiveFreeMovementHeight();
         op.fullCircleRotary = op.is3D && op3D->IsFullCircleRotaryParallel();
         op.direction = op3D->GetDirection();

@@ -41,6 +41,7 @@ namespace {
 constexpr unsigned kIdWriteNCTitle = 266;
 constexpr unsigned kIdWarningCaption = 275;
 constexpr unsigned kIdNCErrorCaption = 282;
+constexpr unsigned kIdNoMovements = 31723;
 constexpr unsigned kIdDeviceErrorCaption = 287;
 constexpr unsigned kIdDeviceError = 426;
 constexpr unsigned kIdOpenNCTitle = 482;
@@ -230,6 +231,7 @@ void CProject::ShowNCProgramError(int code)
     case 137: text = LoadStr(484); break;
     case 138: text = LoadStr(491); break;
     case 139: text = LoadStr(426); break;
+    case File_NCProgram::kNoMovements: text = FormatText(LoadStr(kIdNoMovements), {ActivePart().GetName()}); break;
     default: text = LoadStr(445); break;
     }
     ReportMessage(text, LoadStr(kIdNCErrorCaption), kMsgOk | kMsgIconWarning);

@@ -177,6 +177,18 @@ void Operation::ReplaceCalculation(Toolpath3D_Base* toolpath, OperationZGrid* gr
     zGrid->Free();
     delete zGrid;
     zGrid = grid;
+    cachedCalculation = true;
+}
+
+void Operation::DiscardCachedCalculation()
+{
+    if (!cachedCalculation)
+        return;
+    delete strategy;
+    strategy = MakeStrategy(strategySwitched ? savedStrategy : strategyCode, this);
+    zGrid->Free();
+    zGrid->SetModified(true);
+    cachedCalculation = false;
 }
 
 void Operation::InvalidateSimulation()
@@ -208,6 +220,11 @@ bool Operation::SetCutter(Cutter* newCutter)
 std::int64_t Operation::GetMovementCount() const
 {
     return strategy ? strategy->GetMovementCount() : 0;
+}
+
+Toolpath23D_Base* Operation::GetMovementList() const
+{
+    return strategy;
 }
 
 bool Operation::HasInput() const

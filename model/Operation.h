@@ -66,6 +66,7 @@ public:
     void SetFreeMovementHeight(double height) override;
     double GetFreeMovementHeight() const override { return freeMovementHeight; }
     std::int64_t GetMovementCount() const override;
+    Toolpath23D_Base* GetMovementList() const override;
     bool HasInput() const override;
     void SetPlungeRate(int rate) override;
     bool SetFeedrateAndSpindlespeed(double feedrate, int spindlespeed) override;
@@ -367,8 +368,11 @@ public:
     // with its tolerance settings.
     ZLevelContours* GetZLevelContours() const { return zLevelContours; }
     // Takes a toolpath and geometry Z-grid read back from the toolpath cache
-    // in place of the current ones, which are deleted.
+    // in place of the current ones, which are deleted. Nothing of them
+    // outlives the next calculation: it starts from a new toolpath of the
+    // operation's strategy and a new Z-grid.
     void ReplaceCalculation(Toolpath3D_Base* toolpath, OperationZGrid* grid);
+    bool HoldsCachedCalculation() const { return cachedCalculation; }
     IProgressObserver* GetProgressObserver() const { return progressObserver; }
     void SetCalculationSnapshots(bool rotationAxis, bool fifthAxis)
     {
@@ -390,6 +394,8 @@ protected:
         kInvalidateAll = 15,
     };
     void Invalidate(unsigned what);
+    // Before a calculation: drops what the toolpath cache gave.
+    void DiscardCachedCalculation();
     // The grid spacing in X (or Y) for a strategy code.
     double GridDistanceFor(int code, bool x) const;
     const MillingMachine* Machine() const;
@@ -506,6 +512,8 @@ protected:
     double highestToolCentreZ = 0.0;
     int savedStrategy = 0;
     bool strategySwitched = false;
+    // The toolpath and Z-grid came from the toolpath cache.
+    bool cachedCalculation = false;
     bool simulating = false;
 
     // The running calculation's result and snapshots. The result is read on

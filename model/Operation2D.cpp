@@ -104,6 +104,18 @@ Operation2D::~Operation2D()
 
 std::int64_t Operation2D::GetMovementCount() const { return toolpath ? toolpath->GetMovementCount() : 0; }
 
+Toolpath23D_Base* Operation2D::GetMovementList() const { return toolpath.get(); }
+
+void Operation2D::ReplaceCalculation(std::unique_ptr<Toolpath2D> newToolpath, std::unique_ptr<OperationZGrid> grid)
+{
+    toolpath->ClearMovements();
+    toolpath = std::move(newToolpath);
+    projectionGrid->Free();
+    projectionGrid = std::move(grid);
+    projectionGrid->SetProgressObserver(progressObserver);
+    cachedCalculation = true;
+}
+
 void Operation2D::InvalidateToolpath()
 {
     if (toolpath)
@@ -586,6 +598,14 @@ int Operation2D::CalculateToolpaths(bool gridOnly)
         return 0;
     if (part && part->GetProject() && part->GetProject()->IsCalculating())
         return 0;
+    const bool gridDue = (gridOnly || relativeToPart) && projectionGrid->IsModified();
+    if (cachedCalculation && (gridDue || (toolpath->IsModified() && !gridOnly))) {
+        // What a cache file brought in must not shape the new result.
+        toolpath = std::make_unique<Toolpath2D>(this, progressObserver);
+        projectionGrid->Free();
+        projectionGrid->SetModified(true);
+        cachedCalculation = false;
+    }
     if ((gridOnly || relativeToPart) && projectionGrid->IsModified()) {
         if (progressObserver)
             progressObserver->Begin(kProgressZGrid, false);
@@ -641,6 +661,15 @@ void Operation2D::CreateProjectionMatrices()
         projectionMatrices[static_cast<std::size_t>(i)].SetRotationX(step * i + GetContourMinAngle());
 }
 
+void Operation2D::GetProjectionGridSize(int* xCount, int* yCount) const
+{
+    *xCount = static_cast<int>(contourBox.SizeX() / projectionPrecision) + 1;
+    if (PartUsesRotationAxis())
+        *yCount = static_cast<int>((GetContourMaxAngle() - GetContourMinAngle()) / GetProjectionAngleStep()) + 1;
+    else
+        *yCount = static_cast<int>(contourBox.SizeY() / projectionPrecision) + 1;
+}
+
 int Operation2D::CalculateProjectionGrid(int progressFrom, int progressTo)
 {
     UpdateContourBoxes();
@@ -659,13 +688,12 @@ int Operation2D::CalculateProjectionGrid(int progressFrom, int progressTo)
     ZGridLayout layout;
     layout.cellSizeX = layout.cellSizeY = projectionPrecision;
     layout.mirrorY = false;
-    layout.xCount = static_cast<int>(contourBox.SizeX() / projectionPrecision) + 1;
+    int rows = 0;
+    GetProjectionGridSize(&layout.xCount, &rows);
 
     if (PartUsesRotationAxis()) {
         if (!AllocateFacetFlags(facets))
             return 2;
-        const double range = GetContourMaxAngle() - GetContourMinAngle();
-        const int rows = static_cast<int>(range / GetProjectionAngleStep()) + 1;
         CreateProjectionMatrices();
         // Rows along X as in every grid; the angle rows are its columns.
         if (!projectionGrid->Create(layout.xCount, rows))
@@ -695,7 +723,7 @@ int Operation2D::CalculateProjectionGrid(int progressFrom, int progressTo)
         currentMatrix = nullptr;
         FreeFacetFlags();
     } else {
-        layout.yCount = static_cast<int>(contourBox.SizeY() / projectionPrecision) + 1;
+        layout.yCount = rows;
         layout.ambientLevel = layout.lowestZ = layout.partBottom = segment.minZ + tz;
         layout.partTop = segment.maxZ + tz;
         projectionGrid->SetUp(layout);

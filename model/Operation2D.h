@@ -70,6 +70,7 @@ public:
     void SetFreeMovementHeight(double height) override;
     double GetFreeMovementHeight() const override { return zLevelPenUp; }
     std::int64_t GetMovementCount() const override;
+    Toolpath23D_Base* GetMovementList() const override;
     bool HasInput() const override { return fileName != "<none>"; }
     void InvalidateGrids() override;
     void SetUseRoughingLayers(bool use) override;
@@ -130,6 +131,9 @@ public:
     // cancelled or failed is left empty and outdated.
     int CalculateToolpaths(bool gridOnly);
     int CalculateProjectionGrid(int progressFrom, int progressTo);
+    // The X and Y (or angle) counts of the projection grid of the outlines'
+    // box.
+    void GetProjectionGridSize(int* xCount, int* yCount) const;
     // The part's facet index in projection-grid coordinates; false drops it.
     bool FacetForProjection(std::int64_t index, Facet& facet);
     double GetProjectionAngleStep() const;
@@ -142,6 +146,11 @@ public:
     double GetContourMaxAngle() const;
     OperationZGrid* GetProjectionGrid() const { return projectionGrid.get(); }
     Toolpath2D* GetToolpath() const { return toolpath.get(); }
+    // Takes a toolpath and projection grid read back from the toolpath
+    // cache in place of the current ones. Nothing of them outlives the next
+    // calculation, which starts from a new toolpath and grid.
+    void ReplaceCalculation(std::unique_ptr<Toolpath2D> toolpath, std::unique_ptr<OperationZGrid> grid);
+    bool HoldsCachedCalculation() const { return cachedCalculation; }
 
 private:
     void InvalidateToolpath();
@@ -170,6 +179,8 @@ private:
     bool roughingRiseFreeMovement = true;
     double zLevelPenUp = 5.0;
     double projectionPrecision = 1.0;
+    // The toolpath and projection grid came from the toolpath cache.
+    bool cachedCalculation = false;
 
     // The angle row being calculated, and whether it is the first.
     const TransformationMatrix* currentMatrix = nullptr;

@@ -16,6 +16,7 @@ class Cutter;
 class Part;
 class OperationZGrid;
 class SimulationZGrid;
+class Toolpath23D_Base;
 
 // The kinds of operation, as the project file and the value ids number them.
 enum OperationKind : std::int32_t {
@@ -86,6 +87,10 @@ public:
     virtual void SetFreeMovementHeight(double height) = 0;
     virtual double GetFreeMovementHeight() const = 0;
     virtual std::int64_t GetMovementCount() const = 0;
+    // The toolpath whose movements the NC program, the machining time and
+    // the toolpath cache take: the strategy's of a 3D or bitmap operation,
+    // the 2D toolpath of a 2D operation.
+    virtual Toolpath23D_Base* GetMovementList() const = 0;
     virtual bool HasInput() const = 0;
     virtual void SetPlungeRate(int rate);
     int GetPlungeRate() const { return plungeRate; }

@@ -118,8 +118,7 @@ int Part::CalculateMachiningTime(int scene, int* operationCount, double* pathLen
     double length = 0.0;
     double minutes = 0.0;
     for (Operation_Base* base : GetTimedOperations(scene, chain)) {
-        auto* operation = dynamic_cast<Operation*>(base);
-        const Toolpath23D_Base* path = operation ? operation->GetToolpath() : nullptr;
+        const Toolpath23D_Base* path = base->GetMovementList();
         // Without movements there is no starting point: nothing to time.
         // A feed rate of 0 has no time either (validation refuses it).
         if (path == nullptr || path->GetMovementCount() == 0 || !(base->GetFeedrate() > 0.0))

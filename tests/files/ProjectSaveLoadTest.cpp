@@ -209,7 +209,9 @@ protected:
         op.GetToolpath()->ClearMovements();
         for (int k = 0; k < n; ++k)
             op.GetToolpath()->AddMovement(0.5 * k, 1.0 / (k + 1), -0.25 * (k % 7), k % 2);
-        ASSERT_TRUE(op.GetZGrid()->Create(3, 4, 1.5, true));
+        int rows = 0, columns = 0;
+        op.GetZGridSize(&rows, &columns, false);
+        ASSERT_TRUE(op.GetZGrid()->Create(rows, columns, 1.5, true));
     }
     std::unique_ptr<KxProject> Reopen()
     {

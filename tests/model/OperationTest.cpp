@@ -579,6 +579,7 @@ public:
     void SetFreeMovementHeight(double) override { ++calls; }
     double GetFreeMovementHeight() const override { return 0; }
     std::int64_t GetMovementCount() const override { return 0; }
+    Toolpath23D_Base* GetMovementList() const override { return nullptr; }
     bool HasInput() const override { return true; }
     void SetPlungeRate(int) override { ++calls; }
     bool SetFeedrateAndSpindlespeed(double, int) override { return ++calls, true; }
