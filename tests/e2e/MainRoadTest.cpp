@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +21,9 @@
 #include "calc/CalculationDriver.h"
 #include "calc/CutterOnMesh.h"
 #include "calc/Toolpath3D_Base.h"
+#include "common/ContentHash.h"
+#include "common/ProgressObserver.h"
+#include "common/Picture.h"
 #include "files/File_KxProject.h"
 #include "files/File_NCProgram.h"
 #include "files/Rs274Check.h"
@@ -32,12 +37,16 @@
 #include "model/NCProgramList.h"
 #include "model/PostProcessor.h"
 #include "model/Operation.h"
+#include "model/Operation2D.h"
+#include "model/OperationBitmap.h"
 #include "model/Part.h"
 #include "model/Preferences.h"
 #include "support/RunProcess.h"
 #include "support/ScopedRegistry.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
+#include "support/TestOutlines.h"
+#include "support/TestPictures.h"
 
 namespace kx {
 namespace {
@@ -235,6 +244,262 @@ TEST_F(MainRoad, StlToCheckedNCProgramAndBackThroughTheProjectFile)
     const std::string programAgain = (work / "again.nc").string();
     ASSERT_EQ(again.WriteNCProgram(programAgain, 0, true), File_NCProgram::kWritten);
     EXPECT_EQ(kxtest::ReadFileBytes(programAgain), kxtest::ReadFileBytes(program));
+}
+
+// A part with a 3D, a 2D and a bitmap operation, each calculated.
+class MixedRoad : public MainRoad {
+protected:
+    void SetUp() override
+    {
+        MainRoad::SetUp();
+        SetThePictureDecoder(&decoder);
+        kxtest::WriteFileBytes(work / "outlines.dxf",
+                               kxtest::LwPolylineDxf({{{{-20, -5}, {10, -5}, {10, 5}, {-20, 5}}, true},
+                                                      {{{-10, 0}, {5, 2}}, false}}));
+        const auto bmp = kxtest::MakeGreyBmp(4, 2, {0, 64, 128, 255, 255, 128, 64, 0}, 3937);
+        kxtest::WriteFileBytes(work / "relief.bmp", std::string(bmp.begin(), bmp.end()));
+        path = (work / "mixed.kxj").string();
+    }
+    void TearDown() override
+    {
+        SetThePictureDecoder(nullptr);
+        MainRoad::TearDown();
+    }
+    // Files named by a project file are loaded by a read that shows its
+    // progress.
+    std::unique_ptr<KxProject> NewProjectShowingProgress()
+    {
+        return std::make_unique<KxProject>("", "part", "operation", machine, cutter, false, &progress);
+    }
+    std::unique_ptr<KxProject> NewMixedProject()
+    {
+        auto project = NewProjectShowingProgress();
+        EXPECT_EQ(project->LoadGeometry(stl, false, nullptr, false), 0);
+        Part& part = *project->GetActivePart();
+        auto& op = *static_cast<Operation*>(part.GetOperation(0));
+        op.SetPrecision(0.5, 0.5, 1);
+        op.ResetSegmentToPart();
+        Operation2D& outline = *part.AddOperation2D(cutter);
+        EXPECT_EQ(outline.LoadGeometryFile((work / "outlines.dxf").string(), false, false), Outlines2DLoaded);
+        outline.SetZLevelPenDown(-0.5);
+        OperationBitmap& relief = *part.AddOperationBitmap(cutter);
+        EXPECT_EQ(relief.LoadBitmap((work / "relief.bmp").string()), BitmapLoaded);
+        relief.SetZLevels(2.0, 1.0);
+        project->SetSaveToolpaths(true);
+        return project;
+    }
+    std::unique_ptr<KxProject> Open()
+    {
+        auto project = NewProjectShowingProgress();
+        project->SetSaveToolpaths(true);
+        int geometry = -1, second = -1, third = -1;
+        EXPECT_EQ(project->LoadProject(path, kernel.path().string(), false, &geometry, &second, &third) &
+                      kProjectErrorMask,
+                  0);
+        return project;
+    }
+    static bool NeedsCalculation(const KxProject& project, int operation)
+    {
+        return project.GetPart(0)->GetOperation(operation)->GetMovementList()->IsModified();
+    }
+    // The part's NC program after calculating what is outdated.
+    std::string Program(KxProject& project, const std::string& name)
+    {
+        Part& part = *project.GetPart(0);
+        EXPECT_EQ(part.CalculateToolpaths(false, 0), 0);
+        const std::string program = (work / name).string();
+        EXPECT_EQ(part.WriteNCProgram(program, 0, false), File_NCProgram::kWritten);
+        return kxtest::ReadFileBytes(program);
+    }
+
+    kxtest::BmpTestDecoder decoder;
+    Observer_NoProgress progress;
+    std::string path;
+};
+
+TEST_F(MixedRoad, TwoDimensionalAndBitmapOperationsReachTheProgramTheTimeAndTheCache)
+{
+    auto project = NewMixedProject();
+    Part& part = *project->GetActivePart();
+    ASSERT_EQ(part.CalculateToolpaths(false, 0), 0);
+    std::vector<const Toolpath23D_Base*> toolpaths;
+    for (int i = 0; i < 3; ++i) {
+        toolpaths.push_back(part.GetOperation(i)->GetMovementList());
+        ASSERT_GT(toolpaths.back()->GetMovementCount(), 4) << i;
+    }
+
+    // The 2D operation alone is timed along its own path.
+    for (int i : {0, 2})
+        part.SetOperationsShown(false, 0, part.GetOperation(i));
+    int timed = 0;
+    double length = 0.0, minutes = 0.0, corrected = 0.0;
+    part.CalculateMachiningTime(0, &timed, &length, &minutes, &corrected, false);
+    EXPECT_EQ(timed, 1);
+    double travel = 0.0;
+    for (std::int64_t k = 1; k < toolpaths[1]->GetMovementCount(); ++k) {
+        const CUTTERMOVEMENT& a = toolpaths[1]->GetMovement(k - 1);
+        const CUTTERMOVEMENT& b = toolpaths[1]->GetMovement(k);
+        travel += std::hypot(b.x - a.x, b.y - a.y, b.z - a.z);
+    }
+    EXPECT_NEAR(length, travel, 1e-9 * travel);
+    EXPECT_GT(minutes, 0.0);
+    for (int i : {0, 2})
+        part.SetOperationsShown(true, 0, part.GetOperation(i));
+    double allLength = 0.0, allMinutes = 0.0;
+    part.CalculateMachiningTime(0, &timed, &allLength, &allMinutes, &corrected, false);
+    EXPECT_EQ(timed, 3);
+    EXPECT_GT(allLength, length);
+    EXPECT_GT(allMinutes, minutes);
+
+    // One program holds every movement of the three, in order.
+    const std::string program = (work / "mixed.nc").string();
+    ASSERT_EQ(part.WriteNCProgram(program, 0, true), File_NCProgram::kWritten);
+    std::vector<kxtest::Position> expected;
+    for (int i = 0; i < 3; ++i) {
+        double ox = 0, oy = 0, oz = 0, oa = 0;
+        part.GetOperation(i)->GetNCOffsets(&ox, &oy, &oz, &oa);
+        for (std::int64_t k = 0; k < toolpaths[i]->GetMovementCount(); ++k) {
+            const CUTTERMOVEMENT& m = toolpaths[i]->GetMovement(k);
+            expected.push_back({m.x + ox, m.y + oy, m.z + oz, 0.0});
+        }
+    }
+    kxtest::ExpectSamePath(kxtest::InterpretedPositions(Interpret(program)), expected);
+
+    // Saved and opened again: all three come back movement for movement,
+    // nothing is calculated, and the program is the same.
+    ASSERT_TRUE(project->SaveProject(path, false));
+    auto reopened = Open();
+    EXPECT_TRUE(ui.shown().empty()) << ui.shown().back().text;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const Toolpath23D_Base& read = *reopened->GetPart(0)->GetOperation(i)->GetMovementList();
+        EXPECT_FALSE(read.IsModified());
+        ASSERT_EQ(read.GetMovementCount(), toolpaths[i]->GetMovementCount());
+        for (std::int64_t k = 0; k < read.GetMovementCount(); ++k)
+            ASSERT_EQ(std::memcmp(&read.GetMovement(k), &toolpaths[i]->GetMovement(k), sizeof(CUTTERMOVEMENT)), 0);
+    }
+    const Toolpath23D_Base* loaded = reopened->GetPart(0)->GetOperation(0)->GetMovementList();
+    EXPECT_EQ(Program(*reopened, "again.nc"), kxtest::ReadFileBytes(program));
+    EXPECT_EQ(reopened->GetPart(0)->GetOperation(0)->GetMovementList(), loaded); // not calculated again
+}
+
+// The byte offsets of each record of a cache, and of the table's checksums.
+struct CacheLayout {
+    std::vector<std::size_t> records; // and the table's offset last
+    explicit CacheLayout(const std::string& bytes)
+    {
+        std::size_t at = 10;
+        std::int32_t count = 0;
+        std::memcpy(&count, bytes.data() + 6, 4);
+        for (int r = 0; r < count; ++r) {
+            records.push_back(at);
+            std::int64_t n = 0;
+            std::int32_t rows = 0, columns = 0;
+            std::memcpy(&n, bytes.data() + at + 12, 8);
+            at += 20 + 40 * static_cast<std::size_t>(n);
+            std::memcpy(&rows, bytes.data() + at, 4);
+            std::memcpy(&columns, bytes.data() + at + 4, 4);
+            at += 8 + 8 * static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+        }
+        records.push_back(at);
+    }
+    // After an edit of record r's bytes: its checksum in the table again.
+    void Reseal(std::string& bytes, int r) const
+    {
+        ContentHash h;
+        h.Add(bytes.data() + records[r], records[r + 1] - records[r]);
+        const std::uint64_t sum = h.Value();
+        std::memcpy(bytes.data() + records.back() + 4 + 16 * r + 8, &sum, 8);
+    }
+};
+
+// What a cache holds never changes a program: not when the project was
+// changed after the cache was written (a save killed between the project
+// file and its cache), not when the cache was edited, and not after a
+// recalculation of an operation whose grid came from the cache.
+TEST_F(MixedRoad, NoStaleOrCraftedCacheChangesAProgram)
+{
+    auto project = NewMixedProject();
+    ASSERT_EQ(project->GetActivePart()->CalculateToolpaths(false, 0), 0);
+    ASSERT_TRUE(project->SaveProject(path, false));
+    const std::string cache = kxtest::ReadFileBytes(path + ".ktp");
+    const std::string reference = Program(*project, "reference.nc");
+
+    // The project file of a changed strategy beside the old cache.
+    auto changed = Open();
+    static_cast<Operation*>(changed->GetPart(0)->GetOperation(0))->SetStrategy(Strategy_Crosswise);
+    ASSERT_TRUE(changed->GetProjectFile()->Write(path, false, true));
+    const std::string changedReference = Program(*changed, "changed.nc");
+    ASSERT_NE(changedReference, reference);
+    const std::size_t shown = ui.shown().size();
+    auto stale = Open();
+    EXPECT_TRUE(NeedsCalculation(*stale, 0));
+    EXPECT_FALSE(NeedsCalculation(*stale, 1));
+    ASSERT_EQ(ui.shown().size(), shown + 1);
+    EXPECT_NE(ui.shown().back().text.find(path), std::string::npos);
+    EXPECT_EQ(Program(*stale, "stale.nc"), changedReference);
+    ASSERT_TRUE(project->GetProjectFile()->Write(path, false, true));
+
+    const CacheLayout layout(cache);
+    const std::size_t firstMovement = layout.records[0] + 20;
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"another kind", [&](std::string& b) { b[layout.records[0] + 8] = 6; }},
+        {"the rotary flag", [&](std::string& b) { b[firstMovement + 28] |= kMoveRotary; }},
+        {"a feed factor that is not a number",
+         [&](std::string& b) {
+             const float nan = std::numeric_limits<float>::quiet_NaN();
+             std::memcpy(b.data() + firstMovement + 40 + 24, &nan, 4);
+         }},
+        {"a 1 x 1 grid",
+         [&](std::string& b) {
+             std::int64_t n = 0;
+             std::memcpy(&n, b.data() + layout.records[0] + 12, 8);
+             const std::size_t grid = layout.records[0] + 20 + 40 * static_cast<std::size_t>(n);
+             const std::int32_t one = 1;
+             std::memcpy(b.data() + grid, &one, 4);
+             std::memcpy(b.data() + grid + 4, &one, 4);
+             // The cells after the first become the padding of the record.
+             b.erase(grid + 16, layout.records[1] - grid - 16);
+             const std::uint64_t offset = layout.records.back() - (layout.records[1] - grid - 16);
+             std::memcpy(b.data() + b.size() - 16, &offset, 8);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = cache;
+        c.edit(bytes);
+        // Sealed again, so that only the content gives it away.
+        CacheLayout(bytes).Reseal(bytes, 0);
+        kxtest::WriteFileBytes(path + ".ktp", bytes);
+        auto opened = Open();
+        EXPECT_EQ(Program(*opened, std::string("crafted.nc")), reference);
+    }
+
+    // A grid of the right size but other heights loads; the next
+    // calculation of its operation does not build on it.
+    {
+        std::string bytes = cache;
+        std::int64_t n = 0;
+        std::memcpy(&n, bytes.data() + layout.records[0] + 12, 8);
+        const std::size_t cells = layout.records[0] + 20 + 40 * static_cast<std::size_t>(n) + 8;
+        for (std::size_t at = cells; at < layout.records[1]; at += 8) {
+            const double low = -50.0;
+            std::memcpy(bytes.data() + at, &low, 8);
+        }
+        layout.Reseal(bytes, 0);
+        kxtest::WriteFileBytes(path + ".ktp", bytes);
+        auto opened = Open();
+        EXPECT_FALSE(NeedsCalculation(*opened, 0));
+        auto& op = *static_cast<Operation*>(opened->GetPart(0)->GetOperation(0));
+        op.SetDirection(1);
+        auto fresh = NewMixedProject();
+        static_cast<Operation*>(fresh->GetPart(0)->GetOperation(0))->SetDirection(1);
+        EXPECT_EQ(Program(*opened, "recalculated.nc"), Program(*fresh, "fresh.nc"));
+    }
 }
 
 } // namespace
