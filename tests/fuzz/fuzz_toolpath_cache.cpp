@@ -1,10 +1,13 @@
 // The toolpath cache (.ktp) read into a project of two parts and three
-// operations: a file that loads holds only finite movements, and what it
-// loaded saves and loads again to the very same bytes.
+// operations: whatever loads holds only finite movements with known types,
+// no rotary flag on these three-axis parts and the kind of toolpath of each
+// operation's strategy, and what it loaded saves and loads again to the very
+// same bytes.
 
 #include "FuzzSupport.h"
 
 #include "calc/Toolpath3D_Base.h"
+#include "calc/Toolpath_Parallel.h"
 #include "common/Texts.h"
 #include "files/File_Toolpath.h"
 #include "model/Cutter.h"
@@ -14,6 +17,7 @@
 #include "model/Part.h"
 
 #include <cmath>
+#include <typeinfo>
 #include <memory>
 
 namespace {
@@ -38,10 +42,15 @@ void CheckFiniteMovements(kx::KxProject& project)
         kx::Part* part = project.GetPart(p);
         for (int o = 0; o < part->GetNumberOfOperations(); ++o) {
             const auto* toolpath = static_cast<kx::Operation*>(part->GetOperation(o))->GetToolpath();
+            kxfuzz::Check(typeid(*toolpath) == typeid(kx::Toolpath_Parallel),
+                          "toolpath cache: a loaded toolpath is not of the operation's strategy");
             for (std::int64_t i = 0; i < toolpath->GetMovementCount(); ++i) {
                 const kx::CUTTERMOVEMENT& m = toolpath->GetMovement(i);
-                kxfuzz::Check(std::isfinite(m.x) && std::isfinite(m.y) && std::isfinite(m.z),
+                kxfuzz::Check(std::isfinite(m.x) && std::isfinite(m.y) && std::isfinite(m.z) &&
+                                  std::isfinite(m.feedFactor),
                               "toolpath cache: a loaded movement is not finite");
+                kxfuzz::Check((m.moveType & ~(kx::kMoveRapid | kx::kMoveNoPlungeRate)) == 0,
+                              "toolpath cache: a loaded movement has a rotary or unknown type");
             }
         }
     }

@@ -221,6 +221,30 @@ TEST_F(PartNCTest, WritesVisibleOperationsAndListsTheFile)
     EXPECT_FALSE(list.GetAt(0)->GetFlag());
 }
 
+// A program without a single movement would pass for a written one: none is
+// made, whether the visible operations are empty or none is visible, and an
+// older file of that name stays as it was.
+TEST_F(PartNCTest, AProgramWithoutMovementsIsNotWritten)
+{
+    AddCutting(0);
+    AddCutting(1);
+    struct Case {
+        const char* name;
+        bool hideAll;
+    };
+    for (const Case c : {Case{"visible but empty", false}, Case{"none visible", true}}) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 2; ++i) {
+            Fill(*static_cast<Operation*>(part()->GetOperation(i)), {});
+            part()->SetOperationsShown(!c.hideAll, 0, part()->GetOperation(i));
+        }
+        kxtest::WriteFileBytes(path, "old");
+        EXPECT_EQ(part()->WriteNCProgram(path, 0, false), File_NCProgram::kNoMovements);
+        EXPECT_EQ(Written(), "old");
+        EXPECT_EQ(project->GetNCProgramList().GetCount(), 0);
+    }
+}
+
 TEST_F(PartNCTest, ReplaceQuestionKeepsTheFileUnlessAnsweredYes)
 {
     AddCutting(0);
