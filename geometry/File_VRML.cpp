@@ -973,7 +973,7 @@ bool File_VRML01::ParseSwitch(VRMLTransform* parent, std::int64_t& pos, std::int
     // A child from its first token (a DEF name, its node type, a USE or a
     // dropped node) to its last, into a node of its own.
     const auto parseChild = [&](std::int64_t& p) {
-        std::int64_t end = p + (CodeAt(p, last) == kVrmlDEF ? 1 : 0);
+        std::int64_t end = std::min(p + (CodeAt(p, last) == kVrmlDEF ? 1 : 0), last);
         if (CodeAt(end, last) != kVrmlUSE && CodeAt(end, last) != kVrmlDroppedNode &&
             CodeAt(end + 1, last) == kVrmlOpenBrace) {
             const std::int64_t type = end;
