@@ -826,10 +826,8 @@ bool File_VRML01::ParseBody(VRMLTransform* node, std::int64_t& pos, std::int64_t
 
 bool File_VRML01::ParseGroupNode(VRMLTransform* parent, std::int64_t& pos, std::int64_t last)
 {
-    auto child = std::make_unique<VRMLTransform>(parent);
-    child->SetName(DefNameBefore(pos));
-    VRMLTransform* node = child.get();
-    parent->AddChild(std::move(child));
+    VRMLTransform* node = parent->AddChild();
+    node->SetName(DefNameBefore(pos));
     return ParseBody(node, pos, last);
 }
 
@@ -960,10 +958,8 @@ bool File_VRML01::ParseSwitch(VRMLTransform* parent, std::int64_t& pos, std::int
     const std::int32_t line = tokens_[static_cast<std::size_t>(head)].line;
     if (CodeAt(pos + 1, last) != kVrmlOpenBrace)
         return Fail(line, FormatText(LoadStr(kStrVrmlExpected), {"{", NameOf(head)}));
-    auto owned = std::make_unique<VRMLTransform>(parent);
-    owned->SetName(DefNameBefore(pos));
-    VRMLTransform* node = owned.get();
-    parent->AddChild(std::move(owned));
+    VRMLTransform* node = parent->AddChild();
+    node->SetName(DefNameBefore(pos));
     const bool version1 = nodeTable_ == &VRMLNodeTable::Version1();
     // No child is drawn unless one is chosen; in 1.0, -3 draws them all.
     constexpr double kAllChildren = -3.0;
@@ -989,10 +985,7 @@ bool File_VRML01::ParseSwitch(VRMLTransform* parent, std::int64_t& pos, std::int
                 return Fail(tokens_[static_cast<std::size_t>(type)].line,
                             FormatText(LoadStr(kStrVrmlNotClosed), {NameOf(type)}));
         }
-        auto child = std::make_unique<VRMLTransform>(node);
-        VRMLTransform* wrapper = child.get();
-        node->AddChild(std::move(child));
-        if (!ParseNodes(wrapper, p, end))
+        if (!ParseNodes(node->AddChild(), p, end))
             return false;
         p = end;
         return true;
@@ -1073,9 +1066,7 @@ bool File_VRML01::ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_
             // its own below the current one. The loop goes on in that node
             // rather than recursing, so transformations in a row nest
             // without limit.
-            auto child = std::make_unique<VRMLTransform>(node);
-            VRMLTransform* following = child.get();
-            node->AddChild(std::move(child));
+            VRMLTransform* following = node->AddChild();
             if (!ParseBody(following, pos, last))
                 return false;
             node = following;

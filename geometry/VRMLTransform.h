@@ -108,8 +108,9 @@ public:
     VRMLTransform& operator=(const VRMLTransform&) = delete;
 
     // The root owns every node and record made during a parse; these add
-    // them there and make an owned entry in this node.
-    void AddChild(std::unique_ptr<VRMLTransform> child);
+    // them there and make an owned entry in this node. AddChild makes the
+    // new child node.
+    VRMLTransform* AddChild();
     void AddGeometry(std::unique_ptr<Geometry> record);
     // A record not defined in the tree (a copy made for a reference).
     Geometry* AdoptRecord(std::unique_ptr<Geometry> record);
