@@ -12,6 +12,8 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace kx {
@@ -59,6 +61,84 @@ bool IsCoordinateCode(int code)
 {
     return (code >= 10 && code <= 13) || (code >= 20 && code <= 23) || (code >= 30 && code <= 33);
 }
+
+// The blocks that INSERT entities place: which blocks hold faces (a 3DFACE,
+// a polyface or polygon mesh, or an insert of such a block) and how often
+// the drawing itself inserts each. Fed every group that the entities pass
+// passes over.
+class BlockInserts {
+public:
+    void Take(int code, const std::string& value, bool inBlocks)
+    {
+        if (code == 0) {
+            entity_ = Upper(value);
+            if (inBlocks && entity_ == "3DFACE")
+                blocks_[block_].faces = true;
+            return;
+        }
+        if (inBlocks && entity_ == "BLOCK" && code == 2) {
+            block_ = Upper(value);
+        } else if (inBlocks && entity_ == "POLYLINE" && code == 70) {
+            if (ParseIntClamped(value) & (kPolygonMesh | kPolyfaceMesh))
+                blocks_[block_].faces = true;
+        } else if (entity_ == "INSERT" && code == 2) {
+            if (inBlocks)
+                blocks_[block_].inserts.push_back(Upper(value));
+            else
+                ++drawingInserts_[Upper(value)];
+        }
+    }
+
+    // The inserts in the drawing itself of blocks that hold faces.
+    long long InsertsOfFaces() const
+    {
+        std::map<std::string, bool> known;
+        long long count = 0;
+        for (const auto& [name, times] : drawingInserts_)
+            if (HoldsFaces(name, known))
+                count += times;
+        return count;
+    }
+
+private:
+    static constexpr int kPolygonMesh = 16;
+    static constexpr int kPolyfaceMesh = 64;
+
+    struct Block {
+        bool faces = false;
+        std::vector<std::string> inserts;
+    };
+
+    static std::string Upper(std::string text)
+    {
+        for (char& c : text)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        return text;
+    }
+
+    // A block that inserts itself, however indirectly, is taken as holding
+    // no faces through that insert.
+    bool HoldsFaces(const std::string& name, std::map<std::string, bool>& known) const
+    {
+        if (const auto found = known.find(name); found != known.end())
+            return found->second;
+        known[name] = false;
+        const auto block = blocks_.find(name);
+        if (block == blocks_.end())
+            return false;
+        bool faces = block->second.faces;
+        for (std::size_t i = 0; i < block->second.inserts.size() && !faces; ++i)
+            faces = HoldsFaces(block->second.inserts[i], known);
+        known[name] = faces;
+        return faces;
+    }
+
+    std::string entity_;
+    std::string block_;
+    std::map<std::string, Block> blocks_;
+    std::map<std::string, long long> drawingInserts_;
+};
 
 } // namespace
 
@@ -109,6 +189,8 @@ std::int32_t File_DXF::Read(IProgressObserver* observer, Geometry* mesh,
     // Faces come from the drawing itself; block definitions hold faces at
     // their own origin, placed only where something inserts them, so they
     // are read only when the drawing gives none (inserts are not resolved).
+    // The user learns how many inserts that leaves out or unplaced.
+    BlockInserts inserts;
     const auto readPass = [&](ProgressReporter& progress, bool blocks) {
         GeometryTextReader reader(*this);
         GroupReader group(reader);
@@ -128,8 +210,11 @@ std::int32_t File_DXF::Read(IProgressObserver* observer, Geometry* mesh,
                 result = Read3DFace(group, more, *mesh, inches);
             else if (inBlocks == blocks && group.IsEntity("POLYLINE"))
                 result = ReadPolyline(group, more, progress, *mesh, inches);
-            else
+            else {
+                if (!blocks)
+                    inserts.Take(group.code, group.value, inBlocks);
                 more = group.Next();
+            }
             if (result == kGeometryReadDone && !progress.ReportFraction(group.Position(), size))
                 result = kGeometryReadCancelled;
         }
@@ -139,10 +224,14 @@ std::int32_t File_DXF::Read(IProgressObserver* observer, Geometry* mesh,
     ProgressReporter progress(observer);
     BeginReading(progress, GetFilePath());
     std::int32_t result = readPass(progress, false);
-    if (result == kGeometryReadDone && mesh->GetNumberOfFacets() == facetsBefore) {
+    const bool fromBlocks = result == kGeometryReadDone && mesh->GetNumberOfFacets() == facetsBefore;
+    if (fromBlocks) {
         ProgressReporter blocksProgress(observer);
         result = Rewind() ? readPass(blocksProgress, true) : kGeometryReadCannotOpen;
     }
+    if (result == kGeometryReadDone && mesh->GetNumberOfFacets() > facetsBefore)
+        if (const long long count = inserts.InsertsOfFaces(); count > 0)
+            SetStop(0, 0, FormatText(LoadStr(fromBlocks ? kStrDxfInsertsNotPlaced : kStrDxfInsertsLeftOut), {count}));
 
     progress.Finish();
     Close();

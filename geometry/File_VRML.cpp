@@ -13,6 +13,7 @@
 #include <cmath>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -71,6 +72,14 @@ void BuildBox(VRMLBox& box)
 
 // Every node defined in the tree (each reached once, through its owned
 // entry), root first.
+VRMLITEM DroppedNode(std::int32_t line)
+{
+    VRMLITEM item;
+    item.code = kVrmlDroppedNode;
+    item.line = line;
+    return item;
+}
+
 std::vector<VRMLTransform*> OwnedNodes(VRMLTransform& root)
 {
     std::vector<VRMLTransform*> nodes{&root};
@@ -183,10 +192,14 @@ std::int32_t File_VRML01::CollectTokens(ProgressReporter& progress, int share)
         if (code == kVrmlIdentifier) {
             const VRMLITEM* next = stream.Get(c + 1);
             if (next && (next->code == kVrmlOpenBracket || next->code == kVrmlOpenBrace)) {
-                // An unknown field with its list or block.
+                // An unknown field with its list, or a node of an unknown
+                // type (a prototype's) with its block.
+                const std::int16_t open = next->code;
                 stream.Discard(c++);
-                if (!skipBlock(c, next->code))
+                if (!skipBlock(c, open))
                     return unterminated(line);
+                if (open == kVrmlOpenBrace)
+                    tokens_.push_back(DroppedNode(line));
             } else {
                 tokens_.push_back(stream.Release(c++));
             }
@@ -211,8 +224,9 @@ std::int32_t File_VRML01::CollectTokens(ProgressReporter& progress, int share)
             if (name && name->code == kVrmlIdentifier && defNames_.count(std::string(TextOf(*name)))) {
                 name->code = kVrmlUSE;
                 tokens_.push_back(stream.Release(c + 1));
-            } else {
+            } else if (name) {
                 stream.Discard(c + 1);
+                tokens_.push_back(DroppedNode(line));
             }
             c += 2;
         } else if (token->IsNodeType()) {
@@ -231,6 +245,7 @@ std::int32_t File_VRML01::CollectTokens(ProgressReporter& progress, int share)
                 }
                 if (!skipBlock(c, kVrmlOpenBrace))
                     return unterminated(line);
+                tokens_.push_back(DroppedNode(line));
             }
         } else {
             // Numbers, field names, strings, brackets and the remaining
@@ -596,16 +611,28 @@ VRMLMatrix NodeMatrix(const VRMLTransform& node, const VRMLMatrix& parent)
     return node.hasTransform ? VRMLMatrix::Product(node.matrix, parent) : parent;
 }
 
-// Triangles and bytes of mesh a record adds each time it is added.
+// The shapes left out, in the order of the message.
+constexpr std::int16_t kSkippedShapeTypes[] = {kVrmlCone, kVrmlCylinder, kVrmlSphere};
+constexpr std::size_t kSkippedShapeKinds = std::size(kSkippedShapeTypes);
+
+// Triangles and bytes of mesh a record adds each time it is added, and the
+// shapes it leaves out.
 struct MeshNeed {
     std::uint64_t facets = 0;
     std::uint64_t bytes = 0;
+    std::uint64_t skipped[kSkippedShapeKinds] = {};
 };
 
 MeshNeed NeedOf(const Geometry& record)
 {
     MeshNeed need;
     std::uint64_t points = 0;
+    if (record.GetKind() == VRMLSkippedShape::kKind) {
+        const std::int16_t type = static_cast<const VRMLSkippedShape&>(record).nodeType;
+        for (std::size_t k = 0; k < kSkippedShapeKinds; ++k)
+            need.skipped[k] = kSkippedShapeTypes[k] == type ? 1 : 0;
+        return need;
+    }
     if (record.GetKind() == Geometry::kKindIndexedFaceSet) {
         const auto& faceSet = static_cast<const VRMLFaceSet&>(record);
         need.facets = static_cast<std::uint64_t>(faceSet.triangles);
@@ -625,48 +652,43 @@ bool File_VRML01::EnoughMemoryFor(VRMLTransform& root, std::uint64_t& facets)
 {
     // Sums stop growing far beyond any memory, so they cannot wrap.
     constexpr std::uint64_t kCeiling = std::uint64_t{1} << 62;
-    const auto add = [](MeshNeed& sum, const MeshNeed& more, std::uint64_t times) {
-        const auto grow = [&](std::uint64_t a, std::uint64_t b) {
-            if (times != 0 && b > (kCeiling - a) / times)
-                return kCeiling;
-            return a + b * times;
-        };
-        sum.facets = grow(sum.facets, more.facets);
-        sum.bytes = grow(sum.bytes, more.bytes);
+    const auto add = [](MeshNeed& sum, const MeshNeed& more) {
+        const auto grow = [](std::uint64_t& a, std::uint64_t b) { a = b > kCeiling - a ? kCeiling : a + b; };
+        grow(sum.facets, more.facets);
+        grow(sum.bytes, more.bytes);
+        for (std::size_t k = 0; k < kSkippedShapeKinds; ++k)
+            grow(sum.skipped[k], more.skipped[k]);
     };
     // What a whole subtree adds, each node counted once however often it is
-    // referenced (the references multiply it).
+    // referenced (the references multiply it); children a Switch does not
+    // choose add nothing.
     std::unordered_map<const VRMLTransform*, MeshNeed> subtree;
-    const auto countSubtree = [&](VRMLTransform* top) {
-        std::vector<std::pair<VRMLTransform*, std::size_t>> pending{{top, 0}};
-        while (!pending.empty()) {
-            VRMLTransform* node = pending.back().first;
-            const std::size_t next = pending.back().second;
-            if (subtree.count(node)) {
-                pending.pop_back();
-            } else if (next < node->children.size()) {
-                ++pending.back().second;
+    std::vector<std::pair<VRMLTransform*, std::size_t>> pending{{&root, 0}};
+    while (!pending.empty()) {
+        VRMLTransform* node = pending.back().first;
+        const std::size_t next = pending.back().second;
+        if (subtree.count(node)) {
+            pending.pop_back();
+        } else if (next < node->children.size()) {
+            ++pending.back().second;
+            if (node->children[next].drawn)
                 pending.emplace_back(node->children[next].node, 0);
-            } else {
-                MeshNeed sum;
-                for (const VRMLGEOMETRY& entry : node->geometries)
-                    add(sum, NeedOf(*entry.geometry), 1);
-                for (const VRMLTRANSFORM& child : node->children)
-                    add(sum, subtree[child.node], 1);
-                subtree[node] = sum;
-                pending.pop_back();
-            }
+        } else {
+            MeshNeed sum;
+            for (const VRMLGEOMETRY& entry : node->geometries)
+                add(sum, NeedOf(*entry.geometry));
+            for (const VRMLTRANSFORM& child : node->children)
+                if (child.drawn)
+                    add(sum, subtree[child.node]);
+            subtree[node] = sum;
+            pending.pop_back();
         }
-        return subtree[top];
-    };
-    MeshNeed total;
-    for (VRMLTransform* node : OwnedNodes(root)) {
-        for (const VRMLGEOMETRY& entry : node->geometries)
-            add(total, NeedOf(*entry.geometry), 1);
-        for (const VRMLTRANSFORM& child : node->children)
-            if (!child.owned)
-                add(total, countSubtree(child.node), 1);
     }
+    const MeshNeed total = subtree[&root];
+    skippedShapes_.clear();
+    for (std::size_t k = 0; k < kSkippedShapeKinds; ++k)
+        if (total.skipped[k] > 0)
+            skippedShapes_[kSkippedShapeTypes[k]] = total.skipped[k];
     facets = total.facets;
     const MemoryStatus memory = QueryMemoryStatus();
     if (total.bytes <= memory.availablePhysical)
@@ -704,7 +726,8 @@ void File_VRML01::AddReferencedFacets(VRMLTransform& root, Geometry& mesh, const
         }
         // The last child is visited first.
         for (const VRMLTRANSFORM& child : visit.node->children)
-            pending.push_back({child.node, m, visit.all || !child.owned});
+            if (child.drawn)
+                pending.push_back({child.node, m, visit.all || !child.owned});
     }
 }
 
@@ -729,7 +752,7 @@ void File_VRML01::AddOwnedFacets(VRMLTransform& root, Geometry& mesh, const VRML
         }
         // The last owned child is visited first.
         for (const VRMLTRANSFORM& child : visit.node->children)
-            if (child.owned)
+            if (child.owned && child.drawn)
                 pending.push_back({child.node, m});
     }
 }
@@ -803,10 +826,8 @@ bool File_VRML01::ParseBody(VRMLTransform* node, std::int64_t& pos, std::int64_t
 
 bool File_VRML01::ParseGroupNode(VRMLTransform* parent, std::int64_t& pos, std::int64_t last)
 {
-    auto child = std::make_unique<VRMLTransform>(parent);
-    child->SetName(DefNameBefore(pos));
-    VRMLTransform* node = child.get();
-    parent->AddChild(std::move(child));
+    VRMLTransform* node = parent->AddChild();
+    node->SetName(DefNameBefore(pos));
     return ParseBody(node, pos, last);
 }
 
@@ -921,13 +942,88 @@ bool File_VRML01::SkipList(std::int64_t& pos, std::int64_t last)
     return Fail(line, FormatText(LoadStr(kStrVrmlExpected), {"]", NameOf(head)}));
 }
 
-bool File_VRML01::SkipShape(std::int64_t& pos, std::int64_t last)
+bool File_VRML01::SkipShape(VRMLTransform* node, std::int64_t& pos, std::int64_t last)
 {
-    const std::int16_t code = tokens_[static_cast<std::size_t>(pos)].code;
+    auto shape = std::make_unique<VRMLSkippedShape>(tokens_[static_cast<std::size_t>(pos)].code);
+    shape->SetName(std::string(DefNameBefore(pos)));
     if (!SkipToCloseBrace(pos, last))
         return false;
-    ++skippedShapes_[code];
+    node->AddGeometry(std::move(shape));
     return true;
+}
+
+bool File_VRML01::ParseSwitch(VRMLTransform* parent, std::int64_t& pos, std::int64_t last)
+{
+    const std::int64_t head = pos;
+    const std::int32_t line = tokens_[static_cast<std::size_t>(head)].line;
+    if (CodeAt(pos + 1, last) != kVrmlOpenBrace)
+        return Fail(line, FormatText(LoadStr(kStrVrmlExpected), {"{", NameOf(head)}));
+    VRMLTransform* node = parent->AddChild();
+    node->SetName(DefNameBefore(pos));
+    const bool version1 = nodeTable_ == &VRMLNodeTable::Version1();
+    // No child is drawn unless one is chosen; in 1.0, -3 draws them all.
+    constexpr double kAllChildren = -3.0;
+    double chosen = -1.0;
+    bool inChoice = false;  // within the brackets of a 2.0 choice list
+
+    // A child from its first token (a DEF name, its node type, a USE or a
+    // dropped node) to its last, into a node of its own.
+    const auto parseChild = [&](std::int64_t& p) {
+        std::int64_t end = std::min(p + (CodeAt(p, last) == kVrmlDEF ? 1 : 0), last);
+        if (CodeAt(end, last) != kVrmlUSE && CodeAt(end, last) != kVrmlDroppedNode &&
+            CodeAt(end + 1, last) == kVrmlOpenBrace) {
+            const std::int64_t type = end;
+            int depth = 0;
+            for (++end; end <= last; ++end) {
+                const std::int16_t code = CodeAt(end, last);
+                if (code == kVrmlOpenBrace)
+                    ++depth;
+                else if (code == kVrmlCloseBrace && --depth == 0)
+                    break;
+            }
+            if (end > last)
+                return Fail(tokens_[static_cast<std::size_t>(type)].line,
+                            FormatText(LoadStr(kStrVrmlNotClosed), {NameOf(type)}));
+        }
+        if (!ParseNodes(node->AddChild(), p, end))
+            return false;
+        p = end;
+        return true;
+    };
+
+    for (pos += 2; pos <= last; ++pos) {
+        const std::int16_t code = CodeAt(pos, last);
+        bool read = false;
+        if (code == kVrmlCloseBrace && !inChoice) {
+            if (!(version1 && chosen == kAllChildren))
+                for (std::size_t i = 0; i < node->children.size(); ++i)
+                    node->children[i].drawn = static_cast<double>(i) == chosen;
+            return true;
+        }
+        if (code == (version1 ? kVrmlWhichChild : kVrmlWhichChoice)) {
+            if (!ReadNumbers(pos, last, 1, &chosen, read))
+                return false;
+        } else if (!version1 && code == kVrmlChoice) {
+            inChoice = CodeAt(pos + 1, last) == kVrmlOpenBracket;
+            pos += inChoice ? 1 : 0;
+        } else if (inChoice && code == kVrmlCloseBracket) {
+            inChoice = false;
+        } else if (code == kVrmlDEF || code == kVrmlUSE || code == kVrmlDroppedNode ||
+                   tokens_[static_cast<std::size_t>(pos)].IsNodeType()) {
+            if (version1 && chosen == kAllChildren) {
+                // Like a group: transformations apply to the children after
+                // them.
+                if (!ParseNodes(node, pos, last))
+                    return false;
+                if (CodeAt(pos, last) != kVrmlCloseBrace)
+                    return Fail(line, FormatText(LoadStr(kStrVrmlNotClosed), {NameOf(head)}));
+                return true;
+            }
+            if (!parseChild(pos))
+                return false;
+        }
+    }
+    return Fail(line, FormatText(LoadStr(kStrVrmlNotClosed), {NameOf(head)}));
 }
 
 bool File_VRML01::SkipToCloseBrace(std::int64_t& pos, std::int64_t last)
@@ -970,9 +1066,7 @@ bool File_VRML01::ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_
             // its own below the current one. The loop goes on in that node
             // rather than recursing, so transformations in a row nest
             // without limit.
-            auto child = std::make_unique<VRMLTransform>(node);
-            VRMLTransform* following = child.get();
-            node->AddChild(std::move(child));
+            VRMLTransform* following = node->AddChild();
             if (!ParseBody(following, pos, last))
                 return false;
             node = following;
@@ -980,6 +1074,10 @@ bool File_VRML01::ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_
         }
         case kVrmlInfo:
             if (!ParseBody(node, pos, last))
+                return false;
+            break;
+        case kVrmlSwitch:
+            if (!ParseSwitch(node, pos, last))
                 return false;
             break;
         case kVrmlCoordinate3:
@@ -1058,7 +1156,7 @@ bool File_VRML01::ParseGeometryNode(VRMLTransform* node, std::int64_t& pos, std:
     case kVrmlCone:
     case kVrmlCylinder:
     case kVrmlSphere:
-        return SkipShape(pos, last);
+        return SkipShape(node, pos, last);
     case kVrmlIndexedFaceSet: {
         if (CodeAt(pos + 1, last) != kVrmlOpenBrace)
             return Fail(head.line, FormatText(LoadStr(kStrVrmlExpected), {"{", NameOf(pos)}));
@@ -1156,6 +1254,10 @@ bool File_VRML02::ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_
             if (!ParseBody(node, pos, last))
                 return false;
             break;
+        case kVrmlSwitch:
+            if (!ParseSwitch(node, pos, last))
+                return false;
+            break;
         case kVrmlCenter:
             if (!ReadLengths(pos, last, node->centre, read))
                 return false;
@@ -1247,7 +1349,7 @@ bool File_VRML02::ParseGeometryNode(VRMLTransform* node, std::int64_t& pos, std:
     case kVrmlCone:
     case kVrmlCylinder:
     case kVrmlSphere:
-        return SkipShape(pos, last);
+        return SkipShape(node, pos, last);
     case kVrmlIndexedFaceSet: {
         if (CodeAt(pos + 1, last) != kVrmlOpenBrace)
             return Fail(head.line, FormatText(LoadStr(kStrVrmlExpected), {"{", NameOf(pos)}));

@@ -69,9 +69,13 @@ protected:
     // a list takes its room at once.
     std::size_t NumbersBefore(std::int64_t pos, std::int64_t last, std::int16_t end) const;
     bool SkipToCloseBrace(std::int64_t& pos, std::int64_t last);
-    // A shape without triangles (Cone, Cylinder, Sphere): passed over and
-    // counted for the message at the end of the read.
-    bool SkipShape(std::int64_t& pos, std::int64_t last);
+    // A shape without triangles (Cone, Cylinder, Sphere): passed over, and
+    // kept in the node so that each place it is drawn counts in the message
+    // at the end of the read.
+    bool SkipShape(VRMLTransform* node, std::int64_t& pos, std::int64_t last);
+    // A Switch: every child is parsed (its DEF names stand) into a node of
+    // its own, and only the chosen one is drawn.
+    bool ParseSwitch(VRMLTransform* parent, std::int64_t& pos, std::int64_t last);
     // count numbers after the field at pos into values; false when they
     // are not there. A field given by IS is passed over with read false.
     bool ReadNumbers(std::int64_t& pos, std::int64_t last, int count, double* values, bool& read);
@@ -97,7 +101,7 @@ protected:
     std::unordered_set<std::string> defNames_;  // names a DEF gave so far
     std::uint32_t renderedColor_ = kDefaultRenderedColor;
     int depth_ = 0;
-    std::map<std::int16_t, int> skippedShapes_;  // by node type
+    std::map<std::int16_t, std::uint64_t> skippedShapes_;  // placements, by node type
 
 private:
     // After a successful parse: the triangles of the tree into the mesh.
@@ -110,7 +114,8 @@ private:
     // Counts what the tree will add, each reference to a shared node
     // counted again, before anything is added: false, with the stop
     // reason, when the mesh would need more memory than is free. facets:
-    // how many triangles will be added.
+    // how many triangles will be added; the shapes left out go to
+    // skippedShapes_.
     bool EnoughMemoryFor(VRMLTransform& root, std::uint64_t& facets);
     void AddReferencedFacets(VRMLTransform& root, Geometry& mesh, const VRMLMatrix& parent);
     void AddOwnedFacets(VRMLTransform& root, Geometry& mesh, const VRMLMatrix& parent);

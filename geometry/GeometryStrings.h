@@ -32,6 +32,8 @@ enum GeometryFileStringId : unsigned {
     kStrVrmlNotVersion1Or2 = 2464,
     kStrVrmlNeedsMoreMemory = 2465,
     kStrVrmlShapesSkipped = 2470,
+    kStrDxfInsertsLeftOut = 2471,
+    kStrDxfInsertsNotPlaced = 2472,
 };
 
 } // namespace kx

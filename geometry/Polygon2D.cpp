@@ -752,28 +752,41 @@ bool BridgeHoleByRay(Loop& work, int sense, const Loop& hole, const std::vector<
             si = i;
     const Point2D s = hole[si];
     const std::size_t n = work.size();
+    // The ray meets the loop at a point of it (which the ray may merely
+    // touch, as where it runs on along an edge's line past the edge's end)
+    // or inside an edge; at the same place the point wins.
     double hitX = -kLargest;
     std::size_t edge = n;
+    bool atPoint = false;
     for (std::size_t i = 0; i < n; ++i) {
         const Point2D& a = work[i];
         const Point2D& b = work[i + 1 == n ? 0 : i + 1];
-        if (!((a.y <= s.y && s.y < b.y) || (b.y <= s.y && s.y < a.y)))
+        if (a.y == s.y) {
+            if (a.x <= s.x && (a.x > hitX || (a.x == hitX && !atPoint))) {
+                hitX = a.x;
+                edge = i;
+                atPoint = true;
+            }
             continue;
-        const double x = a.y == s.y ? a.x : a.x + (s.y - a.y) * (b.x - a.x) / (b.y - a.y);
+        }
+        if (!((a.y < s.y && s.y < b.y) || (b.y < s.y && s.y < a.y)))
+            continue;
+        const double x = a.x + (s.y - a.y) * (b.x - a.x) / (b.y - a.y);
         if (x <= s.x && x > hitX) {
             hitX = x;
             edge = i;
+            atPoint = false;
         }
     }
     if (edge == n)
         return false;
     const Point2D& a = work[edge];
     const Point2D& b = work[edge + 1 == n ? 0 : edge + 1];
-    const Point2D end = a.y == s.y ? a : (a.x < b.x ? a : b);
+    const Point2D end = atPoint ? a : (a.x < b.x ? a : b);
     const Point2D hit(hitX, s.y);
     Point2D m = end;
     // Points in the triangle s, hit, end (on its boundary too) may hide it.
-    const int turn = SignedAreaSign(s, hit, end);
+    const int turn = atPoint ? 0 : SignedAreaSign(s, hit, end);
     if (turn != 0) {
         double bestDx = 0.0, bestDy = 0.0;
         bool found = false;

@@ -83,10 +83,13 @@ VRMLTransform::VRMLTransform(VRMLTransform* parent) : parent_(parent), root_(par
 
 VRMLTransform::~VRMLTransform() = default;
 
-void VRMLTransform::AddChild(std::unique_ptr<VRMLTransform> child)
+VRMLTransform* VRMLTransform::AddChild()
 {
-    children.push_back({child.get(), true});
+    auto child = std::make_unique<VRMLTransform>(this);
+    VRMLTransform* added = child.get();
+    children.push_back({added, true});
     GetRoot()->allNodes_.push_back(std::move(child));
+    return added;
 }
 
 void VRMLTransform::AddGeometry(std::unique_ptr<Geometry> record)

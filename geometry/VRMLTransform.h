@@ -72,9 +72,24 @@ public:
     double sizeX = 2.0, sizeY = 2.0, sizeZ = 2.0;
 };
 
+// A shape the reader makes no triangles of (Cone, Cylinder, Sphere): kept
+// in the tree so that each place it is drawn counts in the message of what
+// was left out.
+class VRMLSkippedShape : public Geometry {
+public:
+    // A kind of its own, beyond the mesh's kinds.
+    static constexpr int kKind = 100;
+
+    explicit VRMLSkippedShape(std::int16_t nodeType) : nodeType(nodeType) { SetKind(kKind); }
+    std::int16_t nodeType;
+};
+
 struct VRMLTRANSFORM {
     VRMLTransform* node;
     bool owned;
+    // False for the children of a Switch it does not choose: their DEF
+    // names stand, but they are drawn only where a USE places them.
+    bool drawn = true;
 };
 
 struct VRMLGEOMETRY {
@@ -93,8 +108,9 @@ public:
     VRMLTransform& operator=(const VRMLTransform&) = delete;
 
     // The root owns every node and record made during a parse; these add
-    // them there and make an owned entry in this node.
-    void AddChild(std::unique_ptr<VRMLTransform> child);
+    // them there and make an owned entry in this node. AddChild makes the
+    // new child node.
+    VRMLTransform* AddChild();
     void AddGeometry(std::unique_ptr<Geometry> record);
     // A record not defined in the tree (a copy made for a reference).
     Geometry* AdoptRecord(std::unique_ptr<Geometry> record);

@@ -48,6 +48,7 @@ constexpr Keyword kKeywords[] = {
     {"normalperVertex", 137}, {"parts", 138}, {"point", 139}, {"radius", 140}, {"rotation", 141}, {"scale", 142},
     {"scaleFactor", 143}, {"scaleOrientation", 144}, {"side", 145}, {"size", 146}, {"solid", 147},
     {"string", 148}, {"title", 149}, {"top", 150}, {"translation", 151}, {"vector", 152}, {"width", 153},
+    {"choice", 154}, {"whichChild", 155}, {"whichChoice", 156},
 };
 
 const std::unordered_map<std::string_view, std::int16_t>& KeywordMap()
@@ -130,15 +131,16 @@ const VRMLNodeTable& VRMLNodeTable::Version1()
 {
     static const VRMLNodeTable table({kVrmlCone, kVrmlCylinder, kVrmlGroup, kVrmlIndexedFaceSet, kVrmlSphere,
                                       kVrmlTransform, kVrmlCoordinate3, kVrmlCube, kVrmlInfo, kVrmlMatrixTransform,
-                                      kVrmlSeparator, kVrmlTransformSeparator, kVrmlTranslation, kVrmlRotation,
-                                      kVrmlScale});
+                                      kVrmlSeparator, kVrmlSwitch, kVrmlTransformSeparator, kVrmlTranslation,
+                                      kVrmlRotation, kVrmlScale});
     return table;
 }
 
 const VRMLNodeTable& VRMLNodeTable::Version2()
 {
     static const VRMLNodeTable table({kVrmlBox, kVrmlCone, kVrmlCoordinate, kVrmlCylinder, kVrmlGroup,
-                                      kVrmlIndexedFaceSet, kVrmlShape, kVrmlSphere, kVrmlTransform, kVrmlWorldInfo});
+                                      kVrmlIndexedFaceSet, kVrmlShape, kVrmlSphere, kVrmlSwitch, kVrmlTransform,
+                                      kVrmlWorldInfo});
     return table;
 }
 

@@ -27,6 +27,10 @@ enum VRMLTokenCode : std::int16_t {
     kVrmlOpenBrace = 8,     // {
     kVrmlCloseBrace = 9,    // }
     kVrmlNumberList = 11,   // the numbers that follow a "[", as one token
+    // Stands where the collecting pass dropped a node (of a type the
+    // reader does not take, or a USE of one): a Switch counts its children
+    // by place.
+    kVrmlDroppedNode = 12,
     kVrmlDEF = 20,          // after collecting: a name a DEF gave
     kVrmlEXTERNPROTO = 21,
     kVrmlFALSE = 22,
@@ -47,6 +51,7 @@ enum VRMLTokenCode : std::int16_t {
     kVrmlIndexedFaceSet = 61,
     kVrmlShape = 79,
     kVrmlSphere = 81,
+    kVrmlSwitch = 84,
     kVrmlTransform = 90,
     kVrmlWorldInfo = 93,
     kVrmlCoordinate3 = 95,
@@ -79,7 +84,10 @@ enum VRMLTokenCode : std::int16_t {
     kVrmlTitle = 149,
     kVrmlTranslationField = 151,
     kVrmlWidth = 153,
-    kVrmlLastFieldName = 153,
+    kVrmlChoice = 154,
+    kVrmlWhichChild = 155,
+    kVrmlWhichChoice = 156,
+    kVrmlLastFieldName = 156,
 };
 
 // One token, 16 bytes: numbers carry their value; identifiers, quoted

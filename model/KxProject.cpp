@@ -251,6 +251,9 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
             read = 12;
         }
         if (read == kGeometryReadDone) {
+            // A successful read may still tell what it left out.
+            if (!reader->GetStopReason().empty())
+                loadMessage = reader->GetStopMessage();
             if (!merge)
                 mesh = std::move(fresh);
             OnGeometryReplaced(reader->GetTypeCode(), merge ? facetsBefore : 0);

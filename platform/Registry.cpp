@@ -241,14 +241,19 @@ void AppendValue(std::string& out, const Value& v)
 
 // path is the key's full path; it grows and shrinks again below, so that no
 // key copies the path of its parent: the time is that of the text written.
+// A key without values that has subkeys gets no line of its own: the lines
+// of its subkeys name it, and reading them makes it. Deep keys then do not
+// repeat the path of every ancestor, and the file grows with what it holds.
 void AppendKey(std::string& out, const Key& key, std::string& path)
 {
-    out += '[';
-    out += path;
-    out += "]\n";
-    for (const auto& v : key.values)
-        AppendValue(out, v);
-    out += '\n';
+    if (!key.values.empty() || key.subkeys.empty()) {
+        out += '[';
+        out += path;
+        out += "]\n";
+        for (const auto& v : key.values)
+            AppendValue(out, v);
+        out += '\n';
+    }
     for (const auto& sub : key.subkeys) {
         const std::size_t length = path.size();
         path += '\\';

@@ -167,20 +167,36 @@ TEST(DxfPolyface, VerticesThatNoFaceUsesStayOutOfTheMeshAndItsBox)
     }
 }
 
+// Blocks are read only when the drawing holds no face, and then at their own
+// origin; the message counts the inserts of blocks with faces (directly or
+// through a nested insert) that were left out or not placed.
 TEST(DxfFaces, BlocksAreReadOnlyWhenTheDrawingHoldsNoFace)
 {
     const struct {
         const char* file;
+        std::int64_t facets;
         double minX; // of the faces read
+        const char* message;
     } cases[] = {
-        {"geometry/faces_and_unused_block.dxf", 10.0}, // the block's face at -500 is not read
-        {"geometry/faces_only_in_blocks.dxf", 7.0},
+        {"geometry/faces_and_unused_block.dxf", 1, 10.0, ""}, // the block's face at -500 is not read
+        {"geometry/faces_only_in_blocks.dxf", 1, 7.0, "were not placed (inserts: 1)"},
+        // Two inserts of a bolt and one of a block holding two bolts; the
+        // title block of lines is not counted.
+        {"geometry/faces_and_inserted_blocks.dxf", 1, 10.0, "were left out (inserts: 3)"},
     };
     for (const auto& c : cases) {
         kx::Geometry mesh;
-        ASSERT_EQ(ReadFile(DataFile(c.file).string(), mesh), kx::kGeometryReadDone) << c.file;
-        EXPECT_EQ(mesh.GetNumberOfFacets(), 1) << c.file;
+        kx::File_DXF* file = nullptr;
+        ASSERT_EQ(ReadFile(DataFile(c.file).string(), mesh, &file), kx::kGeometryReadDone) << c.file;
+        EXPECT_EQ(mesh.GetNumberOfFacets(), c.facets) << c.file;
         EXPECT_EQ(mesh.GetBoundingBox().minX, c.minX) << c.file;
+        const std::string message = file->GetStopMessage();
+        if (*c.message == '\0') {
+            EXPECT_EQ(message, "") << c.file;
+        } else {
+            EXPECT_NE(message.find(c.message), std::string::npos) << c.file << ": " << message;
+            EXPECT_NE(message.find(c.file + std::string("geometry/").size()), std::string::npos) << message;
+        }
     }
 }
 

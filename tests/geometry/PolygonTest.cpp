@@ -540,6 +540,9 @@ TEST(Polygon2D, TriangulatesOutlinesWithTheirHoles)
 // 50 holes in the cells of a grid well inside them: squares on whole numbers
 // whose edges line up with each other's corners, and small random stars of
 // either sense; points on edges and repeated points are added at random.
+// Square outlines may have teeth from their left side whose upper edges run
+// on the line of the square holes' lower edges: the corner of such a hole
+// lies on the line of a tooth's edge, past the edge's end.
 TEST(Polygon2D, RandomOutlinesWithHolesTriangulateExactly)
 {
     std::mt19937 random(20240611);
@@ -583,6 +586,14 @@ TEST(Polygon2D, RandomOutlinesWithHolesTriangulateExactly)
         std::vector<Point2D> outline;
         if (pick(0, 4) == 0) {
             outline = {{-60, -60}, {60, -60}, {60, 60}, {-60, 60}};
+            // Down the left side: teeth 2 high reaching to x = -41.
+            for (int row = 9; row >= 0; --row) {
+                if (pick(0, 2) != 0)
+                    continue;
+                const double top = -38.0 + 8.0 * row;
+                for (const Point2D& p : {Point2D(-60, top), Point2D(-41, top), Point2D(-41, top - 2), Point2D(-60, top - 2)})
+                    outline.push_back(p);
+            }
         } else {
             for (double a : angles) {
                 const double radius = convex ? 100.0 : uniform(85.0, 100.0);

@@ -91,6 +91,9 @@ public:
             case kx::kVrmlUSE:
                 out << "USE:" << this->TextOf(t);
                 break;
+            case kx::kVrmlDroppedNode:
+                out << '-';
+                break;
             default:
                 out << kx::VRMLKeywordText(t.code);
                 break;
@@ -142,7 +145,7 @@ TEST(VrmlTokens, CollectingPassKeepsWhatTheParserUses)
         const char* version2;
     } cases[] = {
         {"point[1,2,3]", "point [ 1 2 3 ]", "point [ 1 2 3 ]"},
-        {"Separator{ }", "Separator { }", ""},
+        {"Separator{ }", "Separator { }", "-"},
         {"separator normalPerVertex normalperVertex", "separator normalPerVertex normalperVertex",
          "separator normalPerVertex normalperVertex"},
         {"+5 .5 -5 -x 1e3 +.25 +x +-1", "5 0.5 -5 0 1000 0.25 +x +-1", "5 0.5 -5 0 1000 0.25 +x +-1"},
@@ -150,10 +153,15 @@ TEST(VrmlTokens, CollectingPassKeepsWhatTheParserUses)
         {"\"# not a comment\" \"a\\\"b\" \"back\\\\slash\" \"two\n words\"x",
          "\"# not a comment\" \"a\"b\" \"back\\slash\" \"two\n words\" x",
          "\"# not a comment\" \"a\"b\" \"back\\slash\" \"two\n words\" x"},
-        {"DEF Cube1 Cube { width 2 } USE Cube1", "DEF:Cube1 Cube { width 2 } USE:Cube1", ""},
-        {"DEF Name name Box { }", "name", "name Box { }"},
-        {"USE X ROUTE A.b TO C.d", "", ""},
-        {"Material { diffuseColor 1 0 0 } ambientColor [ 1 0 0 ] Group { }", "Group { }", "Group { }"},
+        {"DEF Cube1 Cube { width 2 } USE Cube1", "DEF:Cube1 Cube { width 2 } USE:Cube1", "- -"},
+        {"DEF Name name Box { }", "name -", "name Box { }"},
+        {"USE X ROUTE A.b TO C.d", "-", "-"},
+        {"Material { diffuseColor 1 0 0 } ambientColor [ 1 0 0 ] Group { }", "- Group { }", "- Group { }"},
+        // A node of a prototype's type stands as a dropped node; a field's
+        // list leaves nothing.
+        {"Wheel { size 2 } spokes [ 1 2 ]", "-", "-"},
+        {"Switch { whichChild 0 whichChoice 1 choice [ ] }", "Switch { whichChild 0 whichChoice 1 choice [ ] }",
+         "Switch { whichChild 0 whichChoice 1 choice [ ] }"},
         {"unknownField [ [ ] ] x", "x", "x"},
         {"[1 2] 3 [ # c [\n 4,5 [6]x[7 y 8] [ ] , [[9 z]-1e400", "[ 1 2 ] 3 [ 4 5 [ 6 ] [ ] [ [ 9 z ] -inf",
          "[ 1 2 ] 3 [ 4 5 [ 6 ] [ ] [ [ 9 z ] -inf"},
@@ -513,6 +521,133 @@ TEST(VrmlShapes, SkippedShapesAreCountedInTheMessage)
     kxtest::WriteFileBytes(dir / "t.wrl", "#VRML V1.0 ascii\nSeparator { Cube { } }\n");
     auto whole = Load((dir / "t.wrl").string());
     EXPECT_EQ(whole->file->GetStopMessage(), "");
+}
+
+TEST(VrmlShapes, SkippedShapesAreCountedByPlacement)
+{
+    const struct {
+        const char* label;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"1.0 shape and two uses",
+         "#VRML V1.0 ascii\nSeparator { Cube { } DEF C Cylinder { } Translation { translation 1 0 0 } USE C\n"
+         "Separator { USE C } }\n",
+         "3 Cylinder"},
+        {"2.0 shape and two uses",
+         "#VRML V2.0 utf8\nShape { geometry DEF C Cylinder { } }\n"
+         "Transform { translation 1 0 0 children Shape { geometry USE C } }\n"
+         "Shape { geometry USE C } Shape { geometry Box { size 1 1 1 } }\n",
+         "3 Cylinder"},
+        {"a group used twice",
+         "#VRML V1.0 ascii\nSeparator { DEF S Separator { Sphere { } Cone { } Cube { } } USE S USE S }\n",
+         "3 Cone, 3 Sphere"},
+        {"a shape under a switch that shows nothing",
+         "#VRML V2.0 utf8\nSwitch { choice [ DEF C Shape { geometry Cone { } } ] }\n"
+         "Shape { geometry Box { size 1 1 1 } }\n",
+         ""},
+        {"a hidden shape used once",
+         "#VRML V2.0 utf8\nSwitch { choice [ DEF C Shape { geometry Cone { } } ] } USE C\n"
+         "Shape { geometry Box { size 1 1 1 } }\n",
+         "1 Cone"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        kxtest::WriteFileBytes(dir / "s.wrl", c.text);
+        auto loaded = Load((dir / "s.wrl").string());
+        ASSERT_EQ(loaded->result, kx::kGeometryReadDone) << c.label << ": " << loaded->file->GetStopMessage();
+        const std::string message = loaded->file->GetStopMessage();
+        if (*c.message == '\0')
+            EXPECT_EQ(message, "") << c.label;
+        else
+            EXPECT_NE(message.find(std::string("left out: ") + c.message + "."), std::string::npos)
+                << c.label << ": " << message;
+    }
+}
+
+// Scenes that keep their parts in a Switch: every DEF inside names its node,
+// and only the chosen child is drawn where the Switch stands.
+TEST(VrmlSwitch, DefinitionsStandAndOnlyTheChosenChildIsDrawn)
+{
+    const struct {
+        const char* file;
+        std::int64_t facets;
+        double min[3];
+        double max[3];
+        const char* message;
+    } cases[] = {
+        // Two triangles placed by USE at x 10 and 20, the box of the second
+        // choice at y 30; the post's cylinder once, where it is used.
+        {"geometry/switch_v2.wrl", 14, {-1000, 0, -1000}, {21000, 31000, 1000}, "1 Cylinder"},
+        // Two quads placed by USE, the cube of child 1, and the cube of the
+        // switch that draws all its children, moved by the translation
+        // before it; the peg twice.
+        {"geometry/switch_v1.wrl", 28, {4000, -1000, 0}, {7000, 6000, 11000}, "2 Cylinder"},
+    };
+    for (const auto& c : cases) {
+        auto loaded = Load(DataFile(c.file).string());
+        ASSERT_EQ(loaded->result, kx::kGeometryReadDone) << c.file << ": " << loaded->file->GetStopMessage();
+        EXPECT_EQ(loaded->mesh.GetNumberOfFacets(), c.facets) << c.file;
+        ExpectExtent(kxtest::ExtentOf(loaded->mesh), c.min, c.max, c.file);
+        EXPECT_NE(loaded->file->GetStopMessage().find(std::string("left out: ") + c.message + "."),
+                  std::string::npos)
+            << c.file << ": " << loaded->file->GetStopMessage();
+    }
+}
+
+// Which child a Switch draws: boxes of sizes 1, 2 and 3 (in 1.0 cubes)
+// stand as its children; the extent tells which one was drawn.
+TEST(VrmlSwitch, TheChoiceCountsEveryChildInPlace)
+{
+    const struct {
+        const char* label;
+        const char* text;
+        double half;  // of the box drawn; 0: none
+        std::int64_t facets;
+    } cases[] = {
+        {"2.0 first", "#VRML V2.0 utf8\nSwitch { whichChoice 0 choice [ Shape { geometry Box { size 2 2 2 } }\n"
+                      "Shape { geometry Box { size 4 4 4 } } ] }\n", 1000, 12},
+        {"2.0 choice before its index", "#VRML V2.0 utf8\nSwitch { choice [ Shape { geometry Box { size 2 2 2 } }\n"
+                      "Shape { geometry Box { size 4 4 4 } } ] whichChoice 1 }\n", 2000, 12},
+        {"2.0 unknown nodes count", "#VRML V2.0 utf8\nSwitch { whichChoice 2 choice [ Fog { } Wheel { }\n"
+                      "Shape { geometry Box { size 6 6 6 } } ] }\n", 3000, 12},
+        {"2.0 a single choice without brackets", "#VRML V2.0 utf8\nSwitch { whichChoice 0 choice\n"
+                      "Transform { children Shape { geometry Box { size 2 2 2 } } } }\n", 1000, 12},
+        {"2.0 a used node and an unknown use count", "#VRML V2.0 utf8\nDEF B Shape { geometry Box { size 2 2 2 } }\n"
+                      "Switch { whichChoice 2 choice [ USE B USE Nothing Shape { geometry Box { size 6 6 6 } } ] }\n",
+         3000, 24},
+        {"2.0 none by default", "#VRML V2.0 utf8\nSwitch { choice [ Shape { geometry Box { size 2 2 2 } } ] }\n",
+         0, 0},
+        {"2.0 beyond the children", "#VRML V2.0 utf8\nSwitch { whichChoice 1 choice [\n"
+                      "Shape { geometry Box { size 2 2 2 } } ] }\n", 0, 0},
+        {"2.0 a used switch draws its choice", "#VRML V2.0 utf8\nDEF S Switch { whichChoice 1 choice [\n"
+                      "Shape { geometry Box { size 2 2 2 } } Shape { geometry Box { size 4 4 4 } } ] } USE S\n",
+         2000, 24},
+        {"2.0 nested", "#VRML V2.0 utf8\nSwitch { whichChoice 0 choice Group { children [\n"
+                      "Switch { whichChoice 1 choice [ Shape { geometry Box { size 4 4 4 } }\n"
+                      "Shape { geometry Box { size 2 2 2 } } ] } ] } }\n", 1000, 12},
+        {"1.0 second", "#VRML V1.0 ascii\nSwitch { whichChild 1 Cube { width 2 height 2 depth 2 }\n"
+                       "DEF Big Cube { width 4 height 4 depth 4 } } USE Big\n", 2000, 24},
+        {"1.0 unknown nodes count", "#VRML V1.0 ascii\nSwitch { whichChild 2 Material { } PerspectiveCamera { }\n"
+                       "Cube { width 6 height 6 depth 6 } }\n", 3000, 12},
+        {"1.0 none", "#VRML V1.0 ascii\nSwitch { whichChild -1 Cube { } }\n", 0, 0},
+        {"1.0 all", "#VRML V1.0 ascii\nSwitch { whichChild -3 Cube { } Cube { width 4 height 4 depth 4 } }\n",
+         2000, 24},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        kxtest::WriteFileBytes(dir / "w.wrl", c.text);
+        auto loaded = Load((dir / "w.wrl").string());
+        EXPECT_EQ(loaded->mesh.GetNumberOfFacets(), c.facets) << c.label;
+        if (c.facets == 0) {
+            EXPECT_EQ(loaded->result, kx::kGeometryReadNoData) << c.label;
+            continue;
+        }
+        ASSERT_EQ(loaded->result, kx::kGeometryReadDone) << c.label << ": " << loaded->file->GetStopMessage();
+        const double min[3] = {-c.half, -c.half, -c.half};
+        const double max[3] = {c.half, c.half, c.half};
+        ExpectExtent(kxtest::ExtentOf(loaded->mesh), min, max, c.label);
+    }
 }
 
 TEST(VrmlShapes, SharedNodesBeyondTheFreeMemoryAddNothing)

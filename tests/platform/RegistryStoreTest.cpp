@@ -440,6 +440,44 @@ TEST_F(RegistryStore, KeysNestAtMost512Deep)
     EXPECT_EQ(value, 7u);
 }
 
+// Keys that only lead to deeper ones get no line of their own, so ten
+// chains of keys 511 deep take about as many bytes as their ten deepest
+// paths, and every key of them comes back.
+TEST_F(RegistryStore, DeepKeysTakeRoomInLineWithTheirPaths)
+{
+    std::size_t pathBytes = 0;
+    for (int chain = 0; chain < 10; ++chain) {
+        const std::string path = "chain" + std::to_string(chain) + "\\" + Nested(510);
+        pathBytes += path.size();
+        RegKey key = Create(path);
+        ASSERT_EQ(RegSetDword(key, "v", static_cast<std::uint32_t>(chain)), RegError::Ok);
+    }
+    RegKey withValue = Create("chain3\\" + Nested(200));
+    ASSERT_EQ(RegSetDword(withValue, "middle", 1), RegError::Ok);
+    pathBytes += withValue.Path().size();
+    EXPECT_LT(std::filesystem::file_size(registry.currentUserFile()), pathBytes + 2000);
+
+    registry.reload();
+    for (int chain = 0; chain < 10; ++chain) {
+        RegKey key;
+        std::uint32_t value = 99;
+        ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, "chain" + std::to_string(chain) + "\\" + Nested(510), key),
+                  RegError::Ok);
+        EXPECT_EQ(RegQueryDword(key, "v", value), RegError::Ok);
+        EXPECT_EQ(value, static_cast<std::uint32_t>(chain));
+        ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, "chain" + std::to_string(chain) + "\\" + Nested(300), key),
+                  RegError::Ok);
+        EXPECT_TRUE(ValueNames(key).empty());
+        EXPECT_EQ(Subkeys(key), std::vector<std::string>{"k"});
+    }
+    RegKey middle;
+    std::uint32_t value = 0;
+    ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, "chain3\\" + Nested(200), middle), RegError::Ok);
+    EXPECT_EQ(RegQueryDword(middle, "middle", value), RegError::Ok);
+    EXPECT_EQ(value, 1u);
+    EXPECT_TRUE(SetAsideFiles().empty());
+}
+
 TEST_F(RegistryStore, AFileWithADeeperKeyIsSetAside)
 {
     std::vector<std::string> notices;
