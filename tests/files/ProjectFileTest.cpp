@@ -427,6 +427,7 @@ TEST_F(ProjectFile, FailedReadLeavesTheProjectAsItWas)
 TEST_F(ProjectFile, GeometryFileNamesWithEitherSeparator)
 {
     fs::create_directories(dir / "sub");
+    fs::create_directories(dir / "other");
     WriteFileBytes(dir / "sub" / "part.stl", BoxStl());
     std::string backslashed = Dir() + "/sub/part.stl";
     std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
@@ -442,6 +443,10 @@ TEST_F(ProjectFile, GeometryFileNamesWithEitherSeparator)
         {"bare name without project folder", "part.stl", "", Dir() + "/sub/", 0},
         {"absolute path with slashes", Dir() + "/sub/part.stl", Dir() + "/other/job.kxj", "", 0},
         {"absolute path with backslashes", backslashed, Dir() + "/other/job.kxj", "", 0},
+        // Relative to the project's folder, whatever folder the process is in.
+        {"relative path with a folder", "../sub/part.stl", Dir() + "/other/job.kxj", "", 0},
+        {"relative path with backslashes", "..\\sub\\part.stl", Dir() + "/other/job.kxj", "", 0},
+        {"relative path below the project", "sub/part.stl", Dir() + "/job.kxj", "", 0},
         {"missing file", Dir() + "/sub/none.stl", "", "", 2},
         {"no geometry", "<none>", "", "", 2},
         {"empty", "", "", "", 2},
