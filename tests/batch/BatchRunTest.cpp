@@ -13,30 +13,13 @@
 #include "support/RunProcess.h"
 #include "support/ScopedRegistry.h"
 #include "support/TempDir.h"
+#include "support/TestMeshes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kSeconds = 300;
-
-// An ASCII STL of a box of 40 x 30 x 10 mm, as other programs write one.
-std::string BoxStl()
-{
-    const int p[8][3] = {{0, 0, 0}, {40, 0, 0}, {40, 30, 0}, {0, 30, 0},
-                         {0, 0, 10}, {40, 0, 10}, {40, 30, 10}, {0, 30, 10}};
-    const int faces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                              {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
-    std::string text = "solid box\n";
-    for (const auto& f : faces) {
-        text += "  facet normal 0.000000e+00 0.000000e+00 0.000000e+00\n    outer loop\n";
-        for (const int v : f)
-            text += "      vertex " + std::to_string(p[v][0]) + " " + std::to_string(p[v][1]) + " " +
-                    std::to_string(p[v][2]) + "\n";
-        text += "    endloop\n  endfacet\n";
-    }
-    return text + "endsolid box\n";
-}
 
 // One part of a project file: its name, machine, kind of axes and one
 // finishing operation with a ball cutter.
@@ -75,7 +58,7 @@ class BatchRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kxtest::WriteFileBytes(dir / "box.stl", BoxStl());
+        kxtest::WriteFileBytes(dir / "box.stl", kxtest::BoxStl(40, 30, 10));
         // A first start: the data folder the preferences name is not there.
         kx::KernelProfile().WriteString("Preferences File Locations", "DataLocation",
                                         (dir / "data" / "").string());
