@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-
 #include <optional>
 
 #include <wx/app.h>
