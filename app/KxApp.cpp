@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -42,6 +44,20 @@ std::size_t FileNameStart(const std::string& path)
     return slash == std::string::npos ? 0 : slash + 1;
 }
 
+std::string InFolder(const std::string& name, const std::string& folder)
+{
+    if (name.empty() || name.front() == '/' || folder.empty())
+        return name;
+    return (std::filesystem::path(folder) / name).lexically_normal().string();
+}
+
+std::string CurrentFolder()
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string() : folder.string();
+}
+
 } // namespace
 
 const Profile& AppProfile()
@@ -76,6 +92,34 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     return line;
 }
 
+CommandLine ResolveCommandLine(CommandLine line, const std::string& startFolder)
+{
+    const bool batch = IsBatchRun(line);
+    std::error_code error;
+    const bool storedFolder = ClassifyCommandLineFile(line.fileName) == 0 &&
+                              line.fileName.find_first_of("/\\") == std::string::npos &&
+                              !std::filesystem::exists(std::filesystem::path(startFolder) / line.fileName, error);
+    int file = 0;
+    for (std::size_t i = 0; i < line.parameters.size(); ++i) {
+        if (line.flags[i])
+            continue;
+        if (file == 0 && !storedFolder)
+            line.parameters[i] = InFolder(line.parameters[i], startFolder);
+        else if (file == 1 && batch)
+            line.parameters[i] = InFolder(line.parameters[i], startFolder);
+        if (file == 0)
+            line.fileName = line.parameters[i];
+        ++file;
+    }
+    return line;
+}
+
+bool IsBatchRun(const CommandLine& line)
+{
+    const int type = ClassifyCommandLineFile(line.fileName);
+    return (type == 0 || type == 1) && line.Files().size() >= 2;
+}
+
 int ClassifyCommandLineFile(const std::string& file)
 {
     const std::string ending = ExtensionOf(file);
@@ -90,9 +134,11 @@ int ClassifyCommandLineFile(const std::string& file)
     return 4;
 }
 
-// Project value ids: the kernel's quiet mode and its last message.
+// Project value ids: the number of parts, a part's name and the kernel's
+// quiet mode.
+constexpr std::int32_t kValuePartCount = 2001;
+constexpr std::int32_t kValuePartName = 1001;
 constexpr std::int32_t kValueQuiet = 3001;
-constexpr std::int32_t kValueLastMessage = 3002;
 
 std::string BatchOutputName(const std::string& output, int index)
 {
@@ -134,13 +180,17 @@ CKxApp::CKxApp(std::string programFolder)
     : programFolder_(std::move(programFolder)), objectMaker_([](const std::string& progId, const IID& iid, HRESULT* hr) {
           return CreateKernelObject(progId, iid, hr);
       }),
-      helpFile_(programFolder_ + "/kx.htb")
+      startFolder_(CurrentFolder()), helpFile_(programFolder_ + "/kx.htb")
 {
     theApp = this;
 }
 
 CKxApp::~CKxApp()
 {
+    // A main window the toolkit destroys later must not call back into a
+    // gone application.
+    if (frame_)
+        frame_->Unbind(wxEVT_DESTROY, &CKxApp::OnMainWindowDestroyed, this);
     ExitInstance();
     SetAppLanguageModule(nullptr);
     theApp = nullptr;
@@ -202,20 +252,26 @@ bool CKxApp::CreateMainWindow()
 {
     document_ = std::make_unique<CKxDoc>();
     frame_ = new CKxMainFrame;
-    frame_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
-        event.Skip();
-        if (event.GetWindow() == frame_)
-            frame_ = nullptr;
-    });
+    frame_->Bind(wxEVT_DESTROY, &CKxApp::OnMainWindowDestroyed, this);
     if (!document_->OnNewDocument())
         return false;
     frame_->OnUpdateFrameTitle();
     return true;
 }
 
+void CKxApp::OnMainWindowDestroyed(wxWindowDestroyEvent& event)
+{
+    event.Skip();
+    if (event.GetWindow() == frame_)
+        frame_ = nullptr;
+}
+
 bool CKxApp::StartWithKernel(const std::vector<std::string>& arguments)
 {
-    const CommandLine line = ParseCommandLine(arguments);
+    const CommandLine line = ResolveCommandLine(ParseCommandLine(arguments), startFolder_);
+    commandLineFileType_ = ClassifyCommandLineFile(line.fileName);
+    if (IsBatchRun(line))
+        return RunBatch(line);
     CSplashWnd::EnableSplash(true);
     CSplashWnd::ShowSplash(programFolder_);
     // A failed kernel call shows its message and the start-up goes on; only
@@ -223,7 +279,6 @@ bool CKxApp::StartWithKernel(const std::vector<std::string>& arguments)
     Guarded([&] { SwitchLanguage(); });
     CSplashWnd::CloseSplashLater(CSplashWnd::kCloseDelayMs);
     WriteDocumentRegistration();
-    commandLineFileType_ = ClassifyCommandLineFile(line.fileName);
     bool created = false;
     Guarded([&] { created = CreateMainWindow(); });
     if (!created) {
@@ -251,24 +306,6 @@ bool CKxApp::StartWithKernel(const std::vector<std::string>& arguments)
     frame_->DrawFrame()->OnInitialUpdate();
     frame_->DragAcceptFiles(true);
 
-    const std::vector<std::string> files = line.Files();
-    if ((commandLineFileType_ == 0 || commandLineFileType_ == 1) && files.size() >= 2) {
-        // A batch answers to a script: nothing may wait for a user. The
-        // kernel keeps its messages (they go to the standard error with the
-        // failure they explain), and so do ours.
-        HeadlessUserInterface toStandardError;
-        UserInterface& shown = CurrentUserInterface();
-        SetUserInterface(&toStandardError);
-        Guarded([&] { project.SetProjectValueInt(0, 0, kValueQuiet, 1); });
-        RunCommandLineAction(line);
-        const bool written = WriteAllNCPrograms(files[1]);
-        SetUserInterface(&shown);
-        if (frame_)
-            frame_->Destroy();
-        ExitInstance();
-        exitCode_ = written ? 0 : 1;
-        return false;
-    }
     RunCommandLineAction(line);
     Guarded([&] {
         if (commandLineFileType_ == 4 || commandLineFileType_ == 1)
@@ -310,45 +347,77 @@ void CKxApp::RunCommandLineAction(const CommandLine& line)
     });
 }
 
+bool CKxApp::RunBatch(const CommandLine& line)
+{
+    // A batch answers to a script or a server: it opens no window and
+    // nothing of it may wait for a user. Every message of the program goes
+    // to the standard error and every question takes its safe answer; the
+    // kernel is quiet, and without a window it hands the messages it keeps
+    // to the standard error too.
+    BatchUserInterface toStandardError;
+    UserInterface& shown = CurrentUserInterface();
+    SetUserInterface(&toStandardError);
+    Guarded([&] { project.SetProjectValueInt(0, 0, kValueQuiet, 1); });
+    Guarded([&] { SwitchLanguage(); });
+    WriteDocumentRegistration();
+    document_ = std::make_unique<CKxDoc>();
+    bool written = false;
+    Guarded([&] {
+        document_->OnNewDocument();
+        const std::string output = line.Files()[1];
+        if (commandLineFileType_ == 0) {
+            OpenDocumentFile(ProjectPathFromCommandLine(line.fileName));
+            written = WriteAllNCPrograms(output);
+        } else if (document_->LoadGeometryFile(line.fileName)) {
+            written = WriteEveryPart(output);
+        } else {
+            std::cerr << "Kx: " << FormatText(AppStr(60008), {line.fileName}) << '\n';
+        }
+    });
+    SetUserInterface(&shown);
+    ExitInstance();
+    exitCode_ = written ? 0 : 1;
+    return false;
+}
+
 bool CKxApp::WriteAllNCPrograms(const std::string& output)
 {
     CKxDoc* document = Document();
-    auto kernelMessage = [this] {
-        std::string text;
-        Guarded([&] { project.GetProjectValueString(0, 0, kValueLastMessage, &text); });
-        return text.empty() ? text : " " + text;
-    };
     if (!document || document->GetPathName().empty()) {
-        std::cerr << "Kx: " << AppStr(60004) << kernelMessage() << '\n';
+        std::cerr << "Kx: " << AppStr(60004) << '\n';
         return false;
     }
+    return WriteEveryPart(output);
+}
+
+bool CKxApp::WriteEveryPart(const std::string& output)
+{
+    double count = 0;
+    if (!Guarded([&] { project.GetProjectValueDouble(0, 0, kValuePartCount, &count); }))
+        return false;
+    const int parts = count > 0 ? static_cast<int>(std::min<double>(count, INT16_MAX + 1.0)) : 0;
+    const int view = frame_ ? frame_->ActiveViewIndex() : 0;
     bool allWritten = true;
-    const bool ok = Guarded([&] {
-        double count = 0;
-        project.GetProjectValueDouble(0, 0, 2001, &count);
-        const int parts = static_cast<int>(count);
-        const int view = frame_ ? frame_->ActiveViewIndex() : 0;
-        for (std::int16_t i = 0; i < parts; ++i) {
-            project.setActivePart(i);
-            const std::string name = BatchOutputName(output, i);
+    for (int i = 0; i < parts; ++i) {
+        const auto index = static_cast<std::int16_t>(i);
+        const std::string name = BatchOutputName(output, i);
+        // A part's failure is its own: the standard name is dropped after
+        // every part and the next part is written all the same.
+        bool written = false;
+        Guarded([&] {
+            project.setActivePart(index);
             project.SetStandardNCOutputFile(name);
-            bool written = false;
-            try {
-                written = project.WriteNCProgram(view);
-            } catch (const DispatchError& error) {
-                std::cerr << "Kx: " << FormatText(AppStr(60005), {i + 1, std::string(error.what())}) << '\n';
-                project.DisableStandardNCOutputFile();
-                allWritten = false;
-                continue;
-            }
-            project.DisableStandardNCOutputFile();
-            if (!written) {
-                std::cerr << "Kx: " << FormatText(AppStr(60005), {i + 1, name}) << kernelMessage() << '\n';
-                allWritten = false;
-            }
+            written = project.WriteNCProgram(view);
+        });
+        Guarded([&] { project.DisableStandardNCOutputFile(); });
+        if (!written) {
+            std::string partName;
+            Guarded([&] { project.GetProjectValueString(index, 0, kValuePartName, &partName); });
+            std::cerr << "Kx: " << FormatText(AppStr(60005), {i + 1, partName, name}) << '\n';
+            allWritten = false;
         }
-    });
-    return ok && allWritten;
+    }
+    return allWritten;
 }
 
 void CKxApp::ExitInstance()

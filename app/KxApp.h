@@ -9,6 +9,8 @@
 #include "app/KernelBinding.h"
 #include "common/RegistryHelpers.h"
 
+class wxWindowDestroyEvent;
+
 namespace kx {
 class LanguageModule;
 }
@@ -43,6 +45,17 @@ struct CommandLine {
     std::vector<std::string> Files() const;
 };
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The command line with its file names made absolute against startFolder,
+// the folder the program was started in, before anything changes the current
+// folder: the file, and the output of a batch run. A bare project name that
+// is not in startFolder keeps the stored folder's rule
+// (ProjectPathFromCommandLine). Flags and a script's arguments stay as given.
+CommandLine ResolveCommandLine(CommandLine line, const std::string& startFolder);
+
+// A batch run: a project or geometry file and an NC output name. It opens no
+// window.
+bool IsBatchRun(const CommandLine& line);
 
 // The kind of the command line's file by its ending: 0 project, 1 geometry,
 // 2 wizard file, 3 script, 4 none.
@@ -108,8 +121,9 @@ public:
     // File Open: the file dialog, then OpenDocumentFile.
     void FileOpen();
 
-    // Writes every part's NC program (batch run); false when something
-    // failed (each failure has its line on the standard error).
+    // Writes every part's NC program (batch run); false when no project is
+    // open or a part failed (each failure has its line on the standard
+    // error, and the other parts are still written).
     bool WriteAllNCPrograms(const std::string& output);
 
     // The commands the application handles; false for another id.
@@ -134,11 +148,16 @@ private:
     bool Fail(const std::string& why, int code = 1);
     void WriteDocumentRegistration();
     bool CreateMainWindow();
+    void OnMainWindowDestroyed(wxWindowDestroyEvent& event);
     void RunCommandLineAction(const CommandLine& line);
+    // The batch run, without a window: false, with the exit code set.
+    bool RunBatch(const CommandLine& line);
+    bool WriteEveryPart(const std::string& output);
     void EditPreferences();
 
     std::string programFolder_;
     ObjectMaker objectMaker_;
+    std::string startFolder_;
     std::unique_ptr<CKxDoc> document_;
     CKxMainFrame* frame_ = nullptr;
     int commandLineFileType_ = 0;

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
+#include <wx/app.h>
 #include <wx/utils.h>
 
 #include "app/AppTexts.h"
@@ -18,6 +20,20 @@ namespace kx::app {
 namespace {
 
 constexpr int kFilterWithToolpaths = 2;
+
+// The wait cursor, where there is a screen to show it on (a batch run has
+// none).
+class BusyCursor {
+public:
+    BusyCursor()
+    {
+        if (wxTheApp)
+            cursor_.emplace();
+    }
+
+private:
+    std::optional<wxBusyCursor> cursor_;
+};
 
 } // namespace
 
@@ -60,7 +76,7 @@ bool CKxDoc::OnNewDocument()
 
 bool CKxDoc::OnOpenDocument(const std::string& file)
 {
-    wxBusyCursor wait;
+    BusyCursor wait;
     {
         std::ifstream probe(file, std::ios::binary);
         if (!probe) {
@@ -115,7 +131,7 @@ bool CKxDoc::DoSave(const std::string& file, bool replace)
     bool withToolpaths = TheApp().project.GetSaveToolpaths();
     if (name.empty() && !ChooseSaveFile(name, withToolpaths))
         return false;
-    wxBusyCursor wait;
+    BusyCursor wait;
     if (!SaveProject(name, withToolpaths))
         return false;
     if (replace)
@@ -152,7 +168,7 @@ bool CKxDoc::SaveProject(const std::string& file, bool withToolpaths)
     return true;
 }
 
-void CKxDoc::LoadGeometryFile(const std::string& file)
+bool CKxDoc::LoadGeometryFile(const std::string& file)
 {
     CKxApp& app = TheApp();
     const bool ok = app.project.LoadGeometry(true, file);
@@ -160,6 +176,7 @@ void CKxDoc::LoadGeometryFile(const std::string& file)
     app.project.UpdateTreeItemStates(frame ? frame->ActiveViewIndex() : 0);
     if (ok && frame)
         frame->RedrawViews();
+    return ok;
 }
 
 void CKxDoc::OnFileSave()

@@ -25,7 +25,8 @@ public:
     // becomes the saved file.
     bool DoSave(const std::string& file, bool replace = true);
     bool SaveProject(const std::string& file, bool withToolpaths);
-    void LoadGeometryFile(const std::string& file);
+    // False when the project holds no geometry afterwards.
+    bool LoadGeometryFile(const std::string& file);
 
     // Asks for the file of a Save As: false when the user cancelled; else
     // the file and whether the toolpaths go with it. The program's file

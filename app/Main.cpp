@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <wx/app.h>
 
@@ -61,10 +63,29 @@ private:
     std::unique_ptr<kx::app::CKxApp> app_;
 };
 
+// A batch run opens no window: it runs without the toolkit's windowing,
+// so it needs no display (a server runs it from cron).
+int RunBatch(const std::vector<std::string>& arguments)
+{
+    kx::BatchUserInterface ui;
+    kx::SetUserInterface(&ui);
+    int code = 0;
+    {
+        kx::app::CKxApp app(ProgramFolder());
+        app.InitInstance(arguments);
+        code = app.ExitCode();
+    }
+    kx::SetUserInterface(nullptr);
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (kx::app::IsBatchRun(kx::app::ParseCommandLine(arguments)))
+        return RunBatch(arguments);
     wxApp::SetInstance(new KxWxApp);
     const int result = wxEntry(argc, argv);
     return initFailed ? exitCode : result;

@@ -46,11 +46,47 @@ int DefaultButton(unsigned style)
     return button != 0 ? button : kSets[set][0];
 }
 
+namespace {
+
+void WriteToStandardError(const std::string& text, const std::string& caption)
+{
+    std::cerr << (caption.empty() ? std::string() : caption + ": ") << text << '\n';
+}
+
+} // namespace
+
+int SafeButton(unsigned style)
+{
+    switch (style & kMsgButtonsMask) {
+    case kMsgOkCancel:
+    case kMsgYesNoCancel:
+    case kMsgRetryCancel:
+        return kButtonCancel;
+    case kMsgYesNo:
+        return kButtonNo;
+    case kMsgAbortRetryIgnore:
+        return kButtonAbort;
+    default:
+        return kButtonOk;
+    }
+}
+
 int HeadlessUserInterface::ShowMessage(const std::string& text, const std::string& caption,
                                        unsigned style)
 {
-    std::cerr << (caption.empty() ? std::string() : caption + ": ") << text << '\n';
+    WriteToStandardError(text, caption);
     return DefaultButton(style);
+}
+
+int BatchUserInterface::ShowMessage(const std::string& text, const std::string& caption, unsigned style)
+{
+    WriteToStandardError(text, caption);
+    return SafeButton(style);
+}
+
+void BatchUserInterface::KeepMessage(const std::string& text, const std::string& caption)
+{
+    WriteToStandardError(text, caption);
 }
 
 int HeadlessUserInterface::MessageBoxWithDontShowAgain(const std::string& text,

@@ -81,6 +81,14 @@ public:
     // undoes that. Carried out on the user-interface thread: a worker's
     // call is handed to it. Nothing without a main window.
     virtual void EnableMainWindow(bool running) { (void)running; }
+    // A message its caller keeps to itself instead of showing it (a quiet
+    // caller reads it back later). Nothing by default; a batch run writes
+    // it where its other messages go.
+    virtual void KeepMessage(const std::string& text, const std::string& caption)
+    {
+        (void)text;
+        (void)caption;
+    }
 };
 
 // The headless answer: the default button; the check box keeps its state;
@@ -92,6 +100,19 @@ public:
                                     unsigned style, bool& checked,
                                     const std::string& checkText) override;
     ScreenMetrics GetScreenMetrics() override;
+};
+
+// The safe answer of a style, for a run nobody can answer: Cancel when the
+// set has it, else No, else Abort, else OK. It never says yes to a question
+// that goes on with something the user did not ask for.
+int SafeButton(unsigned style);
+
+// The batch run's answer: every message, the kept ones included, goes to
+// standard error; every question takes its safe answer.
+class BatchUserInterface : public HeadlessUserInterface {
+public:
+    int ShowMessage(const std::string& text, const std::string& caption, unsigned style) override;
+    void KeepMessage(const std::string& text, const std::string& caption) override;
 };
 
 // Installs the implementation every message goes through (not owned; it must

@@ -418,13 +418,17 @@ void File_KxProject::ReadNCFiles()
 
 std::string File_KxProject::ResolveCadFileName(const std::string& name, const std::string& dataFolder) const
 {
+    // A relative name is relative to the project file, wherever the
+    // process runs: the same project opens with its geometry from any
+    // folder.
     const std::string file = WithSlashes(name);
-    if (HasFolderOrDrive(file))
+    const bool absolute = file.front() == '/' || file.find(':') != std::string::npos;
+    if (absolute)
         return file;
     const std::string own = WithSlashes(GetFilePath());
     if (HasFolderOrDrive(own))
         return own.substr(0, own.find_last_of(":/") + 1) + file;
-    return dataFolder + file;
+    return HasFolderOrDrive(file) ? file : dataFolder + file;
 }
 
 int File_KxProject::ReadProject(MeshLoan& loan, const std::string& dataFolder, bool inch, int* geometryResult,

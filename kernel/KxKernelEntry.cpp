@@ -66,7 +66,11 @@ KX_EXPORT int DllProcessAttach()
         static const bool templates = (KxInitKernelTemplates(), true);
         (void)templates;
     } else {
-        SetUserInterface(nullptr);
+        // Without a GUI application nobody can answer (a batch run, a
+        // server): texts go to the standard error, questions take their
+        // safe answer.
+        static BatchUserInterface batch;
+        SetUserInterface(&batch);
         SetProjectMessageTarget(nullptr);
     }
     theKernel = new Kernel;

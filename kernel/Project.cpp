@@ -137,6 +137,7 @@ int CProject::ReportMessage(const std::string& text, const std::string& caption,
     if (showMessages_)
         return ShowMessage(text, caption, style);
     lastMessage_ = text;
+    CurrentUserInterface().KeepMessage(text, caption);
     return 0;
 }
 
@@ -636,7 +637,7 @@ void CProject::ShowOperationValidationMessage(int code, int partIndex, int opera
                   kMsgOk | kMsgIconWarning);
 }
 
-bool CProject::Validate()
+bool CProject::ValidateProjectLevel()
 {
     KxProject& model = Model();
     if (!model.IsGeometryLoaded() && !model.AllParts2DOnly() && !model.AllPartsBitmapOnly()) {
@@ -647,6 +648,14 @@ bool CProject::Validate()
         ShowProjectValidationMessage(2);
         return false;
     }
+    return true;
+}
+
+bool CProject::Validate()
+{
+    if (!ValidateProjectLevel())
+        return false;
+    KxProject& model = Model();
     for (int p = 0; p < model.GetPartCount(); ++p) {
         int operationIndex = -1;
         const int code = model.GetPart(p)->Validate(&operationIndex);

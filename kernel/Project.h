@@ -124,6 +124,9 @@ public:
     bool CalculateMachiningTime(std::int32_t view, std::int32_t* status, double* length, double* time,
                                 double* realTime, bool chain);
     bool ValidateActivePart(int* code = nullptr);
+    // What every part needs (the geometry and its path), without the parts
+    // themselves.
+    bool ValidateProjectLevel();
     // 0 stop, 1 go on.
     int PrepareActivePartCalculation(int view, bool simulation);
     void ShowOutOfMemoryMessage();

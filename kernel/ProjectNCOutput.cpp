@@ -289,7 +289,9 @@ bool CProject::WriteNCProgram(std::int32_t view)
     CheckView(view);
     if (!CheckSomethingToMachine())
         return false;
-    if (!Validate())
+    // Only the active part's program is written: another part's fault is
+    // not this one's (the active part is validated before its calculation).
+    if (!ValidateProjectLevel())
         return false;
     std::string path;
     const int asked = AskNCFileName(path);

@@ -4,6 +4,7 @@
 #include "common/RegistryHelpers.h"
 #include "platform/Registry.h"
 #include "support/ScopedRegistry.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -56,6 +57,51 @@ TEST(CommandLine, FlagsCountAsParametersButNeverAsFiles)
     // The output of a batch is the second file, not the second parameter,
     // so a flag never turns the project itself into the output.
     EXPECT_EQ(line.Files(), (std::vector<std::string>{"job.kxj", "/tmp/out.nc"}));
+}
+
+TEST(CommandLine, FileNamesAreResolvedAgainstTheStartFolder)
+{
+    kxtest::TempDir start;
+    kxtest::WriteFileBytes(start / "here.kxj", "");
+    const std::string s = start.path().string();
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> expected;
+    } cases[] = {
+        // The project and the output of a batch.
+        {{"./job.kxj", "out.nc"}, {s + "/job.kxj", s + "/out.nc"}},
+        {{"sub/../job.kxj", "../nc/out.nc"}, {s + "/job.kxj", start.path().parent_path().string() + "/nc/out.nc"}},
+        {{"/abs/job.kxj", "out"}, {"/abs/job.kxj", s + "/out"}},
+        {{"part.stl", "nc/out.nc"}, {s + "/part.stl", s + "/nc/out.nc"}},
+        // A bare project name: the start folder's file when it is there,
+        // else the stored folder's rule.
+        {{"here.kxj", "out.nc"}, {s + "/here.kxj", s + "/out.nc"}},
+        {{"job.kxj"}, {"job.kxj"}},
+        // Flags stay as given; the file is the first parameter that is not
+        // one.
+        {{"-x", "part.stl"}, {"x", s + "/part.stl"}},
+        // A script's arguments are its own.
+        {{"run.js", "arg", "b.stl"}, {s + "/run.js", "arg", "b.stl"}},
+        // Outside a batch the second name is not an output.
+        {{"part.kxw", "other.stl"}, {s + "/part.kxw", "other.stl"}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = ResolveCommandLine(ParseCommandLine(c.arguments), s);
+        EXPECT_EQ(line.parameters, c.expected) << (c.arguments.empty() ? "" : c.arguments[0]);
+        EXPECT_EQ(line.fileName, line.Files().empty() ? std::string() : line.Files()[0]);
+    }
+}
+
+TEST(CommandLine, ABatchIsAProjectOrGeometryWithAnOutput)
+{
+    const std::pair<std::vector<std::string>, bool> cases[] = {
+        {{"job.kxj", "out.nc"}, true},  {{"part.STL", "out"}, true},      {{"-x", "job.kxj", "out.nc"}, true},
+        {{"job.kxj"}, false},           {{"job.kxj", "-x"}, false},       {{"run.js", "out.nc"}, false},
+        {{"wizard.kxw", "out.nc"}, false}, {{}, false},
+    };
+    for (const auto& [arguments, batch] : cases)
+        EXPECT_EQ(IsBatchRun(ParseCommandLine(arguments)), batch) << arguments.size();
 }
 
 TEST(CommandLine, ABareProjectNameComesFromTheStoredFolder)

@@ -43,6 +43,44 @@ TEST(UserInterface, HeadlessAnswersWithTheDefaultButton)
     EXPECT_EQ(CurrentUserInterface().GetScreenMetrics().width, 0);
 }
 
+TEST(UserInterface, TheBatchRunTakesTheSafeAnswerAndWritesEveryMessage)
+{
+    struct Case {
+        unsigned style;
+        int button;
+    };
+    // Whatever the default: a question never goes on with what nobody asked for.
+    const Case cases[] = {
+        {kMsgOk | kMsgIconWarning, kButtonOk},
+        {kMsgOkCancel, kButtonCancel},
+        {kMsgYesNo, kButtonNo},
+        {kMsgYesNo | kMsgDefaultButton2, kButtonNo},
+        {kMsgYesNoCancel, kButtonCancel},
+        {kMsgRetryCancel, kButtonCancel},
+        {kMsgAbortRetryIgnore | kMsgDefaultButton3, kButtonAbort},
+    };
+    BatchUserInterface batch;
+    SetUserInterface(&batch);
+    testing::internal::CaptureStderr();
+    for (const auto& c : cases)
+        EXPECT_EQ(ShowMessage("Proceed anyway?", "Warning", c.style), c.button) << std::hex << c.style;
+    bool checked = false;
+    EXPECT_EQ(MessageBoxWithDontShowAgain("Use the found file?", "Geometry Error", kMsgYesNo, checked, "All"),
+              kButtonNo);
+    CurrentUserInterface().KeepMessage("The feedrate should be larger than 0.", "Validation Of Part 'Top'");
+    const std::string output = testing::internal::GetCapturedStderr();
+    SetUserInterface(nullptr);
+    EXPECT_NE(output.find("Warning: Proceed anyway?\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Geometry Error: Use the found file?\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Validation Of Part 'Top': The feedrate should be larger than 0.\n"), std::string::npos)
+        << output;
+
+    // Elsewhere a kept message stays with its caller.
+    testing::internal::CaptureStderr();
+    CurrentUserInterface().KeepMessage("kept", "Caption");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(UserInterface, ScriptedAnswersAndRecordsWhatWasShown)
 {
     kxtest::ScriptedUserInterface ui;

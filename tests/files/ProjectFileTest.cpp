@@ -17,6 +17,7 @@
 #include "model/OperationChainLink.h"
 #include "platform/Registry.h"
 #include "support/CommaDecimalLocale.h"
+#include "support/TestMeshes.h"
 #include "ProjectFileFixture.h"
 
 namespace {
@@ -28,30 +29,12 @@ using kxtest::OnePartProject;
 using kxtest::ReadFileBytes;
 using kxtest::WriteFileBytes;
 
-// A closed box 100 x 40 x 20 from the origin as ASCII STL.
-std::string BoxStl()
-{
-    const double v[8][3] = {{0, 0, 0}, {100, 0, 0}, {100, 40, 0}, {0, 40, 0},
-                            {0, 0, 20}, {100, 0, 20}, {100, 40, 20}, {0, 40, 20}};
-    const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                          {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
-    std::string text = "solid box\n";
-    for (const auto& t : f) {
-        text += " facet normal 0 0 0\n  outer loop\n";
-        for (int i : t)
-            text += "   vertex " + std::to_string(v[i][0]) + " " + std::to_string(v[i][1]) + " " +
-                    std::to_string(v[i][2]) + "\n";
-        text += "  endloop\n endfacet\n";
-    }
-    return text + "endsolid box\n";
-}
-
 class ProjectFile : public kxtest::ProjectFileTest {
 protected:
     void SetUp() override
     {
         ProjectFileTest::SetUp();
-        WriteFileBytes(dir / "box.stl", BoxStl());
+        WriteFileBytes(dir / "box.stl", kxtest::BoxStl(100, 40, 20));
     }
 
     std::string Dir() const { return dir.path().string(); }
@@ -427,7 +410,8 @@ TEST_F(ProjectFile, FailedReadLeavesTheProjectAsItWas)
 TEST_F(ProjectFile, GeometryFileNamesWithEitherSeparator)
 {
     fs::create_directories(dir / "sub");
-    WriteFileBytes(dir / "sub" / "part.stl", BoxStl());
+    fs::create_directories(dir / "other");
+    WriteFileBytes(dir / "sub" / "part.stl", kxtest::BoxStl(100, 40, 20));
     std::string backslashed = Dir() + "/sub/part.stl";
     std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
     struct Case {
@@ -442,6 +426,10 @@ TEST_F(ProjectFile, GeometryFileNamesWithEitherSeparator)
         {"bare name without project folder", "part.stl", "", Dir() + "/sub/", 0},
         {"absolute path with slashes", Dir() + "/sub/part.stl", Dir() + "/other/job.kxj", "", 0},
         {"absolute path with backslashes", backslashed, Dir() + "/other/job.kxj", "", 0},
+        // Relative to the project's folder, whatever folder the process is in.
+        {"relative path with a folder", "../sub/part.stl", Dir() + "/other/job.kxj", "", 0},
+        {"relative path with backslashes", "..\\sub\\part.stl", Dir() + "/other/job.kxj", "", 0},
+        {"relative path below the project", "sub/part.stl", Dir() + "/job.kxj", "", 0},
         {"missing file", Dir() + "/sub/none.stl", "", "", 2},
         {"no geometry", "<none>", "", "", 2},
         {"empty", "", "", "", 2},

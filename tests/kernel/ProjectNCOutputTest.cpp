@@ -91,6 +91,39 @@ TEST_F(ProjectNCOutput, TheBatchRunWritesTheFileWithThePostprocessorsExtension)
     EXPECT_FALSE(std::filesystem::exists(written));
 }
 
+TEST_F(ProjectNCOutput, APartIsWrittenOrRefusedForItsOwnFaultsOnly)
+{
+    NewProjectOnRamp();
+    Quiet();
+    CallInt(147);
+    ASSERT_EQ(ReadInt(0, 0, 2001), 2);
+    ASSERT_EQ(SetString(1, 0, 1001, "Second"), 0);
+    ASSERT_EQ(SetDouble(1, 0, 73, 0.0), 0) << "the second part's operation has no feed";
+    // Without a window the kept messages go to the standard error, with the
+    // caption that names the operation and its part.
+    BatchUserInterface batch;
+    SetUserInterface(&batch);
+    testing::internal::CaptureStderr();
+    const std::filesystem::path first = folders.dir / "first";
+    const std::filesystem::path second = folders.dir / "second";
+    Call(106, {I2(0)});
+    Call(84, {Str(first.string())});
+    const bool firstWritten = CallBool(7, {I4(0)});
+    Call(106, {I2(1)});
+    Call(84, {Str(second.string())});
+    const bool secondWritten = CallBool(7, {I4(0)});
+    Call(85);
+    const std::string output = testing::internal::GetCapturedStderr();
+    SetUserInterface(&ui);
+    EXPECT_TRUE(firstWritten) << output;
+    EXPECT_TRUE(std::filesystem::exists(first.string() + ".tap"));
+    EXPECT_FALSE(secondWritten);
+    EXPECT_FALSE(std::filesystem::exists(second.string() + ".tap"));
+    EXPECT_NE(output.find("Of Part 'Second': The feedrate should be larger than 0."), std::string::npos) << output;
+    EXPECT_EQ(output.find("Of Part 'Second'"), output.rfind("Of Part 'Second'")) << "once, for the second part only\n"
+                                                                               << output;
+}
+
 TEST_F(ProjectNCOutput, WhatCannotBeWrittenOrSentIsNamed)
 {
     NewProjectOnRamp();

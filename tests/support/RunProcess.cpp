@@ -15,7 +15,7 @@ extern char** environ;
 namespace kxtest {
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, int timeoutSeconds,
-                         const std::vector<std::string>& extraEnvironment)
+                         const std::vector<std::string>& extraEnvironment, const std::string& workingFolder)
 {
     ProcessResult result;
     if (argv.empty())
@@ -31,8 +31,12 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, int timeoutSecond
     std::vector<std::string> envText;
     for (char** e = environ; *e; ++e)
         envText.emplace_back(*e);
-    for (const std::string& e : extraEnvironment)
-        envText.push_back(e);
+    for (const std::string& e : extraEnvironment) {
+        const std::string name = e.substr(0, e.find('=')) + "=";
+        std::erase_if(envText, [&](const std::string& entry) { return entry.starts_with(name); });
+        if (e.find('=') != std::string::npos)
+            envText.push_back(e);
+    }
     std::vector<char*> env;
     for (std::string& e : envText)
         env.push_back(e.data());
@@ -43,6 +47,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, int timeoutSecond
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    if (!workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -15,10 +15,12 @@ struct ProcessResult {
 };
 
 // Runs a program without a shell (the first argument, looked up on PATH when
-// it has no '/'), with extra "NAME=value" entries added to the environment.
+// it has no '/'), with extra "NAME=value" entries added to the environment
+// (a bare "NAME" removes that variable), in workingFolder when one is given.
 // A program still running after timeoutSeconds is killed.
 ProcessResult RunProcess(const std::vector<std::string>& argv, int timeoutSeconds,
-                         const std::vector<std::string>& extraEnvironment = {});
+                         const std::vector<std::string>& extraEnvironment = {},
+                         const std::string& workingFolder = {});
 
 // The source tree's root.
 std::string SourceRoot();

@@ -27,6 +27,7 @@
 #include "support/ScopedRegistry.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
+#include "support/TestMeshes.h"
 
 namespace {
 
@@ -192,28 +193,11 @@ TEST_F(KernelStart, ALanguageWithoutModulesLeavesEnglishInUse)
     }
 }
 
-// An ASCII STL of a box of 40 x 30 x 10 mm.
-std::string BoxStl()
-{
-    const double x = 40, y = 30, z = 10;
-    const double p[8][3] = {{0, 0, 0}, {x, 0, 0}, {x, y, 0}, {0, y, 0}, {0, 0, z}, {x, 0, z}, {x, y, z}, {0, y, z}};
-    const int faces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                              {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
-    std::string text = "solid box\n";
-    for (const auto& f : faces) {
-        text += " facet normal 0 0 0\n  outer loop\n";
-        for (const int v : f)
-            text += "   vertex " + std::to_string(p[v][0]) + " " + std::to_string(p[v][1]) + " " +
-                    std::to_string(p[v][2]) + "\n";
-        text += "  endloop\n endfacet\n";
-    }
-    return text + "endsolid box\n";
-}
 
 TEST_F(KernelStart, TheBatchRunWritesOneProgramPerPartAndEnds)
 {
     const std::filesystem::path project = dir / "data" / "job.kxj";
-    kxtest::WriteFileBytes(dir / "box.stl", BoxStl());
+    kxtest::WriteFileBytes(dir / "box.stl", kxtest::BoxStl(40, 30, 10));
     {
         KernelBoxes boxes({});
         KernelObjects objects;
