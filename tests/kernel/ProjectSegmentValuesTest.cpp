@@ -146,10 +146,11 @@ TEST_F(SegmentValues, PartSizeFollowsTheMeshOnly)
 TEST_F(SegmentValues, AmbientLevelInForceOfTheFirstOperation)
 {
     ASSERT_TRUE(CallBool(33, {Bool(false), Str(WriteStl("ramp.stl"))}));
-    // The ramp reaches from 0 to 1; the tip's rounding takes the cutter lower.
-    VARIANT corner = Call(80);
-    const double lowest = 0.0 - corner.dblVal;
-    ASSERT_GT(corner.dblVal, 0.0);
+    // The ramp reaches from 0 to 1; the operation is cut off at 0.4, which
+    // its flat cutter reaches no lower than.
+    ASSERT_EQ(Call(80).dblVal, 0.0);
+    ASSERT_TRUE(CallBool(105, {I4(1), R8(0), R8(10), R8(0), R8(10), R8(0.4), R8(1)}));
+    const double lowest = 0.4;
     struct Case {
         const char* what;
         int method;
@@ -161,8 +162,8 @@ TEST_F(SegmentValues, AmbientLevelInForceOfTheFirstOperation)
         {"lowest tool level", 0, 0.0, false, lowest},
         {"top of the segment", 1, 0.0, false, 1.0},
         {"top of the segment, milled inverted", 1, 0.0, true, 1.0 - 1e-6},
-        {"level of the part", 2, 0.25, false, 0.25},
-        {"level below the lowest tool level", 2, -100.0, false, lowest},
+        {"level of the part", 2, 0.75, false, 0.75},
+        {"level below the lowest tool level", 2, 0.25, false, lowest},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
