@@ -24,6 +24,7 @@ namespace {
 
 constexpr std::size_t kReadBufferSize = 65536;
 constexpr std::size_t kWriteBufferSize = 65536;
+constexpr unsigned kIdReadOnlyNotReplaced = 31840;
 
 bool IsSpace(int c)
 {
@@ -82,9 +83,23 @@ std::string FileBase::ReplacedPath() const
     return native;
 }
 
-void FileBase::RemoveLeftoverTemporaryFiles(std::chrono::seconds minAge) const
+std::string FileBase::ReadOnlyText(const std::string& path)
 {
-    kx::RemoveLeftoverTemporaryFiles(ReplacedPath(), true, minAge);
+    return FormatText(LoadStr(kIdReadOnlyNotReplaced), {path});
+}
+
+bool FileBase::IsReadOnly(const std::string& path)
+{
+    std::string native = path;
+    std::replace(native.begin(), native.end(), '\\', '/');
+    struct stat st {};
+    if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // The superuser may write any file; like an editor, we take a file
+    // without any write permission as one its owner meant to keep.
+    if (::geteuid() == 0)
+        return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return ::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0;
 }
 
 bool FileBase::Open(unsigned mode)
@@ -98,18 +113,33 @@ bool FileBase::Open(unsigned mode)
     dataStart_ = 0;
     const unsigned access = mode & 3;
     std::string native = NativePath();
+    std::error_code ignored;
+    refusedReadOnly_ = false;
+    const bool replaceLink = (mode & kModeReplaceLink) != 0;
+    if (access != kModeRead && !(replaceLink && std::filesystem::is_symlink(native, ignored)) &&
+        IsReadOnly(native)) {
+        refusedReadOnly_ = true;
+        lastError_ = EACCES;
+        return false;
+    }
 
     if (access != kModeRead && (mode & kModeCreate) && !(mode & kModeNoTruncate)) {
         // Replace through a temporary file.
-        native = ReplacedPath();
+        if (!replaceLink)
+            native = ReplacedPath();
+        // A write still running elsewhere holds its file; one older than a
+        // minute that none holds was left by a write that was killed.
+        RemoveLeftoverTemporaryFiles(native, true, std::chrono::minutes(1));
         std::string temp = TemporaryFileTemplate(native, true);
         fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
         if (fd_ < 0) {
             lastError_ = errno;
             return false;
         }
+        HoldTemporaryFile(fd_);
         struct stat st {};
-        ::fchmod(fd_, ::stat(native.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode());
+        ::fchmod(fd_, ::lstat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777)
+                                                                                : NewFileMode());
         tempPath_ = temp;
         renameTarget_ = native;
     } else {
@@ -158,18 +188,23 @@ void FileBase::Close()
         if (!error && !tempPath_.empty() && ::fsync(fd_) != 0)
             error = errno;
     }
+    // The temporary file is renamed while it is still held, so that no
+    // other process takes it for a leftover in between.
+    bool renamed = false;
+    if (!tempPath_.empty() && !unwinding && !error) {
+        if (::rename(tempPath_.c_str(), renameTarget_.c_str()) == 0)
+            renamed = true;
+        else
+            error = errno;
+    }
     if (::close(fd_) != 0 && writing && !error)
         error = errno;
     fd_ = -1;
     readPos_ = readEnd_ = 0;
     writeBuffer_.clear();
     if (!tempPath_.empty()) {
-        if (unwinding || error) {
+        if (!renamed)
             ::unlink(tempPath_.c_str());
-        } else if (::rename(tempPath_.c_str(), renameTarget_.c_str()) != 0) {
-            error = errno;
-            ::unlink(tempPath_.c_str());
-        }
         tempPath_.clear();
     }
     if (error) {
@@ -660,6 +695,11 @@ void FileBase::GetErrorText(const std::string& caption)
 {
     if (lastError_ == 0)
         return;
+    if (refusedReadOnly_) {
+        ShowMessage(ReadOnlyText(path_), caption.empty() ? LoadStr(288) : caption,
+                    kMsgOk | kMsgIconError | kMsgSetForeground);
+        return;
+    }
     const std::string system = std::system_category().message(lastError_);
     if (system.empty())
         return;

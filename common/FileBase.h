@@ -34,8 +34,12 @@ private:
 //
 // Writing replaces a file safely: the data goes to a temporary file in the
 // same folder that replaces the file only when it is closed without an
-// exception in flight. A write opened with kModeNoTruncate works on the file
-// itself. A failing write, flush or close throws FileError.
+// exception in flight. A symbolic link is replaced at its target, unless the
+// write is opened with kModeReplaceLink. A write opened with kModeNoTruncate
+// works on the file itself. A failing write, flush or close throws
+// FileError. No write replaces a read-only file (IsReadOnly): the open
+// fails. Opening a replacing write removes the temporary files that killed
+// writes of the same file left behind.
 class FileBase {
 public:
     // Open-mode bits.
@@ -44,6 +48,8 @@ public:
     static constexpr unsigned kModeReadWrite = 0x2;
     static constexpr unsigned kModeCreate = 0x1000;
     static constexpr unsigned kModeNoTruncate = 0x2000;
+    // A symbolic link at the path is itself replaced, never written through.
+    static constexpr unsigned kModeReplaceLink = 0x10000;
     static constexpr unsigned kTypeText = 0x4000;
     static constexpr unsigned kTypeBinary = 0x8000;
     static constexpr unsigned kReadText = kModeRead | kTypeText;
@@ -72,10 +78,6 @@ public:
     // Closes without committing what was written: a file being written
     // through a temporary file is dropped, an older file of that name stays.
     void Discard();
-    // Removes the temporary files that writes of this path killed half-way
-    // left behind, those whose last change lies at least minAge back (a
-    // younger one may belong to a write still running in another process).
-    void RemoveLeftoverTemporaryFiles(std::chrono::seconds minAge) const;
     bool IsOpen() const { return fd_ >= 0; }
     // Back to the start (after a UTF-8 mark in text mode); false on failure.
     bool Rewind();
@@ -131,6 +133,15 @@ public:
     // --- the file and its path
     bool Exists() const;
     std::uint64_t GetFileSize() const;
+    // True when the file at path exists and its permission bits forbid this
+    // process to write it. The bits are read as an editor reads them, also
+    // for the superuser, who could write the file anyway.
+    static bool IsReadOnly(const std::string& path);
+    // The message that a read-only file at path was not replaced.
+    static std::string ReadOnlyText(const std::string& path);
+    // True when the last open of a write failed because the file is
+    // read-only.
+    bool RefusedReadOnly() const { return refusedReadOnly_; }
     // True when the file is gone afterwards (also when it never existed).
     bool Delete();
     const std::string& GetFilePath() const { return path_; }
@@ -155,8 +166,8 @@ public:
     // The file name cut before its last point.
     virtual std::string GetTitleWithoutExtension() const;
     // Tells the user that accessing the file failed, with the system's text
-    // for the file's last error; nothing when there was none. An empty
-    // caption is "Error".
+    // for the file's last error, or that a read-only file was not replaced;
+    // nothing when there was no error. An empty caption is "Error".
     virtual void GetErrorText(const std::string& caption = {});
     // The system error of the last failed operation on this file; 0 when none.
     int LastError() const { return lastError_; }
@@ -190,6 +201,7 @@ private:
     std::size_t readEnd_ = 0;
     std::string writeBuffer_;
     int lastError_ = 0;
+    bool refusedReadOnly_ = false;
 };
 
 } // namespace kx

@@ -1,6 +1,5 @@
 #include "files/CIniFile.h"
 
-#include <chrono>
 #include <cmath>
 #include <string_view>
 #include <utility>
@@ -208,6 +207,57 @@ void CIniFile::FromString(const std::string& text)
     }
 }
 
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The text of a file's bytes: a UTF-8 byte-order mark is dropped, and a
+// file that starts with the UTF-16 little-endian mark is turned into UTF-8
+// (a lone surrogate becomes U+FFFD, an odd last byte is dropped).
+std::string TextOfBytes(std::string bytes)
+{
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
+        return bytes.substr(3);
+    if (bytes.rfind("\xFF\xFE", 0) != 0)
+        return bytes;
+    auto unit = [&bytes](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(bytes[i]) |
+                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    };
+    std::string text;
+    text.reserve(bytes.size() / 2);
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        AppendUtf8(text, c);
+    }
+    return text;
+}
+
+} // namespace
+
 bool CIniFile::Load(std::string path)
 {
     Clear(false);
@@ -225,7 +275,7 @@ bool CIniFile::Load(std::string path)
 
     // What was read before a failure stays in the store; the caller learns
     // of the failure from the result.
-    FromString(text);
+    FromString(TextOfBytes(std::move(text)));
     if (readFailed)
         return false;
     open_ = true;
@@ -278,9 +328,6 @@ bool CIniFile::Save(std::string path)
         // through its destructor, which drops the temporary file and leaves
         // the user's file as it was.
         FileBase file(path);
-        // Another process's save may be writing its temporary file now; one
-        // older than an hour was left by a save that never finished.
-        file.RemoveLeftoverTemporaryFiles(std::chrono::hours(1));
         if (!file.OpenWriteBinary())
             return false;
         file.WriteString(text);

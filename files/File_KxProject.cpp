@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <string_view>
 
 #include "common/NumberText.h"
 #include "common/RegistryHelpers.h"
@@ -239,8 +240,13 @@ int File_KxProject::CheckHeader()
         }
         match = text == kHeader;
     } else if (Rewind()) {
-        std::string text(kHeaderLength, '\0');
-        match = FileBase::Read(text.data(), kHeaderLength) == kHeaderLength && text == kHeader;
+        // A UTF-8 byte-order mark may stand before the header.
+        constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+        std::string text(kUtf8Mark.size() + kHeaderLength, '\0');
+        text.resize(FileBase::Read(text.data(), text.size()));
+        if (text.rfind(kUtf8Mark, 0) == 0)
+            text.erase(0, kUtf8Mark.size());
+        match = text.size() >= kHeaderLength && text.compare(0, kHeaderLength, kHeader) == 0;
     }
     Close();
     return match ? 0 : 6;

@@ -179,11 +179,16 @@ void File_KxProject::WriteOperation3DKeys(const Operation& operation, const std:
     PutDouble(section, "BordersizeStartY", startY);
     PutDouble(section, "BordersizeEndX", endX);
     PutDouble(section, "BordersizeEndY", endY);
-    PutInt(section, "Strategy", operation.GetStrategy());
+    const int strategy = operation.GetStrategy();
+    PutInt(section, "Strategy", strategy);
     PutDouble(section, "StrategyParallelAngle", operation.GetStrategyParallelAngle());
     PutBool(section, "SmoothContour", false);
     PutBool(section, "CrosswiseFirstXthenY", operation.GetCrosswiseFirstXthenY());
-    PutBool(section, "StrategyCircularSpiral", operation.GetStrategyCircularSpiral());
+    // The reader takes a square spiral's code for the circular strategy with
+    // the spiral option on and then reads the option: written off, the
+    // spiral would come back as rings.
+    const bool squareSpiral = strategy == Strategy_SpiralIn || strategy == Strategy_SpiralOut;
+    PutBool(section, "StrategyCircularSpiral", squareSpiral || operation.GetStrategyCircularSpiral());
     PutBool(section, "StrategyMachineCorners", operation.MustMachineCorners());
     PutInt(section, "StrategyCentreMethod", operation.GetStrategyCentreMethod());
     PutDouble(section, "StrategyCentreX", operation.GetStrategyCentreX());

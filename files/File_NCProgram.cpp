@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "common/NumberText.h"
 #include "common/ProgressObserver.h"
@@ -32,6 +34,20 @@ constexpr const char* kPrintJobTitle = "Korvantix Toolpath";
 // How often the progress is reported at most: whenever the percentage
 // changes, and at least every so many movements so that Cancel stays quick.
 constexpr std::int64_t kProgressInterval = 256;
+
+// An operation name as a piece of a file name: path separators (the drive
+// colon too, which file paths here take for one) and control characters
+// become '_', so that the name stays one file in the chosen folder.
+std::string FileNamePiece(std::string_view name)
+{
+    std::string piece(name);
+    for (char& c : piece) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7F)
+            c = '_';
+    }
+    return piece;
+}
 
 } // namespace
 
@@ -379,9 +395,9 @@ bool File_NCProgram::FindRunEnd(int& last) const
 
 void File_NCProgram::SetChainFileName(int number, int first, int last)
 {
-    nameSuffix_ = (*ops_)[first].name;
+    nameSuffix_ = FileNamePiece((*ops_)[first].name);
     if (last >= 0)
-        nameSuffix_ += "_to_" + (*ops_)[last].name;
+        nameSuffix_ += "_to_" + FileNamePiece((*ops_)[last].name);
     SetTitle(title_ + "#" + IntToText(number) + "_" + nameSuffix_);
 }
 
@@ -404,7 +420,11 @@ bool File_NCProgram::OpenOutput()
 {
     if (!toDevice_) {
         output_ = Output::File;
-        return OpenWriteBinary();
+        if (OpenWriteBinary())
+            return true;
+        if (RefusedReadOnly())
+            GetErrorText(LoadStr(kIdErrorCaption));
+        return false;
     }
     if (device_.deviceName == kPrinterDevice) {
         output_ = Output::Printer;

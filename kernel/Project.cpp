@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "common/AsciiCase.h"
+#include "common/FileBase.h"
 #include "common/RegistryHelpers.h"
 #include "common/ProgressObserver.h"
 #include "common/Texts.h"
@@ -522,6 +524,30 @@ std::string BackupPath(const std::string& path)
     return path.substr(0, path.size() - extension.size()) + ".bak";
 }
 
+// Copies the project file to its backup. Whatever stands at the backup's
+// place, a symbolic link too, is replaced: the old text never goes where a
+// link points.
+void CopyToBackup(const std::string& file, const std::string& backup)
+{
+    try {
+        FileBase source(file);
+        if (!source.OpenReadBinary())
+            return;
+        FileBase copy(backup);
+        if (!copy.OpenWriteBinary(FileBase::kModeReplaceLink))
+            return;
+        std::vector<char> chunk(65536);
+        while (const std::size_t n = source.Read(chunk.data(), chunk.size()))
+            copy.Write(chunk.data(), n);
+        if (source.LastError() != 0)
+            copy.Discard();
+        else
+            copy.Close();
+    } catch (const FileError&) {
+        // A backup that cannot be made does not stop the save.
+    }
+}
+
 } // namespace
 
 bool CProject::Save(const std::string& file)
@@ -533,11 +559,13 @@ bool CProject::Save(const std::string& file)
     if (!model.IsGeometryLoaded() && !model.AllParts2DOnly() && !model.AllPartsBitmapOnly() &&
         ReportMessage(LoadStr(130), LoadStr(275), kMsgYesNo | kMsgIconQuestion) != kButtonYes)
         return false;
-    const std::string backup = BackupPath(file);
-    if (!backup.empty()) {
-        std::error_code ignored;
-        std::filesystem::copy_file(file, backup, std::filesystem::copy_options::overwrite_existing, ignored);
+    if (FileBase::IsReadOnly(file)) {
+        ReportMessage(FileBase::ReadOnlyText(file), LoadStr(278), kMsgOk | kMsgIconWarning);
+        return false;
     }
+    const std::string backup = BackupPath(file);
+    if (!backup.empty())
+        CopyToBackup(file, backup);
     const bool saved = model.SaveProject(file, Prefs().IsInch());
     if (!saved)
         ReportMessage(LoadStr(317), LoadStr(278), kMsgOk | kMsgIconWarning);

@@ -89,6 +89,7 @@ public:
     double PartGetAmbientLevel();
     void OperationSetAmbientSize(std::int32_t method, double x, double y);
     void OperationGetAmbientSize(std::int32_t* method, double* x, double* y);
+    double OperationGetAmbientLevel();
     double getBallTipCorrection();
     bool GetCutterMultipleDiameter(double* shaft, double* fluteLength);
     bool PartSetSubsegment(std::int32_t type, double minX, double maxX, double minY, double maxY, double minZ,

@@ -245,6 +245,12 @@ void CProject::OperationGetAmbientSize(std::int32_t* method, double* x, double* 
     *method = m;
 }
 
+double CProject::OperationGetAmbientLevel()
+{
+    const Operation* operation = As3D(FirstOperation());
+    return operation ? operation->GetAmbientLevel() : 0.0;
+}
+
 double CProject::getBallTipCorrection()
 {
     const Operation_Base* operation = FirstOperation();

@@ -29,6 +29,7 @@
 #include "model/OperationBitmap.h"
 #include "model/Part.h"
 #include "model/Preferences.h"
+#include "model/ValueGroups.h"
 
 namespace kx {
 
@@ -50,36 +51,9 @@ enum ValueError : int {
     kRefused = -1,
 };
 
-enum class Group { None, Operation3DOrBitmap, AnyOperation, Operation2D, OperationBitmap, Part, Project };
-
-struct Range {
-    int first, last;
-};
-
-bool In(int id, std::initializer_list<Range> ranges)
+bool In(int id, std::initializer_list<IdRange> ranges)
 {
-    return std::any_of(ranges.begin(), ranges.end(), [id](Range r) { return id >= r.first && id <= r.last; });
-}
-
-Group GroupOf(int id)
-{
-    if (In(id, {{5, 8}, {10, 17}, {24, 25}, {30, 33}, {40, 40}, {42, 42}, {45, 45}, {50, 50}, {56, 56}, {60, 61},
-                {65, 67}, {75, 76}, {81, 81}, {90, 90}, {95, 98}, {106, 113}, {121, 122}, {130, 131}, {272, 275}}))
-        return Group::Operation3DOrBitmap;
-    if (In(id, {{35, 36}, {41, 41}, {51, 51}, {55, 55}, {70, 73}, {78, 78}, {120, 120}, {123, 123}, {250, 263},
-                {270, 271}, {276, 276}}))
-        return Group::AnyOperation;
-    if (In(id, {{140, 141}, {143, 143}, {145, 147}, {150, 151}, {155, 155}, {160, 163}}))
-        return Group::Operation2D;
-    if (In(id, {{200, 200}, {210, 214}, {220, 221}, {230, 231}, {240, 240}}))
-        return Group::OperationBitmap;
-    if (In(id, {{1001, 1002}, {1005, 1008}, {1010, 1012}, {1015, 1017}, {1020, 1022}, {1025, 1025}, {1100, 1101},
-                {1115, 1122}, {1130, 1131}, {1136, 1138}, {1145, 1147}, {1150, 1152}}))
-        return Group::Part;
-    if (In(id, {{2001, 2001}, {2005, 2006}, {2010, 2010}, {2020, 2021}, {2030, 2031}, {3001, 3002}, {3005, 3005},
-                {3010, 3010}, {3020, 3020}}))
-        return Group::Project;
-    return Group::None;
+    return IdInRanges(id, ranges);
 }
 
 // The unsigned upper bound of an integer setter, checked before anything
@@ -153,33 +127,26 @@ struct CProject::Target {
 
 int CProject::Resolve(int part, int operation, int id, Target& target) const
 {
-    const Group group = GroupOf(id);
-    if (group == Group::None)
-        return kUnknownId;
-    if (group == Group::Project)
+    Operation_Base* foundOperation = nullptr;
+    Part* foundPart = nullptr;
+    int error = kDone;
+    if (!Model().LookupValueTarget(part, operation, id, &foundOperation, &foundPart, &error))
+        return error;
+    const ValueGroup group = ValueGroupOf(id);
+    if (group == ValueGroup::Project)
         return kDone;
-    KxProject& model = Model();
-    if (part < 0 || part >= model.GetPartCount())
-        return kBadPart;
-    target.part = model.GetPart(part);
-    if (group == Group::Part)
+    target.part = foundPart;
+    if (group == ValueGroup::Part)
         return kDone;
-    if (operation < 0 || operation >= target.part->GetNumberOfOperations())
-        return kBadOperation;
-    target.operation = target.part->GetOperation(operation);
-    const int kind = target.operation->GetKind();
+    target.operation = foundOperation;
+    const int kind = foundOperation->GetKind();
     if (kind == OperationKind_3D || kind == OperationKind_Bitmap)
-        target.operation3D = static_cast<Operation*>(target.operation);
+        target.operation3D = static_cast<Operation*>(foundOperation);
     if (kind == OperationKind_2D)
-        target.operation2D = static_cast<Operation2D*>(target.operation);
+        target.operation2D = static_cast<Operation2D*>(foundOperation);
     if (kind == OperationKind_Bitmap)
-        target.bitmap = static_cast<OperationBitmap*>(target.operation);
-    switch (group) {
-    case Group::Operation3DOrBitmap: return target.operation3D ? kDone : kWrongKind;
-    case Group::Operation2D: return kind == OperationKind_2D ? kDone : kWrongKind;
-    case Group::OperationBitmap: return kind == OperationKind_Bitmap ? kDone : kWrongKind;
-    default: return kDone;
-    }
+        target.bitmap = static_cast<OperationBitmap*>(foundOperation);
+    return kDone;
 }
 
 // ------------------------------------------------------------ integers

@@ -4,48 +4,36 @@
 #include "model/KxProject.h"
 #include "model/Operation_Base.h"
 #include "model/Part.h"
+#include "model/ValueGroups.h"
 
 namespace kx {
 
-namespace {
-
-// What a value id needs to find before its accessor may run.
-enum class ValueGroup { Unknown, Operation3DOrBitmap, AnyOperation, Operation2D, OperationBitmap, Part, Project };
-
-// Ids in ranges from first to last.
-struct IdRange {
-    int first;
-    int last;
-};
-
-bool InRanges(int id, std::initializer_list<IdRange> ranges)
+bool IdInRanges(int id, std::initializer_list<IdRange> ranges)
 {
     return std::any_of(ranges.begin(), ranges.end(), [id](const IdRange& r) { return id >= r.first && id <= r.last; });
 }
 
-ValueGroup GroupOf(int id)
+ValueGroup ValueGroupOf(int id)
 {
-    if (InRanges(id, {{5, 8},     {10, 17},   {24, 25},   {30, 33},   {40, 40},   {42, 42},   {45, 45},
+    if (IdInRanges(id, {{5, 8},     {10, 17},   {24, 25},   {30, 33},   {40, 40},   {42, 42},   {45, 45},
                       {50, 50},   {56, 56},   {60, 61},   {65, 67},   {75, 76},   {81, 81},   {90, 90},
                       {95, 98},   {106, 113}, {121, 122}, {130, 131}, {272, 275}}))
         return ValueGroup::Operation3DOrBitmap;
-    if (InRanges(id, {{35, 36}, {41, 41}, {51, 51}, {55, 55}, {70, 73}, {78, 78}, {120, 120}, {123, 123},
+    if (IdInRanges(id, {{35, 36}, {41, 41}, {51, 51}, {55, 55}, {70, 73}, {78, 78}, {120, 120}, {123, 123},
                       {250, 263}, {270, 271}, {276, 276}}))
         return ValueGroup::AnyOperation;
-    if (InRanges(id, {{140, 141}, {143, 143}, {145, 147}, {150, 151}, {155, 155}, {160, 163}}))
+    if (IdInRanges(id, {{140, 141}, {143, 143}, {145, 147}, {150, 151}, {155, 155}, {160, 163}}))
         return ValueGroup::Operation2D;
-    if (InRanges(id, {{200, 200}, {210, 214}, {220, 221}, {230, 231}, {240, 240}}))
+    if (IdInRanges(id, {{200, 200}, {210, 214}, {220, 221}, {230, 231}, {240, 240}}))
         return ValueGroup::OperationBitmap;
-    if (InRanges(id, {{1001, 1002}, {1005, 1008}, {1010, 1012}, {1015, 1017}, {1020, 1022}, {1025, 1025},
+    if (IdInRanges(id, {{1001, 1002}, {1005, 1008}, {1010, 1012}, {1015, 1017}, {1020, 1022}, {1025, 1025},
                       {1100, 1101}, {1115, 1122}, {1130, 1131}, {1136, 1138}, {1145, 1147}, {1150, 1152}}))
         return ValueGroup::Part;
-    if (InRanges(id, {{2001, 2001}, {2005, 2006}, {2010, 2010}, {2020, 2021}, {2030, 2031}, {3001, 3002},
+    if (IdInRanges(id, {{2001, 2001}, {2005, 2006}, {2010, 2010}, {2020, 2021}, {2030, 2031}, {3001, 3002},
                       {3005, 3005}, {3010, 3010}, {3020, 3020}}))
         return ValueGroup::Project;
     return ValueGroup::Unknown;
 }
-
-} // namespace
 
 bool KxProject::LookupValueTarget(int partIndex, int operationIndex, int valueId, Operation_Base** operation,
                                   Part** part, int* error) const
@@ -54,7 +42,7 @@ bool KxProject::LookupValueTarget(int partIndex, int operationIndex, int valueId
     Operation_Base* foundOperation = GetOperationAt(foundPart, operationIndex);
 
     int code = 0;
-    const ValueGroup group = GroupOf(valueId);
+    const ValueGroup group = ValueGroupOf(valueId);
     switch (group) {
     case ValueGroup::Unknown:
         code = 3;

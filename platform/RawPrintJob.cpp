@@ -1,13 +1,24 @@
 #include "platform/RawPrintJob.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <string_view>
 #include <unistd.h>
 
 #include <cups/cups.h>
 
+#include "platform/TemporaryFiles.h"
+
 namespace kx {
+
+namespace {
+
+constexpr std::string_view kSpoolPrefix = "kx-print-";
+
+} // namespace
 
 RawPrintJob::~RawPrintJob()
 {
@@ -19,6 +30,11 @@ bool RawPrintJob::Open(const std::string& printer, const std::string& title)
     Discard();
     lastError_.clear();
     jobId_ = 0;
+    // A job whose process was killed left its spool file; a running job
+    // holds its own.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp && *tmp ? tmp : "/tmp";
+    RemoveStaleFiles(folder, kSpoolPrefix, std::chrono::minutes(1));
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr);
     if (dest == nullptr) {
         lastError_ = cupsLastErrorString() ? cupsLastErrorString() : "unknown printer";
@@ -28,13 +44,13 @@ bool RawPrintJob::Open(const std::string& printer, const std::string& title)
 
     // The job is spooled first and handed over whole, so that a cancelled
     // or failed program never reaches the machine in part.
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kx-print-XXXXXX";
-    fd_ = mkstemp(pattern.data());
+    std::string pattern = folder + "/" + std::string(kSpoolPrefix) + "XXXXXX";
+    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) {
         lastError_ = std::strerror(errno);
         return false;
     }
+    HoldTemporaryFile(fd_);
     spoolPath_ = pattern;
     printer_ = printer;
     title_ = title;

@@ -1,8 +1,14 @@
 #include "common/FileBase.h"
 
+#include <chrono>
 #include <climits>
+#include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "support/CommaDecimalLocale.h"
 #include "support/ScriptedUserInterface.h"
@@ -370,6 +376,138 @@ TEST_F(FileBaseTest, RewindAndSeekReturnToEarlierData)
     f.ReadToken(word);
     EXPECT_EQ(word, "alpha"); // the mark is passed over again
     EXPECT_EQ(f.GetLength(), 13u);
+}
+
+// A file whose permission bits allow no write stays as it is, also for the
+// superuser the tests may run as; the message names the file.
+TEST_F(FileBaseTest, AReadOnlyFileIsNeverReplaced)
+{
+    kxtest::ScriptedUserInterface ui;
+    const auto path = dir / "job.nc";
+    const auto link = dir / "link.nc";
+    std::filesystem::create_symlink(path, link);
+    struct Case {
+        const char* what;
+        std::filesystem::path file;
+        unsigned mode;
+    };
+    const Case cases[] = {
+        {"text write", path, FileBase::kWriteText},
+        {"binary write", path, FileBase::kWriteBinary},
+        {"write in place", path, FileBase::kWriteBinary | FileBase::kModeNoTruncate},
+        {"read and write", path, FileBase::kModeReadWrite | FileBase::kTypeBinary},
+        {"through a link", link, FileBase::kWriteBinary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(path, "kept");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+        FileBase f(c.file.string());
+        EXPECT_FALSE(f.Open(c.mode));
+        EXPECT_TRUE(f.RefusedReadOnly());
+        f.Close();
+        EXPECT_EQ(ReadFileBytes(path), "kept");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    FileBase f(path.string());
+    ASSERT_FALSE(f.OpenWriteText());
+    f.GetErrorText();
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown()[0].text, "The file\n\n" + path.string() + "\n\nis read-only. It was not replaced.");
+    // Any write bit makes the file writable; reading stays allowed.
+    EXPECT_TRUE(f.OpenReadText());
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_FALSE(FileBase::IsReadOnly(path.string()));
+    EXPECT_TRUE(f.OpenWriteText());
+    EXPECT_FALSE(f.RefusedReadOnly());
+}
+
+TEST_F(FileBaseTest, ALinkIsReplacedAtItsTargetUnlessTheLinkItselfIsToBeReplaced)
+{
+    const auto target = dir / "elsewhere.txt";
+    const auto link = dir / "name.txt";
+    for (const bool replaceLink : {false, true}) {
+        SCOPED_TRACE(replaceLink);
+        std::filesystem::remove(link);
+        WriteFileBytes(target, "target");
+        std::filesystem::create_symlink(target, link);
+        // A read-only target does not stop the link itself being replaced.
+        std::filesystem::permissions(target, std::filesystem::perms::owner_read);
+        FileBase f(link.string());
+        const bool opened = f.OpenWriteBinary(replaceLink ? FileBase::kModeReplaceLink : 0);
+        EXPECT_EQ(opened, replaceLink);
+        std::filesystem::permissions(target, std::filesystem::perms::owner_all);
+        if (!opened) {
+            ASSERT_TRUE(f.OpenWriteBinary());
+        }
+        f.WriteString("new");
+        f.Close();
+        EXPECT_EQ(std::filesystem::is_symlink(link), !replaceLink);
+        EXPECT_EQ(ReadFileBytes(link), "new");
+        EXPECT_EQ(ReadFileBytes(target), replaceLink ? "target" : "new");
+    }
+}
+
+// A write that was killed leaves its temporary file; the next write of the
+// same file removes it, but never the file of a write still running.
+TEST_F(FileBaseTest, AWriteRemovesWhatKilledWritesOfTheSameFileLeft)
+{
+    const auto path = dir / "job.nc";
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+    // A writer in a child process that is killed before it closes.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FileBase killed(path.string());
+        if (killed.OpenWriteBinary()) {
+            killed.WriteString(std::string(100000, 'k'));
+            killed.Flush();
+        }
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::filesystem::path> killedFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        killedFiles.push_back(entry.path());
+    ASSERT_EQ(killedFiles.size(), 1u);
+    const auto killedFile = killedFiles[0];
+    EXPECT_EQ(killedFile.filename().string().rfind(".job.nc.kxsave-", 0), 0u);
+
+    // A write of the same file running in this process.
+    FileBase running(path.string());
+    ASSERT_TRUE(running.OpenWriteBinary());
+    running.WriteString("running");
+    running.Flush();
+    std::filesystem::path runningFile;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path() != killedFile)
+            runningFile = entry.path();
+    ASSERT_FALSE(runningFile.empty());
+    const auto young = dir / ".job.nc.kxsave-Yo1234";
+    const auto otherFile = dir / ".other.nc.kxsave-Ab12Cd";
+    const auto notOurs = dir / ".job.nc.kxsave-Ab12C";
+    for (const auto& file : {young, otherFile, notOurs})
+        WriteFileBytes(file, "x");
+    for (const auto& file : {killedFile, runningFile, otherFile, notOurs})
+        std::filesystem::last_write_time(file, old);
+
+    {
+        FileBase next(path.string());
+        ASSERT_TRUE(next.OpenWriteBinary());
+        next.WriteString("next");
+        next.Close();
+    }
+    EXPECT_FALSE(std::filesystem::exists(killedFile));
+    EXPECT_TRUE(std::filesystem::exists(runningFile)) << "the running write's file";
+    EXPECT_TRUE(std::filesystem::exists(young)) << "may belong to a write that only began";
+    EXPECT_TRUE(std::filesystem::exists(otherFile));
+    EXPECT_TRUE(std::filesystem::exists(notOurs));
+    EXPECT_EQ(ReadFileBytes(path), "next");
+    running.Close();
+    EXPECT_EQ(ReadFileBytes(path), "running");
 }
 
 } // namespace

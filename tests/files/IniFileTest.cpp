@@ -401,7 +401,7 @@ TEST(IniFile, ALoneCarriageReturnEndsTheLine)
     EXPECT_EQ(ini.GetString("General", "Name", ""), "a");
 }
 
-TEST(IniFile, SaveRemovesTemporaryFilesLeftByKilledSavesOnceAnHourOld)
+TEST(IniFile, SaveRemovesTemporaryFilesLeftByKilledSaves)
 {
     TempDir dir;
     const auto path = dir / "cutter.ctr";

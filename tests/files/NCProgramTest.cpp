@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -376,6 +378,60 @@ TEST(NCProgramWriter, OutputThatCannotBeOpened)
     }
     EXPECT_EQ(list.GetCount(), 1);
     EXPECT_FALSE(fs::exists(dir / "job.nc"));
+}
+
+// Operation names become pieces of file names: what a file name cannot hold
+// is replaced, and every file stays in the chosen folder.
+TEST(NCProgramWriter, OperationNamesMakeFileNamesInTheChosenFolder)
+{
+    struct Case {
+        const char* name;
+        const char* piece;
+    };
+    const Case cases[] = {
+        {"a/b", "a_b"},
+        {"/../../x", "_.._.._x"},
+        {"c:\\d", "c__d"},
+        {"line\nbreak\tand\x7f", "line_break_and_"},
+        {"Fr\xC3\xA4sen \xC3\x98" "6 ..", "Fr\xC3\xA4sen \xC3\x98" "6 .."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NCTestBench bench;
+        PlainDialect(bench.pp);
+        // A new program for each cutter, named after its operations.
+        bench.pp.SetToolChange(2, "", false, "", false, "", false, "", false, "", false, "", "");
+        std::vector<NCJobOperation> ops{bench.Operation("first", bench.NewCutter(1), StandardPath(bench)),
+                                        bench.Operation(c.name, bench.NewCutter(2), StandardPath(bench))};
+        kxtest::TempDir outer;
+        const fs::path dir = outer / "a" / "b";
+        fs::create_directories(dir);
+        File_NCProgram writer((dir / "job.nc").string(), false, false);
+        ASSERT_EQ(writer.Write(ops, bench.machine, false, nullptr), File_NCProgram::kWritten);
+        std::set<std::string> written;
+        for (const auto& entry : fs::recursive_directory_iterator(outer.path()))
+            if (!entry.is_directory())
+                written.insert(fs::relative(entry.path(), outer.path()).string());
+        EXPECT_EQ(written, (std::set<std::string>{"a/b/job#1_first.nc", std::string("a/b/job#2_") + c.piece + ".nc"}));
+    }
+}
+
+TEST(NCProgramWriter, AReadOnlyProgramIsNotReplaced)
+{
+    kxtest::ScriptedUserInterface ui;
+    NCTestBench bench;
+    PlainDialect(bench.pp);
+    std::vector<NCJobOperation> ops{bench.Operation("o", bench.NewCutter(1), StandardPath(bench))};
+    kxtest::TempDir dir;
+    const fs::path path = dir / "job.nc";
+    kxtest::WriteFileBytes(path, "the machine's program\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    File_NCProgram writer(path.string(), false, false);
+    EXPECT_EQ(writer.Write(ops, bench.machine, false, nullptr), File_NCProgram::kFileError);
+    EXPECT_EQ(kxtest::ReadFileBytes(path), "the machine's program\n");
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_NE(ui.shown()[0].text.find(path.string()), std::string::npos);
+    EXPECT_NE(ui.shown()[0].text.find("read-only"), std::string::npos);
 }
 
 TEST(NCProgramWriter, CancelDeletesOrKeepsTheCurrentFile)

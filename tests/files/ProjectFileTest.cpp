@@ -287,6 +287,10 @@ TEST_F(ProjectFile, HeaderTest)
         {"UTF-16 after blank lines", Utf16("\r\n\r\n\n[Korvantix Project]\r\n"), 0},
         {"UTF-16 other text", Utf16("[Korvantix Machine]\r\n"), 6},
         {"UTF-16 cut short", Utf16("[Korvantix"), 6},
+        {"UTF-8 mark", "\xEF\xBB\xBF[Korvantix Project]\r\nVersion = 5.0\r\n", 0},
+        {"UTF-8 mark, header alone", "\xEF\xBB\xBF[Korvantix Project]", 0},
+        {"UTF-8 mark, other text", "\xEF\xBB\xBF[Korvantix Machine]\r\n", 6},
+        {"UTF-8 mark cut short", "\xEF\xBB\xBF[Korvantix", 6},
         {"empty", "", 6},
     };
     for (const HeaderCase& c : cases) {

@@ -1,3 +1,4 @@
+#include <iconv.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -5,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +156,52 @@ TEST_F(ProjectFileTest, SaveAndLoadKeepGeometryPartsAndNCPrograms)
               kProjectNotProjectFile);
     EXPECT_EQ(loaded->GetProjectFile()->GetFilePath(), path);
     EXPECT_EQ(loaded->LoadProject("", "", false, &geometry, &second, &third), 1);
+}
+
+// The UTF-8 or UTF-16 text an editor saves a project as, with its mark.
+std::string Encoded(const std::string& utf8, const char* encoding)
+{
+    if (std::string_view(encoding) == "UTF-8")
+        return "\xEF\xBB\xBF" + utf8;
+    iconv_t converter = iconv_open(encoding, "UTF-8");
+    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));
+    std::string in = utf8;
+    std::string out(in.size() * 4 + 2, '\0');
+    out[0] = '\xFF';
+    out[1] = '\xFE';
+    char* inPointer = in.data();
+    char* outPointer = out.data() + 2;
+    std::size_t inLeft = in.size();
+    std::size_t outLeft = out.size() - 2;
+    EXPECT_NE(iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft), static_cast<std::size_t>(-1));
+    iconv_close(converter);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+TEST_F(ProjectFileTest, ProjectsWithAByteOrderMarkRead)
+{
+    const std::string stl = (kernel / "shape.stl").string();
+    kxtest::WriteFileBytes(stl, TriangleStl());
+    auto project = NewProject();
+    ASSERT_EQ(project->LoadGeometry(stl, false, nullptr, false), 0);
+    // Letters beyond ASCII, one of them beyond 16 bits.
+    const std::string name = "Fr\xC3\xA4sen \xC3\x98" "6 \xF0\x9D\x84\x9E";
+    project->GetPart(0)->GetOperation(0)->SetName(name.c_str());
+    const std::string path = (kernel / "job.kxj").string();
+    ASSERT_TRUE(project->SaveProject(path, false));
+    const std::string text = kxtest::ReadFileBytes(path);
+    ASSERT_NE(text.find(name), std::string::npos);
+    for (const char* encoding : {"UTF-8", "UTF-16LE"}) {
+        SCOPED_TRACE(encoding);
+        kxtest::WriteFileBytes(path, Encoded(text, encoding));
+        auto loaded = NewProject();
+        int geometry = -1, second = -1, third = -1;
+        ASSERT_EQ(loaded->LoadProject(path, kernel.path().string(), false, &geometry, &second, &third), 0);
+        EXPECT_EQ(geometry, 0);
+        EXPECT_EQ(loaded->GetPart(0)->GetOperation(0)->GetName(), name);
+        EXPECT_EQ(loaded->GetPart(0)->GetName(), project->GetPart(0)->GetName());
+    }
 }
 
 TEST_F(ProjectFileTest, CacheLoadFailureIsReportedOnlyForAValidProject)

@@ -12,8 +12,10 @@
 #include "model/Library_MillingMachine.h"
 #include "model/Library_PostProcessor.h"
 #include "model/MillingMachine.h"
+#include "model/Operation.h"
 #include "model/Preferences.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -67,15 +69,29 @@ private:
     kx::KxProject* defaultProject = nullptr;
 };
 
-// The text without the options that only some strategies have (spiral,
-// corners, centre): an operation that changed its strategy keeps them, but
-// the reader drops them for a strategy without them, so they need not come
-// back.
-std::string WithoutStrategyOptions(const std::string& text)
+// The text without the options that an operation's strategy does not have
+// (spiral, corners, centre): an operation that changed its strategy keeps
+// them, but the reader drops them for a strategy without them, so only a
+// strategy's own options must come back. "Strategy" stands before its
+// options in every operation section the writer makes.
+std::string WithoutForeignStrategyOptions(const std::string& text)
 {
-    return kxfuzz::KeepLines(text, [](std::string_view line) {
-        return !(line.rfind("StrategyCircularSpiral = ", 0) == 0 || line.rfind("StrategyMachineCorners = ", 0) == 0 ||
-                 line.rfind("StrategyCentre", 0) == 0);
+    int strategy = -1;
+    return kxfuzz::KeepLines(text, [&strategy](std::string_view line) {
+        if (line.rfind('[', 0) == 0)
+            strategy = -1;
+        else if (line.rfind("Strategy = ", 0) == 0)
+            strategy = std::atoi(std::string(line.substr(11)).c_str());
+        const bool circular = strategy == kx::Strategy_CircularX || strategy == kx::Strategy_CircularY;
+        const bool squareSpiral = strategy == kx::Strategy_SpiralIn || strategy == kx::Strategy_SpiralOut;
+        const bool rotary = kx::Operation::IsRotaryStrategy(strategy);
+        if (line.rfind("StrategyCircularSpiral = ", 0) == 0)
+            return circular;
+        if (line.rfind("StrategyMachineCorners = ", 0) == 0)
+            return squareSpiral || rotary;
+        if (line.rfind("StrategyCentre", 0) == 0)
+            return rotary;
+        return true;
     });
 }
 
@@ -107,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto again = libraries->NewProject();
     kxfuzz::Check(Read(*again, text), "project: the written text does not read:\n" + text);
     const std::string textAgain = Write(*again);
-    kxfuzz::Check(WithoutStrategyOptions(textAgain) == WithoutStrategyOptions(text),
+    kxfuzz::Check(WithoutForeignStrategyOptions(textAgain) == WithoutForeignStrategyOptions(text),
                   "project: the written text reads as another project:\n" + text + "\n----\n" + textAgain);
     return 0;
 }

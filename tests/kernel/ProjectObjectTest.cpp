@@ -10,6 +10,7 @@
 #include "ProjectObjectFixture.h"
 #include "common/Texts.h"
 #include "model/Preferences.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -65,6 +66,45 @@ TEST_F(ProjectObject, SaveKeepsABackupBesideThePathAsWritten)
     EXPECT_TRUE(std::filesystem::exists(folders.dir / "Jobs" / "Bracket.bak"));
     EXPECT_TRUE(CallBool(1, {Str(path)}));
     EXPECT_TRUE(CallBool(4));
+}
+
+// A link planted at the backup's place is replaced, never written through.
+TEST_F(ProjectObject, TheBackupReplacesALinkAtItsPlace)
+{
+    ASSERT_TRUE(CallBool(29));
+    ASSERT_TRUE(CallBool(33, {Bool(false), Str(WriteStl("part.stl"))}));
+    const auto path = folders.dir / "job.kxj";
+    const auto backup = folders.dir / "job.bak";
+    const auto victim = folders.dir / "victim.txt";
+    kxtest::WriteFileBytes(victim, "someone else's file");
+    ASSERT_TRUE(CallBool(2, {Str(path.string())}));
+    const std::string firstText = kxtest::ReadFileBytes(path);
+    std::filesystem::create_symlink(victim, backup);
+    ASSERT_TRUE(CallBool(2, {Str(path.string())}));
+    EXPECT_EQ(kxtest::ReadFileBytes(victim), "someone else's file");
+    EXPECT_FALSE(std::filesystem::is_symlink(backup));
+    EXPECT_EQ(kxtest::ReadFileBytes(backup), firstText);
+}
+
+// Like an editor, the save refuses a read-only project file and says which,
+// whoever runs it.
+TEST_F(ProjectObject, SaveRefusesAReadOnlyProjectFile)
+{
+    ASSERT_TRUE(CallBool(29));
+    ASSERT_TRUE(CallBool(33, {Bool(false), Str(WriteStl("part.stl"))}));
+    const auto path = folders.dir / "job.kxj";
+    const auto backup = folders.dir / "job.bak";
+    ASSERT_TRUE(CallBool(2, {Str(path.string())}));
+    const std::string saved = kxtest::ReadFileBytes(path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    ASSERT_EQ(SetString(0, 0, 1001, "changed"), 0);
+    const std::size_t shown = ui.shown().size();
+    EXPECT_FALSE(CallBool(2, {Str(path.string())}));
+    EXPECT_EQ(kxtest::ReadFileBytes(path), saved);
+    EXPECT_FALSE(std::filesystem::exists(backup));
+    ASSERT_EQ(ui.shown().size(), shown + 1);
+    EXPECT_NE(ui.shown().back().text.find(path.string()), std::string::npos);
+    EXPECT_NE(ui.shown().back().text.find("read-only"), std::string::npos);
 }
 
 TEST_F(ProjectObject, QuietSaveWithoutGeometryRefusesAndKeepsTheQuestion)

@@ -141,4 +141,43 @@ TEST_F(SegmentValues, PartSizeFollowsTheMeshOnly)
         EXPECT_EQ(ReadDouble(0, 0, id), withMesh[id - 1150]) << id;
 }
 
+// The level the cutter stays above outside the part: the part's level by its
+// method, never below the lowest the cutter reaches in the first operation.
+TEST_F(SegmentValues, AmbientLevelInForceOfTheFirstOperation)
+{
+    ASSERT_TRUE(CallBool(33, {Bool(false), Str(WriteStl("ramp.stl"))}));
+    // The ramp reaches from 0 to 1; the operation is cut off at 0.4, which
+    // its flat cutter reaches no lower than.
+    ASSERT_EQ(Call(80).dblVal, 0.0);
+    ASSERT_TRUE(CallBool(105, {I4(1), R8(0), R8(10), R8(0), R8(10), R8(0.4), R8(1)}));
+    const double lowest = 0.4;
+    struct Case {
+        const char* what;
+        int method;
+        double level;
+        bool inverted;
+        double expected;
+    };
+    const Case cases[] = {
+        {"lowest tool level", 0, 0.0, false, lowest},
+        {"top of the segment", 1, 0.0, false, 1.0},
+        {"top of the segment, milled inverted", 1, 0.0, true, 1.0 - 1e-6},
+        {"level of the part", 2, 0.75, false, 0.75},
+        {"level below the lowest tool level", 2, 0.25, false, lowest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(SetInt(0, 0, 1008, c.inverted ? 1 : 0), 0);
+        Call(73, {I4(c.method), R8(c.level)});
+        VARIANT level = Call(77);
+        EXPECT_EQ(level.vt, VT_R8);
+        EXPECT_NEAR(level.dblVal, c.expected, 1e-9);
+    }
+    // A first operation of another kind has no level.
+    const int flat = CallInt(148, {I4(0), I4(0)});
+    ASSERT_EQ(flat, 1);
+    ASSERT_TRUE(CallBool(150, {I4(0), I4(0)}));
+    EXPECT_EQ(Call(77).dblVal, 0.0);
+}
+
 } // namespace

@@ -1,10 +1,18 @@
 #include "platform/RawPrintJob.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "support/CupsQueue.h"
+#include "support/TempDir.h"
 
 namespace kx {
 namespace {
@@ -64,6 +72,53 @@ TEST_F(RawPrintJobTest, ADiscardedJobNeverReachesTheQueue)
     std::string bytes, title;
     ASSERT_TRUE(queue_->WaitForJob(marker.JobId(), bytes, title));
     EXPECT_EQ(queue_->CopiedJobs(), before + 1);
+}
+
+// A job whose process was killed leaves its spool file; the next job's start
+// removes it, but not the file of a job still running, nor another user's.
+TEST_F(RawPrintJobTest, AJobsStartRemovesTheSpoolFilesOfKilledJobs)
+{
+    kxtest::TempDir spool;
+    const char* saved = std::getenv("TMPDIR");
+    const std::string savedTmp = saved ? saved : "";
+    ::setenv("TMPDIR", spool.path().string().c_str(), 1);
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+    const auto killed = spool / "kx-print-Ab12Cd";
+    const auto young = spool / "kx-print-Yo1234";
+    const auto running = spool / "kx-print-Ru1234";
+    const auto otherName = spool / "kx-print-Ab12C";
+    const auto otherUser = spool / "kx-print-Us1234";
+    for (const auto& file : {killed, young, running, otherName, otherUser})
+        kxtest::WriteFileBytes(file, "G0 X1\r\n");
+    for (const auto& file : {killed, running, otherName, otherUser})
+        std::filesystem::last_write_time(file, old);
+    const int held = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const bool canChown = ::geteuid() == 0 && ::chown(otherUser.c_str(), 65534, 65534) == 0;
+
+    std::set<std::string> during;
+    {
+        RawPrintJob job;
+        ASSERT_TRUE(job.Open(kxtest::CupsQueue::kQueue, "Korvantix Toolpath")) << job.LastError();
+        for (const auto& entry : std::filesystem::directory_iterator(spool.path()))
+            during.insert(entry.path().filename().string());
+        job.Discard();
+    }
+    std::set<std::string> after;
+    for (const auto& entry : std::filesystem::directory_iterator(spool.path()))
+        after.insert(entry.path().filename().string());
+    ::close(held);
+    if (saved)
+        ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+
+    std::set<std::string> kept = {"kx-print-Yo1234", "kx-print-Ru1234", "kx-print-Ab12C"};
+    if (canChown)
+        kept.insert("kx-print-Us1234");
+    EXPECT_EQ(after, kept);
+    EXPECT_EQ(during.size(), kept.size() + 1) << "the job's own spool file";
 }
 
 } // namespace
