@@ -15,10 +15,14 @@
 #include "app/AppTexts.h"
 #include "app/DlgWindowLayout.h"
 #include "app/DrawFrame.h"
+#include "app/DrawView.h"
 #include "app/KxApp.h"
 #include "app/KxDoc.h"
 #include "app/KxToolBar.h"
 #include "app/LeftPane.h"
+#include "app/MenuKeys.h"
+#include "common/Texts.h"
+#include "common/UserInterface.h"
 #include "common/wx/MessageTargetLink.h"
 #include "common/wx/WindowPlacement.h"
 
@@ -28,6 +32,10 @@ namespace {
 
 constexpr char kSettings[] = "Settings";
 constexpr int kStatusPanes = 9;
+// The zoom commands of the active view: a step in or out, or all of it.
+constexpr int kZoomStep = 31;
+constexpr int kZoomAll = 32;
+constexpr double kZoomStepSize = 15;
 
 // One line of the menu: an item (its text and prompt come from the string
 // table by its id), a check item, a separator, or the start or end of a
@@ -160,17 +168,42 @@ wxMenuBar* BuildMenuBar()
             menu->AppendSeparator();
             break;
         case Line::Item:
-            menu->Append(WxIdOf(line.id), Wx(MenuText(line.id)), Wx(Prompt(line.id)));
+            menu->Append(WxIdOf(line.id), Wx(ToolkitMenuText(MenuText(line.id))), Wx(Prompt(line.id)));
             break;
         case Line::Check:
-            menu->AppendCheckItem(WxIdOf(line.id), Wx(MenuText(line.id)), Wx(Prompt(line.id)));
+            menu->AppendCheckItem(WxIdOf(line.id), Wx(ToolkitMenuText(MenuText(line.id))), Wx(Prompt(line.id)));
             break;
         case Line::Radio:
-            menu->AppendRadioItem(WxIdOf(line.id), Wx(MenuText(line.id)), Wx(Prompt(line.id)));
+            menu->AppendRadioItem(WxIdOf(line.id), Wx(ToolkitMenuText(MenuText(line.id))), Wx(Prompt(line.id)));
             break;
         }
     }
     return bar;
+}
+
+// Whether the menu or the tool bar offers the command.
+bool IsOffered(int id)
+{
+    return std::any_of(std::begin(kMenu), std::end(kMenu),
+                       [id](const MenuLine& line) { return line.line != Line::Popup && line.id == id; }) ||
+           std::find(kToolBar.begin(), kToolBar.end(), id) != kToolBar.end();
+}
+
+// The name of a command in a message: its menu text without the mnemonic,
+// the keys and the dots, else the tool tip of its button.
+std::string CommandName(int id)
+{
+    std::string text = MenuText(id);
+    text = text.substr(0, text.find('\t'));
+    std::erase(text, '&');
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    return text.empty() ? ToolTip(id) : text;
+}
+
+void SayNotAvailable(int id)
+{
+    ShowMessage(FormatText(AppStr(60008), {CommandName(id)}), AppStr(60002), kMsgOk | kMsgIconInformation);
 }
 
 wxArtID ArtOf(int id)
@@ -269,7 +302,7 @@ void CKxMainFrame::CreateClient()
     splitter_->SplitVertically(leftPane_, drawFrame_, width);
     lastLeftWidth_ = width;
     drawFrame_->ShowThumbwheels(AppProfile().GetInt(kSettings, "ShowThumbWheels", 1) == 1, false);
-    GetMenuBar()->Check(WxIdOf(32901), drawFrame_->AreThumbwheelsShown());
+    UpdateViewTicks();
 }
 
 void CKxMainFrame::ReloadMenu()
@@ -277,7 +310,7 @@ void CKxMainFrame::ReloadMenu()
     wxMenuBar* old = GetMenuBar();
     SetMenuBar(BuildMenuBar());
     delete old;
-    GetMenuBar()->Check(WxIdOf(32901), drawFrame_->AreThumbwheelsShown());
+    UpdateViewTicks();
     SetStatusText(Wx(AppStr(57345)), 0);
 }
 
@@ -425,14 +458,29 @@ bool CKxMainFrame::RunCommand(int id)
     CKxApp& app = TheApp();
     // A handler throws only after it took the command: a failed call counts
     // as handled.
+    // A command whose kernel part is not built yet says so, by its name.
     auto take = [&](const std::function<bool()>& handler) {
         bool handled = true;
-        app.Guarded([&] { handled = handler(); });
+        try {
+            handled = handler();
+        } catch (const DispatchError& error) {
+            if (error.Code() != E_NOTIMPL)
+                throw;
+            SayNotAvailable(id);
+        }
         return handled;
     };
-    return take([&] { return OnFrameCommand(id); }) ||
-           take([&] { return app.Document() && app.Document()->OnCommand(id); }) ||
-           take([&] { return app.OnCommand(id); });
+    bool handled = true;
+    app.Guarded([&] {
+        handled = take([&] { return OnFrameCommand(id); }) ||
+                  take([&] { return app.Document() && app.Document()->OnCommand(id); }) ||
+                  take([&] { return app.OnCommand(id); });
+    });
+    if (!handled && IsOffered(id)) {
+        SayNotAvailable(id);
+        return true;
+    }
+    return handled;
 }
 
 void CKxMainFrame::OnMenuOpen(wxMenuEvent& event)
@@ -458,8 +506,35 @@ void CKxMainFrame::OnMenuOpen(wxMenuEvent& event)
     }
 }
 
+void CKxMainFrame::UpdateViewTicks()
+{
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar)
+        return;
+    const bool toolBarShown = toolBar_->IsShown();
+    bar->Check(WxIdOf(59392), toolBarShown);
+    bar->Check(WxIdOf(59393), GetStatusBar() && GetStatusBar()->IsShown());
+    bar->Check(WxIdOf(32878), largeButtons_);
+    bar->Enable(WxIdOf(32878), toolBarShown);
+    bar->Check(WxIdOf(32776), LeftColumnWidth() != 0);
+    bar->Check(WxIdOf(32909), leftPane_->ListRowHeight() >= 20);
+    bar->Check(WxIdOf(32901), drawFrame_->AreThumbwheelsShown());
+}
+
+void CKxMainFrame::ShowBar(wxWindow* bar, bool show)
+{
+    if (!bar)
+        return;
+    bar->Show(show);
+    // The frame gives the room of a bar to the client area only on a new
+    // layout of its own.
+    SendSizeEvent();
+    UpdateViewTicks();
+}
+
 void CKxMainFrame::InitMenu()
 {
+    UpdateViewTicks();
     wxMenuBar* bar = GetMenuBar();
     CKxApp& app = TheApp();
     app.Guarded([&] {
@@ -542,7 +617,7 @@ void CKxMainFrame::ToggleNCFileList()
     CKxSplitterWnd* rows = pane->Splitter();
     const int total = rows->GetClientSize().GetHeight();
     const int h0 = rows->GetSashPosition();
-    const int h1 = total - h0 - rows->GetSashSize();
+    const int h1 = pane->ListRowHeight();
     int list = 0;
     if (h1 >= 20) {
         pane->listHeight = h1;
@@ -576,6 +651,12 @@ bool CKxMainFrame::OnFrameCommand(int id)
         Layout();
         AppProfile().WriteInt(kSettings, "LargeToolbarButtons", largeButtons_ ? 1 : 0);
         GetMenuBar()->Check(WxIdOf(32878), largeButtons_);
+        return true;
+    case 59392:
+        ShowBar(toolBar_, !toolBar_->IsShown());
+        return true;
+    case 59393:
+        ShowBar(GetStatusBar(), GetStatusBar() && !GetStatusBar()->IsShown());
         return true;
     case 32776:
         ToggleProjectTree();
@@ -622,6 +703,19 @@ bool CKxMainFrame::OnFrameCommand(int id)
     }
     case 32780: case 32781: case 32782: case 32783: case 32784: case 32785: case 32786: case 32787: case 32788:
         drawFrame_->ApplyViewpoint(id - 32780);
+        return true;
+    case 32778:
+        if (CKxDrawView* view = drawFrame_->GetActiveDrawView())
+            view->EditSubjects();
+        return true;
+    case 32779:
+        if (CKxDrawView* view = drawFrame_->GetActiveDrawView())
+            view->EditViewpoint();
+        return true;
+    case 32800: case 32801: case 32802:
+        if (CKxDrawView* view = drawFrame_->GetActiveDrawView())
+            view->ZoomView(id == 32802 ? kZoomAll : kZoomStep, nullptr,
+                           id == 32800 ? kZoomStepSize : id == 32801 ? -kZoomStepSize : 0);
         return true;
     default:
         return false;
