@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <wx/accel.h>
-#include <wx/artprov.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
@@ -21,6 +20,7 @@
 #include "app/KxToolBar.h"
 #include "app/LeftPane.h"
 #include "app/MenuKeys.h"
+#include "app/ToolPictures.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
 #include "common/wx/MessageTargetLink.h"
@@ -206,22 +206,6 @@ void SayNotAvailable(int id)
     ShowMessage(FormatText(AppStr(60008), {CommandName(id)}), AppStr(60002), kMsgOk | kMsgIconInformation);
 }
 
-wxArtID ArtOf(int id)
-{
-    switch (id) {
-    case 57600: return wxART_NEW;
-    case 57601: return wxART_FILE_OPEN;
-    case 57603: return wxART_FILE_SAVE;
-    case 57607: return wxART_PRINT;
-    case 57609: return wxART_FIND;
-    case 32772: return wxART_PLUS;
-    case 32802: return wxART_FULL_SCREEN;
-    case 32865: case 57669: return wxART_HELP;
-    case 32775: return wxART_INFORMATION;
-    default: return wxART_NORMAL_FILE;
-    }
-}
-
 } // namespace
 
 CKxMainFrame::CKxMainFrame() : wxFrame(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxSize(1000, 700))
@@ -255,9 +239,7 @@ void CKxMainFrame::CreateToolBarWithEntries()
 {
     toolBar_ = new CKxToolBar(this, wxID_ANY, wxTB_HORIZONTAL, "toolbar");
     toolBar_->SetToolbarResources(127, 343, 103);
-    toolBar_->SetImageSource([](int command, const wxSize& size) {
-        return wxArtProvider::GetBitmap(ArtOf(command), wxART_TOOLBAR, size);
-    });
+    toolBar_->SetImageSource(ToolPicture);
     toolBar_->large = largeButtons_;
     toolBar_->ApplyButtonSize();
     for (const int id : kToolBar) {
