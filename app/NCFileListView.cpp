@@ -81,6 +81,21 @@ wxString CNCProgramListCtrl::OnGetItemText(long item, long column) const
     return pane ? wxString::FromUTF8(pane->CellText(item, column)) : wxString();
 }
 
+long CNCProgramListCtrl::RowAt(const wxPoint& point) const
+{
+    // The control's own hit test counts from the top of the rows below the
+    // header, while the rows' rectangles count from the top of the control:
+    // the rectangles of the rows shown answer in the control's coordinates.
+    const long first = std::max(GetTopItem(), 0L);
+    const long last = std::min<long>(GetItemCount(), first + GetCountPerPage() + 1);
+    for (long row = first; row < last; ++row) {
+        wxRect rect;
+        if (GetItemRect(row, rect) && rect.Contains(point))
+            return row;
+    }
+    return -1;
+}
+
 CKxNCFileListView::CKxNCFileListView()
     : CKxFormView("IDD_NCFILELIST"), headerImages_(kSortMarkSize, kSortMarkSize, true, 2)
 {
@@ -290,15 +305,9 @@ void CKxNCFileListView::OnButton(wxCommandEvent& event)
 
 void CKxNCFileListView::OnContextMenu(wxContextMenuEvent& event)
 {
-    // The list finds its rows in the coordinates of its body below the
-    // header, the window the click came from; a menu from the keyboard has
-    // no place and no row.
-    long item = -1;
-    const auto* source = dynamic_cast<const wxWindow*>(event.GetEventObject());
-    if (source && event.GetPosition() != wxDefaultPosition) {
-        int flags = 0;
-        item = list_->HitTest(source->ScreenToClient(event.GetPosition()), flags);
-    }
+    // A menu from the keyboard has no place and no row.
+    const long item =
+        event.GetPosition() != wxDefaultPosition ? list_->RowAt(list_->ScreenToClient(event.GetPosition())) : -1;
     std::uint32_t chosen = 0;
     TheApp().Guarded([&] {
         chosen = TheApp().project.ShowContextMenuForNCProgram(static_cast<std::int32_t>(item),

@@ -35,6 +35,8 @@ public:
     wxString OnGetItemText(long item, long column) const override;
     int OnGetItemImage(long) const override { return -1; }
     int OnGetItemColumnImage(long, long) const override { return -1; }
+    // The row at a point of the control, the header included; -1 for none.
+    long RowAt(const wxPoint& point) const;
 
 private:
     wxDECLARE_DYNAMIC_CLASS(CNCProgramListCtrl);
