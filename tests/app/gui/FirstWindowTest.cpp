@@ -73,7 +73,9 @@ protected:
         kxtest::WaitFor([&] { return wxGetLocalTimeMillis() > until; }, 2000);
     }
 
-    void TearDown() override
+    void TearDown() override { Stop(); }
+
+    void Stop()
     {
         wxUIActionSimulator().MouseUp();
         if (app && app->MainFrame()) {
@@ -308,6 +310,101 @@ TEST_F(FirstWindow, ColumnsPanesAndControlsHaveTheirRoomOnTheFirstStart)
     const wxColour seen = kxtest::ScreenPixel(main->DrawFrame(), inside);
     EXPECT_GT(seen.Red(), 150) << seen.GetAsString().ToStdString();
     EXPECT_LT(seen.Green(), 100) << seen.GetAsString().ToStdString();
+}
+
+// The screen reduced to blocks of kBlock x kBlock pixels, each the mean of
+// its colours: small enough to keep, and blind to how one font or another
+// draws a letter while a pane, a column or a picture out of place shows.
+constexpr int kBlock = 10;
+// A block differs when one of its mean colours moved by more than this.
+constexpr int kBlockTolerance = 40;
+// How many blocks may differ: a row of the NC list alone is eight.
+constexpr int kMostDifferingBlocks = 4;
+
+wxImage Blocks(const wxImage& screen)
+{
+    const int w = screen.GetWidth() / kBlock, h = screen.GetHeight() / kBlock;
+    wxImage blocks(w, h);
+    for (int by = 0; by < h; ++by)
+        for (int bx = 0; bx < w; ++bx) {
+            int sum[3] = {};
+            for (int y = by * kBlock; y < (by + 1) * kBlock; ++y)
+                for (int x = bx * kBlock; x < (bx + 1) * kBlock; ++x) {
+                    sum[0] += screen.GetRed(x, y);
+                    sum[1] += screen.GetGreen(x, y);
+                    sum[2] += screen.GetBlue(x, y);
+                }
+            const int n = kBlock * kBlock;
+            blocks.SetRGB(bx, by, static_cast<unsigned char>(sum[0] / n), static_cast<unsigned char>(sum[1] / n),
+                          static_cast<unsigned char>(sum[2] / n));
+        }
+    return blocks;
+}
+
+// The blocks that differ from the picture kept; -1 when the sizes differ.
+int DifferingBlocks(const wxImage& kept, const wxImage& seen)
+{
+    if (kept.GetSize() != seen.GetSize())
+        return -1;
+    int differing = 0;
+    const int count = kept.GetWidth() * kept.GetHeight();
+    const unsigned char* a = kept.GetData();
+    const unsigned char* b = seen.GetData();
+    for (int i = 0; i < count; ++i) {
+        int most = 0;
+        for (int c = 0; c < 3; ++c)
+            most = std::max(most, std::abs(int{a[3 * i + c]} - int{b[3 * i + c]}));
+        differing += most > kBlockTolerance;
+    }
+    return differing;
+}
+
+TEST_F(FirstWindow, TheScreenLooksAsItsPicturesShowIt)
+{
+    const std::filesystem::path stl = dir / "relief.stl";
+    std::filesystem::copy_file(kxtest::DataFile("e2e/relief_binary.stl"), stl);
+    const std::filesystem::path program = dir / "relief.nc";
+    kxtest::WriteFileBytes(program, "G0 X0 Y0\n");
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::function<void()> then;
+    } cases[] = {
+        {"first_window", {}, [] {}},
+        {"loaded_mesh", {stl.string()}, [] {}},
+        {"nc_list", {stl.string()}, [&] {
+             ASSERT_TRUE(app->project.AddNCProgram(program.string()));
+             main->FillNCFileList();
+         }},
+    };
+    // KX_UPDATE_GOLDENS=1 keeps what the screen shows now as the pictures.
+    const bool update = std::getenv("KX_UPDATE_GOLDENS") != nullptr;
+    for (const auto& c : cases) {
+        Start(c.arguments);
+        c.then();
+        // The pointer away from the window: no hover, no coordinates.
+        wxUIActionSimulator().MouseMove(main->GetScreenRect().GetBottomRight() + wxPoint(40, 40));
+        Settle();
+        const wxImage screen = kxtest::ScreenImage(main);
+        ASSERT_TRUE(screen.IsOk()) << c.name;
+        const wxImage seen = Blocks(screen);
+        const std::filesystem::path kept = kxtest::DataFile(std::string("gui/") + c.name + ".png");
+        const std::filesystem::path shown = std::filesystem::path(testing::TempDir()) / (std::string(c.name) + ".png");
+        if (update) {
+            ASSERT_TRUE(seen.SaveFile(kept.string(), wxBITMAP_TYPE_PNG)) << kept;
+            screen.SaveFile(shown.string(), wxBITMAP_TYPE_PNG);
+        } else {
+            wxImage picture;
+            ASSERT_TRUE(picture.LoadFile(kept.string(), wxBITMAP_TYPE_PNG))
+                << kept << " is missing: KX_UPDATE_GOLDENS=1 makes it from the screen";
+            const int differing = DifferingBlocks(picture, seen);
+            if (differing < 0 || differing > kMostDifferingBlocks)
+                screen.SaveFile(shown.string(), wxBITMAP_TYPE_PNG);
+            EXPECT_GE(differing, 0) << c.name << ": the window has another size";
+            EXPECT_LE(differing, kMostDifferingBlocks) << c.name << ": the screen as shown is in " << shown;
+        }
+        Stop();
+    }
 }
 
 } // namespace
