@@ -5,6 +5,7 @@
 
 #include "KernelBoxes.h"
 #include "KernelFolders.h"
+#include "KernelProgram.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -49,18 +50,16 @@ struct OpenedItem {
     bool enabled;
 };
 
-class FirstWindow : public testing::Test {
+class FirstWindow : public testing::Test, protected kxtest::ProgramOnKernel {
 protected:
     void SetUp() override { kxtest::PointKernelAt(dir.path(), KX_PROGRAM_FOLDER); }
 
     void Start(const std::vector<std::string>& arguments = {})
     {
-        app = std::make_unique<CKxApp>(KX_PROGRAM_FOLDER);
-        ASSERT_TRUE(app->InitInstance(arguments));
+        app = kxtest::StartOnKernel(KX_PROGRAM_FOLDER, arguments);
+        ASSERT_NE(app, nullptr);
         main = app->MainFrame();
-        ASSERT_NE(main, nullptr);
         main->SetSize(1000, 700);
-        ASSERT_TRUE(kxtest::WaitFor([&] { return main->DrawFrame()->View(0)->IsShownOnScreen(); }));
         main->Raise();
         Settle();
     }
@@ -75,18 +74,7 @@ protected:
 
     void TearDown() override { Stop(); }
 
-    void Stop()
-    {
-        wxUIActionSimulator().MouseUp();
-        if (app && app->MainFrame()) {
-            app->MainFrame()->Destroy();
-            kxtest::WaitFor([&] { return app->MainFrame() == nullptr; });
-        }
-        if (app)
-            app->ExitInstance();
-        app.reset();
-        CoFreeUnusedLibraries();
-    }
+    void Stop() { kxtest::StopOnKernel(app); }
 
     // Right-clicks window at point and records the menu that opens there,
     // then closes it with Escape as a user would.
@@ -128,11 +116,6 @@ protected:
         return items;
     }
 
-    kxtest::ScopedRegistry registry;
-    kxtest::TempDir dir;
-    kxtest::KernelBoxes boxes;
-    kxtest::ScriptedUserInterface ui;
-    std::unique_ptr<CKxApp> app;
     CKxMainFrame* main = nullptr;
 };
 
