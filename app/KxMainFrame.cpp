@@ -439,8 +439,8 @@ bool CKxMainFrame::RunCommand(int id)
         return false;
     CKxApp& app = TheApp();
     // A handler throws only after it took the command: a failed call counts
-    // as handled.
-    // A command whose kernel part is not built yet says so, by its name.
+    // as handled, and one the kernel has not built yet says so by the
+    // command's name.
     auto take = [&](const std::function<bool()>& handler) {
         bool handled = true;
         try {

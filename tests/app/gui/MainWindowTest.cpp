@@ -279,6 +279,9 @@ TEST_F(MainWindow, EveryCommandReachesItsKernelCall)
         // the main frame
         {32856, "CProject", 101}, {32877, "CProject", 111}, {32876, "CProject", 108}, {32865, "CProject", 142},
         {32837, "CProject", 142},
+        // the main frame, for the active view
+        {32778, "CProject", 19}, {32779, "CProject", 18}, {32800, "CProject", 16}, {32801, "CProject", 16},
+        {32802, "CProject", 16},
         // the application, with objects made for the one command
         {32830, "CLibraryMillingMachine", 1}, {32831, "CLibraryPostProcessor", 1}, {32832, "CLibraryCutter", 1},
         {32873, "CDefaultSet", 6}, {32833, "CDefaultSet", 1}, {32834, "CDefaultSet", 2}, {32874, "CDefaultSet", 7},
