@@ -117,6 +117,10 @@ void CKxDrawFrame::LayoutViews(int code)
         return;
     for (int i = 0; i < 4; ++i)
         views[i]->PlaceView(ToWxRect(placed[i]));
+    // The rotation disc is larger than the corner between the strips and
+    // reaches into the view area: it lies above the views, whole, rather
+    // than under them.
+    wheels[2]->Raise();
 }
 
 bool CKxDrawFrame::SetViewLayout(int code)

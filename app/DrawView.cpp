@@ -27,6 +27,7 @@ constexpr int kCommandProperties = 33301;
 constexpr int kCommandMouseFunction = 32805; // + the function
 constexpr int kCommandPanning = 32806;
 constexpr int kCommandZooming = 32807;
+constexpr int kPaneTextMargin = 12;
 constexpr int kSaveViewpoint = 9;
 constexpr int kMouseRotationCode = 15;
 constexpr int kPanByMouse = 21;
@@ -386,7 +387,10 @@ void CKxDrawView::ShowStatusCoordinates(const wxPoint& p)
             texts[i] = FormatCoordinate(format, factor * xyz[i]);
             const int pane = kFirstCoordinatePane + i;
             // Panes grow, never shrink, while coordinates show.
-            const int needed = bar->GetTextExtent(wxString::FromUTF8(texts[i])).x + (i == 2 ? 20 : 0);
+            // The text, the pane's borders and margins on both sides, and
+            // the size grip beside the last pane.
+            const int needed = bar->GetTextExtent(wxString::FromUTF8(texts[i])).x + 2 * bar->GetBorderX() +
+                               kPaneTextMargin + (i == 2 ? 20 : 0);
             styles[pane] = wxSB_NORMAL;
             widths[pane] = std::max(widths[pane], needed);
         }

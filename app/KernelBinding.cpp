@@ -251,6 +251,9 @@ bool LoadKernel(const std::string& programFolder, KernelObjects& objects, Kernel
 
 std::string FailedCallMessage(const DispatchError& error)
 {
+    // A method the kernel has not built yet is no failure a code explains.
+    if (error.Code() == E_NOTIMPL)
+        return FormatText(AppStr(60009), {error.Method()});
     return FormatText(AppStr(60001), {error.Method(), static_cast<unsigned>(error.Code())});
 }
 

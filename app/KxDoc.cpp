@@ -11,6 +11,7 @@
 #include "app/KxApp.h"
 #include "app/DrawFrame.h"
 #include "app/KxMainFrame.h"
+#include "app/LeftPane.h"
 #include "common/FileBase.h"
 #include "common/UserInterface.h"
 #include "common/wx/XFileDialog.h"
@@ -174,6 +175,8 @@ bool CKxDoc::LoadGeometryFile(const std::string& file)
     const bool ok = app.project.LoadGeometry(true, file);
     CKxMainFrame* frame = app.MainFrame();
     app.project.UpdateTreeItemStates(frame ? frame->ActiveViewIndex() : 0);
+    if (frame)
+        frame->LeftPane()->UpdateStatusTexts();
     if (ok && frame)
         frame->RedrawViews();
     return ok;

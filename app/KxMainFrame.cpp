@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <wx/accel.h>
-#include <wx/artprov.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
@@ -15,10 +14,15 @@
 #include "app/AppTexts.h"
 #include "app/DlgWindowLayout.h"
 #include "app/DrawFrame.h"
+#include "app/DrawView.h"
 #include "app/KxApp.h"
 #include "app/KxDoc.h"
 #include "app/KxToolBar.h"
 #include "app/LeftPane.h"
+#include "app/MenuKeys.h"
+#include "app/ToolPictures.h"
+#include "common/Texts.h"
+#include "common/UserInterface.h"
 #include "common/wx/MessageTargetLink.h"
 #include "common/wx/WindowPlacement.h"
 
@@ -28,6 +32,10 @@ namespace {
 
 constexpr char kSettings[] = "Settings";
 constexpr int kStatusPanes = 9;
+// The zoom commands of the active view: a step in or out, or all of it.
+constexpr int kZoomStep = 31;
+constexpr int kZoomAll = 32;
+constexpr double kZoomStepSize = 15;
 
 // One line of the menu: an item (its text and prompt come from the string
 // table by its id), a check item, a separator, or the start or end of a
@@ -160,33 +168,42 @@ wxMenuBar* BuildMenuBar()
             menu->AppendSeparator();
             break;
         case Line::Item:
-            menu->Append(WxIdOf(line.id), Wx(MenuText(line.id)), Wx(Prompt(line.id)));
+            menu->Append(WxIdOf(line.id), Wx(ToolkitMenuText(MenuText(line.id))), Wx(Prompt(line.id)));
             break;
         case Line::Check:
-            menu->AppendCheckItem(WxIdOf(line.id), Wx(MenuText(line.id)), Wx(Prompt(line.id)));
+            menu->AppendCheckItem(WxIdOf(line.id), Wx(ToolkitMenuText(MenuText(line.id))), Wx(Prompt(line.id)));
             break;
         case Line::Radio:
-            menu->AppendRadioItem(WxIdOf(line.id), Wx(MenuText(line.id)), Wx(Prompt(line.id)));
+            menu->AppendRadioItem(WxIdOf(line.id), Wx(ToolkitMenuText(MenuText(line.id))), Wx(Prompt(line.id)));
             break;
         }
     }
     return bar;
 }
 
-wxArtID ArtOf(int id)
+// Whether the menu or the tool bar offers the command.
+bool IsOffered(int id)
 {
-    switch (id) {
-    case 57600: return wxART_NEW;
-    case 57601: return wxART_FILE_OPEN;
-    case 57603: return wxART_FILE_SAVE;
-    case 57607: return wxART_PRINT;
-    case 57609: return wxART_FIND;
-    case 32772: return wxART_PLUS;
-    case 32802: return wxART_FULL_SCREEN;
-    case 32865: case 57669: return wxART_HELP;
-    case 32775: return wxART_INFORMATION;
-    default: return wxART_NORMAL_FILE;
-    }
+    return std::any_of(std::begin(kMenu), std::end(kMenu),
+                       [id](const MenuLine& line) { return line.line != Line::Popup && line.id == id; }) ||
+           std::find(kToolBar.begin(), kToolBar.end(), id) != kToolBar.end();
+}
+
+// The name of a command in a message: its menu text without the mnemonic,
+// the keys and the dots, else the tool tip of its button.
+std::string CommandName(int id)
+{
+    std::string text = MenuText(id);
+    text = text.substr(0, text.find('\t'));
+    std::erase(text, '&');
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    return text.empty() ? ToolTip(id) : text;
+}
+
+void SayNotAvailable(int id)
+{
+    ShowMessage(FormatText(AppStr(60009), {CommandName(id)}), AppStr(60002), kMsgOk | kMsgIconInformation);
 }
 
 } // namespace
@@ -222,9 +239,7 @@ void CKxMainFrame::CreateToolBarWithEntries()
 {
     toolBar_ = new CKxToolBar(this, wxID_ANY, wxTB_HORIZONTAL, "toolbar");
     toolBar_->SetToolbarResources(127, 343, 103);
-    toolBar_->SetImageSource([](int command, const wxSize& size) {
-        return wxArtProvider::GetBitmap(ArtOf(command), wxART_TOOLBAR, size);
-    });
+    toolBar_->SetImageSource(ToolPicture);
     toolBar_->large = largeButtons_;
     toolBar_->ApplyButtonSize();
     for (const int id : kToolBar) {
@@ -269,7 +284,7 @@ void CKxMainFrame::CreateClient()
     splitter_->SplitVertically(leftPane_, drawFrame_, width);
     lastLeftWidth_ = width;
     drawFrame_->ShowThumbwheels(AppProfile().GetInt(kSettings, "ShowThumbWheels", 1) == 1, false);
-    GetMenuBar()->Check(WxIdOf(32901), drawFrame_->AreThumbwheelsShown());
+    UpdateViewTicks();
 }
 
 void CKxMainFrame::ReloadMenu()
@@ -277,7 +292,7 @@ void CKxMainFrame::ReloadMenu()
     wxMenuBar* old = GetMenuBar();
     SetMenuBar(BuildMenuBar());
     delete old;
-    GetMenuBar()->Check(WxIdOf(32901), drawFrame_->AreThumbwheelsShown());
+    UpdateViewTicks();
     SetStatusText(Wx(AppStr(57345)), 0);
 }
 
@@ -424,15 +439,30 @@ bool CKxMainFrame::RunCommand(int id)
         return false;
     CKxApp& app = TheApp();
     // A handler throws only after it took the command: a failed call counts
-    // as handled.
+    // as handled, and one the kernel has not built yet says so by the
+    // command's name.
     auto take = [&](const std::function<bool()>& handler) {
         bool handled = true;
-        app.Guarded([&] { handled = handler(); });
+        try {
+            handled = handler();
+        } catch (const DispatchError& error) {
+            if (error.Code() != E_NOTIMPL)
+                throw;
+            SayNotAvailable(id);
+        }
         return handled;
     };
-    return take([&] { return OnFrameCommand(id); }) ||
-           take([&] { return app.Document() && app.Document()->OnCommand(id); }) ||
-           take([&] { return app.OnCommand(id); });
+    bool handled = true;
+    app.Guarded([&] {
+        handled = take([&] { return OnFrameCommand(id); }) ||
+                  take([&] { return app.Document() && app.Document()->OnCommand(id); }) ||
+                  take([&] { return app.OnCommand(id); });
+    });
+    if (!handled && IsOffered(id)) {
+        SayNotAvailable(id);
+        return true;
+    }
+    return handled;
 }
 
 void CKxMainFrame::OnMenuOpen(wxMenuEvent& event)
@@ -458,8 +488,35 @@ void CKxMainFrame::OnMenuOpen(wxMenuEvent& event)
     }
 }
 
+void CKxMainFrame::UpdateViewTicks()
+{
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar)
+        return;
+    const bool toolBarShown = toolBar_->IsShown();
+    bar->Check(WxIdOf(59392), toolBarShown);
+    bar->Check(WxIdOf(59393), GetStatusBar() && GetStatusBar()->IsShown());
+    bar->Check(WxIdOf(32878), largeButtons_);
+    bar->Enable(WxIdOf(32878), toolBarShown);
+    bar->Check(WxIdOf(32776), LeftColumnWidth() != 0);
+    bar->Check(WxIdOf(32909), leftPane_->ListRowHeight() >= 20);
+    bar->Check(WxIdOf(32901), drawFrame_->AreThumbwheelsShown());
+}
+
+void CKxMainFrame::ShowBar(wxWindow* bar, bool show)
+{
+    if (!bar)
+        return;
+    bar->Show(show);
+    // The frame gives the room of a bar to the client area only on a new
+    // layout of its own.
+    SendSizeEvent();
+    UpdateViewTicks();
+}
+
 void CKxMainFrame::InitMenu()
 {
+    UpdateViewTicks();
     wxMenuBar* bar = GetMenuBar();
     CKxApp& app = TheApp();
     app.Guarded([&] {
@@ -542,7 +599,7 @@ void CKxMainFrame::ToggleNCFileList()
     CKxSplitterWnd* rows = pane->Splitter();
     const int total = rows->GetClientSize().GetHeight();
     const int h0 = rows->GetSashPosition();
-    const int h1 = total - h0 - rows->GetSashSize();
+    const int h1 = pane->ListRowHeight();
     int list = 0;
     if (h1 >= 20) {
         pane->listHeight = h1;
@@ -576,6 +633,12 @@ bool CKxMainFrame::OnFrameCommand(int id)
         Layout();
         AppProfile().WriteInt(kSettings, "LargeToolbarButtons", largeButtons_ ? 1 : 0);
         GetMenuBar()->Check(WxIdOf(32878), largeButtons_);
+        return true;
+    case 59392:
+        ShowBar(toolBar_, !toolBar_->IsShown());
+        return true;
+    case 59393:
+        ShowBar(GetStatusBar(), GetStatusBar() && !GetStatusBar()->IsShown());
         return true;
     case 32776:
         ToggleProjectTree();
@@ -622,6 +685,19 @@ bool CKxMainFrame::OnFrameCommand(int id)
     }
     case 32780: case 32781: case 32782: case 32783: case 32784: case 32785: case 32786: case 32787: case 32788:
         drawFrame_->ApplyViewpoint(id - 32780);
+        return true;
+    case 32778:
+        if (CKxDrawView* view = drawFrame_->GetActiveDrawView())
+            view->EditSubjects();
+        return true;
+    case 32779:
+        if (CKxDrawView* view = drawFrame_->GetActiveDrawView())
+            view->EditViewpoint();
+        return true;
+    case 32800: case 32801: case 32802:
+        if (CKxDrawView* view = drawFrame_->GetActiveDrawView())
+            view->ZoomView(id == 32802 ? kZoomAll : kZoomStep, nullptr,
+                           id == 32800 ? kZoomStepSize : id == 32801 ? -kZoomStepSize : 0);
         return true;
     default:
         return false;

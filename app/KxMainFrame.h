@@ -87,6 +87,9 @@ private:
     void SaveLayout();
     void ToggleProjectTree();
     void ToggleNCFileList();
+    // The View menu's ticks follow what is shown.
+    void UpdateViewTicks();
+    void ShowBar(wxWindow* bar, bool show);
     void ApplyToolbarButtonSize();
 
     int mouseFunction_ = 0;

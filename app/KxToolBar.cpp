@@ -26,10 +26,10 @@ wxSize CKxToolBar::ImageSize() const
     return wxDefaultSize;
 }
 
-wxBitmap CKxToolBar::ImageOf(int command) const
+wxBitmapBundle CKxToolBar::ImageOf(int command) const
 {
     const wxSize size = ImageSize();
-    return images_ && size != wxDefaultSize ? images_(command, size) : wxBitmap();
+    return images_ && size != wxDefaultSize ? images_(command, size) : wxBitmapBundle();
 }
 
 void CKxToolBar::ApplyButtonSize()

@@ -12,7 +12,7 @@ namespace kx::app {
 class CKxToolBar : public wxToolBar {
 public:
     // The picture of a command's button at a size.
-    using ImageSource = std::function<wxBitmap(int command, const wxSize& size)>;
+    using ImageSource = std::function<wxBitmapBundle(int command, const wxSize& size)>;
 
     CKxToolBar(wxWindow* parent, wxWindowID id, long style, const wxString& name);
 
@@ -29,7 +29,7 @@ public:
     void ApplyButtonSize();
 
     // A tool's picture in the form in use.
-    wxBitmap ImageOf(int command) const;
+    wxBitmapBundle ImageOf(int command) const;
 
 private:
     int smallToolbarId_ = 0;

@@ -153,6 +153,12 @@ CKxNCFileListView* CLeftPaneWnd::GetNCListView() const
     return splitter_ ? list_ : nullptr;
 }
 
+int CLeftPaneWnd::ListRowHeight() const
+{
+    const int total = splitter_->GetClientSize().GetHeight();
+    return total - splitter_->GetSashPosition() - splitter_->GetSashSize();
+}
+
 void CLeftPaneWnd::FillNCFileList()
 {
     if (CKxNCFileListView* list = GetNCListView())

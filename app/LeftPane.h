@@ -45,6 +45,8 @@ public:
     // The remembered height of the NC list row, also for the command that
     // shows and hides the list.
     int listHeight = 0;
+    // The height of the NC list row as shown now.
+    int ListRowHeight() const;
 
     void FillNCFileList();
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,18 @@ public:
         initFailed = true;
         app_.reset();
         return false;
+    }
+
+    // A toolkit assertion is a fault of the program, not something a user
+    // can answer: it goes to the standard error and the program goes on.
+    void OnAssertFailure(const wxChar* file, int line, const wxChar* function, const wxChar* condition,
+                         const wxChar* message) override
+    {
+        std::fprintf(stderr, "Kx: toolkit assertion failed in %s at %s:%d: %s %s\n",
+                     static_cast<const char*>(wxString(function).utf8_str()),
+                     static_cast<const char*>(wxString(file).utf8_str()), line,
+                     static_cast<const char*>(wxString(condition).utf8_str()),
+                     static_cast<const char*>(wxString(message).utf8_str()));
     }
 
     int OnExit() override

@@ -1,6 +1,7 @@
 #include "app/NCFileListView.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include <wx/datetime.h>
 #include <wx/xrc/xmlres.h>
@@ -29,6 +30,9 @@ constexpr unsigned kAskDeleteFiles = 867;
 constexpr int kCaptionStyleShowList = CViewCaption::kSunken | CViewCaption::kButtonsRight | CViewCaption::kShowListButton;
 constexpr int kCaptionStyleHideList = CViewCaption::kSunken | CViewCaption::kButtonsRight | CViewCaption::kHideListButton;
 constexpr int kSortMarkSize = 16;
+// Room around a column's text: the header's margins and its divider.
+constexpr int kColumnPadding = 16;
+const char* const kColumnTitles[] = {"Name", "Folder", "Date"};
 
 std::string ColumnEntry(int column)
 {
@@ -75,6 +79,21 @@ wxString CNCProgramListCtrl::OnGetItemText(long item, long column) const
 {
     const auto* pane = dynamic_cast<const CKxNCFileListView*>(GetParent());
     return pane ? wxString::FromUTF8(pane->CellText(item, column)) : wxString();
+}
+
+long CNCProgramListCtrl::RowAt(const wxPoint& point) const
+{
+    // The control's own hit test counts from the top of the rows below the
+    // header, while the rows' rectangles count from the top of the control:
+    // the rectangles of the rows shown answer in the control's coordinates.
+    const long first = std::max(GetTopItem(), 0L);
+    const long last = std::min<long>(GetItemCount(), first + GetCountPerPage() + 1);
+    for (long row = first; row < last; ++row) {
+        wxRect rect;
+        if (GetItemRect(row, rect) && rect.Contains(point))
+            return row;
+    }
+    return -1;
 }
 
 CKxNCFileListView::CKxNCFileListView()
@@ -125,14 +144,25 @@ bool CKxNCFileListView::Create(wxWindow* parent, const wxRect& rect)
     return true;
 }
 
+int CKxNCFileListView::DefaultColumnWidth(int column) const
+{
+    // Half the pane, and never less than the title with its sort mark or,
+    // for the date, a date of today.
+    int content = list_->GetTextExtent(kColumnTitles[column]).x + kSortMarkSize + kColumnPadding;
+    if (column == 2)
+        content = std::max(content, list_->GetTextExtent(wxString::FromUTF8(NCProgramDateText(std::time(nullptr)))).x +
+                                        kColumnPadding);
+    return std::max(GetClientSize().GetWidth() / 2, content);
+}
+
 void CKxNCFileListView::CreateColumns()
 {
     if (columnCount_ == 0) {
-        const int width = GetClientSize().GetWidth() / 2;
-        const char* titles[kColumns] = {"Name", "Folder", "Date"};
-        for (int i = 0; i < kColumns; ++i)
-            list_->InsertColumn(i, titles[i], wxLIST_FORMAT_LEFT,
-                                AppProfile().GetInt(kSettings, ColumnEntry(i), width));
+        for (int i = 0; i < kColumns; ++i) {
+            const int stored = AppProfile().GetInt(kSettings, ColumnEntry(i), -1);
+            defaultWidth_[i] = stored < 0;
+            list_->InsertColumn(i, kColumnTitles[i], wxLIST_FORMAT_LEFT, stored < 0 ? DefaultColumnWidth(i) : stored);
+        }
         columnCount_ = kColumns;
         list_->SetImageList(&headerImages_, wxIMAGE_LIST_SMALL);
     }
@@ -253,6 +283,14 @@ void CKxNCFileListView::OnSize(wxSizeEvent& event)
         caption_->SetCaptionStyle(size.GetHeight() < 20 ? kCaptionStyleShowList : kCaptionStyleHideList);
     if (list_ && caption_)
         PlaceBelowCaption(list_, caption_, size);
+    // The pane is made before the window has its size: the first real size
+    // gives the columns without a stored width theirs.
+    if (columnCount_ == kColumns && size.GetWidth() > kSortMarkSize * 4) {
+        for (int i = 0; i < kColumns; ++i)
+            if (defaultWidth_[i])
+                list_->SetColumnWidth(i, DefaultColumnWidth(i));
+        defaultWidth_ = {};
+    }
     event.Skip();
 }
 
@@ -267,15 +305,9 @@ void CKxNCFileListView::OnButton(wxCommandEvent& event)
 
 void CKxNCFileListView::OnContextMenu(wxContextMenuEvent& event)
 {
-    // The list finds its rows in the coordinates of its body below the
-    // header, the window the click came from; a menu from the keyboard has
-    // no place and no row.
-    long item = -1;
-    const auto* source = dynamic_cast<const wxWindow*>(event.GetEventObject());
-    if (source && event.GetPosition() != wxDefaultPosition) {
-        int flags = 0;
-        item = list_->HitTest(source->ScreenToClient(event.GetPosition()), flags);
-    }
+    // A menu from the keyboard has no place and no row.
+    const long item =
+        event.GetPosition() != wxDefaultPosition ? list_->RowAt(list_->ScreenToClient(event.GetPosition())) : -1;
     std::uint32_t chosen = 0;
     TheApp().Guarded([&] {
         chosen = TheApp().project.ShowContextMenuForNCProgram(static_cast<std::int32_t>(item),

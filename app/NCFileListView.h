@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ public:
     wxString OnGetItemText(long item, long column) const override;
     int OnGetItemImage(long) const override { return -1; }
     int OnGetItemColumnImage(long, long) const override { return -1; }
+    // The row at a point of the control, the header included; -1 for none.
+    long RowAt(const wxPoint& point) const;
 
 private:
     wxDECLARE_DYNAMIC_CLASS(CNCProgramListCtrl);
@@ -80,6 +83,7 @@ public:
 private:
     // The three columns with their stored widths, once.
     void CreateColumns();
+    int DefaultColumnWidth(int column) const;
     std::vector<long> SelectedItems() const;
     void Deselect(long item);
     void OnSize(wxSizeEvent& event);
@@ -90,6 +94,8 @@ private:
     CViewCaption* caption_ = nullptr;
     wxImageList headerImages_;
     int columnCount_ = 0;
+    // Columns without a stored width, until the pane has its first size.
+    std::array<bool, kColumns> defaultWidth_{};
     int sortColumn_ = -1;
     int sortDescending_ = -1;
 };

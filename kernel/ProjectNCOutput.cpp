@@ -16,6 +16,7 @@
 
 #include "calc/CalculationDriver.h"
 #include "common/AsciiCase.h"
+#include "common/MessageTarget.h"
 #include "common/ProgressObserver.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
@@ -628,14 +629,14 @@ std::uint32_t CProject::ShowContextMenuForNCProgram(std::int32_t item, std::int6
         return 0;
     const NCProgramMenuState state = GetNCProgramMenuState(item, selected, Prefs().GetNCOutputDevice());
     wxMenu menu;
-    menu.Append(kCommandRemove, wxString::FromUTF8(LoadStr(kIdMenuRemove)))->Enable(state.remove);
-    menu.Append(kCommandDelete, wxString::FromUTF8(LoadStr(kIdMenuDelete)))->Enable(state.deleteFile);
+    menu.Append(WxIdOf(kCommandRemove), wxString::FromUTF8(LoadStr(kIdMenuRemove)))->Enable(state.remove);
+    menu.Append(WxIdOf(kCommandDelete), wxString::FromUTF8(LoadStr(kIdMenuDelete)))->Enable(state.deleteFile);
     menu.AppendSeparator();
-    menu.Append(kCommandSend, wxString::FromUTF8(LoadStr(kIdMenuSend)))->Enable(state.send);
+    menu.Append(WxIdOf(kCommandSend), wxString::FromUTF8(LoadStr(kIdMenuSend)))->Enable(state.send);
     menu.AppendSeparator();
-    menu.Append(kCommandAdd, wxString::FromUTF8(LoadStr(kIdMenuAdd)))->Enable(state.add);
+    menu.Append(WxIdOf(kCommandAdd), wxString::FromUTF8(LoadStr(kIdMenuAdd)))->Enable(state.add);
     const int chosen = window->GetPopupMenuSelectionFromUser(menu);
-    return chosen == wxID_NONE ? 0u : static_cast<std::uint32_t>(chosen);
+    return chosen == wxID_NONE ? 0u : static_cast<std::uint32_t>(CommandOfWxId(chosen));
 }
 
 } // namespace kx

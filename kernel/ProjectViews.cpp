@@ -4,6 +4,7 @@
 #include <wx/menu.h>
 #include <wx/window.h>
 
+#include "common/MessageTarget.h"
 #include "common/Texts.h"
 #include "drawing/GLFunctions.h"
 #include "drawing/GLState.h"
@@ -255,9 +256,11 @@ bool CProject::ShowContextMenuForView(std::int64_t ownerWindow)
     if (!owner)
         return false;
     wxMenu menu;
-    menu.Append(kCommandViewSubjects, wxString::FromUTF8(LoadStr(kCommandViewSubjects)));
-    menu.Append(kCommandViewViewpoint, wxString::FromUTF8(LoadStr(kCommandViewViewpoint)));
-    const int command = owner->GetPopupMenuSelectionFromUser(menu);
+    menu.Append(WxIdOf(kCommandViewSubjects), wxString::FromUTF8(LoadStr(kCommandViewSubjects)));
+    menu.Append(WxIdOf(kCommandViewViewpoint), wxString::FromUTF8(LoadStr(kCommandViewViewpoint)));
+    const int chosen = owner->GetPopupMenuSelectionFromUser(menu);
+    // The view takes the command by its own number.
+    const int command = chosen == wxID_NONE ? 0 : CommandOfWxId(chosen);
     if (command == kCommandViewSubjects || command == kCommandViewViewpoint) {
         wxCommandEvent event(wxEVT_MENU, command);
         event.SetEventObject(owner);

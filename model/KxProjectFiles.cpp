@@ -89,6 +89,7 @@ bool KxProject::SaveProject(const std::string& filePath, bool inch)
 {
     if (!projectFile->Write(filePath, inch, true))
         return false;
+    path = filePath;
     SetSaved(true);
     if (saveToolpaths) {
         const std::string cachePath = GetToolpathCachePath(filePath);
@@ -118,10 +119,12 @@ int KxProject::LoadProject(const std::string& filePath, const std::string& dataF
     const std::string kept = projectFile->GetFilePath();
     const int result = projectFile->Read(filePath, dataFolder, inch, geometryResult, secondResult, thirdResult,
                                          progressObserver, true);
-    if ((result & kProjectErrorMask) != 0)
+    if ((result & kProjectErrorMask) != 0) {
         projectFile->SetFilePath(kept);
-    else
+    } else {
+        path = filePath;
         SetSaved(true);
+    }
     if (IsValid() && saveToolpaths) {
         ToolpathCache& cache = toolpathCache ? *toolpathCache : CacheFile();
         if (!cache.Load(GetToolpathCachePath(filePath), *this, progressObserver))

@@ -5,6 +5,7 @@
 
 #include "KernelBoxes.h"
 #include "KernelFolders.h"
+#include "KernelProgram.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -30,32 +31,18 @@ namespace {
 using namespace kx;
 using namespace kx::app;
 
-class DrawViewWithKernel : public testing::Test {
+class DrawViewWithKernel : public testing::Test, protected kxtest::ProgramOnKernel {
 protected:
     void SetUp() override
     {
         kxtest::PointKernelAt(dir.path(), KX_PROGRAM_FOLDER);
-        app = std::make_unique<CKxApp>(KX_PROGRAM_FOLDER);
-        ASSERT_TRUE(app->InitInstance({}));
+        app = kxtest::StartOnKernel(KX_PROGRAM_FOLDER, {});
+        ASSERT_NE(app, nullptr);
         main = app->MainFrame();
-        ASSERT_NE(main, nullptr);
         frame = main->DrawFrame();
-        ASSERT_TRUE(kxtest::WaitFor([&] { return frame->View(0)->IsShownOnScreen(); }));
     }
 
-    void TearDown() override
-    {
-        wxUIActionSimulator().MouseUp();
-        if (app && app->MainFrame()) {
-            app->MainFrame()->Destroy();
-            // The views hand their contexts back while the kernel is there.
-            kxtest::WaitFor([&] { return app->MainFrame() == nullptr; });
-        }
-        if (app)
-            app->ExitInstance();
-        app.reset();
-        CoFreeUnusedLibraries();
-    }
+    void TearDown() override { kxtest::StopOnKernel(app); }
 
     // Shows layout and waits until every view it shows is on screen.
     void ShowLayout(int layout, int views)
@@ -71,11 +58,6 @@ protected:
         return wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
     }
 
-    kxtest::ScopedRegistry registry;
-    kxtest::TempDir dir;
-    kxtest::KernelBoxes boxes;
-    kxtest::ScriptedUserInterface ui;
-    std::unique_ptr<CKxApp> app;
     CKxMainFrame* main = nullptr;
     CKxDrawFrame* frame = nullptr;
 };

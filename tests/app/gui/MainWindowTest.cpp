@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include <wx/menu.h>
 #include <wx/splitter.h>
@@ -157,6 +158,96 @@ TEST_F(MainWindow, TheThumbwheelsCommandShowsOrHidesThemAndRemembers)
     }
 }
 
+TEST_F(MainWindow, ViewTicksFollowTheBarsAndEachCommandShowsOrHidesItsBar)
+{
+    const struct {
+        int command;
+        std::function<bool()> shown;
+        // Whether the room of the bar goes to the client area and back.
+        bool framesBar;
+    } cases[] = {
+        {59392, [&] { return frame->ToolBar()->IsShown(); }, true},
+        {59393, [&] { return frame->GetStatusBar()->IsShown(); }, true},
+        {32776, [&] { return frame->LeftColumnWidth() != 0; }, false},
+        {32909, [&] { return frame->LeftPane()->ListRowHeight() >= 20; }, false},
+        {32901, [&] { return frame->DrawFrame()->AreThumbwheelsShown(); }, false},
+    };
+    ASSERT_TRUE(kxtest::ShowAndWait(frame));
+    for (const auto& c : cases) {
+        EXPECT_TRUE(c.shown()) << c.command << " is shown at the start";
+        frame->InitMenu();
+        EXPECT_TRUE(Item(c.command)->IsChecked()) << c.command;
+        const int height = frame->GetClientSize().y;
+        for (const bool shown : {false, true}) {
+            EXPECT_TRUE(frame->RunCommand(c.command)) << c.command;
+            EXPECT_EQ(c.shown(), shown) << c.command;
+            frame->InitMenu();
+            EXPECT_EQ(Item(c.command)->IsChecked(), shown) << c.command;
+            if (c.framesBar) {
+                EXPECT_TRUE(kxtest::WaitFor([&] { return (frame->GetClientSize().y > height) == !shown; }))
+                    << c.command << " client height " << frame->GetClientSize().y << " was " << height;
+            }
+            if (c.command == 59392) {
+                EXPECT_EQ(Item(32878)->IsEnabled(), shown) << "large buttons only with the tool bar";
+            }
+        }
+    }
+}
+
+TEST_F(MainWindow, TheKeysOfTheMenuTextsRunTheirCommands)
+{
+    const struct {
+        int key;
+        int modifiers;
+        const char* object;
+        int dispid;
+        int calls;
+    } cases[] = {
+        {'W', wxMOD_CONTROL, "CProject", 101, 1},   // Start Wizard
+        {'W', wxMOD_NONE, "CProject", 101, 0},      // W alone is no command
+        // '+' is typed with Shift on the X server's keyboard.
+        {'+', wxMOD_CONTROL | wxMOD_SHIFT, "CProject", 16, 1}, // Zoom In
+        {WXK_NUMPAD_ADD, wxMOD_CONTROL, "CProject", 16, 1},
+        {'-', wxMOD_CONTROL, "CProject", 16, 1},    // Zoom Out
+    };
+    ASSERT_TRUE(kxtest::ShowAndWait(frame));
+    frame->Raise();
+    for (const auto& c : cases) {
+        Root()->SetFocus();
+        ASSERT_TRUE(kxtest::WaitFor([&] { return Root()->HasFocus(); }));
+        kernel.calls.clear();
+        kxtest::PressKeyAndWait(c.key, c.modifiers);
+        kxtest::WaitFor([&] { return Count(c.object, c.dispid) >= c.calls && c.calls > 0; }, 500);
+        EXPECT_EQ(Count(c.object, c.dispid), c.calls) << "key " << char(c.key) << " modifiers " << c.modifiers;
+    }
+}
+
+TEST_F(MainWindow, ACommandNotBuiltYetSaysSoByItsName)
+{
+    kernel.Fail("CLibraryMillingMachine", 1, E_NOTIMPL);
+    kernel.Fail("CProject", 101, E_NOTIMPL);
+    const struct {
+        int command;
+        const char* text;
+    } cases[] = {
+        {32830, "Library of Machines is not available yet."},
+        {32856, "Start Wizard is not available yet."},
+        // Offered by the menu or the tool bar with nothing behind it yet.
+        {57609, "Print Image Preview is not available yet."},
+        {57669, "Help is not available yet."},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = ui.shown().size();
+        EXPECT_TRUE(frame->RunCommand(c.command)) << c.command;
+        ASSERT_EQ(ui.shown().size(), before + 1) << c.command;
+        EXPECT_EQ(ui.shown().back().text, c.text) << c.command;
+    }
+    // Keys that belong to the panes are no command of the menu: no message.
+    const std::size_t before = ui.shown().size();
+    EXPECT_FALSE(frame->RunCommand(57643));
+    EXPECT_EQ(ui.shown().size(), before);
+}
+
 TEST_F(MainWindow, TheToolBarHasItsThirtyFiveEntries)
 {
     EXPECT_EQ(frame->ToolBar()->GetToolsCount(), 35u);
@@ -188,6 +279,9 @@ TEST_F(MainWindow, EveryCommandReachesItsKernelCall)
         // the main frame
         {32856, "CProject", 101}, {32877, "CProject", 111}, {32876, "CProject", 108}, {32865, "CProject", 142},
         {32837, "CProject", 142},
+        // the main frame, for the active view
+        {32778, "CProject", 19}, {32779, "CProject", 18}, {32800, "CProject", 16}, {32801, "CProject", 16},
+        {32802, "CProject", 16},
         // the application, with objects made for the one command
         {32830, "CLibraryMillingMachine", 1}, {32831, "CLibraryPostProcessor", 1}, {32832, "CLibraryCutter", 1},
         {32873, "CDefaultSet", 6}, {32833, "CDefaultSet", 1}, {32834, "CDefaultSet", 2}, {32874, "CDefaultSet", 7},

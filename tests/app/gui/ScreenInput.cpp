@@ -51,6 +51,26 @@ wxColour ScreenPixel(wxWindow* window, const wxPoint& clientPoint)
     return wxColour((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
 
+wxImage ScreenImage(wxWindow* window)
+{
+    auto display = OpenDisplay();
+    if (!display)
+        return {};
+    const wxRect rect = window->GetScreenRect();
+    XImage* image = XGetImage(display.get(), DefaultRootWindow(display.get()), rect.x, rect.y,
+                              static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    wxImage result(rect.width, rect.height);
+    for (int y = 0; y < rect.height; ++y)
+        for (int x = 0; x < rect.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            result.SetRGB(x, y, (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+        }
+    XDestroyImage(image);
+    return result;
+}
+
 wxPoint PointerIn(wxWindow* window)
 {
     return window->ScreenToClient(wxGetMousePosition());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <wx/gdicmn.h>
+#include <wx/image.h>
 
 class wxWindow;
 
@@ -15,6 +16,10 @@ void TurnWheel(int notches);
 
 // The colour of a point of window (client coordinates) as shown on screen.
 wxColour ScreenPixel(wxWindow* window, const wxPoint& clientPoint);
+
+// What the screen shows of window, its frame included when it is a top
+// level window; an empty image when the screen cannot be read.
+wxImage ScreenImage(wxWindow* window);
 
 // The pointer's position in window's client coordinates.
 wxPoint PointerIn(wxWindow* window);
