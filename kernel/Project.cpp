@@ -391,6 +391,8 @@ bool CProject::LoadProject(const std::string& path)
                 ReportMessage(LoadStr(315), LoadStr(275), kMsgOkCancel | kMsgIconWarning) == kButtonCancel)
                 return false;
             ReportLoadWarnings(result);
+            if (geometryResult == 0)
+                ShowGeometryLoadNote();
             std::error_code ignored;
             const std::filesystem::path folder = std::filesystem::path(path).parent_path();
             if (!folder.empty())
@@ -433,6 +435,7 @@ void CProject::LocateMissingGeometry(int geometryResult)
         if (loaded > 1) {
             ShowGeometryFileError(loaded, "");
         } else {
+            ShowGeometryLoadNote();
             // The project now names the file where it was found.
             project_->SetSaved(false);
         }
@@ -559,6 +562,8 @@ bool CProject::LoadGeometry(bool add, const std::string& file)
     const int result = model.LoadGeometry(file, add && hadGeometry, &placement, Prefs().IsInch());
     if (result != 0 && result != 1)
         ShowGeometryFileError(result, model.GetLoadMessage());
+    else
+        ShowGeometryLoadNote();
     return model.IsGeometryLoaded();
 }
 
@@ -595,6 +600,13 @@ void CProject::ShowGeometryFileError(int code, const std::string& extra)
     for (const auto& [c, id] : texts)
         if (c == code)
             ReportMessage(LoadStr(id) + extra, LoadStr(281), kMsgOk | kMsgIconWarning);
+}
+
+void CProject::ShowGeometryLoadNote()
+{
+    const std::string& note = Model().GetLoadMessage();
+    if (!note.empty())
+        ReportMessage(note, LoadStr(281), kMsgOk | kMsgIconInformation);
 }
 
 bool CProject::ImportSegmentOutline(FreeformSegment& segment, const std::string& file)
