@@ -330,6 +330,7 @@ int File_KxProject::Read(const std::string& path, const std::string& dataFolder,
                          int* contourResult, int* bitmapResult, IProgressObserver* observer, bool fromFile)
 {
     progressObserver = observer;
+    bareNameFolder = dataFolder;
     if (fromFile) {
         SetFilePath(path);
         if (CheckHeader() != 0)
@@ -374,7 +375,7 @@ int File_KxProject::Read(const std::string& path, const std::string& dataFolder,
     project = &fresh;
     int result;
     try {
-        result = ReadProject(loan, dataFolder, inch, geometryResult, contourResult, bitmapResult, version);
+        result = ReadProject(loan, inch, geometryResult, contourResult, bitmapResult, version);
     } catch (...) {
         project = target;
         throw;
@@ -422,11 +423,12 @@ void File_KxProject::ReadNCFiles()
     }
 }
 
-std::string File_KxProject::ResolveCadFileName(const std::string& name, const std::string& dataFolder) const
+std::string File_KxProject::ResolveFileName(const std::string& name) const
 {
     // A relative name is relative to the project file, wherever the
-    // process runs: the same project opens with its geometry from any
-    // folder.
+    // process runs: the same project opens with its files from any folder.
+    if (name.empty() || name == kNoGeometry)
+        return name;
     const std::string file = WithSlashes(name);
     const bool absolute = file.front() == '/' || file.find(':') != std::string::npos;
     if (absolute)
@@ -434,16 +436,16 @@ std::string File_KxProject::ResolveCadFileName(const std::string& name, const st
     const std::string own = WithSlashes(GetFilePath());
     if (HasFolderOrDrive(own))
         return own.substr(0, own.find_last_of(":/") + 1) + file;
-    return HasFolderOrDrive(file) ? file : dataFolder + file;
+    return HasFolderOrDrive(file) ? file : bareNameFolder + file;
 }
 
-int File_KxProject::ReadProject(MeshLoan& loan, const std::string& dataFolder, bool inch, int* geometryResult,
-                                int* contourResult, int* bitmapResult, const std::string& version)
+int File_KxProject::ReadProject(MeshLoan& loan, bool inch, int* geometryResult, int* contourResult,
+                                int* bitmapResult, const std::string& version)
 {
     cadFileName = GetText(kProjectSection, "CADFile", kNoGeometry);
     int geometry = 2;
     if (!cadFileName.empty() && cadFileName != kNoGeometry)
-        geometry = project->LoadGeometry(ResolveCadFileName(cadFileName, dataFolder), false, nullptr, inch);
+        geometry = project->LoadGeometry(ResolveFileName(cadFileName), false, nullptr, inch);
     if (geometryResult)
         *geometryResult = geometry;
     // Without a new mesh the parts are placed on the project's current one.

@@ -81,7 +81,7 @@ public:
     bool WriteToString(std::string& text);
     // Reads the project. geometryResult receives the result of loading the
     // geometry file (2 when the file names none); contourResult and
-    // bitmapResult may be null. dataFolder serves a bare geometry file name
+    // bitmapResult may be null. dataFolder serves a bare file name
     // when the object's path has no folder. Without fromFile the store is
     // read as it stands.
     int Read(const std::string& path, const std::string& dataFolder, bool inch, int* geometryResult,
@@ -118,9 +118,13 @@ private:
     class MeshLoan;
 
     // The body of Read on the project the object points at.
-    int ReadProject(MeshLoan& loan, const std::string& dataFolder, bool inch, int* geometryResult,
-                    int* contourResult, int* bitmapResult, const std::string& version);
-    std::string ResolveCadFileName(const std::string& name, const std::string& dataFolder) const;
+    int ReadProject(MeshLoan& loan, bool inch, int* geometryResult, int* contourResult, int* bitmapResult,
+                    const std::string& version);
+    // A file the project names, as it is opened: '\' read as '/', a
+    // relative name taken relative to the project file's folder, and a bare
+    // name in a project without a folder (one read from text) taken from the
+    // data folder.
+    std::string ResolveFileName(const std::string& name) const;
     bool IsDefaultProject() const;
 
     // Parts and support blocks.
@@ -172,6 +176,8 @@ private:
     std::string GetText(const std::string& section, const std::string& key, const std::string& def);
 
     std::string cadFileName = "<none>";
+    // The data folder of the read in progress, for ResolveFileName.
+    std::string bareNameFolder;
     bool askBeforeUsingFoundFile = true;
     // The answer the user gave for all files once the question stopped.
     bool takeFoundFiles = true;

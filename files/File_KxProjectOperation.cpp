@@ -392,7 +392,7 @@ void File_KxProject::ReadOperation2DKeys(Operation2D& operation, const std::stri
     // Files are loaded only by a read that shows its progress: the other
     // reads keep what the operation holds.
     if (progressObserver) {
-        const std::string file = GetText(section, "2DGeometryFileName", "");
+        const std::string file = ResolveFileName(GetText(section, "2DGeometryFileName", ""));
         operation.SetGeometryFileName(file);
         const int result = operation.LoadGeometryFile(file, false, inch);
         if (load2DResult)
@@ -421,7 +421,7 @@ void File_KxProject::ReadOperation2DKeys(Operation2D& operation, const std::stri
 void File_KxProject::ReadBitmapKeys(OperationBitmap& operation, const std::string& section, int* loadBitmapResult)
 {
     if (progressObserver) {
-        const std::string file = GetText(section, "BitmapFileName", "");
+        const std::string file = ResolveFileName(GetText(section, "BitmapFileName", ""));
         operation.SetBitmapFileName(file);
         const int result = operation.LoadBitmap(file);
         if (loadBitmapResult)

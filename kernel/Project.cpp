@@ -393,6 +393,8 @@ bool CProject::LoadProject(const std::string& path)
                 ReportMessage(LoadStr(315), LoadStr(275), kMsgOkCancel | kMsgIconWarning) == kButtonCancel)
                 return false;
             ReportLoadWarnings(result);
+            if (geometryResult == 0)
+                ShowGeometryLoadNote();
             std::error_code ignored;
             const std::filesystem::path folder = std::filesystem::path(path).parent_path();
             if (!folder.empty())
@@ -435,6 +437,7 @@ void CProject::LocateMissingGeometry(int geometryResult)
         if (loaded > 1) {
             ShowGeometryFileError(loaded, "");
         } else {
+            ShowGeometryLoadNote();
             // The project now names the file where it was found.
             project_->SetSaved(false);
         }
@@ -587,6 +590,8 @@ bool CProject::LoadGeometry(bool add, const std::string& file)
     const int result = model.LoadGeometry(file, add && hadGeometry, &placement, Prefs().IsInch());
     if (result != 0 && result != 1)
         ShowGeometryFileError(result, model.GetLoadMessage());
+    else
+        ShowGeometryLoadNote();
     return model.IsGeometryLoaded();
 }
 
@@ -623,6 +628,13 @@ void CProject::ShowGeometryFileError(int code, const std::string& extra)
     for (const auto& [c, id] : texts)
         if (c == code)
             ReportMessage(LoadStr(id) + extra, LoadStr(281), kMsgOk | kMsgIconWarning);
+}
+
+void CProject::ShowGeometryLoadNote()
+{
+    const std::string& note = Model().GetLoadMessage();
+    if (!note.empty())
+        ReportMessage(note, LoadStr(281), kMsgOk | kMsgIconInformation);
 }
 
 bool CProject::ImportSegmentOutline(FreeformSegment& segment, const std::string& file)

@@ -261,6 +261,9 @@ private:
     bool EditOperationSheet(Operation_Base& operation);
     void ReportLoadWarnings(int result);
     void ShowGeometryFileError(int code, const std::string& extra);
+    // After a successful geometry load: what the reader left out, if it
+    // left out anything.
+    void ShowGeometryLoadNote();
     // Reads the outlines of a 2D drawing file into the segment; a read
     // failure is shown. False also for an empty name: choosing the file is
     // the main program's.

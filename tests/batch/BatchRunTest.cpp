@@ -5,15 +5,20 @@
 // standard error which part failed and why.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "common/RegistryHelpers.h"
+#include "files/Rs274Check.h"
 #include "support/RunProcess.h"
 #include "support/ScopedRegistry.h"
 #include "support/TempDir.h"
 #include "support/TestMeshes.h"
+#include "support/TestOutlines.h"
+#include "support/TestPictures.h"
 
 namespace {
 
@@ -21,14 +26,43 @@ namespace fs = std::filesystem;
 
 constexpr int kSeconds = 300;
 
-// One part of a project file: its name, machine, kind of axes and one
-// finishing operation with a ball cutter.
+constexpr const char* kBall3 = "Ball nose, radius 1.5 = diameter 3 mm";
+
+// The keys of a finishing operation with a ball cutter.
+std::string FinishingKeys(const std::string& name, double feed, const std::string& more = "")
+{
+    return "Name = " + name + "\nCutter = " + kBall3 + "\nVisible = 1\nFeedrate = " + std::to_string(feed) +
+           "\nToolpathDistance = 2\nToolpathStepsize = 1\n" + more;
+}
+
+// A 2D operation following the outlines of a drawing at one depth, unscaled
+// and unmoved.
+std::string OutlineKeys(const std::string& file, double depth)
+{
+    return std::string("Name = Engrave\nCutter = ") + kBall3 +
+           "\nOperationType = 0\nVisible = 1\nFeedrate = 30\n2DGeometryFileName = " + file +
+           "\nzLevelPenDown = " + std::to_string(depth) +
+           "\nzLevelPenUp = 5\nScaleX = 1\nScaleY = 1\nTranslateX = 0\nTranslateY = 0\nzRotation = 0\n"
+           "RelativeToPart = 0\n";
+}
+
+// A relief of a picture.
+std::string PictureKeys(const std::string& file)
+{
+    return std::string("Name = Relief\nCutter = ") + kBall3 +
+           "\nOperationType = 2\nVisible = 1\nFeedrate = 30\nBitmapFileName = " + file +
+           "\nToolpathDistance = 0.5\nToolpathStepsize = 0.5\nzLevelWhite = 2\nzLevelBlack = 1\n";
+}
+
+// One part of a project file: its name, machine, kind of axes and its
+// operations (one finishing operation with a ball cutter unless given).
 struct PartText {
     std::string name;
     std::string operation;
     std::string machine = "Generic 3-axis machine";
     int operationsType = 0;
     double feed = 30;
+    std::vector<std::string> operations = {};
 };
 
 std::string ProjectText(const std::string& geometry, const std::vector<PartText>& parts, bool cache = false)
@@ -39,11 +73,13 @@ std::string ProjectText(const std::string& geometry, const std::vector<PartText>
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const PartText& p = parts[i];
         const std::string part = "Part" + std::to_string(i);
+        const std::vector<std::string> operations =
+            p.operations.empty() ? std::vector<std::string>{FinishingKeys(p.operation, p.feed)} : p.operations;
         text += "\n[" + part + "]\nName = " + p.name + "\nMachine = " + p.machine +
-                "\nOperationsType = " + std::to_string(p.operationsType) + "\nNumberOfOperations = 1\n";
-        text += "\n[" + part + " Operation0]\nName = " + p.operation +
-                "\nCutter = Ball nose, radius 1.5 = diameter 3 mm\nVisible = 1\nFeedrate = " +
-                std::to_string(p.feed) + "\nToolpathDistance = 2\nToolpathStepsize = 1\n";
+                "\nOperationsType = " + std::to_string(p.operationsType) +
+                "\nNumberOfOperations = " + std::to_string(operations.size()) + "\n";
+        for (std::size_t j = 0; j < operations.size(); ++j)
+            text += "\n[" + part + " Operation" + std::to_string(j) + "]\n" + operations[j];
     }
     return text;
 }
@@ -52,6 +88,44 @@ std::string ProjectText(const std::string& geometry, const std::vector<PartText>
 bool Cuts(const fs::path& file)
 {
     return kxtest::ReadFileBytes(file).find("\nG1 ") != std::string::npos;
+}
+
+// What the interpreter makes of an NC program, which it must accept; the
+// tool table holds the cutter the program changes to.
+std::vector<kxtest::Position> Interpreted(const fs::path& program)
+{
+    const std::string text = kxtest::ReadFileBytes(program);
+    std::smatch tool;
+    if (!std::regex_search(text, tool, std::regex(R"(\bT(\d+))"))) {
+        ADD_FAILURE() << "no tool change in " << program;
+        return {};
+    }
+    const fs::path table = program.parent_path() / "tools.tbl";
+    kxtest::WriteFileBytes(table, "T" + tool[1].str() + " P1 D3.0 Z0 ;ball\n");
+    const kxtest::ProcessResult run = kxtest::RunRs274(table.string(), program.string());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    return kxtest::InterpretedPositions(run.output);
+}
+
+// Whether the interpreter went through the points one after another, each
+// within the written precision.
+bool MovesThrough(const std::vector<kxtest::Position>& moves, const std::vector<kxtest::Position>& points)
+{
+    constexpr double kResolution = 0.0006;
+    const auto near = [](const kxtest::Position& a, const kxtest::Position& b) {
+        for (int k = 0; k < 4; ++k)
+            if (std::fabs(a[k] - b[k]) > kResolution)
+                return false;
+        return true;
+    };
+    for (std::size_t start = 0; start + points.size() <= moves.size(); ++start) {
+        std::size_t k = 0;
+        while (k < points.size() && near(moves[start + k], points[k]))
+            ++k;
+        if (k == points.size())
+            return true;
+    }
+    return false;
 }
 
 class BatchRun : public ::testing::Test {
@@ -166,6 +240,72 @@ TEST_F(BatchRun, AProjectThatCannotBeReadFailsByNameAndWritesNothing)
     EXPECT_FALSE(fs::exists(dir / "out.nc"));
     EXPECT_NE(run.output.find("Project file is corrupt."), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Kx: No project is open"), std::string::npos) << run.output;
+}
+
+// A 2D operation reaches the program of a batch run, alone and beside a 3D
+// and a picture operation: the interpreter accepts the program and moves
+// along each outline of the drawing at the operation's depth.
+TEST_F(BatchRun, TwoDimensionalOperationsAreWrittenAlongTheirOutlines)
+{
+    const std::vector<kxtest::TestOutline> outlines = {
+        {{{-20.125, -5.5}, {10.25, -5.5}, {10.25, 5.0625}, {-20.125, 5.0625}}, true},
+        {{{-10, 0.3333}, {5.3125, 2}}, false},
+    };
+    kxtest::WriteFileBytes(dir / "outlines.dxf", kxtest::LwPolylineDxf(outlines));
+    const auto bmp = kxtest::MakeGreyBmp(4, 2, {0, 64, 128, 255, 255, 128, 64, 0}, 3937);
+    kxtest::WriteFileBytes(dir / "relief.bmp", std::string(bmp.begin(), bmp.end()));
+    constexpr double kDepth = -1.25;
+    const struct {
+        const char* what;
+        std::string geometry;
+        std::vector<std::string> operations;
+    } cases[] = {
+        {"a 2D job", "<none>", {OutlineKeys("outlines.dxf", kDepth)}},
+        {"a 3D, a 2D and a picture operation", "box.stl",
+         {FinishingKeys("Finish", 30), OutlineKeys("outlines.dxf", kDepth), PictureKeys("relief.bmp")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kxtest::WriteFileBytes(dir / "job.kxj", ProjectText(c.geometry, {{"Part", "", {}, 0, 30, c.operations}}));
+        const fs::path out = dir / "out.nc";
+        fs::remove(out);
+        const kxtest::ProcessResult run = Run({"job.kxj", "out.nc"}, dir.path());
+        ASSERT_FALSE(run.timedOut) << run.output;
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::vector<kxtest::Position> moves = Interpreted(out);
+        for (const kxtest::TestOutline& outline : outlines) {
+            std::vector<kxtest::Position> along;
+            for (const auto& [x, y] : outline.points)
+                along.push_back({x, y, kDepth, 0.0});
+            if (outline.closed)
+                along.push_back(along.front());
+            EXPECT_TRUE(MovesThrough(moves, along))
+                << "outline from " << along.front()[0] << ", " << along.front()[1] << "\n"
+                << kxtest::ReadFileBytes(out);
+        }
+    }
+}
+
+// A part whose program would hold no movement (a contour strategy on a flat
+// plate finds no contour) gives no program, says so on the standard error
+// and ends with a status that is not 0.
+TEST_F(BatchRun, AProgramWithoutMovementsIsAFailure)
+{
+    kxtest::WriteFileBytes(dir / "plate.stl", "solid plate\n"
+                                              " facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n"
+                                              "   vertex 20 0 0\n   vertex 20 20 0\n  endloop\n endfacet\n"
+                                              " facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n"
+                                              "   vertex 20 20 0\n   vertex 0 20 0\n  endloop\n endfacet\n"
+                                              "endsolid plate\n");
+    kxtest::WriteFileBytes(dir / "job.kxj",
+                           ProjectText("plate.stl", {{"Plate", "", {}, 0, 30,
+                                                      {FinishingKeys("Contour", 30, "Strategy = 9\n")}}}));
+    const kxtest::ProcessResult run = Run({"job.kxj", "out.nc"}, dir.path());
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(fs::exists(dir / "out.nc"));
+    EXPECT_NE(run.output.find("Kx: Part 1 'Plate' of the project gave no NC program"), std::string::npos)
+        << run.output;
 }
 
 } // namespace

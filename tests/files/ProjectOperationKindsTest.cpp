@@ -208,6 +208,55 @@ TEST_F(ProjectOperationKinds, ReadDefaultsAndRules)
     }
 }
 
+// The outline and picture files an operation names are found relative to the
+// project file, whatever folder the process runs in, and written with '\'
+// from another system.
+TEST_F(ProjectOperationKinds, OperationFilesAreRelativeToTheProjectFile)
+{
+    fs::create_directories(dir / "files" / "sub");
+    fs::create_directories(dir / "jobs");
+    fs::rename(dir / "outlines.dxf", dir / "files" / "outlines.dxf");
+    fs::rename(dir / "relief.bmp", dir / "files" / "sub" / "relief.bmp");
+    const struct {
+        const char* name;
+        const char* project; // below the test's folder
+        std::string outlines;
+        std::string picture;
+    } cases[] = {
+        {"beside the project", "files/job.kxj", "outlines.dxf", "sub/relief.bmp"},
+        {"up and down", "jobs/job.kxj", "../files/outlines.dxf", "../files/sub/relief.bmp"},
+        {"with backslashes", "jobs/job.kxj", "..\\files\\outlines.dxf", "..\\files\\sub\\relief.bmp"},
+        {"absolute", "jobs/job.kxj", Dir() + "/files/outlines.dxf", Dir() + "/files/sub/relief.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Dir() + "/" + c.project;
+        std::string text = kxtest::OnePartProject("", "NumberOfOperations = 2\n",
+                                                  "OperationType = 0\n2DGeometryFileName = " + c.outlines + "\n");
+        text += "[Part0 Operation1]\nName = Relief\nCutter = Flat 10\nOperationType = 2\nBitmapFileName = " +
+                c.picture + "\n";
+        kxtest::WriteFileBytes(path, text);
+        auto project = NewProject();
+        File_KxProject file(path, project.get());
+        int geometry = -1, contour = -1, bitmap = -1;
+        ASSERT_EQ(file.Read(path, "", false, &geometry, &contour, &bitmap, &progress, true), 0);
+        EXPECT_EQ(contour, 0);
+        EXPECT_EQ(bitmap, 0);
+        kx::Part& part = *project->GetPart(0);
+        ASSERT_EQ(part.GetNumberOfOperations(), 2);
+        auto& outline = dynamic_cast<Operation2D&>(*part.GetOperation(0));
+        auto& relief = dynamic_cast<OperationBitmap&>(*part.GetOperation(1));
+        EXPECT_TRUE(outline.HasGeometry());
+        EXPECT_TRUE(relief.IsBitmapLoaded());
+        // The operation names the file it read, so that a later save or
+        // reload finds it again.
+        EXPECT_EQ(fs::path(outline.GetGeometryFileName()).lexically_normal(),
+                  (dir / "files" / "outlines.dxf").lexically_normal());
+        EXPECT_EQ(fs::path(relief.GetBitmapFileName()).lexically_normal(),
+                  (dir / "files" / "sub" / "relief.bmp").lexically_normal());
+    }
+}
+
 // A project folder moved away from the files it names: each file is looked
 // for in the project's new folder and in the data folder.
 TEST_F(ProjectOperationKinds, MissingFilesOfAMovedProject)

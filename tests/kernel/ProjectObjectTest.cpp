@@ -302,3 +302,49 @@ TEST_F(ProjectObject, LoadFindsTheGeometryOfAMovedProjectBesideIt)
             << ui.shown()[before].text;
     }
 }
+
+// A geometry file read in part (blocks of a drawing, shapes without
+// triangles) tells the user once, by name, what was left out: when it is
+// loaded on its own and when a project that names it is opened. A file read
+// whole says nothing.
+TEST_F(ProjectObject, ASuccessfulLoadShowsWhatTheFileLeftOutOnce)
+{
+    const struct {
+        const char* file;
+        const char* note; // empty: no message
+    } cases[] = {
+        {"geometry/faces_and_inserted_blocks.dxf", "were left out (inserts: 3)"},
+        {"geometry/cylinder_def_use_v2.wrl", "3 Cylinder"},
+        {"geometry/written_binary.stl", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = DataFile(c.file).string();
+        const std::string project = (folders.dir / "job.kxj").string();
+        ASSERT_TRUE(CallBool(29));
+        std::size_t before = ui.shown().size();
+        ASSERT_TRUE(CallBool(33, {Bool(false), Str(path)}));
+        // The boxes under the caption of geometry load messages since before.
+        const auto expectNote = [&](const char* how) {
+            std::vector<ScriptedUserInterface::Shown> notes;
+            const std::vector<ScriptedUserInterface::Shown> shown = ui.shown();
+            for (std::size_t i = before; i < shown.size(); ++i)
+                if (shown[i].caption == LoadStr(281))
+                    notes.push_back(shown[i]);
+            if (*c.note == '\0') {
+                EXPECT_TRUE(notes.empty()) << how << ": " << notes.front().text;
+                return;
+            }
+            ASSERT_EQ(notes.size(), 1u) << how;
+            EXPECT_NE(notes[0].text.find(c.note), std::string::npos) << how << ": " << notes[0].text;
+            EXPECT_NE(notes[0].text.find(path), std::string::npos) << how << ": " << notes[0].text;
+            EXPECT_EQ(notes[0].style & kMsgIconMask, kMsgIconInformation) << how;
+        };
+        expectNote("geometry loaded");
+        ASSERT_TRUE(CallBool(2, {Str(project)}));
+        before = ui.shown().size();
+        ASSERT_TRUE(CallBool(1, {Str(project)}));
+        EXPECT_TRUE(CallBool(4));
+        expectNote("project opened");
+    }
+}
