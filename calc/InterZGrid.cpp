@@ -304,6 +304,8 @@ int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double*
     // count for the lowest and highest sums.
     rowStart = 0;
     rowEnd = geometryRows - 1;
+    geometryOffsetX = ox;
+    geometryOffsetY = oy;
     ToolCentreSweep sweep;
     sweep.geometry = &geometry;
     sweep.cutter = cutterGrid;
@@ -321,6 +323,29 @@ int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double*
     if (progressObserver != nullptr)
         progressObserver->SetProgress(static_cast<int>(progressTo));
     return 0;
+}
+
+double InterZGrid::ShiftedHeight(const DoubleArray2D& geometry, const DoubleArray2D& table, int row, int column,
+                                 double enough) const
+{
+    const int h = table.GetRowCount() / 2;
+    const int k = table.GetColumnCount() / 2;
+    const int gr = row + geometryOffsetX;
+    const int gc = column + geometryOffsetY;
+    const int i0 = std::max(-h, -gr);
+    const int i1 = std::min(h, geometry.GetRowCount() - 1 - gr);
+    const int j0 = std::max(-k, -gc);
+    const int j1 = std::min(k, geometry.GetColumnCount() - 1 - gc);
+    double best = kLowest;
+    for (int i = i0; i <= i1; ++i) {
+        const double* g = geometry.Row(gr + i) + gc;
+        const double* c = table.Row(h + i) + k;
+        for (int j = j0; j <= j1; ++j)
+            best = std::max(best, g[j] + c[j]);
+        if (best > enough)
+            break;
+    }
+    return best;
 }
 
 void InterZGrid::ApplyBorderSlopes(const ToolCentreBorder& border, const TurnedLimits* limits)

@@ -94,6 +94,12 @@ public:
     // The tool-centre heights of the geometry grid; 0 done, 1 cancelled (the
     // cells are freed), 2 out of memory. lowest and highest come in as the
     // largest and the lowest double.
+    // The highest tip height that the geometry asks of a cutter placed at
+    // tool-centre cell (row, column) moved by the shift that `table` was
+    // sampled for (CutterZGrid::SampleShifted); stops as soon as a value
+    // exceeds `enough`. Valid after Calculate, with its geometry.
+    double ShiftedHeight(const DoubleArray2D& geometry, const DoubleArray2D& table, int row, int column,
+                         double enough) const;
     int Calculate(const DoubleArray2D& geometry, double* lowest, double* highest, double progressFrom,
                   double progressTo, bool announce);
     // The border treatment of the edge cells, when the border record is
@@ -200,6 +206,10 @@ protected:
     double cellY = 0.0;
     bool tilted = false;
     int rowOffsetX = 0;
+    // Geometry cell (r + geometryOffsetX, c + geometryOffsetY) lies under
+    // tool-centre cell (r, c).
+    int geometryOffsetX = 0;
+    int geometryOffsetY = 0;
     std::vector<int> rayFirstCell;
     std::vector<int> rayLastCell;
     std::vector<int> stepFirstRay;

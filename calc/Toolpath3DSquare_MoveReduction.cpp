@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "calc/CalculationDriver.h"
+#include "calc/CutterZGrid.h"
+#include "calc/InterZGrid.h"
+#include "calc/OperationZGrid.h"
 #include "calc/Toolpath3DSquare_Base.h"
 #include "common/Tolerance.h"
 #include "model/Operation.h"
@@ -19,6 +23,19 @@ namespace {
 bool SameCell(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b)
 {
     return a.gridRow == b.gridRow && a.gridColumn == b.gridColumn;
+}
+
+// How far a straight move may pass below the height the grids ask for
+// between two cell centres before it is turned into a corner, in mm.
+constexpr double kWallTolerance = 0.001;
+
+// The points along a move between neighbouring cell centres where the
+// geometry's demand is compared with the move's height.
+constexpr int kWallSamples = 3;
+
+int Sign(int v)
+{
+    return (v > 0) - (v < 0);
 }
 
 } // namespace
@@ -158,6 +175,132 @@ void Toolpath3DSquare_Base::AddVerticalWallPoints()
     } catch (const ToolpathCalculationException&) {
         // Out of memory ends the pass with the points placed so far.
     }
+}
+
+std::int64_t Toolpath3DSquare_Base::AddWallCorners()
+{
+    if (isTilted || isRotary || toolCentreGrid == nullptr || GetMovementCount() < 2)
+        return 0;
+    const OperationZGrid* geometry = operation->GetZGrid();
+    const CutterZGrid* cutter = operation->GetCutterZGrid();
+    if (geometry == nullptr || cutter == nullptr || geometry->GetRowCount() == 0 || cutter->GetRowCount() == 0)
+        return 0;
+
+    // The cutter seen from points a quarter cell apart within one cell of
+    // the axis, exactly (a point on that lattice) or from anywhere within an
+    // eighth of a cell (a point between), built when first needed.
+    constexpr int kLattice = 4;
+    constexpr int kSpan = 2 * kLattice + 1;
+    std::vector<DoubleArray2D> tables(2 * kSpan * kSpan);
+    std::vector<std::uint8_t> built(tables.size(), 0);
+    bool outOfMemory = false;
+    auto table = [&](int qx, int qy, bool between) -> const DoubleArray2D* {
+        const std::size_t key = static_cast<std::size_t>(((between ? kSpan : 0) + qx + kLattice) * kSpan + qy + kLattice);
+        if (!built[key]) {
+            if (!cutter->SampleShifted(static_cast<double>(qx) / kLattice, static_cast<double>(qy) / kLattice,
+                                       between ? 0.5 / kLattice : 0.0, tables[key])) {
+                outOfMemory = true;
+                return nullptr;
+            }
+            built[key] = 1;
+        }
+        return &tables[key];
+    };
+    // Whether the geometry asks for more than `limit` at grid position
+    // (u, v) in cells of the tool-centre grid.
+    auto above = [&](double u, double v, double limit) {
+        const int r = static_cast<int>(std::floor(u + 0.5));
+        const int c = static_cast<int>(std::floor(v + 0.5));
+        const double fx = (u - r) * kLattice, fy = (v - c) * kLattice;
+        const int qx = static_cast<int>(std::lround(fx)), qy = static_cast<int>(std::lround(fy));
+        const bool between = std::fabs(fx - qx) > 1e-9 || std::fabs(fy - qy) > 1e-9;
+        const DoubleArray2D* sampled = table(qx, qy, between);
+        return sampled != nullptr && toolCentreGrid->ShiftedHeight(*geometry, *sampled, r, c, limit) > limit;
+    };
+    // The sample fractions of a move between neighbouring cell centres, or
+    // at least two per cell along any other move.
+    auto cuts = [&](double u0, double v0, double za, double u1, double v1, double zb, int samples) {
+        for (int s = 1; s <= samples; ++s) {
+            const double t = static_cast<double>(s) / (samples + 1);
+            if (above(u0 + t * (u1 - u0), v0 + t * (v1 - v0), za + t * (zb - za) + kWallTolerance))
+                return true;
+        }
+        return false;
+    };
+    auto atCentre = [this](const CUTTERMOVEMENT& m) {
+        CUTTERMOVEMENT centre;
+        FillMovement(centre, m.gridRow, m.gridColumn, m.z, m.moveType, m.feedFactor);
+        return centre.x == m.x && centre.y == m.y;
+    };
+    auto point = [this](int row, int column, double z, const CUTTERMOVEMENT& like) {
+        CUTTERMOVEMENT m;
+        FillMovement(m, row, column, z, like.moveType, like.feedFactor);
+        m.layer = like.layer;
+        return m;
+    };
+    auto corner = [](const CUTTERMOVEMENT& at, double z, const CUTTERMOVEMENT& like) {
+        CUTTERMOVEMENT m = at;
+        m.z = z;
+        m.moveType = like.moveType;
+        m.feedFactor = like.feedFactor;
+        m.layer = like.layer;
+        return m;
+    };
+
+    std::int64_t added = 0;
+    try {
+        for (std::int64_t j = 1; j < GetMovementCount() && !outOfMemory; ++j) {
+            const CUTTERMOVEMENT a = movements[j - 1];
+            const CUTTERMOVEMENT b = movements[j];
+            // No point between two places asks for more than the higher of
+            // them: a move that hardly climbs cannot pass below.
+            if ((b.moveType & kMoveRapid) != 0 || std::fabs(b.z - a.z) <= kWallTolerance ||
+                (a.x == b.x && a.y == b.y))
+                continue;
+            const int dr = b.gridRow - a.gridRow;
+            const int dc = b.gridColumn - a.gridColumn;
+            if (!atCentre(a) || !atCentre(b) || (dr != 0 && dc != 0 && std::abs(dr) != std::abs(dc))) {
+                // A move between other places, sampled along its length.
+                if (usesStrategyAngle)
+                    continue;
+                const double u0 = a.x / gridSpacingX, v0 = a.y / gridSpacingY;
+                const double u1 = b.x / gridSpacingX, v1 = b.y / gridSpacingY;
+                const int samples = 2 * static_cast<int>(std::ceil(std::max(std::fabs(u1 - u0), std::fabs(v1 - v0))));
+                if (!cuts(u0, v0, a.z, u1, v1, b.z, samples))
+                    continue;
+                if (b.z > a.z)
+                    InsertMovement(corner(a, b.z, b), j);
+                else
+                    InsertMovement(corner(b, a.z, b), j);
+                ++added;
+                continue;
+            }
+            // Along a row, a column or a diagonal: each step between
+            // neighbouring cell centres in turn.
+            const int n = std::max(std::abs(dr), std::abs(dc));
+            const int sr = Sign(dr), sc = Sign(dc);
+            for (int s = 0; s < n; ++s) {
+                const double za = a.z + (b.z - a.z) * s / n;
+                const double zb = s + 1 == n ? b.z : a.z + (b.z - a.z) * (s + 1) / n;
+                const int r = a.gridRow + s * sr, c = a.gridColumn + s * sc;
+                if (std::fabs(zb - za) <= kWallTolerance || !cuts(r, c, za, r + sr, c + sc, zb, kWallSamples))
+                    continue;
+                std::int64_t at = j;
+                if (s > 0)
+                    InsertMovement(point(r, c, za, b), at++);
+                if (zb > za)
+                    InsertMovement(point(r, c, zb, b), at);
+                else
+                    InsertMovement(point(r + sr, c + sc, za, b), at);
+                added += at - j + 1;
+                j = at;
+                break;
+            }
+        }
+    } catch (const ToolpathCalculationException&) {
+        // Out of memory ends the corners with the points placed so far.
+    }
+    return added;
 }
 
 } // namespace kx
