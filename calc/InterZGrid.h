@@ -78,6 +78,9 @@ public:
     // Threads of Calculate; 0 (the default) takes one per processor. The
     // result does not depend on it.
     void SetThreadCount(int count) { threadCount = count; }
+    // The threads that work on this grid's results: the count set, or one
+    // per processor.
+    int GetThreadCount() const;
     Skipper& GetSkipper() { return skipper; }
 
     // The offset in cells between the operation's Z-grid and its tool-centre
@@ -94,12 +97,20 @@ public:
     // The tool-centre heights of the geometry grid; 0 done, 1 cancelled (the
     // cells are freed), 2 out of memory. lowest and highest come in as the
     // largest and the lowest double.
-    // The highest tip height that the geometry asks of a cutter placed at
-    // tool-centre cell (row, column) moved by the shift that `table` was
-    // sampled for (CutterZGrid::SampleShifted); stops as soon as a value
-    // exceeds `enough`. Valid after Calculate, with its geometry.
-    double ShiftedHeight(const DoubleArray2D& geometry, const DoubleArray2D& table, int row, int column,
-                         double enough) const;
+    // Whether the geometry asks for a tip higher than `limit` of a cutter
+    // placed at tool-centre cell (row, column) moved by the shift that
+    // `table` was sampled for (CutterZGrid::SampleShifted). `rowMax` holds
+    // the largest value of each row of the table and `reach` each geometry
+    // cell's highest neighbour in its row within the table's half width;
+    // rows that cannot exceed the limit are passed over. Valid after
+    // Calculate, with its geometry.
+    void GetGeometryOffsets(int& x, int& y) const
+    {
+        x = geometryOffsetX;
+        y = geometryOffsetY;
+    }
+    bool AsksMoreThan(const DoubleArray2D& geometry, const DoubleArray2D& reach, const DoubleArray2D& table,
+                      const double* rowMax, int row, int column, double limit) const;
     int Calculate(const DoubleArray2D& geometry, double* lowest, double* highest, double progressFrom,
                   double progressTo, bool announce);
     // The border treatment of the edge cells, when the border record is

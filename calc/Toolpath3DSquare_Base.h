@@ -38,6 +38,8 @@ public:
     // over (towards a higher cell) or a move over and then a descent
     // (towards a lower one). The number of points added.
     std::int64_t AddWallCorners();
+    // The points the last AddWallCorners added.
+    std::int64_t GetWallCornerCount() const { return wallCornerCount; }
     bool ClipToTiltLimits();
 
     // Replaces the lift to clearance ending at movement index by a link over
@@ -73,6 +75,7 @@ protected:
     double CellHeight(int row, int column) const;
 
     std::vector<double> freeHeights;
+    std::int64_t wallCornerCount = 0;
     std::vector<double> ambientHeights;
     std::vector<double> layerBottoms;
     std::vector<double> layerTops;

@@ -8,6 +8,11 @@
 #include <cstring>
 
 #include "ToolpathFixture.h"
+#include "files/File_NCProgram.h"
+#include "files/NCTestJob.h"
+#include "files/Rs274Check.h"
+#include "model/PostProcessor.h"
+#include "support/TempDir.h"
 
 namespace kx {
 namespace {
@@ -66,6 +71,8 @@ const CutterCase kCutters[] = {
 
 class SteepMesh : public kxtest::ToolpathProject {
 protected:
+    PostProcessor post;
+
     void SetUpScene(const CutterCase& c)
     {
         if (project->GetGeometry()->GetNumberOfFacets() == 0)
@@ -125,6 +132,62 @@ TEST_F(SteepMesh, WorkerAndInlineGiveIdenticalLists)
         ExpectWorkerMatchesInline();
         if (HasFatalFailure())
             return;
+    }
+}
+
+// The written program as the stand-alone interpreter runs it: every feed
+// position, and every feed move sampled along its length, stays above the
+// part to within the checking tolerance and the written decimals.
+TEST_F(SteepMesh, InterpretedProgramStaysAboveThePart)
+{
+    kxtest::PlainDialect(post);
+    machine.SetPostProcessor(&post);
+    machine.SetFeedrates(10.0, 100.0, 5000.0);
+    machine.SetNumberOfTools(10);
+    cutter.SetNumberInMachine(1);
+    kxtest::TempDir dir;
+    const std::string tools = (dir.path() / "tools.tbl").string();
+    kxtest::WriteFileBytes(dir.path() / "tools.tbl", "T1 P1 D3.0 Z0 ;ball\n");
+    SetUpScene(kCutters[0]);
+    op().SetFeedrateAndSpindlespeed(600.0, 18000);
+    const kxtest::CutterOnMesh& exact = Oracle(kCutters[0].profile);
+    double ox = 0.0, oy = 0.0;
+    op().GetGridOrigin(&ox, &oy, true, false);
+    double nx = 0.0, ny = 0.0, nz = 0.0, na = 0.0;
+    op().GetNCOffsets(&nx, &ny, &nz, &na);
+    // Three decimals are written.
+    constexpr double kWritten = 0.0005;
+    for (const StrategyCase& s : {kSquareStrategies[0], kSquareStrategies[4]}) {
+        SCOPED_TRACE(s.name);
+        ASSERT_EQ(Run(s.code, s.direction), kCalculationDone);
+        const std::string program = (dir.path() / "part.nc").string();
+        ASSERT_EQ(part()->WriteNCProgram(program, 0, false), File_NCProgram::kWritten);
+        const auto run = kxtest::RunRs274(tools, program);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::vector<kxtest::Position> all = kxtest::InterpretedPositions(run.output);
+        const std::vector<kxtest::Position> feeds = kxtest::InterpretedPositions(run.output, true);
+        ASSERT_GT(feeds.size(), 1000u);
+        // The part's frame of a written position.
+        auto height = [&](double x, double y) { return exact.TipHeight(x - nx - ox, y - ny - oy); };
+        std::size_t f = 0;
+        for (std::size_t k = 1; k < all.size() && f < feeds.size(); ++k) {
+            if (all[k] != feeds[f])
+                continue;
+            ++f;
+            const kxtest::Position& a = all[k - 1];
+            const kxtest::Position& b = all[k];
+            EXPECT_GE(b[2] - nz, height(b[0], b[1]) - kGouge - kWritten) << "at " << b[0] << "," << b[1];
+            const int samples = static_cast<int>(std::hypot(b[0] - a[0], b[1] - a[1]) / 0.1) + 1;
+            for (int i = 1; i < samples; ++i) {
+                const double t = static_cast<double>(i) / samples;
+                const double x = a[0] + t * (b[0] - a[0]), y = a[1] + t * (b[1] - a[1]);
+                EXPECT_GE(a[2] + t * (b[2] - a[2]) - nz, height(x, y) - kGouge - kWritten)
+                    << "on the move to " << b[0] << "," << b[1] << "," << b[2];
+                if (HasFailure())
+                    return;
+            }
+        }
+        EXPECT_EQ(f, feeds.size());
     }
 }
 
