@@ -151,10 +151,10 @@ void Toolpath3DSquare_Base::ApplyBorderOffset(CUTTERMOVEMENT& m, int row, int co
         return;
     m.x += dx;
     m.y += dy;
-    // Moved off its cell's centre towards the inner neighbours, the point
-    // may need more than a height sloped between them, but never more than
-    // the highest of the cells around it.
-    if (m.moveType & kMoveRapid)
+    // Moved off its cell's centre onto the turned working area's edge, the
+    // point may need more than a height sloped between its cells, but never
+    // more than the highest of the cells around it.
+    if ((m.moveType & kMoveRapid) != 0 || !usesStrategyAngle)
         return;
     const int r1 = std::clamp(row + sideX, 0, maxRow);
     const int c1 = std::clamp(column + sideY, 0, maxColumn);
