@@ -193,14 +193,21 @@ CutterShape CutterZGrid::ShapeOf(const Operation& op)
     return shape;
 }
 
-int CutterZGrid::Calculate(bool edgeDistances)
+int CutterZGrid::Calculate()
 {
     subSampled = false;
     int columns = 0;
     int rows = 0;
     operation->GetCutterGridSize(&columns, &rows);
+    // A mesh point anywhere in a cell may lie as close to the axis as the
+    // cell's nearest edge, so each cell holds the cutter's highest surface
+    // over it: the tool-centre height can then never come out below the
+    // exact one. A cell whose nearest edge lies inside the cutter counts even
+    // where its centre lies outside, so the grid takes one more ring than
+    // the cells that the cutter's width fills; the geometry grid's border
+    // already reaches that far.
     // Columns of the operation run along X: they are this grid's rows.
-    return Build(columns, rows, edgeDistances);
+    return Build(2 * ((columns + 1) / 2) + 1, 2 * ((rows + 1) / 2) + 1, true);
 }
 
 int CutterZGrid::Build(int rowCountX, int columnCountY, bool edgeDistances)
@@ -229,6 +236,9 @@ int CutterZGrid::BuildShape(int newRows, int newColumns, double sx, double sy, c
     if (!tree.Allocate(this) || !tree.BuildNodes())
         return 2;
 
+    builtShape = shape;
+    builtCellX = sx;
+    builtCellY = sy;
     const Profile p = MakeProfile(shape);
     const double halfCell = std::max(sx, sy) / 2.0;
     const int h = newRows / 2;
@@ -251,6 +261,25 @@ int CutterZGrid::BuildShape(int newRows, int newColumns, double sx, double sy, c
     tree.ComputeNodeStatistics();
     needsRecalculation = false;
     return 0;
+}
+
+bool CutterZGrid::SampleShifted(double shiftX, double shiftY, double spread, DoubleArray2D& table) const
+{
+    const int h = rowCount / 2 + 1;
+    const int k = columnCount / 2 + 1;
+    if (!table.Create(2 * h + 1, 2 * k + 1))
+        return false;
+    const Profile p = MakeProfile(builtShape);
+    const double halfCell = std::max(builtCellX, builtCellY) / 2.0;
+    for (int i = -h; i <= h; ++i) {
+        const double u = std::max(0.0, std::abs(i - shiftX) - 0.5 - spread) * builtCellX;
+        double* row = table.Row(h + i);
+        for (int j = -k; j <= k; ++j) {
+            const double v = std::max(0.0, std::abs(j - shiftY) - 0.5 - spread) * builtCellY;
+            row[k + j] = std::max(CutterValue(p, std::sqrt(u * u + v * v), halfCell), kLowest);
+        }
+    }
+    return true;
 }
 
 double CutterZGrid::GetReachRadius(double cellX, double cellY) const

@@ -36,9 +36,10 @@ public:
     void SetModified(bool modified) { needsRecalculation = modified; }
     bool IsModified() const { return needsRecalculation; }
 
-    // The operation's cutter grid with the operation's cell counts; 0 done,
-    // 2 out of memory.
-    int Calculate(bool edgeDistances);
+    // The operation's cutter grid, each cell the cutter's highest surface
+    // over it, wide enough for every cell the cutter reaches; 0 done, 2 out
+    // of memory.
+    int Calculate();
     // Samples the operation's cutter at the operation's spacing (divided by
     // the simulation's sub-sampling while the grid is sub-sampled).
     int Build(int rows, int columns, bool edgeDistances);
@@ -51,6 +52,14 @@ public:
     // rebuilds the tree.
     int BuildShape(int rows, int columns, double cellX, double cellY, const CutterShape& shape, bool edgeDistances);
 
+    // The shape last built, sampled for a point shifted from the axis by
+    // (shiftX, shiftY) cells, or for any point within `spread` cells of it
+    // along each axis: each cell of the grid's own offsets, widened by one
+    // ring, holds the shape's highest surface over that cell as seen from
+    // there (nearest distances). Cell (h + 1 + i, k + 1 + j) is offset
+    // (i, j). False when out of memory.
+    bool SampleShifted(double shiftX, double shiftY, double spread, DoubleArray2D& table) const;
+
     // The largest distance from the axis to the outer corner of a covered cell.
     double GetReachRadius(double cellX, double cellY) const;
 
@@ -59,6 +68,9 @@ public:
 
 protected:
     bool subSampled = true;
+    CutterShape builtShape;
+    double builtCellX = 0.0;
+    double builtCellY = 0.0;
     RowIntervalTree tree;
     bool needsRecalculation = true;
     Operation* operation;

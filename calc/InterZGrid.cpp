@@ -304,6 +304,8 @@ int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double*
     // count for the lowest and highest sums.
     rowStart = 0;
     rowEnd = geometryRows - 1;
+    geometryOffsetX = ox;
+    geometryOffsetY = oy;
     ToolCentreSweep sweep;
     sweep.geometry = &geometry;
     sweep.cutter = cutterGrid;
@@ -312,7 +314,7 @@ int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double*
     sweep.offsetY = oy;
     sweep.columnStart = columnStart;
     sweep.columnEnd = columnEnd;
-    sweep.threads = threadCount > 0 ? threadCount : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    sweep.threads = GetThreadCount();
     const int result = Sweep(sweep, progressObserver, progressFrom, progressTo, *lowest, *highest);
     if (result != 0)
         return result;
@@ -321,6 +323,38 @@ int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double*
     if (progressObserver != nullptr)
         progressObserver->SetProgress(static_cast<int>(progressTo));
     return 0;
+}
+
+int InterZGrid::GetThreadCount() const
+{
+    return threadCount > 0 ? threadCount : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+bool InterZGrid::AsksMoreThan(const DoubleArray2D& geometry, const DoubleArray2D& reach, const DoubleArray2D& table,
+                              const double* rowMax, int row, int column, double limit) const
+{
+    const int h = table.GetRowCount() / 2;
+    const int k = table.GetColumnCount() / 2;
+    const int gr = row + geometryOffsetX;
+    const int gc = column + geometryOffsetY;
+    if (gc < 0 || gc >= geometry.GetColumnCount())
+        return false;
+    const int i0 = std::max(-h, -gr);
+    const int i1 = std::min(h, geometry.GetRowCount() - 1 - gr);
+    const int j0 = std::max(-k, -gc);
+    const int j1 = std::min(k, geometry.GetColumnCount() - 1 - gc);
+    for (int i = i0; i <= i1; ++i) {
+        if (reach.Row(gr + i)[gc] + rowMax[h + i] <= limit)
+            continue;
+        const double* g = geometry.Row(gr + i) + gc;
+        const double* c = table.Row(h + i) + k;
+        double best = kLowest;
+        for (int j = j0; j <= j1; ++j)
+            best = std::max(best, g[j] + c[j]);
+        if (best > limit)
+            return true;
+    }
+    return false;
 }
 
 void InterZGrid::ApplyBorderSlopes(const ToolCentreBorder& border, const TurnedLimits* limits)

@@ -78,6 +78,9 @@ public:
     // Threads of Calculate; 0 (the default) takes one per processor. The
     // result does not depend on it.
     void SetThreadCount(int count) { threadCount = count; }
+    // The threads that work on this grid's results: the count set, or one
+    // per processor.
+    int GetThreadCount() const;
     Skipper& GetSkipper() { return skipper; }
 
     // The offset in cells between the operation's Z-grid and its tool-centre
@@ -94,6 +97,20 @@ public:
     // The tool-centre heights of the geometry grid; 0 done, 1 cancelled (the
     // cells are freed), 2 out of memory. lowest and highest come in as the
     // largest and the lowest double.
+    // Whether the geometry asks for a tip higher than `limit` of a cutter
+    // placed at tool-centre cell (row, column) moved by the shift that
+    // `table` was sampled for (CutterZGrid::SampleShifted). `rowMax` holds
+    // the largest value of each row of the table and `reach` each geometry
+    // cell's highest neighbour in its row within the table's half width;
+    // rows that cannot exceed the limit are passed over. Valid after
+    // Calculate, with its geometry.
+    void GetGeometryOffsets(int& x, int& y) const
+    {
+        x = geometryOffsetX;
+        y = geometryOffsetY;
+    }
+    bool AsksMoreThan(const DoubleArray2D& geometry, const DoubleArray2D& reach, const DoubleArray2D& table,
+                      const double* rowMax, int row, int column, double limit) const;
     int Calculate(const DoubleArray2D& geometry, double* lowest, double* highest, double progressFrom,
                   double progressTo, bool announce);
     // The border treatment of the edge cells, when the border record is
@@ -200,6 +217,10 @@ protected:
     double cellY = 0.0;
     bool tilted = false;
     int rowOffsetX = 0;
+    // Geometry cell (r + geometryOffsetX, c + geometryOffsetY) lies under
+    // tool-centre cell (r, c).
+    int geometryOffsetX = 0;
+    int geometryOffsetY = 0;
     std::vector<int> rayFirstCell;
     std::vector<int> rayLastCell;
     std::vector<int> stepFirstRay;

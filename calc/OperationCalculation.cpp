@@ -229,6 +229,7 @@ int Operation::CalculateThreeAxisToolpath(int gridEnd, int interEnd, int strateg
         if (ok && square->GetCleanUpAgain())
             ok = square->PostProcess(98, 99);
         square->AddVerticalWallPoints();
+        square->AddWallCorners();
     }
     if (progressObserver)
         progressObserver->SetProgress(100);

@@ -33,6 +33,13 @@ public:
     // The clean-up passes after PostProcess.
     bool ReduceLifts(bool useStayLow, bool allowLinks);
     void AddVerticalWallPoints();
+    // Where a straight feed move between neighbouring cell centres would
+    // pass below what the geometry asks, it becomes a rise and then a move
+    // over (towards a higher cell) or a move over and then a descent
+    // (towards a lower one). The number of points added.
+    std::int64_t AddWallCorners();
+    // The points the last AddWallCorners added.
+    std::int64_t GetWallCornerCount() const { return wallCornerCount; }
     bool ClipToTiltLimits();
 
     // Replaces the lift to clearance ending at movement index by a link over
@@ -68,6 +75,7 @@ protected:
     double CellHeight(int row, int column) const;
 
     std::vector<double> freeHeights;
+    std::int64_t wallCornerCount = 0;
     std::vector<double> ambientHeights;
     std::vector<double> layerBottoms;
     std::vector<double> layerTops;

@@ -5,8 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "calc/CalculationDriver.h"
+#include "calc/CutterZGrid.h"
+#include "calc/InterZGrid.h"
+#include "calc/OperationZGrid.h"
 #include "calc/Toolpath3DSquare_Base.h"
 #include "common/Tolerance.h"
 #include "model/Operation.h"
@@ -19,6 +27,23 @@ namespace {
 bool SameCell(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b)
 {
     return a.gridRow == b.gridRow && a.gridColumn == b.gridColumn;
+}
+
+// How far a straight move may pass below the height the grids ask for
+// between two cell centres before it is turned into a corner, in mm: the
+// grids' own heights vary by more than this along a smooth slope, so a
+// smaller figure would add corners where nothing is cut.
+constexpr double kWallTolerance = 0.004;
+
+// The points along a move between neighbouring cell centres where the
+// geometry's demand is compared with the move's height.
+constexpr int kWallSamples = 3;
+
+constexpr double kLowest = std::numeric_limits<double>::lowest();
+
+int Sign(int v)
+{
+    return (v > 0) - (v < 0);
 }
 
 } // namespace
@@ -158,6 +183,291 @@ void Toolpath3DSquare_Base::AddVerticalWallPoints()
     } catch (const ToolpathCalculationException&) {
         // Out of memory ends the pass with the points placed so far.
     }
+}
+
+std::int64_t Toolpath3DSquare_Base::AddWallCorners()
+{
+    wallCornerCount = 0;
+    if (isTilted || isRotary || toolCentreGrid == nullptr || GetMovementCount() < 2)
+        return 0;
+    const OperationZGrid* geometry = operation->GetZGrid();
+    const CutterZGrid* cutter = operation->GetCutterZGrid();
+    if (geometry == nullptr || cutter == nullptr || geometry->GetRowCount() == 0 || cutter->GetRowCount() == 0)
+        return 0;
+
+    // The cutter seen from points a quarter cell apart within one cell of
+    // the axis, exactly (a point on that lattice) or from anywhere within an
+    // eighth of a cell (a point between), with the largest value of each of
+    // its rows, built when first needed.
+    constexpr int kLattice = 4;
+    constexpr int kSpan = 2 * kLattice + 1;
+    struct Shifted {
+        DoubleArray2D table;
+        std::vector<double> rowMax;
+        bool built = false;
+    };
+    std::vector<Shifted> tables(2 * kSpan * kSpan);
+    bool outOfMemory = false;
+    auto table = [&](int qx, int qy, bool between) -> const Shifted* {
+        Shifted& t = tables[static_cast<std::size_t>(((between ? kSpan : 0) + qx + kLattice) * kSpan + qy + kLattice)];
+        if (!t.built) {
+            if (!cutter->SampleShifted(static_cast<double>(qx) / kLattice, static_cast<double>(qy) / kLattice,
+                                       between ? 0.5 / kLattice : 0.0, t.table)) {
+                outOfMemory = true;
+                return nullptr;
+            }
+            t.rowMax.assign(static_cast<std::size_t>(t.table.GetRowCount()), kLowest);
+            for (int i = 0; i < t.table.GetRowCount(); ++i)
+                for (int j = 0; j < t.table.GetColumnCount(); ++j)
+                    t.rowMax[static_cast<std::size_t>(i)] = std::max(t.rowMax[static_cast<std::size_t>(i)], t.table.Get(i, j));
+            t.built = true;
+        }
+        return &t;
+    };
+    // Each geometry cell's highest neighbour in its row within the tables'
+    // half width: a row of the footprint whose highest cell and highest
+    // cutter value together stay below a height cannot ask for more.
+    DoubleArray2D reach;
+    {
+        const Shifted* any = table(0, 0, false);
+        if (any == nullptr || !reach.Create(geometry->GetRowCount(), geometry->GetColumnCount()))
+            return 0;
+        const int k = any->table.GetColumnCount() / 2;
+        const int columns = geometry->GetColumnCount();
+        for (int i = 0; i < geometry->GetRowCount(); ++i) {
+            const double* g = geometry->Row(i);
+            double* out = reach.Row(i);
+            for (int j = 0; j < columns; ++j) {
+                double m = kLowest;
+                for (int c = std::max(0, j - k); c <= std::min(columns - 1, j + k); ++c)
+                    m = std::max(m, g[c]);
+                out[j] = m;
+            }
+        }
+    }
+    // Whether the geometry asks for more than `limit` at grid position
+    // (u, v) in cells of the tool-centre grid.
+    auto above = [&](double u, double v, double limit) {
+        const int r = static_cast<int>(std::floor(u + 0.5));
+        const int c = static_cast<int>(std::floor(v + 0.5));
+        const double fx = (u - r) * kLattice, fy = (v - c) * kLattice;
+        const int qx = static_cast<int>(std::lround(fx)), qy = static_cast<int>(std::lround(fy));
+        const bool between = std::fabs(fx - qx) > 1e-9 || std::fabs(fy - qy) > 1e-9;
+        const Shifted* sampled = table(qx, qy, between);
+        return sampled != nullptr &&
+               toolCentreGrid->AsksMoreThan(*geometry, reach, sampled->table, sampled->rowMax.data(), r, c, limit);
+    };
+    // The sample fractions of a move between neighbouring cell centres, or
+    // at least two per cell along any other move.
+    auto cuts = [&](double u0, double v0, double za, double u1, double v1, double zb, int samples) {
+        for (int s = 1; s <= samples; ++s) {
+            const double t = static_cast<double>(s) / (samples + 1);
+            if (above(u0 + t * (u1 - u0), v0 + t * (v1 - v0), za + t * (zb - za) + kWallTolerance))
+                return true;
+        }
+        return false;
+    };
+    // Between neighbouring cell centres A and B, at a fraction t of the way,
+    // a cell K can ask for more than the straight move only where the
+    // cutter's values there, C_t(K) - C_A(K) and C_t(K) - C_B(K), weighted
+    // 1 - t and t, exceed the tolerance: the heights at A and B already
+    // hold every cell's demand, and across the cutter's smooth middle the
+    // weighted sum is almost nothing. Those cells, with their C_t, per
+    // direction and sample.
+    struct Risky {
+        int i, j;
+        double value;
+    };
+    std::vector<Risky> risky[9][kWallSamples];
+    {
+        const Shifted* atA = table(0, 0, false);
+        if (atA == nullptr)
+            return 0;
+        const int h = atA->table.GetRowCount() / 2, k = atA->table.GetColumnCount() / 2;
+        for (int dr = -1; dr <= 1; ++dr)
+            for (int dc = -1; dc <= 1; ++dc) {
+                const Shifted* atB = table(kLattice * dr, kLattice * dc, false);
+                if ((dr == 0 && dc == 0) || atB == nullptr)
+                    continue;
+                for (int s = 0; s < kWallSamples; ++s) {
+                    const int q = (s + 1) * kLattice / (kWallSamples + 1);
+                    const double t = static_cast<double>(q) / kLattice;
+                    const Shifted* atT = table(q * dr, q * dc, false);
+                    if (atT == nullptr)
+                        return 0;
+                    std::vector<Risky>& list = risky[(dr + 1) * 3 + dc + 1][s];
+                    for (int i = -h; i <= h; ++i)
+                        for (int j = -k; j <= k; ++j) {
+                            const double ct = atT->table.Get(h + i, k + j);
+                            const double ca = atA->table.Get(h + i, k + j);
+                            const double cb = atB->table.Get(h + i, k + j);
+                            if (ct == kLowest)
+                                continue;
+                            if (ca == kLowest || cb == kLowest || (1 - t) * (ct - ca) + t * (ct - cb) > kWallTolerance)
+                                list.push_back({i, j, ct});
+                        }
+                }
+            }
+    }
+    const int geometryRows = geometry->GetRowCount(), geometryColumns = geometry->GetColumnCount();
+    int offsetX = 0, offsetY = 0;
+    toolCentreGrid->GetGeometryOffsets(offsetX, offsetY);
+    // Whether the straight move from cell (r, c) at za to its neighbour
+    // (r + dr, c + dc) at zb passes below what the geometry asks.
+    auto stepCuts = [&](int r, int c, double za, int dr, int dc, double zb) {
+        const int gr = r + offsetX, gc = c + offsetY;
+        for (int s = 0; s < kWallSamples; ++s) {
+            const double t = static_cast<double>((s + 1) * kLattice / (kWallSamples + 1)) / kLattice;
+            const double limit = za + t * (zb - za) + kWallTolerance;
+            for (const Risky& cell : risky[(dr + 1) * 3 + dc + 1][s]) {
+                const int i = gr + cell.i, j = gc + cell.j;
+                if (i >= 0 && i < geometryRows && j >= 0 && j < geometryColumns &&
+                    geometry->Row(i)[j] + cell.value > limit)
+                    return true;
+            }
+        }
+        return false;
+    };
+    auto atCentre = [this](const CUTTERMOVEMENT& m) {
+        CUTTERMOVEMENT centre;
+        FillMovement(centre, m.gridRow, m.gridColumn, m.z, m.moveType, m.feedFactor);
+        return centre.x == m.x && centre.y == m.y;
+    };
+    auto point = [this](int row, int column, double z, const CUTTERMOVEMENT& like) {
+        CUTTERMOVEMENT m;
+        FillMovement(m, row, column, z, like.moveType, like.feedFactor);
+        m.layer = like.layer;
+        return m;
+    };
+    auto corner = [](const CUTTERMOVEMENT& at, double z, const CUTTERMOVEMENT& like) {
+        CUTTERMOVEMENT m = at;
+        m.z = z;
+        m.moveType = like.moveType;
+        m.feedFactor = like.feedFactor;
+        m.layer = like.layer;
+        return m;
+    };
+
+    // The list is written afresh, each move followed by the points it
+    // needs, so that no insertion shifts the rest of the list.
+    std::vector<CUTTERMOVEMENT> out;
+    try {
+        out.reserve(static_cast<std::size_t>(GetMovementCount()) + 64);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    std::int64_t added = 0;
+    // The point, if any, that the move from `a` to `b` needs first; true
+    // when one was found.
+    auto firstNeed = [&](const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, CUTTERMOVEMENT& need) {
+        if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y))
+            return false;
+        const int dr = b.gridRow - a.gridRow;
+        const int dc = b.gridColumn - a.gridColumn;
+        if (!atCentre(a) || !atCentre(b) || (dr != 0 && dc != 0 && std::abs(dr) != std::abs(dc))) {
+            // A move between other places, sampled along its length. No
+            // point near two places asks for much more than the higher of
+            // them: a move that hardly climbs cannot pass below.
+            if (usesStrategyAngle || std::fabs(b.z - a.z) <= kWallTolerance)
+                return false;
+            const double u0 = a.x / gridSpacingX, v0 = a.y / gridSpacingY;
+            const double u1 = b.x / gridSpacingX, v1 = b.y / gridSpacingY;
+            const int samples = 2 * static_cast<int>(std::ceil(std::max(std::fabs(u1 - u0), std::fabs(v1 - v0))));
+            if (!cuts(u0, v0, a.z, u1, v1, b.z, samples))
+                return false;
+            need = b.z > a.z ? corner(a, b.z, b) : corner(b, a.z, b);
+            return true;
+        }
+        // Along a row, a column or a diagonal: each step between
+        // neighbouring cell centres in turn. A cell passed on the way that
+        // asks for more than the move gives becomes a point of its own.
+        const int n = std::max(std::abs(dr), std::abs(dc));
+        const int sr = Sign(dr), sc = Sign(dc);
+        for (int s = 0; s < n; ++s) {
+            const double za = a.z + (b.z - a.z) * s / n;
+            const double zb = s + 1 == n ? b.z : a.z + (b.z - a.z) * (s + 1) / n;
+            const int r = a.gridRow + s * sr, c = a.gridColumn + s * sc;
+            if (s > 0 && CellHeight(r, c) > za + kWallTolerance) {
+                need = point(r, c, CellHeight(r, c), b);
+                return true;
+            }
+            if (std::fabs(zb - za) <= kWallTolerance || !stepCuts(r, c, za, sr, sc, zb))
+                continue;
+            // The move's own point before the wall comes first.
+            if (s > 0)
+                need = point(r, c, za, b);
+            else if (zb > za)
+                need = point(r, c, zb, b);
+            else
+                need = point(r + sr, c + sc, za, b);
+            return true;
+        }
+        return false;
+    };
+    // Every table is built before the moves are looked at on several
+    // threads at once; each thread marks the moves of its own share that
+    // need nothing, so the marks do not depend on the threads.
+    for (int between = 0; between < 2; ++between)
+        for (int qx = -kLattice; qx <= kLattice; ++qx)
+            for (int qy = -kLattice; qy <= kLattice; ++qy)
+                if (table(qx, qy, between != 0) == nullptr)
+                    return 0;
+    const std::int64_t count = GetMovementCount();
+    std::vector<std::uint8_t> clean(static_cast<std::size_t>(count), 0);
+    {
+        const int threads = static_cast<int>(std::clamp<std::int64_t>(toolCentreGrid->GetThreadCount(), 1,
+                                                                       std::max<std::int64_t>(1, count / 4096)));
+        auto mark = [&](std::int64_t first, std::int64_t last) {
+            CUTTERMOVEMENT need;
+            for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last; ++j)
+                clean[static_cast<std::size_t>(j)] = firstNeed(movements[j - 1], movements[j], need) ? 0 : 1;
+        };
+        std::vector<std::thread> pool;
+        const std::int64_t share = (count + threads - 1) / threads;
+        try {
+            for (int t = 1; t < threads; ++t)
+                pool.emplace_back(mark, t * share, std::min(count, (t + 1) * share));
+        } catch (const std::system_error&) {
+            // Fewer threads: the calling thread marks what is left.
+        }
+        mark(0, std::min(count, share));
+        for (std::size_t t = 0; t < pool.size(); ++t)
+            pool[t].join();
+        for (std::int64_t j = static_cast<std::int64_t>(pool.size() + 1) * share; j < count; ++j) {
+            CUTTERMOVEMENT need;
+            clean[static_cast<std::size_t>(j)] = firstNeed(movements[j - 1], movements[j], need) ? 0 : 1;
+        }
+    }
+    out.push_back(movements[0]);
+    for (std::int64_t j = 1; j < count && !outOfMemory; ++j) {
+        const CUTTERMOVEMENT& b = movements[j];
+        // Every move starts at its own first point: what was added lies
+        // before its end.
+        if (clean[static_cast<std::size_t>(j)]) {
+            out.push_back(b);
+            continue;
+        }
+        CUTTERMOVEMENT need;
+        // Each point found shortens what is left of the move or lifts its
+        // start; a few per cell crossed are the most a move can need.
+        const CUTTERMOVEMENT& a = out.back();
+        const int cells = std::max(std::abs(b.gridRow - a.gridRow), std::abs(b.gridColumn - a.gridColumn));
+        for (int tries = 4 * cells + 4; tries > 0 && firstNeed(out.back(), b, need) && !outOfMemory; --tries) {
+            out.push_back(need);
+            ++added;
+        }
+        out.push_back(b);
+    }
+    if (outOfMemory || added == 0)
+        return 0;
+    ClearMovements();
+    try {
+        AppendMovementCopies(out.data(), static_cast<std::uint32_t>(out.size()));
+    } catch (const ToolpathCalculationException&) {
+        // Out of memory ends the list with the movements placed so far.
+    }
+    wallCornerCount = added;
+    return added;
 }
 
 } // namespace kx

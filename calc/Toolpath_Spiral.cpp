@@ -458,7 +458,17 @@ int Toolpath_Spiral::CellColumn(double y) const
 
 double Toolpath_Spiral::GridHeight(XY p, bool clampToLayer) const
 {
-    double h = CellHeight(CellRow(p.x), CellColumn(p.y));
+    // A point between cell centres needs no more than the highest of the
+    // cells around it, but may need more than the nearest one.
+    const double u = p.x / gridSpacingX;
+    const double v = p.y / gridSpacingY;
+    const int lastRow = std::max(maxRow, 0);
+    const int lastColumn = std::max(maxColumn, 0);
+    const int r0 = std::clamp(static_cast<int>(std::floor(u)), 0, lastRow);
+    const int r1 = std::clamp(static_cast<int>(std::ceil(u)), 0, lastRow);
+    const int c0 = std::clamp(static_cast<int>(std::floor(v)), 0, lastColumn);
+    const int c1 = std::clamp(static_cast<int>(std::ceil(v)), 0, lastColumn);
+    double h = std::max(std::max(CellHeight(r0, c0), CellHeight(r0, c1)), std::max(CellHeight(r1, c0), CellHeight(r1, c1)));
     if (clampToLayer) {
         h = std::max(h, layerBottom);
         if (h > layerTop)

@@ -255,9 +255,8 @@ public:
     std::int64_t GetNumberOfFacets() const;
     void ClearAngleMatrices();
     std::vector<TransformationMatrix*>& GetAngleMatrices() { return angleMatrices; }
-    // Builds the cutter grid, with the edge distances of the vertical-plane
-    // treatment when it is asked for and the cutter is conic; 0 done, 2 out
-    // of memory.
+    // Builds the cutter grid (each cell the cutter's highest surface over
+    // it, whatever the vertical-plane options); 0 done, 2 out of memory.
     int ApplyVerticalPlaneCheck();
     // The polar layout's placement of a crosswise grid; (0, 0) unless the
     // polar strategy is switched to crosswise.

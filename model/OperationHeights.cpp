@@ -317,8 +317,7 @@ void Operation::ClearAngleMatrices()
 
 int Operation::ApplyVerticalPlaneCheck()
 {
-    const bool check = (checkForVerticalPlanes || roughingVerticalPlaneCheck) && cutter && cutter->IsConic();
-    return cutterGrid->Calculate(check);
+    return cutterGrid->Calculate();
 }
 
 void Operation::GetPolarGridShift(double* x, double* y)

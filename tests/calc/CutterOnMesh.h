@@ -1,16 +1,19 @@
 #pragma once
 
-// An independent brute-force drop of a cutter onto triangles: for a cutter
-// of radius R whose lower surface has a flat disk of radius a and a corner of
-// radius r = R - a (ball: a = 0; flat: r = 0; bull-nose between), the lowest
-// tip Z at an XY such that the cutter meets no triangle. Each triangle is
-// tested at its vertices, along its edges (sampled, then refined) and at the
-// touching point of its plane; nothing here is shared with the grids.
+// An independent exact drop of a cutter onto triangles: the lowest tip Z at
+// an XY such that the cutter's lower surface meets no triangle. The surface
+// is given by its height above the tip at distance d from the axis, Lower(d)
+// for d <= R, convex and rising (flat, ball, bull-nose, V and their
+// mixtures). Nothing here is shared with the grids.
 //
-// A slack s takes a grid's sampling into account: a point of the mesh at
-// distance d from the axis counts as if it lay at d + s (a grid that samples
-// cutter and mesh at cell centres misplaces a point by at most half a cell's
-// diagonal), so the height is that of the cutter shrunk by s across.
+// Per triangle the answer is the largest of z - Lower(d) over the points of
+// the triangle within R of the axis. That function is concave along any
+// straight line (a linear height minus a convex rising function of a convex
+// distance), so its maximum over the triangle lies at a vertex, on an edge
+// (a concave function of one variable over the part of the edge within the
+// disc, found by golden-section search to rounding), at the stationary point
+// of the face (where the cutter's slope equals the face's) or on the rim in
+// the face's direction of steepest ascent.
 
 #include <algorithm>
 #include <cmath>
@@ -23,10 +26,51 @@ struct Tri {
     double p[3][3];
 };
 
+// The lower surface of a cutter: a flat of radius a, then a corner of
+// radius r (ball: a = 0; flat: r = 0; bull-nose between), or a cone whose
+// height grows by cot per unit of radius (V).
+struct CutterProfile {
+    double R = 1.0;
+    double corner = 1.0;
+    double cot = 0.0; // > 0: a V cutter
+
+    static CutterProfile Ball(double radius) { return {radius, radius, 0.0}; }
+    static CutterProfile Flat(double radius) { return {radius, 0.0, 0.0}; }
+    static CutterProfile BullNose(double radius, double cornerRadius) { return {radius, cornerRadius, 0.0}; }
+    // halfAngle: the angle between the cone's side and its axis, in degrees.
+    static CutterProfile Vee(double radius, double halfAngle)
+    {
+        const double a = halfAngle * 3.14159265358979323846 / 180.0;
+        return {radius, 0.0, std::cos(a) / std::sin(a)};
+    }
+
+    double Lower(double d) const
+    {
+        if (cot > 0.0)
+            return d * cot;
+        const double a = R - corner;
+        if (d <= a)
+            return 0.0;
+        const double e = std::min(d - a, corner);
+        return corner - std::sqrt(std::max(0.0, corner * corner - e * e));
+    }
+    double Slope(double d) const
+    {
+        if (cot > 0.0)
+            return cot;
+        const double a = R - corner;
+        if (d <= a)
+            return 0.0;
+        const double e = d - a;
+        const double w = corner * corner - e * e;
+        return w <= 0.0 ? std::numeric_limits<double>::infinity() : e / std::sqrt(w);
+    }
+};
+
 class CutterOnMesh {
 public:
-    CutterOnMesh(double radius, double cornerRadius, std::vector<Tri> triangles, double slack = 0.0)
-        : R(radius), r(cornerRadius), a(radius - cornerRadius), s(slack), tris(std::move(triangles))
+    CutterOnMesh(const CutterProfile& cutter, std::vector<Tri> triangles)
+        : c(cutter), R(cutter.R), tris(std::move(triangles))
     {
         // Buckets of the triangles' XY boxes, so a drop reads only the
         // triangles near it.
@@ -54,13 +98,18 @@ public:
                     buckets[static_cast<std::size_t>(i) * ny + j].push_back(k);
         }
     }
+    // A ball or bull-nose cutter of the given radii.
+    CutterOnMesh(double radius, double cornerRadius, std::vector<Tri> triangles)
+        : CutterOnMesh(CutterProfile::BullNose(radius, cornerRadius), std::move(triangles))
+    {
+    }
 
     // The lowest safe tip height at (cx, cy); -infinity when no triangle lies
     // under the cutter.
     double TipHeight(double cx, double cy) const
     {
         double best = -std::numeric_limits<double>::infinity();
-        std::vector<std::size_t> near;
+        near.clear();
         for (int i = Bx(cx - R); i <= Bx(cx + R); ++i)
             for (int j = By(cy - R); j <= By(cy + R); ++j)
                 for (std::size_t k : buckets[static_cast<std::size_t>(i) * ny + j])
@@ -74,11 +123,11 @@ public:
             if (top[k] <= best)
                 break;
             const Tri& t = tris[k];
-            const double minX = std::min({t.p[0][0], t.p[1][0], t.p[2][0]});
-            const double maxX = std::max({t.p[0][0], t.p[1][0], t.p[2][0]});
-            const double minY = std::min({t.p[0][1], t.p[1][1], t.p[2][1]});
-            const double maxY = std::max({t.p[0][1], t.p[1][1], t.p[2][1]});
-            if (maxX < cx - R || minX > cx + R || maxY < cy - R || minY > cy + R)
+            const double x0 = std::min({t.p[0][0], t.p[1][0], t.p[2][0]});
+            const double x1 = std::max({t.p[0][0], t.p[1][0], t.p[2][0]});
+            const double y0 = std::min({t.p[0][1], t.p[1][1], t.p[2][1]});
+            const double y1 = std::max({t.p[0][1], t.p[1][1], t.p[2][1]});
+            if (x1 < cx - R || x0 > cx + R || y1 < cy - R || y0 > cy + R)
                 continue;
             best = std::max(best, Triangle(t, cx, cy));
         }
@@ -86,103 +135,110 @@ public:
     }
 
 private:
+    static constexpr double kNone = -std::numeric_limits<double>::infinity();
+
     int Bx(double x) const { return std::clamp(static_cast<int>(std::floor((x - minX) / cell)), 0, nx - 1); }
     int By(double y) const { return std::clamp(static_cast<int>(std::floor((y - minY) / cell)), 0, ny - 1); }
-
-    // Height of the cutter's lower surface above its tip at distance d from
-    // its axis (d <= R).
-    double Lower(double d) const
-    {
-        if (d <= a)
-            return 0.0;
-        const double e = std::min(d - a, r);
-        return r - std::sqrt(std::max(0.0, r * r - e * e));
-    }
 
     // Tip needed by point (x, y, z), or -infinity outside the cutter.
     double Need(double cx, double cy, double x, double y, double z) const
     {
-        const double d = std::hypot(x - cx, y - cy) + s;
+        const double d = std::hypot(x - cx, y - cy);
         if (d > R)
-            return -std::numeric_limits<double>::infinity();
-        return z - Lower(d);
+            return kNone;
+        return z - c.Lower(d);
     }
 
     double Triangle(const Tri& t, double cx, double cy) const
     {
-        double best = -std::numeric_limits<double>::infinity();
+        double best = kNone;
         for (const auto& v : t.p)
             best = std::max(best, Need(cx, cy, v[0], v[1], v[2]));
         for (int e = 0; e < 3; ++e)
             best = std::max(best, Edge(t.p[e], t.p[(e + 1) % 3], cx, cy));
-        best = std::max(best, Face(t, cx, cy));
-        return best;
+        return std::max(best, Face(t, cx, cy));
     }
 
     double Edge(const double* p, const double* q, double cx, double cy) const
     {
-        // An edge that stays outside the cutter needs nothing.
+        // The part of the edge within R of the axis: |w + s e| <= R.
         const double ex = q[0] - p[0], ey = q[1] - p[1];
-        const double len2 = ex * ex + ey * ey;
-        const double f = len2 > 0.0 ? std::clamp(((cx - p[0]) * ex + (cy - p[1]) * ey) / len2, 0.0, 1.0) : 0.0;
-        if (std::hypot(p[0] + f * ex - cx, p[1] + f * ey - cy) + s > R)
-            return -std::numeric_limits<double>::infinity();
+        const double wx = p[0] - cx, wy = p[1] - cy;
+        const double A = ex * ex + ey * ey;
+        if (A == 0.0)
+            return kNone; // vertical: its end points decide
+        const double B = wx * ex + wy * ey;
+        const double C = wx * wx + wy * wy - R * R;
+        const double disc = B * B - A * C;
+        if (disc < 0.0)
+            return kNone;
+        const double root = std::sqrt(disc);
+        double lo = std::max(0.0, (-B - root) / A);
+        double hi = std::min(1.0, (-B + root) / A);
+        if (lo > hi)
+            return kNone;
         auto at = [&](double s) {
-            return Need(cx, cy, p[0] + s * (q[0] - p[0]), p[1] + s * (q[1] - p[1]), p[2] + s * (q[2] - p[2]));
+            const double d = std::min(R, std::hypot(wx + s * ex, wy + s * ey));
+            return p[2] + s * (q[2] - p[2]) - c.Lower(d);
         };
-        constexpr int kSamples = 32;
-        int bestK = 0;
-        double best = at(0.0);
-        for (int k = 1; k <= kSamples; ++k) {
-            const double f = at(static_cast<double>(k) / kSamples);
-            if (f > best) {
-                best = f;
-                bestK = k;
+        double best = std::max(at(lo), at(hi));
+        constexpr double kGolden = 0.6180339887498949;
+        double a = lo, b = hi;
+        double m1 = b - kGolden * (b - a), m2 = a + kGolden * (b - a);
+        double f1 = at(m1), f2 = at(m2);
+        for (int i = 0; i < 80 && b - a > 1e-13; ++i) {
+            if (f1 < f2) {
+                a = m1;
+                m1 = m2;
+                f1 = f2;
+                m2 = a + kGolden * (b - a);
+                f2 = at(m2);
+            } else {
+                b = m2;
+                m2 = m1;
+                f2 = f1;
+                m1 = b - kGolden * (b - a);
+                f1 = at(m1);
             }
         }
-        if (!std::isfinite(best))
-            return best;
-        double lo = std::max(0, bestK - 1) / static_cast<double>(kSamples);
-        double hi = std::min(kSamples, bestK + 1) / static_cast<double>(kSamples);
-        for (int i = 0; i < 40; ++i) {
-            const double m1 = lo + (hi - lo) / 3.0;
-            const double m2 = hi - (hi - lo) / 3.0;
-            if (at(m1) < at(m2))
-                lo = m1;
-            else
-                hi = m2;
-        }
-        return std::max(best, at(0.5 * (lo + hi)));
+        return std::max({best, f1, f2});
     }
 
-    // The cutter resting on the triangle's plane: the contact lies on the
-    // corner ring opposite the plane's normal.
     double Face(const Tri& t, double cx, double cy) const
     {
         const double ux = t.p[1][0] - t.p[0][0], uy = t.p[1][1] - t.p[0][1], uz = t.p[1][2] - t.p[0][2];
         const double vx = t.p[2][0] - t.p[0][0], vy = t.p[2][1] - t.p[0][1], vz = t.p[2][2] - t.p[0][2];
-        double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+        const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
         const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
-        if (len == 0.0)
-            return -std::numeric_limits<double>::infinity();
-        nx /= len, ny /= len, nz /= len;
-        if (nz < 0.0)
-            nx = -nx, ny = -ny, nz = -nz;
-        if (nz < 1e-9)
-            return -std::numeric_limits<double>::infinity(); // vertical: edges decide
-        // Along the plane's steepest ascent the height gained per unit of
-        // distance equals the corner's slope at the contact.
-        const double h = std::hypot(nx, ny);
-        double px = cx, py = cy;
-        const double along = std::max(0.0, a + r * h - s);
-        if (h > 1e-12) {
-            px = cx - along * nx / h;
-            py = cy - along * ny / h;
+        if (len == 0.0 || std::fabs(nz) < 1e-12 * len)
+            return kNone; // vertical or degenerate: its edges decide
+        // z = z0 + gx (x - x0) + gy (y - y0)
+        const double gx = -nx / nz, gy = -ny / nz;
+        const double slope = std::hypot(gx, gy);
+        auto height = [&](double x, double y) { return t.p[0][2] + gx * (x - t.p[0][0]) + gy * (y - t.p[0][1]); };
+        double best = kNone;
+        if (slope == 0.0) {
+            if (Inside(t, cx, cy))
+                best = height(cx, cy);
+            return best;
         }
-        if (!Inside(t, px, py))
-            return -std::numeric_limits<double>::infinity();
-        const double zPlane = t.p[0][2] - (nx * (px - t.p[0][0]) + ny * (py - t.p[0][1])) / nz;
-        return Need(cx, cy, px, py, zPlane);
+        // The stationary point: where the cutter's slope meets the face's.
+        double lo = 0.0, hi = R;
+        if (c.Slope(0.0) >= slope)
+            hi = 0.0;
+        else if (c.Slope(R) <= slope)
+            lo = R;
+        else
+            for (int i = 0; i < 100; ++i) {
+                const double m = 0.5 * (lo + hi);
+                (c.Slope(m) < slope ? lo : hi) = m;
+            }
+        for (double rho : {0.5 * (lo + hi), R}) {
+            const double px = cx + rho * gx / slope, py = cy + rho * gy / slope;
+            if (Inside(t, px, py))
+                best = std::max(best, height(px, py) - c.Lower(rho));
+        }
+        return best;
     }
 
     static bool Inside(const Tri& t, double x, double y)
@@ -194,15 +250,14 @@ private:
         return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
     }
 
+    CutterProfile c;
     double R;
-    double r;
-    double a;
-    double s;
     std::vector<Tri> tris;
     double minX = 0.0, minY = 0.0, cell = 1.0;
     int nx = 1, ny = 1;
     std::vector<std::vector<std::size_t>> buckets;
     std::vector<double> top;
+    mutable std::vector<std::size_t> near;
 };
 
 } // namespace kxtest

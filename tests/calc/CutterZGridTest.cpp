@@ -6,6 +6,7 @@
 #include <string>
 
 #include "calc/CutterZGrid.h"
+#include "CutterOnMesh.h"
 
 namespace kx {
 namespace {
@@ -275,6 +276,64 @@ TEST(CutterZGrid, ReachRadiusIsTheFarthestCoveredCorner)
             if (grid.Get(i, j) != kLowest)
                 want = std::max(want, std::hypot((std::abs(i - 4) + 0.5) * 2.0 / 3.0, (std::abs(j - 4) + 0.5) * 2.0 / 3.0));
     EXPECT_NEAR(grid.GetReachRadius(2.0 / 3.0, 2.0 / 3.0), want, 1e-12);
+}
+
+// A point anywhere in a cell may lie as close to the cutter's axis as the
+// cell's nearest edge: with edge distances, and shifted by any fraction of
+// a cell, no cell's value lies below the cutter's exact surface at any point
+// of the cell (the point would otherwise be cut).
+TEST(CutterZGrid, NoPointOfACellLiesAboveItsValue)
+{
+    struct Case {
+        const char* name;
+        int type;
+        double tip;
+        double angle;
+        kxtest::CutterProfile exact;
+    };
+    const Case cases[] = {
+        {"ball", 3, 0.0, 45.0, kxtest::CutterProfile::Ball(1.5)},
+        {"flat", 0, 0.0, 45.0, kxtest::CutterProfile::Flat(1.5)},
+        {"bull-nose", 4, 1.0, 45.0, kxtest::CutterProfile::BullNose(1.5, 1.0)},
+        {"V", 1, 0.0, 30.0, kxtest::CutterProfile::Vee(1.5, 30.0)},
+    };
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> unit(-0.5, 0.5);
+    const double sx = 0.23, sy = 0.19;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CutterShape shape;
+        shape.type = c.type;
+        shape.diameter = 3.0;
+        shape.tipDiameter = c.tip;
+        shape.angle = c.angle;
+        CutterZGrid grid(nullptr);
+        // One ring more than the cells the cutter's width fills.
+        ASSERT_EQ(grid.BuildShape(2 * (static_cast<int>(3.0 / sx) / 2 + 1) + 1,
+                                  2 * (static_cast<int>(3.0 / sy) / 2 + 1) + 1, sx, sy, shape, true),
+                  0);
+        for (const double shift : {0.0, 0.25, 0.5, -0.75, 0.4}) {
+            DoubleArray2D table;
+            const double spread = shift == 0.4 ? 0.125 : 0.0;
+            ASSERT_TRUE(grid.SampleShifted(shift, -shift / 2, spread, table));
+            const int h = table.GetRowCount() / 2, k = table.GetColumnCount() / 2;
+            for (int n = 0; n < 40000; ++n) {
+                const int i = static_cast<int>(rng() % table.GetRowCount()) - h;
+                const int j = static_cast<int>(rng() % table.GetColumnCount()) - k;
+                // The axis anywhere within the spread of the shifted point.
+                const double ax = shift + 2 * spread * unit(rng), ay = -shift / 2 + 2 * spread * unit(rng);
+                const double d = std::hypot((i + unit(rng) - ax) * sx, (j + unit(rng) - ay) * sy);
+                if (d > c.exact.R)
+                    continue;
+                ASSERT_GE(table.Get(h + i, k + j), -c.exact.Lower(d) - 1e-12)
+                    << "shift " << shift << " offset " << i << "," << j;
+                if (shift == 0.0 && spread == 0.0 && std::abs(i) < grid.GetRowCount() / 2 + 1 &&
+                    std::abs(j) < grid.GetColumnCount() / 2 + 1)
+                    ASSERT_EQ(grid.Get(grid.GetRowCount() / 2 + i, grid.GetColumnCount() / 2 + j),
+                              table.Get(h + i, k + j));
+            }
+        }
+    }
 }
 
 } // namespace

@@ -34,13 +34,24 @@ protected:
     }
 };
 
-TEST_F(OperationGrids, VerticalPlaneCheckSamplesConicCuttersAtEdgeDistances)
+// Every cutter, with or without the vertical-plane options, is sampled at
+// each cell's nearest edge (a mesh point may lie anywhere in its cell), on
+// a grid one ring wider than the cells the cutter's width fills when that
+// count is odd.
+TEST_F(OperationGrids, CutterGridHoldsTheHighestSurfaceOverEachCell)
 {
     LoadBox(0, 0, 0, 30, 20, 10);
     Operation& o = *op();
-    cutter.SetShape(CutterType_ConicFlatTip, 6.0, 2.0, 30.0);
-    for (bool check : {false, true}) {
-        o.SetCheckForVerticalPlanes(check);
+    struct Case {
+        int type;
+        double tip;
+        bool check;
+    };
+    for (const Case& c : {Case{CutterType_ConicFlatTip, 2.0, false}, Case{CutterType_ConicFlatTip, 2.0, true},
+                          Case{CutterType_Ball, 0.0, false}, Case{CutterType_Flat, 0.0, true}}) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " check " << c.check);
+        cutter.SetShape(c.type, 6.0, c.tip, 30.0);
+        o.SetCheckForVerticalPlanes(c.check);
         ASSERT_TRUE(o.GetCutterZGrid()->IsModified());
         ASSERT_EQ(o.ApplyVerticalPlaneCheck(), 0);
         const CutterZGrid& grid = *o.GetCutterZGrid();
@@ -48,25 +59,18 @@ TEST_F(OperationGrids, VerticalPlaneCheckSamplesConicCuttersAtEdgeDistances)
         int columns = 0;
         int rows = 0;
         o.GetCutterGridSize(&columns, &rows);
-        ASSERT_EQ(grid.GetRowCount(), columns);
-        ASSERT_EQ(grid.GetColumnCount(), rows);
+        const int wantRows = 2 * ((columns + 1) / 2) + 1;
+        const int wantColumns = 2 * ((rows + 1) / 2) + 1;
+        ASSERT_EQ(grid.GetRowCount(), wantRows);
+        ASSERT_EQ(grid.GetColumnCount(), wantColumns);
         CutterZGrid want(nullptr);
-        ASSERT_EQ(want.BuildShape(columns, rows, o.GetGridDistanceX(), o.GetGridDistanceY(),
-                                  CutterZGrid::ShapeOf(o), check),
+        ASSERT_EQ(want.BuildShape(wantRows, wantColumns, o.GetGridDistanceX(), o.GetGridDistanceY(),
+                                  CutterZGrid::ShapeOf(o), true),
                   0);
-        for (int i = 0; i < columns; ++i)
-            for (int j = 0; j < rows; ++j)
-                ASSERT_EQ(grid.Get(i, j), want.Get(i, j)) << check << " " << i << "," << j;
+        for (int i = 0; i < wantRows; ++i)
+            for (int j = 0; j < wantColumns; ++j)
+                ASSERT_EQ(grid.Get(i, j), want.Get(i, j)) << i << "," << j;
     }
-    // A ball is not conic: the check leaves its cells at their distances.
-    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
-    ASSERT_EQ(o.ApplyVerticalPlaneCheck(), 0);
-    CutterZGrid plain(nullptr);
-    const CutterZGrid& grid = *o.GetCutterZGrid();
-    ASSERT_EQ(plain.BuildShape(grid.GetRowCount(), grid.GetColumnCount(), o.GetGridDistanceX(),
-                               o.GetGridDistanceY(), CutterZGrid::ShapeOf(o), false),
-              0);
-    EXPECT_EQ(grid.Get(0, grid.GetColumnCount() / 2 - 1), plain.Get(0, grid.GetColumnCount() / 2 - 1));
 }
 
 TEST_F(OperationGrids, SkinAndColletFollowTheOperationButNotTheSimulation)

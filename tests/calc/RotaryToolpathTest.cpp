@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -30,6 +32,9 @@ constexpr double kAllowance = 1e-6;
 
 class RotaryToolpath : public kxtest::ToolpathProject {
 protected:
+    // The exact heights found, per XY, while the cutter and mesh stay.
+    std::map<std::pair<double, double>, double> known;
+
     const Twister& layout() const { return *op().GetTwister(); }
 
     void Calculate(int code, int direction)
@@ -53,9 +58,8 @@ protected:
     int ExpectNoPolarGouge(double cornerRadius)
     {
         const double radius = cutter.GetDiameter() / 2.0;
-        const double slack = std::hypot(op().GetGridDistanceX(), op().GetGridDistanceY()) / 2.0;
         if (!oracle)
-            oracle = std::make_unique<kxtest::CutterOnMesh>(radius, cornerRadius, PlacedTriangles(), slack);
+            oracle = std::make_unique<kxtest::CutterOnMesh>(radius, cornerRadius, PlacedTriangles());
         auto& tp = *op().GetToolpath();
         int checked = 0;
         for (const CUTTERMOVEMENT& m : Movements()) {
@@ -751,8 +755,7 @@ TEST_F(BitmapOnRotary, RadialAndCircularStayAboveTheReliefOnTheBlock)
     OperationBitmap& o = Relief(true, 3.0, 0.5);
     std::vector<kxtest::Tri> surface = PlacedTriangles();
     AddPixelTriangles(o, part()->GetPartBox().maxZ, surface);
-    const double slack = std::hypot(o.GetGridDistanceX(), o.GetGridDistanceY()) / 2.0;
-    oracle = std::make_unique<kxtest::CutterOnMesh>(1.5, 1.5, surface, slack);
+    oracle = std::make_unique<kxtest::CutterOnMesh>(1.5, 1.5, surface);
     for (int code : {Strategy_RadialX, Strategy_RadialY, Strategy_CircularX, Strategy_CircularY})
         for (int direction : {0, 1, 2}) {
             SCOPED_TRACE(testing::Message() << "code " << code << " direction " << direction);
@@ -771,8 +774,7 @@ TEST_F(BitmapOnRotary, ReliefWithoutAMeshStaysAboveItsPixels)
     OperationBitmap& o = Relief(false, 3.0, 0.5);
     std::vector<kxtest::Tri> surface;
     AddPixelTriangles(o, 0.0, surface);
-    const double slack = std::hypot(o.GetGridDistanceX(), o.GetGridDistanceY()) / 2.0;
-    oracle = std::make_unique<kxtest::CutterOnMesh>(1.5, 1.5, surface, slack);
+    oracle = std::make_unique<kxtest::CutterOnMesh>(1.5, 1.5, surface);
     for (int code : {Strategy_RadialY, Strategy_CircularY}) {
         SCOPED_TRACE(testing::Message() << "code " << code);
         Calculate(code, 0);

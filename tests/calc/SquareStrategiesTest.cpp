@@ -580,12 +580,6 @@ protected:
     }
 };
 
-// The spiral's points lie between cell centres at the nearest cell's height.
-double CellSlack(int code)
-{
-    return code == Strategy_SpiralIn || code == Strategy_SpiralOut ? 2.0 : 1.0;
-}
-
 TEST_F(SquareStrategiesEndToEnd, EveryCodeAndDirectionStaysAboveTheHemisphereOnItsBlock)
 {
     HemisphereJob();
@@ -596,7 +590,7 @@ TEST_F(SquareStrategiesEndToEnd, EveryCodeAndDirectionStaysAboveTheHemisphereOnI
             op().SetDirection(direction);
             ASSERT_EQ(Recalculate(), kCalculationDone);
             EXPECT_GE(toolpath().GetLayerCount(), 2);
-            EXPECT_GT(ExpectNoGouge(3.0, kAllowance, CellSlack(code)), 100);
+            EXPECT_GT(ExpectNoGouge(3.0, kAllowance), 100);
             if (HasFailure())
                 return;
         }
@@ -618,7 +612,7 @@ TEST_F(SquareStrategiesEndToEnd, EveryCodeStaysAboveTheRelief)
             op().SetStrategy(code);
             op().SetStrategyMachineCorners(corners);
             ASSERT_EQ(Recalculate(), kCalculationDone);
-            EXPECT_GT(ExpectNoGouge(1.5, kAllowance, CellSlack(code)), 100);
+            EXPECT_GT(ExpectNoGouge(1.5, kAllowance), 100);
             if (HasFailure())
                 return;
         }

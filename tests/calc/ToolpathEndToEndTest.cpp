@@ -13,7 +13,7 @@
 namespace kx {
 namespace {
 
-// Heights are compared with the oracle's one-cell slack and rounding only.
+// Heights are compared with the exact height and rounding only.
 constexpr double kAllowance = 1e-6;
 
 class ParallelEndToEnd : public kxtest::ToolpathProject {
@@ -120,7 +120,7 @@ TEST_F(ParallelEndToEnd, TurnedParallelStaysWithinTheTurnedLimits)
         EXPECT_EQ(outside, 0);
         // The border offset moves edge movements off their cell centres onto
         // the working area's edge, with heights sloped between cells.
-        EXPECT_GT(ExpectNoGouge(3.0, kAllowance, 2.0), 100);
+        EXPECT_GT(ExpectNoGouge(3.0, kAllowance), 100);
         if (HasFailure())
             return;
     }

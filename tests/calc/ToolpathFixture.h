@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <tuple>
 #include <memory>
 #include <vector>
@@ -182,23 +181,30 @@ protected:
         return out;
     }
 
-    // Every feed movement against the brute-force height at its XY and its
-    // layer's bottom; the number of feed movements checked.
-    // A cell's chord error is the oracle's slack of half a cell's diagonal.
-    // The heights found are kept per XY while the cutter and mesh stay, so
-    // that the orders of the same cells are checked at the cost of one.
-    // A strategy that places points between cell centres and takes the
-    // nearest cell's height misplaces them by up to half a diagonal more:
-    // it passes cellSlack 2.
-    int ExpectNoGouge(double cornerRadius, double allowance, double cellSlack = 1.0)
+    // The exact cutter height over the placed triangles, kept while the
+    // cutter and mesh stay.
+    const CutterOnMesh& Oracle(const CutterProfile& profile)
     {
-        const double radius = cutter.GetDiameter() / 2.0;
-        const double slack = cellSlack * std::hypot(op().GetGridDistanceX(), op().GetGridDistanceY()) / 2.0;
-        if (!oracle || oracleKey != std::make_tuple(radius, cornerRadius, slack)) {
-            oracle = std::make_unique<CutterOnMesh>(radius, cornerRadius, PlacedTriangles(), slack);
-            oracleKey = std::make_tuple(radius, cornerRadius, slack);
-            known.clear();
+        const auto key = std::make_tuple(profile.R, profile.corner, profile.cot);
+        if (!oracle || oracleKey != key) {
+            oracle = std::make_unique<CutterOnMesh>(profile, PlacedTriangles());
+            oracleKey = key;
         }
+        return *oracle;
+    }
+
+    // Every feed movement against the exact height at its XY and its layer's
+    // bottom, and every feed move sampled along its length every
+    // `sampleStep` mm (0: end points only) against the exact height there;
+    // the number of feed movements checked.
+    int ExpectNoGouge(double cornerRadius, double allowance, double sampleStep = 0.0)
+    {
+        return ExpectNoGouge(CutterProfile::BullNose(cutter.GetDiameter() / 2.0, cornerRadius), allowance,
+                             sampleStep);
+    }
+    int ExpectNoGouge(const CutterProfile& profile, double allowance, double sampleStep = 0.0)
+    {
+        const CutterOnMesh& exact = Oracle(profile);
         // Movements lie in the unturned grid frame, also under a strategy angle.
         double ox = 0.0, oy = 0.0;
         op().GetGridOrigin(&ox, &oy, true, false);
@@ -209,17 +215,15 @@ protected:
             const kx::CUTTERMOVEMENT& m = moves[i];
             if (m.moveType & kx::kMoveRapid)
                 continue;
-            const auto key = std::make_pair(m.x - ox, m.y - oy);
-            auto found = known.find(key);
-            if (found == known.end())
-                found = known.emplace(key, oracle->TipHeight(key.first, key.second)).first;
-            EXPECT_GE(m.z, found->second - allowance)
-                << "movement " << i << " at " << key.first << "," << key.second << " cell " << m.gridRow << ","
+            EXPECT_GE(m.z, exact.TipHeight(m.x - ox, m.y - oy) - allowance)
+                << "movement " << i << " at " << m.x - ox << "," << m.y - oy << " cell " << m.gridRow << ","
                 << m.gridColumn << " type " << m.moveType << " layer " << m.layer;
             if (m.layer != 0xFFFF) {
                 tp.ComputeLayerBounds(m.layer);
                 EXPECT_GE(m.z, tp.GetLayerBottom() - 1e-9) << "movement " << i << " layer " << m.layer;
             }
+            if (sampleStep > 0.0 && i > 0)
+                ExpectMoveAbove(exact, moves[i - 1], m, ox, oy, allowance, sampleStep, i);
             ++checked;
             if (::testing::Test::HasFailure())
                 break;
@@ -227,9 +231,26 @@ protected:
         return checked;
     }
 
+    // The straight move from a to b sampled between its ends.
+    static void ExpectMoveAbove(const CutterOnMesh& exact, const kx::CUTTERMOVEMENT& a, const kx::CUTTERMOVEMENT& b,
+                                double ox, double oy, double allowance, double sampleStep, std::size_t index)
+    {
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        const int samples = static_cast<int>(length / sampleStep) + 1;
+        for (int s = 1; s < samples; ++s) {
+            const double t = static_cast<double>(s) / samples;
+            const double x = a.x + t * (b.x - a.x) - ox, y = a.y + t * (b.y - a.y) - oy;
+            const double z = a.z + t * (b.z - a.z);
+            EXPECT_GE(z, exact.TipHeight(x, y) - allowance)
+                << "move to " << index << " at " << x << "," << y << " from " << a.x - ox << "," << a.y - oy << ","
+                << a.z << " to " << b.x - ox << "," << b.y - oy << "," << b.z;
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+
     std::unique_ptr<CutterOnMesh> oracle;
     std::tuple<double, double, double> oracleKey;
-    std::map<std::pair<double, double>, double> known;
     CountingObserver observer;
     ScopedRegistry registry;
     kx::Cutter cutter;

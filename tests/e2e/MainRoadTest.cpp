@@ -201,9 +201,7 @@ TEST_F(MainRoad, StlToCheckedNCProgramAndBackThroughTheProjectFile)
     EXPECT_DOUBLE_EQ(tx, -30.0);
     EXPECT_DOUBLE_EQ(ty, 7.5);
     EXPECT_NEAR(tz, -top, 1e-6);
-    const double slack = std::hypot(op.GetGridDistanceX(), op.GetGridDistanceY()) / 2.0;
-    const kxtest::CutterOnMesh oracle(cutter->GetDiameter() / 2.0, cutter->GetDiameter() / 2.0,
-                                      triangles, slack);
+    const kxtest::CutterOnMesh oracle(cutter->GetDiameter() / 2.0, cutter->GetDiameter() / 2.0, triangles);
     int checked = 0;
     for (const kxtest::Position& p : kxtest::InterpretedPositions(run, true)) {
         const double floor = oracle.TipHeight(p[0] - tx, p[1] - ty);

@@ -1,0 +1,87 @@
+// A parallel finish over a relief with steep walls, 86 x 43 mm and 27 mm
+// high (15,624 triangles), at 3/31 mm with a 3 mm ball cutter, inline on the
+// calling thread; the Z-grid and tool-centre grid on one core or on every
+// core (the argument: 1 or 0 for all). The whole calculation from the mesh
+// to the cleaned movement list, corner points at the walls included.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "calc/CalculationDriver.h"
+#include "calc/InterZGrid.h"
+#include "calc/OperationZGrid.h"
+#include "calc/Toolpath3DSquare_Base.h"
+#include "geometry/Geometry.h"
+#include "model/Cutter.h"
+#include "model/KxProject.h"
+#include "model/MillingMachine.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+
+namespace {
+
+constexpr int kQuadsX = 124;
+constexpr int kQuadsY = 63;
+
+// Rolling ground with plateaus that rise 17 mm within a fraction of a
+// millimetre: walls of 85 degrees and more between neighbouring vertices.
+double SteepRelief(double x, double y)
+{
+    const double ground = 6.0 + 4.0 * std::sin(x / 7.0) * std::cos(y / 5.0) + 2.0 * std::sin(x / 2.3 + y / 3.1);
+    const double plateau = std::sin(x / 9.0) * std::cos(y / 6.0) + 0.3 * std::sin(y / 2.0);
+    return ground + 17.0 * std::clamp((plateau - 0.2) / 0.03, 0.0, 1.0);
+}
+
+void AddSteepRelief(kx::Geometry& mesh)
+{
+    const double qx = 86.0 / kQuadsX, qy = 43.0 / kQuadsY;
+    auto p = [&](int i, int j) { return kx::Point3D(i * qx, j * qy, SteepRelief(i * qx, j * qy)); };
+    for (int i = 0; i < kQuadsX; ++i)
+        for (int j = 0; j < kQuadsY; ++j) {
+            mesh.AddFacetByPoints(p(i, j), p(i + 1, j), p(i + 1, j + 1), 0, 0, 0, true);
+            mesh.AddFacetByPoints(p(i, j), p(i + 1, j + 1), p(i, j + 1), 0, 0, 0, true);
+        }
+}
+
+void BM_SteepReliefParallelFinish(benchmark::State& state)
+{
+    kx::CalculationThreadMode = 0;
+    kx::Cutter cutter;
+    cutter.SetShape(kx::CutterType_Ball, 3.0, 0.0, 45.0);
+    cutter.SetCuttingLength(40.0);
+    kx::MillingMachine machine;
+    machine.SetWorkingArea(300, 300, 100);
+    kx::KxProject project("", "part", "operation", &machine, &cutter, false, nullptr);
+    AddSteepRelief(*project.GetGeometry());
+    kx::Part& part = *project.GetActivePart();
+    part.UpdateBoundingBox(true, true);
+    auto& op = *static_cast<kx::Operation*>(part.GetOperation(0));
+    op.SetPrecision(3.0 / 31.0, 3.0 / 31.0, 1);
+    op.ResetSegmentToPart();
+    const int threads = static_cast<int>(state.range(0));
+    op.GetZGrid()->SetThreadCount(threads);
+    op.GetInterZGrid()->SetThreadCount(threads);
+    std::int64_t movements = 0;
+    std::int64_t corners = 0;
+    for (auto _ : state) {
+        op.GetToolpath()->Invalidate(true);
+        op.GetZGrid()->SetModified(true);
+        if (op.CalculateToolpaths(false) != kx::kCalculationDone) {
+            state.SkipWithError("the calculation failed");
+            return;
+        }
+        movements = op.GetToolpath()->GetMovementCount();
+        if (const auto* square = dynamic_cast<const kx::Toolpath3DSquare_Base*>(op.GetToolpath()))
+            corners = square->GetWallCornerCount();
+    }
+    state.counters["facets"] = 2.0 * kQuadsX * kQuadsY;
+    state.counters["movements"] = static_cast<double>(movements);
+    state.counters["corners"] = static_cast<double>(corners);
+}
+
+} // namespace
+
+BENCHMARK(BM_SteepReliefParallelFinish)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,195 @@
+// Programs over a mesh with steep and vertical walls, a sharp peak, a thin
+// fin and open edges, checked against the exact cutter height: no point and
+// no point along a feed move lies deeper than the checking tolerance.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "ToolpathFixture.h"
+#include "files/File_NCProgram.h"
+#include "files/NCTestJob.h"
+#include "files/Rs274Check.h"
+#include "model/PostProcessor.h"
+#include "support/TempDir.h"
+
+namespace kx {
+namespace {
+
+// A CNC user's measure of a cut into the part.
+constexpr double kGouge = 0.005;
+
+// An open relief of rolling waves with a near-vertical step across it, a
+// box with vertical sides on it, a sharp spike and a zero-thickness fin.
+void AddSteepScene(Geometry& mesh)
+{
+    constexpr double kSizeX = 16.0, kSizeY = 12.0;
+    constexpr int kQuadsX = 64, kQuadsY = 48;
+    auto height = [](double x, double y) {
+        const double waves = 1.0 + 0.8 * std::sin(x / 1.7) * std::cos(y / 2.3) + 0.3 * std::sin(x / 0.7 + y / 1.1);
+        // From 0 to 4 mm over 0.25 mm: a wall of about 86 degrees.
+        const double step = 4.0 * std::clamp((y - 0.4 * x - 3.0) / 0.25, 0.0, 1.0);
+        return waves + step;
+    };
+    auto p = [&](int i, int j) {
+        const double x = kSizeX * i / kQuadsX, y = kSizeY * j / kQuadsY;
+        return Point3D(x, y, height(x, y));
+    };
+    for (int i = 0; i < kQuadsX; ++i)
+        for (int j = 0; j < kQuadsY; ++j) {
+            mesh.AddFacetByPoints(p(i, j), p(i + 1, j), p(i + 1, j + 1), 0, 0, 0, true);
+            mesh.AddFacetByPoints(p(i, j), p(i + 1, j + 1), p(i, j + 1), 0, 0, 0, true);
+        }
+    kxtest::AddBox(mesh, 9.3, 1.2, 0.0, 12.1, 3.7, 5.5);
+    // A spike 7 mm high on a base 0.4 mm across.
+    const Point3D apex(4.1, 2.2, 8.0);
+    const Point3D base[4] = {{3.9, 2.0, 0.5}, {4.3, 2.0, 0.5}, {4.3, 2.4, 0.5}, {3.9, 2.4, 0.5}};
+    for (int k = 0; k < 4; ++k)
+        mesh.AddFacetByPoints(base[k], base[(k + 1) % 4], apex, 0, 0, 0, true);
+    // A vertical fin of no thickness, its top edge sloping.
+    const Point3D f0(13.0, 6.0, 0.5), f1(13.0, 11.0, 0.5), f2(13.0, 11.0, 7.5), f3(13.0, 6.0, 4.0);
+    mesh.AddFacetByPoints(f0, f1, f2, 0, 0, 0, true);
+    mesh.AddFacetByPoints(f0, f2, f3, 0, 0, 0, true);
+}
+
+struct CutterCase {
+    const char* name;
+    int type;
+    double diameter;
+    double tip;
+    double angle;
+    kxtest::CutterProfile profile;
+};
+
+const CutterCase kCutters[] = {
+    {"ball 3", CutterType_Ball, 3.0, 0.0, 45.0, kxtest::CutterProfile::Ball(1.5)},
+    {"flat 2", CutterType_Flat, 2.0, 0.0, 45.0, kxtest::CutterProfile::Flat(1.0)},
+    {"bull-nose 4 r1", CutterType_BallFlatTip, 4.0, 2.0, 45.0, kxtest::CutterProfile::BullNose(2.0, 1.0)},
+    {"V 60", CutterType_Conic, 4.0, 0.0, 30.0, kxtest::CutterProfile::Vee(2.0, 30.0)},
+};
+
+class SteepMesh : public kxtest::ToolpathProject {
+protected:
+    PostProcessor post;
+
+    void SetUpScene(const CutterCase& c)
+    {
+        if (project->GetGeometry()->GetNumberOfFacets() == 0)
+            AddSteepScene(*project->GetGeometry());
+        cutter.SetShape(c.type, c.diameter, c.tip, c.angle);
+        // One layer: every point is the finishing height.
+        cutter.SetCuttingLength(40.0);
+        Place(0.3);
+    }
+    int Run(int code, int direction = 0)
+    {
+        op().SetStrategy(code);
+        op().SetDirection(direction);
+        return Recalculate();
+    }
+};
+
+struct StrategyCase {
+    const char* name;
+    int code;
+    int direction;
+    bool movesChecked;
+};
+
+const StrategyCase kSquareStrategies[] = {
+    {"parallel X", Strategy_ParallelX, 0, true}, {"parallel Y", Strategy_ParallelY, 2, true},
+    {"crosswise", Strategy_Crosswise, 0, true},  {"block X", Strategy_BlockX, 0, true},
+    {"spiral in", Strategy_SpiralIn, 0, true},
+    // The straight moves between traced contour points are not checked yet:
+    // a chord across a bend of the contour may still cut.
+    {"contour", Strategy_Contour, 1, false},     {"waterline", Strategy_WaterlineDown, 0, false},
+};
+
+TEST_F(SteepMesh, NoPointAndNoFeedMoveCutsIntoThePart)
+{
+    for (const CutterCase& c : kCutters) {
+        SetUpScene(c);
+        for (const StrategyCase& s : kSquareStrategies) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << s.name);
+            ASSERT_EQ(Run(s.code, s.direction), kCalculationDone);
+            EXPECT_GT(ExpectNoGouge(c.profile, kGouge, s.movesChecked ? 0.1 : 0.0), 10);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// The same programs calculated on worker threads and inline, corner points
+// and all, are the same to the bit.
+TEST_F(SteepMesh, WorkerAndInlineGiveIdenticalLists)
+{
+    SetUpScene(kCutters[0]);
+    for (const StrategyCase& s : kSquareStrategies) {
+        SCOPED_TRACE(s.name);
+        op().SetStrategy(s.code);
+        op().SetDirection(s.direction);
+        ExpectWorkerMatchesInline();
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// The written program as the stand-alone interpreter runs it: every feed
+// position, and every feed move sampled along its length, stays above the
+// part to within the checking tolerance and the written decimals.
+TEST_F(SteepMesh, InterpretedProgramStaysAboveThePart)
+{
+    kxtest::PlainDialect(post);
+    machine.SetPostProcessor(&post);
+    machine.SetFeedrates(10.0, 100.0, 5000.0);
+    machine.SetNumberOfTools(10);
+    cutter.SetNumberInMachine(1);
+    kxtest::TempDir dir;
+    const std::string tools = (dir.path() / "tools.tbl").string();
+    kxtest::WriteFileBytes(dir.path() / "tools.tbl", "T1 P1 D3.0 Z0 ;ball\n");
+    SetUpScene(kCutters[0]);
+    op().SetFeedrateAndSpindlespeed(600.0, 18000);
+    const kxtest::CutterOnMesh& exact = Oracle(kCutters[0].profile);
+    double ox = 0.0, oy = 0.0;
+    op().GetGridOrigin(&ox, &oy, true, false);
+    double nx = 0.0, ny = 0.0, nz = 0.0, na = 0.0;
+    op().GetNCOffsets(&nx, &ny, &nz, &na);
+    // Three decimals are written.
+    constexpr double kWritten = 0.0005;
+    for (const StrategyCase& s : {kSquareStrategies[0], kSquareStrategies[4]}) {
+        SCOPED_TRACE(s.name);
+        ASSERT_EQ(Run(s.code, s.direction), kCalculationDone);
+        const std::string program = (dir.path() / "part.nc").string();
+        ASSERT_EQ(part()->WriteNCProgram(program, 0, false), File_NCProgram::kWritten);
+        const auto run = kxtest::RunRs274(tools, program);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::vector<kxtest::Position> all = kxtest::InterpretedPositions(run.output);
+        const std::vector<kxtest::Position> feeds = kxtest::InterpretedPositions(run.output, true);
+        ASSERT_GT(feeds.size(), 1000u);
+        // The part's frame of a written position.
+        auto height = [&](double x, double y) { return exact.TipHeight(x - nx - ox, y - ny - oy); };
+        std::size_t f = 0;
+        for (std::size_t k = 1; k < all.size() && f < feeds.size(); ++k) {
+            if (all[k] != feeds[f])
+                continue;
+            ++f;
+            const kxtest::Position& a = all[k - 1];
+            const kxtest::Position& b = all[k];
+            EXPECT_GE(b[2] - nz, height(b[0], b[1]) - kGouge - kWritten) << "at " << b[0] << "," << b[1];
+            const int samples = static_cast<int>(std::hypot(b[0] - a[0], b[1] - a[1]) / 0.1) + 1;
+            for (int i = 1; i < samples; ++i) {
+                const double t = static_cast<double>(i) / samples;
+                const double x = a[0] + t * (b[0] - a[0]), y = a[1] + t * (b[1] - a[1]);
+                EXPECT_GE(a[2] + t * (b[2] - a[2]) - nz, height(x, y) - kGouge - kWritten)
+                    << "on the move to " << b[0] << "," << b[1] << "," << b[2];
+                if (HasFailure())
+                    return;
+            }
+        }
+        EXPECT_EQ(f, feeds.size());
+    }
+}
+
+} // namespace
+} // namespace kx
