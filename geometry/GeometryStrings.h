@@ -32,6 +32,7 @@ enum GeometryFileStringId : unsigned {
     kStrVrmlNotVersion1Or2 = 2464,
     kStrVrmlNeedsMoreMemory = 2465,
     kStrVrmlShapesSkipped = 2470,
+    kStrGeoFileNamed = 2471,
 };
 
 } // namespace kx

@@ -7,6 +7,7 @@
 
 #include <wx/app.h>
 #include <wx/display.h>
+#include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/richmsgdlg.h>
 #include <wx/settings.h>
@@ -135,7 +136,12 @@ int RunBox(wxMessageDialogBase& box, unsigned style)
     default:
         break;
     }
+    // The native box is not among its owner's children: an owner that went
+    // while the box was on screen must not be told of the box's end.
+    const wxWeakRef<wxWindow> owner(box.GetParent());
     const int result = box.ShowModal();
+    if (!owner)
+        box.SetParent(nullptr);
     for (const Choice& choice : set.choices)
         if (choice.button != 0 && choice.wxId == result)
             return choice.button;
@@ -157,12 +163,37 @@ long RichFlags(unsigned style)
 
 } // namespace
 
+namespace {
+
+// A tool window (the splash) goes away on its own time, also while a box it
+// owned is on screen, and would leave that box with a freed owner.
+bool CanOwnBoxes(const wxWindow* window)
+{
+    const auto* frame = dynamic_cast<const wxFrame*>(window);
+    return !window->IsBeingDeleted() && !(frame && frame->HasFlag(wxFRAME_TOOL_WINDOW));
+}
+
+wxWindow* MainWindow()
+{
+    if (!wxTheApp)
+        return nullptr;
+    wxWindow* top = wxTheApp->GetTopWindow();
+    if (top && CanOwnBoxes(top))
+        return top;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (CanOwnBoxes(window))
+            return window;
+    return nullptr;
+}
+
+} // namespace
+
 wxWindow* GetMessageOwnerWindow()
 {
     static wxWeakRef<wxWindow> owner;
     if (owner)
         return owner;
-    wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    wxWindow* main = MainWindow();
     if (!main)
         return nullptr;
     wxWindow* root = wxGetTopLevelParent(main);
