@@ -421,7 +421,7 @@ void CProject::LocateMissingGeometry(int geometryResult)
         return;
     File_KxProject& file = *project_->GetProjectFile();
     if (geometryResult != 2) {
-        ShowGeometryFileError(geometryResult, "");
+        ShowGeometryFileError(geometryResult, project_->GetLoadMessage());
         return;
     }
     const std::string stored = file.GetCadFileName();
@@ -430,13 +430,13 @@ void CProject::LocateMissingGeometry(int geometryResult)
     if (located == 15) {
         const int loaded = project_->LoadGeometry(path, false, nullptr, Prefs().IsInch());
         if (loaded > 1) {
-            ShowGeometryFileError(loaded, "");
+            ShowGeometryFileError(loaded, project_->GetLoadMessage());
         } else {
             // The project now names the file where it was found.
             project_->SetSaved(false);
         }
     } else if (stored != "<none>") {
-        ShowGeometryFileError(located, "");
+        ShowGeometryFileError(located, KxProject::FileNamedMessage(stored));
     }
 }
 

@@ -222,7 +222,7 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
     // gave one.
     auto nameTheFile = [&] {
         const std::string where = reader ? reader->GetStopMessage() : std::string();
-        loadMessage += "\n\n" + (where.empty() ? FormatText(LoadStr(kStrGeoFileNamed), {filePath}) : where);
+        loadMessage += where.empty() ? FileNamedMessage(filePath) : "\n\n" + where;
     };
     if (!reader) {
         nameTheFile();
@@ -287,6 +287,11 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
     GeometryLoadInProgress = false;
     loadResult = result;
     return result;
+}
+
+std::string KxProject::FileNamedMessage(const std::string& path)
+{
+    return "\n\n" + FormatText(LoadStr(kStrGeoFileNamed), {path});
 }
 
 int KxProject::LoadResultOfReadResult(int read)
