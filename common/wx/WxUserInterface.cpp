@@ -136,12 +136,7 @@ int RunBox(wxMessageDialogBase& box, unsigned style)
     default:
         break;
     }
-    // The native box is not among its owner's children: an owner that went
-    // while the box was on screen must not be told of the box's end.
-    const wxWeakRef<wxWindow> owner(box.GetParent());
     const int result = box.ShowModal();
-    if (!owner)
-        box.SetParent(nullptr);
     for (const Choice& choice : set.choices)
         if (choice.button != 0 && choice.wxId == result)
             return choice.button;
@@ -160,10 +155,6 @@ long RichFlags(unsigned style)
 {
     return WxFlags(style) & ~wxICON_NONE;
 }
-
-} // namespace
-
-namespace {
 
 // A tool window (the splash) goes away on its own time, also while a box it
 // owned is on screen, and would leave that box with a freed owner.
