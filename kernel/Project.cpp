@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "calc/CalculationDriver.h"
 #include "common/AsciiCase.h"
 #include "common/RegistryHelpers.h"
 #include "common/ProgressObserver.h"
@@ -90,6 +91,7 @@ CProject::CProject()
 
 CProject::~CProject()
 {
+    StopCalculation();
     project_.reset();
     // Files of sending programs still running are removed at the next start.
     if (externalSends_)
@@ -221,6 +223,15 @@ void CProject::BuildGlobalModel()
     SaveDefaultProject(&TheDefaultProject);
 }
 
+void CProject::StopCalculation()
+{
+    if (!CalculationWorkerRunning())
+        return;
+    progress_->SetCancelRequested(true);
+    WaitForCalculationWorkers();
+    progress_->SetCancelRequested(false);
+}
+
 bool CProject::QueryClose()
 {
     if (!project_)
@@ -305,6 +316,7 @@ bool CProject::New()
 
 bool CProject::NewProject()
 {
+    StopCalculation();
     BuildGlobalModel();
     Close();
     const std::string path = Prefs().GetDataLocation() + LoadStr(552) + ".kxj";
@@ -322,6 +334,7 @@ bool CProject::NewProject()
 
 bool CProject::Close()
 {
+    StopCalculation();
     DropTreeItems();
     project_.reset();
     return true;
@@ -555,6 +568,7 @@ bool CProject::LoadGeometry(bool add, const std::string& file)
         return false;
     if (add && hadGeometry && !RunProjectDialog(kDialogAddGeometryTransformation))
         return false;
+    StopCalculation();
     const int result = model.LoadGeometry(file, add && hadGeometry, &placement, Prefs().IsInch());
     if (result != 0 && result != 1)
         ShowGeometryFileError(result, model.GetLoadMessage());
@@ -564,6 +578,7 @@ bool CProject::LoadGeometry(bool add, const std::string& file)
 void CProject::RemoveGeometry()
 {
     KxProject& model = Model();
+    StopCalculation();
     model.GetGeometry()->FreeAll();
     model.OnGeometryReplaced(1);
 }
