@@ -2,8 +2,12 @@
 #include "ProjectObjectFixture.h"
 
 #include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
+#include "calc/CalculationDriver.h"
 #include "common/Texts.h"
 #include "model/Library_MillingMachine.h"
 #include "model/MillingMachine.h"
@@ -152,6 +156,72 @@ TEST_F(ProjectObject, AWorkerCalculationIsUpToDateOnceItHasEnded)
     }
     ASSERT_TRUE(ended);
     EXPECT_EQ(ReadInt(0, 0, 271), 1);
+}
+
+} // namespace
+
+namespace {
+
+using namespace kxtest;
+
+// A wavy sheet of 100 x 100 mm in many facets.
+std::string WriteWavySheet(const std::filesystem::path& file)
+{
+    constexpr int n = 100;
+    std::string text = "solid sheet\n";
+    auto vertex = [](int i, int j) {
+        return "   vertex " + std::to_string(i) + " " + std::to_string(j) + " " +
+               std::to_string(2.0 * std::sin(i * 0.3) * std::cos(j * 0.2)) + "\n";
+    };
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            text += " facet normal 0 0 1\n  outer loop\n" + vertex(i, j) + vertex(i + 1, j) + vertex(i, j + 1) +
+                    "  endloop\n endfacet\n";
+            text += " facet normal 0 0 1\n  outer loop\n" + vertex(i + 1, j) + vertex(i + 1, j + 1) +
+                    vertex(i, j + 1) + "  endloop\n endfacet\n";
+        }
+    WriteFileBytes(file, text + "endsolid sheet\n");
+    return file.string();
+}
+
+// Every command that drops or replaces the project, a part or an operation
+// while a calculation runs on its worker cancels it and waits for the
+// worker first: nothing is left running and nothing reads what was freed.
+TEST_F(ProjectObject, CommandsThatDropWhatACalculationUsesStopItFirst)
+{
+    const std::string sheet = WriteWavySheet(folders.dir / "sheet.stl");
+    const std::string saved = (folders.dir / "data" / "job.kxj").string();
+    const std::string other = WriteStl("other.stl");
+    const struct {
+        const char* command;
+        std::function<void()> call;
+    } cases[] = {
+        {"New", [&] { EXPECT_TRUE(CallBool(29)); }},
+        {"Close", [&] { EXPECT_TRUE(CallBool(30)); }},
+        {"Load", [&] { EXPECT_TRUE(CallBool(1, {Str(saved)})); }},
+        {"Load Geometry", [&] { EXPECT_TRUE(CallBool(33, {Bool(false), Str(other)})); }},
+        {"Remove Part", [&] { EXPECT_TRUE(CallBool(149, {I4(1)})); }},
+        {"Remove Operation", [&] { EXPECT_TRUE(CallBool(150, {I4(0), I4(0)})); }},
+        {"Shutdown", [&] { Call(144); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(CallBool(29));
+        ASSERT_TRUE(CallBool(33, {Bool(false), Str(sheet)}));
+        CallInt(148, {I4(0), I4(1)}); // a second operation in the first part
+        CallInt(147);                 // a second part
+        Call(106, {I2(0)});
+        // A fine grid: the calculation runs on long after its start returned.
+        Call(59, {R8(0.05), R8(0.05)});
+        if (!std::filesystem::exists(saved)) {
+            ASSERT_TRUE(CallBool(2, {Str(saved)}));
+        }
+        ASSERT_EQ(ReadInt(0, 0, 3020), 1);
+        ASSERT_TRUE(CallBool(6, {I4(0)})) << (ui.shown().empty() ? "" : ui.shown().back().text);
+        ASSERT_TRUE(CalculationWorkerRunning()) << "the calculation ended before the command came";
+        c.call();
+        EXPECT_FALSE(CalculationWorkerRunning());
+    }
 }
 
 } // namespace
