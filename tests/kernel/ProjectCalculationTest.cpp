@@ -2,7 +2,6 @@
 #include "ProjectObjectFixture.h"
 
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -11,6 +10,7 @@
 #include "common/Texts.h"
 #include "model/Library_MillingMachine.h"
 #include "model/MillingMachine.h"
+#include "support/WavySheet.h"
 
 namespace {
 
@@ -164,32 +164,13 @@ namespace {
 
 using namespace kxtest;
 
-// A wavy sheet of 100 x 100 mm in many facets.
-std::string WriteWavySheet(const std::filesystem::path& file)
-{
-    constexpr int n = 100;
-    std::string text = "solid sheet\n";
-    auto vertex = [](int i, int j) {
-        return "   vertex " + std::to_string(i) + " " + std::to_string(j) + " " +
-               std::to_string(2.0 * std::sin(i * 0.3) * std::cos(j * 0.2)) + "\n";
-    };
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            text += " facet normal 0 0 1\n  outer loop\n" + vertex(i, j) + vertex(i + 1, j) + vertex(i, j + 1) +
-                    "  endloop\n endfacet\n";
-            text += " facet normal 0 0 1\n  outer loop\n" + vertex(i + 1, j) + vertex(i + 1, j + 1) +
-                    vertex(i, j + 1) + "  endloop\n endfacet\n";
-        }
-    WriteFileBytes(file, text + "endsolid sheet\n");
-    return file.string();
-}
-
 // Every command that drops or replaces the project, a part or an operation
 // while a calculation runs on its worker cancels it and waits for the
 // worker first: nothing is left running and nothing reads what was freed.
 TEST_F(ProjectObject, CommandsThatDropWhatACalculationUsesStopItFirst)
 {
-    const std::string sheet = WriteWavySheet(folders.dir / "sheet.stl");
+    const std::string sheet = (folders.dir / "sheet.stl").string();
+    WriteWavySheet(sheet);
     const std::string saved = (folders.dir / "data" / "job.kxj").string();
     const std::string other = WriteStl("other.stl");
     const struct {
