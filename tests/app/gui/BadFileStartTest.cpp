@@ -14,14 +14,12 @@
 #include <wx/timer.h>
 
 #include "KernelBoxes.h"
-#include "KernelFolders.h"
+#include "RealKernelProgram.h"
 #include "app/KernelBinding.h"
 #include "app/KxApp.h"
 #include "app/KxMainFrame.h"
 #include "app/SplashWnd.h"
-#include "harness/GuiTest.h"
 #include "platform/InprocServer.h"
-#include "support/ScopedRegistry.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -81,15 +79,8 @@ private:
     wxTimer timer_;
 };
 
-class BadFileStart : public testing::Test {
+class BadFileStart : public kxtest::RealKernelProgram {
 protected:
-    void SetUp() override { kxtest::PointKernelAt(dir.path(), KX_PROGRAM_FOLDER); }
-    void TearDown() override
-    {
-        CoFreeUnusedLibraries();
-        fs::current_path(cwd);
-    }
-
     // A project beside its mesh, saved by the kernel; the mesh is then moved
     // where the project does not look for it.
     fs::path ProjectWithMovedMesh()
@@ -113,10 +104,6 @@ protected:
         fs::rename(jobs / "part.stl", dir / "elsewhere" / "part.stl");
         return jobs / "job.kxj";
     }
-
-    kxtest::ScopedRegistry registry;
-    kxtest::TempDir dir;
-    fs::path cwd = fs::current_path();
 };
 
 TEST_F(BadFileStart, TheBoxNamesTheFileAndTheProgramRunsOn)
@@ -165,11 +152,7 @@ TEST_F(BadFileStart, TheBoxNamesTheFileAndTheProgramRunsOn)
         ASSERT_NE(app.MainFrame(), nullptr);
         EXPECT_TRUE(app.MainFrame()->IsShown());
         EXPECT_FALSE(app.project.IsGeometryPresent());
-        app.MainFrame()->Destroy();
-        EXPECT_TRUE(kxtest::WaitFor([&] { return app.MainFrame() == nullptr; }));
-        app.ExitInstance();
-        CoFreeUnusedLibraries();
-        fs::current_path(cwd);
+        Close(app);
     }
 }
 

@@ -8,13 +8,9 @@
 #include <string>
 
 #include "KernelBoxes.h"
-#include "KernelFolders.h"
+#include "RealKernelProgram.h"
 #include "app/KxApp.h"
-#include "app/KxMainFrame.h"
 #include "common/UserInterface.h"
-#include "harness/GuiTest.h"
-#include "platform/InprocServer.h"
-#include "support/ScopedRegistry.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
 #include "support/WavySheet.h"
@@ -25,19 +21,7 @@ using namespace kx;
 using namespace kx::app;
 namespace fs = std::filesystem;
 
-class CalculationCommands : public testing::Test {
-protected:
-    void SetUp() override { kxtest::PointKernelAt(dir.path(), KX_PROGRAM_FOLDER); }
-    void TearDown() override
-    {
-        CoFreeUnusedLibraries();
-        fs::current_path(cwd);
-    }
-
-    kxtest::ScopedRegistry registry;
-    kxtest::TempDir dir;
-    fs::path cwd = fs::current_path();
-};
+using CalculationCommands = kxtest::RealKernelProgram;
 
 TEST_F(CalculationCommands, NewOpenAndExitEndTheCalculationFirst)
 {
@@ -50,12 +34,7 @@ TEST_F(CalculationCommands, NewOpenAndExitEndTheCalculationFirst)
     } cases[] = {
         {"File New", [](CKxApp& app) { EXPECT_TRUE(app.FileNew()); }},
         {"File Open", [&](CKxApp& app) { EXPECT_TRUE(app.OpenDocumentFile(saved.string())); }},
-        // The window goes first, then the program ends with the kernel.
-        {"Exit", [](CKxApp& app) {
-             app.MainFrame()->Destroy();
-             EXPECT_TRUE(kxtest::WaitFor([&] { return app.MainFrame() == nullptr; }));
-             app.ExitInstance();
-         }},
+        {"Exit", [this](CKxApp& app) { Close(app); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -76,12 +55,8 @@ TEST_F(CalculationCommands, NewOpenAndExitEndTheCalculationFirst)
         c.run(app);
         if (app.project) {
             EXPECT_FALSE(app.project.IsCalculating());
-            app.MainFrame()->Destroy();
-            EXPECT_TRUE(kxtest::WaitFor([&] { return app.MainFrame() == nullptr; }));
         }
-        app.ExitInstance();
-        CoFreeUnusedLibraries();
-        fs::current_path(cwd);
+        Close(app);
     }
 }
 
