@@ -97,7 +97,7 @@ void ProgressObserver::SetMessageTexts(std::string_view text1, std::string_view 
     inner_->SetMessageTexts(text1, text2);
 }
 void ProgressObserver::ShowMessage(int kind) { inner_->ShowMessage(kind); }
-bool ProgressObserver::SetProgress(int percent) { return inner_->SetProgress(percent); }
-bool ProgressObserver::IsPaused() { return inner_->IsPaused(); }
+bool ProgressObserver::SetProgress(int percent) { return inner_->SetProgress(percent) && !cancelRequested_.load(); }
+bool ProgressObserver::IsPaused() { return !cancelRequested_.load() && inner_->IsPaused(); }
 
 } // namespace kx

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -110,6 +111,10 @@ public:
     // when the state is already the one asked for.
     void SetVisible(bool visible);
     bool IsVisible() const { return visible_; }
+    // While set, every report answers as the user's Cancel would and nothing
+    // is held paused: the work running, on any thread, stops at its next
+    // report.
+    void SetCancelRequested(bool requested) { cancelRequested_.store(requested); }
 
     void Begin(int kind, bool pausable) override;
     void End() override;
@@ -124,6 +129,7 @@ private:
     Factory makeVisible_;
     std::unique_ptr<IProgressObserver> inner_;
     bool visible_ = true;
+    std::atomic<bool> cancelRequested_{false};
 };
 
 } // namespace kx

@@ -337,6 +337,15 @@ std::int32_t File_STLBinary::Read(IProgressObserver* observer, Geometry* mesh,
     unsigned char head[kFirstRecord] = {};
     FileBase::Read(head, sizeof head);
     const std::uint32_t n = ReadU32(head + kHeaderSize);
+    // A file too short for the binary header is empty, or an empty text STL
+    // when it begins like one; anything else (a note, a picture) is no STL.
+    const std::string_view start(reinterpret_cast<const char*>(head), std::min<std::size_t>(fileSize_, 5));
+    if (fileSize_ > 0 && static_cast<std::uint64_t>(fileSize_) < kFirstRecord && !EqualsNoCase(start, "solid")) {
+        Close();
+        mesh->FreeExtra();
+        SetStop(0, fileSize_, LoadStr(kStrStlNotRecognised));
+        return kGeometryReadMalformed;
+    }
     if (n == 0) {
         Close();
         mesh->FreeExtra();

@@ -34,6 +34,7 @@ enum GeometryFileStringId : unsigned {
     kStrVrmlShapesSkipped = 2470,
     kStrDxfInsertsLeftOut = 2471,
     kStrDxfInsertsNotPlaced = 2472,
+    kStrGeoFileNamed = 2473,
 };
 
 } // namespace kx

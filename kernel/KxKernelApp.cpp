@@ -172,8 +172,12 @@ bool CKxKernelApp::InitInstance()
         profile.WriteInt(kGeneralSection, kSettingsDateValue, setupDate);
     }
 
-    if (ThePreferences()->Reload(true))
-        ShowMessage(LoadStr(427), LoadStr(286), kMsgOk | kMsgIconWarning | kMsgSetForeground);
+    if (const std::vector<std::string> created = ThePreferences()->Reload(true); !created.empty()) {
+        std::string text = LoadStr(427) + "\n";
+        for (const std::string& folder : created)
+            text += "\n" + folder;
+        ShowMessage(text, LoadStr(286), kMsgOk | kMsgIconWarning | kMsgSetForeground);
+    }
     if (ThePreferences()->IsModified())
         ThePreferences()->Save();
 

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "calc/CalculationDriver.h"
 #include "common/AsciiCase.h"
 #include "common/FileBase.h"
 #include "common/RegistryHelpers.h"
@@ -92,6 +93,7 @@ CProject::CProject()
 
 CProject::~CProject()
 {
+    StopCalculation();
     project_.reset();
     // Files of sending programs still running are removed at the next start.
     if (externalSends_)
@@ -224,6 +226,15 @@ void CProject::BuildGlobalModel()
     SaveDefaultProject(&TheDefaultProject);
 }
 
+void CProject::StopCalculation()
+{
+    if (!CalculationWorkerRunning())
+        return;
+    progress_->SetCancelRequested(true);
+    WaitForCalculationWorkers();
+    progress_->SetCancelRequested(false);
+}
+
 bool CProject::QueryClose()
 {
     if (!project_)
@@ -308,6 +319,7 @@ bool CProject::New()
 
 bool CProject::NewProject()
 {
+    StopCalculation();
     BuildGlobalModel();
     Close();
     const std::string path = Prefs().GetDataLocation() + LoadStr(552) + ".kxj";
@@ -325,6 +337,7 @@ bool CProject::NewProject()
 
 bool CProject::Close()
 {
+    StopCalculation();
     DropTreeItems();
     project_.reset();
     return true;
@@ -426,7 +439,7 @@ void CProject::LocateMissingGeometry(int geometryResult)
         return;
     File_KxProject& file = *project_->GetProjectFile();
     if (geometryResult != 2) {
-        ShowGeometryFileError(geometryResult, "");
+        ShowGeometryFileError(geometryResult, project_->GetLoadMessage());
         return;
     }
     const std::string stored = file.GetCadFileName();
@@ -435,14 +448,14 @@ void CProject::LocateMissingGeometry(int geometryResult)
     if (located == 15) {
         const int loaded = project_->LoadGeometry(path, false, nullptr, Prefs().IsInch());
         if (loaded > 1) {
-            ShowGeometryFileError(loaded, "");
+            ShowGeometryFileError(loaded, project_->GetLoadMessage());
         } else {
             ShowGeometryLoadNote();
             // The project now names the file where it was found.
             project_->SetSaved(false);
         }
     } else if (stored != "<none>") {
-        ShowGeometryFileError(located, "");
+        ShowGeometryFileError(located, KxProject::FileNamedMessage(stored));
     }
 }
 
@@ -587,6 +600,7 @@ bool CProject::LoadGeometry(bool add, const std::string& file)
         return false;
     if (add && hadGeometry && !RunProjectDialog(kDialogAddGeometryTransformation))
         return false;
+    StopCalculation();
     const int result = model.LoadGeometry(file, add && hadGeometry, &placement, Prefs().IsInch());
     if (result != 0 && result != 1)
         ShowGeometryFileError(result, model.GetLoadMessage());
@@ -598,6 +612,7 @@ bool CProject::LoadGeometry(bool add, const std::string& file)
 void CProject::RemoveGeometry()
 {
     KxProject& model = Model();
+    StopCalculation();
     model.GetGeometry()->FreeAll();
     model.OnGeometryReplaced(1);
 }

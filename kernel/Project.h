@@ -251,6 +251,10 @@ private:
     int ReportMessage(const std::string& text, const std::string& caption, unsigned style);
     // Whether the current project may be closed (asks the user).
     bool QueryClose();
+    // Cancels a calculation running on a worker thread and waits until it
+    // has ended: every command that drops or replaces the project, a part or
+    // an operation calls this first, so no worker reads what it frees.
+    void StopCalculation();
     // Libraries and default project, the first time a project is made.
     void BuildGlobalModel();
     bool NewProject();

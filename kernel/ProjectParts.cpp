@@ -94,6 +94,7 @@ bool CProject::RemovePart(std::int32_t partIndex)
     KxProject& model = Model();
     if (model.GetPartCount() == 1 || partIndex < 0 || partIndex >= model.GetPartCount())
         return false;
+    StopCalculation();
     return model.RemovePart(partIndex);
 }
 
@@ -105,6 +106,7 @@ bool CProject::RemoveOperation(std::int32_t partIndex, std::int32_t operationInd
     Part* part = model.GetPart(partIndex);
     if (part->GetNumberOfOperations() == 1 || operationIndex < 0 || operationIndex >= part->GetNumberOfOperations())
         return false;
+    StopCalculation();
     return part->DeleteOperation(operationIndex, false);
 }
 

@@ -320,6 +320,7 @@ bool CProject::AddTreeItem()
 
 bool CProject::RemoveTreeItem()
 {
+    StopCalculation();
     return ModelCommand(*this, tree_.get(), [&](TreeItem_KxProject& root) { return root.Remove(*tree_); });
 }
 

@@ -94,6 +94,7 @@ bool CProject::SwitchKernelLanguage(const std::string& requested)
 {
     if (!QueryClose())
         return false;
+    StopCalculation();
     Preferences* preferences = ThePreferences();
     if (!preferences)
         throw std::logic_error("The kernel has no preferences: it was loaded for its set-up.");
@@ -188,7 +189,10 @@ std::int16_t CProject::RunScriptFile(const std::string& /*file*/, const std::str
     return 0;
 }
 
-void CProject::Shutdown() {}
+void CProject::Shutdown()
+{
+    StopCalculation();
+}
 
 // ------------------------------------------------ settings and help
 

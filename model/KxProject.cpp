@@ -12,6 +12,7 @@
 #include "geometry/File_STL.h"
 #include "geometry/File_VRML.h"
 #include "geometry/Geometry.h"
+#include "geometry/GeometryStrings.h"
 #include "calc/Toolpath3D_Base.h"
 #include "model/Operation.h"
 #include "model/Part.h"
@@ -217,8 +218,16 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
     merge = merge && IsGeometryLoaded();
     Part* active = parts.empty() ? nullptr : GetActivePart();
     std::unique_ptr<File_Geometry> reader = MakeGeometryReader(filePath, active);
-    if (!reader)
+    // Every failed load names its file, with the reader's reason when it
+    // gave one.
+    auto nameTheFile = [&] {
+        const std::string where = reader ? reader->GetStopMessage() : std::string();
+        loadMessage += where.empty() ? FileNamedMessage(filePath) : "\n\n" + where;
+    };
+    if (!reader) {
+        nameTheFile();
         return 7;
+    }
 
     int result = 0;
     bool recognised = false;
@@ -272,6 +281,8 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
         }
     }
 
+    if (result != 0 && result != 1)
+        nameTheFile();
     if (merge)
         mesh->SetModified(result == 0);
     else if (result == 0)
@@ -279,6 +290,11 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
     GeometryLoadInProgress = false;
     loadResult = result;
     return result;
+}
+
+std::string KxProject::FileNamedMessage(const std::string& path)
+{
+    return "\n\n" + FormatText(LoadStr(kStrGeoFileNamed), {path});
 }
 
 int KxProject::LoadResultOfReadResult(int read)

@@ -111,7 +111,11 @@ public:
     // The reader of the last replacing load; null before one succeeded.
     File_Geometry* GetGeometryFile() const { return geometryFile.get(); }
     int GetLoadResult() const { return loadResult; }
+    // What follows the result's message: where reading stopped, then the
+    // file's name and the reader's reason (empty after a success).
     const std::string& GetLoadMessage() const { return loadMessage; }
+    // The part of a load message that names a file without a reason.
+    static std::string FileNamedMessage(const std::string& path);
 
     // --- project files
     File_KxProject* GetProjectFile() const { return projectFile.get(); }

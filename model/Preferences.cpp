@@ -11,7 +11,9 @@
 #include "common/UserInterface.h"
 #include "common/Utilities.h"
 #include "model/Observers.h"
+#include "platform/ProcessStart.h"
 #include "platform/Registry.h"
+#include "platform/UserFolders.h"
 
 namespace kx {
 
@@ -141,8 +143,11 @@ void Preferences::SetDefaults()
 
 void Preferences::SetDefaultFileLocations()
 {
-    SetFileLocations(kernelFolder_ + "data/", kernelFolder_ + "drivers/", kernelFolder_, "",
-                     kernelFolder_ + "data/", false);
+    // The user's projects and the temporary files live outside the program's
+    // folder: an installed program's folder is not the user's to write, and
+    // a build folder goes with the next clean build.
+    const std::string data = UserDataHome() + "/korvantix/";
+    SetFileLocations(data, kernelFolder_ + "drivers/", UserTemporaryFolder(), "", data, false);
 }
 
 void Preferences::SetDefaultColors()
@@ -175,7 +180,7 @@ void Preferences::SetDefaultComSettings()
 
 // ------------------------------------------------------------ load and save
 
-bool Preferences::Load(bool createFolders)
+std::vector<std::string> Preferences::Load(bool createFolders)
 {
     const Profile& profile = KernelProfile();
 
@@ -266,12 +271,12 @@ bool Preferences::Load(bool createFolders)
     threadPriority_ = profile.GetInt(kAdvanced, "ThreadPriority", 0);
     showWizard_ = ReadBool(profile, kAdvanced, "ShowWizard", 1);
 
-    bool created = false;
+    std::vector<std::string> created;
     if (createFolders) {
         for (const std::string* folder : {&dataLocation_, &driversLocation_, &tempLocation_}) {
             if (!FolderExists(*folder)) {
                 CreateFolderPath(*folder);
-                created = true;
+                created.push_back(*folder);
             }
         }
     }
@@ -279,7 +284,7 @@ bool Preferences::Load(bool createFolders)
     return created;
 }
 
-bool Preferences::Reload(bool createFolders)
+std::vector<std::string> Preferences::Reload(bool createFolders)
 {
     SetDefaults();
     return Load(createFolders);

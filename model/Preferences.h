@@ -34,10 +34,11 @@ public:
     void SetDefaultFileLocations();
     void SetDefaultColors();
     void SetDefaultComSettings();
-    // Reads every key; true when it created at least one missing folder.
-    bool Load(bool createFolders);
+    // Reads every key; with createFolders makes the data, drivers and
+    // temporary folders that are missing. The folders it made, in that order.
+    std::vector<std::string> Load(bool createFolders);
     // SetDefaults, then Load.
-    bool Reload(bool createFolders);
+    std::vector<std::string> Reload(bool createFolders);
     void Save();
     void SaveFileLocations();
     // Stores the current folder as LastDirectory when RememberLastDirectory.

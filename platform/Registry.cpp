@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/TemporaryFiles.h"
+#include "platform/UserFolders.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,12 +135,7 @@ std::filesystem::path FindFolder()
         return dir;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
         return std::filesystem::path(xdg) / "morvelle" / "registry";
-    std::string home;
-    if (const char* h = std::getenv("HOME"); h && *h)
-        home = h;
-    else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
-        home = pw->pw_dir;
-    return std::filesystem::path(home) / ".config" / "morvelle" / "registry";
+    return std::filesystem::path(UserHomeFolder()) / ".config" / "morvelle" / "registry";
 }
 
 const std::filesystem::path& Folder(Store& store)

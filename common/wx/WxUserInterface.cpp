@@ -7,6 +7,7 @@
 
 #include <wx/app.h>
 #include <wx/display.h>
+#include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/richmsgdlg.h>
 #include <wx/settings.h>
@@ -155,6 +156,27 @@ long RichFlags(unsigned style)
     return WxFlags(style) & ~wxICON_NONE;
 }
 
+// A tool window (the splash) goes away on its own time, also while a box it
+// owned is on screen, and would leave that box with a freed owner.
+bool CanOwnBoxes(const wxWindow* window)
+{
+    const auto* frame = dynamic_cast<const wxFrame*>(window);
+    return !window->IsBeingDeleted() && !(frame && frame->HasFlag(wxFRAME_TOOL_WINDOW));
+}
+
+wxWindow* MainWindow()
+{
+    if (!wxTheApp)
+        return nullptr;
+    wxWindow* top = wxTheApp->GetTopWindow();
+    if (top && CanOwnBoxes(top))
+        return top;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (CanOwnBoxes(window))
+            return window;
+    return nullptr;
+}
+
 } // namespace
 
 wxWindow* GetMessageOwnerWindow()
@@ -162,7 +184,7 @@ wxWindow* GetMessageOwnerWindow()
     static wxWeakRef<wxWindow> owner;
     if (owner)
         return owner;
-    wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    wxWindow* main = MainWindow();
     if (!main)
         return nullptr;
     wxWindow* root = wxGetTopLevelParent(main);

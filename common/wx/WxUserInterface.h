@@ -11,8 +11,8 @@ class wxWindow;
 namespace kx {
 
 // The owner of every message box: the root owner of the application's top
-// window, kept once found for as long as that window lives; null when there
-// is no window.
+// window (a tool window such as the splash never owns one), kept once found
+// for as long as that window lives; null when there is no window.
 wxWindow* GetMessageOwnerWindow();
 
 class WxUserInterface : public UserInterface {

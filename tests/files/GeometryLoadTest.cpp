@@ -196,6 +196,42 @@ TEST_F(ProjectFileTest, InvalidContentTellsWhereReadingStopped)
     EXPECT_EQ(project->GetLoadMessage().rfind("\nreading stopped near byte ", 0), 0u) << project->GetLoadMessage();
 }
 
+// The first bytes of a PNG picture: signature and header of a 1 x 1 image.
+const std::string kPngBytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x06\0\0\0\x1f\x15\xc4\x89"
+                            "\0\0\0\rIDATx\x9c" "c\xf8\x0f\0\0\1\1\0\x05\x18\xd8N\0\0\0\0IEND\xae\x42\x60\x82",
+                            67);
+
+TEST_F(ProjectFileTest, EveryFailedLoadNamesTheFileAndWhy)
+{
+    std::string cutBinary = GeometryData("written_binary.stl");
+    cutBinary.resize(cutBinary.size() - 20);
+    const struct {
+        const char* file;
+        std::string bytes; // none: the file is not there
+        int result;
+        const char* why; // a part of the reason given, empty when the text alone is the reason
+    } cases[] = {
+        {"missing.stl", {}, 2, ""},
+        {"cut_binary.stl", cutBinary, 5, "which need"},
+        {"notes.stl", "These are the notes of a meeting,\nnot a part to machine.\n", 5, "neither a text nor"},
+        {"picture.stl", kPngBytes, 5, "neither a text nor"},
+        {"cut_ascii.stl", GeometryData("ascii_truncated.stl"), 5, "does not end with"},
+        {"empty.stl", "solid nothing\nendsolid nothing\n", 6, ""},
+        {"shape.obj", "v 0 0 0\n", 7, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path file = kernel / c.file;
+        if (!c.bytes.empty())
+            kxtest::WriteFileBytes(file, c.bytes);
+        auto project = NewProject();
+        EXPECT_EQ(project->LoadGeometry(file.string(), false, nullptr, false), c.result);
+        const std::string& message = project->GetLoadMessage();
+        EXPECT_NE(message.find("'" + file.string() + "'"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.why), std::string::npos) << message;
+    }
+}
+
 TEST_F(ProjectFileTest, CancelledLoadsKeepTheMeshExactly)
 {
     const fs::path first = kernel / "first.stl";

@@ -226,7 +226,8 @@ TEST(StlBinary, CountAndSizeMustAgree)
         {"last record cut short", cut, kx::kGeometryReadMalformed},
         {"huge count", BinaryStl("", three, 0, 0xFFFFFFFF), kx::kGeometryReadMalformed},
         {"count 0", BinaryStl("", {}), kx::kGeometryReadNoData},
-        {"shorter than the header", std::string(50, 'x'), kx::kGeometryReadNoData},
+        {"shorter than the header", std::string(50, 'x'), kx::kGeometryReadMalformed},
+        {"text STL shorter than the header", "solid a\nendsolid a\n", kx::kGeometryReadNoData},
         {"empty", "", kx::kGeometryReadNoData},
     };
     TempDir dir;

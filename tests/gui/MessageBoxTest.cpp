@@ -337,4 +337,18 @@ TEST(MessageOwner, IsTheRootOwnerOfTheMainWindowWhileItLives)
     EXPECT_EQ(GetMessageOwnerWindow(), nullptr);
 }
 
+TEST(MessageOwner, IsNeverAToolWindowThatGoesOnItsOwn)
+{
+    // A splash-like window shown before the main window.
+    auto* splash = new wxFrame(nullptr, wxID_ANY, "Splash", wxDefaultPosition, wxDefaultSize,
+                               wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxFRAME_TOOL_WINDOW);
+    ASSERT_TRUE(kxtest::ShowAndWait(splash));
+    EXPECT_EQ(GetMessageOwnerWindow(), nullptr) << "no main window yet";
+    auto* main = new wxFrame(nullptr, wxID_ANY, "Main");
+    EXPECT_EQ(GetMessageOwnerWindow(), main);
+    delete splash;
+    EXPECT_EQ(GetMessageOwnerWindow(), main);
+    delete main;
+}
+
 } // namespace

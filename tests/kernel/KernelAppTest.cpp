@@ -3,6 +3,8 @@
 // compact path texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "KernelTestSupport.h"
@@ -136,6 +138,28 @@ TEST_F(KernelApp, FirstStartWithoutOlderVersionAsksNothing)
     EXPECT_EQ(TheCutterLibrary, nullptr);
 }
 
+TEST_F(KernelApp, MissingLocationsAreNamedWhenTheyAreMade)
+{
+    const std::string data = (folders.dir / "gone" / "data").string() + "/";
+    const std::string temp = (folders.dir / "gone" / "temp").string() + "/";
+    KernelProfile().WriteString("Preferences File Locations", "DataLocation", data);
+    KernelProfile().WriteString("Preferences File Locations", "TempLocation", temp);
+    ASSERT_TRUE(Start());
+    const auto shown = ui.shown();
+    const auto box = std::find_if(shown.begin(), shown.end(),
+                                  [](const auto& b) { return b.text.rfind(LoadStr(427), 0) == 0; });
+    ASSERT_NE(box, shown.end());
+    EXPECT_EQ(box->text, LoadStr(427) + "\n\n" + data + "\n" + temp);
+    EXPECT_TRUE(std::filesystem::is_directory(data));
+    EXPECT_TRUE(std::filesystem::is_directory(temp));
+    Stop();
+
+    // Made once, they are not named again.
+    const std::size_t before = ui.shown().size();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(ui.shown().size(), before);
+}
+
 // The dates read at start-up: which set-up date stands afterwards, which
 // settings date, and whether the user is asked about older settings.
 TEST_F(KernelApp, DatesOfStartUp)
@@ -197,8 +221,8 @@ TEST_F(KernelApp, OlderSettingsKeptOrDeclined)
     ui.answer(kButtonYes);
     ASSERT_TRUE(Start());
     EXPECT_FALSE(app->ShowInitialSettings);
-    // Keeping the old settings resets the file locations below the kernel.
-    EXPECT_EQ(ThePreferences()->GetDataLocation(), folders.kernelFolder() + "data/");
+    // Keeping the old settings resets the file locations to their defaults.
+    EXPECT_EQ(ThePreferences()->GetDataLocation(), std::string(std::getenv("XDG_DATA_HOME")) + "/korvantix/");
     EXPECT_EQ(KernelProfile().GetInt("General", kSettingsDateValue, 0), 20240101);
 }
 

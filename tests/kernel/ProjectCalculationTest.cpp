@@ -2,11 +2,15 @@
 #include "ProjectObjectFixture.h"
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
+#include "calc/CalculationDriver.h"
 #include "common/Texts.h"
 #include "model/Library_MillingMachine.h"
 #include "model/MillingMachine.h"
+#include "support/WavySheet.h"
 
 namespace {
 
@@ -152,6 +156,53 @@ TEST_F(ProjectObject, AWorkerCalculationIsUpToDateOnceItHasEnded)
     }
     ASSERT_TRUE(ended);
     EXPECT_EQ(ReadInt(0, 0, 271), 1);
+}
+
+} // namespace
+
+namespace {
+
+using namespace kxtest;
+
+// Every command that drops or replaces the project, a part or an operation
+// while a calculation runs on its worker cancels it and waits for the
+// worker first: nothing is left running and nothing reads what was freed.
+TEST_F(ProjectObject, CommandsThatDropWhatACalculationUsesStopItFirst)
+{
+    const std::string sheet = (folders.dir / "sheet.stl").string();
+    WriteWavySheet(sheet);
+    const std::string saved = (folders.dir / "data" / "job.kxj").string();
+    const std::string other = WriteStl("other.stl");
+    const struct {
+        const char* command;
+        std::function<void()> call;
+    } cases[] = {
+        {"New", [&] { EXPECT_TRUE(CallBool(29)); }},
+        {"Close", [&] { EXPECT_TRUE(CallBool(30)); }},
+        {"Load", [&] { EXPECT_TRUE(CallBool(1, {Str(saved)})); }},
+        {"Load Geometry", [&] { EXPECT_TRUE(CallBool(33, {Bool(false), Str(other)})); }},
+        {"Remove Part", [&] { EXPECT_TRUE(CallBool(149, {I4(1)})); }},
+        {"Remove Operation", [&] { EXPECT_TRUE(CallBool(150, {I4(0), I4(0)})); }},
+        {"Shutdown", [&] { Call(144); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(CallBool(29));
+        ASSERT_TRUE(CallBool(33, {Bool(false), Str(sheet)}));
+        CallInt(148, {I4(0), I4(1)}); // a second operation in the first part
+        CallInt(147);                 // a second part
+        Call(106, {I2(0)});
+        // A fine grid: the calculation runs on long after its start returned.
+        Call(59, {R8(0.05), R8(0.05)});
+        if (!std::filesystem::exists(saved)) {
+            ASSERT_TRUE(CallBool(2, {Str(saved)}));
+        }
+        ASSERT_EQ(ReadInt(0, 0, 3020), 1);
+        ASSERT_TRUE(CallBool(6, {I4(0)})) << (ui.shown().empty() ? "" : ui.shown().back().text);
+        ASSERT_TRUE(CalculationWorkerRunning()) << "the calculation ended before the command came";
+        c.call();
+        EXPECT_FALSE(CalculationWorkerRunning());
+    }
 }
 
 } // namespace

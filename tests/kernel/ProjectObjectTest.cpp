@@ -348,3 +348,67 @@ TEST_F(ProjectObject, ASuccessfulLoadShowsWhatTheFileLeftOutOnce)
         expectNote("project opened");
     }
 }
+
+namespace {
+
+using namespace kx;
+using namespace kxtest;
+
+// Each failed geometry load tells the user which file and why, with only
+// the text of its result: nothing offers a dialog or wizard in its place.
+TEST_F(ProjectObject, AFailedGeometryLoadNamesTheFileAndTheReason)
+{
+    const struct {
+        const char* file;
+        std::string bytes; // none: the file is not there
+        const char* text;
+        const char* why;
+    } cases[] = {
+        {"missing.stl", {}, "Geometry file not found.", ""},
+        {"notes.stl", "Meeting notes, not a part.\n", "Invalid geometry fileformat.", "neither a text nor"},
+        {"empty.stl", "solid nothing\nendsolid nothing\n", "Geometry file is empty", ""},
+        {"shape.obj", "v 0 0 0\n", "This geometry filetype is not supported.", ""},
+    };
+    ASSERT_TRUE(CallBool(29));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::filesystem::path file = folders.dir / c.file;
+        if (!c.bytes.empty())
+            WriteFileBytes(file, c.bytes);
+        const std::size_t before = ui.shown().size();
+        EXPECT_FALSE(CallBool(33, {Bool(false), Str(file.string())}));
+        ASSERT_EQ(ui.shown().size(), before + 1);
+        const auto box = ui.shown()[before];
+        EXPECT_EQ(box.caption, "Geometry Error");
+        EXPECT_EQ(box.text.rfind(c.text, 0), 0u) << box.text;
+        EXPECT_NE(box.text.find("'" + file.string() + "'"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find(c.why), std::string::npos) << box.text;
+        EXPECT_EQ(box.text.find("Wizard"), std::string::npos) << box.text;
+    }
+}
+
+TEST_F(ProjectObject, AProjectWhoseMeshIsGoneNamesTheMesh)
+{
+    std::filesystem::create_directories(folders.dir / "Jobs");
+    ASSERT_TRUE(CallBool(29));
+    const std::string mesh = WriteStl("Jobs/part.stl");
+    ASSERT_TRUE(CallBool(33, {Bool(false), Str(mesh)}));
+    const std::string project = (folders.dir / "Jobs" / "job.kxj").string();
+    ASSERT_TRUE(CallBool(2, {Str(project)}));
+    std::filesystem::remove(mesh);
+
+    const std::size_t before = ui.shown().size();
+    EXPECT_TRUE(CallBool(1, {Str(project)}));
+    EXPECT_FALSE(CallBool(4));
+    const auto shown = ui.shown();
+    std::string texts;
+    bool named = false;
+    for (std::size_t i = before; i < shown.size(); ++i) {
+        texts += shown[i].text + "\n--\n";
+        named = named || (shown[i].text.rfind("Geometry file not found.", 0) == 0 &&
+                          shown[i].text.find("'" + mesh + "'") != std::string::npos);
+    }
+    EXPECT_TRUE(named) << texts;
+}
+
+} // namespace

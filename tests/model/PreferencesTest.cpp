@@ -1,11 +1,14 @@
 #include "model/Preferences.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <vector>
 
 #include "common/RegistryHelpers.h"
 #include "model/Observers.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScopedRegistry.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
@@ -29,16 +32,47 @@ protected:
 
 TEST_F(PreferencesTest, AFirstRunWritesTheLocationsAndCreatesTheFolders)
 {
-    Preferences prefs(kernel);
-    EXPECT_TRUE(prefs.Reload(true));
-    for (const char* folder : {"/kernel/data", "/kernel/drivers", "/kernel"})
-        EXPECT_TRUE(std::filesystem::is_directory(dir.path().string() + folder)) << folder;
-    EXPECT_EQ(profile().GetString("Preferences File Locations", "DataLocation", ""), kernel + "/data/");
-    EXPECT_EQ(profile().GetString("Preferences File Locations", "DriversLocation", ""), kernel + "/drivers/");
-    EXPECT_EQ(profile().GetString("Preferences File Locations", "TempLocation", ""), kernel + "/");
-    EXPECT_EQ(profile().GetString("Preferences File Locations", "NCFileLocation", ""), kernel + "/data/");
-    EXPECT_FALSE(prefs.IsModified());
-    EXPECT_FALSE(prefs.Reload(true)); // the folders are there now
+    // The user's projects and temporary files stay outside the program's
+    // folder, which a clean build or an update replaces. An empty or
+    // relative setting counts as none, as the desktop's rules ask.
+    enum Setting { Absolute, Relative, None };
+    const struct {
+        Setting dataHome;
+        bool tmpdir;
+    } cases[] = {{Absolute, true}, {Relative, false}, {None, false}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(i);
+        const std::string root = dir.path().string() + "/case" + std::to_string(i);
+        const std::string home = root + "/home";
+        const std::string program = root + "/kernel";
+        const std::string data =
+            c.dataHome == Absolute ? root + "/xdg/korvantix/" : home + "/.local/share/korvantix/";
+        const std::string temp = c.tmpdir ? root + "/tmp/" : "/tmp/";
+        kxtest::ScopedRegistry fresh;
+        kxtest::ScopedEnvironment homeFolder("HOME", home);
+        kxtest::ScopedEnvironment dataHome(
+            "XDG_DATA_HOME", c.dataHome == Absolute ? root + "/xdg" : c.dataHome == Relative ? "relative/xdg" : "");
+        kxtest::ScopedEnvironment tmpdir("TMPDIR", c.tmpdir ? root + "/tmp" : "");
+
+        Preferences prefs(program);
+        std::vector<std::string> expected{data, program + "/drivers/"};
+        if (c.tmpdir)
+            expected.push_back(temp);
+        EXPECT_EQ(prefs.Reload(true), expected);
+        for (const std::string& folder : expected)
+            EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+        EXPECT_EQ(profile().GetString("Preferences File Locations", "DataLocation", ""), data);
+        EXPECT_EQ(profile().GetString("Preferences File Locations", "DriversLocation", ""), program + "/drivers/");
+        EXPECT_EQ(profile().GetString("Preferences File Locations", "TempLocation", ""), temp);
+        EXPECT_EQ(profile().GetString("Preferences File Locations", "NCFileLocation", ""), data);
+        EXPECT_FALSE(prefs.IsModified());
+        EXPECT_TRUE(prefs.Reload(true).empty()); // the folders are there now
+        std::vector<std::string> inProgram;
+        for (const auto& entry : std::filesystem::directory_iterator(program))
+            inProgram.push_back(entry.path().filename().string());
+        EXPECT_EQ(inProgram, std::vector<std::string>{"drivers"}) << "nothing else is made in the program's folder";
+    }
 }
 
 TEST_F(PreferencesTest, AnEmptyStoreGivesEveryDefault)
@@ -98,8 +132,9 @@ TEST_F(PreferencesTest, AnEmptyStoreGivesEveryDefault)
     EXPECT_EQ(prefs.GetSerialPortPaths(), (SerialPortPaths{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"}));
     EXPECT_EQ(prefs.GetNCOutputMachineName(), "");
     EXPECT_EQ(prefs.GetProgramLocation(), "");
-    EXPECT_EQ(prefs.GetLastDirectory(), kernel + "/data/");
-    EXPECT_EQ(prefs.GetCurrentNCFolder(), kernel + "/data/");
+    EXPECT_EQ(prefs.GetLastDirectory(), prefs.GetDataLocation());
+    EXPECT_EQ(prefs.GetCurrentNCFolder(), prefs.GetDataLocation());
+    EXPECT_EQ(prefs.GetDataLocation(), std::string(std::getenv("XDG_DATA_HOME")) + "/korvantix/");
     EXPECT_EQ(prefs.GetLastCustomWizardName(), "");
     EXPECT_EQ(prefs.GetUnitFactor(), 1.0);
 }
@@ -336,7 +371,12 @@ TEST_F(PreferencesTest, UnchangedLocationsAreNoChange)
     prefs.Reload(false);
     ASSERT_FALSE(prefs.IsModified());
     // The same folders, written with and without their separator.
-    EXPECT_TRUE(prefs.SetFileLocations(kernel + "/data", kernel + "/drivers/", kernel, "", kernel + "/data/", false));
+    std::string data = prefs.GetDataLocation();
+    data.pop_back();
+    std::string temp = prefs.GetTempLocation();
+    if (temp.size() > 1)
+        temp.pop_back();
+    EXPECT_TRUE(prefs.SetFileLocations(data, kernel + "/drivers/", temp, "", prefs.GetNCFileLocation(), false));
     EXPECT_FALSE(prefs.IsModified());
     EXPECT_THROW(prefs.SetFileLocations("", "/x", "/y", "", "/z", false), std::invalid_argument);
     EXPECT_EQ(prefs.GetDriversLocation(), kernel + "/drivers/");

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 namespace kxtest {
@@ -11,6 +12,9 @@ namespace kxtest {
 // Points the registry store at a fresh temporary folder for the object's
 // lifetime (KX_REGISTRY_DIR) and drops what the store had loaded, so every
 // test starts from an empty store; afterwards the previous setting returns.
+// An empty store is a first start, which makes the default data folder: the
+// user's data home ($XDG_DATA_HOME) lies in the same temporary folder, so no
+// test writes into the home of whoever runs it.
 // Use it as a member of a test fixture or as a local in a test.
 class ScopedRegistry {
 public:
@@ -29,6 +33,7 @@ public:
 private:
     TempDir dir_;
     std::optional<std::string> previous_;
+    ScopedEnvironment dataHome_{"XDG_DATA_HOME", (dir_.path() / "data-home").string()};
 };
 
 } // namespace kxtest
