@@ -114,7 +114,7 @@ TEST_F(ValueProbe, ArraysHoldingANumberThatIsNotFiniteAreRefusedWhole)
     }
 }
 
-TEST_F(ValueProbe, HugeNumbersLeaveTheCalculationWithAClearAnswer)
+TEST_F(ValueProbe, NumbersAtTheEndsOfTheirRangeLeaveTheCalculationWithAClearAnswer)
 {
     NewProjectOnRamp();
     Quiet();
@@ -128,6 +128,18 @@ TEST_F(ValueProbe, HugeNumbersLeaveTheCalculationWithAClearAnswer)
             Quiet();
             ASSERT_EQ(SetInt(0, 0, 3020, 0), 0);
             SetDouble(0, 0, id, value);
+            CallBool(34);
+            CallBool(6, {I4(0)});
+        }
+    }
+    // Integers at the ends of their range.
+    for (int id : {55, 56, 61, 72, 81}) {
+        for (const int value : {INT_MIN, INT_MAX, -1}) {
+            ASSERT_TRUE(CallBool(29));
+            ASSERT_TRUE(CallBool(33, {Bool(false), Str(WriteStl("part.stl"))}));
+            Quiet();
+            ASSERT_EQ(SetInt(0, 0, 3020, 0), 0);
+            SetInt(0, 0, id, value);
             CallBool(34);
             CallBool(6, {I4(0)});
         }
