@@ -532,11 +532,10 @@ int CProject::RefuseNonFinite(int id, const double* values, std::size_t count)
 std::int32_t CProject::SetProjectValueDouble(std::int16_t partIndex, std::int16_t operationIndex, std::int32_t id,
                                              double value)
 {
-    if (GroupOf(id) != Group::None)
-        if (const int error = RefuseNonFinite(id, &value, 1))
-            return error;
     Target t;
     if (const int error = Resolve(partIndex, operationIndex, id, t))
+        return error;
+    if (const int error = RefuseNonFinite(id, &value, 1))
         return error;
     Operation* o = t.operation3D;
     Part* p = t.part;
