@@ -138,8 +138,10 @@ bool SceneView::SetZooming(double value, int sx, int sy, int code)
     case 34:
         if (old > 0.0 && old * value > 0.0) {
             zooming = old * value;
-            const double cx = (static_cast<double>(viewport.left) + viewport.right) / 2;
-            const double cy = (static_cast<double>(viewport.top) + viewport.bottom) / 2;
+            // The centre pixel as the view has it; the point's offset from it
+            // in doubles, as a point far out leaves the int range.
+            const auto cx = static_cast<double>((static_cast<std::int64_t>(viewport.left) + viewport.right) / 2);
+            const auto cy = static_cast<double>((static_cast<std::int64_t>(viewport.top) + viewport.bottom) / 2);
             panningX = (cx - sx + panningX) * value + sx - cx;
             panningY = (sy - cy + panningY) * value - sy + cy;
         }
