@@ -123,10 +123,8 @@ TEST_F(ValueProbe, NumbersAtTheEndsOfTheirRangeLeaveTheCalculationWithAClearAnsw
     // int.
     for (int id : {30, 31, 40, 75, 76, 106, 111, 112, 121, 122, 1010, 1020, 1131, 1145, 1115, 1116}) {
         for (const double value : {1e300, -1e300, 1e-300, 0.0}) {
-            ASSERT_TRUE(CallBool(29));
-            ASSERT_TRUE(CallBool(33, {Bool(false), Str(WriteStl("part.stl"))}));
+            NewProjectOnRamp();
             Quiet();
-            ASSERT_EQ(SetInt(0, 0, 3020, 0), 0);
             SetDouble(0, 0, id, value);
             CallBool(34);
             CallBool(6, {I4(0)});
@@ -135,10 +133,8 @@ TEST_F(ValueProbe, NumbersAtTheEndsOfTheirRangeLeaveTheCalculationWithAClearAnsw
     // Integers at the ends of their range.
     for (int id : {55, 56, 61, 72, 81}) {
         for (const int value : {INT_MIN, INT_MAX, -1}) {
-            ASSERT_TRUE(CallBool(29));
-            ASSERT_TRUE(CallBool(33, {Bool(false), Str(WriteStl("part.stl"))}));
+            NewProjectOnRamp();
             Quiet();
-            ASSERT_EQ(SetInt(0, 0, 3020, 0), 0);
             SetInt(0, 0, id, value);
             CallBool(34);
             CallBool(6, {I4(0)});
@@ -159,8 +155,7 @@ TEST_F(ValueProbe, StepSizeTooFineForTheGridIsRefusedByValidationNamingIt)
         {76, 0.0, "distance"},   {76, 1e-9, "distance"},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(CallBool(29));
-        ASSERT_TRUE(CallBool(33, {Bool(false), Str(WriteStl("part.stl"))}));
+        NewProjectOnRamp();
         Quiet();
         ASSERT_EQ(SetDouble(0, 0, c.id, c.value), 0);
         EXPECT_FALSE(CallBool(34)) << c.id << " " << c.value;
