@@ -334,11 +334,79 @@ double SimulationZGrid::StepDifference(int direction, int i, int j) const
     return cutterGrid->Row(ni)[nj] - c;
 }
 
+namespace {
+
+// A fine cell index of a position, held where the int range has room for
+// the offsets added to it: such a cell lies far outside every grid.
+int CellIndex(double cells, int offset)
+{
+    constexpr double kFar = 1 << 30;
+    const double cell = std::floor(cells);
+    return static_cast<int>(cell >= -kFar ? std::min(cell, kFar) : -kFar) + offset;
+}
+
+} // namespace
+
 void SimulationZGrid::GetMoveCell(double x, double y, double z, int& cellX, int& cellY, double& cellZ) const
 {
-    cellX = static_cast<int>(std::floor((layout.originX + x) / layout.cellSizeX * layout.subSampling)) + layout.offsetX;
-    cellY = static_cast<int>(std::floor((layout.originY + y) / layout.cellSizeY * layout.subSampling)) + layout.offsetY;
+    cellX = CellIndex((layout.originX + x) / layout.cellSizeX * layout.subSampling, layout.offsetX);
+    cellY = CellIndex((layout.originY + y) / layout.cellSizeY * layout.subSampling, layout.offsetY);
     cellZ = z;
+}
+
+bool SimulationZGrid::ClipToReach(double& x1, double& y1, double& z1, double& x2, double& y2, double& z2) const
+{
+    // Beyond any machine, or no number: a movement of a damaged toolpath.
+    constexpr double kBeyond = 1e15;
+    for (const double v : {x1, y1, z1, x2, y2, z2})
+        if (!(std::fabs(v) <= kBeyond))
+            return false;
+    // The positions whose cells a stamp can still reach the grid from, with
+    // a cell to spare on each side.
+    const auto position = [](int cell, int offset, double origin, double size, int subSampling) {
+        return static_cast<double>(cell - offset) * size / subSampling - origin;
+    };
+    const double xLow = position(-cutterCellsX - 2, layout.offsetX, layout.originX, layout.cellSizeX, layout.subSampling);
+    const double xHigh =
+        position(rowCount + cutterCellsX + 2, layout.offsetX, layout.originX, layout.cellSizeX, layout.subSampling);
+    const double yLow = position(-cutterCellsY - 2, layout.offsetY, layout.originY, layout.cellSizeY, layout.subSampling);
+    const double yHigh =
+        position(columnCount + cutterCellsY + 2, layout.offsetY, layout.originY, layout.cellSizeY, layout.subSampling);
+    if (x1 >= xLow && x1 <= xHigh && y1 >= yLow && y1 <= yHigh && x2 >= xLow && x2 <= xHigh && y2 >= yLow &&
+        y2 <= yHigh)
+        return true;
+    // The part of the line within the box (parameters t0 to t1).
+    const double dx = x2 - x1, dy = y2 - y1, dz = z2 - z1;
+    double t0 = 0.0, t1 = 1.0;
+    const auto within = [&](double p, double q) {
+        if (p == 0.0)
+            return q >= 0.0;
+        const double r = q / p;
+        if (p < 0.0) {
+            if (r > t1)
+                return false;
+            t0 = std::max(t0, r);
+        } else {
+            if (r < t0)
+                return false;
+            t1 = std::min(t1, r);
+        }
+        return true;
+    };
+    if (!within(-dx, x1 - xLow) || !within(dx, xHigh - x1) || !within(-dy, y1 - yLow) || !within(dy, yHigh - y1))
+        return false;
+    const double startX = x1, startY = y1, startZ = z1;
+    if (t1 < 1.0) {
+        x2 = startX + t1 * dx;
+        y2 = startY + t1 * dy;
+        z2 = startZ + t1 * dz;
+    }
+    if (t0 > 0.0) {
+        x1 = startX + t0 * dx;
+        y1 = startY + t0 * dy;
+        z1 = startZ + t0 * dz;
+    }
+    return true;
 }
 
 void SimulationZGrid::StampCutter(const Band& band, int cx0, int cy0, double z, bool crossOnly)
@@ -572,9 +640,11 @@ int SimulationZGrid::Stamp(const Toolpath23D_Base& toolpath, IProgressObserver* 
             const CUTTERMOVEMENT& p = toolpath.GetMovement(m - 1);
             const CUTTERMOVEMENT& q = toolpath.GetMovement(m);
             Pair& pair = pairs[static_cast<std::size_t>(count++)];
-            GetMoveCell(p.x, p.y, p.z, pair.a, pair.b, pair.z1);
-            GetMoveCell(q.x, q.y, q.z, pair.a2, pair.b2, pair.z2);
-            if (pair.z1 == layout.clearance && pair.z2 == layout.clearance)
+            double x1 = p.x, y1 = p.y, z1 = p.z, x2 = q.x, y2 = q.y, z2 = q.z;
+            const bool reaches = ClipToReach(x1, y1, z1, x2, y2, z2);
+            GetMoveCell(x1, y1, z1, pair.a, pair.b, pair.z1);
+            GetMoveCell(x2, y2, z2, pair.a2, pair.b2, pair.z2);
+            if (!reaches || (pair.z1 == layout.clearance && pair.z2 == layout.clearance))
                 pair.kind = Pair::kSkip;
             else if (pair.a == pair.a2 && pair.b == pair.b2)
                 pair.kind = Pair::kPlunge;

@@ -104,6 +104,11 @@ public:
     void GetMoveCell(double x, double y, double z, int& cellX, int& cellY, double& cellZ) const;
 
 private:
+    // Cuts a movement to the part whose stamps can reach the grid; false
+    // when none can, or when a coordinate is no number or beyond any
+    // machine (a damaged toolpath).
+    bool ClipToReach(double& x1, double& y1, double& z1, double& x2, double& y2, double& z2) const;
+
     struct Band;
     struct Pair;
     struct Walk;

@@ -26,6 +26,30 @@ std::string_view Trim(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
+// A key the parser would read back as something else: it ends at the first
+// '=', a leading ';' or '[' makes a comment or a section header of the line,
+// and outer blanks are trimmed.
+bool KeyReadsBackDifferently(std::string_view key)
+{
+    return key.find('=') != std::string_view::npos ||
+           (!key.empty() && (key.front() == ';' || key.front() == '[' || Trim(key).size() != key.size()));
+}
+
+// A value the parser would change: outer blanks are trimmed and one pair of
+// outer double quotes is taken off, so such a value is written quoted.
+bool NeedsQuotes(std::string_view value)
+{
+    return Trim(value).size() != value.size() ||
+           (value.size() >= 2 && value.front() == '"' && value.back() == '"');
+}
+
+std::string_view Unquote(std::string_view value)
+{
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
 } // namespace
 
 CIniFile::CIniFile() = default;
@@ -150,6 +174,10 @@ void CIniFile::SetString(std::string section, std::string key, std::string value
         Refuse(kStrIniValueBreaksLine, section, key);
         return;
     }
+    if (KeyReadsBackDifferently(key)) {
+        Refuse(kStrIniKeyReadsBackDifferently, section, key);
+        return;
+    }
     Store(section, std::move(key), std::move(value));
 }
 
@@ -186,7 +214,8 @@ void CIniFile::Parse(const std::string& rawLine, std::string& currentSection)
     if (equals == std::string_view::npos)
         return;
     // What a line holds reads back as it stands, so it is stored unchecked.
-    Store(currentSection, std::string(Trim(line.substr(0, equals))), std::string(Trim(line.substr(equals + 1))));
+    Store(currentSection, std::string(Trim(line.substr(0, equals))),
+          std::string(Unquote(Trim(line.substr(equals + 1)))));
 }
 
 void CIniFile::FromString(const std::string& text)
@@ -309,9 +338,19 @@ void CIniFile::ToString(std::string& text) const
             text += kLineEnd;
         }
         for (const std::string& key : section->keyOrder) {
-            text += Trim(key);
+            text += key;
             text += " = ";
-            text += Trim(section->values.at(AsciiLowerCopy(key)));
+            const std::string& value = section->values.at(AsciiLowerCopy(key));
+            // A key read from a file may begin with '[': with a value ending
+            // in ']' the line would read as a section header.
+            const bool header = !key.empty() && key.front() == '[' && !value.empty() && value.back() == ']';
+            if (NeedsQuotes(value) || header) {
+                text += '"';
+                text += value;
+                text += '"';
+            } else {
+                text += value;
+            }
             text += kLineEnd;
         }
     }

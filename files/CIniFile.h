@@ -43,11 +43,14 @@ public:
     double GetDouble(std::string section, std::string key, double def) override;
     float GetFloat(std::string section, std::string key, float def) override;
     // Integers as "%d", doubles and floats as "%f" (six decimals, never an
-    // exponent), texts unchanged. A section, key or text holding a line
-    // break or a zero character, and a double or float that is no finite
-    // number, is refused: nothing is stored, and every save fails until the
-    // next Clear, Load or FromString, so that no file is written that would
-    // read back as something else (GetRefusal tells why).
+    // exponent), texts unchanged: a text with outer blanks, or wrapped in
+    // double quotes, is written inside a pair of double quotes, which the
+    // parser takes off. A section, key or text holding a line break or a
+    // zero character, a key holding '=', beginning with ';' or '[' or with
+    // outer blanks, and a double or float that is no finite number, is
+    // refused: nothing is stored, and every save fails until the next Clear,
+    // Load or FromString, so that no file is written that would read back as
+    // something else (GetRefusal tells why).
     void SetInt(std::string section, std::string key, int value) override;
     void SetBool(std::string section, std::string key, int value) override;
     void SetFloat(std::string section, std::string key, float value) override;

@@ -39,6 +39,7 @@ constexpr std::size_t kHeaderLength = 19;
 constexpr const char* kProgramVersion = "5.0000";
 constexpr double kProgramVersionNumber = 5.0;
 constexpr const char* kNoGeometry = "<none>";
+constexpr unsigned kStrNumberNotFinite = 31900;
 
 ProjectFileContext& Context()
 {
@@ -182,7 +183,20 @@ bool File_KxProject::GetFlag(const std::string& section, const std::string& key,
 
 double File_KxProject::GetDouble(const std::string& section, const std::string& key, double def)
 {
-    return store->GetDouble(section, key, def);
+    const double value = store->GetDouble(section, key, def);
+    if (std::isfinite(value) || store->GetString(section, key, "").empty())
+        return value;
+    NoteNotFinite(section, key);
+    return def;
+}
+
+void File_KxProject::NoteNotFinite(const std::string& section, const std::string& key)
+{
+    // "nan", "inf" or a number beyond the range of a double would reach
+    // every calculation and the NC program.
+    if (readFailure.empty())
+        readFailure = FormatText(LoadStr(kStrNumberNotFinite),
+                                 {GetFilePath().empty() ? std::string("-") : GetFilePath(), key, section});
 }
 
 std::string File_KxProject::GetText(const std::string& section, const std::string& key, const std::string& def)
@@ -331,6 +345,7 @@ int File_KxProject::Read(const std::string& path, const std::string& dataFolder,
 {
     progressObserver = observer;
     bareNameFolder = dataFolder;
+    readFailure.clear();
     if (fromFile) {
         SetFilePath(path);
         if (CheckHeader() != 0)
@@ -381,6 +396,8 @@ int File_KxProject::Read(const std::string& path, const std::string& dataFolder,
         throw;
     }
     project = target;
+    if ((result & kProjectErrorMask) == 0 && !readFailure.empty())
+        result = kProjectNumberNotFinite;
     if ((result & kProjectErrorMask) != 0)
         return result;
     loan.Keep();

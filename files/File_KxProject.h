@@ -48,6 +48,8 @@ enum ProjectReadResult : int {
     kProjectCannotLoad = 2,
     kProjectTooOld = 5,
     kProjectNotProjectFile = 6,
+    // A number that is no finite number: GetReadFailure names it.
+    kProjectNumberNotFinite = 8,
     kProjectErrorMask = 0xF,
     MachineNotFound = 0x10,
     CutterNotFound = 0x20,
@@ -102,6 +104,8 @@ public:
     static std::string FormatNumber(double value, int decimals);
 
     const std::string& GetCadFileName() const { return cadFileName; }
+    // Why the last read failed with kProjectNumberNotFinite, for the user.
+    const std::string& GetReadFailure() const { return readFailure; }
 
     // The kinds of file LocateMissingFile looks for.
     enum MissingFileKind : int { kMissingGeometry = 0, kMissingOutlines = 1, kMissingBitmap = 2 };
@@ -172,12 +176,16 @@ private:
     int GetInt(const std::string& section, const std::string& key, int def);
     // True exactly when the stored value is 1.
     bool GetFlag(const std::string& section, const std::string& key, int def);
+    // A stored value that is no finite number gives def and fails the read.
     double GetDouble(const std::string& section, const std::string& key, double def);
+    // Fails the read, naming the key whose number is no finite number.
+    void NoteNotFinite(const std::string& section, const std::string& key);
     std::string GetText(const std::string& section, const std::string& key, const std::string& def);
 
     std::string cadFileName = "<none>";
     // The data folder of the read in progress, for ResolveFileName.
     std::string bareNameFolder;
+    std::string readFailure;
     bool askBeforeUsingFoundFile = true;
     // The answer the user gave for all files once the question stopped.
     bool takeFoundFiles = true;

@@ -564,7 +564,10 @@ void File_KxProject::ReadPolygons(Operation& operation, const std::string& secti
                 x = ParseDouble(piece.substr(0, semicolon));
                 y = ParseDouble(piece.substr(semicolon + 1));
             }
-            record.AddPolygonPoint(polygon, x, y, false);
+            if (std::isfinite(x) && std::isfinite(y))
+                record.AddPolygonPoint(polygon, x, y, false);
+            else
+                NoteNotFinite(section, PolygonKey(p, chunks == 1 ? "1" : "1-" + std::to_string(chunks)));
             rest.remove_prefix(bar + 1);
         }
     }

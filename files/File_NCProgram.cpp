@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <cstring>
 
 #include "common/NumberText.h"
 #include "common/ProgressObserver.h"
@@ -187,7 +188,8 @@ int File_NCProgram::Generate()
         angleUnwrap_ = 0.0;
 
         const std::vector<NCJobOperation>& ops = *ops_;
-        const bool sizeLimit = pp_->GetUseMaximumOutputFilesize() && !toDevice_;
+        // A maximum of 0 sets no limit: a file per 64 moves helps nobody.
+        const bool sizeLimit = pp_->GetUseMaximumOutputFilesize() && pp_->GetMaximumOutputFilesize() > 0 && !toDevice_;
         std::int64_t processed = 0;
         for (; current_ < static_cast<int>(ops.size()); ++current_) {
             if (!BeginOperation(current_))
@@ -252,7 +254,7 @@ int File_NCProgram::Generate()
         const std::string value = DoubleToText(error.value);
         ShowMessage(FormatText(LoadStr(kIdNumberTooLong), {value, writing_ ? writing_->name : std::string()}),
                     LoadStr(kIdErrorCaption), kMsgOk | kMsgIconError);
-        return failure;
+        return kNumberNotWritten;
     } catch (const FileError&) {
         AbortOutput();
         return failure;
@@ -431,11 +433,15 @@ bool File_NCProgram::OpenOutput()
         printJob_ = std::make_unique<RawPrintJob>();
         if (printJob_->Open(device_.printerName, kPrintJobTitle))
             return true;
+        deviceFailure_ = printJob_->LastError();
         printJob_.reset();
         return false;
     }
     output_ = Output::Serial;
-    return serial_.Open(SerialDevicePath(device_.deviceName, device_.comPaths), device_.serial);
+    if (serial_.Open(SerialDevicePath(device_.deviceName, device_.comPaths), device_.serial))
+        return true;
+    deviceFailure_ = std::strerror(serial_.LastError());
+    return false;
 }
 
 int File_NCProgram::BeginOutput()
@@ -466,14 +472,19 @@ void File_NCProgram::WriteText(std::string_view text)
         WriteString(text);
         return;
     case Output::Printer:
-        if (!printJob_ || !printJob_->Write(text))
+        if (!printJob_ || !printJob_->Write(text)) {
+            deviceFailure_ = printJob_ ? printJob_->LastError() : std::string();
             throw DeviceError();
+        }
         return;
     case Output::Serial: {
         const auto result =
             serial_.Write(text, [this] { return observer_->SetProgress(static_cast<int>(percentage_)); });
-        if (result != SerialPort::WriteResult::Done)
+        if (result != SerialPort::WriteResult::Done) {
+            if (result == SerialPort::WriteResult::Failed)
+                deviceFailure_ = std::strerror(serial_.LastError());
             throw DeviceError();
+        }
         return;
     }
     }
@@ -573,7 +584,7 @@ void File_NCProgram::WriteLineNumber()
 
 void File_NCProgram::AdvanceLineNumber(int n)
 {
-    lineNumber_ += n * pp_->GetLineNumberingIncrement();
+    lineNumber_ += static_cast<std::int64_t>(n) * pp_->GetLineNumberingIncrement();
 }
 
 std::string File_NCProgram::FillCommand(std::string_view command, std::string_view value)

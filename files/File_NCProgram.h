@@ -93,6 +93,8 @@ public:
         kDeviceError = 139,
         // No operation of the job has a movement: no program is made.
         kNoMovements = 140,
+        // A number did not fit its field; the writer has said so.
+        kNumberNotWritten = 141,
     };
 
     // The device name that sends to the printer instead of a serial port.
@@ -110,6 +112,13 @@ public:
     // device of device output.
     void SetProgramList(NCProgramList* list) { programList_ = list; }
     void SetOutputDevice(NCOutputDevice device) { device_ = std::move(device); }
+    // After a kDeviceError: the device that failed (the printer's or the
+    // port's name) and the system's reason, for the user.
+    const std::string& GetFailedDevice() const
+    {
+        return output_ == Output::Printer ? device_.printerName : device_.deviceName;
+    }
+    const std::string& GetDeviceFailure() const { return deviceFailure_; }
 
     // Writes the job: the operations in writing order (a part's operations,
     // or chains one after the other in chain mode) with the postprocessor
@@ -222,6 +231,7 @@ private:
     Output output_ = Output::File;
     SerialPort serial_;
     std::unique_ptr<RawPrintJob> printJob_;
+    std::string deviceFailure_;
 
     // The line state.
     std::string newLine_;
@@ -231,7 +241,8 @@ private:
     int normalOrder_[3] = {0, 1, 2}; // axis indexes 0 X, 1 Y, 2 Z, 3 A
     int rotaryOrder_[3] = {0, 2, 3};
     int lineCount_ = 1;
-    int lineNumber_ = 0;
+    // Past the int range on a long program with a large increment.
+    std::int64_t lineNumber_ = 0;
     char valueText_[256] = {};
     double operationFeedrate_ = 0.0;
     double currentFeedrate_ = 0.0;

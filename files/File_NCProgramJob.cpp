@@ -19,18 +19,25 @@ bool IsDrawingVisible(const Operation_Base& operation, int view)
     return drawing != nullptr && drawing->IsVisible();
 }
 
+// A zero character ends a step's text, as the project file keeps it: what
+// follows never reaches the machine.
+std::string UpToZero(const std::string& text)
+{
+    return text.substr(0, text.find('\0'));
+}
+
 } // namespace
 
 NCJobStep File_NCProgram::MakeJobStep(const OperationStep& step)
 {
     NCJobStep out;
-    out.userDefined = step.UserDefined;
+    out.userDefined = UpToZero(step.UserDefined);
     out.flags = step.Flags;
     out.zMovement = step.ZMovement;
     out.yMovement = step.YMovement;
     out.xMovement = step.XMovement;
     out.angle = step.Angle;
-    out.userDefined2 = step.UserDefined2;
+    out.userDefined2 = UpToZero(step.UserDefined2);
     return out;
 }
 

@@ -21,5 +21,6 @@ inline constexpr unsigned kStrFileHasNoName = 30605;
 inline constexpr unsigned kStrFileNotWritten = 30606;
 inline constexpr unsigned kStrIniValueBreaksLine = 30607;
 inline constexpr unsigned kStrIniValueNotFinite = 30608;
+inline constexpr unsigned kStrIniKeyReadsBackDifferently = 31905;
 
 } // namespace kx

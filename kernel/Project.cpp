@@ -427,6 +427,8 @@ bool CProject::LoadProject(const std::string& path)
     for (const auto& [code, id] : texts)
         if ((result & kProjectErrorMask) == code)
             text = LoadStr(id);
+    if ((result & kProjectErrorMask) == kProjectNumberNotFinite)
+        text = project_->GetProjectFile()->GetReadFailure();
     ReportMessage(text, LoadStr(278), kMsgOk | kMsgIconWarning);
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -249,6 +250,9 @@ private:
     // Shows a message box, or keeps the text as the last message while
     // quiet; the button pressed, 0 while quiet.
     int ReportMessage(const std::string& text, const std::string& caption, unsigned style);
+    // The out-of-range error, with one message naming the value id, when a
+    // number of the value is no finite number; 0 when all are.
+    int RefuseNonFinite(int id, const double* values, std::size_t count);
     // Whether the current project may be closed (asks the user).
     bool QueryClose();
     // Cancels a calculation running on a worker thread and waits until it

@@ -233,6 +233,9 @@ void CProject::ShowNCProgramError(int code)
     case 138: text = LoadStr(491); break;
     case 139: text = LoadStr(426); break;
     case File_NCProgram::kNoMovements: text = FormatText(LoadStr(kIdNoMovements), {ActivePart().GetName()}); break;
+    // The writer named the number that did not fit: a second message
+    // would only guess at a cause.
+    case File_NCProgram::kNumberNotWritten: return;
     default: text = LoadStr(445); break;
     }
     ReportMessage(text, LoadStr(kIdNCErrorCaption), kMsgOk | kMsgIconWarning);
@@ -519,6 +522,10 @@ bool CProject::SendToolpathToNCOutput(std::int32_t view)
         return SendToolpathToExternalProgram(view, wholeChain, chainStart) != 0;
     File_NCProgram writer(kDeviceProgramName, true, true);
     const int written = writer.Write(&part, view, progress_.get(), wholeChain, chainStart);
+    if (written == File_NCProgram::kDeviceError) {
+        ReportDeviceFailure(writer.GetFailedDevice(), writer.GetDeviceFailure(), kMsgIconWarning);
+        return false;
+    }
     if (written != File_NCProgram::kWritten && written != File_NCProgram::kCancelled) {
         ShowNCProgramError(written);
         return false;

@@ -362,6 +362,9 @@ bool CProject::setTreeItemLabel(BSTR* label)
     if (!label || !*label)
         return false;
     const std::string text(BstrView(*label));
+    // The project file cannot keep a name holding a zero character.
+    if (text.find('\0') != std::string::npos)
+        return false;
     return OnRoot(tree_.get(), [&](TreeItem_KxProject& root) { return root.RenameItem(*tree_, text.c_str()); });
 }
 

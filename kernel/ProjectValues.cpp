@@ -12,6 +12,7 @@
 #include "calc/ZLevelContours.h"
 #include "common/ProgressObserver.h"
 #include "common/Texts.h"
+#include "common/UserInterface.h"
 #include "drawing/SceneDrawing.h"
 #include "files/File_KxProject.h"
 #include "geometry/FreeformSegment.h"
@@ -30,6 +31,7 @@
 #include "model/Part.h"
 #include "model/Preferences.h"
 #include "model/ValueGroups.h"
+#include "model/SettingsFile.h"
 
 namespace kx {
 
@@ -100,6 +102,15 @@ OperationStep& Step(Operation_Base& operation, int id)
 int StepField(int id)
 {
     return (id - 250) % 7;
+}
+
+constexpr unsigned kStrValueNotFinite = 31901;
+constexpr unsigned kStrTextBreaksLine = 31904;
+
+// The text of a number as the message shows it.
+std::string NumberWord(double value)
+{
+    return std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
 }
 
 double* StepNumber(OperationStep& step, int field)
@@ -471,11 +482,27 @@ std::int32_t CProject::GetProjectValueDouble(std::int16_t partIndex, std::int16_
     return kDone;
 }
 
+int CProject::RefuseNonFinite(int id, const double* values, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::isfinite(values[i]))
+            continue;
+        // Stored, it would be saved as "nan" and reach every calculation and
+        // the NC program.
+        ReportMessage(FormatText(LoadStr(kStrValueNotFinite), {id, NumberWord(values[i])}), LoadStr(278),
+                      kMsgOk | kMsgIconWarning);
+        return kOutOfRange;
+    }
+    return kDone;
+}
+
 std::int32_t CProject::SetProjectValueDouble(std::int16_t partIndex, std::int16_t operationIndex, std::int32_t id,
                                              double value)
 {
     Target t;
     if (const int error = Resolve(partIndex, operationIndex, id, t))
+        return error;
+    if (const int error = RefuseNonFinite(id, &value, 1))
         return error;
     Operation* o = t.operation3D;
     Part* p = t.part;
@@ -519,12 +546,7 @@ std::int32_t CProject::SetProjectValueDouble(std::int16_t partIndex, std::int16_
     case 141: t.operation2D->SetScale(t.operation2D->GetScaleX(), value); break;
     case 145: t.operation2D->SetTranslate(value, t.operation2D->GetTranslateY()); break;
     case 146: t.operation2D->SetTranslate(t.operation2D->GetTranslateX(), value); break;
-    case 147:
-        // An infinite angle has no place on the circle.
-        if (!std::isfinite(value))
-            return kOutOfRange;
-        t.operation2D->SetZRotation(value);
-        break;
+    case 147: t.operation2D->SetZRotation(value); break;
     case 151: t.operation2D->SetProjectionPrecision(value); break;
     case 160: t.operation2D->SetZLevelPenDown(value); break;
     case 213: t.bitmap->SetBitmapSize(value, t.bitmap->GetYBitmapSize()); break;
@@ -604,11 +626,23 @@ std::int32_t CProject::SetProjectValueString(std::int16_t partIndex, std::int16_
     if (const int error = Resolve(partIndex, operationIndex, id, t))
         return error;
     const std::string text(value && *value ? BstrView(*value) : std::string_view{});
+    // Names and texts the project file keeps: a line break would end the
+    // line, and every later save would fail.
+    if (In(id, {{70, 70}, {155, 155}, {200, 200}, {255, 256}, {262, 263}, {1001, 1001}}) && BreaksLine(text)) {
+        ReportMessage(FormatText(LoadStr(kStrTextBreaksLine), {id}), LoadStr(278), kMsgOk | kMsgIconWarning);
+        return kOutOfRange;
+    }
     switch (id) {
-    case 130: t.operation3D->SetFirstOutlineText(text.c_str()); break;
+    case 130:
     case 131:
-        if (text != "END")
-            t.operation3D->AddOutlineText(text.c_str());
+        if (id == 131 && text == "END")
+            break;
+        if (!(id == 130 ? t.operation3D->SetFirstOutlineText(text.c_str())
+                        : t.operation3D->AddOutlineText(text.c_str()))) {
+            ReportMessage(FormatText(LoadStr(kStrValueNotFinite), {id, text}), LoadStr(278),
+                          kMsgOk | kMsgIconWarning);
+            return kOutOfRange;
+        }
         break;
     case 24: {
         FreeformSegment outlines;
@@ -673,6 +707,8 @@ std::int32_t CProject::SetProjectValues(std::int32_t partIndex, std::int32_t ope
         return kOutOfRange;
     const std::uint32_t count = array->rgsabound[0].cElements;
     const double* d = array->pvData;
+    if (const int error = RefuseNonFinite(id, d, count))
+        return error;
     switch (id) {
     case 2030: {
         if (count % 12 != 0)

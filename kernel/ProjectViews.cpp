@@ -1,6 +1,11 @@
 // The view methods of the project object: render contexts, drawing the
 // active part's views, their viewpoints, dialogs and context menu, and the
 // window layouts.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <initializer_list>
+
 #include <wx/menu.h>
 #include <wx/window.h>
 
@@ -161,26 +166,51 @@ bool CProject::DrawActivePartViewHDC(std::int32_t view, std::int64_t surface, bo
 
 // ------------------------------------------------------------ viewpoints
 
+namespace {
+
+// A view given a number that is no finite number would draw nothing from
+// then on.
+bool AllFinite(std::initializer_list<double> values)
+{
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+// A screen position as the view takes it, held within the int range.
+int ScreenCoordinate(double value)
+{
+    return static_cast<int>(std::clamp(value, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+
+} // namespace
+
 bool CProject::SetViewpointRotation(std::int32_t view, double x, double y, double z, std::int32_t code)
 {
+    if (!AllFinite({x, y, z}))
+        return false;
     ActiveScene(view).GetView().SetRotation(x, y, z, code);
     return true;
 }
 
 bool CProject::SetViewpointZooming(std::int32_t view, double value, std::int32_t code)
 {
+    if (!AllFinite({value}))
+        return false;
     ActiveScene(view).GetView().SetZooming(value, 0, 0, code);
     return true;
 }
 
 bool CProject::SetViewpointZoomingCentre(std::int32_t view, double value, double x, double y, std::int32_t code)
 {
-    ActiveScene(view).GetView().SetZooming(value, static_cast<int>(x), static_cast<int>(y), code);
+    if (!AllFinite({value, x, y}))
+        return false;
+    ActiveScene(view).GetView().SetZooming(value, ScreenCoordinate(x), ScreenCoordinate(y), code);
     return true;
 }
 
 bool CProject::SetViewpointPanning(std::int32_t view, double x, double y, std::int32_t code)
 {
+    if (!AllFinite({x, y}))
+        return false;
     ActiveScene(view).GetView().SetPanning(x, y, code);
     return true;
 }

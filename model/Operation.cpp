@@ -667,7 +667,12 @@ double Operation::FitDistanceToCutter(double x, const Cutter* other) const
 {
     const Cutter* c = other ? other : cutter;
     const double width = (c ? c->GetDiameter() : 0.0) + 2.0 * roughingSkin;
-    const long n = static_cast<long>(width / (x + 1e-6) - 1e-7);
+    // A spacing that is no positive number, or one so fine that the count
+    // leaves the range of a long, is held at the finest count; validation
+    // refuses what the grid cannot hold.
+    constexpr double kFinestCount = 1e15;
+    const double count = width / ((x > 0.0 ? x : 0.0) + 1e-6) - 1e-7;
+    const long n = count >= 0.0 ? static_cast<long>(std::min(count, kFinestCount)) : 0;
     const long divisor = n % 2 == 0 ? n + 1 : n + 2;
     return width / static_cast<double>(divisor);
 }

@@ -219,8 +219,10 @@ public:
     // there is no further outline.
     std::string GetFirstOutlineText();
     std::string GetNextOutlineText();
-    void SetFirstOutlineText(const char* text);
-    void AddOutlineText(const char* text);
+    // A text holding a number that is no finite number adds nothing and
+    // answers false.
+    bool SetFirstOutlineText(const char* text);
+    bool AddOutlineText(const char* text);
     // The segment becomes a copy of source, the segment with outlines added
     // (imported or given point by point); whatever the segment bounds is
     // calculated again.
@@ -405,6 +407,11 @@ protected:
     // The part's translation, for the bitmap operation's shifted segment.
     void SegmentShift(double* x, double* y, double* z) const;
     std::string FormatDiameter() const;
+    // A length in the user's unit, for messages.
+    static std::string FormatLength(double length);
+    // The smallest toolpath step size and distance whose grids fit the
+    // segment, its borders and the cutter.
+    double GetSmallestToolpathSpacing() const;
     SegmentBox ShiftedSegment() const;
     Point2D StrategyCentre() const;
     void MarkSimulationResults();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "calc/Twister.h"
 #include "common/NumberText.h"
@@ -607,34 +608,55 @@ std::string Operation::GetNextOutlineText()
     return OutlineText(*segment.GetPolygon(outlineCursor++));
 }
 
-void Operation::SetFirstOutlineText(const char* text)
-{
-    if (!segment.IsFreeform())
-        return;
-    segment.DeletePolygons();
-    AddOutlineText(text);
-}
+namespace {
 
-void Operation::AddOutlineText(const char* text)
+// The points of an outline text, "x;y|" each; false when a number is no
+// finite number: grids and triangles are made of the points.
+bool ParseOutlineText(std::string_view rest, std::vector<Point2D>& points)
 {
-    if (!segment.IsFreeform() || text == nullptr)
-        return;
-    if (std::strcmp(text, kNoFurtherOutline) == 0) {
-        segment.UpdateBoundsFromPolygons(true);
-        segment.UpdatePolygonNesting();
-        segment.TriangulatePolygons();
-        return;
-    }
-    Polygon2D* polygon = segment.AddPolygon();
-    std::string_view rest(text);
     for (std::size_t bar = rest.find('|'); bar != std::string_view::npos; bar = rest.find('|')) {
         const std::string_view piece = rest.substr(0, bar);
         const std::size_t semicolon = piece.find(';');
         const double x = ParseDouble(piece.substr(0, semicolon));
         const double y = semicolon == std::string_view::npos ? 0.0 : ParseDouble(piece.substr(semicolon + 1));
-        segment.AddPolygonPoint(polygon, x, y, false);
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return false;
+        points.push_back({x, y});
         rest.remove_prefix(bar + 1);
     }
+    return true;
+}
+
+} // namespace
+
+bool Operation::SetFirstOutlineText(const char* text)
+{
+    if (!segment.IsFreeform())
+        return true;
+    std::vector<Point2D> points;
+    if (text != nullptr && std::strcmp(text, kNoFurtherOutline) != 0 && !ParseOutlineText(text, points))
+        return false;
+    segment.DeletePolygons();
+    return AddOutlineText(text);
+}
+
+bool Operation::AddOutlineText(const char* text)
+{
+    if (!segment.IsFreeform() || text == nullptr)
+        return true;
+    if (std::strcmp(text, kNoFurtherOutline) == 0) {
+        segment.UpdateBoundsFromPolygons(true);
+        segment.UpdatePolygonNesting();
+        segment.TriangulatePolygons();
+        return true;
+    }
+    std::vector<Point2D> points;
+    if (!ParseOutlineText(text, points))
+        return false;
+    Polygon2D* polygon = segment.AddPolygon();
+    for (const Point2D& p : points)
+        segment.AddPolygonPoint(polygon, p.x, p.y, false);
+    return true;
 }
 
 void Operation::TakeSegmentOutlines(const FreeformSegment& source)

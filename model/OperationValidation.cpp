@@ -1,6 +1,7 @@
 // Checks of a 3D operation against its cutter, the part's machine, the
 // machine's postprocessor and the part's segment.
 #include <algorithm>
+#include <cmath>
 
 #include "common/NumberText.h"
 #include "common/Texts.h"
@@ -37,7 +38,13 @@ enum OperationValidation : int {
     kWaterlineDistance = 24,
     kNoGeometry = 25,
     kStrategyAngle = 31,
+    kStepsizeBelowGrid = 32,
+    kDistanceBelowGrid = 33,
 };
+
+// The cells the grids hold along one side at most: their sizes and indexes
+// are ints, and a finer spacing would only end in a failed allocation.
+constexpr double kMaxGridCellsPerSide = 1 << 20;
 
 constexpr double kSegmentTolerance = 0.05;
 
@@ -50,7 +57,7 @@ constexpr MessageText kMessages[] = {
     {1, 331},  {2, 724},  {3, 725},  {4, 341},  {5, 337},  {6, 338},  {7, 334},  {8, 335},
     {9, 336},  {10, 344}, {11, 324}, {12, 325}, {13, 329}, {14, 343}, {16, 342}, {17, 322},
     {18, 340}, {19, 339}, {20, 685}, {21, 722}, {22, 742}, {23, 743}, {24, 746}, {25, 356},
-    {31, 152},
+    {31, 152}, {32, 31902}, {33, 31903},
 };
 
 bool Outside(double minimum, double maximum, double partMinimum, double partMaximum)
@@ -60,14 +67,30 @@ bool Outside(double minimum, double maximum, double partMinimum, double partMaxi
 
 } // namespace
 
-std::string Operation::FormatDiameter() const
+std::string Operation::FormatLength(double length)
 {
     const Preferences* preferences = ThePreferences();
-    const double diameter = cutter ? cutter->GetDiameter() : 0.0;
+    // Enough decimals that a small length does not show as 0.
+    const int fine = length > 0.0 && length < 0.01 ? 6 : 0;
     if (preferences == nullptr)
-        return FormatFixed(diameter, 2) + " " + LoadStr(571);
-    return FormatFixed(diameter * preferences->GetUnitFactor(), preferences->GetDecimals()) + " " +
+        return FormatFixed(length, std::max(2, fine)) + " " + LoadStr(571);
+    return FormatFixed(length * preferences->GetUnitFactor(), std::max(preferences->GetDecimals(), fine)) + " " +
            preferences->GetUnitString();
+}
+
+std::string Operation::FormatDiameter() const
+{
+    return FormatLength(cutter ? cutter->GetDiameter() : 0.0);
+}
+
+double Operation::GetSmallestToolpathSpacing() const
+{
+    const double side = std::max({std::fabs(segment.maxX - segment.minX), std::fabs(segment.maxY - segment.minY),
+                                  std::fabs(segment.maxZ - segment.minZ)}) +
+                        2.0 * std::fabs(GetToolWidth()) + std::max(borderStartX, 0.0) + std::max(borderEndX, 0.0) +
+                        std::max(borderStartY, 0.0) + std::max(borderEndY, 0.0);
+    // The grid spacing is the smaller of the two divided by the factor.
+    return side * std::max(subSamplingFactor, 1) / kMaxGridCellsPerSide;
 }
 
 int Operation::Validate()
@@ -83,6 +106,11 @@ int Operation::Validate()
         return finish(kNoName);
     if (gridPrecision <= 0.0 || gridPrecision > diameter)
         return finish(kPrecision);
+    const double smallest = GetSmallestToolpathSpacing();
+    if (!(toolpathStepsize >= smallest))
+        return finish(kStepsizeBelowGrid);
+    if (!(toolpathDistance >= smallest))
+        return finish(kDistanceBelowGrid);
     if (waterlineDistance <= 0.0)
         return finish(kWaterlineDistance);
     static constexpr int kSpeedCodes[] = {kValid,
@@ -158,6 +186,10 @@ std::string Operation::GetValidationMessage(int code) const
         return FormatText(text, {FormatDiameter()});
     case 20:
         return FormatText(text, {FormatDiameter(), ""});
+    case 32:
+        return FormatText(text, {FormatLength(toolpathStepsize), FormatLength(GetSmallestToolpathSpacing())});
+    case 33:
+        return FormatText(text, {FormatLength(toolpathDistance), FormatLength(GetSmallestToolpathSpacing())});
     case 7:
         return FormatFeedrateRange(text);
     case 8:

@@ -13,6 +13,7 @@
 #include "model/MillingMachine.h"
 #include "model/Part.h"
 #include "model/PostProcessor.h"
+#include "model/SettingsFile.h"
 
 namespace kx {
 
@@ -38,14 +39,17 @@ Operation_Base::~Operation_Base()
         cutter->RemoveObserver(this);
 }
 
-void Operation_Base::SetName(const char* text)
+bool Operation_Base::SetName(const char* text)
 {
     if (text == nullptr)
         throw std::invalid_argument("operation name missing");
+    if (BreaksLine(text))
+        return false;
     if (name == text)
-        return;
+        return true;
     name = text;
     modified = true;
+    return true;
 }
 
 bool Operation_Base::SetSaved(bool saved)

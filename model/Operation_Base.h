@@ -66,7 +66,7 @@ public:
     ~Operation_Base() override;
 
     // ProjectItem
-    void SetName(const char* text) override;
+    bool SetName(const char* text) override;
     using ProjectItem::SetName;
     const std::string& GetName() const override { return name; }
     bool IsModified() const override { return modified; }

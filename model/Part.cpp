@@ -17,6 +17,7 @@
 #include "model/OperationBitmap.h"
 #include "common/Texts.h"
 #include "model/PostProcessor.h"
+#include "model/SettingsFile.h"
 
 namespace kx {
 
@@ -162,14 +163,17 @@ void Part::CopyFrom(const Part& other, bool copyOperations)
 
 // --- ProjectItem
 
-void Part::SetName(const char* text)
+bool Part::SetName(const char* text)
 {
     if (text == nullptr)
         throw std::invalid_argument("part name missing");
+    if (BreaksLine(text))
+        return false;
     if (name == text)
-        return;
+        return true;
     name = text;
     SetModified();
+    return true;
 }
 
 bool Part::IsModified() const

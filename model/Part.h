@@ -85,7 +85,7 @@ public:
     void CopyFrom(const Part& other, bool copyOperations);
 
     // ProjectItem
-    void SetName(const char* text) override;
+    bool SetName(const char* text) override;
     using ProjectItem::SetName;
     const std::string& GetName() const override { return name; }
     bool IsModified() const override;

@@ -15,9 +15,14 @@ public:
     virtual ~ProjectItem() = default;
 
     // Stores the name when it differs (case-sensitively) and marks the item
-    // modified. A null name throws std::invalid_argument.
-    virtual void SetName(const char* name) = 0;
-    void SetName(const std::string& name) { SetName(name.c_str()); }
+    // modified. A null name throws std::invalid_argument. A name holding a
+    // line break or a zero character, which the project file cannot keep, is
+    // refused: false, and nothing changes.
+    virtual bool SetName(const char* name) = 0;
+    bool SetName(const std::string& name)
+    {
+        return name.find('\0') == std::string::npos && SetName(name.c_str());
+    }
     virtual const std::string& GetName() const = 0;
     virtual bool IsModified() const = 0;
     // modified = !saved; returns the new modified value.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "common/Tolerance.h"
 
@@ -137,15 +138,18 @@ bool SceneView::SetZooming(double value, int sx, int sy, int code)
     case 34:
         if (old > 0.0 && old * value > 0.0) {
             zooming = old * value;
-            const int cx = (viewport.left + viewport.right) / 2;
-            const int cy = (viewport.top + viewport.bottom) / 2;
+            // The centre pixel as the view has it; the point's offset from it
+            // in doubles, as a point far out leaves the int range.
+            const auto cx = static_cast<double>((static_cast<std::int64_t>(viewport.left) + viewport.right) / 2);
+            const auto cy = static_cast<double>((static_cast<std::int64_t>(viewport.top) + viewport.bottom) / 2);
             panningX = (cx - sx + panningX) * value + sx - cx;
             panningY = (sy - cy + panningY) * value - sy + cy;
         }
         break;
     default: zooming = value; break;
     }
-    if (zooming <= 0.0)
+    // A zoom beyond the range of a double would draw nothing from then on.
+    if (!(zooming > 0.0) || !std::isfinite(zooming))
         zooming = old;
     const bool unchanged = DoubleEqual(zooming, old);
     if (!unchanged) {
@@ -162,10 +166,11 @@ void SceneView::SetMouseRotation(int x1, int y1, int x2, int y2)
     const double h = viewport.Height();
     if (w <= 0.0 || h <= 0.0)
         return;
-    const double e = std::clamp((x1 + x2 + viewport.left - viewport.right) / w, -1.0, 1.0);
-    const double f = std::clamp((y1 + y2 + viewport.top - viewport.bottom) / h, -1.0, 1.0);
-    const double dx = x2 - x1;
-    const double dy = y2 - y1;
+    // In doubles: corners far apart leave the int range.
+    const double e = std::clamp((static_cast<double>(x1) + x2 + viewport.left - viewport.right) / w, -1.0, 1.0);
+    const double f = std::clamp((static_cast<double>(y1) + y2 + viewport.top - viewport.bottom) / h, -1.0, 1.0);
+    const double dx = static_cast<double>(x2) - x1;
+    const double dy = static_cast<double>(y2) - y1;
     const double d = Damping();
     const double stepX = 0.25 * dy * std::sqrt(1.0 - e * e) / d;
     const double stepY = 0.25 * dx * std::sqrt(1.0 - f * f) / d;
@@ -175,14 +180,20 @@ void SceneView::SetMouseRotation(int x1, int y1, int x2, int y2)
 
 bool SceneView::ZoomWindow(int x1, int y1, int x2, int y2)
 {
-    const double m = std::min(static_cast<double>(viewport.Width()) / (x2 - x1),
-                              static_cast<double>(viewport.Height()) / (y2 - y1));
-    const int mx = (x1 + x2) / 2;
-    const int my = (y1 + y2) / 2;
-    const int cx = (viewport.left + viewport.right) / 2;
-    const int cy = (viewport.top + viewport.bottom) / 2;
-    const double dx = (cx - mx + panningX) * m - panningX;
-    const double dy = (my - cy + panningY) * m - panningY;
+    // Differences and sums of window corners far apart leave the int range.
+    const auto width = static_cast<std::int64_t>(x2) - x1;
+    const auto height = static_cast<std::int64_t>(y2) - y1;
+    // A window without area would zoom without end.
+    if (width == 0 || height == 0)
+        return true;
+    const double m = std::min(static_cast<double>(viewport.Width()) / static_cast<double>(width),
+                              static_cast<double>(viewport.Height()) / static_cast<double>(height));
+    const std::int64_t mx = (static_cast<std::int64_t>(x1) + x2) / 2;
+    const std::int64_t my = (static_cast<std::int64_t>(y1) + y2) / 2;
+    const std::int64_t cx = (static_cast<std::int64_t>(viewport.left) + viewport.right) / 2;
+    const std::int64_t cy = (static_cast<std::int64_t>(viewport.top) + viewport.bottom) / 2;
+    const double dx = (static_cast<double>(cx - mx) + panningX) * m - panningX;
+    const double dy = (static_cast<double>(my - cy) + panningY) * m - panningY;
     SetZooming(m, 0, 0, 33);
     return SetPanning(dx, dy, 21);
 }

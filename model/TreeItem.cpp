@@ -191,8 +191,7 @@ bool TreeItem_Operation::RenameItem(ITreeControl& tree, const std::string& text)
 {
     if (!IsSelected(tree))
         return false;
-    operation->SetName(text);
-    return true;
+    return operation->SetName(text);
 }
 
 void TreeItem_Operation::GetItemInfo(TreeItemInfo& info) const
@@ -440,10 +439,8 @@ bool TreeItem_Part::MoveItem(ITreeControl& tree, int direction)
 
 bool TreeItem_Part::RenameItem(ITreeControl& tree, const std::string& text)
 {
-    if (IsSelected(tree)) {
-        part->SetName(text);
-        return true;
-    }
+    if (IsSelected(tree))
+        return part->SetName(text);
     for (TreeItem_Operation* child : children)
         if (child->RenameItem(tree, text))
             return true;

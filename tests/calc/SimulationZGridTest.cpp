@@ -353,6 +353,50 @@ TEST(SimulationStamping, WalksLeaveTheGridOfFullStampsAtEveryCell)
     }
 }
 
+// Movements of a damaged toolpath: far outside the grid they cut what a
+// movement ending just beyond the cutter's reach cuts; with a coordinate
+// that is no number, or beyond any machine, they cut nothing.
+TEST(SimulationStamping, MovementsFarOutsideOrNoNumbersCutOnlyWhatReachesTheGrid)
+{
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    using Points = std::vector<std::array<double, 3>>;
+    const struct {
+        const char* what;
+        Points damaged;
+        std::vector<Points> same; // stamped one after the other
+    } cases[] = {
+        {"level move far to the right", {{2, 2, 4}, {1e12, 2, 4}}, {{{2, 2, 4}, {20, 2, 4}}}},
+        {"level move across from far to far", {{-1e12, 5, 4}, {1e12, 5, 4}}, {{{-20, 5, 4}, {20, 5, 4}}}},
+        {"level move far down in y", {{3, 6, 5}, {3, -1e13, 5}}, {{{3, 6, 5}, {3, -20, 5}}}},
+        {"wholly outside", {{1e12, 1e12, 1}, {-1e12, 1e12, 1}, {-1e12, -3, 1}}, {}},
+        {"no number between", {{2, 2, 4}, {3, 3, 4}, {kNaN, 5, 1}, {6, 6, 3}, {7, 2, 3}},
+         {{{2, 2, 4}, {3, 3, 4}}, {{6, 6, 3}, {7, 2, 3}}}},
+        {"beyond any machine", {{2, 2, 4}, {1e300, 2, 1}, {5, 5, 5}, {6, 5, 5}}, {{{5, 5, 5}, {6, 5, 5}}}},
+        {"infinite depth", {{2, 2, 4}, {2, 3, -std::numeric_limits<double>::infinity()}, {5, 5, 5}, {6, 5, 5}},
+         {{{5, 5, 5}, {6, 5, 5}}}},
+    };
+    for (const auto& c : cases) {
+        MovementList damaged;
+        for (const auto& p : c.damaged)
+            damaged.To(p[0], p[1], p[2]);
+        SimulationZGrid got(nullptr);
+        ASSERT_TRUE(got.SetUp(Layout(100), Ball(2.0)));
+        ASSERT_EQ(got.Stamp(damaged, nullptr, false, 0, 100), 0) << c.what;
+        SimulationZGrid want(nullptr);
+        ASSERT_TRUE(want.SetUp(Layout(100), Ball(2.0)));
+        for (const Points& piece : c.same) {
+            MovementList path;
+            for (const auto& p : piece)
+                path.To(p[0], p[1], p[2]);
+            ASSERT_EQ(want.Stamp(path, nullptr, false, 0, 100), 0) << c.what;
+        }
+        for (int x = 0; x < 100; ++x)
+            for (int y = 0; y < 100; ++y)
+                ASSERT_EQ(std::memcmp(got.Row(x) + y, want.Row(x) + y, sizeof(double)), 0)
+                    << c.what << " " << x << "," << y << ": " << got.Get(x, y) << " instead of " << want.Get(x, y);
+    }
+}
+
 TEST(SimulationStamping, CancelFreesTheCells)
 {
     MovementList path;

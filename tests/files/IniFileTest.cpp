@@ -34,7 +34,7 @@ std::string Text(const CIniFile& ini)
 TEST(IniFile, GoldenFilesReadAndWriteBack)
 {
     const char* cases[] = {"case_merge", "comments_and_order", "trimming_and_equals", "empty_sections",
-                           "cr_cr_lf"};
+                           "cr_cr_lf",   "quotes"};
     TempDir dir;
     for (const char* name : cases) {
         const auto input = DataFile(std::string("ini/") + name + ".ini");
@@ -364,6 +364,11 @@ TEST(IniFile, TextsThatWouldReadBackDifferentlyAreRefusedAndTheSaveFails)
         {"zero character as a value", "General", "DecimalCharacter", std::string(1, '\0'), 0, false},
         {"line feed in a key", "General", "Na\nme", "x", 0, false},
         {"line feed in a section", "Gen\neral", "Name", "x", 0, false},
+        {"equals sign in a key", "General", "Start=Command", "x", 0, false},
+        {"key read as a comment", "General", ";Name", "x", 0, false},
+        {"key read as a section header", "General", "[Name", "x]", 0, false},
+        {"leading blank in a key", "General", " Name", "x", 0, false},
+        {"trailing tab in a key", "General", "Name\t", "x", 0, false},
         {"infinity", "Korvantix Cutter", "Diameter", "", std::numeric_limits<double>::infinity(), true},
         {"not a number", "Korvantix Cutter", "Angle", "", std::numeric_limits<double>::quiet_NaN(), true},
     };
@@ -389,6 +394,39 @@ TEST(IniFile, TextsThatWouldReadBackDifferentlyAreRefusedAndTheSaveFails)
         ini.SetString("General", "Name", "new");
         EXPECT_TRUE(ini.Save(path.string())) << c.what;
     }
+}
+
+TEST(IniFile, TextsWithOuterBlanksOrQuotesComeBackAsWritten)
+{
+    const struct {
+        std::string value, line;
+    } cases[] = {
+        {" Ball", "Name = \" Ball\""},
+        {"Ball\t", "Name = \"Ball\t\""},
+        {"  ", "Name = \"  \""},
+        {"\"quoted\"", "Name = \"\"quoted\"\""},
+        {"\"", "Name = \""},
+        {"say \"hi\" there", "Name = say \"hi\" there"},
+        {"", "Name = "},
+        {"Ball 6mm", "Name = Ball 6mm"},
+    };
+    TempDir dir;
+    const auto path = dir / "tool.ini";
+    for (const auto& c : cases) {
+        CIniFile ini;
+        ini.SetString("General", "Name", c.value);
+        ASSERT_TRUE(ini.GetRefusal().empty()) << c.value;
+        ASSERT_TRUE(ini.Save(path.string())) << c.value;
+        EXPECT_EQ(ReadFileBytes(path), "[General]\r\n" + c.line + "\r\n") << c.value;
+        CIniFile again;
+        ASSERT_TRUE(again.Load(path.string()));
+        EXPECT_EQ(again.GetString("General", "Name", "missing"), c.value);
+    }
+    // A file written by hand may quote a value to keep its blanks.
+    CIniFile hand;
+    hand.FromString("[General]\nName = \"  Ball \"  \nPlain =  Ball  \n");
+    EXPECT_EQ(hand.GetString("General", "Name", ""), "  Ball ");
+    EXPECT_EQ(hand.GetString("General", "Plain", ""), "Ball");
 }
 
 TEST(IniFile, ALoneCarriageReturnEndsTheLine)

@@ -1,6 +1,8 @@
 #include "files/File_NCProgram.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -14,6 +16,7 @@
 
 #include "NCTestJob.h"
 #include "model/NCProgramList.h"
+#include "model/OperationChainLink.h"
 #include "support/CommaDecimalLocale.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
@@ -365,6 +368,9 @@ TEST(NCProgramWriter, OutputThatCannotBeOpened)
         writer.SetProgramList(&list);
         writer.SetOutputDevice({"/dev/kx-no-such-port", "", {}});
         EXPECT_EQ(writer.Write(ops, bench.machine, false, nullptr), File_NCProgram::kDeviceError);
+        // The user learns which device failed and why.
+        EXPECT_EQ(writer.GetFailedDevice(), "/dev/kx-no-such-port");
+        EXPECT_EQ(writer.GetDeviceFailure(), std::strerror(ENOENT));
     }
     {
         // A later file of a job fails to open: the earlier one stays.
@@ -434,6 +440,49 @@ TEST(NCProgramWriter, AReadOnlyProgramIsNotReplaced)
     EXPECT_NE(ui.shown()[0].text.find("read-only"), std::string::npos);
 }
 
+TEST(NCProgramWriter, AMaximumFileSizeOfZeroSetsNoLimit)
+{
+    NCTestBench bench;
+    PlainDialect(bench.pp);
+    bench.pp.SetGeneral(true, 0, "nc", 10, 0, 0, 0, '.');
+    HandToolpath& path = bench.NewToolpath();
+    for (int i = 0; i < 1000; ++i)
+        path.Move(i, i % 2, -1);
+    std::vector<NCJobOperation> ops{bench.Operation("only", bench.NewCutter(1), path)};
+    kxtest::TempDir dir;
+    NCProgramList list(nullptr);
+    File_NCProgram writer((dir / "job.nc").string(), false, false);
+    writer.SetProgramList(&list);
+    ASSERT_EQ(writer.Write(ops, bench.machine, false, nullptr), 0);
+    EXPECT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(NCProgramWriter, LineNumbersGoOnPastTheIntRange)
+{
+    NCTestBench bench;
+    PlainDialect(bench.pp);
+    bench.pp.SetLineNumbering(true, 1, "N", " ", 2147483600, 20);
+    std::vector<NCJobOperation> ops{bench.Operation("o", bench.NewCutter(1), StandardPath(bench))};
+    kxtest::TempDir dir;
+    File_NCProgram writer((dir / "job.nc").string(), false, false);
+    ASSERT_EQ(writer.Write(ops, bench.machine, false, nullptr), 0);
+    const std::string text = kxtest::ReadFileBytes(dir / "job.nc");
+    EXPECT_NE(text.find("N2147483640 "), std::string::npos) << text;
+    EXPECT_NE(text.find("N2147483660 "), std::string::npos) << text;
+    EXPECT_EQ(text.find("N-"), std::string::npos) << text;
+}
+
+TEST(NCProgramWriter, AStepTextEndsAtAZeroCharacter)
+{
+    OperationStep step;
+    step.UserDefined = std::string("M08\0M30", 7);
+    step.UserDefined2 = std::string("\0G28", 4);
+    const NCJobStep job = File_NCProgram::MakeJobStep(step);
+    EXPECT_EQ(job.userDefined, "M08");
+    EXPECT_EQ(job.userDefined2, "");
+}
+
 TEST(NCProgramWriter, CancelDeletesOrKeepsTheCurrentFile)
 {
     for (const bool sizeLimit : {false, true}) {
@@ -485,7 +534,7 @@ TEST(NCProgramWriter, ANumberThatDoesNotFitEndsTheJob)
         NCProgramList list(nullptr);
         File_NCProgram writer((dir / "job.nc").string(), false, false);
         writer.SetProgramList(&list);
-        EXPECT_EQ(writer.Write(ops, bench.machine, false, nullptr), File_NCProgram::kFileError);
+        EXPECT_EQ(writer.Write(ops, bench.machine, false, nullptr), File_NCProgram::kNumberNotWritten);
         EXPECT_TRUE(fs::is_empty(dir.path()));
         EXPECT_EQ(list.GetCount(), 0);
         ASSERT_EQ(ui.shown().size(), 1u);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -407,6 +408,60 @@ TEST_F(ProjectFile, FailedReadLeavesTheProjectAsItWas)
         EXPECT_FALSE(project->IsModified()) << c.name;
         EXPECT_TRUE(WriteText(*project) == before) << c.name;
     }
+}
+
+// Numbers that are no finite numbers, put into the golden project in
+// place of the written ones: the read fails naming file, key and section,
+// and the project stays as it was.
+TEST_F(ProjectFile, NumbersThatAreNotFiniteFailTheReadNamingTheValue)
+{
+    const struct {
+        const char* written;
+        const char* replaced;
+        const char* key;
+        const char* section;
+    } cases[] = {
+        {"Feedrate = 30.000000", "Feedrate = nan", "Feedrate", "Part0 Operation0"},
+        {"ToolpathStepsize = 1.500000", "ToolpathStepsize = inf", "ToolpathStepsize", "Part0 Operation0"},
+        {"BordersizeStartX = 5.500000", "BordersizeStartX = -inf", "BordersizeStartX", "Part0 Operation0"},
+        {"ScaleX = 2.000000", "ScaleX = 1e999", "ScaleX", "Part1"},
+        {"Zooming = 150.000000", "Zooming = NAN", "Zooming", "Part0 View0"},
+        {"PreStep XMovement = -3.250000", "PreStep XMovement = nan(0x1)", "PreStep XMovement", "Part0 Operation0"},
+        {"SegmentPolygon_2_1 = 10.25;10.00|", "SegmentPolygon_2_1 = 10.25;nan|", "SegmentPolygon_2_1",
+         "Part1 Operation0"},
+        {"SegmentPolygon_1_1 = 0.00;", "SegmentPolygon_1_1 = infinity;", "SegmentPolygon_1_1", "Part1 Operation0"},
+    };
+    const std::string golden = Golden();
+    for (const auto& c : cases) {
+        std::string text = golden;
+        const std::size_t at = text.find(c.written);
+        ASSERT_NE(at, std::string::npos) << c.written;
+        text.replace(at, std::strlen(c.written), c.replaced);
+        WriteFileBytes(dir / "bad.kxj", text);
+
+        auto project = ThreePartProject();
+        project->SetSaved(true);
+        const std::string before = WriteText(*project);
+        File_KxProject file(Dir() + "/bad.kxj", project.get());
+        EXPECT_EQ(file.Read(Dir() + "/bad.kxj", "", false, nullptr, nullptr, nullptr, nullptr, true),
+                  kProjectNumberNotFinite)
+            << c.replaced;
+        const std::string& failure = file.GetReadFailure();
+        EXPECT_NE(failure.find("'" + Dir() + "/bad.kxj'"), std::string::npos) << failure;
+        EXPECT_NE(failure.find("'" + std::string(c.key) + "'"), std::string::npos) << failure;
+        EXPECT_NE(failure.find("[" + std::string(c.section) + "]"), std::string::npos) << failure;
+        EXPECT_TRUE(WriteText(*project) == before) << c.replaced;
+
+        // The same text through a string fails too.
+        EXPECT_EQ(ReadText(*NewProject(), text) & kProjectErrorMask, kProjectNumberNotFinite) << c.replaced;
+    }
+    // The golden file itself reads.
+    WriteFileBytes(dir / "good.kxj", golden);
+    auto project = NewProject();
+    File_KxProject file(Dir() + "/good.kxj", project.get());
+    EXPECT_EQ(file.Read(Dir() + "/good.kxj", "", false, nullptr, nullptr, nullptr, nullptr, true) & kProjectErrorMask,
+              0);
+    EXPECT_TRUE(file.GetReadFailure().empty());
 }
 
 // --- geometry file names

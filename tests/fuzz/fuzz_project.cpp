@@ -1,7 +1,7 @@
 // The project file (.kxj) with its parts, operations, chains and NC program
 // list: a file that reads is written, and the written text reads and writes
-// again to the very same text. Machines and cutters come from small tool
-// libraries of the run's own.
+// again to the very same text, and validates. Machines and cutters come
+// from small tool libraries of the run's own.
 
 #include "FuzzSupport.h"
 
@@ -125,5 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string textAgain = Write(*again);
     kxfuzz::Check(WithoutForeignStrategyOptions(textAgain) == WithoutForeignStrategyOptions(text),
                   "project: the written text reads as another project:\n" + text + "\n----\n" + textAgain);
+    // Validation sizes the grids from what was read: no number of a file
+    // may overflow there.
+    int part = -1, operation = -1;
+    again->Validate(&part, &operation);
     return 0;
 }

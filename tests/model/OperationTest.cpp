@@ -725,6 +725,37 @@ TEST_F(OperationTest, ValidationCodesInOrderWithTheirTexts)
     }
 }
 
+// A step or distance finer than the grid can hold over the segment would
+// end in a failed allocation after the calculation had taken all memory.
+TEST_F(OperationTest, StepsizeAndDistanceBelowWhatTheGridHoldsAreRefused)
+{
+    Operation& o = *op();
+    LoadBox(0, 0, 0, 50, 40, 20);
+    const struct {
+        double stepsize, distance;
+        int expected;
+        const char* shown; // the refused length as the message shows it
+    } cases[] = {
+        {0.0, 1.0, 32, "(0.00 mm)"},       {1e-300, 1.0, 32, "(0.000000 mm)"}, {-1.0, 1.0, 32, "(-1.00 mm)"},
+        {1.0, 0.0, 33, "(0.00 mm)"},       {1.0, 1e-5, 33, "(0.000010 mm)"},   {1e-4, 1e-4, 0, nullptr},
+        {1.0, 1.0, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        // From a plain precision each time: a change below 0.001 is no change.
+        ASSERT_TRUE(o.SetPrecision(2.0, 2.0, 1));
+        ASSERT_TRUE(o.SetPrecision(c.stepsize, c.distance, 1));
+        EXPECT_EQ(o.Validate(), c.expected) << c.stepsize << " " << c.distance;
+        if (c.shown) {
+            const std::string message = o.GetValidationMessage(c.expected);
+            EXPECT_NE(message.find(c.shown), std::string::npos) << message;
+            EXPECT_NE(message.find(c.expected == 32 ? "stepsize" : "distance"), std::string::npos) << message;
+        }
+    }
+    // The factor divides the grid spacing: it raises the smallest step.
+    ASSERT_TRUE(o.SetPrecision(1e-4, 1e-4, 4));
+    EXPECT_EQ(o.Validate(), 32);
+}
+
 TEST_F(OperationTest, ValidationEdgesAndTexts)
 {
     Operation& o = *op();
@@ -759,7 +790,7 @@ TEST_F(OperationTest, ValidationEdgesAndTexts)
               "\nwhich is 0.5 x 5.80 mm .");
     EXPECT_NE(o.GetValidationMessage(21).find("Diameter of cutter is 5.80 mm."), std::string::npos);
     EXPECT_EQ(o.GetValidationMessage(15), "");
-    EXPECT_EQ(o.GetValidationMessage(32), "");
+    EXPECT_EQ(o.GetValidationMessage(34), "");
 
     // The cached result stays until a setter changes something.
     o.SetSkipAmbient(1);

@@ -53,6 +53,24 @@ TEST_F(PartTest, NewProjectAndUniquePartNames)
     EXPECT_TRUE(project->IsModified());
 }
 
+// A name the project file cannot keep would make every later save fail.
+TEST_F(PartTest, NamesWithALineBreakOrAZeroAreRefused)
+{
+    ProjectItem* items[] = {part(), part()->GetOperation(0)};
+    for (ProjectItem* item : items) {
+        const std::string before = item->GetName();
+        project->SetSaved(true);
+        for (const std::string& name : {std::string("a\nb"), std::string("a\r"), std::string("\n"),
+                                        std::string("a\0b", 3), std::string(1, '\0')}) {
+            EXPECT_FALSE(item->SetName(name)) << before;
+            EXPECT_EQ(item->GetName(), before);
+        }
+        EXPECT_FALSE(project->IsModified()) << before;
+        EXPECT_TRUE(item->SetName(before + " \t2"));
+        EXPECT_EQ(item->GetName(), before + " \t2");
+    }
+}
+
 TEST_F(PartTest, MoveAndRemoveKeepTheActivePart)
 {
     project->GetPart(0)->SetName("A");
