@@ -68,6 +68,9 @@ inline double DistanceToSegment(const Position& p, const Position& a, const Posi
 inline void ExpectSamePath(const std::vector<Position>& interpreted, const std::vector<Position>& expected)
 {
     constexpr double kResolution = 0.0006;
+    // A move's two written ends are each rounded on every axis, so the move
+    // may pass a skipped position by up to half a unit along the diagonal.
+    constexpr double kSegmentResolution = 0.0009;
     std::size_t j = 0;
     Position previous{0, 0, 0, 0};
     for (std::size_t k = 0; k < interpreted.size(); ++k) {
@@ -84,7 +87,7 @@ inline void ExpectSamePath(const std::vector<Position>& interpreted, const std::
         ASSERT_LT(match, expected.size()) << "interpreted move " << k << " (" << p[0] << ", " << p[1] << ", "
                                           << p[2] << ", " << p[3] << ") was never written";
         for (std::size_t skipped = j; skipped < match; ++skipped)
-            EXPECT_LT(DistanceToSegment(expected[skipped], previous, p), kResolution)
+            EXPECT_LT(DistanceToSegment(expected[skipped], previous, p), kSegmentResolution)
                 << "movement " << skipped << " is missing, and not on the move that replaced it";
         previous = p;
         j = match + 1;
