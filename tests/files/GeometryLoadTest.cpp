@@ -66,8 +66,9 @@ TEST_P(GeometryLoadTest, ResultCodeAndMessage)
     // An unsupported kind never reaches a reader: the field keeps its value.
     EXPECT_EQ(project->GetLoadResult(), c.result == 7 ? 0 : c.result);
     EXPECT_EQ(KxProject::GetLoadResultMessageId(c.result), c.messageId);
-    if (c.messageId != 0)
+    if (c.messageId != 0) {
         EXPECT_FALSE(LoadStr(c.messageId).empty());
+    }
     // Only a successful load changes the mesh and the geometry file.
     EXPECT_EQ(project->GetGeometry()->GetNumberOfFacets() > 0, c.result == 0);
     EXPECT_EQ(project->GetGeometryFile() != nullptr, c.result == 0);
