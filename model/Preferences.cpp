@@ -129,7 +129,9 @@ void CopyNewFile(const std::filesystem::path& from, const std::filesystem::path&
                     LoadStr(kStrLibraryError), kMsgOk | kMsgIconWarning);
         return;
     }
-    const std::filesystem::path temp = to.string() + ".part" + std::to_string(::getpid());
+    // Named unlike any library file, so that one left by a crash is neither
+    // loaded nor taken for a folder in use.
+    const std::filesystem::path temp = to.parent_path() / (".copying-" + std::to_string(::getpid()));
     errno = 0;
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
