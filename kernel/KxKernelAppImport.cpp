@@ -96,6 +96,10 @@ void ImportLibraryFiles(const std::string& oldKernelKey, const std::string& oldL
         return;
     AppendBackslash(oldDrivers);
     const std::string& newDrivers = ThePreferences()->GetDriversLocation();
+    // The shipped files first, as in a folder that is in use already: an
+    // old file of the same name does not replace them.
+    ThePreferences()->SeedDriversFolder();
+    CreateFolderPath(newDrivers);
 
     Library_Cutter cutters(oldDrivers, LoadStr(557), LoadStr(558), *ThePreferences());
     Library_PostProcessor postProcessors(oldDrivers, LoadStr(556));

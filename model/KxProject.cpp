@@ -220,8 +220,15 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
     std::unique_ptr<File_Geometry> reader = MakeGeometryReader(filePath, active);
     // Every failed load names its file, with the reader's reason when it
     // gave one.
+    // The position of a stop is told once: when the message says where
+    // reading stopped, the reader's reason follows without it.
+    bool positionTold = false;
     auto nameTheFile = [&] {
-        const std::string where = reader ? reader->GetStopMessage() : std::string();
+        std::string where;
+        if (reader && positionTold && !reader->GetStopReason().empty())
+            where = FormatText(LoadStr(kStrGeoStopInFile), {reader->GetFilePath(), reader->GetStopReason()});
+        else if (reader)
+            where = reader->GetStopMessage();
         loadMessage += where.empty() ? FileNamedMessage(filePath) : "\n\n" + where;
     };
     if (!reader) {
@@ -268,6 +275,7 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
             OnGeometryReplaced(reader->GetTypeCode(), merge ? facetsBefore : 0);
         } else {
             result = LoadResultOfReadResult(read);
+            positionTold = reader->GetStopLine() > 0 || reader->GetStopPosition() != 0;
             if (reader->GetStopLine() > 0)
                 loadMessage = FormatText(LoadStr(kStrStoppedNearLine), {reader->GetStopLine()});
             else if (reader->GetStopPosition() != 0)

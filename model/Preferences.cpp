@@ -1,15 +1,19 @@
 #include "model/Preferences.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "common/NumberText.h"
 #include "common/RegistryHelpers.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
 #include "common/Utilities.h"
+#include "files/LibraryTexts.h"
 #include "model/Observers.h"
 #include "platform/ProcessStart.h"
 #include "platform/Registry.h"
@@ -69,6 +73,78 @@ ColorRef ReadColor(const Profile& profile, const char* key, ColorRef def)
 void WriteColor(const Profile& profile, const std::string& key, ColorRef value)
 {
     profile.WriteInt(kColors, key, static_cast<int>(value));
+}
+
+// The user's own folders, under the desktop's data home.
+std::string UserDataFolder()
+{
+    return UserDataHome() + "/korvantix/";
+}
+
+std::string UserDriversFolder()
+{
+    return UserDataFolder() + "drivers/";
+}
+
+// Cutters (".ctr", or ".ctr.<language>"), machines and postprocessors.
+bool IsLibraryFileName(const std::string& name)
+{
+    const auto endsWith = [&name](const std::string& tail) {
+        return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return endsWith(".ctr") || endsWith(".mch") || endsWith(".ppr") || name.find(".ctr.") != std::string::npos;
+}
+
+bool HoldsLibraryFile(const std::string& folder)
+{
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec) && IsLibraryFileName(it->path().filename().string()))
+            return true;
+    return false;
+}
+
+// errno as an error, for the streams that set it but do not return it.
+std::error_code LastError()
+{
+    return {errno != 0 ? errno : EIO, std::generic_category()};
+}
+
+// Copies from to a new file to: the bytes go to a temporary file beside it
+// first, which becomes to by rename, so a failed copy leaves no part file. A
+// file already at to is kept. Failures are reported naming the file.
+void CopyNewFile(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    std::error_code ec;
+    if (std::filesystem::exists(to, ec))
+        return;
+    errno = 0;
+    std::ifstream in(from, std::ios::binary);
+    std::string bytes;
+    // read, unlike a stream buffer iterator, turns a read error into badbit.
+    for (char buffer[4096]; in.read(buffer, sizeof buffer), in.gcount() > 0;)
+        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (!in.is_open() || in.bad()) {
+        ShowMessage(FormatText(LoadStr(kStrDriverCannotBeOpened), {from.string(), LastError().message()}),
+                    LoadStr(kStrLibraryError), kMsgOk | kMsgIconWarning);
+        return;
+    }
+    // Named unlike any library file, so that one left by a crash is neither
+    // loaded nor taken for a folder in use.
+    const std::filesystem::path temp = to.parent_path() / (".copying-" + std::to_string(::getpid()));
+    errno = 0;
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out)
+        ec = LastError();
+    else
+        std::filesystem::rename(temp, to, ec);
+    if (ec) {
+        ShowMessage(FormatText(LoadStr(kStrProblemAccessingFile), {to.string(), ec.message()}),
+                    LoadStr(kStrLibraryError), kMsgOk | kMsgIconWarning);
+        std::filesystem::remove(temp, ec);
+    }
 }
 
 } // namespace
@@ -143,11 +219,11 @@ void Preferences::SetDefaults()
 
 void Preferences::SetDefaultFileLocations()
 {
-    // The user's projects and the temporary files live outside the program's
-    // folder: an installed program's folder is not the user's to write, and
-    // a build folder goes with the next clean build.
-    const std::string data = UserDataHome() + "/korvantix/";
-    SetFileLocations(data, kernelFolder_ + "drivers/", UserTemporaryFolder(), "", data, false);
+    // The user's projects, tools and temporary files live outside the
+    // program's folder: an installed program's folder is not the user's to
+    // write, and a build folder goes with the next clean build.
+    const std::string data = UserDataFolder();
+    SetFileLocations(data, UserDriversFolder(), UserTemporaryFolder(), "", data, false);
 }
 
 void Preferences::SetDefaultColors()
@@ -279,6 +355,7 @@ std::vector<std::string> Preferences::Load(bool createFolders)
                 created.push_back(*folder);
             }
         }
+        SeedDriversFolder();
     }
     modified_ = false;
     return created;
@@ -298,6 +375,23 @@ void Preferences::SaveFileLocations()
     profile.WriteString(kLocations, "DriversLocation", driversLocation_);
     profile.WriteString(kLocations, "TempLocation", tempLocation_);
     profile.WriteString(kLocations, "NCFileLocation", ncFileLocation_);
+}
+
+void Preferences::SeedDriversFolder()
+{
+    // Only the folder the program chose: a folder the user named is theirs.
+    if (driversLocation_ != UserDriversFolder() || HoldsLibraryFile(driversLocation_))
+        return;
+    const std::string shipped = kernelFolder_ + "drivers/";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(shipped, ec))
+        return;
+    CreateFolderPath(driversLocation_);
+    // Every entry but a folder: a shipped link that leads nowhere is a file
+    // that cannot be read, and the user is told so.
+    for (std::filesystem::directory_iterator it(shipped, ec), end; !ec && it != end; it.increment(ec))
+        if (std::error_code kind; !it->is_directory(kind))
+            CopyNewFile(it->path(), driversLocation_ + it->path().filename().string());
 }
 
 void Preferences::SaveLastDirectory()

@@ -35,12 +35,18 @@ public:
     void SetDefaultColors();
     void SetDefaultComSettings();
     // Reads every key; with createFolders makes the data, drivers and
-    // temporary folders that are missing. The folders it made, in that order.
+    // temporary folders that are missing, and seeds the user's own drivers
+    // folder (SeedDriversFolder). The folders it made, in that order.
     std::vector<std::string> Load(bool createFolders);
     // SetDefaults, then Load.
     std::vector<std::string> Reload(bool createFolders);
     void Save();
     void SaveFileLocations();
+    // When the drivers folder is the user's own default one and holds no
+    // library file yet, makes it and copies the program's shipped drivers
+    // into it; a file already there is never replaced. A shipped file that
+    // cannot be read, or a copy that cannot be written, is reported by name.
+    void SeedDriversFolder();
     // Stores the current folder as LastDirectory when RememberLastDirectory.
     void SaveLastDirectory();
     // Copies what the preferences dialog edits (not ShowWizard, LastDirectory,

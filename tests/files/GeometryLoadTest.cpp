@@ -66,8 +66,9 @@ TEST_P(GeometryLoadTest, ResultCodeAndMessage)
     // An unsupported kind never reaches a reader: the field keeps its value.
     EXPECT_EQ(project->GetLoadResult(), c.result == 7 ? 0 : c.result);
     EXPECT_EQ(KxProject::GetLoadResultMessageId(c.result), c.messageId);
-    if (c.messageId != 0)
+    if (c.messageId != 0) {
         EXPECT_FALSE(LoadStr(c.messageId).empty());
+    }
     // Only a successful load changes the mesh and the geometry file.
     EXPECT_EQ(project->GetGeometry()->GetNumberOfFacets() > 0, c.result == 0);
     EXPECT_EQ(project->GetGeometryFile() != nullptr, c.result == 0);
@@ -177,23 +178,33 @@ TEST_F(ProjectFileTest, AMeshThatDoesNotFitInMemoryGives12AndKeepsTheMesh)
 }
 #endif
 
-TEST_F(ProjectFileTest, InvalidContentTellsWhereReadingStopped)
+TEST_F(ProjectFileTest, InvalidContentTellsWhereReadingStoppedOnce)
 {
-    // A truncated ASCII file stops at a line, a binary one at a byte.
-    const fs::path ascii = kernel / "truncated.stl";
-    kxtest::WriteFileBytes(ascii, GeometryData("ascii_truncated.stl"));
+    // A truncated ASCII file stops at a line, a binary one at a byte; the
+    // message says where once, then names the file and the reason.
+    std::string cutBinary = GeometryData("written_binary.stl");
+    cutBinary.resize(cutBinary.size() - 20);
+    const struct {
+        const char* file;
+        std::string bytes;
+        const char* unit;
+    } cases[] = {
+        {"truncated.stl", GeometryData("ascii_truncated.stl"), "line"},
+        {"cut.stl", cutBinary, "byte"},
+    };
     auto project = NewProject();
-    const int asciiResult = project->LoadGeometry(ascii.string(), false, nullptr, false);
-    EXPECT_EQ(asciiResult, 5);
-    EXPECT_EQ(project->GetLoadMessage().rfind("\nreading stopped near line ", 0), 0u) << project->GetLoadMessage();
-
-    std::string binary = GeometryData("written_binary.stl");
-    binary.resize(binary.size() - 20);
-    const fs::path cut = kernel / "cut.stl";
-    kxtest::WriteFileBytes(cut, binary);
-    const int binaryResult = project->LoadGeometry(cut.string(), false, nullptr, false);
-    EXPECT_NE(binaryResult, 0);
-    EXPECT_EQ(project->GetLoadMessage().rfind("\nreading stopped near byte ", 0), 0u) << project->GetLoadMessage();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path file = kernel / c.file;
+        kxtest::WriteFileBytes(file, c.bytes);
+        EXPECT_EQ(project->LoadGeometry(file.string(), false, nullptr, false), 5);
+        const std::string message = project->GetLoadMessage();
+        const std::string told = std::string("\nreading stopped near ") + c.unit + " ";
+        ASSERT_EQ(message.rfind(told, 0), 0u) << message;
+        const std::string position = std::string(c.unit) + " " + std::to_string(std::stoll(message.substr(told.size())));
+        EXPECT_EQ(message.find(position), message.rfind(position)) << message;
+        EXPECT_NE(message.find("File '" + file.string() + "':\n"), std::string::npos) << message;
+    }
 }
 
 // The first bytes of a PNG picture: signature and header of a 1 x 1 image.

@@ -309,7 +309,8 @@ TEST_F(ImportOlderSettings, HighestOlderVersionIsTakenWithSectionsAndLibraryFile
     ASSERT_NE(at, std::string::npos);
     mill.replace(at, mill.find('\n', at) - at, "Name = Old mill");
     kxtest::WriteFileBytes(oldDrivers / "mill.mch", mill);
-    const std::filesystem::path drivers = folders.kernelFolder() + "drivers/";
+    // The imported files go to the user's drivers folder, not the program's.
+    const std::filesystem::path drivers = folders.registry.folder() / "data-home/korvantix/drivers/";
     std::filesystem::create_directories(drivers);
     kxtest::WriteFileBytes(drivers / "Flat 3mm.ctr", "kept");
 
@@ -343,7 +344,7 @@ TEST_F(ImportOlderSettings, ExistingLibraryFileIsLeftUnchanged)
     OldValue("Part0 Operation0", "Cutter", "Ball nose, radius 3 = diameter 6 mm");
     for (const std::string name : {"Ball 6mm.ctr", "Generic 3-axis.mch", "Generic G-code.ppr"})
         std::filesystem::copy_file(std::filesystem::path(KX_SOURCE_DIR) / "drivers" / name, oldDrivers / name);
-    const std::filesystem::path newDrivers = folders.kernelFolder() + "drivers/";
+    const std::filesystem::path newDrivers = folders.registry.folder() / "data-home/korvantix/drivers/";
     std::filesystem::create_directories(newDrivers);
     kxtest::WriteFileBytes(newDrivers / "Generic 3-axis.mch", "mine");
     ui.answer(kButtonYes);

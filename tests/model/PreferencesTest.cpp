@@ -1,5 +1,6 @@
 #include "model/Preferences.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "common/RegistryHelpers.h"
+#include "model/Cutter.h"
+#include "model/Library_Cutter.h"
 #include "model/Observers.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScopedRegistry.h"
@@ -56,23 +59,163 @@ TEST_F(PreferencesTest, AFirstRunWritesTheLocationsAndCreatesTheFolders)
         kxtest::ScopedEnvironment tmpdir("TMPDIR", c.tmpdir ? root + "/tmp" : "");
 
         Preferences prefs(program);
-        std::vector<std::string> expected{data, program + "/drivers/"};
+        std::vector<std::string> expected{data, data + "drivers/"};
         if (c.tmpdir)
             expected.push_back(temp);
         EXPECT_EQ(prefs.Reload(true), expected);
         for (const std::string& folder : expected)
             EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
         EXPECT_EQ(profile().GetString("Preferences File Locations", "DataLocation", ""), data);
-        EXPECT_EQ(profile().GetString("Preferences File Locations", "DriversLocation", ""), program + "/drivers/");
+        EXPECT_EQ(profile().GetString("Preferences File Locations", "DriversLocation", ""), data + "drivers/");
         EXPECT_EQ(profile().GetString("Preferences File Locations", "TempLocation", ""), temp);
         EXPECT_EQ(profile().GetString("Preferences File Locations", "NCFileLocation", ""), data);
         EXPECT_FALSE(prefs.IsModified());
         EXPECT_TRUE(prefs.Reload(true).empty()); // the folders are there now
-        std::vector<std::string> inProgram;
-        for (const auto& entry : std::filesystem::directory_iterator(program))
-            inProgram.push_back(entry.path().filename().string());
-        EXPECT_EQ(inProgram, std::vector<std::string>{"drivers"}) << "nothing else is made in the program's folder";
+        EXPECT_FALSE(std::filesystem::exists(program)) << "nothing is made in the program's folder";
     }
+}
+
+// The program's folder as an installation leaves it: its shipped drivers,
+// folder and files without write permission.
+class UserDrivers : public PreferencesTest {
+protected:
+    UserDrivers()
+    {
+        namespace fs = std::filesystem;
+        fs::create_directories(shipped);
+        for (const char* name : {"Ball 6mm.ctr", "Generic 3-axis.mch", "Generic G-code.ppr"})
+            fs::copy_file(kxtest::DataFile("../../drivers") / name, shipped / name);
+    }
+    ~UserDrivers() override { MakeWritable(); }
+
+    void MakeReadOnly()
+    {
+        namespace fs = std::filesystem;
+        for (const auto& entry : fs::directory_iterator(shipped))
+            if (!entry.is_symlink())
+                fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        fs::permissions(shipped, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    }
+    void MakeWritable()
+    {
+        std::filesystem::permissions(shipped, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+    }
+
+    // Every entry of a folder with its bytes and mode bits: nothing of it
+    // may change when the program runs (the tests run as root, for whom the
+    // mode bits alone would not refuse a write).
+    static std::vector<std::string> Snapshot(const std::filesystem::path& folder)
+    {
+        std::vector<std::string> entries;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec)) {
+            const auto mode = static_cast<unsigned>(entry.symlink_status().permissions());
+            entries.push_back(entry.path().lexically_relative(folder).string() + " " + std::to_string(mode) + " " +
+                              kxtest::ReadFileBytes(entry.path()));
+        }
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }
+
+    static std::vector<std::string> Names(const std::filesystem::path& folder)
+    {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::filesystem::path shipped = std::filesystem::path(kernel) / "drivers";
+};
+
+TEST_F(UserDrivers, AFirstRunCopiesTheUserDriversIntoTheUsersFolderOnly)
+{
+    namespace fs = std::filesystem;
+    const std::vector<std::string> all{"Ball 6mm.ctr", "Generic 3-axis.mch", "Generic G-code.ppr"};
+    enum Before { Missing, Empty, OtherFile, UserLibrary, UserLanguageCutter, OwnPreference };
+    const struct {
+        Before before;
+        std::vector<std::string> files; // in the drivers folder in use afterwards
+    } cases[] = {
+        {Missing, all},
+        {Empty, all},
+        {OtherFile, {"Ball 6mm.ctr", "Generic 3-axis.mch", "Generic G-code.ppr", "notes.txt"}},
+        // A library file of the user's: the folder is in use, nothing is added.
+        {UserLibrary, {"Ball 6mm.ctr"}},
+        {UserLanguageCutter, {"Kugel.ctr.German"}},
+        // A drivers folder the preferences name is kept as it is.
+        {OwnPreference, {}},
+    };
+    MakeReadOnly();
+    const std::vector<std::string> program = Snapshot(kernel);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(i);
+        kxtest::ScopedRegistry fresh;
+        const std::string userDrivers = fresh.folder().string() + "/data-home/korvantix/drivers/";
+        const std::string own = dir.path().string() + "/own" + std::to_string(i) + "/";
+        if (c.before != Missing && c.before != OwnPreference)
+            fs::create_directories(userDrivers);
+        if (c.before == OtherFile)
+            kxtest::WriteFileBytes(userDrivers + "notes.txt", "mine");
+        if (c.before == UserLibrary)
+            kxtest::WriteFileBytes(userDrivers + "Ball 6mm.ctr", "mine");
+        if (c.before == UserLanguageCutter)
+            kxtest::WriteFileBytes(userDrivers + "Kugel.ctr.German", "mine");
+        if (c.before == OwnPreference)
+            profile().WriteString("Preferences File Locations", "DriversLocation", own);
+
+        Preferences prefs(kernel);
+        prefs.Reload(true);
+        const std::string inUse = c.before == OwnPreference ? own : userDrivers;
+        EXPECT_EQ(prefs.GetDriversLocation(), inUse);
+        EXPECT_EQ(Names(inUse), c.files);
+        const bool usersOwn = c.before == UserLibrary || c.before == UserLanguageCutter;
+        for (const std::string& name : c.files) {
+            const std::string expected =
+                usersOwn || name == "notes.txt" ? "mine" : kxtest::ReadFileBytes(shipped / name);
+            EXPECT_EQ(kxtest::ReadFileBytes(inUse + name), expected) << name;
+        }
+        if (c.before == OwnPreference) {
+            EXPECT_FALSE(fs::exists(userDrivers));
+        }
+        EXPECT_TRUE(ui.shown().empty());
+        EXPECT_EQ(Snapshot(kernel), program);
+    }
+}
+
+TEST_F(UserDrivers, AShippedFileThatCannotBeReadIsNamedAndTheOthersAreCopied)
+{
+    namespace fs = std::filesystem;
+    fs::create_symlink(dir.path() / "gone.ctr", shipped / "Lost.ctr");
+    MakeReadOnly();
+    Preferences prefs(kernel);
+    prefs.Reload(true);
+    const std::string userDrivers = registry.folder().string() + "/data-home/korvantix/drivers/";
+    EXPECT_EQ(Names(userDrivers), (std::vector<std::string>{"Ball 6mm.ctr", "Generic 3-axis.mch",
+                                                            "Generic G-code.ppr"}));
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_NE(ui.shown()[0].text.find((shipped / "Lost.ctr").string()), std::string::npos) << ui.shown()[0].text;
+    EXPECT_NE(ui.shown()[0].text.find("No such file"), std::string::npos) << ui.shown()[0].text;
+}
+
+TEST_F(UserDrivers, ANewCutterIsSavedInTheUsersFolder)
+{
+    MakeReadOnly();
+    const std::vector<std::string> program = Snapshot(kernel);
+    Preferences prefs(kernel);
+    prefs.Reload(true);
+    Library_Cutter cutters(prefs.GetDriversLocation(), "nameless cutter", "", prefs);
+    ASSERT_FALSE(cutters.Load());
+    auto* cutter = new Cutter();
+    cutter->SetName("Mine");
+    ASSERT_TRUE(cutters.Add(cutter, "Mine"));
+    const std::string userDrivers = registry.folder().string() + "/data-home/korvantix/drivers/";
+    EXPECT_NE(kxtest::ReadFileBytes(userDrivers + "Mine.ctr").find("Mine"), std::string::npos);
+    EXPECT_EQ(Snapshot(kernel), program);
 }
 
 TEST_F(PreferencesTest, AnEmptyStoreGivesEveryDefault)
@@ -376,10 +519,12 @@ TEST_F(PreferencesTest, UnchangedLocationsAreNoChange)
     std::string temp = prefs.GetTempLocation();
     if (temp.size() > 1)
         temp.pop_back();
-    EXPECT_TRUE(prefs.SetFileLocations(data, kernel + "/drivers/", temp, "", prefs.GetNCFileLocation(), false));
+    std::string drivers = prefs.GetDriversLocation();
+    drivers.pop_back();
+    EXPECT_TRUE(prefs.SetFileLocations(data, drivers, temp, "", prefs.GetNCFileLocation(), false));
     EXPECT_FALSE(prefs.IsModified());
     EXPECT_THROW(prefs.SetFileLocations("", "/x", "/y", "", "/z", false), std::invalid_argument);
-    EXPECT_EQ(prefs.GetDriversLocation(), kernel + "/drivers/");
+    EXPECT_EQ(prefs.GetDriversLocation(), drivers + "/");
     EXPECT_TRUE(prefs.SetFileLocations(kernel + "/data", kernel + "/drivers", kernel, "", "/nc", false));
     EXPECT_TRUE(prefs.IsModified());
     EXPECT_EQ(prefs.GetCurrentNCFolder(), "/nc/");
