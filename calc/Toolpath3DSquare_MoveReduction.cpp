@@ -275,15 +275,18 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // hold every cell's demand, and across the cutter's smooth middle the
     // weighted sum is almost nothing. Those cells, with their C_t and the
     // rises C_t - C_A and C_t - C_B (infinite where A or B does not reach
-    // the cell), per direction and sample, once by each rise from the
-    // largest.
+    // the cell), per direction and sample, ordered from the largest rise
+    // from A, from B and the smaller of the two.
     struct Risky {
         int i, j;
         double value;
         double fromA, fromB;
+        double Low() const { return std::min(fromA, fromB); }
     };
-    std::vector<Risky> risky[9][kWallSamples];
-    std::vector<Risky> riskyByB[9][kWallSamples];
+    struct RiskyLists {
+        std::vector<Risky> byA, byB, byLow;
+    };
+    RiskyLists risky[9][kWallSamples];
     {
         const Shifted* atA = table(0, 0, false);
         if (atA == nullptr)
@@ -300,7 +303,8 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                     const Shifted* atT = table(q * dr, q * dc, false);
                     if (atT == nullptr)
                         return 0;
-                    std::vector<Risky>& list = risky[(dr + 1) * 3 + dc + 1][s];
+                    RiskyLists& lists = risky[(dr + 1) * 3 + dc + 1][s];
+                    std::vector<Risky>& list = lists.byA;
                     for (int i = -h; i <= h; ++i)
                         for (int j = -k; j <= k; ++j) {
                             const double ct = atT->table.Get(h + i, k + j);
@@ -314,12 +318,13 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                         }
                     // Ties keep the row order, so the lists do not depend
                     // on the sort.
+                    lists.byB = lists.byLow = list;
                     std::stable_sort(list.begin(), list.end(),
                                      [](const Risky& p, const Risky& q) { return p.fromA > q.fromA; });
-                    std::vector<Risky>& byB = riskyByB[(dr + 1) * 3 + dc + 1][s];
-                    byB = list;
-                    std::stable_sort(byB.begin(), byB.end(),
+                    std::stable_sort(lists.byB.begin(), lists.byB.end(),
                                      [](const Risky& p, const Risky& q) { return p.fromB > q.fromB; });
+                    std::stable_sort(lists.byLow.begin(), lists.byLow.end(),
+                                     [](const Risky& p, const Risky& q) { return p.Low() > q.Low(); });
                 }
             }
     }
@@ -329,20 +334,34 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // Whether the straight move from cell (r, c) at za to its neighbour
     // (r + dr, c + dc) at zb passes below what the geometry asks. A cell
     // asks no more than za + C_t - C_A and no more than zb + C_t - C_B, so
-    // only cells whose rise from the lower end beats the move's own climb
-    // there can ask for more: the lists by that rise end the search early.
+    // only cells whose rises from both ends beat the move's own climb from
+    // them can ask for more: of the three orderings, the one with the
+    // fewest cells past its threshold is read.
     auto stepCuts = [&](int r, int c, double za, int dr, int dc, double zb) {
         const int gr = r + offsetX, gc = c + offsetY;
-        const bool rising = zb >= za;
         for (int s = 0; s < kWallSamples; ++s) {
             const double t = static_cast<double>((s + 1) * kLattice / (kWallSamples + 1)) / kLattice;
             const double limit = za + t * (zb - za) + kWallTolerance;
             const double overA = limit - za, overB = limit - zb;
-            const auto& list = (rising ? risky : riskyByB)[(dr + 1) * 3 + dc + 1][s];
-            for (const Risky& cell : list) {
-                if (!(rising ? cell.fromA > overA : cell.fromB > overB))
-                    break;
-                if (!(rising ? cell.fromB > overB : cell.fromA > overA))
+            const RiskyLists& lists = risky[(dr + 1) * 3 + dc + 1][s];
+            auto past = [](const std::vector<Risky>& list, double over, double (*key)(const Risky&)) {
+                return std::partition_point(list.begin(), list.end(),
+                                            [&](const Risky& cell) { return key(cell) > over; }) -
+                       list.begin();
+            };
+            const auto inA = past(lists.byA, overA, [](const Risky& cell) { return cell.fromA; });
+            const auto inB = past(lists.byB, overB, [](const Risky& cell) { return cell.fromB; });
+            const auto inLow =
+                past(lists.byLow, std::min(overA, overB), [](const Risky& cell) { return cell.Low(); });
+            const std::vector<Risky>* list = &lists.byA;
+            auto count = inA;
+            if (inB < count)
+                list = &lists.byB, count = inB;
+            if (inLow < count)
+                list = &lists.byLow, count = inLow;
+            for (auto n = decltype(count){0}; n < count; ++n) {
+                const Risky& cell = (*list)[static_cast<std::size_t>(n)];
+                if (!(cell.fromA > overA && cell.fromB > overB))
                     continue;
                 const int i = gr + cell.i, j = gc + cell.j;
                 if (i >= 0 && i < geometryRows && j >= 0 && j < geometryColumns &&
