@@ -117,6 +117,26 @@ void CCutterMovementAr::Compact(const std::vector<std::uint8_t>& keep)
     count.store(w, std::memory_order_release);
 }
 
+void CCutterMovementAr::InsertEach(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts)
+{
+    const std::int64_t n = GetCount();
+    const auto k = static_cast<std::int64_t>(inserts.size());
+    if (k == 0)
+        return;
+    if (!Reserve(n + k))
+        throw ToolpathCalculationException{2};
+    MovementListLock lock(*this);
+    // From the back: every movement moves up by the insertions before it.
+    std::int64_t r = n, w = n + k;
+    for (std::int64_t q = k - 1; q >= 0; --q) {
+        const std::int64_t at = inserts[static_cast<std::size_t>(q)].first;
+        while (r > at)
+            data[--w] = data[--r];
+        data[--w] = inserts[static_cast<std::size_t>(q)].second;
+    }
+    count.store(n + k, std::memory_order_release);
+}
+
 void CCutterMovementAr::FreeExtra()
 {
     const std::int64_t n = GetCount();

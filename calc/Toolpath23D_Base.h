@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kx {
@@ -76,6 +77,10 @@ public:
     void RemoveLast() { RemoveAt(GetCount() - 1, 1); }
     // Keeps the movements whose keep entry is non-zero, in order, in one pass.
     void Compact(const std::vector<std::uint8_t>& keep);
+    // Inserts each movement before the index it names in the list as it
+    // stands (indices rising), growing the storage once and moving each
+    // movement once; out of memory as Append, the list then unchanged.
+    void InsertEach(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts);
     void FreeExtra();
 
     // One atomic test-and-set: true when this caller now holds the flag.

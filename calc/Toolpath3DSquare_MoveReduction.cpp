@@ -40,6 +40,7 @@ constexpr double kWallTolerance = 0.004;
 constexpr int kWallSamples = 3;
 
 constexpr double kLowest = std::numeric_limits<double>::lowest();
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
 int Sign(int v)
 {
@@ -272,13 +273,20 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // cutter's values there, C_t(K) - C_A(K) and C_t(K) - C_B(K), weighted
     // 1 - t and t, exceed the tolerance: the heights at A and B already
     // hold every cell's demand, and across the cutter's smooth middle the
-    // weighted sum is almost nothing. Those cells, with their C_t, per
-    // direction and sample.
+    // weighted sum is almost nothing. Those cells, with their C_t and the
+    // rises C_t - C_A and C_t - C_B (infinite where A or B does not reach
+    // the cell), per direction and sample, ordered from the largest rise
+    // from A, from B and the smaller of the two.
     struct Risky {
         int i, j;
         double value;
+        double fromA, fromB;
+        double Low() const { return std::min(fromA, fromB); }
     };
-    std::vector<Risky> risky[9][kWallSamples];
+    struct RiskyLists {
+        std::vector<Risky> byA, byB, byLow;
+    };
+    RiskyLists risky[9][kWallSamples];
     {
         const Shifted* atA = table(0, 0, false);
         if (atA == nullptr)
@@ -295,7 +303,8 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                     const Shifted* atT = table(q * dr, q * dc, false);
                     if (atT == nullptr)
                         return 0;
-                    std::vector<Risky>& list = risky[(dr + 1) * 3 + dc + 1][s];
+                    RiskyLists& lists = risky[(dr + 1) * 3 + dc + 1][s];
+                    std::vector<Risky>& list = lists.byA;
                     for (int i = -h; i <= h; ++i)
                         for (int j = -k; j <= k; ++j) {
                             const double ct = atT->table.Get(h + i, k + j);
@@ -304,8 +313,18 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                             if (ct == kLowest)
                                 continue;
                             if (ca == kLowest || cb == kLowest || (1 - t) * (ct - ca) + t * (ct - cb) > kWallTolerance)
-                                list.push_back({i, j, ct});
+                                list.push_back({i, j, ct, ca == kLowest ? kUnbounded : ct - ca,
+                                                cb == kLowest ? kUnbounded : ct - cb});
                         }
+                    // Ties keep the row order, so the lists do not depend
+                    // on the sort.
+                    lists.byB = lists.byLow = list;
+                    std::stable_sort(list.begin(), list.end(),
+                                     [](const Risky& p, const Risky& q) { return p.fromA > q.fromA; });
+                    std::stable_sort(lists.byB.begin(), lists.byB.end(),
+                                     [](const Risky& p, const Risky& q) { return p.fromB > q.fromB; });
+                    std::stable_sort(lists.byLow.begin(), lists.byLow.end(),
+                                     [](const Risky& p, const Risky& q) { return p.Low() > q.Low(); });
                 }
             }
     }
@@ -313,13 +332,37 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     int offsetX = 0, offsetY = 0;
     toolCentreGrid->GetGeometryOffsets(offsetX, offsetY);
     // Whether the straight move from cell (r, c) at za to its neighbour
-    // (r + dr, c + dc) at zb passes below what the geometry asks.
+    // (r + dr, c + dc) at zb passes below what the geometry asks. A cell
+    // asks no more than za + C_t - C_A and no more than zb + C_t - C_B, so
+    // only cells whose rises from both ends beat the move's own climb from
+    // them can ask for more: of the three orderings, the one with the
+    // fewest cells past its threshold is read.
     auto stepCuts = [&](int r, int c, double za, int dr, int dc, double zb) {
         const int gr = r + offsetX, gc = c + offsetY;
         for (int s = 0; s < kWallSamples; ++s) {
             const double t = static_cast<double>((s + 1) * kLattice / (kWallSamples + 1)) / kLattice;
             const double limit = za + t * (zb - za) + kWallTolerance;
-            for (const Risky& cell : risky[(dr + 1) * 3 + dc + 1][s]) {
+            const double overA = limit - za, overB = limit - zb;
+            const RiskyLists& lists = risky[(dr + 1) * 3 + dc + 1][s];
+            auto past = [](const std::vector<Risky>& list, double over, double (*key)(const Risky&)) {
+                return std::partition_point(list.begin(), list.end(),
+                                            [&](const Risky& cell) { return key(cell) > over; }) -
+                       list.begin();
+            };
+            const auto inA = past(lists.byA, overA, [](const Risky& cell) { return cell.fromA; });
+            const auto inB = past(lists.byB, overB, [](const Risky& cell) { return cell.fromB; });
+            const auto inLow =
+                past(lists.byLow, std::min(overA, overB), [](const Risky& cell) { return cell.Low(); });
+            const std::vector<Risky>* list = &lists.byA;
+            auto count = inA;
+            if (inB < count)
+                list = &lists.byB, count = inB;
+            if (inLow < count)
+                list = &lists.byLow, count = inLow;
+            for (auto n = decltype(count){0}; n < count; ++n) {
+                const Risky& cell = (*list)[static_cast<std::size_t>(n)];
+                if (!(cell.fromA > overA && cell.fromB > overB))
+                    continue;
                 const int i = gr + cell.i, j = gc + cell.j;
                 if (i >= 0 && i < geometryRows && j >= 0 && j < geometryColumns &&
                     geometry->Row(i)[j] + cell.value > limit)
@@ -348,15 +391,6 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         return m;
     };
 
-    // The list is written afresh, each move followed by the points it
-    // needs, so that no insertion shifts the rest of the list.
-    std::vector<CUTTERMOVEMENT> out;
-    try {
-        out.reserve(static_cast<std::size_t>(GetMovementCount()) + 64);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    std::int64_t added = 0;
     // The point, if any, that the move from `a` to `b` needs first; true
     // when one was found.
     auto firstNeed = [&](const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, CUTTERMOVEMENT& need) {
@@ -438,34 +472,35 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             clean[static_cast<std::size_t>(j)] = firstNeed(movements[j - 1], movements[j], need) ? 0 : 1;
         }
     }
-    out.push_back(movements[0]);
-    for (std::int64_t j = 1; j < count && !outOfMemory; ++j) {
-        const CUTTERMOVEMENT& b = movements[j];
-        // Every move starts at its own first point: what was added lies
-        // before its end.
-        if (clean[static_cast<std::size_t>(j)]) {
-            out.push_back(b);
-            continue;
-        }
-        CUTTERMOVEMENT need;
-        // Each point found shortens what is left of the move or lifts its
-        // start; a few per cell crossed are the most a move can need.
-        const CUTTERMOVEMENT& a = out.back();
-        const int cells = std::max(std::abs(b.gridRow - a.gridRow), std::abs(b.gridColumn - a.gridColumn));
-        for (int tries = 4 * cells + 4; tries > 0 && firstNeed(out.back(), b, need) && !outOfMemory; --tries) {
-            out.push_back(need);
-            ++added;
-        }
-        out.push_back(b);
-    }
-    if (outOfMemory || added == 0)
-        return 0;
-    ClearMovements();
+    // The points each move needs before its end, all put in at once so
+    // that no insertion shifts the rest of the list.
+    std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>> inserts;
     try {
-        AppendMovementCopies(out.data(), static_cast<std::uint32_t>(out.size()));
-    } catch (const ToolpathCalculationException&) {
-        // Out of memory ends the list with the movements placed so far.
+        for (std::int64_t j = 1; j < count && !outOfMemory; ++j) {
+            if (clean[static_cast<std::size_t>(j)])
+                continue;
+            const CUTTERMOVEMENT& b = movements[j];
+            // Each point found shortens what is left of the move or lifts
+            // its start; a few per cell crossed are the most a move can need.
+            CUTTERMOVEMENT from = movements[j - 1];
+            const int cells = std::max(std::abs(b.gridRow - from.gridRow), std::abs(b.gridColumn - from.gridColumn));
+            CUTTERMOVEMENT need;
+            for (int tries = 4 * cells + 4; tries > 0 && firstNeed(from, b, need) && !outOfMemory; --tries) {
+                inserts.emplace_back(j, need);
+                from = need;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return 0;
     }
+    if (outOfMemory || inserts.empty())
+        return 0;
+    try {
+        movements.InsertEach(inserts);
+    } catch (const ToolpathCalculationException&) {
+        return 0;
+    }
+    const auto added = static_cast<std::int64_t>(inserts.size());
     wallCornerCount = added;
     return added;
 }

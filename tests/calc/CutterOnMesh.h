@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace kxtest {
@@ -54,16 +55,14 @@ struct CutterProfile {
         const double e = std::min(d - a, corner);
         return corner - std::sqrt(std::max(0.0, corner * corner - e * e));
     }
-    double Slope(double d) const
+    // The distance from the axis where the surface rises as steeply as a
+    // plane of the given slope (> 0), the stationary point of a face.
+    double Contact(double slope) const
     {
         if (cot > 0.0)
-            return cot;
-        const double a = R - corner;
-        if (d <= a)
-            return 0.0;
-        const double e = d - a;
-        const double w = corner * corner - e * e;
-        return w <= 0.0 ? std::numeric_limits<double>::infinity() : e / std::sqrt(w);
+            return cot >= slope ? 0.0 : R;
+        // On the corner the rise is e / sqrt(r^2 - e^2) at e beyond the flat.
+        return R - corner + corner * slope / std::sqrt(1.0 + slope * slope);
     }
 };
 
@@ -81,18 +80,23 @@ public:
                 minX = std::min(minX, v[0]), maxX = std::max(maxX, v[0]);
                 minY = std::min(minY, v[1]), maxY = std::max(maxY, v[1]);
             }
-        cell = std::max(R, 0.5);
+        cell = std::max(R / 2.0, 0.25);
         nx = static_cast<int>((maxX - minX) / cell) + 1;
         ny = static_cast<int>((maxY - minY) / cell) + 1;
         buckets.assign(static_cast<std::size_t>(nx) * ny, {});
-        for (const Tri& t : tris)
-            top.push_back(std::max({t.p[0][2], t.p[1][2], t.p[2][2]}));
+        for (const Tri& t : tris) {
+            Box b;
+            b.x0 = std::min({t.p[0][0], t.p[1][0], t.p[2][0]});
+            b.x1 = std::max({t.p[0][0], t.p[1][0], t.p[2][0]});
+            b.y0 = std::min({t.p[0][1], t.p[1][1], t.p[2][1]});
+            b.y1 = std::max({t.p[0][1], t.p[1][1], t.p[2][1]});
+            b.top = std::max({t.p[0][2], t.p[1][2], t.p[2][2]});
+            boxes.push_back(b);
+        }
+        seen.assign(tris.size(), 0);
         for (std::size_t k = 0; k < tris.size(); ++k) {
-            const Tri& t = tris[k];
-            const int i0 = Bx(std::min({t.p[0][0], t.p[1][0], t.p[2][0]}));
-            const int i1 = Bx(std::max({t.p[0][0], t.p[1][0], t.p[2][0]}));
-            const int j0 = By(std::min({t.p[0][1], t.p[1][1], t.p[2][1]}));
-            const int j1 = By(std::max({t.p[0][1], t.p[1][1], t.p[2][1]}));
+            const int i0 = Bx(boxes[k].x0), i1 = Bx(boxes[k].x1);
+            const int j0 = By(boxes[k].y0), j1 = By(boxes[k].y1);
             for (int i = i0; i <= i1; ++i)
                 for (int j = j0; j <= j1; ++j)
                     buckets[static_cast<std::size_t>(i) * ny + j].push_back(k);
@@ -109,27 +113,29 @@ public:
     double TipHeight(double cx, double cy) const
     {
         double best = -std::numeric_limits<double>::infinity();
-        near.clear();
+        // No point of a triangle needs more than its highest vertex less
+        // the cutter's rise at the nearest point of its box: the most
+        // promising triangles first, until none can raise the answer.
+        ++query;
+        ranked.clear();
         for (int i = Bx(cx - R); i <= Bx(cx + R); ++i)
             for (int j = By(cy - R); j <= By(cy + R); ++j)
-                for (std::size_t k : buckets[static_cast<std::size_t>(i) * ny + j])
-                    near.push_back(k);
-        std::sort(near.begin(), near.end());
-        near.erase(std::unique(near.begin(), near.end()), near.end());
-        // No point of a triangle needs more than its own height: the
-        // highest triangles first, until none can raise the answer.
-        std::sort(near.begin(), near.end(), [this](std::size_t p, std::size_t q) { return top[p] > top[q]; });
-        for (std::size_t k : near) {
-            if (top[k] <= best)
-                break;
-            const Tri& t = tris[k];
-            const double x0 = std::min({t.p[0][0], t.p[1][0], t.p[2][0]});
-            const double x1 = std::max({t.p[0][0], t.p[1][0], t.p[2][0]});
-            const double y0 = std::min({t.p[0][1], t.p[1][1], t.p[2][1]});
-            const double y1 = std::max({t.p[0][1], t.p[1][1], t.p[2][1]});
-            if (x1 < cx - R || x0 > cx + R || y1 < cy - R || y0 > cy + R)
-                continue;
-            best = std::max(best, Triangle(t, cx, cy));
+                for (std::size_t k : buckets[static_cast<std::size_t>(i) * ny + j]) {
+                    if (seen[k] == query)
+                        continue;
+                    seen[k] = query;
+                    const Box& b = boxes[k];
+                    const double dx = std::max({b.x0 - cx, cx - b.x1, 0.0});
+                    const double dy = std::max({b.y0 - cy, cy - b.y1, 0.0});
+                    const double d = std::sqrt(dx * dx + dy * dy);
+                    if (d <= R)
+                        ranked.emplace_back(b.top - c.Lower(d), k);
+                }
+        std::make_heap(ranked.begin(), ranked.end());
+        while (!ranked.empty() && ranked.front().first > best) {
+            best = std::max(best, Triangle(tris[ranked.front().second], cx, cy, best));
+            std::pop_heap(ranked.begin(), ranked.end());
+            ranked.pop_back();
         }
         return best;
     }
@@ -143,23 +149,26 @@ private:
     // Tip needed by point (x, y, z), or -infinity outside the cutter.
     double Need(double cx, double cy, double x, double y, double z) const
     {
-        const double d = std::hypot(x - cx, y - cy);
+        const double d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
         if (d > R)
             return kNone;
         return z - c.Lower(d);
     }
 
-    double Triangle(const Tri& t, double cx, double cy) const
+    // The tip the triangle needs, or no more than `floor` when it cannot
+    // need more.
+    double Triangle(const Tri& t, double cx, double cy, double floor) const
     {
-        double best = kNone;
+        double best = floor;
         for (const auto& v : t.p)
             best = std::max(best, Need(cx, cy, v[0], v[1], v[2]));
         for (int e = 0; e < 3; ++e)
-            best = std::max(best, Edge(t.p[e], t.p[(e + 1) % 3], cx, cy));
+            best = std::max(best, Edge(t.p[e], t.p[(e + 1) % 3], cx, cy, best));
         return std::max(best, Face(t, cx, cy));
     }
 
-    double Edge(const double* p, const double* q, double cx, double cy) const
+    // The tip the edge needs, or no more than `floor` when it cannot need more.
+    double Edge(const double* p, const double* q, double cx, double cy, double floor) const
     {
         // The part of the edge within R of the axis: |w + s e| <= R.
         const double ex = q[0] - p[0], ey = q[1] - p[1];
@@ -178,10 +187,19 @@ private:
         if (lo > hi)
             return kNone;
         auto at = [&](double s) {
-            const double d = std::min(R, std::hypot(wx + s * ex, wy + s * ey));
+            const double dx = wx + s * ex, dy = wy + s * ey;
+            const double d = std::min(R, std::sqrt(dx * dx + dy * dy));
             return p[2] + s * (q[2] - p[2]) - c.Lower(d);
         };
         double best = std::max(at(lo), at(hi));
+        // Nowhere higher than its higher end, nowhere nearer the axis than
+        // its nearest point: when even that cannot need more, skip the search.
+        const double sNear = std::clamp(-B / A, lo, hi);
+        const double gx = wx + sNear * ex, gy = wy + sNear * ey;
+        const double ceiling = std::max(p[2] + lo * (q[2] - p[2]), p[2] + hi * (q[2] - p[2])) -
+                               c.Lower(std::min(R, std::sqrt(gx * gx + gy * gy)));
+        if (ceiling <= std::max(best, floor))
+            return best;
         constexpr double kGolden = 0.6180339887498949;
         double a = lo, b = hi;
         double m1 = b - kGolden * (b - a), m2 = a + kGolden * (b - a);
@@ -222,18 +240,8 @@ private:
                 best = height(cx, cy);
             return best;
         }
-        // The stationary point: where the cutter's slope meets the face's.
-        double lo = 0.0, hi = R;
-        if (c.Slope(0.0) >= slope)
-            hi = 0.0;
-        else if (c.Slope(R) <= slope)
-            lo = R;
-        else
-            for (int i = 0; i < 100; ++i) {
-                const double m = 0.5 * (lo + hi);
-                (c.Slope(m) < slope ? lo : hi) = m;
-            }
-        for (double rho : {0.5 * (lo + hi), R}) {
+        const double contact = c.Contact(slope);
+        for (double rho : {contact, R}) {
             const double px = cx + rho * gx / slope, py = cy + rho * gy / slope;
             if (Inside(t, px, py))
                 best = std::max(best, height(px, py) - c.Lower(rho));
@@ -256,8 +264,13 @@ private:
     double minX = 0.0, minY = 0.0, cell = 1.0;
     int nx = 1, ny = 1;
     std::vector<std::vector<std::size_t>> buckets;
-    std::vector<double> top;
-    mutable std::vector<std::size_t> near;
+    struct Box {
+        double x0, x1, y0, y1, top;
+    };
+    std::vector<Box> boxes;
+    mutable std::vector<unsigned> seen;
+    mutable unsigned query = 0;
+    mutable std::vector<std::pair<double, std::size_t>> ranked;
 };
 
 } // namespace kxtest

@@ -328,9 +328,10 @@ TEST(CutterZGrid, NoPointOfACellLiesAboveItsValue)
                 ASSERT_GE(table.Get(h + i, k + j), -c.exact.Lower(d) - 1e-12)
                     << "shift " << shift << " offset " << i << "," << j;
                 if (shift == 0.0 && spread == 0.0 && std::abs(i) < grid.GetRowCount() / 2 + 1 &&
-                    std::abs(j) < grid.GetColumnCount() / 2 + 1)
+                    std::abs(j) < grid.GetColumnCount() / 2 + 1) {
                     ASSERT_EQ(grid.Get(grid.GetRowCount() / 2 + i, grid.GetColumnCount() / 2 + j),
                               table.Get(h + i, k + j));
+                }
             }
         }
     }

@@ -155,8 +155,9 @@ TEST(SimulationStamping, DiagonalStampsFullyAlongItsBresenhamWalk)
     }
     for (int x = 0; x < 30; ++x)
         for (int y = 0; y < 30; ++y)
-            if (!onWalk.count({x, y}))
+            if (!onWalk.count({x, y})) {
                 ASSERT_EQ(grid.Get(x, y), kTop) << x << "," << y;
+            }
 
     // With a real cutter every walk cell gets the full shape.
     SimulationZGrid ball(nullptr);

@@ -179,9 +179,10 @@ TEST_F(SquareStrategies, BlockWalksEveryBorderCellInBothSenses)
                 };
                 for (int r = 0; r < g.rows; ++r)
                     for (int c = 0; c < g.columns; ++c)
-                        if ((r == 0 || c == 0 || r == g.rows - 1 || c == g.columns - 1) && !link(r, c))
+                        if ((r == 0 || c == 0 || r == g.rows - 1 || c == g.columns - 1) && !link(r, c)) {
                             EXPECT_TRUE(cut[static_cast<std::size_t>(r * g.columns + c)])
                                 << "border cell " << r << ", " << c << " never cut";
+                        }
             }
         }
     }

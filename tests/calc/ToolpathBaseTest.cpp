@@ -214,6 +214,39 @@ TEST_F(ToolpathBase, RemovalWithThreadModeOffDoesNotWaitForTheFlag)
     p.GetMovements().Unlock();
 }
 
+// Insertions named by indices of the list as it stands land before those
+// movements, in order, with every other movement kept.
+TEST_F(ToolpathBase, InsertEachPutsEveryMovementBeforeItsIndex)
+{
+    struct Case {
+        const char* name;
+        int count;
+        std::vector<std::int64_t> at;
+        std::vector<double> want; // x of the list after: originals 0.., insertions 100..
+    };
+    const Case cases[] = {
+        {"none", 3, {}, {0, 1, 2}},
+        {"front", 3, {0}, {100, 0, 1, 2}},
+        {"end", 3, {3}, {0, 1, 2, 100}},
+        {"several before one", 3, {1, 1, 1}, {0, 100, 101, 102, 1, 2}},
+        {"spread", 5, {1, 3, 3, 5}, {0, 100, 1, 2, 101, 102, 3, 4, 103}},
+        {"into an empty list", 0, {0, 0}, {100, 101}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe p(&op());
+        for (int i = 0; i < c.count; ++i)
+            p.Add(i, 0, 0, 0);
+        std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>> inserts;
+        for (std::size_t k = 0; k < c.at.size(); ++k)
+            inserts.emplace_back(c.at[k], CUTTERMOVEMENT{100.0 + static_cast<double>(k), 0, 0, 1.0f, 0, 0, 0, 0, 0});
+        p.GetMovements().InsertEach(inserts);
+        ASSERT_EQ(p.GetMovementCount(), static_cast<std::int64_t>(c.want.size()));
+        for (std::size_t i = 0; i < c.want.size(); ++i)
+            EXPECT_EQ(p.GetMovements()[static_cast<std::int64_t>(i)].x, c.want[i]) << "at " << i;
+    }
+}
+
 // --- parameters, feed and layers
 
 TEST_F(ToolpathBase, FeedFactorsFollowTheStartRate)
