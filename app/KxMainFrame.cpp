@@ -18,6 +18,7 @@
 #include "app/KxApp.h"
 #include "app/KxDoc.h"
 #include "app/KxToolBar.h"
+#include "app/KxTreeView.h"
 #include "app/LeftPane.h"
 #include "app/MenuKeys.h"
 #include "app/ToolPictures.h"
@@ -275,8 +276,16 @@ void CKxMainFrame::CreateStatusPanes()
 
 void CKxMainFrame::CreateClient()
 {
-    const int width = AppProfile().GetInt(kSettings, "SplitterWidthLast", kDefaultLeftWidth);
+    const int stored = AppProfile().GetInt(kSettings, "SplitterWidthLast", -1);
+    userColumnWidth_ = stored >= 0;
+    const int width = userColumnWidth_ ? stored : kDefaultLeftWidth;
     splitter_ = new CKxSplitterWnd(this, wxID_ANY);
+    // Only a drag of the sash tells this event.
+    splitter_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [this](wxSplitterEvent& event) {
+        if (event.GetEventObject() == splitter_)
+            userColumnWidth_ = true;
+        event.Skip();
+    });
     drawFrame_ = new CKxDrawFrame(splitter_);
     leftPane_ = new CLeftPaneWnd(splitter_);
     splitter_->SetMinimumPaneSize(kMinLeftWidth);
@@ -353,6 +362,36 @@ void CKxMainFrame::RedrawViews()
 void CKxMainFrame::RefreshTree()
 {
     leftPane_->RefreshTree();
+    FitColumnToLabels();
+}
+
+void CKxMainFrame::FitColumnToLabels()
+{
+    CKxTreeView* view = leftPane_->GetTreeView();
+    if (userColumnWidth_ || !splitter_->IsSplit() || !view)
+        return;
+    wxTreeCtrl* tree = view->Tree();
+    int widest = 0;
+    std::function<void(const wxTreeItemId&)> visit = [&](const wxTreeItemId& item) {
+        wxRect text;
+        if (tree->GetBoundingRect(item, text, true))
+            widest = std::max(widest, tree->CalcUnscrolledPosition(text.GetBottomRight()).x);
+        if (!tree->IsExpanded(item))
+            return;
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk();
+             child = tree->GetNextChild(item, cookie))
+            visit(child);
+    };
+    if (tree->GetRootItem().IsOk())
+        visit(tree->GetRootItem());
+    // What the column holds besides the tree's client area: borders, and
+    // a little room after the text.
+    constexpr int kRoomAfterText = 4;
+    const int around = splitter_->GetSashPosition() - tree->GetClientSize().x;
+    const int wanted = std::min(widest + kRoomAfterText + around, splitter_->GetClientSize().x / 2);
+    if (wanted > splitter_->GetSashPosition())
+        splitter_->SetSashPosition(wanted);
 }
 
 void CKxMainFrame::FillNCFileList()

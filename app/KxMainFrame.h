@@ -91,6 +91,9 @@ private:
     void UpdateViewTicks();
     void ShowBar(wxWindow* bar, bool show);
     void ApplyToolbarButtonSize();
+    // Widens the tree column to its widest shown label, up to half the
+    // window, until the user has given the column a width.
+    void FitColumnToLabels();
 
     int mouseFunction_ = 0;
     CKxToolBar* toolBar_ = nullptr;
@@ -98,6 +101,8 @@ private:
     CLeftPaneWnd* leftPane_ = nullptr;
     CKxDrawFrame* drawFrame_ = nullptr;
     int lastLeftWidth_ = kDefaultLeftWidth;
+    // A width stored by an earlier run or set with the sash.
+    bool userColumnWidth_ = false;
     bool largeButtons_ = false;
     bool dockAnimationToolbar_ = false;
     int animationToolbarX_ = 450;

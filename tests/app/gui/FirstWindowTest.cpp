@@ -260,6 +260,22 @@ TEST_F(FirstWindow, ColumnsPanesAndControlsHaveTheirRoomOnTheFirstStart)
     const std::filesystem::path stl = dir / "relief.stl";
     std::filesystem::copy_file(kxtest::DataFile("e2e/relief_binary.stl"), stl);
     Start({stl.string()});
+    // Every label of the project tree shows whole, without scrolling
+    // sideways, the longer ones of a second 3D operation and a 2D operation
+    // too.
+    ASSERT_GE(app->project.AddOperation(0, 1), 0);
+    ASSERT_GE(app->project.AddOperation(0, 0), 0);
+    main->RefreshTree();
+    Settle();
+    wxTreeCtrl* tree = main->LeftPane()->GetTreeView()->Tree();
+    int labels = 0;
+    for (wxTreeItemId item = tree->GetRootItem(); item.IsOk(); item = tree->GetNextVisible(item)) {
+        wxRect text;
+        ASSERT_TRUE(tree->GetBoundingRect(item, text, true)) << tree->GetItemText(item);
+        EXPECT_LE(text.GetRight(), tree->GetClientSize().x) << tree->GetItemText(item);
+        ++labels;
+    }
+    EXPECT_GE(labels, 3);
     // The NC list's columns show their titles.
     CNCProgramListCtrl* list = main->LeftPane()->GetNCListView()->List();
     for (int i = 0; i < list->GetColumnCount(); ++i) {
@@ -293,6 +309,18 @@ TEST_F(FirstWindow, ColumnsPanesAndControlsHaveTheirRoomOnTheFirstStart)
     const wxColour seen = kxtest::ScreenPixel(main->DrawFrame(), inside);
     EXPECT_GT(seen.Red(), 150) << seen.GetAsString().ToStdString();
     EXPECT_LT(seen.Green(), 100) << seen.GetAsString().ToStdString();
+}
+
+TEST_F(FirstWindow, AWidthTheUserGaveTheTreeColumnStaysAsTheLabelsGrow)
+{
+    AppProfile().WriteInt("Settings", "SplitterWidthLast", 140);
+    const std::filesystem::path stl = dir / "relief.stl";
+    std::filesystem::copy_file(kxtest::DataFile("e2e/relief_binary.stl"), stl);
+    Start({stl.string()});
+    ASSERT_GE(app->project.AddOperation(0, 1), 0);
+    main->RefreshTree();
+    Settle();
+    EXPECT_EQ(main->LeftColumnWidth(), 140);
 }
 
 // The screen reduced to blocks of kBlock x kBlock pixels, each the mean of
