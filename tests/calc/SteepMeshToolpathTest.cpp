@@ -69,10 +69,15 @@ const CutterCase kCutters[] = {
     {"V 60", CutterType_Conic, 4.0, 0.0, 30.0, kxtest::CutterProfile::Vee(2.0, 30.0)},
 };
 
-class SteepMesh : public kxtest::ToolpathProject {
-protected:
+// The machine of the project keeps the postprocessor it is given until the
+// project's parts are gone, so the postprocessor is made before the project
+// and goes after it.
+struct WithPostProcessor {
     PostProcessor post;
+};
 
+class SteepMesh : protected WithPostProcessor, public kxtest::ToolpathProject {
+protected:
     void SetUpScene(const CutterCase& c)
     {
         if (project->GetGeometry()->GetNumberOfFacets() == 0)
