@@ -99,5 +99,6 @@ void ProgressObserver::SetMessageTexts(std::string_view text1, std::string_view 
 void ProgressObserver::ShowMessage(int kind) { inner_->ShowMessage(kind); }
 bool ProgressObserver::SetProgress(int percent) { return inner_->SetProgress(percent); }
 bool ProgressObserver::IsPaused() { return inner_->IsPaused(); }
+int ProgressObserver::PollCancel() { return inner_->PollCancel(); }
 
 } // namespace kx
