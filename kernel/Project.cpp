@@ -5,11 +5,14 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <wx/app.h>
+
 #include "common/AsciiCase.h"
 #include "common/RegistryHelpers.h"
 #include "common/ProgressObserver.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
+#include "dialogs/project/DlgProgress.h"
 #include "files/File_KxProject.h"
 #include "geometry/File_Geometry.h"
 #include "geometry/FreeformSegment.h"
@@ -37,6 +40,15 @@ namespace {
 
 IProjectMessageTarget* messageTarget = nullptr;
 IProjectDialogs* projectDialogs = nullptr;
+
+// Under a window system the work shows its progress in a window; headless
+// it runs silent.
+std::unique_ptr<IProgressObserver> MakeProgressDisplay()
+{
+    if (wxTheApp)
+        return std::make_unique<CDlgProgress>();
+    return std::make_unique<Observer_NoProgress>();
+}
 
 Preferences& Prefs()
 {
@@ -79,7 +91,7 @@ void SetProjectDialogs(IProjectDialogs* dialogs) { projectDialogs = dialogs; }
 IProjectDialogs* GetProjectDialogs() { return projectDialogs; }
 
 CProject::CProject()
-    : progress_(std::make_unique<ProgressObserver>([] { return std::make_unique<Observer_NoProgress>(); }))
+    : progress_(std::make_unique<ProgressObserver>(MakeProgressDisplay))
 {
     if (ThePreferences())
         ThePreferences()->AddObserver(this);
