@@ -38,8 +38,10 @@ CDlgProgress::CDlgProgress() = default;
 
 CDlgProgress::~CDlgProgress()
 {
-    if (GetHandle())
+    if (CKXDialog* window = window_.get()) {
         HideWindow();
+        window->Destroy();
+    }
 }
 
 template <class F>
@@ -121,15 +123,6 @@ int CDlgProgress::PollCancel()
     return state_.PollCancel() ? 1 : 0;
 }
 
-bool CDlgProgress::OnInitDialog()
-{
-    SetTitle(wxString::FromUTF8(LoadStr(103)));
-    Bind(wxEVT_BUTTON, &CDlgProgress::OnCancel, this, wxID_CANCEL);
-    Bind(wxEVT_BUTTON, &CDlgProgress::OnCancel, this, XRCID("IDC_PROGRESS_CANCEL"));
-    Bind(wxEVT_BUTTON, &CDlgProgress::OnPause, this, XRCID("IDC_PROGRESS_PAUSE"));
-    return CKXDialog::OnInitDialog();
-}
-
 void CDlgProgress::OnCancel(wxCommandEvent&)
 {
     wxASSERT_MSG(wxIsMainThread(), "the progress window takes clicks on the user-interface thread only");
@@ -149,21 +142,41 @@ void CDlgProgress::OnPause(wxCommandEvent&)
 void CDlgProgress::ShowWindow(int kind)
 {
     wxASSERT_MSG(wxIsMainThread(), "the progress window is shown on the user-interface thread only");
-    if (!GetHandle() && !Create(kTemplateName, GetMessageOwnerWindow()))
-        return;
-    wxWindow* owner = GetParent();
+    wxWindow* messageOwner = GetMessageOwnerWindow();
+    // The window made while the splash window owned the messages goes with
+    // it: a hidden one follows the owner of the time.
+    if (window_ && !window_->IsShown() && window_->GetParent() != messageOwner) {
+        window_->Destroy();
+        window_ = nullptr;
+    }
+    if (!window_) {
+        auto* window = new CKXDialog;
+        if (!window->Create(kTemplateName, messageOwner)) {
+            delete window;
+            return;
+        }
+        window->SetTitle(wxString::FromUTF8(LoadStr(103)));
+        window->Bind(wxEVT_BUTTON, &CDlgProgress::OnCancel, this, wxID_CANCEL);
+        window->Bind(wxEVT_BUTTON, &CDlgProgress::OnCancel, this, XRCID("IDC_PROGRESS_CANCEL"));
+        window->Bind(wxEVT_BUTTON, &CDlgProgress::OnPause, this, XRCID("IDC_PROGRESS_PAUSE"));
+        window_ = window;
+        // A new window starts hidden, whatever the state says.
+        state_.ShowEnd();
+    }
+    CKXDialog* window = window_.get();
+    wxWindow* owner = window->GetParent();
     const bool wasShown = state_.Visible();
     state_.ShowBegin(kind, owner == nullptr || owner->IsEnabled());
     if (!wasShown) {
         if (owner)
             owner->Disable();
-        if (!IsShown()) {
-            CentreOnParent();
-            Show();
+        if (!window->IsShown()) {
+            window->CentreOnParent();
+            window->Show();
         }
         // Only Cancel and Pause may take input while the work runs: no menu
         // command, no second calculation.
-        disabler_ = std::make_unique<wxWindowDisabler>(this);
+        disabler_ = std::make_unique<wxWindowDisabler>(window);
     }
     Sync();
 }
@@ -172,11 +185,12 @@ void CDlgProgress::HideWindow()
 {
     wxASSERT_MSG(wxIsMainThread(), "the progress window is hidden on the user-interface thread only");
     state_.ShowEnd();
-    if (!GetHandle() || !IsShown())
-        return;
     disabler_.reset();
-    Hide();
-    if (wxWindow* owner = GetParent()) {
+    CKXDialog* window = window_.get();
+    if (!window || !window->IsShown())
+        return;
+    window->Hide();
+    if (wxWindow* owner = window->GetParent()) {
         owner->Enable(!state_.OwnerDisabled());
         owner->Raise();
     }
@@ -185,22 +199,24 @@ void CDlgProgress::HideWindow()
 void CDlgProgress::Sync()
 {
     wxASSERT_MSG(wxIsMainThread(), "the progress window changes on the user-interface thread only");
-    if (!GetHandle())
+    CKXDialog* window = window_.get();
+    if (!window)
         return;
-    SetLabelIfChanged(FindWindow(XRCID("IDC_PROGRESS_MESSAGE")), state_.Message());
-    SetLabelIfChanged(FindWindow(XRCID("IDC_PROGRESS_PERCENT")), state_.PercentText());
-    if (auto* bar = dynamic_cast<wxGauge*>(FindWindow(XRCID("IDC_PROGRESS_BAR"))); bar && bar->GetValue() != state_.BarPosition())
+    SetLabelIfChanged(window->FindWindow(XRCID("IDC_PROGRESS_MESSAGE")), state_.Message());
+    SetLabelIfChanged(window->FindWindow(XRCID("IDC_PROGRESS_PERCENT")), state_.PercentText());
+    if (auto* bar = dynamic_cast<wxGauge*>(window->FindWindow(XRCID("IDC_PROGRESS_BAR")));
+        bar && bar->GetValue() != state_.BarPosition())
         bar->SetValue(state_.BarPosition());
-    wxWindow* cancel = FindWindow(wxID_CANCEL);
-    wxWindow* cancelBeside = FindWindow(XRCID("IDC_PROGRESS_CANCEL"));
-    wxWindow* pause = FindWindow(XRCID("IDC_PROGRESS_PAUSE"));
+    wxWindow* cancel = window->FindWindow(wxID_CANCEL);
+    wxWindow* cancelBeside = window->FindWindow(XRCID("IDC_PROGRESS_CANCEL"));
+    wxWindow* pause = window->FindWindow(XRCID("IDC_PROGRESS_PAUSE"));
     SetLabelIfChanged(cancel, state_.CancelText());
     SetLabelIfChanged(pause, state_.PauseText());
     const bool pauseShown = state_.PauseButtonsShown();
     bool relayout = false;
-    for (auto [window, shown] : {std::pair{cancel, !pauseShown}, {cancelBeside, pauseShown}, {pause, pauseShown}})
-        if (window && window->IsShown() != shown) {
-            window->Show(shown);
+    for (auto [control, shown] : {std::pair{cancel, !pauseShown}, {cancelBeside, pauseShown}, {pause, pauseShown}})
+        if (control && control->IsShown() != shown) {
+            control->Show(shown);
             relayout = true;
         }
     if (relayout) {
@@ -209,16 +225,16 @@ void CDlgProgress::Sync()
             button->SetDefault();
             button->SetFocus();
         }
-        Layout();
+        window->Layout();
     }
     const wxString caption = wxString::FromUTF8(state_.Caption());
-    if (GetTitle() != caption)
-        SetTitle(caption);
+    if (window->GetTitle() != caption)
+        window->SetTitle(caption);
 }
 
 void CDlgProgress::Pump()
 {
-    if (!GetHandle() || !IsShown() || !wxTheApp)
+    if (!window_ || !window_->IsShown())
         return;
     const auto now = std::chrono::steady_clock::now();
     if (now - lastPump_ < kPumpInterval)

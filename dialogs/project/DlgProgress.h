@@ -3,6 +3,9 @@
 #include <chrono>
 #include <memory>
 
+#include <wx/event.h>
+#include <wx/weakref.h>
+
 #include "common/ProgressObserver.h"
 #include "common/ProgressState.h"
 #include "common/wx/KXDialog.h"
@@ -20,7 +23,11 @@ namespace kx {
 // without the worker waiting, and SetProgress, IsPaused and PollCancel
 // answer from the state's atomics. Work on the user-interface thread lets
 // the window take its clicks at each report.
-class CDlgProgress : public CKXDialog, public IProgressObserver {
+//
+// The window belongs to the message owner window of the time it is made and
+// goes with it (the splash window owns the first one); the next Begin makes
+// a new one.
+class CDlgProgress : public wxEvtHandler, public IProgressObserver {
 public:
     static constexpr int kTemplateId = 102;
     static constexpr const char* kTemplateName = "IDD_PROGRESS";
@@ -39,9 +46,8 @@ public:
     int PollCancel() override;
 
     const ProgressState& State() const { return state_; }
-
-protected:
-    bool OnInitDialog() override;
+    // The window while it exists, else null.
+    CKXDialog* Window() const { return window_.get(); }
 
 private:
     void OnCancel(wxCommandEvent& event);
@@ -58,6 +64,7 @@ private:
     void Pump();
 
     ProgressState state_;
+    wxWeakRef<CKXDialog> window_;
     std::unique_ptr<wxWindowDisabler> disabler_;
     std::chrono::steady_clock::time_point lastPump_{};
 };

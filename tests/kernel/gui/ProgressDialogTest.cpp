@@ -39,7 +39,9 @@ protected:
         kxtest::WaitFor([] { return wxTheApp->GetTopWindow() == nullptr; }, 2000);
     }
 
-    wxWindow* Control(const char* name) { return dialog->FindWindow(XRCID(name)); }
+    wxDialog* Window() { return dialog->Window(); }
+    bool Shown() { return Window() && Window()->IsShown(); }
+    wxWindow* Control(const char* name) { return Window() ? Window()->FindWindow(XRCID(name)) : nullptr; }
     wxString Label(const char* name)
     {
         wxWindow* window = Control(name);
@@ -75,14 +77,14 @@ TEST_F(ProgressDialog, AWorkerIsPausedAndCancelledByClicks)
         dialog->End();
         done = true;
     });
-    ASSERT_TRUE(kxtest::WaitFor([&] { return dialog->IsShown() && Label("IDC_PROGRESS_PERCENT") == "10%"; }));
-    EXPECT_EQ(dialog->GetTitle(), "Calculating simulation...");
+    ASSERT_TRUE(kxtest::WaitFor([&] { return Shown() && Label("IDC_PROGRESS_PERCENT") == "10%"; }));
+    EXPECT_EQ(Window()->GetTitle(), "Calculating simulation...");
     EXPECT_EQ(Label("IDC_PROGRESS_MESSAGE"),
               "Processing operation 'Finish'\nof part 'Part 1'\n...calculating simulation...");
     EXPECT_FALSE(owner->IsEnabled());
-    EXPECT_FALSE(dialog->FindWindow(wxID_CANCEL)->IsShown());
+    EXPECT_FALSE(Window()->FindWindow(wxID_CANCEL)->IsShown());
     ASSERT_TRUE(Control("IDC_PROGRESS_PAUSE")->IsShown());
-    ASSERT_TRUE(kxtest::WaitUntilDrawn(dialog.get()));
+    ASSERT_TRUE(kxtest::WaitUntilDrawn(Window()));
 
     kxtest::Click(Control("IDC_PROGRESS_PAUSE"));
     ASSERT_TRUE(kxtest::WaitFor([&] { return dialog->State().IsPaused(); }));
@@ -96,7 +98,7 @@ TEST_F(ProgressDialog, AWorkerIsPausedAndCancelledByClicks)
     worker.join();
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(reached.load(), 10);
-    ASSERT_TRUE(kxtest::WaitFor([&] { return !dialog->IsShown(); }));
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !Shown(); }));
     EXPECT_TRUE(owner->IsEnabled());
 }
 
@@ -105,13 +107,13 @@ TEST_F(ProgressDialog, WorkOnTheWindowThreadTakesItsCancelBetweenReports)
     CalculationThreadMode = 0;
     dialog->Begin(kProgressLoadGeometry, true);
     dialog->SetMessage(kMessageReadGeometry, "/data/a.stl", "");
-    ASSERT_TRUE(kxtest::WaitUntilDrawn(dialog.get()));
-    EXPECT_EQ(dialog->GetTitle(), "Loading Geometry...");
+    ASSERT_TRUE(kxtest::WaitUntilDrawn(Window()));
+    EXPECT_EQ(Window()->GetTitle(), "Loading Geometry...");
     // Pause is for work on a worker thread only.
-    EXPECT_TRUE(dialog->FindWindow(wxID_CANCEL)->IsShown());
+    EXPECT_TRUE(Window()->FindWindow(wxID_CANCEL)->IsShown());
     EXPECT_FALSE(Control("IDC_PROGRESS_PAUSE")->IsShown());
     EXPECT_FALSE(owner->IsEnabled());
-    kxtest::Click(dialog->FindWindow(wxID_CANCEL));
+    kxtest::Click(Window()->FindWindow(wxID_CANCEL));
     int stoppedAt = -1;
     for (int p = 1; p <= 100 && stoppedAt < 0; ++p) {
         if (!dialog->SetProgress(p))
@@ -121,12 +123,12 @@ TEST_F(ProgressDialog, WorkOnTheWindowThreadTakesItsCancelBetweenReports)
     EXPECT_GT(stoppedAt, 0);
     EXPECT_LT(stoppedAt, 100);
     dialog->End();
-    EXPECT_FALSE(dialog->IsShown());
+    EXPECT_FALSE(Shown());
     EXPECT_TRUE(owner->IsEnabled());
     // The next work starts without the old request.
     dialog->Begin(kProgressLoadGeometry, false);
     EXPECT_TRUE(dialog->SetProgress(100));
-    EXPECT_FALSE(dialog->IsShown());
+    EXPECT_FALSE(Shown());
 }
 
 } // namespace
