@@ -13,6 +13,7 @@
 #include "common/Texts.h"
 #include "common/UserInterface.h"
 #include "dialogs/project/DlgProgress.h"
+#include "dialogs/project/SaveGeometryOptions.h"
 #include "files/File_KxProject.h"
 #include "geometry/File_Geometry.h"
 #include "geometry/FreeformSegment.h"
@@ -580,14 +581,59 @@ void CProject::RemoveGeometry()
     model.OnGeometryReplaced(1);
 }
 
-bool CProject::SaveGeometry(bool /*adopt*/)
+namespace {
+
+// OK on the initial choice: nothing included.
+bool SavedTransformationsHeadless(Part& part)
 {
-    if (!Model().IsGeometryLoaded()) {
+    if (TransformationsOf(part).Any())
+        LeaveOutTransformations(part, {});
+    return true;
+}
+
+} // namespace
+
+bool IProjectDialogs::ChooseSavedTransformations(Part& part)
+{
+    return SavedTransformationsHeadless(part);
+}
+
+bool CProject::SaveGeometry(bool adopt)
+{
+    KxProject& model = Model();
+    if (!model.IsGeometryLoaded()) {
         ShowProjectValidationMessage(1);
         return false;
     }
-    // The placement dialog and the file dialog belong to the main program.
-    throw std::runtime_error("Saving the geometry needs the geometry dialogs of the main program.");
+    Part& part = ActivePart();
+    const PartPlacementBackup placement(part);
+    IProjectDialogs* dialogs = GetProjectDialogs();
+    if (!(dialogs ? dialogs->ChooseSavedTransformations(part) : SavedTransformationsHeadless(part)))
+        return false;
+    // The save formats in the order of the filter, by their writers' codes.
+    static constexpr int kFormats[] = {kTypeSTLAscii, kTypeSTLBinary, kTypeDXFPolyface, kTypeDXF3DFace,
+                                       kTypeVRML1,    kTypeVRML2};
+    int filter = 2;
+    std::string path;
+    bool written = false;
+    if (dialogs &&
+        dialogs->ChooseFile(true, LoadStr(262),
+                            "STL-file (*.stl), ASCII|*.stl|STL-file (*.stl), Binary|*.stl|DXF-file (*.dxf), Polyface "
+                            "Mesh|*.dxf|DXF-file (*.dxf), 3D Face|*.dxf|VRML-file (*.wrl), Version 1.0|*.wrl|"
+                            "VRML-file (*.wrl), Version 2.0|*.wrl||",
+                            filter, path) &&
+        filter >= 1 && filter <= 6) {
+        const int format = kFormats[filter - 1];
+        const std::string file = KxProject::MakeGeometryWriter(path, format, nullptr)->GetFilePath();
+        if (!FileExists(file) || ReportMessage(LoadStr(570), LoadStr(276), kMsgYesNo | kMsgIconQuestion) == kButtonYes) {
+            const int result = model.SaveGeometry(file, format, adopt, Prefs().IsInch());
+            if (result == kGeometryWriteFailed)
+                ReportMessage(LoadStr(353), LoadStr(281), kMsgOk | kMsgIconWarning);
+            written = result == kGeometryWriteDone;
+        }
+    }
+    placement.Restore(part);
+    return written;
 }
 
 bool CProject::SaveGrid(std::int32_t /*kind*/)

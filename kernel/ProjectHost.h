@@ -39,6 +39,7 @@ inline constexpr int kDialogBitmapSettingsSheet = 2921;
 inline constexpr int kCommandFileSave = 57603;
 
 class Operation_Base;
+class Part;
 
 class IProjectDialogs {
 public:
@@ -70,7 +71,24 @@ public:
         (void)operation;
         return true;
     }
+    // Which of the part's transformations a saved geometry carries; with OK
+    // (true) the others are taken out of the part. Headless, OK with none
+    // chosen.
+    virtual bool ChooseSavedTransformations(Part& part);
+    // A file dialog (a save dialog when save) with the title and the filter
+    // ("text|patterns|...||"), opened on filter number filterIndex (from 1):
+    // the chosen path and filter, false on Cancel. Headless, no file.
+    virtual bool ChooseFile(bool save, const std::string& title, const std::string& filter, int& filterIndex,
+                            std::string& path)
+    {
+        (void)save, (void)title, (void)filter, (void)filterIndex, (void)path;
+        return false;
+    }
 };
+
+// The window side of the dialogs: installed by the kernel under a window
+// system.
+IProjectDialogs& WindowProjectDialogs();
 
 class Part;
 // Replaces the operations of target by copies of those of source.
