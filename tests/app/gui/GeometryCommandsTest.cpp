@@ -1,0 +1,107 @@
+// Saving the geometry from the program's menu with the kernel built beside
+// it: the options of the saved geometry, then the file dialog, then the file.
+#include <gtest/gtest.h>
+
+#include "ProgramWithKernel.h"
+
+#include <set>
+
+#include <wx/checkbox.h>
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
+#include <wx/xrc/xmlres.h>
+
+namespace {
+
+using kxtest::ProgramWithKernel;
+
+// Answers the next file dialog as a user does: types the name, presses
+// Return. What the dialog offered is kept.
+class FileDialogAnswer {
+public:
+    explicit FileDialogAnswer(std::string path) : path_(std::move(path))
+    {
+        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            auto* dialog = dynamic_cast<wxFileDialog*>(kxtest::ActiveModalDialog());
+            if (!dialog || !dialog->IsShown() || answered_) {
+                timer_.StartOnce(50);
+                return;
+            }
+            answered_ = true;
+            filterIndex = dialog->GetFilterIndex();
+            title = dialog->GetMessage();
+            dialog->SetPath(wxString::FromUTF8(path_));
+            kxtest::PressKey(WXK_RETURN);
+        });
+        timer_.StartOnce(50);
+    }
+
+    int filterIndex = -1;
+    wxString title;
+
+private:
+    std::string path_;
+    wxTimer timer_;
+    bool answered_ = false;
+};
+
+TEST_F(ProgramWithKernel, SaveGeometryAsksForTheTransformationsThenForTheFile)
+{
+    // Typed without its extension, which the format adds.
+    FileDialogAnswer answer((dir / "saved").string());
+    const std::string file = (dir / "saved.stl").string();
+    bool scaleEnabled = true;
+    bool translationEnabled = false;
+    wxString caption;
+    kxtest::RunModal(
+        [&] {
+            main->RunCommand(32773);
+            return 0;
+        },
+        [&](wxDialog& options) {
+            caption = options.GetTitle();
+            scaleEnabled = options.FindWindow(XRCID("IDC_SAVE_SCALE"))->IsEnabled();
+            translationEnabled = options.FindWindow(XRCID("IDC_SAVE_TRANSLATION"))->IsEnabled();
+            kxtest::Click(options.FindWindow(wxID_OK));
+            kxtest::WaitFor([&] { return !options.IsModal(); });
+        });
+    EXPECT_EQ(caption, "Save geometry Options");
+    EXPECT_FALSE(scaleEnabled) << "the part is not scaled";
+    EXPECT_TRUE(translationEnabled) << "the part is placed on the machine";
+    EXPECT_EQ(answer.filterIndex, 1) << "binary STL first";
+    EXPECT_EQ(answer.title, "Save 3D Geometry As");
+    ASSERT_TRUE(std::filesystem::exists(file));
+    // The relief as imported, binary: 84 bytes and 50 for each of its 1402
+    // triangles.
+    EXPECT_EQ(std::filesystem::file_size(file), 84u + 50u * 1402u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProgramWithKernel, APartWithoutTransformationsGoesStraightToTheFileDialog)
+{
+    for (int id : {1136, 1137, 1138})
+        ASSERT_EQ(app->project.SetProjectValueInt(0, -1, id, 0), 0);
+    // The titles of the modal dialogs that come on screen.
+    struct Titles : wxModalDialogHook {
+        int Enter(wxDialog* dialog) override
+        {
+            seen.insert(dialog->GetTitle());
+            return wxID_NONE;
+        }
+        void Exit(wxDialog*) override {}
+        std::set<wxString> seen;
+    } titles;
+    titles.Register();
+    FileDialogAnswer answer((dir / "plain").string());
+    main->RunCommand(32773);
+    titles.Unregister();
+    EXPECT_EQ(titles.seen, std::set<wxString>{"Save 3D Geometry As"});
+    EXPECT_EQ(answer.filterIndex, 1);
+    EXPECT_TRUE(std::filesystem::exists(dir / "plain.stl"));
+}
+
+} // namespace
