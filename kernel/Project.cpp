@@ -563,12 +563,18 @@ bool CProject::LoadGeometry(bool add, const std::string& file)
     KxProject& model = Model();
     TransformationMatrix placement;
     const bool hadGeometry = model.IsGeometryLoaded();
-    // Choosing a file needs the file dialog of the main program.
-    if (file.empty())
+    std::string path = file;
+    int filter = 1;
+    if (path.empty() &&
+        !(GetProjectDialogs() &&
+          GetProjectDialogs()->ChooseFile(false, {},
+                                          "All geometry-files (*.stl;*.dxf;*.wrl)|*.stl; *.dxf; *.wrl|STL-files "
+                                          "(*.stl)|*.stl|DXF-files (*.dxf)|*.dxf|VRML-files (*.wrl)|*.wrl||",
+                                          filter, path)))
         return false;
     if (add && hadGeometry && !RunProjectDialog(kDialogAddGeometryTransformation))
         return false;
-    const int result = model.LoadGeometry(file, add && hadGeometry, &placement, Prefs().IsInch());
+    const int result = model.LoadGeometry(path, add && hadGeometry, &placement, Prefs().IsInch());
     if (result != 0 && result != 1)
         ShowGeometryFileError(result, model.GetLoadMessage());
     return model.IsGeometryLoaded();

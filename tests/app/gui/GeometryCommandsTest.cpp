@@ -105,3 +105,17 @@ TEST_F(ProgramWithKernel, APartWithoutTransformationsGoesStraightToTheFileDialog
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProgramWithKernel, LoadGeometryIntoANewProjectTakesTheFileFromTheFileDialog)
+{
+    ASSERT_TRUE(app->project.New());
+    ASSERT_FALSE(app->project.IsGeometryPresent());
+    FileDialogAnswer answer((dir / "relief.stl").string());
+    main->RunCommand(32772);
+    EXPECT_EQ(answer.filterIndex, 0) << "all geometry files first";
+    EXPECT_TRUE(app->project.IsGeometryPresent());
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // Saving the project's geometry: which transformations of the active part
 // the file carries, the file name, format and overwrite question, a failed
-// write, and the part's placement afterwards.
+// write, and the part's placement afterwards. Loading a geometry file chosen
+// in the file dialog.
 #include "ProjectObjectFixture.h"
 
 #include <fstream>
@@ -28,11 +29,12 @@ public:
         LeaveOutTransformations(part, included);
         return true;
     }
-    bool ChooseFile(bool save, const std::string& title, const std::string&, int& filterIndex,
+    bool ChooseFile(bool save, const std::string& title, const std::string& filterText, int& filterIndex,
                     std::string& path) override
     {
-        EXPECT_TRUE(save);
-        EXPECT_EQ(title, "Save 3D Geometry As");
+        saving = save;
+        offeredTitle = title;
+        offeredFilterText = filterText;
         offeredFilter = filterIndex;
         if (file.empty())
             return false;
@@ -44,6 +46,9 @@ public:
     bool optionsOk = true;
     GeometryTransformations included;
     int offeredFilter = 0;
+    bool saving = false;
+    std::string offeredTitle;
+    std::string offeredFilterText;
     std::string file;
     int filter = 1;
 };
@@ -93,6 +98,8 @@ TEST_F(SaveGeometry, TheRotationTickedAndTheScaleNotGiveTheTurnedMeshAtItsImport
     dialogs.included.rotation = true;
     dialogs.file = Out("turned.stl");
     ASSERT_TRUE(Save());
+    EXPECT_TRUE(dialogs.saving);
+    EXPECT_EQ(dialogs.offeredTitle, "Save 3D Geometry As");
     EXPECT_EQ(dialogs.offeredFilter, 2) << "binary STL is offered first";
     const std::vector<Vertex> vertices = AsciiStlVertices(dialogs.file);
     ASSERT_EQ(vertices.size(), 6u);
@@ -197,6 +204,28 @@ TEST_F(SaveGeometry, WithoutWindowsNothingIsWritten)
     EXPECT_EQ(Read(1010), 2.0);
     EXPECT_EQ(Read(1022), 90.0);
     SetProjectDialogs(&dialogs);
+}
+
+TEST_F(SaveGeometry, LoadingWithoutANameAsksForTheFile)
+{
+    const std::string chosen = WriteStl("chosen.stl");
+    struct Case {
+        const char* name;
+        std::string file;
+        bool loaded;
+    };
+    for (const Case& c : {Case{"a file chosen", chosen, true}, Case{"cancelled", "", false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(CallBool(29));
+        dialogs.file = c.file;
+        dialogs.saving = true;
+        EXPECT_EQ(CallBool(33, {Bool(false), Str("")}), c.loaded);
+        EXPECT_FALSE(dialogs.saving);
+        EXPECT_EQ(dialogs.offeredFilter, 1);
+        EXPECT_EQ(dialogs.offeredFilterText, "All geometry-files (*.stl;*.dxf;*.wrl)|*.stl; *.dxf; *.wrl|STL-files "
+                                             "(*.stl)|*.stl|DXF-files (*.dxf)|*.dxf|VRML-files (*.wrl)|*.wrl||");
+        EXPECT_EQ(CallBool(4), c.loaded) << "geometry present";
+    }
 }
 
 } // namespace
