@@ -278,6 +278,12 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
     return result;
 }
 
+std::unique_ptr<Geometry> KxProject::ExchangeGeometry(std::unique_ptr<Geometry> replacement)
+{
+    mesh.swap(replacement);
+    return replacement;
+}
+
 std::unique_ptr<File_Geometry> KxProject::MakeGeometryWriter(const std::string& path, int format,
                                                              const PartPlacement* part)
 {

@@ -51,6 +51,9 @@ public:
 
     IProgressObserver* GetProgressObserver() const { return progressObserver; }
     Geometry* GetGeometry() const { return mesh.get(); }
+    // Puts replacement in the place of the mesh and hands the mesh back;
+    // the caller then tells the parts (OnGeometryReplaced).
+    std::unique_ptr<Geometry> ExchangeGeometry(std::unique_ptr<Geometry> replacement);
     const std::string& GetPath() const { return path; }
     bool KeepsTemplates() const { return keepTemplates; }
     const std::string& GetDefaultPartName() const { return defaultPartName; }
