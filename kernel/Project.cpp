@@ -572,8 +572,18 @@ bool CProject::LoadGeometry(bool add, const std::string& file)
                                           "(*.stl)|*.stl|DXF-files (*.dxf)|*.dxf|VRML-files (*.wrl)|*.wrl||",
                                           filter, path)))
         return false;
-    if (add && hadGeometry && !RunProjectDialog(kDialogAddGeometryTransformation))
-        return false;
+    placement.SetIdentity();
+    if (add && hadGeometry) {
+        bool previewKept = false;
+        const auto report = [this](int code) { ShowGeometryFileError(code, {}); };
+        if (GetProjectDialogs() &&
+            !GetProjectDialogs()->PlaceAddedGeometry(model, path, placement, report, previewKept))
+            return false;
+        if (previewKept) {
+            UpdateGeometryInfoDlg();
+            return true;
+        }
+    }
     const int result = model.LoadGeometry(path, add && hadGeometry, &placement, Prefs().IsInch());
     if (result != 0 && result != 1)
         ShowGeometryFileError(result, model.GetLoadMessage());

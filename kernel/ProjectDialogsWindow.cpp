@@ -2,6 +2,7 @@
 
 #include "common/wx/WxUserInterface.h"
 #include "common/wx/XFileDialog.h"
+#include "dialogs/project/DlgAddGeometryTransformation.h"
 #include "dialogs/project/DlgSaveGeometry.h"
 #include "kernel/ProjectHost.h"
 
@@ -19,6 +20,16 @@ public:
     {
         CDlgSaveGeometry dialog(GetMessageOwnerWindow(), &part);
         return dialog.DoModal() == wxID_OK;
+    }
+
+    bool PlaceAddedGeometry(KxProject& project, const std::string& file, TransformationMatrix& matrix,
+                            const std::function<void(int)>& reportLoadError, bool& previewKept) override
+    {
+        CDlgAddGeometryTransformation dialog(matrix, project, file, reportLoadError,
+                                             wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        const bool ok = dialog.DoModal() == wxID_OK;
+        previewKept = ok && dialog.PreviewKept();
+        return ok;
     }
 
     bool ChooseFile(bool save, const std::string& title, const std::string& filter, int& filterIndex,

@@ -29,6 +29,15 @@ public:
         LeaveOutTransformations(part, included);
         return true;
     }
+    bool PlaceAddedGeometry(KxProject&, const std::string& added, TransformationMatrix& matrix,
+                            const std::function<void(int)>&, bool& previewKept) override
+    {
+        placed.push_back(added);
+        if (placeOk)
+            matrix.SetScaleRotateTranslate(1, 1, 1, 0, 0, 0, 100, 0, 0);
+        previewKept = keepPreview;
+        return placeOk;
+    }
     bool ChooseFile(bool save, const std::string& title, const std::string& filterText, int& filterIndex,
                     std::string& path) override
     {
@@ -45,6 +54,9 @@ public:
     int optionsShown = 0;
     bool optionsOk = true;
     GeometryTransformations included;
+    std::vector<std::string> placed;
+    bool placeOk = true;
+    bool keepPreview = false;
     int offeredFilter = 0;
     bool saving = false;
     std::string offeredTitle;
@@ -226,6 +238,35 @@ TEST_F(SaveGeometry, LoadingWithoutANameAsksForTheFile)
                                              "(*.stl)|*.stl|DXF-files (*.dxf)|*.dxf|VRML-files (*.wrl)|*.wrl||");
         EXPECT_EQ(CallBool(4), c.loaded) << "geometry present";
     }
+}
+
+TEST_F(SaveGeometry, AddingToAMeshIsPlacedFirst)
+{
+    const std::string second = WriteStl("second.stl");
+    struct Case {
+        const char* name;
+        bool ok;
+        bool keep;
+        bool result;
+        double sizeX; // of the part box afterwards
+    };
+    for (const Case& c : {Case{"OK loads with the placement", true, false, true, 110.0},
+                          Case{"Cancel loads nothing", false, false, false, 10.0},
+                          Case{"a kept preview is not loaded again", true, true, true, 10.0}}) {
+        SCOPED_TRACE(c.name);
+        NewProjectOnRamp();
+        dialogs.placed.clear();
+        dialogs.placeOk = c.ok;
+        dialogs.keepPreview = c.keep;
+        EXPECT_EQ(CallBool(33, {Bool(true), Str(second)}), c.result);
+        EXPECT_EQ(dialogs.placed, std::vector<std::string>{second});
+        EXPECT_NEAR(Read(1150), c.sizeX, 1e-9);
+    }
+    // Nothing to place against: the file is loaded as it is.
+    ASSERT_TRUE(CallBool(29));
+    dialogs.placed.clear();
+    EXPECT_TRUE(CallBool(33, {Bool(true), Str(second)}));
+    EXPECT_TRUE(dialogs.placed.empty());
 }
 
 } // namespace

@@ -7,9 +7,11 @@
 #include <set>
 
 #include <wx/checkbox.h>
+#include <wx/textctrl.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 namespace {
@@ -116,6 +118,74 @@ TEST_F(ProgramWithKernel, LoadGeometryIntoANewProjectTakesTheFileFromTheFileDial
     main->RunCommand(32772);
     EXPECT_EQ(answer.filterIndex, 0) << "all geometry files first";
     EXPECT_TRUE(app->project.IsGeometryPresent());
+}
+
+} // namespace
+
+namespace {
+
+// Runs script once inside the first modal dialog titled title that comes on
+// screen.
+class WhenModalTitled {
+public:
+    WhenModalTitled(wxString title, std::function<void(wxDialog&)> script)
+        : title_(std::move(title)), script_(std::move(script))
+    {
+        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            wxDialog* dialog = kxtest::ActiveModalDialog();
+            if (!dialog || !dialog->IsShown() || dialog->GetTitle() != title_ || ran) {
+                timer_.StartOnce(50);
+                return;
+            }
+            ran = true;
+            kxtest::WaitUntilDrawn(dialog);
+            script_(*dialog);
+        });
+        timer_.StartOnce(50);
+    }
+    bool ran = false;
+
+private:
+    wxString title_;
+    std::function<void(wxDialog&)> script_;
+    wxTimer timer_;
+};
+
+TEST_F(ProgramWithKernel, LoadGeometryOnAMeshPlacesTheAddedFileWithAPreview)
+{
+    double before = 0;
+    ASSERT_EQ(app->project.GetProjectValueDouble(0, -1, 1150, &before), 0);
+    FileDialogAnswer answer((dir / "relief.stl").string());
+    double previewed = 0;
+    WhenModalTitled placement("Add Geometry Transformation", [&](wxDialog& dialog) {
+        auto* x = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(XRCID("IDC_TRANSLATION_X")));
+        ASSERT_NE(x, nullptr);
+        // Without a window manager nobody hands the keyboard on when the file
+        // dialog goes; a desktop activates the new dialog.
+        dialog.Raise();
+        kxtest::WaitFor([&] { return dialog.IsActive(); }, 3000);
+        kxtest::Click(x);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return x->HasFocus(); }))
+            << "enabled " << x->IsEnabled() << " dialog " << dialog.IsEnabled() << " active " << dialog.IsActive()
+            << " shown " << x->IsShownOnScreen() << " rect " << x->GetScreenRect().x << "," << x->GetScreenRect().y
+            << " focus " << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName() : wxString("none"));
+        kxtest::PressKey('A', wxMOD_CONTROL);
+        wxUIActionSimulator().Text("100");
+        ASSERT_TRUE(kxtest::WaitFor([&] { return x->GetValue() == "100"; })) << x->GetValue();
+        kxtest::Click(dialog.FindWindow(XRCID("IDC_PREVIEW")));
+        EXPECT_TRUE(kxtest::WaitFor([&] {
+            app->project.GetProjectValueDouble(0, -1, 1150, &previewed);
+            return previewed > before + 50;
+        }));
+        kxtest::Click(dialog.FindWindow(wxID_OK));
+        kxtest::WaitFor([&] { return !dialog.IsModal(); });
+    });
+    main->RunCommand(32772);
+    EXPECT_TRUE(placement.ran);
+    double after = 0;
+    ASSERT_EQ(app->project.GetProjectValueDouble(0, -1, 1150, &after), 0);
+    EXPECT_NEAR(previewed, before + 100.0, 1e-6) << "the second relief 100 mm to the right";
+    EXPECT_NEAR(after, previewed, 1e-9) << "the preview is the result";
 }
 
 } // namespace
