@@ -58,11 +58,8 @@ TracingSettings Toolpath_Contour::MakeTracingSettings(int thinningFactor)
     TracingSettings settings;
     settings.thinningFactor = thinningFactor;
     settings.direction = operation->GetDirection();
-    // The progress dialog answers a report with the user's cancel; the
-    // position does not move while a level is traced.
-    settings.cancelRequested = [this]() {
-        return observer != nullptr && !observer->SetProgress(static_cast<int>(progressPosition));
-    };
+    // A level may take long to trace without any progress to report.
+    settings.cancelRequested = [this]() { return observer != nullptr && observer->PollCancel() != 0; };
     return settings;
 }
 

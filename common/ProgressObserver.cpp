@@ -99,5 +99,8 @@ void ProgressObserver::SetMessageTexts(std::string_view text1, std::string_view 
 void ProgressObserver::ShowMessage(int kind) { inner_->ShowMessage(kind); }
 bool ProgressObserver::SetProgress(int percent) { return inner_->SetProgress(percent) && !cancelRequested_.load(); }
 bool ProgressObserver::IsPaused() { return !cancelRequested_.load() && inner_->IsPaused(); }
+// A cancel the program asked for stands until the work has ended, so the
+// work sees it at every poll, as at every report.
+int ProgressObserver::PollCancel() { return cancelRequested_.load() ? 1 : inner_->PollCancel(); }
 
 } // namespace kx

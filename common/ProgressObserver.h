@@ -81,6 +81,9 @@ public:
     // True while the user holds the work paused; the caller sleeps and asks
     // again.
     virtual bool IsPaused() = 0;
+    // 1 once for each cancel the user asked for since the last poll, else 0:
+    // for work that must look for a cancel between reports.
+    virtual int PollCancel() = 0;
 };
 
 // Shows nothing and never stops the work.
@@ -94,6 +97,7 @@ public:
     void ShowMessage(int) override {}
     bool SetProgress(int) override { return true; }
     bool IsPaused() override { return false; }
+    int PollCancel() override { return 0; }
 };
 
 // Forwards to a visible observer (the progress dialog, made by the factory
@@ -124,6 +128,7 @@ public:
     void ShowMessage(int kind) override;
     bool SetProgress(int percent) override;
     bool IsPaused() override;
+    int PollCancel() override;
 
 private:
     Factory makeVisible_;

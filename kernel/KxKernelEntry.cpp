@@ -63,6 +63,7 @@ KX_EXPORT int DllProcessAttach()
         static WxUserInterface ui;
         SetUserInterface(&ui);
         SetProjectMessageTarget(&MainWindowMessageTarget());
+        SetProjectDialogs(&WindowProjectDialogs());
         static const bool templates = (KxInitKernelTemplates(), true);
         (void)templates;
     } else {
@@ -72,6 +73,7 @@ KX_EXPORT int DllProcessAttach()
         static BatchUserInterface batch;
         SetUserInterface(&batch);
         SetProjectMessageTarget(nullptr);
+        SetProjectDialogs(nullptr);
     }
     theKernel = new Kernel;
     theKernel->app = std::make_unique<CKxKernelApp>(KernelLibraryFolder(), ProcessPath());
@@ -89,6 +91,7 @@ KX_EXPORT void DllProcessDetach()
     theKernel = nullptr;
     SetUserInterface(nullptr);
     SetProjectMessageTarget(nullptr);
+    SetProjectDialogs(nullptr);
 }
 
 KX_EXPORT HRESULT DllGetClassObject(const CLSID* clsid, const IID* iid, void** object)

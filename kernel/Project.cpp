@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include <wx/app.h>
+
 #include "calc/CalculationDriver.h"
 #include "common/AsciiCase.h"
 #include "common/FileBase.h"
@@ -13,6 +15,8 @@
 #include "common/ProgressObserver.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
+#include "dialogs/project/DlgProgress.h"
+#include "dialogs/project/SaveGeometryOptions.h"
 #include "files/File_KxProject.h"
 #include "geometry/File_Geometry.h"
 #include "geometry/FreeformSegment.h"
@@ -40,6 +44,15 @@ namespace {
 
 IProjectMessageTarget* messageTarget = nullptr;
 IProjectDialogs* projectDialogs = nullptr;
+
+// Under a window system the work shows its progress in a window; headless
+// it runs silent.
+std::unique_ptr<IProgressObserver> MakeProgressDisplay()
+{
+    if (wxTheApp)
+        return std::make_unique<CDlgProgress>();
+    return std::make_unique<Observer_NoProgress>();
+}
 
 Preferences& Prefs()
 {
@@ -82,7 +95,7 @@ void SetProjectDialogs(IProjectDialogs* dialogs) { projectDialogs = dialogs; }
 IProjectDialogs* GetProjectDialogs() { return projectDialogs; }
 
 CProject::CProject()
-    : progress_(std::make_unique<ProgressObserver>([] { return std::make_unique<Observer_NoProgress>(); }))
+    : progress_(std::make_unique<ProgressObserver>(MakeProgressDisplay))
 {
     if (ThePreferences())
         ThePreferences()->AddObserver(this);
@@ -597,13 +610,29 @@ bool CProject::LoadGeometry(bool add, const std::string& file)
     KxProject& model = Model();
     TransformationMatrix placement;
     const bool hadGeometry = model.IsGeometryLoaded();
-    // Choosing a file needs the file dialog of the main program.
-    if (file.empty())
-        return false;
-    if (add && hadGeometry && !RunProjectDialog(kDialogAddGeometryTransformation))
+    std::string path = file;
+    int filter = 1;
+    if (path.empty() &&
+        !(GetProjectDialogs() &&
+          GetProjectDialogs()->ChooseFile(false, {},
+                                          "All geometry-files (*.stl;*.dxf;*.wrl)|*.stl; *.dxf; *.wrl|STL-files "
+                                          "(*.stl)|*.stl|DXF-files (*.dxf)|*.dxf|VRML-files (*.wrl)|*.wrl||",
+                                          filter, path)))
         return false;
     StopCalculation();
-    const int result = model.LoadGeometry(file, add && hadGeometry, &placement, Prefs().IsInch());
+    placement.SetIdentity();
+    if (add && hadGeometry) {
+        bool previewKept = false;
+        const auto report = [this](int code) { ShowGeometryFileError(code, {}); };
+        if (GetProjectDialogs() &&
+            !GetProjectDialogs()->PlaceAddedGeometry(model, path, placement, report, previewKept))
+            return false;
+        if (previewKept) {
+            UpdateGeometryInfoDlg();
+            return true;
+        }
+    }
+    const int result = model.LoadGeometry(path, add && hadGeometry, &placement, Prefs().IsInch());
     if (result != 0 && result != 1)
         ShowGeometryFileError(result, model.GetLoadMessage());
     else
@@ -619,14 +648,59 @@ void CProject::RemoveGeometry()
     model.OnGeometryReplaced(1);
 }
 
-bool CProject::SaveGeometry(bool /*adopt*/)
+namespace {
+
+// OK on the initial choice: nothing included.
+bool SavedTransformationsHeadless(Part& part)
 {
-    if (!Model().IsGeometryLoaded()) {
+    if (TransformationsOf(part).Any())
+        LeaveOutTransformations(part, {});
+    return true;
+}
+
+} // namespace
+
+bool IProjectDialogs::ChooseSavedTransformations(Part& part)
+{
+    return SavedTransformationsHeadless(part);
+}
+
+bool CProject::SaveGeometry(bool adopt)
+{
+    KxProject& model = Model();
+    if (!model.IsGeometryLoaded()) {
         ShowProjectValidationMessage(1);
         return false;
     }
-    // The placement dialog and the file dialog belong to the main program.
-    throw std::runtime_error("Saving the geometry needs the geometry dialogs of the main program.");
+    Part& part = ActivePart();
+    const PartPlacementBackup placement(part);
+    IProjectDialogs* dialogs = GetProjectDialogs();
+    if (!(dialogs ? dialogs->ChooseSavedTransformations(part) : SavedTransformationsHeadless(part)))
+        return false;
+    // The save formats in the order of the filter, by their writers' codes.
+    static constexpr int kFormats[] = {kTypeSTLAscii, kTypeSTLBinary, kTypeDXFPolyface, kTypeDXF3DFace,
+                                       kTypeVRML1,    kTypeVRML2};
+    int filter = 2;
+    std::string path;
+    bool written = false;
+    if (dialogs &&
+        dialogs->ChooseFile(true, LoadStr(262),
+                            "STL-file (*.stl), ASCII|*.stl|STL-file (*.stl), Binary|*.stl|DXF-file (*.dxf), Polyface "
+                            "Mesh|*.dxf|DXF-file (*.dxf), 3D Face|*.dxf|VRML-file (*.wrl), Version 1.0|*.wrl|"
+                            "VRML-file (*.wrl), Version 2.0|*.wrl||",
+                            filter, path) &&
+        filter >= 1 && filter <= 6) {
+        const int format = kFormats[filter - 1];
+        const std::string file = KxProject::MakeGeometryWriter(path, format, nullptr)->GetFilePath();
+        if (!FileExists(file) || ReportMessage(LoadStr(570), LoadStr(276), kMsgYesNo | kMsgIconQuestion) == kButtonYes) {
+            const int result = model.SaveGeometry(file, format, adopt, Prefs().IsInch());
+            if (result == kGeometryWriteFailed)
+                ReportMessage(LoadStr(353), LoadStr(281), kMsgOk | kMsgIconWarning);
+            written = result == kGeometryWriteDone;
+        }
+    }
+    placement.Restore(part);
+    return written;
 }
 
 bool CProject::SaveGrid(std::int32_t /*kind*/)

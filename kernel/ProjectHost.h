@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,6 @@ public:
 };
 
 // The dialogs of the project object, by their dialog ids.
-inline constexpr int kDialogAddGeometryTransformation = 2916;
 inline constexpr int kDialogSaveGeometry = 795;
 inline constexpr int kDialogSaveGridAs = 840;
 inline constexpr int kDialogImportExport = 307;
@@ -38,7 +38,10 @@ inline constexpr int kDialogBitmapSettingsSheet = 2921;
 // The class library's File Save command.
 inline constexpr int kCommandFileSave = 57603;
 
+class KxProject;
 class Operation_Base;
+class Part;
+class TransformationMatrix;
 
 class IProjectDialogs {
 public:
@@ -70,7 +73,35 @@ public:
         (void)operation;
         return true;
     }
+    // Which of the part's transformations a saved geometry carries; with OK
+    // (true) the others are taken out of the part. Headless, OK with none
+    // chosen.
+    virtual bool ChooseSavedTransformations(Part& part);
+    // The placement of file, added to the project's mesh: true with OK,
+    // matrix then holds the placement to load with, unless previewKept says
+    // the file is in the mesh already. reportLoadError shows the message of
+    // a preview's load error. Headless, OK with matrix unchanged.
+    virtual bool PlaceAddedGeometry(KxProject& project, const std::string& file, TransformationMatrix& matrix,
+                                    const std::function<void(int)>& reportLoadError, bool& previewKept)
+    {
+        (void)project, (void)file, (void)matrix, (void)reportLoadError;
+        previewKept = false;
+        return true;
+    }
+    // A file dialog (a save dialog when save) with the title and the filter
+    // ("text|patterns|...||"), opened on filter number filterIndex (from 1):
+    // the chosen path and filter, false on Cancel. Headless, no file.
+    virtual bool ChooseFile(bool save, const std::string& title, const std::string& filter, int& filterIndex,
+                            std::string& path)
+    {
+        (void)save, (void)title, (void)filter, (void)filterIndex, (void)path;
+        return false;
+    }
 };
+
+// The window side of the dialogs: installed by the kernel under a window
+// system.
+IProjectDialogs& WindowProjectDialogs();
 
 class Part;
 // Replaces the operations of target by copies of those of source.

@@ -305,6 +305,47 @@ std::string KxProject::FileNamedMessage(const std::string& path)
     return "\n\n" + FormatText(LoadStr(kStrGeoFileNamed), {path});
 }
 
+std::unique_ptr<Geometry> KxProject::ExchangeGeometry(std::unique_ptr<Geometry> replacement)
+{
+    mesh.swap(replacement);
+    return replacement;
+}
+
+std::unique_ptr<File_Geometry> KxProject::MakeGeometryWriter(const std::string& path, int format,
+                                                             const PartPlacement* part)
+{
+    std::unique_ptr<File_Geometry> writer;
+    switch (format) {
+    case kTypeSTLAscii: writer = std::make_unique<File_STLAscii>(path, part); break;
+    case kTypeSTLBinary: writer = std::make_unique<File_STLBinary>(path, part); break;
+    case kTypeDXFPolyface:
+    case kTypeDXF3DFace:
+        writer = std::make_unique<File_DXF>(path, part);
+        writer->SetTypeCode(format);
+        break;
+    case kTypeVRML1: writer = std::make_unique<File_VRML01>(path, part); break;
+    case kTypeVRML2: writer = std::make_unique<File_VRML02>(path, part); break;
+    default: return nullptr;
+    }
+    if (writer->GetExtension().empty())
+        writer->ApplyDefaultExtension();
+    return writer;
+}
+
+int KxProject::SaveGeometry(const std::string& path, int format, bool adopt, bool inch)
+{
+    Part* active = parts.empty() ? nullptr : GetActivePart();
+    std::unique_ptr<File_Geometry> writer = MakeGeometryWriter(path, format, active);
+    if (!writer)
+        return kGeometryWriteFailed;
+    const int result = writer->Write(progressObserver, mesh.get(), inch, active != nullptr);
+    if (result == kGeometryWriteDone && adopt) {
+        geometryFile = std::move(writer);
+        mesh->SetModified(false);
+    }
+    return result;
+}
+
 int KxProject::LoadResultOfReadResult(int read)
 {
     switch (read) {

@@ -12,6 +12,7 @@ namespace kx {
 
 class Cutter;
 class File_Geometry;
+class PartPlacement;
 class File_KxProject;
 class KxProject;
 class Geometry;
@@ -50,6 +51,9 @@ public:
 
     IProgressObserver* GetProgressObserver() const { return progressObserver; }
     Geometry* GetGeometry() const { return mesh.get(); }
+    // Puts replacement in the place of the mesh and hands the mesh back;
+    // the caller then tells the parts (OnGeometryReplaced).
+    std::unique_ptr<Geometry> ExchangeGeometry(std::unique_ptr<Geometry> replacement);
     const std::string& GetPath() const { return path; }
     bool KeepsTemplates() const { return keepTemplates; }
     const std::string& GetDefaultPartName() const { return defaultPartName; }
@@ -108,6 +112,16 @@ public:
     // The load result of a geometry reader's result (a memory failure
     // caught around the reader is 12 already).
     static int LoadResultOfReadResult(int readResult);
+    // The writer of a save format (0 STL text, 1 STL binary, 3 DXF polyface
+    // mesh, 4 DXF 3D faces, 5 VRML 1.0, 6 VRML 2.0) on path, its default
+    // extension added when the name has none; null for any other format.
+    static std::unique_ptr<File_Geometry> MakeGeometryWriter(const std::string& path, int format,
+                                                             const PartPlacement* part);
+    // Writes the mesh placed by the active part in the format (see
+    // MakeGeometryWriter), lengths in inch when asked. adopt: the written
+    // file becomes the project's geometry file and the mesh counts as saved.
+    // 0 written, 1 cancelled, 4 not written (an older file is kept).
+    int SaveGeometry(const std::string& path, int format, bool adopt, bool inch);
     // The reader of the last replacing load; null before one succeeded.
     File_Geometry* GetGeometryFile() const { return geometryFile.get(); }
     int GetLoadResult() const { return loadResult; }

@@ -29,15 +29,23 @@
 
 namespace kxtest {
 
-// Counts progress reports and cancels at a chosen one.
+// Counts progress reports and cancels at a chosen one; counts the polls
+// for a cancel between reports and answers one with a cancel when asked to.
 class CountingObserver : public kx::Observer_NoProgress {
 public:
     std::atomic<int> reports{0};
     std::atomic<int> cancelAt{-1};
+    std::atomic<int> polls{0};
+    std::atomic<bool> cancelAtNextPoll{false};
     bool SetProgress(int) override
     {
         const int n = reports++;
         return cancelAt.load() < 0 || n < cancelAt.load();
+    }
+    int PollCancel() override
+    {
+        ++polls;
+        return cancelAtNextPoll.exchange(false) ? 1 : 0;
     }
 };
 

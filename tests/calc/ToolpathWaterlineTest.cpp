@@ -331,7 +331,8 @@ TEST_F(LevelStrategies, CancelWhileTracingEndsCancelledWithNoMovements)
     PyramidOperation();
     op().SetWaterlineDistance(2.0);
     // Bottom to top starts at its lowest level, where a contour is traced
-    // before any report; contour reports its start first.
+    // before any report; contour reports its start first. The tracing looks
+    // for a cancel between reports.
     struct Case {
         int code;
         int reportsBeforeTrace;
@@ -350,12 +351,15 @@ TEST_F(LevelStrategies, CancelWhileTracingEndsCancelledWithNoMovements)
                                                          : std::make_unique<Toolpath_Waterline>(&op());
         op().SetDirection(1);
         strategy->SetupOptions(&grid, false, false, false, base, base + 5.0);
-        observer.cancelAt = observer.reports + c.reportsBeforeTrace;
+        const int reports = observer.reports;
+        const int polls = observer.polls;
+        observer.cancelAtNextPoll = true;
         EXPECT_EQ(strategy->Calculate(0, 100), kCalculationCancelled);
         EXPECT_EQ(strategy->GetMovementCount(), 0);
-        // The asking report was the last one: the tracing stopped at once.
-        EXPECT_EQ(observer.reports, observer.cancelAt + 1);
-        observer.cancelAt = -1;
+        // The first poll took the cancel and the tracing stopped at once.
+        EXPECT_EQ(observer.polls, polls + 1);
+        EXPECT_EQ(observer.reports, reports + c.reportsBeforeTrace);
+        EXPECT_FALSE(observer.cancelAtNextPoll);
     }
 }
 

@@ -39,6 +39,11 @@ public:
         log_.push_back("paused?");
         return true;
     }
+    int PollCancel() override
+    {
+        log_.push_back("poll");
+        return 1;
+    }
 
 private:
     std::vector<std::string>& log_;
@@ -52,6 +57,7 @@ TEST(ProgressObservers, TheSilentObserverNeverStopsWork)
     for (int percent : {0, 50, 100, 150})
         EXPECT_TRUE(silent.SetProgress(percent));
     EXPECT_FALSE(silent.IsPaused());
+    EXPECT_EQ(silent.PollCancel(), 0);
     silent.End();
 }
 
@@ -71,9 +77,11 @@ TEST(ProgressObservers, TheForwardingObserverPassesEveryCallOn)
     EXPECT_TRUE(observer.SetProgress(10));
     EXPECT_FALSE(observer.SetProgress(60)); // the user's cancel comes back
     EXPECT_TRUE(observer.IsPaused());
+    EXPECT_EQ(observer.PollCancel(), 1);
     observer.End();
     EXPECT_EQ(log, (std::vector<std::string>{"created", "begin 5", "message 5 a.stl|", "texts op|part", "show 4",
-                                             "operation message 0", "progress 10", "progress 60", "paused?", "end"}));
+                                             "operation message 0", "progress 10", "progress 60", "paused?", "poll",
+                                             "end"}));
     EXPECT_EQ(made, 1);
 }
 
@@ -95,6 +103,7 @@ TEST(ProgressObservers, SwitchingVisibilityReplacesTheInnerObserver)
     log.clear();
     EXPECT_TRUE(observer.SetProgress(90)); // silent now
     EXPECT_FALSE(observer.IsPaused());
+    EXPECT_EQ(observer.PollCancel(), 0);
     EXPECT_TRUE(log.empty());
 
     observer.SetVisible(true);

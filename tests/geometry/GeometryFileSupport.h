@@ -37,6 +37,7 @@ public:
         return percent < cancelAt_;
     }
     bool IsPaused() override { return false; }
+    int PollCancel() override { return 0; }
 
     std::vector<int> begins;
     std::vector<int> messages;

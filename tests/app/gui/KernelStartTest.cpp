@@ -188,6 +188,9 @@ TEST_F(KernelStart, ALanguageWithoutModulesLeavesEnglishInUse)
         EXPECT_EQ(app.MainFrame()->GetMenuBar()->GetMenuLabel(0), "&File");
         EXPECT_EQ(app.MainFrame()->GetTitle(), "untitled - Korvantix");
         app.MainFrame()->Destroy();
+        // A frame left for later destruction would paint after its program
+        // has gone, at the next pumping of events.
+        ASSERT_TRUE(kxtest::WaitFor([&] { return app.MainFrame() == nullptr; }));
         app.ExitInstance();
         CoFreeUnusedLibraries();
     }

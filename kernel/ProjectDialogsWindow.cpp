@@ -1,0 +1,59 @@
+#include <wx/app.h>
+
+#include "common/wx/WxUserInterface.h"
+#include "common/wx/XFileDialog.h"
+#include "dialogs/project/DlgAddGeometryTransformation.h"
+#include "dialogs/project/DlgSaveGeometry.h"
+#include "kernel/ProjectHost.h"
+
+namespace kx {
+
+namespace {
+
+// The dialogs of the project object on screen. A dialog that has no window
+// of its own yet answers as it does headless.
+class WindowDialogs : public IProjectDialogs {
+public:
+    bool Run(int) override { return true; }
+
+    bool ChooseSavedTransformations(Part& part) override
+    {
+        CDlgSaveGeometry dialog(GetMessageOwnerWindow(), &part);
+        return dialog.DoModal() == wxID_OK;
+    }
+
+    bool PlaceAddedGeometry(KxProject& project, const std::string& file, TransformationMatrix& matrix,
+                            const std::function<void(int)>& reportLoadError, bool& previewKept) override
+    {
+        CDlgAddGeometryTransformation dialog(matrix, project, file, reportLoadError,
+                                             wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        const bool ok = dialog.DoModal() == wxID_OK;
+        previewKept = ok && dialog.PreviewKept();
+        return ok;
+    }
+
+    bool ChooseFile(bool save, const std::string& title, const std::string& filter, int& filterIndex,
+                    std::string& path) override
+    {
+        XFileDialog dialog(!save, wxString(), wxString(), 0, wxString::FromUTF8(filter),
+                           wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        if (!title.empty())
+            dialog.SetMessage(wxString::FromUTF8(title));
+        dialog.SetFilterIndex(filterIndex > 0 ? filterIndex - 1 : 0);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        path = dialog.GetPathName().utf8_string();
+        filterIndex = dialog.GetFilterIndex() + 1;
+        return true;
+    }
+};
+
+} // namespace
+
+IProjectDialogs& WindowProjectDialogs()
+{
+    static WindowDialogs dialogs;
+    return dialogs;
+}
+
+} // namespace kx
