@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/dialog.h>
 #include <wx/msgdlg.h>
 #include <wx/richmsgdlg.h>
 #include <wx/settings.h>
@@ -157,11 +158,20 @@ long RichFlags(unsigned style)
 }
 
 // A tool window (the splash) goes away on its own time, also while a box it
-// owned is on screen, and would leave that box with a freed owner.
+// owned is on screen, and would leave that box with a freed owner; so do the
+// windows it holds, such as a progress window made while it was on top. A
+// hidden dialog (the progress window between two works) may be replaced at
+// any time, and a box it owned would not be seen anyway.
 bool CanOwnBoxes(const wxWindow* window)
 {
-    const auto* frame = dynamic_cast<const wxFrame*>(window);
-    return !window->IsBeingDeleted() && !(frame && frame->HasFlag(wxFRAME_TOOL_WINDOW));
+    if (dynamic_cast<const wxDialog*>(window) && !window->IsShown())
+        return false;
+    for (const wxWindow* w = window; w; w = w->GetParent()) {
+        const auto* frame = dynamic_cast<const wxFrame*>(w);
+        if (w->IsBeingDeleted() || (frame && frame->HasFlag(wxFRAME_TOOL_WINDOW)))
+            return false;
+    }
+    return true;
 }
 
 wxWindow* MainWindow()
