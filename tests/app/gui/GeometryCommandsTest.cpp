@@ -19,22 +19,25 @@ namespace {
 using kxtest::ProgramWithKernel;
 
 // Answers the next file dialog as a user does: types the name, presses
-// Return. What the dialog offered is kept.
+// Return. What the dialog offered is kept. A dialog still open half a second
+// after the key took it before it was ready for keys, as a user sees it: the
+// key is pressed again.
 class FileDialogAnswer {
 public:
     explicit FileDialogAnswer(std::string path) : path_(std::move(path))
     {
         timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
             auto* dialog = dynamic_cast<wxFileDialog*>(kxtest::ActiveModalDialog());
-            if (!dialog || !dialog->IsShown() || answered_) {
-                timer_.StartOnce(50);
-                return;
+            if (dialog && dialog->IsShown() && answered_ == nullptr) {
+                answered_ = dialog;
+                filterIndex = dialog->GetFilterIndex();
+                title = dialog->GetMessage();
+                dialog->SetPath(wxString::FromUTF8(path_));
+                kxtest::PressKey(WXK_RETURN);
+            } else if (dialog && dialog == answered_ && dialog->IsShown() && ++waits_ % 10 == 0) {
+                kxtest::PressKey(WXK_RETURN);
             }
-            answered_ = true;
-            filterIndex = dialog->GetFilterIndex();
-            title = dialog->GetMessage();
-            dialog->SetPath(wxString::FromUTF8(path_));
-            kxtest::PressKey(WXK_RETURN);
+            timer_.StartOnce(50);
         });
         timer_.StartOnce(50);
     }
@@ -45,7 +48,8 @@ public:
 private:
     std::string path_;
     wxTimer timer_;
-    bool answered_ = false;
+    const wxFileDialog* answered_ = nullptr;
+    int waits_ = 0;
 };
 
 TEST_F(ProgramWithKernel, SaveGeometryAsksForTheTransformationsThenForTheFile)
