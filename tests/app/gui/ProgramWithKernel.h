@@ -12,6 +12,7 @@
 
 #include "KernelBoxes.h"
 #include "KernelFolders.h"
+#include "KernelProgram.h"
 #include "app/KxApp.h"
 #include "app/KxMainFrame.h"
 #include "harness/GuiTest.h"
@@ -49,17 +50,7 @@ protected:
         ASSERT_TRUE(app->project.LoadGeometry(true, stl.string()));
     }
 
-    void TearDown() override
-    {
-        if (app && app->MainFrame()) {
-            app->MainFrame()->Destroy();
-            WaitFor([&] { return app->MainFrame() == nullptr; });
-        }
-        if (app)
-            app->ExitInstance();
-        app.reset();
-        CoFreeUnusedLibraries();
-    }
+    void TearDown() override { StopOnKernel(app); }
 
     ScopedRegistry registry;
     TempDir dir;
