@@ -193,3 +193,52 @@ TEST_F(ProgramWithKernel, LoadGeometryOnAMeshPlacesTheAddedFileWithAPreview)
 }
 
 } // namespace
+
+namespace {
+
+// A scale of zero is refused where the user typed it: the warning, then the
+// cursor back in that field, the dialog still open; Cancel adds nothing.
+TEST_F(ProgramWithKernel, AZeroScaleIsRefusedWithTheFocusInItsField)
+{
+    double before = 0;
+    ASSERT_EQ(app->project.GetProjectValueDouble(0, -1, 1150, &before), 0);
+    FileDialogAnswer answer((dir / "relief.stl").string());
+    wxString focused;
+    bool stillOpen = false;
+    WhenModalTitled placement("Add Geometry Transformation", [&](wxDialog& dialog) {
+        auto* uniform = dynamic_cast<wxCheckBox*>(dialog.FindWindow(XRCID("IDC_UNIFORM")));
+        auto* z = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(XRCID("IDC_SCALE_Z")));
+        ASSERT_TRUE(uniform && z);
+        dialog.Raise();
+        kxtest::WaitFor([&] { return dialog.IsActive(); }, 3000);
+        if (uniform->GetValue()) {
+            kxtest::Click(uniform);
+            ASSERT_TRUE(kxtest::WaitFor([&] { return !uniform->GetValue() && z->IsEnabled(); }));
+        }
+        kxtest::Click(z);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return z->HasFocus(); }));
+        kxtest::PressKey('A', wxMOD_CONTROL);
+        wxUIActionSimulator().Text("0");
+        ASSERT_TRUE(kxtest::WaitFor([&] { return z->GetValue() == "0"; })) << z->GetValue();
+        kxtest::Click(dialog.FindWindow(XRCID("IDC_SCALE_X")));
+        kxtest::Click(dialog.FindWindow(wxID_OK));
+        ASSERT_TRUE(kxtest::WaitFor([&] { return !boxes.notices.empty(); }));
+        ASSERT_TRUE(kxtest::WaitFor([&] { return wxWindow::FindFocus() == z; }));
+        focused = wxWindow::FindFocus()->GetName();
+        stillOpen = dialog.IsModal();
+        kxtest::Click(dialog.FindWindow(wxID_CANCEL));
+        kxtest::WaitFor([&] { return !dialog.IsModal(); });
+    });
+    main->RunCommand(32772);
+    EXPECT_TRUE(placement.ran);
+    ASSERT_EQ(boxes.notices.size(), 1u);
+    EXPECT_EQ(boxes.notices[0].text, "The scaling factors should be greater than zero.");
+    EXPECT_EQ(boxes.notices[0].caption, "Warning");
+    EXPECT_EQ(focused, "IDC_SCALE_Z");
+    EXPECT_TRUE(stillOpen);
+    double after = 0;
+    ASSERT_EQ(app->project.GetProjectValueDouble(0, -1, 1150, &after), 0);
+    EXPECT_DOUBLE_EQ(after, before) << "Cancel adds nothing";
+}
+
+} // namespace

@@ -48,3 +48,55 @@ TEST_F(ProgramWithKernel, CalculateRisesAndCancelEndsItCancelled)
 }
 
 } // namespace
+
+namespace {
+
+using kxtest::ProgramWithKernel;
+using kxtest::ShownWindowTitled;
+
+int PercentShown(wxTopLevelWindow* progress)
+{
+    wxWindow* percent = progress ? progress->FindWindow(XRCID("IDC_PROGRESS_PERCENT")) : nullptr;
+    return percent ? wxAtoi(percent->GetLabel()) : -1;
+}
+
+// A simulation on a worker thread can be paused: the percentage stands still
+// until Resume, and Cancel still ends it.
+TEST_F(ProgramWithKernel, SimulationOffersPauseThatHoldsItUntilResume)
+{
+    app->project.OperationSetPrecision(0.2, 0.2);
+    main->RunCommand(32821);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !app->project.IsCalculating(); }, 120000));
+    // A simulation fine enough to last while the user looks.
+    app->project.OperationSetPrecision(0.05, 0.05);
+    main->RunCommand(32870);
+    wxWeakRef<wxTopLevelWindow> progress;
+    ASSERT_TRUE(kxtest::WaitFor([&] {
+        progress = ShownWindowTitled("Calculating simulation...");
+        return progress && PercentShown(progress) > 0;
+    }, 120000)) << "messages " << ui.shown().size();
+    wxWindow* pause = progress->FindWindow(XRCID("IDC_PROGRESS_PAUSE"));
+    wxWindow* cancel = progress->FindWindow(XRCID("IDC_PROGRESS_CANCEL"));
+    ASSERT_TRUE(pause && pause->IsShown());
+    ASSERT_TRUE(cancel && cancel->IsShown());
+    EXPECT_EQ(pause->GetLabel(), "Pause");
+    kxtest::Click(pause);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return pause->GetLabel() == "Resume"; }));
+    // A report already on its way may still land; after that nothing moves.
+    kxtest::WaitFor([] { return false; }, 300);
+    const int held = PercentShown(progress);
+    EXPECT_FALSE(kxtest::WaitFor([&] { return PercentShown(progress) != held; }, 1000))
+        << "a paused simulation goes on";
+    EXPECT_TRUE(app->project.IsCalculating());
+    kxtest::Click(pause);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return pause->GetLabel() == "Pause"; }));
+    EXPECT_TRUE(kxtest::WaitFor([&] { return !progress || PercentShown(progress) > held || !progress->IsShown(); }))
+        << "a resumed simulation stands still";
+    if (progress && progress->IsShown())
+        kxtest::Click(cancel);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !progress || !progress->IsShown(); }));
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !app->project.IsCalculating(); }));
+    EXPECT_TRUE(main->IsEnabled());
+}
+
+} // namespace
