@@ -109,10 +109,31 @@ const StrategyCase kSquareStrategies[] = {
     // The straight moves between traced contour points are not checked yet:
     // a chord across a bend of the contour may still cut.
     {"contour", Strategy_Contour, 1, false},     {"waterline", Strategy_WaterlineDown, 0, false},
+    // Nor those between the polar layout's points: a ramp over an edge may
+    // still pass below the cutter's rounded side.
+    {"radial", Strategy_RadialX, 0, false},      {"circular", Strategy_CircularX, 0, false},
 };
 
 TEST_F(SteepMesh, NoPointAndNoFeedMoveCutsIntoThePart)
 {
+    for (const CutterCase& c : kCutters) {
+        SetUpScene(c);
+        for (const StrategyCase& s : kSquareStrategies) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << s.name);
+            ASSERT_EQ(Run(s.code, s.direction), kCalculationDone);
+            EXPECT_GT(ExpectNoGouge(c.profile, kGouge, s.movesChecked ? 0.1 : 0.0), 10);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// A real range scan, open at its base, with steep and overhanging sides: the
+// same check for every cutter and strategy.
+TEST_F(SteepMesh, NoPointCutsIntoARealScan)
+{
+    ASSERT_EQ(project->LoadGeometry(kxtest::DataFile("calc/bunny.stl").string(), false, nullptr, false), 0);
+    ASSERT_EQ(project->GetGeometry()->GetNumberOfFacets(), 3674);
     for (const CutterCase& c : kCutters) {
         SetUpScene(c);
         for (const StrategyCase& s : kSquareStrategies) {

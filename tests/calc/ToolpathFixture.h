@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "calc/CalculationDriver.h"
+#include "calc/Toolpath3DRound_Base.h"
 #include "calc/Toolpath3DSquare_Base.h"
+#include "calc/Twister.h"
 #include "common/ProgressObserver.h"
 #include "geometry/Geometry.h"
 #include "model/Cutter.h"
@@ -213,10 +215,9 @@ protected:
     int ExpectNoGouge(const CutterProfile& profile, double allowance, double sampleStep = 0.0)
     {
         const CutterOnMesh& exact = Oracle(profile);
-        // Movements lie in the unturned grid frame, also under a strategy angle.
         double ox = 0.0, oy = 0.0;
-        op().GetGridOrigin(&ox, &oy, true, false);
-        kx::Toolpath3DSquare_Base& tp = toolpath();
+        MovementOrigin(ox, oy);
+        auto& tp = *dynamic_cast<kx::Toolpath3D_Base*>(op().GetToolpath());
         int checked = 0;
         const std::vector<kx::CUTTERMOVEMENT> moves = Movements();
         for (std::size_t i = 0; i < moves.size(); ++i) {
@@ -237,6 +238,20 @@ protected:
                 break;
         }
         return checked;
+    }
+
+    // Where the part's origin lies in the frame of the movements: square
+    // grids move in the unturned grid frame, also under a strategy angle;
+    // the polar layout in the segment's frame shifted onto its box.
+    void MovementOrigin(double& ox, double& oy) const
+    {
+        if (dynamic_cast<const kx::Toolpath3DRound_Base*>(op().GetToolpath())) {
+            const kx::Twister& layout = *op().GetTwister();
+            ox = layout.GetBoxShiftX() - op().GetSegmentMinX();
+            oy = layout.GetBoxShiftY() - op().GetSegmentMinY();
+            return;
+        }
+        op().GetGridOrigin(&ox, &oy, true, false);
     }
 
     // The straight move from a to b sampled between its ends.
