@@ -396,6 +396,8 @@ int Operation::FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest
         auto* circular = dynamic_cast<Toolpath_Circular*>(strategy);
         if (ok && machine && machine->GetOptimizeCurvesAtConstantZ() && circular && !IsDistanceCutterWidth())
             circular->RemoveFlatRingPoints();
+        if (ok && !(GetPart() && GetPart()->UsesRotationAxis()))
+            round->AddWallCorners();
         if (progressObserver)
             progressObserver->SetProgress(100);
         if (!ok) {

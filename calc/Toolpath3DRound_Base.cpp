@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "calc/CalculationDriver.h"
 #include "calc/InterZGrid.h"
@@ -619,6 +622,41 @@ void Toolpath3DRound_Base::EndCalculation()
         AddRapidAtClearance(movements[n - 1].gridRow, movements[n - 1].gridColumn);
     if (lastRow != kNoMovement && lastColumn != kNoMovement)
         AddRapidAtClearance(lastRow, lastColumn);
+}
+
+} // namespace kx
+
+namespace kx {
+
+std::int64_t Toolpath3DRound_Base::AddWallCorners()
+{
+    // A cell's height holds the cutter clear of everything over that cell,
+    // but nothing is known of the ground between two cells: the demand may
+    // jump to the higher height anywhere on the way (a flat cutter's does,
+    // at an edge). Climbing first and descending last keeps every point of
+    // the move at or above the height of the cell it passes over.
+    const std::int64_t count = GetMovementCount();
+    std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>> inserts;
+    try {
+        for (std::int64_t j = 1; j < count; ++j) {
+            const CUTTERMOVEMENT& a = movements[j - 1];
+            const CUTTERMOVEMENT& b = movements[j];
+            if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y) || std::fabs(b.z - a.z) <= kWallTolerance)
+                continue;
+            CUTTERMOVEMENT corner = b.z > a.z ? a : b;
+            corner.z = std::max(a.z, b.z);
+            corner.moveType = b.moveType;
+            corner.feedFactor = b.feedFactor;
+            corner.layer = b.layer;
+            inserts.emplace_back(j, corner);
+        }
+        movements.InsertEach(inserts);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    } catch (const ToolpathCalculationException&) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(inserts.size());
 }
 
 } // namespace kx

@@ -52,6 +52,10 @@ public:
     bool TryLink(std::int64_t index, CUTTERMOVEMENT& movement, std::int32_t moveType, float feedFactor,
                  bool noLiftFallback, bool keepPositions, bool strict, bool force);
     bool ReduceLifts(bool useStayLow, bool allowLinks);
+    // Turns each feed move between two heights into a rise before it or a
+    // descent after it, so that no straight ramp passes below the higher
+    // end; the number of points added.
+    std::int64_t AddWallCorners();
 
 protected:
     // The passes of the strategy over every layer.

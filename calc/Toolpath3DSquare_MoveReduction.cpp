@@ -29,12 +29,6 @@ bool SameCell(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b)
     return a.gridRow == b.gridRow && a.gridColumn == b.gridColumn;
 }
 
-// How far a straight move may pass below the height the grids ask for
-// between two cell centres before it is turned into a corner, in mm: the
-// grids' own heights vary by more than this along a smooth slope, so a
-// smaller figure would add corners where nothing is cut.
-constexpr double kWallTolerance = 0.004;
-
 // The points along a move between neighbouring cell centres where the
 // geometry's demand is compared with the move's height.
 constexpr int kWallSamples = 3;

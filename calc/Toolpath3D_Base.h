@@ -9,6 +9,12 @@ namespace kx {
 class InterZGrid;
 class Operation;
 
+// How far a straight move may pass below the height the grids ask for
+// between two cell centres before it is turned into a corner, in mm: the
+// grids' own heights vary by more than this along a smooth slope, so a
+// smaller figure would add corners where nothing is cut.
+inline constexpr double kWallTolerance = 0.004;
+
 // The toolpath of a 3D or bitmap operation: the base of the eight strategies,
 // each made for its operation by the operation's strategy code. It holds a
 // snapshot of the operation's parameters taken at the start of each

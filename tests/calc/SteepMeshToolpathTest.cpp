@@ -109,9 +109,7 @@ const StrategyCase kSquareStrategies[] = {
     // The straight moves between traced contour points are not checked yet:
     // a chord across a bend of the contour may still cut.
     {"contour", Strategy_Contour, 1, false},     {"waterline", Strategy_WaterlineDown, 0, false},
-    // Nor those between the polar layout's points: a ramp over an edge may
-    // still pass below the cutter's rounded side.
-    {"radial", Strategy_RadialX, 0, false},      {"circular", Strategy_CircularX, 0, false},
+    {"radial", Strategy_RadialX, 0, true},       {"circular", Strategy_CircularX, 0, true},
 };
 
 TEST_F(SteepMesh, NoPointAndNoFeedMoveCutsIntoThePart)
