@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "calc/Skipper.h"
+#include "calc/Toolpath3D_Base.h"
 #include "common/Tolerance.h"
 
 namespace kx {
@@ -454,6 +455,35 @@ double CellDistance(ArrayPosition a, ArrayPosition b)
 
 } // namespace
 
+bool Contourline::ChordClear(ArrayPosition a, ArrayPosition b) const
+{
+    // Each cell's value holds over its whole square, edges included, so a
+    // point on an edge or a corner is clear when any square holding it is:
+    // only the squares whose inside the move crosses count. Row by row, the
+    // columns the move spans strictly inside that row's band.
+    constexpr double kEdge = 1e-9;
+    auto clear = [this](int row, int column) {
+        return row < 0 || row > lastRow || column < 0 || column > lastColumn ||
+               grid->Get(row, column) <= level + kWallTolerance;
+    };
+    const double dr = b.row - a.row, dc = b.column - a.column;
+    for (int row = std::min(a.row, b.row); row <= std::max(a.row, b.row); ++row) {
+        double t0 = 0.0, t1 = 1.0;
+        if (dr != 0.0) {
+            const double u = (row - 0.5 - a.row) / dr, v = (row + 0.5 - a.row) / dr;
+            t0 = std::max(0.0, std::min(u, v));
+            t1 = std::min(1.0, std::max(u, v));
+        }
+        const double c0 = a.column + t0 * dc, c1 = a.column + t1 * dc;
+        const int first = static_cast<int>(std::floor(std::min(c0, c1) - 0.5 + kEdge)) + 1;
+        const int last = static_cast<int>(std::ceil(std::max(c0, c1) + 0.5 - kEdge)) - 1;
+        for (int column = first; column <= last; ++column)
+            if (!clear(row, column))
+                return false;
+    }
+    return true;
+}
+
 void Contourline::RebuildContour(std::int64_t index, Pass pass, int thinningFactor)
 {
     const ArrayPositionList& old = *contours[index];
@@ -485,9 +515,18 @@ void Contourline::RebuildContour(std::int64_t index, Pass pass, int thinningFact
             judgeLast = last - 2;
         }
     }
+    // A position is dropped or moved only where the straight move that
+    // replaces it stays over cells the cutter clears at the level: the
+    // clean-up never cuts a corner of the material. A closed contour keeps
+    // its start, where it closes.
     int counter = 0;
     for (std::int64_t j = judgeFirst; j <= judgeLast; ++j) {
         const ArrayPosition o = at(j);
+        auto previous = [&]() { return rebuilt->IsEmpty() ? at(j - 1) : (*rebuilt)[rebuilt->GetCount() - 1]; };
+        if (closed && j == 0) {
+            rebuilt->Add(o);
+            continue;
+        }
         switch (pass) {
         case Pass::Straight: {
             const ArrayPosition m = at(j - 1);
@@ -496,20 +535,24 @@ void Contourline::RebuildContour(std::int64_t index, Pass pass, int thinningFact
                                o.column <= std::max(m.column, t.column);
             const bool inColumn = m.column == o.column && o.column == t.column &&
                                   std::min(m.row, t.row) <= o.row && o.row <= std::max(m.row, t.row);
-            if (!inRow && !inColumn)
+            if ((!inRow && !inColumn) || !ChordClear(previous(), t))
                 rebuilt->Add(o);
             break;
         }
         case Pass::Corner: {
             const bool firstStep = !closed && j == 1;
             const bool lastStep = !closed && j == last - 1;
-            if (!DropsCorner(at(j - 2), at(j - 1), o, at(j + 1), at(j + 2), firstStep, lastStep, count == 3))
+            if (!DropsCorner(at(j - 2), at(j - 1), o, at(j + 1), at(j + 2), firstStep, lastStep, count == 3) ||
+                !ChordClear(previous(), at(j + 1)))
                 rebuilt->Add(o);
             break;
         }
-        case Pass::Staircase:
-            rebuilt->Add(SlideOnStaircase(at(j - 2), at(j - 1), o, at(j + 1), at(j + 2)));
+        case Pass::Staircase: {
+            const ArrayPosition slid = SlideOnStaircase(at(j - 2), at(j - 1), o, at(j + 1), at(j + 2));
+            const bool clear = ChordClear(previous(), slid) && ChordClear(slid, at(j + 1));
+            rebuilt->Add(clear ? slid : o);
             break;
+        }
         case Pass::Thinning: {
             const ArrayPosition m = at(j - 1);
             const ArrayPosition t = at(j + 1);
@@ -521,7 +564,7 @@ void Contourline::RebuildContour(std::int64_t index, Pass pass, int thinningFact
                 const double cosine = std::clamp((a * a + b * b - c * c) / (2.0 * a * b), -1.0, 1.0);
                 angle = std::acos(cosine) * 180.0 / std::numbers::pi;
             }
-            if (a > 7.0 || b > 7.0 || angle < 135.0)
+            if (a > 7.0 || b > 7.0 || angle < 135.0 || !ChordClear(previous(), t))
                 counter = thinningFactor;
             else
                 ++counter;

@@ -106,6 +106,9 @@ private:
     std::int32_t CellKey(int row, int column) const;
 
     void RebuildContour(std::int64_t index, Pass pass, int thinningFactor);
+    // Whether the cutter at the level clears every cell the straight move
+    // between the two cell centres passes over.
+    bool ChordClear(ArrayPosition a, ArrayPosition b) const;
 
     // Which contours hold a cell as position, and as neighbour: per cell the
     // head of a chain of (contour, next) links, so that NextCell needs no

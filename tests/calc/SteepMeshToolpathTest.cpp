@@ -106,9 +106,7 @@ const StrategyCase kSquareStrategies[] = {
     {"parallel X", Strategy_ParallelX, 0, true}, {"parallel Y", Strategy_ParallelY, 2, true},
     {"crosswise", Strategy_Crosswise, 0, true},  {"block X", Strategy_BlockX, 0, true},
     {"spiral in", Strategy_SpiralIn, 0, true},
-    // The straight moves between traced contour points are not checked yet:
-    // a chord across a bend of the contour may still cut.
-    {"contour", Strategy_Contour, 1, false},     {"waterline", Strategy_WaterlineDown, 0, false},
+    {"contour", Strategy_Contour, 1, true},      {"waterline", Strategy_WaterlineDown, 0, true},
     {"radial", Strategy_RadialX, 0, true},       {"circular", Strategy_CircularX, 0, true},
 };
 
