@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "../kernel/KernelTestSupport.h"
+#include "../kernel/ProjectObjectFixture.h"
 #include "common/Texts.h"
 #include "dialogs/project/ProjectSheetEditing.h"
 #include "geometry/File_Geometry.h"
@@ -59,13 +59,11 @@ public:
     bool lastEditingDefaults = true;
 };
 
-class ProjectSheetEditing : public ::testing::Test {
+class ProjectSheetEditing : public kxtest::ProjectObject {
 protected:
     void SetUp() override
     {
-        app = std::make_unique<CKxKernelApp>(folders.kernelFolder(), "/usr/bin/kx");
-        ASSERT_TRUE(app->InitInstance());
-        object = CProject::Create();
+        ProjectObject::SetUp();
         project = static_cast<CProject*>(object);
         ASSERT_TRUE(project->New());
         SetProjectDialogs(&dialogs);
@@ -73,9 +71,7 @@ protected:
     void TearDown() override
     {
         SetProjectDialogs(nullptr);
-        if (object)
-            object->Release();
-        app->ExitInstance();
+        ProjectObject::TearDown();
     }
 
     // Runs body inside the project sheet of the project object.
@@ -87,15 +83,6 @@ protected:
         ASSERT_EQ(dialogs.sheets, before + 1);
         EXPECT_FALSE(dialogs.lastEditingDefaults);
         dialogs.body = nullptr;
-    }
-
-    std::string WriteStl(const std::string& name)
-    {
-        const std::string path = (folders.dir / name).string();
-        std::ofstream(path) << "solid t\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 10 0 0\n"
-                               "   vertex 0 10 0\n  endloop\n endfacet\n facet normal 0 0 1\n  outer loop\n"
-                               "   vertex 10 0 0\n   vertex 10 10 1\n   vertex 0 10 0\n  endloop\n endfacet\nendsolid t\n";
-        return path;
     }
 
     // A part on the machine and cutter of part 0.
@@ -113,11 +100,7 @@ protected:
         return names;
     }
 
-    KernelFolders folders;
-    kxtest::ScriptedUserInterface ui;
     SheetDialogs dialogs;
-    std::unique_ptr<CKxKernelApp> app;
-    IDispatch* object = nullptr;
     CProject* project = nullptr;
 };
 
