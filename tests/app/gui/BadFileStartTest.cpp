@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
-
-#include <wx/dialog.h>
 
 #include "KernelBoxes.h"
 #include "RealKernelProgram.h"
