@@ -237,20 +237,19 @@ void CDlgProject::OnReload(wxCommandEvent&)
 
 void CDlgProject::OnMoveUp(wxCommandEvent&)
 {
-    if (m_parts)
-        m_editor.Select(m_parts->GetSelection());
-    if (m_editor.MoveUp()) {
-        FillPartList();
-        UpdateButtons();
-    }
-    SetModified();
+    MovePart(&ProjectGeneralEditor::MoveUp);
 }
 
 void CDlgProject::OnMoveDown(wxCommandEvent&)
 {
+    MovePart(&ProjectGeneralEditor::MoveDown);
+}
+
+void CDlgProject::MovePart(bool (ProjectGeneralEditor::*move)())
+{
     if (m_parts)
         m_editor.Select(m_parts->GetSelection());
-    if (m_editor.MoveDown()) {
+    if ((m_editor.*move)()) {
         FillPartList();
         UpdateButtons();
     }

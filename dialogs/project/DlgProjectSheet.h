@@ -58,6 +58,7 @@ private:
     void OnBrowse(wxCommandEvent& event);
     void OnMoveUp(wxCommandEvent& event);
     void OnMoveDown(wxCommandEvent& event);
+    void MovePart(bool (ProjectGeneralEditor::*move)());
     void OnPartSelChange(wxCommandEvent& event);
     void OnListClick(wxMouseEvent& event);
     void FillPartList();

@@ -163,6 +163,31 @@ TEST_F(ProjectSheetEditing, RemoveAsksThenSelectsTheSameIndexOrTheNewLast)
     });
 }
 
+TEST_F(ProjectSheetEditing, MovingAPartReordersTheProjectAndFollowsWithTheSelection)
+{
+    InSheet([&](KxProject& model, CProject* obj) {
+        AddPart(model);
+        AddPart(model);
+        for (int i = 0; i < 3; ++i)
+            model.GetPart(i)->SetName(std::string(1, char('A' + i)));
+        model.SetSaved(true);
+        ProjectGeneralEditor editor(model, obj, false, false);
+        editor.Select(2);
+        EXPECT_FALSE(editor.MoveDown()) << "the last part stays";
+        EXPECT_FALSE(model.IsModified());
+        ASSERT_TRUE(editor.MoveUp());
+        EXPECT_EQ(Names(model), (std::vector<std::string>{"A", "C", "B"}));
+        EXPECT_EQ(editor.Selected(), 1);
+        EXPECT_TRUE(model.IsModified());
+        ASSERT_TRUE(editor.MoveUp());
+        EXPECT_FALSE(editor.MoveUp()) << "the first part stays";
+        ASSERT_TRUE(editor.MoveDown());
+        EXPECT_EQ(Names(model), (std::vector<std::string>{"A", "C", "B"}));
+        editor.Select(-1);
+        EXPECT_FALSE(editor.MoveDown()) << "nothing selected, nothing moves";
+    });
+}
+
 TEST_F(ProjectSheetEditing, AddTakesTheDefaultPartAndAUniqueName)
 {
     Part* defaults = GetDefaultPart(&TheDefaultProject);
