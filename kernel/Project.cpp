@@ -455,6 +455,7 @@ void CProject::LocateMissingGeometry(int geometryResult)
     File_KxProject& file = *project_->GetProjectFile();
     if (geometryResult != 2) {
         ShowGeometryFileError(geometryResult, project_->GetLoadMessage());
+        EditProjectForGeometry();
         return;
     }
     const std::string stored = file.GetCadFileName();
@@ -464,14 +465,28 @@ void CProject::LocateMissingGeometry(int geometryResult)
         const int loaded = project_->LoadGeometry(path, false, nullptr, Prefs().IsInch());
         if (loaded > 1) {
             ShowGeometryFileError(loaded, project_->GetLoadMessage());
+            EditProjectForGeometry();
         } else {
             ShowGeometryLoadNote();
             // The project now names the file where it was found.
             project_->SetSaved(false);
         }
-    } else if (stored != "<none>") {
-        ShowGeometryFileError(located, KxProject::FileNamedMessage(stored));
+        return;
     }
+    if (stored != "<none>")
+        ShowGeometryFileError(located, KxProject::FileNamedMessage(stored));
+    // Without 3D operations the project needs no geometry.
+    for (int p = 0; p < project_->GetPartCount(); ++p)
+        if (project_->GetPart(p)->CountOperations3D() > 0) {
+            EditProjectForGeometry();
+            return;
+        }
+}
+
+void CProject::EditProjectForGeometry()
+{
+    if (showMessages_)
+        EditProject();
 }
 
 void CProject::LocateMissingOperationFiles()
@@ -714,11 +729,8 @@ bool CProject::SaveGrid(std::int32_t /*kind*/)
 
 void CProject::ShowGeometryFileError(int code, const std::string& extra)
 {
-    static const std::pair<int, int> texts[] = {{2, 351}, {3, 352}, {5, 354}, {6, 355},  {7, 357},
-                                                {8, 359}, {9, 358}, {10, 464}, {11, 477}, {12, 171}};
-    for (const auto& [c, id] : texts)
-        if (c == code)
-            ReportMessage(LoadStr(id) + extra, LoadStr(281), kMsgOk | kMsgIconWarning);
+    if (const unsigned id = KxProject::GetLoadResultMessageId(code))
+        ReportMessage(LoadStr(id) + extra, LoadStr(281), kMsgOk | kMsgIconWarning);
 }
 
 void CProject::ShowGeometryLoadNote()

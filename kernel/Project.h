@@ -133,6 +133,9 @@ public:
     int PrepareActivePartCalculation(int view, bool simulation);
     void ShowOutOfMemoryMessage();
     bool WarnFirstPartBridgesChanged();
+    // The message of a geometry load result (none for 0 and 1), with extra
+    // after its text.
+    void ShowGeometryFileError(int code, const std::string& extra);
 
     // --- NC output (ProjectNCOutput.cpp)
     bool WriteNCProgram(std::int32_t view);
@@ -268,7 +271,6 @@ private:
     // opens and the result is false. True when it ended with OK.
     bool EditOperationSheet(Operation_Base& operation);
     void ReportLoadWarnings(int result);
-    void ShowGeometryFileError(int code, const std::string& extra);
     // After a successful geometry load: what the reader left out, if it
     // left out anything.
     void ShowGeometryLoadNote();
@@ -279,6 +281,9 @@ private:
     // After a load: the files the project names but that are not where it
     // says, looked for elsewhere (the operations' sheets come with the tree).
     void LocateMissingGeometry(int geometryResult);
+    // The project sheet, so that the user can point the project at its
+    // geometry file; not for a quiet caller, who has nobody to answer it.
+    void EditProjectForGeometry();
     void LocateMissingOperationFiles();
     void ShowProjectValidationMessage(int code);
     void ShowPartValidationMessage(int code, int partIndex);

@@ -3,6 +3,7 @@
 #include "common/wx/WxUserInterface.h"
 #include "common/wx/XFileDialog.h"
 #include "dialogs/project/DlgAddGeometryTransformation.h"
+#include "dialogs/project/DlgProjectSheet.h"
 #include "dialogs/project/DlgSaveGeometry.h"
 #include "kernel/ProjectHost.h"
 
@@ -45,6 +46,13 @@ public:
         path = dialog.GetPathName().utf8_string();
         filterIndex = dialog.GetFilterIndex() + 1;
         return true;
+    }
+
+    // --- the project sheet
+    bool EditProject(KxProject& project, CProject* object, bool editingDefaults) override
+    {
+        CDlgProjectSheet sheet(project, object, editingDefaults, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        return sheet.DoModal() == wxID_OK;
     }
 };
 

@@ -27,7 +27,6 @@ inline constexpr int kDialogSendNCProgramFile = 830;
 inline constexpr int kDialogInitialSettings = 2001;
 inline constexpr int kDialogSendToolpathsToMachine = 2919;
 // The sheets and choosers of the project tree and the editing methods.
-inline constexpr int kDialogProjectSheet = 2010;
 inline constexpr int kDialogChoosePart = 2011;
 inline constexpr int kDialogPartSheet = 2013;
 inline constexpr int kDialogChooseOperation = 2018;
@@ -38,6 +37,7 @@ inline constexpr int kDialogBitmapSettingsSheet = 2921;
 // The class library's File Save command.
 inline constexpr int kCommandFileSave = 57603;
 
+class CProject;
 class KxProject;
 class Operation_Base;
 class Part;
@@ -96,6 +96,16 @@ public:
     {
         (void)save, (void)title, (void)filter, (void)filterIndex, (void)path;
         return false;
+    }
+
+    // --- the project sheet
+    // The project sheet on project, edited for object; the default project
+    // is edited with editingDefaults and no object. True when it ended with
+    // OK. Headless, OK on the initial values.
+    virtual bool EditProject(KxProject& project, CProject* object, bool editingDefaults)
+    {
+        (void)project, (void)object, (void)editingDefaults;
+        return true;
     }
 };
 

@@ -420,9 +420,9 @@ bool CProject::RunOperationSheet(Operation_Base& operation, bool bitmapSettings,
 
 bool CProject::EditProject()
 {
-    Model();
-    bool modified = false;
-    return RunProjectSheet(kDialogProjectSheet, modified);
+    KxProject& model = Model();
+    IProjectDialogs* dialogs = GetProjectDialogs();
+    return dialogs ? dialogs->EditProject(model, this, false) : true;
 }
 
 bool CProject::EditPart()

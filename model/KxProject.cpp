@@ -369,6 +369,8 @@ unsigned KxProject::GetLoadResultMessageId(int loadResult)
     case 6: return 355;
     case 7: return 357;
     case 8: return 359;
+    case 9: return 358;
+    case 10: return 464;
     case 11: return 477;
     case 12: return 171;
     default: return 0;

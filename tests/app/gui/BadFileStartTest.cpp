@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
 #include <wx/modalhook.h>
@@ -79,6 +80,32 @@ private:
     wxTimer timer_;
 };
 
+// Cancels the project sheet that a project whose mesh is missing opens, as
+// a user who does not look for the file now does, once the splash has gone.
+class CancelProjectSheet {
+public:
+    CancelProjectSheet()
+    {
+        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            wxDialog* sheet = kxtest::ActiveModalDialog();
+            if (sheet && sheet != answered_ && sheet->IsShown() && CSplashWnd::Current() == nullptr &&
+                sheet->GetTitle().StartsWith("Project Parameters")) {
+                answered_ = sheet;
+                ++cancelled;
+                kxtest::WaitUntilDrawn(sheet);
+                kxtest::Click(sheet->FindWindow(wxID_CANCEL));
+            }
+        });
+        timer_.Start(300);
+    }
+
+    int cancelled = 0;
+
+private:
+    const wxDialog* answered_ = nullptr;
+    wxTimer timer_;
+};
+
 class BadFileStart : public kxtest::RealKernelProgram {
 protected:
     // A project beside its mesh, saved by the kernel; the mesh is then moved
@@ -123,16 +150,17 @@ TEST_F(BadFileStart, TheBoxNamesTheFileAndTheProgramRunsOn)
         std::string bytes; // written there unless empty
         fs::path named;    // the file the box names
         const char* text;
+        int sheets; // project sheets opened to look for the file
     } cases[] = {
-        {"missing", dir / "missing.stl", {}, dir / "missing.stl", "Geometry file not found."},
-        {"truncated binary", dir / "cut.stl", cutBinary, dir / "cut.stl", "Invalid geometry fileformat."},
-        {"text", dir / "notes.stl", "Meeting on Monday.\n", dir / "notes.stl", "Invalid geometry fileformat."},
-        {"picture", png, {}, png, "Invalid geometry fileformat."},
+        {"missing", dir / "missing.stl", {}, dir / "missing.stl", "Geometry file not found.", 0},
+        {"truncated binary", dir / "cut.stl", cutBinary, dir / "cut.stl", "Invalid geometry fileformat.", 0},
+        {"text", dir / "notes.stl", "Meeting on Monday.\n", dir / "notes.stl", "Invalid geometry fileformat.", 0},
+        {"picture", png, {}, png, "Invalid geometry fileformat.", 0},
         {"truncated text", dir / "cut_ascii.stl",
          kxtest::ReadFileBytes(kxtest::DataFile("geometry/ascii_truncated.stl")), dir / "cut_ascii.stl",
-         "Invalid geometry fileformat."},
+         "Invalid geometry fileformat.", 0},
         {"project with a moved mesh", ProjectWithMovedMesh(), {}, dir / "jobs" / "part.stl",
-         "Geometry file not found."},
+         "Geometry file not found.", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -140,8 +168,10 @@ TEST_F(BadFileStart, TheBoxNamesTheFileAndTheProgramRunsOn)
             kxtest::WriteFileBytes(c.file, c.bytes);
         ShownErrorBoxes boxes;
         AnswerAfterTheSplash user(boxes);
+        CancelProjectSheet sheet;
         CKxApp app(KX_PROGRAM_FOLDER);
         ASSERT_TRUE(app.InitInstance({c.file.string()}));
+        EXPECT_EQ(sheet.cancelled, c.sheets);
         ASSERT_EQ(boxes.texts.size(), 1u);
         EXPECT_GE(user.answered, 1) << "the box was answered after the splash had gone";
         const std::string& text = boxes.texts[0];

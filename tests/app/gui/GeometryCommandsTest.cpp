@@ -2,6 +2,7 @@
 // it: the options of the saved geometry, then the file dialog, then the file.
 #include <gtest/gtest.h>
 
+#include "ModalAnswers.h"
 #include "ProgramWithKernel.h"
 
 #include <set>
@@ -16,41 +17,9 @@
 
 namespace {
 
+using kxtest::FileDialogAnswer;
 using kxtest::ProgramWithKernel;
-
-// Answers the next file dialog as a user does: types the name, presses
-// Return. What the dialog offered is kept. A dialog still open half a second
-// after the key took it before it was ready for keys, as a user sees it: the
-// key is pressed again.
-class FileDialogAnswer {
-public:
-    explicit FileDialogAnswer(std::string path) : path_(std::move(path))
-    {
-        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            auto* dialog = dynamic_cast<wxFileDialog*>(kxtest::ActiveModalDialog());
-            if (dialog && dialog->IsShown() && answered_ == nullptr) {
-                answered_ = dialog;
-                filterIndex = dialog->GetFilterIndex();
-                title = dialog->GetMessage();
-                dialog->SetPath(wxString::FromUTF8(path_));
-                kxtest::PressKey(WXK_RETURN);
-            } else if (dialog && dialog == answered_ && dialog->IsShown() && ++waits_ % 10 == 0) {
-                kxtest::PressKey(WXK_RETURN);
-            }
-            timer_.StartOnce(50);
-        });
-        timer_.StartOnce(50);
-    }
-
-    int filterIndex = -1;
-    wxString title;
-
-private:
-    std::string path_;
-    wxTimer timer_;
-    const wxFileDialog* answered_ = nullptr;
-    int waits_ = 0;
-};
+using kxtest::WhenModalTitled;
 
 TEST_F(ProgramWithKernel, SaveGeometryAsksForTheTransformationsThenForTheFile)
 {
@@ -127,33 +96,6 @@ TEST_F(ProgramWithKernel, LoadGeometryIntoANewProjectTakesTheFileFromTheFileDial
 } // namespace
 
 namespace {
-
-// Runs script once inside the first modal dialog titled title that comes on
-// screen.
-class WhenModalTitled {
-public:
-    WhenModalTitled(wxString title, std::function<void(wxDialog&)> script)
-        : title_(std::move(title)), script_(std::move(script))
-    {
-        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            wxDialog* dialog = kxtest::ActiveModalDialog();
-            if (!dialog || !dialog->IsShown() || dialog->GetTitle() != title_ || ran) {
-                timer_.StartOnce(50);
-                return;
-            }
-            ran = true;
-            kxtest::WaitUntilDrawn(dialog);
-            script_(*dialog);
-        });
-        timer_.StartOnce(50);
-    }
-    bool ran = false;
-
-private:
-    wxString title_;
-    std::function<void(wxDialog&)> script_;
-    wxTimer timer_;
-};
 
 TEST_F(ProgramWithKernel, LoadGeometryOnAMeshPlacesTheAddedFileWithAPreview)
 {

@@ -1,0 +1,77 @@
+#pragma once
+
+// Answers to the modal dialogs a command opens, given before the command
+// runs, as a user at the screen gives them.
+#include <functional>
+#include <string>
+
+#include <wx/dialog.h>
+#include <wx/filedlg.h>
+#include <wx/timer.h>
+
+#include "harness/GuiTest.h"
+
+namespace kxtest {
+
+// Answers the next file dialog as a user does: types the name, presses
+// Return. What the dialog offered is kept. A dialog still open half a second
+// after the key took it before it was ready for keys, as a user sees it: the
+// key is pressed again.
+class FileDialogAnswer {
+public:
+    explicit FileDialogAnswer(std::string path) : path_(std::move(path))
+    {
+        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            auto* dialog = dynamic_cast<wxFileDialog*>(kxtest::ActiveModalDialog());
+            if (dialog && dialog->IsShown() && answered_ == nullptr) {
+                answered_ = dialog;
+                filterIndex = dialog->GetFilterIndex();
+                title = dialog->GetMessage();
+                dialog->SetPath(wxString::FromUTF8(path_));
+                kxtest::PressKey(WXK_RETURN);
+            } else if (dialog && dialog == answered_ && dialog->IsShown() && ++waits_ % 10 == 0) {
+                kxtest::PressKey(WXK_RETURN);
+            }
+            timer_.StartOnce(50);
+        });
+        timer_.StartOnce(50);
+    }
+
+    int filterIndex = -1;
+    wxString title;
+
+private:
+    std::string path_;
+    wxTimer timer_;
+    const wxFileDialog* answered_ = nullptr;
+    int waits_ = 0;
+};
+
+// Runs script once inside the first modal dialog titled title that comes on
+// screen.
+class WhenModalTitled {
+public:
+    WhenModalTitled(wxString title, std::function<void(wxDialog&)> script)
+        : title_(std::move(title)), script_(std::move(script))
+    {
+        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            wxDialog* dialog = kxtest::ActiveModalDialog();
+            if (!dialog || !dialog->IsShown() || dialog->GetTitle() != title_ || ran) {
+                timer_.StartOnce(50);
+                return;
+            }
+            ran = true;
+            kxtest::WaitUntilDrawn(dialog);
+            script_(*dialog);
+        });
+        timer_.StartOnce(50);
+    }
+    bool ran = false;
+
+private:
+    wxString title_;
+    std::function<void(wxDialog&)> script_;
+    wxTimer timer_;
+};
+
+} // namespace kxtest
