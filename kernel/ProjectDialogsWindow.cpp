@@ -4,6 +4,7 @@
 #include "common/wx/XFileDialog.h"
 #include "dialogs/project/DlgAddGeometryTransformation.h"
 #include "dialogs/project/DlgSaveGeometry.h"
+#include "dialogs/project/DlgSaveGridAs.h"
 #include "kernel/ProjectHost.h"
 
 namespace kx {
@@ -45,6 +46,13 @@ public:
         path = dialog.GetPathName().utf8_string();
         filterIndex = dialog.GetFilterIndex() + 1;
         return true;
+    }
+
+    // Grid export.
+    bool ExportGrid(Part& part, int simulation) override
+    {
+        CDlgSaveGridAs dialog(&part, simulation, GetMessageOwnerWindow());
+        return dialog.DoModal() == wxID_OK;
     }
 };
 

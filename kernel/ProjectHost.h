@@ -21,7 +21,6 @@ public:
 
 // The dialogs of the project object, by their dialog ids.
 inline constexpr int kDialogSaveGeometry = 795;
-inline constexpr int kDialogSaveGridAs = 840;
 inline constexpr int kDialogImportExport = 307;
 inline constexpr int kDialogSendNCProgramFile = 830;
 inline constexpr int kDialogInitialSettings = 2001;
@@ -95,6 +94,16 @@ public:
                             std::string& path)
     {
         (void)save, (void)title, (void)filter, (void)filterIndex, (void)path;
+        return false;
+    }
+
+    // Grid export: the dialog that writes an operation's Z-grid (simulation
+    // 0) or simulation grid of the part to a file; true when it ended with
+    // OK. Headless there is no file name to write to: false, nothing
+    // written.
+    virtual bool ExportGrid(Part& part, int simulation)
+    {
+        (void)part, (void)simulation;
         return false;
     }
 };
