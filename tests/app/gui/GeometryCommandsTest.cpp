@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramWithKernel.h"
+#include "WhenModalTitled.h"
 
 #include <set>
 
@@ -128,32 +129,7 @@ TEST_F(ProgramWithKernel, LoadGeometryIntoANewProjectTakesTheFileFromTheFileDial
 
 namespace {
 
-// Runs script once inside the first modal dialog titled title that comes on
-// screen.
-class WhenModalTitled {
-public:
-    WhenModalTitled(wxString title, std::function<void(wxDialog&)> script)
-        : title_(std::move(title)), script_(std::move(script))
-    {
-        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            wxDialog* dialog = kxtest::ActiveModalDialog();
-            if (!dialog || !dialog->IsShown() || dialog->GetTitle() != title_ || ran) {
-                timer_.StartOnce(50);
-                return;
-            }
-            ran = true;
-            kxtest::WaitUntilDrawn(dialog);
-            script_(*dialog);
-        });
-        timer_.StartOnce(50);
-    }
-    bool ran = false;
-
-private:
-    wxString title_;
-    std::function<void(wxDialog&)> script_;
-    wxTimer timer_;
-};
+using kxtest::WhenModalTitled;
 
 TEST_F(ProgramWithKernel, LoadGeometryOnAMeshPlacesTheAddedFileWithAPreview)
 {
