@@ -105,7 +105,7 @@ void PrintLayout::UpdateContentArea()
     contentRect_.bottom -= (header_.set ? header_.height : 0) + (footer_.set ? footer_.height : 0);
 }
 
-void PrintLayout::FitRect(PrintRect& rect, double fraction) const
+void PrintLayout::FitRect(ViewRect& rect, double fraction) const
 {
     fraction = std::min(fraction, 1.0);
     const double a = double(rect.Height()) / rect.Width();

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/SceneView.h"
+
 // The page geometry behind the kernel's printouts: margins, header and
 // footer bands, tab stops and lines that break onto a new page by
 // themselves. Positions are device pixels from the printable area's
@@ -39,15 +41,6 @@ public:
     virtual void StartPage() = 0;
 };
 
-struct PrintRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-};
-
 class PrintLayout {
 public:
     PrintLayout(PrintSurface& surface, const PrintInfo& info);
@@ -72,7 +65,7 @@ public:
 
     // The largest rectangle of rect's shape, times fraction (at most 1),
     // that fits the content area, at (0, 0).
-    void FitRect(PrintRect& rect, double fraction) const;
+    void FitRect(ViewRect& rect, double fraction) const;
 
     void DrawHeader();
     void DrawFooter();
@@ -85,8 +78,8 @@ public:
     double MarginTop() const { return marginTop_; }
     double MarginRight() const { return marginRight_; }
     double MarginBottom() const { return marginBottom_; }
-    const PrintRect& PageRect() const { return pageRect_; }
-    const PrintRect& ContentRect() const { return contentRect_; }
+    const ViewRect& PageRect() const { return pageRect_; }
+    const ViewRect& ContentRect() const { return contentRect_; }
     int TextOriginX() const { return textOriginX_; }
     int TextOriginY() const { return textOriginY_; }
     int ResolutionX() const { return resolutionX_; }
@@ -125,8 +118,8 @@ private:
     int textOriginX_ = 0;
     int textOriginY_ = 0;
     bool landscape_ = false;
-    PrintRect pageRect_;
-    PrintRect contentRect_;
+    ViewRect pageRect_;
+    ViewRect contentRect_;
     int pageNumber_ = 1;
     Band header_;
     Band footer_;

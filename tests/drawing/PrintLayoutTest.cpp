@@ -80,7 +80,7 @@ TEST(PrintLayout, MarginsStayOutsideTheUnprintableEdgeAndTurnOnLandscape)
         EXPECT_DOUBLE_EQ(layout.MarginTop(), c.out[1]);
         EXPECT_DOUBLE_EQ(layout.MarginRight(), c.out[2]);
         EXPECT_DOUBLE_EQ(layout.MarginBottom(), c.out[3]);
-        const PrintRect page = layout.PageRect();
+        const ViewRect page = layout.PageRect();
         EXPECT_EQ(page.Width(), c.info.paperWidth - int(600 * c.out[0]) - int(600 * c.out[2]));
         EXPECT_EQ(page.Height(), c.info.paperHeight - int(600 * c.out[1]) - int(600 * c.out[3]));
         EXPECT_EQ(layout.TextOriginX(), int(600 * c.out[0]) - c.info.offsetX);
@@ -129,7 +129,7 @@ TEST(PrintLayout, FitRectKeepsThePicturesShape)
     Recorder recorder;
     PrintLayout layout(recorder, Letter600(false, 0)); // content 5100 x 6600
     struct Case {
-        PrintRect in;
+        ViewRect in;
         double fraction;
         int width, height;
     } cases[] = {
