@@ -43,6 +43,8 @@ void StepDown(wxChoice* choice, int steps)
 TEST_F(ProgramWithKernel, ExportZGridWritesTheChosenOperationsGridAsXYZPoints)
 {
     app->project.OperationSetPrecision(1.0, 1.0);
+    ASSERT_TRUE(app->project.CalculateToolpaths(0));
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !app->project.IsCalculating(); }));
     const std::string typed = (dir / "zgrid").string();
     bool okBeforeName = true;
     wxString operations;
