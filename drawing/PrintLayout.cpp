@@ -168,4 +168,31 @@ bool PrintLayout::PrintLine(std::string_view text, int tab, int line)
     return surface_.TextOut(x, y, text);
 }
 
+bool SinglePageSurface::TextOut(int x, int y, std::string_view text)
+{
+    PrintSurface* device = Wanted();
+    return !device || device->TextOut(x, y, text);
+}
+
+void SinglePageSurface::TextAtBottom(int left, int top, int right, int bottom, std::string_view text)
+{
+    if (PrintSurface* device = Wanted())
+        device->TextAtBottom(left, top, right, bottom, text);
+}
+
+void SinglePageSurface::Line(int x0, int y0, int x1, int y1)
+{
+    if (PrintSurface* device = Wanted())
+        device->Line(x0, y0, x1, y1);
+}
+
+const PrintFont* SinglePageSurface::SelectFont(const PrintFont* font)
+{
+    const PrintFont* before = font_;
+    font_ = font;
+    if (device_)
+        device_->SelectFont(font);
+    return before;
+}
+
 } // namespace kx

@@ -41,6 +41,33 @@ public:
     virtual void StartPage() = 0;
 };
 
+// Passes on to the device only what a printout draws on one of its pages,
+// and counts the pages: a print system that asks for one page at a time
+// gets it from a run over the whole printout. Fonts are always passed on,
+// so that the page starts with the font the printout had selected.
+class SinglePageSurface : public PrintSurface {
+public:
+    // device null only counts; page from 1.
+    SinglePageSurface(PrintSurface* device, int page) : device_(device), wanted_(page) {}
+    // The page being drawn: after a whole run, the number of pages.
+    int Page() const { return page_; }
+
+    bool TextOut(int x, int y, std::string_view text) override;
+    void TextAtBottom(int left, int top, int right, int bottom, std::string_view text) override;
+    void Line(int x0, int y0, int x1, int y1) override;
+    const PrintFont* SelectFont(const PrintFont* font) override;
+    void EndPage() override {}
+    void StartPage() override { ++page_; }
+
+private:
+    PrintSurface* Wanted() const { return page_ == wanted_ ? device_ : nullptr; }
+
+    PrintSurface* device_;
+    int wanted_;
+    int page_ = 1;
+    const PrintFont* font_ = nullptr;
+};
+
 class PrintLayout {
 public:
     PrintLayout(PrintSurface& surface, const PrintInfo& info);

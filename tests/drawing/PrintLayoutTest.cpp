@@ -147,23 +147,31 @@ TEST(PrintLayout, FitRectKeepsThePicturesShape)
     }
 }
 
-TEST(PrintLayout, TheFirstLineThatDoesNotFitStartsTheNextPage)
+// Five lines on pages that hold two, with a header and a numbered footer,
+// printed onto surface.
+int PrintFiveLines(PrintSurface& surface)
 {
-    Recorder recorder;
     PrintInfo info = Letter600(false, 0);
     info.paperHeight = 1000;
-    PrintLayout layout(recorder, info);
+    PrintLayout layout(surface, info);
     layout.headerFont = std::make_unique<PrintFont>(PrintFont{PrintFont::kSwiss, 40, true});
     layout.footerFont = std::make_unique<PrintFont>(PrintFont{PrintFont::kSwiss, 30, false});
     layout.bodyFont = std::make_unique<PrintFont>(PrintFont{PrintFont::kFixed, 50, false});
-    layout.SetHeader("report", 0.2, true, false);          // 120
-    layout.SetFooter("page %d", 0.1, true, true);          // 60
-    layout.SetLineSpacing(0.5);                            // 300: content 820 holds two lines
-    recorder.SelectFont(layout.bodyFont.get());
+    layout.SetHeader("report", 0.2, true, false); // 120
+    layout.SetFooter("page %d", 0.1, true, true); // 60
+    layout.SetLineSpacing(0.5);                   // 300: content 820 holds two lines
+    surface.SelectFont(layout.bodyFont.get());
     layout.DrawHeader();
     for (int line = 0; line < 5; ++line)
         layout.PrintLine("line " + std::to_string(line), 0, line);
     layout.DrawFooter();
+    return layout.PageNumber();
+}
+
+TEST(PrintLayout, TheFirstLineThatDoesNotFitStartsTheNextPage)
+{
+    Recorder recorder;
+    EXPECT_EQ(PrintFiveLines(recorder), 3);
     const std::vector<std::string> expected = {
         "text 0,0 report [40]",
         "line 0,40-5100,40",
@@ -188,7 +196,29 @@ TEST(PrintLayout, TheFirstLineThatDoesNotFitStartsTheNextPage)
         "line 0,940-5100,940",
     };
     EXPECT_EQ(recorder.calls, expected);
-    EXPECT_EQ(layout.PageNumber(), 3);
+}
+
+TEST(PrintLayout, OnePageOfAPrintoutReachesTheDeviceAlone)
+{
+    SinglePageSurface count(nullptr, 0);
+    PrintFiveLines(count);
+    EXPECT_EQ(count.Page(), 3);
+
+    const std::vector<std::vector<std::string>> pages = {
+        {"text 0,0 report [40]", "line 0,40-5100,40", "text 0,120 line 0 [50]", "text 0,420 line 1 [50]",
+         "bottom 0,940-5100,1000 page 1 [30]", "line 0,940-5100,940"},
+        {"text 0,0 report [40]", "line 0,40-5100,40", "text 0,120 line 2 [50]", "text 0,420 line 3 [50]",
+         "bottom 0,940-5100,1000 page 2 [30]", "line 0,940-5100,940"},
+        {"text 0,0 report [40]", "line 0,40-5100,40", "text 0,120 line 4 [50]",
+         "bottom 0,940-5100,1000 page 3 [30]", "line 0,940-5100,940"},
+    };
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        Recorder device;
+        SinglePageSurface single(&device, page);
+        PrintFiveLines(single);
+        EXPECT_EQ(device.calls, pages[page - 1]) << "no page ends or starts: the print system makes them";
+    }
 }
 
 } // namespace
