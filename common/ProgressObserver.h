@@ -23,6 +23,8 @@ enum ProgressKind : int {
     kProgressSendNCProgram = 11,
     kProgressSimulation = 13,
     kProgressLoadBitmap = 16,
+    kProgressExportZGrid = 17,
+    kProgressExportSimulation = 18,
     kProgressSaveToolpaths = 19,
     kProgressLoadToolpaths = 20,
 };

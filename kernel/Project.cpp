@@ -718,13 +718,15 @@ bool CProject::SaveGeometry(bool adopt)
     return written;
 }
 
-bool CProject::SaveGrid(std::int32_t /*kind*/)
+bool CProject::SaveGrid(std::int32_t kind)
 {
-    if (!Model().IsGeometryLoaded()) {
+    // A bitmap operation's relief is a grid of its own, also without a mesh.
+    if (!Model().IsGeometryLoaded() && !IsBitmapFileLoaded()) {
         ShowProjectValidationMessage(1);
         return false;
     }
-    return RunProjectDialog(kDialogSaveGridAs);
+    IProjectDialogs* dialogs = GetProjectDialogs();
+    return dialogs && dialogs->ExportGrid(ActivePart(), kind);
 }
 
 void CProject::ShowGeometryFileError(int code, const std::string& extra)

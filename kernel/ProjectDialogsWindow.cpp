@@ -5,6 +5,7 @@
 #include "dialogs/project/DlgAddGeometryTransformation.h"
 #include "dialogs/project/DlgProjectSheet.h"
 #include "dialogs/project/DlgSaveGeometry.h"
+#include "dialogs/project/DlgSaveGridAs.h"
 #include "kernel/ProjectHost.h"
 
 namespace kx {
@@ -53,6 +54,13 @@ public:
     {
         CDlgProjectSheet sheet(project, object, editingDefaults, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
         return sheet.DoModal() == wxID_OK;
+    }
+
+    // Grid export.
+    bool ExportGrid(Part& part, int simulation) override
+    {
+        CDlgSaveGridAs dialog(&part, simulation, GetMessageOwnerWindow());
+        return dialog.DoModal() == wxID_OK;
     }
 };
 

@@ -21,7 +21,6 @@ public:
 
 // The dialogs of the project object, by their dialog ids.
 inline constexpr int kDialogSaveGeometry = 795;
-inline constexpr int kDialogSaveGridAs = 840;
 inline constexpr int kDialogImportExport = 307;
 inline constexpr int kDialogSendNCProgramFile = 830;
 inline constexpr int kDialogInitialSettings = 2001;
@@ -106,6 +105,16 @@ public:
     {
         (void)project, (void)object, (void)editingDefaults;
         return true;
+    }
+
+    // Grid export: the dialog that writes an operation's Z-grid (simulation
+    // 0) or simulation grid of the part to a file; true when it ended with
+    // OK. Headless there is no file name to write to: false, nothing
+    // written.
+    virtual bool ExportGrid(Part& part, int simulation)
+    {
+        (void)part, (void)simulation;
+        return false;
     }
 };
 
