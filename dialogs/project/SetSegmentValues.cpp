@@ -1,0 +1,160 @@
+#include "dialogs/project/SetSegmentValues.h"
+
+#include <cmath>
+
+#include "common/NumberText.h"
+#include "common/Texts.h"
+
+namespace kx {
+
+namespace {
+
+constexpr int kNotApplicable = 551;
+
+// The box's value of a field; the Y row is the angle range when angle.
+double FieldOf(const SegmentBox& b, int field, bool angle)
+{
+    switch (field) {
+    case 0: return b.minX;
+    case 1: return angle ? b.minAngle : b.minY;
+    case 2: return b.minZ;
+    case 3: return b.maxX;
+    case 4: return angle ? b.maxAngle : b.maxY;
+    default: return b.maxZ;
+    }
+}
+
+double& FieldOf(SegmentBox& b, int field, bool angle)
+{
+    switch (field) {
+    case 0: return b.minX;
+    case 1: return angle ? b.minAngle : b.minY;
+    case 2: return b.minZ;
+    case 3: return b.maxX;
+    case 4: return angle ? b.maxAngle : b.maxY;
+    default: return b.maxZ;
+    }
+}
+
+} // namespace
+
+double ReadTypedNumber(const std::string& text)
+{
+    const double v = ParseDouble(text);
+    return std::isfinite(v) ? v : 0.0;
+}
+
+SetSegmentValues::SetSegmentValues(SegmentBox& box, const SegmentBox& reference, const SetSegmentSetup& setup)
+    : box_(box), reference_(reference), setup_(setup), shape_(setup.mode == SetSegmentMode::Support ? 0 : -1)
+{
+    FormatBoxTexts();
+}
+
+std::string SetSegmentValues::Format(double value) const { return FormatText(setup_.format, {value}); }
+
+bool SetSegmentValues::IsLength(int field, bool edited) const
+{
+    return field % 3 != 1 || !(edited ? EditedRowIsAngle() : ReferenceRowIsAngle());
+}
+
+double SetSegmentValues::Offset(int field) const
+{
+    return setup_.relative ? setup_.translation[field % 3] * setup_.unitFactor : 0.0;
+}
+
+void SetSegmentValues::FormatBoxTexts()
+{
+    for (int i = 0; i < kFieldCount; ++i) {
+        const bool length = IsLength(i, true);
+        const double v = FieldOf(box_, i, !length);
+        texts_[i] = Format(length ? v * setup_.unitFactor : v);
+    }
+}
+
+std::string SetSegmentValues::ShownField(int field) const
+{
+    if (!setup_.relative || !IsLength(field, true))
+        return texts_[field];
+    return Format(ReadTypedNumber(texts_[field]) + Offset(field));
+}
+
+std::string SetSegmentValues::ShownReference(int field) const
+{
+    const bool length = IsLength(field, false);
+    const double v = FieldOf(reference_, field, !length);
+    return Format(length ? v * setup_.unitFactor + Offset(field) : v);
+}
+
+bool SetSegmentValues::Type(int field, const std::string& text)
+{
+    const bool length = IsLength(field, true);
+    texts_[field] = setup_.relative && length ? Format(ReadTypedNumber(text) - Offset(field)) : text;
+    double value = ReadTypedNumber(texts_[field]);
+    if (length)
+        value /= setup_.unitFactor;
+    const bool angle = !length;
+    const bool minimum = field < 3;
+    const double other = FieldOf(box_, minimum ? field + 3 : field - 3, angle);
+    if (minimum ? !(value < other) : !(value > other))
+        return false;
+    SegmentBox copy = box_;
+    FieldOf(copy, field, angle) = value;
+    box_.Set(copy.minX, copy.minY, copy.minZ, copy.maxX, copy.maxY, copy.maxZ, copy.minAngle, copy.maxAngle, angle);
+    return true;
+}
+
+void SetSegmentValues::UpdateBoxTexts(double minX, double minY, double minZ, double maxX, double maxY, double maxZ,
+                                      double minAngle, double maxAngle)
+{
+    box_.Set(minX, minY, minZ, maxX, maxY, maxZ, minAngle, maxAngle, setup_.rotary);
+    FormatBoxTexts();
+}
+
+void SetSegmentValues::SetMousePosition(double x, double y, double z, bool valid, int direction)
+{
+    if (!valid) {
+        mouse_ = {};
+        return;
+    }
+    const double v[3] = {x, y, z};
+    for (int i = 0; i < 3; ++i)
+        mouse_[i] = Format(v[i] * setup_.unitFactor);
+    const int along = IsTopOrBottom(direction) ? 2 : LooksAlongX(direction) ? 0 : 1;
+    mouse_[along] = LoadStr(kNotApplicable);
+}
+
+std::string SetSegmentValues::ShownMouse(int axis) const
+{
+    const std::string& text = mouse_[axis];
+    if (!setup_.relative || text.empty() || text == LoadStr(kNotApplicable))
+        return text;
+    return Format(ReadTypedNumber(text) + Offset(axis));
+}
+
+std::string SetSegmentValues::Title(const std::string& part, const std::string& operation) const
+{
+    switch (setup_.mode) {
+    case SetSegmentMode::Support: return LoadStr(645);
+    case SetSegmentMode::Operation: return FormatText(LoadStr(296), {operation, part});
+    default: return FormatText(LoadStr(295), {part});
+    }
+}
+
+std::array<int, 2> SetSegmentValues::GroupTitles() const
+{
+    switch (setup_.mode) {
+    case SetSegmentMode::Support: return {626, 645};
+    case SetSegmentMode::Operation: return {626, 627};
+    default: return {625, 626};
+    }
+}
+
+void SetSegmentValues::SetShape(int shape)
+{
+    if (setup_.mode != SetSegmentMode::Support)
+        shape_ = -1;
+    else if (shape >= 0 && shape <= 3)
+        shape_ = shape;
+}
+
+} // namespace kx
