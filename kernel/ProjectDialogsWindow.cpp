@@ -4,6 +4,7 @@
 #include "common/wx/XFileDialog.h"
 #include "dialogs/project/DlgAddGeometryTransformation.h"
 #include "dialogs/project/DlgSaveGeometry.h"
+#include "dialogs/project/DlgSetSegment.h"
 #include "kernel/ProjectHost.h"
 
 namespace kx {
@@ -45,6 +46,14 @@ public:
         path = dialog.GetPathName().utf8_string();
         filterIndex = dialog.GetFilterIndex() + 1;
         return true;
+    }
+
+    // --- the graphical editors
+    bool SetPartSegmentGraphically(Part& part, SegmentBox& segment, const SegmentBox& reference) override
+    {
+        CDlgSetSegment dialog(segment, reference, part, nullptr, false, 0.0, 0.0, 0.0, false, false,
+                              wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        return dialog.DoModal() == wxID_OK;
     }
 };
 

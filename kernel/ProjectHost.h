@@ -41,6 +41,7 @@ inline constexpr int kCommandFileSave = 57603;
 class KxProject;
 class Operation_Base;
 class Part;
+class SegmentBox;
 class TransformationMatrix;
 
 class IProjectDialogs {
@@ -96,6 +97,15 @@ public:
     {
         (void)save, (void)title, (void)filter, (void)filterIndex, (void)path;
         return false;
+    }
+
+    // --- the graphical editors
+    // "Set Segment" on part in part mode: segment is edited in place with
+    // reference shown beside it; true with OK. Headless, OK unchanged.
+    virtual bool SetPartSegmentGraphically(Part& part, SegmentBox& segment, const SegmentBox& reference)
+    {
+        (void)part, (void)segment, (void)reference;
+        return true;
     }
 };
 
