@@ -135,7 +135,7 @@ bool CDlgSetSegment::OnInitDialog()
     Bind(wxEVT_BUTTON, &CDlgSetSegment::OnOK, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CDlgSetSegment::OnHelp, this, wxID_HELP);
     ShowValues();
-    Layout();
+    FinishFrame();
     return CGraphicalEditorDialog::OnInitDialog();
 }
 

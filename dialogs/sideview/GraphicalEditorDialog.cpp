@@ -97,17 +97,38 @@ void CGraphicalEditorDialog::InitFrame(CSideView* view)
         button->SetToolTip(wxString::FromUTF8(LoadStr(b.id)));
         button->Bind(wxEVT_TOGGLEBUTTON, &CGraphicalEditorDialog::OnToolButton, this);
     }
-    Layout();
-    // The panel runs from the first direction button to the right edge.
-    if (wxWindow* top = ToolButton(kFirstDirection)) {
-        const int left = top->GetScreenPosition().x;
-        const int right = GetScreenPosition().x + GetSize().x;
-        m_panelWidth = std::max(kSmallestPanelWidth, right - left - 1);
+    SyncButtons();
+}
+
+void CGraphicalEditorDialog::FinishFrame()
+{
+    FitFrame();
+    // The toolkit knows the real sizes of some controls only once they are
+    // on screen: the frame is fitted again then, never made smaller.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown())
+            CallAfter([this] { FitFrame(); });
+    });
+}
+
+void CGraphicalEditorDialog::FitFrame()
+{
+    const wxSize was = GetSize();
+    // The template's layout was made without the view.
+    if (wxSizer* sizer = GetSizer()) {
+        SetMinSize(wxDefaultSize);
+        sizer->SetSizeHints(this);
     }
+    // The panel runs from the first direction button to the right edge.
+    if (wxWindow* top = ToolButton(kFirstDirection))
+        m_panelWidth = std::max(kSmallestPanelWidth, GetClientSize().x - top->GetPosition().x - 1);
     const wxSize least(2 * m_panelWidth, GetSize().y);
     SetMinSize(least);
-    SetSize(wxSize(std::max(GetSize().x, least.x), GetSize().y));
-    SyncButtons();
+    const wxSize size(std::max(was.x, least.x), std::max(was.y, least.y));
+    // Where it is: the toolkit would otherwise centre a grown window anew.
+    SetSize(wxRect(GetPosition(), size));
+    Layout();
 }
 
 void CGraphicalEditorDialog::SyncButtons()

@@ -34,6 +34,9 @@ protected:
     // Puts the view into the frame and sets up the shared buttons; the
     // dialog's OnInitDialog calls it first.
     void InitFrame(CSideView* view);
+    // Sizes the frame to its filled controls: the dialog's OnInitDialog
+    // calls it last.
+    void FinishFrame();
     // The button of a mouse tool, and the tool of a button; -1 when none.
     virtual int ButtonOfTool(int tool) const;
     virtual int ToolOfButton(int id) const;
@@ -44,6 +47,7 @@ protected:
     void SyncButtons();
 
 private:
+    void FitFrame();
     void OnToolButton(wxCommandEvent& event);
 
     CSideView* m_view = nullptr;
