@@ -3,6 +3,7 @@
 // typed, the rotary tools, and the remembered placement.
 #include <gtest/gtest.h>
 
+#include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
@@ -94,6 +95,12 @@ TEST_F(SetSegmentDialog, TheViewTakesTheRoomThePanelLeaves)
 {
     Run([&](CDlgSetSegment& dialog) {
         EXPECT_GE(dialog.PanelWidth(), CGraphicalEditorDialog::kSmallestPanelWidth);
+        EXPECT_EQ(dialog.ToolButton(1554)->GetToolTipText(), "Top View");
+        EXPECT_EQ(dialog.ToolButton(1570)->GetToolTipText(), "Select Segment Boundary");
+        for (int id : {1554, 1562, 1569})
+            EXPECT_TRUE(dialog.ToolButton(id)->GetValue()) << id << ": top view, rendered, resize";
+        for (int id : {1555, 1563, 1564, 1566, 1570})
+            EXPECT_FALSE(dialog.ToolButton(id)->GetValue()) << id;
         EXPECT_EQ(dialog.GetMinSize().x, 2 * dialog.PanelWidth());
         EXPECT_GE(dialog.GetSize().x, dialog.GetMinSize().x);
         EXPECT_GE(dialog.GetSize().y, dialog.GetMinSize().y);
@@ -214,6 +221,45 @@ TEST_F(SetSegmentDialog, ABoxDrawnWithTheMouseReachesTheFields)
     });
     EXPECT_EQ(result, wxID_OK);
     EXPECT_LT(box.maxX, 40);
+}
+
+TEST_F(SetSegmentDialog, ALostCaptureEndsAnEdgeDragAsTheReleaseWould)
+{
+    Run([&](CDlgSetSegment& dialog) {
+        CSegmentStandardView* view = dialog.SegmentView();
+        const ViewRect o = view->Editing().Outline();
+        const wxPoint edge(o.left, (o.top + o.bottom) / 2);
+        kxtest::MoveToAndWait(view, edge + wxPoint(10, 0));
+        kxtest::MoveToAndWait(view, edge);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return view->Editing().Handle() == kHandleLeft; }));
+        wxUIActionSimulator sim;
+        sim.MouseDown();
+        ASSERT_TRUE(kxtest::WaitFor([&] { return view->HasCapture(); }));
+        kxtest::BreakMouseCapture();
+        ASSERT_TRUE(kxtest::WaitFor([&] { return !view->HasCapture(); }));
+        const double minX = box.minX;
+        // The pointer moves on with the button still down: no drag any more.
+        sim.MouseMove(view->ClientToScreen(edge + wxPoint(20, 0)));
+        kxtest::WaitFor([&] { return kxtest::PointerIn(view) == edge + wxPoint(20, 0); });
+        wxYield();
+        EXPECT_EQ(box.minX, minX);
+        EXPECT_FALSE(view->HasCapture());
+        sim.MouseUp();
+        dialog.EndModal(wxID_CANCEL);
+    });
+}
+
+TEST_F(SetSegmentDialog, AViewNotOnScreenDrawsNothing)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "hidden");
+    struct Quiet : ISegmentBoxDialog, ISideViewPointer {
+        void UpdateBoxTexts(double, double, double, double, double, double, double, double) override {}
+        bool VerticalEdgesAllowed() const override { return true; }
+        void SetMousePosition(double, double, double, bool) override {}
+    } quiet;
+    auto* view = new CSegmentStandardView(frame, quiet, quiet, drawing.part(), true, false, false, box);
+    EXPECT_FALSE(view->DrawNow()) << "its context cannot be made current";
+    frame->Destroy();
 }
 
 TEST_F(SetSegmentDialog, ATypedLimitEqualToTheOtherIsRefused)
