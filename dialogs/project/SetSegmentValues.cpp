@@ -11,8 +11,8 @@ namespace {
 
 constexpr int kNotApplicable = 551;
 
-// The box's value of a field; the Y row is the angle range when angle.
-double FieldOf(const SegmentBox& b, int field, bool angle)
+// The box's field; the Y row is the angle range when angle.
+double& FieldOf(SegmentBox& b, int field, bool angle)
 {
     switch (field) {
     case 0: return b.minX;
@@ -24,16 +24,9 @@ double FieldOf(const SegmentBox& b, int field, bool angle)
     }
 }
 
-double& FieldOf(SegmentBox& b, int field, bool angle)
+double FieldOf(const SegmentBox& b, int field, bool angle)
 {
-    switch (field) {
-    case 0: return b.minX;
-    case 1: return angle ? b.minAngle : b.minY;
-    case 2: return b.minZ;
-    case 3: return b.maxX;
-    case 4: return angle ? b.maxAngle : b.maxY;
-    default: return b.maxZ;
-    }
+    return FieldOf(const_cast<SegmentBox&>(b), field, angle);
 }
 
 } // namespace

@@ -339,24 +339,12 @@ void SegmentBoxEditing::SetBoxFromScreen(int left, int top, int right, int botto
     const double l = mapping_.ScreenToModelX(outline_.left), r = mapping_.ScreenToModelX(outline_.right);
     const double t = mapping_.ScreenToModelY(outline_.top), b = mapping_.ScreenToModelY(outline_.bottom);
     SegmentBox c = box_;
-    // Per direction: the fields the left, top, right and bottom edges show.
-    double* fields[4] = {};
-    switch (mapping_.Direction()) {
-    case kSideFront: fields[0] = &c.minX, fields[1] = &c.maxZ, fields[2] = &c.maxX, fields[3] = &c.minZ; break;
-    case kSideRight: fields[0] = &c.minY, fields[1] = &c.maxZ, fields[2] = &c.maxY, fields[3] = &c.minZ; break;
-    case kSideBottom: fields[0] = &c.maxX, fields[1] = &c.maxY, fields[2] = &c.minX, fields[3] = &c.minY; break;
-    case kSideBack: fields[0] = &c.maxX, fields[1] = &c.maxZ, fields[2] = &c.minX, fields[3] = &c.minZ; break;
-    case kSideLeft: fields[0] = &c.maxY, fields[1] = &c.maxZ, fields[2] = &c.minY, fields[3] = &c.minZ; break;
-    default: fields[0] = &c.minX, fields[1] = &c.maxY, fields[2] = &c.maxX, fields[3] = &c.minY; break;
-    }
-    if (setLeft)
-        *fields[0] = l;
-    if (setTop)
-        *fields[1] = t;
-    if (setRight)
-        *fields[2] = r;
-    if (setBottom)
-        *fields[3] = b;
+    const auto fields = BoxFieldsOnScreenAxes(mapping_.Direction(), c);
+    const double values[4] = {l, r, t, b};
+    const bool flags[4] = {setLeft, setRight, setTop, setBottom};
+    for (int i = 0; i < 4; ++i)
+        if (flags[i])
+            *fields[i] = values[i];
     Send(c);
 }
 

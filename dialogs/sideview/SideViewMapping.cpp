@@ -17,16 +17,23 @@ int SideViewDirectionOf(double rotationX, double rotationY)
     return kSideLeft;
 }
 
-ScreenAxesBox BoxOnScreenAxes(int direction, const BoundingBox& b)
+std::array<double*, 4> BoxFieldsOnScreenAxes(int direction, BoundingBox& b)
 {
     switch (direction) {
-    case kSideFront: return {b.minX, b.maxX, b.maxZ, b.minZ};
-    case kSideRight: return {b.minY, b.maxY, b.maxZ, b.minZ};
-    case kSideBottom: return {b.maxX, b.minX, b.maxY, b.minY};
-    case kSideBack: return {b.maxX, b.minX, b.maxZ, b.minZ};
-    case kSideLeft: return {b.maxY, b.minY, b.maxZ, b.minZ};
-    default: return {b.minX, b.maxX, b.maxY, b.minY};
+    case kSideFront: return {&b.minX, &b.maxX, &b.maxZ, &b.minZ};
+    case kSideRight: return {&b.minY, &b.maxY, &b.maxZ, &b.minZ};
+    case kSideBottom: return {&b.maxX, &b.minX, &b.maxY, &b.minY};
+    case kSideBack: return {&b.maxX, &b.minX, &b.maxZ, &b.minZ};
+    case kSideLeft: return {&b.maxY, &b.minY, &b.maxZ, &b.minZ};
+    default: return {&b.minX, &b.maxX, &b.maxY, &b.minY};
     }
+}
+
+ScreenAxesBox BoxOnScreenAxes(int direction, const BoundingBox& box)
+{
+    BoundingBox copy = box;
+    const auto f = BoxFieldsOnScreenAxes(direction, copy);
+    return {*f[0], *f[1], *f[2], *f[3]};
 }
 
 void SideViewMapping::Update(int direction, double scale, const Point3D& c, double panningX, double panningY,

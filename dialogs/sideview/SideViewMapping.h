@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "geometry/BoundingBox.h"
 #include "geometry/Point3D.h"
 #include "model/SceneView.h"
@@ -26,6 +28,8 @@ struct ScreenAxesBox {
     double left = 0.0, right = 0.0, top = 0.0, bottom = 0.0;
 };
 ScreenAxesBox BoxOnScreenAxes(int direction, const BoundingBox& box);
+// The fields of box that the left, right, top and bottom edges show.
+std::array<double*, 4> BoxFieldsOnScreenAxes(int direction, BoundingBox& box);
 
 struct ScreenPoint {
     int x = 0;
