@@ -9,8 +9,6 @@ namespace kx {
 
 namespace {
 
-constexpr int kNotApplicable = 551;
-
 // The box's field; the Y row is the angle range when angle.
 double& FieldOf(SegmentBox& b, int field, bool angle)
 {
@@ -31,28 +29,20 @@ double FieldOf(const SegmentBox& b, int field, bool angle)
 
 } // namespace
 
-double ReadTypedNumber(const std::string& text)
-{
-    const double v = ParseDouble(text);
-    return std::isfinite(v) ? v : 0.0;
-}
-
 SetSegmentValues::SetSegmentValues(SegmentBox& box, const SegmentBox& reference, const SetSegmentSetup& setup)
     : box_(box), reference_(reference), setup_(setup), shape_(setup.mode == SetSegmentMode::Support ? 0 : -1)
 {
+    numbers_.unitFactor = setup.unitFactor;
+    numbers_.format = setup.format;
+    numbers_.relative = setup.relative;
+    for (int i = 0; i < 3; ++i)
+        numbers_.offset[i] = setup.translation[i] * setup.unitFactor;
     FormatBoxTexts();
 }
-
-std::string SetSegmentValues::Format(double value) const { return FormatText(setup_.format, {value}); }
 
 bool SetSegmentValues::IsLength(int field, bool edited) const
 {
     return field % 3 != 1 || !(edited ? EditedRowIsAngle() : ReferenceRowIsAngle());
-}
-
-double SetSegmentValues::Offset(int field) const
-{
-    return setup_.relative ? setup_.translation[field % 3] * setup_.unitFactor : 0.0;
 }
 
 void SetSegmentValues::FormatBoxTexts()
@@ -105,24 +95,10 @@ void SetSegmentValues::UpdateBoxTexts(double minX, double minY, double minZ, dou
 
 void SetSegmentValues::SetMousePosition(double x, double y, double z, bool valid, int direction)
 {
-    if (!valid) {
-        mouse_ = {};
-        return;
-    }
-    const double v[3] = {x, y, z};
-    for (int i = 0; i < 3; ++i)
-        mouse_[i] = Format(v[i] * setup_.unitFactor);
-    const int along = IsTopOrBottom(direction) ? 2 : LooksAlongX(direction) ? 0 : 1;
-    mouse_[along] = LoadStr(kNotApplicable);
+    mouse_.Set(x, y, z, valid, direction, numbers_);
 }
 
-std::string SetSegmentValues::ShownMouse(int axis) const
-{
-    const std::string& text = mouse_[axis];
-    if (!setup_.relative || text.empty() || text == LoadStr(kNotApplicable))
-        return text;
-    return Format(ReadTypedNumber(text) + Offset(axis));
-}
+std::string SetSegmentValues::ShownMouse(int axis) const { return mouse_.Shown(axis, numbers_); }
 
 std::string SetSegmentValues::Title(const std::string& part, const std::string& operation) const
 {

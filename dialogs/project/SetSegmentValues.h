@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "dialogs/sideview/MouseTexts.h"
 #include "dialogs/sideview/SegmentBoxEditing.h"
 #include "geometry/BoundingBox.h"
 
@@ -77,20 +78,17 @@ public:
     int GetShape() const { return shape_; }
 
 private:
-    double Offset(int field) const;
+    double Offset(int field) const { return numbers_.Offset(field % 3); }
     void FormatBoxTexts();
-    std::string Format(double value) const;
+    std::string Format(double value) const { return numbers_.Format(value); }
 
     SegmentBox& box_;
     SegmentBox reference_;
     SetSegmentSetup setup_;
     std::array<std::string, kFieldCount> texts_;
-    std::array<std::string, 3> mouse_;
+    EditorNumbers numbers_;
+    MouseTexts mouse_;
     int shape_;
 };
-
-// A typed number as the dialog reads it: the "C" locale, 0 when the text
-// does not start with a number or reads as infinite or not-a-number.
-double ReadTypedNumber(const std::string& text);
 
 } // namespace kx

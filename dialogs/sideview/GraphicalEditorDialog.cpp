@@ -28,6 +28,7 @@ constexpr EditorButton kButtons[] = {
     {1564, "IDC_MODE_BOTH", "SW"},         {1566, "IDC_MOUSE_PAN", "P"},
     {1567, "IDC_MOUSE_ZOOM", "Z"},         {1568, "IDC_MOUSE_ZOOM_WINDOW", "ZW"},
     {1569, "IDC_RESIZE_BOUNDARY", "<>"},   {1570, "IDC_SELECT_BOUNDARY", "[ ]"},
+    {1579, "IDC_SET_CENTRE", "+"},
 };
 
 constexpr int kFirstDirection = 1554, kPrevious = 1560, kZoomAll = 1561, kFirstMode = 1562;

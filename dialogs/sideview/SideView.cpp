@@ -154,7 +154,8 @@ bool CSideView::DrawNow()
         AddOverlay(lines);
         if (crossHairShown) {
             lines.push_back({crossHairPoint.x, viewport.top, crossHairPoint.x, viewport.bottom});
-            lines.push_back({viewport.left, crossHairPoint.y, viewport.right, crossHairPoint.y});
+            if (crossHorizontal)
+                lines.push_back({viewport.left, crossHairPoint.y, viewport.right, crossHairPoint.y});
         }
         if (bandShown) {
             const int l = std::min(bandFrom.x, bandTo.x), r = std::max(bandFrom.x, bandTo.x);
@@ -257,11 +258,12 @@ bool CSideView::WheelZoom(int delta, const wxPoint& p)
     return true;
 }
 
-void CSideView::ShowCrossHair(const wxPoint& p)
+void CSideView::ShowCrossHair(const wxPoint& p, bool horizontal)
 {
-    if (crossHairShown && crossHairPoint == p)
+    if (crossHairShown && crossHairPoint == p && crossHorizontal == horizontal)
         return;
     crossHairShown = true;
+    crossHorizontal = horizontal;
     crossHairPoint = p;
     DrawNow();
 }

@@ -95,7 +95,8 @@ protected:
     bool WheelZoom(int delta, const wxPoint& clientPoint);
     void CaptureForDrag();
     void ReleaseDrag();
-    void ShowCrossHair(const wxPoint& p);
+    // The vertical line, and the horizontal one unless horizontal is false.
+    void ShowCrossHair(const wxPoint& p, bool horizontal = true);
     void HideCrossHair();
     // The rubber band shown from a to b, or none.
     void ShowBand(const wxPoint& a, const wxPoint& b);
@@ -125,6 +126,7 @@ private:
     SideViewMapping mapping;
     bool overlayShown = true;
     bool crossHairShown = false;
+    bool crossHorizontal = true;
     wxPoint crossHairPoint;
     bool bandShown = false;
     wxPoint bandFrom, bandTo;
