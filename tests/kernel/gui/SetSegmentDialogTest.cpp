@@ -13,6 +13,7 @@
 #include "../../drawing/CubeProject.h"
 #include "../../drawing/GLRecorder.h"
 #include "ScreenInput.h"
+#include "ViewPicture.h"
 #include "dialogs/project/DlgSetSegment.h"
 #include "dialogs/sideview/SegmentStandardView.h"
 #include "harness/GuiTest.h"
@@ -71,24 +72,6 @@ protected:
     kxtest::TestPreferences preferences;
     kxtest::DrawingProject drawing;
     SegmentBox box, reference;
-};
-
-// The colours of a view's client area as on screen.
-struct ViewPicture {
-    explicit ViewPicture(wxWindow* view)
-    {
-        image = kxtest::ScreenImage(view);
-        offset = view->ClientToScreen(wxPoint(0, 0)) - view->GetScreenRect().GetTopLeft();
-    }
-    wxColour At(int x, int y) const
-    {
-        const int px = x + offset.x, py = y + offset.y;
-        if (!image.IsOk() || px < 0 || py < 0 || px >= image.GetWidth() || py >= image.GetHeight())
-            return wxNullColour;
-        return wxColour(image.GetRed(px, py), image.GetGreen(px, py), image.GetBlue(px, py));
-    }
-    wxImage image;
-    wxPoint offset;
 };
 
 TEST_F(SetSegmentDialog, TheViewTakesTheRoomThePanelLeaves)
@@ -160,14 +143,14 @@ TEST_F(SetSegmentDialog, TheCubeCoversTheCentreAndTheOutlineLiesOnItsEdges)
         const ViewRect outline = view->Editing().Outline();
         const int w = view->Viewport().Width(), h = view->Viewport().Height();
         ASSERT_GT(w, 50);
-        const wxColour background = ViewPicture(view).At(2, 2);
-        ViewPicture shown(view);
+        const wxColour background = kxtest::ViewPicture(view).At(2, 2);
+        kxtest::ViewPicture shown(view);
         EXPECT_NE(shown.At(w / 2, h / 2), background) << "the cube, seen from the top";
         // Without the outline: the cube's edges along the middle row and
         // column are where the mapping puts the segment, which is the cube.
         view->ToggleOverlay();
-        ASSERT_TRUE(kxtest::WaitFor([&] { return ViewPicture(view).At(outline.left, h / 2) != shown.At(outline.left, h / 2); }));
-        ViewPicture plain(view);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return kxtest::ViewPicture(view).At(outline.left, h / 2) != shown.At(outline.left, h / 2); }));
+        kxtest::ViewPicture plain(view);
         int first = -1, last = -1;
         for (int x = 0; x < w; ++x)
             if (plain.At(x, h / 2) != background)
@@ -182,8 +165,8 @@ TEST_F(SetSegmentDialog, TheCubeCoversTheCentreAndTheOutlineLiesOnItsEdges)
         EXPECT_NEAR(bottomRow, outline.bottom, 1);
         // Shown again: the picture as it was.
         view->ToggleOverlay();
-        ASSERT_TRUE(kxtest::WaitFor([&] { return ViewPicture(view).At(outline.left, h / 2) == shown.At(outline.left, h / 2); }));
-        ViewPicture again(view);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return kxtest::ViewPicture(view).At(outline.left, h / 2) == shown.At(outline.left, h / 2); }));
+        kxtest::ViewPicture again(view);
         int differing = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
