@@ -1,10 +1,14 @@
 #include "drawing/OverlayDrawing.h"
 
 #include "drawing/GLFunctions.h"
+#include "drawing/GLState.h"
 
 namespace kx {
 
-void DrawInvertedLines(const std::vector<PixelLine>& lines, int width, int height)
+namespace {
+
+// inverted: the pixels are inverted, else drawn in colour.
+void DrawPixelLines(const std::vector<PixelLine>& lines, int width, int height, bool inverted, unsigned colour)
 {
     if (lines.empty() || width <= 0 || height <= 0)
         return;
@@ -24,8 +28,12 @@ void DrawInvertedLines(const std::vector<PixelLine>& lines, int width, int heigh
     g.MatrixMode(GL_MODELVIEW);
     g.PushMatrix();
     g.LoadIdentity();
-    g.Enable(GL_COLOR_LOGIC_OP);
-    g.LogicOp(GL_INVERT);
+    if (inverted) {
+        g.Enable(GL_COLOR_LOGIC_OP);
+        g.LogicOp(GL_INVERT);
+    } else {
+        SetColor(colour);
+    }
     g.Begin(GL_LINES);
     for (const PixelLine& l : lines) {
         g.Vertex3d(l.x1 + 0.5, l.y1 + 0.5, 0.0);
@@ -38,6 +46,18 @@ void DrawInvertedLines(const std::vector<PixelLine>& lines, int width, int heigh
     g.PopMatrix();
     g.MatrixMode(GL_MODELVIEW);
     g.Enable(GL_DEPTH_TEST);
+}
+
+} // namespace
+
+void DrawInvertedLines(const std::vector<PixelLine>& lines, int width, int height)
+{
+    DrawPixelLines(lines, width, height, true, 0);
+}
+
+void DrawColouredLines(const std::vector<PixelLine>& lines, int width, int height, unsigned colour)
+{
+    DrawPixelLines(lines, width, height, false, colour);
 }
 
 } // namespace kx

@@ -14,5 +14,7 @@ struct PixelLine {
 // Inverts the pixels of each line in a width x height viewport, over
 // whatever the current context holds; the GL state it changes is put back.
 void DrawInvertedLines(const std::vector<PixelLine>& lines, int width, int height);
+// The same lines drawn in a colour (0x00BBGGRR) over the picture.
+void DrawColouredLines(const std::vector<PixelLine>& lines, int width, int height, unsigned colour);
 
 } // namespace kx

@@ -1,13 +1,11 @@
 #include "dialogs/project/FreeformSegmentValues.h"
 
-#include "dialogs/sideview/MouseTexts.h"
 #include "geometry/Polygon2D.h"
 
 namespace kx {
 
-FreeformSegmentValues::FreeformSegmentValues(FreeformSegment& segment, const FreeformSegment* reference,
-                                             double unitFactor)
-    : segment_(segment), reference_(reference), unitFactor_(unitFactor)
+FreeformSegmentValues::FreeformSegmentValues(FreeformSegment& segment, const FreeformSegment* reference)
+    : segment_(segment), reference_(reference)
 {
 }
 
@@ -40,18 +38,6 @@ int FreeformSegmentValues::DefaultButton(bool drawing) const
         if (segment_.GetPolygon(i)->GetCount() > 2)
             return kOkButton;
     return kCancelButton;
-}
-
-bool FreeformSegmentValues::TypeZ(int which, const std::string& text)
-{
-    const double value = ReadTypedNumber(text) / unitFactor_;
-    if (which == 0 ? !(value < segment_.maxZ) : !(value > segment_.minZ))
-        return false;
-    if (which == 0)
-        segment_.SetZRange(value, segment_.maxZ);
-    else
-        segment_.SetZRange(segment_.minZ, value);
-    return true;
 }
 
 } // namespace kx

@@ -12,7 +12,7 @@ public:
     static constexpr int kCancelButton = 2;
 
     // reference: the segment the outline must stay in, none in part mode.
-    FreeformSegmentValues(FreeformSegment& segment, const FreeformSegment* reference, double unitFactor);
+    FreeformSegmentValues(FreeformSegment& segment, const FreeformSegment* reference);
 
     // Inside the reference segment in X and Y (always without one).
     bool CanPlacePoint(double x, double y) const;
@@ -22,14 +22,10 @@ public:
     // OK once a polygon has more than two points and none is being drawn,
     // else Cancel.
     int DefaultButton(bool drawing) const;
-    // A typed minimum (0) or maximum (1) Z: taken while the range stays
-    // ordered; a text that is no number is 0. True when taken.
-    bool TypeZ(int which, const std::string& text);
 
 private:
     FreeformSegment& segment_;
     const FreeformSegment* reference_;
-    double unitFactor_;
 };
 
 } // namespace kx

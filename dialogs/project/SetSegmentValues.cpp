@@ -104,8 +104,8 @@ std::string SetSegmentValues::Title(const std::string& part, const std::string& 
 {
     switch (setup_.mode) {
     case SetSegmentMode::Support: return LoadStr(645);
-    case SetSegmentMode::Operation: return FormatText(LoadStr(296), {operation, part});
-    default: return FormatText(LoadStr(295), {part});
+    case SetSegmentMode::Operation: return FormatText(LoadStr(setup_.freeform ? 467 : 296), {operation, part});
+    default: return FormatText(LoadStr(setup_.freeform ? 466 : 295), {part});
     }
 }
 

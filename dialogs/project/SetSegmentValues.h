@@ -27,6 +27,8 @@ struct SetSegmentSetup {
     double unitFactor = 1.0;
     // The number format ("%.2f").
     std::string format = "%.2f";
+    // The freeform outline editor: its own titles and help topic.
+    bool freeform = false;
 };
 
 class SetSegmentValues : public ISegmentBoxDialog {
@@ -67,7 +69,12 @@ public:
     std::string Title(const std::string& part, const std::string& operation) const;
     // The string ids of the reference group's and the edited group's titles.
     std::array<int, 2> GroupTitles() const;
-    int HelpTopic() const { return setup_.mode == SetSegmentMode::Support ? 2053 : 2052; }
+    int HelpTopic() const
+    {
+        return setup_.mode == SetSegmentMode::Support ? 2053 : setup_.freeform ? 2917 : 2052;
+    }
+    // The texts again from the box, which changed outside.
+    void Refresh() { FormatBoxTexts(); }
 
     // Select Segment Boundary is no tool in a rotary view along the axis.
     bool SelectToolAllowed(int direction) const { return !(setup_.rotary && LooksAlongX(direction)); }

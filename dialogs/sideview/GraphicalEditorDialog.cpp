@@ -28,7 +28,11 @@ constexpr EditorButton kButtons[] = {
     {1564, "IDC_MODE_BOTH", "SW"},         {1566, "IDC_MOUSE_PAN", "P"},
     {1567, "IDC_MOUSE_ZOOM", "Z"},         {1568, "IDC_MOUSE_ZOOM_WINDOW", "ZW"},
     {1569, "IDC_RESIZE_BOUNDARY", "<>"},   {1570, "IDC_SELECT_BOUNDARY", "[ ]"},
-    {1579, "IDC_SET_CENTRE", "+"},
+    {1579, "IDC_SET_CENTRE", "+"},         {1565, "IDC_UNDO", "Un"},
+    {1578, "IDC_REDO", "Re"},              {1571, "IDC_ELLIPSE", "O"},
+    {1572, "IDC_RECTANGLE", "[]"},         {1573, "IDC_ADD_POINT", "+."},
+    {1574, "IDC_DELETE_POINT", "-."},      {1575, "IDC_NEW_POLYLINE", "/\\"},
+    {1576, "IDC_DELETE_POLYLINE", "x"},    {1577, "IDC_MOVE_POLYLINE", "<>"},
 };
 
 constexpr int kFirstDirection = 1554, kPrevious = 1560, kZoomAll = 1561, kFirstMode = 1562;
@@ -173,6 +177,9 @@ void CGraphicalEditorDialog::OnToolButton(wxCommandEvent& event)
         }
     } else if (const int tool = ToolOfButton(id); tool >= 0) {
         m_view->SetMouseTool(tool);
+        AfterToolChange();
+    } else {
+        OnOtherButton(id);
     }
     SyncButtons();
 }

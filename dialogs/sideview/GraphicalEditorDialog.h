@@ -42,6 +42,10 @@ protected:
     virtual int ToolOfButton(int id) const;
     // After the view turned to another direction.
     virtual void AfterDirectionChange() {}
+    // A button of the dialog's own besides the shared groups and the tools.
+    virtual void OnOtherButton(int id) { (void)id; }
+    // After a tool button changed the view's tool.
+    virtual void AfterToolChange() {}
     // Pushes the buttons of the view's direction, mode and tool, releases
     // the others.
     void SyncButtons();

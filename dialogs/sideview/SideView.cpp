@@ -149,6 +149,9 @@ bool CSideView::DrawNow()
     DrawScene(*scene, gestureActive && prefs.GetQuickDynamicDrawing(), drawKind);
     DrawOrientatorOverlay(*scene, width, height);
     BeforePaint();
+    std::vector<PixelLine> red;
+    AddRedLines(red);
+    DrawColouredLines(red, width, height, 0x0000FF);
     if (overlayShown) {
         std::vector<PixelLine> lines;
         AddOverlay(lines);

@@ -78,6 +78,8 @@ protected:
     void BuildScene(bool partSegmentHidden, bool operationSegmentsHidden);
     // The derived view's lines over the picture, after UpdateScreenMapping.
     virtual void AddOverlay(std::vector<PixelLine>& lines) { (void)lines; }
+    // Lines drawn in red over the picture (not inverted).
+    virtual void AddRedLines(std::vector<PixelLine>& lines) { (void)lines; }
     // Before every paint: the derived view brings its outline up to date.
     virtual void BeforePaint() {}
     // The end of a drag, by the button's release or by a lost capture.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dialogs/project/FreeformSegmentValues.h"
+#include "dialogs/project/SetSegmentValues.h"
 #include "dialogs/sideview/FreeformEditing.h"
 #include "geometry/Polygon2D.h"
 
@@ -16,7 +17,7 @@ using namespace kx;
 // as told, messages and beeps counted.
 class Host : public IFreeformDialog {
 public:
-    explicit Host(FreeformSegment& segment) : segment(segment), values(segment, &reference, 1.0)
+    explicit Host(FreeformSegment& segment) : segment(segment), values(segment, &reference)
     {
         reference.Set(0, 0, 0, 100, 100, 50, 0, 360, false);
     }
@@ -253,15 +254,22 @@ TEST(FreeformSegmentValues, ATypedMinimumZAboveTheMaximumLeavesTheRange)
 {
     FreeformSegment segment;
     segment.Set(0, 0, 0, 10, 10, 20, 0, 360, false);
-    FreeformSegmentValues values(segment, nullptr, 1.0);
-    EXPECT_FALSE(values.TypeZ(0, "30"));
-    EXPECT_FALSE(values.TypeZ(0, "20"));
+    SegmentBox reference = segment;
+    SetSegmentSetup setup;
+    setup.freeform = true;
+    setup.mode = SetSegmentMode::Operation;
+    SetSegmentValues values(segment, reference, setup);
+    EXPECT_FALSE(values.Type(2, "30"));
+    EXPECT_FALSE(values.Type(2, "20"));
     EXPECT_EQ(segment.minZ, 0);
-    EXPECT_TRUE(values.TypeZ(0, "5"));
+    EXPECT_TRUE(values.Type(2, "5"));
     EXPECT_EQ(segment.minZ, 5);
-    EXPECT_FALSE(values.TypeZ(1, "inf")) << "no number is 0, below the minimum";
+    EXPECT_FALSE(values.Type(5, "inf")) << "no number is 0, below the minimum";
     EXPECT_EQ(segment.maxZ, 20);
-    EXPECT_TRUE(values.CanPlacePoint(-1000, 1000)) << "part mode places anywhere";
+    EXPECT_EQ(values.Title("P", "Op"), "Set Freeformed Segment Of Operation 'Op' Of Part 'P'");
+    EXPECT_EQ(values.HelpTopic(), 2917);
+    FreeformSegmentValues rules(segment, nullptr);
+    EXPECT_TRUE(rules.CanPlacePoint(-1000, 1000)) << "part mode places anywhere";
 }
 
 } // namespace

@@ -1,0 +1,263 @@
+#include "dialogs/project/DlgSetFreeformSegment.h"
+
+#include <wx/button.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+#include <wx/xrc/xmlres.h>
+
+#include "common/Texts.h"
+#include "common/UserInterface.h"
+#include "dialogs/sideview/SegmentFreeformView.h"
+#include "geometry/Polygon2D.h"
+#include "kernel/KxKernelApp.h"
+#include "model/OperationBitmap.h"
+#include "model/Part.h"
+#include "model/Preferences.h"
+
+namespace kx {
+
+namespace {
+
+const char* const kEditedFields[] = {"IDC_SEG_MIN_X", "IDC_SEG_MIN_Y", "IDC_SEG_MIN_Z",
+                                     "IDC_SEG_MAX_X", "IDC_SEG_MAX_Y", "IDC_SEG_MAX_Z"};
+const char* const kReferenceFields[] = {"IDC_REF_MIN_X", "IDC_REF_MIN_Y", "IDC_REF_MIN_Z",
+                                        "IDC_REF_MAX_X", "IDC_REF_MAX_Y", "IDC_REF_MAX_Z"};
+const char* const kMouseTexts[] = {"IDC_MOUSE_X", "IDC_MOUSE_Y", "IDC_MOUSE_Z"};
+constexpr int kUndo = 1565, kRedo = 1578, kResizeButton = 1569;
+constexpr int kWarningCaption = 275, kAngleLabel = 629;
+// The buttons of tools 3 and 4, then of tools 6 to 10.
+constexpr int kRectangleButton = 1572, kEllipseButton = 1571;
+constexpr int kPointToolButtons[] = {1573, 1574, 1575, 1576, 1577};
+
+SetSegmentSetup SetupOf(Operation_Base* operation, bool relative, double tx, double ty, double tz, bool rotary,
+                        bool support)
+{
+    SetSegmentSetup s;
+    s.mode = support ? SetSegmentMode::Support : operation ? SetSegmentMode::Operation : SetSegmentMode::Part;
+    s.rotary = rotary;
+    s.relative = relative;
+    s.freeform = true;
+    s.translation[0] = tx, s.translation[1] = ty, s.translation[2] = tz;
+    if (auto* bitmap = dynamic_cast<OperationBitmap*>(operation))
+        s.zEditable = bitmap->GetRelativeToPart();
+    if (const Preferences* prefs = ThePreferences()) {
+        s.unitFactor = prefs->GetUnitFactor();
+        s.format = prefs->GetFormatString();
+    }
+    return s;
+}
+
+wxString Text(const std::string& s) { return wxString::FromUTF8(s); }
+
+} // namespace
+
+CDlgSetFreeformSegment::CDlgSetFreeformSegment(FreeformSegment& segment, const FreeformSegment& reference,
+                                               Part& part, Operation_Base* operation, bool relative,
+                                               double translationX, double translationY, double translationZ,
+                                               bool rotary, bool support, wxWindow* parent)
+    : CGraphicalEditorDialog(kTemplateName, parent), m_segment(segment), m_part(part), m_operation(operation),
+      m_bitmapOperation(operation && operation->GetKind() == OperationKind_Bitmap),
+      m_values(segment, reference, SetupOf(operation, relative, translationX, translationY, translationZ, rotary, support)),
+      m_rules(segment, operation ? &reference : nullptr)
+{
+    m_part.SetIncludeContoursInViewBox(false);
+    m_part.SetIncludeBitmapsInViewBox(m_bitmapOperation);
+}
+
+CDlgSetFreeformSegment::~CDlgSetFreeformSegment()
+{
+    m_part.SetIncludeContoursInViewBox(true);
+    m_part.SetIncludeBitmapsInViewBox(true);
+}
+
+int CDlgSetFreeformSegment::ButtonOfTool(int tool) const
+{
+    switch (tool) {
+    case FreeformEditing::kRectangle: return kRectangleButton;
+    case FreeformEditing::kEllipse: return kEllipseButton;
+    case FreeformEditing::kPan:
+    case FreeformEditing::kZoom:
+    case FreeformEditing::kZoomWindow: return CGraphicalEditorDialog::ButtonOfTool(tool);
+    default:
+        return tool >= FreeformEditing::kAddPoint && tool <= FreeformEditing::kMovePolyline
+                   ? kPointToolButtons[tool - FreeformEditing::kAddPoint]
+                   : kResizeButton;
+    }
+}
+
+int CDlgSetFreeformSegment::ToolOfButton(int id) const
+{
+    if (id == kRectangleButton)
+        return FreeformEditing::kRectangle;
+    if (id == kEllipseButton)
+        return FreeformEditing::kEllipse;
+    if (id == kResizeButton)
+        return FreeformEditing::kResize;
+    for (int i = 0; i < 5; ++i)
+        if (kPointToolButtons[i] == id)
+            return FreeformEditing::kAddPoint + i;
+    return CGraphicalEditorDialog::ToolOfButton(id);
+}
+
+bool CDlgSetFreeformSegment::OnInitDialog()
+{
+    const SetSegmentSetup& setup = m_values.Setup();
+    m_freeformView = new CSegmentFreeformView(this, *this, *this, &m_part, m_operation == nullptr, m_bitmapOperation,
+                                              m_segment);
+    m_freeformView->SetMinSize(wxSize(200, 200));
+    InitFrame(m_freeformView);
+    const wxString unit = Text(ThePreferences() ? ThePreferences()->GetUnitString() : LoadStr(571));
+    for (int i = 1; i <= 6; ++i)
+        if (wxWindow* label = FindWindow(XRCID(wxString::Format("IDC_UNIT%d", i))))
+            label->SetLabel(unit);
+    const auto titles = m_values.GroupTitles();
+    if (wxWindow* parentText = FindWindow(XRCID("IDC_PARENT_TEXT")))
+        parentText->SetLabel(Text(LoadStr(titles[0])));
+    if (wxWindow* segmentText = FindWindow(XRCID("IDC_SEGMENT_TEXT")))
+        segmentText->SetLabel(Text(LoadStr(titles[1])));
+    if (m_values.EditedRowIsAngle())
+        if (wxWindow* label = FindWindow(XRCID("IDC_SEG_Y_LABEL")))
+            label->SetLabel(Text(LoadStr(kAngleLabel)));
+    if (m_values.ReferenceRowIsAngle())
+        if (wxWindow* label = FindWindow(XRCID("IDC_REF_Y_LABEL")))
+            label->SetLabel(Text(LoadStr(kAngleLabel)));
+    const std::string operationName = m_operation ? m_operation->GetName() : std::string();
+    SetTitle(Text(m_values.Title(m_part.GetName(), operationName)));
+    for (int field : {2, 5}) {
+        wxWindow* edit = FindWindow(XRCID(kEditedFields[field]));
+        if (!edit)
+            continue;
+        edit->Enable(setup.zEditable);
+        edit->Bind(wxEVT_TEXT, [this, field](wxCommandEvent&) { OnTypedZ(field); });
+    }
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_OK); }, XRCID("IDC_FREEFORM_OK"));
+    Bind(wxEVT_BUTTON,
+         [this](wxCommandEvent&) {
+             if (CKxKernelApp* app = TheKernelApp())
+                 app->ShowHelpTopic(this, m_values.HelpTopic());
+         },
+         wxID_HELP);
+    // Importing an outline needs the project's 2D import, not here yet.
+    if (wxWindow* import = FindWindow(XRCID("IDC_IMPORT")))
+        import->Hide();
+    ShowValues();
+    UpdateButtons();
+    FinishFrame();
+    return CGraphicalEditorDialog::OnInitDialog();
+}
+
+void CDlgSetFreeformSegment::ShowValues()
+{
+    m_filling = true;
+    for (int i = 0; i < SetSegmentValues::kFieldCount; ++i) {
+        if (auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(XRCID(kEditedFields[i]))))
+            if (edit->GetValue() != Text(m_values.ShownField(i)))
+                edit->ChangeValue(Text(m_values.ShownField(i)));
+        if (auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(XRCID(kReferenceFields[i]))))
+            edit->ChangeValue(Text(m_values.ShownReference(i)));
+    }
+    for (int axis = 0; axis < 3; ++axis)
+        if (wxWindow* text = FindWindow(XRCID(kMouseTexts[axis])))
+            text->SetLabel(Text(m_values.ShownMouse(axis)));
+    m_filling = false;
+}
+
+void CDlgSetFreeformSegment::OnTypedZ(int field)
+{
+    if (m_filling)
+        return;
+    auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(XRCID(kEditedFields[field])));
+    if (edit && m_values.Type(field, edit->GetValue().utf8_string()) && m_freeformView)
+        m_freeformView->Redraw();
+}
+
+void CDlgSetFreeformSegment::UpdateBoundaryTexts(const FreeformSegment* copy)
+{
+    if (copy)
+        m_segment.Assign(*copy, false);
+    m_values.Refresh();
+    ShowValues();
+}
+
+int CDlgSetFreeformSegment::DefaultButtonId() const
+{
+    const bool drawing = m_freeformView && m_freeformView->Editing().IsDrawing();
+    return m_rules.DefaultButton(drawing) == FreeformSegmentValues::kOkButton ? XRCID("IDC_FREEFORM_OK")
+                                                                                : wxID_CANCEL;
+}
+
+void CDlgSetFreeformSegment::UpdateButtons()
+{
+    if (auto* button = dynamic_cast<wxButton*>(FindWindow(DefaultButtonId())))
+        button->SetDefault();
+    if (wxWindow* hint = FindWindow(XRCID("IDC_HINT")))
+        hint->Show(m_freeformView && m_freeformView->GetMouseTool() == FreeformEditing::kNewPolyline);
+    if (wxWindow* undo = ToolButton(kUndo))
+        undo->Enable(m_freeformView && m_freeformView->CanUndo());
+    if (wxWindow* redo = ToolButton(kRedo))
+        redo->Enable(m_freeformView && m_freeformView->CanRedo());
+}
+
+void CDlgSetFreeformSegment::AfterDirectionChange()
+{
+    const bool acrossZ = IsTopOrBottom(m_freeformView->GetViewDirection());
+    for (int id = 1571; id <= 1577; ++id)
+        if (wxWindow* button = ToolButton(id))
+            button->Enable(acrossZ);
+    const int tool = m_freeformView->GetMouseTool();
+    const bool drawingTool = tool == FreeformEditing::kRectangle || tool == FreeformEditing::kEllipse ||
+                             (tool >= FreeformEditing::kAddPoint && tool <= FreeformEditing::kMovePolyline);
+    if (!acrossZ && drawingTool)
+        m_freeformView->SetMouseTool(FreeformEditing::kResize);
+    UpdateButtons();
+}
+
+void CDlgSetFreeformSegment::OnOtherButton(int id)
+{
+    if (!m_freeformView)
+        return;
+    if (id == kUndo)
+        m_freeformView->Undo();
+    else if (id == kRedo)
+        m_freeformView->Redo();
+    UpdateButtons();
+}
+
+bool CDlgSetFreeformSegment::Ask(int textId)
+{
+    return ShowMessage(LoadStr(textId), LoadStr(kWarningCaption), kMsgOkCancel | kMsgIconQuestion) == kButtonOk;
+}
+
+void CDlgSetFreeformSegment::Tell(int textId)
+{
+    ShowMessage(LoadStr(textId), LoadStr(kWarningCaption), kMsgOk | kMsgIconWarning);
+}
+
+void CDlgSetFreeformSegment::Beep() { wxBell(); }
+
+void CDlgSetFreeformSegment::SetMousePosition(double x, double y, double z, bool valid)
+{
+    m_values.SetMousePosition(x, y, z, valid, m_freeformView ? m_freeformView->GetViewDirection() : kSideTop);
+    for (int axis = 0; axis < 3; ++axis)
+        if (wxWindow* text = FindWindow(XRCID(kMouseTexts[axis])))
+            text->SetLabel(Text(m_values.ShownMouse(axis)));
+    UpdateButtons();
+}
+
+bool EditOperationFreeformSegmentGraphically(Operation_Base& operation, FreeformSegment& segment, bool relative,
+                                             bool rotary, wxWindow* parent)
+{
+    Part* part = operation.GetPart();
+    if (!part)
+        return false;
+    FreeformSegment reference;
+    reference.SetSegmentBox(part->GetSegment());
+    if (auto* bitmap = dynamic_cast<OperationBitmap*>(&operation))
+        reference.SetBox(bitmap->GetBitmapBox());
+    double tx = 0.0, ty = 0.0, tz = 0.0;
+    part->GetTranslation(&tx, &ty, &tz);
+    CDlgSetFreeformSegment dialog(segment, reference, *part, &operation, relative, tx, ty, tz, rotary, false, parent);
+    return dialog.DoModal() == wxID_OK;
+}
+
+} // namespace kx
