@@ -137,9 +137,9 @@ bool CDlgSetFreeformSegment::OnInitDialog()
                  app->ShowHelpTopic(this, m_values.HelpTopic());
          },
          wxID_HELP);
-    // Importing an outline needs the project's 2D import, not here yet.
     if (wxWindow* import = FindWindow(XRCID("IDC_IMPORT")))
-        import->Hide();
+        import->Show(static_cast<bool>(m_importer));
+    Bind(wxEVT_BUTTON, &CDlgSetFreeformSegment::OnImport, this, XRCID("IDC_IMPORT"));
     ShowValues();
     UpdateButtons();
     FinishFrame();
@@ -169,6 +169,21 @@ void CDlgSetFreeformSegment::OnTypedZ(int field)
     auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(XRCID(kEditedFields[field])));
     if (edit && m_values.Type(field, edit->GetValue().utf8_string()) && m_freeformView)
         m_freeformView->Redraw();
+}
+
+void CDlgSetFreeformSegment::OnImport(wxCommandEvent&)
+{
+    if (!m_importer || !m_freeformView)
+        return;
+    // The import adds to the segment: nothing may still point into it.
+    m_freeformView->Editing().EndGestures();
+    if (!m_importer(m_segment))
+        return;
+    m_segment.UpdateBoundsFromPolygons(true);
+    UpdateBoundaryTexts(nullptr);
+    m_freeformView->SaveUndoState();
+    m_freeformView->Redraw();
+    UpdateButtons();
 }
 
 void CDlgSetFreeformSegment::UpdateBoundaryTexts(const FreeformSegment* copy)
@@ -245,7 +260,8 @@ void CDlgSetFreeformSegment::SetMousePosition(double x, double y, double z, bool
 }
 
 bool EditOperationFreeformSegmentGraphically(Operation_Base& operation, FreeformSegment& segment, bool relative,
-                                             bool rotary, wxWindow* parent)
+                                             bool rotary, std::function<bool(FreeformSegment&)> importer,
+                                             wxWindow* parent)
 {
     Part* part = operation.GetPart();
     if (!part)
@@ -257,6 +273,7 @@ bool EditOperationFreeformSegmentGraphically(Operation_Base& operation, Freeform
     double tx = 0.0, ty = 0.0, tz = 0.0;
     part->GetTranslation(&tx, &ty, &tz);
     CDlgSetFreeformSegment dialog(segment, reference, *part, &operation, relative, tx, ty, tz, rotary, false, parent);
+    dialog.SetOutlineImporter(std::move(importer));
     return dialog.DoModal() == wxID_OK;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "dialogs/project/FreeformSegmentValues.h"
 #include "dialogs/project/SetSegmentValues.h"
 #include "dialogs/sideview/FreeformEditing.h"
@@ -40,6 +42,11 @@ public:
     // ISideViewPointer
     void SetMousePosition(double x, double y, double z, bool valid) override;
 
+    // What the Import button reads outlines with (the project's 2D import,
+    // which asks for the file): true when it added them. Without one the
+    // button is hidden.
+    void SetOutlineImporter(std::function<bool(FreeformSegment&)> importer) { m_importer = std::move(importer); }
+
     CSegmentFreeformView* FreeformView() const { return m_freeformView; }
     // The button that Enter presses: OK or Cancel.
     int DefaultButtonId() const;
@@ -55,6 +62,7 @@ protected:
 private:
     void ShowValues();
     void OnTypedZ(int field);
+    void OnImport(wxCommandEvent& event);
 
     FreeformSegment& m_segment;
     Part& m_part;
@@ -64,12 +72,16 @@ private:
     FreeformSegmentValues m_rules;
     CSegmentFreeformView* m_freeformView = nullptr;
     bool m_filling = false;
+    std::function<bool(FreeformSegment&)> m_importer;
 };
 
 // The freeform outline of operation's segment (a working copy with the
 // freeform flag set) edited in operation mode, with the part's segment (a
-// bitmap operation: its picture's area) as reference. True with OK.
+// bitmap operation: its picture's area) as reference; importer reads 2D
+// outlines for the Import button (the project's ImportSegmentOutline with no
+// file name). True with OK.
 bool EditOperationFreeformSegmentGraphically(Operation_Base& operation, FreeformSegment& segment, bool relative,
-                                             bool rotary, wxWindow* parent);
+                                             bool rotary, std::function<bool(FreeformSegment&)> importer,
+                                             wxWindow* parent);
 
 } // namespace kx

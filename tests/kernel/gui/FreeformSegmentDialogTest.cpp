@@ -37,6 +37,8 @@ protected:
     {
         CDlgSetFreeformSegment dialog(segment, reference, *drawing.part(), operation, false, 0, 0, 0, false, false,
                                       nullptr);
+        if (importer)
+            dialog.SetOutlineImporter(importer);
         return kxtest::RunModal([&] { return dialog.DoModal(); },
                                 [&](wxDialog&) {
                                     CSideView* view = dialog.FreeformView();
@@ -63,6 +65,7 @@ protected:
     kxtest::DrawingProject drawing;
     Operation* operation = nullptr;
     FreeformSegment segment, reference;
+    std::function<bool(FreeformSegment&)> importer;
 };
 
 TEST_F(FreeformSegmentDialog, TheDrawingToolsWorkOnlyFromAbove)
@@ -125,6 +128,34 @@ TEST_F(FreeformSegmentDialog, ARectangleDrawnWithTheMouseIsAPolygonAndPickedItSh
         kxtest::Click(dialog.FindWindow(XRCID("IDC_FREEFORM_OK")));
     });
     EXPECT_EQ(result, wxID_OK) << "OK whatever the outline";
+}
+
+TEST_F(FreeformSegmentDialog, AnImportedOutlineIsOneUndoStep)
+{
+    importer = [](FreeformSegment& s) {
+        return s.ImportFile(nullptr, KX_SOURCE_DIR "/tests/data/geometry2d/circle_and_square.dxf", false) ==
+               FreeformSegment::kImportDone;
+    };
+    Run([&](CDlgSetFreeformSegment& dialog) {
+        wxWindow* import = dialog.FindWindow(XRCID("IDC_IMPORT"));
+        ASSERT_TRUE(import->IsShown());
+        const int steps = dialog.FreeformView()->Editing().UndoCount();
+        kxtest::Click(import);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return segment.GetNumPolygons() > 0; }));
+        EXPECT_EQ(dialog.FreeformView()->Editing().UndoCount(), steps + 1);
+        EXPECT_TRUE(dialog.ToolButton(1565)->IsEnabled());
+        kxtest::Click(dialog.ToolButton(1565));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return segment.GetNumPolygons() == 0; }));
+        dialog.EndModal(wxID_CANCEL);
+    });
+}
+
+TEST_F(FreeformSegmentDialog, WithoutAnImporterThereIsNoImportButton)
+{
+    Run([&](CDlgSetFreeformSegment& dialog) {
+        EXPECT_FALSE(dialog.FindWindow(XRCID("IDC_IMPORT"))->IsShown());
+        dialog.EndModal(wxID_CANCEL);
+    });
 }
 
 } // namespace
