@@ -1,5 +1,7 @@
 #include "dialogs/project/DlgSetFreeformSegment.h"
 
+#include "dialogs/project/SegmentDialogFields.h"
+
 #include <wx/button.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -18,36 +20,11 @@ namespace kx {
 
 namespace {
 
-const char* const kEditedFields[] = {"IDC_SEG_MIN_X", "IDC_SEG_MIN_Y", "IDC_SEG_MIN_Z",
-                                     "IDC_SEG_MAX_X", "IDC_SEG_MAX_Y", "IDC_SEG_MAX_Z"};
-const char* const kReferenceFields[] = {"IDC_REF_MIN_X", "IDC_REF_MIN_Y", "IDC_REF_MIN_Z",
-                                        "IDC_REF_MAX_X", "IDC_REF_MAX_Y", "IDC_REF_MAX_Z"};
-const char* const kMouseTexts[] = {"IDC_MOUSE_X", "IDC_MOUSE_Y", "IDC_MOUSE_Z"};
 constexpr int kUndo = 1565, kRedo = 1578, kResizeButton = 1569;
-constexpr int kWarningCaption = 275, kAngleLabel = 629;
+constexpr int kWarningCaption = 275;
 // The buttons of tools 3 and 4, then of tools 6 to 10.
 constexpr int kRectangleButton = 1572, kEllipseButton = 1571;
 constexpr int kPointToolButtons[] = {1573, 1574, 1575, 1576, 1577};
-
-SetSegmentSetup SetupOf(Operation_Base* operation, bool relative, double tx, double ty, double tz, bool rotary,
-                        bool support)
-{
-    SetSegmentSetup s;
-    s.mode = support ? SetSegmentMode::Support : operation ? SetSegmentMode::Operation : SetSegmentMode::Part;
-    s.rotary = rotary;
-    s.relative = relative;
-    s.freeform = true;
-    s.translation[0] = tx, s.translation[1] = ty, s.translation[2] = tz;
-    if (auto* bitmap = dynamic_cast<OperationBitmap*>(operation))
-        s.zEditable = bitmap->GetRelativeToPart();
-    if (const Preferences* prefs = ThePreferences()) {
-        s.unitFactor = prefs->GetUnitFactor();
-        s.format = prefs->GetFormatString();
-    }
-    return s;
-}
-
-wxString Text(const std::string& s) { return wxString::FromUTF8(s); }
 
 } // namespace
 
@@ -57,7 +34,8 @@ CDlgSetFreeformSegment::CDlgSetFreeformSegment(FreeformSegment& segment, const F
                                                bool rotary, bool support, wxWindow* parent)
     : CGraphicalEditorDialog(kTemplateName, parent), m_segment(segment), m_part(part), m_operation(operation),
       m_bitmapOperation(operation && operation->GetKind() == OperationKind_Bitmap),
-      m_values(segment, reference, SetupOf(operation, relative, translationX, translationY, translationZ, rotary, support)),
+      m_values(segment, reference,
+               SegmentSetupOf(operation, relative, translationX, translationY, translationZ, rotary, support, true)),
       m_rules(segment, operation ? &reference : nullptr)
 {
     m_part.SetIncludeContoursInViewBox(false);
@@ -106,25 +84,9 @@ bool CDlgSetFreeformSegment::OnInitDialog()
                                               m_segment);
     m_freeformView->SetMinSize(wxSize(200, 200));
     InitFrame(m_freeformView);
-    const wxString unit = Text(ThePreferences() ? ThePreferences()->GetUnitString() : LoadStr(571));
-    for (int i = 1; i <= 6; ++i)
-        if (wxWindow* label = FindWindow(XRCID(wxString::Format("IDC_UNIT%d", i))))
-            label->SetLabel(unit);
-    const auto titles = m_values.GroupTitles();
-    if (wxWindow* parentText = FindWindow(XRCID("IDC_PARENT_TEXT")))
-        parentText->SetLabel(Text(LoadStr(titles[0])));
-    if (wxWindow* segmentText = FindWindow(XRCID("IDC_SEGMENT_TEXT")))
-        segmentText->SetLabel(Text(LoadStr(titles[1])));
-    if (m_values.EditedRowIsAngle())
-        if (wxWindow* label = FindWindow(XRCID("IDC_SEG_Y_LABEL")))
-            label->SetLabel(Text(LoadStr(kAngleLabel)));
-    if (m_values.ReferenceRowIsAngle())
-        if (wxWindow* label = FindWindow(XRCID("IDC_REF_Y_LABEL")))
-            label->SetLabel(Text(LoadStr(kAngleLabel)));
-    const std::string operationName = m_operation ? m_operation->GetName() : std::string();
-    SetTitle(Text(m_values.Title(m_part.GetName(), operationName)));
+    LabelSegmentDialog(*this, m_values, m_part, m_operation);
     for (int field : {2, 5}) {
-        wxWindow* edit = FindWindow(XRCID(kEditedFields[field]));
+        wxWindow* edit = FindWindow(XRCID(EditedFieldName(field)));
         if (!edit)
             continue;
         edit->Enable(setup.zEditable);
@@ -149,16 +111,7 @@ bool CDlgSetFreeformSegment::OnInitDialog()
 void CDlgSetFreeformSegment::ShowValues()
 {
     m_filling = true;
-    for (int i = 0; i < SetSegmentValues::kFieldCount; ++i) {
-        if (auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(XRCID(kEditedFields[i]))))
-            if (edit->GetValue() != Text(m_values.ShownField(i)))
-                edit->ChangeValue(Text(m_values.ShownField(i)));
-        if (auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(XRCID(kReferenceFields[i]))))
-            edit->ChangeValue(Text(m_values.ShownReference(i)));
-    }
-    for (int axis = 0; axis < 3; ++axis)
-        if (wxWindow* text = FindWindow(XRCID(kMouseTexts[axis])))
-            text->SetLabel(Text(m_values.ShownMouse(axis)));
+    ShowSegmentFields(*this, m_values);
     m_filling = false;
 }
 
@@ -166,7 +119,7 @@ void CDlgSetFreeformSegment::OnTypedZ(int field)
 {
     if (m_filling)
         return;
-    auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(XRCID(kEditedFields[field])));
+    auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(XRCID(EditedFieldName(field))));
     if (edit && m_values.Type(field, edit->GetValue().utf8_string()) && m_freeformView)
         m_freeformView->Redraw();
 }
@@ -253,9 +206,7 @@ void CDlgSetFreeformSegment::Beep() { wxBell(); }
 void CDlgSetFreeformSegment::SetMousePosition(double x, double y, double z, bool valid)
 {
     m_values.SetMousePosition(x, y, z, valid, m_freeformView ? m_freeformView->GetViewDirection() : kSideTop);
-    for (int axis = 0; axis < 3; ++axis)
-        if (wxWindow* text = FindWindow(XRCID(kMouseTexts[axis])))
-            text->SetLabel(Text(m_values.ShownMouse(axis)));
+    ShowMouseTexts(*this, [this](int axis) { return m_values.ShownMouse(axis); });
     UpdateButtons();
 }
 

@@ -1,5 +1,7 @@
 #include "dialogs/project/DlgSetSegment.h"
 
+#include "dialogs/project/SegmentDialogFields.h"
+
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/stattext.h>
@@ -18,32 +20,8 @@ namespace kx {
 
 namespace {
 
-// The fields in the order of SetSegmentValues.
-const char* const kEditedFields[] = {"IDC_SEG_MIN_X", "IDC_SEG_MIN_Y", "IDC_SEG_MIN_Z",
-                                     "IDC_SEG_MAX_X", "IDC_SEG_MAX_Y", "IDC_SEG_MAX_Z"};
-const char* const kReferenceFields[] = {"IDC_REF_MIN_X", "IDC_REF_MIN_Y", "IDC_REF_MIN_Z",
-                                        "IDC_REF_MAX_X", "IDC_REF_MAX_Y", "IDC_REF_MAX_Z"};
-const char* const kMouseTexts[] = {"IDC_MOUSE_X", "IDC_MOUSE_Y", "IDC_MOUSE_Z"};
 constexpr int kSelectButton = 1570, kResizeButton = 1569;
-constexpr int kAngleLabel = 629;
 constexpr int kShapeTexts[] = {478, 479, 480, 481};
-
-SetSegmentSetup SetupOf(Operation_Base* operation, bool relative, double tx, double ty, double tz, bool rotary,
-                        bool support)
-{
-    SetSegmentSetup s;
-    s.mode = support ? SetSegmentMode::Support : operation ? SetSegmentMode::Operation : SetSegmentMode::Part;
-    s.rotary = rotary;
-    s.relative = relative;
-    s.translation[0] = tx, s.translation[1] = ty, s.translation[2] = tz;
-    if (auto* bitmap = dynamic_cast<OperationBitmap*>(operation))
-        s.zEditable = bitmap->GetRelativeToPart();
-    if (const Preferences* prefs = ThePreferences()) {
-        s.unitFactor = prefs->GetUnitFactor();
-        s.format = prefs->GetFormatString();
-    }
-    return s;
-}
 
 wxString Text(const std::string& s) { return wxString::FromUTF8(s); }
 
@@ -54,7 +32,8 @@ CDlgSetSegment::CDlgSetSegment(SegmentBox& box, const SegmentBox& reference, Par
                                bool rotary, bool support, wxWindow* parent)
     : CGraphicalEditorDialog(kTemplateName, parent), m_part(part), m_operation(operation),
       m_bitmapOperation(operation && operation->GetKind() == OperationKind_Bitmap),
-      m_values(box, reference, SetupOf(operation, relative, translationX, translationY, translationZ, rotary, support))
+      m_values(box, reference,
+               SegmentSetupOf(operation, relative, translationX, translationY, translationZ, rotary, support, false))
 {
     // The view frames the part without its 2D outlines, and with a bitmap's
     // area only when that bitmap's segment is edited.
@@ -93,21 +72,7 @@ bool CDlgSetSegment::OnInitDialog()
                                              setup.rotary, m_values.Box());
     m_segmentView->SetMinSize(wxSize(200, 200));
     InitFrame(m_segmentView);
-    const wxString unit = Text(ThePreferences() ? ThePreferences()->GetUnitString() : LoadStr(571));
-    for (int i = 1; i <= 6; ++i)
-        if (wxWindow* label = FindWindow(XRCID(wxString::Format("IDC_UNIT%d", i))))
-            label->SetLabel(unit);
-    const auto titles = m_values.GroupTitles();
-    if (wxWindow* parentText = FindWindow(XRCID("IDC_PARENT_TEXT")))
-        parentText->SetLabel(Text(LoadStr(titles[0])));
-    if (wxWindow* segmentText = FindWindow(XRCID("IDC_SEGMENT_TEXT")))
-        segmentText->SetLabel(Text(LoadStr(titles[1])));
-    if (m_values.EditedRowIsAngle())
-        if (wxWindow* label = FindWindow(XRCID("IDC_SEG_Y_LABEL")))
-            label->SetLabel(Text(LoadStr(kAngleLabel)));
-    if (m_values.ReferenceRowIsAngle())
-        if (wxWindow* label = FindWindow(XRCID("IDC_REF_Y_LABEL")))
-            label->SetLabel(Text(LoadStr(kAngleLabel)));
+    LabelSegmentDialog(*this, m_values, m_part, m_operation);
     const bool support = setup.mode == SetSegmentMode::Support;
     auto* shapes = dynamic_cast<wxChoice*>(FindWindow(XRCID("IDC_SHAPE")));
     if (wxWindow* label = FindWindow(XRCID("IDC_SHAPE_LABEL")))
@@ -122,10 +87,8 @@ bool CDlgSetSegment::OnInitDialog()
     }
     if (support)
         m_segmentView->Scene().GetOrientatorDrawing().SetVisible(false);
-    const std::string operationName = m_operation ? m_operation->GetName() : std::string();
-    SetTitle(Text(m_values.Title(m_part.GetName(), operationName)));
     for (int i = 0; i < SetSegmentValues::kFieldCount; ++i) {
-        auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(XRCID(kEditedFields[i])));
+        auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(XRCID(EditedFieldName(i))));
         if (!edit)
             continue;
         if (i % 3 == 2)
@@ -142,16 +105,7 @@ bool CDlgSetSegment::OnInitDialog()
 void CDlgSetSegment::ShowValues()
 {
     m_filling = true;
-    for (int i = 0; i < SetSegmentValues::kFieldCount; ++i) {
-        if (auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(XRCID(kEditedFields[i]))))
-            if (edit->GetValue() != Text(m_values.ShownField(i)))
-                edit->ChangeValue(Text(m_values.ShownField(i)));
-        if (auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(XRCID(kReferenceFields[i]))))
-            edit->ChangeValue(Text(m_values.ShownReference(i)));
-    }
-    for (int axis = 0; axis < 3; ++axis)
-        if (wxWindow* text = FindWindow(XRCID(kMouseTexts[axis])))
-            text->SetLabel(Text(m_values.ShownMouse(axis)));
+    ShowSegmentFields(*this, m_values);
     m_filling = false;
 }
 
@@ -159,7 +113,7 @@ void CDlgSetSegment::OnTyped(int field)
 {
     if (m_filling)
         return;
-    auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(XRCID(kEditedFields[field])));
+    auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(XRCID(EditedFieldName(field))));
     if (edit && m_values.Type(field, edit->GetValue().utf8_string()) && m_segmentView)
         m_segmentView->Redraw();
 }
@@ -174,9 +128,7 @@ void CDlgSetSegment::UpdateBoxTexts(double minX, double minY, double minZ, doubl
 void CDlgSetSegment::SetMousePosition(double x, double y, double z, bool valid)
 {
     m_values.SetMousePosition(x, y, z, valid, m_segmentView ? m_segmentView->GetViewDirection() : kSideTop);
-    for (int axis = 0; axis < 3; ++axis)
-        if (wxWindow* text = FindWindow(XRCID(kMouseTexts[axis])))
-            text->SetLabel(Text(m_values.ShownMouse(axis)));
+    ShowMouseTexts(*this, [this](int axis) { return m_values.ShownMouse(axis); });
 }
 
 void CDlgSetSegment::AfterDirectionChange()

@@ -1,5 +1,7 @@
 #include "dialogs/project/DlgSetStrategyCentre.h"
 
+#include "dialogs/project/SegmentDialogFields.h"
+
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
@@ -15,7 +17,6 @@ namespace kx {
 namespace {
 
 const char* const kCentreFields[] = {"IDC_CENTRE_X", "IDC_CENTRE_Y"};
-const char* const kMouseTexts[] = {"IDC_MOUSE_X", "IDC_MOUSE_Y", "IDC_MOUSE_Z"};
 constexpr int kSetCentreButton = 1579;
 
 EditorNumbers NumbersOf(Part& part, bool relative)
@@ -72,9 +73,7 @@ void CDlgSetStrategyCentre::ShowValues()
     for (int axis = 0; axis < 2; ++axis)
         if (auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(XRCID(kCentreFields[axis]))))
             edit->ChangeValue(Text(m_values.Shown(axis)));
-    for (int axis = 0; axis < 3; ++axis)
-        if (wxWindow* text = FindWindow(XRCID(kMouseTexts[axis])))
-            text->SetLabel(Text(m_values.ShownMouse(axis)));
+    ShowMouseTexts(*this, [this](int axis) { return m_values.ShownMouse(axis); });
     m_filling = false;
 }
 
@@ -96,9 +95,7 @@ void CDlgSetStrategyCentre::SetCentre(double x, double y)
 void CDlgSetStrategyCentre::SetMousePosition(double x, double y, double z, bool valid)
 {
     m_values.SetMousePosition(x, y, z, valid, m_centreView ? m_centreView->GetViewDirection() : kSideTop);
-    for (int axis = 0; axis < 3; ++axis)
-        if (wxWindow* text = FindWindow(XRCID(kMouseTexts[axis])))
-            text->SetLabel(Text(m_values.ShownMouse(axis)));
+    ShowMouseTexts(*this, [this](int axis) { return m_values.ShownMouse(axis); });
 }
 
 void CDlgSetStrategyCentre::OnHelp(wxCommandEvent&)

@@ -21,8 +21,7 @@ void AddLines(std::vector<PixelLine>& out, const std::vector<OverlayLine>& lines
 CSegmentFreeformView::CSegmentFreeformView(wxWindow* parent, IFreeformDialog& dialog, ISideViewPointer& pointer_,
                                            Part* part, bool partSegment, bool withTranslation_,
                                            FreeformSegment& segment)
-    : CSideView(parent, part, !partSegment, "SegmentView"), editing(dialog, segment), pointer(pointer_),
-      wheelTimer(this, kWheelTimerId)
+    : CSideView(parent, part, !partSegment, "SegmentView", pointer_), editing(dialog, segment)
 {
     withTranslation = withTranslation_;
     tool = FreeformEditing::kResize;
@@ -30,15 +29,9 @@ CSegmentFreeformView::CSegmentFreeformView(wxWindow* parent, IFreeformDialog& di
     Bind(wxEVT_LEFT_DOWN, &CSegmentFreeformView::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &CSegmentFreeformView::OnLeftUp, this);
     Bind(wxEVT_RIGHT_DOWN, &CSegmentFreeformView::OnRightDown, this);
-    Bind(wxEVT_MIDDLE_DOWN, &CSegmentFreeformView::OnMiddleDown, this);
-    Bind(wxEVT_MIDDLE_UP, &CSegmentFreeformView::OnMiddleUp, this);
     Bind(wxEVT_MOTION, &CSegmentFreeformView::OnMotion, this);
-    Bind(wxEVT_LEAVE_WINDOW, &CSegmentFreeformView::OnLeave, this);
-    Bind(wxEVT_MOUSEWHEEL, &CSegmentFreeformView::OnWheel, this);
-    Bind(wxEVT_TIMER, &CSegmentFreeformView::OnWheelTimer, this, kWheelTimerId);
+    BindMiddlePanAndWheel();
 }
-
-CSegmentFreeformView::~CSegmentFreeformView() { wheelTimer.Stop(); }
 
 void CSegmentFreeformView::SetMouseTool(int newTool)
 {
@@ -86,7 +79,7 @@ void CSegmentFreeformView::OnLeftDown(wxMouseEvent& event)
     SetFocus();
     leftDown = true;
     if (tool == kToolPan || tool == kToolZoom)
-        wheelTimer.Stop();
+        StopWheelTimer();
     BeforePaint();
     const wxPoint p = event.GetPosition();
     lastPoint = p;
@@ -110,15 +103,9 @@ void CSegmentFreeformView::OnMotion(wxMouseEvent& event)
 {
     event.Skip();
     const wxPoint p = event.GetPosition();
-    if (!leftDown && !middleDown && !IsInsideViewport(p)) {
-        pointer.SetMousePosition(0, 0, 0, false);
-        HideCrossHair();
-        return;
-    }
     BeforePaint();
-    double x, y, z;
-    ModelPointAt(p, x, y, z);
-    pointer.SetMousePosition(x, y, z, true);
+    if (!TellPointer(p))
+        return;
     if (p == lastPoint)
         return;
     if (middleDown) {
@@ -184,50 +171,6 @@ void CSegmentFreeformView::OnRightDown(wxMouseEvent& event)
     BeforePaint();
     editing.RightDown();
     DrawNow();
-}
-
-void CSegmentFreeformView::OnMiddleDown(wxMouseEvent& event)
-{
-    event.Skip();
-    if (leftDown)
-        return;
-    wheelTimer.Stop();
-    middleDown = true;
-    lastPoint = event.GetPosition();
-    Scene().GetView().SaveView();
-    BeginPan();
-}
-
-void CSegmentFreeformView::OnMiddleUp(wxMouseEvent& event)
-{
-    event.Skip();
-    if (middleDown)
-        EndDrag();
-}
-
-void CSegmentFreeformView::OnLeave(wxMouseEvent& event)
-{
-    event.Skip();
-    if (leftDown || middleDown)
-        return;
-    pointer.SetMousePosition(0, 0, 0, false);
-    HideCrossHair();
-}
-
-void CSegmentFreeformView::OnWheel(wxMouseEvent& event)
-{
-    if (leftDown || middleDown)
-        return;
-    if (!WheelZoom(event.GetWheelRotation() / std::max(1, event.GetWheelDelta()) * 120, event.GetPosition()))
-        return;
-    wheelTimer.StartOnce(kWheelPauseMs);
-    Redraw();
-}
-
-void CSegmentFreeformView::OnWheelTimer(wxTimerEvent&)
-{
-    gestureActive = false;
-    Redraw();
 }
 
 } // namespace kx

@@ -14,7 +14,6 @@ class CSegmentFreeformView : public CSideView {
 public:
     CSegmentFreeformView(wxWindow* parent, IFreeformDialog& dialog, ISideViewPointer& pointer, Part* part,
                          bool partSegment, bool withTranslation, FreeformSegment& segment);
-    ~CSegmentFreeformView() override;
 
     void SetMouseTool(int newTool) override;
     FreeformEditing& Editing() { return editing; }
@@ -34,20 +33,11 @@ private:
     void OnLeftDown(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);
     void OnRightDown(wxMouseEvent& event);
-    void OnMiddleDown(wxMouseEvent& event);
-    void OnMiddleUp(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
-    void OnLeave(wxMouseEvent& event);
-    void OnWheel(wxMouseEvent& event);
-    void OnWheelTimer(wxTimerEvent& event);
     void FollowPointer();
 
     FreeformEditing editing;
-    ISideViewPointer& pointer;
-    bool leftDown = false;
-    bool middleDown = false;
     wxPoint bandStart;
-    wxTimer wheelTimer;
 };
 
 } // namespace kx

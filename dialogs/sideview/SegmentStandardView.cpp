@@ -28,23 +28,16 @@ ScreenPoint ToScreen(const wxPoint& p) { return {p.x, p.y}; }
 CSegmentStandardView::CSegmentStandardView(wxWindow* parent, ISegmentBoxDialog& dialog, ISideViewPointer& pointer_,
                                            Part* part, bool partSegment, bool withTranslation_, bool rotary,
                                            const SegmentBox& box)
-    : CSideView(parent, part, !partSegment, "SegmentView"), editing(dialog, box, rotary), pointer(pointer_),
-      wheelTimer(this, kWheelTimerId)
+    : CSideView(parent, part, !partSegment, "SegmentView", pointer_), editing(dialog, box, rotary)
 {
     withTranslation = withTranslation_;
     tool = kToolResize;
     BuildScene(partSegment, !partSegment);
     Bind(wxEVT_LEFT_DOWN, &CSegmentStandardView::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &CSegmentStandardView::OnLeftUp, this);
-    Bind(wxEVT_MIDDLE_DOWN, &CSegmentStandardView::OnMiddleDown, this);
-    Bind(wxEVT_MIDDLE_UP, &CSegmentStandardView::OnMiddleUp, this);
     Bind(wxEVT_MOTION, &CSegmentStandardView::OnMotion, this);
-    Bind(wxEVT_LEAVE_WINDOW, &CSegmentStandardView::OnLeave, this);
-    Bind(wxEVT_MOUSEWHEEL, &CSegmentStandardView::OnWheel, this);
-    Bind(wxEVT_TIMER, &CSegmentStandardView::OnWheelTimer, this, kWheelTimerId);
+    BindMiddlePanAndWheel();
 }
-
-CSegmentStandardView::~CSegmentStandardView() { wheelTimer.Stop(); }
 
 void CSegmentStandardView::UpdateOutline()
 {
@@ -79,7 +72,7 @@ void CSegmentStandardView::OnLeftDown(wxMouseEvent& event)
     SetFocus();
     leftDown = true;
     if (tool == kToolPan || tool == kToolZoom)
-        wheelTimer.Stop();
+        StopWheelTimer();
     UpdateOutline();
     const wxPoint p = event.GetPosition();
     lastPoint = p;
@@ -113,16 +106,9 @@ void CSegmentStandardView::OnMotion(wxMouseEvent& event)
 {
     event.Skip();
     const wxPoint p = event.GetPosition();
-    const bool dragging = leftDown || middleDown;
-    if (!dragging && !IsInsideViewport(p)) {
-        pointer.SetMousePosition(0, 0, 0, false);
-        HideCrossHair();
-        return;
-    }
     UpdateOutline();
-    double x, y, z;
-    ModelPointAt(p, x, y, z);
-    pointer.SetMousePosition(x, y, z, true);
+    if (!TellPointer(p))
+        return;
     if (p == lastPoint)
         return;
     if (!leftDown) {
@@ -164,14 +150,7 @@ void CSegmentStandardView::OnMotion(wxMouseEvent& event)
     }
     default: break;
     }
-    // A drag keeps the pointer inside the view.
-    const ViewRect& v = Viewport();
-    const wxPoint clamped(std::clamp(lastPoint.x, v.left, std::max(v.left, v.right - 1)),
-                          std::clamp(lastPoint.y, v.top, std::max(v.top, v.bottom - 1)));
-    if (clamped != lastPoint) {
-        lastPoint = clamped;
-        MovePointerTo(clamped);
-    }
+    KeepPointerInView();
 }
 
 void CSegmentStandardView::Hover(const wxPoint& p)
@@ -219,52 +198,6 @@ void CSegmentStandardView::EndGesture()
     } else {
         DrawNow();
     }
-}
-
-void CSegmentStandardView::OnMiddleDown(wxMouseEvent& event)
-{
-    event.Skip();
-    if (leftDown)
-        return;
-    wheelTimer.Stop();
-    middleDown = true;
-    lastPoint = event.GetPosition();
-    Scene().GetView().SaveView();
-    BeginPan();
-}
-
-void CSegmentStandardView::OnMiddleUp(wxMouseEvent& event)
-{
-    event.Skip();
-    if (!middleDown)
-        return;
-    middleDown = false;
-    EndGesture();
-}
-
-void CSegmentStandardView::OnLeave(wxMouseEvent& event)
-{
-    event.Skip();
-    if (leftDown || middleDown)
-        return;
-    pointer.SetMousePosition(0, 0, 0, false);
-    HideCrossHair();
-}
-
-void CSegmentStandardView::OnWheel(wxMouseEvent& event)
-{
-    if (leftDown || middleDown)
-        return;
-    if (!WheelZoom(event.GetWheelRotation() / std::max(1, event.GetWheelDelta()) * 120, event.GetPosition()))
-        return;
-    wheelTimer.StartOnce(kWheelPauseMs);
-    Redraw();
-}
-
-void CSegmentStandardView::OnWheelTimer(wxTimerEvent&)
-{
-    gestureActive = false;
-    Redraw();
 }
 
 } // namespace kx

@@ -20,7 +20,6 @@ public:
     // the box is moved by the part's translation (a bitmap operation's).
     CSegmentStandardView(wxWindow* parent, ISegmentBoxDialog& dialog, ISideViewPointer& pointer, Part* part,
                          bool partSegment, bool withTranslation, bool rotary, const SegmentBox& box);
-    ~CSegmentStandardView() override;
 
     void SetBoxFromScreen(int left, int top, int right, int bottom, bool setLeft, bool setTop, bool setRight,
                           bool setBottom);
@@ -38,21 +37,12 @@ protected:
 private:
     void OnLeftDown(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);
-    void OnMiddleDown(wxMouseEvent& event);
-    void OnMiddleUp(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
-    void OnLeave(wxMouseEvent& event);
-    void OnWheel(wxMouseEvent& event);
-    void OnWheelTimer(wxTimerEvent& event);
     void Hover(const wxPoint& p);
     void EndGesture();
 
     SegmentBoxEditing editing;
-    ISideViewPointer& pointer;
-    bool leftDown = false;
-    bool middleDown = false;
     wxPoint bandStart;
-    wxTimer wheelTimer;
 };
 
 } // namespace kx

@@ -1,5 +1,6 @@
 #include "dialogs/sideview/SideView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,20 +25,22 @@ constexpr int kSmallestZoomWindow = 9;
 
 } // namespace
 
-CSideView::CSideView(wxWindow* parent, Part* part_, bool drawKind_, const wxString& name)
+CSideView::CSideView(wxWindow* parent, Part* part_, bool drawKind_, const wxString& name, ISideViewPointer& pointer_)
     : wxGLCanvas(parent, ViewCanvasAttributes(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
                  wxBORDER_SIMPLE | wxWANTS_CHARS, name),
-      part(part_), drawKind(drawKind_)
+      pointer(pointer_), part(part_), drawKind(drawKind_), wheelTimer(this, kWheelTimerId)
 {
     renderContext = std::make_unique<wxGLContext>(this);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CSideView::OnPaint, this);
     Bind(wxEVT_SIZE, &CSideView::OnSize, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CSideView::OnCaptureLost, this);
+    Bind(wxEVT_LEAVE_WINDOW, &CSideView::OnLeave, this);
 }
 
 CSideView::~CSideView()
 {
+    wheelTimer.Stop();
     if (HasCapture())
         ReleaseMouse();
 }
@@ -299,6 +302,82 @@ void CSideView::MovePointerTo(const wxPoint& p)
 {
     const double scale = GetContentScaleFactor();
     WarpPointer(static_cast<int>(p.x / scale), static_cast<int>(p.y / scale));
+}
+
+void CSideView::KeepPointerInView()
+{
+    const wxPoint clamped(std::clamp(lastPoint.x, viewport.left, std::max(viewport.left, viewport.right - 1)),
+                          std::clamp(lastPoint.y, viewport.top, std::max(viewport.top, viewport.bottom - 1)));
+    if (clamped != lastPoint) {
+        lastPoint = clamped;
+        MovePointerTo(clamped);
+    }
+}
+
+bool CSideView::TellPointer(const wxPoint& p)
+{
+    if (!leftDown && !middleDown && !IsInsideViewport(p)) {
+        pointer.SetMousePosition(0, 0, 0, false);
+        HideCrossHair();
+        return false;
+    }
+    double x, y, z;
+    ModelPointAt(p, x, y, z);
+    pointer.SetMousePosition(x, y, z, true);
+    return true;
+}
+
+void CSideView::OnLeave(wxMouseEvent& event)
+{
+    event.Skip();
+    if (leftDown || middleDown)
+        return;
+    SetCursor(wxCursor(wxCURSOR_ARROW));
+    pointer.SetMousePosition(0, 0, 0, false);
+    HideCrossHair();
+}
+
+void CSideView::BindMiddlePanAndWheel()
+{
+    Bind(wxEVT_MIDDLE_DOWN, &CSideView::OnMiddleDown, this);
+    Bind(wxEVT_MIDDLE_UP, &CSideView::OnMiddleUp, this);
+    Bind(wxEVT_MOUSEWHEEL, &CSideView::OnWheel, this);
+    Bind(wxEVT_TIMER, &CSideView::OnWheelTimer, this, kWheelTimerId);
+}
+
+void CSideView::OnMiddleDown(wxMouseEvent& event)
+{
+    event.Skip();
+    if (leftDown)
+        return;
+    wheelTimer.Stop();
+    middleDown = true;
+    lastPoint = event.GetPosition();
+    scene->GetView().SaveView();
+    BeginPan();
+}
+
+void CSideView::OnMiddleUp(wxMouseEvent& event)
+{
+    event.Skip();
+    if (middleDown)
+        EndDrag();
+}
+
+void CSideView::OnWheel(wxMouseEvent& event)
+{
+    if (leftDown || middleDown)
+        return;
+    if (!WheelZoom(event.GetWheelRotation() / std::max(1, event.GetWheelDelta()) * 120, event.GetPosition()))
+        return;
+    wheelTimer.StartOnce(kWheelPauseMs);
+    Redraw();
+}
+
+void CSideView::OnWheelTimer(wxTimerEvent&)
+{
+    gestureActive = false;
+    Redraw();
 }
 
 void CSideView::ModelPointAt(const wxPoint& p, double& x, double& y, double& z) const

@@ -40,8 +40,9 @@ public:
     static constexpr int kWheelTimerId = 12;
     static constexpr int kWheelPauseMs = 600;
 
-    // drawKind: the scene draws the bitmaps of hidden bitmap operations.
-    CSideView(wxWindow* parent, Part* part, bool drawKind, const wxString& name);
+    // drawKind: the scene draws the bitmaps of hidden bitmap operations;
+    // pointer hears where the mouse is.
+    CSideView(wxWindow* parent, Part* part, bool drawKind, const wxString& name, ISideViewPointer& pointer);
     ~CSideView() override;
 
     Drawing_Scene& Scene() { return *scene; }
@@ -104,6 +105,16 @@ protected:
     void ShowBand(const wxPoint& a, const wxPoint& b);
     void HideBand();
     void MovePointerTo(const wxPoint& p);
+    // While a button drags, lastPoint stays inside the viewport and the
+    // pointer with it.
+    void KeepPointerInView();
+    // The middle button pans, the wheel zooms quickly until a pause; for
+    // the views that take them.
+    void BindMiddlePanAndWheel();
+    void StopWheelTimer() { wheelTimer.Stop(); }
+    // The pointer at p: false, with the position cleared, when it is
+    // outside the view and no button drags; else the position is told.
+    bool TellPointer(const wxPoint& p);
     // The model point at p, the third axis 0.
     void ModelPointAt(const wxPoint& p, double& x, double& y, double& z) const;
 
@@ -113,11 +124,19 @@ protected:
     wxPoint anchorPoint;
     int tool = 0;
     bool withTranslation = false;
+    bool leftDown = false;
+    bool middleDown = false;
+    ISideViewPointer& pointer;
 
 private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnLeave(wxMouseEvent& event);
+    void OnMiddleDown(wxMouseEvent& event);
+    void OnMiddleUp(wxMouseEvent& event);
+    void OnWheel(wxMouseEvent& event);
+    void OnWheelTimer(wxTimerEvent& event);
 
     Part* part;
     std::unique_ptr<Drawing_Scene> scene;
@@ -132,6 +151,7 @@ private:
     wxPoint crossHairPoint;
     bool bandShown = false;
     wxPoint bandFrom, bandTo;
+    wxTimer wheelTimer;
 };
 
 } // namespace kx

@@ -9,14 +9,13 @@ namespace kx {
 
 CStrategyCentreView::CStrategyCentreView(wxWindow* parent, IStrategyCentreDialog& dialog_, ISideViewPointer& pointer_,
                                          Part* part, const double& x, const double& y)
-    : CSideView(parent, part, true, "SetCentreView"), dialog(dialog_), pointer(pointer_), centreX(x), centreY(y)
+    : CSideView(parent, part, true, "SetCentreView", pointer_), dialog(dialog_), centreX(x), centreY(y)
 {
     tool = kToolSetCentre;
     BuildScene(false, false);
     Bind(wxEVT_LEFT_DOWN, &CStrategyCentreView::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &CStrategyCentreView::OnLeftUp, this);
     Bind(wxEVT_MOTION, &CStrategyCentreView::OnMotion, this);
-    Bind(wxEVT_LEAVE_WINDOW, &CStrategyCentreView::OnLeave, this);
     Bind(wxEVT_MOUSEWHEEL, &CStrategyCentreView::OnWheel, this);
 }
 
@@ -64,16 +63,11 @@ void CStrategyCentreView::OnMotion(wxMouseEvent& event)
 {
     event.Skip();
     const wxPoint p = event.GetPosition();
-    if (!leftDown && !IsInsideViewport(p)) {
+    BeforePaint();
+    if (!TellPointer(p)) {
         SetCursor(wxCursor(wxCURSOR_ARROW));
-        pointer.SetMousePosition(0, 0, 0, false);
-        HideCrossHair();
         return;
     }
-    BeforePaint();
-    double x, y, z;
-    ModelPointAt(p, x, y, z);
-    pointer.SetMousePosition(x, y, z, true);
     if (!leftDown || p == lastPoint) {
         if (tool == kToolSetCentre && IsInsideViewport(p)) {
             if (p != lastPoint) {
@@ -99,13 +93,7 @@ void CStrategyCentreView::OnMotion(wxMouseEvent& event)
         break;
     default: break;
     }
-    const ViewRect& v = Viewport();
-    const wxPoint clamped(std::clamp(lastPoint.x, v.left, std::max(v.left, v.right - 1)),
-                          std::clamp(lastPoint.y, v.top, std::max(v.top, v.bottom - 1)));
-    if (clamped != lastPoint) {
-        lastPoint = clamped;
-        MovePointerTo(clamped);
-    }
+    KeepPointerInView();
 }
 
 void CStrategyCentreView::OnLeftUp(wxMouseEvent& event)
@@ -126,16 +114,6 @@ void CStrategyCentreView::EndDrag()
     SetCursor(wxCursor(wxCURSOR_ARROW));
     gestureActive = false;
     Redraw();
-}
-
-void CStrategyCentreView::OnLeave(wxMouseEvent& event)
-{
-    event.Skip();
-    if (leftDown)
-        return;
-    SetCursor(wxCursor(wxCURSOR_ARROW));
-    pointer.SetMousePosition(0, 0, 0, false);
-    HideCrossHair();
 }
 
 void CStrategyCentreView::OnWheel(wxMouseEvent& event)

@@ -32,14 +32,11 @@ private:
     void OnLeftDown(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
-    void OnLeave(wxMouseEvent& event);
     void OnWheel(wxMouseEvent& event);
 
     IStrategyCentreDialog& dialog;
-    ISideViewPointer& pointer;
     const double& centreX;
     const double& centreY;
-    bool leftDown = false;
     wxPoint bandStart;
 };
 
