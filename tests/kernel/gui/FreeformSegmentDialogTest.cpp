@@ -3,7 +3,6 @@
 // polygon in red, OK whatever the outline.
 #include <gtest/gtest.h>
 
-#include <wx/sizer.h>
 #include <wx/tglbtn.h>
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
@@ -41,15 +40,7 @@ protected:
             dialog.SetOutlineImporter(importer);
         return kxtest::RunModal([&] { return dialog.DoModal(); },
                                 [&](wxDialog&) {
-                                    CSideView* view = dialog.FreeformView();
-                                    ASSERT_TRUE(view);
-                                    ASSERT_TRUE(kxtest::WaitFor([&] {
-                                        return view->IsShownOnScreen() &&
-                                               dialog.GetClientSize().y >= dialog.GetSizer()->GetMinSize().y &&
-                                               view->DrawNow();
-                                    }));
-                                    ASSERT_TRUE(kxtest::WaitUntilDrawn(&dialog));
-                                    ASSERT_TRUE(kxtest::WaitUntilDrawn(view));
+                                    ASSERT_TRUE(kxtest::EditorReady(dialog, dialog.FreeformView()));
                                     script(dialog);
                                 });
     }

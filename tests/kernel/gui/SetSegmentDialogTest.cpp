@@ -41,17 +41,7 @@ protected:
         CDlgSetSegment dialog(box, reference, *drawing.part(), operation, false, 0, 0, 0, rotary, false, nullptr);
         return kxtest::RunModal([&] { return dialog.DoModal(); },
                                 [&](wxDialog&) {
-                                    CSegmentStandardView* view = dialog.SegmentView();
-                                    ASSERT_TRUE(view);
-                                    ASSERT_TRUE(kxtest::WaitFor([&] { return view->IsShownOnScreen(); }));
-                                    ASSERT_TRUE(kxtest::WaitFor([&] { return view->DrawNow(); }));
-                                    // The frame is fitted again once on screen.
-                                    ASSERT_TRUE(kxtest::WaitFor([&] {
-                                        return dialog.GetClientSize().y >= dialog.GetSizer()->GetMinSize().y &&
-                                               view->DrawNow();
-                                    }));
-                                    ASSERT_TRUE(kxtest::WaitUntilDrawn(&dialog));
-                                    ASSERT_TRUE(kxtest::WaitUntilDrawn(view));
+                                    ASSERT_TRUE(kxtest::EditorReady(dialog, dialog.SegmentView()));
                                     script(dialog);
                                 });
     }

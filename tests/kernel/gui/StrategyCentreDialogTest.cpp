@@ -3,7 +3,6 @@
 // values.
 #include <gtest/gtest.h>
 
-#include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 #include <wx/xrc/xmlres.h>
@@ -30,25 +29,12 @@ protected:
         ASSERT_TRUE(operation);
     }
 
-    // Waits until the dialog on screen has its final size and its view is
-    // drawn.
-    static void Ready(wxDialog& dialog, CSideView* view)
-    {
-        ASSERT_TRUE(view);
-        ASSERT_TRUE(kxtest::WaitFor([&] {
-            return view->IsShownOnScreen() && dialog.GetClientSize().y >= dialog.GetSizer()->GetMinSize().y &&
-                   view->DrawNow();
-        }));
-        ASSERT_TRUE(kxtest::WaitUntilDrawn(&dialog));
-        ASSERT_TRUE(kxtest::WaitUntilDrawn(view));
-    }
-
     int Run(const std::function<void(CDlgSetStrategyCentre&)>& script)
     {
         CDlgSetStrategyCentre dialog(*drawing.part(), *operation, false, &x, &y, nullptr);
         return kxtest::RunModal([&] { return dialog.DoModal(); },
                                 [&](wxDialog&) {
-                                    Ready(dialog, dialog.CentreView());
+                                    ASSERT_TRUE(kxtest::EditorReady(dialog, dialog.CentreView()));
                                     script(dialog);
                                 });
     }
@@ -124,7 +110,7 @@ TEST_F(StrategyCentreDialog, OnATemporaryPartCancelLeavesTheCallersCentre)
                 title = dialog.GetTitle();
                 auto* shown = dynamic_cast<CDlgSetStrategyCentre*>(&dialog);
                 ASSERT_TRUE(shown);
-                Ready(dialog, shown->CentreView());
+                ASSERT_TRUE(kxtest::EditorReady(dialog, shown->CentreView()));
                 kxtest::ClickAtAndWait(shown->CentreView(), {30, 30});
                 kxtest::Click(dialog.FindWindow(wxID_CANCEL));
             });

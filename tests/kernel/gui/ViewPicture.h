@@ -1,9 +1,13 @@
 #pragma once
 
+#include <wx/dialog.h>
 #include <wx/image.h>
+#include <wx/sizer.h>
 #include <wx/window.h>
 
 #include "ScreenInput.h"
+#include "dialogs/sideview/SideView.h"
+#include "harness/GuiTest.h"
 
 namespace kxtest {
 
@@ -24,5 +28,17 @@ struct ViewPicture {
     wxImage image;
     wxPoint offset;
 };
+
+// Waits until an editor is on screen with its final size (the frame is
+// fitted again once the toolkit knows its controls' sizes) and its view has
+// drawn.
+inline bool EditorReady(wxDialog& dialog, kx::CSideView* view)
+{
+    return view && WaitFor([&] {
+               return view->IsShownOnScreen() && dialog.GetClientSize().y >= dialog.GetSizer()->GetMinSize().y &&
+                      view->DrawNow();
+           }) &&
+           WaitUntilDrawn(&dialog) && WaitUntilDrawn(view);
+}
 
 } // namespace kxtest
