@@ -33,6 +33,7 @@ namespace kx {
     X(void, Scaled, (GLdouble x, GLdouble y, GLdouble z), (x, y, z))                            \
     X(void, Ortho, (GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f),    \
       (l, r, b, t, n, f))                                                                        \
+    X(void, LogicOp, (GLenum opcode), (opcode))                                                  \
     X(void, Viewport, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))                   \
     X(void, DepthRange, (GLclampd n, GLclampd f), (n, f))                                       \
     X(void, Scissor, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))                    \

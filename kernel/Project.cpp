@@ -744,10 +744,12 @@ void CProject::ShowGeometryLoadNote()
 
 bool CProject::ImportSegmentOutline(FreeformSegment& segment, const std::string& file)
 {
-    if (file.empty())
+    std::string path = file;
+    int filter = 1;
+    if (path.empty() && !(GetProjectDialogs() && GetProjectDialogs()->ChooseFile(false, {}, LoadStr(821), filter, path)))
         return false;
     progress_->SetMessageTexts("", "");
-    const int result = segment.ImportFile(progress_.get(), file, Prefs().IsInch());
+    const int result = segment.ImportFile(progress_.get(), path, Prefs().IsInch());
     if (result != FreeformSegment::kImportDone && result != FreeformSegment::kImportCancelled) {
         ShowGeometryFileError(result, "");
         return false;

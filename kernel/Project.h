@@ -95,6 +95,7 @@ public:
     bool GetCutterMultipleDiameter(double* shaft, double* fluteLength);
     bool PartSetSubsegment(std::int32_t type, double minX, double maxX, double minY, double maxY, double minZ,
                            double maxZ);
+    void PartSetGraphicaly();
 
     // --- geometry information, language, wizards, scripts, help
     bool IsGeometryInformationVisible();

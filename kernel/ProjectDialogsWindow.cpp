@@ -6,6 +6,7 @@
 #include "dialogs/project/DlgProjectSheet.h"
 #include "dialogs/project/DlgSaveGeometry.h"
 #include "dialogs/project/DlgSaveGridAs.h"
+#include "dialogs/project/DlgSetSegment.h"
 #include "kernel/ProjectHost.h"
 
 namespace kx {
@@ -60,6 +61,14 @@ public:
     bool ExportGrid(Part& part, int simulation) override
     {
         CDlgSaveGridAs dialog(&part, simulation, GetMessageOwnerWindow());
+        return dialog.DoModal() == wxID_OK;
+    }
+
+    // --- the graphical editors
+    bool SetPartSegmentGraphically(Part& part, SegmentBox& segment, const SegmentBox& reference) override
+    {
+        CDlgSetSegment dialog(segment, reference, part, nullptr, false, 0.0, 0.0, 0.0, false, false,
+                              wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
         return dialog.DoModal() == wxID_OK;
     }
 };

@@ -40,6 +40,7 @@ class CProject;
 class KxProject;
 class Operation_Base;
 class Part;
+class SegmentBox;
 class TransformationMatrix;
 
 class IProjectDialogs {
@@ -115,6 +116,15 @@ public:
     {
         (void)part, (void)simulation;
         return false;
+    }
+
+    // --- the graphical editors
+    // "Set Segment" on part in part mode: segment is edited in place with
+    // reference shown beside it; true with OK. Headless, OK unchanged.
+    virtual bool SetPartSegmentGraphically(Part& part, SegmentBox& segment, const SegmentBox& reference)
+    {
+        (void)part, (void)segment, (void)reference;
+        return true;
     }
 };
 

@@ -271,3 +271,26 @@ bool CProject::GetCutterMultipleDiameter(double* shaft, double* fluteLength)
 }
 
 } // namespace kx
+
+namespace kx {
+
+void CProject::PartSetGraphicaly()
+{
+    Part& active = ActivePart();
+    const Operation_Base* last = active.GetLastOperation();
+    // The dialog works on a copy, so that Cancel leaves the part as it was.
+    Part copy("-", "-", &Model(), active.GetMachine(), last ? last->GetCutter() : nullptr, false);
+    copy.CopyFrom(active, true);
+    copy.SetName("-");
+    copy.UpdateBoundingBox(false, false);
+    SegmentBox segment = copy.GetSegment();
+    SegmentBox reference;
+    reference.SetBox(copy.GetPartBox());
+    IProjectDialogs* dialogs = GetProjectDialogs();
+    if (dialogs && !dialogs->SetPartSegmentGraphically(copy, segment, reference))
+        return;
+    active.SetSegmentRange(1, segment.minX, segment.minY, segment.minZ, segment.maxX, segment.maxY, segment.maxZ,
+                           0.0, 360.0);
+}
+
+} // namespace kx

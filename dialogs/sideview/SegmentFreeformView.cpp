@@ -1,0 +1,176 @@
+#include "dialogs/sideview/SegmentFreeformView.h"
+
+#include <algorithm>
+
+#include <wx/utils.h>
+
+#include "model/Drawing_Scene.h"
+
+namespace kx {
+
+namespace {
+
+void AddLines(std::vector<PixelLine>& out, const std::vector<OverlayLine>& lines)
+{
+    for (const OverlayLine& l : lines)
+        out.push_back({l.from.x, l.from.y, l.to.x, l.to.y});
+}
+
+} // namespace
+
+CSegmentFreeformView::CSegmentFreeformView(wxWindow* parent, IFreeformDialog& dialog, ISideViewPointer& pointer_,
+                                           Part* part, bool partSegment, bool withTranslation_,
+                                           FreeformSegment& segment)
+    : CSideView(parent, part, !partSegment, "SegmentView", pointer_), editing(dialog, segment)
+{
+    withTranslation = withTranslation_;
+    tool = FreeformEditing::kResize;
+    BuildScene(partSegment, !partSegment);
+    Bind(wxEVT_LEFT_DOWN, &CSegmentFreeformView::OnLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &CSegmentFreeformView::OnLeftUp, this);
+    Bind(wxEVT_RIGHT_DOWN, &CSegmentFreeformView::OnRightDown, this);
+    Bind(wxEVT_MOTION, &CSegmentFreeformView::OnMotion, this);
+    BindMiddlePanAndWheel();
+}
+
+void CSegmentFreeformView::SetMouseTool(int newTool)
+{
+    CSideView::SetMouseTool(newTool);
+    editing.SetMouseTool(newTool);
+    Redraw();
+}
+
+void CSegmentFreeformView::Undo()
+{
+    editing.Undo();
+    Redraw();
+}
+
+void CSegmentFreeformView::Redo()
+{
+    editing.Redo();
+    Redraw();
+}
+
+void CSegmentFreeformView::BeforePaint()
+{
+    UpdateViewport();
+    UpdateScreenMapping(withTranslation);
+    editing.SetView(Mapping(), Viewport());
+}
+
+void CSegmentFreeformView::AddOverlay(std::vector<PixelLine>& lines) { AddLines(lines, editing.OutlineLines()); }
+
+void CSegmentFreeformView::AddRedLines(std::vector<PixelLine>& lines) { AddLines(lines, editing.PickedLines()); }
+
+void CSegmentFreeformView::FollowPointer()
+{
+    if (const auto& to = editing.PointerTo()) {
+        lastPoint = wxPoint(to->x, to->y);
+        MovePointerTo(lastPoint);
+    }
+}
+
+void CSegmentFreeformView::OnLeftDown(wxMouseEvent& event)
+{
+    event.Skip();
+    if (middleDown)
+        return;
+    SetFocus();
+    leftDown = true;
+    if (tool == kToolPan || tool == kToolZoom)
+        StopWheelTimer();
+    BeforePaint();
+    const wxPoint p = event.GetPosition();
+    lastPoint = p;
+    Scene().GetView().SaveView();
+    CaptureForDrag();
+    switch (tool) {
+    case kToolPan: BeginPan(); break;
+    case kToolZoom: BeginZoom(); break;
+    case kToolZoomWindow: bandStart = p; break;
+    default:
+        if (tool == FreeformEditing::kRectangle || tool == FreeformEditing::kEllipse)
+            HideCrossHair();
+        editing.LeftDown({p.x, p.y}, wxGetKeyState(WXK_SHIFT));
+        FollowPointer();
+        DrawNow();
+        break;
+    }
+}
+
+void CSegmentFreeformView::OnMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    const wxPoint p = event.GetPosition();
+    BeforePaint();
+    if (!TellPointer(p))
+        return;
+    if (p == lastPoint)
+        return;
+    if (middleDown) {
+        PanStep(p);
+        Redraw();
+        return;
+    }
+    if (leftDown) {
+        switch (tool) {
+        case kToolPan:
+            PanStep(p);
+            Redraw();
+            return;
+        case kToolZoom:
+            ZoomStep(p);
+            Redraw();
+            return;
+        case kToolZoomWindow:
+            ShowBand(bandStart, p);
+            lastPoint = p;
+            return;
+        default: break;
+        }
+    }
+    editing.Move({p.x, p.y}, leftDown, event.ShiftDown());
+    lastPoint = p;
+    FollowPointer();
+    if (!leftDown && (tool == FreeformEditing::kRectangle || tool == FreeformEditing::kEllipse))
+        ShowCrossHair(p);
+    else
+        DrawNow();
+}
+
+void CSegmentFreeformView::OnLeftUp(wxMouseEvent& event)
+{
+    event.Skip();
+    if (leftDown)
+        EndDrag();
+}
+
+void CSegmentFreeformView::EndDrag()
+{
+    if (leftDown && tool == kToolZoomWindow) {
+        HideBand();
+        ZoomWindow(bandStart, lastPoint);
+    } else if (leftDown) {
+        editing.LeftUp();
+    }
+    leftDown = false;
+    middleDown = false;
+    ReleaseDrag();
+    if (gestureActive) {
+        gestureActive = false;
+        Redraw();
+    } else {
+        DrawNow();
+    }
+}
+
+void CSegmentFreeformView::OnRightDown(wxMouseEvent& event)
+{
+    event.Skip();
+    BeforePaint();
+    editing.RightDown();
+    DrawNow();
+}
+
+} // namespace kx
