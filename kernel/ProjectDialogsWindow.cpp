@@ -4,6 +4,7 @@
 #include "common/wx/XFileDialog.h"
 #include "dialogs/project/DlgAddGeometryTransformation.h"
 #include "dialogs/project/DlgSaveGeometry.h"
+#include "dialogs/project/GeometryInfoWindows.h"
 #include "kernel/ProjectHost.h"
 
 namespace kx {
@@ -45,6 +46,12 @@ public:
         path = dialog.GetPathName().utf8_string();
         filterIndex = dialog.GetFilterIndex() + 1;
         return true;
+    }
+
+    // --- geometry information
+    std::unique_ptr<IGeometryInfoWindows> MakeGeometryInfoWindows(CProject& project, int page) override
+    {
+        return kx::MakeGeometryInfoWindows(project, page);
     }
 };
 
