@@ -4,6 +4,7 @@
 #include "common/wx/XFileDialog.h"
 #include "dialogs/project/DlgAddGeometryTransformation.h"
 #include "dialogs/project/DlgSaveGeometry.h"
+#include "dialogs/project/DlgViewViewpoint.h"
 #include "dialogs/project/GeometryInfoWindows.h"
 #include "kernel/ProjectHost.h"
 
@@ -52,6 +53,13 @@ public:
     std::unique_ptr<IGeometryInfoWindows> MakeGeometryInfoWindows(CProject& project, int page) override
     {
         return kx::MakeGeometryInfoWindows(project, page);
+    }
+
+    // --- views
+    bool EditViewpoint(Drawing_Scene& view) override
+    {
+        CDlgViewViewpoint dialog(view, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        return dialog.DoModal() == wxID_OK;
     }
 };
 

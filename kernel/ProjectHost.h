@@ -44,6 +44,7 @@ class Operation_Base;
 class Part;
 class TransformationMatrix;
 class CProject;
+class Drawing_Scene;
 
 // The two forms of the modeless geometry-information window of a project
 // object, made together, hidden: the compact sheet and the expanded dialog.
@@ -132,6 +133,15 @@ public:
     {
         (void)project, (void)page;
         return nullptr;
+    }
+
+    // --- views
+    // The rotation, panning and zoom of view, typed in; true with OK.
+    // Headless, OK on the view as it is.
+    virtual bool EditViewpoint(Drawing_Scene& view)
+    {
+        (void)view;
+        return true;
     }
 };
 
