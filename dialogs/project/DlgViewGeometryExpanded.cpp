@@ -34,7 +34,7 @@ wxWindow* SectionPanel(wxWindow* dialog, const char* name)
 } // namespace
 
 CDlgViewGeometryExpanded::CDlgViewGeometryExpanded(IGeometryInfoOwner& project, wxWindow* parent)
-    : m_project(&project), m_parent(parent)
+    : m_link(project), m_parent(parent)
 {
 }
 
@@ -55,14 +55,11 @@ bool CDlgViewGeometryExpanded::OnInitDialog()
         button->SetToolTip(wxString::FromUTF8(LoadStr(1015)));
         if (wxSizer* row = close->GetContainingSizer())
             row->Add(button, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 8);
-        button->Bind(wxEVT_BUTTON, &CDlgViewGeometryExpanded::OnSwitch, this);
-        close->Bind(wxEVT_BUTTON, &CDlgViewGeometryExpanded::OnClose, this);
+        m_link.Attach(this, close, button);
     }
     // Escape comes as the close button, there being no Cancel.
     SetEscapeId(wxID_OK);
     Bind(wxEVT_BUTTON, &CDlgViewGeometryExpanded::OnHelp, this, wxID_HELP);
-    Bind(wxEVT_CLOSE_WINDOW, &CDlgViewGeometryExpanded::OnCloseWindow, this);
-    Bind(wxEVT_DESTROY, &CDlgViewGeometryExpanded::OnDestroy, this);
     return CKXDialog::OnInitDialog();
 }
 
@@ -109,41 +106,10 @@ void CDlgViewGeometryExpanded::UpdateFromProject(const KxProject& project)
     Layout();
 }
 
-void CDlgViewGeometryExpanded::OnClose(wxCommandEvent&)
-{
-    // As the compact form's close: the project hides it, so that its menu
-    // check and the visibility kept for the next start follow.
-    if (m_project)
-        m_project->ShowHideGeometryInformation();
-}
-
-void CDlgViewGeometryExpanded::OnCloseWindow(wxCloseEvent& event)
-{
-    if (!event.CanVeto() || !m_project) {
-        event.Skip();
-        return;
-    }
-    event.Veto();
-    m_project->ShowHideGeometryInformation();
-}
-
-void CDlgViewGeometryExpanded::OnSwitch(wxCommandEvent&)
-{
-    if (m_project)
-        m_project->SwitchGeometryInfoWindow();
-}
-
 void CDlgViewGeometryExpanded::OnHelp(wxCommandEvent&)
 {
     if (CKxKernelApp* app = TheKernelApp())
         app->ShowHelpTopic(this, kTemplateId);
-}
-
-void CDlgViewGeometryExpanded::OnDestroy(wxWindowDestroyEvent& event)
-{
-    event.Skip();
-    if (event.GetEventObject() == this && m_project)
-        m_project->SaveGeometryInfoPlacement();
 }
 
 } // namespace kx

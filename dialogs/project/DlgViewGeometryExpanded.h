@@ -1,8 +1,7 @@
 #pragma once
 
 #include "common/wx/KXDialog.h"
-
-class wxWindowDestroyEvent;
+#include "dialogs/project/ViewGeometrySheet.h"
 
 // The expanded form of the geometry-information window: everything the
 // compact sheet spreads over its tabs, one section above the other. The 2D
@@ -10,7 +9,6 @@ class wxWindowDestroyEvent;
 // fits what is shown.
 namespace kx {
 
-class IGeometryInfoOwner;
 class KxProject;
 
 class CDlgViewGeometryExpanded : public CKXDialog {
@@ -28,19 +26,15 @@ public:
     // The close and Help buttons speak as the compact form's do.
     void SetButtonTexts(const wxString& close, const wxString& help);
     // The project is going before the window: its buttons do nothing more.
-    void Forget() { m_project = nullptr; }
+    void Forget() { m_link.Forget(); }
 
 protected:
     bool OnInitDialog() override;
 
 private:
-    void OnClose(wxCommandEvent& event);
-    void OnCloseWindow(wxCloseEvent& event);
-    void OnSwitch(wxCommandEvent& event);
     void OnHelp(wxCommandEvent& event);
-    void OnDestroy(wxWindowDestroyEvent& event);
 
-    IGeometryInfoOwner* m_project;
+    GeometryInfoFormLink m_link;
     wxWindow* m_parent;
 };
 

@@ -58,6 +58,32 @@ wxBitmap GeometryInfoSwitchImage()
     return wxBitmap(masked);
 }
 
+void GeometryInfoFormLink::Attach(wxTopLevelWindow* form, wxWindow* close, wxWindow* switchButton)
+{
+    auto hide = [this] {
+        if (m_owner)
+            m_owner->ShowHideGeometryInformation();
+    };
+    close->Bind(wxEVT_BUTTON, [hide](wxCommandEvent&) { hide(); });
+    form->Bind(wxEVT_CLOSE_WINDOW, [this, hide](wxCloseEvent& event) {
+        if (!event.CanVeto() || !m_owner) {
+            event.Skip();
+            return;
+        }
+        event.Veto();
+        hide();
+    });
+    switchButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (m_owner)
+            m_owner->SwitchGeometryInfoWindow();
+    });
+    form->Bind(wxEVT_DESTROY, [this, form](wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == form && m_owner)
+            m_owner->SaveGeometryInfoPlacement();
+    });
+}
+
 // ---------------------------------------------------------------- pages
 
 CGeomPageBase::CGeomPageBase(const wxString& templateName, unsigned captionId)
@@ -148,7 +174,7 @@ CGeomBitmapPage::CGeomBitmapPage() : CGeomValuesPage("IDD_GEOM_VALUES", 238, Geo
 // ---------------------------------------------------------------- sheet
 
 CViewGeometrySheet::CViewGeometrySheet(IGeometryInfoOwner& project, wxWindow* owner, int startPage)
-    : CKXPropertySheet(790, owner, static_cast<std::size_t>(std::max(startPage, 0))), m_project(&project),
+    : CKXPropertySheet(790, owner, static_cast<std::size_t>(std::max(startPage, 0))), m_link(project),
       m_owner(owner), m_startPage(startPage), m_2D(new CGeom2DPage), m_bitmap(new CGeomBitmapPage)
 {
     AddPage(new CGeomGeneralPage);
@@ -191,12 +217,9 @@ bool CViewGeometrySheet::Create(int width)
         row->Add(help, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 5);
         row->Add(m_switch, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 8);
     }
-    close->Bind(wxEVT_BUTTON, &CViewGeometrySheet::OnClose, this);
+    m_link.Attach(this, close, m_switch);
     help->Bind(wxEVT_BUTTON, &CViewGeometrySheet::OnHelp, this);
-    m_switch->Bind(wxEVT_BUTTON, &CViewGeometrySheet::OnSwitch, this);
-    Bind(wxEVT_CLOSE_WINDOW, &CViewGeometrySheet::OnCloseWindow, this);
     Bind(wxEVT_SHOW, &CViewGeometrySheet::OnShow, this);
-    Bind(wxEVT_DESTROY, &CViewGeometrySheet::OnDestroy, this);
     ApplyDialogFont(this);
     GetSizer()->SetSizeHints(this);
     SetSize(std::max(width, GetSize().GetWidth()), GetSize().GetHeight());
@@ -231,28 +254,6 @@ void CViewGeometrySheet::Follow(CGeomPageBase* page, bool& inList, const KxProje
     }
 }
 
-void CViewGeometrySheet::OnClose(wxCommandEvent&)
-{
-    if (m_project)
-        m_project->ShowHideGeometryInformation();
-}
-
-void CViewGeometrySheet::OnCloseWindow(wxCloseEvent& event)
-{
-    if (!event.CanVeto() || !m_project) {
-        event.Skip();
-        return;
-    }
-    event.Veto();
-    m_project->ShowHideGeometryInformation();
-}
-
-void CViewGeometrySheet::OnSwitch(wxCommandEvent&)
-{
-    if (m_project)
-        m_project->SwitchGeometryInfoWindow();
-}
-
 void CViewGeometrySheet::OnHelp(wxCommandEvent&)
 {
     if (CKxKernelApp* app = TheKernelApp())
@@ -264,13 +265,6 @@ void CViewGeometrySheet::OnShow(wxShowEvent& event)
     event.Skip();
     if (event.IsShown() && m_startPage >= 0 && static_cast<std::size_t>(m_startPage) < GetPageCount())
         SetActivePage(static_cast<std::size_t>(m_startPage));
-}
-
-void CViewGeometrySheet::OnDestroy(wxWindowDestroyEvent& event)
-{
-    event.Skip();
-    if (event.GetEventObject() == this && m_project)
-        m_project->SaveGeometryInfoPlacement();
 }
 
 } // namespace kx

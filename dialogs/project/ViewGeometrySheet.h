@@ -5,7 +5,7 @@
 #include "common/wx/KXPropertySheet.h"
 #include "dialogs/project/GeometryInformation.h"
 
-class wxWindowDestroyEvent;
+class wxTopLevelWindow;
 
 // The compact form of the geometry-information window: a modeless sheet
 // with one tab per kind of information beside the views. The 2D and bitmap
@@ -25,6 +25,21 @@ public:
     virtual void SwitchGeometryInfoWindow() = 0;
     // A form is going: its place, page and visibility are kept.
     virtual void SaveGeometryInfoPlacement() = 0;
+};
+
+// What both forms hand to the project object that owns them: the close
+// button, Escape and the close box hide the window through it, so that the
+// menu check and the visibility kept for the next start follow; the switch
+// button swaps the forms; a form that goes has its placement kept.
+class GeometryInfoFormLink {
+public:
+    explicit GeometryInfoFormLink(IGeometryInfoOwner& owner) : m_owner(&owner) {}
+    void Attach(wxTopLevelWindow* form, wxWindow* close, wxWindow* switchButton);
+    // The project is going before the window: the form does nothing more.
+    void Forget() { m_owner = nullptr; }
+
+private:
+    IGeometryInfoOwner* m_owner;
 };
 
 // The image of the buttons that switch between the compact and the
@@ -139,19 +154,15 @@ public:
     // The page shown when the window next comes on screen.
     void SetStartPage(int page) { m_startPage = page; }
     // The project is going before the window: its buttons do nothing more.
-    void Forget() { m_project = nullptr; }
+    void Forget() { m_link.Forget(); }
 
 private:
     // Adds or removes a page by its data; added pages go to the end.
     void Follow(CGeomPageBase* page, bool& inList, const KxProject& project);
-    void OnClose(wxCommandEvent& event);
-    void OnCloseWindow(wxCloseEvent& event);
-    void OnSwitch(wxCommandEvent& event);
     void OnHelp(wxCommandEvent& event);
     void OnShow(wxShowEvent& event);
-    void OnDestroy(wxWindowDestroyEvent& event);
 
-    IGeometryInfoOwner* m_project;
+    GeometryInfoFormLink m_link;
     wxWindow* m_owner;
     int m_startPage;
     CGeom2DPage* m_2D;
