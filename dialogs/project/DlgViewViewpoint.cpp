@@ -11,21 +11,17 @@ namespace kx {
 namespace {
 
 // The fields and the text each stands for.
-std::string* Field0(ViewpointTexts& t) { return &t.rotation[0]; }
-std::string* Field1(ViewpointTexts& t) { return &t.rotation[1]; }
-std::string* Field2(ViewpointTexts& t) { return &t.rotation[2]; }
-std::string* Field3(ViewpointTexts& t) { return &t.panning[0]; }
-std::string* Field4(ViewpointTexts& t) { return &t.panning[1]; }
-std::string* Field5(ViewpointTexts& t) { return &t.zooming; }
-
 struct NamedField {
     const char* name;
     std::string* (*at)(ViewpointTexts&);
 };
 constexpr NamedField kFields[] = {
-    {"IDC_VIEWPOINT_ROTATION_X", Field0}, {"IDC_VIEWPOINT_ROTATION_Y", Field1},
-    {"IDC_VIEWPOINT_ROTATION_Z", Field2}, {"IDC_VIEWPOINT_PANNING_X", Field3},
-    {"IDC_VIEWPOINT_PANNING_Y", Field4},  {"IDC_VIEWPOINT_ZOOMING", Field5},
+    {"IDC_VIEWPOINT_ROTATION_X", [](ViewpointTexts& t) { return &t.rotation[0]; }},
+    {"IDC_VIEWPOINT_ROTATION_Y", [](ViewpointTexts& t) { return &t.rotation[1]; }},
+    {"IDC_VIEWPOINT_ROTATION_Z", [](ViewpointTexts& t) { return &t.rotation[2]; }},
+    {"IDC_VIEWPOINT_PANNING_X", [](ViewpointTexts& t) { return &t.panning[0]; }},
+    {"IDC_VIEWPOINT_PANNING_Y", [](ViewpointTexts& t) { return &t.panning[1]; }},
+    {"IDC_VIEWPOINT_ZOOMING", [](ViewpointTexts& t) { return &t.zooming; }},
 };
 
 } // namespace
