@@ -79,13 +79,7 @@ void CDlgViewGeometryExpanded::UpdateFromProject(const KxProject& project)
                                    preferences ? preferences->GetUnitFactor() : 1.0);
     if (preferences)
         SetGeometryText(this, "IDC_GEOM_UNIT", "[" + preferences->GetUnitString() + "]");
-    std::string path = info.path;
-    SetCompactPathText(path, this, XRCID("IDC_GEOM_FILEPATH"));
-    SetGeometryText(this, "IDC_GEOM_FILEPATH", path);
-    SetGeometryText(this, "IDC_GEOM_FILETYPE", info.type);
-    SetGeometryText(this, "IDC_GEOM_FILESIZE", info.size);
-    SetGeometryText(this, "IDC_GEOM_FACETS", info.facets);
-    SetGeometryText(this, "IDC_GEOM_POINTS", info.points);
+    ShowGeometryFileData(this, info);
     for (int s = 0; s < GeometryInformation::kSectionCount; ++s) {
         const std::string prefix = std::string("IDC_GEOM_") + kSections[s + 1].name + "_";
         for (int i = 0; i < 9; ++i)

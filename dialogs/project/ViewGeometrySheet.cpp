@@ -41,6 +41,17 @@ void SetGeometryText(wxWindow* window, const char* name, const std::string& text
     SetText(window, name, text);
 }
 
+void ShowGeometryFileData(wxWindow* window, const GeometryInformation& info)
+{
+    std::string path = info.path;
+    SetCompactPathText(path, window, XRCID("IDC_GEOM_FILEPATH"));
+    SetText(window, "IDC_GEOM_FILEPATH", path);
+    SetText(window, "IDC_GEOM_FILETYPE", info.type);
+    SetText(window, "IDC_GEOM_FILESIZE", info.size);
+    SetText(window, "IDC_GEOM_FACETS", info.facets);
+    SetText(window, "IDC_GEOM_POINTS", info.points);
+}
+
 wxBitmap GeometryInfoSwitchImage()
 {
     // Two stacked frames: one window above another.
@@ -110,13 +121,7 @@ CGeomGeneralPage::CGeomGeneralPage() : CGeomPageBase("IDD_GEOM_GENERAL", 221) {}
 
 void CGeomGeneralPage::ShowInformation(const GeometryInformation& info)
 {
-    std::string path = info.path;
-    SetCompactPathText(path, this, XRCID("IDC_GEOM_FILEPATH"));
-    SetText(this, "IDC_GEOM_FILEPATH", path);
-    SetText(this, "IDC_GEOM_FILETYPE", info.type);
-    SetText(this, "IDC_GEOM_FILESIZE", info.size);
-    SetText(this, "IDC_GEOM_FACETS", info.facets);
-    SetText(this, "IDC_GEOM_POINTS", info.points);
+    ShowGeometryFileData(this, info);
 }
 
 CGeomValuesPage::CGeomValuesPage(const wxString& templateName, unsigned captionId,

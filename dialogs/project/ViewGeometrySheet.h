@@ -51,6 +51,9 @@ wxBitmap GeometryInfoSwitchImage();
 void ShowGeometryRowLabels(wxWindow* window, const char* prefix, bool rotary);
 // Sets a static text of window by its name, only when it changes.
 void SetGeometryText(wxWindow* window, const char* name, const std::string& text);
+// The file, its type and size and the mesh's counts, the path shortened to
+// fit its field.
+void ShowGeometryFileData(wxWindow* window, const GeometryInformation& info);
 
 class CGeomPageBase : public CKXPropertyPage {
 public:
