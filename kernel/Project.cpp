@@ -97,8 +97,10 @@ IProjectDialogs* GetProjectDialogs() { return projectDialogs; }
 CProject::CProject()
     : progress_(std::make_unique<ProgressObserver>(MakeProgressDisplay))
 {
-    if (ThePreferences())
+    if (ThePreferences()) {
         ThePreferences()->AddObserver(this);
+        geometryInfoPage_ = ThePreferences()->GetGeomInfoPage();
+    }
     // Files that an earlier run handed to sending programs go once those
     // programs have ended.
     ExternalSends();
@@ -107,6 +109,10 @@ CProject::CProject()
 CProject::~CProject()
 {
     StopCalculation();
+    if (geometryInfo_) {
+        SaveGeometryInfoPlacement();
+        geometryInfo_.reset();
+    }
     project_.reset();
     // Files of sending programs still running are removed at the next start.
     if (externalSends_)

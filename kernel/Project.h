@@ -15,6 +15,7 @@ class HandedOverFiles;
 class Drawing_Scene;
 class FreeformSegment;
 class KxProject;
+class IGeometryInfoWindows;
 class Operation_Base;
 class Part;
 class ProgressObserver;
@@ -103,6 +104,15 @@ public:
     void resetGeomInfoDlg();
     bool GeometryInformationOnStartup();
     bool ShowHideGeometryInformation();
+    // The two forms of the geometry-information window, made hidden at the
+    // remembered place, or the top right of the screen the first time;
+    // false headless.
+    bool CreateGeometryInfoWindows();
+    // The other form takes the shown one's place on the screen.
+    bool SwitchGeometryInfoWindow();
+    // Keeps the shown form's position, the compact form's page and the
+    // visibility in the preferences.
+    void SaveGeometryInfoPlacement();
     bool SwitchKernelLanguage(const std::string& language);
     std::int16_t runWizard(bool atStartup);
     std::int16_t runScript();
@@ -345,8 +355,11 @@ private:
     std::string lastNCFileName_;
     std::unique_ptr<HandedOverFiles> externalSends_;
     bool showMessages_ = true;
-    bool geometryInfoMade_ = false;
-    bool geometryInfoVisible_ = false;
+    std::unique_ptr<IGeometryInfoWindows> geometryInfo_;
+    // Which form is shown, and the compact form's page, while the windows
+    // come and go.
+    bool geometryInfoExpanded_ = false;
+    int geometryInfoPage_ = 3;
     std::string lastMessage_;
 };
 

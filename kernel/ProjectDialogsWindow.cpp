@@ -7,6 +7,8 @@
 #include "dialogs/project/DlgSaveGeometry.h"
 #include "dialogs/project/DlgSaveGridAs.h"
 #include "dialogs/project/DlgSetSegment.h"
+#include "dialogs/project/DlgViewViewpoint.h"
+#include "dialogs/project/GeometryInfoWindows.h"
 #include "kernel/ProjectHost.h"
 
 namespace kx {
@@ -69,6 +71,19 @@ public:
     {
         CDlgSetSegment dialog(segment, reference, part, nullptr, false, 0.0, 0.0, 0.0, false, false,
                               wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        return dialog.DoModal() == wxID_OK;
+    }
+
+    // --- geometry information
+    std::unique_ptr<IGeometryInfoWindows> MakeGeometryInfoWindows(CProject& project, int page) override
+    {
+        return kx::MakeGeometryInfoWindows(project, page);
+    }
+
+    // --- views
+    bool EditViewpoint(Drawing_Scene& view) override
+    {
+        CDlgViewViewpoint dialog(view, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
         return dialog.DoModal() == wxID_OK;
     }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,36 @@ class Operation_Base;
 class Part;
 class SegmentBox;
 class TransformationMatrix;
+class Drawing_Scene;
+
+// The two forms of the modeless geometry-information window of a project
+// object, made together, hidden: the compact sheet and the expanded dialog.
+// One of them is the shown form; the other stays hidden. Either may go with
+// the main window before this object: then it reads as not existing.
+class IGeometryInfoWindows {
+public:
+    // Destroys both windows.
+    virtual ~IGeometryInfoWindows() = default;
+    // Refills both forms from the project model.
+    virtual void Refill(const KxProject& model) = 0;
+    // Makes the expanded or the compact form the shown one, hidden.
+    virtual void SetShownForm(bool expanded) = 0;
+    // The shown form's window still exists.
+    virtual bool Exists() const = 0;
+    virtual bool IsVisible() const = 0;
+    virtual void Show(bool show) = 0;
+    // The shown form's top-left corner on the screen, and its width.
+    virtual void GetPosition(int& x, int& y) const = 0;
+    virtual void Move(int x, int y) = 0;
+    virtual int GetWidth() const = 0;
+    // The width of the screen's work area.
+    virtual int GetScreenWidth() const = 0;
+    // The compact form's page.
+    virtual int GetPage() const = 0;
+    virtual void SetPage(int page) = 0;
+    // The keyboard goes back to the main window.
+    virtual void FocusOwner() = 0;
+};
 
 class IProjectDialogs {
 public:
@@ -62,10 +93,6 @@ public:
         (void)candidates;
         return Run(dialogId) ? preselected : -1;
     }
-    // The modeless geometry-information window: shown or hidden, and
-    // refilled from the project. Nothing without a window.
-    virtual void ShowGeometryInformation(bool show) { (void)show; }
-    virtual void UpdateGeometryInformation() {}
     // The sheet of the operation by its kind (3D, 2D or bitmap), modal;
     // true when it ended with OK. Headless, OK on the initial values.
     virtual bool EditOperation(Operation_Base& operation)
@@ -124,6 +151,24 @@ public:
     virtual bool SetPartSegmentGraphically(Part& part, SegmentBox& segment, const SegmentBox& reference)
     {
         (void)part, (void)segment, (void)reference;
+        return true;
+    }
+
+    // --- geometry information
+    // The two forms of project's geometry-information window, hidden, the
+    // compact one on page. Headless there is no window: null.
+    virtual std::unique_ptr<IGeometryInfoWindows> MakeGeometryInfoWindows(CProject& project, int page)
+    {
+        (void)project, (void)page;
+        return nullptr;
+    }
+
+    // --- views
+    // The rotation, panning and zoom of view, typed in; true with OK.
+    // Headless, OK on the view as it is.
+    virtual bool EditViewpoint(Drawing_Scene& view)
+    {
+        (void)view;
         return true;
     }
 };

@@ -33,7 +33,6 @@ namespace kx {
 namespace {
 
 constexpr int kDialogViewSubjects = 2008;
-constexpr int kDialogViewViewpoint = 2009;
 constexpr int kCommandViewSubjects = 32778;
 constexpr int kCommandViewViewpoint = 32779;
 
@@ -265,8 +264,8 @@ void CProject::setOperationToolpathsNotToBeDrawn(std::int32_t view)
 
 bool CProject::EditViewpointInDialog(std::int32_t view)
 {
-    ActiveScene(view);
-    return GetProjectDialogs() ? GetProjectDialogs()->Run(kDialogViewViewpoint) : true;
+    Drawing_Scene& scene = ActiveScene(view);
+    return GetProjectDialogs() ? GetProjectDialogs()->EditViewpoint(scene) : true;
 }
 
 bool CProject::EditViewSubjectsInDialog(std::int32_t view)

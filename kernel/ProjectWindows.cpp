@@ -55,13 +55,13 @@ IProjectMessageTarget& MainWindowMessageTarget()
 
 bool CProject::IsGeometryInformationVisible()
 {
-    return geometryInfoMade_ && geometryInfoVisible_;
+    return geometryInfo_ && geometryInfo_->Exists() && geometryInfo_->IsVisible();
 }
 
 void CProject::UpdateGeometryInfoDlg()
 {
-    if (geometryInfoMade_ && GetProjectDialogs())
-        GetProjectDialogs()->UpdateGeometryInformation();
+    if (geometryInfo_ && project_)
+        geometryInfo_->Refill(*project_);
 }
 
 void CProject::resetGeomInfoDlg()
@@ -76,16 +76,78 @@ bool CProject::GeometryInformationOnStartup()
     return true;
 }
 
+bool CProject::CreateGeometryInfoWindows()
+{
+    if (geometryInfo_ && geometryInfo_->Exists())
+        return true;
+    // Windows the main window took with it are made again.
+    geometryInfo_.reset();
+    IProjectDialogs* dialogs = GetProjectDialogs();
+    if (!dialogs)
+        return false;
+    geometryInfo_ = dialogs->MakeGeometryInfoWindows(*this, geometryInfoPage_);
+    if (!geometryInfo_)
+        return false;
+    geometryInfo_->SetShownForm(geometryInfoExpanded_);
+    if (project_)
+        geometryInfo_->Refill(*project_);
+    Preferences* preferences = ThePreferences();
+    int x = preferences ? preferences->GetGeomInfoPositionX() : Preferences::kUnsetPosition;
+    int y = preferences ? preferences->GetGeomInfoPositionY() : Preferences::kUnsetPosition;
+    if (x == Preferences::kUnsetPosition || y == Preferences::kUnsetPosition) {
+        x = geometryInfo_->GetScreenWidth() - geometryInfo_->GetWidth();
+        y = 0;
+        if (preferences)
+            preferences->SetGeomInfoWindow(x, y, preferences->GetGeomInfoPage(), preferences->GetGeomInfoOnStartup());
+    }
+    geometryInfo_->Move(x, y);
+    geometryInfo_->FocusOwner();
+    return true;
+}
+
 bool CProject::ShowHideGeometryInformation()
 {
-    geometryInfoMade_ = true;
-    geometryInfoVisible_ = !geometryInfoVisible_;
-    if (IProjectDialogs* dialogs = GetProjectDialogs())
-        dialogs->ShowGeometryInformation(geometryInfoVisible_);
+    if (!CreateGeometryInfoWindows())
+        return false;
+    const bool show = !geometryInfo_->IsVisible();
+    if (show) {
+        geometryInfo_->SetPage(geometryInfoPage_);
+        geometryInfo_->Show(true);
+    } else {
+        geometryInfoPage_ = geometryInfo_->GetPage();
+        geometryInfo_->Show(false);
+    }
     if (Preferences* preferences = ThePreferences())
         preferences->SetGeomInfoWindow(preferences->GetGeomInfoPositionX(), preferences->GetGeomInfoPositionY(),
-                                       preferences->GetGeomInfoPage(), geometryInfoVisible_);
+                                       geometryInfoPage_, show);
+    geometryInfo_->FocusOwner();
     return true;
+}
+
+bool CProject::SwitchGeometryInfoWindow()
+{
+    if (!geometryInfo_ || !geometryInfo_->Exists())
+        return false;
+    if (geometryInfo_->IsVisible())
+        ShowHideGeometryInformation();
+    int x = 0, y = 0;
+    geometryInfo_->GetPosition(x, y);
+    geometryInfoExpanded_ = !geometryInfoExpanded_;
+    geometryInfo_->SetShownForm(geometryInfoExpanded_);
+    geometryInfo_->Move(x, y);
+    return ShowHideGeometryInformation();
+}
+
+void CProject::SaveGeometryInfoPlacement()
+{
+    Preferences* preferences = ThePreferences();
+    if (!geometryInfo_ || !geometryInfo_->Exists() || !preferences)
+        return;
+    int x = 0, y = 0;
+    geometryInfo_->GetPosition(x, y);
+    if (geometryInfo_->IsVisible())
+        geometryInfoPage_ = geometryInfo_->GetPage();
+    preferences->SetGeomInfoWindow(x, y, geometryInfoPage_, preferences->GetGeomInfoOnStartup());
 }
 
 // ------------------------------------------------------- language
@@ -142,12 +204,14 @@ bool CProject::SwitchKernelLanguage(const std::string& requested)
     if (result && (next != old || preferences->GetPreviousLanguage().empty())) {
         preferences->SetLanguage(language);
         SetLanguageModule(next);
-        if (geometryInfoMade_ && geometryInfoVisible_) {
-            // The window is made again in the new language.
-            if (IProjectDialogs* dialogs = GetProjectDialogs())
-                dialogs->ShowGeometryInformation(false);
-            geometryInfoVisible_ = false;
-            ShowHideGeometryInformation();
+        if (geometryInfo_) {
+            // Both forms are made again from the new language's templates;
+            // a window the user left open comes back open.
+            const bool visible = geometryInfo_->Exists() && geometryInfo_->IsVisible();
+            SaveGeometryInfoPlacement();
+            geometryInfo_.reset();
+            if (visible)
+                ShowHideGeometryInformation();
         }
         ReleaseGlobalModel();
         if (TheCutterLibrary) {

@@ -81,6 +81,9 @@ bool CKXPropertyPage::OnWizardFinish()
 
 bool CKXPropertyPage::MakeWindow(wxBookCtrlBase* book)
 {
+    // A page taken out of the sheet comes back with its window.
+    if (GetHandle())
+        return GetParent() == book && book->AddPage(this, m_caption);
     wxXmlResource* resources = FindTemplate(m_templateName, "wxPanel");
     if (!resources || !resources->LoadPanel(this, book, m_templateName))
         return false;
@@ -131,6 +134,25 @@ bool CKXPropertySheet::AddPage(CKXPropertyPage* page)
     return true;
 }
 
+CKXPropertyPage* CKXPropertySheet::RemovePage(std::size_t index)
+{
+    if (index >= m_pages.size())
+        return nullptr;
+    CKXPropertyPage* page = m_pages[index];
+    const int active = GetActiveIndex();
+    // Out of the list first: the book may report the new selection while
+    // it removes the page.
+    m_pages.erase(m_pages.begin() + static_cast<std::ptrdiff_t>(index));
+    if (m_book && page->GetHandle()) {
+        m_book->RemovePage(index);
+        page->Hide();
+        const int now = m_book->GetSelection();
+        if (active == static_cast<int>(index) && now >= 0)
+            Activate(static_cast<std::size_t>(now));
+    }
+    return page;
+}
+
 CKXPropertyPage* CKXPropertySheet::GetPage(std::size_t index) const
 {
     return index < m_pages.size() ? m_pages[index] : nullptr;
@@ -179,14 +201,15 @@ int CKXPropertySheet::DoModal()
     return ShowModal();
 }
 
-bool CKXPropertySheet::Create(wxWindow* parent, long style)
+bool CKXPropertySheet::Create(wxWindow* parent, long style, bool show)
 {
     if (GetHandle())
         return false;
     m_modeless = true;
     if (!MakeWindow(parent, style))
         return false;
-    Show();
+    if (show)
+        Show();
     return true;
 }
 
@@ -370,7 +393,8 @@ void CKXPropertySheet::OnFinish(wxCommandEvent&)
 void CKXPropertySheet::OnPageChanging(wxBookCtrlEvent& event)
 {
     const int old = event.GetOldSelection();
-    if (event.GetEventObject() == m_book && old >= 0 && !m_pages[old]->OnKillActive())
+    if (event.GetEventObject() == m_book && old >= 0 && static_cast<std::size_t>(old) < m_pages.size() &&
+        !m_pages[old]->OnKillActive())
         event.Veto();
     else
         event.Skip();
@@ -379,7 +403,8 @@ void CKXPropertySheet::OnPageChanging(wxBookCtrlEvent& event)
 void CKXPropertySheet::OnPageChanged(wxBookCtrlEvent& event)
 {
     event.Skip();
-    if (event.GetEventObject() == m_book && event.GetSelection() >= 0)
+    if (event.GetEventObject() == m_book && event.GetSelection() >= 0 &&
+        static_cast<std::size_t>(event.GetSelection()) < m_pages.size())
         Activate(event.GetSelection());
 }
 

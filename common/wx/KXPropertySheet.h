@@ -78,6 +78,10 @@ public:
     // once; when its template is in neither place the page is deleted and
     // the result is false.
     bool AddPage(CKXPropertyPage* page);
+    // Takes page index out of the sheet; the caller owns it from now on.
+    // A page that has a window keeps it, hidden, so that AddPage can put
+    // it back as it was. Null for an index outside the list.
+    CKXPropertyPage* RemovePage(std::size_t index);
     std::size_t GetPageCount() const { return m_pages.size(); }
     CKXPropertyPage* GetPage(std::size_t index) const;
     // Index of the visible page, -1 without a window.
@@ -95,10 +99,11 @@ public:
     // Runs the sheet modally: wxID_OK (OK or Finish), wxID_CANCEL, or -1,
     // with no window, when a page's template is in neither place.
     int DoModal();
-    // Shows the sheet modelessly. The sheet deletes itself when it is closed,
-    // so it must have been made with new. style -1: a caption and, unless a
-    // wizard, a close box. False when a page's template is in neither place.
-    bool Create(wxWindow* parent, long style = -1);
+    // Shows the sheet modelessly (hidden unless show). The sheet deletes
+    // itself when it is closed, so it must have been made with new. style
+    // -1: a caption and, unless a wizard, a close box. False when a page's
+    // template is in neither place.
+    bool Create(wxWindow* parent, long style = -1, bool show = true);
 
     // Ends the sheet at once with result (a modeless sheet goes away).
     void EndSheet(int result);

@@ -5,6 +5,7 @@
 #include "ProjectObjectFixture.h"
 
 #include "common/Texts.h"
+#include "kernel/Project.h"
 #include "kernel/ProjectHost.h"
 #include "model/Operation_Base.h"
 #include "model/Preferences.h"
@@ -15,6 +16,41 @@ namespace {
 using namespace kx;
 using namespace kxtest;
 
+// The two forms as the project sees them: where they are, which is shown.
+struct FakeInfoWindows : IGeometryInfoWindows {
+    struct State {
+        int refills = 0;
+        bool expanded = false;
+        bool visible[2] = {false, false};
+        int x[2] = {-1, -1}, y[2] = {-1, -1};
+        int page = -1;
+        bool destroyed = false;
+    };
+    explicit FakeInfoWindows(State& s) : state(s) {}
+    ~FakeInfoWindows() override { state.destroyed = true; }
+    void Refill(const KxProject&) override { ++state.refills; }
+    void SetShownForm(bool expanded) override { state.expanded = expanded; }
+    bool Exists() const override { return true; }
+    bool IsVisible() const override { return state.visible[state.expanded]; }
+    void Show(bool show) override { state.visible[state.expanded] = show; }
+    void GetPosition(int& x, int& y) const override
+    {
+        x = state.x[state.expanded];
+        y = state.y[state.expanded];
+    }
+    void Move(int x, int y) override
+    {
+        state.x[state.expanded] = x;
+        state.y[state.expanded] = y;
+    }
+    int GetWidth() const override { return 300; }
+    int GetScreenWidth() const override { return 1280; }
+    int GetPage() const override { return state.page; }
+    void SetPage(int page) override { state.page = page; }
+    void FocusOwner() override {}
+    State& state;
+};
+
 class Dialogs : public IProjectDialogs {
 public:
     Dialogs() { SetProjectDialogs(this); }
@@ -24,8 +60,14 @@ public:
         ran.push_back(dialogId);
         return answer;
     }
-    void ShowGeometryInformation(bool show) override { shown.push_back(show); }
-    void UpdateGeometryInformation() override { ++updates; }
+    std::unique_ptr<IGeometryInfoWindows> MakeGeometryInfoWindows(CProject&, int page) override
+    {
+        ++made;
+        // New windows are hidden.
+        info.page = page;
+        info.visible[0] = info.visible[1] = false;
+        return std::make_unique<FakeInfoWindows>(info);
+    }
     bool EditOperation(Operation_Base& operation) override
     {
         edited.push_back(operation.GetName());
@@ -33,8 +75,8 @@ public:
     }
     std::vector<int> ran;
     std::vector<std::string> edited;
-    std::vector<bool> shown;
-    int updates = 0;
+    FakeInfoWindows::State info;
+    int made = 0;
     bool answer = true;
 };
 
@@ -115,23 +157,62 @@ TEST_F(ProjectWindows, AModuleOfAnotherVersionIsUsedOnlyAfterYes)
 
 TEST_F(ProjectWindows, TheGeometryWindowGoesThroughTheDialogInterface)
 {
-    Dialogs dialogs;
+    EXPECT_FALSE(CallBool(103)) << "headless there is no window";
     EXPECT_FALSE(CallBool(32));
+    Dialogs dialogs;
     Call(60); // nothing to update before the window exists
-    EXPECT_EQ(dialogs.updates, 0);
+    EXPECT_EQ(dialogs.made, 0);
+    ASSERT_TRUE(CallBool(29));
     EXPECT_TRUE(CallBool(103));
     EXPECT_TRUE(CallBool(32));
+    EXPECT_EQ(dialogs.made, 1);
+    EXPECT_EQ(dialogs.info.page, 3) << "the part page the first time";
     EXPECT_TRUE(ThePreferences()->GetGeomInfoOnStartup());
+    // First shown at the top right of the screen, and that is kept.
+    EXPECT_EQ(dialogs.info.x[0], 1280 - 300);
+    EXPECT_EQ(dialogs.info.y[0], 0);
+    EXPECT_EQ(ThePreferences()->GetGeomInfoPositionX(), 980);
+    const int refills = dialogs.info.refills;
     Call(60);
     Call(61);
-    EXPECT_EQ(dialogs.updates, 2);
+    EXPECT_EQ(dialogs.info.refills, refills + 2);
+    // The user leaves it on the Transformed page and hides it.
+    dialogs.info.page = 2;
     EXPECT_TRUE(CallBool(103));
     EXPECT_FALSE(CallBool(32));
     EXPECT_FALSE(ThePreferences()->GetGeomInfoOnStartup());
-    EXPECT_EQ(dialogs.shown, (std::vector<bool>{true, false}));
+    EXPECT_EQ(ThePreferences()->GetGeomInfoPage(), 2);
+    EXPECT_EQ(dialogs.made, 1) << "hidden, not destroyed";
     // At the start the window comes back only when it was left open.
     EXPECT_TRUE(CallBool(100));
     EXPECT_FALSE(CallBool(32));
+}
+
+TEST_F(ProjectWindows, TheOtherFormTakesTheShownOnesPlaceAndTheLanguageMakesBothAgain)
+{
+    Dialogs dialogs;
+    ASSERT_TRUE(CallBool(29));
+    ASSERT_TRUE(CallBool(103));
+    dialogs.info.x[0] = 100;
+    dialogs.info.y[0] = 50;
+    ASSERT_TRUE(static_cast<CProject*>(object)->SwitchGeometryInfoWindow());
+    EXPECT_TRUE(dialogs.info.expanded);
+    EXPECT_FALSE(dialogs.info.visible[0]);
+    EXPECT_TRUE(dialogs.info.visible[1]);
+    EXPECT_EQ(dialogs.info.x[1], 100);
+    EXPECT_EQ(dialogs.info.y[1], 50);
+    EXPECT_TRUE(ThePreferences()->GetGeomInfoOnStartup()) << "still shown";
+    // The placement kept is the shown form's.
+    dialogs.info.x[1] = 140;
+    static_cast<CProject*>(object)->SaveGeometryInfoPlacement();
+    EXPECT_EQ(ThePreferences()->GetGeomInfoPositionX(), 140);
+    EXPECT_EQ(ThePreferences()->GetGeomInfoPositionY(), 50);
+
+    Module("Deutsch", "658\t5.0000\n");
+    ASSERT_TRUE(Switch("Deutsch"));
+    EXPECT_EQ(dialogs.made, 2) << "made again in the new language";
+    EXPECT_TRUE(CallBool(32)) << "and shown again";
+    EXPECT_TRUE(dialogs.info.expanded) << "in the form the user chose";
 }
 
 TEST_F(ProjectWindows, SettingsImportAndExportAnswersItsDialog)

@@ -1,0 +1,187 @@
+// The geometry-information window of the program on the kernel built beside
+// it: Geometry Information shows it beside the views, it switches between
+// its compact and expanded forms in one place, closes through the menu's
+// state, follows the loaded geometry and comes back after a restart where
+// and as the user left it.
+#include <gtest/gtest.h>
+
+#include "ProgramWithKernel.h"
+#include "ScreenInput.h"
+
+#include <fstream>
+
+#include <wx/bookctrl.h>
+#include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+#include <wx/xrc/xmlres.h>
+
+#include "common/MessageTarget.h"
+
+namespace {
+
+using kxtest::ProgramWithKernel;
+
+constexpr int kGeometryInformation = 32775;
+
+// The shown form of the window: the compact sheet or the expanded dialog.
+wxTopLevelWindow* ShownForm()
+{
+    return kxtest::ShownWindowTitled("Geometry Information");
+}
+
+bool IsExpanded(wxWindow* form)
+{
+    return form && form->FindWindow(XRCID("IDC_GEOM_SECTION_PART")) != nullptr;
+}
+
+wxString Text(wxWindow* form, const char* name)
+{
+    auto* text = form ? dynamic_cast<wxStaticText*>(form->FindWindow(XRCID(name))) : nullptr;
+    return text ? text->GetLabel() : wxString("<missing>");
+}
+
+class GeometryInformationWindow : public ProgramWithKernel {
+protected:
+    bool Checked()
+    {
+        main->InitMenu(); // as opening the menu does
+        return main->GetMenuBar()->IsChecked(kx::WxIdOf(kGeometryInformation));
+    }
+};
+
+TEST_F(GeometryInformationWindow, ShowsBesideTheViewsSwitchesInPlaceAndClosesThroughTheMenuState)
+{
+    ASSERT_EQ(ShownForm(), nullptr);
+    EXPECT_FALSE(Checked());
+    main->RunCommand(kGeometryInformation);
+    wxWeakRef<wxTopLevelWindow> sheet = ShownForm();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_FALSE(IsExpanded(sheet));
+    EXPECT_TRUE(Checked());
+    const wxRect screen = wxGetClientDisplayRect();
+    EXPECT_EQ(sheet->GetPosition(), wxPoint(screen.GetRight() + 1 - sheet->GetSize().GetWidth(), 0))
+        << "the top right corner the first time";
+    EXPECT_EQ(sheet->GetParent(), main);
+    // The part page first, then the file on the general page.
+    auto* book = dynamic_cast<wxBookCtrlBase*>(sheet->FindWindow(XRCID("IDC_GEOM_MIN_X"))->GetParent()->GetParent());
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->GetSelection(), 3);
+    book->SetSelection(0);
+    EXPECT_EQ(Text(sheet, "IDC_GEOM_FILETYPE"), "STL Binary");
+    EXPECT_EQ(Text(sheet, "IDC_GEOM_FACETS"), "1402");
+    EXPECT_TRUE(Text(sheet, "IDC_GEOM_FILEPATH").EndsWith("relief.stl"));
+
+    // Its close hides it: the menu check follows.
+    kxtest::WaitUntilDrawn(sheet);
+    kxtest::Click(sheet->FindWindow(wxID_OK));
+    ASSERT_TRUE(kxtest::WaitFor([&] { return ShownForm() == nullptr; }));
+    EXPECT_FALSE(Checked());
+    main->RunCommand(kGeometryInformation);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return ShownForm() == sheet; }));
+
+    const wxPoint place(200, 150);
+    sheet->Move(place);
+    kxtest::Click(sheet->FindWindow(XRCID("IDC_GEOM_SWITCH")));
+    ASSERT_TRUE(kxtest::WaitFor([&] { return IsExpanded(ShownForm()); }));
+    wxWeakRef<wxTopLevelWindow> expanded = ShownForm();
+    EXPECT_FALSE(sheet->IsShown());
+    EXPECT_EQ(expanded->GetPosition(), place);
+    EXPECT_EQ(expanded->GetSize().GetWidth(), sheet->GetSize().GetWidth()) << "both forms equally wide";
+    EXPECT_EQ(Text(expanded, "IDC_GEOM_FACETS"), "1402");
+    EXPECT_TRUE(Checked());
+
+    // Escape hides the expanded form as the sheet's close does.
+    expanded->Raise();
+    kxtest::WaitFor([&] { return expanded->IsActive(); }, 3000);
+    expanded->FindWindow(wxID_OK)->SetFocus();
+    kxtest::PressKey(WXK_ESCAPE);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return ShownForm() == nullptr; }));
+    EXPECT_FALSE(Checked());
+    main->RunCommand(kGeometryInformation);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return ShownForm() == expanded; })) << "the form last chosen";
+    kxtest::Click(expanded->FindWindow(XRCID("IDC_GEOM_SWITCH")));
+    ASSERT_TRUE(kxtest::WaitFor([&] { return ShownForm() == sheet; }));
+    EXPECT_EQ(sheet->GetPosition(), place);
+    main->RunCommand(kGeometryInformation);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return ShownForm() == nullptr; }));
+    EXPECT_FALSE(Checked());
+}
+
+TEST_F(GeometryInformationWindow, ComesBackAfterARestartWhereAndOnThePageItWasLeft)
+{
+    main->RunCommand(kGeometryInformation);
+    wxTopLevelWindow* sheet = ShownForm();
+    ASSERT_NE(sheet, nullptr);
+    sheet->Move(120, 90);
+    auto* book = dynamic_cast<wxBookCtrlBase*>(sheet->FindWindow(XRCID("IDC_GEOM_MIN_X"))->GetParent()->GetParent());
+    ASSERT_NE(book, nullptr);
+    book->SetSelection(2);
+
+    kxtest::StopOnKernel(app);
+    app = std::make_unique<kxtest::CKxApp>(KX_PROGRAM_FOLDER);
+    ASSERT_TRUE(app->InitInstance({}));
+    main = app->MainFrame();
+    ASSERT_TRUE(kxtest::WaitFor([&] { return ShownForm() != nullptr; })) << "left open, shown at the start";
+    sheet = ShownForm();
+    EXPECT_EQ(sheet->GetPosition(), wxPoint(120, 90));
+    book = dynamic_cast<wxBookCtrlBase*>(sheet->FindWindow(XRCID("IDC_GEOM_MIN_X"))->GetParent()->GetParent());
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->GetCurrentPage()->GetLabel(), book->GetPage(2)->GetLabel());
+    EXPECT_EQ(book->GetSelection(), 2) << "the Transformed page";
+    EXPECT_TRUE(Checked());
+}
+
+TEST_F(GeometryInformationWindow, FollowsALoadedGeometryAndShortensALongPath)
+{
+    main->RunCommand(kGeometryInformation);
+    wxTopLevelWindow* sheet = ShownForm();
+    ASSERT_NE(sheet, nullptr);
+    // A file deep in folders, loaded from the menu.
+    std::filesystem::path deep = dir.path();
+    for (const char* folder : {"a_rather_long_folder_name", "and_another_long_folder_name", "and_yet_one_more"})
+        deep /= folder;
+    std::filesystem::create_directories(deep);
+    const std::filesystem::path file = deep / "relief_again.stl";
+    std::filesystem::copy_file(dir / "relief.stl", file);
+    ASSERT_TRUE(app->project.New());
+    // Typed and Return pressed, again while the dialog was not ready for it.
+    const wxFileDialog* answered = nullptr;
+    int waits = 0;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        auto* dialog = dynamic_cast<wxFileDialog*>(kxtest::ActiveModalDialog());
+        if (dialog && dialog->IsShown() && !answered) {
+            answered = dialog;
+            dialog->SetPath(wxString::FromUTF8(file.string()));
+            // Keys go where the pointer is while no window manager hands the
+            // keyboard to the new dialog.
+            kxtest::MoveTo(dialog, wxPoint(dialog->GetClientSize().x / 2, dialog->GetClientSize().y / 2));
+            kxtest::PressKey(WXK_RETURN);
+        } else if (dialog && dialog == answered && dialog->IsShown() && ++waits % 10 == 0) {
+            kxtest::PressKey(WXK_RETURN);
+        }
+        timer.StartOnce(50);
+    });
+    timer.StartOnce(50);
+    main->RunCommand(32772);
+    timer.Stop();
+    ASSERT_TRUE(app->project.IsGeometryPresent())
+        << (ui.shown().empty() ? std::string("no message") : ui.shown().front().text);
+    sheet = ShownForm();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return Text(sheet, "IDC_GEOM_FACETS") == "1402"; }))
+        << "without a click: " << Text(sheet, "IDC_GEOM_FACETS");
+    EXPECT_EQ(Text(sheet, "IDC_GEOM_FILETYPE"), "STL Binary");
+    const wxString shown = Text(sheet, "IDC_GEOM_FILEPATH");
+    EXPECT_TRUE(shown.EndsWith("relief_again.stl")) << shown;
+    EXPECT_TRUE(shown.Contains("..")) << "leading folders replaced: " << shown;
+    EXPECT_LT(shown.length(), file.string().length());
+    wxWindow* control = sheet->FindWindow(XRCID("IDC_GEOM_FILEPATH"));
+    EXPECT_LE(control->GetTextExtent(shown).GetWidth(), control->GetSize().GetWidth());
+}
+
+} // namespace
