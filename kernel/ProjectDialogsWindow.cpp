@@ -1,9 +1,11 @@
 #include <wx/app.h>
 
+#include "common/Texts.h"
 #include "common/wx/WxUserInterface.h"
 #include "common/wx/XFileDialog.h"
 #include "dialogs/project/DlgAddGeometryTransformation.h"
 #include "dialogs/project/DlgSaveGeometry.h"
+#include "dialogs/project/SettingSheet.h"
 #include "kernel/ProjectHost.h"
 
 namespace kx {
@@ -45,6 +47,14 @@ public:
         path = dialog.GetPathName().utf8_string();
         filterIndex = dialog.GetFilterIndex() + 1;
         return true;
+    }
+
+    // --- the Preferences sheet
+    bool EditPreferences(Preferences& preferences, bool hideWizard) override
+    {
+        CSettingSheet sheet(wxString::FromUTF8(LoadStr(515)), wxTheApp ? wxTheApp->GetTopWindow() : nullptr, 0,
+                            preferences, hideWizard);
+        return sheet.Run() == wxID_OK;
     }
 };
 

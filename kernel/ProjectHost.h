@@ -40,6 +40,7 @@ inline constexpr int kCommandFileSave = 57603;
 
 class KxProject;
 class Operation_Base;
+class Preferences;
 class Part;
 class TransformationMatrix;
 
@@ -96,6 +97,15 @@ public:
     {
         (void)save, (void)title, (void)filter, (void)filterIndex, (void)path;
         return false;
+    }
+
+    // --- the Preferences sheet
+    // The sheet over preferences, without its Wizard page when hideWizard:
+    // true when it ended with OK. Headless, OK on the values as they are.
+    virtual bool EditPreferences(Preferences& preferences, bool hideWizard)
+    {
+        (void)preferences, (void)hideWizard;
+        return true;
     }
 };
 

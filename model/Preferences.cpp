@@ -465,14 +465,16 @@ void Preferences::Save()
     modified_ = false;
 }
 
-void Preferences::CopyFrom(const Preferences& other)
+void Preferences::CopyFrom(const Preferences& other, bool withFolders)
 {
-    dataLocation_ = other.dataLocation_;
-    driversLocation_ = other.driversLocation_;
-    tempLocation_ = other.tempLocation_;
-    programLocation_ = other.programLocation_;
-    ncFileLocation_ = other.ncFileLocation_;
-    currentNCFolder_ = other.currentNCFolder_;
+    if (withFolders) {
+        dataLocation_ = other.dataLocation_;
+        driversLocation_ = other.driversLocation_;
+        tempLocation_ = other.tempLocation_;
+        programLocation_ = other.programLocation_;
+        ncFileLocation_ = other.ncFileLocation_;
+        currentNCFolder_ = other.currentNCFolder_;
+    }
     ncOutputDevice_ = other.ncOutputDevice_;
     ncOutputMachineName_ = other.ncOutputMachineName_;
     inch_ = other.inch_;
@@ -662,6 +664,38 @@ void Preferences::SetToolpathReducedColors(ColorRef c1, ColorRef c2, ColorRef c3
 void Preferences::SetSubsegmentColors(ColorRef c1, ColorRef c2, ColorRef c3, ColorRef c4)
 {
     Assign(colorSubsegment_, ColorTable{c1, c2, c3, c4}, modified_);
+}
+
+const ColorRef* Preferences::ColorField(int index) const
+{
+    if (index < 0 || index >= kColorCount)
+        return nullptr;
+    const ColorRef* singles[] = {&colorBackground_,        &colorTitle_,           &colorOrientator_,
+                                 &colorWorkingArea_,       &colorGeometryWireframe_, &colorGeometryRendered_,
+                                 &colorGeometryPoints_,    &colorSegment_,         &colorOriginOrientator_};
+    if (index < kColorSubsegment1)
+        return singles[index];
+    const ColorTable* tables[] = {&colorSubsegment_, &colorZGrid_, &colorZGridRendered_,
+                                  &colorToolpath_, &colorToolpathReduced_, &colorSimulation_};
+    const int inTables = index - kColorSubsegment1;
+    return &(*tables[inTables / 4])[static_cast<std::size_t>(inTables % 4)];
+}
+
+ColorRef Preferences::GetColor(int index) const
+{
+    const ColorRef* field = ColorField(index);
+    return field ? *field : 0;
+}
+
+void Preferences::SetColor(int index, ColorRef color)
+{
+    if (const ColorRef* field = ColorField(index))
+        Assign(*const_cast<ColorRef*>(field), color, modified_);
+}
+
+void Preferences::SetUseFog(bool use)
+{
+    Assign(useFog_, use, modified_);
 }
 
 void Preferences::SetWizardSizes(std::uint32_t method, double fixedX, double fixedY, double floatingX,
