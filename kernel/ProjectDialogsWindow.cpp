@@ -52,8 +52,7 @@ public:
     // --- the Preferences sheet
     bool EditPreferences(Preferences& preferences, bool hideWizard) override
     {
-        CSettingSheet sheet(wxString::FromUTF8(LoadStr(515)), wxTheApp ? wxTheApp->GetTopWindow() : nullptr, 0,
-                            preferences, hideWizard);
+        CSettingSheet sheet(wxString::FromUTF8(LoadStr(515)), GetMessageOwnerWindow(), 0, preferences, hideWizard);
         return sheet.Run() == wxID_OK;
     }
 };
