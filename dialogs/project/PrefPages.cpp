@@ -552,46 +552,25 @@ CComSettingsDlg::CComSettingsDlg(wxWindow* parent, Preferences& preferences, int
 
 namespace {
 
+// The lists, each with its field of the settings.
 struct ComList {
     const char* name;
     std::vector<ComChoice> ComLists::*items;
+    int (*get)(const ComSettings&);
+    void (*set)(ComSettings&, int);
 };
-constexpr ComList kComLists[] = {
-    {"IDC_BAUD", &ComLists::baud},
-    {"IDC_DATA_BITS", &ComLists::dataBits},
-    {"IDC_PARITY", &ComLists::parity},
-    {"IDC_STOP_BITS", &ComLists::stopBits},
-    {"IDC_FLOW_CONTROL", &ComLists::flowControl},
+const ComList kComLists[] = {
+    {"IDC_BAUD", &ComLists::baud, [](const ComSettings& s) { return static_cast<int>(s.baudRate); },
+     [](ComSettings& s, int v) { s.baudRate = static_cast<std::uint32_t>(v); }},
+    {"IDC_DATA_BITS", &ComLists::dataBits, [](const ComSettings& s) { return int{s.byteSize}; },
+     [](ComSettings& s, int v) { s.byteSize = static_cast<std::uint8_t>(v); }},
+    {"IDC_PARITY", &ComLists::parity, [](const ComSettings& s) { return int{s.parity}; },
+     [](ComSettings& s, int v) { s.parity = static_cast<std::uint8_t>(v); }},
+    {"IDC_STOP_BITS", &ComLists::stopBits, [](const ComSettings& s) { return int{s.stopBits}; },
+     [](ComSettings& s, int v) { s.stopBits = static_cast<std::uint8_t>(v); }},
+    {"IDC_FLOW_CONTROL", &ComLists::flowControl, [](const ComSettings& s) { return int{s.flowControl}; },
+     [](ComSettings& s, int v) { s.flowControl = static_cast<std::uint8_t>(v); }},
 };
-
-int RecordValue(const ComSettings& settings, const char* name)
-{
-    const std::string list = name;
-    if (list == "IDC_BAUD")
-        return static_cast<int>(settings.baudRate);
-    if (list == "IDC_DATA_BITS")
-        return settings.byteSize;
-    if (list == "IDC_PARITY")
-        return settings.parity;
-    if (list == "IDC_STOP_BITS")
-        return settings.stopBits;
-    return settings.flowControl;
-}
-
-void SetRecordValue(ComSettings& settings, const char* name, int value)
-{
-    const std::string list = name;
-    if (list == "IDC_BAUD")
-        settings.baudRate = static_cast<std::uint32_t>(value);
-    else if (list == "IDC_DATA_BITS")
-        settings.byteSize = static_cast<std::uint8_t>(value);
-    else if (list == "IDC_PARITY")
-        settings.parity = static_cast<std::uint8_t>(value);
-    else if (list == "IDC_STOP_BITS")
-        settings.stopBits = static_cast<std::uint8_t>(value);
-    else
-        settings.flowControl = static_cast<std::uint8_t>(value);
-}
 
 } // namespace
 
@@ -620,7 +599,7 @@ void CComSettingsDlg::SelectRecordValues(bool reset)
     const ComSettings& settings = m_preferences.GetComSettings();
     for (const ComList& list : kComLists)
         if (auto* choice = dynamic_cast<wxChoice*>(FindWindow(XRCID(list.name))))
-            choice->SetSelection(ComChoiceIndex(ComSettingLists().*list.items, RecordValue(settings, list.name)));
+            choice->SetSelection(ComChoiceIndex(ComSettingLists().*list.items, list.get(settings)));
     if (auto* path = dynamic_cast<wxTextCtrl*>(FindWindow(XRCID("IDC_DEVICE_PATH"))))
         path->ChangeValue(m_port >= 0 && m_port < 4
                               ? Wx(m_preferences.GetSerialPortPaths()[static_cast<std::size_t>(m_port)])
@@ -634,8 +613,7 @@ void CComSettingsDlg::OnOK(wxCommandEvent&)
     for (const ComList& list : kComLists)
         if (auto* choice = dynamic_cast<wxChoice*>(FindWindow(XRCID(list.name))); choice &&
             choice->GetSelection() != wxNOT_FOUND)
-            SetRecordValue(settings, list.name,
-                           (ComSettingLists().*list.items)[static_cast<std::size_t>(choice->GetSelection())].value);
+            list.set(settings, (ComSettingLists().*list.items)[static_cast<std::size_t>(choice->GetSelection())].value);
     m_preferences.SetComSettings(settings);
     if (auto* path = dynamic_cast<wxTextCtrl*>(FindWindow(XRCID("IDC_DEVICE_PATH"))); path && m_port >= 0 &&
         m_port < 4 && !path->GetValue().empty())
