@@ -24,26 +24,8 @@ using namespace kx;
 using namespace kx::app;
 namespace fs = std::filesystem;
 
-wxBookCtrlBase* BookOf(wxWindow* sheet)
-{
-    for (wxWindow* child : sheet->GetChildren())
-        if (auto* book = dynamic_cast<wxBookCtrlBase*>(child))
-            return book;
-    return nullptr;
-}
-
-// Clicks the tab of page index, as a user changes pages.
-void ClickTab(wxBookCtrlBase* book, int index)
-{
-    const wxSize size = book->GetClientSize();
-    for (int y = 2; y < size.y; y += 3)
-        for (int x = 2; x < size.x; x += 3)
-            if (book->HitTest(wxPoint(x, y)) == index) {
-                kxtest::ClickAtAndWait(book, wxPoint(x + 8, y + 6));
-                return;
-            }
-    ADD_FAILURE() << "no tab " << index;
-}
+using kxtest::BookOf;
+using kxtest::ClickTab;
 
 class PreferencesFromTheMenu : public kxtest::RealKernelProgram {
 protected:

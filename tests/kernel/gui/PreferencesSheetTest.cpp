@@ -26,28 +26,14 @@ namespace {
 using namespace kx;
 namespace fs = std::filesystem;
 
-wxBookCtrlBase* BookOf(wxWindow* sheet)
-{
-    for (wxWindow* child : sheet->GetChildren())
-        if (auto* book = dynamic_cast<wxBookCtrlBase*>(child))
-            return book;
-    return nullptr;
-}
+using kxtest::BookOf;
 
-// Clicks the tab of page index, as a user changes pages.
+// Clicks the tab of page index and waits until its page is shown.
 void ClickTab(wxWindow* sheet, int index)
 {
     wxBookCtrlBase* book = BookOf(sheet);
-    ASSERT_NE(book, nullptr);
-    const wxSize size = book->GetClientSize();
-    for (int y = 2; y < size.y; y += 3)
-        for (int x = 2; x < size.x; x += 3)
-            if (book->HitTest(wxPoint(x, y)) == index) {
-                kxtest::ClickAtAndWait(book, wxPoint(x + 8, y + 6));
-                EXPECT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == index; })) << index;
-                return;
-            }
-    ADD_FAILURE() << "no tab " << index;
+    kxtest::ClickTab(book, index);
+    EXPECT_TRUE(kxtest::WaitFor([&] { return book && book->GetSelection() == index; })) << index;
 }
 
 template <class T>
