@@ -155,6 +155,9 @@ TEST_F(PreferencesSheet, WithoutTheWizardPageAdvancedIsTheFourth)
         true);
     EXPECT_EQ(tabs, (std::vector<wxString>{"General", "Colors", "NC Output", "Advanced"}));
     EXPECT_EQ(PreferencesHelpTopic(index), 2047);
+    // Where the sheet was left, also after Cancel.
+    EXPECT_NE(prefs.GetDialogStartPositionX(), Preferences::kUnsetPosition);
+    EXPECT_NE(prefs.GetDialogStartPositionY(), Preferences::kUnsetPosition);
 }
 
 TEST_F(PreferencesSheet, CancelReturnsToTheLastApply)
