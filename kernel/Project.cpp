@@ -221,7 +221,8 @@ void CProject::BuildGlobalModel()
         SetDefaultProjectMachine(&TheDefaultProject,
                                  machine ? machine : static_cast<MillingMachine*>(TheMachineLibrary->GetDefault()));
         prefs.SetUnit(unit == 1);
-        RunProjectDialog(kDialogInitialSettings);
+        if (IProjectDialogs* dialogs = GetProjectDialogs())
+            dialogs->ChooseInitialSettings(&TheDefaultProject, *TheMachineLibrary, prefs);
         SaveDefaultProject(&TheDefaultProject);
         if (prefs.IsModified())
             prefs.Save();

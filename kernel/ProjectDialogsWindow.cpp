@@ -4,6 +4,7 @@
 #include "common/wx/WxUserInterface.h"
 #include "common/wx/XFileDialog.h"
 #include "dialogs/project/DlgAddGeometryTransformation.h"
+#include "dialogs/project/DlgInitialSettings.h"
 #include "dialogs/project/DlgSaveGeometry.h"
 #include "dialogs/project/SettingSheet.h"
 #include "kernel/ProjectHost.h"
@@ -54,6 +55,14 @@ public:
     {
         CSettingSheet sheet(wxString::FromUTF8(LoadStr(515)), GetMessageOwnerWindow(), 0, preferences, hideWizard);
         return sheet.Run() == wxID_OK;
+    }
+
+    // --- the welcome screen of the first run
+    bool ChooseInitialSettings(KxProject** defaultProject, const Library_ToolBase& machines,
+                               Preferences& preferences) override
+    {
+        CDlgInitialSettings dialog(GetMessageOwnerWindow(), defaultProject, machines, preferences);
+        return dialog.DoModal() == wxID_OK;
     }
 };
 

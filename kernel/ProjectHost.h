@@ -24,7 +24,6 @@ inline constexpr int kDialogSaveGeometry = 795;
 inline constexpr int kDialogSaveGridAs = 840;
 inline constexpr int kDialogImportExport = 307;
 inline constexpr int kDialogSendNCProgramFile = 830;
-inline constexpr int kDialogInitialSettings = 2001;
 inline constexpr int kDialogSendToolpathsToMachine = 2919;
 // The sheets and choosers of the project tree and the editing methods.
 inline constexpr int kDialogProjectSheet = 2010;
@@ -39,6 +38,7 @@ inline constexpr int kDialogBitmapSettingsSheet = 2921;
 inline constexpr int kCommandFileSave = 57603;
 
 class KxProject;
+class Library_ToolBase;
 class Operation_Base;
 class Preferences;
 class Part;
@@ -106,6 +106,17 @@ public:
     {
         (void)preferences, (void)hideWizard;
         return true;
+    }
+
+    // --- the welcome screen of the first run
+    // The user chooses the default project's machine among machines and the
+    // unit of preferences: true when they were set. Headless, as Escape:
+    // nothing is set.
+    virtual bool ChooseInitialSettings(KxProject** defaultProject, const Library_ToolBase& machines,
+                                       Preferences& preferences)
+    {
+        (void)defaultProject, (void)machines, (void)preferences;
+        return false;
     }
 };
 
