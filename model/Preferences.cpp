@@ -666,31 +666,34 @@ void Preferences::SetSubsegmentColors(ColorRef c1, ColorRef c2, ColorRef c3, Col
     Assign(colorSubsegment_, ColorTable{c1, c2, c3, c4}, modified_);
 }
 
-const ColorRef* Preferences::ColorField(int index) const
+template <class Self>
+auto Preferences::ColorField(Self& self, int index) -> decltype(&self.colorBackground_)
 {
     if (index < 0 || index >= kColorCount)
         return nullptr;
-    const ColorRef* singles[] = {&colorBackground_,        &colorTitle_,           &colorOrientator_,
-                                 &colorWorkingArea_,       &colorGeometryWireframe_, &colorGeometryRendered_,
-                                 &colorGeometryPoints_,    &colorSegment_,         &colorOriginOrientator_};
+    decltype(&self.colorBackground_) singles[] = {
+        &self.colorBackground_,        &self.colorTitle_,           &self.colorOrientator_,
+        &self.colorWorkingArea_,       &self.colorGeometryWireframe_, &self.colorGeometryRendered_,
+        &self.colorGeometryPoints_,    &self.colorSegment_,         &self.colorOriginOrientator_};
     if (index < kColorSubsegment1)
         return singles[index];
-    const ColorTable* tables[] = {&colorSubsegment_, &colorZGrid_, &colorZGridRendered_,
-                                  &colorToolpath_, &colorToolpathReduced_, &colorSimulation_};
+    decltype(&self.colorSubsegment_) tables[] = {&self.colorSubsegment_, &self.colorZGrid_,
+                                                 &self.colorZGridRendered_, &self.colorToolpath_,
+                                                 &self.colorToolpathReduced_, &self.colorSimulation_};
     const int inTables = index - kColorSubsegment1;
     return &(*tables[inTables / 4])[static_cast<std::size_t>(inTables % 4)];
 }
 
 ColorRef Preferences::GetColor(int index) const
 {
-    const ColorRef* field = ColorField(index);
+    const ColorRef* field = ColorField(*this, index);
     return field ? *field : 0;
 }
 
 void Preferences::SetColor(int index, ColorRef color)
 {
-    if (const ColorRef* field = ColorField(index))
-        Assign(*const_cast<ColorRef*>(field), color, modified_);
+    if (ColorRef* field = ColorField(*this, index))
+        Assign(*field, color, modified_);
 }
 
 void Preferences::SetUseFog(bool use)

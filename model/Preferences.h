@@ -270,8 +270,9 @@ private:
     bool versionCheck_ = false;
     std::vector<Observer_Preferences*> observers_;
 
-    // The field of a colour index, null out of range.
-    const ColorRef* ColorField(int index) const;
+    // The field of a colour index of self (const or not), null out of range.
+    template <class Self>
+    static auto ColorField(Self& self, int index) -> decltype(&self.colorBackground_);
 };
 
 // The kernel's one preferences object, set by the kernel at start-up; null

@@ -1,5 +1,7 @@
 #include "dialogs/project/PrefPages.h"
 
+#include <filesystem>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -391,8 +393,11 @@ void CPrefNCOutputPage::OnDetailsButton(wxCommandEvent& event)
 
 void CPrefNCOutputPage::BrowseExternalProgram()
 {
+    // The program's own folder, or the home folder while there is none.
+    const std::string folder =
+        m_model.programPath.empty() ? UserHomeFolder() : std::filesystem::path(m_model.programPath).parent_path().string();
     XFileDialog dialog(true, wxString(), wxString(), 0, "All files (*)|*||", this);
-    dialog.SetDirectory(Wx(m_model.programPath.empty() ? UserHomeFolder() : m_model.programPath));
+    dialog.SetDirectory(Wx(folder));
     if (dialog.ShowModal() != wxID_OK)
         return;
     m_model.programPath = Utf8(dialog.GetPathName());
