@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "kernel/KxKernelApp.h"
+#include "kernel/ProjectHost.h"
 #include "model/Preferences.h"
 
 namespace kx {
@@ -75,6 +76,13 @@ void CPreferenceSet::enableVersionCheck(bool enable)
 std::string CPreferenceSet::getFormatString()
 {
     return Prefs().GetFormatString();
+}
+
+bool CPreferenceSet::EditInDialog(bool hideWizard)
+{
+    Preferences& preferences = Prefs();
+    IProjectDialogs* dialogs = GetProjectDialogs();
+    return dialogs ? dialogs->EditPreferences(preferences, hideWizard) : true;
 }
 
 std::string CPreferenceSet::getUnitString()

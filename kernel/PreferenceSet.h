@@ -13,8 +13,6 @@ class Preferences;
 // setters and the hand-over of the calling program's version. Getters return
 // the stored values unchanged and setters store their arguments unchanged.
 // Releasing the last reference saves preferences that were changed.
-// EditInDialog comes with the preferences sheet; until then it answers
-// E_NOTIMPL at its fixed dispatch id.
 class CPreferenceSet : public CKxAutomationObject<CPreferenceSet> {
 public:
     static constexpr char kClassName[] = "CPreferenceSet";
@@ -34,6 +32,9 @@ public:
     void enableVersionCheck(bool enable);
     std::string getFormatString();
     std::string getUnitString();
+    // The Preferences sheet, without its Wizard page when hideWizard; true
+    // when it ended with OK. A chosen language is the caller's to switch to.
+    bool EditInDialog(bool hideWizard);
 
 private:
     friend class CKxAutomationObject<CPreferenceSet>;

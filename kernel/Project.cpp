@@ -227,7 +227,10 @@ void CProject::BuildGlobalModel()
         SetDefaultProjectMachine(&TheDefaultProject,
                                  machine ? machine : static_cast<MillingMachine*>(TheMachineLibrary->GetDefault()));
         prefs.SetUnit(unit == 1);
-        RunProjectDialog(kDialogInitialSettings);
+        // A quiet caller (a batch run, a script) has nobody to answer it;
+        // the defaults above then stay, as after Escape.
+        if (IProjectDialogs* dialogs = GetProjectDialogs(); dialogs && showMessages_)
+            dialogs->ChooseInitialSettings(&TheDefaultProject, *TheMachineLibrary, prefs);
         SaveDefaultProject(&TheDefaultProject);
         if (prefs.IsModified())
             prefs.Save();

@@ -1,5 +1,6 @@
 #include <wx/app.h>
 
+#include "common/Texts.h"
 #include "common/wx/WxUserInterface.h"
 #include "common/wx/XFileDialog.h"
 #include "dialogs/project/DlgAddGeometryTransformation.h"
@@ -9,6 +10,8 @@
 #include "dialogs/project/DlgSetSegment.h"
 #include "dialogs/project/DlgViewViewpoint.h"
 #include "dialogs/project/GeometryInfoWindows.h"
+#include "dialogs/project/DlgInitialSettings.h"
+#include "dialogs/project/SettingSheet.h"
 #include "kernel/ProjectHost.h"
 
 namespace kx {
@@ -84,6 +87,21 @@ public:
     bool EditViewpoint(Drawing_Scene& view) override
     {
         CDlgViewViewpoint dialog(view, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        return dialog.DoModal() == wxID_OK;
+    }
+
+    // --- the Preferences sheet
+    bool EditPreferences(Preferences& preferences, bool hideWizard) override
+    {
+        CSettingSheet sheet(wxString::FromUTF8(LoadStr(515)), GetMessageOwnerWindow(), 0, preferences, hideWizard);
+        return sheet.Run() == wxID_OK;
+    }
+
+    // --- the welcome screen of the first run
+    bool ChooseInitialSettings(KxProject** defaultProject, const Library_ToolBase& machines,
+                               Preferences& preferences) override
+    {
+        CDlgInitialSettings dialog(GetMessageOwnerWindow(), defaultProject, machines, preferences);
         return dialog.DoModal() == wxID_OK;
     }
 };

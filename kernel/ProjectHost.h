@@ -24,7 +24,6 @@ public:
 inline constexpr int kDialogSaveGeometry = 795;
 inline constexpr int kDialogImportExport = 307;
 inline constexpr int kDialogSendNCProgramFile = 830;
-inline constexpr int kDialogInitialSettings = 2001;
 inline constexpr int kDialogSendToolpathsToMachine = 2919;
 // The sheets and choosers of the project tree and the editing methods.
 inline constexpr int kDialogChoosePart = 2011;
@@ -39,7 +38,9 @@ inline constexpr int kCommandFileSave = 57603;
 
 class CProject;
 class KxProject;
+class Library_ToolBase;
 class Operation_Base;
+class Preferences;
 class Part;
 class SegmentBox;
 class TransformationMatrix;
@@ -170,6 +171,26 @@ public:
     {
         (void)view;
         return true;
+    }
+
+    // --- the Preferences sheet
+    // The sheet over preferences, without its Wizard page when hideWizard:
+    // true when it ended with OK. Headless, OK on the values as they are.
+    virtual bool EditPreferences(Preferences& preferences, bool hideWizard)
+    {
+        (void)preferences, (void)hideWizard;
+        return true;
+    }
+
+    // --- the welcome screen of the first run
+    // The user chooses the default project's machine among machines and the
+    // unit of preferences: true when they were set. Headless, as Escape:
+    // nothing is set.
+    virtual bool ChooseInitialSettings(KxProject** defaultProject, const Library_ToolBase& machines,
+                                       Preferences& preferences)
+    {
+        (void)defaultProject, (void)machines, (void)preferences;
+        return false;
     }
 };
 

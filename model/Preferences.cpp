@@ -465,14 +465,16 @@ void Preferences::Save()
     modified_ = false;
 }
 
-void Preferences::CopyFrom(const Preferences& other)
+void Preferences::CopyFrom(const Preferences& other, bool withFolders)
 {
-    dataLocation_ = other.dataLocation_;
-    driversLocation_ = other.driversLocation_;
-    tempLocation_ = other.tempLocation_;
-    programLocation_ = other.programLocation_;
-    ncFileLocation_ = other.ncFileLocation_;
-    currentNCFolder_ = other.currentNCFolder_;
+    if (withFolders) {
+        dataLocation_ = other.dataLocation_;
+        driversLocation_ = other.driversLocation_;
+        tempLocation_ = other.tempLocation_;
+        programLocation_ = other.programLocation_;
+        ncFileLocation_ = other.ncFileLocation_;
+        currentNCFolder_ = other.currentNCFolder_;
+    }
     ncOutputDevice_ = other.ncOutputDevice_;
     ncOutputMachineName_ = other.ncOutputMachineName_;
     inch_ = other.inch_;
@@ -662,6 +664,41 @@ void Preferences::SetToolpathReducedColors(ColorRef c1, ColorRef c2, ColorRef c3
 void Preferences::SetSubsegmentColors(ColorRef c1, ColorRef c2, ColorRef c3, ColorRef c4)
 {
     Assign(colorSubsegment_, ColorTable{c1, c2, c3, c4}, modified_);
+}
+
+template <class Self>
+auto Preferences::ColorField(Self& self, int index) -> decltype(&self.colorBackground_)
+{
+    if (index < 0 || index >= kColorCount)
+        return nullptr;
+    decltype(&self.colorBackground_) singles[] = {
+        &self.colorBackground_,        &self.colorTitle_,           &self.colorOrientator_,
+        &self.colorWorkingArea_,       &self.colorGeometryWireframe_, &self.colorGeometryRendered_,
+        &self.colorGeometryPoints_,    &self.colorSegment_,         &self.colorOriginOrientator_};
+    if (index < kColorSubsegment1)
+        return singles[index];
+    decltype(&self.colorSubsegment_) tables[] = {&self.colorSubsegment_, &self.colorZGrid_,
+                                                 &self.colorZGridRendered_, &self.colorToolpath_,
+                                                 &self.colorToolpathReduced_, &self.colorSimulation_};
+    const int inTables = index - kColorSubsegment1;
+    return &(*tables[inTables / 4])[static_cast<std::size_t>(inTables % 4)];
+}
+
+ColorRef Preferences::GetColor(int index) const
+{
+    const ColorRef* field = ColorField(*this, index);
+    return field ? *field : 0;
+}
+
+void Preferences::SetColor(int index, ColorRef color)
+{
+    if (ColorRef* field = ColorField(*this, index))
+        Assign(*field, color, modified_);
+}
+
+void Preferences::SetUseFog(bool use)
+{
+    Assign(useFog_, use, modified_);
 }
 
 void Preferences::SetWizardSizes(std::uint32_t method, double fixedX, double fixedY, double floatingX,

@@ -51,8 +51,9 @@ public:
     void SaveLastDirectory();
     // Copies what the preferences dialog edits (not ShowWizard, LastDirectory,
     // LastCustomWizardName, the kernel and executable folders, the versions,
-    // quiet, the observers or the modified flag).
-    void CopyFrom(const Preferences& other);
+    // quiet, the observers or the modified flag). Without withFolders the
+    // five folders (and the current NC folder) stay as they are.
+    void CopyFrom(const Preferences& other, bool withFolders = true);
 
     // --- setters: each marks the preferences modified when the value changes
     void SetUnit(bool inch);
@@ -75,6 +76,9 @@ public:
     void SetToolpathColors(ColorRef c1, ColorRef c2, ColorRef c3, ColorRef c4);
     void SetToolpathReducedColors(ColorRef c1, ColorRef c2, ColorRef c3, ColorRef c4);
     void SetSubsegmentColors(ColorRef c1, ColorRef c2, ColorRef c3, ColorRef c4);
+    // One colour by its index (ColorIndex); an index out of range is ignored.
+    void SetColor(int index, ColorRef color);
+    void SetUseFog(bool use);
     void SetWizardSizes(std::uint32_t method, double fixedX, double fixedY, double floatingX, double floatingY);
     // 25.4 x 12.7 for inch, 25 x 10 for millimetre; leaves modified alone.
     void ResetWizardFloatingSizes();
@@ -145,6 +149,30 @@ public:
     const ColorTable& GetZGridColors() const { return colorZGrid_; }
     const ColorTable& GetToolpathColors() const { return colorToolpath_; }
     const ColorTable& GetToolpathReducedColors() const { return colorToolpathReduced_; }
+    // The 33 colours the user chooses, one index each: background, title,
+    // orientator, working area, geometry wireframe, rendered and points,
+    // segment, workpiece zero-point, then four each of sub-segment, Z-grid,
+    // rendered Z-grid, toolpath, reduced feed rate and simulation.
+    enum ColorIndex : int {
+        kColorBackground = 0,
+        kColorTitle,
+        kColorOrientator,
+        kColorWorkingArea,
+        kColorGeometryWireframe,
+        kColorGeometryRendered,
+        kColorGeometryPoints,
+        kColorSegment,
+        kColorOriginOrientator,
+        kColorSubsegment1,
+        kColorZGrid1 = kColorSubsegment1 + 4,
+        kColorZGridRendered1 = kColorZGrid1 + 4,
+        kColorToolpath1 = kColorZGridRendered1 + 4,
+        kColorToolpathReduced1 = kColorToolpath1 + 4,
+        kColorSimulation1 = kColorToolpathReduced1 + 4,
+        kColorCount = kColorSimulation1 + 4,
+    };
+    // The colour of an index; 0 for an index out of range.
+    ColorRef GetColor(int index) const;
     // The copy of the toolpath colours taken at load and by the defaults.
     const ColorTable& GetToolpathColorsCopy() const { return colorToolpathCopy_; }
     const ColorTable& GetSubsegmentColors() const { return colorSubsegment_; }
@@ -241,6 +269,10 @@ private:
     bool quiet_ = false;
     bool versionCheck_ = false;
     std::vector<Observer_Preferences*> observers_;
+
+    // The field of a colour index of self (const or not), null out of range.
+    template <class Self>
+    static auto ColorField(Self& self, int index) -> decltype(&self.colorBackground_);
 };
 
 // The kernel's one preferences object, set by the kernel at start-up; null

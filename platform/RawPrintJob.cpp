@@ -1,5 +1,6 @@
 #include "platform/RawPrintJob.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +21,32 @@ constexpr std::string_view kSpoolPrefix = "kx-print-";
 
 } // namespace
 
+bool PrintQueueExists(const std::string& printer)
+{
+    // An empty name would be the default queue, which is not the one named.
+    if (printer.empty())
+        return false;
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr);
+    if (dest == nullptr)
+        return false;
+    cupsFreeDests(1, dest);
+    return true;
+}
+
+std::vector<std::string> PrintQueueNames()
+{
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        if (dests[i].instance == nullptr)
+            names.emplace_back(dests[i].name);
+    cupsFreeDests(count, dests);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
 RawPrintJob::~RawPrintJob()
 {
     Discard();
@@ -35,12 +62,10 @@ bool RawPrintJob::Open(const std::string& printer, const std::string& title)
     const char* tmp = std::getenv("TMPDIR");
     const std::string folder = tmp && *tmp ? tmp : "/tmp";
     RemoveStaleFiles(folder, kSpoolPrefix, std::chrono::minutes(1));
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr);
-    if (dest == nullptr) {
+    if (!PrintQueueExists(printer)) {
         lastError_ = cupsLastErrorString() ? cupsLastErrorString() : "unknown printer";
         return false;
     }
-    cupsFreeDests(1, dest);
 
     // The job is spooled first and handed over whole, so that a cancelled
     // or failed program never reaches the machine in part.

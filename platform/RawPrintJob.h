@@ -2,10 +2,16 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A print job whose bytes reach the printer queue unchanged (CUPS "raw"):
 // how NC programs go to machines that are set up as printers.
 namespace kx {
+
+// True when the print system knows a queue of that name.
+bool PrintQueueExists(const std::string& printer);
+// The names of the queues the print system knows, sorted.
+std::vector<std::string> PrintQueueNames();
 
 class RawPrintJob {
 public:

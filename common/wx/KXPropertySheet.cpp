@@ -272,6 +272,8 @@ bool CKXPropertySheet::MakeWindow(wxWindow* parent, long style)
         buttons->AddButton(ok);
         buttons->AddButton(new wxButton(this, wxID_CANCEL));
         buttons->AddButton(apply);
+        if (m_helpButton)
+            buttons->AddButton(new wxButton(this, wxID_HELP));
         buttons->Realize();
         sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 7);
         ok->SetDefault();

@@ -95,6 +95,9 @@ public:
     // One page at a time with wizard buttons; call before the window exists.
     void SetWizardMode() { m_wizard = true; }
     void SetWizardButtons(unsigned buttons);
+    // A Help button (wxID_HELP) beside Apply; its click is the derived
+    // sheet's to handle. Call before the window exists.
+    void AddHelpButton() { m_helpButton = true; }
 
     // Runs the sheet modally: wxID_OK (OK or Finish), wxID_CANCEL, or -1,
     // with no window, when a page's template is in neither place.
@@ -131,6 +134,7 @@ private:
     wxBookCtrlBase* m_book = nullptr;
     bool m_modified = false;
     bool m_wizard = false;
+    bool m_helpButton = false;
     bool m_modeless = false;
     bool m_ending = false;
 };

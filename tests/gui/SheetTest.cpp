@@ -20,7 +20,9 @@
 namespace {
 
 using kx::CKXPropertySheet;
+using kxtest::BookOf;
 using kxtest::Click;
+using kxtest::ClickTab;
 using kxtest::RunModal;
 using kxtest::WaitFor;
 
@@ -66,32 +68,11 @@ struct ThreePages {
     }
 };
 
-wxBookCtrlBase* BookOf(wxWindow* sheet)
-{
-    for (wxWindow* child : sheet->GetChildren())
-        if (auto* book = dynamic_cast<wxBookCtrlBase*>(child))
-            return book;
-    return nullptr;
-}
-
 wxWindow* Button(wxWindow* sheet, int id)
 {
     wxWindow* button = sheet->FindWindow(id);
     EXPECT_NE(button, nullptr) << "no button " << id;
     return button;
-}
-
-// Clicks the tab of page index, as a user changes pages.
-void ClickTab(wxBookCtrlBase* book, int index)
-{
-    const wxSize size = book->GetClientSize();
-    for (int y = 2; y < size.y; y += 3)
-        for (int x = 2; x < size.x; x += 3)
-            if (book->HitTest(wxPoint(x, y)) == index) {
-                kxtest::ClickAtAndWait(book, wxPoint(x + 8, y + 6));
-                return;
-            }
-    ADD_FAILURE() << "no tab " << index;
 }
 
 TEST(PropertySheet, PagesOnlyViewedLeaveItUnmodified)

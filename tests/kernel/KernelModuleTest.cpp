@@ -162,7 +162,10 @@ TEST_F(KernelModule, ObjectsByProgIdThenUnloadAndStartAfresh)
         EXPECT_EQ(method, 0);
         EXPECT_EQ(sizes[2], 25.0);
         EXPECT_EQ(sizes[3], 10.0);
-        EXPECT_EQ(Call(preferences, 12, {Bool(true)}).hr, E_NOTIMPL);
+        // Without a window the sheet ends as with OK on the values as they are.
+        Call edit(preferences, 12, {Bool(true)});
+        ASSERT_EQ(edit.hr, S_OK);
+        EXPECT_EQ(edit.result.boolVal, VARIANT_TRUE);
         EXPECT_EQ(Call(preferences, 13).hr, DISP_E_MEMBERNOTFOUND);
         EXPECT_EQ(Call(objects[5], 50).hr, DISP_E_MEMBERNOTFOUND);
         EXPECT_EQ(Call(objects[5], 45).hr, E_NOTIMPL);

@@ -3,20 +3,32 @@
 // project files written and read through the project model.
 #include "ProjectObjectFixture.h"
 
+#include <fstream>
+
 #include "common/RegistryHelpers.h"
 #include "common/Texts.h"
+#include "dialogs/project/InitialSettings.h"
 #include "kernel/ProjectHost.h"
 #include "model/Library_MillingMachine.h"
 #include "model/MillingMachine.h"
+#include "model/Preferences.h"
 
 namespace {
 
 using namespace kx;
 using namespace kxtest;
 
-// Notes which dialogs ran; every one ends with OK.
+constexpr int kInitialSettingsDialog = 2001;
+
+// Notes which dialogs ran; every one ends with OK. The welcome screen takes
+// the choices of its script, one try per OK ("*" stands for the first
+// machine offered), and ends with Escape when the script runs out.
 class RecordingDialogs : public IProjectDialogs {
 public:
+    struct Choice {
+        std::string machine;
+        int unit;
+    };
     RecordingDialogs() { SetProjectDialogs(this); }
     ~RecordingDialogs() override { SetProjectDialogs(nullptr); }
     bool Run(int dialogId) override
@@ -24,10 +36,22 @@ public:
         ran.push_back(dialogId);
         return true;
     }
+    bool ChooseInitialSettings(KxProject** defaultProject, const Library_ToolBase& machines,
+                               Preferences& preferences) override
+    {
+        ran.push_back(kInitialSettingsDialog);
+        offered = InitialMachineNames(machines);
+        for (const Choice& choice : choices) {
+            const std::string machine = choice.machine == "*" && !offered.empty() ? offered.front() : choice.machine;
+            if (ApplyInitialSettings(machine, choice.unit, defaultProject, machines, preferences))
+                return true;
+        }
+        return false;
+    }
     std::vector<int> ran;
+    std::vector<Choice> choices;
+    std::vector<std::string> offered;
 };
-
-constexpr int kInitialSettingsDialog = 2001;
 
 TEST_F(ProjectObject, TheFirstRunAsksForTheSettingsAndStoresTheDefaultMachine)
 {
@@ -50,6 +74,60 @@ TEST_F(ProjectObject, TheFirstRunAsksForTheSettingsAndStoresTheDefaultMachine)
     EXPECT_EQ(GetString(0, 0, 1002, name), 0);
     EXPECT_EQ(name, machine);
     EXPECT_EQ(ui.shown().size(), generated);
+}
+
+TEST_F(ProjectObject, TheWelcomeScreenSaysTheFirstMissingChoiceOnly)
+{
+    RecordingDialogs dialogs;
+    dialogs.choices = {{"", -1}, {"", 1}, {"*", -1}};
+    ASSERT_TRUE(CallBool(29));
+    std::vector<std::string> said;
+    for (const auto& box : ui.shown())
+        if (box.caption == "Error")
+            said.push_back(box.text);
+    EXPECT_EQ(said, (std::vector<std::string>{LoadStr(372), LoadStr(372), LoadStr(418)}));
+}
+
+TEST_F(ProjectObject, TheWelcomeScreenSetsMachineUnitAndWizardBlock)
+{
+    struct Case {
+        int unit;
+        const char* sizeX;
+        const char* sizeY;
+    };
+    // Two machines; the one chosen sorts after the library's default.
+    for (const char* name : {"Generic 3-axis machine", "Zebra mill"})
+        std::ofstream(folders.drivers() + name + ".mch")
+            << "[Korvantix Machine]\nVersion = 5.0\nName = " << name << "\nWorkingAreaXSize = 300.000000\n";
+    for (const Case& c : {Case{1, "25.4", "12.7"}, Case{0, "25", "10"}}) {
+        SCOPED_TRACE(c.unit);
+        // The unit not chosen was stored, so that the choice is a change.
+        KernelProfile().WriteInt("Preferences General", "Unit", 1 - c.unit);
+        KernelProfile().WriteString("Part0", "Machine", "");
+        Restart();
+        RecordingDialogs dialogs;
+        dialogs.choices = {{"Zebra mill", c.unit}};
+        ASSERT_TRUE(CallBool(29));
+        const std::string machine = "Zebra mill";
+        EXPECT_EQ(dialogs.ran, std::vector<int>{kInitialSettingsDialog});
+        EXPECT_EQ(dialogs.offered, (std::vector<std::string>{"Generic 3-axis machine", machine}));
+        EXPECT_NE(TheMachineLibrary->GetDefault()->GetName(), machine);
+        EXPECT_EQ(KernelProfile().GetString("Part0", "Machine", ""), machine);
+        EXPECT_EQ(KernelProfile().GetInt("Preferences General", "Unit", -1), c.unit);
+        EXPECT_EQ(KernelProfile().GetString("Preferences Wizard", "WizardFloatingSizeX", ""), c.sizeX);
+        EXPECT_EQ(KernelProfile().GetString("Preferences Wizard", "WizardFloatingSizeY", ""), c.sizeY);
+    }
+}
+
+TEST_F(ProjectObject, EscapeOnTheWelcomeScreenKeepsTheDefaultsAndSavesThem)
+{
+    KernelProfile().WriteInt("Preferences General", "Unit", 1);
+    Restart();
+    RecordingDialogs dialogs;
+    ASSERT_TRUE(CallBool(29));
+    EXPECT_EQ(dialogs.ran, std::vector<int>{kInitialSettingsDialog});
+    EXPECT_EQ(KernelProfile().GetString("Part0", "Machine", ""), TheMachineLibrary->GetDefault()->GetName());
+    EXPECT_TRUE(ThePreferences()->IsInch());
 }
 
 TEST_F(ProjectObject, AStoredMachineThatIsGoneIsReportedAtTheNextRun)

@@ -3,15 +3,43 @@
 #include <filesystem>
 #include <string>
 
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
+
 #include "common/RegistryHelpers.h"
 
 namespace kxtest {
 
+// The welcome screen of a first run, left with Escape (nothing chosen, the
+// library's default machine kept) unless a test turns this off to answer it
+// itself.
+class FirstRunWelcome : public wxModalDialogHook {
+public:
+    static constexpr const char* kTitle = "Korvantix Welcome screen";
+    static FirstRunWelcome& Get()
+    {
+        static FirstRunWelcome welcome;
+        return welcome;
+    }
+    int Enter(wxDialog* dialog) override
+    {
+        return escape && dialog->GetTitle() == kTitle ? wxID_CANCEL : wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+    bool escape = true;
+
+private:
+    FirstRunWelcome() { Register(); }
+};
+
 // Points the kernel's profile at folders below dir and at the drivers
 // beside the program, with settings of this version (so nothing older is
-// imported), as the real kernel reads them at its start.
+// imported), as the real kernel reads them at its start. The first run's
+// welcome screen is left with Escape (FirstRunWelcome).
 inline void PointKernelAt(const std::filesystem::path& dir, const std::string& programFolder)
 {
+    FirstRunWelcome::Get().escape = true;
     for (const char* name : {"data", "temp"})
         std::filesystem::create_directories(dir / name);
     const kx::Profile& profile = kx::KernelProfile();

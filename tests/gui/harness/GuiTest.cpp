@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/bookctrl.h>
 #include <wx/dialog.h>
 #include <wx/eventfilter.h>
 #include <wx/evtloop.h>
@@ -294,6 +295,30 @@ void PressKeyAndWait(int keycode, int modifiers)
     PressKey(keycode, modifiers);
     EXPECT_TRUE(WaitFor([&] { return g_input.keyUps > before; }))
         << "key " << keycode << " was never handled";
+}
+
+wxBookCtrlBase* BookOf(wxWindow* sheet)
+{
+    for (wxWindow* child : sheet->GetChildren())
+        if (auto* book = dynamic_cast<wxBookCtrlBase*>(child))
+            return book;
+    return nullptr;
+}
+
+void ClickTab(wxBookCtrlBase* book, int index)
+{
+    if (!book) {
+        ADD_FAILURE() << "no page book";
+        return;
+    }
+    const wxSize size = book->GetClientSize();
+    for (int y = 2; y < size.y; y += 3)
+        for (int x = 2; x < size.x; x += 3)
+            if (book->HitTest(wxPoint(x, y)) == index) {
+                ClickAtAndWait(book, wxPoint(x + 8, y + 6));
+                return;
+            }
+    ADD_FAILURE() << "no tab " << index;
 }
 
 std::vector<wxWindow*> WindowsOf(wxWindow* root)

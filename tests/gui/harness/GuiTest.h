@@ -7,6 +7,7 @@
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
+class wxBookCtrlBase;
 class wxDialog;
 class wxTextCtrl;
 class wxWindow;
@@ -68,6 +69,11 @@ void PressKey(int keycode, int modifiers = wxMOD_NONE);
 // As PressKey, for a key that goes to a window of ours: waits until the
 // release has been handled.
 void PressKeyAndWait(int keycode, int modifiers = wxMOD_NONE);
+
+// The page book of a property sheet, or null.
+wxBookCtrlBase* BookOf(wxWindow* sheet);
+// Clicks the tab of page index, as a user changes pages.
+void ClickTab(wxBookCtrlBase* book, int index);
 
 // root and every window inside it, owned top-level windows aside.
 std::vector<wxWindow*> WindowsOf(wxWindow* root);
