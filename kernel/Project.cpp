@@ -173,6 +173,11 @@ Part& CProject::ActivePart() const
     return *model.GetActivePart();
 }
 
+Part* CProject::GetActivePartIfAny() const
+{
+    return project_ && project_->GetPartCount() > 0 ? project_->GetActivePart() : nullptr;
+}
+
 Operation_Base* CProject::FirstOperation() const
 {
     Part& part = ActivePart();

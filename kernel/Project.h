@@ -191,6 +191,8 @@ public:
     bool EditBitmapOperation(Operation_Base* operation);
     // The label of the tree's selected item; empty without a tree.
     std::string GetSelectedTreeItemText();
+    // The part the user works on; null while there is no project or part.
+    Part* GetActivePartIfAny() const;
 
     // --- views (ProjectViews.cpp). A device context is the view's
     // wxGLCanvas*; its "HDC" form is a ViewSurface* (an offscreen surface
