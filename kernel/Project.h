@@ -28,7 +28,10 @@ class ViewSurface;
 // builds the kernel's global model (libraries, default project) the first
 // time a project is made. Methods not built yet answer E_NOTIMPL at their
 // fixed dispatch ids.
-class CProject : public CKxAutomationObject<CProject>, private Observer_Preferences {
+class CProject : public CKxAutomationObject<CProject>,
+                 private Observer_Preferences,
+                 private Observer_Library_Cutter,
+                 private Observer_Library_MillingMachine {
 public:
     static constexpr char kClassName[] = "CProject";
 
@@ -247,6 +250,10 @@ private:
     void AfterDriversChange() override;
     void LocationsChanged() override;
     bool CanChangeDrivers() override { return QueryClose(); }
+    // As observer of the cutter and machine libraries: a tool that the open
+    // project, or the default project new parts copy, points at stays.
+    bool CanRemoveCutter(Cutter* cutter) override;
+    bool CanRemoveMachine(MillingMachine* machine) override;
     void ReleaseGlobalModel();
 
     // Shows a message box, or keeps the text as the last message while

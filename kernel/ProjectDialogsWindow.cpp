@@ -4,6 +4,9 @@
 #include "common/wx/XFileDialog.h"
 #include "dialogs/project/DlgAddGeometryTransformation.h"
 #include "dialogs/project/DlgSaveGeometry.h"
+#include "dialogs/tools/DlgCutterLibrary.h"
+#include "dialogs/tools/DlgMillingMachineLibrary.h"
+#include "kernel/KxKernelApp.h"
 #include "kernel/ProjectHost.h"
 
 namespace kx {
@@ -45,6 +48,23 @@ public:
         path = dialog.GetPathName().utf8_string();
         filterIndex = dialog.GetFilterIndex() + 1;
         return true;
+    }
+
+    // --- tool libraries
+    bool EditToolLibrary(int dialogId, const std::string& preselected) override
+    {
+        // The main window: the splash, which may still be the top window,
+        // goes away under its children.
+        wxWindow* owner = GetMessageOwnerWindow();
+        if (dialogId == kDialogCutterLibrary && TheCutterLibrary) {
+            CDlgCutterLibrary dialog(*TheCutterLibrary, owner, preselected);
+            return dialog.DoModal() == wxID_OK;
+        }
+        if (dialogId == kDialogMachineLibrary && TheMachineLibrary && ThePostProcessorLibrary) {
+            CDlgMillingMachineLibrary dialog(*TheMachineLibrary, *ThePostProcessorLibrary, owner, preselected);
+            return dialog.DoModal() == wxID_OK;
+        }
+        return IProjectDialogs::EditToolLibrary(dialogId, preselected);
     }
 };
 
