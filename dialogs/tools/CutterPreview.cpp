@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "common/NumberText.h"
 #include "dialogs/tools/CutterSettings.h"
 #include "model/Cutter.h"
 
@@ -82,14 +81,7 @@ std::vector<PreviewStroke> CutterPreviewStrokes(int width, int height, const Cut
 
     const int type = CutterTypeOfRadio(v.radio);
     const bool multiple = v.multipleDiameter;
-    const double D = ParseDouble(v.cuttingDiameter);
-    const double F = ParseDouble(v.freeLength);
-    const double C = ParseDouble(v.cuttingLength);
-    const double Dt = ParseDouble(v.tipDiameter);
-    const double a = ParseDouble(v.tipAngle);
-    const double S = ParseDouble(v.shaftDiameter);
-    const double Lf = ParseDouble(v.fluteLength);
-    const double s = ParseDouble(v.slopeAngle);
+    const auto [D, Dt, C, F, Lf, S, a, s] = NumbersOf(v);
     const bool conic = type == CutterType_Conic || type == CutterType_ConicFlatTip || type == CutterType_ConicBallTip;
     const bool undrawable = D <= 0 || F <= 0 || (multiple && (S <= 0 || Lf <= 0 || !AngleDrawable(s))) ||
                             (conic && !AngleDrawable(a));

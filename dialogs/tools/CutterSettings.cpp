@@ -28,6 +28,12 @@ bool HasDriveOrPath(const std::string& title)
 
 } // namespace
 
+CutterSettingsNumbers NumbersOf(const CutterSettingsValues& v)
+{
+    return {Number(v.cuttingDiameter), Number(v.tipDiameter),   Number(v.cuttingLength), Number(v.freeLength),
+            Number(v.fluteLength),     Number(v.shaftDiameter), Number(v.tipAngle),      Number(v.slopeAngle)};
+}
+
 int CutterTypeOfRadio(int radio)
 {
     return radio >= 0 && radio < 6 ? kRadioTypes[radio] : radio;
@@ -128,14 +134,7 @@ CutterCheck CheckCutterSettings(const CutterSettingsValues& v)
     };
     const int type = CutterTypeOfRadio(v.radio);
     const bool tipped = type == CutterType_ConicFlatTip || type == CutterType_ConicBallTip;
-    const double diameter = Number(v.cuttingDiameter);
-    const double tip = Number(v.tipDiameter);
-    const double cutting = Number(v.cuttingLength);
-    const double free = Number(v.freeLength);
-    const double flute = Number(v.fluteLength);
-    const double shaft = Number(v.shaftDiameter);
-    const double angle = Number(v.tipAngle);
-    const double slope = Number(v.slopeAngle);
+    const auto [diameter, tip, cutting, free, flute, shaft, angle, slope] = NumbersOf(v);
     const bool multiple = v.multipleDiameter;
 
     if (v.name.empty())

@@ -43,6 +43,13 @@ struct CutterSettingsValues {
     std::string autoFeedrate, autoSpindlespeed;
 };
 
+// The numbers of the length and angle fields: each text's leading number
+// ("C" locale; 0 without one).
+struct CutterSettingsNumbers {
+    double diameter, tipDiameter, cuttingLength, freeLength, fluteLength, shaftDiameter, tipAngle, slopeAngle;
+};
+CutterSettingsNumbers NumbersOf(const CutterSettingsValues& values);
+
 // The radios in their order on screen against the cutter type codes; the
 // table is its own inverse. Outside 0..5 the value stays as it is.
 int CutterTypeOfRadio(int radio);
