@@ -324,14 +324,25 @@ TEST_F(ToolLibraries, MachineLibraryEditsReachTheMachineFiles)
     EXPECT_NE(file.find("WorkingAreaZSize = 80"), std::string::npos) << file;
 }
 
-// A machine file that names a postprocessor the library does not hold.
+// A machine file that names a postprocessor the library does not hold, and
+// a second postprocessor whose feed rates are in inch per minute.
 class LostPostProcessor : public ToolLibraries {
 protected:
     LostPostProcessor()
     {
         prepare = [this] {
             std::ofstream(drivers / "lost.mch") << "[Korvantix Machine]\nVersion = 5.0\nName = Lost\n"
-                                                   "PostProcessor = Gone\n";
+                                                   "PostProcessor = Gone\nDefaultFeedrate = 600\n";
+            std::ifstream in(drivers / "Generic G-code.ppr");
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            auto replace = [&](const std::string& from, const std::string& to) {
+                const std::size_t at = text.find(from);
+                ASSERT_NE(at, std::string::npos) << from;
+                text.replace(at, from.size(), to);
+            };
+            replace("Name = Generic G-code (mm)", "Name = Inch feeds");
+            replace("DistanceUnit = 0", "DistanceUnit = 3");
+            std::ofstream(drivers / "inch.ppr") << text;
         };
     }
 };
@@ -342,7 +353,23 @@ TEST_F(LostPostProcessor, IsToldOnEditAndTheMachineKeepsItsNameUntilOk)
         SelectName(library, "Lost");
         PressAndRun(library, "IDC_LIBRARY_EDIT", [&](wxDialog& settings) {
             EXPECT_TRUE(boxes.Showed("The postprocessor 'Gone' for this machine could not be set."));
-            EXPECT_EQ(XRCCTRL(settings, "IDC_MACHINE_POSTPROCESSOR", wxChoice)->GetSelection(), 0);
+            auto* choice = XRCCTRL(settings, "IDC_MACHINE_POSTPROCESSOR", wxChoice);
+            EXPECT_EQ(choice->GetSelection(), 0);
+            // The feed labels follow the combo; the numbers stay.
+            choice->SetStringSelection("Generic G-code (mm)");
+            wxCommandEvent mm(wxEVT_CHOICE, choice->GetId());
+            mm.SetEventObject(choice);
+            choice->GetEventHandler()->ProcessEvent(mm);
+            EXPECT_EQ(XRCCTRL(settings, "IDC_FEED_UNIT_1008", wxWindow)->GetLabel(), "mm/min");
+            const std::string feed = Text(settings, "IDC_MACHINE_FEED_DEFAULT");
+            choice->SetStringSelection("Inch feeds");
+            wxCommandEvent inch(wxEVT_CHOICE, choice->GetId());
+            inch.SetEventObject(choice);
+            choice->GetEventHandler()->ProcessEvent(inch);
+            for (const char* label : {"IDC_FEED_UNIT_1007", "IDC_FEED_UNIT_1008", "IDC_FEED_UNIT_1009"})
+                EXPECT_EQ(XRCCTRL(settings, label, wxWindow)->GetLabel(), "inch/min") << label;
+            EXPECT_EQ(Text(settings, "IDC_MACHINE_FEED_DEFAULT"), feed);
+            EXPECT_EQ(feed, "600");
             CloseWith(settings, wxID_CANCEL);
         });
         library.Close();
