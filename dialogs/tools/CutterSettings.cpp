@@ -1,6 +1,7 @@
 #include "dialogs/tools/CutterSettings.h"
 
 #include "common/NumberText.h"
+#include "dialogs/tools/FileTitleRules.h"
 #include "model/Cutter.h"
 #include "model/Preferences.h"
 
@@ -162,7 +163,7 @@ CutterCheck CheckCutterSettings(const CutterSettingsValues& v)
     if (check.code != 0)
         return check;
 
-    const bool invalidTitle = v.fileName.find_first_of("?/\"<>*|") != std::string::npos || v.fileName[0] == '$';
+    const bool invalidTitle = HasForbiddenFileCharacter(v.fileName);
     if (Integer(v.numberInMachine) < 1)
         fail(9, kCutterNumberInMachine);
     else if (Integer(v.maximumSpindlespeed) < 1)

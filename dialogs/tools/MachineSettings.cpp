@@ -1,6 +1,7 @@
 #include "dialogs/tools/MachineSettings.h"
 
 #include "common/NumberText.h"
+#include "dialogs/tools/FileTitleRules.h"
 #include "common/Texts.h"
 #include "model/MillingMachine.h"
 #include "model/PostProcessor.h"
@@ -111,7 +112,7 @@ MachineCheck CheckMachineSettings(const MachineSettingsValues& v)
         return Fail(373, kMachineFileName);
     if (v.fileName.find_first_of(".\\:") != std::string::npos)
         return Fail(374, kMachineFileName);
-    if (v.fileName.find_first_of("?/\"<>*|") != std::string::npos || v.fileName[0] == '$')
+    if (HasForbiddenFileCharacter(v.fileName))
         return Fail(410, kMachineFileName);
     if (v.postProcessor.empty())
         return Fail(377, kMachinePostProcessor);
