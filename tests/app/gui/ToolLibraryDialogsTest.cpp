@@ -218,6 +218,9 @@ TEST_F(ToolLibraries, CutterLibraryAfterItsWarning)
             kxtest::WaitUntilDrawn(preview);
             int red = 0;
             EXPECT_TRUE(kxtest::WaitFor([&] {
+                // Drawn again each time round: a paint lost under load is not waited for.
+                preview->Refresh();
+                preview->Update();
                 const wxImage image = kxtest::ScreenImage(preview);
                 red = 0;
                 for (int y = 0; y < image.GetHeight(); ++y)
