@@ -32,6 +32,8 @@ public:
     ~File_ToolBase() override;
 
     ToolBase* GetTool() const { return tool_.get(); }
+    // Gives the tool up to the caller; the file then has none.
+    ToolBase* ReleaseTool() { return tool_.release(); }
 
     // The file name without folder and without its last extension; empty
     // when the name has no extension.

@@ -1,6 +1,8 @@
 #include "kernel/AutomationObject.h"
 
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 
 namespace kx {
 
@@ -12,7 +14,39 @@ std::atomic<long>& Locks()
     return locks;
 }
 
+struct LiveObjects {
+    std::mutex mutex;
+    std::unordered_set<const IDispatch*> objects;
+};
+
+LiveObjects& Live()
+{
+    static LiveObjects live;
+    return live;
+}
+
 } // namespace
+
+void RegisterKernelObject(const IDispatch* object)
+{
+    LiveObjects& live = Live();
+    std::lock_guard lock(live.mutex);
+    live.objects.insert(object);
+}
+
+void UnregisterKernelObject(const IDispatch* object)
+{
+    LiveObjects& live = Live();
+    std::lock_guard lock(live.mutex);
+    live.objects.erase(object);
+}
+
+bool IsKernelObject(const IDispatch* object)
+{
+    LiveObjects& live = Live();
+    std::lock_guard lock(live.mutex);
+    return live.objects.count(object) != 0;
+}
 
 void LockKernel()
 {

@@ -23,6 +23,12 @@ void LockKernel();
 void UnlockKernel();
 long KernelLockCount();
 
+// The kernel's live automation objects, so that an IDispatch a caller hands
+// back can be told from any other object.
+void RegisterKernelObject(const IDispatch* object);
+void UnregisterKernelObject(const IDispatch* object);
+bool IsKernelObject(const IDispatch* object);
+
 // The entry of the method tables of a class of KX_AUTOMATION_CLASSES by name.
 const AutomationClass& AutomationClassNamed(std::string_view className);
 
@@ -114,8 +120,16 @@ public:
     }
 
 protected:
-    CKxAutomationObject() { LockKernel(); }
-    virtual ~CKxAutomationObject() { UnlockKernel(); }
+    CKxAutomationObject()
+    {
+        LockKernel();
+        RegisterKernelObject(this);
+    }
+    virtual ~CKxAutomationObject()
+    {
+        UnregisterKernelObject(this);
+        UnlockKernel();
+    }
 
 private:
     static HRESULT Raise(EXCEPINFO* exception, HRESULT code, const char* description)
@@ -131,5 +145,16 @@ private:
 
     std::atomic<std::uint32_t> references_{1};
 };
+
+// The kernel object of class T behind object: null for null, for an object
+// that is not one of the kernel's live automation objects, and for one of
+// another class.
+template <class T>
+T* FromIDispatch(IDispatch* object)
+{
+    if (!object || !IsKernelObject(object))
+        return nullptr;
+    return dynamic_cast<T*>(object);
+}
 
 } // namespace kx

@@ -1,16 +1,72 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "kernel/AutomationObject.h"
+#include "kernel/ProjectHost.h"
 
 // "KxKernel.LibraryCutter", "KxKernel.LibraryMillingMachine" and
-// "KxKernel.LibraryPostProcessor": the library dialogs and the properties of
-// library entries by name. The methods come with the library dialogs; until
-// then each answers E_NOTIMPL at its fixed dispatch id.
+// "KxKernel.LibraryPostProcessor": the library dialogs, and the properties of
+// library entries by name. The objects hold nothing: each works on the
+// kernel's library of its kind. A name that is not in the library answers
+// the fixed "none" value of its property; no message.
 namespace kx {
+
+class Library_ToolBase;
+
+// The steps of EditInDialog shared by the three library objects.
+struct LibraryDialogKind {
+    int dialogId;
+    // Profile value "Settings"/warningValue: 1 (the default) shows the
+    // warning before the dialog.
+    const char* warningValue;
+    unsigned warningText;
+};
+
+inline constexpr LibraryDialogKind kCutterLibraryKind{kDialogCutterLibrary, "ShowWarningOnOpenCutterLib", 439};
+inline constexpr LibraryDialogKind kMachineLibraryKind{kDialogMachineLibrary, "ShowWarningOnOpenMachineLib", 440};
+inline constexpr LibraryDialogKind kPostProcessorLibraryKind{kDialogPostProcessorLibrary, "ShowWarningOnOpenPPLib", 441};
+
+// Shows the warning (unless switched off), then the library dialog with
+// the entry named preselected selected. Whatever way the dialog ends, the
+// entries it changed are written to their files: the open project uses them
+// already, so an edit must not live in memory only. True when the dialog
+// ended with Done; false after Cancel in the warning (no dialog then) or
+// when the dialog was closed otherwise. std::logic_error without the
+// library (the kernel runs for its set-up).
+bool EditLibraryInDialog(const LibraryDialogKind& kind, Library_ToolBase* library, const std::string& preselected);
 
 class CLibraryCutter : public CKxAutomationObject<CLibraryCutter> {
 public:
     static constexpr char kClassName[] = "CLibraryCutter";
+
+    // project: the caller's project object, whose selected operation's
+    // cutter is selected first; any other object counts as none.
+    bool EditInDialog(IDispatch* project);
+    // The library's iteration, shared by all callers; empty after the last.
+    std::string GetNextCutterName(bool restart);
+    double getCutterDiameter(const std::string& name);
+    // The ball cutter nearest to 6 mm (1/4 inch in inch units); empty for
+    // an empty library.
+    std::string GetDefaultCutterName();
+    std::int32_t getCutterType(const std::string& name);
+    double getCutterTipDiameter(const std::string& name);
+    double getCutterCuttingLength(const std::string& name);
+    double getCutterFreeLength(const std::string& name);
+    double getCutterAngle(const std::string& name);
+    std::int32_t getCutterNumberInMachine(const std::string& name);
+    std::int32_t getCutterSpindleSpeedMaximum(const std::string& name);
+    // The diameter for a cutter of one diameter.
+    double getCutterShaftDiameter(const std::string& name);
+    double getCutterFluteLength(const std::string& name);
+    bool getCutterMultipleDiameter(const std::string& name);
+    bool getCutterUseAutoSpeed(const std::string& name);
+    // -1 without automatic speeds (and for a name not in the library).
+    std::int32_t getCutterAutoFeedrate(const std::string& name);
+    std::int32_t getCutterAutoSpindlespeed(const std::string& name);
+    // 0 for a cutter of one diameter.
+    double getCutterSlopeAngle(const std::string& name);
 
 private:
     friend class CKxAutomationObject<CLibraryCutter>;
@@ -21,6 +77,14 @@ private:
 class CLibraryMillingMachine : public CKxAutomationObject<CLibraryMillingMachine> {
 public:
     static constexpr char kClassName[] = "CLibraryMillingMachine";
+
+    // project: the caller's project object, whose active part's machine is
+    // selected first; any other object counts as none.
+    bool EditInDialog(IDispatch* project);
+    double getMachineMinFeedrate(const std::string& name);
+    double getMachineMaxFeedrate(const std::string& name);
+    std::int32_t getMachineMinSpindlespeed(const std::string& name);
+    std::int32_t getMachineMaxSpindlespeed(const std::string& name);
 
 private:
     friend class CKxAutomationObject<CLibraryMillingMachine>;

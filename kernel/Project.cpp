@@ -101,6 +101,10 @@ CProject::CProject()
         ThePreferences()->AddObserver(this);
         geometryInfoPage_ = ThePreferences()->GetGeomInfoPage();
     }
+    if (TheCutterLibrary)
+        TheCutterLibrary->AddObserver(this);
+    if (TheMachineLibrary)
+        TheMachineLibrary->AddObserver(this);
     // Files that an earlier run handed to sending programs go once those
     // programs have ended.
     ExternalSends();
@@ -119,6 +123,47 @@ CProject::~CProject()
         externalSends_->Sweep();
     if (ThePreferences())
         ThePreferences()->RemoveObserver(this);
+    if (TheCutterLibrary)
+        TheCutterLibrary->RemoveObserver(this);
+    if (TheMachineLibrary)
+        TheMachineLibrary->RemoveObserver(this);
+}
+
+namespace {
+
+// Calls uses on every part of project and on its operations, templates
+// included; true as soon as one answers true.
+template <class Uses>
+bool AnyPartOrOperation(const KxProject* project, Uses uses)
+{
+    if (!project)
+        return false;
+    for (int p = 0; p < project->GetPartCount(); ++p) {
+        const Part* part = project->GetPart(p);
+        if (uses(part, part->GetTemplateOperation3D()) || uses(part, part->GetTemplateOperation2D()) ||
+            uses(part, part->GetTemplateOperationBitmap()))
+            return true;
+        for (int o = 0; o < part->GetNumberOfOperations(); ++o)
+            if (uses(part, part->GetOperation(o)))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool CProject::CanRemoveCutter(Cutter* cutter)
+{
+    auto uses = [cutter](const Part*, const Operation_Base* operation) {
+        return operation && operation->GetCutter() == cutter;
+    };
+    return !AnyPartOrOperation(project_.get(), uses) && !AnyPartOrOperation(TheDefaultProject, uses);
+}
+
+bool CProject::CanRemoveMachine(MillingMachine* machine)
+{
+    auto uses = [machine](const Part* part, const Operation_Base*) { return part->GetMachine() == machine; };
+    return !AnyPartOrOperation(project_.get(), uses) && !AnyPartOrOperation(TheDefaultProject, uses);
 }
 
 void CProject::ResetToolpaths()
@@ -177,6 +222,11 @@ Part& CProject::ActivePart() const
     if (model.GetPartCount() == 0)
         throw std::logic_error("The project has no part.");
     return *model.GetActivePart();
+}
+
+Part* CProject::GetActivePartIfAny() const
+{
+    return project_ && project_->GetPartCount() > 0 ? project_->GetActivePart() : nullptr;
 }
 
 Operation_Base* CProject::FirstOperation() const

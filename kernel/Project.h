@@ -29,7 +29,10 @@ class ViewSurface;
 // builds the kernel's global model (libraries, default project) the first
 // time a project is made. Methods not built yet answer E_NOTIMPL at their
 // fixed dispatch ids.
-class CProject : public CKxAutomationObject<CProject>, private Observer_Preferences {
+class CProject : public CKxAutomationObject<CProject>,
+                 private Observer_Preferences,
+                 private Observer_Library_Cutter,
+                 private Observer_Library_MillingMachine {
 public:
     static constexpr char kClassName[] = "CProject";
 
@@ -205,6 +208,8 @@ public:
     bool EditBitmapOperation(Operation_Base* operation);
     // The label of the tree's selected item; empty without a tree.
     std::string GetSelectedTreeItemText();
+    // The part the user works on; null while there is no project or part.
+    Part* GetActivePartIfAny() const;
 
     // --- views (ProjectViews.cpp). A device context is the view's
     // wxGLCanvas*; its "HDC" form is a ViewSurface* (an offscreen surface
@@ -259,6 +264,10 @@ private:
     void AfterDriversChange() override;
     void LocationsChanged() override;
     bool CanChangeDrivers() override { return QueryClose(); }
+    // As observer of the cutter and machine libraries: a tool that the open
+    // project, or the default project new parts copy, points at stays.
+    bool CanRemoveCutter(Cutter* cutter) override;
+    bool CanRemoveMachine(MillingMachine* machine) override;
     void ReleaseGlobalModel();
 
     // Shows a message box, or keeps the text as the last message while

@@ -12,6 +12,9 @@
 #include "dialogs/project/GeometryInfoWindows.h"
 #include "dialogs/project/DlgInitialSettings.h"
 #include "dialogs/project/SettingSheet.h"
+#include "dialogs/tools/DlgCutterLibrary.h"
+#include "dialogs/tools/DlgMillingMachineLibrary.h"
+#include "kernel/KxKernelApp.h"
 #include "kernel/ProjectHost.h"
 
 namespace kx {
@@ -103,6 +106,23 @@ public:
     {
         CDlgInitialSettings dialog(GetMessageOwnerWindow(), defaultProject, machines, preferences);
         return dialog.DoModal() == wxID_OK;
+    }
+
+    // --- tool libraries
+    bool EditToolLibrary(int dialogId, const std::string& preselected) override
+    {
+        // The main window: the splash, which may still be the top window,
+        // goes away under its children.
+        wxWindow* owner = GetMessageOwnerWindow();
+        if (dialogId == kDialogCutterLibrary && TheCutterLibrary) {
+            CDlgCutterLibrary dialog(*TheCutterLibrary, owner, preselected);
+            return dialog.DoModal() == wxID_OK;
+        }
+        if (dialogId == kDialogMachineLibrary && TheMachineLibrary && ThePostProcessorLibrary) {
+            CDlgMillingMachineLibrary dialog(*TheMachineLibrary, *ThePostProcessorLibrary, owner, preselected);
+            return dialog.DoModal() == wxID_OK;
+        }
+        return IProjectDialogs::EditToolLibrary(dialogId, preselected);
     }
 };
 

@@ -33,6 +33,10 @@ inline constexpr int kDialogOperationSheet = 2020;
 inline constexpr int kDialog2DOperationSheet = 2101;
 inline constexpr int kDialogBitmapOperationSheet = 2920;
 inline constexpr int kDialogBitmapSettingsSheet = 2921;
+// The tool library dialogs.
+inline constexpr int kDialogCutterLibrary = 2030;
+inline constexpr int kDialogMachineLibrary = 2032;
+inline constexpr int kDialogPostProcessorLibrary = 2034;
 // The class library's File Save command.
 inline constexpr int kCommandFileSave = 57603;
 
@@ -191,6 +195,18 @@ public:
     {
         (void)defaultProject, (void)machines, (void)preferences;
         return false;
+    }
+
+    // --- tool libraries
+    // The library dialog dialogId (kDialogCutterLibrary,
+    // kDialogMachineLibrary, kDialogPostProcessorLibrary) on the kernel's
+    // library of its kind, with the entry named preselected selected first
+    // (none when empty or absent): true when it ended with Done. Headless,
+    // Done with nothing changed.
+    virtual bool EditToolLibrary(int dialogId, const std::string& preselected)
+    {
+        (void)dialogId, (void)preselected;
+        return true;
     }
 };
 

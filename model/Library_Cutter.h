@@ -20,7 +20,8 @@ public:
     Library_Cutter(std::string folder, std::string defaultEntryName, std::string preferredDefaultName,
                    const Preferences& preferences);
 
-    // Takes over the cutter unless the file title is refused (see AddTool).
+    // Takes over the cutter unless the file title is refused or the file cannot
+    // be written (see AddTool).
     bool Add(Cutter* cutter, const std::string& fileTitle);
 
     // A cutter of the type with the diameter nearest to the given one when

@@ -21,7 +21,8 @@ public:
     Library_MillingMachine(std::string folder, std::string defaultEntryName, Library_PostProcessor& postProcessors);
     ~Library_MillingMachine() override;
 
-    // Takes over the machine unless the file title is refused (see AddTool).
+    // Takes over the machine unless the file title is refused or the file cannot
+    // be written (see AddTool).
     bool Add(MillingMachine* machine, const std::string& fileTitle);
 
     void AddObserver(Observer_Library_MillingMachine* observer) { observers_.push_back(observer); }

@@ -17,8 +17,8 @@ class Library_PostProcessor : public Library_ToolBase {
 public:
     Library_PostProcessor(std::string folder, std::string defaultEntryName);
 
-    // Takes over the postprocessor unless the file title is refused (see
-    // AddTool).
+    // Takes over the postprocessor unless the file title is refused or the
+    // file cannot be written (see AddTool).
     bool Add(PostProcessor* postProcessor, const std::string& fileTitle);
 
     void AddObserver(Observer_Library_PostProcessor* observer) { observers_.push_back(observer); }

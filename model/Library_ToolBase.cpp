@@ -265,7 +265,13 @@ bool Library_ToolBase::AddTool(ToolBase* tool, const std::string& fileTitle)
         return false;
     }
     entries_.push_back(NewFile(PathOf(fileTitle), tool));
-    return entries_.back()->Write(nullptr);
+    if (entries_.back()->Write(nullptr))
+        return true;
+    // An entry without its file would vanish at the next load: the caller
+    // keeps the tool instead.
+    entries_.back()->ReleaseTool();
+    entries_.pop_back();
+    return false;
 }
 
 } // namespace kx

@@ -93,9 +93,9 @@ protected:
     virtual unsigned GeneratedDefaultMessageId() const = 0;
 
     // Appends a file on folder + fileTitle + extension owning the tool and
-    // writes it; the result is the write's. A file title that could lead
-    // outside the folder is refused with a message: the result is then
-    // false and the caller keeps the tool.
+    // writes it. A file title that could lead outside the folder is refused
+    // with a message; a file that cannot be written is taken out again. In
+    // both cases the result is false and the caller keeps the tool.
     bool AddTool(ToolBase* tool, const std::string& fileTitle);
     std::string PathOf(const std::string& fileTitle) const { return folder_ + fileTitle + GetExtension(); }
 

@@ -394,6 +394,21 @@ TEST_F(LibraryTest, AddRefusesFileTitlesThatLeaveTheFolder)
     EXPECT_NE(ReadFileBytes(drivers_ / "Two. flutes.ctr").find("Name = Two\r\n"), std::string::npos);
 }
 
+TEST_F(LibraryTest, AddOfAFileThatCannotBeWrittenKeepsNoEntry)
+{
+    Put("one.ctr", CutterFile("One"));
+    auto library = Cutters();
+    library->Load();
+    // A folder in the file's place makes the write fail.
+    fs::create_directories(drivers_ / "two.ctr" / "inside");
+    auto cutter = std::make_unique<Cutter>();
+    cutter->SetName("Two");
+    EXPECT_FALSE(library->Add(cutter.get(), "two"));
+    EXPECT_EQ(library->GetCount(), 1);
+    EXPECT_FALSE(library->ContainsName("Two"));
+    EXPECT_EQ(cutter->GetName(), "Two") << "the caller still owns the cutter";
+}
+
 TEST_F(LibraryTest, SaveModifiedWritesChangedToolsAndRetriesAFailedSave)
 {
     Put("a.ctr", CutterFile("A"));

@@ -1,0 +1,384 @@
+// The cutter and machine libraries opened from the program's menu on the
+// kernel built beside it, with a drivers folder of the test's own: the
+// warning, the list, the settings dialogs and what reaches the files.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/listbox.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+#include <wx/xrc/xmlres.h>
+
+#include "KernelFolders.h"
+#include "KernelProgram.h"
+#include "ScreenInput.h"
+#include "app/KxTreeView.h"
+#include "app/LeftPane.h"
+#include "common/RegistryHelpers.h"
+#include "platform/Registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers the kernel's message boxes from a queue (OK, or Yes, when it is
+// empty) and keeps what each showed.
+class Boxes : public wxModalDialogHook {
+public:
+    struct Shown {
+        std::string text, caption;
+        long style;
+    };
+    Boxes() { Register(); }
+    ~Boxes() override { Unregister(); }
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+        if (!box)
+            return wxID_NONE;
+        shown.push_back({box->GetMessage().utf8_string(), box->GetTitle().utf8_string(),
+                         box->GetMessageDialogStyle()});
+        if (!answers.empty()) {
+            const int answer = answers.front();
+            answers.pop_front();
+            return answer;
+        }
+        return box->GetMessageDialogStyle() & wxYES_NO ? wxID_YES : wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+    bool Showed(const std::string& start) const
+    {
+        for (const Shown& s : shown)
+            if (s.text.rfind(start, 0) == 0)
+                return true;
+        return false;
+    }
+
+    std::deque<int> answers;
+    std::vector<Shown> shown;
+};
+
+class ToolLibraries : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        kxtest::PointKernelAt(dir.path(), KX_PROGRAM_FOLDER);
+        fs::create_directories(drivers);
+        for (const auto& entry : fs::directory_iterator(std::string(KX_PROGRAM_FOLDER) + "/drivers"))
+            fs::copy_file(entry.path(), drivers / entry.path().filename());
+        kx::KernelProfile().WriteString("Preferences File Locations", "DriversLocation", drivers.string() + "/");
+        if (prepare)
+            prepare();
+        app = kxtest::StartOnKernel(KX_PROGRAM_FOLDER, {});
+        ASSERT_NE(app, nullptr);
+        main = app->MainFrame();
+    }
+    void TearDown() override { kxtest::StopOnKernel(app); }
+
+    // Runs the menu command and script in the library dialog it opens.
+    void OpenLibrary(int command, const std::function<void(wxDialog&)>& script)
+    {
+        kxtest::RunModal(
+            [&] {
+                main->RunCommand(command);
+                return 0;
+            },
+            script);
+    }
+    // Presses the dialog's button as a click does and runs script in the
+    // dialog it opens.
+    static void PressAndRun(wxDialog& dialog, const char* button, const std::function<void(wxDialog&)>& script)
+    {
+        kxtest::RunModal(
+            [&] {
+                Press(dialog, XRCID(button));
+                return 0;
+            },
+            script);
+    }
+    static void Press(wxWindow& dialog, int id)
+    {
+        wxWindow* button = dialog.FindWindow(id);
+        ASSERT_NE(button, nullptr) << id;
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+    }
+    static void CloseWith(wxDialog& dialog, int id)
+    {
+        Press(dialog, id);
+        EXPECT_TRUE(kxtest::WaitFor([&] { return !dialog.IsModal(); })) << dialog.GetTitle();
+    }
+    // Sets a check box or radio button as a click does, with its event.
+    template <class Control>
+    static void Toggle(wxDialog& dialog, const char* name, wxEventType type)
+    {
+        auto* control = XRCCTRL(dialog, name, Control);
+        control->SetValue(!control->GetValue() || type == wxEVT_RADIOBUTTON);
+        wxCommandEvent event(type, control->GetId());
+        event.SetEventObject(control);
+        event.SetInt(control->GetValue());
+        control->GetEventHandler()->ProcessEvent(event);
+    }
+    static wxListBox& List(wxDialog& dialog) { return *XRCCTRL(dialog, "IDC_LIBRARY_LIST", wxListBox); }
+    static std::string Selected(wxDialog& dialog)
+    {
+        const int i = List(dialog).GetSelection();
+        return i == wxNOT_FOUND ? std::string() : List(dialog).GetString(i).utf8_string();
+    }
+    static void SelectName(wxDialog& dialog, const std::string& name)
+    {
+        List(dialog).SetStringSelection(wxString::FromUTF8(name));
+    }
+    static std::string Text(wxDialog& dialog, const char* name)
+    {
+        return XRCCTRL(dialog, name, wxTextCtrl)->GetValue().utf8_string();
+    }
+    // The field's text replaced, with the change event typing sends.
+    static void Type(wxDialog& dialog, const char* name, const char* text)
+    {
+        XRCCTRL(dialog, name, wxTextCtrl)->SetValue(text);
+    }
+    std::string FileText(const std::string& name) const
+    {
+        std::ifstream in(drivers / name);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    kxtest::ScopedRegistry registry;
+    kxtest::TempDir dir;
+    fs::path drivers = dir / "drivers";
+    Boxes boxes;
+    kxtest::ScriptedUserInterface ui;
+    std::function<void()> prepare;
+    std::unique_ptr<kx::app::CKxApp> app;
+    kx::app::CKxMainFrame* main = nullptr;
+};
+
+TEST_F(ToolLibraries, CutterLibraryAfterItsWarning)
+{
+    // The operation works with a cutter other than the first of the list.
+    std::string name = "Flat end mill, diameter 6 mm";
+    ASSERT_EQ(app->project.SetProjectValueString(0, 0, 71, &name), 0);
+    main->SendMessage(kx::app::kMsgRefillTree, 0, 0);
+    wxTreeCtrl& tree = *main->LeftPane()->GetTreeView()->Tree();
+    wxTreeItemId operation = tree.GetRootItem();
+    for (int i = 0; i < 2; ++i)
+        operation = tree.GetNextVisible(operation);
+    ASSERT_TRUE(operation.IsOk());
+    tree.SelectItem(operation);
+
+    // Cancel in the warning: no library.
+    boxes.answers = {wxID_CANCEL};
+    main->RunCommand(32832);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text.rfind("You are about to enter the Cutter Library", 0), 0u);
+    EXPECT_EQ(boxes.shown[0].caption, "Warning");
+    EXPECT_EQ(boxes.shown[0].style & (wxOK | wxCANCEL | wxICON_WARNING), wxOK | wxCANCEL | wxICON_WARNING);
+    EXPECT_EQ(kxtest::ActiveModalDialog(), nullptr);
+
+    OpenLibrary(32832, [&](wxDialog& library) {
+        EXPECT_EQ(library.GetTitle(), "Cutter Library");
+        EXPECT_EQ(Selected(library), "Flat end mill, diameter 6 mm") << "the cutter of the operation selected in the tree";
+
+        // Two adds without renaming.
+        for (const char* expected : {"nameless cutter", "nameless cutter [#2]"})
+            PressAndRun(library, "IDC_LIBRARY_ADD", [&](wxDialog& settings) {
+                EXPECT_EQ(settings.GetTitle(), "Cutter");
+                EXPECT_EQ(Text(settings, "IDC_CUTTER_NAME"), expected);
+                EXPECT_EQ(Text(settings, "IDC_CUTTER_FILE_NAME"), expected);
+                CloseWith(settings, wxID_OK);
+            });
+        EXPECT_TRUE(fs::exists(drivers / "nameless cutter.ctr"));
+        EXPECT_TRUE(fs::exists(drivers / "nameless cutter [#2].ctr"));
+        EXPECT_EQ(Selected(library), "nameless cutter [#2]");
+
+        // A copy proposes a free name; a ball with a flat tip as wide as
+        // the cutter passes, and the preview draws it in red.
+        SelectName(library, "Flat end mill, diameter 6 mm");
+        PressAndRun(library, "IDC_LIBRARY_COPY", [&](wxDialog& settings) {
+            EXPECT_EQ(Text(settings, "IDC_CUTTER_NAME"), "Flat end mill, diameter 6 mm [#2]");
+            EXPECT_EQ(Text(settings, "IDC_CUTTER_FILE_NAME"), "Flat 6mm [#2]");
+            Toggle<wxRadioButton>(settings, "IDC_CUTTER_BALL_FLAT_TIP", wxEVT_RADIOBUTTON);
+            EXPECT_TRUE(XRCCTRL(settings, "IDC_CUTTER_TIP_DIAMETER", wxWindow)->IsEnabled());
+            wxWindow* preview = settings.FindWindow(XRCID("IDC_CUTTER_PREVIEW"));
+            ASSERT_NE(preview, nullptr);
+            kxtest::WaitUntilDrawn(preview);
+            int red = 0;
+            EXPECT_TRUE(kxtest::WaitFor([&] {
+                // Drawn again each time round: a paint lost under load is not waited for.
+                preview->Refresh();
+                preview->Update();
+                const wxImage image = kxtest::ScreenImage(preview);
+                red = 0;
+                for (int y = 0; y < image.GetHeight(); ++y)
+                    for (int x = 0; x < image.GetWidth(); ++x)
+                        red += image.GetRed(x, y) > 200 && image.GetGreen(x, y) < 80 && image.GetBlue(x, y) < 80;
+                return red > 20;
+            })) << red << " red pixels";
+            // A free length of 0 is refused with its message and field.
+            Type(settings, "IDC_CUTTER_FREE_LENGTH", "0");
+            const std::size_t before = boxes.shown.size();
+            Press(settings, wxID_OK);
+            EXPECT_TRUE(kxtest::WaitFor([&] { return boxes.shown.size() > before; }));
+            EXPECT_EQ(boxes.shown.back().text, "The free length should be above 0.");
+            EXPECT_TRUE(settings.IsModal());
+            EXPECT_TRUE(kxtest::WaitFor(
+                [&] { return wxWindow::FindFocus() == XRCCTRL(settings, "IDC_CUTTER_FREE_LENGTH", wxWindow); }));
+            CloseWith(settings, wxID_CANCEL);
+        });
+        EXPECT_FALSE(fs::exists(drivers / "Flat 6mm [#2].ctr")) << "Cancel keeps nothing";
+
+        // Remove asks with No as the default, and deletes the file.
+        SelectName(library, "nameless cutter [#2]");
+        Press(library, XRCID("IDC_LIBRARY_REMOVE"));
+        EXPECT_EQ(boxes.shown.back().text, "Do you really want to remove this cutter?\n'nameless cutter [#2]'");
+        EXPECT_TRUE(boxes.shown.back().style & wxNO_DEFAULT);
+        EXPECT_FALSE(fs::exists(drivers / "nameless cutter [#2].ctr"));
+        EXPECT_EQ(List(library).FindString("nameless cutter [#2]"), wxNOT_FOUND);
+
+        // The operation's cutter stays.
+        SelectName(library, "Flat end mill, diameter 6 mm");
+        Press(library, XRCID("IDC_LIBRARY_REMOVE"));
+        EXPECT_EQ(boxes.shown.back().text.rfind("This cutter is currently in use by an operation.", 0), 0u);
+        EXPECT_TRUE(fs::exists(drivers / "Flat 6mm.ctr"));
+
+        // A file that cannot be written: no entry.
+        fs::create_directories(drivers / "nameless cutter [#2].ctr" / "inside");
+        PressAndRun(library, "IDC_LIBRARY_ADD", [&](wxDialog& settings) { CloseWith(settings, wxID_OK); });
+        EXPECT_TRUE(boxes.Showed("Unable to add cutter."));
+        EXPECT_EQ(List(library).FindString("nameless cutter [#2]"), wxNOT_FOUND);
+
+        Toggle<wxCheckBox>(library, "IDC_LIBRARY_WARNING", wxEVT_CHECKBOX);
+        EXPECT_FALSE(XRCCTRL(library, "IDC_LIBRARY_WARNING", wxCheckBox)->GetValue());
+        CloseWith(library, wxID_OK);
+    });
+    // Written by the kernel: read past what this side keeps of the store.
+    kx::ResetRegistryCache();
+    EXPECT_EQ(kx::KernelProfile().GetInt("Settings", "ShowWarningOnOpenCutterLib", -1), 0);
+
+    const std::size_t before = boxes.shown.size();
+    OpenLibrary(32832, [&](wxDialog& library) {
+        EXPECT_EQ(library.GetTitle(), "Cutter Library");
+        CloseWith(library, wxID_OK);
+    });
+    EXPECT_EQ(boxes.shown.size(), before) << "no warning any more";
+}
+
+TEST_F(ToolLibraries, MachineLibraryEditsReachTheMachineFiles)
+{
+    OpenLibrary(32830, [&](wxDialog& library) {
+        EXPECT_EQ(library.GetTitle(), "Machine Library");
+        EXPECT_FALSE(Selected(library).empty()) << "the active part's machine";
+        const std::string used = Selected(library);
+
+        PressAndRun(library, "IDC_LIBRARY_ADD", [&](wxDialog& settings) {
+            EXPECT_EQ(settings.GetTitle(), "Machine");
+            EXPECT_EQ(Text(settings, "IDC_MACHINE_NAME"), "nameless machine");
+            EXPECT_EQ(XRCCTRL(settings, "IDC_MACHINE_POSTPROCESSOR", wxChoice)->GetStringSelection(),
+                      "Generic G-code (mm)");
+            CloseWith(settings, wxID_OK);
+        });
+        ASSERT_TRUE(fs::exists(drivers / "nameless machine.mch"));
+        EXPECT_NE(FileText("nameless machine.mch").find("PostProcessor = Generic G-code (mm)"), std::string::npos);
+
+        SelectName(library, "nameless machine");
+        PressAndRun(library, "IDC_LIBRARY_EDIT", [&](wxDialog& settings) {
+            EXPECT_FALSE(XRCCTRL(settings, "IDC_MACHINE_FILE_NAME", wxWindow)->IsEnabled());
+            Type(settings, "IDC_MACHINE_AREA_Z", "80");
+            PressAndRun(settings, "IDC_MACHINE_ADVANCED", [&](wxDialog& advanced) {
+                EXPECT_EQ(advanced.GetTitle(), "Advanced Machine Settings");
+                Toggle<wxCheckBox>(advanced, "IDC_ADVANCED_ROTATION", wxEVT_CHECKBOX);
+                EXPECT_TRUE(XRCCTRL(advanced, "IDC_ADVANCED_TABLE_DISTANCE", wxWindow)->IsEnabled());
+                // At Z it is refused, below it taken.
+                Type(advanced, "IDC_ADVANCED_TABLE_DISTANCE", "80");
+                const std::size_t before = boxes.shown.size();
+                Press(advanced, wxID_OK);
+                EXPECT_TRUE(kxtest::WaitFor([&] { return boxes.shown.size() > before; }));
+                EXPECT_EQ(boxes.shown.back().text.rfind("The centre-level should be larger than 0.00", 0), 0u);
+                EXPECT_NE(boxes.shown.back().text.find("(currently 80)"), std::string::npos);
+                Type(advanced, "IDC_ADVANCED_TABLE_DISTANCE", "35.5");
+                CloseWith(advanced, wxID_OK);
+            });
+            CloseWith(settings, wxID_OK);
+        });
+
+        // The machine of the part stays.
+        SelectName(library, used);
+        Press(library, XRCID("IDC_LIBRARY_REMOVE"));
+        EXPECT_EQ(boxes.shown.back().text.rfind("This machine is currently in use by a part.", 0), 0u);
+        CloseWith(library, wxID_OK);
+    });
+    const std::string file = FileText("nameless machine.mch");
+    EXPECT_NE(file.find("HasRotationAxis = 1"), std::string::npos) << file;
+    EXPECT_NE(file.find("AxisCentreLevel = 35.5"), std::string::npos) << file;
+    EXPECT_NE(file.find("WorkingAreaZSize = 80"), std::string::npos) << file;
+}
+
+// A machine file that names a postprocessor the library does not hold, and
+// a second postprocessor whose feed rates are in inch per minute.
+class LostPostProcessor : public ToolLibraries {
+protected:
+    LostPostProcessor()
+    {
+        prepare = [this] {
+            std::ofstream(drivers / "lost.mch") << "[Korvantix Machine]\nVersion = 5.0\nName = Lost\n"
+                                                   "PostProcessor = Gone\nDefaultFeedrate = 600\n";
+            std::ifstream in(drivers / "Generic G-code.ppr");
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            auto replace = [&](const std::string& from, const std::string& to) {
+                const std::size_t at = text.find(from);
+                ASSERT_NE(at, std::string::npos) << from;
+                text.replace(at, from.size(), to);
+            };
+            replace("Name = Generic G-code (mm)", "Name = Inch feeds");
+            replace("DistanceUnit = 0", "DistanceUnit = 3");
+            std::ofstream(drivers / "inch.ppr") << text;
+        };
+    }
+};
+
+TEST_F(LostPostProcessor, IsToldOnEditAndTheMachineKeepsItsNameUntilOk)
+{
+    OpenLibrary(32830, [&](wxDialog& library) {
+        SelectName(library, "Lost");
+        PressAndRun(library, "IDC_LIBRARY_EDIT", [&](wxDialog& settings) {
+            EXPECT_TRUE(boxes.Showed("The postprocessor 'Gone' for this machine could not be set."));
+            auto* choice = XRCCTRL(settings, "IDC_MACHINE_POSTPROCESSOR", wxChoice);
+            EXPECT_EQ(choice->GetSelection(), 0);
+            // The feed labels follow the combo; the numbers stay.
+            choice->SetStringSelection("Generic G-code (mm)");
+            wxCommandEvent mm(wxEVT_CHOICE, choice->GetId());
+            mm.SetEventObject(choice);
+            choice->GetEventHandler()->ProcessEvent(mm);
+            EXPECT_EQ(XRCCTRL(settings, "IDC_FEED_UNIT_1008", wxWindow)->GetLabel(), "mm/min");
+            const std::string feed = Text(settings, "IDC_MACHINE_FEED_DEFAULT");
+            choice->SetStringSelection("Inch feeds");
+            wxCommandEvent inch(wxEVT_CHOICE, choice->GetId());
+            inch.SetEventObject(choice);
+            choice->GetEventHandler()->ProcessEvent(inch);
+            for (const char* label : {"IDC_FEED_UNIT_1007", "IDC_FEED_UNIT_1008", "IDC_FEED_UNIT_1009"})
+                EXPECT_EQ(XRCCTRL(settings, label, wxWindow)->GetLabel(), "inch/min") << label;
+            EXPECT_EQ(Text(settings, "IDC_MACHINE_FEED_DEFAULT"), feed);
+            EXPECT_EQ(feed, "600");
+            CloseWith(settings, wxID_CANCEL);
+        });
+        library.Close();
+    });
+    EXPECT_NE(FileText("lost.mch").find("PostProcessor = Gone"), std::string::npos)
+        << "Cancel keeps the name the machine names";
+}
+
+} // namespace
