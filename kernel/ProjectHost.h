@@ -30,15 +30,15 @@ inline constexpr int kDialogSendToolpathsToMachine = 2919;
 inline constexpr int kDialogProjectSheet = 2010;
 inline constexpr int kDialogChoosePart = 2011;
 inline constexpr int kDialogPartSheet = 2013;
-inline constexpr int kDialogChooseOperation = 2018;
-inline constexpr int kDialogOperationSheet = 2020;
 inline constexpr int kDialog2DOperationSheet = 2101;
 inline constexpr int kDialogBitmapOperationSheet = 2920;
 inline constexpr int kDialogBitmapSettingsSheet = 2921;
 // The class library's File Save command.
 inline constexpr int kCommandFileSave = 57603;
 
+class CProject;
 class KxProject;
+class Operation;
 class Operation_Base;
 class Part;
 class TransformationMatrix;
@@ -97,6 +97,24 @@ public:
         (void)save, (void)title, (void)filter, (void)filterIndex, (void)path;
         return false;
     }
+
+    // --- The sheet of 3D operations and the operation chooser.
+    // The sheet of a 3D operation, opened on page startPage; project is the
+    // operation's project object, null with defaults (the default
+    // operation). True with OK; modified tells whether any page applied
+    // (also when it was cancelled). Headless, OK on the initial values.
+    virtual bool EditOperation3D(Operation& operation, CProject* project, bool defaults, int startPage,
+                                 bool& modified)
+    {
+        (void)operation, (void)project, (void)defaults, (void)startPage;
+        modified = false;
+        return true;
+    }
+    // The operation chooser over the operations of part that filter lets
+    // through (0 all, 1 3D, 2 2D, 3 bitmap; 4 to 6 the same), in its "ADD"
+    // mode with add: the index in part of the operation chosen with OK, -1
+    // otherwise. Headless, the first one the filter lets through.
+    virtual int ChooseOperation(const Part& part, int filter, bool add);
 };
 
 // The window side of the dialogs: installed by the kernel under a window
@@ -104,6 +122,10 @@ public:
 IProjectDialogs& WindowProjectDialogs();
 
 class Part;
+// The index in part of its first operation that the operation chooser's
+// filter lets through, -1 for none: what a chooser answers headless.
+int FirstOperationOf(const Part& part, int filter);
+
 // Replaces the operations of target by copies of those of source.
 void CopyOperations(Part& target, const Part& source);
 
