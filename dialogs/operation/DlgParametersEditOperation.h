@@ -4,6 +4,8 @@
 #include <string>
 
 #include "common/wx/KXDialog.h"
+
+class wxListEvent;
 #include "dialogs/operation/OperationChooserState.h"
 
 // "Choose operation to edit": one operation of a part, of the kinds the
@@ -27,8 +29,8 @@ protected:
     bool OnInitDialog() override;
 
 private:
-    void OnSelection(wxCommandEvent& event);
-    void OnDoubleClick(wxCommandEvent& event);
+    void OnSelection(wxListEvent& event);
+    void OnDoubleClick(wxListEvent& event);
     void OnHelp(wxCommandEvent& event);
 
     std::string m_mode = "EDIT";
