@@ -115,7 +115,7 @@ CDlgOperationSheet::CDlgOperationSheet(Operation& operation, CProject* project, 
       m_state(std::make_unique<OperationSheetState>(
           operation, project && operation.GetPart() ? operation.GetPart()->GetProject() : nullptr, defaults,
           CurrentDisplayUnits())),
-      m_project(project)
+      m_project(project), m_startPage(startPage)
 {
     m_general = new COperationGeneralPage(*this);
     m_strategy = new COperationStrategyPage(*this);
@@ -165,10 +165,11 @@ void CDlgOperationSheet::OnInitDialogEvent(wxInitDialogEvent&)
             Move(x, y);
     }
     UpdateTitle(m_state->GetOperation().GetName());
-    // Every page's window is made once, so that each is applied; the first
-    // one ends up shown.
+    // Every page's window is made once, so that each is applied; the start
+    // page ends up shown.
     for (std::size_t i = GetPageCount(); i-- > 0;)
         SetActivePage(i);
+    SetActivePage(m_startPage < GetPageCount() ? m_startPage : 0);
     AddExtraButton();
 }
 

@@ -101,6 +101,7 @@ private:
 
     std::unique_ptr<OperationSheetState> m_state;
     CProject* m_project;
+    std::size_t m_startPage;
     COperationGeneralPage* m_general = nullptr;
     COperationStrategyPage* m_strategy = nullptr;
     wxButton* m_extra = nullptr;

@@ -54,6 +54,11 @@ void COperationStrategyPage::OnInitDialog()
         made->Make(frame);
         sizer->Add(made, 1, wxEXPAND);
     }
+    // The slot holds the largest panel.
+    wxSize slot = frame->GetMinSize();
+    for (CDlgStrategyBase* panel : m_panels)
+        slot.IncTo(panel->GetBestSize());
+    frame->SetMinSize(slot);
     for (int panel = 0; panel < kPanelCount; ++panel)
         if (auto* radio = Control<wxRadioButton>(kRadios[panel])) {
             radio->Show(Strategy().RadioShown(panel));
@@ -76,6 +81,7 @@ void COperationStrategyPage::ShowPanel()
     if (auto* group = Control<wxStaticBox>("IDC_STRATEGY_GROUP"))
         group->SetLabel(wxString::FromUTF8(LoadStr(CaptionOfPanel(panel))));
     m_visible->GetParent()->Layout();
+    m_visible->Layout();
     Layout();
     m_visible->OnShown();
 }
