@@ -76,30 +76,31 @@ OperationSheetState::ExtraButton OperationSheetState::Extra() const
     return chained ? ExtraButton::ApplyToChain : ExtraButton::None;
 }
 
+namespace {
+
+// Strategies along X step along X by the stepsize, those along Y by the
+// distance; others take the smaller of the two in both directions.
+double SpacingAlong(bool x, int strategy, double stepsize, double distance)
+{
+    switch (strategy) {
+    case 0: case 10: case 12: case 13: return x ? stepsize : distance;
+    case 1: case 11: case 14: case 15: return x ? distance : stepsize;
+    default: return std::min(stepsize, distance);
+    }
+}
+
+} // namespace
+
 double OperationSheetState::GetGridSpacingX() const
 {
-    const double stepsize = general_->stepsize;
-    const double distance = general_->distance;
-    double chosen = std::min(stepsize, distance);
-    switch (strategy_->code) {
-    case 0: case 10: case 12: case 13: chosen = stepsize; break;
-    case 1: case 11: case 14: case 15: chosen = distance; break;
-    default: break;
-    }
-    return operation_.FitDistanceToCutter(chosen, general_->cutter);
+    return operation_.FitDistanceToCutter(
+        SpacingAlong(true, strategy_->code, general_->stepsize, general_->distance), general_->cutter);
 }
 
 double OperationSheetState::GetGridSpacingY() const
 {
-    const double stepsize = general_->stepsize;
-    const double distance = general_->distance;
-    double chosen = std::min(stepsize, distance);
-    switch (strategy_->code) {
-    case 0: case 10: case 12: case 13: chosen = distance; break;
-    case 1: case 11: case 14: case 15: chosen = stepsize; break;
-    default: break;
-    }
-    return operation_.FitDistanceToCutter(chosen, general_->cutter);
+    return operation_.FitDistanceToCutter(
+        SpacingAlong(false, strategy_->code, general_->stepsize, general_->distance), general_->cutter);
 }
 
 double OperationSheetState::GetStepValue(int n) const
