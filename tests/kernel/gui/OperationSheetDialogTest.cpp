@@ -22,6 +22,7 @@
 #include <wx/zipstrm.h>
 
 #include "calc/CalculationDriver.h"
+#include "dialogs/operation/DlgOperationSetChain.h"
 #include "dialogs/operation/DlgOperationSheet.h"
 #include "dialogs/operation/OperationEditors.h"
 #include "harness/GuiTest.h"
@@ -31,6 +32,7 @@
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
 #include "model/Part.h"
+#include "model/PostProcessor.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
 
@@ -335,6 +337,65 @@ TEST_F(OperationSheetDialog, TheCentreEditorPlacesACustomCentre)
             EXPECT_DOUBLE_EQ(operation->GetStrategyCentreY(), 34.0);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+class OperationChainDialog : public OperationSheetDialog {};
+
+TEST_F(OperationChainDialog, StepsChainAndAnotherMachine)
+{
+    kx::PostProcessor post;
+    post.SetAxisFormat(0, "X", "", 4, 3, 1.0);
+    post.SetAxisFormat(1, "Y", "", 4, 3, 1.0);
+    post.SetAxisFormat(2, "Z", "", 4, 3, 1.0);
+    machine.SetPostProcessor(&post);
+    MillingMachine other;
+    Part* second = project.GetPart(project.AddPart(&other, &cutter));
+    Operation_Base* next = part->AddOperation3D(&cutter);
+    OperationChainLink link;
+    link.GetPreStep()->Flags = OperationStep::kAngle | OperationStep::kZMovement;
+    link.GetPreStep()->Angle = 45.0;
+    link.GetPreStep()->ZMovement = 7.0;
+    link.SetChainedOperation(next);
+    bool aDropped = false, zShown = false, editFollowsBox = false;
+    CDlgOperationSetChain dialog(nullptr, *operation, link, false);
+    const int result = kxtest::RunModal([&] { return dialog.DoModal(); }, [&](wxDialog& shown) {
+        aDropped = !Find<wxCheckBox>(shown, "IDC_PRE_A")->GetValue();
+        zShown = Find<wxTextCtrl>(shown, "IDC_PRE_Z_VALUE")->GetValue() == "7.00";
+        auto* box = Find<wxCheckBox>(shown, "IDC_POST_USER");
+        kxtest::Click(box);
+        editFollowsBox = kxtest::WaitFor([&] { return Find<wxTextCtrl>(shown, "IDC_POST_USER_TEXT")->IsEnabled(); });
+        // The last part, on another machine, as the keys pick it.
+        wxWindow* parts = shown.FindWindow(XRCID("IDC_CHAIN_PART"));
+        ASSERT_NE(parts, nullptr);
+        parts->SetFocus();
+        ASSERT_TRUE(kxtest::WaitFor([&] { return wxWindow::FindFocus() && parts->IsDescendant(wxWindow::FindFocus()); }));
+        kxtest::PressKeyAndWait(WXK_END);
+        EXPECT_TRUE(kxtest::WaitFor([&] { return dialog.GetResult().GetChainedOperation() == second->GetOperation(0); }));
+        kxtest::Click(shown.FindWindow(wxID_OK));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return !shown.IsModal(); }));
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_FALSE(dialog.CheckSameMachine());
+    ASSERT_FALSE(ui.shown().empty());
+    EXPECT_EQ(ui.shown().back().caption, "Error");
+    EXPECT_EQ(dialog.GetResult().GetPostStep()->UserDefined, "") << "an empty text is not stored";
+    CDlgOperationSetChain again(nullptr, *operation, link, false);
+    kxtest::RunModal([&] { return again.DoModal(); }, [&](wxDialog& shown) {
+        wxWindow* parts = shown.FindWindow(XRCID("IDC_CHAIN_PART"));
+        parts->SetFocus();
+        kxtest::PressKeyAndWait(WXK_END);
+        EXPECT_TRUE(kxtest::WaitFor([&] { return again.GetResult().GetChainedOperation() != next; }));
+        kxtest::PressKey(WXK_ESCAPE);
+        EXPECT_TRUE(kxtest::WaitFor([&] { return !shown.IsModal(); }));
+    });
+    EXPECT_TRUE(aDropped) << "no rotation axis: the A move goes";
+    EXPECT_TRUE(zShown);
+    EXPECT_TRUE(editFollowsBox);
+    EXPECT_EQ(again.GetResult().GetChainedOperation(), next) << "Cancel restores the link";
 }
 
 } // namespace
