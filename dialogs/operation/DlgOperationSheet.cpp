@@ -111,7 +111,8 @@ bool CDlgOperationPageBase::OnApply()
 
 CDlgOperationSheet::CDlgOperationSheet(Operation& operation, CProject* project, bool defaults,
                                        std::size_t startPage, wxWindow* parent)
-    : CKXPropertySheet(wxString(), parent, startPage),
+    : CKXPropertySheet(wxString::FromUTF8(OperationSheetState::CaptionOf(defaults, operation.GetName())), parent,
+                       startPage),
       m_state(std::make_unique<OperationSheetState>(
           operation, project && operation.GetPart() ? operation.GetPart()->GetProject() : nullptr, defaults,
           CurrentDisplayUnits())),

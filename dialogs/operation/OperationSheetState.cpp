@@ -61,9 +61,9 @@ Part* OperationSheetState::GetPart() const
     return operation_.GetPart();
 }
 
-std::string OperationSheetState::Caption(const std::string& name) const
+std::string OperationSheetState::CaptionOf(bool defaults, const std::string& name)
 {
-    return FormatText(LoadStr(defaults_ ? 217 : 210), {name});
+    return FormatText(LoadStr(defaults ? 217 : 210), {name});
 }
 
 OperationSheetState::ExtraButton OperationSheetState::Extra() const

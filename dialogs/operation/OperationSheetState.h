@@ -69,7 +69,8 @@ public:
 
     // The caption: "Operation Parameters - 'name'", or the default
     // operation's.
-    std::string Caption(const std::string& name) const;
+    std::string Caption(const std::string& name) const { return CaptionOf(defaults_, name); }
+    static std::string CaptionOf(bool defaults, const std::string& name);
 
     // The button left in the button row.
     enum class ExtraButton { None, ApplyToChain, RestoreDefaults };
