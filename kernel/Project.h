@@ -348,6 +348,9 @@ private:
 
     // The sheet of an operation by its kind; true on OK.
     bool RunOperationSheet(Operation_Base& operation, bool bitmapSettings, bool* changed);
+    // The operation chooser over part's operations of filter; quiet, the
+    // first candidate. The index in part, -1 for none.
+    int ChooseOperationOf(const Part& part, int filter, bool add);
     // Forgets the tree items (the model they mirror goes, or a new tree
     // comes); items still on the call stack go when their call returns.
     void DropTreeItems();

@@ -1,8 +1,12 @@
+#include <algorithm>
+
 #include <wx/app.h>
 
 #include "common/Texts.h"
 #include "common/wx/WxUserInterface.h"
 #include "common/wx/XFileDialog.h"
+#include "dialogs/operation/DlgOperationSheet.h"
+#include "dialogs/operation/DlgParametersEditOperation.h"
 #include "dialogs/project/DlgAddGeometryTransformation.h"
 #include "dialogs/project/DlgProjectSheet.h"
 #include "dialogs/project/DlgSaveGeometry.h"
@@ -123,6 +127,25 @@ public:
             return dialog.DoModal() == wxID_OK;
         }
         return IProjectDialogs::EditToolLibrary(dialogId, preselected);
+    }
+
+    // --- The sheet of 3D operations and the operation chooser.
+    bool EditOperation3D(Operation& operation, CProject* project, bool defaults, int startPage,
+                         bool& modified) override
+    {
+        CDlgOperationSheet sheet(operation, project, defaults, static_cast<std::size_t>(std::max(startPage, 0)),
+                                 wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        const bool ok = sheet.DoModal() == wxID_OK;
+        modified = sheet.IsModified();
+        return ok;
+    }
+
+    int ChooseOperation(const Part& part, int filter, bool add) override
+    {
+        CDlgParametersEditOperation dialog(part, wxTheApp ? wxTheApp->GetTopWindow() : nullptr, filter);
+        if (add)
+            dialog.SetMode("ADD");
+        return dialog.DoModal() == wxID_OK ? dialog.GetChosenIndex() : -1;
     }
 };
 

@@ -28,8 +28,6 @@ inline constexpr int kDialogSendToolpathsToMachine = 2919;
 // The sheets and choosers of the project tree and the editing methods.
 inline constexpr int kDialogChoosePart = 2011;
 inline constexpr int kDialogPartSheet = 2013;
-inline constexpr int kDialogChooseOperation = 2018;
-inline constexpr int kDialogOperationSheet = 2020;
 inline constexpr int kDialog2DOperationSheet = 2101;
 inline constexpr int kDialogBitmapOperationSheet = 2920;
 inline constexpr int kDialogBitmapSettingsSheet = 2921;
@@ -43,6 +41,7 @@ inline constexpr int kCommandFileSave = 57603;
 class CProject;
 class KxProject;
 class Library_ToolBase;
+class Operation;
 class Operation_Base;
 class Preferences;
 class Part;
@@ -208,6 +207,24 @@ public:
         (void)dialogId, (void)preselected;
         return true;
     }
+
+    // --- The sheet of 3D operations and the operation chooser.
+    // The sheet of a 3D operation, opened on page startPage; project is the
+    // operation's project object, null with defaults (the default
+    // operation). True with OK; modified tells whether any page applied
+    // (also when it was cancelled). Headless, OK on the initial values.
+    virtual bool EditOperation3D(Operation& operation, CProject* project, bool defaults, int startPage,
+                                 bool& modified)
+    {
+        (void)operation, (void)project, (void)defaults, (void)startPage;
+        modified = false;
+        return true;
+    }
+    // The operation chooser over the operations of part that filter lets
+    // through (0 all, 1 3D, 2 2D, 3 bitmap; 4 to 6 the same), in its "ADD"
+    // mode with add: the index in part of the operation chosen with OK, -1
+    // otherwise. Headless, the first one the filter lets through.
+    virtual int ChooseOperation(const Part& part, int filter, bool add);
 };
 
 // The window side of the dialogs: installed by the kernel under a window
@@ -215,6 +232,10 @@ public:
 IProjectDialogs& WindowProjectDialogs();
 
 class Part;
+// The index in part of its first operation that the operation chooser's
+// filter lets through, -1 for none: what a chooser answers headless.
+int FirstOperationOf(const Part& part, int filter);
+
 // Replaces the operations of target by copies of those of source.
 void CopyOperations(Part& target, const Part& source);
 

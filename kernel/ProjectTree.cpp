@@ -142,18 +142,8 @@ public:
         const Part* defaults = DefaultPart();
         if (!defaults)
             return nullptr;
-        const int kind = filter == 2 ? OperationKind_2D : filter == 3 ? OperationKind_Bitmap : OperationKind_3D;
-        std::vector<std::string> names;
-        std::vector<const Operation_Base*> candidates;
-        for (int i = 0; i < defaults->GetNumberOfOperations(); ++i) {
-            const Operation_Base* operation = defaults->GetOperation(i);
-            if (operation->GetKind() == kind) {
-                names.push_back(operation->GetName());
-                candidates.push_back(operation);
-            }
-        }
-        const int chosen = RunProjectChooser(kDialogChooseOperation, names, 0);
-        return chosen >= 0 && chosen < static_cast<int>(candidates.size()) ? candidates[chosen] : nullptr;
+        const int chosen = object.ChooseOperationOf(*defaults, filter, true);
+        return chosen >= 0 && chosen < defaults->GetNumberOfOperations() ? defaults->GetOperation(chosen) : nullptr;
     }
     bool EditProjectSheet() override { return object.EditProject(); }
     bool EditPartSheet(Part&) override
@@ -402,20 +392,32 @@ std::string CProject::GetSelectedTreeItemText()
 
 bool CProject::RunOperationSheet(Operation_Base& operation, bool bitmapSettings, bool* changed)
 {
-    int dialog = kDialogOperationSheet;
+    bool modified = false;
+    bool ok = true;
     switch (operation.GetKind()) {
-    case OperationKind_3D: break;
-    case OperationKind_Bitmap: dialog = bitmapSettings ? kDialogBitmapSettingsSheet : kDialogBitmapOperationSheet; break;
-    case OperationKind_2D: dialog = kDialog2DOperationSheet; break;
+    case OperationKind_3D:
+        // Quiet, nobody answers the sheet: as headless, OK unchanged.
+        if (IProjectDialogs* dialogs = GetProjectDialogs(); dialogs && showMessages_)
+            ok = dialogs->EditOperation3D(static_cast<Operation&>(operation), this, false, 0, modified);
+        break;
+    case OperationKind_Bitmap:
+        ok = RunProjectSheet(bitmapSettings ? kDialogBitmapSettingsSheet : kDialogBitmapOperationSheet, modified);
+        break;
+    case OperationKind_2D: ok = RunProjectSheet(kDialog2DOperationSheet, modified); break;
     default: return false;
     }
-    bool modified = false;
-    const bool ok = RunProjectSheet(dialog, modified);
     if (changed)
         *changed = modified;
     if (operation.GetKind() != OperationKind_3D)
         UpdateGeometryInfoDlg();
     return ok;
+}
+
+int CProject::ChooseOperationOf(const Part& part, int filter, bool add)
+{
+    IProjectDialogs* dialogs = GetProjectDialogs();
+    // Quiet, nobody answers: as headless, the first candidate.
+    return dialogs && showMessages_ ? dialogs->ChooseOperation(part, filter, add) : FirstOperationOf(part, filter);
 }
 
 bool CProject::EditProject()
@@ -458,10 +460,7 @@ bool CProject::EditOperationWithChooser(Operation_Base* operation, bool* changed
         if (part.GetNumberOfOperations() < 2) {
             operation = part.GetLastOperation();
         } else {
-            std::vector<std::string> names;
-            for (int i = 0; i < part.GetNumberOfOperations(); ++i)
-                names.push_back(part.GetOperation(i)->GetName());
-            const int chosen = RunProjectChooser(kDialogChooseOperation, names, 0);
+            const int chosen = ChooseOperationOf(part, 0, false);
             if (chosen >= 0 && chosen < part.GetNumberOfOperations())
                 operation = part.GetOperation(chosen);
         }
@@ -485,17 +484,9 @@ bool CProject::EditBitmapOperation(Operation_Base* operation)
             if (!operation)
                 operation = part.GetTemplateOperationBitmap();
         } else {
-            std::vector<std::string> names;
-            std::vector<Operation_Base*> candidates;
-            for (int i = 0; i < part.GetNumberOfOperations(); ++i) {
-                if (part.GetOperation(i)->GetKind() == OperationKind_Bitmap) {
-                    names.push_back(part.GetOperation(i)->GetName());
-                    candidates.push_back(part.GetOperation(i));
-                }
-            }
-            const int chosen = RunProjectChooser(kDialogChooseOperation, names, 0);
-            if (chosen >= 0 && chosen < static_cast<int>(candidates.size()))
-                operation = candidates[chosen];
+            const int chosen = ChooseOperationOf(part, 6, false);
+            if (chosen >= 0 && chosen < part.GetNumberOfOperations())
+                operation = part.GetOperation(chosen);
         }
     }
     if (!operation || operation->GetKind() != OperationKind_Bitmap ||

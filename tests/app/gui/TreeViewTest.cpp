@@ -227,8 +227,23 @@ TEST_F(TreeView, AStateImageClickMakesThePartActive)
     EXPECT_EQ(tree().GetItemImage(At(3)), 4);
 }
 
+// Cancels the operation sheets a test opens on its way, as a user would.
+class CancelOperationSheets : public wxModalDialogHook {
+public:
+    CancelOperationSheets() { Register(); }
+    ~CancelOperationSheets() override { Unregister(); }
+    int Enter(wxDialog* dialog) override
+    {
+        if (dialog->GetTitle().StartsWith("Operation Parameters"))
+            return wxID_CANCEL;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
 TEST_F(TreeView, ADoubleClickOnALabelKeepsTheSamePositionSelected)
 {
+    CancelOperationSheets sheets;
     AddPart();
     const wxPoint point = Centre(At(4));
     int deleted = 0;

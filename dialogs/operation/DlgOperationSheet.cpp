@@ -1,0 +1,232 @@
+#include "dialogs/operation/DlgOperationSheet.h"
+
+#include <climits>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/listbox.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "calc/CalculationDriver.h"
+#include "common/MessageTarget.h"
+#include "common/Texts.h"
+#include "common/wx/MessageTargetLink.h"
+#include "common/wx/WxUserInterface.h"
+#include "dialogs/operation/OperationGeneralPage.h"
+#include "dialogs/operation/OperationStrategyPage.h"
+#include "kernel/KxKernelApp.h"
+#include "kernel/Project.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+#include "model/Preferences.h"
+
+namespace kx {
+
+namespace {
+
+constexpr int kIdApplyToChain = 2121;
+constexpr int kIdRestoreDefaults = 14;
+
+} // namespace
+
+bool UpdateDataHandler(wxWindow& dialog)
+{
+    return dialog.TransferDataFromWindow();
+}
+
+bool UpdateControls(wxWindow& dialog)
+{
+    dialog.TransferDataFromWindow();
+    return dialog.TransferDataToWindow();
+}
+
+// ---------------------------------------------------------------------------
+// CDlgOperationPageBase
+
+CDlgOperationPageBase::CDlgOperationPageBase(const wxString& templateName, unsigned captionId, int templateId,
+                                             CDlgOperationSheet& sheet)
+    : CKXPropertyPage(templateName, captionId), m_templateId(templateId), m_sheet(sheet)
+{
+    Bind(wxEVT_INIT_DIALOG, &CDlgOperationPageBase::OnInitDialogEvent, this);
+    // Clicks, selection changes and edits: the events the controls send on
+    // the user's input only (the pages fill them with ChangeValue).
+    for (const auto& type : {wxEVT_BUTTON, wxEVT_CHECKBOX, wxEVT_RADIOBUTTON, wxEVT_CHOICE, wxEVT_COMBOBOX,
+                             wxEVT_LISTBOX, wxEVT_TEXT})
+        Bind(type, &CDlgOperationPageBase::OnEdit, this);
+}
+
+OperationSheetState& CDlgOperationPageBase::State() const
+{
+    return m_sheet.State();
+}
+
+const DisplayUnits& CDlgOperationPageBase::Units() const
+{
+    return m_sheet.State().Units();
+}
+
+void CDlgOperationPageBase::SetUnitLabels(std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        if (auto* label = Control<wxStaticText>(name))
+            label->SetLabel(wxString::FromUTF8(Units().unit));
+}
+
+void CDlgOperationPageBase::OnInitDialog() {}
+
+void CDlgOperationPageBase::OnInitDialogEvent(wxInitDialogEvent&)
+{
+    OnInitDialog();
+    UpdateData(false);
+}
+
+void CDlgOperationPageBase::OnEdit(wxCommandEvent& event)
+{
+    event.Skip();
+    m_sheet.EnableApplyToChain();
+    SetModified(true);
+}
+
+bool CDlgOperationPageBase::OnApply()
+{
+    CalculationSuspended = 1;
+    if (GetSheet() && m_sheet.GetPageCount() > 0 && m_sheet.GetPage(m_sheet.GetPageCount() - 1) == this) {
+        if (m_sheet.Project())
+            m_sheet.Project()->UpdateGeometryInfoDlg();
+        if (wxWindow* parent = m_sheet.GetParent()) {
+            parent->Refresh();
+            parent->Update();
+        }
+    }
+    return CKXPropertyPage::OnApply();
+}
+
+// ---------------------------------------------------------------------------
+// CDlgOperationSheet
+
+CDlgOperationSheet::CDlgOperationSheet(Operation& operation, CProject* project, bool defaults,
+                                       std::size_t startPage, wxWindow* parent)
+    : CKXPropertySheet(wxString::FromUTF8(OperationSheetState::CaptionOf(defaults, operation.GetName())), parent,
+                       startPage),
+      m_state(std::make_unique<OperationSheetState>(
+          operation, project && operation.GetPart() ? operation.GetPart()->GetProject() : nullptr, defaults,
+          CurrentDisplayUnits())),
+      m_project(project), m_startPage(startPage)
+{
+    m_general = new COperationGeneralPage(*this);
+    m_strategy = new COperationStrategyPage(*this);
+    AddPage(m_general);
+    AddPage(m_strategy);
+    Bind(wxEVT_INIT_DIALOG, &CDlgOperationSheet::OnInitDialogEvent, this);
+}
+
+CDlgOperationSheet::~CDlgOperationSheet()
+{
+    if (GetHandle())
+        if (Preferences* preferences = ThePreferences()) {
+            const wxPoint position = GetPosition();
+            preferences->StoreDialogStartPosition(position.x, position.y);
+        }
+    // The views draw and calculate again whatever ended the sheet.
+    CalculationSuspended = 0;
+}
+
+CDlgOperationPageBase* CDlgOperationSheet::PageAt(std::size_t index) const
+{
+    return dynamic_cast<CDlgOperationPageBase*>(GetPage(index));
+}
+
+void CDlgOperationSheet::UpdateTitle(const std::string& name)
+{
+    SetTitle(wxString::FromUTF8(m_state->Caption(name)));
+}
+
+void CDlgOperationSheet::RefreshPrecisionLists()
+{
+    m_general->FillPrecisionLists();
+}
+
+void CDlgOperationSheet::EnableApplyToChain()
+{
+    if (m_extra && m_extra->GetId() == kIdApplyToChain)
+        m_extra->Enable();
+}
+
+void CDlgOperationSheet::OnInitDialogEvent(wxInitDialogEvent&)
+{
+    if (const Preferences* preferences = ThePreferences()) {
+        const int x = preferences->GetDialogStartPositionX();
+        const int y = preferences->GetDialogStartPositionY();
+        if (x != INT_MAX && y != INT_MAX)
+            Move(x, y);
+    }
+    UpdateTitle(m_state->GetOperation().GetName());
+    // Every page's window is made once, so that each is applied; the start
+    // page ends up shown.
+    for (std::size_t i = GetPageCount(); i-- > 0;)
+        SetActivePage(i);
+    SetActivePage(m_startPage < GetPageCount() ? m_startPage : 0);
+    AddExtraButton();
+}
+
+void CDlgOperationSheet::AddExtraButton()
+{
+    wxWindow* ok = FindWindow(wxID_OK);
+    wxSizer* row = ok ? ok->GetContainingSizer() : nullptr;
+    if (!row)
+        return;
+    auto* help = new wxButton(this, wxID_HELP);
+    row->Add(help, 0, wxLEFT, 6);
+    help->Bind(wxEVT_BUTTON, &CDlgOperationSheet::OnHelp, this);
+    const OperationSheetState::ExtraButton kind = m_state->Extra();
+    if (kind != OperationSheetState::ExtraButton::None) {
+        const bool chain = kind == OperationSheetState::ExtraButton::ApplyToChain;
+        m_extra = new wxButton(this, chain ? kIdApplyToChain : kIdRestoreDefaults,
+                               wxString::FromUTF8(LoadStr(chain ? 125 : 134)));
+        m_extra->SetMinSize(wxSize(2 * ok->GetSize().GetWidth(), -1));
+        m_extra->Enable(!chain);
+        row->Insert(0, m_extra, 0, wxRIGHT, 6);
+        row->InsertStretchSpacer(1);
+        m_extra->Bind(wxEVT_BUTTON, chain ? &CDlgOperationSheet::OnApplyToChain : &CDlgOperationSheet::OnRestoreDefaults,
+                      this);
+    }
+    Layout();
+    GetSizer()->SetSizeHints(this);
+}
+
+void CDlgOperationSheet::OnHelp(wxCommandEvent&)
+{
+    const int active = GetActiveIndex();
+    CDlgOperationPageBase* page = active >= 0 ? PageAt(static_cast<std::size_t>(active)) : nullptr;
+    if (CKxKernelApp* app = TheKernelApp())
+        app->ShowHelpTopic(this, page ? page->TemplateId() : 0);
+}
+
+void CDlgOperationSheet::OnRestoreDefaults(wxCommandEvent&)
+{
+    for (std::size_t i = 0; i < GetPageCount(); ++i)
+        if (CDlgOperationPageBase* page = PageAt(i)) {
+            page->SetPageDefaults();
+            page->UpdateData(false);
+        }
+}
+
+void CDlgOperationSheet::OnApplyToChain(wxCommandEvent&)
+{
+    wxWindow* apply = FindWindow(wxID_APPLY);
+    if (!apply)
+        return;
+    wxCommandEvent press(wxEVT_BUTTON, wxID_APPLY);
+    press.SetEventObject(apply);
+    apply->GetEventHandler()->ProcessEvent(press);
+    if (apply->IsEnabled())
+        return;
+    m_state->GetOperation().ApplyChangesToChain();
+}
+
+} // namespace kx

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include <wx/xrc/xmlres.h>
+
+#include "common/wx/KXPropertySheet.h"
+#include "dialogs/operation/OperationSheetState.h"
+
+class wxButton;
+class wxCommandEvent;
+class wxInitDialogEvent;
+
+// The sheet in which the user edits one 3D operation, the base of its
+// pages, and the small data-exchange helpers the parameter dialogs share.
+namespace kx {
+
+class CDlgOperationSheet;
+class COperationGeneralPage;
+class COperationStrategyPage;
+class CProject;
+class Operation;
+
+// Takes the values of dialog's controls (the data exchange towards the
+// values); its result.
+bool UpdateDataHandler(wxWindow& dialog);
+// Takes the values of the controls and shows them again at once, so that
+// values and enable rules computed on the way are shown; the result of
+// showing them.
+bool UpdateControls(wxWindow& dialog);
+
+class CDlgOperationPageBase : public CKXPropertyPage {
+public:
+    CDlgOperationPageBase(const wxString& templateName, unsigned captionId, int templateId, CDlgOperationSheet& sheet);
+
+    int TemplateId() const { return m_templateId; }
+
+    // The page's values to its defaults (the controls not yet).
+    virtual void SetPageDefaults() = 0;
+    // The page's checks: the first failure warns, false.
+    virtual bool ValidatePage() = 0;
+    // Exchanges the page's values with its controls: save takes them from
+    // the controls. False when a control holds no value of its kind.
+    virtual bool UpdateData(bool save) = 0;
+
+    bool TransferDataToWindow() override { return UpdateData(false); }
+    bool TransferDataFromWindow() override { return UpdateData(true); }
+    // Suspends the drawing and calculation of operations until the sheet
+    // ends; the last page has the views drawn again.
+    bool OnApply() override;
+
+protected:
+    // The page's window exists: fill its controls. Once, before it shows.
+    virtual void OnInitDialog();
+
+    CDlgOperationSheet& Sheet() const { return m_sheet; }
+    OperationSheetState& State() const;
+    const DisplayUnits& Units() const;
+    // A control of the page by its template name.
+    template <class T>
+    T* Control(const char* name) const;
+    void SetUnitLabels(std::initializer_list<const char*> names);
+
+private:
+    void OnInitDialogEvent(wxInitDialogEvent& event);
+    void OnEdit(wxCommandEvent& event);
+
+    int m_templateId;
+    CDlgOperationSheet& m_sheet;
+};
+
+class CDlgOperationSheet : public CKXPropertySheet {
+public:
+    // project: the project object of operation, null for the default
+    // operation (defaults set).
+    CDlgOperationSheet(Operation& operation, CProject* project, bool defaults, std::size_t startPage,
+                       wxWindow* parent);
+    ~CDlgOperationSheet() override;
+
+    OperationSheetState& State() { return *m_state; }
+    CProject* Project() const { return m_project; }
+    COperationGeneralPage* GeneralPage() const { return m_general; }
+    COperationStrategyPage* StrategyPage() const { return m_strategy; }
+    CDlgOperationPageBase* PageAt(std::size_t index) const;
+
+    // The caption follows the operation's name as typed.
+    void UpdateTitle(const std::string& name);
+    // The General page rebuilds its precision lists.
+    void RefreshPrecisionLists();
+    // An edit on any page: "Apply to chain" comes on.
+    void EnableApplyToChain();
+
+private:
+    void OnInitDialogEvent(wxInitDialogEvent& event);
+    void AddExtraButton();
+    void OnHelp(wxCommandEvent& event);
+    void OnRestoreDefaults(wxCommandEvent& event);
+    void OnApplyToChain(wxCommandEvent& event);
+
+    std::unique_ptr<OperationSheetState> m_state;
+    CProject* m_project;
+    std::size_t m_startPage;
+    COperationGeneralPage* m_general = nullptr;
+    COperationStrategyPage* m_strategy = nullptr;
+    wxButton* m_extra = nullptr;
+};
+
+template <class T>
+T* CDlgOperationPageBase::Control(const char* name) const
+{
+    return dynamic_cast<T*>(FindWindow(wxXmlResource::GetXRCID(name)));
+}
+
+} // namespace kx

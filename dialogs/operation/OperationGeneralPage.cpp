@@ -1,0 +1,218 @@
+#include "dialogs/operation/OperationGeneralPage.h"
+
+#include <wx/choice.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/valnum.h>
+
+#include "common/MessageTarget.h"
+#include "common/wx/DisabledItemComboBox.h"
+#include "common/wx/MessageTargetLink.h"
+#include "common/wx/ToolLibraryControls.h"
+#include "common/wx/WxUserInterface.h"
+#include "dialogs/operation/OperationGeneralState.h"
+#include "dialogs/operation/OperationStrategyState.h"
+#include "files/File_ToolBase.h"
+#include "kernel/KxKernelApp.h"
+#include "model/Cutter.h"
+#include "model/Library_Cutter.h"
+
+namespace kx {
+
+namespace {
+
+constexpr int kTemplateId = 2020;
+
+// A precision list: its entries can be disabled, and a value no entry
+// holds can be typed.
+class CPrecisionComboBox : public CDisabledItemComboBox {
+public:
+    CPrecisionComboBox(wxWindow* parent, const wxString& name)
+    {
+        wxOwnerDrawnComboBox::Create(parent, wxXmlResource::GetXRCID(name), wxString(), wxDefaultPosition,
+                                     wxSize(160, -1), wxArrayString(), 0, wxDefaultValidator, name);
+        SetPopupControl(new CListBoxInsideComboBox(this));
+    }
+};
+
+void ChangeText(wxTextCtrl* field, const std::string& text)
+{
+    const wxString value = wxString::FromUTF8(text);
+    if (field && field->GetValue() != value)
+        field->ChangeValue(value);
+}
+
+} // namespace
+
+COperationGeneralPage::COperationGeneralPage(CDlgOperationSheet& sheet)
+    : CDlgOperationPageBase("IDD_OPERATION_GENERAL", 203, kTemplateId, sheet)
+{
+}
+
+OperationGeneralState& COperationGeneralPage::General() const
+{
+    return State().General();
+}
+
+void COperationGeneralPage::OnInitDialog()
+{
+    SetUnitLabels({"IDC_UNIT_1", "IDC_UNIT_2"});
+    m_distanceList = new CPrecisionComboBox(this, "IDC_DISTANCE");
+    m_stepsizeList = new CPrecisionComboBox(this, "IDC_STEPSIZE");
+    wxXmlResource::Get()->AttachUnknownControl("IDC_DISTANCE", m_distanceList, this);
+    wxXmlResource::Get()->AttachUnknownControl("IDC_STEPSIZE", m_stepsizeList, this);
+    m_cutterList = Control<wxChoice>("IDC_CUTTER");
+    if (m_cutterList && TheCutterLibrary) {
+        FillComboBox(*TheCutterLibrary, *m_cutterList);
+        if (General().cutter)
+            m_cutterList->SetStringSelection(wxString::FromUTF8(General().cutter->GetName()));
+        m_cutterList->Bind(wxEVT_CHOICE, &COperationGeneralPage::OnCutter, this);
+    }
+    FillPrecisionLists();
+    if (auto* feed = Control<wxTextCtrl>("IDC_FEEDRATE"))
+        feed->Enable(General().FeedrateEnabled());
+    if (auto* speed = Control<wxTextCtrl>("IDC_SPINDLESPEED")) {
+        speed->Enable(General().SpindlespeedEnabled());
+        speed->SetValidator(wxIntegerValidator<int>(nullptr, wxNUM_VAL_DEFAULT));
+    }
+    if (auto* unit = Control<wxStaticText>("IDC_FEEDRATE_UNIT"))
+        unit->SetLabel(wxString::FromUTF8(General().FeedrateUnitText()));
+    if (auto* name = Control<wxTextCtrl>("IDC_NAME"))
+        name->Bind(wxEVT_TEXT, &COperationGeneralPage::OnName, this);
+    for (wxWindow* list : {static_cast<wxWindow*>(m_distanceList), static_cast<wxWindow*>(m_stepsizeList)})
+        list->GetParent()->Layout();
+    Layout();
+}
+
+void COperationGeneralPage::FillPrecisionLists()
+{
+    if (!m_stepsizeList || !m_distanceList)
+        return;
+    const auto entries = General().PrecisionEntries();
+    for (CDisabledItemComboBox* list : {m_stepsizeList, m_distanceList}) {
+        list->Clear();
+        for (const auto& entry : entries) {
+            const unsigned index = list->Append(wxString::FromUTF8(entry.text));
+            list->SetItemData(index, entry.enabled ? 1 : 0);
+        }
+    }
+    SelectPrecisionValues();
+}
+
+void COperationGeneralPage::SelectPrecisionValues()
+{
+    const std::pair<CDisabledItemComboBox*, double> lists[] = {{m_stepsizeList, General().stepsize},
+                                                               {m_distanceList, General().distance}};
+    for (const auto& [list, value] : lists) {
+        if (!list)
+            continue;
+        const int match = General().MatchingEntry(value);
+        list->SetSelection(match);
+        if (match < 0)
+            list->ChangeValue(wxString::FromUTF8(General().PrecisionText(value)));
+    }
+}
+
+double COperationGeneralPage::ListValue(CDisabledItemComboBox* list) const
+{
+    const wxString text = list->GetValue();
+    const int found = list->FindString(text, true);
+    return General().ListValue(found, text.utf8_string());
+}
+
+bool COperationGeneralPage::UpdateData(bool save)
+{
+    if (!GetHandle())
+        return true;
+    auto* name = Control<wxTextCtrl>("IDC_NAME");
+    auto* feed = Control<wxTextCtrl>("IDC_FEEDRATE");
+    auto* speed = Control<wxTextCtrl>("IDC_SPINDLESPEED");
+    OperationGeneralState& general = General();
+    if (save) {
+        general.name = name->GetValue().utf8_string();
+        general.feedrate = feed->GetValue().utf8_string();
+        long number = 0;
+        if (!speed->GetValue().ToLong(&number)) {
+            if (wxValidator* validator = speed->GetValidator())
+                validator->Validate(this);
+            speed->SetFocus();
+            return false;
+        }
+        general.spindlespeed = static_cast<int>(number);
+        general.stepsize = ListValue(m_stepsizeList);
+        general.distance = ListValue(m_distanceList);
+        general.TakeDistanceRule();
+        return true;
+    }
+    ChangeText(name, general.name);
+    ChangeText(feed, general.feedrate);
+    ChangeText(speed, std::to_string(general.spindlespeed));
+    if (m_cutterList && general.cutter)
+        m_cutterList->SetStringSelection(wxString::FromUTF8(general.cutter->GetName()));
+    SelectPrecisionValues();
+    return true;
+}
+
+void COperationGeneralPage::OnSetActive()
+{
+    const bool enabled = General().DistanceEnabled();
+    for (const char* name : {"IDC_DISTANCE_LABEL", "IDC_UNIT_1"})
+        if (wxWindow* control = Control<wxWindow>(name))
+            control->Enable(enabled);
+    if (m_distanceList)
+        m_distanceList->Enable(enabled);
+}
+
+void COperationGeneralPage::OnName(wxCommandEvent& event)
+{
+    event.Skip();
+    UpdateData(true);
+    Sheet().UpdateTitle(General().name);
+}
+
+void COperationGeneralPage::OnCutter(wxCommandEvent& event)
+{
+    event.Skip();
+    UpdateData(true);
+    const int selection = m_cutterList->GetSelection();
+    if (selection != wxNOT_FOUND)
+        General().ChooseCutter(static_cast<Cutter*>(m_cutterList->GetClientData(selection)));
+    FillPrecisionLists();
+    UpdateData(false);
+}
+
+void COperationGeneralPage::SetPageDefaults()
+{
+    std::vector<Cutter*> cutters;
+    Cutter* fallback = nullptr;
+    if (TheCutterLibrary) {
+        for (int i = 0; i < TheCutterLibrary->GetCount(); ++i)
+            cutters.push_back(dynamic_cast<Cutter*>(TheCutterLibrary->GetEntry(i)->GetTool()));
+        fallback = dynamic_cast<Cutter*>(TheCutterLibrary->GetDefault());
+    }
+    General().SetDefaults(cutters, fallback);
+    UpdateData(false);
+    FillPrecisionLists();
+    Sheet().UpdateTitle(General().name);
+}
+
+bool COperationGeneralPage::ValidatePage()
+{
+    return General().Validate();
+}
+
+bool COperationGeneralPage::OnApply()
+{
+    // Every page's values are taken and checked first; the checks only warn.
+    for (std::size_t i = 0; i < Sheet().GetPageCount(); ++i)
+        if (CDlgOperationPageBase* page = Sheet().PageAt(i)) {
+            page->UpdateData(true);
+            page->ValidatePage();
+        }
+    General().Apply(State().Strategy().factor);
+    if (IMessageTarget* target = LinkedMessageTarget(GetMessageOwnerWindow()))
+        target->SendMessage(WM_APP + 9, 0, 0);
+    return CDlgOperationPageBase::OnApply();
+}
+
+} // namespace kx

@@ -1,0 +1,231 @@
+#include "dialogs/operation/OperationGeneralState.h"
+
+#include <cmath>
+
+#include "common/Texts.h"
+#include "common/Tolerance.h"
+#include "common/UserInterface.h"
+#include "dialogs/operation/OperationSheetState.h"
+#include "dialogs/operation/OperationStrategyState.h"
+#include "model/Cutter.h"
+#include "model/MillingMachine.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+#include "model/PostProcessor.h"
+
+namespace kx {
+
+namespace {
+
+constexpr int kDivisors[] = {1, 3, 5, 9, 17, 33, 65, 129, 257};
+constexpr unsigned kCaptionPropertyError = 280;
+constexpr int kBallNose = 3;
+
+const PostProcessor* PostOf(const Operation& operation)
+{
+    const Part* part = operation.GetPart();
+    const MillingMachine* machine = part ? part->GetMachine() : nullptr;
+    return machine ? machine->GetPostProcessor() : nullptr;
+}
+
+const MillingMachine* MachineOf(const Operation& operation)
+{
+    const Part* part = operation.GetPart();
+    return part ? part->GetMachine() : nullptr;
+}
+
+void Warn(const std::string& text)
+{
+    ShowMessage(text, LoadStr(kCaptionPropertyError), kMsgOk | kMsgIconWarning);
+}
+
+} // namespace
+
+OperationGeneralState::OperationGeneralState(OperationSheetState& sheet) : sheet_(sheet)
+{
+    Operation& operation = sheet.GetOperation();
+    name = operation.GetName();
+    cutter = operation.GetCutter();
+    stepsize = operation.GetToolpathStepsize(false);
+    distance = operation.GetToolpathDistance(false);
+    feedrate = FormatFeedrate(operation.GetFeedrate());
+    spindlespeed = operation.GetSpindlespeed();
+}
+
+double OperationGeneralState::CutterDiameter() const
+{
+    return cutter ? cutter->GetDiameter() : 0.0;
+}
+
+std::vector<OperationGeneralState::PrecisionEntry> OperationGeneralState::PrecisionEntries() const
+{
+    const DisplayUnits& units = sheet_.Units();
+    const double d = CutterDiameter() + 2.0 * sheet_.RoughingSkin();
+    std::vector<PrecisionEntry> entries;
+    for (int n : kDivisors) {
+        const double v = d / n;
+        if (v < 0.01)
+            continue;
+        PrecisionEntry entry;
+        entry.text = FormatText(units.Format() + "  (d/%d)", {v * units.factor, n});
+        entry.enabled = v <= CutterDiameter();
+        entry.value = v;
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+int OperationGeneralState::MatchingEntry(double value) const
+{
+    const std::vector<PrecisionEntry> entries = PrecisionEntries();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (std::fabs(entries[i].value - value) <= 0.001)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string OperationGeneralState::PrecisionText(double value) const
+{
+    const DisplayUnits& units = sheet_.Units();
+    return FormatText(units.inch ? "%.5f" : "%.3f", {value * units.factor});
+}
+
+double OperationGeneralState::ListValue(int index, const std::string& typed) const
+{
+    if (index < 0)
+        return sheet_.Units().ParseLength(typed);
+    const double d = CutterDiameter() + 2.0 * sheet_.RoughingSkin();
+    return index == 0 ? d : d / (std::ldexp(1.0, index) + 1.0);
+}
+
+bool OperationGeneralState::FeedrateEnabled() const
+{
+    return sheet_.GetOperation().PostProcessorUsesFeedrate();
+}
+
+bool OperationGeneralState::SpindlespeedEnabled() const
+{
+    return sheet_.GetOperation().PostProcessorUsesSpindlespeed();
+}
+
+bool OperationGeneralState::DistanceEnabled() const
+{
+    return sheet_.Strategy().code != Strategy_Contour;
+}
+
+std::string OperationGeneralState::FeedrateUnitText() const
+{
+    const PostProcessor* post = PostOf(sheet_.GetOperation());
+    const int distanceUnit = post ? post->GetFeedrateDistanceUnit() : 0;
+    const int timeUnit = post ? post->GetFeedrateTimeUnit() : 0;
+    return LoadStr(561 + static_cast<unsigned>(distanceUnit)) + "/" + LoadStr(566 + static_cast<unsigned>(timeUnit));
+}
+
+std::string OperationGeneralState::FormatFeedrate(double feed) const
+{
+    const PostProcessor* post = PostOf(sheet_.GetOperation());
+    const int decimals = post ? post->GetFeedrateDecimals(-1, -1) : 0;
+    return FormatText("%." + std::to_string(decimals) + "f", {feed});
+}
+
+void OperationGeneralState::ChooseCutter(Cutter* chosen)
+{
+    cutter = chosen;
+    if (cutter && cutter->GetUseAutoSpeeds()) {
+        spindlespeed = cutter->GetAutoSpindlespeed();
+        feedrate = FormatText("%d", {cutter->GetAutoFeedrate()});
+    }
+}
+
+void OperationGeneralState::TakeDistanceRule()
+{
+    if (!DistanceEnabled())
+        distance = stepsize;
+}
+
+void OperationGeneralState::SetDefaults(const std::vector<Cutter*>& cutters, Cutter* fallback)
+{
+    name = LoadStr(554);
+    const DisplayUnits& units = sheet_.Units();
+    const double wanted = units.inch ? 0.25 / units.factor : 6.0;
+    Cutter* found = fallback;
+    for (Cutter* candidate : cutters)
+        if (candidate && candidate->GetType() == kBallNose && DoubleEqual(candidate->GetDiameter(), wanted)) {
+            found = candidate;
+            break;
+        }
+    if (found)
+        cutter = found;
+    stepsize = distance = CutterDiameter() / 9.0;
+    if (const MillingMachine* machine = MachineOf(sheet_.GetOperation())) {
+        feedrate = FormatFeedrate(machine->GetDefaultFeedrate());
+        spindlespeed = machine->GetDefaultSpindlespeed();
+    }
+}
+
+bool OperationGeneralState::Validate() const
+{
+    const std::string diameter = PrecisionText(CutterDiameter());
+    if (name.empty()) {
+        Warn(LoadStr(331));
+        return false;
+    }
+    if (stepsize <= 0.0 || stepsize > CutterDiameter()) {
+        Warn(FormatText(LoadStr(333), {diameter}));
+        return false;
+    }
+    if (distance <= 0.0 || distance > CutterDiameter()) {
+        Warn(FormatText(LoadStr(332), {diameter}));
+        return false;
+    }
+    const MillingMachine* machine = MachineOf(sheet_.GetOperation());
+    const bool feedUsed = FeedrateEnabled();
+    const bool speedUsed = SpindlespeedEnabled();
+    const double feed = ParseTypedNumber(feedrate);
+    if (feedUsed && feed <= 0.0) {
+        Warn(LoadStr(337));
+        return false;
+    }
+    if (speedUsed && spindlespeed < 1) {
+        Warn(LoadStr(338));
+        return false;
+    }
+    if (!machine)
+        return true;
+    if (feedUsed && (feed < machine->GetMinimumFeedrate() || feed > machine->GetMaximumFeedrate())) {
+        Warn(FormatText(LoadStr(334), {FormatFeedrate(machine->GetMinimumFeedrate()),
+                                       FormatFeedrate(machine->GetMaximumFeedrate())}));
+        return false;
+    }
+    if (!speedUsed)
+        return true;
+    const int cutterMaximum = cutter ? cutter->GetMaximumSpindlespeed() : machine->GetMaximumSpindlespeed();
+    if (cutterMaximum < machine->GetMinimumSpindlespeed()) {
+        Warn(LoadStr(344));
+        return false;
+    }
+    const std::string low = FormatText("%d", {machine->GetMinimumSpindlespeed()});
+    const std::string high = FormatText("%d", {std::min(machine->GetMaximumSpindlespeed(), cutterMaximum)});
+    if (spindlespeed < machine->GetMinimumSpindlespeed() || spindlespeed > machine->GetMaximumSpindlespeed()) {
+        Warn(FormatText(LoadStr(335), {low, high}));
+        return false;
+    }
+    if (cutterMaximum < spindlespeed) {
+        Warn(FormatText(LoadStr(336), {low, high}));
+        return false;
+    }
+    return true;
+}
+
+void OperationGeneralState::Apply(int subSamplingFactor)
+{
+    Operation& operation = sheet_.GetOperation();
+    if (cutter)
+        operation.SetCutter(cutter);
+    operation.SetName(name.c_str());
+    operation.SetPrecision(stepsize, distance, subSamplingFactor);
+    if (FeedrateEnabled() || SpindlespeedEnabled())
+        operation.SetFeedrateAndSpindlespeed(ParseTypedNumber(feedrate), spindlespeed);
+}
+
+} // namespace kx

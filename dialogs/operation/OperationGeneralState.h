@@ -1,0 +1,74 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The General page's values while the sheet is open: name, cutter, the two
+// precisions chosen from lists of the cutter divided into odd numbers of
+// steps, feed rate and spindle speed; their checks and how they reach the
+// operation.
+namespace kx {
+
+class Cutter;
+class OperationSheetState;
+
+class OperationGeneralState {
+public:
+    explicit OperationGeneralState(OperationSheetState& sheet);
+
+    // One entry of a precision list; a disabled one cannot be chosen.
+    struct PrecisionEntry {
+        std::string text;
+        bool enabled = true;
+        double value = 0.0; // mm
+    };
+
+    std::string name;
+    Cutter* cutter = nullptr;
+    double stepsize = 0.0; // mm
+    double distance = 0.0; // mm
+    std::string feedrate;
+    int spindlespeed = 0;
+
+    // d = cutter diameter + 2 x skin; entries d/1, d/3, d/5 ... d/257 from
+    // 0.01 mm, those above the diameter disabled.
+    std::vector<PrecisionEntry> PrecisionEntries() const;
+    // The entry within 0.001 mm of value, or -1.
+    int MatchingEntry(double value) const;
+    // A value no entry matches, as its field shows it.
+    std::string PrecisionText(double value) const;
+    // The value of entry index of the lists, -1 reading typed.
+    double ListValue(int index, const std::string& typed) const;
+
+    bool FeedrateEnabled() const;
+    bool SpindlespeedEnabled() const;
+    // The distance is not the user's with contour only: it follows the
+    // stepsize.
+    bool DistanceEnabled() const;
+    // "mm/sec" ... of the postprocessor's feed unit.
+    std::string FeedrateUnitText() const;
+    // The feed rate formatted with the postprocessor's decimals.
+    std::string FormatFeedrate(double feed) const;
+
+    // Another cutter chosen: automatic speeds replace feed rate and speed.
+    void ChooseCutter(Cutter* chosen);
+    // Saving the controls: contour only takes the stepsize as distance.
+    void TakeDistanceRule();
+
+    // The defaults: the first 6 mm ball nose cutter of cutters (in library
+    // order; 1/4 inch with inch units), else fallback.
+    void SetDefaults(const std::vector<Cutter*>& cutters, Cutter* fallback);
+    // The checks in order; the first failure is shown as a warning. True
+    // when all pass.
+    bool Validate() const;
+    // Writes cutter, name, precision (with the sub-sampling factor) and,
+    // where the postprocessor uses them, feed rate and speed.
+    void Apply(int subSamplingFactor);
+
+private:
+    double CutterDiameter() const;
+
+    OperationSheetState& sheet_;
+};
+
+} // namespace kx

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// What the pages of the sheet of a 3D operation share while it is open,
+// apart from any window: the display unit, the operation with its part and
+// project, the pages' states and the values one page reads from another.
+namespace kx {
+
+class Cutter;
+class FreeformSegment;
+class KxProject;
+class Operation;
+class Part;
+class SegmentBox;
+class OperationGeneralState;
+class OperationStrategyState;
+
+// The state of a three-state check box for value: 0 and 1 as they are,
+// every other value the undetermined state 2.
+int CheckStateOf(int value);
+
+// How lengths are shown and typed: in millimetres, or in inch with the
+// factor 1/25.4, with the number of decimals of the unit.
+struct DisplayUnits {
+    double factor = 1.0;
+    bool inch = false;
+    std::string unit = "mm";
+
+    // "%.2f" for millimetres, "%.4f" for inch.
+    std::string Format() const { return inch ? "%.4f" : "%.2f"; }
+    // The text of a length given in mm.
+    std::string Length(double mm) const;
+    // The length in mm of a typed text.
+    double ParseLength(const std::string& text) const;
+};
+
+// The units of the preferences; millimetres without preferences.
+DisplayUnits CurrentDisplayUnits();
+
+// The number at the start of a typed text ("C" locale), 0 without one.
+double ParseTypedNumber(const std::string& text);
+
+// The pages of the sheet by their template ids, in tab order.
+inline constexpr int kPageGeneral = 2020;
+inline constexpr int kPageStrategy = 2021;
+
+class OperationSheetState {
+public:
+    // operation of its part; project null for the default operation
+    // (defaults set).
+    OperationSheetState(Operation& operation, KxProject* project, bool defaults, DisplayUnits units);
+    ~OperationSheetState();
+    OperationSheetState(const OperationSheetState&) = delete;
+    OperationSheetState& operator=(const OperationSheetState&) = delete;
+
+    Operation& GetOperation() const { return operation_; }
+    Part* GetPart() const;
+    KxProject* GetProject() const { return project_; }
+    bool IsDefaults() const { return defaults_; }
+    const DisplayUnits& Units() const { return units_; }
+
+    OperationGeneralState& General() { return *general_; }
+    OperationStrategyState& Strategy() { return *strategy_; }
+    const OperationGeneralState& General() const { return *general_; }
+    const OperationStrategyState& Strategy() const { return *strategy_; }
+
+    // The caption: "Operation Parameters - 'name'", or the default
+    // operation's.
+    std::string Caption(const std::string& name) const { return CaptionOf(defaults_, name); }
+    static std::string CaptionOf(bool defaults, const std::string& name);
+
+    // The button left in the button row.
+    enum class ExtraButton { None, ApplyToChain, RestoreDefaults };
+    ExtraButton Extra() const;
+
+    // The grid spacing along X and Y for the strategy chosen now: the
+    // stepsize or the distance chosen now by the strategy's direction,
+    // fitted to the cutter chosen now.
+    double GetGridSpacingX() const;
+    double GetGridSpacingY() const;
+    // The grid spacing with sub-sampling factor n (0: the factor chosen
+    // now).
+    double GetStepValue(int n) const;
+
+    // Values of the pages this sheet does not show: what the operation
+    // holds.
+    double RoughingSkin() const;
+    const FreeformSegment& WorkingSegment() const;
+    void WorkingBox(SegmentBox& box) const;
+
+private:
+    Operation& operation_;
+    KxProject* project_;
+    bool defaults_;
+    DisplayUnits units_;
+    std::unique_ptr<OperationGeneralState> general_;
+    std::unique_ptr<OperationStrategyState> strategy_;
+};
+
+} // namespace kx

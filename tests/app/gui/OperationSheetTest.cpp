@@ -1,0 +1,259 @@
+// The sheet of a 3D operation in the program with the kernel built beside
+// it: opened by a double click in the tree and by the Edit Operation
+// command, its General and Strategy pages, Apply, Apply to chain, Cancel
+// and Help, and the operation chooser in front of it.
+#include <gtest/gtest.h>
+
+#include "ProgramWithKernel.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <wx/bookctrl.h>
+#include <wx/listctrl.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+#include <wx/uiaction.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/KxTreeView.h"
+#include "app/LeftPane.h"
+#include "common/MessageTarget.h"
+
+namespace {
+
+using kxtest::ProgramWithKernel;
+
+// Keeps the text of every message box and lets the next hook answer it.
+class MessageTexts : public wxModalDialogHook {
+public:
+    MessageTexts() { Register(); }
+    ~MessageTexts() override { Unregister(); }
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
+            texts.push_back(box->GetMessage().ToStdString(wxConvUTF8));
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+    int Count(const std::string& part) const
+    {
+        int count = 0;
+        for (const std::string& text : texts)
+            count += text.find(part) != std::string::npos ? 1 : 0;
+        return count;
+    }
+
+    std::vector<std::string> texts;
+};
+
+template <class T>
+T* Find(wxWindow& root, const char* name)
+{
+    return dynamic_cast<T*>(root.FindWindow(XRCID(name)));
+}
+
+wxBookCtrlBase* BookOf(wxWindow& sheet)
+{
+    for (wxWindow* child : sheet.GetChildren())
+        if (auto* book = dynamic_cast<wxBookCtrlBase*>(child))
+            return book;
+    return nullptr;
+}
+
+class OperationSheet : public ProgramWithKernel {
+protected:
+    void SetUp() override
+    {
+        ProgramWithKernel::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(app->project.AddOperation(0, 1), 1);
+        first = Value(0, 70);
+        second = Value(1, 70);
+        ASSERT_NE(first, second);
+        ChainFirstToSecond();
+    }
+
+    std::string Value(int operation, int id)
+    {
+        std::string text;
+        app->project.GetProjectValueString(0, static_cast<std::int16_t>(operation), id, &text);
+        return text;
+    }
+    int IntValue(int operation, int id)
+    {
+        std::int32_t value = -1;
+        EXPECT_EQ(app->project.GetProjectValueInt(0, static_cast<std::int16_t>(operation), id, &value), 0) << id;
+        return value;
+    }
+
+    // The project file knows chains by name: saved, the first operation
+    // chained to the second, opened again.
+    void ChainFirstToSecond()
+    {
+        const std::filesystem::path file = dir / "chained.kxj";
+        ASSERT_TRUE(app->project.Save(file.string()));
+        std::stringstream text;
+        text << std::ifstream(file).rdbuf();
+        std::string contents = text.str();
+        std::string part;
+        app->project.GetProjectValueString(0, 0, 1001, &part);
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"ChainPart = NULL", "ChainPart = " + part},
+                                         {"ChainOperation = NULL", "ChainOperation = " + second}}) {
+            const std::size_t at = contents.find(key);
+            ASSERT_NE(at, std::string::npos) << key;
+            contents.replace(at, key.size(), value);
+        }
+        std::ofstream(file, std::ios::trunc) << contents;
+        ASSERT_TRUE(app->project.Load(file.string()));
+        main->SendMessage(kx::WM_APP + 3, 0, 0);
+    }
+
+    wxTreeCtrl& Tree() { return *main->LeftPane()->GetTreeView()->Tree(); }
+    wxTreeItemId ItemLabelled(const std::string& label)
+    {
+        for (wxTreeItemId item = Tree().GetRootItem(); item.IsOk(); item = Tree().GetNextVisible(item))
+            if (Tree().GetItemText(item).ToStdString(wxConvUTF8) == label)
+                return item;
+        ADD_FAILURE() << "no item " << label;
+        return {};
+    }
+    // Double-clicks the label of the operation named label, as a user opens
+    // its sheet, and waits until the dialogs it opened are closed again.
+    int DoubleClickAndWait(const std::string& label)
+    {
+        const wxTreeItemId item = ItemLabelled(label);
+        wxRect rect;
+        Tree().GetBoundingRect(item, rect, true);
+        const int before = kxtest::ModalDialogsEntered();
+        kxtest::MoveToAndWait(&Tree(), wxPoint(rect.x + 4, rect.y + rect.height / 2));
+        wxUIActionSimulator().MouseDblClick();
+        EXPECT_TRUE(kxtest::WaitFor([&] { return kxtest::ModalDialogsEntered() > before; }));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return kxtest::ActiveModalDialog() == nullptr; }));
+        return kxtest::ModalDialogsEntered() - before;
+    }
+    // The inline calculation of the active part: whether the first
+    // operation has its toolpath afterwards.
+    bool CalculatesNow()
+    {
+        app->project.SetProjectValueInt(0, 0, 3020, 0);
+        app->project.CalculateToolpaths(0);
+        return IntValue(0, 271) == 1;
+    }
+
+    MessageTexts messages;
+    std::string first, second;
+};
+
+TEST_F(OperationSheet, DoubleClickEditsNameAndStrategy)
+{
+    const int secondStrategy = IntValue(1, 45);
+    std::vector<wxString> tabs;
+    kxtest::RunModal([&] { DoubleClickAndWait(first); return 0; }, [&](wxDialog& sheet) {
+        EXPECT_EQ(sheet.GetTitle(), "Operation Parameters - '" + first + "'");
+        wxBookCtrlBase* book = BookOf(sheet);
+        ASSERT_NE(book, nullptr);
+        for (std::size_t i = 0; i < book->GetPageCount(); ++i)
+            tabs.push_back(book->GetPageText(i));
+        wxWindow* chain = sheet.FindWindow(2121);
+        ASSERT_NE(chain, nullptr) << "the operation is in a chain";
+        EXPECT_FALSE(chain->IsEnabled()) << "nothing edited yet";
+        EXPECT_FALSE(sheet.FindWindow(wxID_APPLY)->IsEnabled());
+        // Help of the page shown: this program folder has no help book,
+        // which the kernel says.
+        kxtest::Click(sheet.FindWindow(wxID_HELP));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return messages.Count("problem with the helpfile") == 1; }));
+
+        auto* name = Find<wxTextCtrl>(sheet, "IDC_NAME");
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(kxtest::ClickAndType(name, "x"));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return sheet.GetTitle() == "Operation Parameters - '" + first + "x'"; }));
+        EXPECT_TRUE(chain->IsEnabled());
+
+        book->SetSelection(1);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == 1; }));
+        kxtest::Click(sheet.FindWindow(wxID_HELP));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return messages.Count("problem with the helpfile") == 2; }));
+        auto* waterline = Find<wxRadioButton>(sheet, "IDC_STRATEGY_WATERLINE");
+        ASSERT_NE(waterline, nullptr);
+        kxtest::Click(waterline);
+        auto* down = Find<wxRadioButton>(sheet, "IDC_WATERLINE_DOWN");
+        ASSERT_TRUE(kxtest::WaitFor([&] { return down && down->IsShownOnScreen(); }));
+        kxtest::Click(down);
+        EXPECT_TRUE(kxtest::WaitFor([&] { return down->GetValue(); }));
+        kxtest::Click(sheet.FindWindow(wxID_OK));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return !sheet.IsModal(); }));
+    });
+    EXPECT_EQ(tabs, (std::vector<wxString>{"General", "Strategy"}));
+    EXPECT_EQ(Value(0, 70), first + "x");
+    EXPECT_EQ(IntValue(0, 45), 5) << "waterline, top to bottom";
+    EXPECT_EQ(IntValue(0, 81), 3) << "the waterline's default refinement";
+    EXPECT_EQ(IntValue(1, 45), secondStrategy) << "OK leaves the chain alone";
+}
+
+TEST_F(OperationSheet, ApplyToChainCopiesOnlyWhatChangedAndCancelKeepsIt)
+{
+    const int secondStrategy = IntValue(1, 45);
+    ASSERT_NE(secondStrategy, 2);
+    bool calculatedWhileOpen = true;
+    kxtest::RunModal([&] { DoubleClickAndWait(first); return 0; }, [&](wxDialog& sheet) {
+        wxBookCtrlBase* book = BookOf(sheet);
+        book->SetSelection(1);
+        auto* block = Find<wxRadioButton>(sheet, "IDC_STRATEGY_BLOCK");
+        ASSERT_NE(block, nullptr);
+        kxtest::Click(block);
+        wxWindow* chain = sheet.FindWindow(2121);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return chain->IsEnabled(); }));
+        kxtest::Click(chain);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return !sheet.FindWindow(wxID_APPLY)->IsEnabled(); }));
+        calculatedWhileOpen = CalculatesNow();
+        kxtest::Click(sheet.FindWindow(wxID_CANCEL));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return !sheet.IsModal(); }));
+    });
+    EXPECT_EQ(IntValue(0, 45), 2) << "Cancel after Apply keeps what was applied";
+    EXPECT_EQ(IntValue(1, 45), 2) << "the chain got the new strategy";
+    EXPECT_EQ(Value(1, 70), second) << "and nothing else";
+    EXPECT_FALSE(calculatedWhileOpen) << "applied values suspend calculating until the sheet ends";
+    EXPECT_TRUE(CalculatesNow());
+}
+
+TEST_F(OperationSheet, EditOperationAsksWhichOneAndCancelOpensNoSheet)
+{
+    std::vector<wxString> listed;
+    bool okAtFirst = true, okWhenChosen = false;
+    wxString title;
+    int entered = 0;
+    kxtest::RunModal(
+        [&] {
+            const int before = kxtest::ModalDialogsEntered();
+            main->RunCommand(32812);
+            entered = kxtest::ModalDialogsEntered() - before;
+            return 0;
+        },
+        [&](wxDialog& chooser) {
+            title = chooser.GetTitle();
+            auto* list = Find<wxListCtrl>(chooser, "IDC_OPERATION_LIST");
+            ASSERT_NE(list, nullptr);
+            for (long i = 0; i < list->GetItemCount(); ++i)
+                listed.push_back(list->GetItemText(i));
+            okAtFirst = chooser.FindWindow(wxID_OK)->IsEnabled();
+            wxRect item;
+            ASSERT_TRUE(list->GetItemRect(1, item));
+            kxtest::ClickAt(list, item.GetPosition() + wxPoint(8, item.height / 2));
+            okWhenChosen = kxtest::WaitFor([&] { return chooser.FindWindow(wxID_OK)->IsEnabled(); });
+            EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
+            kxtest::Click(chooser.FindWindow(wxID_CANCEL));
+            EXPECT_TRUE(kxtest::WaitFor([&] { return !chooser.IsModal(); }));
+        });
+    EXPECT_EQ(title, "Choose operation to edit");
+    EXPECT_EQ(listed, (std::vector<wxString>{first, second}));
+    EXPECT_FALSE(okAtFirst);
+    EXPECT_TRUE(okWhenChosen);
+    EXPECT_EQ(entered, 1) << "no sheet after Cancel";
+}
+
+} // namespace

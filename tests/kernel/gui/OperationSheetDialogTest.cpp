@@ -1,0 +1,401 @@
+// The sheet of 3D operations on screen, opened by itself: the default
+// operation's sheet with its restore button, Help by the page shown, the
+// strategy panels with the refinement dialog, and the strategy centre
+// through a scripted editor.
+#include <cstring>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/html/helpfrm.h>
+#include <wx/html/helpwnd.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/wfstream.h>
+#include <wx/xrc/xmlres.h>
+#include <wx/zipstrm.h>
+
+#include "calc/CalculationDriver.h"
+#include "dialogs/operation/DlgOperationSetChain.h"
+#include "dialogs/operation/DlgOperationSheet.h"
+#include "dialogs/operation/OperationEditors.h"
+#include "harness/GuiTest.h"
+#include "kernel/KxKernelApp.h"
+#include "model/Cutter.h"
+#include "model/KxProject.h"
+#include "model/MillingMachine.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+#include "model/PostProcessor.h"
+#include "support/ScriptedUserInterface.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace kx;
+
+template <class T> T* Find(wxWindow& root, const char* name)
+{
+    return dynamic_cast<T*>(root.FindWindow(XRCID(name)));
+}
+
+wxBookCtrlBase* BookOf(wxWindow& sheet)
+{
+    for (wxWindow* child : sheet.GetChildren())
+        if (auto* book = dynamic_cast<wxBookCtrlBase*>(child))
+            return book;
+    return nullptr;
+}
+
+// An editor that places the centre where the script says.
+class ScriptedEditors : public IOperationEditors {
+public:
+    ScriptedEditors() { SetOperationEditors(this); }
+    ~ScriptedEditors() override { SetOperationEditors(nullptr); }
+    bool SetStrategyCentre(wxWindow*, Part& part, Operation& operation, double& x, double& y) override
+    {
+        partName = part.GetName();
+        segmentMaxX = operation.GetSegment().maxX;
+        given = {x, y};
+        x = 12.0;
+        y = 34.0;
+        return true;
+    }
+    bool HasStrategyCentreEditor() const override { return true; }
+    bool SetSegment(
+        wxWindow*, Part&, Operation&, FreeformSegment&, const SegmentBox&, bool, const double*, bool) override
+    {
+        return false;
+    }
+    bool HasSegmentEditor() const override { return false; }
+
+    std::string partName;
+    double segmentMaxX = 0.0;
+    std::pair<double, double> given;
+};
+
+class OperationSheetDialog : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(wxXmlResource::Get()->Load(KX_SOURCE_DIR "/resources/kernel/xrc/DlgOperationSheet.xrc"));
+    }
+    void SetUp() override
+    {
+        CalculationSuspended = 0;
+        cutter.SetShape(3, 6.0, 0.0, 0.0);
+        part = project.GetPart(0);
+        operation = dynamic_cast<Operation*>(part->GetOperation(0));
+        ASSERT_NE(operation, nullptr);
+    }
+
+    kxtest::ScriptedUserInterface ui;
+    MillingMachine machine;
+    Cutter cutter;
+    KxProject project{ "", "part", "operation", &machine, &cutter, false, nullptr };
+    Part* part = nullptr;
+    Operation* operation = nullptr;
+};
+
+TEST_F(OperationSheetDialog, TheDefaultOperationRestoresOnlyTheControls)
+{
+    operation->SetName("mine");
+    operation->SetStrategy(Strategy_BlockX);
+    CDlgOperationSheet sheet(*operation, nullptr, true, 0, nullptr);
+    wxString title, afterRestore;
+    int restoreWidth = 0, okWidth = 0;
+    bool restoreLeftOfOk = false;
+    const int result = kxtest::RunModal([&] { return sheet.DoModal(); },
+        [&](wxDialog& shown) {
+            title = shown.GetTitle();
+            EXPECT_EQ(shown.FindWindow(2121), nullptr);
+            wxWindow* restore = shown.FindWindow(14);
+            ASSERT_NE(restore, nullptr);
+            EXPECT_EQ(restore->GetLabel(), "Restore Korvantix defaults");
+            EXPECT_TRUE(restore->IsEnabled());
+            wxWindow* ok = shown.FindWindow(wxID_OK);
+            restoreWidth = restore->GetSize().x;
+            okWidth = ok->GetSize().x;
+            restoreLeftOfOk = restore->GetPosition().x < ok->GetPosition().x;
+            kxtest::Click(restore);
+            auto* name = Find<wxTextCtrl>(shown, "IDC_NAME");
+            ASSERT_TRUE(kxtest::WaitFor([&] { return name->GetValue() == "operation"; }));
+            afterRestore = shown.GetTitle();
+            auto* parallel = Find<wxRadioButton>(shown, "IDC_STRATEGY_PARALLEL");
+            EXPECT_TRUE(parallel->GetValue()) << "the default strategy shown";
+            kxtest::Click(shown.FindWindow(wxID_CANCEL));
+            EXPECT_TRUE(kxtest::WaitFor([&] { return !shown.IsModal(); }));
+        });
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_EQ(title, "Default Operation Parameters - 'mine'");
+    EXPECT_EQ(afterRestore, "Default Operation Parameters - 'operation'");
+    EXPECT_GE(restoreWidth, 2 * okWidth - 2);
+    EXPECT_TRUE(restoreLeftOfOk);
+    EXPECT_EQ(operation->GetName(), "mine") << "Cancel: nothing reached the operation";
+    EXPECT_EQ(operation->GetStrategy(), Strategy_BlockX);
+    EXPECT_FALSE(sheet.IsModified());
+}
+
+// A help book whose topics are the two pages' templates.
+void WriteBook(const std::filesystem::path& file)
+{
+    wxFFileOutputStream out(file.string());
+    wxZipOutputStream zip(out);
+    auto add = [&](const char* name, const char* text) {
+        zip.PutNextEntry(name);
+        zip.Write(text, std::strlen(text));
+    };
+    add("kx.hhp",
+        "[OPTIONS]\nContents file=kx.hhc\nDefault "
+        "topic=index.html\nTitle=Korvantix\n");
+    add("kx.hhc",
+        "<html><body><ul>\n"
+        "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Start\">"
+        "<param name=\"Local\" value=\"index.html\"></object>\n"
+        "<li><object type=\"text/sitemap\"><param name=\"Name\" "
+        "value=\"General\">"
+        "<param name=\"ID\" value=133092><param name=\"Local\" "
+        "value=\"general.html\"></object>\n"
+        "<li><object type=\"text/sitemap\"><param name=\"Name\" "
+        "value=\"Strategy\">"
+        "<param name=\"ID\" value=133093><param name=\"Local\" "
+        "value=\"strategy.html\"></object>\n"
+        "</ul></body></html>\n");
+    add("index.html", "<html><body>Start</body></html>");
+    add("general.html", "<html><body>General</body></html>");
+    add("strategy.html", "<html><body>Strategy</body></html>");
+    zip.Close();
+}
+
+// Clicks button of the modal dialog outer and runs script in the modal
+// dialog that click opens.
+void RunNested(wxDialog& outer, wxWindow* button, const std::function<void(wxDialog&)>& script)
+{
+    bool ran = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxDialog* inner = kxtest::ActiveModalDialog();
+        if (!inner || inner == &outer || !inner->IsShown()) {
+            timer.StartOnce(20);
+            return;
+        }
+        ran = true;
+        if (kxtest::WaitUntilDrawn(inner))
+            script(*inner);
+        if (inner->IsModal())
+            inner->EndModal(wxID_CANCEL);
+    });
+    timer.StartOnce(20);
+    kxtest::Click(button);
+    EXPECT_TRUE(kxtest::WaitFor([&] { return ran && kxtest::ActiveModalDialog() == &outer; }));
+    timer.Stop();
+}
+
+// Clicks the Help button of sheet: the help frame comes, modal over the
+// sheet; the page it opened, and the frame closed again.
+wxString HelpPageOf(wxDialog& sheet)
+{
+    wxString page;
+    bool closed = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* frame = dynamic_cast<wxHtmlHelpFrame*>(window); frame && frame->IsShown()) {
+                if (wxHtmlHelpWindow* help = frame->GetHelpWindow(); help && help->GetHtmlWindow())
+                    page = help->GetHtmlWindow()->GetOpenedPage();
+                frame->Close();
+                closed = true;
+                return;
+            }
+        timer.StartOnce(20);
+    });
+    timer.StartOnce(20);
+    kxtest::Click(sheet.FindWindow(wxID_HELP));
+    EXPECT_TRUE(kxtest::WaitFor([&] { return closed; }));
+    timer.Stop();
+    return page;
+}
+
+TEST_F(OperationSheetDialog, HelpOpensTheTopicOfThePageShown)
+{
+    kxtest::TempDir dir;
+    WriteBook(dir / "kx.htb");
+    CKxKernelApp app(dir.path().string() + "/", "/usr/bin/kx");
+    CKxKernelApp* before = TheKernelApp();
+    SetTheKernelApp(&app);
+    CDlgOperationSheet sheet(*operation, nullptr, false, 0, nullptr);
+    std::vector<wxString> pages;
+    kxtest::RunModal([&] { return sheet.DoModal(); },
+        [&](wxDialog& shown) {
+            pages.push_back(HelpPageOf(shown));
+            BookOf(shown)->SetSelection(1);
+            pages.push_back(HelpPageOf(shown));
+            shown.EndModal(wxID_CANCEL);
+        });
+    SetTheKernelApp(before);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_TRUE(pages[0].EndsWith("general.html")) << pages[0];
+    EXPECT_TRUE(pages[1].EndsWith("strategy.html")) << pages[1];
+    EXPECT_TRUE(ui.shown().empty());
+}
+
+TEST_F(OperationSheetDialog, RefinementChosenInItsDialogReachesTheOperation)
+{
+    operation->SetStrategy(Strategy_WaterlineDown);
+    operation->SetPrecision(1.0, 1.0, 3);
+    std::vector<wxString> entries;
+    wxString caption;
+    int result = 0;
+    {
+        CDlgOperationSheet sheet(*operation, nullptr, false, 1, nullptr);
+        result = kxtest::RunModal([&] { return sheet.DoModal(); },
+            [&](wxDialog& shown) {
+                auto* group = Find<wxStaticBox>(shown, "IDC_STRATEGY_GROUP");
+                caption = group ? group->GetLabel() : wxString();
+                auto* refinement = Find<wxCheckBox>(shown, "IDC_REFINEMENT");
+                wxWindow* settings = nullptr;
+                for (wxWindow* window : kxtest::WindowsOf(&shown))
+                    if (window->GetId() == XRCID("IDC_REFINEMENT_SETTINGS") && window->IsShownOnScreen())
+                        settings = window;
+                ASSERT_NE(settings, nullptr);
+                for (wxWindow* window : kxtest::WindowsOf(&shown))
+                    if (window->GetId() == XRCID("IDC_REFINEMENT") && window->IsShownOnScreen())
+                        refinement = dynamic_cast<wxCheckBox*>(window);
+                ASSERT_NE(refinement, nullptr);
+                EXPECT_FALSE(refinement->GetValue()) << "the default factor";
+                EXPECT_FALSE(settings->IsEnabled());
+                kxtest::Click(refinement);
+                ASSERT_TRUE(kxtest::WaitFor([&] { return settings->IsEnabled(); }));
+                RunNested(shown, settings, [&](wxDialog& refine) {
+                    auto* list = Find<wxChoice>(refine, "IDC_REFINEMENT_LIST");
+                    ASSERT_NE(list, nullptr);
+                    for (unsigned i = 0; i < list->GetCount(); ++i)
+                        entries.push_back(list->GetString(i));
+                    EXPECT_EQ(list->GetSelection(), 2);
+                    list->SetSelection(4);
+                    kxtest::Click(refine.FindWindow(wxID_OK));
+                    EXPECT_TRUE(kxtest::WaitFor([&] { return !refine.IsModal(); }));
+                });
+                kxtest::Click(shown.FindWindow(wxID_OK));
+                EXPECT_TRUE(kxtest::WaitFor([&] { return !shown.IsModal(); }));
+            });
+        EXPECT_EQ(CalculationSuspended.load(), 1) << "applied: no calculation while the sheet lives";
+    }
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(caption, "Detail settings, waterline");
+    ASSERT_EQ(entries.size(), 9u);
+    EXPECT_EQ(entries[0], "1 (no refinement)");
+    EXPECT_TRUE(entries[2].EndsWith(" = default"));
+    EXPECT_EQ(operation->GetToolpathSubSamplingFactor(), 5);
+    EXPECT_EQ(operation->GetStrategy(), Strategy_WaterlineDown);
+    EXPECT_EQ(CalculationSuspended.load(), 0) << "the sheet's end lets calculations run again";
+}
+
+TEST_F(OperationSheetDialog, TheCentreEditorPlacesACustomCentre)
+{
+    operation->SetSegmentValues(1, 0.0, 0.0, 0.0, 50.0, 50.0, 5.0, 0.0, 360.0);
+    operation->SetStrategy(Strategy_RadialX);
+    operation->SetStrategyCentre(2, 10.0, 10.0);
+    for (bool installed : { false, true }) {
+        SCOPED_TRACE(installed);
+        std::unique_ptr<ScriptedEditors> editors = installed ? std::make_unique<ScriptedEditors>() : nullptr;
+        CDlgOperationSheet sheet(*operation, nullptr, false, 1, nullptr);
+        bool setEnabled = !installed;
+        wxString x, y;
+        kxtest::RunModal([&] { return sheet.DoModal(); },
+            [&](wxDialog& shown) {
+                wxWindow* set = nullptr;
+                for (wxWindow* window : kxtest::WindowsOf(&shown))
+                    if (window->GetId() == XRCID("IDC_SET_CENTRE") && window->IsShownOnScreen())
+                        set = window;
+                ASSERT_NE(set, nullptr);
+                setEnabled = set->IsEnabled();
+                if (installed) {
+                    kxtest::Click(set);
+                    wxTextCtrl* field = nullptr;
+                    for (wxWindow* window : kxtest::WindowsOf(&shown))
+                        if (window->GetId() == XRCID("IDC_CENTRE_X") && window->IsShownOnScreen())
+                            field = dynamic_cast<wxTextCtrl*>(window);
+                    ASSERT_TRUE(kxtest::WaitFor([&] { return field->GetValue() == "12.00"; }));
+                    x = field->GetValue();
+                }
+                kxtest::Click(shown.FindWindow(wxID_OK));
+                EXPECT_TRUE(kxtest::WaitFor([&] { return !shown.IsModal(); }));
+            });
+        EXPECT_EQ(setEnabled, installed) << "no editor, no button";
+        if (installed) {
+            EXPECT_EQ(editors->partName, "temp");
+            EXPECT_DOUBLE_EQ(editors->segmentMaxX, 50.0);
+            EXPECT_DOUBLE_EQ(editors->given.first, 10.0);
+            EXPECT_DOUBLE_EQ(operation->GetStrategyCentreX(), 12.0);
+            EXPECT_DOUBLE_EQ(operation->GetStrategyCentreY(), 34.0);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+class OperationChainDialog : public OperationSheetDialog {};
+
+TEST_F(OperationChainDialog, StepsChainAndAnotherMachine)
+{
+    kx::PostProcessor post;
+    post.SetAxisFormat(0, "X", "", 4, 3, 1.0);
+    post.SetAxisFormat(1, "Y", "", 4, 3, 1.0);
+    post.SetAxisFormat(2, "Z", "", 4, 3, 1.0);
+    machine.SetPostProcessor(&post);
+    MillingMachine other;
+    Part* second = project.GetPart(project.AddPart(&other, &cutter));
+    Operation_Base* next = part->AddOperation3D(&cutter);
+    OperationChainLink link;
+    link.GetPreStep()->Flags = OperationStep::kAngle | OperationStep::kZMovement;
+    link.GetPreStep()->Angle = 45.0;
+    link.GetPreStep()->ZMovement = 7.0;
+    link.SetChainedOperation(next);
+    bool aDropped = false, zShown = false, editFollowsBox = false;
+    CDlgOperationSetChain dialog(nullptr, *operation, link, false);
+    const int result = kxtest::RunModal([&] { return dialog.DoModal(); }, [&](wxDialog& shown) {
+        aDropped = !Find<wxCheckBox>(shown, "IDC_PRE_A")->GetValue();
+        zShown = Find<wxTextCtrl>(shown, "IDC_PRE_Z_VALUE")->GetValue() == "7.00";
+        auto* box = Find<wxCheckBox>(shown, "IDC_POST_USER");
+        kxtest::Click(box);
+        editFollowsBox = kxtest::WaitFor([&] { return Find<wxTextCtrl>(shown, "IDC_POST_USER_TEXT")->IsEnabled(); });
+        // The last part, on another machine, as the keys pick it.
+        wxWindow* parts = shown.FindWindow(XRCID("IDC_CHAIN_PART"));
+        ASSERT_NE(parts, nullptr);
+        parts->SetFocus();
+        ASSERT_TRUE(kxtest::WaitFor([&] { return wxWindow::FindFocus() && parts->IsDescendant(wxWindow::FindFocus()); }));
+        kxtest::PressKeyAndWait(WXK_END);
+        EXPECT_TRUE(kxtest::WaitFor([&] { return dialog.GetResult().GetChainedOperation() == second->GetOperation(0); }));
+        kxtest::Click(shown.FindWindow(wxID_OK));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return !shown.IsModal(); }));
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_FALSE(dialog.CheckSameMachine());
+    ASSERT_FALSE(ui.shown().empty());
+    EXPECT_EQ(ui.shown().back().caption, "Error");
+    EXPECT_EQ(dialog.GetResult().GetPostStep()->UserDefined, "") << "an empty text is not stored";
+    CDlgOperationSetChain again(nullptr, *operation, link, false);
+    kxtest::RunModal([&] { return again.DoModal(); }, [&](wxDialog& shown) {
+        wxWindow* parts = shown.FindWindow(XRCID("IDC_CHAIN_PART"));
+        parts->SetFocus();
+        kxtest::PressKeyAndWait(WXK_END);
+        EXPECT_TRUE(kxtest::WaitFor([&] { return again.GetResult().GetChainedOperation() != next; }));
+        kxtest::PressKey(WXK_ESCAPE);
+        EXPECT_TRUE(kxtest::WaitFor([&] { return !shown.IsModal(); }));
+    });
+    EXPECT_TRUE(aDropped) << "no rotation axis: the A move goes";
+    EXPECT_TRUE(zShown);
+    EXPECT_TRUE(editFollowsBox);
+    EXPECT_EQ(again.GetResult().GetChainedOperation(), next) << "Cancel restores the link";
+}
+
+} // namespace
