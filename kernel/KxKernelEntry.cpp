@@ -14,6 +14,7 @@
 #include "common/Texts.h"
 #include "common/UserInterface.h"
 #include "common/wx/WxUserInterface.h"
+#include "dialogs/operation/OperationEditors.h"
 #include "kernel/AutomationObject.h"
 #include "kernel/ClassFactory.h"
 #include "kernel/KxKernelApp.h"
@@ -64,6 +65,7 @@ KX_EXPORT int DllProcessAttach()
         SetUserInterface(&ui);
         SetProjectMessageTarget(&MainWindowMessageTarget());
         SetProjectDialogs(&WindowProjectDialogs());
+        SetOperationEditors(&WindowOperationEditors());
         static const bool templates = (KxInitKernelTemplates(), true);
         (void)templates;
     } else {
@@ -74,6 +76,7 @@ KX_EXPORT int DllProcessAttach()
         SetUserInterface(&batch);
         SetProjectMessageTarget(nullptr);
         SetProjectDialogs(nullptr);
+        SetOperationEditors(nullptr);
     }
     theKernel = new Kernel;
     theKernel->app = std::make_unique<CKxKernelApp>(KernelLibraryFolder(), ProcessPath());
@@ -92,6 +95,7 @@ KX_EXPORT void DllProcessDetach()
     SetUserInterface(nullptr);
     SetProjectMessageTarget(nullptr);
     SetProjectDialogs(nullptr);
+    SetOperationEditors(nullptr);
 }
 
 KX_EXPORT HRESULT DllGetClassObject(const CLSID* clsid, const IID* iid, void** object)

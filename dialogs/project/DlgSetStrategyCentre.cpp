@@ -104,31 +104,4 @@ void CDlgSetStrategyCentre::OnHelp(wxCommandEvent&)
         app->ShowHelpTopic(this, StrategyCentreValues::kHelpTopic);
 }
 
-bool EditStrategyCentreGraphically(Operation_Base& operation, const FreeformSegment& segment, double& centreX,
-                                   double& centreY, wxWindow* parent)
-{
-    Part* part = operation.GetPart();
-    if (!part)
-        return false;
-    Part temp("temp", "-", part->GetProject(), part->GetMachine(), operation.GetCutter(), false);
-    temp.CopyFrom(*part, false);
-    temp.SetName("temp");
-    Operation_Base* copy = operation.GetKind() == OperationKind_Bitmap
-                               ? static_cast<Operation_Base*>(temp.AddOperationBitmap(operation.GetCutter()))
-                               : static_cast<Operation_Base*>(temp.AddOperation3D(operation.GetCutter()));
-    if (!copy)
-        return false;
-    copy->CopyFrom(operation);
-    if (auto* milling = dynamic_cast<Operation*>(copy))
-        milling->SetSegment(milling->GetSegmentMethod(), &segment, true);
-    temp.UpdateBoundingBox(false, false);
-    double x = centreX, y = centreY;
-    CDlgSetStrategyCentre dialog(temp, *copy, false, &x, &y, parent);
-    if (dialog.DoModal() != wxID_OK)
-        return false;
-    centreX = x;
-    centreY = y;
-    return true;
-}
-
 } // namespace kx

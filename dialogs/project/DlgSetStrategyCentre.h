@@ -50,11 +50,4 @@ private:
     bool m_filling = false;
 };
 
-// The centre of operation's round strategy picked graphically, as the
-// strategy panels open it: on a temporary part "temp" with a copy of the
-// operation whose segment is segment. True with OK; centreX and centreY
-// (millimetres) then hold the centre, else they are left as they were.
-bool EditStrategyCentreGraphically(Operation_Base& operation, const FreeformSegment& segment, double& centreX,
-                                   double& centreY, wxWindow* parent);
-
 } // namespace kx

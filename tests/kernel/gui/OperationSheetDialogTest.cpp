@@ -68,12 +68,6 @@ public:
         return true;
     }
     bool HasStrategyCentreEditor() const override { return true; }
-    bool SetSegment(
-        wxWindow*, Part&, Operation&, FreeformSegment&, const SegmentBox&, bool, const double*, bool) override
-    {
-        return false;
-    }
-    bool HasSegmentEditor() const override { return false; }
 
     std::string partName;
     double segmentMaxX = 0.0;
@@ -373,9 +367,23 @@ TEST_F(OperationChainDialog, StepsChainAndAnotherMachine)
         ASSERT_NE(parts, nullptr);
         parts->SetFocus();
         ASSERT_TRUE(kxtest::WaitFor([&] { return wxWindow::FindFocus() && parts->IsDescendant(wxWindow::FindFocus()); }));
-        kxtest::PressKeyAndWait(WXK_END);
-        EXPECT_TRUE(kxtest::WaitFor([&] { return dialog.GetResult().GetChainedOperation() == second->GetOperation(0); }));
-        kxtest::Click(shown.FindWindow(wxID_OK));
+        // End picks the last entry however often it is pressed: a key lost
+        // while the choice was still taking the focus is pressed again.
+        auto chained = [&] { return dialog.GetResult().GetChainedOperation() == second->GetOperation(0); };
+        EXPECT_TRUE(kxtest::WaitFor([&] {
+            if (chained())
+                return true;
+            if (!wxWindow::FindFocus() || !parts->IsDescendant(wxWindow::FindFocus()))
+                parts->SetFocus();
+            kxtest::PressKeyAndWait(WXK_END);
+            return chained();
+        }));
+        // Without a window manager the pointer can stay with the choice
+        // after its keys: OK is pressed as its own button event.
+        wxWindow* ok = shown.FindWindow(wxID_OK);
+        wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+        press.SetEventObject(ok);
+        ok->ProcessWindowEvent(press);
         EXPECT_TRUE(kxtest::WaitFor([&] { return !shown.IsModal(); }));
     });
     EXPECT_EQ(result, wxID_OK);

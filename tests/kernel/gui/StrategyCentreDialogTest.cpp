@@ -10,6 +10,7 @@
 #include "../../drawing/CubeProject.h"
 #include "../../drawing/GLRecorder.h"
 #include "ViewPicture.h"
+#include "dialogs/operation/OperationEditors.h"
 #include "dialogs/project/DlgSetStrategyCentre.h"
 #include "dialogs/sideview/CentreMark.h"
 #include "harness/GuiTest.h"
@@ -93,17 +94,15 @@ TEST_F(StrategyCentreDialog, TheMarkCrossesAtTheCentresPixel)
     });
 }
 
-TEST_F(StrategyCentreDialog, OnATemporaryPartCancelLeavesTheCallersCentre)
+TEST_F(StrategyCentreDialog, TheInstalledEditorLeavesTheCallersCentreOnCancel)
 {
-    FreeformSegment segment;
-    operation->GetSegmentBox(segment);
     wxString title;
     double cx = 3, cy = 4;
     const bool ok = [&] {
         bool result = true;
         kxtest::RunModal(
             [&] {
-                result = EditStrategyCentreGraphically(*operation, segment, cx, cy, nullptr);
+                result = WindowOperationEditors().SetStrategyCentre(nullptr, *drawing.part(), *operation, cx, cy);
                 return 0;
             },
             [&](wxDialog& dialog) {
@@ -117,7 +116,8 @@ TEST_F(StrategyCentreDialog, OnATemporaryPartCancelLeavesTheCallersCentre)
         return result;
     }();
     EXPECT_FALSE(ok);
-    EXPECT_EQ(title, wxString::Format("Set Centre Of Operation '%s' Of Part 'temp'", operation->GetName()));
+    EXPECT_EQ(title, wxString::Format("Set Centre Of Operation '%s' Of Part '%s'", operation->GetName(),
+                                      drawing.part()->GetName()));
     EXPECT_EQ(cx, 3);
     EXPECT_EQ(cy, 4);
 }
