@@ -231,6 +231,12 @@ public:
     // all four when r has a negative size, are (0, 0, 0, 0).
     static void SplitLayoutRect(int layout, const ViewRect& r, ViewRect out[4]);
 
+    // The project model, null before New or Load.
+    KxProject* ModelProject() const { return project_.get(); }
+    // The page (0 to 4) the geometry-information window shows.
+    int GetGeometryInfoPage() const { return geometryInfoPage_; }
+    void SetGeometryInfoPage(int page) { geometryInfoPage_ = page; }
+
 
 private:
     friend class CKxAutomationObject<CProject>;
@@ -341,6 +347,7 @@ private:
     bool showMessages_ = true;
     bool geometryInfoMade_ = false;
     bool geometryInfoVisible_ = false;
+    int geometryInfoPage_ = 0;
     std::string lastMessage_;
 };
 
