@@ -190,3 +190,39 @@ TEST_F(ScriptModelOnShippedTools, AWholeJobThroughTheRootAlone)
 
 } // namespace
 } // namespace kxtest
+
+namespace kxtest {
+namespace {
+
+TEST_F(ScriptModel, ExitWithoutAMainWindowIsRefused)
+{
+    CKxScriptModel orphan(*factory, nullptr, false);
+    DISPPARAMS none{};
+    VARIANT result;
+    EXPECT_EQ(orphan.Invoke(2, IID_NULL, 0, kCall, &none, &result, nullptr, nullptr), DISP_E_BADCALLEE);
+}
+
+// A calculation the main program left running on its worker: a script that
+// removes the operation waits for it to end first (the thread sanitizer
+// build catches a member that does not).
+TEST_F(ScriptModel, AMemberThatChangesTheModelWaitsForARunningCalculation)
+{
+    NewProjectOnRamp();
+    Quiet();
+    IDispatch* part = Object(ScriptProject(), "parts", {I4(0)});
+    ASSERT_TRUE(GetBool(part, "addOperation"));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(GetBool(Object(part, "operations", {I4(i)}), "setToolpathStepsizeDistance", {R8(0.05), R8(0.05)}));
+    ASSERT_EQ(SetInt(0, 0, 3020, 1), 0);
+    ASSERT_TRUE(Project().CalculateToolpaths(0));
+    ASSERT_TRUE(GetBool(part, "removeOperation", {I4(0)}));
+    EXPECT_FALSE(Project().IsCalculating());
+    EXPECT_EQ(GetLong(part, "numberOfOperations"), 1);
+    // The script's own calculation has ended when the member returns.
+    ASSERT_TRUE(GetBool(ScriptProject(), "calculateToolpaths"));
+    EXPECT_FALSE(GetBool(ScriptProject(), "isCalculating"));
+    ASSERT_TRUE(GetBool(part, "removeOperation", {I4(0)}));
+}
+
+} // namespace
+} // namespace kxtest
