@@ -285,7 +285,7 @@ HRESULT CKxScriptPart::setCenterAroundRotationAxis(DISPPARAMS* params, VARIANT*)
 
 // -------------------------------------------------------------- placement
 
-HRESULT CKxScriptPart::setRotation(DISPPARAMS* params, VARIANT* result)
+HRESULT CKxScriptPart::Place(DISPPARAMS* params, VARIANT* result, void (Part::*set)(double, double, double))
 {
     if (ArgumentCount(params) != 3)
         return DISP_E_BADPARAMCOUNT;
@@ -294,25 +294,20 @@ HRESULT CKxScriptPart::setRotation(DISPPARAMS* params, VARIANT* result)
         if (FAILED(NumberArg(Argument(params, i), v[i])))
             return DISP_E_TYPEMISMATCH;
     Part& part = *LivePart();
-    part.SetRotation(v[0], v[1], v[2]);
+    (part.*set)(v[0], v[1], v[2]);
     part.UpdateBoundingBox(true, true);
     Send(mainWindow_, WM_APP);
     return ReturnBool(result, true);
 }
 
+HRESULT CKxScriptPart::setRotation(DISPPARAMS* params, VARIANT* result)
+{
+    return Place(params, result, &Part::SetRotation);
+}
+
 HRESULT CKxScriptPart::setScale(DISPPARAMS* params, VARIANT* result)
 {
-    if (ArgumentCount(params) != 3)
-        return DISP_E_BADPARAMCOUNT;
-    double v[3];
-    for (std::uint32_t i = 0; i < 3; ++i)
-        if (FAILED(NumberArg(Argument(params, i), v[i])))
-            return DISP_E_TYPEMISMATCH;
-    Part& part = *LivePart();
-    part.SetScale(v[0], v[1], v[2]);
-    part.UpdateBoundingBox(true, true);
-    Send(mainWindow_, WM_APP);
-    return ReturnBool(result, true);
+    return Place(params, result, &Part::SetScale);
 }
 
 HRESULT CKxScriptPart::setMirror(DISPPARAMS* params, VARIANT* result)

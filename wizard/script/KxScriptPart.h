@@ -73,11 +73,20 @@ private:
     HRESULT setViewpointZooming(DISPPARAMS* params, VARIANT* result);
     HRESULT setViewpoint(DISPPARAMS* params, VARIANT* result);
 
+    // Three numbers handed to a placement setter of the part, then the
+    // bounding box and a redraw.
+    HRESULT Place(DISPPARAMS* params, VARIANT* result, void (Part::*set)(double, double, double));
+    // The one argument of a member that takes an operation's index:
+    // converted and within the part's operations.
+    HRESULT OperationIndex(DISPPARAMS* params, std::int32_t& index) const;
     // Adds an operation of a kind (0 2D, 1 3D, 2 bitmap) with the last
     // operation's cutter.
     HRESULT AddOperation(int kind, VARIANT* result);
     // The scene of a view argument (converted, 0 to 3, with a scene).
     HRESULT SceneOf(const VARIANT& view, Drawing_Scene*& scene) const;
+    // The scene of argument 0 and the numbers of the count - 1 arguments
+    // after it, checked in that order.
+    HRESULT SceneAndNumbers(DISPPARAMS* params, std::uint32_t count, Drawing_Scene*& scene, double* numbers) const;
     // The block of a side argument (converted, 1 to 4).
     HRESULT BlockOf(const VARIANT& side, BoxSolid*& block) const;
     // The part's index in the project as the value methods take it.

@@ -99,17 +99,24 @@ HRESULT CKxScriptPart::addBitmapOperation(DISPPARAMS*, VARIANT* result)
     return AddOperation(OperationKind_Bitmap, result);
 }
 
-HRESULT CKxScriptPart::copyOperation(DISPPARAMS* params, VARIANT* result)
+HRESULT CKxScriptPart::OperationIndex(DISPPARAMS* params, std::int32_t& index) const
 {
     if (ArgumentCount(params) != 1)
         return DISP_E_BADPARAMCOUNT;
-    std::int32_t index[1];
-    if (FAILED(ConvertedI4s(params, index)))
+    if (FAILED(ConvertedI4(Argument(params, 0), index)))
         return DISP_E_TYPEMISMATCH;
-    Part& part = *LivePart();
-    if (index[0] < 0 || index[0] >= part.GetNumberOfOperations())
+    if (index < 0 || index >= LivePart()->GetNumberOfOperations())
         return DISP_E_BADINDEX;
-    Operation_Base* source = part.GetOperation(index[0]);
+    return S_OK;
+}
+
+HRESULT CKxScriptPart::copyOperation(DISPPARAMS* params, VARIANT* result)
+{
+    std::int32_t index = 0;
+    if (const HRESULT hr = OperationIndex(params, index); FAILED(hr))
+        return hr;
+    Part& part = *LivePart();
+    Operation_Base* source = part.GetOperation(index);
     if (!source->GetCutter())
         return DISP_E_EXCEPTION;
     Operation_Base* copy = nullptr;
@@ -145,17 +152,13 @@ HRESULT CKxScriptPart::moveOperation(DISPPARAMS* params, VARIANT* result)
 
 HRESULT CKxScriptPart::removeOperation(DISPPARAMS* params, VARIANT* result)
 {
-    if (ArgumentCount(params) != 1)
-        return DISP_E_BADPARAMCOUNT;
-    std::int32_t index[1];
-    if (FAILED(ConvertedI4s(params, index)))
-        return DISP_E_TYPEMISMATCH;
+    std::int32_t index = 0;
+    if (const HRESULT hr = OperationIndex(params, index); FAILED(hr))
+        return hr;
     Part& part = *LivePart();
-    if (index[0] < 0 || index[0] >= part.GetNumberOfOperations())
-        return DISP_E_BADINDEX;
     // The operation leaves its chain first, so no predecessor keeps a
     // link to it.
-    part.DeleteOperation(index[0], true);
+    part.DeleteOperation(index, true);
     Refill();
     return ReturnBool(result, true);
 }
@@ -216,17 +219,25 @@ HRESULT CKxScriptPart::showDrawingObject(DISPPARAMS* params, VARIANT* result)
     return ReturnBool(result, false);
 }
 
-HRESULT CKxScriptPart::setViewpointRotation(DISPPARAMS* params, VARIANT* result)
+HRESULT CKxScriptPart::SceneAndNumbers(DISPPARAMS* params, std::uint32_t count, Drawing_Scene*& scene,
+                                       double* numbers) const
 {
-    if (ArgumentCount(params) != 4)
+    if (ArgumentCount(params) != count)
         return DISP_E_BADPARAMCOUNT;
-    Drawing_Scene* scene = nullptr;
     if (const HRESULT hr = SceneOf(Argument(params, 0), scene); FAILED(hr))
         return hr;
-    double angles[3];
-    for (std::uint32_t i = 0; i < 3; ++i)
-        if (FAILED(NumberArg(Argument(params, i + 1), angles[i])))
+    for (std::uint32_t i = 1; i < count; ++i)
+        if (FAILED(NumberArg(Argument(params, i), numbers[i - 1])))
             return DISP_E_TYPEMISMATCH;
+    return S_OK;
+}
+
+HRESULT CKxScriptPart::setViewpointRotation(DISPPARAMS* params, VARIANT* result)
+{
+    Drawing_Scene* scene = nullptr;
+    double angles[3];
+    if (const HRESULT hr = SceneAndNumbers(params, 4, scene, angles); FAILED(hr))
+        return hr;
     scene->SetRotation(angles[0], angles[1], angles[2]);
     Send(mainWindow_, WM_APP);
     return ReturnBool(result, true);
@@ -234,31 +245,22 @@ HRESULT CKxScriptPart::setViewpointRotation(DISPPARAMS* params, VARIANT* result)
 
 HRESULT CKxScriptPart::setViewpointPanning(DISPPARAMS* params, VARIANT* result)
 {
-    if (ArgumentCount(params) != 3)
-        return DISP_E_BADPARAMCOUNT;
     Drawing_Scene* scene = nullptr;
-    if (const HRESULT hr = SceneOf(Argument(params, 0), scene); FAILED(hr))
+    double shift[2];
+    if (const HRESULT hr = SceneAndNumbers(params, 3, scene, shift); FAILED(hr))
         return hr;
-    double x = 0;
-    double y = 0;
-    if (FAILED(NumberArg(Argument(params, 1), x)) || FAILED(NumberArg(Argument(params, 2), y)))
-        return DISP_E_TYPEMISMATCH;
-    scene->SetPanning(x, y);
+    scene->SetPanning(shift[0], shift[1]);
     Send(mainWindow_, WM_APP);
     return ReturnBool(result, true);
 }
 
 HRESULT CKxScriptPart::setViewpointZooming(DISPPARAMS* params, VARIANT* result)
 {
-    if (ArgumentCount(params) != 2)
-        return DISP_E_BADPARAMCOUNT;
     Drawing_Scene* scene = nullptr;
-    if (const HRESULT hr = SceneOf(Argument(params, 0), scene); FAILED(hr))
+    double zoom[1];
+    if (const HRESULT hr = SceneAndNumbers(params, 2, scene, zoom); FAILED(hr))
         return hr;
-    double zoom = 0;
-    if (FAILED(NumberArg(Argument(params, 1), zoom)))
-        return DISP_E_TYPEMISMATCH;
-    scene->SetZooming(zoom);
+    scene->SetZooming(zoom[0]);
     Send(mainWindow_, WM_APP);
     return ReturnBool(result, true);
 }

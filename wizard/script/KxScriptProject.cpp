@@ -341,9 +341,11 @@ HRESULT CKxScriptProject::partSetGraphicaly(DISPPARAMS*, VARIANT* result)
 
 // ------------------------------------------------------------- value ids
 
-HRESULT CKxScriptProject::ValueIndexes(DISPPARAMS* params, std::int16_t& part, std::int16_t& operation,
-                                       std::int32_t& id) const
+HRESULT CKxScriptProject::ValueIndexes(DISPPARAMS* params, std::uint32_t count, std::int16_t& part,
+                                       std::int16_t& operation, std::int32_t& id) const
 {
+    if (ArgumentCount(params) != count)
+        return DISP_E_BADPARAMCOUNT;
     std::int32_t values[3] = {};
     for (std::uint32_t i = 0; i < 3; ++i)
         if (FAILED(ConvertedI4(Argument(params, i), values[i])))
@@ -363,11 +365,9 @@ HRESULT CKxScriptProject::ValueIndexes(DISPPARAMS* params, std::int16_t& part, s
 
 HRESULT CKxScriptProject::getProjectValueInt(DISPPARAMS* params, VARIANT* result)
 {
-    if (ArgumentCount(params) != 3)
-        return DISP_E_BADPARAMCOUNT;
     std::int16_t part, operation;
     std::int32_t id;
-    if (const HRESULT hr = ValueIndexes(params, part, operation, id); FAILED(hr))
+    if (const HRESULT hr = ValueIndexes(params, 3, part, operation, id); FAILED(hr))
         return hr;
     std::int32_t value = -1;
     const int error = project_->GetProjectValueInt(part, operation, id, &value);
@@ -377,11 +377,9 @@ HRESULT CKxScriptProject::getProjectValueInt(DISPPARAMS* params, VARIANT* result
 
 HRESULT CKxScriptProject::getProjectValueDouble(DISPPARAMS* params, VARIANT* result)
 {
-    if (ArgumentCount(params) != 3)
-        return DISP_E_BADPARAMCOUNT;
     std::int16_t part, operation;
     std::int32_t id;
-    if (const HRESULT hr = ValueIndexes(params, part, operation, id); FAILED(hr))
+    if (const HRESULT hr = ValueIndexes(params, 3, part, operation, id); FAILED(hr))
         return hr;
     double value = 0;
     const int error = project_->GetProjectValueDouble(part, operation, id, &value);
@@ -391,11 +389,9 @@ HRESULT CKxScriptProject::getProjectValueDouble(DISPPARAMS* params, VARIANT* res
 
 HRESULT CKxScriptProject::getProjectValueString(DISPPARAMS* params, VARIANT* result)
 {
-    if (ArgumentCount(params) != 3)
-        return DISP_E_BADPARAMCOUNT;
     std::int16_t part, operation;
     std::int32_t id;
-    if (const HRESULT hr = ValueIndexes(params, part, operation, id); FAILED(hr))
+    if (const HRESULT hr = ValueIndexes(params, 3, part, operation, id); FAILED(hr))
         return hr;
     BSTR value = nullptr;
     const int error = project_->GetProjectValueString(part, operation, id, &value);
@@ -409,11 +405,9 @@ HRESULT CKxScriptProject::getProjectValueString(DISPPARAMS* params, VARIANT* res
 
 HRESULT CKxScriptProject::setProjectValueInt(DISPPARAMS* params, VARIANT* result)
 {
-    if (ArgumentCount(params) != 4)
-        return DISP_E_BADPARAMCOUNT;
     std::int16_t part, operation;
     std::int32_t id, value;
-    if (const HRESULT hr = ValueIndexes(params, part, operation, id); FAILED(hr))
+    if (const HRESULT hr = ValueIndexes(params, 4, part, operation, id); FAILED(hr))
         return hr;
     if (FAILED(ConvertedI4(Argument(params, 3), value)))
         return DISP_E_TYPEMISMATCH;
@@ -422,12 +416,10 @@ HRESULT CKxScriptProject::setProjectValueInt(DISPPARAMS* params, VARIANT* result
 
 HRESULT CKxScriptProject::setProjectValueDouble(DISPPARAMS* params, VARIANT* result)
 {
-    if (ArgumentCount(params) != 4)
-        return DISP_E_BADPARAMCOUNT;
     std::int16_t part, operation;
     std::int32_t id;
     double value = 0;
-    if (const HRESULT hr = ValueIndexes(params, part, operation, id); FAILED(hr))
+    if (const HRESULT hr = ValueIndexes(params, 4, part, operation, id); FAILED(hr))
         return hr;
     if (FAILED(NumberArg(Argument(params, 3), value)))
         return DISP_E_TYPEMISMATCH;
@@ -436,11 +428,9 @@ HRESULT CKxScriptProject::setProjectValueDouble(DISPPARAMS* params, VARIANT* res
 
 HRESULT CKxScriptProject::setProjectValueString(DISPPARAMS* params, VARIANT* result)
 {
-    if (ArgumentCount(params) != 4)
-        return DISP_E_BADPARAMCOUNT;
     std::int16_t part, operation;
     std::int32_t id;
-    if (const HRESULT hr = ValueIndexes(params, part, operation, id); FAILED(hr))
+    if (const HRESULT hr = ValueIndexes(params, 4, part, operation, id); FAILED(hr))
         return hr;
     const VARIANT& value = Argument(params, 3);
     if (value.vt != VT_BSTR)
@@ -449,44 +439,47 @@ HRESULT CKxScriptProject::setProjectValueString(DISPPARAMS* params, VARIANT* res
     return ReturnLong(result, project_->SetProjectValueString(part, operation, id, &text));
 }
 
-HRESULT CKxScriptProject::getNumberOfParts(DISPPARAMS*, VARIANT* result)
+HRESULT CKxScriptProject::ReadIntValue(int id, VARIANT* result) const
 {
     std::int32_t value = 0;
-    const HRESULT hr = ReadInt(kValuePartCount, value);
+    const HRESULT hr = ReadInt(id, value);
     return FAILED(hr) ? hr : ReturnLong(result, value);
+}
+
+HRESULT CKxScriptProject::WriteIntValue(int id, DISPPARAMS* params, bool redraw) const
+{
+    if (ArgumentCount(params) != 1)
+        return DISP_E_BADPARAMCOUNT;
+    std::int32_t value = 0;
+    if (FAILED(ConvertedI4(Argument(params, 0), value)))
+        return DISP_E_TYPEMISMATCH;
+    const int error = project_->SetProjectValueInt(0, 0, id, value);
+    if (error == 0) {
+        Send(mainWindow_, WM_APP + 3);
+        if (redraw)
+            Send(mainWindow_, WM_APP);
+    }
+    return HResultFromValueError(error);
+}
+
+HRESULT CKxScriptProject::getNumberOfParts(DISPPARAMS*, VARIANT* result)
+{
+    return ReadIntValue(kValuePartCount, result);
 }
 
 HRESULT CKxScriptProject::setNumberOfParts(DISPPARAMS* params, VARIANT*)
 {
-    if (ArgumentCount(params) != 1)
-        return DISP_E_BADPARAMCOUNT;
-    std::int32_t value = 0;
-    if (FAILED(ConvertedI4(Argument(params, 0), value)))
-        return DISP_E_TYPEMISMATCH;
-    const int error = project_->SetProjectValueInt(0, 0, kValuePartCount, value);
-    if (error == 0)
-        Send(mainWindow_, WM_APP + 3);
-    return HResultFromValueError(error);
+    return WriteIntValue(kValuePartCount, params, false);
 }
 
 HRESULT CKxScriptProject::getActivePartIndex(DISPPARAMS*, VARIANT* result)
 {
-    std::int32_t value = 0;
-    const HRESULT hr = ReadInt(kValueActivePart, value);
-    return FAILED(hr) ? hr : ReturnLong(result, value);
+    return ReadIntValue(kValueActivePart, result);
 }
 
 HRESULT CKxScriptProject::setActivePartIndex(DISPPARAMS* params, VARIANT*)
 {
-    if (ArgumentCount(params) != 1)
-        return DISP_E_BADPARAMCOUNT;
-    std::int32_t value = 0;
-    if (FAILED(ConvertedI4(Argument(params, 0), value)))
-        return DISP_E_TYPEMISMATCH;
-    const int error = project_->SetProjectValueInt(0, 0, kValueActivePart, value);
-    if (error == 0)
-        Refill();
-    return HResultFromValueError(error);
+    return WriteIntValue(kValueActivePart, params, true);
 }
 
 HRESULT CKxScriptProject::fileName(DISPPARAMS*, VARIANT* result)

@@ -60,10 +60,15 @@ private:
 
     // The model project, or null.
     KxProject* Model() const;
-    // The three index arguments of the value methods: converted, at least
-    // 0, and within what the methods take.
-    HRESULT ValueIndexes(DISPPARAMS* params, std::int16_t& part, std::int16_t& operation, std::int32_t& id) const;
+    // The three index arguments of the value methods, of count arguments
+    // in all: converted, at least 0, and within what the methods take.
+    HRESULT ValueIndexes(DISPPARAMS* params, std::uint32_t count, std::int16_t& part, std::int16_t& operation,
+                         std::int32_t& id) const;
     HRESULT ReadInt(int id, std::int32_t& value) const;
+    HRESULT ReadIntValue(int id, VARIANT* result) const;
+    // Writes a project value from a converted argument; on success the tree
+    // is refilled, and with redraw the views redrawn.
+    HRESULT WriteIntValue(int id, DISPPARAMS* params, bool redraw) const;
     HRESULT ReadString(int id, VARIANT* result) const;
     // The active view as the main window answers it.
     int ActiveView() const;
