@@ -141,6 +141,14 @@ TEST_F(ScriptObjects, ValueMethodsPassErrorsOnAsTheyShould)
     EXPECT_EQ(GetLong(project, "setProjectValueString", {I4(0), I4(0), I4(1001), Str("Named")}), 0);
     EXPECT_EQ(GetString(part, "name"), "Named");
 
+    // The graphical segment member answers what the project object's own
+    // method answers.
+    DISPPARAMS none{};
+    VARIANT direct;
+    const HRESULT own = object->Invoke(104, IID_NULL, 0, DISPATCH_METHOD, &none, &direct, nullptr, nullptr);
+    VariantClear(&direct);
+    EXPECT_EQ(Code(project, "partSetGraphicaly"), FAILED(own) ? own : S_OK);
+
     // The geometry window's page: 0 to 4 stored, others refused.
     EXPECT_EQ(Put(project, "activePageGeometryInfoDlg", I4(5)), DISP_E_BADINDEX);
     EXPECT_EQ(Put(project, "activePageGeometryInfoDlg", Str("4")), S_OK);
