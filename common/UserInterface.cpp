@@ -1,12 +1,19 @@
 #include "common/UserInterface.h"
 
 #include <atomic>
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 #include "common/RegistryHelpers.h"
 #include "common/Texts.h"
 
 namespace kx {
+
+void UserInterface::Wait(std::uint32_t milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 namespace {
 

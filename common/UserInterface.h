@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // How the core reaches the user: message boxes, questions with buttons, the
@@ -89,6 +90,9 @@ public:
         (void)text;
         (void)caption;
     }
+    // Lets milliseconds pass on the calling thread before it goes on (a
+    // script's pause). Without a user-interface thread a plain sleep.
+    virtual void Wait(std::uint32_t milliseconds);
 };
 
 // The headless answer: the default button; the check box keeps its state;

@@ -198,6 +198,8 @@ bool CKxKernelApp::InitInstance()
 int CKxKernelApp::ExitInstance()
 {
     Exiting = true;
+    // Script objects reach the libraries and the project: they go first.
+    objectModel_.Shutdown();
     if (setupMode_ != 0) {
         ResetSetupInProcess();
         return 0;

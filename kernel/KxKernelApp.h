@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "kernel/WxPictureDecoder.h"
+#include "wizard/script/KxObjectModelFactory.h"
 
 class wxHtmlHelpController;
 class wxWindow;
@@ -98,6 +99,9 @@ public:
     std::string HelpBookPath() const;
 
     const std::string& GetKernelFolder() const { return kernelFolder_; }
+    // The owner of everything scripts and wizard pages reach; shut down at
+    // the kernel's exit and with the application object.
+    KxScript::CKxObjectModelFactory& GetObjectModelFactory() { return objectModel_; }
     int SetupMode() const { return setupMode_; }
 
     // Set when the user declined to keep older settings: the first-run
@@ -113,6 +117,7 @@ private:
     std::unique_ptr<wxHtmlHelpController> help_;
     WxPictureDecoder pictureDecoder_;
     std::string helpBook_; // the book help_ holds
+    KxScript::CKxObjectModelFactory objectModel_;
 };
 
 // The application object while the kernel is started; null otherwise.

@@ -250,6 +250,12 @@ public:
     // all four when r has a negative size, are (0, 0, 0, 0).
     static void SplitLayoutRect(int layout, const ViewRect& r, ViewRect out[4]);
 
+    // The project model, null before New or Load.
+    KxProject* ModelProject() const { return project_.get(); }
+    // The page (0 to 4) the geometry-information window shows.
+    int GetGeometryInfoPage() const;
+    void SetGeometryInfoPage(int page);
+
 
 private:
     friend class CKxAutomationObject<CProject>;

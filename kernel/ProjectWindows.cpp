@@ -105,6 +105,18 @@ bool CProject::CreateGeometryInfoWindows()
     return true;
 }
 
+int CProject::GetGeometryInfoPage() const
+{
+    return geometryInfo_ ? geometryInfo_->GetPage() : geometryInfoPage_;
+}
+
+void CProject::SetGeometryInfoPage(int page)
+{
+    geometryInfoPage_ = page;
+    if (geometryInfo_)
+        geometryInfo_->SetPage(page);
+}
+
 bool CProject::ShowHideGeometryInformation()
 {
     if (!CreateGeometryInfoWindows())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace kx {
@@ -9,7 +11,7 @@ namespace kx {
 // project asks of every item.
 class ProjectItem {
 public:
-    ProjectItem() = default;
+    ProjectItem() : serial(NextSerial()) {}
     ProjectItem(const ProjectItem&) = delete;
     ProjectItem& operator=(const ProjectItem&) = delete;
     virtual ~ProjectItem() = default;
@@ -35,6 +37,18 @@ public:
     // selects its node when it is placed next, and cleared there.
     bool IsSelectWhenPlaced() const { return selectWhenPlaced; }
     void SetSelectWhenPlaced(bool select) { selectWhenPlaced = select; }
+    // A number no other part or operation of this process had or will have:
+    // what script objects find their item by, since a new item may get the
+    // address of one that was deleted.
+    std::uint64_t GetSerial() const { return serial; }
+
+private:
+    static std::uint64_t NextSerial()
+    {
+        static std::atomic<std::uint64_t> last{0};
+        return ++last;
+    }
+    const std::uint64_t serial;
 
 protected:
     std::string name;

@@ -1,8 +1,10 @@
 #include "platform/Automation.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -268,6 +270,74 @@ bool Fits(long double n)
 
 } // namespace
 
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// The number a text holds: blanks around it, an optional sign, digits with
+// an optional fraction and exponent, in the C locale whatever the process's
+// locale is. False for any other text.
+bool NumberOfText(std::string_view text, long double& number)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    // from_chars takes no sign of its own and no "inf" or "nan" here.
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.'))
+        return false;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                              std::chars_format::general);
+    if (end != text.data() + text.size())
+        return false;
+    if (error == std::errc::result_out_of_range)
+        value = HUGE_VAL; // a value beyond a double overflows every target
+    else if (error != std::errc())
+        return false;
+    number = negative ? -static_cast<long double>(value) : value;
+    return true;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The text form of a number or BOOL; false for other types.
+bool TextOf(const VARIANT& v, std::string& text)
+{
+    char buffer[64];
+    std::to_chars_result written{};
+    switch (v.vt) {
+    case VT_EMPTY: text.clear(); return true;
+    case VT_BOOL: text = v.boolVal != VARIANT_FALSE ? "True" : "False"; return true;
+    case VT_I2: written = std::to_chars(buffer, buffer + sizeof buffer, v.iVal); break;
+    case VT_I4: written = std::to_chars(buffer, buffer + sizeof buffer, v.lVal); break;
+    case VT_UI4: written = std::to_chars(buffer, buffer + sizeof buffer, v.ulVal); break;
+    case VT_I8: written = std::to_chars(buffer, buffer + sizeof buffer, v.llVal); break;
+    case VT_R8: written = std::to_chars(buffer, buffer + sizeof buffer, v.dblVal); break;
+    default: return false;
+    }
+    text.assign(buffer, written.ptr);
+    return true;
+}
+
+} // namespace
+
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* source, VARTYPE vt)
 {
     if (!dest || !source)
@@ -277,11 +347,32 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* source, VARTYPE vt)
         return DISP_E_BADVARTYPE;
     if (value.vt == vt)
         return VariantCopy(dest, &value);
-    long double n;
-    if (!NumberOf(value, n))
+    if (vt == VT_BSTR) {
+        std::string text;
+        if (!TextOf(value, text))
+            return DISP_E_TYPEMISMATCH;
+        BSTR converted = SysAllocString(text);
+        if (!converted)
+            return E_OUTOFMEMORY;
+        VariantClear(dest);
+        dest->vt = VT_BSTR;
+        dest->bstrVal = converted;
+        return S_OK;
+    }
+    long double n = 0;
+    // Texts and reals are both rounded to whole numbers.
+    bool fromReal = value.vt == VT_R8;
+    if (value.vt == VT_BSTR) {
+        const std::string_view text = BstrView(value.bstrVal);
+        if (vt == VT_BOOL && (EqualsNoCase(text, "true") || EqualsNoCase(text, "false")))
+            n = EqualsNoCase(text, "true") ? -1 : 0;
+        else if (!NumberOfText(text, n))
+            return DISP_E_TYPEMISMATCH;
+        fromReal = true;
+    } else if (value.vt != VT_EMPTY && !NumberOf(value, n)) {
         return DISP_E_TYPEMISMATCH;
+    }
     // Reals become integers rounded half to even, as the desktop does.
-    const bool fromReal = value.vt == VT_R8;
     const long double whole = fromReal ? std::nearbyint(n) : n;
     if (fromReal && !std::isfinite(n) && vt != VT_BOOL)
         return DISP_E_OVERFLOW;
@@ -309,6 +400,8 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* source, VARTYPE vt)
         result.llVal = static_cast<std::int64_t>(whole);
         break;
     case VT_R8:
+        if (!std::isfinite(n) && value.vt == VT_BSTR)
+            return DISP_E_OVERFLOW;
         result.dblVal = static_cast<double>(n);
         break;
     case VT_BOOL:
@@ -320,6 +413,24 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* source, VARTYPE vt)
     VariantClear(dest);
     *dest = result;
     return S_OK;
+}
+
+HRESULT VarI4FromStr(const char* text, std::uint32_t /*lcid*/, std::uint32_t /*flags*/, std::int32_t* value)
+{
+    if (!text || !value)
+        return E_INVALIDARG;
+    BSTR copy = SysAllocString(text);
+    if (!copy)
+        return E_OUTOFMEMORY;
+    VARIANT source;
+    source.vt = VT_BSTR;
+    source.bstrVal = copy;
+    VARIANT converted;
+    const HRESULT hr = VariantChangeType(&converted, &source, VT_I4);
+    SysFreeString(copy);
+    if (SUCCEEDED(hr))
+        *value = converted.lVal;
+    return hr;
 }
 
 } // namespace kx

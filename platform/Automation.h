@@ -35,6 +35,7 @@ inline constexpr HRESULT REGDB_E_CLASSNOTREG = MakeHResult(0x80040154);
 inline constexpr HRESULT CO_E_CLASSSTRING = MakeHResult(0x800401F3);
 inline constexpr HRESULT CO_E_DLLNOTFOUND = MakeHResult(0x800401F8);
 inline constexpr HRESULT CO_E_ERRORINDLL = MakeHResult(0x800401F9);
+inline constexpr HRESULT DISP_E_UNKNOWNINTERFACE = MakeHResult(0x80020001);
 inline constexpr HRESULT DISP_E_MEMBERNOTFOUND = MakeHResult(0x80020003);
 inline constexpr HRESULT DISP_E_TYPEMISMATCH = MakeHResult(0x80020005);
 inline constexpr HRESULT DISP_E_UNKNOWNNAME = MakeHResult(0x80020006);
@@ -42,7 +43,9 @@ inline constexpr HRESULT DISP_E_NONAMEDARGS = MakeHResult(0x80020007);
 inline constexpr HRESULT DISP_E_BADVARTYPE = MakeHResult(0x80020008);
 inline constexpr HRESULT DISP_E_EXCEPTION = MakeHResult(0x80020009);
 inline constexpr HRESULT DISP_E_OVERFLOW = MakeHResult(0x8002000A);
+inline constexpr HRESULT DISP_E_BADINDEX = MakeHResult(0x8002000B);
 inline constexpr HRESULT DISP_E_BADPARAMCOUNT = MakeHResult(0x8002000E);
+inline constexpr HRESULT DISP_E_BADCALLEE = MakeHResult(0x80020010);
 
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
@@ -168,6 +171,8 @@ enum VARENUM : VARTYPE {
     VT_VARIANT = 12,
     VT_UI4 = 19,
     VT_I8 = 20,
+    VT_INT = 22,
+    VT_VOID = 24,
     VT_ARRAY = 0x2000,
     VT_BYREF = 0x4000,
 };
@@ -208,11 +213,17 @@ HRESULT VariantClear(VARIANT* v);
 // dest (cleared first) becomes a deep copy of source.
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* source);
 // dest (cleared first, may be source) gets source's value as type vt, looking
-// through a by-reference source. Numbers and BOOL convert into each other
-// (reals round half to even; BOOL is -1 for any non-zero number); a value
-// that does not fit gives DISP_E_OVERFLOW, any other pairing
-// DISP_E_TYPEMISMATCH. BSTR and arrays convert only to their own type.
+// through a by-reference source. Numbers, BOOL and texts convert into each
+// other (reals round half to even; BOOL is -1 for any non-zero number and
+// "True"/"False" as text); EMPTY is 0 or the empty text. A text converts
+// when it is a number in the C locale, blanks around it allowed, or, to
+// BOOL, "true" or "false" in any case. A value that does not fit gives
+// DISP_E_OVERFLOW, any other pairing (NULL, other texts, arrays)
+// DISP_E_TYPEMISMATCH.
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* source, VARTYPE vt);
+// The 32-bit integer a text holds, as VariantChangeType reads it; the
+// locale and the flags are not looked at (texts are read in the C locale).
+HRESULT VarI4FromStr(const char* text, std::uint32_t lcid, std::uint32_t flags, std::int32_t* value);
 
 // A vector of count doubles indexed from lowerBound, all 0. Element types
 // other than VT_R8 give null.
@@ -233,6 +244,8 @@ using LCID = std::uint32_t;
 
 inline constexpr std::uint16_t DISPATCH_METHOD = 0x1;
 inline constexpr std::uint16_t DISPATCH_PROPERTYGET = 0x2;
+inline constexpr std::uint16_t DISPATCH_PROPERTYPUT = 0x4;
+inline constexpr std::uint16_t DISPATCH_PROPERTYPUTREF = 0x8;
 
 struct DISPPARAMS {
     VARIANT* rgvarg = nullptr; // the arguments, last one first

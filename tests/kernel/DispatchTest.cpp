@@ -166,9 +166,16 @@ TEST_F(Dispatch, WrongArgumentsAreRefused)
 {
     EXPECT_EQ(Call(4, {}), DISP_E_BADPARAMCOUNT);
     EXPECT_EQ(Call(4, {I4(1), I4(2)}), DISP_E_BADPARAMCOUNT);
+    // A text that is a number is taken for it, as script engines pass
+    // numbers read from a page; any other text is refused.
+    VARIANT number;
+    number.vt = VT_BSTR;
+    number.bstrVal = SysAllocString("5");
+    EXPECT_EQ(Call(4, {number}), S_OK);
+    VariantClear(&number);
     VARIANT text;
     text.vt = VT_BSTR;
-    text.bstrVal = SysAllocString("1");
+    text.bstrVal = SysAllocString("x");
     EXPECT_EQ(Call(4, {text}), DISP_E_TYPEMISMATCH);
     EXPECT_EQ(argumentError, 0u);
     VariantClear(&text);

@@ -2,6 +2,7 @@
 // vectors of doubles, and the loader's answers for what is not there.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 
 #include "platform/Automation.h"
@@ -106,7 +107,8 @@ TEST(Variant, TextsAndReferences)
     text.vt = VT_BSTR;
     text.bstrVal = SysAllocString("12");
     VARIANT dest;
-    EXPECT_EQ(VariantChangeType(&dest, &text, VT_I4), DISP_E_TYPEMISMATCH);
+    ASSERT_EQ(VariantChangeType(&dest, &text, VT_I4), S_OK);
+    EXPECT_EQ(dest.lVal, 12);
     VARIANT copy;
     ASSERT_EQ(VariantCopy(&copy, &text), S_OK);
     EXPECT_NE(copy.bstrVal, text.bstrVal);
@@ -123,6 +125,86 @@ TEST(Variant, TextsAndReferences)
     EXPECT_EQ(dest.dblVal, 7.0);
     VariantClear(&ref); // a reference owns nothing
     EXPECT_EQ(target, 7);
+}
+
+// Texts read as numbers in the C locale, whatever locale the process runs
+// in; the cases are those a script passes for an index or a count.
+TEST(Variant, TextsConvertToAndFromNumbers)
+{
+    struct Case {
+        const char* text;
+        VARTYPE to;
+        HRESULT hr;
+        double expected;
+    };
+    const Case cases[] = {
+        {" 42 ", VT_I4, S_OK, 42},          {"-7", VT_I4, S_OK, -7},
+        {"+7", VT_I2, S_OK, 7},            {"2.5", VT_I4, S_OK, 2},
+        {"3.5", VT_I4, S_OK, 4},           {"1e3", VT_I4, S_OK, 1000},
+        {"1.5E-1", VT_R8, S_OK, 0.15},     {".5", VT_R8, S_OK, 0.5},
+        {"2147483648", VT_I4, DISP_E_OVERFLOW, 0}, {"-1", VT_UI4, DISP_E_OVERFLOW, 0},
+        {"4294967295", VT_UI4, S_OK, 4294967295.0}, {"1e999", VT_R8, DISP_E_OVERFLOW, 0},
+        {"1,5", VT_R8, DISP_E_TYPEMISMATCH, 0}, {"x", VT_I4, DISP_E_TYPEMISMATCH, 0},
+        {"", VT_I4, DISP_E_TYPEMISMATCH, 0},  {"12abc", VT_I4, DISP_E_TYPEMISMATCH, 0},
+        {"- 1", VT_I4, DISP_E_TYPEMISMATCH, 0}, {"inf", VT_R8, DISP_E_TYPEMISMATCH, 0},
+        {"True", VT_BOOL, S_OK, -1},       {"false", VT_BOOL, S_OK, 0},
+        {"0", VT_BOOL, S_OK, 0},           {"True", VT_I4, DISP_E_TYPEMISMATCH, 0},
+    };
+    const char* before = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = before ? before : "C";
+    // A locale with a decimal comma, where one is installed.
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    for (const Case& c : cases) {
+        VARIANT source;
+        source.vt = VT_BSTR;
+        source.bstrVal = SysAllocString(c.text);
+        VARIANT dest;
+        EXPECT_EQ(VariantChangeType(&dest, &source, c.to), c.hr) << '"' << c.text << "\" -> " << c.to;
+        if (c.hr == S_OK) {
+            VARIANT back;
+            ASSERT_EQ(VariantChangeType(&back, &dest, VT_R8), S_OK);
+            EXPECT_EQ(back.dblVal, c.expected) << c.text;
+        }
+        std::int32_t i4 = 99;
+        if (c.to == VT_I4) {
+            EXPECT_EQ(VarI4FromStr(c.text, 0, 0, &i4), c.hr) << c.text;
+        }
+        VariantClear(&dest);
+        VariantClear(&source);
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
+
+    // EMPTY is 0 and NULL converts to nothing.
+    VARIANT empty;
+    VARIANT dest;
+    ASSERT_EQ(VariantChangeType(&dest, &empty, VT_I4), S_OK);
+    EXPECT_EQ(dest.vt, VT_I4);
+    EXPECT_EQ(dest.lVal, 0);
+    VARIANT null;
+    null.vt = VT_NULL;
+    EXPECT_EQ(VariantChangeType(&dest, &null, VT_I4), DISP_E_TYPEMISMATCH);
+
+    // Back to text: numbers in their shortest exact form, BOOL as words.
+    struct Back {
+        VARIANT value;
+        const char* text;
+    };
+    VARIANT r8;
+    r8.vt = VT_R8;
+    r8.dblVal = 0.1;
+    VARIANT i4;
+    i4.vt = VT_I4;
+    i4.lVal = -12;
+    VARIANT truth;
+    truth.vt = VT_BOOL;
+    truth.boolVal = VARIANT_TRUE;
+    for (const Back& b : {Back{r8, "0.1"}, Back{i4, "-12"}, Back{truth, "True"}, Back{empty, ""}}) {
+        VARIANT text;
+        ASSERT_EQ(VariantChangeType(&text, &b.value, VT_BSTR), S_OK);
+        EXPECT_EQ(text.vt, VT_BSTR);
+        EXPECT_EQ(BstrView(text.bstrVal), b.text);
+        VariantClear(&text);
+    }
 }
 
 TEST(SafeArray, VectorOfDoubles)

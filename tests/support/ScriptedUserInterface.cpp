@@ -60,4 +60,16 @@ int ScriptedUserInterface::Record(const std::string& text, const std::string& ca
     return shown.answer;
 }
 
+void ScriptedUserInterface::Wait(std::uint32_t milliseconds)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    waits_.push_back(milliseconds);
+}
+
+std::vector<std::uint32_t> ScriptedUserInterface::waits() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waits_;
+}
+
 } // namespace kxtest

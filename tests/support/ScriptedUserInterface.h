@@ -46,6 +46,10 @@ public:
                                     unsigned style, bool& checked,
                                     const std::string& checkText) override;
     kx::ScreenMetrics GetScreenMetrics() override { return screen_; }
+    // Records the wait instead of sleeping.
+    void Wait(std::uint32_t milliseconds) override;
+    // Every wait asked for so far, oldest first.
+    std::vector<std::uint32_t> waits() const;
 
 private:
     int Record(const std::string& text, const std::string& caption, unsigned style,
@@ -57,6 +61,7 @@ private:
     };
     std::deque<Answer> answers_;
     std::vector<Shown> shown_;
+    std::vector<std::uint32_t> waits_;
     kx::ScreenMetrics screen_;
     mutable std::mutex mutex_; // workers may show messages too
 };
