@@ -1,5 +1,8 @@
 #include "common/wx/KXDialog.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <wx/sizer.h>
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
@@ -71,7 +74,40 @@ bool CKXDialog::MakeFromTemplate(const wxString& templateName, wxWindow* parent)
         if (child->GetName() == "centered" && child->GetNodeContent().Trim().Trim(false) == "1")
             Centre();
     OnInitDialog();
+    // GTK measures a control with its final font only once it is on
+    // screen: the first showing grows the dialog where its contents no
+    // longer fit, or they would overlap.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown() && !m_grownToFit) {
+            m_grownToFit = true;
+            CallAfter([this] { GrowToFitContents(); });
+        }
+    });
     return true;
+}
+
+void CKXDialog::GrowToFitContents()
+{
+    wxSizer* sizer = GetSizer();
+    if (!sizer)
+        return;
+    std::vector<wxWindow*> pending{this};
+    while (!pending.empty()) {
+        wxWindow* window = pending.back();
+        pending.pop_back();
+        window->InvalidateBestSize();
+        for (wxWindow* child : window->GetChildren())
+            if (!child->IsTopLevel())
+                pending.push_back(child);
+    }
+    const wxSize needed = sizer->GetMinSize();
+    const wxSize client = GetClientSize();
+    if (needed.x <= client.x && needed.y <= client.y)
+        return;
+    SetMinClientSize(wxSize(std::max(needed.x, GetMinClientSize().x), std::max(needed.y, GetMinClientSize().y)));
+    SetClientSize(wxSize(std::max(needed.x, client.x), std::max(needed.y, client.y)));
+    Layout();
 }
 
 void CKXDialog::RememberPlacement()

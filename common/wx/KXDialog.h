@@ -42,11 +42,13 @@ protected:
 private:
     bool MakeFromTemplate(const wxString& templateName, wxWindow* parent);
     void RememberPlacement();
+    void GrowToFitContents();
 
     wxString m_templateName;
     wxWindow* m_templateParent = nullptr;
     // Set while the window may have moved since the placement was stored.
     bool m_placementUnsaved = false;
+    bool m_grownToFit = false;
 };
 
 } // namespace kx

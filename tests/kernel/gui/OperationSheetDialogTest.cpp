@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/stattext.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -357,6 +358,15 @@ TEST_F(OperationChainDialog, StepsChainAndAnotherMachine)
     bool aDropped = false, zShown = false, editFollowsBox = false;
     CDlgOperationSetChain dialog(nullptr, *operation, link, false);
     const int result = kxtest::RunModal([&] { return dialog.DoModal(); }, [&](wxDialog& shown) {
+        // The bold warning gets the room its lines take once the dialog is
+        // on screen; with less it wraps into the buttons below.
+        auto* warning = Find<wxStaticText>(shown, "IDC_WARNING_TEXT");
+        EXPECT_TRUE(kxtest::WaitFor([&] {
+            warning->InvalidateBestSize();
+            const wxSize need = warning->GetBestSize();
+            return warning->GetSize().x >= need.x && warning->GetSize().y >= need.y;
+        })) << "the warning has " << warning->GetSize().x << "x" << warning->GetSize().y << " of "
+            << warning->GetBestSize().x << "x" << warning->GetBestSize().y;
         aDropped = !Find<wxCheckBox>(shown, "IDC_PRE_A")->GetValue();
         zShown = Find<wxTextCtrl>(shown, "IDC_PRE_Z_VALUE")->GetValue() == "7.00";
         auto* box = Find<wxCheckBox>(shown, "IDC_POST_USER");
