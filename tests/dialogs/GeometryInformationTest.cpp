@@ -194,7 +194,7 @@ TEST_F(GeometryInformationTest, APartMilledUpsideDownWhereItLiesHasItsYAndZMirro
     part()->SetTranslation(0, 0, 1, 5.0, 7.0, 3.0, 0.0);
     double tx = 0, ty = 0, tz = 0;
     part()->GetTranslation(&tx, &ty, &tz);
-    const Values& w = Info().sections[GeometryInformation::kPart];
+    const Values w = Info().sections[GeometryInformation::kPart];
     EXPECT_EQ(w[1], kx::FormatFixed(ty + 2.0, 2));
     EXPECT_EQ(w[5], kx::FormatFixed(tz + 4.0, 2));
 }
@@ -203,7 +203,7 @@ TEST_F(GeometryInformationTest, InchShowsLengthsDividedWithFourDecimals)
 {
     LoadBox(0, 0, 0, 25.4, 50.8, 12.7);
     part()->SetTranslation(0, 0, 0, 0.0, 0.0, 0.0, 0.0);
-    const Values& v = Info(4, 1.0 / 25.4).sections[GeometryInformation::kOriginal];
+    const Values v = Info(4, 1.0 / 25.4).sections[GeometryInformation::kOriginal];
     EXPECT_EQ(v, (Values{"0.0000", "0.0000", "0.0000", "1.0000", "2.0000", "0.5000", "1.0000", "2.0000", "0.5000"}));
 }
 

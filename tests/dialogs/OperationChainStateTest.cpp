@@ -186,6 +186,8 @@ TEST_F(OperationChain, WithoutXYZCommandsNoMoveIsStored)
     EXPECT_FALSE(state.MovesAvailable());
     state.Save(pre, Steps{});
     EXPECT_EQ(state.GetResult().GetPreStep()->Flags, 0);
+    // The parts let go of the machine when the project goes, after bare.
+    machine.SetPostProcessor(&post);
 }
 
 TEST_F(OperationChain, AnotherMachineIsRefusedAndCancelRestores)
