@@ -8,16 +8,6 @@
 
 namespace kx {
 
-namespace {
-
-void AddLines(std::vector<PixelLine>& out, const std::vector<OverlayLine>& lines)
-{
-    for (const OverlayLine& l : lines)
-        out.push_back({l.from.x, l.from.y, l.to.x, l.to.y});
-}
-
-} // namespace
-
 CSegmentFreeformView::CSegmentFreeformView(wxWindow* parent, IFreeformDialog& dialog, ISideViewPointer& pointer_,
                                            Part* part, bool partSegment, bool withTranslation_,
                                            FreeformSegment& segment)

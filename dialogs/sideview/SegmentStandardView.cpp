@@ -60,8 +60,7 @@ void CSegmentStandardView::SetSectorValues(double inner, double outer, double st
 
 void CSegmentStandardView::AddOverlay(std::vector<PixelLine>& lines)
 {
-    for (const OverlayLine& l : editing.OutlineLines())
-        lines.push_back({l.from.x, l.from.y, l.to.x, l.to.y});
+    AddLines(lines, editing.OutlineLines());
 }
 
 void CSegmentStandardView::OnLeftDown(wxMouseEvent& event)

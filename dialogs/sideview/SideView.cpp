@@ -77,6 +77,12 @@ void CSideView::BuildScene(bool partSegmentHidden, bool operationSegmentsHidden)
     UpdateViewport();
 }
 
+void CSideView::AddLines(std::vector<PixelLine>& out, const std::vector<OverlayLine>& lines)
+{
+    for (const OverlayLine& l : lines)
+        out.push_back({l.from.x, l.from.y, l.to.x, l.to.y});
+}
+
 void CSideView::UpdateViewport()
 {
     const wxSize size = GetClientSize() * GetContentScaleFactor();

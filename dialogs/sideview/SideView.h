@@ -6,6 +6,7 @@
 #include <wx/glcanvas.h>
 #include <wx/timer.h>
 
+#include "dialogs/sideview/SegmentBoxEditing.h"
 #include "dialogs/sideview/SideViewMapping.h"
 #include "drawing/OverlayDrawing.h"
 
@@ -81,6 +82,8 @@ protected:
     virtual void AddOverlay(std::vector<PixelLine>& lines) { (void)lines; }
     // Lines drawn in red over the picture (not inverted).
     virtual void AddRedLines(std::vector<PixelLine>& lines) { (void)lines; }
+    // Appends the editing rules' lines to what the view draws.
+    static void AddLines(std::vector<PixelLine>& out, const std::vector<OverlayLine>& lines);
     // Before every paint: the derived view brings its outline up to date.
     virtual void BeforePaint() {}
     // The end of a drag, by the button's release or by a lost capture.

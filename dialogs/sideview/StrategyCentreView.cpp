@@ -27,8 +27,7 @@ void CStrategyCentreView::BeforePaint()
 
 void CStrategyCentreView::AddOverlay(std::vector<PixelLine>& lines)
 {
-    for (const OverlayLine& l : CentreMarkLines(Mapping(), centreX, centreY, Viewport().Height()))
-        lines.push_back({l.from.x, l.from.y, l.to.x, l.to.y});
+    AddLines(lines, CentreMarkLines(Mapping(), centreX, centreY, Viewport().Height()));
 }
 
 void CStrategyCentreView::OnLeftDown(wxMouseEvent& event)
