@@ -110,8 +110,7 @@ TEST_F(ProgramWithKernel, LoadGeometryOnAMeshPlacesTheAddedFileWithAPreview)
         // dialog goes; a desktop activates the new dialog.
         dialog.Raise();
         kxtest::WaitFor([&] { return dialog.IsActive(); }, 3000);
-        kxtest::Click(x);
-        ASSERT_TRUE(kxtest::WaitFor([&] { return x->HasFocus(); }))
+        ASSERT_TRUE(kxtest::ClickIntoField(x))
             << "enabled " << x->IsEnabled() << " dialog " << dialog.IsEnabled() << " active " << dialog.IsActive()
             << " shown " << x->IsShownOnScreen() << " rect " << x->GetScreenRect().x << "," << x->GetScreenRect().y
             << " focus " << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName() : wxString("none"));
@@ -157,8 +156,7 @@ TEST_F(ProgramWithKernel, AZeroScaleIsRefusedWithTheFocusInItsField)
             kxtest::Click(uniform);
             ASSERT_TRUE(kxtest::WaitFor([&] { return !uniform->GetValue() && z->IsEnabled(); }));
         }
-        kxtest::Click(z);
-        ASSERT_TRUE(kxtest::WaitFor([&] { return z->HasFocus(); }));
+        ASSERT_TRUE(kxtest::ClickIntoField(z));
         kxtest::PressKey('A', wxMOD_CONTROL);
         wxUIActionSimulator().Text("0");
         ASSERT_TRUE(kxtest::WaitFor([&] { return z->GetValue() == "0"; })) << z->GetValue();

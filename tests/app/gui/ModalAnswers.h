@@ -2,12 +2,16 @@
 
 // Answers to the modal dialogs a command opens, given before the command
 // runs, as a user at the screen gives them.
+#include <chrono>
 #include <functional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "harness/GuiTest.h"
 
@@ -48,7 +52,8 @@ private:
 };
 
 // Runs script once inside the first modal dialog titled title that comes on
-// screen.
+// screen. A dialog a failed check leaves running is ended with kLeftRunning,
+// so the failure is reported instead of waiting forever.
 class WhenModalTitled {
 public:
     WhenModalTitled(wxString title, std::function<void(wxDialog&)> script)
@@ -63,6 +68,13 @@ public:
             ran = true;
             kxtest::WaitUntilDrawn(dialog);
             script_(*dialog);
+            if (!::testing::Test::HasFailure())
+                return;
+            wxWeakRef<wxDialog> left(dialog);
+            dialog->CallAfter([left] {
+                if (left && left->IsModal())
+                    left->EndModal(kxtest::kLeftRunning);
+            });
         });
         timer_.StartOnce(50);
     }
@@ -73,5 +85,21 @@ private:
     std::function<void(wxDialog&)> script_;
     wxTimer timer_;
 };
+
+// Clicks into field until it has the focus, as a user clicks again when the
+// first click came while the desktop was still handing the keyboard on; true
+// once it has it.
+inline bool ClickIntoField(wxWindow* field)
+{
+    auto clicked = std::chrono::steady_clock::now();
+    kxtest::Click(field);
+    return kxtest::WaitFor([&] {
+        if (!field->HasFocus() && std::chrono::steady_clock::now() - clicked > std::chrono::seconds(1)) {
+            clicked = std::chrono::steady_clock::now();
+            kxtest::Click(field);
+        }
+        return field->HasFocus();
+    });
+}
 
 } // namespace kxtest
