@@ -363,6 +363,7 @@ void FreeformEditing::Hover(ScreenPoint p)
         }
         break;
     }
+    case kDeletePoint: overPoint_ = AcrossZ() && PointNear(p); break;
     case kNewPolyline:
         if (drawing_ && currentPoint_) {
             segment_.MovePolygonPoint(currentPolygon_, currentPoint_, m.x, m.y, true);
@@ -381,6 +382,32 @@ void FreeformEditing::Hover(ScreenPoint p)
         break;
     }
     default: break;
+    }
+}
+
+FreeformCursor FreeformEditing::Cursor() const
+{
+    if (shaping_)
+        return FreeformCursor::Cross;
+    if (tool_ == kResize) {
+        switch (handle_) {
+        case kTopEdge:
+        case kBottomEdge: return FreeformCursor::SizeNS;
+        case kPoint: return FreeformCursor::MovePoint;
+        case kEdge: return FreeformCursor::MoveEdge;
+        default: return FreeformCursor::Arrow;
+        }
+    }
+    // The tools that work on polygons do nothing in the side views.
+    if (!AcrossZ())
+        return FreeformCursor::Arrow;
+    switch (tool_) {
+    case kAddPoint: return FreeformCursor::AddPoint;
+    case kDeletePoint: return overPoint_ ? FreeformCursor::DeletePointAt : FreeformCursor::DeletePoint;
+    case kNewPolyline: return FreeformCursor::Pen;
+    case kDeletePolyline: return picked_ ? FreeformCursor::DeletePolygon : FreeformCursor::NoPolygon;
+    case kMovePolyline: return picked_ ? FreeformCursor::MovePolygon : FreeformCursor::NoPolygon;
+    default: return FreeformCursor::Arrow;
     }
 }
 

@@ -32,6 +32,22 @@ public:
     virtual void Beep() = 0;
 };
 
+// The pointer shapes of the freeform view, by what a click would do there.
+enum class FreeformCursor {
+    Arrow,
+    SizeNS,        // over a Z edge
+    Cross,         // while a rectangle or ellipse is dragged
+    MovePoint,     // over a polygon point
+    MoveEdge,      // over a polygon edge
+    AddPoint,
+    DeletePointAt, // over a point that a click deletes
+    DeletePoint,   // deleting points, not over one
+    Pen,           // drawing a new polyline
+    DeletePolygon, // over a polygon that a click deletes
+    NoPolygon,     // picking a polygon, not over one
+    MovePolygon    // a picked polygon that a drag moves
+};
+
 class FreeformEditing {
 public:
     enum Tool {
@@ -76,6 +92,8 @@ public:
     bool IsDrawing() const { return drawing_; }
     bool IsPicked() const { return picked_; }
     int Handle() const { return handle_; }
+    // The pointer shape for the state the last press, move or release left.
+    FreeformCursor Cursor() const;
 
     // The mouse, in pixels. shift: the left Shift key is down. The answers
     // tell the view whether the picture changed.
@@ -123,6 +141,7 @@ private:
     bool drawing_ = false;
     bool shaping_ = false;
     bool picked_ = false;
+    bool overPoint_ = false;
     bool ignoreClick_ = false;
     ScreenPoint pressPoint_;
     ScreenPoint lastPoint_;

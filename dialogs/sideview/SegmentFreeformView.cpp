@@ -4,6 +4,7 @@
 
 #include <wx/utils.h>
 
+#include "dialogs/sideview/EditorCursors.h"
 #include "model/Drawing_Scene.h"
 
 namespace kx {
@@ -61,6 +62,13 @@ void CSegmentFreeformView::FollowPointer()
     }
 }
 
+void CSegmentFreeformView::ShowEditingCursor()
+{
+    // Panning and zooming keep the cursors of the side view.
+    if (tool >= FreeformEditing::kRectangle)
+        SetCursor(FreeformCursorImage(editing.Cursor()));
+}
+
 void CSegmentFreeformView::OnLeftDown(wxMouseEvent& event)
 {
     event.Skip();
@@ -84,6 +92,7 @@ void CSegmentFreeformView::OnLeftDown(wxMouseEvent& event)
             HideCrossHair();
         editing.LeftDown({p.x, p.y}, wxGetKeyState(WXK_SHIFT));
         FollowPointer();
+        ShowEditingCursor();
         DrawNow();
         break;
     }
@@ -92,10 +101,19 @@ void CSegmentFreeformView::OnLeftDown(wxMouseEvent& event)
 void CSegmentFreeformView::OnMotion(wxMouseEvent& event)
 {
     event.Skip();
+    if (busy)
+        return;
+    busy = true;
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{busy};
     const wxPoint p = event.GetPosition();
     BeforePaint();
-    if (!TellPointer(p))
+    if (!TellPointer(p)) {
+        SetCursor(wxCursor(wxCURSOR_ARROW));
         return;
+    }
     if (p == lastPoint)
         return;
     if (middleDown) {
@@ -123,6 +141,7 @@ void CSegmentFreeformView::OnMotion(wxMouseEvent& event)
     editing.Move({p.x, p.y}, leftDown, event.ShiftDown());
     lastPoint = p;
     FollowPointer();
+    ShowEditingCursor();
     if (!leftDown && (tool == FreeformEditing::kRectangle || tool == FreeformEditing::kEllipse))
         ShowCrossHair(p);
     else
@@ -143,6 +162,7 @@ void CSegmentFreeformView::EndDrag()
         ZoomWindow(bandStart, lastPoint);
     } else if (leftDown) {
         editing.LeftUp();
+        ShowEditingCursor();
     }
     leftDown = false;
     middleDown = false;
@@ -160,6 +180,7 @@ void CSegmentFreeformView::OnRightDown(wxMouseEvent& event)
     event.Skip();
     BeforePaint();
     editing.RightDown();
+    ShowEditingCursor();
     DrawNow();
 }
 

@@ -35,9 +35,13 @@ private:
     void OnRightDown(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
     void FollowPointer();
+    void ShowEditingCursor();
 
     FreeformEditing editing;
     wxPoint bandStart;
+    // A move handler that shows a message or redraws can be called again
+    // from within; the inner call must not act on a half-done move.
+    bool busy = false;
 };
 
 } // namespace kx

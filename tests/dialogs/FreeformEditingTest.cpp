@@ -250,6 +250,72 @@ TEST_F(FreeformEditingTest, ALostCaptureEndsAShapeAsTheReleaseWould)
     EXPECT_NEAR((maxX - minX) * 2, 40, 1e-9) << "a later move reshapes nothing";
 }
 
+// The pointer tells what a click would do where it rests: over the
+// triangle's corner (60, 140), its lower edge (100, 140), inside it
+// (100, 120) or on bare ground (20, 20).
+TEST_F(FreeformEditingTest, ThePointerShowsWhatAClickWouldDo)
+{
+    Triangle();
+    struct Case {
+        int tool;
+        ScreenPoint at;
+        FreeformCursor cursor;
+    };
+    const Case cases[] = {
+        {FreeformEditing::kResize, {60, 140}, FreeformCursor::MovePoint},
+        {FreeformEditing::kResize, {100, 140}, FreeformCursor::MoveEdge},
+        {FreeformEditing::kResize, {100, 120}, FreeformCursor::Arrow},
+        {FreeformEditing::kAddPoint, {100, 120}, FreeformCursor::AddPoint},
+        {FreeformEditing::kDeletePoint, {139, 141}, FreeformCursor::DeletePointAt},
+        {FreeformEditing::kDeletePoint, {100, 120}, FreeformCursor::DeletePoint},
+        {FreeformEditing::kNewPolyline, {20, 20}, FreeformCursor::Pen},
+        {FreeformEditing::kDeletePolyline, {100, 120}, FreeformCursor::DeletePolygon},
+        {FreeformEditing::kDeletePolyline, {20, 20}, FreeformCursor::NoPolygon},
+        {FreeformEditing::kMovePolyline, {100, 120}, FreeformCursor::NoPolygon},
+        {FreeformEditing::kRectangle, {20, 20}, FreeformCursor::Arrow},
+    };
+    for (const Case& c : cases) {
+        editing->SetMouseTool(c.tool);
+        editing->Move({0, 0}, false);
+        editing->Move(c.at, false);
+        EXPECT_EQ(editing->Cursor(), c.cursor) << "tool " << c.tool << " at " << c.at.x << ", " << c.at.y;
+    }
+    // A polygon to move shows so once the press picked it.
+    editing->SetMouseTool(FreeformEditing::kMovePolyline);
+    editing->LeftDown({100, 120});
+    EXPECT_EQ(editing->Cursor(), FreeformCursor::MovePolygon);
+    editing->LeftUp();
+    // A shape being dragged shows the cross until the release.
+    editing->SetMouseTool(FreeformEditing::kEllipse);
+    editing->Move({20, 20}, false);
+    editing->LeftDown({20, 20});
+    editing->Move({40, 40}, true);
+    EXPECT_EQ(editing->Cursor(), FreeformCursor::Cross);
+    editing->LeftUp();
+    EXPECT_EQ(editing->Cursor(), FreeformCursor::Arrow);
+}
+
+// From the front only the Z range is edited: the polygon tools show the
+// arrow, the range's top edge (z 50 at y 50) the up-down arrows.
+TEST_F(FreeformEditingTest, TheSideViewsPointAtTheZEdgesOnly)
+{
+    Triangle();
+    SideViewMapping front;
+    front.Update(kSideFront, 2.0, Point3D(50, 50, 25), 0, 0, 200, 200);
+    editing->SetView(front, {0, 0, 200, 200});
+    editing->SetMouseTool(FreeformEditing::kResize);
+    editing->Move({100, 52}, false);
+    EXPECT_EQ(editing->Cursor(), FreeformCursor::SizeNS);
+    editing->Move({100, 100}, false);
+    EXPECT_EQ(editing->Cursor(), FreeformCursor::Arrow);
+    for (int tool : {FreeformEditing::kAddPoint, FreeformEditing::kDeletePoint, FreeformEditing::kDeletePolyline,
+                     FreeformEditing::kMovePolyline}) {
+        editing->SetMouseTool(tool);
+        editing->Move({100, 120}, false);
+        EXPECT_EQ(editing->Cursor(), FreeformCursor::Arrow) << "tool " << tool;
+    }
+}
+
 TEST(FreeformSegmentValues, ATypedMinimumZAboveTheMaximumLeavesTheRange)
 {
     FreeformSegment segment;

@@ -1,6 +1,6 @@
 // The freeform segment dialog on screen: the drawing tools only from above,
 // the hint with New Polyline, a rectangle drawn with the mouse, the picked
-// polygon in red, OK whatever the outline.
+// polygon in red under the pointer that deletes it, OK whatever the outline.
 #include <gtest/gtest.h>
 
 #include <wx/tglbtn.h>
@@ -11,6 +11,7 @@
 #include "../../drawing/GLRecorder.h"
 #include "ViewPicture.h"
 #include "dialogs/project/DlgSetFreeformSegment.h"
+#include "dialogs/sideview/EditorCursors.h"
 #include "dialogs/sideview/SegmentFreeformView.h"
 #include "geometry/Polygon2D.h"
 #include "harness/GuiTest.h"
@@ -108,6 +109,8 @@ TEST_F(FreeformSegmentDialog, ARectangleDrawnWithTheMouseIsAPolygonAndPickedItSh
         kxtest::MoveToAndWait(view, middle + wxPoint(3, 3));
         kxtest::MoveToAndWait(view, middle);
         ASSERT_TRUE(kxtest::WaitFor([&] { return view->Editing().IsPicked(); }));
+        EXPECT_TRUE(view->GetCursor().IsSameAs(FreeformCursorImage(FreeformCursor::DeletePolygon)))
+            << "the pointer says a click deletes it";
         const int left = view->Mapping().ModelToScreenX(minX);
         ASSERT_TRUE(kxtest::WaitFor([&] {
             const wxColour c = kxtest::ViewPicture(view).At(left, middle.y - 5);
