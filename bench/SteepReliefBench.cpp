@@ -2,17 +2,20 @@
 // high (15,624 triangles), at 3/31 mm with a 3 mm ball cutter, inline on the
 // calling thread; the Z-grid and tool-centre grid on one core or on every
 // core (the argument: 1 or 0 for all). The whole calculation from the mesh
-// to the cleaned movement list, corner points at the walls included.
+// to the cleaned movement list, corner points at the walls included. The
+// radial and circular finishes of the same relief walk its polar grid.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "calc/CalculationDriver.h"
 #include "calc/InterZGrid.h"
 #include "calc/OperationZGrid.h"
+#include "calc/Toolpath3DRound_Base.h"
 #include "calc/Toolpath3DSquare_Base.h"
 #include "geometry/Geometry.h"
 #include "model/Cutter.h"
@@ -46,7 +49,7 @@ void AddSteepRelief(kx::Geometry& mesh)
         }
 }
 
-void BM_SteepReliefParallelFinish(benchmark::State& state)
+void SteepReliefFinish(benchmark::State& state, int strategy, int threads)
 {
     kx::CalculationThreadMode = 0;
     kx::Cutter cutter;
@@ -61,7 +64,7 @@ void BM_SteepReliefParallelFinish(benchmark::State& state)
     auto& op = *static_cast<kx::Operation*>(part.GetOperation(0));
     op.SetPrecision(3.0 / 31.0, 3.0 / 31.0, 1);
     op.ResetSegmentToPart();
-    const int threads = static_cast<int>(state.range(0));
+    op.SetStrategy(strategy);
     op.GetZGrid()->SetThreadCount(threads);
     op.GetInterZGrid()->SetThreadCount(threads);
     std::int64_t movements = 0;
@@ -76,12 +79,38 @@ void BM_SteepReliefParallelFinish(benchmark::State& state)
         movements = op.GetToolpath()->GetMovementCount();
         if (const auto* square = dynamic_cast<const kx::Toolpath3DSquare_Base*>(op.GetToolpath()))
             corners = square->GetWallCornerCount();
+        else if (const auto* round = dynamic_cast<const kx::Toolpath3DRound_Base*>(op.GetToolpath()))
+            corners = round->GetWallCornerCount();
     }
     state.counters["facets"] = 2.0 * kQuadsX * kQuadsY;
     state.counters["movements"] = static_cast<double>(movements);
     state.counters["corners"] = static_cast<double>(corners);
+    // The movement list's checksum: a change of speed must not change it.
+    std::uint64_t sum = 1469598103934665603ull;
+    const auto* path = op.GetToolpath();
+    for (std::int64_t i = 0; i < path->GetMovementCount(); ++i) {
+        const kx::CUTTERMOVEMENT& m = path->GetMovement(i);
+        for (double v : {m.x, m.y, m.z}) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            sum = (sum ^ bits) * 1099511628211ull;
+        }
+    }
+    state.counters["checksum"] = static_cast<double>(sum % 1000000007ull);
+}
+
+void BM_SteepReliefParallelFinish(benchmark::State& state)
+{
+    SteepReliefFinish(state, kx::Strategy_ParallelX, static_cast<int>(state.range(0)));
+}
+
+// The argument: 12 radial, 14 circular; the grids on every core.
+void BM_SteepReliefRoundFinish(benchmark::State& state)
+{
+    SteepReliefFinish(state, static_cast<int>(state.range(0)), 0);
 }
 
 } // namespace
 
 BENCHMARK(BM_SteepReliefParallelFinish)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SteepReliefRoundFinish)->Arg(12)->Arg(14)->Unit(benchmark::kMillisecond)->UseRealTime();

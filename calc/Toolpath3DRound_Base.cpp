@@ -635,6 +635,7 @@ std::int64_t Toolpath3DRound_Base::AddWallCorners()
     // jump to the higher height anywhere on the way (a flat cutter's does,
     // at an edge). Climbing first and descending last keeps every point of
     // the move at or above the height of the cell it passes over.
+    wallCornerCount = 0;
     const std::int64_t count = GetMovementCount();
     std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>> inserts;
     try {
@@ -656,7 +657,8 @@ std::int64_t Toolpath3DRound_Base::AddWallCorners()
     } catch (const ToolpathCalculationException&) {
         return 0;
     }
-    return static_cast<std::int64_t>(inserts.size());
+    wallCornerCount = static_cast<std::int64_t>(inserts.size());
+    return wallCornerCount;
 }
 
 } // namespace kx

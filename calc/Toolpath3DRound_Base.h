@@ -56,6 +56,8 @@ public:
     // descent after it, so that no straight ramp passes below the higher
     // end; the number of points added.
     std::int64_t AddWallCorners();
+    // The points the last AddWallCorners added.
+    std::int64_t GetWallCornerCount() const { return wallCornerCount; }
 
 protected:
     // The passes of the strategy over every layer.
@@ -108,6 +110,7 @@ protected:
     std::int32_t firstRay = 0;
     std::int32_t lastRay = -1;
     float currentFeed = 1.0f;
+    std::int64_t wallCornerCount = 0;
     double lastX = 0.0;
     double lastY = 0.0;
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "calc/CalculationDriver.h"
 #include "calc/InterZGrid.h"
@@ -198,30 +200,47 @@ void Toolpath_Circular::RemoveFlatRingPoints()
             inner = first;
         return Height(inner, column);
     };
-    std::int64_t m = GetMovementCount() - 2;
+    // Walked from the end, each point judged against its predecessor and
+    // the nearest point after it that stays; the removals are marked and the
+    // list closed up once, so a long ring costs no more than a short one.
+    const std::int64_t count = GetMovementCount();
+    if (count < 3)
+        return;
+    std::vector<std::uint8_t> keep(static_cast<std::size_t>(count), 1);
+    std::int64_t m = count - 2;
+    std::int64_t next = count - 1;
+    bool removed = false;
     while (m > 0) {
         const CUTTERMOVEMENT& p = movements[m - 1];
         const CUTTERMOVEMENT& c = movements[m];
-        const CUTTERMOVEMENT& n = movements[m + 1];
+        const CUTTERMOVEMENT& n = movements[next];
         const int dc = static_cast<int>(c.gridColumn) - static_cast<int>(p.gridColumn);
+        int step = 0;
         if (!DoubleEqual(n.z, c.z) || n.gridRow != c.gridRow || std::abs(dc) != 1 ||
             static_cast<int>(n.gridColumn) - static_cast<int>(c.gridColumn) != dc ||
             !DoubleEqual(innerHeight(n.gridRow, n.gridColumn), c.z)) {
-            m -= 1;
+            step = 1;
+        } else if (!DoubleEqual(p.z, c.z) || p.gridRow != c.gridRow || c.gridRow + minFirstCell < 2 ||
+                   !DoubleEqual(innerHeight(c.gridRow, c.gridColumn), c.z)) {
+            step = 2;
+        } else if (!DoubleEqual(innerHeight(p.gridRow, p.gridColumn), c.z)) {
+            step = 3;
+        } else {
+            keep[static_cast<std::size_t>(m)] = 0;
+            removed = true;
+            if (m <= 2) {
+                m -= 1;
+            } else {
+                m -= 2;
+                next = m + 1;
+            }
             continue;
         }
-        if (!DoubleEqual(p.z, c.z) || p.gridRow != c.gridRow || c.gridRow + minFirstCell < 2 ||
-            !DoubleEqual(innerHeight(c.gridRow, c.gridColumn), c.z)) {
-            m -= 2;
-            continue;
-        }
-        if (!DoubleEqual(innerHeight(p.gridRow, p.gridColumn), c.z)) {
-            m -= 3;
-            continue;
-        }
-        movements.RemoveAt(m, 1);
-        m -= m <= 2 ? 1 : 2;
+        m -= step;
+        next = m + 1;
     }
+    if (removed)
+        movements.Compact(keep);
 }
 
 } // namespace kx
