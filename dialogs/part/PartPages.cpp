@@ -91,6 +91,7 @@ void CPartGeneralPage::OnInitDialog()
         m_list->Bind(wxEVT_LEFT_DOWN, &CPartGeneralPage::OnListClick, this);
     }
     RefillOperationList();
+    UpdateData(false);
     Sheet().UpdateCaption();
     // The machine's axes decide which boxes can be used; nothing is asked
     // before the page is seen.

@@ -11,6 +11,7 @@
 #include <wx/frame.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include "../ProjectObjectFixture.h"
@@ -82,9 +83,9 @@ TEST_F(PartSheetWindow, TheDefaultsFormRestoresTheDefaults)
             EXPECT_TRUE(kxtest::WaitFor([&] { return !sheet.IsModal(); }));
         });
     EXPECT_EQ(result, wxID_CANCEL);
-    EXPECT_EQ(title.utf8_string(), FormatText(LoadStr(207), {"my defaults"}));
-    EXPECT_EQ(restoredName.utf8_string(), LoadStr(553));
-    EXPECT_EQ(titleAfter.utf8_string(), FormatText(LoadStr(207), {LoadStr(553)}));
+    EXPECT_EQ(title, "Default Part Parameters - 'my defaults'");
+    EXPECT_EQ(restoredName, "part");
+    EXPECT_EQ(titleAfter, "Default Part Parameters - 'part'");
     EXPECT_EQ(defaults->GetName(), "my defaults") << "the name waits for OK";
     EXPECT_FALSE(modified);
 }
@@ -110,8 +111,11 @@ TEST_F(PartSheetWindow, ARefusedRotationKeepsTheSheetOpenAndThePartAsItWas)
             ASSERT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == 1; }));
             auto* rotation = dynamic_cast<wxTextCtrl*>(sheet.FindWindow(XRCID("IDC_ROTATION_X")));
             ASSERT_NE(rotation, nullptr);
+            kxtest::Click(rotation);
+            ASSERT_TRUE(kxtest::WaitFor([&] { return rotation->HasFocus(); }));
             kxtest::PressKey('A', wxMOD_CONTROL);
-            ASSERT_TRUE(kxtest::ClickAndType(rotation, "45"));
+            wxUIActionSimulator().Text("45");
+            ASSERT_TRUE(kxtest::WaitFor([&] { return rotation->GetValue() == "45"; })) << rotation->GetValue();
             kxtest::Click(sheet.FindWindow(wxID_OK));
             ASSERT_TRUE(kxtest::WaitFor([&] { return Shown(442); }));
             stillOpen = sheet.IsModal();
