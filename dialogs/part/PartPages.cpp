@@ -465,7 +465,9 @@ bool CPartSegmentPage::OnKillActive()
 void CPartSegmentPage::Write()
 {
     State().Segment().Write();
-    Sheet().RefreshPage(kTranslate);
+    // The translation shown follows the segment just written.
+    if (auto* translate = dynamic_cast<CPartTranslatePage*>(Sheet().PageAt(kTranslate)); translate && translate->GetSheet())
+        translate->UpdateControls();
 }
 
 void CPartSegmentPage::SetPageDefaults()

@@ -317,7 +317,8 @@ public:
     CProject* Object() const { return object_; }
     bool EditingDefaults() const { return editingDefaults_; }
     const DisplayUnits& Units() const { return units_; }
-    std::string Length(double mm) const { return units_.Length(mm); }
+    // Without a minus sign for zero.
+    std::string Length(double mm) const { return units_.Length(mm == 0.0 ? 0.0 : mm); }
     double ParseLength(const std::string& text) const;
     bool GeometryLoaded() const;
 

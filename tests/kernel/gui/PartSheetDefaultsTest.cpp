@@ -130,4 +130,30 @@ TEST_F(PartSheetWindow, ARefusedRotationKeepsTheSheetOpenAndThePartAsItWas)
     EXPECT_FALSE(modified);
 }
 
+TEST_F(PartSheetWindow, TranslateRowsOfXAndYAreChosenApart)
+{
+    CProject* project = static_cast<CProject*>(object);
+    Part* part = project->ModelProject()->GetPart(0);
+    bool modified = false;
+    kxtest::RunModal(
+        [&] { return WindowProjectDialogs().EditPart(*part, project, false, 0, modified) ? wxID_OK : wxID_CANCEL; },
+        [&](wxDialog& sheet) {
+            wxBookCtrlBase* book = kxtest::BookOf(&sheet);
+            kxtest::ClickTab(book, 5);
+            ASSERT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == 5; }));
+            auto radio = [&](const char* name) { return dynamic_cast<wxRadioButton*>(sheet.FindWindow(XRCID(name))); };
+            ASSERT_TRUE(radio("IDC_X_ROW2") && radio("IDC_Y_ROW3"));
+            kxtest::Click(radio("IDC_X_ROW2"));
+            ASSERT_TRUE(kxtest::WaitFor([&] { return radio("IDC_X_ROW2")->GetValue(); }));
+            kxtest::Click(radio("IDC_Y_ROW3"));
+            ASSERT_TRUE(kxtest::WaitFor([&] { return radio("IDC_Y_ROW3")->GetValue(); }));
+            EXPECT_TRUE(radio("IDC_X_ROW2")->GetValue()) << "X keeps its row";
+            kxtest::Click(sheet.FindWindow(wxID_OK));
+            EXPECT_TRUE(kxtest::WaitFor([&] { return !sheet.IsModal(); }));
+        });
+    EXPECT_TRUE(modified);
+    EXPECT_EQ(part->GetTranslationMethodX(), 3) << "row 2: centre";
+    EXPECT_EQ(part->GetTranslationMethodY(), 0) << "row 3: None";
+}
+
 } // namespace
