@@ -876,7 +876,6 @@ void PartSupportState::NoBridges()
 
 void PartSupportState::EditBridge(int side)
 {
-    Part& part = sheet_.GetPart();
     KxProject* project = sheet_.GetProject();
     if (!project)
         return;
@@ -1132,17 +1131,7 @@ SegmentBox PartSegmentState::ExtendForMachineCheck(double& zExtent) const
         const double corner = operation->GetCutterCornerRadius();
         const double free = operation->GetFreeMovementHeight();
         if (fifth) {
-            operation->SetUpTilt();
-            double x1 = s.minX, z1 = s.minZ, x2 = s.maxX, z2 = s.maxZ, x3 = s.minX, z3 = s.maxZ, x4 = s.maxX,
-                   z4 = s.minZ;
-            operation->ToTiltedFrame(&x1, &z1, 0, 0);
-            operation->ToTiltedFrame(&x2, &z2, 0, 0);
-            operation->ToTiltedFrame(&x3, &z3, 0, 0);
-            operation->ToTiltedFrame(&x4, &z4, 0, 0);
-            zLow = std::min(zLow, z1 - corner);
-            zHigh = std::max(zHigh, free + z2);
-            xLow = std::min(xLow, x3);
-            xHigh = std::max(xHigh, x4);
+            WidenByTiltedSegment(*operation, xLow, xHigh, zLow, zHigh);
         } else if (operation->GetSegmentMethod() != 0) {
             const SegmentBox mapped = MapBox(s, from, to);
             zHigh = std::max(zHigh, free + mapped.maxZ);
