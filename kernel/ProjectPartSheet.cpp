@@ -74,10 +74,7 @@ double CProject::PartSetBottomlevel(double level, double method)
     double result = level;
     switch (pageMethod) {
     case 1:
-    case 4:
-        segment.texts.minZ = sheet.Length(level / sheet.Units().factor);
-        result = level / sheet.Units().factor;
-        break;
+    case 4: result = level / sheet.Units().factor; break;
     case 2: result = box.CentreZ(); break;
     default: break;
     }
