@@ -682,6 +682,11 @@ TEST_F(PartSheet, BridgeEditorStartsAutomaticAndCancelKeepsAnEarlierEdit)
     EXPECT_NEAR(edited.size.x, 2, 1e-6);
     EXPECT_NEAR(edited.size.y, 3, 1e-6);
     EXPECT_NEAR(edited.size.z, 4, 1e-6);
+    // Placed about the centre of the edited box, in the part's own
+    // coordinates (the part is not moved).
+    EXPECT_NEAR(edited.centre.x, offered.minX + 1, 1e-6);
+    EXPECT_NEAR(edited.centre.y, offered.minY + 1.5, 1e-6);
+    EXPECT_NEAR(edited.centre.z, offered.minZ + 2, 1e-6);
     ok = false;
     support.EditBridge(0);
     EXPECT_EQ(support.block.Leftbridge.size.x, edited.size.x);
