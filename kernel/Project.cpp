@@ -84,11 +84,6 @@ bool RunProjectSheet(int dialogId, bool& modified)
     return projectDialogs ? projectDialogs->RunSheet(dialogId, modified) : true;
 }
 
-int RunProjectChooser(int dialogId, const std::vector<std::string>& candidates, int preselected)
-{
-    return projectDialogs ? projectDialogs->Choose(dialogId, candidates, preselected) : preselected;
-}
-
 void SetProjectMessageTarget(IProjectMessageTarget* target) { messageTarget = target; }
 IProjectMessageTarget* GetProjectMessageTarget() { return messageTarget; }
 void SetProjectDialogs(IProjectDialogs* dialogs) { projectDialogs = dialogs; }

@@ -100,6 +100,9 @@ public:
     bool PartSetSubsegment(std::int32_t type, double minX, double maxX, double minY, double maxY, double minZ,
                            double maxZ);
     void PartSetGraphicaly();
+    double PartSetBottomlevel(double level, double method);
+    bool PartSetSegment(std::int32_t type, double minX, double maxX, double minY, double maxY, double minZ,
+                        double maxZ);
 
     // --- geometry information, language, wizards, scripts, help
     bool IsGeometryInformationVisible();
@@ -351,6 +354,10 @@ private:
     bool DrawView(ViewSurface* surface, ViewRenderContext* context, int view, bool fast);
     bool CreateRenderContext(ViewSurface* surface, std::int64_t* context);
     Drawing_Scene& ActiveScene(int view) const;
+
+    // The part sheet on part, through the installed dialogs; true on OK,
+    // modified (when given) whether any page applied.
+    bool RunPartSheet(Part& part, bool* modified);
 
     // The sheet of an operation by its kind; true on OK.
     bool RunOperationSheet(Operation_Base& operation, bool bitmapSettings, bool* changed);

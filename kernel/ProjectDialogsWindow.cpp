@@ -7,6 +7,7 @@
 #include "common/wx/XFileDialog.h"
 #include "dialogs/operation/DlgOperationSheet.h"
 #include "dialogs/operation/DlgParametersEditOperation.h"
+#include "dialogs/part/DlgPartSheet.h"
 #include "dialogs/project/DlgAddGeometryTransformation.h"
 #include "dialogs/project/DlgProjectSheet.h"
 #include "dialogs/project/DlgSaveGeometry.h"
@@ -146,6 +147,22 @@ public:
         if (add)
             dialog.SetMode("ADD");
         return dialog.DoModal() == wxID_OK ? dialog.GetChosenIndex() : -1;
+    }
+
+    // --- The part sheet and the part chooser.
+    bool EditPart(Part& part, CProject* object, bool editingDefaults, int startPage, bool& modified) override
+    {
+        CDlgPartSheet sheet(part, object, editingDefaults, static_cast<std::size_t>(std::max(startPage, 0)),
+                            wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        const bool ok = sheet.DoModal() == wxID_OK;
+        modified = sheet.IsModified();
+        return ok;
+    }
+
+    int ChoosePart(const KxProject& project, int preselected) override
+    {
+        CDlgChoosePart dialog(project, preselected, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        return dialog.DoModal() == wxID_OK ? dialog.GetSelectedIndex() : -1;
     }
 };
 

@@ -26,8 +26,6 @@ inline constexpr int kDialogImportExport = 307;
 inline constexpr int kDialogSendNCProgramFile = 830;
 inline constexpr int kDialogSendToolpathsToMachine = 2919;
 // The sheets and choosers of the project tree and the editing methods.
-inline constexpr int kDialogChoosePart = 2011;
-inline constexpr int kDialogPartSheet = 2013;
 inline constexpr int kDialog2DOperationSheet = 2101;
 inline constexpr int kDialogBitmapOperationSheet = 2920;
 inline constexpr int kDialogBitmapSettingsSheet = 2921;
@@ -89,13 +87,6 @@ public:
     {
         modified = false;
         return Run(dialogId);
-    }
-    // A chooser over candidates, opened on preselected: the index picked
-    // with OK, -1 on Cancel or without a pick.
-    virtual int Choose(int dialogId, const std::vector<std::string>& candidates, int preselected)
-    {
-        (void)candidates;
-        return Run(dialogId) ? preselected : -1;
     }
     // The sheet of the operation by its kind (3D, 2D or bitmap), modal;
     // true when it ended with OK. Headless, OK on the initial values.
@@ -225,6 +216,25 @@ public:
     // mode with add: the index in part of the operation chosen with OK, -1
     // otherwise. Headless, the first one the filter lets through.
     virtual int ChooseOperation(const Part& part, int filter, bool add);
+
+    // --- The part sheet and the part chooser.
+    // The sheet of part, edited for object, or for none with
+    // editingDefaults (the default part), opened on startPage: true with
+    // OK; modified tells whether any page applied (also when it was
+    // cancelled). Headless, OK with nothing changed.
+    virtual bool EditPart(Part& part, CProject* object, bool editingDefaults, int startPage, bool& modified)
+    {
+        (void)part, (void)object, (void)editingDefaults, (void)startPage;
+        modified = false;
+        return true;
+    }
+    // The part to edit among project's parts, opened on preselected: its
+    // index with OK, -1 on Cancel or without a pick. Headless, preselected.
+    virtual int ChoosePart(const KxProject& project, int preselected)
+    {
+        (void)project;
+        return preselected;
+    }
 };
 
 // The window side of the dialogs: installed by the kernel under a window
@@ -250,9 +260,7 @@ void SetProjectDialogs(IProjectDialogs* dialogs);
 IProjectDialogs* GetProjectDialogs();
 // Runs a dialog through the installed dialogs; headless, OK.
 bool RunProjectDialog(int dialogId);
-// The same for a sheet (headless: OK, nothing modified) and a chooser
-// (headless: OK on the preselected candidate).
+// The same for a sheet (headless: OK, nothing modified).
 bool RunProjectSheet(int dialogId, bool& modified);
-int RunProjectChooser(int dialogId, const std::vector<std::string>& candidates, int preselected);
 
 } // namespace kx

@@ -146,11 +146,7 @@ public:
         return chosen >= 0 && chosen < defaults->GetNumberOfOperations() ? defaults->GetOperation(chosen) : nullptr;
     }
     bool EditProjectSheet() override { return object.EditProject(); }
-    bool EditPartSheet(Part&) override
-    {
-        bool modified = false;
-        return RunProjectSheet(kDialogPartSheet, modified);
-    }
+    bool EditPartSheet(Part& part) override { return object.RunPartSheet(part, nullptr); }
     bool EditOperationSheet(Operation_Base& operation, bool bitmapSettings) override
     {
         return object.RunOperationSheet(operation, bitmapSettings, nullptr);
@@ -436,16 +432,13 @@ bool CProject::EditPartWithChooser()
 {
     KxProject& model = Model();
     if (model.GetPartCount() >= 2) {
-        std::vector<std::string> names;
-        for (int i = 0; i < model.GetPartCount(); ++i)
-            names.push_back(model.GetPart(i)->GetName());
-        const int chosen = RunProjectChooser(kDialogChoosePart, names, model.GetActivePartIndex());
+        IProjectDialogs* dialogs = GetProjectDialogs();
+        const int chosen = dialogs ? dialogs->ChoosePart(model, model.GetActivePartIndex()) : model.GetActivePartIndex();
         if (chosen < 0 || chosen >= model.GetPartCount())
             return false;
         model.SetActivePartIndex(chosen);
     }
-    bool modified = false;
-    return RunProjectSheet(kDialogPartSheet, modified);
+    return RunPartSheet(ActivePart(), nullptr);
 }
 
 bool CProject::EditOperation()
@@ -500,7 +493,7 @@ bool CProject::EditPartInDialog(std::int32_t part)
     if (part < 0 || part >= Model().GetPartCount())
         return false;
     bool modified = false;
-    RunProjectSheet(kDialogPartSheet, modified);
+    RunPartSheet(*Model().GetPart(part), &modified);
     return modified;
 }
 

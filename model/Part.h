@@ -369,5 +369,9 @@ Operation_Base* AddOperationLike(Part& target, const Operation_Base& source);
 // from the part; on a part that uses the rotation axis a 3D operation's
 // borders are dropped.
 Operation_Base* AddOperationFromModel(Part& target, const Operation_Base& model);
+// Widens the X and Z ranges by operation's segment taken into the tilted
+// frame of the 5th axis, with its cutter's corner below and its free
+// movement height above.
+void WidenByTiltedSegment(Operation& operation, double& lowX, double& highX, double& lowZ, double& highZ);
 
 } // namespace kx

@@ -124,6 +124,20 @@ void Part::GetMaxBordersizes(double* startX, double* startY, double* endX, doubl
     }
 }
 
+void WidenByTiltedSegment(Operation& operation, double& lowX, double& highX, double& lowZ, double& highZ)
+{
+    SegmentBox s;
+    operation.GetSegmentBox(s);
+    operation.SetUpTilt();
+    double c[4][2] = {{s.minX, s.minZ}, {s.maxX, s.maxZ}, {s.minX, s.maxZ}, {s.maxX, s.minZ}};
+    for (auto& corner : c)
+        operation.ToTiltedFrame(&corner[0], &corner[1], 0.0, 0.0);
+    lowZ = std::min(lowZ, c[0][1] - operation.GetCutterCornerRadius());
+    highZ = std::max(highZ, c[1][1] + operation.GetFreeMovementHeight());
+    lowX = std::min(lowX, c[2][0]);
+    highX = std::max(highX, c[3][0]);
+}
+
 void Part::GetRequiredWorkingArea(double* x, double* y, double* z)
 {
     const SegmentBox& p = segment;
@@ -139,14 +153,7 @@ void Part::GetRequiredWorkingArea(double* x, double* y, double* z)
         const double r = operation->GetCutterCornerRadius();
         const double h = operation->GetFreeMovementHeight();
         if (fifth) {
-            operation->SetUpTilt();
-            double c[4][2] = {{s.minX, s.minZ}, {s.maxX, s.maxZ}, {s.minX, s.maxZ}, {s.maxX, s.minZ}};
-            for (auto& corner : c)
-                operation->ToTiltedFrame(&corner[0], &corner[1], 0.0, 0.0);
-            lowZ = std::min(lowZ, c[0][1] - r);
-            highZ = std::max(highZ, c[1][1] + h);
-            lowX = std::min(lowX, c[2][0]);
-            highX = std::max(highX, c[3][0]);
+            WidenByTiltedSegment(*operation, lowX, highX, lowZ, highZ);
         } else {
             if (kind == OperationKind_Bitmap) {
                 lowX = std::min(lowX, s.minX);
