@@ -171,4 +171,17 @@ void OffscreenViewSurface::Pixel(int x, int y, int rgb[3]) const
         rgb[k] = image[at + k];
 }
 
+void OffscreenViewSurface::Read(DecodedPicture& out) const
+{
+    out.width = width;
+    out.height = height;
+    out.rgb.resize(std::size_t(width) * std::size_t(height) * 3);
+    for (int row = 0; row < height; ++row) {
+        const std::uint8_t* from = &image[std::size_t(height - 1 - row) * std::size_t(width) * 4];
+        std::uint8_t* to = &out.rgb[std::size_t(row) * std::size_t(width) * 3];
+        for (int x = 0; x < width; ++x)
+            std::memcpy(to + 3 * x, from + 4 * x, 3);
+    }
+}
+
 } // namespace kx
