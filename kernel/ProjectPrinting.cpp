@@ -245,9 +245,11 @@ bool CProject::PrintReport(PrintSurface& device)
     return true;
 }
 
-bool CProject::OpenGLOnBeginPrinting(std::int64_t dc, std::int64_t info)
+// Begin draws nothing on the device: the print system may not have made its
+// device context yet when it asks for the number of pages.
+bool CProject::OpenGLOnBeginPrinting(std::int64_t, std::int64_t info)
 {
-    if (!dc || !info)
+    if (!info)
         return false;
     return BeginPrintingPicture(*reinterpret_cast<PrintInfo*>(info), Today());
 }
@@ -262,9 +264,9 @@ bool CProject::OpenGLOnPrint(std::int64_t dc)
 
 bool CProject::OpenGLOnEndPrinting() { return EndPrinting(); }
 
-bool CProject::OnBeginPrintingData(std::int64_t dc, std::int64_t info)
+bool CProject::OnBeginPrintingData(std::int64_t, std::int64_t info)
 {
-    if (!dc || !info)
+    if (!info)
         return false;
     return BeginPrintingReport(*reinterpret_cast<PrintInfo*>(info), ReportDate(std::time(nullptr)));
 }

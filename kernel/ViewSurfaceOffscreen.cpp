@@ -2,6 +2,7 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GL/glx.h>
 
 #include <cstring>
 
@@ -71,6 +72,14 @@ struct OffscreenViewSurface::Display {
 
 namespace {
 
+// A thread cannot have a GLX context (an on-screen view's) and an EGL one
+// current at once: the view makes its own current again before it draws.
+void ReleaseWindowContext()
+{
+    if (glXGetCurrentContext())
+        glXMakeCurrent(glXGetCurrentDisplay(), None, nullptr);
+}
+
 // An EGL context with the colour and depth framebuffer it draws into.
 class OffscreenContext : public ViewRenderContext {
 public:
@@ -79,6 +88,7 @@ public:
     {
         const auto& d = *this->display;
         context = eglCreateContext(d.egl, d.config, EGL_NO_CONTEXT, nullptr);
+        ReleaseWindowContext();
         if (context == EGL_NO_CONTEXT || !eglMakeCurrent(d.egl, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
             return;
         d.genFramebuffers(1, &framebuffer);
@@ -110,6 +120,7 @@ public:
 
     bool MakeCurrent() const
     {
+        ReleaseWindowContext();
         if (!complete || !eglMakeCurrent(display->egl, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
             return false;
         display->bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
