@@ -383,6 +383,12 @@ private:
     // The view draw on any surface.
     bool DrawView(ViewSurface* surface, ViewRenderContext* context, int view, bool fast);
     bool CreateRenderContext(ViewSurface* surface, std::int64_t* context);
+    // Whether an operation of the part has its 2D contours or bitmap loaded:
+    // then the views draw even without geometry.
+    static bool HasLoadedContoursOrBitmaps(const Part& part);
+    // A printout of the kind for the printer, once the one under way has
+    // ended; null without a project.
+    std::unique_ptr<ProjectPrintout> NewPrintout(PrintInfo& info, bool report);
     Drawing_Scene& ActiveScene(int view) const;
 
     // The sheet of an operation by its kind; true on OK.

@@ -49,16 +49,6 @@ std::string Today()
     return text;
 }
 
-bool HasLoadedInput(const Part& part)
-{
-    for (int i = 0; i < part.GetNumberOfOperations(); ++i) {
-        const Operation_Base* operation = part.GetOperation(i);
-        if (operation->GetKind() != OperationKind_3D && operation->HasInput())
-            return true;
-    }
-    return false;
-}
-
 // A black frame one pixel wide just inside the rectangle (top-down).
 void Frame(DecodedPicture& picture, int left, int top, int right, int bottom)
 {
@@ -87,7 +77,7 @@ bool CProject::RenderViewsPicture(int width, int height, const ViewPictureStyle&
     if (!context || !surface.MakeCurrent(context.get()))
         return false;
     Part& part = ActivePart();
-    const bool input = Model().IsGeometryLoaded() || HasLoadedInput(part);
+    const bool input = Model().IsGeometryLoaded() || HasLoadedContoursOrBitmaps(part);
     const auto& g = gl();
     InitGLState(style.background);
     g.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -146,15 +136,24 @@ bool CProject::EndPrinting()
     return any;
 }
 
-bool CProject::BeginPrintingPicture(PrintInfo& info, const std::string& date)
+std::unique_ptr<ProjectPrintout> CProject::NewPrintout(PrintInfo& info, bool report)
 {
     // A printout that was never ended gives way to the new one.
     EndPrinting();
     if (!project_)
-        return false;
+        return nullptr;
     auto printout = std::make_unique<ProjectPrintout>();
     printout->info = &info;
+    printout->report = report;
     printout->layout = std::make_unique<PrintLayout>(printout->pages, info);
+    return printout;
+}
+
+bool CProject::BeginPrintingPicture(PrintInfo& info, const std::string& date)
+{
+    std::unique_ptr<ProjectPrintout> printout = NewPrintout(info, false);
+    if (!printout)
+        return false;
     PrintLayout& layout = *printout->layout;
     layout.SetMargins(1.0, 0.5, 0.5, 0.5, true);
     layout.SetLineSpacing(0.13);
@@ -217,13 +216,9 @@ bool CProject::PrintPicture(PrintSurface& device)
 
 bool CProject::BeginPrintingReport(PrintInfo& info, const std::string& date)
 {
-    EndPrinting();
-    if (!project_)
+    std::unique_ptr<ProjectPrintout> printout = NewPrintout(info, true);
+    if (!printout)
         return false;
-    auto printout = std::make_unique<ProjectPrintout>();
-    printout->info = &info;
-    printout->report = true;
-    printout->layout = std::make_unique<PrintLayout>(printout->pages, info);
     SetUpReportLayout(*printout->layout, date);
     // The print system asks for one page at a time: a run that draws nothing
     // counts them first.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../../drawing/gl/PixelColors.h"
-#include "../KernelTestSupport.h"
+#include "../DirectProjectFixture.h"
 #include "common/PrintInfo.h"
 #include "drawing/PrintLayout.h"
 #include "kernel/KxKernelApp.h"
@@ -72,46 +72,16 @@ kx::PrintInfo Letter(int dpi)
     return info;
 }
 
-class ProjectPrinting : public ::testing::Test {
+class ProjectPrinting : public DirectProject {
 protected:
     void SetUp() override
     {
-        app = std::make_unique<kx::CKxKernelApp>(folders.kernelFolder(), "/usr/bin/kx");
-        ASSERT_TRUE(app->InitInstance());
-        object = kx::CProject::Create();
-        project = static_cast<kx::CProject*>(object);
-        ASSERT_TRUE(project->New());
+        DirectProject::SetUp();
         // Four views of 200 x 150 on the screen.
         for (int i = 0; i < 4; ++i)
             part().GetDrawingScene(i)->GetView().SetViewport({0, 0, 200, 150});
     }
-    void TearDown() override
-    {
-        if (object)
-            object->Release();
-        app->ExitInstance();
-    }
     kx::Part& part() const { return *project->ModelProject()->GetActivePart(); }
-
-    void LoadCube()
-    {
-        const std::string path = (folders.dir / "cube.stl").string();
-        std::ofstream out(path);
-        out << "solid cube\n";
-        const double v[8][3] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0},
-                                {0, 0, 10}, {10, 0, 10}, {10, 10, 10}, {0, 10, 10}};
-        const int faces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                                  {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
-        for (const auto& f : faces) {
-            out << " facet normal 0 0 0\n  outer loop\n";
-            for (int k : f)
-                out << "   vertex " << v[k][0] << ' ' << v[k][1] << ' ' << v[k][2] << '\n';
-            out << "  endloop\n endfacet\n";
-        }
-        out << "endsolid cube\n";
-        out.close();
-        ASSERT_TRUE(project->LoadGeometry(false, path));
-    }
 
     // Pixel x, y from the picture's top left.
     std::array<int, 3> Pixel(int x, int y) const
@@ -132,11 +102,6 @@ protected:
         return false;
     }
 
-    KernelFolders folders;
-    kxtest::ScriptedUserInterface ui;
-    std::unique_ptr<kx::CKxKernelApp> app;
-    kx::IDispatch* object = nullptr;
-    kx::CProject* project = nullptr;
 };
 
 TEST_F(ProjectPrinting, PictureResolutionAndLineWidthFollowThePrinter)
