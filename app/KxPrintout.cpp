@@ -1,5 +1,7 @@
 #include "app/KxPrintout.h"
 
+#include <gtk/gtk.h>
+#include <wx/gtk/print.h>
 #include <wx/printdlg.h>
 #include <wx/utils.h>
 
@@ -12,6 +14,12 @@ namespace kx::app {
 namespace {
 
 std::int64_t Address(const void* p) { return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(p)); }
+
+// The print system's own objects of the printer's job.
+wxGtkPrintNativeData& NativeData(wxPrinter& printer)
+{
+    return *static_cast<wxGtkPrintNativeData*>(printer.GetPrintDialogData().GetPrintData().GetNativeData());
+}
 
 wxString TitleOf(KxPrintout::Kind kind) { return kind == KxPrintout::kPicture ? "Korvantix Image" : "Korvantix Project Data"; }
 
@@ -46,12 +54,41 @@ void KxPrintout::Prepare()
     info_.offsetX = -paper.x;
     info_.offsetY = -paper.y;
     info_.pageCount = 1;
+    // GTK's device context spans the whole sheet from its corner, but only
+    // the area inside the page set-up's margins is printed: the printout's
+    // positions start at that area's corner. The margins are kept as for
+    // the upright sheet and turn with it.
+    if (GtkPrintContext* context = printer_ ? NativeData(*printer_).GetPrintContext() : nullptr) {
+        GtkPageSetup* setup = gtk_print_context_get_page_setup(context);
+        auto pixels = [](double inches, int resolution) { return static_cast<int>(inches * resolution + 0.5); };
+        const double left = gtk_page_setup_get_left_margin(setup, GTK_UNIT_INCH);
+        const double top = gtk_page_setup_get_top_margin(setup, GTK_UNIT_INCH);
+        const double right = gtk_page_setup_get_right_margin(setup, GTK_UNIT_INCH);
+        const double bottom = gtk_page_setup_get_bottom_margin(setup, GTK_UNIT_INCH);
+        double edgeX = left, edgeY = top;
+        switch (gtk_page_setup_get_orientation(setup)) {
+        case GTK_PAGE_ORIENTATION_LANDSCAPE: edgeX = bottom; edgeY = left; break;
+        case GTK_PAGE_ORIENTATION_REVERSE_PORTRAIT: edgeX = right; edgeY = bottom; break;
+        case GTK_PAGE_ORIENTATION_REVERSE_LANDSCAPE: edgeX = top; edgeY = right; break;
+        default: break;
+        }
+        info_.offsetX = pixels(edgeX, info_.resolutionX);
+        info_.offsetY = pixels(edgeY, info_.resolutionY);
+        printableCorner_ = wxPoint(pixels(left, info_.resolutionX), pixels(top, info_.resolutionY));
+    }
     CKxApp& app = TheApp();
     wxBusyCursor wait;
     app.Guarded([&] {
         ready_ = kind_ == kPicture ? app.project.OpenGLOnBeginPrinting(Address(GetDC()), Address(&info_))
                                    : app.project.OnBeginPrintingData(Address(GetDC()), Address(&info_));
     });
+    // The print system would go on and print empty pages as if all went
+    // well.
+    if (!ready_ && printer_) {
+        refused_ = true;
+        if (GtkPrintOperation* job = NativeData(*printer_).GetPrintJob())
+            gtk_print_operation_cancel(job);
+    }
 }
 
 void KxPrintout::Finish()
@@ -79,18 +116,6 @@ void KxPrintout::GetPageInfo(int* minPage, int* maxPage, int* fromPage, int* toP
 
 bool KxPrintout::HasPage(int page) { return page >= 1 && page <= info_.pageCount; }
 
-bool KxPrintout::OnBeginDocument(int startPage, int endPage)
-{
-    Prepare();
-    // An unprepared printout would print empty pages as if all went well.
-    if (!ready_) {
-        if (!IsPreview())
-            ShowMessage(AppStr(60010), AppStr(60002), kMsgOk | kMsgIconError);
-        return false;
-    }
-    return wxPrintout::OnBeginDocument(startPage, endPage);
-}
-
 bool KxPrintout::OnPrintPage(int page)
 {
     Prepare();
@@ -104,7 +129,9 @@ bool KxPrintout::OnPrintPage(int page)
     dc->GetSize(&dcWidth, &dcHeight);
     if (pageWidth > 0 && pageHeight > 0)
         dc->SetUserScale(double(dcWidth) / pageWidth, double(dcHeight) / pageHeight);
-    dc->SetDeviceOrigin(0, 0);
+    const double scaleX = pageWidth > 0 ? double(dcWidth) / pageWidth : 1.0;
+    const double scaleY = pageHeight > 0 ? double(dcHeight) / pageHeight : 1.0;
+    dc->SetDeviceOrigin(static_cast<int>(printableCorner_.x * scaleX), static_cast<int>(printableCorner_.y * scaleY));
     info_.currentPage = page;
     CKxApp& app = TheApp();
     wxBusyCursor wait;
@@ -120,8 +147,11 @@ void PrintWithDialog(wxWindow* parent, KxPrintout::Kind kind)
     wxPrintDialogData data(ThePrintData());
     wxPrinter printer(&data);
     KxPrintout printout(kind, ThePrintData().GetOrientation() == wxLANDSCAPE);
+    printout.SetPrinter(&printer);
     if (printer.Print(parent, &printout, true))
         ThePrintData() = printer.GetPrintDialogData().GetPrintData();
+    if (printout.Refused())
+        ShowMessage(AppStr(60010), AppStr(60002), kMsgOk | kMsgIconError);
 }
 
 void PreviewPrintout(wxWindow* parent, KxPrintout::Kind kind)

@@ -18,11 +18,15 @@ public:
 
     void GetPageInfo(int* minPage, int* maxPage, int* fromPage, int* toPage) override;
     bool HasPage(int page) override;
-    bool OnBeginDocument(int startPage, int endPage) override;
     bool OnPrintPage(int page) override;
 
     // The metrics the kernel was given; valid once the pages are known.
     const PrintInfo& Info() const { return info_; }
+    // The printer that prints it, whose job is cancelled when the kernel
+    // cannot prepare the printout.
+    void SetPrinter(wxPrinter* printer) { printer_ = printer; }
+    // Whether the kernel refused to prepare it.
+    bool Refused() const { return refused_; }
 
 private:
     void Prepare();
@@ -32,6 +36,10 @@ private:
     PrintInfo info_;
     bool prepared_ = false;
     bool ready_ = false;
+    bool refused_ = false;
+    wxPrinter* printer_ = nullptr;
+    // Where the printable area starts on the device, in printer pixels.
+    wxPoint printableCorner_;
 };
 
 // The program's one print set-up while it runs.
