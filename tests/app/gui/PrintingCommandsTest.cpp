@@ -54,6 +54,23 @@ TEST_F(ProgramWithKernel, CopyImagePutsTheViewsOnTheClipboard)
     EXPECT_GT(coloured, samples / 50);
 }
 
+TEST_F(ProgramWithKernel, AFailedCopyLeavesTheClipboardAsItWas)
+{
+    {
+        wxClipboardLocker open;
+        ASSERT_TRUE(!!open);
+        ASSERT_TRUE(wxTheClipboard->SetData(new wxTextDataObject("kept")));
+    }
+    // An area of no size gives no picture.
+    const wxRect empty(0, 0, 0, 0);
+    EXPECT_FALSE(app->project.CopyImageToClipboard(0, static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(&empty))));
+    wxClipboardLocker open;
+    ASSERT_TRUE(!!open);
+    wxTextDataObject text;
+    ASSERT_TRUE(wxTheClipboard->GetData(text));
+    EXPECT_EQ(text.GetText(), "kept");
+}
+
 TEST_F(ProgramWithKernel, PrintPreviewShowsTheViewsBetweenHeaderAndFooter)
 {
     main->RunCommand(57609);
