@@ -15,6 +15,7 @@
 
 #include <wx/gtk/print.h>
 #include <wx/image.h>
+#include <wx/stopwatch.h>
 #include <wx/timer.h>
 
 #include "app/KxPrintout.h"
@@ -38,7 +39,8 @@ GtkWidget* ShownGtkDialog(GType type)
 }
 
 // Presses Print in the print dialog as soon as it shows the printer; counts
-// the dialogs answered.
+// the dialogs answered. A dialog that never shows it is cancelled after a
+// minute, so that the test fails instead of waiting for ever.
 class PrintDialogAnswer : public wxTimer {
 public:
     explicit PrintDialogAnswer(std::string printer) : printer_(std::move(printer)) { Start(50); }
@@ -51,12 +53,15 @@ public:
         if (selected && printer_ == gtk_printer_get_name(selected)) {
             ++answered;
             gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+        } else if (waited_.Time() > 60000) {
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
         }
     }
     int answered = 0;
 
 private:
     std::string printer_;
+    wxStopWatch waited_;
 };
 
 // The print set-up the program keeps, pointed at a printer (and for the
