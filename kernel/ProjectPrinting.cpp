@@ -70,13 +70,14 @@ void Frame(DecodedPicture& picture, int left, int top, int right, int bottom)
 
 bool CProject::RenderViewsPicture(int width, int height, const ViewPictureStyle& style, DecodedPicture& out)
 {
-    if (!project_ || width <= 0 || height <= 0)
+    Part* active = GetActivePartIfAny();
+    if (!active || width <= 0 || height <= 0)
         return false;
     OffscreenViewSurface surface(width, height);
     const std::unique_ptr<ViewRenderContext> context = surface.CreateRenderContext();
     if (!context || !surface.MakeCurrent(context.get()))
         return false;
-    Part& part = ActivePart();
+    Part& part = *active;
     const bool input = Model().IsGeometryLoaded() || HasLoadedContoursOrBitmaps(part);
     const auto& g = gl();
     InitGLState(style.background);
@@ -176,8 +177,11 @@ bool CProject::BeginPrintingPicture(PrintInfo& info, const std::string& date)
         resolutionY /= 2;
         printout->scale /= 2;
     }
+    const Part* part = GetActivePartIfAny();
+    if (!part)
+        return false;
     ViewRect screen;
-    GetLayoutSize(ActivePart().GetWindowLayout(), screen);
+    GetLayoutSize(part->GetWindowLayout(), screen);
     // A layout of no size has no shape to fit onto the page.
     if (screen.Width() <= 0 || screen.Height() <= 0)
         return false;

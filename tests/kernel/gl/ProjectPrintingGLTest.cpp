@@ -168,6 +168,19 @@ TEST_F(ProjectPrinting, ALayoutOfNoSizeHasNoPicture)
     EXPECT_EQ(project->Printout(), nullptr);
 }
 
+TEST_F(ProjectPrinting, AProjectWithoutPartsHasNoPictureButAReport)
+{
+    while (project->ModelProject()->GetPartCount() > 0)
+        ASSERT_TRUE(project->ModelProject()->RemovePart(0));
+    kx::PrintInfo info = Letter(300);
+    EXPECT_FALSE(project->BeginPrintingPicture(info, "today"));
+    ASSERT_TRUE(project->BeginPrintingReport(info, "today"));
+    EXPECT_EQ(info.pageCount, 1);
+    PageRecorder page;
+    EXPECT_TRUE(project->PrintReport(page));
+    EXPECT_EQ(page.texts.back(), "bottom page 1");
+}
+
 TEST_F(ProjectPrinting, ASecondBeginEndsTheFirstPrintout)
 {
     kx::PrintInfo first = Letter(300), second = Letter(600);
