@@ -66,7 +66,11 @@ void KxPrintout::Prepare()
         const double right = gtk_page_setup_get_right_margin(setup, GTK_UNIT_INCH);
         const double bottom = gtk_page_setup_get_bottom_margin(setup, GTK_UNIT_INCH);
         double edgeX = left, edgeY = top;
-        switch (gtk_page_setup_get_orientation(setup)) {
+        const GtkPageOrientation orientation = gtk_page_setup_get_orientation(setup);
+        // The print dialog may have turned the sheet.
+        info_.landscape = orientation == GTK_PAGE_ORIENTATION_LANDSCAPE ||
+                          orientation == GTK_PAGE_ORIENTATION_REVERSE_LANDSCAPE;
+        switch (orientation) {
         case GTK_PAGE_ORIENTATION_LANDSCAPE: edgeX = bottom; edgeY = left; break;
         case GTK_PAGE_ORIENTATION_REVERSE_PORTRAIT: edgeX = right; edgeY = bottom; break;
         case GTK_PAGE_ORIENTATION_REVERSE_LANDSCAPE: edgeX = top; edgeY = right; break;
