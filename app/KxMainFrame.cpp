@@ -1,4 +1,5 @@
 #include "app/KxMainFrame.h"
+#include "app/KxPrintout.h"
 
 #include <algorithm>
 #include <array>
@@ -707,6 +708,18 @@ bool CKxMainFrame::OnFrameCommand(int id)
     }
     case 57634:
         drawFrame_->EditCopy();
+        return true;
+    case 57606:
+        RunPageSetup(this);
+        return true;
+    case 57607:
+        PrintWithDialog(this, KxPrintout::kPicture);
+        return true;
+    case 57609:
+        PreviewPrintout(this, KxPrintout::kPicture);
+        return true;
+    case 32774:
+        PrintWithDialog(this, KxPrintout::kReport);
         return true;
     case 57635:
         drawFrame_->EditCut();

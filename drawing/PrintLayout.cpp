@@ -186,6 +186,12 @@ void SinglePageSurface::Line(int x0, int y0, int x1, int y1)
         device->Line(x0, y0, x1, y1);
 }
 
+void SinglePageSurface::Picture(int x, int y, int width, int height, const DecodedPicture& picture)
+{
+    if (PrintSurface* device = Wanted())
+        device->Picture(x, y, width, height, picture);
+}
+
 const PrintFont* SinglePageSurface::SelectFont(const PrintFont* font)
 {
     const PrintFont* before = font_;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Picture.h"
 #include "model/SceneView.h"
 
 // The page geometry behind the kernel's printouts: margins, header and
@@ -34,6 +35,8 @@ public:
     // Text at the bottom of the rectangle, from its left edge.
     virtual void TextAtBottom(int left, int top, int right, int bottom, std::string_view text) = 0;
     virtual void Line(int x0, int y0, int x1, int y1) = 0;
+    // The picture stretched over the rectangle of width x height at (x, y).
+    virtual void Picture(int x, int y, int width, int height, const DecodedPicture& picture) = 0;
     // Selects the font (null: the surface's own) and returns the one
     // selected before.
     virtual const PrintFont* SelectFont(const PrintFont* font) = 0;
@@ -49,12 +52,20 @@ class SinglePageSurface : public PrintSurface {
 public:
     // device null only counts; page from 1.
     SinglePageSurface(PrintSurface* device, int page) : device_(device), wanted_(page) {}
+    // Starts a new run over the printout for that page of that device.
+    void Aim(PrintSurface* device, int page)
+    {
+        device_ = device;
+        wanted_ = page;
+        page_ = 1;
+    }
     // The page being drawn: after a whole run, the number of pages.
     int Page() const { return page_; }
 
     bool TextOut(int x, int y, std::string_view text) override;
     void TextAtBottom(int left, int top, int right, int bottom, std::string_view text) override;
     void Line(int x0, int y0, int x1, int y1) override;
+    void Picture(int x, int y, int width, int height, const DecodedPicture& picture) override;
     const PrintFont* SelectFont(const PrintFont* font) override;
     void EndPage() override {}
     void StartPage() override { ++page_; }
@@ -100,6 +111,13 @@ public:
     // first ending the page and starting the next when the line does not
     // fit. The surface's answer.
     bool PrintLine(std::string_view text, int tab, int line);
+    // Back to page 1 with line 0 at its top, for another run over the same
+    // printout.
+    void Restart()
+    {
+        pageNumber_ = 1;
+        firstLineOfPage_ = 0;
+    }
 
     double MarginLeft() const { return marginLeft_; }
     double MarginTop() const { return marginTop_; }

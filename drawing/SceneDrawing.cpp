@@ -566,17 +566,17 @@ int DrawScene(Drawing_Scene& scene, bool fast, bool alwaysBitmaps)
     return result;
 }
 
-void DrawOrientatorOverlay(const Drawing_Scene& scene, int width, int height)
+void DrawOrientatorOverlay(const Drawing_Scene& scene, int width, int height, int pixels, int x, int y)
 {
     if (!scene.GetOrientatorDrawing().IsVisible())
         return;
     const auto& g = gl();
-    SetGLViewport(0, 0, width, height, -80.0, 0.0);
-    const double size = 80.0;
+    SetGLViewport(x, y, width, height, -pixels, 0.0);
+    const double size = pixels;
     const SceneView& view = scene.GetView();
     g.PushMatrix();
     g.LoadIdentity();
-    g.Translated(40 - width / 2, 40 - height / 2, size / 2.0);
+    g.Translated(pixels / 2 - width / 2, pixels / 2 - height / 2, size / 2.0);
     g.Rotated(view.rotationZ, 0.0, 0.0, 1.0);
     g.Rotated(view.rotationY, 0.0, 1.0, 0.0);
     g.Rotated(view.rotationX, 1.0, 0.0, 0.0);

@@ -44,9 +44,10 @@ void DrawGeometryPoints(const Drawing_Scene& scene, bool fast, std::int64_t limi
 // returns the first such result. 0 when everything was drawn.
 int DrawScene(Drawing_Scene& scene, bool fast, bool alwaysBitmaps = false);
 
-// The orientator overlay 40 pixels in from the lower left corner of a
-// width x height viewport: sets its own projection (near -80, far 0).
-void DrawOrientatorOverlay(const Drawing_Scene& scene, int width, int height);
+// The orientator overlay of size pixels, half its size in from the lower
+// left corner of the width x height viewport at (x, y): sets its own
+// projection (near -size, far 0).
+void DrawOrientatorOverlay(const Drawing_Scene& scene, int width, int height, int size = 80, int x = 0, int y = 0);
 
 // The depth of the scene's view volume in pixels (and the scene diagonal
 // stored in the scene's view).

@@ -1,4 +1,5 @@
 #include "kernel/Project.h"
+#include "kernel/ProjectPrinting.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -22,6 +22,11 @@ class ProgressObserver;
 class ProjectTreeLink;
 class ViewRenderContext;
 class ViewSurface;
+class PrintSurface;
+struct DecodedPicture;
+struct PrintInfo;
+struct ProjectPrintout;
+struct ViewPictureStyle;
 
 // "KxKernel.Project": the project object through which the main program
 // drives all CAM work. It owns the project model, reports every message
@@ -253,6 +258,34 @@ public:
     // all four when r has a negative size, are (0, 0, 0, 0).
     static void SplitLayoutRect(int layout, const ViewRect& r, ViewRect out[4]);
 
+    // --- printing and the clipboard (ProjectPrinting.cpp). A device context
+    // is the printout's wxDC*, the print information a PrintInfo*; the area
+    // to copy a wxRect* in the frame's client coordinates.
+    bool OpenGLOnBeginPrinting(std::int64_t dc, std::int64_t info);
+    bool OpenGLOnPrint(std::int64_t dc);
+    bool OpenGLOnEndPrinting();
+    bool CopyImageToClipboard(std::int64_t dc, std::int64_t rect);
+    bool OnBeginPrintingData(std::int64_t dc, std::int64_t info);
+    bool OnPrintData(std::int64_t dc);
+    bool OnEndPrintingData();
+    // The same on any surface, with the date of the header. Begin ends a
+    // printout that was never ended; false (and no printout) when the
+    // picture cannot be rendered or has no size.
+    bool BeginPrintingPicture(PrintInfo& info, const std::string& date);
+    bool PrintPicture(PrintSurface& device);
+    // Counts the report's pages into the information's page count.
+    bool BeginPrintingReport(PrintInfo& info, const std::string& date);
+    // The page the information names as current.
+    bool PrintReport(PrintSurface& device);
+    // False when no printout was under way.
+    bool EndPrinting();
+    // The printout under way; null when none.
+    const ProjectPrintout* Printout() const;
+    // The active part's views as its window layout places them in a
+    // picture of width x height pixels, drawn offscreen, each in a black
+    // frame; false when no offscreen drawing can be made.
+    bool RenderViewsPicture(int width, int height, const ViewPictureStyle& style, DecodedPicture& out);
+
     // The project model, null before New or Load.
     KxProject* ModelProject() const { return project_.get(); }
     // The page (0 to 4) the geometry-information window shows.
@@ -353,6 +386,12 @@ private:
     // The view draw on any surface.
     bool DrawView(ViewSurface* surface, ViewRenderContext* context, int view, bool fast);
     bool CreateRenderContext(ViewSurface* surface, std::int64_t* context);
+    // Whether an operation of the part has its 2D contours or bitmap loaded:
+    // then the views draw even without geometry.
+    static bool HasLoadedContoursOrBitmaps(const Part& part);
+    // A printout of the kind for the printer, once the one under way has
+    // ended; null without a project.
+    std::unique_ptr<ProjectPrintout> NewPrintout(PrintInfo& info, bool report);
     Drawing_Scene& ActiveScene(int view) const;
 
     // The part sheet on part, through the installed dialogs; true on OK,
@@ -386,6 +425,7 @@ private:
     bool geometryInfoExpanded_ = false;
     int geometryInfoPage_ = 3;
     std::string lastMessage_;
+    std::unique_ptr<ProjectPrintout> printout_;
 };
 
 } // namespace kx

@@ -45,16 +45,6 @@ CanvasViewSurface CanvasOf(std::int64_t handle)
     return CanvasViewSurface(reinterpret_cast<wxGLCanvas*>(handle));
 }
 
-bool HasLoadedInput(const Part& part)
-{
-    for (int i = 0; i < part.GetNumberOfOperations(); ++i) {
-        const Operation_Base* operation = part.GetOperation(i);
-        if (operation->GetKind() != OperationKind_3D && operation->HasInput())
-            return true;
-    }
-    return false;
-}
-
 // The rotation of code 7: view 0 of the default project's part.
 std::array<double, 3> DefaultViewRotation()
 {
@@ -68,6 +58,16 @@ std::array<double, 3> DefaultViewRotation()
 } // namespace
 
 Drawing_Scene& CProject::ActiveScene(int view) const { return *ActivePart().GetDrawingScene(view); }
+
+bool CProject::HasLoadedContoursOrBitmaps(const Part& part)
+{
+    for (int i = 0; i < part.GetNumberOfOperations(); ++i) {
+        const Operation_Base* operation = part.GetOperation(i);
+        if (operation->GetKind() != OperationKind_3D && operation->HasInput())
+            return true;
+    }
+    return false;
+}
 
 // ------------------------------------------------------------ render contexts
 
@@ -114,7 +114,7 @@ bool CProject::DrawView(ViewSurface* surface, ViewRenderContext* context, int vi
     scene.GetView().SetViewport(client);
     InitGLState(prefs.GetColorBackground());
     bool result = true;
-    if (Model().IsGeometryLoaded() || HasLoadedInput(part)) {
+    if (Model().IsGeometryLoaded() || HasLoadedContoursOrBitmaps(part)) {
         if (part.IsAnyCalculatedResultShown() && !ValidateActivePart())
             part.ShowCalculationDrawings(false, view);
         SetGLViewport(0, 0, width, height, 0.0, SceneViewScale(scene) + 2.0);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/Picture.h"
 #include "model/SceneView.h"
 
 namespace kx {
@@ -50,6 +51,8 @@ public:
 
     // R, G and B of pixel x, y counted from the lower left corner.
     void Pixel(int x, int y, int rgb[3]) const;
+    // The image as it was last swapped, upright.
+    void Read(DecodedPicture& out) const;
 
     // The EGL display its contexts share.
     struct Display;

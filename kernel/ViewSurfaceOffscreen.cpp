@@ -2,6 +2,7 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GL/glx.h>
 
 #include <cstring>
 
@@ -71,6 +72,14 @@ struct OffscreenViewSurface::Display {
 
 namespace {
 
+// A thread cannot have a GLX context (an on-screen view's) and an EGL one
+// current at once: the view makes its own current again before it draws.
+void ReleaseWindowContext()
+{
+    if (glXGetCurrentContext())
+        glXMakeCurrent(glXGetCurrentDisplay(), None, nullptr);
+}
+
 // An EGL context with the colour and depth framebuffer it draws into.
 class OffscreenContext : public ViewRenderContext {
 public:
@@ -79,6 +88,7 @@ public:
     {
         const auto& d = *this->display;
         context = eglCreateContext(d.egl, d.config, EGL_NO_CONTEXT, nullptr);
+        ReleaseWindowContext();
         if (context == EGL_NO_CONTEXT || !eglMakeCurrent(d.egl, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
             return;
         d.genFramebuffers(1, &framebuffer);
@@ -110,6 +120,7 @@ public:
 
     bool MakeCurrent() const
     {
+        ReleaseWindowContext();
         if (!complete || !eglMakeCurrent(display->egl, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
             return false;
         display->bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -169,6 +180,19 @@ void OffscreenViewSurface::Pixel(int x, int y, int rgb[3]) const
     const std::size_t at = (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;
     for (int k = 0; k < 3; ++k)
         rgb[k] = image[at + k];
+}
+
+void OffscreenViewSurface::Read(DecodedPicture& out) const
+{
+    out.width = width;
+    out.height = height;
+    out.rgb.resize(std::size_t(width) * std::size_t(height) * 3);
+    for (int row = 0; row < height; ++row) {
+        const std::uint8_t* from = &image[std::size_t(height - 1 - row) * std::size_t(width) * 4];
+        std::uint8_t* to = &out.rgb[std::size_t(row) * std::size_t(width) * 3];
+        for (int x = 0; x < width; ++x)
+            std::memcpy(to + 3 * x, from + 4 * x, 3);
+    }
 }
 
 } // namespace kx

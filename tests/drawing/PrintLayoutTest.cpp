@@ -29,6 +29,10 @@ public:
                         FontName());
     }
     void Line(int x0, int y0, int x1, int y1) override { calls.push_back("line " + Where(x0, y0) + "-" + Where(x1, y1)); }
+    void Picture(int x, int y, int width, int height, const DecodedPicture&) override
+    {
+        calls.push_back("picture " + Where(x, y) + " " + Where(width, height));
+    }
     const PrintFont* SelectFont(const PrintFont* font) override
     {
         const PrintFont* before = font_;

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "../drawing/GLRecorder.h"
-#include "KernelTestSupport.h"
+#include "DirectProjectFixture.h"
 #include "kernel/KxKernelApp.h"
 #include "kernel/Project.h"
 #include "kernel/ViewSurface.h"
@@ -32,22 +32,8 @@ public:
 
 std::int64_t Handle(const void* p) { return reinterpret_cast<std::int64_t>(p); }
 
-class ProjectViews : public ::testing::Test {
+class ProjectViews : public DirectProject {
 protected:
-    void SetUp() override
-    {
-        app = std::make_unique<kx::CKxKernelApp>(folders.kernelFolder(), "/usr/bin/kx");
-        ASSERT_TRUE(app->InitInstance());
-        object = kx::CProject::Create();
-        project = static_cast<kx::CProject*>(object);
-        ASSERT_TRUE(project->New());
-    }
-    void TearDown() override
-    {
-        if (object)
-            object->Release();
-        app->ExitInstance();
-    }
 
     // Draws view v into a surface of the given size through a render
     // context of its own.
@@ -67,11 +53,6 @@ protected:
         return r;
     }
 
-    KernelFolders folders;
-    kxtest::ScriptedUserInterface ui;
-    std::unique_ptr<kx::CKxKernelApp> app;
-    kx::IDispatch* object = nullptr;
-    kx::CProject* project = nullptr;
 };
 
 bool Same(const ViewRect& a, const ViewRect& b)

@@ -233,7 +233,6 @@ TEST_F(MainWindow, ACommandNotBuiltYetSaysSoByItsName)
         {32830, "Library of Machines is not available yet."},
         {32856, "Start Wizard is not available yet."},
         // Offered by the menu or the tool bar with nothing behind it yet.
-        {57609, "Print Image Preview is not available yet."},
         {57669, "Help is not available yet."},
     };
     for (const auto& c : cases) {

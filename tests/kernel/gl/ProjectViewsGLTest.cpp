@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "../../drawing/gl/PixelColors.h"
-#include "../KernelTestSupport.h"
+#include "../DirectProjectFixture.h"
 #include "kernel/KxKernelApp.h"
 #include "kernel/Project.h"
 #include "kernel/ViewSurface.h"
@@ -21,45 +21,19 @@ using kxtest::ExpectLitColor;
 
 std::int64_t Handle(const void* p) { return reinterpret_cast<std::int64_t>(p); }
 
-class ProjectViewsGL : public ::testing::Test {
+class ProjectViewsGL : public DirectProject {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(surface.IsUsable()) << "no surfaceless EGL display";
-        app = std::make_unique<kx::CKxKernelApp>(folders.kernelFolder(), "/usr/bin/kx");
-        ASSERT_TRUE(app->InitInstance());
-        object = kx::CProject::Create();
-        project = static_cast<kx::CProject*>(object);
-        ASSERT_TRUE(project->New());
+        DirectProject::SetUp();
         ASSERT_TRUE(project->OpenGLCreateRenderContextHDC(Handle(&surface), &context));
         ASSERT_NE(context, 0);
     }
     void TearDown() override
     {
         project->OpenGLDestroyRenderContext(context);
-        if (object)
-            object->Release();
-        app->ExitInstance();
-    }
-
-    void LoadCube()
-    {
-        const std::string path = (folders.dir / "cube.stl").string();
-        std::ofstream out(path);
-        out << "solid cube\n";
-        const double v[8][3] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0},
-                                {0, 0, 10}, {10, 0, 10}, {10, 10, 10}, {0, 10, 10}};
-        const int faces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                                  {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
-        for (const auto& f : faces) {
-            out << " facet normal 0 0 0\n  outer loop\n";
-            for (int k : f)
-                out << "   vertex " << v[k][0] << ' ' << v[k][1] << ' ' << v[k][2] << '\n';
-            out << "  endloop\n endfacet\n";
-        }
-        out << "endsolid cube\n";
-        out.close();
-        ASSERT_TRUE(project->LoadGeometry(false, path));
+        DirectProject::TearDown();
     }
 
     std::array<int, 3> Pixel(int x, int y) const
@@ -69,12 +43,7 @@ protected:
         return rgb;
     }
     static constexpr std::uint32_t kFill = 0xFF443322; // RGBA bytes 22 33 44 FF
-    KernelFolders folders;
-    kxtest::ScriptedUserInterface ui;
     kx::OffscreenViewSurface surface{200, 200, kFill};
-    std::unique_ptr<kx::CKxKernelApp> app;
-    kx::IDispatch* object = nullptr;
-    kx::CProject* project = nullptr;
     std::int64_t context = 0;
 };
 

@@ -1,0 +1,186 @@
+#include "app/KxPrintout.h"
+
+#include <gtk/gtk.h>
+#include <wx/gtk/print.h>
+#include <wx/printdlg.h>
+#include <wx/utils.h>
+
+#include "app/AppTexts.h"
+#include "app/KxApp.h"
+#include "common/UserInterface.h"
+
+namespace kx::app {
+
+namespace {
+
+std::int64_t Address(const void* p) { return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(p)); }
+
+// The print system's own objects of the printer's job.
+wxGtkPrintNativeData& NativeData(wxPrinter& printer)
+{
+    return *static_cast<wxGtkPrintNativeData*>(printer.GetPrintDialogData().GetPrintData().GetNativeData());
+}
+
+wxString TitleOf(KxPrintout::Kind kind) { return kind == KxPrintout::kPicture ? "Korvantix Image" : "Korvantix Project Data"; }
+
+} // namespace
+
+wxPrintData& ThePrintData()
+{
+    static wxPrintData data;
+    return data;
+}
+
+KxPrintout::KxPrintout(Kind kind, bool landscape) : wxPrintout(TitleOf(kind)), kind_(kind)
+{
+    info_.landscape = landscape;
+}
+
+KxPrintout::~KxPrintout() { Finish(); }
+
+void KxPrintout::Prepare()
+{
+    // A preview asks for its pages before it has the printer's metrics.
+    int x = 0, y = 0;
+    GetPPIPrinter(&x, &y);
+    if (prepared_ || x <= 0 || y <= 0)
+        return;
+    prepared_ = true;
+    info_.resolutionX = x;
+    info_.resolutionY = y;
+    const wxRect paper = GetPaperRectPixels();
+    info_.paperWidth = paper.width;
+    info_.paperHeight = paper.height;
+    info_.offsetX = -paper.x;
+    info_.offsetY = -paper.y;
+    info_.pageCount = 1;
+    // GTK's device context spans the whole sheet from its corner, but only
+    // the area inside the page set-up's margins is printed: the printout's
+    // positions start at that area's corner. The margins are kept as for
+    // the upright sheet and turn with it.
+    if (GtkPrintContext* context = printer_ ? NativeData(*printer_).GetPrintContext() : nullptr) {
+        GtkPageSetup* setup = gtk_print_context_get_page_setup(context);
+        auto pixels = [](double inches, int resolution) { return static_cast<int>(inches * resolution + 0.5); };
+        const double left = gtk_page_setup_get_left_margin(setup, GTK_UNIT_INCH);
+        const double top = gtk_page_setup_get_top_margin(setup, GTK_UNIT_INCH);
+        const double right = gtk_page_setup_get_right_margin(setup, GTK_UNIT_INCH);
+        const double bottom = gtk_page_setup_get_bottom_margin(setup, GTK_UNIT_INCH);
+        double edgeX = left, edgeY = top;
+        const GtkPageOrientation orientation = gtk_page_setup_get_orientation(setup);
+        // The print dialog may have turned the sheet.
+        info_.landscape = orientation == GTK_PAGE_ORIENTATION_LANDSCAPE ||
+                          orientation == GTK_PAGE_ORIENTATION_REVERSE_LANDSCAPE;
+        switch (orientation) {
+        case GTK_PAGE_ORIENTATION_LANDSCAPE: edgeX = bottom; edgeY = left; break;
+        case GTK_PAGE_ORIENTATION_REVERSE_PORTRAIT: edgeX = right; edgeY = bottom; break;
+        case GTK_PAGE_ORIENTATION_REVERSE_LANDSCAPE: edgeX = top; edgeY = right; break;
+        default: break;
+        }
+        info_.offsetX = pixels(edgeX, info_.resolutionX);
+        info_.offsetY = pixels(edgeY, info_.resolutionY);
+        printableCorner_ = wxPoint(pixels(left, info_.resolutionX), pixels(top, info_.resolutionY));
+    }
+    CKxApp& app = TheApp();
+    wxBusyCursor wait;
+    app.Guarded([&] {
+        ready_ = kind_ == kPicture ? app.project.OpenGLOnBeginPrinting(Address(GetDC()), Address(&info_))
+                                   : app.project.OnBeginPrintingData(Address(GetDC()), Address(&info_));
+    });
+    // The print system would go on and print empty pages as if all went
+    // well.
+    if (!ready_ && printer_) {
+        refused_ = true;
+        if (GtkPrintOperation* job = NativeData(*printer_).GetPrintJob())
+            gtk_print_operation_cancel(job);
+    }
+}
+
+void KxPrintout::Finish()
+{
+    if (!prepared_)
+        return;
+    prepared_ = false;
+    ready_ = false;
+    CKxApp& app = TheApp();
+    wxBusyCursor wait;
+    app.Guarded([&] {
+        if (kind_ == kPicture)
+            app.project.OpenGLOnEndPrinting();
+        else
+            app.project.OnEndPrintingData();
+    });
+}
+
+void KxPrintout::GetPageInfo(int* minPage, int* maxPage, int* fromPage, int* toPage)
+{
+    Prepare();
+    *minPage = *fromPage = 1;
+    *maxPage = *toPage = std::max(info_.pageCount, 1);
+}
+
+bool KxPrintout::HasPage(int page) { return page >= 1 && page <= info_.pageCount; }
+
+bool KxPrintout::OnPrintPage(int page)
+{
+    Prepare();
+    wxDC* dc = GetDC();
+    if (!ready_ || !dc)
+        return false;
+    // Printer pixels on the page, whatever the device's own size (a
+    // preview draws into a picture of the screen's size).
+    int pageWidth = 0, pageHeight = 0, dcWidth = 0, dcHeight = 0;
+    GetPageSizePixels(&pageWidth, &pageHeight);
+    dc->GetSize(&dcWidth, &dcHeight);
+    if (pageWidth > 0 && pageHeight > 0)
+        dc->SetUserScale(double(dcWidth) / pageWidth, double(dcHeight) / pageHeight);
+    const double scaleX = pageWidth > 0 ? double(dcWidth) / pageWidth : 1.0;
+    const double scaleY = pageHeight > 0 ? double(dcHeight) / pageHeight : 1.0;
+    dc->SetDeviceOrigin(static_cast<int>(printableCorner_.x * scaleX), static_cast<int>(printableCorner_.y * scaleY));
+    info_.currentPage = page;
+    CKxApp& app = TheApp();
+    wxBusyCursor wait;
+    bool printed = false;
+    app.Guarded([&] {
+        printed = kind_ == kPicture ? app.project.OpenGLOnPrint(Address(dc)) : app.project.OnPrintData(Address(dc));
+    });
+    return printed;
+}
+
+void PrintWithDialog(wxWindow* parent, KxPrintout::Kind kind)
+{
+    wxPrintDialogData data(ThePrintData());
+    wxPrinter printer(&data);
+    KxPrintout printout(kind, ThePrintData().GetOrientation() == wxLANDSCAPE);
+    printout.SetPrinter(&printer);
+    if (printer.Print(parent, &printout, true))
+        ThePrintData() = printer.GetPrintDialogData().GetPrintData();
+    if (printout.Refused())
+        ShowMessage(AppStr(60010), AppStr(60002), kMsgOk | kMsgIconError);
+}
+
+void PreviewPrintout(wxWindow* parent, KxPrintout::Kind kind)
+{
+    const bool landscape = ThePrintData().GetOrientation() == wxLANDSCAPE;
+    wxPrintDialogData data(ThePrintData());
+    // The kernel keeps one printout at a time: the preview has no second
+    // one for printing from its frame.
+    auto* preview = new wxPrintPreview(new KxPrintout(kind, landscape), nullptr, &data);
+    if (!preview->IsOk()) {
+        delete preview;
+        return;
+    }
+    auto* frame = new wxPreviewFrame(preview, parent, AppStr(60002));
+    frame->Centre(wxBOTH);
+    frame->Initialize();
+    frame->Show();
+}
+
+void RunPageSetup(wxWindow* parent)
+{
+    wxPageSetupDialogData data(ThePrintData());
+    wxPageSetupDialog dialog(parent, &data);
+    if (dialog.ShowModal() == wxID_OK)
+        ThePrintData() = dialog.GetPageSetupDialogData().GetPrintData();
+}
+
+} // namespace kx::app

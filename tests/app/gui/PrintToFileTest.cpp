@@ -1,0 +1,222 @@
+// Printing from the program's menu through GTK's print dialog, answered as a
+// user answers it once it shows the chosen printer: the views' picture and
+// the project report printed to a PDF file and read back with poppler-utils,
+// the picture sent to the test print queue, and a landscape page set-up
+// turning the next printout.
+#include <gtest/gtest.h>
+
+#include "ProgramWithKernel.h"
+
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <wx/gtk/print.h>
+#include <wx/image.h>
+#include <wx/stopwatch.h>
+#include <wx/timer.h>
+
+#include "app/KxPrintout.h"
+#include "support/CupsQueue.h"
+#include "support/RunProcess.h"
+
+namespace {
+
+using kxtest::ProgramWithKernel;
+
+// The shown GTK dialog of the type, or null.
+GtkWidget* ShownGtkDialog(GType type)
+{
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* at = windows; at; at = at->next)
+        if (G_TYPE_CHECK_INSTANCE_TYPE(at->data, type) && gtk_widget_get_visible(GTK_WIDGET(at->data)))
+            found = GTK_WIDGET(at->data);
+    g_list_free(windows);
+    return found;
+}
+
+// Presses Print in the print dialog as soon as it shows the printer; counts
+// the dialogs answered. A dialog that never shows it is cancelled after a
+// minute, so that the test fails instead of waiting for ever.
+class PrintDialogAnswer : public wxTimer {
+public:
+    explicit PrintDialogAnswer(std::string printer) : printer_(std::move(printer)) { Start(50); }
+    void Notify() override
+    {
+        GtkWidget* dialog = ShownGtkDialog(GTK_TYPE_PRINT_UNIX_DIALOG);
+        if (!dialog)
+            return;
+        GtkPrinter* selected = gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(dialog));
+        if (selected && printer_ == gtk_printer_get_name(selected)) {
+            ++answered;
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+        } else if (waited_.Time() > 60000) {
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        }
+    }
+    int answered = 0;
+
+private:
+    std::string printer_;
+    wxStopWatch waited_;
+};
+
+// The print set-up the program keeps, pointed at a printer (and for the
+// file printer at a PDF file), as the user's last print left it.
+void ChoosePrinter(const std::string& printer, const std::string& pdf = {})
+{
+    wxPrintData& data = kx::app::ThePrintData();
+    data.SetPrinterName(printer);
+    data.ConvertToNative();
+    GtkPrintSettings* settings = static_cast<wxGtkPrintNativeData*>(data.GetNativeData())->GetPrintConfig();
+    if (!pdf.empty()) {
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, ("file://" + pdf).c_str());
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    }
+}
+
+std::string PdfText(const std::string& pdf)
+{
+    const kxtest::ProcessResult text = kxtest::RunProcess({"pdftotext", "-layout", pdf, "-"}, 60);
+    EXPECT_EQ(text.exitCode, 0) << text.output;
+    return text.output;
+}
+
+class PrintToFile : public ProgramWithKernel {
+protected:
+    // Runs the menu command and answers the print dialog for the printer.
+    void PrintThrough(int command, const std::string& printer)
+    {
+        PrintDialogAnswer answer(printer);
+        main->RunCommand(command);
+        answer.Stop();
+        EXPECT_EQ(answer.answered, 1);
+    }
+};
+
+TEST_F(PrintToFile, PrintImageToPdfHasTheHeaderAndThePartOnWhitePaper)
+{
+    const std::string pdf = (dir / "image.pdf").string();
+    ChoosePrinter("Print to File", pdf);
+    PrintThrough(57607, "Print to File");
+    ASSERT_TRUE(kxtest::WaitFor([&] { return std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 0; }));
+    const std::string text = PdfText(pdf);
+    EXPECT_NE(text.find("Korvantix Image;"), std::string::npos) << text;
+    EXPECT_NE(text.find("printed by Korvantix 5.0 on"), std::string::npos) << text;
+
+    // The page at 50 dots per inch: white margins, the part's colours in the
+    // content area (1 inch from the left edge, below the 0.2 inch header).
+    const std::string png = (dir / "image").string();
+    ASSERT_EQ(kxtest::RunProcess({"pdftoppm", "-r", "50", "-png", "-singlefile", pdf, png}, 60).exitCode, 0);
+    wxImage page;
+    ASSERT_TRUE(page.LoadFile(png + ".png", wxBITMAP_TYPE_PNG));
+    int marked = 0, coloured = 0;
+    for (int y = 0; y < page.GetHeight(); ++y)
+        for (int x = 0; x < page.GetWidth(); ++x) {
+            const int r = page.GetRed(x, y), g = page.GetGreen(x, y), b = page.GetBlue(x, y);
+            const bool white = r > 240 && g > 240 && b > 240;
+            if (x < 40 || x > page.GetWidth() - 20 || y > page.GetHeight() - 20)
+                marked += !white;
+            coloured += std::max({r, g, b}) - std::min({r, g, b}) > 40;
+        }
+    EXPECT_EQ(marked, 0) << "margins";
+    EXPECT_GT(coloured, 1000) << "the part";
+}
+
+TEST_F(PrintToFile, PrintProjectDataToPdfRunsOverPages)
+{
+    // Five parts with their operations need more than one page.
+    for (int i = 0; i < 4; ++i)
+        ASSERT_GE(app->project.AddPart(), 0);
+    const std::string pdf = (dir / "report.pdf").string();
+    ChoosePrinter("Print to File", pdf);
+    PrintThrough(32774, "Print to File");
+    ASSERT_TRUE(kxtest::WaitFor([&] { return std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 0; }));
+    const std::string text = PdfText(pdf);
+    // pdftotext makes one space of the two after each colon.
+    const std::string project = "Project: " + (dir / "data" / "untitled.kxj").string();
+    EXPECT_NE(text.find(project), std::string::npos) << text;
+    EXPECT_NE(text.find("Korvantix Project Data;"), std::string::npos);
+    for (const char* row : {"Unit", "mm", "Machine", "Segment maximum", "Cutter", "Strategy", "page 1", "page 2"})
+        EXPECT_NE(text.find(row), std::string::npos) << row;
+    // Every part and every operation.
+    std::size_t parts = 0, operations = 0;
+    for (std::size_t at = text.find("Part:"); at != std::string::npos; at = text.find("Part:", at + 1))
+        ++parts;
+    for (std::size_t at = text.find("Operation:"); at != std::string::npos; at = text.find("Operation:", at + 1))
+        ++operations;
+    EXPECT_EQ(parts, 5u);
+    EXPECT_GE(operations, 5u);
+}
+
+TEST_F(PrintToFile, PrintImageReachesTheTestQueue)
+{
+    std::string error;
+    kxtest::CupsQueue* queue = kxtest::CupsQueue::Get(error);
+    ASSERT_NE(queue, nullptr) << error;
+    const int before = queue->CopiedJobs();
+    ChoosePrinter(kxtest::CupsQueue::kQueue);
+    PrintThrough(57607, kxtest::CupsQueue::kQueue);
+    EXPECT_TRUE(kxtest::WaitFor([&] { return queue->CopiedJobs() > before; }, 30000));
+}
+
+TEST_F(PrintToFile, LandscapePageSetupTurnsTheNextPrintout)
+{
+    // The user turns the page in the page set-up dialog and presses Apply.
+    struct Landscape : wxTimer {
+        Landscape() { Start(50); }
+        void Notify() override
+        {
+            GtkWidget* dialog = ShownGtkDialog(GTK_TYPE_PAGE_SETUP_UNIX_DIALOG);
+            if (!dialog || done)
+                return;
+            auto* setup = GTK_PAGE_SETUP_UNIX_DIALOG(dialog);
+            GtkPageSetup* page = gtk_page_setup_copy(gtk_page_setup_unix_dialog_get_page_setup(setup));
+            gtk_page_setup_set_orientation(page, GTK_PAGE_ORIENTATION_LANDSCAPE);
+            gtk_page_setup_unix_dialog_set_page_setup(setup, page);
+            g_object_unref(page);
+            done = true;
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+        }
+        bool done = false;
+    } answer;
+    main->RunCommand(57606);
+    answer.Stop();
+    ASSERT_TRUE(answer.done);
+    EXPECT_EQ(kx::app::ThePrintData().GetOrientation(), wxLANDSCAPE);
+
+    const std::string pdf = (dir / "landscape.pdf").string();
+    ChoosePrinter("Print to File", pdf);
+    PrintThrough(57607, "Print to File");
+    ASSERT_TRUE(kxtest::WaitFor([&] { return std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 0; }));
+    const kxtest::ProcessResult info = kxtest::RunProcess({"pdfinfo", pdf}, 60);
+    // A landscape sheet, and its margins turned: 0.5 inch on the left, the
+    // header 1 inch from the top.
+    std::istringstream lines(info.output);
+    double width = 0, height = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Page size:", 0) == 0)
+            std::sscanf(line.c_str(), "Page size: %lf x %lf", &width, &height);
+    EXPECT_GT(width, height) << info.output;
+    const std::string png = (dir / "landscape").string();
+    ASSERT_EQ(kxtest::RunProcess({"pdftoppm", "-r", "100", "-png", "-singlefile", pdf, png}, 60).exitCode, 0);
+    wxImage page;
+    ASSERT_TRUE(page.LoadFile(png + ".png", wxBITMAP_TYPE_PNG));
+    int firstMarkedRow = -1, firstMarkedColumn = page.GetWidth();
+    for (int y = 0; y < page.GetHeight(); ++y)
+        for (int x = 0; x < page.GetWidth(); ++x)
+            if (page.GetRed(x, y) < 200 || page.GetGreen(x, y) < 200 || page.GetBlue(x, y) < 200) {
+                if (firstMarkedRow < 0)
+                    firstMarkedRow = y;
+                firstMarkedColumn = std::min(firstMarkedColumn, x);
+            }
+    EXPECT_GE(firstMarkedRow, 95);
+    EXPECT_LE(firstMarkedRow, 115);
+    EXPECT_GE(firstMarkedColumn, 45);
+    EXPECT_LE(firstMarkedColumn, 60);
+}
+
+} // namespace
