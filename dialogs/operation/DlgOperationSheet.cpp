@@ -1,5 +1,6 @@
 #include "dialogs/operation/DlgOperationSheet.h"
 
+#include <algorithm>
 #include <climits>
 
 #include <wx/button.h>
@@ -18,7 +19,12 @@
 #include "common/wx/MessageTargetLink.h"
 #include "common/wx/WxUserInterface.h"
 #include "dialogs/operation/OperationGeneralPage.h"
+#include "dialogs/operation/OperationMovementPage.h"
+#include "dialogs/operation/OperationMovementState.h"
+#include "dialogs/operation/OperationRoughingPage.h"
+#include "dialogs/operation/OperationSegmentPage.h"
 #include "dialogs/operation/OperationStrategyPage.h"
+#include "dialogs/operation/OperationStrategyState.h"
 #include "kernel/KxKernelApp.h"
 #include "kernel/Project.h"
 #include "model/Operation.h"
@@ -120,8 +126,22 @@ CDlgOperationSheet::CDlgOperationSheet(Operation& operation, CProject* project, 
 {
     m_general = new COperationGeneralPage(*this);
     m_strategy = new COperationStrategyPage(*this);
-    AddPage(m_general);
-    AddPage(m_strategy);
+    m_roughing = new COperationRoughingPage(*this);
+    m_segment = new COperationSegmentPage(*this);
+    m_borders = new COperationBordersPage(*this);
+    m_movement = new COperationMovementPage(*this);
+    m_advanced = new COperationAdvancedPage(*this);
+    m_simulation = new COperationSimulationPage(*this);
+    m_fifthAxis = new COperation5thAxisPage(*this);
+    const std::vector<int> shown = m_state->PageIds();
+    for (CDlgOperationPageBase* page : std::initializer_list<CDlgOperationPageBase*>{
+             m_general, m_strategy, m_roughing, m_segment, m_borders, m_movement, m_advanced, m_simulation,
+             m_fifthAxis}) {
+        if (std::find(shown.begin(), shown.end(), page->TemplateId()) != shown.end())
+            AddPage(page);
+        else
+            m_unused.emplace_back(page);
+    }
     Bind(wxEVT_INIT_DIALOG, &CDlgOperationSheet::OnInitDialogEvent, this);
 }
 
@@ -155,6 +175,27 @@ void CDlgOperationSheet::EnableApplyToChain()
 {
     if (m_extra && m_extra->GetId() == kIdApplyToChain)
         m_extra->Enable();
+}
+
+void CDlgOperationSheet::DisableApplyToChain()
+{
+    if (m_extra && m_extra->GetId() == kIdApplyToChain)
+        m_extra->Disable();
+}
+
+void CDlgOperationSheet::CutterOrPrecisionChanged()
+{
+    m_roughing->UpdateData(false);
+    m_borders->Recompute();
+}
+
+void CDlgOperationSheet::StrategyChanged(bool meanderChanged)
+{
+    if (meanderChanged) {
+        const bool excluded = m_state->Strategy().excludesMeander;
+        m_movement->SetMeanderExcluded(excluded, !excluded);
+    }
+    m_borders->Recompute();
 }
 
 void CDlgOperationSheet::OnInitDialogEvent(wxInitDialogEvent&)

@@ -11,6 +11,7 @@
 #include "common/wx/ToolLibraryControls.h"
 #include "common/wx/WxUserInterface.h"
 #include "dialogs/operation/OperationGeneralState.h"
+#include "dialogs/operation/OperationRoughingPage.h"
 #include "dialogs/operation/OperationStrategyState.h"
 #include "files/File_ToolBase.h"
 #include "kernel/KxKernelApp.h"
@@ -179,6 +180,7 @@ void COperationGeneralPage::OnCutter(wxCommandEvent& event)
         General().ChooseCutter(static_cast<Cutter*>(m_cutterList->GetClientData(selection)));
     FillPrecisionLists();
     UpdateData(false);
+    Sheet().CutterOrPrecisionChanged();
 }
 
 void COperationGeneralPage::SetPageDefaults()
@@ -209,6 +211,10 @@ bool COperationGeneralPage::OnApply()
             page->UpdateData(true);
             page->ValidatePage();
         }
+    // The skin and layer are in the operation before the precision is
+    // fitted to the cutter.
+    if (COperationRoughingPage* roughing = Sheet().RoughingPage())
+        roughing->ApplyValues();
     General().Apply(State().Strategy().factor);
     if (IMessageTarget* target = LinkedMessageTarget(GetMessageOwnerWindow()))
         target->SendMessage(WM_APP + 9, 0, 0);

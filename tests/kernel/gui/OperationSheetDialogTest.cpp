@@ -80,6 +80,7 @@ protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(wxXmlResource::Get()->Load(KX_SOURCE_DIR "/resources/kernel/xrc/DlgOperationSheet.xrc"));
+        ASSERT_TRUE(wxXmlResource::Get()->Load(KX_SOURCE_DIR "/resources/kernel/xrc/OperationPages3D.xrc"));
     }
     void SetUp() override
     {
