@@ -8,6 +8,7 @@
 #include "dialogs/operation/OperationSegmentState.h"
 #include "model/KxProject.h"
 #include "model/Operation.h"
+#include "model/Part.h"
 
 namespace kx {
 
@@ -38,7 +39,8 @@ void COperationSegmentPage::OnInitDialog()
     const bool rotation = Segment().rotation;
     EnableControls(*this, {"IDC_LABEL_Y", "IDC_UNIT_Y"}, !rotation);
     EnableControls(*this, {"IDC_LABEL_A", "IDC_UNIT_A"}, rotation);
-    const KxProject* project = State().GetProject();
+    const Part* part = State().GetPart();
+    const KxProject* project = part ? part->GetProject() : nullptr;
     const bool geometry = project && project->IsGeometryLoaded();
     const IOperationEditors* editors = GetOperationEditors();
     const bool editing = editors && editors->HasSegmentEditors();
