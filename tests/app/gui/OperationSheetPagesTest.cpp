@@ -150,6 +150,55 @@ TEST_F(OperationSheetPages, APartMilledWithThreeAxesHasEightPages)
                                            "Advanced", "Simulation"}));
 }
 
+TEST_F(OperationSheetPages, AChangeOnEachPageReachesTheOperation)
+{
+    const int protect = IntValue(42);
+    struct Change {
+        int page;
+        const char* control;
+    };
+    const Change changes[] = {{2, "IDC_PROTECT_VERTICAL"}, {4, "IDC_BORDER_CUSTOM"}, {5, "IDC_CLIMB"},
+                              {6, "IDC_SKIP_EXTRA"},       {7, "IDC_CHECK_REMOVED"}, {7, "IDC_REMOVED_CUSTOM"}};
+    InSheet([&](wxDialog& sheet) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(change.control);
+            ShowPage(sheet, change.page);
+            wxWindow* control = sheet.FindWindow(XRCID(change.control));
+            ASSERT_TRUE(control);
+            ASSERT_TRUE(kxtest::WaitFor([&] { return control->IsShownOnScreen() && control->IsEnabled(); }));
+            kxtest::Click(control);
+            if (auto* radio = dynamic_cast<wxRadioButton*>(control))
+                EXPECT_TRUE(kxtest::WaitFor([&] { return radio->GetValue(); }));
+        }
+        Ok(sheet);
+    });
+    EXPECT_EQ(IntValue(42), protect == 0 ? 1 : 0) << "roughing";
+    EXPECT_EQ(IntValue(25), 3) << "custom borders";
+    EXPECT_EQ(IntValue(50), 2) << "climb";
+    EXPECT_EQ(IntValue(66), 1) << "skip extra ambient";
+    EXPECT_EQ(IntValue(95), 1) << "custom tolerance for removed material";
+}
+
+TEST_F(OperationSheetPages, CancelAfterApplyKeepsWhatWasApplied)
+{
+    InSheet([&](wxDialog& sheet) {
+        ShowPage(sheet, 5);
+        auto* climb = Find<wxRadioButton>(sheet, "IDC_CLIMB");
+        kxtest::Click(climb);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return climb->GetValue(); }));
+        wxWindow* apply = sheet.FindWindow(wxID_APPLY);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return apply->IsEnabled(); }));
+        kxtest::Click(apply);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return !apply->IsEnabled(); }));
+        auto* conventional = Find<wxRadioButton>(sheet, "IDC_CONVENTIONAL");
+        kxtest::Click(conventional);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return conventional->GetValue(); }));
+        kxtest::Click(sheet.FindWindow(wxID_CANCEL));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return !sheet.IsModal(); }));
+    });
+    EXPECT_EQ(IntValue(50), 2) << "applied, then cancelled";
+}
+
 TEST_F(OperationSheetPages, ACustomSegmentTypedReachesTheOperation)
 {
     const double partMinX = DoubleValue(10), partMaxX = DoubleValue(11);
