@@ -139,37 +139,41 @@ void COperationSegmentPage::OnTranslated(wxCommandEvent& event)
 void COperationSegmentPage::OnSetGraphically(wxCommandEvent& event)
 {
     event.Skip();
-    IOperationEditors* editors = GetOperationEditors();
-    if (!editors || !UpdateData(true))
-        return;
-    OperationSegmentState& segment = Segment();
-    FreeformSegment copy;
-    copy.Assign(segment.Working(), segment.rotation);
-    if (!editors->EditSegment(this, State().GetOperation(), copy,
-                              segment.method == OperationSegmentState::kCustom, segment.rotation))
-        return;
-    segment.TakeEdited(OperationSegmentState::kCustom, copy);
-    UpdateData(false);
-    UpdateBorders(false);
+    OpenEditor(OperationSegmentState::kCustom);
 }
 
 void COperationSegmentPage::OnSetFreeformed(wxCommandEvent& event)
 {
     event.Skip();
+    OpenEditor(OperationSegmentState::kFreeformed);
+}
+
+void COperationSegmentPage::OpenEditor(int method)
+{
     IOperationEditors* editors = GetOperationEditors();
     if (!editors || !UpdateData(true))
         return;
+    // The editor works on a copy: the page takes its answer only with OK.
     OperationSegmentState& segment = Segment();
+    const bool custom = segment.method == OperationSegmentState::kCustom;
+    const bool freeform = method == OperationSegmentState::kFreeformed;
     FreeformSegment copy;
-    copy.CopyFrom(segment.Working());
-    copy.SetFreeform(true);
-    if (!editors->EditFreeformSegment(this, State().GetOperation(), copy,
-                                      segment.method == OperationSegmentState::kCustom, segment.rotation,
-                                      Sheet().Project()))
+    if (freeform) {
+        copy.CopyFrom(segment.Working());
+        copy.SetFreeform(true);
+    } else {
+        copy.Assign(segment.Working(), segment.rotation);
+    }
+    Operation& operation = State().GetOperation();
+    const bool ok = freeform ? editors->EditFreeformSegment(this, operation, copy, custom, segment.rotation,
+                                                            Sheet().Project())
+                             : editors->EditSegment(this, operation, copy, custom, segment.rotation);
+    if (!ok)
         return;
-    segment.TakeEdited(OperationSegmentState::kFreeformed, copy);
+    segment.TakeEdited(method, copy);
     UpdateData(false);
-    UpdateBorders(true);
+    // A freeformed segment has no borders.
+    UpdateBorders(freeform);
 }
 
 void COperationSegmentPage::SetPageDefaults()

@@ -28,6 +28,8 @@ private:
     void OnTranslated(wxCommandEvent& event);
     void OnSetGraphically(wxCommandEvent& event);
     void OnSetFreeformed(wxCommandEvent& event);
+    // The box editor (method custom) or the outline editor (freeformed).
+    void OpenEditor(int method);
     void UpdateBorders(bool reset);
 };
 
