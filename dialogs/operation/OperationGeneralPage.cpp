@@ -80,6 +80,13 @@ void COperationGeneralPage::OnInitDialog()
         unit->SetLabel(wxString::FromUTF8(General().FeedrateUnitText()));
     if (auto* name = Control<wxTextCtrl>("IDC_NAME"))
         name->Bind(wxEVT_TEXT, &COperationGeneralPage::OnName, this);
+    // A precision chosen: the borders' grid terms follow.
+    for (CDisabledItemComboBox* list : {m_distanceList, m_stepsizeList})
+        list->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& event) {
+            event.Skip();
+            if (UpdateData(true))
+                Sheet().CutterOrPrecisionChanged();
+        });
     for (wxWindow* list : {static_cast<wxWindow*>(m_distanceList), static_cast<wxWindow*>(m_stepsizeList)})
         list->GetParent()->Layout();
     Layout();
