@@ -5,9 +5,16 @@
 #include <wx/textctrl.h>
 #include <wx/valnum.h>
 
+#include "common/Texts.h"
+#include "common/UserInterface.h"
+
 namespace kx {
 
 namespace {
+
+constexpr unsigned kEnterInteger = 30950;
+constexpr unsigned kEnterIntegerBetween = 30960;
+constexpr unsigned kCaptionPropertyError = 280;
 
 template <class T>
 T* Find(wxWindow& page, const char* name)
@@ -82,17 +89,19 @@ void ShowControls(wxWindow& page, std::initializer_list<const char*> names, bool
 bool GetNumber(wxWindow& page, const char* name, int low, int high, int& value)
 {
     auto* field = Find<wxTextCtrl>(page, name);
-    if (!field)
+    // A field the user cannot change keeps the value it shows.
+    if (!field || !field->IsEnabled())
         return true;
     long number = 0;
-    if (field->GetValue().ToLong(&number) && number >= low && number <= high) {
+    const bool isNumber = field->GetValue().ToLong(&number);
+    if (isNumber && number >= low && number <= high) {
         value = static_cast<int>(number);
         return true;
     }
-    // The validator tells the user the range.
-    if (wxValidator* validator = field->GetValidator())
-        validator->Validate(&page);
+    const std::string text = isNumber ? FormatText(LoadStr(kEnterIntegerBetween), {low, high}) : LoadStr(kEnterInteger);
+    ShowMessage(text, LoadStr(kCaptionPropertyError), kMsgOk | kMsgIconWarning);
     field->SetFocus();
+    field->SelectAll();
     return false;
 }
 

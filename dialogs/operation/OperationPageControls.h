@@ -26,10 +26,11 @@ void ShowControls(wxWindow& page, std::initializer_list<const char*> names, bool
 // to handler.
 template <class Handler>
 void BindClicks(wxWindow& page, std::initializer_list<const char*> names, Handler handler);
-// A whole-number field: false, with the validator's message and the focus
-// in the field, when it holds no number from low to high.
+// A whole-number field: false, with a message naming the range and the
+// focus in the field, when it holds no number from low to high; a disabled
+// field leaves value as it is.
 bool GetNumber(wxWindow& page, const char* name, int low, int high, int& value);
-// Sets integer validators from low to high on the named fields.
+// Lets the named field take only the characters of whole numbers.
 void SetNumberRange(wxWindow& page, const char* name, int low, int high);
 
 } // namespace kx

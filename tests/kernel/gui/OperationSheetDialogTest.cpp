@@ -15,6 +15,7 @@
 #include <wx/choice.h>
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
+#include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
@@ -653,6 +654,38 @@ TEST_F(OperationSheetPagesDialog, ANegativeFreeMovementHeightKeepsTheSheetOpen)
     EXPECT_EQ(warned, 1) << "once, with the other pages' checks";
     EXPECT_DOUBLE_EQ(operation->GetFreeMovementHeight(), 3.0);
     EXPECT_EQ(operation->GetDirection(), 2);
+}
+
+TEST_F(OperationSheetPagesDialog, FeedPercentagesOutsideTheirRangeKeepTheSheetOpen)
+{
+    // The percentages count where the postprocessor writes feed rates.
+    kx::PostProcessor post;
+    machine.SetPostProcessor(&post);
+    ASSERT_TRUE(operation->PostProcessorUsesFeedrate());
+    operation->SetPlungeRate(40);
+    bool open = true;
+    const int result = InSheet(5, [&](wxDialog& sheet) {
+        for (const char* field : {"IDC_PLUNGE", "IDC_CHIPLOAD"})
+            for (const char* bad : {"0", "101"}) {
+                auto* text = Find<wxTextCtrl>(sheet, field);
+                text->ChangeValue(bad);
+                const std::size_t before = ui.shown().size();
+                kxtest::Click(sheet.FindWindow(wxID_OK));
+                EXPECT_TRUE(kxtest::WaitFor([&] { return ui.shown().size() > before; })) << field << " " << bad;
+                open = open && sheet.IsModal();
+                EXPECT_TRUE(kxtest::WaitFor([&] { return wxWindow::FindFocus() == text; })) << field;
+                text->ChangeValue("50");
+            }
+        End(sheet, wxID_OK);
+    });
+    machine.SetPostProcessor(nullptr);
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_TRUE(open);
+    for (const auto& shown : ui.shown())
+        EXPECT_EQ(shown.text, "Please enter an integer between 1 and 100.");
+    EXPECT_EQ(ui.shown().size(), 4u);
+    EXPECT_EQ(operation->GetPlungeRate(), 50);
+    EXPECT_EQ(operation->GetStartRate(), 50);
 }
 
 TEST_F(OperationSheetPagesDialog, CancelRestoresTheStepsOfTheLastApply)
