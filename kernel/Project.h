@@ -292,6 +292,9 @@ public:
     int GetGeometryInfoPage() const;
     void SetGeometryInfoPage(int page);
 
+    // The outlines of a 2D drawing file the user chooses, read into segment
+    // for the freeform segment editor; false when none was read.
+    bool ChooseAndImportSegmentOutline(FreeformSegment& segment) { return ImportSegmentOutline(segment, {}); }
 
 private:
     friend class CKxAutomationObject<CProject>;

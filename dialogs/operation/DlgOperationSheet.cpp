@@ -1,7 +1,9 @@
 #include "dialogs/operation/DlgOperationSheet.h"
 
+#include <algorithm>
 #include <climits>
 
+#include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -18,7 +20,12 @@
 #include "common/wx/MessageTargetLink.h"
 #include "common/wx/WxUserInterface.h"
 #include "dialogs/operation/OperationGeneralPage.h"
+#include "dialogs/operation/OperationMovementPage.h"
+#include "dialogs/operation/OperationMovementState.h"
+#include "dialogs/operation/OperationRoughingPage.h"
+#include "dialogs/operation/OperationSegmentPage.h"
 #include "dialogs/operation/OperationStrategyPage.h"
+#include "dialogs/operation/OperationStrategyState.h"
 #include "kernel/KxKernelApp.h"
 #include "kernel/Project.h"
 #include "model/Operation.h"
@@ -120,8 +127,22 @@ CDlgOperationSheet::CDlgOperationSheet(Operation& operation, CProject* project, 
 {
     m_general = new COperationGeneralPage(*this);
     m_strategy = new COperationStrategyPage(*this);
-    AddPage(m_general);
-    AddPage(m_strategy);
+    m_roughing = new COperationRoughingPage(*this);
+    m_segment = new COperationSegmentPage(*this);
+    m_borders = new COperationBordersPage(*this);
+    m_movement = new COperationMovementPage(*this);
+    m_advanced = new COperationAdvancedPage(*this);
+    m_simulation = new COperationSimulationPage(*this);
+    m_fifthAxis = new COperation5thAxisPage(*this);
+    const std::vector<int> shown = m_state->PageIds();
+    for (CDlgOperationPageBase* page : std::initializer_list<CDlgOperationPageBase*>{
+             m_general, m_strategy, m_roughing, m_segment, m_borders, m_movement, m_advanced, m_simulation,
+             m_fifthAxis}) {
+        if (std::find(shown.begin(), shown.end(), page->TemplateId()) != shown.end())
+            AddPage(page);
+        else
+            m_unused.emplace_back(page);
+    }
     Bind(wxEVT_INIT_DIALOG, &CDlgOperationSheet::OnInitDialogEvent, this);
 }
 
@@ -157,6 +178,27 @@ void CDlgOperationSheet::EnableApplyToChain()
         m_extra->Enable();
 }
 
+void CDlgOperationSheet::DisableApplyToChain()
+{
+    if (m_extra && m_extra->GetId() == kIdApplyToChain)
+        m_extra->Disable();
+}
+
+void CDlgOperationSheet::CutterOrPrecisionChanged()
+{
+    m_roughing->UpdateData(false);
+    m_borders->Recompute();
+}
+
+void CDlgOperationSheet::StrategyChanged(bool meanderChanged)
+{
+    if (meanderChanged) {
+        const bool excluded = m_state->Strategy().excludesMeander;
+        m_movement->SetMeanderExcluded(excluded, !excluded);
+    }
+    m_borders->Recompute();
+}
+
 void CDlgOperationSheet::OnInitDialogEvent(wxInitDialogEvent&)
 {
     if (const Preferences* preferences = ThePreferences()) {
@@ -172,6 +214,29 @@ void CDlgOperationSheet::OnInitDialogEvent(wxInitDialogEvent&)
         SetActivePage(i);
     SetActivePage(m_startPage < GetPageCount() ? m_startPage : 0);
     AddExtraButton();
+    FitAllTabs();
+}
+
+void CDlgOperationSheet::FitAllTabs()
+{
+    // GTK scrolls the tabs that do not fit and so hides pages from the user:
+    // the sheet is made wide enough for all of them.
+    wxBookCtrlBase* book = nullptr;
+    for (wxWindow* child : GetChildren())
+        if ((book = dynamic_cast<wxBookCtrlBase*>(child)))
+            break;
+    if (!book)
+        return;
+    constexpr int kTabPadding = 48;
+    int tabs = 0;
+    for (std::size_t i = 0; i < book->GetPageCount(); ++i)
+        tabs += book->GetTextExtent(book->GetPageText(i)).x + kTabPadding;
+    const int missing = tabs - book->GetClientSize().x;
+    if (missing > 0) {
+        const wxSize size = GetSize() + wxSize(missing, 0);
+        SetMinSize(size);
+        SetSize(size);
+    }
 }
 
 void CDlgOperationSheet::AddExtraButton()

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/xrc/xmlres.h>
 
@@ -18,7 +19,14 @@ class wxInitDialogEvent;
 namespace kx {
 
 class CDlgOperationSheet;
+class COperation5thAxisPage;
+class COperationAdvancedPage;
+class COperationBordersPage;
 class COperationGeneralPage;
+class COperationMovementPage;
+class COperationRoughingPage;
+class COperationSegmentPage;
+class COperationSimulationPage;
 class COperationStrategyPage;
 class CProject;
 class Operation;
@@ -83,6 +91,13 @@ public:
     CProject* Project() const { return m_project; }
     COperationGeneralPage* GeneralPage() const { return m_general; }
     COperationStrategyPage* StrategyPage() const { return m_strategy; }
+    COperationRoughingPage* RoughingPage() const { return m_roughing; }
+    COperationSegmentPage* SegmentPage() const { return m_segment; }
+    COperationBordersPage* BordersPage() const { return m_borders; }
+    COperationMovementPage* MovementPage() const { return m_movement; }
+    COperationAdvancedPage* AdvancedPage() const { return m_advanced; }
+    COperationSimulationPage* SimulationPage() const { return m_simulation; }
+    COperation5thAxisPage* FifthAxisPage() const { return m_fifthAxis; }
     CDlgOperationPageBase* PageAt(std::size_t index) const;
 
     // The caption follows the operation's name as typed.
@@ -91,10 +106,17 @@ public:
     void RefreshPrecisionLists();
     // An edit on any page: "Apply to chain" comes on.
     void EnableApplyToChain();
+    void DisableApplyToChain();
+    // Another cutter or precision: the layer of the cutting length and the
+    // borders follow.
+    void CutterOrPrecisionChanged();
+    // Another strategy: the borders and the meander rule follow.
+    void StrategyChanged(bool meanderChanged);
 
 private:
     void OnInitDialogEvent(wxInitDialogEvent& event);
     void AddExtraButton();
+    void FitAllTabs();
     void OnHelp(wxCommandEvent& event);
     void OnRestoreDefaults(wxCommandEvent& event);
     void OnApplyToChain(wxCommandEvent& event);
@@ -104,6 +126,16 @@ private:
     std::size_t m_startPage;
     COperationGeneralPage* m_general = nullptr;
     COperationStrategyPage* m_strategy = nullptr;
+    COperationRoughingPage* m_roughing = nullptr;
+    COperationSegmentPage* m_segment = nullptr;
+    COperationBordersPage* m_borders = nullptr;
+    COperationMovementPage* m_movement = nullptr;
+    COperationAdvancedPage* m_advanced = nullptr;
+    COperationSimulationPage* m_simulation = nullptr;
+    COperation5thAxisPage* m_fifthAxis = nullptr;
+    // The pages the part's machining type leaves out: never shown, never
+    // applied, deleted with the sheet.
+    std::vector<std::unique_ptr<CDlgOperationPageBase>> m_unused;
     wxButton* m_extra = nullptr;
 };
 

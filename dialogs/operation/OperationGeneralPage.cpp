@@ -11,6 +11,7 @@
 #include "common/wx/ToolLibraryControls.h"
 #include "common/wx/WxUserInterface.h"
 #include "dialogs/operation/OperationGeneralState.h"
+#include "dialogs/operation/OperationRoughingPage.h"
 #include "dialogs/operation/OperationStrategyState.h"
 #include "files/File_ToolBase.h"
 #include "kernel/KxKernelApp.h"
@@ -79,6 +80,13 @@ void COperationGeneralPage::OnInitDialog()
         unit->SetLabel(wxString::FromUTF8(General().FeedrateUnitText()));
     if (auto* name = Control<wxTextCtrl>("IDC_NAME"))
         name->Bind(wxEVT_TEXT, &COperationGeneralPage::OnName, this);
+    // A precision chosen: the borders' grid terms follow.
+    for (CDisabledItemComboBox* list : {m_distanceList, m_stepsizeList})
+        list->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& event) {
+            event.Skip();
+            if (UpdateData(true))
+                Sheet().CutterOrPrecisionChanged();
+        });
     for (wxWindow* list : {static_cast<wxWindow*>(m_distanceList), static_cast<wxWindow*>(m_stepsizeList)})
         list->GetParent()->Layout();
     Layout();
@@ -179,6 +187,7 @@ void COperationGeneralPage::OnCutter(wxCommandEvent& event)
         General().ChooseCutter(static_cast<Cutter*>(m_cutterList->GetClientData(selection)));
     FillPrecisionLists();
     UpdateData(false);
+    Sheet().CutterOrPrecisionChanged();
 }
 
 void COperationGeneralPage::SetPageDefaults()
@@ -209,6 +218,10 @@ bool COperationGeneralPage::OnApply()
             page->UpdateData(true);
             page->ValidatePage();
         }
+    // The skin and layer are in the operation before the precision is
+    // fitted to the cutter.
+    if (COperationRoughingPage* roughing = Sheet().RoughingPage())
+        roughing->ApplyValues();
     General().Apply(State().Strategy().factor);
     if (IMessageTarget* target = LinkedMessageTarget(GetMessageOwnerWindow()))
         target->SendMessage(WM_APP + 9, 0, 0);

@@ -5,6 +5,9 @@
 #include "common/NumberText.h"
 #include "common/Texts.h"
 #include "dialogs/operation/OperationGeneralState.h"
+#include "dialogs/operation/OperationMovementState.h"
+#include "dialogs/operation/OperationRoughingState.h"
+#include "dialogs/operation/OperationSegmentState.h"
 #include "dialogs/operation/OperationStrategyState.h"
 #include "geometry/FreeformSegment.h"
 #include "model/KxProject.h"
@@ -52,6 +55,27 @@ OperationSheetState::OperationSheetState(Operation& operation, KxProject* projec
     operation_.ClearChangeMask();
     general_ = std::make_unique<OperationGeneralState>(*this);
     strategy_ = std::make_unique<OperationStrategyState>(*this);
+    // The roughing layer reads the tilt; the borders read roughing and
+    // segment.
+    fifthAxis_ = std::make_unique<OperationFifthAxisState>(*this);
+    roughing_ = std::make_unique<OperationRoughingState>(*this);
+    segment_ = std::make_unique<OperationSegmentState>(*this);
+    borders_ = std::make_unique<OperationBordersState>(*this);
+    movement_ = std::make_unique<OperationMovementState>(*this);
+    advanced_ = std::make_unique<OperationAdvancedState>(*this);
+    simulation_ = std::make_unique<OperationSimulationState>(*this);
+}
+
+std::vector<int> OperationSheetState::PageIds() const
+{
+    std::vector<int> ids = {kPageGeneral,  kPageStrategy, kPageRoughing, kPageSegment,
+                            kPageBorders, kPageMovement, kPageAdvanced};
+    const Part* part = GetPart();
+    if (part && part->Uses5thAxis())
+        ids.push_back(kPageFifthAxis);
+    else if (!part || !part->UsesRotationAxis())
+        ids.push_back(kPageSimulation);
+    return ids;
 }
 
 OperationSheetState::~OperationSheetState() = default;
@@ -112,17 +136,17 @@ double OperationSheetState::GetStepValue(int n) const
 
 double OperationSheetState::RoughingSkin() const
 {
-    return operation_.GetRoughingSkin();
+    return roughing_->SkinMm();
 }
 
 const FreeformSegment& OperationSheetState::WorkingSegment() const
 {
-    return operation_.GetSegment();
+    return segment_->Working();
 }
 
 void OperationSheetState::WorkingBox(SegmentBox& box) const
 {
-    operation_.GetSegmentBox(box);
+    box = segment_->Working();
 }
 
 } // namespace kx

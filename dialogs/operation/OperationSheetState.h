@@ -17,6 +17,13 @@ class Part;
 class SegmentBox;
 class OperationGeneralState;
 class OperationStrategyState;
+class OperationRoughingState;
+class OperationBordersState;
+class OperationSegmentState;
+class OperationMovementState;
+class OperationAdvancedState;
+class OperationSimulationState;
+class OperationFifthAxisState;
 
 // The state of a three-state check box for value: 0 and 1 as they are,
 // every other value the undetermined state 2.
@@ -46,6 +53,13 @@ double ParseTypedNumber(const std::string& text);
 // The pages of the sheet by their template ids, in tab order.
 inline constexpr int kPageGeneral = 2020;
 inline constexpr int kPageStrategy = 2021;
+inline constexpr int kPageRoughing = 2022;
+inline constexpr int kPageSegment = 2023;
+inline constexpr int kPageBorders = 2024;
+inline constexpr int kPageMovement = 2025;
+inline constexpr int kPageAdvanced = 2900;
+inline constexpr int kPageSimulation = 2911;
+inline constexpr int kPageFifthAxis = 833;
 
 class OperationSheetState {
 public:
@@ -66,6 +80,25 @@ public:
     OperationStrategyState& Strategy() { return *strategy_; }
     const OperationGeneralState& General() const { return *general_; }
     const OperationStrategyState& Strategy() const { return *strategy_; }
+    OperationRoughingState& Roughing() { return *roughing_; }
+    const OperationRoughingState& Roughing() const { return *roughing_; }
+    OperationBordersState& Borders() { return *borders_; }
+    const OperationBordersState& Borders() const { return *borders_; }
+    OperationSegmentState& Segment() { return *segment_; }
+    const OperationSegmentState& Segment() const { return *segment_; }
+    OperationMovementState& Movement() { return *movement_; }
+    const OperationMovementState& Movement() const { return *movement_; }
+    OperationAdvancedState& Advanced() { return *advanced_; }
+    const OperationAdvancedState& Advanced() const { return *advanced_; }
+    OperationSimulationState& Simulation() { return *simulation_; }
+    const OperationSimulationState& Simulation() const { return *simulation_; }
+    OperationFifthAxisState& FifthAxis() { return *fifthAxis_; }
+    const OperationFifthAxisState& FifthAxis() const { return *fifthAxis_; }
+
+    // The template ids of the pages shown, in tab order: General to
+    // Advanced always, then the 5th-axis page (5th axis), none (rotation
+    // axis) or the Simulation page.
+    std::vector<int> PageIds() const;
 
     // The caption: "Operation Parameters - 'name'", or the default
     // operation's.
@@ -85,8 +118,7 @@ public:
     // now).
     double GetStepValue(int n) const;
 
-    // Values of the pages this sheet does not show: what the operation
-    // holds.
+    // Values other pages read: the skin typed (mm), the working segment.
     double RoughingSkin() const;
     const FreeformSegment& WorkingSegment() const;
     void WorkingBox(SegmentBox& box) const;
@@ -98,6 +130,13 @@ private:
     DisplayUnits units_;
     std::unique_ptr<OperationGeneralState> general_;
     std::unique_ptr<OperationStrategyState> strategy_;
+    std::unique_ptr<OperationFifthAxisState> fifthAxis_;
+    std::unique_ptr<OperationRoughingState> roughing_;
+    std::unique_ptr<OperationSegmentState> segment_;
+    std::unique_ptr<OperationBordersState> borders_;
+    std::unique_ptr<OperationMovementState> movement_;
+    std::unique_ptr<OperationAdvancedState> advanced_;
+    std::unique_ptr<OperationSimulationState> simulation_;
 };
 
 } // namespace kx

@@ -135,6 +135,7 @@ void COperationStrategyPage::OnStrategyClicked()
         ShowPanel();
         UpdateData(false);
     }
+    OwnerSheet().StrategyChanged(meanderChanged);
 }
 
 void COperationStrategyPage::OnRefinementSettings()

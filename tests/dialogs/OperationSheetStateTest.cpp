@@ -19,20 +19,14 @@
 #include "model/Operation2D.h"
 #include "model/Part.h"
 #include "model/PostProcessor.h"
+#include "OperationSheetUnits.h"
 #include "support/ScriptedUserInterface.h"
 
 namespace {
 
 using namespace kx;
 
-DisplayUnits Inch()
-{
-    DisplayUnits units;
-    units.factor = 1.0 / 25.4;
-    units.inch = true;
-    units.unit = "inch";
-    return units;
-}
+using kxtest::Inch;
 
 class OperationSheetStates : public ::testing::Test {
 protected:

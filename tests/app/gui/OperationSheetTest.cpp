@@ -188,7 +188,8 @@ TEST_F(OperationSheet, DoubleClickEditsNameAndStrategy)
         kxtest::Click(sheet.FindWindow(wxID_OK));
         EXPECT_TRUE(kxtest::WaitFor([&] { return !sheet.IsModal(); }));
     });
-    EXPECT_EQ(tabs, (std::vector<wxString>{"General", "Strategy"}));
+    EXPECT_EQ(tabs, (std::vector<wxString>{"General", "Strategy", "Roughing", "Segment", "Borders", "Movement",
+                                           "Advanced", "Simulation"}));
     EXPECT_EQ(Value(0, 70), first + "x");
     EXPECT_EQ(IntValue(0, 45), 5) << "waterline, top to bottom";
     EXPECT_EQ(IntValue(0, 81), 3) << "the waterline's default refinement";

@@ -3,6 +3,7 @@
 // strategy panels with the refinement dialog, and the strategy centre
 // through a scripted editor.
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <wx/choice.h>
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
+#include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
@@ -26,6 +28,9 @@
 #include "dialogs/operation/DlgOperationSetChain.h"
 #include "dialogs/operation/DlgOperationSheet.h"
 #include "dialogs/operation/OperationEditors.h"
+#include "geometry/FreeformSegment.h"
+#include "geometry/Geometry.h"
+#include "geometry/Polygon2D.h"
 #include "harness/GuiTest.h"
 #include "kernel/KxKernelApp.h"
 #include "model/Cutter.h"
@@ -80,6 +85,7 @@ protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(wxXmlResource::Get()->Load(KX_SOURCE_DIR "/resources/kernel/xrc/DlgOperationSheet.xrc"));
+        ASSERT_TRUE(wxXmlResource::Get()->Load(KX_SOURCE_DIR "/resources/kernel/xrc/OperationPages3D.xrc"));
     }
     void SetUp() override
     {
@@ -414,6 +420,307 @@ TEST_F(OperationChainDialog, StepsChainAndAnotherMachine)
     EXPECT_TRUE(zShown);
     EXPECT_TRUE(editFollowsBox);
     EXPECT_EQ(again.GetResult().GetChainedOperation(), next) << "Cancel restores the link";
+}
+
+} // namespace
+
+// The pages after Strategy: which a part's machining type shows, Help on
+// each, the segment editors, the free movement height and the chain steps.
+namespace {
+
+class OperationSheetPagesDialog : public OperationSheetDialog {
+protected:
+    void SetUp() override
+    {
+        OperationSheetDialog::SetUp();
+        // A flat square: the project has geometry, so the segment can be
+        // set graphically.
+        Geometry& mesh = *project.GetGeometry();
+        mesh.AddFacetByCoordinates(0, 0, 0, 50, 0, 0, 50, 50, 0, 0, 0, 1, true);
+        mesh.AddFacetByCoordinates(0, 0, 0, 50, 50, 0, 0, 50, 0, 0, 0, 1, true);
+        project.OnGeometryReplaced(1);
+        ASSERT_TRUE(project.IsGeometryLoaded());
+    }
+    // Runs script in the sheet of the operation opened on page start.
+    int InSheet(std::size_t start, const std::function<void(wxDialog&)>& script)
+    {
+        CDlgOperationSheet sheet(*operation, nullptr, false, start, nullptr);
+        return kxtest::RunModal([&] { return sheet.DoModal(); }, script);
+    }
+    static void End(wxDialog& sheet, int button)
+    {
+        kxtest::Click(sheet.FindWindow(button));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return !sheet.IsModal(); }));
+    }
+};
+
+// Answers the segment editors as the script says: a box with a smaller X,
+// a triangle as the outline.
+class ScriptedSegmentEditors : public IOperationEditors {
+public:
+    ScriptedSegmentEditors() { SetOperationEditors(this); }
+    ~ScriptedSegmentEditors() override { SetOperationEditors(nullptr); }
+    bool SetStrategyCentre(wxWindow*, Part&, Operation&, double&, double&) override { return false; }
+    bool HasStrategyCentreEditor() const override { return false; }
+    bool EditSegment(wxWindow*, Operation&, FreeformSegment& segment, bool custom, bool) override
+    {
+        ++boxes;
+        givenCustom = custom;
+        segment.maxX = 30.0;
+        return true;
+    }
+    bool EditFreeformSegment(wxWindow*, Operation&, FreeformSegment& segment, bool, bool, CProject*) override
+    {
+        ++outlines;
+        givenFreeform = segment.IsFreeform();
+        Polygon2D* triangle = segment.AddPolygon();
+        for (const auto& [x, y] : {std::pair{10.0, 10.0}, {40.0, 10.0}, {25.0, 35.0}})
+            segment.AddPolygonPoint(triangle, x, y, false);
+        segment.UpdateBoundsFromPolygons(true);
+        return true;
+    }
+    bool HasSegmentEditors() const override { return true; }
+
+    int boxes = 0, outlines = 0;
+    bool givenCustom = true, givenFreeform = false;
+};
+
+TEST_F(OperationSheetPagesDialog, TheMachiningTypeChoosesTheLastPage)
+{
+    struct Case {
+        int type;
+        std::vector<wxString> last;
+    };
+    const Case cases[] = {
+        {OperationsType_ThreeAxes, {"Simulation"}},
+        {OperationsType_RotationAxis, {}},
+        {OperationsType_RotationAnd5thAxis, {"5th-axis"}},
+        {OperationsType_5thAxis, {"5th-axis"}},
+    };
+    machine.SetRotationAxis(true, 0.0);
+    machine.Set5thAxis(true, 100.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        part->SetOperationsType(c.type);
+        std::vector<wxString> tabs;
+        InSheet(0, [&](wxDialog& sheet) {
+            wxBookCtrlBase* book = BookOf(sheet);
+            for (std::size_t i = 0; i < book->GetPageCount(); ++i)
+                tabs.push_back(book->GetPageText(i));
+            End(sheet, wxID_CANCEL);
+        });
+        std::vector<wxString> expected = {"General", "Strategy", "Roughing", "Segment",
+                                          "Borders", "Movement", "Advanced"};
+        expected.insert(expected.end(), c.last.begin(), c.last.end());
+        EXPECT_EQ(tabs, expected);
+    }
+}
+
+// A help book with a topic for each page's template.
+void WriteBookOfPages(const std::filesystem::path& file, const std::vector<int>& templates)
+{
+    wxFFileOutputStream out(file.string());
+    wxZipOutputStream zip(out);
+    auto add = [&](const std::string& name, const std::string& text) {
+        zip.PutNextEntry(name);
+        zip.Write(text.data(), text.size());
+    };
+    add("kx.hhp", "[OPTIONS]\nContents file=kx.hhc\nDefault topic=index.html\nTitle=Korvantix\n");
+    std::string contents = "<html><body><ul>\n<li><object type=\"text/sitemap\"><param name=\"Name\" "
+                           "value=\"Start\"><param name=\"Local\" value=\"index.html\"></object>\n";
+    for (int id : templates) {
+        const std::string page = std::to_string(id) + ".html";
+        contents += "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" + std::to_string(id) +
+                    "\"><param name=\"ID\" value=" + std::to_string(0x20000 + id) +
+                    "><param name=\"Local\" value=\"" + page + "\"></object>\n";
+        add(page, "<html><body>" + std::to_string(id) + "</body></html>");
+    }
+    add("kx.hhc", contents + "</ul></body></html>\n");
+    add("index.html", "<html><body>Start</body></html>");
+    zip.Close();
+}
+
+TEST_F(OperationSheetPagesDialog, HelpOnEachPageOpensItsOwnTopic)
+{
+    machine.Set5thAxis(true, 100.0);
+    const std::vector<int> ids = {2020, 2021, 2022, 2023, 2024, 2025, 2900, 2911, 833};
+    kxtest::TempDir dir;
+    WriteBookOfPages(dir / "kx.htb", ids);
+    CKxKernelApp app(dir.path().string() + "/", "/usr/bin/kx");
+    CKxKernelApp* before = TheKernelApp();
+    SetTheKernelApp(&app);
+    for (const int type : {OperationsType_ThreeAxes, OperationsType_5thAxis}) {
+        part->SetOperationsType(type);
+        std::vector<wxString> pages;
+        InSheet(0, [&](wxDialog& sheet) {
+            wxBookCtrlBase* book = BookOf(sheet);
+            for (std::size_t i = 0; i < book->GetPageCount(); ++i) {
+                book->SetSelection(i);
+                pages.push_back(HelpPageOf(sheet));
+            }
+            End(sheet, wxID_CANCEL);
+        });
+        std::vector<int> expected(ids.begin(), ids.begin() + 7);
+        expected.push_back(type == OperationsType_ThreeAxes ? 2911 : 833);
+        ASSERT_EQ(pages.size(), expected.size());
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            EXPECT_TRUE(pages[i].EndsWith(std::to_string(expected[i]) + ".html")) << i << " " << pages[i];
+    }
+    SetTheKernelApp(before);
+}
+
+TEST_F(OperationSheetPagesDialog, TheSegmentEditorsAnswersReachThePage)
+{
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed);
+        std::unique_ptr<ScriptedSegmentEditors> editors =
+            installed ? std::make_unique<ScriptedSegmentEditors>() : nullptr;
+        operation->SetSegmentValues(0, 0, 0, 0, 0, 0, 0, 0, 360);
+        operation->SetAmbientSize(1, 3, 3, 3, 3);
+        bool enabled = !installed, customShown = false, freeformShown = false, noExtra = false;
+        wxString maxX, borderX;
+        const int result = InSheet(3, [&](wxDialog& sheet) {
+            wxWindow* box = sheet.FindWindow(XRCID("IDC_SET_GRAPHICALLY"));
+            wxWindow* outline = sheet.FindWindow(XRCID("IDC_SET_FREEFORMED"));
+            ASSERT_TRUE(box && outline);
+            enabled = box->IsEnabled() && outline->IsEnabled();
+            if (!installed) {
+                End(sheet, wxID_CANCEL);
+                return;
+            }
+            kxtest::Click(box);
+            auto* custom = Find<wxRadioButton>(sheet, "IDC_SEGMENT_CUSTOM");
+            customShown = kxtest::WaitFor([&] { return custom->GetValue(); });
+            maxX = Find<wxTextCtrl>(sheet, "IDC_SEGMENT_MAXX")->GetValue();
+            kxtest::Click(outline);
+            auto* freeform = Find<wxRadioButton>(sheet, "IDC_SEGMENT_FREEFORM");
+            freeformShown = kxtest::WaitFor([&] { return freeform->GetValue(); });
+            noExtra = Find<wxRadioButton>(sheet, "IDC_BORDER_NONE")->GetValue();
+            borderX = Find<wxTextCtrl>(sheet, "IDC_BORDER_XLEFT")->GetValue();
+            End(sheet, wxID_OK);
+        });
+        EXPECT_EQ(enabled, installed) << "no editor, no buttons";
+        if (!installed)
+            continue;
+        EXPECT_EQ(result, wxID_OK);
+        EXPECT_EQ(editors->boxes, 1);
+        EXPECT_FALSE(editors->givenCustom) << "the part's segment was shown";
+        EXPECT_TRUE(customShown);
+        EXPECT_EQ(maxX, "30.00");
+        EXPECT_TRUE(editors->givenFreeform);
+        EXPECT_TRUE(freeformShown);
+        EXPECT_TRUE(noExtra);
+        EXPECT_EQ(borderX, "0.00");
+        EXPECT_EQ(operation->GetSegmentMethod(), 2);
+        EXPECT_EQ(operation->GetSegment().GetNumPolygons(), 1);
+        EXPECT_DOUBLE_EQ(operation->GetSegment().maxX, 40.0);
+        int method = -1;
+        double sx = -1, sy, ex, ey;
+        operation->GetBordersize(&method, &sx, &sy, &ex, &ey);
+        EXPECT_EQ(method, 0);
+        EXPECT_DOUBLE_EQ(sx, 0.0);
+    }
+}
+
+TEST_F(OperationSheetPagesDialog, ANegativeFreeMovementHeightKeepsTheSheetOpen)
+{
+    operation->SetFreeMovementHeight(5.0);
+    operation->SetDirection(0);
+    bool stayed = false, onMovement = false, focused = false;
+    const int result = InSheet(5, [&](wxDialog& sheet) {
+        auto* climb = Find<wxRadioButton>(sheet, "IDC_CLIMB");
+        kxtest::Click(climb);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return climb->GetValue(); }));
+        auto* height = Find<wxTextCtrl>(sheet, "IDC_FREE_HEIGHT");
+        height->ChangeValue("");
+        ASSERT_TRUE(kxtest::ClickAndType(height, "-1"));
+        BookOf(sheet)->SetSelection(0);
+        kxtest::Click(sheet.FindWindow(wxID_OK));
+        stayed = kxtest::WaitFor([&] { return !ui.shown().empty(); });
+        kxtest::WaitFor([] { return false; }, 300);
+        stayed = stayed && sheet.IsModal();
+        onMovement = kxtest::WaitFor([&] { return BookOf(sheet)->GetSelection() == 5; });
+        focused = kxtest::WaitFor([&] { return wxWindow::FindFocus() == height; });
+        height->ChangeValue("3");
+        End(sheet, wxID_OK);
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(onMovement);
+    EXPECT_TRUE(focused);
+    int warned = 0;
+    for (const auto& shown : ui.shown())
+        warned += shown.text == "Free movement height should be\nequal to or larger than 0." ? 1 : 0;
+    EXPECT_EQ(warned, 1) << "once, with the other pages' checks";
+    EXPECT_DOUBLE_EQ(operation->GetFreeMovementHeight(), 3.0);
+    EXPECT_EQ(operation->GetDirection(), 2);
+}
+
+TEST_F(OperationSheetPagesDialog, FeedPercentagesOutsideTheirRangeKeepTheSheetOpen)
+{
+    // The percentages count where the postprocessor writes feed rates.
+    kx::PostProcessor post;
+    machine.SetPostProcessor(&post);
+    ASSERT_TRUE(operation->PostProcessorUsesFeedrate());
+    operation->SetPlungeRate(40);
+    bool open = true;
+    const int result = InSheet(5, [&](wxDialog& sheet) {
+        for (const char* field : {"IDC_PLUNGE", "IDC_CHIPLOAD"})
+            for (const char* bad : {"0", "101"}) {
+                auto* text = Find<wxTextCtrl>(sheet, field);
+                text->ChangeValue(bad);
+                const std::size_t before = ui.shown().size();
+                kxtest::Click(sheet.FindWindow(wxID_OK));
+                EXPECT_TRUE(kxtest::WaitFor([&] { return ui.shown().size() > before; })) << field << " " << bad;
+                open = open && sheet.IsModal();
+                EXPECT_TRUE(kxtest::WaitFor([&] { return wxWindow::FindFocus() == text; })) << field;
+                text->ChangeValue("50");
+            }
+        End(sheet, wxID_OK);
+    });
+    machine.SetPostProcessor(nullptr);
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_TRUE(open);
+    for (const auto& shown : ui.shown())
+        EXPECT_EQ(shown.text, "Please enter an integer between 1 and 100.");
+    EXPECT_EQ(ui.shown().size(), 4u);
+    EXPECT_EQ(operation->GetPlungeRate(), 50);
+    EXPECT_EQ(operation->GetStartRate(), 50);
+}
+
+TEST_F(OperationSheetPagesDialog, CancelRestoresTheStepsOfTheLastApply)
+{
+    for (const int button : {wxID_CANCEL, wxID_OK}) {
+        SCOPED_TRACE(button);
+        *operation->GetNCSteps() = OperationChainLink();
+        InSheet(6, [&](wxDialog& sheet) {
+            wxWindow* settings = sheet.FindWindow(XRCID("IDC_CHAIN_SETTINGS"));
+            ASSERT_NE(settings, nullptr);
+            RunNested(sheet, settings, [&](wxDialog& chain) {
+                // The dialog grows once on screen: the box is clicked where
+                // it ends up.
+                auto* warning = Find<wxStaticText>(chain, "IDC_WARNING_TEXT");
+                kxtest::WaitFor([&] {
+                    warning->InvalidateBestSize();
+                    return warning->GetSize().y >= warning->GetBestSize().y;
+                });
+                kxtest::WaitUntilDrawn(&chain);
+                auto* box = Find<wxCheckBox>(chain, "IDC_POST_USER");
+                ASSERT_NE(box, nullptr);
+                kxtest::Click(box);
+                auto* text = Find<wxTextCtrl>(chain, "IDC_POST_USER_TEXT");
+                ASSERT_TRUE(kxtest::WaitFor([&] { return text->IsEnabled(); }));
+                text->ChangeValue("M8");
+                wxWindow* ok = chain.FindWindow(wxID_OK);
+                wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+                press.SetEventObject(ok);
+                ok->ProcessWindowEvent(press);
+                EXPECT_TRUE(kxtest::WaitFor([&] { return !chain.IsModal(); }));
+            });
+            End(sheet, button);
+        });
+        EXPECT_EQ(operation->GetNCSteps()->GetPostStep()->UserDefined, button == wxID_OK ? "M8" : "");
+    }
 }
 
 } // namespace
