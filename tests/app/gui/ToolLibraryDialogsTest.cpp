@@ -471,6 +471,25 @@ TEST_F(PostProcessorLibrary, EditFromTheMenuReachesTheFileAndTheNcProgram)
             }
             EXPECT_EQ(Example(*book->GetPage(4)), "\" F1\"") << "the feed value 1";
 
+            // A number out of its range keeps the sheet on its page, with
+            // a message; the size field comes on with its box.
+            kxtest::ClickTab(book, 0);
+            ASSERT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == 0; }));
+            wxWindow* size = XRCCTRL(sheet, "IDC_PP_MAXIMUM_SIZE", wxWindow);
+            EXPECT_FALSE(size->IsEnabled());
+            kxtest::Click(XRCCTRL(sheet, "IDC_PP_SIZE_USE", wxWindow));
+            ASSERT_TRUE(kxtest::WaitFor([&] { return size->IsEnabled(); }));
+            Retype(sheet, "IDC_PP_MAXIMUM_SIZE", "0");
+            const std::size_t shown = boxes.shown.size();
+            Press(sheet, wxID_OK);
+            ASSERT_EQ(boxes.shown.size(), shown + 1);
+            EXPECT_EQ(boxes.shown.back().text, "Please enter a whole number from 1 to 2147483647.");
+            EXPECT_TRUE(sheet.IsModal());
+            EXPECT_EQ(book->GetSelection(), 0);
+            Retype(sheet, "IDC_PP_MAXIMUM_SIZE", "1024");
+            kxtest::Click(XRCCTRL(sheet, "IDC_PP_SIZE_USE", wxWindow));
+            ASSERT_TRUE(kxtest::WaitFor([&] { return !size->IsEnabled(); }));
+
             kxtest::ClickTab(book, 2);
             ASSERT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == 2; }));
             const std::string before = Example(*book->GetPage(2));
@@ -478,6 +497,17 @@ TEST_F(PostProcessorLibrary, EditFromTheMenuReachesTheFileAndTheNcProgram)
             Retype(sheet, "IDC_PP_X_DECIMALS", "4");
             EXPECT_NE(Example(*book->GetPage(2)).find(" X2.0000 Y3.000"), std::string::npos)
                 << Example(*book->GetPage(2));
+
+            // Feed rate off: its words and example go grey.
+            kxtest::ClickTab(book, 4);
+            ASSERT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == 4; }));
+            wxWindow* feed = book->GetPage(4);
+            kxtest::Click(feed->FindWindow(XRCID("IDC_PP_RATE_USE")));
+            EXPECT_TRUE(kxtest::WaitFor([&] { return !feed->FindWindow(XRCID("IDC_PP_START_COMMAND"))->IsEnabled(); }));
+            EXPECT_FALSE(feed->FindWindow(XRCID("IDC_PP_EXAMPLE"))->IsEnabled());
+            EXPECT_FALSE(feed->FindWindow(XRCID("IDC_PP_TIME_UNIT"))->IsEnabled());
+            kxtest::Click(feed->FindWindow(XRCID("IDC_PP_RATE_USE")));
+            EXPECT_TRUE(kxtest::WaitFor([&] { return feed->FindWindow(XRCID("IDC_PP_START_COMMAND"))->IsEnabled(); }));
             CloseWith(sheet, wxID_OK);
         });
         CloseWith(library, wxID_OK);
@@ -485,6 +515,8 @@ TEST_F(PostProcessorLibrary, EditFromTheMenuReachesTheFileAndTheNcProgram)
     const std::string file = FileText("Generic G-code.ppr");
     EXPECT_NE(file.find("NumberOfXDecimals = 4"), std::string::npos) << file;
     EXPECT_NE(file.find("NumberOfYDecimals = 3"), std::string::npos) << file;
+    EXPECT_NE(file.find("UseMaximumOutputFilesize = 0"), std::string::npos) << file;
+    EXPECT_NE(file.find("[Feedrate]\r\nToBeUsed = 1"), std::string::npos) << file;
 
     // An NC program written now has four decimals in its X words.
     const fs::path stl = dir / "relief.stl";
