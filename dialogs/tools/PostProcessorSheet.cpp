@@ -107,8 +107,12 @@ bool CPostPageBase::TransferDataToWindow()
                 box->SetValue(*static_cast<bool*>(b.value));
             break;
         case Choice:
-            if (auto* list = dynamic_cast<wxChoice*>(control))
-                list->SetSelection(*static_cast<int*>(b.value));
+            // A value outside the list (a file written by hand) shows no
+            // item and stays as it is.
+            if (auto* list = dynamic_cast<wxChoice*>(control)) {
+                const int index = *static_cast<int*>(b.value);
+                list->SetSelection(index >= 0 && index < static_cast<int>(list->GetCount()) ? index : wxNOT_FOUND);
+            }
             break;
         case Radio: {
             const int index = *static_cast<int*>(b.value);
@@ -157,15 +161,21 @@ bool CPostPageBase::Exchange(bool tell)
                 *static_cast<std::string*>(b.value) = text->GetValue().utf8_string();
             break;
         case Factor:
-            if (auto* text = dynamic_cast<wxTextCtrl*>(control))
-                *static_cast<double*>(b.value) = ParseDouble(text->GetValue().utf8_string());
+            // A factor the user left as shown keeps its every digit, not
+            // only the shown ones.
+            if (auto* text = dynamic_cast<wxTextCtrl*>(control)) {
+                auto* factor = static_cast<double*>(b.value);
+                const std::string typed = text->GetValue().utf8_string();
+                if (typed != FormatFixed(*factor, b.decimals))
+                    *factor = ParseDouble(typed);
+            }
             break;
         case Check:
             if (auto* box = dynamic_cast<wxCheckBox*>(control))
                 *static_cast<bool*>(b.value) = box->GetValue();
             break;
         case Choice:
-            if (auto* list = dynamic_cast<wxChoice*>(control))
+            if (auto* list = dynamic_cast<wxChoice*>(control); list && list->GetSelection() != wxNOT_FOUND)
                 *static_cast<int*>(b.value) = list->GetSelection();
             break;
         case Radio:

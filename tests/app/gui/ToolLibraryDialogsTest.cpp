@@ -404,6 +404,10 @@ protected:
                 const std::string letter = i <= 12 ? "A" : "Z";
                 std::string text = generic;
                 text.replace(text.find(name), name.size(), "Name = " + letter + " " + number);
+                if (i == 12) {
+                    const std::string factor = "YFactor = 1.000000";
+                    text.replace(text.find(factor), factor.size(), "YFactor = 0.1234567891");
+                }
                 std::ofstream(drivers / (letter == "A" ? "a" + number + ".ppr" : "z" + number + ".ppr")) << text;
             }
             if (warningOff)
@@ -548,6 +552,7 @@ TEST_F(PostProcessorLibrary, EditFromTheMenuReachesTheFileAndTheNcProgram)
 
 TEST_F(PostProcessorLibrary, AddCopyEditRemoveAndTheirMessages)
 {
+    std::string untouched;
     OpenLibrary(32831, [&](wxDialog& library) {
         // Two adds without renaming.
         for (const char* expected : {"nameless postprocessor", "nameless postprocessor [#2]"})
@@ -606,6 +611,19 @@ TEST_F(PostProcessorLibrary, AddCopyEditRemoveAndTheirMessages)
             CloseWith(sheet, wxID_CANCEL);
         });
 
+        // Every page shown and OK: nothing changes, not even a factor
+        // finer than its field shows.
+        untouched = FileText("a12.ppr");
+        SelectName(library, "A 12");
+        PressAndRun(library, "IDC_LIBRARY_EDIT", [&](wxDialog& sheet) {
+            wxBookCtrlBase* book = kxtest::BookOf(&sheet);
+            for (int i = 0; i < 7; ++i) {
+                kxtest::ClickTab(book, i);
+                ASSERT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == i; })) << i;
+            }
+            CloseWith(sheet, wxID_OK);
+        });
+
         // Remove asks with No as the default; No keeps it.
         SelectName(library, "A 02");
         boxes.answers = {wxID_NO};
@@ -633,6 +651,7 @@ TEST_F(PostProcessorLibrary, AddCopyEditRemoveAndTheirMessages)
         library.Close();
         EXPECT_TRUE(kxtest::WaitFor([&] { return !library.IsModal(); }));
     });
+    EXPECT_EQ(FileText("a12.ppr"), untouched);
     kx::ResetRegistryCache();
     EXPECT_EQ(kx::KernelProfile().GetInt("Settings", "ShowWarningOnOpenPPLib", -1), -1);
     OpenLibrary(32831, [&](wxDialog& library) {
