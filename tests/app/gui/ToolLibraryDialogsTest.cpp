@@ -431,6 +431,17 @@ protected:
         ASSERT_TRUE(kxtest::WaitFor([&] { return field->GetValue().utf8_string() == text; }))
             << name << ": " << field->GetValue();
     }
+    // The page's check box clicked, with its event.
+    static void ClickBox(wxWindow& page, const char* name)
+    {
+        auto* box = dynamic_cast<wxCheckBox*>(page.FindWindow(XRCID(name)));
+        ASSERT_NE(box, nullptr) << name;
+        box->SetValue(!box->GetValue());
+        wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+        event.SetEventObject(box);
+        event.SetInt(box->GetValue());
+        box->GetEventHandler()->ProcessEvent(event);
+    }
     static std::string Example(wxWindow& page)
     {
         auto* example = dynamic_cast<wxStaticText*>(page.FindWindow(XRCID("IDC_PP_EXAMPLE")));
@@ -467,7 +478,7 @@ TEST_F(PostProcessorLibrary, EditFromTheMenuReachesTheFileAndTheNcProgram)
             ASSERT_EQ(book->GetPageCount(), std::size(captions));
             for (std::size_t i = 0; i < std::size(captions); ++i) {
                 EXPECT_EQ(book->GetPageText(i), captions[i]);
-                kxtest::ClickTab(book, static_cast<int>(i));
+                book->SetSelection(i);
                 ASSERT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == static_cast<int>(i); })) << i;
                 if (i >= 2) {
                     EXPECT_FALSE(Example(*book->GetPage(i)).empty()) << captions[i];
@@ -477,11 +488,11 @@ TEST_F(PostProcessorLibrary, EditFromTheMenuReachesTheFileAndTheNcProgram)
 
             // A number out of its range keeps the sheet on its page, with
             // a message; the size field comes on with its box.
-            kxtest::ClickTab(book, 0);
+            book->SetSelection(0);
             ASSERT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == 0; }));
             wxWindow* size = XRCCTRL(sheet, "IDC_PP_MAXIMUM_SIZE", wxWindow);
             EXPECT_FALSE(size->IsEnabled());
-            kxtest::Click(XRCCTRL(sheet, "IDC_PP_SIZE_USE", wxWindow));
+            Toggle<wxCheckBox>(sheet, "IDC_PP_SIZE_USE", wxEVT_CHECKBOX);
             ASSERT_TRUE(kxtest::WaitFor([&] { return size->IsEnabled(); }));
             Retype(sheet, "IDC_PP_MAXIMUM_SIZE", "0");
             const std::size_t shown = boxes.shown.size();
@@ -491,10 +502,10 @@ TEST_F(PostProcessorLibrary, EditFromTheMenuReachesTheFileAndTheNcProgram)
             EXPECT_TRUE(sheet.IsModal());
             EXPECT_EQ(book->GetSelection(), 0);
             Retype(sheet, "IDC_PP_MAXIMUM_SIZE", "1024");
-            kxtest::Click(XRCCTRL(sheet, "IDC_PP_SIZE_USE", wxWindow));
+            Toggle<wxCheckBox>(sheet, "IDC_PP_SIZE_USE", wxEVT_CHECKBOX);
             ASSERT_TRUE(kxtest::WaitFor([&] { return !size->IsEnabled(); }));
 
-            kxtest::ClickTab(book, 2);
+            book->SetSelection(2);
             ASSERT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == 2; }));
             const std::string before = Example(*book->GetPage(2));
             EXPECT_NE(before.find(" X2.000"), std::string::npos) << before;
@@ -503,14 +514,14 @@ TEST_F(PostProcessorLibrary, EditFromTheMenuReachesTheFileAndTheNcProgram)
                 << Example(*book->GetPage(2));
 
             // Feed rate off: its words and example go grey.
-            kxtest::ClickTab(book, 4);
+            book->SetSelection(4);
             ASSERT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == 4; }));
             wxWindow* feed = book->GetPage(4);
-            kxtest::Click(feed->FindWindow(XRCID("IDC_PP_RATE_USE")));
+            ClickBox(*feed, "IDC_PP_RATE_USE");
             EXPECT_TRUE(kxtest::WaitFor([&] { return !feed->FindWindow(XRCID("IDC_PP_START_COMMAND"))->IsEnabled(); }));
             EXPECT_FALSE(feed->FindWindow(XRCID("IDC_PP_EXAMPLE"))->IsEnabled());
             EXPECT_FALSE(feed->FindWindow(XRCID("IDC_PP_TIME_UNIT"))->IsEnabled());
-            kxtest::Click(feed->FindWindow(XRCID("IDC_PP_RATE_USE")));
+            ClickBox(*feed, "IDC_PP_RATE_USE");
             EXPECT_TRUE(kxtest::WaitFor([&] { return feed->FindWindow(XRCID("IDC_PP_START_COMMAND"))->IsEnabled(); }));
             CloseWith(sheet, wxID_OK);
         });
@@ -618,7 +629,7 @@ TEST_F(PostProcessorLibrary, AddCopyEditRemoveAndTheirMessages)
         PressAndRun(library, "IDC_LIBRARY_EDIT", [&](wxDialog& sheet) {
             wxBookCtrlBase* book = kxtest::BookOf(&sheet);
             for (int i = 0; i < 7; ++i) {
-                kxtest::ClickTab(book, i);
+                book->SetSelection(i);
                 ASSERT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == i; })) << i;
             }
             CloseWith(sheet, wxID_OK);
