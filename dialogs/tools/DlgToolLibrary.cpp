@@ -35,9 +35,6 @@ CDlgToolLibrary::CDlgToolLibrary(const ToolLibraryDialogKind& kind, Library_Tool
 
 bool CDlgToolLibrary::OnInitDialog()
 {
-    // The list has its final size before it is scrolled to the selection.
-    Layout();
-    Fit();
     Refill();
     if (!m_preselected.empty())
         Select(m_preselected);
@@ -51,6 +48,8 @@ bool CDlgToolLibrary::OnInitDialog()
     Bind(wxEVT_BUTTON, &CDlgToolLibrary::OnAdd, this, XRCID("IDC_LIBRARY_ADD"));
     Bind(wxEVT_BUTTON, &CDlgToolLibrary::OnCopy, this, XRCID("IDC_LIBRARY_COPY"));
     Bind(wxEVT_LISTBOX_DCLICK, &CDlgToolLibrary::OnEdit, this, XRCID("IDC_LIBRARY_LIST"));
+    Layout();
+    Fit();
     return CKXDialog::OnInitDialog();
 }
 
