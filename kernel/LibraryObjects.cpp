@@ -10,9 +10,11 @@
 #include "model/Cutter.h"
 #include "model/Library_Cutter.h"
 #include "model/Library_MillingMachine.h"
+#include "model/Library_PostProcessor.h"
 #include "model/MillingMachine.h"
 #include "model/Operation_Base.h"
 #include "model/Part.h"
+#include "model/PostProcessor.h"
 #include "model/Preferences.h"
 
 namespace kx {
@@ -203,6 +205,19 @@ std::int32_t CLibraryMillingMachine::getMachineMaxSpindlespeed(const std::string
     return Property(FindMachine(name), 0, [](const MillingMachine& m) { return m.GetMaximumSpindlespeed(); });
 }
 
+// ----------------------------------------------------------- postprocessors
+
 CLibraryPostProcessor::~CLibraryPostProcessor() = default;
+
+bool CLibraryPostProcessor::EditInDialog(IDispatch* project)
+{
+    std::string preselected;
+    if (CProject* owner = FromIDispatch<CProject>(project))
+        if (Part* part = owner->GetActivePartIfAny())
+            if (MillingMachine* machine = part->GetMachine())
+                if (PostProcessor* post = machine->GetPostProcessor())
+                    preselected = post->GetName();
+    return EditLibraryInDialog(kPostProcessorLibraryKind, ThePostProcessorLibrary, preselected);
+}
 
 } // namespace kx

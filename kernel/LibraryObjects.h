@@ -96,6 +96,10 @@ class CLibraryPostProcessor : public CKxAutomationObject<CLibraryPostProcessor> 
 public:
     static constexpr char kClassName[] = "CLibraryPostProcessor";
 
+    // project: the caller's project object, whose active part's machine's
+    // postprocessor is selected first; any other object counts as none.
+    bool EditInDialog(IDispatch* project);
+
 private:
     friend class CKxAutomationObject<CLibraryPostProcessor>;
     CLibraryPostProcessor() = default;

@@ -19,6 +19,7 @@
 #include "dialogs/project/SettingSheet.h"
 #include "dialogs/tools/DlgCutterLibrary.h"
 #include "dialogs/tools/DlgMillingMachineLibrary.h"
+#include "dialogs/tools/DlgPostProcessorLibrary.h"
 #include "kernel/KxKernelApp.h"
 #include "kernel/ProjectHost.h"
 
@@ -125,6 +126,10 @@ public:
         }
         if (dialogId == kDialogMachineLibrary && TheMachineLibrary && ThePostProcessorLibrary) {
             CDlgMillingMachineLibrary dialog(*TheMachineLibrary, *ThePostProcessorLibrary, owner, preselected);
+            return dialog.DoModal() == wxID_OK;
+        }
+        if (dialogId == kDialogPostProcessorLibrary && ThePostProcessorLibrary) {
+            CDlgPostProcessorLibrary dialog(*ThePostProcessorLibrary, owner, preselected);
             return dialog.DoModal() == wxID_OK;
         }
         return IProjectDialogs::EditToolLibrary(dialogId, preselected);

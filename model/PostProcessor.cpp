@@ -403,7 +403,7 @@ void PostProcessor::CopyFrom(const PostProcessor& other)
     SetModified();
 }
 
-bool PostProcessor::IsUsed()
+bool PostProcessor::IsUsedInProject()
 {
     for (std::size_t i = 0; i < observers_.size(); ++i)
         if (observers_[i]->UsesPostProcessor(this))
@@ -411,7 +411,7 @@ bool PostProcessor::IsUsed()
     return false;
 }
 
-bool PostProcessor::HasAgreeingObserver()
+bool PostProcessor::HasReferences()
 {
     for (std::size_t i = 0; i < observers_.size(); ++i)
         if (observers_[i]->CanRemovePostProcessor(this))

@@ -199,10 +199,12 @@ public:
 
     void AddObserver(Observer_Library_PostProcessor* observer) { observers_.push_back(observer); }
     void RemoveObserver(Observer_Library_PostProcessor* observer) { RemoveObserverFrom(observers_, observer); }
-    // One observer that uses this postprocessor is enough.
-    bool IsUsed();
-    // One observer that agrees to its removal is enough; none gives false.
-    bool HasAgreeingObserver();
+    // One observer (a part of the open project, through its machine) that
+    // uses this postprocessor is enough.
+    bool IsUsedInProject();
+    // One observer that holds a reference to it (a part's machine, which
+    // names it in its file) is enough; none gives false.
+    bool HasReferences();
 
 private:
     // Replaces line index of a command list (see SetStartCommand).

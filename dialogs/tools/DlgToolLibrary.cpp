@@ -103,6 +103,7 @@ void CDlgToolLibrary::OnEdit(wxCommandEvent&)
         return;
     File_ToolBase* entry = m_library.GetEntry(index);
     std::string fileTitle = entry->GetFileTitle();
+    BeforeEdit(*entry->GetTool());
     if (RunSettings(*entry->GetTool(), fileTitle, 0)) {
         Refill();
         Select(entry->GetTool()->GetName());
@@ -156,12 +157,10 @@ void CDlgToolLibrary::OnCopy(wxCommandEvent&)
 void CDlgToolLibrary::AddNew(std::unique_ptr<ToolBase> tool, std::string fileTitle)
 {
     while (RunSettings(*tool, fileTitle, 1)) {
-        if (m_library.ContainsName(tool->GetName())) {
-            Tell(m_kind.nameInUse);
-            continue;
-        }
-        if (m_library.ContainsFileTitle(fileTitle)) {
-            Tell(m_kind.fileInUse);
+        const bool nameInUse = m_library.ContainsName(tool->GetName());
+        const bool fileInUse = m_library.ContainsFileTitle(fileTitle);
+        if (nameInUse || fileInUse) {
+            Tell(fileInUse && (m_kind.fileInUseFirst || !nameInUse) ? m_kind.fileInUse : m_kind.nameInUse);
             continue;
         }
         tool->SetModified();

@@ -25,6 +25,9 @@ struct ToolLibraryDialogKind {
     unsigned fileInUse;
     unsigned addFailed;
     unsigned caption;
+    // A new entry whose name and file title are both in use is told about
+    // its file title (else about its name).
+    bool fileInUseFirst = false;
 };
 
 // The dialog of a tool library: the list of its entries and Add, Copy, Edit
@@ -46,15 +49,18 @@ protected:
     virtual std::unique_ptr<ToolBase> CopyOf(const ToolBase& tool) const = 0;
     // Library_*::Add: true when the library took the tool over.
     virtual bool AddToLibrary(ToolBase* tool, const std::string& fileTitle) = 0;
+    // Before the settings dialog opens on an entry; the base says nothing.
+    virtual void BeforeEdit(ToolBase& tool) { (void)tool; }
+    // Selects the entry named name in the list, scrolled into view.
+    virtual void Select(const std::string& name);
+    wxListBox* List() const;
 
     Library_ToolBase& m_library;
 
 private:
-    wxListBox* List() const;
     // The selected entry's name; empty without a selection.
     std::string SelectedName() const;
     void Refill();
-    void Select(const std::string& name);
     // The settings dialog on a new tool until it is added, or given up.
     void AddNew(std::unique_ptr<ToolBase> tool, std::string fileTitle);
     void Tell(unsigned message);

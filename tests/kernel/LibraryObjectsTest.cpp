@@ -11,14 +11,19 @@
 #include "KernelTestSupport.h"
 #include "common/AutomationClasses.h"
 #include "common/RegistryHelpers.h"
+#include "files/File_ToolBase.h"
 #include "kernel/ClassFactory.h"
 #include "kernel/KxKernelApp.h"
 #include "kernel/LibraryObjects.h"
+#include "kernel/Project.h"
 #include "kernel/ProjectHost.h"
 #include "model/Cutter.h"
 #include "model/Library_Cutter.h"
 #include "model/Library_MillingMachine.h"
 #include "model/Library_PostProcessor.h"
+#include "model/MillingMachine.h"
+#include "model/Part.h"
+#include "model/PostProcessor.h"
 #include "model/Preferences.h"
 #include "support/ScriptedUserInterface.h"
 
@@ -285,6 +290,35 @@ TEST_F(LibraryObjects, EditInDialogPreselectsOnlyThroughTheKernelsOwnProject)
     // Another object (here a library object) is no project.
     Call(machines, 1, {Dispatch(machines)});
     EXPECT_EQ(dialogs.preselected, "");
+}
+
+TEST_F(LibraryObjects, PostProcessorLibraryPreselectsTheActiveMachinesAndWritesItsEdits)
+{
+    std::filesystem::copy_file(KX_SOURCE_DIR "/tests/data/tools/postprocessor_written.ppr",
+                               folders.drivers() + "pp.ppr");
+    std::filesystem::copy_file(KX_SOURCE_DIR "/tests/data/tools/machine_written.mch", folders.drivers() + "m.mch");
+    IDispatch* project = Make("KxKernel.Project");
+    ASSERT_EQ(Call(project, 29).boolVal, VARIANT_TRUE); // New
+    IDispatch* postProcessors = Make("KxKernel.LibraryPostProcessor");
+    Part* part = FromIDispatch<CProject>(project)->GetActivePartIfAny();
+    ASSERT_NE(part, nullptr);
+    PostProcessor* used = part->GetMachine()->GetPostProcessor();
+    ASSERT_NE(used, nullptr);
+    dialogs.onOpen = [&] { used->SetMovementCommands("G01", "", false); };
+
+    const std::size_t before = ui.shown().size();
+    VARIANT r = Call(postProcessors, 1, {Dispatch(project)});
+    EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+    ASSERT_EQ(ui.shown().size(), before + 1);
+    EXPECT_EQ(ui.shown().back().text.rfind("You are about to enter the Postprocessor Library", 0), 0u);
+    EXPECT_EQ(dialogs.opened, std::vector<int>{kDialogPostProcessorLibrary});
+    EXPECT_EQ(dialogs.preselected, used->GetName());
+    EXPECT_FALSE(used->IsModified()) << "written when the dialog ended";
+    const int index = ThePostProcessorLibrary->IndexOfName(used->GetName());
+    ASSERT_GE(index, 0);
+    std::ifstream in(ThePostProcessorLibrary->GetEntry(index)->GetFilePath());
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(content.find("StartCommand = ~G01~"), std::string::npos) << content;
 }
 
 } // namespace

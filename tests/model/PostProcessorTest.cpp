@@ -259,22 +259,22 @@ private:
 TEST(PostProcessor, UsersAndAgreeingObservers)
 {
     PostProcessor pp;
-    EXPECT_FALSE(pp.IsUsed());
-    EXPECT_FALSE(pp.HasAgreeingObserver()) << "no observer, no agreement";
+    EXPECT_FALSE(pp.IsUsedInProject());
+    EXPECT_FALSE(pp.HasReferences()) << "no observer, no agreement";
 
     AnsweringObserver bystander(false, false), user(true, true);
     pp.AddObserver(&bystander);
-    EXPECT_FALSE(pp.IsUsed());
-    EXPECT_FALSE(pp.HasAgreeingObserver());
+    EXPECT_FALSE(pp.IsUsedInProject());
+    EXPECT_FALSE(pp.HasReferences());
 
     pp.AddObserver(&user);
-    EXPECT_TRUE(pp.IsUsed());
-    EXPECT_TRUE(pp.HasAgreeingObserver());
+    EXPECT_TRUE(pp.IsUsedInProject());
+    EXPECT_TRUE(pp.HasReferences());
     ASSERT_FALSE(user.asked.empty());
     EXPECT_EQ(user.asked.front(), &pp);
 
     pp.RemoveObserver(&user);
-    EXPECT_FALSE(pp.IsUsed());
+    EXPECT_FALSE(pp.IsUsedInProject());
 }
 
 } // namespace

@@ -8,25 +8,31 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/listbox.h>
+#include <wx/bookctrl.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/uiaction.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 #include <wx/xrc/xmlres.h>
 
 #include "KernelFolders.h"
 #include "KernelProgram.h"
+#include "ModalAnswers.h"
 #include "ScreenInput.h"
 #include "app/KxTreeView.h"
 #include "app/LeftPane.h"
 #include "common/RegistryHelpers.h"
+#include "files/Rs274Check.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -379,6 +385,307 @@ TEST_F(LostPostProcessor, IsToldOnEditAndTheMachineKeepsItsNameUntilOk)
     });
     EXPECT_NE(FileText("lost.mch").find("PostProcessor = Gone"), std::string::npos)
         << "Cancel keeps the name the machine names";
+}
+
+// Twelve postprocessors whose names sort before the shipped one, so that
+// the one the active part's machine uses is the thirteenth of the list, and
+// eight after it.
+class PostProcessorLibrary : public ToolLibraries {
+protected:
+    PostProcessorLibrary()
+    {
+        prepare = [this] {
+            std::ifstream in(drivers / "Generic G-code.ppr");
+            const std::string generic((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::string name = "Name = Generic G-code (mm)";
+            ASSERT_NE(generic.find(name), std::string::npos);
+            for (int i = 1; i <= 20; ++i) {
+                const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+                const std::string letter = i <= 12 ? "A" : "Z";
+                std::string text = generic;
+                text.replace(text.find(name), name.size(), "Name = " + letter + " " + number);
+                if (i == 12) {
+                    const std::string factor = "YFactor = 1.000000";
+                    text.replace(text.find(factor), factor.size(), "YFactor = 0.1234567891");
+                }
+                std::ofstream(drivers / (letter == "A" ? "a" + number + ".ppr" : "z" + number + ".ppr")) << text;
+            }
+            if (warningOff)
+                kx::KernelProfile().WriteInt("Settings", "ShowWarningOnOpenPPLib", 0);
+        };
+    }
+    // The text replaced as a user does: into the field, its text deleted
+    // and the new text typed.
+    static void Retype(wxDialog& dialog, const char* name, const std::string& text)
+    {
+        auto* field = XRCCTRL(dialog, name, wxTextCtrl);
+        ASSERT_NE(field, nullptr) << name;
+        // Into the field as the Tab key takes a user there.
+        field->SetFocus();
+        ASSERT_TRUE(kxtest::WaitFor([&] { return field->HasFocus(); })) << name;
+        kxtest::PressKeyAndWait(WXK_END);
+        for (std::size_t n = field->GetValue().length(); n > 0; --n)
+            kxtest::PressKeyAndWait(WXK_BACK);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return field->GetValue().empty(); })) << name;
+        wxUIActionSimulator().Text(text.c_str());
+        ASSERT_TRUE(kxtest::WaitFor([&] { return field->GetValue().utf8_string() == text; }))
+            << name << ": " << field->GetValue();
+    }
+    // The page's check box clicked, with its event.
+    static void ClickBox(wxWindow& page, const char* name)
+    {
+        auto* box = dynamic_cast<wxCheckBox*>(page.FindWindow(XRCID(name)));
+        ASSERT_NE(box, nullptr) << name;
+        box->SetValue(!box->GetValue());
+        wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+        event.SetEventObject(box);
+        event.SetInt(box->GetValue());
+        box->GetEventHandler()->ProcessEvent(event);
+    }
+    static std::string Example(wxWindow& page)
+    {
+        auto* example = dynamic_cast<wxStaticText*>(page.FindWindow(XRCID("IDC_PP_EXAMPLE")));
+        return example ? example->GetLabel().utf8_string() : std::string();
+    }
+
+    bool warningOff = false;
+};
+
+TEST_F(PostProcessorLibrary, EditFromTheMenuReachesTheFileAndTheNcProgram)
+{
+    OpenLibrary(32831, [&](wxDialog& library) {
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text.rfind("You are about to enter the Postprocessor Library", 0), 0u);
+        EXPECT_EQ(boxes.shown[0].caption, "Warning");
+        EXPECT_EQ(library.GetTitle(), "PostProcessor Library");
+        EXPECT_EQ(library.FindWindow(wxID_CANCEL), nullptr);
+        EXPECT_EQ(Selected(library), "Generic G-code (mm)") << "the postprocessor of the active part's machine";
+        EXPECT_EQ(List(library).GetSelection(), 12);
+        // The first row shown whole; GTK leaves a sliver of the row above.
+        EXPECT_TRUE(kxtest::WaitFor([&] { return List(library).HitTest(wxPoint(10, 5)) == 8; }))
+            << List(library).HitTest(wxPoint(10, 5));
+
+        PressAndRun(library, "IDC_LIBRARY_EDIT", [&](wxDialog& sheet) {
+            EXPECT_EQ(boxes.shown.size(), 1u) << "the project uses it: no warning";
+            EXPECT_EQ(sheet.GetTitle(), "PostProcessor");
+            EXPECT_EQ(Text(sheet, "IDC_PP_NAME"), "Generic G-code (mm)");
+            EXPECT_EQ(Text(sheet, "IDC_PP_FILE_NAME"), "Generic G-code");
+            EXPECT_FALSE(XRCCTRL(sheet, "IDC_PP_FILE_NAME", wxWindow)->IsEnabled()) << "an entry keeps its file";
+            wxBookCtrlBase* book = kxtest::BookOf(&sheet);
+            ASSERT_NE(book, nullptr);
+            const char* captions[] = {"General", "Start/End", "Movement", "Rapid", "Feedrate", "Spindlespeed",
+                                      "Tool Change"};
+            ASSERT_EQ(book->GetPageCount(), std::size(captions));
+            for (std::size_t i = 0; i < std::size(captions); ++i) {
+                EXPECT_EQ(book->GetPageText(i), captions[i]);
+                book->SetSelection(i);
+                ASSERT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == static_cast<int>(i); })) << i;
+                if (i >= 2) {
+                    EXPECT_FALSE(Example(*book->GetPage(i)).empty()) << captions[i];
+                }
+            }
+            EXPECT_EQ(Example(*book->GetPage(4)), "\" F1\"") << "the feed value 1";
+
+            // A number out of its range keeps the sheet on its page, with
+            // a message; the size field comes on with its box.
+            book->SetSelection(0);
+            ASSERT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == 0; }));
+            wxWindow* size = XRCCTRL(sheet, "IDC_PP_MAXIMUM_SIZE", wxWindow);
+            EXPECT_FALSE(size->IsEnabled());
+            Toggle<wxCheckBox>(sheet, "IDC_PP_SIZE_USE", wxEVT_CHECKBOX);
+            ASSERT_TRUE(kxtest::WaitFor([&] { return size->IsEnabled(); }));
+            Retype(sheet, "IDC_PP_MAXIMUM_SIZE", "0");
+            const std::size_t shown = boxes.shown.size();
+            Press(sheet, wxID_OK);
+            ASSERT_EQ(boxes.shown.size(), shown + 1);
+            EXPECT_EQ(boxes.shown.back().text, "Please enter a whole number from 1 to 2147483647.");
+            EXPECT_TRUE(sheet.IsModal());
+            EXPECT_EQ(book->GetSelection(), 0);
+            Retype(sheet, "IDC_PP_MAXIMUM_SIZE", "1024");
+            Toggle<wxCheckBox>(sheet, "IDC_PP_SIZE_USE", wxEVT_CHECKBOX);
+            ASSERT_TRUE(kxtest::WaitFor([&] { return !size->IsEnabled(); }));
+
+            book->SetSelection(2);
+            ASSERT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == 2; }));
+            const std::string before = Example(*book->GetPage(2));
+            EXPECT_NE(before.find(" X2.000"), std::string::npos) << before;
+            Retype(sheet, "IDC_PP_X_DECIMALS", "4");
+            EXPECT_NE(Example(*book->GetPage(2)).find(" X2.0000 Y3.000"), std::string::npos)
+                << Example(*book->GetPage(2));
+
+            // Feed rate off: its words and example go grey.
+            book->SetSelection(4);
+            ASSERT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == 4; }));
+            wxWindow* feed = book->GetPage(4);
+            ClickBox(*feed, "IDC_PP_RATE_USE");
+            EXPECT_TRUE(kxtest::WaitFor([&] { return !feed->FindWindow(XRCID("IDC_PP_START_COMMAND"))->IsEnabled(); }));
+            EXPECT_FALSE(feed->FindWindow(XRCID("IDC_PP_EXAMPLE"))->IsEnabled());
+            EXPECT_FALSE(feed->FindWindow(XRCID("IDC_PP_TIME_UNIT"))->IsEnabled());
+            ClickBox(*feed, "IDC_PP_RATE_USE");
+            EXPECT_TRUE(kxtest::WaitFor([&] { return feed->FindWindow(XRCID("IDC_PP_START_COMMAND"))->IsEnabled(); }));
+            CloseWith(sheet, wxID_OK);
+        });
+        CloseWith(library, wxID_OK);
+    });
+    const std::string file = FileText("Generic G-code.ppr");
+    EXPECT_NE(file.find("NumberOfXDecimals = 4"), std::string::npos) << file;
+    EXPECT_NE(file.find("NumberOfYDecimals = 3"), std::string::npos) << file;
+    EXPECT_NE(file.find("UseMaximumOutputFilesize = 0"), std::string::npos) << file;
+    EXPECT_NE(file.find("[Feedrate]\r\nToBeUsed = 1"), std::string::npos) << file;
+
+    // An NC program written now has four decimals in its X words.
+    const fs::path stl = dir / "relief.stl";
+    fs::copy_file(KX_SOURCE_DIR "/tests/data/e2e/relief_binary.stl", stl);
+    ASSERT_TRUE(app->project.LoadGeometry(true, stl.string()));
+    ASSERT_TRUE(app->project.CalculateToolpaths(0));
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !app->project.IsCalculating(); }, 120000));
+    const fs::path nc = dir / "out.nc";
+    app->project.SetStandardNCOutputFile(nc.string());
+    ASSERT_TRUE(app->project.WriteNCProgram(0));
+    app->project.DisableStandardNCOutputFile();
+    std::ifstream in(nc);
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int xWords = 0;
+    for (std::size_t at = program.find(" X"); at != std::string::npos; at = program.find(" X", at + 2)) {
+        const std::size_t end = program.find_first_of(" \r\n", at + 2);
+        const std::string word = program.substr(at + 2, end - at - 2);
+        const std::size_t point = word.find('.');
+        ASSERT_NE(point, std::string::npos) << word;
+        EXPECT_EQ(word.size() - point - 1, 4u) << word;
+        ++xWords;
+    }
+    EXPECT_GT(xWords, 10);
+    kxtest::WriteFileBytes(dir / "tools.tbl", "T1 P1 D6.0 Z0 ;flat\nT2 P2 D6.0 Z0 ;ball\nT3 P3 D3.0 Z0 ;ball\n");
+    const kxtest::ProcessResult check = kxtest::RunRs274((dir / "tools.tbl").string(), nc.string());
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_NE(check.output.find("STRAIGHT_FEED("), std::string::npos);
+}
+
+TEST_F(PostProcessorLibrary, AddCopyEditRemoveAndTheirMessages)
+{
+    std::string untouched;
+    OpenLibrary(32831, [&](wxDialog& library) {
+        // Two adds without renaming.
+        for (const char* expected : {"nameless postprocessor", "nameless postprocessor [#2]"})
+            PressAndRun(library, "IDC_LIBRARY_ADD", [&](wxDialog& sheet) {
+                EXPECT_EQ(Text(sheet, "IDC_PP_NAME"), expected);
+                EXPECT_EQ(Text(sheet, "IDC_PP_FILE_NAME"), expected);
+                EXPECT_TRUE(XRCCTRL(sheet, "IDC_PP_FILE_NAME", wxWindow)->IsEnabled());
+                CloseWith(sheet, wxID_OK);
+            });
+        EXPECT_TRUE(fs::exists(drivers / "nameless postprocessor [#2].ppr"));
+        EXPECT_EQ(Selected(library), "nameless postprocessor [#2]");
+
+        // A copy of "A 01" while "A 01 [#2]" exists proposes [#3].
+        SelectName(library, "A 01");
+        PressAndRun(library, "IDC_LIBRARY_COPY", [&](wxDialog& sheet) { CloseWith(sheet, wxID_OK); });
+        ASSERT_TRUE(fs::exists(drivers / "a01 [#2].ppr"));
+        SelectName(library, "A 01");
+        // A name and a file both in use are told by the file; a name in
+        // use by the name; each time the sheet comes again with what the
+        // user typed, until Cancel.
+        std::optional<kxtest::WhenModalTitled> second, third;
+        PressAndRun(library, "IDC_LIBRARY_COPY", [&](wxDialog& sheet) {
+            EXPECT_EQ(Text(sheet, "IDC_PP_NAME"), "A 01 [#3]");
+            EXPECT_EQ(Text(sheet, "IDC_PP_FILE_NAME"), "a01 [#3]");
+            Retype(sheet, "IDC_PP_NAME", "A 02");
+            Retype(sheet, "IDC_PP_FILE_NAME", "a03");
+            second.emplace("PostProcessor", [&](wxDialog& again) {
+                EXPECT_TRUE(boxes.Showed("The name of the postprocessorfile is already in use."));
+                EXPECT_FALSE(boxes.Showed("The name of the postprocessor is already in use."));
+                EXPECT_EQ(Text(again, "IDC_PP_NAME"), "A 02");
+                EXPECT_EQ(Text(again, "IDC_PP_FILE_NAME"), "a03");
+                Retype(again, "IDC_PP_FILE_NAME", "a99");
+                third.emplace("PostProcessor", [&](wxDialog& last) {
+                    EXPECT_TRUE(boxes.Showed("The name of the postprocessor is already in use."));
+                    EXPECT_EQ(Text(last, "IDC_PP_FILE_NAME"), "a99");
+                    CloseWith(last, wxID_CANCEL);
+                });
+                CloseWith(again, wxID_OK);
+            });
+            CloseWith(sheet, wxID_OK);
+        });
+        ASSERT_TRUE(second && second->ran);
+        ASSERT_TRUE(third && third->ran);
+        EXPECT_FALSE(fs::exists(drivers / "a99.ppr")) << "Cancel keeps nothing";
+        EXPECT_EQ(List(library).FindString("A 01 [#3]"), wxNOT_FOUND);
+
+        // An entry the project does not use: the warning, then the sheet.
+        SelectName(library, "A 05");
+        const std::size_t before = boxes.shown.size();
+        PressAndRun(library, "IDC_LIBRARY_EDIT", [&](wxDialog& sheet) {
+            ASSERT_EQ(boxes.shown.size(), before + 1);
+            EXPECT_EQ(boxes.shown.back().text.rfind("This postprocessor is not used in your current project", 0),
+                      0u);
+            EXPECT_EQ(boxes.shown.back().caption, "Warning");
+            EXPECT_EQ(sheet.GetTitle(), "PostProcessor");
+            CloseWith(sheet, wxID_CANCEL);
+        });
+
+        // Every page shown and OK: nothing changes, not even a factor
+        // finer than its field shows.
+        untouched = FileText("a12.ppr");
+        SelectName(library, "A 12");
+        PressAndRun(library, "IDC_LIBRARY_EDIT", [&](wxDialog& sheet) {
+            wxBookCtrlBase* book = kxtest::BookOf(&sheet);
+            for (int i = 0; i < 7; ++i) {
+                book->SetSelection(i);
+                ASSERT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == i; })) << i;
+            }
+            CloseWith(sheet, wxID_OK);
+        });
+
+        // Remove asks with No as the default; No keeps it.
+        SelectName(library, "A 02");
+        boxes.answers = {wxID_NO};
+        Press(library, XRCID("IDC_LIBRARY_REMOVE"));
+        EXPECT_EQ(boxes.shown.back().text, "Do you really want to remove this postprocessor?\n'A 02'");
+        EXPECT_TRUE(boxes.shown.back().style & wxNO_DEFAULT);
+        EXPECT_TRUE(fs::exists(drivers / "a02.ppr"));
+        // Yes removes the file; the one a machine uses stays.
+        Press(library, XRCID("IDC_LIBRARY_REMOVE"));
+        EXPECT_FALSE(fs::exists(drivers / "a02.ppr"));
+        SelectName(library, "Generic G-code (mm)");
+        Press(library, XRCID("IDC_LIBRARY_REMOVE"));
+        EXPECT_EQ(boxes.shown.back().text.rfind("This postprocessor is currently in use by a machine.", 0), 0u);
+        EXPECT_EQ(boxes.shown.back().caption, "PostProcessor Property Error");
+        EXPECT_TRUE(fs::exists(drivers / "Generic G-code.ppr"));
+
+        // A file that cannot be written: the message, no entry.
+        fs::create_directories(drivers / "nameless postprocessor [#3].ppr" / "inside");
+        PressAndRun(library, "IDC_LIBRARY_ADD", [&](wxDialog& sheet) { CloseWith(sheet, wxID_OK); });
+        EXPECT_TRUE(boxes.Showed("Unable to add postprocessor."));
+        EXPECT_EQ(List(library).FindString("nameless postprocessor [#3]"), wxNOT_FOUND);
+
+        // Closing the window does not write the box.
+        Toggle<wxCheckBox>(library, "IDC_LIBRARY_WARNING", wxEVT_CHECKBOX);
+        library.Close();
+        EXPECT_TRUE(kxtest::WaitFor([&] { return !library.IsModal(); }));
+    });
+    EXPECT_EQ(FileText("a12.ppr"), untouched);
+    kx::ResetRegistryCache();
+    EXPECT_EQ(kx::KernelProfile().GetInt("Settings", "ShowWarningOnOpenPPLib", -1), -1);
+    OpenLibrary(32831, [&](wxDialog& library) {
+        Toggle<wxCheckBox>(library, "IDC_LIBRARY_WARNING", wxEVT_CHECKBOX);
+        CloseWith(library, wxID_OK);
+    });
+    kx::ResetRegistryCache();
+    EXPECT_EQ(kx::KernelProfile().GetInt("Settings", "ShowWarningOnOpenPPLib", -1), 0);
+}
+
+class PostProcessorLibraryWithoutWarning : public PostProcessorLibrary {
+protected:
+    PostProcessorLibraryWithoutWarning() { warningOff = true; }
+};
+
+TEST_F(PostProcessorLibraryWithoutWarning, OpensAtOnce)
+{
+    OpenLibrary(32831, [&](wxDialog& library) {
+        EXPECT_EQ(library.GetTitle(), "PostProcessor Library");
+        EXPECT_FALSE(XRCCTRL(library, "IDC_LIBRARY_WARNING", wxCheckBox)->GetValue());
+        CloseWith(library, wxID_OK);
+    });
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 } // namespace
