@@ -14,6 +14,7 @@
 #include "calc/CutterZGrid.h"
 #include "calc/Twister.h"
 #include "calc/OperationZGrid.h"
+#include "common/CacheLine.h"
 #include "common/ProgressObserver.h"
 #include "geometry/Point3D.h"
 #include "model/KxProject.h"
@@ -29,8 +30,9 @@ constexpr double kLowest = std::numeric_limits<double>::lowest();
 // Geometry columns handed to a thread at a time.
 constexpr int kColumnBlock = 4;
 
-// The state one thread needs to sweep its own geometry columns.
-class ColumnSweeper {
+// The state one thread needs to sweep its own geometry columns, on cache
+// lines of its own: every cell of the sweep writes to it.
+class alignas(kCacheLine) ColumnSweeper {
 public:
     ColumnSweeper(const ToolCentreSweep& sweep, DoubleArray2D& out)
         : s(sweep), out(out), cutter(*sweep.cutter)
@@ -39,12 +41,7 @@ public:
 
     bool Prepare()
     {
-        try {
-            column.resize(static_cast<std::size_t>(out.GetRowCount()));
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        return query.BeginQueries(cutter.GetTree(), cutter.GetColumnCount() / 2);
+        return column.Create(static_cast<std::size_t>(out.GetRowCount())) && query.BeginQueries(cutter.GetTree(), cutter.GetColumnCount() / 2);
     }
 
     void SweepColumn(int j)
@@ -67,7 +64,7 @@ public:
 
         for (int r = 0; r < gridRows; ++r)
             column[static_cast<std::size_t>(r)] = out.Row(r)[target];
-        double* col = column.data();
+        double* col = column.Data();
 
         for (int i = 0; i < geometryRows; ++i) {
             const double* row = g.Row(i);
@@ -130,7 +127,7 @@ private:
     DoubleArray2D& out;
     const CutterZGrid& cutter;
     RowIntervalQuery query;
-    std::vector<double> column;
+    CacheLineArray<double> column;
 };
 
 // Reports the percentage only when it changes: at most one report per
