@@ -94,6 +94,9 @@ public:
 
 private:
     bool Reserve(std::int64_t capacity);
+    // Moves the records into fresh storage of newCapacity; false, nothing
+    // changed, when memory cannot be had.
+    bool MoveTo(std::int64_t newCapacity);
 
     CUTTERMOVEMENT* data = nullptr;
     std::int64_t capacity = 0;
