@@ -947,35 +947,43 @@ bool FindFirstCrossing(const Loop& w, std::size_t& iOut, std::size_t& jOut, Poin
     return false;
 }
 
-// Ear clipping of one loop. Points sit in a ring (prev, next) and, for
-// finding the points near a candidate ear, in the cells of a uniform grid
-// over the loop's box (clipped points stay there, marked).
+// Ear clipping of one loop. Points sit in a ring (prev, next). Only a point
+// that does not turn convex (a reflex or straight corner) or that shares its
+// place with another point can block an ear of a simple loop: if any point
+// lies in an ear, the one farthest from the ear's base does, and that one is
+// not convex. Those candidates sit in the cells of a uniform grid over their
+// box, about two a cell; clipping only makes corners more convex, so the
+// candidates thin out, and the grid is built again from those left whenever
+// half of them have become convex or been clipped. An ear test thus looks at
+// the candidates near the ear, not at every point under its box.
 class EarClipper {
 public:
-    // About two points a cell.
-    explicit EarClipper(const Loop& w)
-        : n_(static_cast<int>(w.size())), remaining_(n_), frame_(w, std::max(1.0, w.size() / 2.0))
+    explicit EarClipper(const Loop& w) : n_(static_cast<int>(w.size())), remaining_(n_)
     {
         nodes_.resize(w.size());
-        start_.assign(frame_.Cells() + 1, 0);
         for (int i = 0; i < n_; ++i) {
             Node& v = nodes_[static_cast<std::size_t>(i)];
             v.p = w[static_cast<std::size_t>(i)];
             v.prev = i == 0 ? n_ - 1 : i - 1;
             v.next = i + 1 == n_ ? 0 : i + 1;
-            ++start_[CellOf(v.p) + 1];
-        }
-        for (std::size_t c = 1; c < start_.size(); ++c)
-            start_[c] += start_[c - 1];
-        items_.resize(static_cast<std::size_t>(n_));
-        removed_.assign(static_cast<std::size_t>(n_), 0);
-        std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
-        for (int i = 0; i < n_; ++i) {
-            const Point2D& p = nodes_[static_cast<std::size_t>(i)].p;
-            items_[fill[CellOf(p)]++] = {p.x, p.y, i};
         }
         area_ = LoopDoubleArea(w);
         sense_ = area_ < 0.0 ? -1 : 1;
+        // Points that share their place with another keep blocking whatever
+        // their corners do.
+        std::vector<int> order(static_cast<std::size_t>(n_));
+        for (int i = 0; i < n_; ++i)
+            order[static_cast<std::size_t>(i)] = i;
+        std::sort(order.begin(), order.end(), [this](int a, int b) {
+            const Point2D& p = At(a).p;
+            const Point2D& q = At(b).p;
+            return p.x < q.x || (p.x == q.x && p.y < q.y);
+        });
+        for (std::size_t k = 1; k < order.size(); ++k)
+            if (SamePlace(At(order[k - 1]).p, At(order[k]).p))
+                At(order[k - 1]).shared = At(order[k]).shared = true;
+        removed_.assign(static_cast<std::size_t>(n_), 0);
+        BuildGrid();
     }
 
     // False when a full turn round the loop finds no ear.
@@ -998,6 +1006,8 @@ public:
                 const int v = Tidy(At(Tidy(p)).next);
                 ear = remaining_ > 2 ? At(v).next : v;
                 stop = ear;
+                if (2 * LiveCandidates() < gridCandidates_)
+                    BuildGrid();
                 continue;
             }
             ear = n;
@@ -1011,9 +1021,10 @@ private:
     struct Node {
         Point2D p;
         int prev = -1, next = -1;
+        bool shared = false;
     };
-    // A point in its cell, with its place, so that the box test needs no
-    // look at the node.
+    // A candidate in its cell, with its place, so that the box test needs
+    // no look at the node.
     struct Item {
         double x, y;
         int node;
@@ -1023,6 +1034,55 @@ private:
 
     std::size_t CellOf(const Point2D& p) const { return frame_.CellOf(frame_.Row(p.y), frame_.Column(p.x)); }
 
+    bool IsCandidate(int i)
+    {
+        const Node& v = At(i);
+        return v.shared || SignedAreaSign(At(v.prev).p, v.p, At(v.next).p) * sense_ <= 0;
+    }
+
+    // The candidates of the grid that are still in the ring and still not
+    // convex, counted as their corners change.
+    int LiveCandidates() const { return gridCandidates_ - lost_; }
+
+    void BuildGrid()
+    {
+        std::vector<int> candidates;
+        for (int i = 0; i < n_; ++i)
+            if (!removed_[static_cast<std::size_t>(i)] && IsCandidate(i))
+                candidates.push_back(i);
+        Loop places;
+        places.reserve(candidates.size());
+        for (const int i : candidates)
+            places.push_back(At(i).p);
+        frame_ = GridFrame(places, std::max(1.0, places.size() / 2.0));
+        start_.assign(frame_.Cells() + 1, 0);
+        for (const Point2D& p : places)
+            ++start_[CellOf(p) + 1];
+        for (std::size_t c = 1; c < start_.size(); ++c)
+            start_[c] += start_[c - 1];
+        items_.resize(candidates.size());
+        std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+        inGrid_.assign(static_cast<std::size_t>(n_), 0);
+        for (const int i : candidates) {
+            const Point2D& p = At(i).p;
+            items_[fill[CellOf(p)]++] = {p.x, p.y, i};
+            inGrid_[static_cast<std::size_t>(i)] = 1;
+        }
+        gridCandidates_ = static_cast<int>(candidates.size());
+        lost_ = 0;
+    }
+
+    // A grid candidate that left the ring or turned convex no longer counts.
+    void Recheck(int i)
+    {
+        if (inGrid_[static_cast<std::size_t>(i)] != 1)
+            return;
+        if (removed_[static_cast<std::size_t>(i)] || !IsCandidate(i)) {
+            inGrid_[static_cast<std::size_t>(i)] = 2;
+            ++lost_;
+        }
+    }
+
     void Remove(int i)
     {
         Node& v = At(i);
@@ -1030,6 +1090,11 @@ private:
         At(v.next).prev = v.prev;
         removed_[static_cast<std::size_t>(i)] = 1;
         --remaining_;
+        Recheck(i);
+        if (remaining_ > 2) {
+            Recheck(v.prev);
+            Recheck(v.next);
+        }
     }
 
     // Removes around v the points that add no area: one that repeats its
@@ -1111,10 +1176,13 @@ private:
     int remaining_;
     int sense_ = 1;
     double area_ = 0.0;  // twice the signed area
-    GridFrame frame_;
+    GridFrame frame_{Loop(), 1.0};
     std::vector<std::size_t> start_;  // first item of each cell
     std::vector<Item> items_;
     std::vector<unsigned char> removed_;
+    std::vector<unsigned char> inGrid_;  // 0 not in the grid, 1 counted, 2 no longer counted
+    int gridCandidates_ = 0;
+    int lost_ = 0;
 };
 
 // A working loop split at its self-crossings, each simple loop cut into
