@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <unordered_map>
+#include <vector>
 
 namespace kx {
 namespace {
@@ -849,6 +851,35 @@ struct GridFrame {
     int cols = 1, rows = 1;
 };
 
+// Calls f with every cell of the frame that the segment a-b passes through
+// (with a small margin); each cell once.
+template <class F>
+void ForSegmentCells(const GridFrame& frame, const Point2D& a, const Point2D& b, F&& f)
+{
+    const double margin = frame.cell * 1e-6;
+    const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
+    const double y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+    const int r0 = frame.Row(y0 - margin), r1 = frame.Row(y1 + margin);
+    for (int r = r0; r <= r1; ++r) {
+        double xa = x0, xb = x1;
+        if (a.y != b.y) {
+            // The part of the edge within this row.
+            const double ylo = std::clamp(frame.oy + r * frame.cell, y0, y1);
+            const double yhi = std::clamp(frame.oy + (r + 1) * frame.cell, y0, y1);
+            const double slope = (b.x - a.x) / (b.y - a.y);
+            xa = a.x + (ylo - a.y) * slope;
+            xb = a.x + (yhi - a.y) * slope;
+            if (xa > xb)
+                std::swap(xa, xb);
+            xa = std::max(xa, x0);
+            xb = std::min(xb, x1);
+        }
+        const int c0 = frame.Column(xa - margin), c1 = frame.Column(xb + margin);
+        for (int c = c0; c <= c1; ++c)
+            f(frame.CellOf(r, c));
+    }
+}
+
 // The edges of a loop sorted into a uniform grid, each into every cell it
 // passes through (with a small margin), for the crossing search.
 class EdgeGrid {
@@ -882,36 +913,289 @@ private:
     template <class F>
     void ForCells(std::size_t i, F&& f) const
     {
-        const Point2D& a = w_[i];
-        const Point2D& b = w_[i + 1 == w_.size() ? 0 : i + 1];
-        const double margin = frame_.cell * 1e-6;
-        const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
-        const double y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
-        const int r0 = frame_.Row(y0 - margin), r1 = frame_.Row(y1 + margin);
-        for (int r = r0; r <= r1; ++r) {
-            double xa = x0, xb = x1;
-            if (a.y != b.y) {
-                // The part of the edge within this row.
-                const double ylo = std::clamp(frame_.oy + r * frame_.cell, y0, y1);
-                const double yhi = std::clamp(frame_.oy + (r + 1) * frame_.cell, y0, y1);
-                const double slope = (b.x - a.x) / (b.y - a.y);
-                xa = a.x + (ylo - a.y) * slope;
-                xb = a.x + (yhi - a.y) * slope;
-                if (xa > xb)
-                    std::swap(xa, xb);
-                xa = std::max(xa, x0);
-                xb = std::min(xb, x1);
-            }
-            const int c0 = frame_.Column(xa - margin), c1 = frame_.Column(xb + margin);
-            for (int c = c0; c <= c1; ++c)
-                f(frame_.CellOf(r, c));
-        }
+        ForSegmentCells(frame_, w_[i], w_[i + 1 == w_.size() ? 0 : i + 1], f);
     }
 
     const Loop& w_;
     GridFrame frame_;
     std::vector<std::size_t> start_;
     std::vector<int> items_;
+};
+
+// Bridges holes into an outline in one sweep from the left: holes taken by
+// their leftmost points, each joined along a ray in -x from that point (see
+// BridgeHoleByRay) to the loop built so far, which no hole still to come can
+// reach across. The loop is a ring of nodes, so that a bridge costs the
+// points of its hole only; the points and edges of the outline, of every
+// hole and of the bridges sit in the cells of one uniform grid, so that the
+// ray, the look for points that hide the bridge's end and the check that
+// nothing touches the bridge look only at the cells they pass.
+class HoleBridger {
+public:
+    HoleBridger(const Loop& outline, const std::vector<Loop>& holes, int sense)
+        : holes_(holes), sense_(sense), bridged_(holes.size(), 0)
+    {
+        Loop all(outline);
+        for (const Loop& h : holes)
+            all.insert(all.end(), h.begin(), h.end());
+        frame_ = GridFrame(all, std::max(1.0, all.size() / 2.0));
+        nodes_.reserve(all.size() + 2 * holes.size());
+        AddRing(outline, -1);
+        for (std::size_t h = 0; h < holes.size(); ++h) {
+            holeStart_.push_back(static_cast<int>(nodes_.size()));
+            AddRing(holes[h], static_cast<int>(h));
+        }
+        // Every node and every edge (from a node to the next) in its cells.
+        const std::size_t n = nodes_.size();
+        pointStart_.assign(frame_.Cells() + 1, 0);
+        edgeStart_.assign(frame_.Cells() + 1, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            ++pointStart_[CellOf(nodes_[i].p) + 1];
+            ForSegmentCells(frame_, nodes_[i].p, Next(i).p, [&](std::size_t c) { ++edgeStart_[c + 1]; });
+        }
+        for (std::size_t c = 1; c < pointStart_.size(); ++c) {
+            pointStart_[c] += pointStart_[c - 1];
+            edgeStart_[c] += edgeStart_[c - 1];
+        }
+        pointItems_.resize(pointStart_.back());
+        edgeItems_.resize(edgeStart_.back());
+        std::vector<std::size_t> pointFill(pointStart_.begin(), pointStart_.end() - 1);
+        std::vector<std::size_t> edgeFill(edgeStart_.begin(), edgeStart_.end() - 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point2D& a = nodes_[i].p;
+            pointItems_[pointFill[CellOf(a)]++] = static_cast<int>(i);
+            ForSegmentCells(frame_, a, Next(i).p,
+                            [&](std::size_t c) { edgeItems_[edgeFill[c]++] = {a, Next(i).p, nodes_[i].owner}; });
+        }
+    }
+
+    // The hole's leftmost point, least y among equal x.
+    static std::size_t LeftmostIndex(const Loop& hole)
+    {
+        std::size_t si = 0;
+        for (std::size_t i = 1; i < hole.size(); ++i)
+            if (hole[i].x < hole[si].x || (hole[i].x == hole[si].x && hole[i].y < hole[si].y))
+                si = i;
+        return si;
+    }
+
+    // False, the loop unchanged, when the ray finds no edge or the bridge is
+    // not clear.
+    bool Bridge(std::size_t h)
+    {
+        const Loop& hole = holes_[h];
+        const std::size_t si = LeftmostIndex(hole);
+        const Point2D s = hole[si];
+        Point2D end, hit;
+        if (!CastRay(s, end, hit))
+            return false;
+        const Point2D m = VisibleEnd(s, hit, end);
+        if (!IsClear(m, s))
+            return false;
+        return Join(m, h, si);
+    }
+
+    // The loop from the outline's first point on.
+    Loop Result() const
+    {
+        Loop w;
+        if (nodes_.empty())
+            return w;
+        int i = 0;
+        do {
+            w.push_back(nodes_[static_cast<std::size_t>(i)].p);
+            i = nodes_[static_cast<std::size_t>(i)].next;
+        } while (i != 0 && w.size() <= nodes_.size());
+        return w;
+    }
+
+private:
+    struct Node {
+        Point2D p;
+        int prev, next;
+        int owner;  // -1 the outline or a copy made by a bridge, else the hole
+    };
+    struct Edge {
+        Point2D a, b;
+        int owner;
+    };
+
+    void AddRing(const Loop& ring, int owner)
+    {
+        const int first = static_cast<int>(nodes_.size());
+        const int m = static_cast<int>(ring.size());
+        for (int k = 0; k < m; ++k)
+            nodes_.push_back({ring[static_cast<std::size_t>(k)], first + (k + m - 1) % m, first + (k + 1) % m, owner});
+    }
+    const Node& Next(std::size_t i) const { return nodes_[static_cast<std::size_t>(nodes_[i].next)]; }
+    std::size_t CellOf(const Point2D& p) const { return frame_.CellOf(frame_.Row(p.y), frame_.Column(p.x)); }
+    bool InLoop(int owner) const { return owner < 0 || bridged_[static_cast<std::size_t>(owner)] != 0; }
+
+    template <class F>
+    void ForPointsIn(std::size_t c, F&& f) const
+    {
+        for (std::size_t k = pointStart_[c]; k < pointStart_[c + 1]; ++k)
+            f(pointItems_[k]);
+        if (const auto more = extraPoints_.find(c); more != extraPoints_.end())
+            for (const int i : more->second)
+                f(i);
+    }
+    template <class F>
+    void ForEdgesIn(std::size_t c, F&& f) const
+    {
+        for (std::size_t k = edgeStart_[c]; k < edgeStart_[c + 1]; ++k)
+            f(edgeItems_[k]);
+        if (const auto more = extraEdges_.find(c); more != extraEdges_.end())
+            for (const Edge& e : more->second)
+                f(e);
+    }
+
+    // The loop's nearest meeting with the ray in -x from s, as
+    // BridgeHoleByRay finds it: the cells of s's row from s leftwards, until
+    // no cell further left can hold a nearer one.
+    bool CastRay(const Point2D& s, Point2D& end, Point2D& hit) const
+    {
+        double hitX = -kLargest;
+        bool found = false;
+        bool atPoint = false;
+        const auto point = [&](const Point2D& a) {
+            if (a.y == s.y && a.x <= s.x && (a.x > hitX || (a.x == hitX && !atPoint))) {
+                hitX = a.x;
+                end = a;
+                atPoint = true;
+                found = true;
+            }
+        };
+        const int row = frame_.Row(s.y);
+        const double margin = frame_.cell * 1e-6;
+        for (int c = frame_.Column(s.x); c >= 0; --c) {
+            ForEdgesIn(frame_.CellOf(row, c), [&](const Edge& e) {
+                if (!InLoop(e.owner))
+                    return;
+                const Point2D& a = e.a;
+                const Point2D& b = e.b;
+                if (a.y == s.y || b.y == s.y) {
+                    point(a);
+                    point(b);
+                    return;
+                }
+                if (!((a.y < s.y && s.y < b.y) || (b.y < s.y && s.y < a.y)))
+                    return;
+                const double x = a.x + (s.y - a.y) * (b.x - a.x) / (b.y - a.y);
+                if (x <= s.x && x > hitX) {
+                    hitX = x;
+                    end = a.x < b.x ? a : b;
+                    atPoint = false;
+                    found = true;
+                }
+            });
+            if (found && frame_.ox + c * frame_.cell < hitX - margin)
+                break;
+        }
+        hit = Point2D(hitX, s.y);
+        return found;
+    }
+
+    // The end of the hit edge, or the loop point in the triangle s, hit,
+    // end (its boundary too) seen under the least angle to the ray, the
+    // nearest of equal ones.
+    Point2D VisibleEnd(const Point2D& s, const Point2D& hit, const Point2D& end) const
+    {
+        Point2D m = end;
+        const int turn = SamePlace(hit, end) ? 0 : SignedAreaSign(s, hit, end);
+        if (turn == 0)
+            return m;
+        double bestDx = 0.0, bestDy = 0.0;
+        bool found = false;
+        const double x0 = std::min(hit.x, end.x), y0 = std::min(s.y, end.y), y1 = std::max(s.y, end.y);
+        const int c0 = frame_.Column(x0), c1 = frame_.Column(s.x);
+        for (int r = frame_.Row(y0), r1 = frame_.Row(y1); r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                ForPointsIn(frame_.CellOf(r, c), [&](int i) {
+                    const Node& node = nodes_[static_cast<std::size_t>(i)];
+                    const Point2D& v = node.p;
+                    if (!InLoop(node.owner) || v.x < x0 || v.x > s.x || v.y < y0 || v.y > y1 || SamePlace(v, end))
+                        return;
+                    if (SignedAreaSign(s, hit, v) * turn < 0 || SignedAreaSign(hit, end, v) * turn < 0 ||
+                        SignedAreaSign(end, s, v) * turn < 0)
+                        return;
+                    const double dx = s.x - v.x;
+                    const double dy = std::fabs(v.y - s.y);
+                    if (!found || dy * bestDx < bestDy * dx || (dy * bestDx == bestDy * dx && dx < bestDx)) {
+                        found = true;
+                        bestDx = dx;
+                        bestDy = dy;
+                        m = v;
+                    }
+                });
+        return m;
+    }
+
+    // No edge of the outline, of any hole or of a bridge touches p-s but at
+    // p or s alone.
+    bool IsClear(const Point2D& p, const Point2D& s) const
+    {
+        bool clear = true;
+        ForSegmentCells(frame_, p, s, [&](std::size_t c) {
+            if (clear)
+                ForEdgesIn(c, [&](const Edge& e) { clear = clear && !TouchesBridge(p, s, e.a, e.b); });
+        });
+        return clear;
+    }
+
+    // Joins hole h by the bridge p - hole[si], as InsertBridge does: the
+    // loop runs ..., p, s, the rest of the hole against the loop's sense,
+    // s, p, ... from the copy of p whose corner the bridge enters.
+    bool Join(const Point2D& p, std::size_t h, std::size_t si)
+    {
+        int at = -1;
+        const Point2D& s = holes_[h][si];
+        ForPointsIn(CellOf(p), [&](int i) {
+            const Node& v = nodes_[static_cast<std::size_t>(i)];
+            if ((at < 0 || i < at) && InLoop(v.owner) && SamePlace(v.p, p) &&
+                PointsIntoCorner(nodes_[static_cast<std::size_t>(v.prev)].p, p,
+                                 nodes_[static_cast<std::size_t>(v.next)].p, s, sense_))
+                at = i;
+        });
+        if (at < 0)
+            return false;
+        const int first = holeStart_[h];
+        const int m = static_cast<int>(holes_[h].size());
+        // The hole runs against the loop's sense: one that runs with it is
+        // turned round.
+        if (SenseOf(holes_[h]) == sense_)
+            for (int k = first; k < first + m; ++k)
+                std::swap(nodes_[static_cast<std::size_t>(k)].prev, nodes_[static_cast<std::size_t>(k)].next);
+        const int sNode = first + static_cast<int>(si);
+        const int before = nodes_[static_cast<std::size_t>(sNode)].prev;
+        const int after = nodes_[static_cast<std::size_t>(at)].next;
+        const int sCopy = static_cast<int>(nodes_.size());
+        const int pCopy = sCopy + 1;
+        nodes_.push_back({s, before, pCopy, -1});
+        nodes_.push_back({p, sCopy, after, -1});
+        nodes_[static_cast<std::size_t>(before)].next = sCopy;
+        nodes_[static_cast<std::size_t>(after)].prev = pCopy;
+        nodes_[static_cast<std::size_t>(at)].next = sNode;
+        nodes_[static_cast<std::size_t>(sNode)].prev = at;
+        extraPoints_[CellOf(s)].push_back(sCopy);
+        extraPoints_[CellOf(p)].push_back(pCopy);
+        ForSegmentCells(frame_, p, s, [&](std::size_t c) { extraEdges_[c].push_back({p, s, -1}); });
+        bridged_[h] = 1;
+        return true;
+    }
+
+    const std::vector<Loop>& holes_;
+    int sense_;
+    std::vector<unsigned char> bridged_;
+    GridFrame frame_{Loop(), 1.0};
+    std::vector<Node> nodes_;
+    std::vector<int> holeStart_;
+    std::vector<std::size_t> pointStart_;
+    std::vector<int> pointItems_;
+    std::vector<std::size_t> edgeStart_;
+    std::vector<Edge> edgeItems_;
+    std::unordered_map<std::size_t, std::vector<int>> extraPoints_;
+    std::unordered_map<std::size_t, std::vector<Edge>> extraEdges_;
 };
 
 // The first crossing in edge order: the least i, then the least later j,
@@ -1250,11 +1534,28 @@ int Polygon2D::MergeHoles(std::vector<Point2D>& work) const
     if (work.size() < 3)
         return static_cast<int>(holes.size());
     const int sense = SenseOf(work);
-    std::vector<std::size_t> pending(holes.size());
-    for (std::size_t i = 0; i < pending.size(); ++i)
-        pending[i] = i;
-    // A hole may become bridgeable once another one has joined the outline;
-    // a pass that bridges nothing, though, would be repeated forever.
+    // The sweep from the left bridges every hole of a proper outline.
+    std::vector<std::size_t> order(holes.size());
+    std::vector<Point2D> leftmost;
+    for (std::size_t i = 0; i < holes.size(); ++i) {
+        order[i] = i;
+        leftmost.push_back(holes[i][HoleBridger::LeftmostIndex(holes[i])]);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return leftmost[a].x < leftmost[b].x || (leftmost[a].x == leftmost[b].x && leftmost[a].y < leftmost[b].y);
+    });
+    std::vector<std::size_t> pending;
+    {
+        HoleBridger bridger(work, holes, sense);
+        for (const std::size_t h : order)
+            if (!bridger.Bridge(h))
+                pending.push_back(h);
+        work = bridger.Result();
+    }
+    // What is left (holes that touch or cross the outline or each other):
+    // the bridge from the nearest points, then the ray again. A hole may
+    // become bridgeable once another one has joined the outline; a pass that
+    // bridges nothing, though, would be repeated forever.
     while (!pending.empty()) {
         std::vector<std::size_t> left;
         for (const std::size_t h : pending)
@@ -1264,21 +1565,7 @@ int Polygon2D::MergeHoles(std::vector<Point2D>& work) const
             break;
         pending = std::move(left);
     }
-    // Holes hidden behind earlier bridges from their nearest points: from
-    // the left, so that the holes left of each are bridged before it.
-    const auto leftmostX = [&holes](std::size_t h) {
-        double x = kLargest;
-        for (const Point2D& p : holes[h])
-            x = std::min(x, p.x);
-        return x;
-    };
-    std::stable_sort(pending.begin(), pending.end(),
-                     [&](std::size_t a, std::size_t b) { return leftmostX(a) < leftmostX(b); });
-    std::vector<std::size_t> left;
-    for (const std::size_t h : pending)
-        if (!BridgeHoleByRay(work, sense, holes[h], holes))
-            left.push_back(h);
-    return static_cast<int>(left.size());
+    return static_cast<int>(pending.size());
 }
 
 } // namespace kx
