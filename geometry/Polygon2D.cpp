@@ -80,7 +80,8 @@ inline void TwoProduct(double a, double b, double& x, double& y)
     return 0;
 }
 
-inline int SignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2D& v2)
+// SignedAreaSign where the floating-point answer is certain, else 0.
+inline int SureSignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2D& v2)
 {
     const double left = (v1.y - v2.y) * (v0.x - v2.x);
     const double right = (v1.x - v2.x) * (v0.y - v2.y);
@@ -93,7 +94,13 @@ inline int SignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2D& v
         return 1;
     if (-det > bound)
         return -1;
-    return ExactSignedAreaSign(v0, v1, v2);
+    return 0;
+}
+
+inline int SignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2D& v2)
+{
+    const int sure = SureSignedAreaSign(v0, v1, v2);
+    return sure != 0 ? sure : ExactSignedAreaSign(v0, v1, v2);
 }
 
 inline bool BoxesOverlap(const Point2D& a, const Point2D& b, const Point2D& c, const Point2D& d)
@@ -1001,6 +1008,7 @@ public:
         Loop w;
         if (nodes_.empty())
             return w;
+        w.reserve(nodes_.size());
         int i = 0;
         do {
             w.push_back(nodes_[static_cast<std::size_t>(i)].p);
@@ -1235,11 +1243,13 @@ bool FindFirstCrossing(const Loop& w, std::size_t& iOut, std::size_t& jOut, Poin
 // that does not turn convex (a reflex or straight corner) or that shares its
 // place with another point can block an ear of a simple loop: if any point
 // lies in an ear, the one farthest from the ear's base does, and that one is
-// not convex. Those candidates sit in the cells of a uniform grid over their
-// box, about two a cell; clipping only makes corners more convex, so the
-// candidates thin out, and the grid is built again from those left whenever
-// half of them have become convex or been clipped. An ear test thus looks at
-// the candidates near the ear, not at every point under its box.
+// not convex. Those candidates sit in a k-d tree, whose boxes follow the
+// points where they crowd along the outline (a uniform grid would hold the
+// square root of their number in each cell the outline crosses); clipping
+// only makes corners more convex, so the candidates thin out, and the tree
+// is built again from those left whenever half of them have become convex
+// or been clipped. An ear test thus looks at the candidates near the ear,
+// not at every point under its box.
 class EarClipper {
 public:
     explicit EarClipper(const Loop& w) : n_(static_cast<int>(w.size())), remaining_(n_)
@@ -1267,7 +1277,7 @@ public:
             if (SamePlace(At(order[k - 1]).p, At(order[k]).p))
                 At(order[k - 1]).shared = At(order[k]).shared = true;
         removed_.assign(static_cast<std::size_t>(n_), 0);
-        BuildGrid();
+        BuildTree();
     }
 
     // False when a full turn round the loop finds no ear.
@@ -1275,6 +1285,7 @@ public:
     {
         if (n_ < 3 || area_ == 0.0)
             return false;
+        out.reserve(out.size() + static_cast<std::size_t>(n_ - 2));
         int ear = 0;
         int stop = ear;
         while (remaining_ > 2) {
@@ -1286,12 +1297,19 @@ public:
                 t.SetOrientation(true);
                 out.push_back(t);
                 Remove(ear);
-                // Go on past the ear's far corner: fewer slivers.
-                const int v = Tidy(At(Tidy(p)).next);
+                // Go on past the ear's far corner: fewer slivers. A near
+                // corner that was not convex before (the end of a concave
+                // run, which only clipping from its ends opens up) is
+                // tried again first, so that the run goes in one turn
+                // round the loop rather than one corner a turn.
+                const int q = Tidy(p);
+                const int v = Tidy(At(q).next);
                 ear = remaining_ > 2 ? At(v).next : v;
+                if (remaining_ > 2 && !removed_[static_cast<std::size_t>(q)] && At(q).flatPrev >= 0)
+                    ear = q;
                 stop = ear;
                 if (2 * LiveCandidates() < gridCandidates_)
-                    BuildGrid();
+                    BuildTree();
                 continue;
             }
             ear = n;
@@ -1306,6 +1324,8 @@ private:
         Point2D p;
         int prev = -1, next = -1;
         bool shared = false;
+        // The neighbours with which the corner was last found not convex.
+        int flatPrev = -1, flatNext = -1;
     };
     // A candidate in its cell, with its place, so that the box test needs
     // no look at the node.
@@ -1316,47 +1336,62 @@ private:
 
     Node& At(int i) { return nodes_[static_cast<std::size_t>(i)]; }
 
-    std::size_t CellOf(const Point2D& p) const { return frame_.CellOf(frame_.Row(p.y), frame_.Column(p.x)); }
-
     bool IsCandidate(int i)
     {
         const Node& v = At(i);
         return v.shared || SignedAreaSign(At(v.prev).p, v.p, At(v.next).p) * sense_ <= 0;
     }
 
-    // The candidates of the grid that are still in the ring and still not
+    // The candidates of the tree that are still in the ring and still not
     // convex, counted as their corners change.
     int LiveCandidates() const { return gridCandidates_ - lost_; }
 
-    void BuildGrid()
+    void BuildTree()
     {
-        std::vector<int> candidates;
-        for (int i = 0; i < n_; ++i)
-            if (!removed_[static_cast<std::size_t>(i)] && IsCandidate(i))
-                candidates.push_back(i);
-        Loop places;
-        places.reserve(candidates.size());
-        for (const int i : candidates)
-            places.push_back(At(i).p);
-        frame_ = GridFrame(places, std::max(1.0, places.size() / 2.0));
-        start_.assign(frame_.Cells() + 1, 0);
-        for (const Point2D& p : places)
-            ++start_[CellOf(p) + 1];
-        for (std::size_t c = 1; c < start_.size(); ++c)
-            start_[c] += start_[c - 1];
-        items_.resize(candidates.size());
-        std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+        items_.clear();
         inGrid_.assign(static_cast<std::size_t>(n_), 0);
-        for (const int i : candidates) {
-            const Point2D& p = At(i).p;
-            items_[fill[CellOf(p)]++] = {p.x, p.y, i};
-            inGrid_[static_cast<std::size_t>(i)] = 1;
-        }
-        gridCandidates_ = static_cast<int>(candidates.size());
+        for (int i = 0; i < n_; ++i)
+            if (!removed_[static_cast<std::size_t>(i)] && IsCandidate(i)) {
+                items_.push_back({At(i).p.x, At(i).p.y, i});
+                inGrid_[static_cast<std::size_t>(i)] = 1;
+            }
+        tree_.clear();
+        if (!items_.empty())
+            BuildTree(0, static_cast<int>(items_.size()), 0);
+        gridCandidates_ = static_cast<int>(items_.size());
         lost_ = 0;
     }
 
-    // A grid candidate that left the ring or turned convex no longer counts.
+    // Splits items [begin, end) at the median of the box's longer side;
+    // returns the index of the tree node.
+    int BuildTree(int begin, int end, int depth)
+    {
+        const int index = static_cast<int>(tree_.size());
+        tree_.push_back({kLargest, kLargest, -kLargest, -kLargest, begin, end, -1, -1});
+        TreeNode box = tree_.back();
+        for (int k = begin; k < end; ++k) {
+            const Item& it = items_[static_cast<std::size_t>(k)];
+            box.x0 = std::min(box.x0, it.x);
+            box.y0 = std::min(box.y0, it.y);
+            box.x1 = std::max(box.x1, it.x);
+            box.y1 = std::max(box.y1, it.y);
+        }
+        tree_[static_cast<std::size_t>(index)] = box;
+        constexpr int kLeafItems = 8;
+        if (end - begin <= kLeafItems || depth > 64)
+            return index;
+        const int middle = begin + (end - begin) / 2;
+        const bool alongX = box.x1 - box.x0 >= box.y1 - box.y0;
+        std::nth_element(items_.begin() + begin, items_.begin() + middle, items_.begin() + end,
+                         [alongX](const Item& u, const Item& v) { return alongX ? u.x < v.x : u.y < v.y; });
+        const int left = BuildTree(begin, middle, depth + 1);
+        const int right = BuildTree(middle, end, depth + 1);
+        tree_[static_cast<std::size_t>(index)].left = left;
+        tree_[static_cast<std::size_t>(index)].right = right;
+        return index;
+    }
+
+    // A tree candidate that left the ring or turned convex no longer counts.
     void Recheck(int i)
     {
         if (inGrid_[static_cast<std::size_t>(i)] != 1)
@@ -1435,15 +1470,45 @@ private:
         const Point2D& A = At(a).p;
         const Point2D& E = At(e).p;
         const Point2D& C = At(c).p;
-        if (SignedAreaSign(A, E, C) * sense_ <= 0)
+        // A corner found not convex stays so until a neighbour changes: the
+        // walk comes by it on every turn round the loop.
+        Node& corner = At(e);
+        if (corner.flatPrev == a && corner.flatNext == c)
             return false;
+        if (SignedAreaSign(A, E, C) * sense_ <= 0) {
+            corner.flatPrev = a;
+            corner.flatNext = c;
+            return false;
+        }
         const double x0 = std::min({A.x, E.x, C.x}), x1 = std::max({A.x, E.x, C.x});
         const double y0 = std::min({A.y, E.y, C.y}), y1 = std::max({A.y, E.y, C.y});
-        const int c0 = frame_.Column(x0), c1 = frame_.Column(x1);
-        for (int r = frame_.Row(y0), r1 = frame_.Row(y1); r <= r1; ++r) {
-            // The cells of a row lie one after the other.
-            for (std::size_t k = start_[frame_.CellOf(r, c0)]; k < start_[frame_.CellOf(r, c1) + 1]; ++k) {
-                const Item& item = items_[k];
+        // The tree's boxes that meet the ear's box and lie on the inner side
+        // of each of its edges (a box wholly beyond an edge's line holds no
+        // point of the ear).
+        const auto beyond = [this](const Point2D& u, const Point2D& v, const TreeNode& t) {
+            for (const Point2D& corner : {Point2D(t.x0, t.y0), Point2D(t.x1, t.y0), Point2D(t.x0, t.y1),
+                                          Point2D(t.x1, t.y1)})
+                if (SureSignedAreaSign(u, v, corner) * sense_ >= 0)
+                    return false;
+            return true;
+        };
+        stack_.clear();
+        if (!tree_.empty())
+            stack_.push_back(0);
+        while (!stack_.empty()) {
+            const TreeNode& t = tree_[static_cast<std::size_t>(stack_.back())];
+            stack_.pop_back();
+            if (t.x1 < x0 || t.x0 > x1 || t.y1 < y0 || t.y0 > y1)
+                continue;
+            if (t.left >= 0) {
+                if (beyond(A, E, t) || beyond(E, C, t) || beyond(C, A, t))
+                    continue;
+                stack_.push_back(t.left);
+                stack_.push_back(t.right);
+                continue;
+            }
+            for (int k = t.begin; k < t.end; ++k) {
+                const Item& item = items_[static_cast<std::size_t>(k)];
                 const int q = item.node;
                 if (item.x < x0 || item.x > x1 || item.y < y0 || item.y > y1 || removed_[static_cast<std::size_t>(q)] ||
                     q == a || q == e || q == c)
@@ -1460,9 +1525,16 @@ private:
     int remaining_;
     int sense_ = 1;
     double area_ = 0.0;  // twice the signed area
-    GridFrame frame_{Loop(), 1.0};
-    std::vector<std::size_t> start_;  // first item of each cell
+    // A k-d tree over the candidates: each node's box holds its items
+    // [begin, end); an inner node has two children.
+    struct TreeNode {
+        double x0, y0, x1, y1;
+        int begin, end;
+        int left, right;
+    };
     std::vector<Item> items_;
+    std::vector<TreeNode> tree_;
+    std::vector<int> stack_;
     std::vector<unsigned char> removed_;
     std::vector<unsigned char> inGrid_;  // 0 not in the grid, 1 counted, 2 no longer counted
     int gridCandidates_ = 0;
