@@ -40,39 +40,26 @@ bool InvalidCoordinate(double v)
 namespace {
 
 // The storage of a movement list: millions of records that a strategy
-// writes once each, in large pages (see HugePages.h). Null when memory
-// cannot be had.
-CUTTERMOVEMENT* AllocateMovements(std::int64_t n)
+// writes once each, in large pages (see HugePages.h).
+std::size_t BytesOf(std::int64_t n)
 {
-    try {
-        return static_cast<CUTTERMOVEMENT*>(hugepages::Allocate(static_cast<std::size_t>(n) * sizeof(CUTTERMOVEMENT)));
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
-void ReleaseMovements(CUTTERMOVEMENT* data, std::int64_t n)
-{
-    hugepages::Release(data, static_cast<std::size_t>(n) * sizeof(CUTTERMOVEMENT));
+    return static_cast<std::size_t>(n) * sizeof(CUTTERMOVEMENT);
 }
 
 } // namespace
 
 CCutterMovementAr::~CCutterMovementAr()
 {
-    ReleaseMovements(data, capacity);
+    hugepages::Release(data, BytesOf(capacity));
 }
 
 bool CCutterMovementAr::MoveTo(std::int64_t newCapacity)
 {
-    CUTTERMOVEMENT* fresh = AllocateMovements(newCapacity);
-    if (fresh == nullptr)
+    try {
+        data = static_cast<CUTTERMOVEMENT*>(hugepages::Resize(data, BytesOf(capacity), BytesOf(newCapacity)));
+    } catch (const std::bad_alloc&) {
         return false;
-    const std::int64_t n = std::min(GetCount(), newCapacity);
-    if (n > 0)
-        std::memcpy(fresh, data, static_cast<std::size_t>(n) * sizeof(CUTTERMOVEMENT));
-    ReleaseMovements(data, capacity);
-    data = fresh;
+    }
     capacity = newCapacity;
     return true;
 }
@@ -175,7 +162,7 @@ void CCutterMovementAr::FreeExtra()
         return;
     MovementListLock lock(*this);
     if (n == 0) {
-        ReleaseMovements(data, capacity);
+        hugepages::Release(data, BytesOf(capacity));
         data = nullptr;
         capacity = 0;
         return;

@@ -94,8 +94,8 @@ public:
 
 private:
     bool Reserve(std::int64_t capacity);
-    // Moves the records into fresh storage of newCapacity; false, nothing
-    // changed, when memory cannot be had.
+    // Gives the storage room for newCapacity records, keeping those that
+    // fit; false, nothing changed, when memory cannot be had.
     bool MoveTo(std::int64_t newCapacity);
 
     CUTTERMOVEMENT* data = nullptr;
