@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -239,7 +240,7 @@ bool InterZGrid::Setup(int newGeometryRows, int newGeometryColumns, int newGridR
     lastRay = layout.GetLastRay();
     minFirstCell = layout.GetMinFirstCell();
 
-    if (!Create(gridRows, gridColumns, kLowest, true) || !columnRowFirst.Create(gridColumns, 0, true)
+    if (!CreateUnfilled(gridRows, gridColumns, true) || !FillInBands(kLowest) || !columnRowFirst.Create(gridColumns, 0, true)
         || !columnRowLast.Create(gridColumns, 0, true) || !rowColumnFirst.Create(gridRows, 0, true)
         || !rowColumnLast.Create(gridRows, 0, true) || !skipper.Init(operation, this))
         return false;
@@ -320,6 +321,31 @@ int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double*
     if (progressObserver != nullptr)
         progressObserver->SetProgress(static_cast<int>(progressTo));
     return 0;
+}
+
+bool InterZGrid::FillInBands(double value)
+{
+    // Each thread writes (and so first touches) a band of rows.
+    const int threads = std::max(1, std::min(GetThreadCount(), rowCount / 64));
+    const auto fill = [this, value, threads](int band) {
+        const int first = static_cast<int>(static_cast<std::int64_t>(rowCount) * band / threads);
+        const int last = static_cast<int>(static_cast<std::int64_t>(rowCount) * (band + 1) / threads);
+        for (int r = first; r < last; ++r)
+            std::fill_n(rows[r], columnCount, value);
+    };
+    std::vector<std::thread> pool;
+    try {
+        for (int t = 1; t < threads; ++t)
+            pool.emplace_back(fill, t);
+    } catch (const std::system_error&) {
+        // Fewer threads: the calling thread fills the bands left.
+        for (int t = static_cast<int>(pool.size()) + 1; t < threads; ++t)
+            fill(t);
+    }
+    fill(0);
+    for (std::thread& thread : pool)
+        thread.join();
+    return true;
 }
 
 int InterZGrid::GetThreadCount() const
