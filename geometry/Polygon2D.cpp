@@ -746,6 +746,50 @@ bool BridgeHole(Loop& work, int sense, const Loop& hole, const std::vector<Loop>
     return false;
 }
 
+// The loop point a bridge from s runs to, once a ray in -x from s has hit
+// the loop at hit on an edge whose end on the left is end: end, unless loop
+// points lie in the triangle s, hit, end (on its boundary too), and then
+// the one of those seen from s under the least angle to the ray, the
+// nearest of equal ones.
+class BridgeEnd {
+public:
+    BridgeEnd(const Point2D& s, const Point2D& hit, const Point2D& end)
+        : s(s), hit(hit), end(end), x0(std::min(hit.x, end.x)), y0(std::min(s.y, end.y)), y1(std::max(s.y, end.y)),
+          turn(SamePlace(hit, end) ? 0 : SignedAreaSign(s, hit, end)), m(end)
+    {
+    }
+    // False when the ray hit a point: nothing can hide it.
+    bool CanBeHidden() const { return turn != 0; }
+    void Offer(const Point2D& v)
+    {
+        if (v.x < x0 || v.x > s.x || v.y < y0 || v.y > y1 || SamePlace(v, end))
+            return;
+        if (SignedAreaSign(s, hit, v) * turn < 0 || SignedAreaSign(hit, end, v) * turn < 0 ||
+            SignedAreaSign(end, s, v) * turn < 0)
+            return;
+        const double dx = s.x - v.x;
+        const double dy = std::fabs(v.y - s.y);
+        // Less angle: dy / dx smaller; equal angle: nearer.
+        if (!found || dy * bestDx < bestDy * dx || (dy * bestDx == bestDy * dx && dx < bestDx)) {
+            found = true;
+            bestDx = dx;
+            bestDy = dy;
+            m = v;
+        }
+    }
+    const Point2D& Get() const { return m; }
+
+    const Point2D s, hit, end;
+    // The box of the triangle: only points in it are looked at.
+    const double x0, y0, y1;
+
+private:
+    const int turn;
+    Point2D m;
+    double bestDx = 0.0, bestDy = 0.0;
+    bool found = false;
+};
+
 // Bridges a hole that the nearest-point rule could not: from the hole's
 // leftmost point s a ray runs in -x to the nearest edge of the loop; the end
 // m of that edge on the left is seen from s unless loop points lie in the
@@ -792,31 +836,11 @@ bool BridgeHoleByRay(Loop& work, int sense, const Loop& hole, const std::vector<
     const Point2D& a = work[edge];
     const Point2D& b = work[edge + 1 == n ? 0 : edge + 1];
     const Point2D end = atPoint ? a : (a.x < b.x ? a : b);
-    const Point2D hit(hitX, s.y);
-    Point2D m = end;
-    // Points in the triangle s, hit, end (on its boundary too) may hide it.
-    const int turn = atPoint ? 0 : SignedAreaSign(s, hit, end);
-    if (turn != 0) {
-        double bestDx = 0.0, bestDy = 0.0;
-        bool found = false;
-        const double x0 = std::min(hit.x, end.x), y0 = std::min(s.y, end.y), y1 = std::max(s.y, end.y);
-        for (const Point2D& v : work) {
-            if (v.x < x0 || v.x > s.x || v.y < y0 || v.y > y1 || SamePlace(v, end))
-                continue;
-            if (SignedAreaSign(s, hit, v) * turn < 0 || SignedAreaSign(hit, end, v) * turn < 0 ||
-                SignedAreaSign(end, s, v) * turn < 0)
-                continue;
-            const double dx = s.x - v.x;
-            const double dy = std::fabs(v.y - s.y);
-            // Less angle: dy / dx smaller; equal angle: nearer.
-            if (!found || dy * bestDx < bestDy * dx || (dy * bestDx == bestDy * dx && dx < bestDx)) {
-                found = true;
-                bestDx = dx;
-                bestDy = dy;
-                m = v;
-            }
-        }
-    }
+    BridgeEnd bridgeEnd(s, Point2D(hitX, s.y), end);
+    if (bridgeEnd.CanBeHidden())
+        for (const Point2D& v : work)
+            bridgeEnd.Offer(v);
+    const Point2D m = bridgeEnd.Get();
     return BridgeIsClear(m, s, hole, work, holes) && InsertBridge(work, sense, m, hole, si);
 }
 
@@ -1109,34 +1133,18 @@ private:
     // nearest of equal ones.
     Point2D VisibleEnd(const Point2D& s, const Point2D& hit, const Point2D& end) const
     {
-        Point2D m = end;
-        const int turn = SamePlace(hit, end) ? 0 : SignedAreaSign(s, hit, end);
-        if (turn == 0)
-            return m;
-        double bestDx = 0.0, bestDy = 0.0;
-        bool found = false;
-        const double x0 = std::min(hit.x, end.x), y0 = std::min(s.y, end.y), y1 = std::max(s.y, end.y);
-        const int c0 = frame_.Column(x0), c1 = frame_.Column(s.x);
-        for (int r = frame_.Row(y0), r1 = frame_.Row(y1); r <= r1; ++r)
+        BridgeEnd bridgeEnd(s, hit, end);
+        if (!bridgeEnd.CanBeHidden())
+            return end;
+        const int c0 = frame_.Column(bridgeEnd.x0), c1 = frame_.Column(s.x);
+        for (int r = frame_.Row(bridgeEnd.y0), r1 = frame_.Row(bridgeEnd.y1); r <= r1; ++r)
             for (int c = c0; c <= c1; ++c)
                 ForPointsIn(frame_.CellOf(r, c), [&](int i) {
                     const Node& node = nodes_[static_cast<std::size_t>(i)];
-                    const Point2D& v = node.p;
-                    if (!InLoop(node.owner) || v.x < x0 || v.x > s.x || v.y < y0 || v.y > y1 || SamePlace(v, end))
-                        return;
-                    if (SignedAreaSign(s, hit, v) * turn < 0 || SignedAreaSign(hit, end, v) * turn < 0 ||
-                        SignedAreaSign(end, s, v) * turn < 0)
-                        return;
-                    const double dx = s.x - v.x;
-                    const double dy = std::fabs(v.y - s.y);
-                    if (!found || dy * bestDx < bestDy * dx || (dy * bestDx == bestDy * dx && dx < bestDx)) {
-                        found = true;
-                        bestDx = dx;
-                        bestDy = dy;
-                        m = v;
-                    }
+                    if (InLoop(node.owner))
+                        bridgeEnd.Offer(node.p);
                 });
-        return m;
+        return bridgeEnd.Get();
     }
 
     // No edge of the outline, of any hole or of a bridge touches p-s but at
