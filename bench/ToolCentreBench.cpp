@@ -76,9 +76,6 @@ void BM_ToolCentreGrid(benchmark::State& state)
 
 // Arguments: cutter (0 ball 3 mm, 1 bull-nose 6 mm), threads.
 BENCHMARK(BM_ToolCentreGrid)
-    ->Args({0, 1})
-    ->Args({0, 8})
-    ->Args({1, 1})
-    ->Args({1, 8})
+    ->ArgsProduct({{0, 1}, {1, 2, 4, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

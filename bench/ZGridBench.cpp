@@ -1,6 +1,6 @@
 // The geometry Z-grid of a 1M-triangle height field over a 200 x 200 mm part
-// at 0.1 mm cells (2000 x 2000 cells), serial and with bands of rows filled
-// on every processor.
+// at 0.1 mm cells (2000 x 2000 cells) on 1, 2, 4 and 8 threads: allocation,
+// first touch, rasterisation and the final pass over the cells.
 
 #include "calc/OperationZGrid.h"
 
@@ -52,7 +52,7 @@ FacetList& HeightField()
     return list;
 }
 
-// Argument: rasterising threads, 0 for one per processor.
+// Argument: threads, 0 for one per processor.
 void BM_ZGridMillionFacets(benchmark::State& state)
 {
     FacetList& source = HeightField();
@@ -74,6 +74,6 @@ void BM_ZGridMillionFacets(benchmark::State& state)
     }
     state.counters["facets"] = static_cast<double>(source.facets.size());
 }
-BENCHMARK(BM_ZGridMillionFacets)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZGridMillionFacets)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -8,12 +8,14 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "calc/CutterZGrid.h"
 #include "calc/Twister.h"
 #include "calc/OperationZGrid.h"
+#include "common/CacheLine.h"
 #include "common/ProgressObserver.h"
 #include "geometry/Point3D.h"
 #include "model/KxProject.h"
@@ -29,8 +31,9 @@ constexpr double kLowest = std::numeric_limits<double>::lowest();
 // Geometry columns handed to a thread at a time.
 constexpr int kColumnBlock = 4;
 
-// The state one thread needs to sweep its own geometry columns.
-class ColumnSweeper {
+// The state one thread needs to sweep its own geometry columns, on cache
+// lines of its own: every cell of the sweep writes to it.
+class alignas(kCacheLine) ColumnSweeper {
 public:
     ColumnSweeper(const ToolCentreSweep& sweep, DoubleArray2D& out)
         : s(sweep), out(out), cutter(*sweep.cutter)
@@ -39,12 +42,7 @@ public:
 
     bool Prepare()
     {
-        try {
-            column.resize(static_cast<std::size_t>(out.GetRowCount()));
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        return query.BeginQueries(cutter.GetTree(), cutter.GetColumnCount() / 2);
+        return column.Create(static_cast<std::size_t>(out.GetRowCount())) && query.BeginQueries(cutter.GetTree(), cutter.GetColumnCount() / 2);
     }
 
     void SweepColumn(int j)
@@ -67,7 +65,7 @@ public:
 
         for (int r = 0; r < gridRows; ++r)
             column[static_cast<std::size_t>(r)] = out.Row(r)[target];
-        double* col = column.data();
+        double* col = column.Data();
 
         for (int i = 0; i < geometryRows; ++i) {
             const double* row = g.Row(i);
@@ -130,7 +128,7 @@ private:
     DoubleArray2D& out;
     const CutterZGrid& cutter;
     RowIntervalQuery query;
-    std::vector<double> column;
+    CacheLineArray<double> column;
 };
 
 // Reports the percentage only when it changes: at most one report per
@@ -242,7 +240,7 @@ bool InterZGrid::Setup(int newGeometryRows, int newGeometryColumns, int newGridR
     lastRay = layout.GetLastRay();
     minFirstCell = layout.GetMinFirstCell();
 
-    if (!Create(gridRows, gridColumns, kLowest, true) || !columnRowFirst.Create(gridColumns, 0, true)
+    if (!CreateUnfilled(gridRows, gridColumns, true) || !FillInBands(kLowest) || !columnRowFirst.Create(gridColumns, 0, true)
         || !columnRowLast.Create(gridColumns, 0, true) || !rowColumnFirst.Create(gridRows, 0, true)
         || !rowColumnLast.Create(gridRows, 0, true) || !skipper.Init(operation, this))
         return false;
@@ -323,6 +321,31 @@ int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double*
     if (progressObserver != nullptr)
         progressObserver->SetProgress(static_cast<int>(progressTo));
     return 0;
+}
+
+bool InterZGrid::FillInBands(double value)
+{
+    // Each thread writes (and so first touches) a band of rows.
+    const int threads = std::max(1, std::min(GetThreadCount(), rowCount / 64));
+    const auto fill = [this, value, threads](int band) {
+        const int first = static_cast<int>(static_cast<std::int64_t>(rowCount) * band / threads);
+        const int last = static_cast<int>(static_cast<std::int64_t>(rowCount) * (band + 1) / threads);
+        for (int r = first; r < last; ++r)
+            std::fill_n(rows[r], columnCount, value);
+    };
+    std::vector<std::thread> pool;
+    try {
+        for (int t = 1; t < threads; ++t)
+            pool.emplace_back(fill, t);
+    } catch (const std::system_error&) {
+        // Fewer threads: the calling thread fills the bands left.
+        for (int t = static_cast<int>(pool.size()) + 1; t < threads; ++t)
+            fill(t);
+    }
+    fill(0);
+    for (std::thread& thread : pool)
+        thread.join();
+    return true;
 }
 
 int InterZGrid::GetThreadCount() const

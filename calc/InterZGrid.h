@@ -185,6 +185,8 @@ protected:
     // widths in cells (BX, BY) are known.
     double SlopeHeight(const ToolCentreBorder& border, int row, int column, int f, int g, double bx, double by,
                        const BorderTop& top) const;
+    // Sets every cell to value, bands of rows on the grid's threads.
+    bool FillInBands(double value);
     // Raises the listed edge cells to their heights, all computed first.
     void RaiseCells(const std::vector<std::pair<int, int>>& cells,
                     const std::function<bool(int, int, double&)>& heightOf);

@@ -202,9 +202,11 @@ void Raster::Triangle(const Point3D* v) const
         HorizontalLine((m - 0.5) * cellY, m, pt, pb, pc, -1);
 }
 
+} // namespace
+
 // A few threads that take tasks by number until none is left; the caller
 // works too and Run returns when every task has ended.
-class BandWorkers {
+class OperationZGrid::BandWorkers {
 public:
     explicit BandWorkers(int count)
     {
@@ -294,8 +296,6 @@ private:
     std::uint64_t generation = 0;
     bool stopping = false;
 };
-
-} // namespace
 
 std::uint64_t ZGridMemoryEstimate(int xCount, int yCount, int strategy)
 {
@@ -414,17 +414,25 @@ int OperationZGrid::Fill(ZGridTriangleSource& source, double from, double to)
 
     const int storedX = xCount + 2 * storageOffset;
     const int storedY = yCount + 2 * storageOffset;
-    if (xCount < 0 || yCount < 0 || !Create(storedX, storedY, kEmpty) || !xFirst.Create(storedY, 0, true) ||
+    if (xCount < 0 || yCount < 0 || !CreateUnfilled(storedX, storedY) || !xFirst.Create(storedY, 0, true) ||
         !xLast.Create(storedY, 0, true) || !yFirst.Create(storedX, 0, true) || !yLast.Create(storedX, 0, true)) {
         FreeCells();
         return 2;
     }
 
-    int result = Rasterise(source, from, mid);
-    if (result == 0 && layout.borderRing)
-        result = TurnOver(mid, late);
+    const int threads =
+        std::max(threadCount > 0 ? threadCount : static_cast<int>(std::thread::hardware_concurrency()), 1);
+    BandWorkers workers(threads);
+    int result = ByRows(workers, storedX, from, from, [&](int first, int last) {
+        for (int i = first; i <= last; ++i)
+            std::fill_n(rows[i], storedY, kEmpty);
+    });
     if (result == 0)
-        result = FinishCells(late, to);
+        result = Rasterise(source, workers, threads, from, mid);
+    if (result == 0 && layout.borderRing)
+        result = TurnOver(workers, mid, late);
+    if (result == 0)
+        result = FinishCells(workers, late, to);
     if (result != 0)
         return result;
     needsRecalculation = false;
@@ -432,14 +440,39 @@ int OperationZGrid::Fill(ZGridTriangleSource& source, double from, double to)
     return 0;
 }
 
-int OperationZGrid::Rasterise(ZGridTriangleSource& source, double from, double mid)
+int OperationZGrid::ByRows(BandWorkers& workers, int count, double from, double to,
+                           const std::function<void(int first, int last)>& job)
+{
+    // Bands of a few rows each, so that the threads stay busy to the end of
+    // a round; a round is one step of the progress.
+    constexpr int kRounds = 16;
+    constexpr int kBandsPerRound = 64;
+    const int rounds = std::max(1, std::min(kRounds, count / kBandsPerRound));
+    for (int round = 0; round < rounds; ++round) {
+        const int r0 = static_cast<int>(static_cast<std::int64_t>(count) * round / rounds);
+        const int r1 = static_cast<int>(static_cast<std::int64_t>(count) * (round + 1) / rounds);
+        const int bands = std::max(1, std::min(kBandsPerRound, r1 - r0));
+        workers.Run(bands, [&](int band) {
+            const int first = r0 + static_cast<int>(static_cast<std::int64_t>(r1 - r0) * band / bands);
+            const int last = r0 + static_cast<int>(static_cast<std::int64_t>(r1 - r0) * (band + 1) / bands) - 1;
+            if (first <= last)
+                job(first, last);
+        });
+        if (!Report(static_cast<int>(from + (to - from) * (round + 1) / rounds))) {
+            FreeCells();
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers, int threads, double from,
+                              double mid)
 {
     const std::int64_t count = source.GetTriangleCount();
     if (count <= 0)
         return 0;
 
-    int threads = threadCount > 0 ? threadCount : static_cast<int>(std::thread::hardware_concurrency());
-    threads = std::max(threads, 1);
     // Bands of rows: a thread writes only the rows of its band, so no two
     // threads touch one cell, and each cell still ends at the maximum of
     // every write it receives, whoever writes it.
@@ -457,7 +490,6 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, double from, double m
         FreeCells();
         return 2;
     }
-    BandWorkers workers(threads);
     const bool concurrentFetch = threads > 1 && source.CanFetchConcurrently();
     const bool unturned = layout.fetchUnturned;
 
@@ -527,83 +559,68 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, double from, double m
     return 0;
 }
 
-int OperationZGrid::TurnOver(double from, double to)
+int OperationZGrid::TurnOver(BandWorkers& workers, double from, double to)
 {
     const int X = xCount;
     const int Y = yCount;
-    const int storedY = Y + 2;
-    // The minimum filter reads the values from before the pass: keep the
-    // ringed grid aside and write the plain grid anew.
-    std::vector<double> ringed;
-    try {
-        ringed.resize(static_cast<std::size_t>(X + 2) * static_cast<std::size_t>(storedY));
-    } catch (const std::bad_alloc&) {
+    // The minimum filter reads the values from before the pass: the plain
+    // grid is written anew beside the ringed one, which it then replaces.
+    DoubleArray2D plain;
+    if (!plain.CreateUnfilled(X, Y)) {
         FreeCells();
         return 2;
     }
-    for (int i = 0; i < X + 2; ++i)
-        std::memcpy(&ringed[static_cast<std::size_t>(i) * storedY], rows[i], sizeof(double) * storedY);
-    if (!Create(X, Y, std::nullopt, true)) {
-        FreeCells();
-        return 2;
-    }
-    storageOffset = 0;
-    const auto ringRow = [&](int i) { return &ringed[static_cast<std::size_t>(i) * storedY]; };
     const bool mirror = layout.mirrorY;
-    for (int i = 1; i <= X; ++i) {
-        const double* before = (i == 1 && layout.centreInside) ? ringRow(1) : ringRow(i - 1);
-        const double* here = ringRow(i);
-        const double* after = ringRow(i + 1);
-        double* out = rows[i - 1];
-        for (int j = 1; j <= Y; ++j) {
-            double z = here[j];
-            for (int d = -1; d <= 1; ++d)
-                z = std::min({z, before[j + d], here[j + d], after[j + d]});
-            if (z != kEmpty)
-                z = layout.partTop - z + layout.partBottom;
-            out[mirror ? Y - j : j - 1] = z;
+    const int result = ByRows(workers, X, from, to, [&](int first, int last) {
+        for (int i = first + 1; i <= last + 1; ++i) {
+            const double* before = (i == 1 && layout.centreInside) ? rows[1] : rows[i - 1];
+            const double* here = rows[i];
+            const double* after = rows[i + 1];
+            double* out = plain.Row(i - 1);
+            for (int j = 1; j <= Y; ++j) {
+                double z = here[j];
+                for (int d = -1; d <= 1; ++d)
+                    z = std::min({z, before[j + d], here[j + d], after[j + d]});
+                if (z != kEmpty)
+                    z = layout.partTop - z + layout.partBottom;
+                out[mirror ? Y - j : j - 1] = z;
+            }
         }
-        const int percent =
-            static_cast<int>((i - 1) * (to - from) / std::max(X - 1, 1) + from);
-        if (!Report(percent)) {
-            FreeCells();
-            return 1;
-        }
-    }
+    });
+    if (result != 0)
+        return result;
+    Swap(plain);
+    storageOffset = 0;
     return 0;
 }
 
-int OperationZGrid::FinishCells(double from, double to)
+int OperationZGrid::FinishCells(BandWorkers& workers, double from, double to)
 {
-    for (int i = 0; i < xCount; ++i) {
-        double top = layout.partTop;
-        double lowest = layout.lowestZ;
-        double ambient = layout.ambientLevel;
-        if (layout.tiltedHeight) {
-            const double x = i * layout.cellSizeX - layout.tiltOriginX;
-            top = layout.tiltedHeight(x, top);
-            lowest = layout.tiltedHeight(x, lowest);
-            ambient = layout.tiltedHeight(x, ambient);
+    return ByRows(workers, xCount, from, to, [&](int first, int last) {
+        for (int i = first; i <= last; ++i) {
+            double top = layout.partTop;
+            double lowest = layout.lowestZ;
+            double ambient = layout.ambientLevel;
+            if (layout.tiltedHeight) {
+                const double x = i * layout.cellSizeX - layout.tiltOriginX;
+                top = layout.tiltedHeight(x, top);
+                lowest = layout.tiltedHeight(x, lowest);
+                ambient = layout.tiltedHeight(x, ambient);
+            }
+            const double below = layout.belowLowestIsAmbient ? ambient : lowest;
+            double* row = rows[i];
+            for (int j = 0; j < yCount; ++j) {
+                double z = row[j];
+                if (z > top)
+                    z = top;
+                if (z > kEmpty && z < lowest)
+                    z = below;
+                if (z == kEmpty)
+                    z = ambient;
+                row[j] = z;
+            }
         }
-        const double below = layout.belowLowestIsAmbient ? ambient : lowest;
-        double* row = rows[i];
-        for (int j = 0; j < yCount; ++j) {
-            double z = row[j];
-            if (z > top)
-                z = top;
-            if (z > kEmpty && z < lowest)
-                z = below;
-            if (z == kEmpty)
-                z = ambient;
-            row[j] = z;
-        }
-        const int percent = static_cast<int>(i * (to - from) / std::max(xCount - 1, 1) + from);
-        if (!Report(percent)) {
-            FreeCells();
-            return 1;
-        }
-    }
-    return 0;
+    });
 }
 
 namespace {

@@ -146,9 +146,15 @@ public:
 
 private:
     struct GridTriangle;
-    int Rasterise(ZGridTriangleSource& source, double from, double mid);
-    int TurnOver(double from, double to);
-    int FinishCells(double from, double to);
+    class BandWorkers;
+    int Rasterise(ZGridTriangleSource& source, BandWorkers& workers, int threads, double from, double mid);
+    int TurnOver(BandWorkers& workers, double from, double to);
+    int FinishCells(BandWorkers& workers, double from, double to);
+    // Runs job(first, last) over the rows 0 .. count - 1 in bands on the
+    // workers, in rounds between which progress runs from `from` to `to`;
+    // 1 (the cells freed) when cancelled.
+    int ByRows(BandWorkers& workers, int count, double from, double to,
+               const std::function<void(int first, int last)>& job);
     void FreeCells();
     bool Report(int percent);
 

@@ -278,15 +278,15 @@ bool RowIntervalQuery::BeginQueries(const RowIntervalTree& owner, int centre)
     tree = &owner;
     halfRows = owner.halfRows;
     centreColumn = centre;
-    if (!clippedFirstArray.Create(halfRows) || !clippedLastArray.Create(halfRows) || !leftStartArray.Create(halfRows)
-        || !leftEndArray.Create(halfRows) || !rightStartArray.Create(halfRows) || !rightEndArray.Create(halfRows))
+    const std::size_t n = static_cast<std::size_t>(std::max(halfRows, 0));
+    if (!ranges.Create(6 * n))
         return false;
-    clippedFirst = clippedFirstArray.Data();
-    clippedLast = clippedLastArray.Data();
-    leftStart = leftStartArray.Data();
-    leftEnd = leftEndArray.Data();
-    rightStart = rightStartArray.Data();
-    rightEnd = rightEndArray.Data();
+    clippedFirst = ranges.Data();
+    clippedLast = clippedFirst + n;
+    leftStart = clippedLast + n;
+    leftEnd = leftStart + n;
+    rightStart = leftEnd + n;
+    rightEnd = rightStart + n;
     return true;
 }
 

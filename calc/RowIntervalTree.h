@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "common/CacheLine.h"
 #include "geometry/Arrays.h"
 
 namespace kx {
@@ -143,12 +144,9 @@ private:
     friend class RowIntervalNode;
 
     const RowIntervalTree* tree = nullptr;
-    IntArray clippedFirstArray;
-    IntArray clippedLastArray;
-    IntArray leftStartArray;
-    IntArray leftEndArray;
-    IntArray rightStartArray;
-    IntArray rightEndArray;
+    // The six ranges in one block: the sweeps of other threads write theirs
+    // at the same time.
+    CacheLineArray<int> ranges;
     int* clippedFirst = nullptr;
     int* clippedLast = nullptr;
     int* leftStart = nullptr;

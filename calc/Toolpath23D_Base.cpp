@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "calc/CalculationDriver.h"
+#include "common/HugePages.h"
 #include "common/ProgressObserver.h"
 #include "common/Tolerance.h"
 #include "model/Operation_Base.h"
@@ -36,9 +37,31 @@ bool InvalidCoordinate(double v)
 
 // --- the movement list
 
+namespace {
+
+// The storage of a movement list: millions of records that a strategy
+// writes once each, in large pages (see HugePages.h).
+std::size_t BytesOf(std::int64_t n)
+{
+    return static_cast<std::size_t>(n) * sizeof(CUTTERMOVEMENT);
+}
+
+} // namespace
+
 CCutterMovementAr::~CCutterMovementAr()
 {
-    std::free(data);
+    hugepages::Release(data, BytesOf(capacity));
+}
+
+bool CCutterMovementAr::MoveTo(std::int64_t newCapacity)
+{
+    try {
+        data = static_cast<CUTTERMOVEMENT*>(hugepages::Resize(data, BytesOf(capacity), BytesOf(newCapacity)));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    capacity = newCapacity;
+    return true;
 }
 
 CUTTERMOVEMENT* CCutterMovementAr::GetLast()
@@ -66,12 +89,7 @@ bool CCutterMovementAr::Reserve(std::int64_t wanted)
     // The old storage may be under a reader's walk: move only while holding
     // the flag.
     MovementListLock lock(*this);
-    auto* fresh = static_cast<CUTTERMOVEMENT*>(std::realloc(data, static_cast<std::size_t>(grown) * sizeof(CUTTERMOVEMENT)));
-    if (fresh == nullptr)
-        return false;
-    data = fresh;
-    capacity = grown;
-    return true;
+    return MoveTo(grown);
 }
 
 void CCutterMovementAr::Append(const CUTTERMOVEMENT& movement)
@@ -144,15 +162,12 @@ void CCutterMovementAr::FreeExtra()
         return;
     MovementListLock lock(*this);
     if (n == 0) {
-        std::free(data);
+        hugepages::Release(data, BytesOf(capacity));
         data = nullptr;
         capacity = 0;
         return;
     }
-    if (auto* fresh = static_cast<CUTTERMOVEMENT*>(std::realloc(data, static_cast<std::size_t>(n) * sizeof(CUTTERMOVEMENT)))) {
-        data = fresh;
-        capacity = n;
-    }
+    MoveTo(n);
 }
 
 MovementListLock::MovementListLock(CCutterMovementAr& owner)

@@ -94,6 +94,9 @@ public:
 
 private:
     bool Reserve(std::int64_t capacity);
+    // Gives the storage room for newCapacity records, keeping those that
+    // fit; false, nothing changed, when memory cannot be had.
+    bool MoveTo(std::int64_t newCapacity);
 
     CUTTERMOVEMENT* data = nullptr;
     std::int64_t capacity = 0;

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace kx::hugepages {
@@ -49,6 +50,25 @@ void* Allocate(std::size_t bytes)
     // Only advice: without large pages the memory works the same.
     madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(aligned);
+}
+
+void* Resize(void* p, std::size_t oldBytes, std::size_t newBytes)
+{
+    if (p == nullptr)
+        return Allocate(newBytes);
+    if (!kLargePages || oldBytes < kPageSize || newBytes < kPageSize) {
+        void* fresh = Allocate(newBytes);
+        std::memcpy(fresh, p, oldBytes < newBytes ? oldBytes : newBytes);
+        Release(p, oldBytes);
+        return fresh;
+    }
+    if (newBytes > static_cast<std::size_t>(-1) - 2 * kPageSize)
+        throw std::bad_alloc();
+    void* moved = mremap(p, RoundUp(oldBytes), RoundUp(newBytes), MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED)
+        throw std::bad_alloc();
+    madvise(moved, RoundUp(newBytes), MADV_HUGEPAGE);
+    return moved;
 }
 
 void Release(void* p, std::size_t bytes) noexcept

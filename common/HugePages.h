@@ -23,6 +23,11 @@ bool InLargePages();
 void* Allocate(std::size_t bytes);
 // bytes as given to Allocate.
 void Release(void* p, std::size_t bytes) noexcept;
+// Gives p (of oldBytes, as Allocate gave it) newBytes, keeping the first
+// bytes of both; a block in large pages is moved by its page tables, not
+// copied. Throws std::bad_alloc, p then unchanged, when the memory is not
+// there.
+void* Resize(void* p, std::size_t oldBytes, std::size_t newBytes);
 
 } // namespace hugepages
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace kx {
@@ -107,6 +108,16 @@ void Array2D<T>::Free()
 }
 
 template <typename T>
+void Array2D<T>::SwapStorage(Array2D& other)
+{
+    std::swap(rows, other.rows);
+    std::swap(rowCount, other.rowCount);
+    std::swap(columnCount, other.columnCount);
+    std::swap(cells, other.cells);
+    std::swap(rowPointers, other.rowPointers);
+}
+
+template <typename T>
 void Array2D<T>::Fill(T value)
 {
     std::fill_n(cells.get(), CellCount(), value);
@@ -126,6 +137,16 @@ bool DoubleArray2D::Create(int newRowCount, int newColumnCount, std::optional<do
     if (fill)
         Fill(*fill);
     return true;
+}
+
+bool DoubleArray2D::CreateUnfilled(int newRowCount, int newColumnCount, bool force)
+{
+    return Allocate(newRowCount, newColumnCount, force, false);
+}
+
+void DoubleArray2D::Swap(DoubleArray2D& other)
+{
+    SwapStorage(other);
 }
 
 bool DoubleArray2D::CopyFrom(const DoubleArray2D& other)

@@ -102,6 +102,7 @@ protected:
     // are zero unless zero is false (the caller fills them). False, with
     // the grid left empty, when memory cannot be had or a count is negative.
     bool Allocate(int newRowCount, int newColumnCount, bool force, bool zero = true);
+    void SwapStorage(Array2D& other);
     T* Cells() { return cells.get(); }
     const T* Cells() const { return cells.get(); }
     std::int64_t CellCount() const { return static_cast<std::int64_t>(rowCount) * columnCount; }
@@ -123,6 +124,12 @@ public:
 
     // Sizes the grid as Allocate does, then fills when a value is given.
     bool Create(int rowCount, int columnCount, std::optional<double> fill = std::nullopt, bool force = false);
+    // Sizes the grid as Create does but leaves new cells unwritten, for
+    // threads that fill bands of rows: the first write to a fresh page costs
+    // a page fault, and so those faults are taken on every thread at once.
+    bool CreateUnfilled(int rowCount, int columnCount, bool force = false);
+    // Exchanges cells and sizes with another grid.
+    void Swap(DoubleArray2D& other);
 
     // False, leaving this grid as it was, when the sizes differ.
     bool CopyFrom(const DoubleArray2D& other);

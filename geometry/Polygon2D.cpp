@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <unordered_map>
+#include <vector>
 
 namespace kx {
 namespace {
@@ -78,7 +80,8 @@ inline void TwoProduct(double a, double b, double& x, double& y)
     return 0;
 }
 
-inline int SignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2D& v2)
+// SignedAreaSign where the floating-point answer is certain, else 0.
+inline int SureSignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2D& v2)
 {
     const double left = (v1.y - v2.y) * (v0.x - v2.x);
     const double right = (v1.x - v2.x) * (v0.y - v2.y);
@@ -91,7 +94,13 @@ inline int SignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2D& v
         return 1;
     if (-det > bound)
         return -1;
-    return ExactSignedAreaSign(v0, v1, v2);
+    return 0;
+}
+
+inline int SignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2D& v2)
+{
+    const int sure = SureSignedAreaSign(v0, v1, v2);
+    return sure != 0 ? sure : ExactSignedAreaSign(v0, v1, v2);
 }
 
 inline bool BoxesOverlap(const Point2D& a, const Point2D& b, const Point2D& c, const Point2D& d)
@@ -737,6 +746,50 @@ bool BridgeHole(Loop& work, int sense, const Loop& hole, const std::vector<Loop>
     return false;
 }
 
+// The loop point a bridge from s runs to, once a ray in -x from s has hit
+// the loop at hit on an edge whose end on the left is end: end, unless loop
+// points lie in the triangle s, hit, end (on its boundary too), and then
+// the one of those seen from s under the least angle to the ray, the
+// nearest of equal ones.
+class BridgeEnd {
+public:
+    BridgeEnd(const Point2D& s, const Point2D& hit, const Point2D& end)
+        : s(s), hit(hit), end(end), x0(std::min(hit.x, end.x)), y0(std::min(s.y, end.y)), y1(std::max(s.y, end.y)),
+          turn(SamePlace(hit, end) ? 0 : SignedAreaSign(s, hit, end)), m(end)
+    {
+    }
+    // False when the ray hit a point: nothing can hide it.
+    bool CanBeHidden() const { return turn != 0; }
+    void Offer(const Point2D& v)
+    {
+        if (v.x < x0 || v.x > s.x || v.y < y0 || v.y > y1 || SamePlace(v, end))
+            return;
+        if (SignedAreaSign(s, hit, v) * turn < 0 || SignedAreaSign(hit, end, v) * turn < 0 ||
+            SignedAreaSign(end, s, v) * turn < 0)
+            return;
+        const double dx = s.x - v.x;
+        const double dy = std::fabs(v.y - s.y);
+        // Less angle: dy / dx smaller; equal angle: nearer.
+        if (!found || dy * bestDx < bestDy * dx || (dy * bestDx == bestDy * dx && dx < bestDx)) {
+            found = true;
+            bestDx = dx;
+            bestDy = dy;
+            m = v;
+        }
+    }
+    const Point2D& Get() const { return m; }
+
+    const Point2D s, hit, end;
+    // The box of the triangle: only points in it are looked at.
+    const double x0, y0, y1;
+
+private:
+    const int turn;
+    Point2D m;
+    double bestDx = 0.0, bestDy = 0.0;
+    bool found = false;
+};
+
 // Bridges a hole that the nearest-point rule could not: from the hole's
 // leftmost point s a ray runs in -x to the nearest edge of the loop; the end
 // m of that edge on the left is seen from s unless loop points lie in the
@@ -783,31 +836,11 @@ bool BridgeHoleByRay(Loop& work, int sense, const Loop& hole, const std::vector<
     const Point2D& a = work[edge];
     const Point2D& b = work[edge + 1 == n ? 0 : edge + 1];
     const Point2D end = atPoint ? a : (a.x < b.x ? a : b);
-    const Point2D hit(hitX, s.y);
-    Point2D m = end;
-    // Points in the triangle s, hit, end (on its boundary too) may hide it.
-    const int turn = atPoint ? 0 : SignedAreaSign(s, hit, end);
-    if (turn != 0) {
-        double bestDx = 0.0, bestDy = 0.0;
-        bool found = false;
-        const double x0 = std::min(hit.x, end.x), y0 = std::min(s.y, end.y), y1 = std::max(s.y, end.y);
-        for (const Point2D& v : work) {
-            if (v.x < x0 || v.x > s.x || v.y < y0 || v.y > y1 || SamePlace(v, end))
-                continue;
-            if (SignedAreaSign(s, hit, v) * turn < 0 || SignedAreaSign(hit, end, v) * turn < 0 ||
-                SignedAreaSign(end, s, v) * turn < 0)
-                continue;
-            const double dx = s.x - v.x;
-            const double dy = std::fabs(v.y - s.y);
-            // Less angle: dy / dx smaller; equal angle: nearer.
-            if (!found || dy * bestDx < bestDy * dx || (dy * bestDx == bestDy * dx && dx < bestDx)) {
-                found = true;
-                bestDx = dx;
-                bestDy = dy;
-                m = v;
-            }
-        }
-    }
+    BridgeEnd bridgeEnd(s, Point2D(hitX, s.y), end);
+    if (bridgeEnd.CanBeHidden())
+        for (const Point2D& v : work)
+            bridgeEnd.Offer(v);
+    const Point2D m = bridgeEnd.Get();
     return BridgeIsClear(m, s, hole, work, holes) && InsertBridge(work, sense, m, hole, si);
 }
 
@@ -849,6 +882,35 @@ struct GridFrame {
     int cols = 1, rows = 1;
 };
 
+// Calls f with every cell of the frame that the segment a-b passes through
+// (with a small margin); each cell once.
+template <class F>
+void ForSegmentCells(const GridFrame& frame, const Point2D& a, const Point2D& b, F&& f)
+{
+    const double margin = frame.cell * 1e-6;
+    const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
+    const double y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+    const int r0 = frame.Row(y0 - margin), r1 = frame.Row(y1 + margin);
+    for (int r = r0; r <= r1; ++r) {
+        double xa = x0, xb = x1;
+        if (a.y != b.y) {
+            // The part of the edge within this row.
+            const double ylo = std::clamp(frame.oy + r * frame.cell, y0, y1);
+            const double yhi = std::clamp(frame.oy + (r + 1) * frame.cell, y0, y1);
+            const double slope = (b.x - a.x) / (b.y - a.y);
+            xa = a.x + (ylo - a.y) * slope;
+            xb = a.x + (yhi - a.y) * slope;
+            if (xa > xb)
+                std::swap(xa, xb);
+            xa = std::max(xa, x0);
+            xb = std::min(xb, x1);
+        }
+        const int c0 = frame.Column(xa - margin), c1 = frame.Column(xb + margin);
+        for (int c = c0; c <= c1; ++c)
+            f(frame.CellOf(r, c));
+    }
+}
+
 // The edges of a loop sorted into a uniform grid, each into every cell it
 // passes through (with a small margin), for the crossing search.
 class EdgeGrid {
@@ -882,36 +944,274 @@ private:
     template <class F>
     void ForCells(std::size_t i, F&& f) const
     {
-        const Point2D& a = w_[i];
-        const Point2D& b = w_[i + 1 == w_.size() ? 0 : i + 1];
-        const double margin = frame_.cell * 1e-6;
-        const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
-        const double y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
-        const int r0 = frame_.Row(y0 - margin), r1 = frame_.Row(y1 + margin);
-        for (int r = r0; r <= r1; ++r) {
-            double xa = x0, xb = x1;
-            if (a.y != b.y) {
-                // The part of the edge within this row.
-                const double ylo = std::clamp(frame_.oy + r * frame_.cell, y0, y1);
-                const double yhi = std::clamp(frame_.oy + (r + 1) * frame_.cell, y0, y1);
-                const double slope = (b.x - a.x) / (b.y - a.y);
-                xa = a.x + (ylo - a.y) * slope;
-                xb = a.x + (yhi - a.y) * slope;
-                if (xa > xb)
-                    std::swap(xa, xb);
-                xa = std::max(xa, x0);
-                xb = std::min(xb, x1);
-            }
-            const int c0 = frame_.Column(xa - margin), c1 = frame_.Column(xb + margin);
-            for (int c = c0; c <= c1; ++c)
-                f(frame_.CellOf(r, c));
-        }
+        ForSegmentCells(frame_, w_[i], w_[i + 1 == w_.size() ? 0 : i + 1], f);
     }
 
     const Loop& w_;
     GridFrame frame_;
     std::vector<std::size_t> start_;
     std::vector<int> items_;
+};
+
+// Bridges holes into an outline in one sweep from the left: holes taken by
+// their leftmost points, each joined along a ray in -x from that point (see
+// BridgeHoleByRay) to the loop built so far, which no hole still to come can
+// reach across. The loop is a ring of nodes, so that a bridge costs the
+// points of its hole only; the points and edges of the outline, of every
+// hole and of the bridges sit in the cells of one uniform grid, so that the
+// ray, the look for points that hide the bridge's end and the check that
+// nothing touches the bridge look only at the cells they pass.
+class HoleBridger {
+public:
+    HoleBridger(const Loop& outline, const std::vector<Loop>& holes, int sense)
+        : holes_(holes), sense_(sense), bridged_(holes.size(), 0)
+    {
+        Loop all(outline);
+        for (const Loop& h : holes)
+            all.insert(all.end(), h.begin(), h.end());
+        frame_ = GridFrame(all, std::max(1.0, all.size() / 2.0));
+        nodes_.reserve(all.size() + 2 * holes.size());
+        AddRing(outline, -1);
+        for (std::size_t h = 0; h < holes.size(); ++h) {
+            holeStart_.push_back(static_cast<int>(nodes_.size()));
+            AddRing(holes[h], static_cast<int>(h));
+        }
+        // Every node and every edge (from a node to the next) in its cells.
+        const std::size_t n = nodes_.size();
+        pointStart_.assign(frame_.Cells() + 1, 0);
+        edgeStart_.assign(frame_.Cells() + 1, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            ++pointStart_[CellOf(nodes_[i].p) + 1];
+            ForSegmentCells(frame_, nodes_[i].p, Next(i).p, [&](std::size_t c) { ++edgeStart_[c + 1]; });
+        }
+        for (std::size_t c = 1; c < pointStart_.size(); ++c) {
+            pointStart_[c] += pointStart_[c - 1];
+            edgeStart_[c] += edgeStart_[c - 1];
+        }
+        pointItems_.resize(pointStart_.back());
+        edgeItems_.resize(edgeStart_.back());
+        std::vector<std::size_t> pointFill(pointStart_.begin(), pointStart_.end() - 1);
+        std::vector<std::size_t> edgeFill(edgeStart_.begin(), edgeStart_.end() - 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point2D& a = nodes_[i].p;
+            pointItems_[pointFill[CellOf(a)]++] = static_cast<int>(i);
+            ForSegmentCells(frame_, a, Next(i).p,
+                            [&](std::size_t c) { edgeItems_[edgeFill[c]++] = {a, Next(i).p, nodes_[i].owner}; });
+        }
+    }
+
+    // The hole's leftmost point, least y among equal x.
+    static std::size_t LeftmostIndex(const Loop& hole)
+    {
+        std::size_t si = 0;
+        for (std::size_t i = 1; i < hole.size(); ++i)
+            if (hole[i].x < hole[si].x || (hole[i].x == hole[si].x && hole[i].y < hole[si].y))
+                si = i;
+        return si;
+    }
+
+    // False, the loop unchanged, when the ray finds no edge or the bridge is
+    // not clear.
+    bool Bridge(std::size_t h)
+    {
+        const Loop& hole = holes_[h];
+        const std::size_t si = LeftmostIndex(hole);
+        const Point2D s = hole[si];
+        Point2D end, hit;
+        if (!CastRay(s, end, hit))
+            return false;
+        const Point2D m = VisibleEnd(s, hit, end);
+        if (!IsClear(m, s))
+            return false;
+        return Join(m, h, si);
+    }
+
+    // The loop from the outline's first point on.
+    Loop Result() const
+    {
+        Loop w;
+        if (nodes_.empty())
+            return w;
+        w.reserve(nodes_.size());
+        int i = 0;
+        do {
+            w.push_back(nodes_[static_cast<std::size_t>(i)].p);
+            i = nodes_[static_cast<std::size_t>(i)].next;
+        } while (i != 0 && w.size() <= nodes_.size());
+        return w;
+    }
+
+private:
+    struct Node {
+        Point2D p;
+        int prev, next;
+        int owner;  // -1 the outline or a copy made by a bridge, else the hole
+    };
+    struct Edge {
+        Point2D a, b;
+        int owner;
+    };
+
+    void AddRing(const Loop& ring, int owner)
+    {
+        const int first = static_cast<int>(nodes_.size());
+        const int m = static_cast<int>(ring.size());
+        for (int k = 0; k < m; ++k)
+            nodes_.push_back({ring[static_cast<std::size_t>(k)], first + (k + m - 1) % m, first + (k + 1) % m, owner});
+    }
+    const Node& Next(std::size_t i) const { return nodes_[static_cast<std::size_t>(nodes_[i].next)]; }
+    std::size_t CellOf(const Point2D& p) const { return frame_.CellOf(frame_.Row(p.y), frame_.Column(p.x)); }
+    bool InLoop(int owner) const { return owner < 0 || bridged_[static_cast<std::size_t>(owner)] != 0; }
+
+    template <class F>
+    void ForPointsIn(std::size_t c, F&& f) const
+    {
+        for (std::size_t k = pointStart_[c]; k < pointStart_[c + 1]; ++k)
+            f(pointItems_[k]);
+        if (const auto more = extraPoints_.find(c); more != extraPoints_.end())
+            for (const int i : more->second)
+                f(i);
+    }
+    template <class F>
+    void ForEdgesIn(std::size_t c, F&& f) const
+    {
+        for (std::size_t k = edgeStart_[c]; k < edgeStart_[c + 1]; ++k)
+            f(edgeItems_[k]);
+        if (const auto more = extraEdges_.find(c); more != extraEdges_.end())
+            for (const Edge& e : more->second)
+                f(e);
+    }
+
+    // The loop's nearest meeting with the ray in -x from s, as
+    // BridgeHoleByRay finds it: the cells of s's row from s leftwards, until
+    // no cell further left can hold a nearer one.
+    bool CastRay(const Point2D& s, Point2D& end, Point2D& hit) const
+    {
+        double hitX = -kLargest;
+        bool found = false;
+        bool atPoint = false;
+        const auto point = [&](const Point2D& a) {
+            if (a.y == s.y && a.x <= s.x && (a.x > hitX || (a.x == hitX && !atPoint))) {
+                hitX = a.x;
+                end = a;
+                atPoint = true;
+                found = true;
+            }
+        };
+        const int row = frame_.Row(s.y);
+        const double margin = frame_.cell * 1e-6;
+        for (int c = frame_.Column(s.x); c >= 0; --c) {
+            ForEdgesIn(frame_.CellOf(row, c), [&](const Edge& e) {
+                if (!InLoop(e.owner))
+                    return;
+                const Point2D& a = e.a;
+                const Point2D& b = e.b;
+                if (a.y == s.y || b.y == s.y) {
+                    point(a);
+                    point(b);
+                    return;
+                }
+                if (!((a.y < s.y && s.y < b.y) || (b.y < s.y && s.y < a.y)))
+                    return;
+                const double x = a.x + (s.y - a.y) * (b.x - a.x) / (b.y - a.y);
+                if (x <= s.x && x > hitX) {
+                    hitX = x;
+                    end = a.x < b.x ? a : b;
+                    atPoint = false;
+                    found = true;
+                }
+            });
+            if (found && frame_.ox + c * frame_.cell < hitX - margin)
+                break;
+        }
+        hit = Point2D(hitX, s.y);
+        return found;
+    }
+
+    // The end of the hit edge, or the loop point in the triangle s, hit,
+    // end (its boundary too) seen under the least angle to the ray, the
+    // nearest of equal ones.
+    Point2D VisibleEnd(const Point2D& s, const Point2D& hit, const Point2D& end) const
+    {
+        BridgeEnd bridgeEnd(s, hit, end);
+        if (!bridgeEnd.CanBeHidden())
+            return end;
+        const int c0 = frame_.Column(bridgeEnd.x0), c1 = frame_.Column(s.x);
+        for (int r = frame_.Row(bridgeEnd.y0), r1 = frame_.Row(bridgeEnd.y1); r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                ForPointsIn(frame_.CellOf(r, c), [&](int i) {
+                    const Node& node = nodes_[static_cast<std::size_t>(i)];
+                    if (InLoop(node.owner))
+                        bridgeEnd.Offer(node.p);
+                });
+        return bridgeEnd.Get();
+    }
+
+    // No edge of the outline, of any hole or of a bridge touches p-s but at
+    // p or s alone.
+    bool IsClear(const Point2D& p, const Point2D& s) const
+    {
+        bool clear = true;
+        ForSegmentCells(frame_, p, s, [&](std::size_t c) {
+            if (clear)
+                ForEdgesIn(c, [&](const Edge& e) { clear = clear && !TouchesBridge(p, s, e.a, e.b); });
+        });
+        return clear;
+    }
+
+    // Joins hole h by the bridge p - hole[si], as InsertBridge does: the
+    // loop runs ..., p, s, the rest of the hole against the loop's sense,
+    // s, p, ... from the copy of p whose corner the bridge enters.
+    bool Join(const Point2D& p, std::size_t h, std::size_t si)
+    {
+        int at = -1;
+        const Point2D& s = holes_[h][si];
+        ForPointsIn(CellOf(p), [&](int i) {
+            const Node& v = nodes_[static_cast<std::size_t>(i)];
+            if ((at < 0 || i < at) && InLoop(v.owner) && SamePlace(v.p, p) &&
+                PointsIntoCorner(nodes_[static_cast<std::size_t>(v.prev)].p, p,
+                                 nodes_[static_cast<std::size_t>(v.next)].p, s, sense_))
+                at = i;
+        });
+        if (at < 0)
+            return false;
+        const int first = holeStart_[h];
+        const int m = static_cast<int>(holes_[h].size());
+        // The hole runs against the loop's sense: one that runs with it is
+        // turned round.
+        if (SenseOf(holes_[h]) == sense_)
+            for (int k = first; k < first + m; ++k)
+                std::swap(nodes_[static_cast<std::size_t>(k)].prev, nodes_[static_cast<std::size_t>(k)].next);
+        const int sNode = first + static_cast<int>(si);
+        const int before = nodes_[static_cast<std::size_t>(sNode)].prev;
+        const int after = nodes_[static_cast<std::size_t>(at)].next;
+        const int sCopy = static_cast<int>(nodes_.size());
+        const int pCopy = sCopy + 1;
+        nodes_.push_back({s, before, pCopy, -1});
+        nodes_.push_back({p, sCopy, after, -1});
+        nodes_[static_cast<std::size_t>(before)].next = sCopy;
+        nodes_[static_cast<std::size_t>(after)].prev = pCopy;
+        nodes_[static_cast<std::size_t>(at)].next = sNode;
+        nodes_[static_cast<std::size_t>(sNode)].prev = at;
+        extraPoints_[CellOf(s)].push_back(sCopy);
+        extraPoints_[CellOf(p)].push_back(pCopy);
+        ForSegmentCells(frame_, p, s, [&](std::size_t c) { extraEdges_[c].push_back({p, s, -1}); });
+        bridged_[h] = 1;
+        return true;
+    }
+
+    const std::vector<Loop>& holes_;
+    int sense_;
+    std::vector<unsigned char> bridged_;
+    GridFrame frame_{Loop(), 1.0};
+    std::vector<Node> nodes_;
+    std::vector<int> holeStart_;
+    std::vector<std::size_t> pointStart_;
+    std::vector<int> pointItems_;
+    std::vector<std::size_t> edgeStart_;
+    std::vector<Edge> edgeItems_;
+    std::unordered_map<std::size_t, std::vector<int>> extraPoints_;
+    std::unordered_map<std::size_t, std::vector<Edge>> extraEdges_;
 };
 
 // The first crossing in edge order: the least i, then the least later j,
@@ -947,35 +1247,45 @@ bool FindFirstCrossing(const Loop& w, std::size_t& iOut, std::size_t& jOut, Poin
     return false;
 }
 
-// Ear clipping of one loop. Points sit in a ring (prev, next) and, for
-// finding the points near a candidate ear, in the cells of a uniform grid
-// over the loop's box (clipped points stay there, marked).
+// Ear clipping of one loop. Points sit in a ring (prev, next). Only a point
+// that does not turn convex (a reflex or straight corner) or that shares its
+// place with another point can block an ear of a simple loop: if any point
+// lies in an ear, the one farthest from the ear's base does, and that one is
+// not convex. Those candidates sit in a k-d tree, whose boxes follow the
+// points where they crowd along the outline (a uniform grid would hold the
+// square root of their number in each cell the outline crosses); clipping
+// only makes corners more convex, so the candidates thin out, and the tree
+// is built again from those left whenever half of them have become convex
+// or been clipped. An ear test thus looks at the candidates near the ear,
+// not at every point under its box.
 class EarClipper {
 public:
-    // About two points a cell.
-    explicit EarClipper(const Loop& w)
-        : n_(static_cast<int>(w.size())), remaining_(n_), frame_(w, std::max(1.0, w.size() / 2.0))
+    explicit EarClipper(const Loop& w) : n_(static_cast<int>(w.size())), remaining_(n_)
     {
         nodes_.resize(w.size());
-        start_.assign(frame_.Cells() + 1, 0);
         for (int i = 0; i < n_; ++i) {
             Node& v = nodes_[static_cast<std::size_t>(i)];
             v.p = w[static_cast<std::size_t>(i)];
             v.prev = i == 0 ? n_ - 1 : i - 1;
             v.next = i + 1 == n_ ? 0 : i + 1;
-            ++start_[CellOf(v.p) + 1];
-        }
-        for (std::size_t c = 1; c < start_.size(); ++c)
-            start_[c] += start_[c - 1];
-        items_.resize(static_cast<std::size_t>(n_));
-        removed_.assign(static_cast<std::size_t>(n_), 0);
-        std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
-        for (int i = 0; i < n_; ++i) {
-            const Point2D& p = nodes_[static_cast<std::size_t>(i)].p;
-            items_[fill[CellOf(p)]++] = {p.x, p.y, i};
         }
         area_ = LoopDoubleArea(w);
         sense_ = area_ < 0.0 ? -1 : 1;
+        // Points that share their place with another keep blocking whatever
+        // their corners do.
+        std::vector<int> order(static_cast<std::size_t>(n_));
+        for (int i = 0; i < n_; ++i)
+            order[static_cast<std::size_t>(i)] = i;
+        std::sort(order.begin(), order.end(), [this](int a, int b) {
+            const Point2D& p = At(a).p;
+            const Point2D& q = At(b).p;
+            return p.x < q.x || (p.x == q.x && p.y < q.y);
+        });
+        for (std::size_t k = 1; k < order.size(); ++k)
+            if (SamePlace(At(order[k - 1]).p, At(order[k]).p))
+                At(order[k - 1]).shared = At(order[k]).shared = true;
+        removed_.assign(static_cast<std::size_t>(n_), 0);
+        BuildTree();
     }
 
     // False when a full turn round the loop finds no ear.
@@ -983,6 +1293,7 @@ public:
     {
         if (n_ < 3 || area_ == 0.0)
             return false;
+        out.reserve(out.size() + static_cast<std::size_t>(n_ - 2));
         int ear = 0;
         int stop = ear;
         while (remaining_ > 2) {
@@ -994,10 +1305,19 @@ public:
                 t.SetOrientation(true);
                 out.push_back(t);
                 Remove(ear);
-                // Go on past the ear's far corner: fewer slivers.
-                const int v = Tidy(At(Tidy(p)).next);
+                // Go on past the ear's far corner: fewer slivers. A near
+                // corner that was not convex before (the end of a concave
+                // run, which only clipping from its ends opens up) is
+                // tried again first, so that the run goes in one turn
+                // round the loop rather than one corner a turn.
+                const int q = Tidy(p);
+                const int v = Tidy(At(q).next);
                 ear = remaining_ > 2 ? At(v).next : v;
+                if (remaining_ > 2 && !removed_[static_cast<std::size_t>(q)] && At(q).flatPrev >= 0)
+                    ear = q;
                 stop = ear;
+                if (2 * LiveCandidates() < gridCandidates_)
+                    BuildTree();
                 continue;
             }
             ear = n;
@@ -1011,9 +1331,12 @@ private:
     struct Node {
         Point2D p;
         int prev = -1, next = -1;
+        bool shared = false;
+        // The neighbours with which the corner was last found not convex.
+        int flatPrev = -1, flatNext = -1;
     };
-    // A point in its cell, with its place, so that the box test needs no
-    // look at the node.
+    // A candidate in its cell, with its place, so that the box test needs
+    // no look at the node.
     struct Item {
         double x, y;
         int node;
@@ -1021,7 +1344,71 @@ private:
 
     Node& At(int i) { return nodes_[static_cast<std::size_t>(i)]; }
 
-    std::size_t CellOf(const Point2D& p) const { return frame_.CellOf(frame_.Row(p.y), frame_.Column(p.x)); }
+    bool IsCandidate(int i)
+    {
+        const Node& v = At(i);
+        return v.shared || SignedAreaSign(At(v.prev).p, v.p, At(v.next).p) * sense_ <= 0;
+    }
+
+    // The candidates of the tree that are still in the ring and still not
+    // convex, counted as their corners change.
+    int LiveCandidates() const { return gridCandidates_ - lost_; }
+
+    void BuildTree()
+    {
+        items_.clear();
+        inGrid_.assign(static_cast<std::size_t>(n_), 0);
+        for (int i = 0; i < n_; ++i)
+            if (!removed_[static_cast<std::size_t>(i)] && IsCandidate(i)) {
+                items_.push_back({At(i).p.x, At(i).p.y, i});
+                inGrid_[static_cast<std::size_t>(i)] = 1;
+            }
+        tree_.clear();
+        if (!items_.empty())
+            BuildTree(0, static_cast<int>(items_.size()), 0);
+        gridCandidates_ = static_cast<int>(items_.size());
+        lost_ = 0;
+    }
+
+    // Splits items [begin, end) at the median of the box's longer side;
+    // returns the index of the tree node.
+    int BuildTree(int begin, int end, int depth)
+    {
+        const int index = static_cast<int>(tree_.size());
+        tree_.push_back({kLargest, kLargest, -kLargest, -kLargest, begin, end, -1, -1});
+        TreeNode box = tree_.back();
+        for (int k = begin; k < end; ++k) {
+            const Item& it = items_[static_cast<std::size_t>(k)];
+            box.x0 = std::min(box.x0, it.x);
+            box.y0 = std::min(box.y0, it.y);
+            box.x1 = std::max(box.x1, it.x);
+            box.y1 = std::max(box.y1, it.y);
+        }
+        tree_[static_cast<std::size_t>(index)] = box;
+        constexpr int kLeafItems = 8;
+        if (end - begin <= kLeafItems || depth > 64)
+            return index;
+        const int middle = begin + (end - begin) / 2;
+        const bool alongX = box.x1 - box.x0 >= box.y1 - box.y0;
+        std::nth_element(items_.begin() + begin, items_.begin() + middle, items_.begin() + end,
+                         [alongX](const Item& u, const Item& v) { return alongX ? u.x < v.x : u.y < v.y; });
+        const int left = BuildTree(begin, middle, depth + 1);
+        const int right = BuildTree(middle, end, depth + 1);
+        tree_[static_cast<std::size_t>(index)].left = left;
+        tree_[static_cast<std::size_t>(index)].right = right;
+        return index;
+    }
+
+    // A tree candidate that left the ring or turned convex no longer counts.
+    void Recheck(int i)
+    {
+        if (inGrid_[static_cast<std::size_t>(i)] != 1)
+            return;
+        if (removed_[static_cast<std::size_t>(i)] || !IsCandidate(i)) {
+            inGrid_[static_cast<std::size_t>(i)] = 2;
+            ++lost_;
+        }
+    }
 
     void Remove(int i)
     {
@@ -1030,6 +1417,11 @@ private:
         At(v.next).prev = v.prev;
         removed_[static_cast<std::size_t>(i)] = 1;
         --remaining_;
+        Recheck(i);
+        if (remaining_ > 2) {
+            Recheck(v.prev);
+            Recheck(v.next);
+        }
     }
 
     // Removes around v the points that add no area: one that repeats its
@@ -1086,15 +1478,45 @@ private:
         const Point2D& A = At(a).p;
         const Point2D& E = At(e).p;
         const Point2D& C = At(c).p;
-        if (SignedAreaSign(A, E, C) * sense_ <= 0)
+        // A corner found not convex stays so until a neighbour changes: the
+        // walk comes by it on every turn round the loop.
+        Node& corner = At(e);
+        if (corner.flatPrev == a && corner.flatNext == c)
             return false;
+        if (SignedAreaSign(A, E, C) * sense_ <= 0) {
+            corner.flatPrev = a;
+            corner.flatNext = c;
+            return false;
+        }
         const double x0 = std::min({A.x, E.x, C.x}), x1 = std::max({A.x, E.x, C.x});
         const double y0 = std::min({A.y, E.y, C.y}), y1 = std::max({A.y, E.y, C.y});
-        const int c0 = frame_.Column(x0), c1 = frame_.Column(x1);
-        for (int r = frame_.Row(y0), r1 = frame_.Row(y1); r <= r1; ++r) {
-            // The cells of a row lie one after the other.
-            for (std::size_t k = start_[frame_.CellOf(r, c0)]; k < start_[frame_.CellOf(r, c1) + 1]; ++k) {
-                const Item& item = items_[k];
+        // The tree's boxes that meet the ear's box and lie on the inner side
+        // of each of its edges (a box wholly beyond an edge's line holds no
+        // point of the ear).
+        const auto beyond = [this](const Point2D& u, const Point2D& v, const TreeNode& t) {
+            for (const Point2D& corner : {Point2D(t.x0, t.y0), Point2D(t.x1, t.y0), Point2D(t.x0, t.y1),
+                                          Point2D(t.x1, t.y1)})
+                if (SureSignedAreaSign(u, v, corner) * sense_ >= 0)
+                    return false;
+            return true;
+        };
+        stack_.clear();
+        if (!tree_.empty())
+            stack_.push_back(0);
+        while (!stack_.empty()) {
+            const TreeNode& t = tree_[static_cast<std::size_t>(stack_.back())];
+            stack_.pop_back();
+            if (t.x1 < x0 || t.x0 > x1 || t.y1 < y0 || t.y0 > y1)
+                continue;
+            if (t.left >= 0) {
+                if (beyond(A, E, t) || beyond(E, C, t) || beyond(C, A, t))
+                    continue;
+                stack_.push_back(t.left);
+                stack_.push_back(t.right);
+                continue;
+            }
+            for (int k = t.begin; k < t.end; ++k) {
+                const Item& item = items_[static_cast<std::size_t>(k)];
                 const int q = item.node;
                 if (item.x < x0 || item.x > x1 || item.y < y0 || item.y > y1 || removed_[static_cast<std::size_t>(q)] ||
                     q == a || q == e || q == c)
@@ -1111,10 +1533,20 @@ private:
     int remaining_;
     int sense_ = 1;
     double area_ = 0.0;  // twice the signed area
-    GridFrame frame_;
-    std::vector<std::size_t> start_;  // first item of each cell
+    // A k-d tree over the candidates: each node's box holds its items
+    // [begin, end); an inner node has two children.
+    struct TreeNode {
+        double x0, y0, x1, y1;
+        int begin, end;
+        int left, right;
+    };
     std::vector<Item> items_;
+    std::vector<TreeNode> tree_;
+    std::vector<int> stack_;
     std::vector<unsigned char> removed_;
+    std::vector<unsigned char> inGrid_;  // 0 not in the grid, 1 counted, 2 no longer counted
+    int gridCandidates_ = 0;
+    int lost_ = 0;
 };
 
 // A working loop split at its self-crossings, each simple loop cut into
@@ -1182,11 +1614,28 @@ int Polygon2D::MergeHoles(std::vector<Point2D>& work) const
     if (work.size() < 3)
         return static_cast<int>(holes.size());
     const int sense = SenseOf(work);
-    std::vector<std::size_t> pending(holes.size());
-    for (std::size_t i = 0; i < pending.size(); ++i)
-        pending[i] = i;
-    // A hole may become bridgeable once another one has joined the outline;
-    // a pass that bridges nothing, though, would be repeated forever.
+    // The sweep from the left bridges every hole of a proper outline.
+    std::vector<std::size_t> order(holes.size());
+    std::vector<Point2D> leftmost;
+    for (std::size_t i = 0; i < holes.size(); ++i) {
+        order[i] = i;
+        leftmost.push_back(holes[i][HoleBridger::LeftmostIndex(holes[i])]);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return leftmost[a].x < leftmost[b].x || (leftmost[a].x == leftmost[b].x && leftmost[a].y < leftmost[b].y);
+    });
+    std::vector<std::size_t> pending;
+    {
+        HoleBridger bridger(work, holes, sense);
+        for (const std::size_t h : order)
+            if (!bridger.Bridge(h))
+                pending.push_back(h);
+        work = bridger.Result();
+    }
+    // What is left (holes that touch or cross the outline or each other):
+    // the bridge from the nearest points, then the ray again. A hole may
+    // become bridgeable once another one has joined the outline; a pass that
+    // bridges nothing, though, would be repeated forever.
     while (!pending.empty()) {
         std::vector<std::size_t> left;
         for (const std::size_t h : pending)
@@ -1196,21 +1645,7 @@ int Polygon2D::MergeHoles(std::vector<Point2D>& work) const
             break;
         pending = std::move(left);
     }
-    // Holes hidden behind earlier bridges from their nearest points: from
-    // the left, so that the holes left of each are bridged before it.
-    const auto leftmostX = [&holes](std::size_t h) {
-        double x = kLargest;
-        for (const Point2D& p : holes[h])
-            x = std::min(x, p.x);
-        return x;
-    };
-    std::stable_sort(pending.begin(), pending.end(),
-                     [&](std::size_t a, std::size_t b) { return leftmostX(a) < leftmostX(b); });
-    std::vector<std::size_t> left;
-    for (const std::size_t h : pending)
-        if (!BridgeHoleByRay(work, sense, holes[h], holes))
-            left.push_back(h);
-    return static_cast<int>(left.size());
+    return static_cast<int>(pending.size());
 }
 
 } // namespace kx

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <vector>
@@ -42,6 +43,29 @@ TEST(HugePages, VectorKeepsItsContentsWhileGrowingPastTheLargePageSize)
     values.resize(10);
     values.shrink_to_fit();
     EXPECT_EQ(values[9], 9 * kFactor);
+}
+
+// A block resized up and down across the large page size keeps the bytes
+// that fit in both sizes.
+TEST(HugePages, ResizedBlocksKeepTheirFirstBytes)
+{
+    const std::size_t page = hugepages::kPageSize;
+    const std::size_t steps[] = {100, page + 5, 4 * page + 3, 3 * page, page - 1, 4 * page, 64};
+    std::size_t size = 16;
+    auto* p = static_cast<unsigned char*>(hugepages::Allocate(size));
+    for (std::size_t i = 0; i < size; ++i)
+        p[i] = static_cast<unsigned char>(i * 13 + 1);
+    for (const std::size_t next : steps) {
+        p = static_cast<unsigned char*>(hugepages::Resize(p, size, next));
+        bool same = true;
+        for (std::size_t i = 0; i < std::min(size, next); ++i)
+            same = same && p[i] == static_cast<unsigned char>(i * 13 + 1);
+        EXPECT_TRUE(same) << size << " to " << next;
+        for (std::size_t i = size; i < next; ++i)
+            p[i] = static_cast<unsigned char>(i * 13 + 1);
+        size = next;
+    }
+    hugepages::Release(p, size);
 }
 
 TEST(HugePages, ImpossibleSizesThrowInsteadOfWrapping)

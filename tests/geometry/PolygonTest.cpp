@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -638,6 +639,74 @@ TEST(Polygon2D, RandomOutlinesWithHolesTriangulateExactly)
         ASSERT_TRUE(r.outline.Triangulate()) << Dump(r);
         ExpectCovers(r, area);
         if (HasFatalFailure() || HasFailure())
+            break;
+    }
+}
+
+// Many holes in rows and columns, so that the sweep from the left meets
+// holes whose leftmost points share their x or their y with others and with
+// points of the outline: the outline's edges carry points on their lines
+// (at every hole row's height) and repeated points, and some holes are
+// squares whose corners line up with their neighbours'.
+TEST(Polygon2D, OutlinesWithHundredsOfHolesTriangulateExactly)
+{
+    struct Case {
+        int side;  // holes per row and column
+        unsigned seed;
+    };
+    for (const Case c : {Case{12, 7u}, Case{20, 11u}, Case{25, 13u}}) {
+        std::mt19937 random(c.seed);
+        const auto pick = [&random](int a, int b) { return std::uniform_int_distribution<int>(a, b)(random); };
+        Region r;
+        r.name = "side " + std::to_string(c.side);
+        const double size = 8.0 * c.side;
+        // Counter-clockwise or not, with a point on the left and right
+        // sides at the height of every row of holes, some twice.
+        std::vector<Point2D> outline{{0, 0}, {size, 0}};
+        for (int k = 0; k < c.side; ++k) {
+            outline.emplace_back(size, 8.0 * k + 2.0);
+            if (pick(0, 3) == 0)
+                outline.emplace_back(size, 8.0 * k + 2.0);
+        }
+        outline.emplace_back(size, size);
+        outline.emplace_back(0, size);
+        for (int k = c.side - 1; k >= 0; --k)
+            outline.emplace_back(0, 8.0 * k + 2.0 + (k % 2 ? 0.0 : 4.0));
+        if (pick(0, 1))
+            std::reverse(outline.begin(), outline.end());
+        for (const Point2D& p : outline)
+            r.outline.AddPoint(p.x, p.y);
+        for (int k = 0; k < c.side * c.side; ++k) {
+            const double x = 8.0 * (k % c.side) + 2.0;
+            const double y = 8.0 * (k / c.side) + 2.0;
+            std::vector<Point2D> hole;
+            switch (pick(0, 2)) {
+            case 0: // a square, its left side on the line of the row's others
+                hole = {{x, y}, {x + 4, y}, {x + 4, y + 4}, {x + 2, y + 4}, {x, y + 4}, {x, y + 2}};
+                break;
+            case 1: { // a quadrilateral, or a triangle with a repeated corner
+                const int low = pick(0, 3);
+                const int high = pick(low, 3);
+                hole = {{x + pick(0, 2), y}, {x + 4.0, y + low}, {x + 4.0, y + high}, {x + 1, y + 4}};
+                break;
+            }
+            default: // a diamond whose leftmost corner sits on the row's line
+                hole = {{x, y + 2}, {x + 2, y}, {x + 4, y + 2}, {x + 2, y + 4}, {x + 2, y + 4}};
+                break;
+            }
+            if (pick(0, 1))
+                std::reverse(hole.begin(), hole.end());
+            r.holes.push_back(std::make_unique<Polygon2D>());
+            for (const Point2D& p : hole)
+                r.holes.back()->AddPoint(p.x, p.y);
+        }
+        r.Nest();
+        double area = ShoelaceArea(r.outline);
+        for (const auto& h : r.holes)
+            area -= ShoelaceArea(*h);
+        ASSERT_TRUE(r.outline.Triangulate()) << r.name;
+        ExpectCovers(r, area);
+        if (HasFailure())
             break;
     }
 }
