@@ -1230,33 +1230,55 @@ void AppendUtf16Unit(std::string& out, std::uint32_t unit)
     out += static_cast<char>(unit >> 8);
 }
 
+// The length of the valid UTF-8 sequence at text[i], 0 when none starts
+// there; cp takes its code point.
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t i, std::uint32_t& cp)
+{
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    const std::size_t n = (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    if (!n || i + n > text.size())
+        return 0;
+    std::uint32_t v = c & (0x7Fu >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto d = static_cast<unsigned char>(text[i + k]);
+        if ((d & 0xC0) != 0x80)
+            return 0;
+        v = (v << 6) | (d & 0x3F);
+    }
+    const std::uint32_t least = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
+    if (v < least || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+        return 0;
+    cp = v;
+    return n;
+}
+
+std::size_t FirstInvalidUtf8(std::string_view text)
+{
+    std::uint32_t cp;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = Utf8SequenceAt(text, i, cp);
+        if (!n)
+            return i;
+        i += n;
+    }
+    return std::string_view::npos;
+}
+
 // UTF-8 to UTF-16 little-endian bytes. A byte that starts no valid sequence
 // becomes U+FFFD, so that any text the store holds can be written.
 void AppendUtf16(std::string& out, std::string_view text)
 {
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
         std::uint32_t cp = 0xFFFD;
-        std::size_t length = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else {
-            const std::size_t n = (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-            if (n && i + n <= text.size()) {
-                std::uint32_t v = c & (0x7Fu >> n);
-                bool ok = true;
-                for (std::size_t k = 1; k < n && ok; ++k) {
-                    const auto d = static_cast<unsigned char>(text[i + k]);
-                    ok = (d & 0xC0) == 0x80;
-                    v = (v << 6) | (d & 0x3F);
-                }
-                const std::uint32_t least = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
-                if (ok && v >= least && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {
-                    cp = v;
-                    length = n;
-                }
-            }
+        std::size_t length = Utf8SequenceAt(text, i, cp);
+        if (!length) {
+            cp = 0xFFFD;
+            length = 1;
         }
         if (cp >= 0x10000) {
             AppendUtf16Unit(out, 0xD800 + ((cp - 0x10000) >> 10));
@@ -1475,8 +1497,14 @@ std::optional<ParseError> ParseExchange(std::string_view bytes, RegRoot root, co
         if (!Utf16ToUtf8(bytes.substr(2), converted))
             return ParseError{1, "the file ends in the middle of a UTF-16 character"};
         text = converted;
-    } else if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-        text.remove_prefix(3);
+    } else {
+        if (text.substr(0, 3) == "\xEF\xBB\xBF")
+            text.remove_prefix(3);
+        // Names are kept as UTF-8; bytes of another code page would not
+        // come back as they were written.
+        if (const std::size_t bad = FirstInvalidUtf8(text); bad != std::string_view::npos)
+            return ParseError{static_cast<std::size_t>(std::count(text.begin(), text.begin() + bad, '\n')) + 1,
+                              "the text is neither UTF-8 nor UTF-16"};
     }
     std::size_t lineNumber = 0;
     std::size_t pos = 0;

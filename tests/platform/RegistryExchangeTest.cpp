@@ -242,6 +242,8 @@ TEST_F(RegistryExchange, RefusesAFileThatNamesAnotherKeyOrDoesNotParseAndChanges
         {"an odd UTF-16 text", header + "[HKEY_CURRENT_USER\\Software\\Morvelle\\KxKernel 5.0]\n\"a\"=hex(1):41\n",
          7, "odd"},
         {"a key line without its bracket", header + "[HKEY_CURRENT_USER\\Software\n", 6, "']'"},
+        {"bytes of another code page",
+         header + "[HKEY_CURRENT_USER\\Software\\Morvelle\\KxKernel 5.0]\n\"a\"=\"Fr\xE4se\"\n", 7, "UTF-8"},
         {"no header", "[HKEY_CURRENT_USER\\Software\\Morvelle\\KxKernel 5.0]\n", 1, "first line"},
         {"an empty file", "", 1, "empty"},
         {"half a UTF-16 character", Utf16("REGEDIT4\r\n") + "x", 1, "UTF-16"},
