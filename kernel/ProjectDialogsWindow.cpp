@@ -8,6 +8,7 @@
 #include "dialogs/operation/DlgOperationSheet.h"
 #include "dialogs/operation/DlgParametersEditOperation.h"
 #include "dialogs/project/DlgAddGeometryTransformation.h"
+#include "dialogs/project/DlgImportExport.h"
 #include "dialogs/project/DlgProjectSheet.h"
 #include "dialogs/project/DlgSaveGeometry.h"
 #include "dialogs/project/DlgSaveGridAs.h"
@@ -146,6 +147,13 @@ public:
         if (add)
             dialog.SetMode("ADD");
         return dialog.DoModal() == wxID_OK ? dialog.GetChosenIndex() : -1;
+    }
+
+    // --- settings import and export
+    bool ImportExportSettings(Preferences& preferences, KxProject** defaultProject) override
+    {
+        CDlgImportExport dialog(GetMessageOwnerWindow(), preferences, defaultProject);
+        return dialog.DoModal() == wxID_OK;
     }
 };
 

@@ -225,6 +225,16 @@ public:
     // mode with add: the index in part of the operation chosen with OK, -1
     // otherwise. Headless, the first one the filter lets through.
     virtual int ChooseOperation(const Part& part, int filter, bool add);
+
+    // --- settings import and export
+    // The Import / Export dialog over the kernel's settings, with preferences
+    // and the default project reloaded after an import: true when it ended
+    // with Done. Headless, Done with nothing done.
+    virtual bool ImportExportSettings(Preferences& preferences, KxProject** defaultProject)
+    {
+        (void)preferences, (void)defaultProject;
+        return true;
+    }
 };
 
 // The window side of the dialogs: installed by the kernel under a window
