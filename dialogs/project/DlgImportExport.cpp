@@ -25,7 +25,7 @@ public:
 
     bool ChooseFile(bool save, std::string& path) override
     {
-        XFileDialog chooser(!save, "*.reg", wxString(), save ? wxFD_OVERWRITE_PROMPT : wxFD_FILE_MUST_EXIST,
+        XFileDialog chooser(!save, "reg", wxString(), save ? wxFD_OVERWRITE_PROMPT : 0,
                             kSettingsFileFilter, dialog_);
         if (chooser.ShowModal() != wxID_OK)
             return false;
