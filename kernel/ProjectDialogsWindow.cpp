@@ -12,6 +12,7 @@
 #include "dialogs/project/DlgProjectSheet.h"
 #include "dialogs/project/DlgSaveGeometry.h"
 #include "dialogs/project/DlgSaveGridAs.h"
+#include "dialogs/project/DlgSendToMachine.h"
 #include "dialogs/project/DlgSetSegment.h"
 #include "dialogs/project/DlgViewViewpoint.h"
 #include "dialogs/project/GeometryInfoWindows.h"
@@ -153,6 +154,26 @@ public:
     bool ImportExportSettings(Preferences& preferences, KxProject** defaultProject) override
     {
         CDlgImportExport dialog(GetMessageOwnerWindow(), preferences, defaultProject);
+        return dialog.DoModal() == wxID_OK;
+    }
+
+    // --- sending to the machine
+    bool ChooseNCProgramToSend(std::string& file, const std::string& extension, const std::string& device,
+                               bool velmar) override
+    {
+        CDlgSendNCProgramFile dialog(velmar, GetMessageOwnerWindow());
+        dialog.m_fileName = file;
+        dialog.m_extension = extension;
+        dialog.m_device = device;
+        if (dialog.DoModal() != wxID_OK)
+            return false;
+        file = dialog.m_fileName;
+        return true;
+    }
+
+    bool ConfirmSendToolpaths(bool velmar) override
+    {
+        CDlgSendToolpathsToMachine dialog(velmar, GetMessageOwnerWindow());
         return dialog.DoModal() == wxID_OK;
     }
 };
