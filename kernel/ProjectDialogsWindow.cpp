@@ -8,6 +8,7 @@
 #include "dialogs/operation/DlgOperationSheet.h"
 #include "dialogs/operation/DlgParametersEditOperation.h"
 #include "dialogs/project/DlgAddGeometryTransformation.h"
+#include "dialogs/project/DlgDefaultView.h"
 #include "dialogs/project/DlgImportExport.h"
 #include "dialogs/project/DlgProjectSheet.h"
 #include "dialogs/project/DlgSaveGeometry.h"
@@ -174,6 +175,13 @@ public:
     bool ConfirmSendToolpaths(bool velmar) override
     {
         CDlgSendToolpathsToMachine dialog(velmar, GetMessageOwnerWindow());
+        return dialog.DoModal() == wxID_OK;
+    }
+
+    // --- the default view
+    bool EditDefaultView(Part& defaultPart, double activeX, double activeY, double activeZ) override
+    {
+        CDlgDefaultView dialog(defaultPart, activeX, activeY, activeZ, GetMessageOwnerWindow());
         return dialog.DoModal() == wxID_OK;
     }
 };

@@ -253,6 +253,16 @@ public:
         (void)velmar;
         return true;
     }
+
+    // --- the default view
+    // What the views of the default part show and their rotation, written
+    // into all four on OK; activeX/Y/Z is the rotation of the program's
+    // active view. True with OK. Headless, OK with nothing changed.
+    virtual bool EditDefaultView(Part& defaultPart, double activeX, double activeY, double activeZ)
+    {
+        (void)defaultPart, (void)activeX, (void)activeY, (void)activeZ;
+        return true;
+    }
 };
 
 // The window side of the dialogs: installed by the kernel under a window
