@@ -349,6 +349,52 @@ bool ParseHexList(std::string_view text, std::vector<unsigned char>& data)
     }
 }
 
+// The digits of a "dword:" value: eight hex digits as the store writes them,
+// or with anyDigits one to eight, as hand-written exchange files may have
+// them. Null, or what is wrong.
+const char* ParseDword(std::string_view digits, bool anyDigits, std::vector<unsigned char>& data)
+{
+    if (!anyDigits && digits.size() != 8)
+        return "a dword needs eight hex digits";
+    if (digits.empty() || digits.size() > 8)
+        return "a dword needs one to eight hex digits";
+    std::uint32_t n = 0;
+    for (char c : digits) {
+        const int d = HexDigit(c);
+        if (d < 0)
+            return "invalid hex digit in a dword";
+        n = n * 16 + static_cast<std::uint32_t>(d);
+    }
+    data = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n >> 16),
+            static_cast<unsigned char>(n >> 24)};
+    return nullptr;
+}
+
+// The type of a "hex:" or "hex(n):" value at the start of data; listStart
+// is where its list begins. Null, or what is wrong.
+const char* ParseHexType(std::string_view data, std::uint32_t& type, std::size_t& listStart)
+{
+    std::size_t q = 3;
+    type = static_cast<std::uint32_t>(RegType::Binary);
+    if (q < data.size() && data[q] == '(') {
+        const std::size_t close = data.find(')', q);
+        if (close == std::string_view::npos || close == q + 1 || close - q > 9)
+            return "invalid hex type";
+        type = 0;
+        for (std::size_t i = q + 1; i < close; ++i) {
+            const int d = HexDigit(data[i]);
+            if (d < 0)
+                return "invalid hex type";
+            type = type * 16 + static_cast<std::uint32_t>(d);
+        }
+        q = close + 1;
+    }
+    if (q >= data.size() || data[q] != ':')
+        return "':' expected after hex";
+    listStart = q + 1;
+    return nullptr;
+}
+
 bool ValidKeyName(std::string_view name)
 {
     if (name.empty() || name.size() > kMaxKeyNameLength)
@@ -471,38 +517,15 @@ std::optional<ParseError> Parse(RegRoot root, std::string_view text, Key& tree)
             value.data.assign(textValue.begin(), textValue.end());
             value.data.push_back(0);
         } else if (data.substr(0, 6) == "dword:") {
-            const std::string_view digits = data.substr(6);
-            if (digits.size() != 8)
-                return ParseError{lineNumber, "a dword needs eight hex digits"};
-            std::uint32_t n = 0;
-            for (char c : digits) {
-                const int d = HexDigit(c);
-                if (d < 0)
-                    return ParseError{lineNumber, "invalid hex digit in a dword"};
-                n = n * 16 + static_cast<std::uint32_t>(d);
-            }
+            if (const char* error = ParseDword(data.substr(6), false, value.data))
+                return ParseError{lineNumber, error};
             value.type = RegType::Dword;
-            value.data = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
-                          static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
         } else if (data.substr(0, 3) == "hex") {
-            std::size_t q = 3;
-            std::uint32_t type = static_cast<std::uint32_t>(RegType::Binary);
-            if (q < data.size() && data[q] == '(') {
-                const std::size_t close = data.find(')', q);
-                if (close == std::string_view::npos || close == q + 1 || close - q > 9)
-                    return ParseError{lineNumber, "invalid hex type"};
-                type = 0;
-                for (std::size_t i = q + 1; i < close; ++i) {
-                    const int d = HexDigit(data[i]);
-                    if (d < 0)
-                        return ParseError{lineNumber, "invalid hex type"};
-                    type = type * 16 + static_cast<std::uint32_t>(d);
-                }
-                q = close + 1;
-            }
-            if (q >= data.size() || data[q] != ':')
-                return ParseError{lineNumber, "':' expected after hex"};
-            std::string list(data.substr(q + 1));
+            std::uint32_t type;
+            std::size_t listStart;
+            if (const char* error = ParseHexType(data, type, listStart))
+                return ParseError{lineNumber, error};
+            std::string list(data.substr(listStart));
             const std::size_t valueLine = lineNumber;
             while (!list.empty() && list.back() == '\\') {
                 list.pop_back();
@@ -1622,38 +1645,15 @@ std::optional<ParseError> ParseExchange(std::string_view bytes, RegRoot root, co
             value.data.assign(textValue.begin(), textValue.end());
             value.data.push_back(0);
         } else if (data.substr(0, 6) == "dword:") {
-            const std::string_view digits = data.substr(6);
-            if (digits.empty() || digits.size() > 8)
-                return ParseError{first, "a dword needs one to eight hex digits"};
-            std::uint32_t n = 0;
-            for (char c : digits) {
-                const int d = HexDigit(c);
-                if (d < 0)
-                    return ParseError{first, "invalid hex digit in a dword"};
-                n = n * 16 + static_cast<std::uint32_t>(d);
-            }
+            if (const char* error = ParseDword(data.substr(6), true, value.data))
+                return ParseError{first, error};
             value.type = RegType::Dword;
-            value.data = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
-                          static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
         } else if (data.substr(0, 3) == "hex") {
-            std::size_t q = 3;
-            std::uint32_t type = static_cast<std::uint32_t>(RegType::Binary);
-            if (q < data.size() && data[q] == '(') {
-                const std::size_t close = data.find(')', q);
-                if (close == std::string_view::npos || close == q + 1 || close - q > 9)
-                    return ParseError{first, "invalid hex type"};
-                type = 0;
-                for (std::size_t i = q + 1; i < close; ++i) {
-                    const int d = HexDigit(data[i]);
-                    if (d < 0)
-                        return ParseError{first, "invalid hex type"};
-                    type = type * 16 + static_cast<std::uint32_t>(d);
-                }
-                q = close + 1;
-            }
-            if (q >= data.size() || data[q] != ':')
-                return ParseError{first, "':' expected after hex"};
-            if (!ParseHexList(data.substr(q + 1), value.data))
+            std::uint32_t type;
+            std::size_t listStart;
+            if (const char* error = ParseHexType(data, type, listStart))
+                return ParseError{first, error};
+            if (!ParseHexList(data.substr(listStart), value.data))
                 return ParseError{first, "invalid hex list"};
             value.type = static_cast<RegType>(type);
             if (unicode && IsTextType(value.type)) {
