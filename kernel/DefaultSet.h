@@ -11,6 +11,12 @@ class CDefaultSet : public CKxAutomationObject<CDefaultSet> {
 public:
     static constexpr char kClassName[] = "CDefaultSet";
 
+    // After a warning that it changes how the views of new parts start: the
+    // Default View dialog on the default part, x, y and z being the
+    // rotation of the caller's active view. With OK the default project is
+    // saved; true then.
+    bool EditViewInDialog(double x, double y, double z);
+
 private:
     friend class CKxAutomationObject<CDefaultSet>;
     CDefaultSet() = default;

@@ -9,9 +9,12 @@
 #include "dialogs/operation/DlgParametersEditOperation.h"
 #include "dialogs/part/DlgPartSheet.h"
 #include "dialogs/project/DlgAddGeometryTransformation.h"
+#include "dialogs/project/DlgDefaultView.h"
+#include "dialogs/project/DlgImportExport.h"
 #include "dialogs/project/DlgProjectSheet.h"
 #include "dialogs/project/DlgSaveGeometry.h"
 #include "dialogs/project/DlgSaveGridAs.h"
+#include "dialogs/project/DlgSendToMachine.h"
 #include "dialogs/project/DlgSetSegment.h"
 #include "dialogs/project/DlgViewViewpoint.h"
 #include "dialogs/project/GeometryInfoWindows.h"
@@ -168,6 +171,40 @@ public:
     {
         CDlgChoosePart dialog(project, preselected, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
         return dialog.DoModal() == wxID_OK ? dialog.GetSelectedIndex() : -1;
+    }
+
+    // --- settings import and export
+    bool ImportExportSettings(Preferences& preferences, KxProject** defaultProject) override
+    {
+        CDlgImportExport dialog(GetMessageOwnerWindow(), preferences, defaultProject);
+        return dialog.DoModal() == wxID_OK;
+    }
+
+    // --- sending to the machine
+    bool ChooseNCProgramToSend(std::string& file, const std::string& extension, const std::string& device,
+                               bool velmar) override
+    {
+        CDlgSendNCProgramFile dialog(velmar, GetMessageOwnerWindow());
+        dialog.m_fileName = file;
+        dialog.m_extension = extension;
+        dialog.m_device = device;
+        if (dialog.DoModal() != wxID_OK)
+            return false;
+        file = dialog.m_fileName;
+        return true;
+    }
+
+    bool ConfirmSendToolpaths(bool velmar) override
+    {
+        CDlgSendToolpathsToMachine dialog(velmar, GetMessageOwnerWindow());
+        return dialog.DoModal() == wxID_OK;
+    }
+
+    // --- the default view
+    bool EditDefaultView(Part& defaultPart, double activeX, double activeY, double activeZ) override
+    {
+        CDlgDefaultView dialog(defaultPart, activeX, activeY, activeZ, GetMessageOwnerWindow());
+        return dialog.DoModal() == wxID_OK;
     }
 };
 

@@ -23,8 +23,6 @@ public:
 // The dialogs of the project object, by their dialog ids.
 inline constexpr int kDialogSaveGeometry = 795;
 inline constexpr int kDialogImportExport = 307;
-inline constexpr int kDialogSendNCProgramFile = 830;
-inline constexpr int kDialogSendToolpathsToMachine = 2919;
 // The sheets and choosers of the project tree and the editing methods.
 inline constexpr int kDialog2DOperationSheet = 2101;
 inline constexpr int kDialogBitmapOperationSheet = 2920;
@@ -234,6 +232,46 @@ public:
     {
         (void)project;
         return preselected;
+    }
+
+    // --- settings import and export
+    // The Import / Export dialog over the kernel's settings, with preferences
+    // and the default project reloaded after an import: true when it ended
+    // with Done. Headless, Done with nothing done.
+    virtual bool ImportExportSettings(Preferences& preferences, KxProject** defaultProject)
+    {
+        (void)preferences, (void)defaultProject;
+        return true;
+    }
+
+    // --- sending to the machine
+    // The NC program file to send to the machine through device, starting
+    // from file; extension is the postprocessor's (without the dot), velmar
+    // asks for the layout of a machine that takes code only with its "View"
+    // mode off. True with Send, file then holding the chosen name. Headless,
+    // Send with file as it is.
+    virtual bool ChooseNCProgramToSend(std::string& file, const std::string& extension, const std::string& device,
+                                       bool velmar)
+    {
+        (void)file, (void)extension, (void)device, (void)velmar;
+        return true;
+    }
+    // Asks before the calculated toolpaths go to the machine: true with
+    // Send. Headless, Send.
+    virtual bool ConfirmSendToolpaths(bool velmar)
+    {
+        (void)velmar;
+        return true;
+    }
+
+    // --- the default view
+    // What the views of the default part show and their rotation, written
+    // into all four on OK; activeX/Y/Z is the rotation of the program's
+    // active view. True with OK. Headless, OK with nothing changed.
+    virtual bool EditDefaultView(Part& defaultPart, double activeX, double activeY, double activeZ)
+    {
+        (void)defaultPart, (void)activeX, (void)activeY, (void)activeZ;
+        return true;
     }
 };
 

@@ -21,6 +21,7 @@
 #include "common/Texts.h"
 #include "common/UserInterface.h"
 #include "common/wx/XFileDialog.h"
+#include "dialogs/project/SendToMachine.h"
 #include "files/File_NCProgram.h"
 #include "kernel/Project.h"
 #include "kernel/ProjectHost.h"
@@ -151,6 +152,11 @@ private:
     IProgressObserver& observer_;
 };
 
+
+const MillingMachine* MachineOf(const Part* part)
+{
+    return part ? part->GetMachine() : nullptr;
+}
 } // namespace
 
 // ------------------------------------------------------------ pure helpers
@@ -419,10 +425,17 @@ int CProject::SendFileToPrinter(const std::string& file)
 
 bool CProject::SendNCProgramToOutput(const std::string& file)
 {
-    const std::string name = file.empty() ? lastNCFile : file;
-    if (!RunProjectDialog(kDialogSendNCProgramFile) || name.empty())
-        return false;
+    std::string name = file.empty() ? lastNCFile : file;
     const std::string& device = Prefs().GetNCOutputDevice();
+    if (IProjectDialogs* dialogs = GetProjectDialogs()) {
+        const MillingMachine* machine = MachineOf(GetActivePartIfAny());
+        const PostProcessor* pp = machine ? machine->GetPostProcessor() : nullptr;
+        if (!dialogs->ChooseNCProgramToSend(name, pp ? pp->GetOutputFileExtension() : "*", device,
+                                            machine && IsVelmarMachine(machine->GetName())))
+            return false;
+    }
+    if (name.empty())
+        return false;
     int result;
     if (device == kDeviceExternalProgram)
         result = RunExternalProgram(name);
@@ -515,7 +528,8 @@ bool CProject::SendToolpathToNCOutput(std::int32_t view)
             return false;
         wholeChain = answer == PartChainWhole;
     }
-    if (!RunProjectDialog(kDialogSendToolpathsToMachine))
+    if (IProjectDialogs* dialogs = GetProjectDialogs();
+        dialogs && !dialogs->ConfirmSendToolpaths(IsVelmarMachine(part.GetMachine()->GetName())))
         return true;
 
     if (Prefs().GetNCOutputDevice() == kDeviceExternalProgram)

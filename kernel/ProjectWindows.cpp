@@ -275,7 +275,8 @@ void CProject::Shutdown()
 bool CProject::ImportExportRegistry()
 {
     IProjectDialogs* dialogs = GetProjectDialogs();
-    return dialogs ? dialogs->Run(kDialogImportExport) : true;
+    Preferences* preferences = ThePreferences();
+    return dialogs && preferences ? dialogs->ImportExportSettings(*preferences, &TheDefaultProject) : true;
 }
 
 void CProject::ShowHelp(std::int64_t window, std::uint32_t contextId)

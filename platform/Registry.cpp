@@ -349,6 +349,52 @@ bool ParseHexList(std::string_view text, std::vector<unsigned char>& data)
     }
 }
 
+// The digits of a "dword:" value: eight hex digits as the store writes them,
+// or with anyDigits one to eight, as hand-written exchange files may have
+// them. Null, or what is wrong.
+const char* ParseDword(std::string_view digits, bool anyDigits, std::vector<unsigned char>& data)
+{
+    if (!anyDigits && digits.size() != 8)
+        return "a dword needs eight hex digits";
+    if (digits.empty() || digits.size() > 8)
+        return "a dword needs one to eight hex digits";
+    std::uint32_t n = 0;
+    for (char c : digits) {
+        const int d = HexDigit(c);
+        if (d < 0)
+            return "invalid hex digit in a dword";
+        n = n * 16 + static_cast<std::uint32_t>(d);
+    }
+    data = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n >> 16),
+            static_cast<unsigned char>(n >> 24)};
+    return nullptr;
+}
+
+// The type of a "hex:" or "hex(n):" value at the start of data; listStart
+// is where its list begins. Null, or what is wrong.
+const char* ParseHexType(std::string_view data, std::uint32_t& type, std::size_t& listStart)
+{
+    std::size_t q = 3;
+    type = static_cast<std::uint32_t>(RegType::Binary);
+    if (q < data.size() && data[q] == '(') {
+        const std::size_t close = data.find(')', q);
+        if (close == std::string_view::npos || close == q + 1 || close - q > 9)
+            return "invalid hex type";
+        type = 0;
+        for (std::size_t i = q + 1; i < close; ++i) {
+            const int d = HexDigit(data[i]);
+            if (d < 0)
+                return "invalid hex type";
+            type = type * 16 + static_cast<std::uint32_t>(d);
+        }
+        q = close + 1;
+    }
+    if (q >= data.size() || data[q] != ':')
+        return "':' expected after hex";
+    listStart = q + 1;
+    return nullptr;
+}
+
 bool ValidKeyName(std::string_view name)
 {
     if (name.empty() || name.size() > kMaxKeyNameLength)
@@ -471,38 +517,15 @@ std::optional<ParseError> Parse(RegRoot root, std::string_view text, Key& tree)
             value.data.assign(textValue.begin(), textValue.end());
             value.data.push_back(0);
         } else if (data.substr(0, 6) == "dword:") {
-            const std::string_view digits = data.substr(6);
-            if (digits.size() != 8)
-                return ParseError{lineNumber, "a dword needs eight hex digits"};
-            std::uint32_t n = 0;
-            for (char c : digits) {
-                const int d = HexDigit(c);
-                if (d < 0)
-                    return ParseError{lineNumber, "invalid hex digit in a dword"};
-                n = n * 16 + static_cast<std::uint32_t>(d);
-            }
+            if (const char* error = ParseDword(data.substr(6), false, value.data))
+                return ParseError{lineNumber, error};
             value.type = RegType::Dword;
-            value.data = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
-                          static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
         } else if (data.substr(0, 3) == "hex") {
-            std::size_t q = 3;
-            std::uint32_t type = static_cast<std::uint32_t>(RegType::Binary);
-            if (q < data.size() && data[q] == '(') {
-                const std::size_t close = data.find(')', q);
-                if (close == std::string_view::npos || close == q + 1 || close - q > 9)
-                    return ParseError{lineNumber, "invalid hex type"};
-                type = 0;
-                for (std::size_t i = q + 1; i < close; ++i) {
-                    const int d = HexDigit(data[i]);
-                    if (d < 0)
-                        return ParseError{lineNumber, "invalid hex type"};
-                    type = type * 16 + static_cast<std::uint32_t>(d);
-                }
-                q = close + 1;
-            }
-            if (q >= data.size() || data[q] != ':')
-                return ParseError{lineNumber, "':' expected after hex"};
-            std::string list(data.substr(q + 1));
+            std::uint32_t type;
+            std::size_t listStart;
+            if (const char* error = ParseHexType(data, type, listStart))
+                return ParseError{lineNumber, error};
+            std::string list(data.substr(listStart));
             const std::size_t valueLine = lineNumber;
             while (!list.empty() && list.back() == '\\') {
                 list.pop_back();
@@ -1216,6 +1239,533 @@ RegistryBatch::~RegistryBatch()
         store.batchLock.reset();
     }
     Deliver(store, notices);
+}
+
+// ---------------------------------------------------------------- exchange files
+
+namespace {
+
+constexpr char kHeader4[] = "REGEDIT4";
+
+void AppendUtf16Unit(std::string& out, std::uint32_t unit)
+{
+    out += static_cast<char>(unit & 0xFF);
+    out += static_cast<char>(unit >> 8);
+}
+
+// The length of the valid UTF-8 sequence at text[i], 0 when none starts
+// there; cp takes its code point.
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t i, std::uint32_t& cp)
+{
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    const std::size_t n = (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    if (!n || i + n > text.size())
+        return 0;
+    std::uint32_t v = c & (0x7Fu >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto d = static_cast<unsigned char>(text[i + k]);
+        if ((d & 0xC0) != 0x80)
+            return 0;
+        v = (v << 6) | (d & 0x3F);
+    }
+    const std::uint32_t least = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
+    if (v < least || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+        return 0;
+    cp = v;
+    return n;
+}
+
+std::size_t FirstInvalidUtf8(std::string_view text)
+{
+    std::uint32_t cp;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = Utf8SequenceAt(text, i, cp);
+        if (!n)
+            return i;
+        i += n;
+    }
+    return std::string_view::npos;
+}
+
+// UTF-8 to UTF-16 little-endian bytes. A byte that starts no valid sequence
+// becomes U+FFFD, so that any text the store holds can be written.
+void AppendUtf16(std::string& out, std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::uint32_t cp = 0xFFFD;
+        std::size_t length = Utf8SequenceAt(text, i, cp);
+        if (!length) {
+            cp = 0xFFFD;
+            length = 1;
+        }
+        if (cp >= 0x10000) {
+            AppendUtf16Unit(out, 0xD800 + ((cp - 0x10000) >> 10));
+            AppendUtf16Unit(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            AppendUtf16Unit(out, cp);
+        }
+        i += length;
+    }
+}
+
+void AppendUtf8(std::string& out, std::uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// UTF-16 little-endian bytes to UTF-8; a lone surrogate becomes U+FFFD.
+// False for an odd number of bytes.
+bool Utf16ToUtf8(std::string_view bytes, std::string& out)
+{
+    if (bytes.size() % 2 != 0)
+        return false;
+    auto unitAt = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) |
+               (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8);
+    };
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        std::uint32_t cp = unitAt(i);
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < bytes.size() && unitAt(i + 2) >= 0xDC00 &&
+            unitAt(i + 2) <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (unitAt(i + 2) - 0xDC00);
+            i += 2;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        AppendUtf8(out, cp);
+    }
+    return true;
+}
+
+// Characters, not bytes, decide where a hex list wraps.
+std::size_t CharacterCount(std::string_view text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The exchange form quotes only '\' and '"'; texts with line breaks or
+// other control characters go as hex(1) instead.
+void AppendExchangeQuoted(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (char c : text) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    out += '"';
+}
+
+bool HasControlCharacter(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+// A line ends with ",\" before column 80 where the next byte would not fit;
+// continued lines start with two blanks.
+void AppendExchangeHex(std::string& out, std::size_t column, std::string_view data)
+{
+    static const char digits[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const bool last = i + 1 == data.size();
+        if (column + (last ? 2 : 4) > 79) {
+            out += "\\\r\n  ";
+            column = 2;
+        }
+        const auto byte = static_cast<unsigned char>(data[i]);
+        out += digits[byte >> 4];
+        out += digits[byte & 15];
+        column += 2;
+        if (!last) {
+            out += ',';
+            ++column;
+        }
+    }
+}
+
+bool IsTextType(RegType type)
+{
+    return type == RegType::Sz || type == RegType::ExpandSz || type == RegType::MultiSz;
+}
+
+void AppendExchangeValue(std::string& out, const Value& v)
+{
+    std::string line;
+    if (v.name.empty())
+        line = "@";
+    else
+        AppendExchangeQuoted(line, v.name);
+    line += '=';
+    const std::string_view bytes(reinterpret_cast<const char*>(v.data.data()), v.data.size());
+    if (v.type == RegType::Sz && IsPlainText(v.data) && !HasControlCharacter(bytes.substr(0, bytes.size() - 1))) {
+        AppendExchangeQuoted(line, bytes.substr(0, bytes.size() - 1));
+    } else if (v.type == RegType::Dword && v.data.size() == 4) {
+        char text[16];
+        const std::uint32_t n = v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (std::uint32_t(v.data[3]) << 24);
+        std::snprintf(text, sizeof text, "dword:%08x", n);
+        line += text;
+    } else {
+        if (v.type == RegType::Binary) {
+            line += "hex:";
+        } else {
+            char text[24];
+            std::snprintf(text, sizeof text, "hex(%x):", static_cast<unsigned>(v.type));
+            line += text;
+        }
+        // The file carries texts in UTF-16, as every text of the format.
+        std::string data;
+        if (IsTextType(v.type))
+            AppendUtf16(data, bytes);
+        else
+            data.assign(bytes);
+        AppendExchangeHex(line, CharacterCount(line), data);
+    }
+    out += line;
+    out += "\r\n";
+}
+
+bool AppendExchangeKey(std::string& out, const Key& key, std::string& path)
+{
+    out += '[';
+    out += path;
+    out += "]\r\n";
+    for (const auto& v : key.values) {
+        if (v.name.find_first_of("\r\n") != std::string::npos)
+            return false;
+        AppendExchangeValue(out, v);
+    }
+    out += "\r\n";
+    for (const auto& sub : key.subkeys) {
+        const std::size_t length = path.size();
+        path += '\\';
+        path += sub.name;
+        const bool ok = AppendExchangeKey(out, sub, path);
+        path.resize(length);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// One change an exchange file asks for, in the file's order. The values of a
+// key follow the step that makes the key.
+struct ImportStep {
+    enum Kind { CreateKey, DeleteKey, SetValue, DeleteValue } kind;
+    std::vector<std::string> names; // the key below the root (CreateKey, DeleteKey)
+    Value value;                    // SetValue; the name only for DeleteValue
+};
+
+// The exchange form's quoted text: '\' escapes '\' and '"' only.
+bool ParseExchangeQuoted(std::string_view text, std::size_t& pos, std::string& out)
+{
+    ++pos;
+    while (pos < text.size()) {
+        const char c = text[pos++];
+        if (c == '"')
+            return true;
+        if (c == '\\') {
+            if (pos >= text.size() || (text[pos] != '\\' && text[pos] != '"'))
+                return false;
+            out += text[pos++];
+        } else {
+            out += c;
+        }
+    }
+    return false;
+}
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string JoinedPath(RegRoot root, const std::vector<std::string>& names)
+{
+    std::string path = RootName(root);
+    for (const auto& n : names)
+        path += '\\' + n;
+    return path;
+}
+
+std::optional<ParseError> ParseExchange(std::string_view bytes, RegRoot root, const std::vector<std::string>& within,
+                                        std::vector<ImportStep>& steps)
+{
+    std::string converted;
+    std::string_view text = bytes;
+    if (bytes.substr(0, 2) == "\xFF\xFE") {
+        if (!Utf16ToUtf8(bytes.substr(2), converted))
+            return ParseError{1, "the file ends in the middle of a UTF-16 character"};
+        text = converted;
+    } else {
+        if (text.substr(0, 3) == "\xEF\xBB\xBF")
+            text.remove_prefix(3);
+        // Names are kept as UTF-8; bytes of another code page would not
+        // come back as they were written.
+        if (const std::size_t bad = FirstInvalidUtf8(text); bad != std::string_view::npos)
+            return ParseError{static_cast<std::size_t>(std::count(text.begin(), text.begin() + bad, '\n')) + 1,
+                              "the text is neither UTF-8 nor UTF-16"};
+    }
+    std::size_t lineNumber = 0;
+    std::size_t pos = 0;
+    auto nextLine = [&](std::string_view& line) {
+        if (pos >= text.size())
+            return false;
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        pos = end + 1;
+        ++lineNumber;
+        return true;
+    };
+
+    std::string_view line;
+    if (!nextLine(line))
+        return ParseError{1, "the file is empty"};
+    // Texts of the hex forms are UTF-16 in version 5 files, the bytes of the
+    // text in REGEDIT4 files.
+    bool unicode = false;
+    line = TrimBlanks(line);
+    if (line == kHeader)
+        unicode = true;
+    else if (line != kHeader4)
+        return ParseError{1, "the first line is neither \"" + std::string(kHeader) + "\" nor \"" + kHeader4 + "\""};
+
+    const std::string rootName = RootName(root);
+    bool inKey = false;
+    while (nextLine(line)) {
+        const std::size_t first = lineNumber;
+        std::string_view trimmed = TrimBlanks(line);
+        if (trimmed.empty() || trimmed.front() == ';')
+            continue;
+        if (trimmed.front() == '[') {
+            if (trimmed.back() != ']' || trimmed.size() < 2)
+                return ParseError{first, "a key line does not end with ']'"};
+            std::string_view path = trimmed.substr(1, trimmed.size() - 2);
+            const bool remove = !path.empty() && path.front() == '-';
+            if (remove)
+                path.remove_prefix(1);
+            ImportStep step{remove ? ImportStep::DeleteKey : ImportStep::CreateKey, {}, {}};
+            std::size_t start = 0;
+            bool atRoot = true;
+            while (start <= path.size()) {
+                std::size_t end = path.find('\\', start);
+                if (end == std::string_view::npos)
+                    end = path.size();
+                const std::string_view name = path.substr(start, end - start);
+                if (atRoot) {
+                    if (!EqualNoCase(name, rootName))
+                        return ParseError{first, "the key \"" + std::string(path) + "\" lies outside " +
+                                                     JoinedPath(root, within)};
+                    atRoot = false;
+                } else {
+                    if (!ValidKeyName(name))
+                        return ParseError{first, "invalid key name \"" + std::string(name) + "\""};
+                    if (step.names.size() == kMaxKeyDepth)
+                        return ParseError{first, "the key lies more than " + std::to_string(kMaxKeyDepth) +
+                                                     " levels deep"};
+                    step.names.emplace_back(name);
+                }
+                start = end + 1;
+            }
+            bool inside = step.names.size() >= within.size();
+            for (std::size_t i = 0; inside && i < within.size(); ++i)
+                inside = EqualNoCase(step.names[i], within[i]);
+            if (!inside)
+                return ParseError{first, "the key \"" + std::string(path) + "\" lies outside " +
+                                             JoinedPath(root, within)};
+            inKey = !remove;
+            steps.push_back(std::move(step));
+            continue;
+        }
+        // A value line may go on over lines that each end with '\'.
+        std::string logical(trimmed);
+        while (!logical.empty() && logical.back() == '\\') {
+            logical.pop_back();
+            std::string_view more;
+            if (!nextLine(more))
+                return ParseError{first, "the line continues past the end of the file"};
+            logical += TrimBlanks(more);
+        }
+        if (!inKey)
+            return ParseError{first, "a value stands outside a key"};
+        ImportStep step{ImportStep::SetValue, {}, {}};
+        Value& value = step.value;
+        std::size_t p = 0;
+        if (logical.front() == '@') {
+            p = 1;
+        } else if (logical.front() == '"') {
+            if (!ParseExchangeQuoted(logical, p, value.name))
+                return ParseError{first, "the value name is not a quoted text"};
+            if (value.name.size() > kMaxValueNameLength)
+                return ParseError{first, "the value name is too long"};
+        } else {
+            return ParseError{first, "unrecognised line"};
+        }
+        const std::string_view afterName = TrimBlanks(std::string_view(logical).substr(p));
+        if (afterName.empty() || afterName.front() != '=')
+            return ParseError{first, "'=' expected after the value name"};
+        const std::string_view data = TrimBlanks(afterName.substr(1));
+        if (data == "-") {
+            step.kind = ImportStep::DeleteValue;
+        } else if (!data.empty() && data.front() == '"') {
+            std::string textValue;
+            std::size_t q = 0;
+            if (!ParseExchangeQuoted(data, q, textValue))
+                return ParseError{first, "the text value is not a quoted text"};
+            if (q != data.size())
+                return ParseError{first, "characters after a text value"};
+            value.type = RegType::Sz;
+            value.data.assign(textValue.begin(), textValue.end());
+            value.data.push_back(0);
+        } else if (data.substr(0, 6) == "dword:") {
+            if (const char* error = ParseDword(data.substr(6), true, value.data))
+                return ParseError{first, error};
+            value.type = RegType::Dword;
+        } else if (data.substr(0, 3) == "hex") {
+            std::uint32_t type;
+            std::size_t listStart;
+            if (const char* error = ParseHexType(data, type, listStart))
+                return ParseError{first, error};
+            if (!ParseHexList(data.substr(listStart), value.data))
+                return ParseError{first, "invalid hex list"};
+            value.type = static_cast<RegType>(type);
+            if (unicode && IsTextType(value.type)) {
+                std::string utf8;
+                if (!Utf16ToUtf8(std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size()),
+                                 utf8))
+                    return ParseError{first, "a text in UTF-16 has an odd number of bytes"};
+                value.data.assign(utf8.begin(), utf8.end());
+            }
+        } else {
+            return ParseError{first, "unrecognised value data"};
+        }
+        steps.push_back(std::move(step));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+RegError RegExportKey(const RegKey& key, std::string& fileBytes)
+{
+    if (!key.IsOpen())
+        return RegError::NotFound;
+    std::string text = kHeader;
+    text += "\r\n\r\n";
+    const RegError error = RegistryAccess::Read(key.Root(), [&](Key& tree) {
+        // The path in the spelling the store keeps.
+        std::string path = RootName(key.Root());
+        Key* k = &tree;
+        for (const auto& n : key.Names()) {
+            k = k->FindSubkey(n);
+            if (!k)
+                return RegError::NotFound;
+            path += '\\' + k->name;
+        }
+        return AppendExchangeKey(text, *k, path) ? RegError::Ok : RegError::InvalidName;
+    });
+    if (error != RegError::Ok)
+        return error;
+    fileBytes = "\xFF\xFE";
+    AppendUtf16(fileBytes, text);
+    return RegError::Ok;
+}
+
+RegImportResult RegImportFile(std::string_view fileBytes, const RegKey& within)
+{
+    RegImportResult result;
+    if (!within.IsOpen()) {
+        result.error = RegError::NotFound;
+        return result;
+    }
+    std::vector<ImportStep> steps;
+    if (auto error = ParseExchange(fileBytes, within.Root(), within.Names(), steps)) {
+        result.error = RegError::BadFile;
+        result.line = error->line;
+        result.what = std::move(error->what);
+        return result;
+    }
+    result.error = RegistryAccess::Change(within.Root(), [&](Key& tree, bool& changed) {
+        Key* current = nullptr;
+        for (auto& step : steps) {
+            switch (step.kind) {
+            case ImportStep::CreateKey:
+                current = &tree;
+                for (const auto& n : step.names) {
+                    Key* sub = current->FindSubkey(n);
+                    if (!sub) {
+                        sub = &current->AddSubkey(n);
+                        changed = true;
+                    }
+                    current = sub;
+                }
+                break;
+            case ImportStep::DeleteKey: {
+                current = nullptr;
+                Key* parent = &tree;
+                for (std::size_t i = 0; parent && i + 1 < step.names.size(); ++i)
+                    parent = parent->FindSubkey(step.names[i]);
+                if (Key* victim = parent ? parent->FindSubkey(step.names.back()) : nullptr) {
+                    parent->subkeys.erase(parent->subkeys.begin() + (victim - parent->subkeys.data()));
+                    changed = true;
+                }
+                break;
+            }
+            case ImportStep::SetValue:
+                if (Value* existing = current->FindValue(step.value.name)) {
+                    if (existing->type != step.value.type || existing->data != step.value.data) {
+                        existing->type = step.value.type;
+                        existing->data = std::move(step.value.data);
+                        changed = true;
+                    }
+                } else {
+                    current->values.push_back(std::move(step.value));
+                    changed = true;
+                }
+                break;
+            case ImportStep::DeleteValue: {
+                auto it = std::find_if(current->values.begin(), current->values.end(),
+                                       [&](const Value& v) { return EqualNoCase(v.name, step.value.name); });
+                if (it != current->values.end()) {
+                    current->values.erase(it);
+                    changed = true;
+                }
+                break;
+            }
+            }
+        }
+        return RegError::Ok;
+    });
+    if (result.error != RegError::Ok)
+        result.what = "the settings could not be written";
+    return result;
 }
 
 std::filesystem::path RegistryFolder()

@@ -53,6 +53,7 @@ enum class RegError : int {
     TooDeep = 1010,        // the key would lie more than 512 levels below its root
     KeyHasSubkeys = 1020,  // RegDeleteKey on a key that still has subkeys
     TypeMismatch = 1630,   // a typed query met a value of another type
+    BadFile = 13,          // an exchange file that does not parse or names a key it may not change
 };
 
 // An open key: a root and the path of a key below it. The key is looked up
@@ -139,6 +140,37 @@ public:
     RegistryBatch(const RegistryBatch&) = delete;
     RegistryBatch& operator=(const RegistryBatch&) = delete;
 };
+
+// Exchange files: a key and everything below it as the ".reg" text of the
+// desktop's registry editor, so that a user's settings move to another
+// computer. Texts are UTF-8 in the store and UTF-16 in the file.
+//
+// The text of key: "Windows Registry Editor Version 5.00" in UTF-16
+// little-endian with its byte-order mark and CR LF line ends; the key and
+// every key below it in pre-order (subkeys in name order without regard to
+// case), each as its "[path]" line, its values and a blank line. Texts
+// without control characters are written quoted, others as hex(1); DWORDs as
+// dword:, everything else as hex lists wrapped before column 80. NotFound
+// when the key does not exist; InvalidName when a value name holds a line
+// break, which the format cannot carry.
+RegError RegExportKey(const RegKey& key, std::string& fileBytes);
+
+// What an import did: Ok; BadFile with the line (from 1) and what is wrong;
+// WriteFailed when the store could not be written.
+struct RegImportResult {
+    RegError error = RegError::Ok;
+    std::size_t line = 0;
+    std::string what;
+};
+
+// Applies an exchange file: "Windows Registry Editor Version 5.00" (UTF-16
+// little-endian with its mark, or UTF-8) or "REGEDIT4" (UTF-8), with ';'
+// comments, '\' continued lines, "[-key]" deleting a key with everything
+// below it and "name"=- deleting a value. Every key the file names must be
+// within, or lie below it: the file is read whole first, and one that does
+// not parse or names another key changes nothing. The changes are made in
+// one write of the store.
+RegImportResult RegImportFile(std::string_view fileBytes, const RegKey& within);
 
 // The folder that holds the root files.
 std::filesystem::path RegistryFolder();

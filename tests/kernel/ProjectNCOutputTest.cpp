@@ -16,6 +16,7 @@
 #include "model/Preferences.h"
 #include "platform/ProcessStart.h"
 #include "support/CupsQueue.h"
+#include "kernel/ProjectHost.h"
 #include "support/PtyPair.h"
 #include "support/TempDir.h"
 
@@ -466,6 +467,75 @@ TEST(SerialSettings, ThePreferencesLineSettingsBecomeTheTerminalSettings)
     EXPECT_NE(t.c_cflag & CSTOPB, 0u);
     EXPECT_NE(t.c_cflag & CRTSCTS, 0u);
     EXPECT_EQ(t.c_iflag & IXON, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The send dialogs as the user answers them: the NC file dialog hands back
+// a file of its own choice, or is cancelled; what each was given is kept.
+class SendDialogs : public kx::IProjectDialogs {
+public:
+    SendDialogs() { kx::SetProjectDialogs(this); }
+    ~SendDialogs() override { kx::SetProjectDialogs(nullptr); }
+    bool Run(int) override { return true; }
+    bool ChooseNCProgramToSend(std::string& file, const std::string& extension, const std::string& device,
+                               bool velmar) override
+    {
+        offered.push_back(file);
+        this->extension = extension;
+        this->device = device;
+        this->velmar = velmar;
+        if (!send)
+            return false;
+        file = chosen;
+        return true;
+    }
+    bool ConfirmSendToolpaths(bool velmar) override
+    {
+        ++confirmations;
+        this->velmar = velmar;
+        return send;
+    }
+    bool send = true;
+    std::string chosen;
+    std::vector<std::string> offered;
+    std::string extension;
+    std::string device;
+    bool velmar = true;
+    int confirmations = 0;
+};
+
+TEST_F(ProjectNCOutput, TheSendDialogsHandOverTheChosenFileAndCancelSendsNothing)
+{
+    NewProjectOnRamp();
+    PtyPair pty;
+    ASSERT_FALSE(pty.path().empty());
+    SetDevice(pty.path());
+    const std::string first = WriteAnyBytes("first.nc");
+    const std::string chosenBytes = "%\r\nG0 X2\r\nM30\r\n";
+    std::ofstream(folders.dir / "chosen.nc", std::ios::binary) << chosenBytes;
+
+    SendDialogs dialogs;
+    dialogs.chosen = (folders.dir / "chosen.nc").string();
+    ASSERT_TRUE(CallBool(8, {Str((folders.dir / "first.nc").string())}));
+    EXPECT_EQ(pty.Drain(), chosenBytes) << "the file chosen in the dialog is sent";
+    EXPECT_EQ(dialogs.offered, std::vector<std::string>{(folders.dir / "first.nc").string()});
+    EXPECT_EQ(dialogs.extension, "TAP");
+    EXPECT_EQ(dialogs.device, pty.path());
+    EXPECT_FALSE(dialogs.velmar);
+    // The dialog starts on the file sent last.
+    ASSERT_TRUE(CallBool(8, {Str("")}));
+    EXPECT_EQ(dialogs.offered.back(), dialogs.chosen);
+    pty.Drain();
+
+    dialogs.send = false;
+    EXPECT_FALSE(CallBool(8, {Str((folders.dir / "first.nc").string())}));
+    EXPECT_TRUE(CallBool(118, {I4(0)})) << "a cancelled send of toolpaths is no failure";
+    EXPECT_EQ(dialogs.confirmations, 1);
+    EXPECT_EQ(pty.Drain(), "") << "Cancel sends nothing";
+    (void)first;
 }
 
 } // namespace

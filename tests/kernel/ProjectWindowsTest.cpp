@@ -5,6 +5,7 @@
 #include "ProjectObjectFixture.h"
 
 #include "common/Texts.h"
+#include "kernel/KxKernelApp.h"
 #include "kernel/Project.h"
 #include "kernel/ProjectHost.h"
 #include "model/Operation_Base.h"
@@ -71,6 +72,13 @@ public:
     bool EditOperation(Operation_Base& operation) override
     {
         edited.push_back(operation.GetName());
+        return answer;
+    }
+    bool ImportExportSettings(Preferences& preferences, KxProject** defaultProject) override
+    {
+        EXPECT_EQ(&preferences, ThePreferences());
+        EXPECT_EQ(defaultProject, &TheDefaultProject);
+        ran.push_back(kDialogImportExport);
         return answer;
     }
     std::vector<int> ran;
