@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <wx/accel.h>
+#include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
@@ -443,6 +444,22 @@ std::int64_t CKxMainFrame::SendMessage(std::uint32_t message, std::uint64_t wPar
         case kMsgLeftPaneResized:
             drawFrame_->ShowTreeButton(LeftColumnWidth() == 0);
             break;
+        case WM_CLOSE: {
+            // A close a script asked for: an open modal dialog (Run Script)
+            // ends first, then the window closes as on the user's close,
+            // save question included.
+            bool ended = false;
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal()) {
+                    dialog->EndModal(wxID_CANCEL);
+                    ended = true;
+                }
+            if (ended)
+                CallAfter([this] { Close(); });
+            else
+                Close();
+            break;
+        }
         case WM_COMMAND:
             if (static_cast<int>(wParam & 0xFFFF) == 57603) {
                 // The kernel's File Save: 1 only when the project was saved.

@@ -16,6 +16,7 @@
 #include "dialogs/project/GeometryInfoWindows.h"
 #include "dialogs/project/DlgInitialSettings.h"
 #include "dialogs/project/SettingSheet.h"
+#include "dialogs/script/DlgRunScript.h"
 #include "dialogs/tools/DlgCutterLibrary.h"
 #include "dialogs/tools/DlgMillingMachineLibrary.h"
 #include "kernel/KxKernelApp.h"
@@ -146,6 +147,14 @@ public:
         if (add)
             dialog.SetMode("ADD");
         return dialog.DoModal() == wxID_OK ? dialog.GetChosenIndex() : -1;
+    }
+
+    // --- Run Script.
+    int RunScript(KxScript::CKxObjectModelFactory& factory, const std::string& presetPath) override
+    {
+        CDlgRunScript dialog(factory, GetMessageOwnerWindow());
+        dialog.SetScriptPath(presetPath);
+        return dialog.DoModal() == wxID_OK ? 1 : 2;
     }
 };
 

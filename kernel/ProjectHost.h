@@ -48,6 +48,9 @@ class Part;
 class SegmentBox;
 class TransformationMatrix;
 class Drawing_Scene;
+namespace KxScript {
+class CKxObjectModelFactory;
+}
 
 // The two forms of the modeless geometry-information window of a project
 // object, made together, hidden: the compact sheet and the expanded dialog.
@@ -225,6 +228,16 @@ public:
     // mode with add: the index in part of the operation chosen with OK, -1
     // otherwise. Headless, the first one the filter lets through.
     virtual int ChooseOperation(const Part& part, int filter, bool add);
+
+    // --- Run Script.
+    // The Run Script dialog on the object model's script host, its file
+    // preset and loaded when presetPath is not empty: its modal result
+    // (1 OK, 2 Cancel). Headless, Cancel without running anything.
+    virtual int RunScript(KxScript::CKxObjectModelFactory& factory, const std::string& presetPath)
+    {
+        (void)factory, (void)presetPath;
+        return 2;
+    }
 };
 
 // The window side of the dialogs: installed by the kernel under a window
