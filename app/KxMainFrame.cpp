@@ -6,7 +6,10 @@
 #include <vector>
 
 #include <wx/accel.h>
+#include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
@@ -446,18 +449,30 @@ std::int64_t CKxMainFrame::SendMessage(std::uint32_t message, std::uint64_t wPar
             break;
         case WM_CLOSE: {
             // A close a script asked for: an open modal dialog (Run Script)
-            // ends first, then the window closes as on the user's close,
-            // save question included.
-            bool ended = false;
+            // ends first; the window closes as on the user's close, save
+            // question included, once those dialogs are gone, since their
+            // callers are on the stack until then.
+            std::vector<wxWeakRef<wxDialog>> ending;
             for (wxWindow* window : wxTopLevelWindows)
                 if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal()) {
                     dialog->EndModal(wxID_CANCEL);
-                    ended = true;
+                    ending.emplace_back(dialog);
                 }
-            if (ended)
-                CallAfter([this] { Close(); });
-            else
+            if (ending.empty()) {
                 Close();
+                break;
+            }
+            auto* wait = new wxTimer();
+            wxWeakRef<wxFrame> self(this);
+            wait->Bind(wxEVT_TIMER, [self, wait, ending](wxTimerEvent&) {
+                if (self && std::any_of(ending.begin(), ending.end(), [](const auto& dialog) { return !!dialog; }))
+                    return;
+                wait->Stop();
+                wxTheApp->CallAfter([wait] { delete wait; });
+                if (self)
+                    self->Close();
+            });
+            wait->Start(20);
             break;
         }
         case WM_COMMAND:
