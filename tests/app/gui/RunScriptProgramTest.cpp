@@ -8,9 +8,12 @@
 #include "RealKernelProgram.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include <wx/glcanvas.h>
 #include <wx/listbox.h>
+#include <wx/timer.h>
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
@@ -117,6 +120,59 @@ TEST_F(RunScriptInProgram, ExitFromAScriptInRunScriptEndsTheDialogThenTheProgram
     EXPECT_TRUE(dialogEnded);
     EXPECT_TRUE(kxtest::WaitFor([&] { return app->MainFrame() == nullptr; }));
     EXPECT_EQ(ui.pending(), 0u) << "the save question was asked";
+}
+
+TEST_F(RunScriptInProgram, SleepKeepsTheViewsPaintingAndHoldsTheUsersInputUntilItEnds)
+{
+    const std::string path = (dir / "sleep.js").string();
+    kxtest::WriteFileBytes(path, "function Main() { Korvantix.sleep(600); }\n");
+    wxWindow* view = nullptr;
+    for (wxWindow* window : kxtest::WindowsOf(main))
+        if (!view && dynamic_cast<wxGLCanvas*>(window) && window->IsShownOnScreen())
+            view = window;
+    ASSERT_NE(view, nullptr);
+    // Shared with the handlers, which may outlive the test's frame.
+    struct Seen {
+        int ticks = 0;
+        int paints = 0;
+        bool returned = false;
+        bool key = false;
+        bool keyBeforeReturn = false;
+    };
+    auto seen = std::make_shared<Seen>();
+    view->Bind(wxEVT_PAINT, [seen](wxPaintEvent& event) {
+        ++seen->paints;
+        event.Skip();
+    });
+    main->Bind(wxEVT_CHAR_HOOK, [seen](wxKeyEvent& event) {
+        if (event.GetKeyCode() != 'Q') {
+            event.Skip();
+            return;
+        }
+        seen->key = true;
+        seen->keyBeforeReturn = !seen->returned;
+    });
+    main->SetFocus();
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [seen, view, this](wxTimerEvent&) {
+        if (++seen->ticks == 2) {
+            seen->paints = 0;
+            view->Refresh();
+            // A key the user pressed meanwhile, queued as the window system
+            // hands it over.
+            auto* key = new wxKeyEvent(wxEVT_CHAR_HOOK);
+            key->m_keyCode = 'Q';
+            wxQueueEvent(main, key);
+        }
+    });
+    timer.Start(50);
+    EXPECT_EQ(app->project.RunScriptFile(path, "Main"), 1);
+    seen->returned = true;
+    timer.Stop();
+    EXPECT_GE(seen->ticks, 4) << "timers ran during the wait";
+    EXPECT_GT(seen->paints, 0) << "the view painted during the wait";
+    EXPECT_TRUE(kxtest::WaitFor([&] { return seen->key; }));
+    EXPECT_FALSE(seen->keyBeforeReturn) << "the key waited for the script";
 }
 
 class ScriptOnTheCommandLine : public kxtest::RealKernelProgram {};
