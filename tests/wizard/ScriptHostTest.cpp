@@ -304,6 +304,15 @@ TEST_F(ScriptHost, ErrorsNameTheFailingLineAndItsText)
     EXPECT_EQ(Run("Bad"), "failed: Error: Index out of range,   return p.parts(99).name;; in line 5");
     EXPECT_EQ(Run("Caught"), "-2147352565/Index out of range");
     EXPECT_EQ(Run("Thrown"), "failed: Error: plain,   throw new TypeError('plain');; in line 11");
+
+    // Whatever a script throws is read safely: a getter that throws again,
+    // a plain value.
+    ASSERT_TRUE(Load("function Tricky() {\n"
+                     "  throw { get description() { throw 1; }, get lineNumber() { throw 2; } };\n"
+                     "}\n"
+                     "function Plain() { throw 'just text'; }\n", "tricky.js"));
+    EXPECT_EQ(Run("Tricky").rfind("failed: Error: ", 0), 0u);
+    EXPECT_EQ(Run("Plain"), "failed: Error: just text, ; in line 0");
 }
 
 TEST_F(ScriptHost, ALongErrorIsCutBetweenCharacters)

@@ -504,6 +504,40 @@ void PushFailure(duk_context* ctx, HRESULT hr, const EXCEPINFO* exception)
     duk_def_prop(ctx, -3, own);
 }
 
+struct ErrorRead {
+    ScriptError* error;
+    std::string* source;
+};
+
+// [error] -> [undefined]: reads what a thrown value says. Protected: a
+// thrown object's getters are the script's own and may throw again.
+duk_ret_t ReadError(duk_context* ctx, void* udata)
+{
+    auto* read = static_cast<ErrorRead*>(udata);
+    if (!duk_is_object(ctx, -1))
+        return 0;
+    duk_get_prop_string(ctx, -1, "number");
+    if (duk_is_number(ctx, -1))
+        read->error->number = static_cast<HRESULT>(duk_get_int(ctx, -1));
+    duk_pop(ctx);
+    duk_get_prop_string(ctx, -1, "description");
+    if (!duk_is_string(ctx, -1)) {
+        duk_pop(ctx);
+        duk_get_prop_string(ctx, -1, "message");
+    }
+    if (duk_is_string(ctx, -1))
+        read->error->description = duk_get_string(ctx, -1);
+    duk_pop(ctx);
+    duk_get_prop_string(ctx, -1, "lineNumber");
+    read->error->line = duk_get_int(ctx, -1);
+    duk_pop(ctx);
+    duk_get_prop_string(ctx, -1, "fileName");
+    if (duk_is_string(ctx, -1))
+        *read->source = duk_get_string(ctx, -1);
+    duk_pop(ctx);
+    return 0;
+}
+
 // What the error on the stack's top says.
 void ErrorFromTop(duk_context* ctx, ScriptError& error)
 {
@@ -511,27 +545,10 @@ void ErrorFromTop(duk_context* ctx, ScriptError& error)
     error.set = true;
     error.number = E_FAIL;
     std::string source;
-    if (duk_is_object(ctx, -1)) {
-        duk_get_prop_string(ctx, -1, "number");
-        if (duk_is_number(ctx, -1))
-            error.number = static_cast<HRESULT>(duk_get_int(ctx, -1));
-        duk_pop(ctx);
-        duk_get_prop_string(ctx, -1, "description");
-        if (!duk_is_string(ctx, -1)) {
-            duk_pop(ctx);
-            duk_get_prop_string(ctx, -1, "message");
-        }
-        if (duk_is_string(ctx, -1))
-            error.description = duk_get_string(ctx, -1);
-        duk_pop(ctx);
-        duk_get_prop_string(ctx, -1, "lineNumber");
-        error.line = duk_get_int(ctx, -1);
-        duk_pop(ctx);
-        duk_get_prop_string(ctx, -1, "fileName");
-        if (duk_is_string(ctx, -1))
-            source = duk_get_string(ctx, -1);
-        duk_pop(ctx);
-    }
+    ErrorRead read{&error, &source};
+    duk_dup_top(ctx);
+    duk_safe_call(ctx, ReadError, &read, 1, 1);
+    duk_pop(ctx);
     if (error.description.empty()) {
         // A thrown value other than an Error: its text.
         duk_dup_top(ctx);
