@@ -7,6 +7,10 @@
 #include <vector>
 
 #include <wx/accel.h>
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
@@ -444,6 +448,34 @@ std::int64_t CKxMainFrame::SendMessage(std::uint32_t message, std::uint64_t wPar
         case kMsgLeftPaneResized:
             drawFrame_->ShowTreeButton(LeftColumnWidth() == 0);
             break;
+        case WM_CLOSE: {
+            // A close a script asked for: an open modal dialog (Run Script)
+            // ends first; the window closes as on the user's close, save
+            // question included, once those dialogs are gone, since their
+            // callers are on the stack until then.
+            std::vector<wxWeakRef<wxDialog>> ending;
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal()) {
+                    dialog->EndModal(wxID_CANCEL);
+                    ending.emplace_back(dialog);
+                }
+            if (ending.empty()) {
+                Close();
+                break;
+            }
+            auto* wait = new wxTimer();
+            wxWeakRef<wxFrame> self(this);
+            wait->Bind(wxEVT_TIMER, [self, wait, ending](wxTimerEvent&) {
+                if (self && std::any_of(ending.begin(), ending.end(), [](const auto& dialog) { return !!dialog; }))
+                    return;
+                wait->Stop();
+                wxTheApp->CallAfter([wait] { delete wait; });
+                if (self)
+                    self->Close();
+            });
+            wait->Start(20);
+            break;
+        }
         case WM_COMMAND:
             if (static_cast<int>(wParam & 0xFFFF) == 57603) {
                 // The kernel's File Save: 1 only when the project was saved.

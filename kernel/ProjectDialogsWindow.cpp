@@ -20,6 +20,7 @@
 #include "dialogs/project/GeometryInfoWindows.h"
 #include "dialogs/project/DlgInitialSettings.h"
 #include "dialogs/project/SettingSheet.h"
+#include "dialogs/script/DlgRunScript.h"
 #include "dialogs/tools/DlgCutterLibrary.h"
 #include "dialogs/tools/DlgMillingMachineLibrary.h"
 #include "dialogs/tools/DlgPostProcessorLibrary.h"
@@ -205,6 +206,14 @@ public:
     {
         CDlgDefaultView dialog(defaultPart, activeX, activeY, activeZ, GetMessageOwnerWindow());
         return dialog.DoModal() == wxID_OK;
+    }
+
+    // --- Run Script.
+    int RunScript(KxScript::CKxObjectModelFactory& factory, const std::string& presetPath) override
+    {
+        CDlgRunScript dialog(factory, GetMessageOwnerWindow());
+        dialog.SetScriptPath(presetPath);
+        return dialog.DoModal() == wxID_OK ? 1 : 2;
     }
 };
 

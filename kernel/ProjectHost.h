@@ -44,6 +44,9 @@ class Part;
 class SegmentBox;
 class TransformationMatrix;
 class Drawing_Scene;
+namespace KxScript {
+class CKxObjectModelFactory;
+}
 
 // The two forms of the modeless geometry-information window of a project
 // object, made together, hidden: the compact sheet and the expanded dialog.
@@ -272,6 +275,16 @@ public:
     {
         (void)defaultPart, (void)activeX, (void)activeY, (void)activeZ;
         return true;
+    }
+
+    // --- Run Script.
+    // The Run Script dialog on the object model's script host, its file
+    // preset and loaded when presetPath is not empty: its modal result
+    // (1 OK, 2 Cancel). Headless, Cancel without running anything.
+    virtual int RunScript(KxScript::CKxObjectModelFactory& factory, const std::string& presetPath)
+    {
+        (void)factory, (void)presetPath;
+        return 2;
     }
 };
 

@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/window.h>
 
+#include "common/AsciiCase.h"
 #include "common/MessageTarget.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
@@ -16,6 +17,8 @@
 #include "kernel/ProjectHost.h"
 #include "model/Library_Cutter.h"
 #include "model/Preferences.h"
+#include "wizard/script/KxObjectModelFactory.h"
+#include "wizard/script/KxScriptEnabler.h"
 
 namespace kx {
 
@@ -236,17 +239,49 @@ bool CProject::SwitchKernelLanguage(const std::string& requested)
 }
 
 // ------------------------------------------- wizards and scripts
-// The wizards and the script host are not part of the kernel yet: their
-// methods answer "not available" without a message.
+// The wizards are not part of the kernel yet: their methods answer "not
+// available" without a message.
 
 std::int16_t CProject::runWizard(bool /*atStartup*/)
 {
     return 0;
 }
 
+namespace {
+
+// The object model of the kernel, told of the main window and the project
+// a script is about to work on.
+KxScript::CKxObjectModelFactory* ScriptObjectModel(CProject* project)
+{
+    CKxKernelApp* app = TheKernelApp();
+    if (!app)
+        return nullptr;
+    KxScript::CKxObjectModelFactory& factory = app->GetObjectModelFactory();
+    factory.SetMainWindow(wxTheApp ? LinkedMessageTarget(GetMessageOwnerWindow()) : nullptr);
+    factory.SetProject(project);
+    return &factory;
+}
+
+// The Run Script dialog, preset with path when not empty: its modal result.
+std::int16_t RunScriptDialog(CProject* project, const std::string& path)
+{
+    KxScript::CKxObjectModelFactory* factory = ScriptObjectModel(project);
+    if (!factory)
+        return 0;
+    // Without a window side the dialog ends as Cancel, as it does headless.
+    IProjectDialogs* dialogs = GetProjectDialogs();
+    if (!dialogs)
+        return 2;
+    // A shutdown while the dialog runs a script waits until it is closed.
+    KxScript::ScriptCallScope call(factory);
+    return static_cast<std::int16_t>(dialogs->RunScript(*factory, path));
+}
+
+} // namespace
+
 std::int16_t CProject::runScript()
 {
-    return 0;
+    return RunScriptDialog(this, std::string());
 }
 
 void CProject::RunScriptWizard(const std::string& /*file*/) {}
@@ -260,14 +295,30 @@ void CProject::ScriptWizardCopy() {}
 void CProject::ScriptWizardPaste() {}
 void CProject::ScriptWizardCut() {}
 
-std::int16_t CProject::RunScriptFile(const std::string& /*file*/, const std::string& /*function*/)
+std::int16_t CProject::RunScriptFile(const std::string& file, const std::string& function)
 {
-    return 0;
+    if (function.empty())
+        return RunScriptDialog(this, file);
+    KxScript::CKxObjectModelFactory* factory = ScriptObjectModel(this);
+    if (!factory)
+        return 0;
+    KxScript::ScriptCallScope call(factory);
+    KxScript::CKxScriptEnabler* host = factory->GetScriptEnabler();
+    host->SetLanguage(EndsWithIgnoringCase(file, ".js") ? "JScript" : "VBScript");
+    if (!host->LoadFile(file)) {
+        KxScript::ShowScriptError(KxScript::LoadFailureText(file, host->GetErrorText()));
+        return 0;
+    }
+    if (!host->RunProcedure(function, {}, nullptr))
+        KxScript::ShowScriptError(host->GetErrorText());
+    return 1;
 }
 
 void CProject::Shutdown()
 {
     StopCalculation();
+    if (CKxKernelApp* app = TheKernelApp())
+        app->GetObjectModelFactory().Shutdown();
 }
 
 // ------------------------------------------------ settings and help

@@ -1,12 +1,15 @@
 #include "common/wx/WxUserInterface.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <future>
+#include <thread>
 #include <type_traits>
 
 #include <wx/app.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
@@ -248,6 +251,24 @@ void WxUserInterface::ProcessPendingRequests()
 {
     if (wxTheApp && wxIsMainThread())
         wxTheApp->ProcessPendingEvents();
+}
+
+void WxUserInterface::Wait(std::uint32_t milliseconds)
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!wxTheApp || !wxIsMainThread() || !loop) {
+        UserInterface::Wait(milliseconds);
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_TIMER | wxEVT_CATEGORY_THREAD | wxEVT_CATEGORY_SOCKET);
+        const Clock::time_point now = Clock::now();
+        if (now >= end)
+            break;
+        std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(10)));
+    }
 }
 
 } // namespace kx

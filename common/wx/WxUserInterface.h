@@ -28,6 +28,10 @@ public:
     // Runs the calls that workers have queued for the UI thread; nothing on
     // another thread.
     void ProcessPendingRequests() override;
+    // On the UI thread the windows keep painting and timers and the
+    // workers' requests are served meanwhile; the user's input waits until
+    // the caller goes on, so no command runs under it.
+    void Wait(std::uint32_t milliseconds) override;
 };
 
 } // namespace kx

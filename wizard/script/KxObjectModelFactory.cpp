@@ -5,6 +5,7 @@
 #include "kernel/LibraryObjects.h"
 #include "kernel/PreferenceSet.h"
 #include "kernel/Project.h"
+#include "wizard/script/KxScriptEnabler.h"
 #include "wizard/script/KxScriptCollections.h"
 #include "wizard/script/KxScriptModel.h"
 #include "wizard/script/KxScriptOperation.h"
@@ -139,6 +140,13 @@ CKxScriptPartsCollection* CKxObjectModelFactory::GetPartsCollection()
     return partsCollection_.get();
 }
 
+CKxScriptEnabler* CKxObjectModelFactory::GetScriptEnabler()
+{
+    if (!scriptEnabler_)
+        scriptEnabler_ = std::make_unique<CKxScriptEnabler>(*this);
+    return scriptEnabler_.get();
+}
+
 IDispatch* CKxObjectModelFactory::AutomationObject(IDispatch*& slot, IDispatch* (*create)())
 {
     if (!slot)
@@ -262,7 +270,25 @@ void CKxObjectModelFactory::Shutdown()
     for (ScriptHandle* handle : handles_)
         handle->Release();
     handles_.clear();
+    if (scriptCalls_ > 0) {
+        shutdownPending_ = true;
+        return;
+    }
+    DeleteObjects();
+}
 
+void CKxObjectModelFactory::LeaveScriptCall()
+{
+    if (--scriptCalls_ == 0 && shutdownPending_) {
+        shutdownPending_ = false;
+        Shutdown();
+    }
+}
+
+void CKxObjectModelFactory::DeleteObjects()
+{
+    // The host first: its engine holds references on the objects below.
+    scriptEnabler_.reset();
     while (!operationWrappers_.empty())
         operationWrappers_.pop_back();
     while (!operationsCollections_.empty())
@@ -281,6 +307,18 @@ void CKxObjectModelFactory::Shutdown()
     if (libraryMachine_)
         libraryMachine_->Release();
     libraryMachine_ = nullptr;
+}
+
+ScriptCallScope::ScriptCallScope(CKxObjectModelFactory* factory) : factory_(factory)
+{
+    if (factory_)
+        factory_->EnterScriptCall();
+}
+
+ScriptCallScope::~ScriptCallScope()
+{
+    if (factory_)
+        factory_->LeaveScriptCall();
 }
 
 } // namespace kx::KxScript

@@ -17,6 +17,7 @@ class Part;
 
 namespace kx::KxScript {
 
+class CKxScriptEnabler;
 class CKxScriptModel;
 class CKxScriptModelBase;
 class CKxScriptOperation;
@@ -56,6 +57,8 @@ public:
     CKxScriptModel* GetPageRoot();
     CKxScriptProject* GetProjectWrapper();
     CKxScriptPartsCollection* GetPartsCollection();
+    // The script host, made on first use.
+    CKxScriptEnabler* GetScriptEnabler();
     // The kernel's automation objects for scripts, made on first use.
     IDispatch* GetLibraryCutter();
     IDispatch* GetPreferenceSet();
@@ -81,16 +84,29 @@ public:
     // Objects handed out since the last Shutdown (for tests of identity).
     std::size_t HandleCount() const;
 
-    // Deletes every owned object and invalidates every handle handed out;
+    // Invalidates every handle handed out and deletes every owned object;
     // the main window and the project stay. May run any number of times.
+    // While a script call is on the stack (ScriptCallScope) the objects
+    // stay until the outermost call has returned: the host, its engine and
+    // the object whose member asked for the shutdown are still in use.
     void Shutdown();
+    bool IsShutdownPending() const { return shutdownPending_; }
 
 private:
+    friend class ScriptCallScope;
+    void EnterScriptCall() { ++scriptCalls_; }
+    void LeaveScriptCall();
+    void DeleteObjects();
+
     IDispatch* AutomationObject(IDispatch*& slot, IDispatch* (*create)());
 
     IMessageTarget* mainWindow_ = nullptr;
     CProject* project_ = nullptr;
 
+    int scriptCalls_ = 0;
+    bool shutdownPending_ = false;
+
+    std::unique_ptr<CKxScriptEnabler> scriptEnabler_;
     std::unique_ptr<CKxScriptModel> scriptRoot_;
     std::unique_ptr<CKxScriptModel> pageRoot_;
     std::unique_ptr<CKxScriptProject> projectWrapper_;

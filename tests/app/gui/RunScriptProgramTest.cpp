@@ -1,0 +1,213 @@
+// Scripts in the real program: File > Run Script picks a file, lists its
+// functions and runs one; a file given on the command line runs its
+// function; a script's Korvantix.exit() closes the program.
+#include <gtest/gtest.h>
+
+#include "ModalAnswers.h"
+#include "ProgramWithKernel.h"
+#include "RealKernelProgram.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <wx/glcanvas.h>
+#include <wx/listbox.h>
+#include <wx/timer.h>
+#include <wx/stattext.h>
+#include <wx/xrc/xmlres.h>
+
+#include "files/Rs274Check.h"
+#include "support/RunProcess.h"
+#include "support/TestMeshes.h"
+
+namespace {
+
+using namespace kx;
+// The program on the kernel, whose start moves into the data folder: the
+// folder the test started in comes back after it.
+class RunScriptInProgram : public kxtest::ProgramWithKernel {
+protected:
+    void TearDown() override
+    {
+        ProgramWithKernel::TearDown();
+        std::filesystem::current_path(cwd);
+    }
+    std::filesystem::path cwd = std::filesystem::current_path();
+};
+
+double PartCount(kx::app::CKxApp& app)
+{
+    double parts = 0;
+    app.project.GetProjectValueDouble(0, 0, 2001, &parts);
+    return parts;
+}
+
+// Inside the Run Script dialog: Browse, the file answered in the file
+// dialog, and the functions listed.
+void BrowseTo(wxDialog& dialog, const std::string& path, int functions)
+{
+    kxtest::FileDialogAnswer answer(path);
+    kxtest::Click(dialog.FindWindow(XRCID("IDC_BROWSE")));
+    auto* list = XRCCTRL(dialog, "IDC_FUNCTIONS", wxListBox);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return static_cast<int>(list->GetCount()) == functions; }));
+}
+
+TEST_F(RunScriptInProgram, RunScriptListsTheFilesFunctionsAndRunsTheChosenOne)
+{
+    const std::string path = (dir / "parts.js").string();
+    kxtest::WriteFileBytes(path, "function AddPart() { Korvantix.project.addPart(); }\n"
+                                 "function Nothing() {}\n");
+    const double before = PartCount(*app);
+    bool runBeforeFile = true;
+    wxString selected;
+    kxtest::WhenModalTitled dialog("Run Script", [&](wxDialog& d) {
+        runBeforeFile = d.FindWindow(wxID_OK)->IsEnabled();
+        BrowseTo(d, path, 2);
+        auto* list = XRCCTRL(d, "IDC_FUNCTIONS", wxListBox);
+        selected = list->GetStringSelection();
+        ASSERT_TRUE(kxtest::WaitFor([&] { return d.FindWindow(wxID_OK)->IsEnabled(); }));
+        kxtest::Click(d.FindWindow(wxID_OK));
+        // The dialog stays for more runs.
+        ASSERT_TRUE(kxtest::WaitFor([&] { return PartCount(*app) == before + 1 && d.IsShown(); }));
+        kxtest::Click(d.FindWindow(wxID_CANCEL));
+    });
+    main->RunCommand(32877);
+    ASSERT_TRUE(dialog.ran);
+    EXPECT_FALSE(runBeforeFile);
+    EXPECT_EQ(selected, "AddPart");
+    EXPECT_EQ(PartCount(*app), before + 1);
+}
+
+TEST_F(RunScriptInProgram, AFileThatFailsToLoadIsReportedAndNothingCanBeRun)
+{
+    const std::string path = (dir / "broken.js").string();
+    kxtest::WriteFileBytes(path, "function A() {\n  return (;\n}\n");
+    bool listEnabled = true, runEnabled = true;
+    wxString shownPath = "unset";
+    kxtest::WhenModalTitled dialog("Run Script", [&](wxDialog& d) {
+        listEnabled = XRCCTRL(d, "IDC_FUNCTIONS", wxListBox)->IsEnabled();
+        runEnabled = d.FindWindow(wxID_OK)->IsEnabled();
+        shownPath = XRCCTRL(d, "IDC_SCRIPT_PATH", wxStaticText)->GetLabel();
+        kxtest::Click(d.FindWindow(wxID_CANCEL));
+    });
+    // A file without a function name opens the dialog on the file.
+    EXPECT_EQ(app->project.RunScriptFile(path, ""), 2);
+    ASSERT_TRUE(dialog.ran);
+    EXPECT_FALSE(listEnabled);
+    EXPECT_FALSE(runEnabled);
+    EXPECT_EQ(shownPath, "");
+    ASSERT_FALSE(boxes.notices.empty());
+    EXPECT_EQ(boxes.notices.back().text.rfind("Unable to load file " + path + ":\nError: ", 0), 0u)
+        << boxes.notices.back().text;
+    EXPECT_NE(boxes.notices.back().text.find("; in line 2"), std::string::npos);
+}
+
+TEST_F(RunScriptInProgram, ExitFromAScriptInRunScriptEndsTheDialogThenTheProgram)
+{
+    const std::string path = (dir / "quit.js").string();
+    kxtest::WriteFileBytes(path, "function Quit() { Korvantix.exit(); }\n");
+    ui.answer(kx::kButtonNo); // do not save the project
+    bool dialogEnded = false;
+    kxtest::WhenModalTitled dialog("Run Script", [&](wxDialog& d) {
+        BrowseTo(d, path, 1);
+        kxtest::Click(d.FindWindow(wxID_OK));
+        dialogEnded = kxtest::WaitFor([&] { return !d.IsModal(); });
+    });
+    main->RunCommand(32877);
+    ASSERT_TRUE(dialog.ran);
+    EXPECT_TRUE(dialogEnded);
+    EXPECT_TRUE(kxtest::WaitFor([&] { return app->MainFrame() == nullptr; }));
+    EXPECT_EQ(ui.pending(), 0u) << "the save question was asked";
+}
+
+TEST_F(RunScriptInProgram, SleepKeepsTheViewsPaintingAndHoldsTheUsersInputUntilItEnds)
+{
+    const std::string path = (dir / "sleep.js").string();
+    kxtest::WriteFileBytes(path, "function Main() { Korvantix.sleep(600); }\n");
+    wxWindow* view = nullptr;
+    for (wxWindow* window : kxtest::WindowsOf(main))
+        if (!view && dynamic_cast<wxGLCanvas*>(window) && window->IsShownOnScreen())
+            view = window;
+    ASSERT_NE(view, nullptr);
+    // Shared with the handlers, which may outlive the test's frame.
+    struct Seen {
+        int ticks = 0;
+        int paints = 0;
+        bool returned = false;
+        bool key = false;
+        bool keyBeforeReturn = false;
+    };
+    auto seen = std::make_shared<Seen>();
+    view->Bind(wxEVT_PAINT, [seen](wxPaintEvent& event) {
+        ++seen->paints;
+        event.Skip();
+    });
+    main->Bind(wxEVT_CHAR_HOOK, [seen](wxKeyEvent& event) {
+        if (event.GetKeyCode() != 'Q') {
+            event.Skip();
+            return;
+        }
+        seen->key = true;
+        seen->keyBeforeReturn = !seen->returned;
+    });
+    main->SetFocus();
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [seen, view, this](wxTimerEvent&) {
+        if (++seen->ticks == 2) {
+            seen->paints = 0;
+            view->Refresh();
+            // A key the user pressed meanwhile, queued as the window system
+            // hands it over.
+            auto* key = new wxKeyEvent(wxEVT_CHAR_HOOK);
+            key->m_keyCode = 'Q';
+            wxQueueEvent(main, key);
+        }
+    });
+    timer.Start(50);
+    EXPECT_EQ(app->project.RunScriptFile(path, "Main"), 1);
+    seen->returned = true;
+    timer.Stop();
+    EXPECT_GE(seen->ticks, 4) << "timers ran during the wait";
+    EXPECT_GT(seen->paints, 0) << "the view painted during the wait";
+    EXPECT_TRUE(kxtest::WaitFor([&] { return seen->key; }));
+    EXPECT_FALSE(seen->keyBeforeReturn) << "the key waited for the script";
+}
+
+class ScriptOnTheCommandLine : public kxtest::RealKernelProgram {};
+
+TEST_F(ScriptOnTheCommandLine, AScriptFileAndAFunctionRunAJobAndEndTheProgram)
+{
+    kxtest::WriteFileBytes(dir / "box.stl", kxtest::BoxStl(40, 30, 10));
+    const std::filesystem::path nc = dir / "job.nc";
+    const std::string script = (dir / "job.js").string();
+    kxtest::WriteFileBytes(script, "function Main() {\n"
+                                   "  var p = Korvantix.project;\n"
+                                   "  if (!p.loadGeometry(false, '" + (dir / "box.stl").string() + "')) throw 1;\n"
+                                   "  p.parts(0).operations(0).setToolpathStepsizeDistance(2, 2);\n"
+                                   "  if (!p.calculateToolpaths()) throw new Error('not calculated');\n"
+                                   "  p.writeNCProgram('" + nc.string() + "');\n"
+                                   "  Korvantix.exit();\n"
+                                   "}\n");
+    kxtest::KernelBoxes boxes(false);
+    kxtest::ScriptedUserInterface ui;
+    ui.answer(kx::kButtonNo); // the save question
+    {
+        kx::app::CKxApp app(KX_PROGRAM_FOLDER);
+        ASSERT_TRUE(app.InitInstance({script, "Main"}));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return app.MainFrame() == nullptr; }));
+        app.ExitInstance();
+    }
+    kx::CoFreeUnusedLibraries();
+    for (const auto& notice : boxes.notices)
+        EXPECT_EQ(notice.text.find("Error"), std::string::npos) << notice.text;
+    EXPECT_EQ(ui.pending(), 0u) << "the save question was asked";
+    ASSERT_TRUE(std::filesystem::exists(nc));
+    kxtest::WriteFileBytes(dir / "tools.tbl", "T1 P1 D6.0 Z0 ;flat\nT2 P2 D6.0 Z0 ;ball\nT3 P3 D3.0 Z0 ;ball\n");
+    const kxtest::ProcessResult check = kxtest::RunRs274((dir / "tools.tbl").string(), nc.string());
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_NE(check.output.find("STRAIGHT_FEED("), std::string::npos);
+}
+
+} // namespace

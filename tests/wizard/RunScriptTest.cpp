@@ -1,0 +1,183 @@
+// The ways a user runs a script, headless: the Run Script dialog's rules
+// without its window, and the project's script-file and shutdown methods.
+#include <string>
+#include <vector>
+
+#include "ScriptModelFixture.h"
+#include "dialogs/script/RunScriptState.h"
+#include "model/KxProject.h"
+#include "model/Part.h"
+#include "support/TempDir.h"
+#include "wizard/script/KxScriptEnabler.h"
+
+namespace kxtest {
+namespace {
+
+class RunScript : public ScriptModel {
+protected:
+    void SetUp() override
+    {
+        ScriptModel::SetUp();
+        // The project's methods reach the object model through the kernel's
+        // application object, as in the program.
+        SetTheKernelApp(app.get());
+        host = factory->GetScriptEnabler();
+        NewProjectOnRamp();
+        Quiet();
+        window.Take();
+        shownBefore = ui.shown().size();
+    }
+    std::string File(const std::string& name, const std::string& code)
+    {
+        WriteFileBytes(dir / name, code);
+        return (dir / name).string();
+    }
+    void TearDown() override
+    {
+        ScriptModel::TearDown();
+        SetTheKernelApp(nullptr);
+    }
+    std::vector<std::string> Messages()
+    {
+        std::vector<std::string> texts;
+        for (std::size_t i = shownBefore; i < ui.shown().size(); ++i)
+            texts.push_back(ui.shown()[i].text);
+        return texts;
+    }
+    std::string PartName() { return Project().ModelProject()->GetPart(0)->GetName(); }
+    std::int16_t RunScriptFile(const std::string& file, const std::string& function)
+    {
+        VARIANT result = Call(139, {Str(file), Str(function)});
+        EXPECT_EQ(result.vt, VT_I2);
+        return result.iVal;
+    }
+
+    TempDir dir;
+    KxScript::CKxScriptEnabler* host = nullptr;
+    std::size_t shownBefore = 0;
+};
+
+// Renames part 0 by appending to its name: what a run leaves behind.
+constexpr char kAppend[] = "function Append() { var p = Korvantix.project.parts(0); p.name = p.name + 'r'; }\n";
+
+TEST_F(RunScript, TheDialogLoadsListsAndRunsAFilesFunctions)
+{
+    RunScriptState state(*host);
+    // Capitals in the extension still mean JScript; the global code runs
+    // on every load.
+    state.LoadScript(File("job.JS", std::string(kAppend) + "function Other() {}\n"
+                                                           "Korvantix.project.parts(0).name = 'g';\n"));
+    EXPECT_EQ(state.language, RunScriptState::kJScript);
+    EXPECT_EQ(state.procedures, (std::vector<std::string>{"Append", "Other"}));
+    EXPECT_EQ(state.selected, 0);
+    EXPECT_TRUE(state.listEnabled);
+    EXPECT_TRUE(state.runEnabled);
+    EXPECT_TRUE(state.StaysOpenAfterBrowse());
+    EXPECT_EQ(PartName(), "g");
+
+    // Run loads the file again (its global code too), then runs the choice.
+    state.RunSelected(state.Reload());
+    EXPECT_EQ(PartName(), "gr");
+    state.RunSelected(state.Reload());
+    EXPECT_EQ(PartName(), "gr") << "the global code ran again before the function";
+
+    // Nothing selected.
+    state.selected = -1;
+    state.RunSelected(state.Reload());
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Please select a function name."}));
+    EXPECT_EQ(ui.shown().back().style & kMsgIconError, kMsgIconError);
+
+    // Another extension keeps the language and adds to the loaded code.
+    state.LoadScript(File("more.txt", "function More() {}\n"));
+    EXPECT_EQ(state.language, RunScriptState::kJScript);
+    EXPECT_EQ(state.procedures, (std::vector<std::string>{"Append", "Other", "More"}));
+
+    // Cancel drops the loaded code.
+    state.Cancel();
+    EXPECT_FALSE(host->HasProcedure("Append"));
+}
+
+TEST_F(RunScript, TheLanguageBoxDecidesTheLanguageOfRun)
+{
+    RunScriptState state(*host);
+    const std::string path = File("really.vbs", kAppend);
+    state.LoadScript(path);
+    EXPECT_EQ(state.language, RunScriptState::kVBScript);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "Unable to load file " + path + ":\nError: VBScript is not available yet, ; in line 0");
+    EXPECT_EQ(state.path, "");
+    EXPECT_FALSE(state.listEnabled);
+    EXPECT_FALSE(state.runEnabled);
+
+    // The same file chosen again with JScript in the box runs as JScript.
+    state.path = path;
+    state.language = RunScriptState::kJScript;
+    state.selected = 0;
+    state.procedures = {"Append"};
+    state.RunSelected(state.Reload());
+    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(PartName().back(), 'r');
+}
+
+TEST_F(RunScript, AFileOfGlobalCodeOnlyOrThatFailsEndsABrowse)
+{
+    RunScriptState state(*host);
+    state.LoadScript(File("global.js", "var x = 1;\n"));
+    EXPECT_TRUE(state.procedures.empty());
+    EXPECT_TRUE(state.listEnabled);
+    EXPECT_FALSE(state.runEnabled);
+    EXPECT_FALSE(state.StaysOpenAfterBrowse());
+
+    state.LoadScript(File("broken.js", "function A() {\n  return (;\n}\n"));
+    EXPECT_FALSE(state.StaysOpenAfterBrowse());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("Unable to load file " + (dir / "broken.js").string() + ":\nError: ", 0), 0u);
+    EXPECT_NE(Messages()[0].find("; in line 2"), std::string::npos) << Messages()[0];
+
+    EXPECT_EQ(RunScriptState::ScriptsFolder("/opt/kx/"), "/opt/kx/Scripts");
+    EXPECT_EQ(RunScriptState::ScriptsFolder("/opt/kx"), "/opt/kx/Scripts");
+}
+
+TEST_F(RunScript, AScriptFileRunsItsFunctionByTheExtensionsLanguage)
+{
+    const struct {
+        const char* name;
+        bool runs;
+    } cases[] = {{"upper.JS", true}, {"lower.js", true}, {"basic.vbs", false}, {"plain", false}};
+    for (const auto& row : cases) {
+        const std::string before = PartName();
+        EXPECT_EQ(RunScriptFile(File(row.name, kAppend), "Append"), row.runs ? 1 : 0)
+            << row.name << ": " << (Messages().empty() ? "" : Messages().back());
+        EXPECT_EQ(PartName(), row.runs ? before + "r" : before) << row.name;
+        if (!row.runs) {
+            EXPECT_NE(Messages().back().find("VBScript is not available yet"), std::string::npos) << row.name;
+        }
+    }
+
+    // A function that fails: its error line, and the result is still 1.
+    const std::size_t shown = Messages().size();
+    EXPECT_EQ(RunScriptFile(File("fails.js", "function Main() {\n  Korvantix.project.parts(99);\n}\n"), "Main"), 1);
+    ASSERT_EQ(Messages().size(), shown + 1);
+    EXPECT_EQ(Messages().back(), "Error: Index out of range,   Korvantix.project.parts(99);; in line 2");
+
+    // No function: the dialog, which headless ends with Cancel.
+    EXPECT_EQ(RunScriptFile(File("dialog.js", kAppend), ""), 2);
+}
+
+TEST_F(RunScript, ExitPostsTheCloseAndShutdownEndsTheScriptObjects)
+{
+    EXPECT_EQ(RunScriptFile(File("exit.js", "function Main() { return Korvantix.exit(); }"), "Main"), 1);
+    EXPECT_EQ(window.Take(), (std::vector<std::string>{"posted WM_CLOSE"}));
+    EXPECT_GT(factory->HandleCount(), 0u);
+    root->AddRef();
+    VARIANT none = Call(144);
+    VariantClear(&none);
+    EXPECT_EQ(factory->HandleCount(), 0u);
+    EXPECT_EQ(factory->Resolve(root), nullptr);
+    VARIANT result;
+    EXPECT_EQ(InvokeId(root, 4, {}, &result), DISP_E_BADCALLEE);
+    root->Release();
+}
+
+} // namespace
+} // namespace kxtest

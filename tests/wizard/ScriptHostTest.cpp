@@ -1,0 +1,474 @@
+// The script host with the JScript engine on the real object model: what
+// scripts see of kernel objects, how values cross, how errors read, which
+// procedures are listed and how long what a script holds stays good.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ScriptModelFixture.h"
+#include "model/KxProject.h"
+#include "model/Part.h"
+#include "support/TempDir.h"
+#include "wizard/script/KxJScriptEngine.h"
+#include "wizard/script/KxScriptEnabler.h"
+
+namespace kxtest {
+namespace {
+
+// A test-only named object: records what it is given, hands back a value of
+// each type, keeps a script function and calls it, counts its calls and
+// can shut the object model down under the running script.
+class Recorder final : public IDispatch {
+public:
+    explicit Recorder(CKxObjectModelFactory* factory) : factory_(factory) {}
+    ~Recorder()
+    {
+        for (VARIANT& v : taken)
+            VariantClear(&v);
+        if (kept)
+            kept->Release();
+    }
+
+    HRESULT QueryInterface(const IID& iid, void** object) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IDispatch) {
+            *object = static_cast<IDispatch*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    std::uint32_t AddRef() override { return ++references; }
+    std::uint32_t Release() override { return --references; }
+    HRESULT GetTypeInfoCount(std::uint32_t* count) override
+    {
+        *count = 0;
+        return E_NOTIMPL;
+    }
+    HRESULT GetIDsOfNames(const IID&, const char* const* names, std::uint32_t, LCID, DISPID* ids) override
+    {
+        static const char* const kNames[] = {"take", "give", "calls", "shutdown", "keep", "callKept", "value"};
+        for (DISPID i = 0; i < 7; ++i)
+            if (std::string(names[0]) == kNames[i]) {
+                ids[0] = i + 1;
+                return S_OK;
+            }
+        ids[0] = DISPID_UNKNOWN;
+        return DISP_E_UNKNOWNNAME;
+    }
+    HRESULT Invoke(DISPID id, const IID&, LCID, std::uint16_t flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* exception, std::uint32_t*) override
+    {
+        if (result)
+            VariantInit(result);
+        ++calls;
+        const auto argument = [&](std::uint32_t i) -> VARIANT& { return params->rgvarg[params->cArgs - 1 - i]; };
+        switch (id) {
+        case 1: // take(v): records v
+            taken.emplace_back();
+            VariantCopy(&taken.back(), &argument(0));
+            return S_OK;
+        case 2: // give(vt): a value of that type
+            return Give(static_cast<VARTYPE>(argument(0).lVal), result);
+        case 3:
+            result->vt = VT_I4;
+            result->lVal = calls;
+            return S_OK;
+        case 4:
+            factory_->Shutdown();
+            return S_OK;
+        case 5:
+            if (kept)
+                kept->Release();
+            kept = argument(0).vt == VT_DISPATCH ? argument(0).pdispVal : nullptr;
+            if (kept)
+                kept->AddRef();
+            return S_OK;
+        case 6: {
+            DISPPARAMS none;
+            lastKeptResult = kept->Invoke(0, IID_NULL, 0, DISPATCH_METHOD, &none, result, exception, nullptr);
+            return lastKeptResult;
+        }
+        case 7:
+            if (flags & DISPATCH_PROPERTYPUT) {
+                VariantClear(&value);
+                return VariantCopy(&value, &argument(0));
+            }
+            return VariantCopy(result, &value);
+        default:
+            return DISP_E_MEMBERNOTFOUND;
+        }
+    }
+
+    HRESULT Give(VARTYPE vt, VARIANT* result)
+    {
+        result->vt = vt;
+        switch (vt) {
+        case VT_I2: result->iVal = -7; break;
+        case VT_I4: result->lVal = 70000; break;
+        case VT_UI4: result->ulVal = 4000000000u; break;
+        case VT_R8: result->dblVal = 2.5; break;
+        case VT_BOOL: result->boolVal = VARIANT_TRUE; break;
+        case VT_BSTR: result->bstrVal = SysAllocString("text"); break;
+        case VT_BSTR | 0x100: result->vt = VT_BSTR; result->bstrVal = nullptr; break;
+        case VT_DISPATCH: result->pdispVal = this; AddRef(); break;
+        case VT_DISPATCH | 0x100: result->vt = VT_DISPATCH; result->pdispVal = nullptr; break;
+        case VT_NULL: case VT_EMPTY: case VT_VOID: break;
+        default: result->vt = VT_EMPTY; return DISP_E_BADVARTYPE;
+        }
+        return S_OK;
+    }
+
+    CKxObjectModelFactory* factory_;
+    std::vector<VARIANT> taken;
+    IDispatch* kept = nullptr;
+    HRESULT lastKeptResult = S_OK;
+    VARIANT value;
+    int calls = 0;
+    int references = 0;
+};
+
+class ScriptHost : public ScriptModel {
+protected:
+    void SetUp() override
+    {
+        ScriptModel::SetUp();
+        recorder.factory_ = factory;
+        host = factory->GetScriptEnabler();
+        host->SetLanguage("JScript");
+    }
+
+    // Loads code as a file of its own (name without folder).
+    bool Load(const std::string& code, const std::string& name = "test.js")
+    {
+        WriteFileBytes(dir / name, code);
+        return host->LoadFile((dir / name).string());
+    }
+    // Runs a procedure; its result as text (a string result as it is).
+    std::string Run(const std::string& name, std::vector<VARIANT> arguments = {})
+    {
+        VARIANT result;
+        const bool ran = host->RunProcedure(name, arguments, &result);
+        for (VARIANT& v : arguments)
+            VariantClear(&v);
+        std::string text = !ran ? "failed: " + host->GetErrorText()
+                           : result.vt == VT_BSTR ? std::string(BstrView(result.bstrVal))
+                                                  : "vt " + std::to_string(result.vt);
+        VariantClear(&result);
+        return text;
+    }
+    // An engine of the host's kind with the root as "Korvantix" and the
+    // recorder as "rec": the host adds nothing but the root.
+    void MakeEngine()
+    {
+        engine = MakeScriptEngine("JScript", factory);
+        ASSERT_TRUE(engine);
+        ASSERT_TRUE(engine->AddNamedItem("Korvantix", root));
+        ASSERT_TRUE(engine->AddNamedItem("rec", &recorder));
+    }
+    bool Add(const std::string& code) { return engine->AddCode(code, "engine.js"); }
+    // Runs a procedure of the engine; its result (the caller clears it).
+    VARIANT RunEngine(const std::string& name, std::vector<VARIANT> arguments = {})
+    {
+        VARIANT result;
+        EXPECT_TRUE(engine->Run(name, arguments, &result)) << name << ": " << engine->LastError().description;
+        for (VARIANT& v : arguments)
+            VariantClear(&v);
+        return result;
+    }
+    std::string RunEngineText(const std::string& name, std::vector<VARIANT> arguments = {})
+    {
+        VARIANT result = RunEngine(name, std::move(arguments));
+        std::string text = result.vt == VT_BSTR ? std::string(BstrView(result.bstrVal)) : "vt " + std::to_string(result.vt);
+        VariantClear(&result);
+        return text;
+    }
+
+    TempDir dir;
+    CKxScriptEnabler* host = nullptr;
+    Recorder recorder{nullptr};
+    std::unique_ptr<IScriptEngine> engine;
+};
+
+
+TEST_F(ScriptHost, KernelObjectsAreReadAndCalledAsScriptsWriteThem)
+{
+    NewProjectOnRamp();
+    Quiet();
+    Put(Object(ScriptProject(), "parts", {I4(0)}), "name", Str("A"));
+    ASSERT_TRUE(Load(R"(function Main() {
+        var p = Korvantix.project;
+        var f = p.isGeometryPresent;
+        var out = [p.parts.length, p.parts(0).name, p.parts[0].name, p.parts["A"].name, typeof f,
+                   "name" in p.parts(0), "nosuch" in p.parts(0)];
+        try { p.nosuch; } catch (e) { out.push(e.number, e.description); }
+        p.parts(0).name = "B";
+        out.push(p.parts(0).name);
+        return out.join("|");
+    })"));
+    EXPECT_EQ(Run("Main"), "1|A|A|A|boolean|true|false|-2147352570|Unknown name|B");
+    EXPECT_EQ(Project().ModelProject()->GetPart(0)->GetName(), "B");
+}
+
+TEST_F(ScriptHost, AMemberCalledAtACallSiteIsInvokedOnceWithTheCallsArguments)
+{
+    MakeEngine();
+    ASSERT_TRUE(Add("function Once() { rec.take(7, 8); return rec.calls; }"
+                    "function Read() { var n = rec.calls; return n; }"));
+    VARIANT once = RunEngine("Once");
+    // take, then the read of calls: two invocations, not three.
+    EXPECT_EQ(once.vt, VT_I4);
+    EXPECT_EQ(once.lVal, 2);
+    ASSERT_EQ(recorder.taken.size(), 1u);
+    EXPECT_EQ(recorder.taken[0].lVal, 7) << "the first argument in script order";
+    VARIANT read = RunEngine("Read");
+    EXPECT_EQ(read.lVal, 3);
+}
+
+TEST_F(ScriptHost, ValuesCrossAsVariantsBothWays)
+{
+    MakeEngine();
+    ASSERT_TRUE(Add("function Give() { rec.take(1); rec.take(-0); rec.take(1.5); rec.take(2147483648);"
+                    " rec.take(-2147483648); rec.take(true); rec.take('s'); rec.take(null); rec.take(undefined);"
+                    " rec.take(function () { return 'called'; }); rec.take(Korvantix); }"
+                    "function Back(vt) { var v = rec.give(vt); return typeof v + ':' + String(v); }"
+                    "function Same() { return rec.give(9) === undefined ? 'no' : typeof rec.give(9).calls; }"));
+    VARIANT none = RunEngine("Give");
+    VariantClear(&none);
+    const struct {
+        VARTYPE vt;
+        double number;
+    } expected[] = {{VT_I4, 1}, {VT_R8, -0.0}, {VT_R8, 1.5}, {VT_R8, 2147483648.0}, {VT_I4, -2147483648.0},
+                    {VT_BOOL, -1}, {VT_BSTR, 0}, {VT_NULL, 0}, {VT_EMPTY, 0}, {VT_DISPATCH, 0}, {VT_DISPATCH, 0}};
+    ASSERT_EQ(recorder.taken.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const VARIANT& got = recorder.taken[i];
+        EXPECT_EQ(got.vt, expected[i].vt) << "value " << i;
+        if (got.vt == VT_I4)
+            EXPECT_EQ(got.lVal, expected[i].number) << i;
+        if (got.vt == VT_R8) {
+            EXPECT_EQ(got.dblVal, expected[i].number) << i;
+            EXPECT_EQ(std::signbit(got.dblVal), std::signbit(expected[i].number)) << i;
+        }
+        if (got.vt == VT_BOOL)
+            EXPECT_EQ(got.boolVal, VARIANT_TRUE);
+    }
+    EXPECT_EQ(std::string(BstrView(recorder.taken[6].bstrVal)), "s");
+    // The function is a dispatch object whose dispid 0 calls it; the proxy
+    // gives back the root's own object.
+    VARIANT called;
+    DISPPARAMS noArguments;
+    ASSERT_EQ(recorder.taken[9].pdispVal->Invoke(0, IID_NULL, 0, DISPATCH_METHOD, &noArguments, &called, nullptr,
+                                                 nullptr),
+              S_OK);
+    EXPECT_EQ(std::string(BstrView(called.bstrVal)), "called");
+    VariantClear(&called);
+    EXPECT_EQ(recorder.taken[10].pdispVal, root);
+
+    const struct {
+        int vt;
+        const char* text;
+    } back[] = {{VT_I2, "number:-7"},        {VT_I4, "number:70000"},       {VT_UI4, "number:4000000000"},
+                {VT_R8, "number:2.5"},       {VT_BOOL, "boolean:true"},     {VT_BSTR, "string:text"},
+                {VT_BSTR | 0x100, "string:"}, {VT_DISPATCH | 0x100, "object:null"}, {VT_NULL, "object:null"},
+                {VT_EMPTY, "undefined:undefined"}, {VT_VOID, "undefined:undefined"}};
+    for (const auto& row : back)
+        EXPECT_EQ(RunEngineText("Back", {I4(row.vt)}), row.text) << "vt " << row.vt;
+    EXPECT_EQ(RunEngineText("Same"), "number") << "a dispatch result is an object with members";
+}
+
+TEST_F(ScriptHost, ErrorsNameTheFailingLineAndItsText)
+{
+    // A syntax error on line 3 rejects the file.
+    EXPECT_FALSE(Load("function A() {\n  return 1;\n  var = ;\n}\n"));
+    const std::string syntax = host->GetErrorText();
+    EXPECT_EQ(syntax.rfind("Error: ", 0), 0u) << syntax;
+    EXPECT_NE(syntax.find(",   var = ;; in line 3"), std::string::npos) << syntax;
+    EXPECT_EQ(host->GetErrorText(), "") << "reading the error clears it";
+
+    NewProjectOnRamp();
+    Quiet();
+    ASSERT_TRUE(Load("function Bad() {\n"
+                     "  var p = Korvantix.project;\n"
+                     "  var n = 0;\n"
+                     "  n = n + 1;\n"
+                     "  return p.parts(99).name;\n"
+                     "}\n"
+                     "function Caught() {\n"
+                     "  try { Korvantix.project.parts(99); } catch (e) { return e.number + '/' + e.description; }\n"
+                     "}\n"
+                     "function Thrown() {\n"
+                     "  throw new TypeError('plain');\n"
+                     "}\n"));
+    EXPECT_EQ(Run("Bad"), "failed: Error: Index out of range,   return p.parts(99).name;; in line 5");
+    EXPECT_EQ(Run("Caught"), "-2147352565/Index out of range");
+    EXPECT_EQ(Run("Thrown"), "failed: Error: plain,   throw new TypeError('plain');; in line 11");
+
+    // Whatever a script throws is read safely: a getter that throws again,
+    // a plain value.
+    ASSERT_TRUE(Load("function Tricky() {\n"
+                     "  throw { get description() { throw 1; }, get lineNumber() { throw 2; } };\n"
+                     "}\n"
+                     "function Plain() { throw 'just text'; }\n", "tricky.js"));
+    EXPECT_EQ(Run("Tricky").rfind("failed: Error: ", 0), 0u);
+    EXPECT_EQ(Run("Plain"), "failed: Error: just text, ; in line 0");
+}
+
+TEST_F(ScriptHost, ALongErrorIsCutBetweenCharacters)
+{
+    // 255 ASCII characters of prefix and message, then "é" (two bytes, one
+    // UTF-16 unit) at the 256th place, then more.
+    const std::string prefix = "Error: ";
+    const std::string message = std::string(255 - prefix.size(), 'x') + "\xC3\xA9" + std::string(40, 'y');
+    ASSERT_TRUE(Load("function Long() { throw new Error('" + message + "'); }"));
+    EXPECT_FALSE(host->RunProcedure("Long", {}, nullptr));
+    const std::string text = host->GetErrorText();
+    EXPECT_EQ(text, prefix + std::string(255 - prefix.size(), 'x') + "\xC3\xA9");
+
+    const struct {
+        std::string text;
+        std::size_t limit;
+        std::string cut;
+    } cases[] = {{"abc", 2, "ab"},
+                 {"a\xC3\xA9", 2, "a\xC3\xA9"},
+                 {"ab\xC3\xA9", 2, "ab"},
+                 {"a\xF0\x9F\x98\x80", 2, "a"}, // a character outside the plane is two units
+                 {"a\xF0\x9F\x98\x80", 3, "a\xF0\x9F\x98\x80"}};
+    for (const auto& row : cases)
+        EXPECT_EQ(CutToUtf16Units(row.text, row.limit), row.cut) << row.text;
+}
+
+TEST_F(ScriptHost, ProceduresAreTheOuterFunctionsInSourceOrder)
+{
+    ASSERT_TRUE(Load(R"(// function Commented() {}
+var s = "function InString() {}", r = /function InRegExp() {}/;
+function b() { function nested() {} return 1; }
+var assigned = function notListed() {};
+function a() { if (true) { var x = { f: function inner() {} }; } }
+var ran = 1;
+)"));
+    std::vector<std::string> names;
+    for (std::string name; host->GetProcedureName(name, static_cast<int>(names.size()) + 1);)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"b", "a"}));
+    std::string none;
+    EXPECT_FALSE(host->GetProcedureName(none, 0));
+    EXPECT_FALSE(host->GetProcedureName(none, 3));
+
+    // The name counts exactly.
+    ASSERT_TRUE(Load("function Main() { return 'second file sees ' + ran; }", "second.js"));
+    EXPECT_TRUE(host->HasProcedure("Main"));
+    EXPECT_FALSE(host->HasProcedure("main"));
+    EXPECT_FALSE(host->RunProcedure("main", {}, nullptr));
+    EXPECT_EQ(host->GetErrorText(), "") << "a missing procedure sets no error";
+    EXPECT_EQ(Run("Main"), "second file sees 1") << "code accumulates";
+
+    // A new language setting drops both files and adds the root again.
+    host->SetLanguage("JScript");
+    EXPECT_FALSE(host->HasProcedure("Main"));
+    EXPECT_FALSE(host->HasProcedure("b"));
+    ASSERT_TRUE(Load("function Root() { return typeof Korvantix.project; }"));
+    EXPECT_EQ(Run("Root"), "object");
+}
+
+TEST_F(ScriptHost, WithoutAMainWindowScriptsHaveNoRoot)
+{
+    CKxObjectModelFactory bare;
+    CKxScriptEnabler* other = bare.GetScriptEnabler();
+    other->SetLanguage("JScript");
+    WriteFileBytes(dir / "bare.js", "function Main() { return typeof Korvantix; }");
+    ASSERT_TRUE(other->LoadFile((dir / "bare.js").string()));
+    VARIANT result;
+    ASSERT_TRUE(other->RunProcedure("Main", {}, &result));
+    EXPECT_EQ(std::string(BstrView(result.bstrVal)), "undefined");
+    VariantClear(&result);
+}
+
+TEST_F(ScriptHost, LanguagesWithoutAnEngineAndUnreadableFilesFailWithAnError)
+{
+    host->SetLanguage("VBScript");
+    EXPECT_EQ(host->GetLanguage(), "VBScript");
+    EXPECT_FALSE(Load("Sub Main\nEnd Sub\n", "a.vbs"));
+    EXPECT_EQ(host->GetErrorText(), "Error: VBScript is not available yet, ; in line 0");
+    EXPECT_FALSE(host->Reset());
+
+    host->SetLanguage("JScript");
+    EXPECT_FALSE(host->LoadFile((dir / "missing.js").string()));
+    EXPECT_EQ(host->GetErrorText(), "Error: " + (dir / "missing.js").string() + ": No such file or directory, ; in line 0");
+
+    // Global code that fails: the file counts as not loaded.
+    EXPECT_FALSE(Load("var a = 1;\nundefinedName();\n"));
+    EXPECT_NE(host->GetErrorText().find("undefinedName();; in line 2"), std::string::npos);
+    // A byte-order mark is skipped.
+    EXPECT_TRUE(Load("\xEF\xBB\xBF" "function Marked() { return 'm'; }"));
+    EXPECT_EQ(Run("Marked"), "m");
+}
+
+TEST_F(ScriptHost, ScriptsCreateNoOutsideObject)
+{
+    ASSERT_TRUE(Load(R"(function Outside() {
+        var out = [ScriptEngine(), ScriptEngineMajorVersion() > 0, typeof Duktape, typeof require];
+        try { new ActiveXObject("Scripting.FileSystemObject"); } catch (e) { out.push(e.description); }
+        try { GetObject("winmgmts:"); } catch (e) { out.push(e.number); }
+        return out.join("|");
+    })"));
+    EXPECT_EQ(Run("Outside"),
+              "JScript|true|undefined|undefined|Automation server can't create object|-2146827859");
+}
+
+TEST_F(ScriptHost, AHandedOutFunctionAnswersBadCalleeAfterReset)
+{
+    MakeEngine();
+    ASSERT_TRUE(Add("function Keep() { rec.keep(function () { return 'alive'; }); }"
+                    "function CallKept() { return rec.callKept(); }"));
+    VARIANT none = RunEngine("Keep");
+    EXPECT_EQ(RunEngineText("CallKept"), "alive") << "a kept function of this heap comes back as itself";
+    VARIANT result;
+    DISPPARAMS noArguments;
+    EXPECT_EQ(recorder.kept->Invoke(0, IID_NULL, 0, DISPATCH_METHOD, &noArguments, &result, nullptr, nullptr), S_OK);
+    VariantClear(&result);
+    engine->Reset();
+    EXPECT_EQ(recorder.kept->Invoke(0, IID_NULL, 0, DISPATCH_METHOD, &noArguments, &result, nullptr, nullptr),
+              DISP_E_BADCALLEE);
+    EXPECT_TRUE(engine->Procedures().empty());
+    VariantClear(&none);
+}
+
+TEST_F(ScriptHost, AShutdownUnderARunningScriptWaitsForTheScriptToReturn)
+{
+    NewProjectOnRamp();
+    Quiet();
+    MakeEngine();
+    ASSERT_TRUE(Add("function Main() {\n"
+                    "  var p = Korvantix.project;\n"
+                    "  rec.shutdown();\n"
+                    "  try { p.parts.length; } catch (e) { rec.take(e.number); }\n"
+                    "  try { Korvantix.project; } catch (e) { rec.take(e.number); }\n"
+                    "  return 'went on';\n"
+                    "}\n"));
+    {
+        // The entry point's call: the host and the objects stay meanwhile.
+        ScriptCallScope call(factory);
+        EXPECT_EQ(RunEngineText("Main"), "went on");
+        EXPECT_TRUE(factory->IsShutdownPending());
+    }
+    EXPECT_FALSE(factory->IsShutdownPending());
+    EXPECT_EQ(factory->HandleCount(), 0u);
+    ASSERT_EQ(recorder.taken.size(), 2u);
+    for (const VARIANT& code : recorder.taken)
+        EXPECT_EQ(code.lVal, DISP_E_BADCALLEE);
+
+    // The same through the host, whose own objects go when the run ends.
+    host = factory->GetScriptEnabler();
+    host->SetLanguage("JScript");
+    ASSERT_TRUE(Load("function Again() { return Korvantix.project.parts.length; }"));
+    ScriptCallScope call(factory);
+    VARIANT result;
+    ASSERT_TRUE(host->RunProcedure("Again", {}, &result));
+    factory->Shutdown();
+    EXPECT_EQ(host->GetErrorText(), "") << "the host outlives a shutdown inside the entry point's call";
+}
+
+} // namespace
+} // namespace kxtest
