@@ -5,6 +5,7 @@
 #include "common/Texts.h"
 #include "common/wx/WxUserInterface.h"
 #include "common/wx/XFileDialog.h"
+#include "dialogs/operation/Dlg2DOperationSheet.h"
 #include "dialogs/operation/DlgOperationSheet.h"
 #include "dialogs/operation/DlgParametersEditOperation.h"
 #include "dialogs/project/DlgAddGeometryTransformation.h"
@@ -146,6 +147,15 @@ public:
         if (add)
             dialog.SetMode("ADD");
         return dialog.DoModal() == wxID_OK ? dialog.GetChosenIndex() : -1;
+    }
+
+    // --- The sheet of 2D operations.
+    bool EditOperation2D(Operation2D& operation, CProject* project, bool& modified) override
+    {
+        CDlg2DOperationSheet sheet(operation, project, wxTheApp ? wxTheApp->GetTopWindow() : nullptr, 0);
+        const bool ok = sheet.DoModal() == wxID_OK;
+        modified = sheet.IsModified();
+        return ok;
     }
 };
 

@@ -28,7 +28,6 @@ inline constexpr int kDialogSendToolpathsToMachine = 2919;
 // The sheets and choosers of the project tree and the editing methods.
 inline constexpr int kDialogChoosePart = 2011;
 inline constexpr int kDialogPartSheet = 2013;
-inline constexpr int kDialog2DOperationSheet = 2101;
 inline constexpr int kDialogBitmapOperationSheet = 2920;
 inline constexpr int kDialogBitmapSettingsSheet = 2921;
 // The tool library dialogs.
@@ -42,6 +41,7 @@ class CProject;
 class KxProject;
 class Library_ToolBase;
 class Operation;
+class Operation2D;
 class Operation_Base;
 class Preferences;
 class Part;
@@ -97,8 +97,9 @@ public:
         (void)candidates;
         return Run(dialogId) ? preselected : -1;
     }
-    // The sheet of the operation by its kind (3D, 2D or bitmap), modal;
-    // true when it ended with OK. Headless, OK on the initial values.
+    // The sheet of the operation by its kind (3D or bitmap; 2D operations
+    // have EditOperation2D), modal; true when it ended with OK. Headless, OK
+    // on the initial values.
     virtual bool EditOperation(Operation_Base& operation)
     {
         (void)operation;
@@ -225,6 +226,18 @@ public:
     // mode with add: the index in part of the operation chosen with OK, -1
     // otherwise. Headless, the first one the filter lets through.
     virtual int ChooseOperation(const Part& part, int filter, bool add);
+
+    // --- The sheet of 2D operations.
+    // The sheet of a 2D operation on its first page; project is the
+    // operation's project object, null for the default operation. True with
+    // OK; modified tells whether any page applied (also when it was
+    // cancelled). Headless, OK on the initial values.
+    virtual bool EditOperation2D(Operation2D& operation, CProject* project, bool& modified)
+    {
+        (void)operation, (void)project;
+        modified = false;
+        return true;
+    }
 };
 
 // The window side of the dialogs: installed by the kernel under a window

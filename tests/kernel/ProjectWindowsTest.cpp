@@ -7,6 +7,7 @@
 #include "common/Texts.h"
 #include "kernel/Project.h"
 #include "kernel/ProjectHost.h"
+#include "model/Operation2D.h"
 #include "model/Operation_Base.h"
 #include "model/Preferences.h"
 #include "support/TempDir.h"
@@ -70,6 +71,12 @@ public:
     }
     bool EditOperation(Operation_Base& operation) override
     {
+        edited.push_back(operation.GetName());
+        return answer;
+    }
+    bool EditOperation2D(Operation2D& operation, CProject*, bool& modified) override
+    {
+        modified = false;
         edited.push_back(operation.GetName());
         return answer;
     }
