@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
@@ -170,6 +171,28 @@ void CDlg2DOperationSheet::OnInitDialogEvent(wxInitDialogEvent&)
     SetActivePage(m_startPage < GetPageCount() ? m_startPage : 0);
     if (m_state->IsDefaults())
         AddRestoreButton();
+    FitTabs();
+}
+
+void CDlg2DOperationSheet::FitTabs()
+{
+    // The pages are narrower than their five tabs: widened, every tab shows
+    // without scrolling the row.
+    wxBookCtrlBase* book = nullptr;
+    for (wxWindow* child : GetChildren())
+        if ((book = dynamic_cast<wxBookCtrlBase*>(child)))
+            break;
+    if (!book)
+        return;
+    constexpr int kTabPadding = 32;
+    int width = kTabPadding;
+    for (std::size_t i = 0; i < book->GetPageCount(); ++i)
+        width += book->GetTextExtent(book->GetPageText(i)).GetWidth() + kTabPadding;
+    if (book->GetSize().GetWidth() >= width)
+        return;
+    book->SetMinSize(wxSize(width, book->GetBestSize().GetHeight()));
+    GetSizer()->SetSizeHints(this);
+    Layout();
 }
 
 void CDlg2DOperationSheet::AddRestoreButton()

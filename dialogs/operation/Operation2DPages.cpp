@@ -8,7 +8,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/valnum.h>
+#include <wx/weakref.h>
 
+#include "calc/CalculationDriver.h"
 #include "common/MessageTarget.h"
 #include "common/Texts.h"
 #include "common/wx/MessageTargetLink.h"
@@ -47,10 +49,14 @@ bool ReadInteger(wxTextCtrl* field, wxWindow* page, int& value)
     return true;
 }
 
+// The views show a contour just loaded; its toolpath is calculated once the
+// sheet is closed, not under it.
 void RedrawViews()
 {
+    const std::uint8_t previous = CalculationSuspended.exchange(1);
     if (IMessageTarget* target = LinkedMessageTarget(GetMessageOwnerWindow()))
         target->SendMessage(WM_APP, 0, 0);
+    CalculationSuspended.store(previous);
 }
 
 } // namespace
@@ -150,7 +156,7 @@ void CDlg2DGeneralPage::OnCutter(wxCommandEvent& event)
 void CDlg2DGeneralPage::OnBrowse(wxCommandEvent&)
 {
     UpdateData(true);
-    XFileDialog dialog(true, wxString(), wxString(), wxFD_FILE_MUST_EXIST, wxString::FromUTF8(LoadStr(821)), this);
+    XFileDialog dialog(true, wxString(), wxString(), wxFD_FILE_MUST_EXIST, wxString::FromUTF8(LoadStr(821)), &Sheet());
     if (dialog.ShowModal() != wxID_OK)
         return;
     if (!General().Browse(dialog.GetPathName().utf8_string()))
@@ -158,6 +164,12 @@ void CDlg2DGeneralPage::OnBrowse(wxCommandEvent&)
     ValidatePage();
     UpdateData(false);
     RedrawViews();
+    // The progress window of the load raises the main window as it goes:
+    // the sheet, where the user works, comes back on top after it.
+    CallAfter([sheet = wxWeakRef<wxWindow>(&Sheet())] {
+        if (sheet)
+            sheet->Raise();
+    });
 }
 
 void CDlg2DGeneralPage::OnReload(wxCommandEvent&)
@@ -493,6 +505,8 @@ CDlgOperation2DAdvancedPage::CDlgOperation2DAdvancedPage(CDlg2DOperationSheet& s
 void CDlgOperation2DAdvancedPage::OnInitDialog()
 {
     if (auto* rate = Control<wxTextCtrl>("IDC_PLUNGE_RATE")) {
+        // Keys that would leave the range are refused as the user types; a
+        // value that gets there otherwise is the data exchange's to refuse.
         wxIntegerValidator<int> validator(nullptr, wxNUM_VAL_DEFAULT);
         validator.SetRange(1, 100);
         rate->SetValidator(validator);
@@ -505,8 +519,13 @@ bool CDlgOperation2DAdvancedPage::UpdateData(bool save)
 {
     if (!GetHandle())
         return true;
-    if (save)
-        return ReadInteger(Control<wxTextCtrl>("IDC_PLUNGE_RATE"), this, Advanced().plungeRate);
+    if (save) {
+        if (Advanced().TakePlungeRate(TextOf("IDC_PLUNGE_RATE")))
+            return true;
+        if (wxWindow* field = Control<wxWindow>("IDC_PLUNGE_RATE"))
+            field->SetFocus();
+        return false;
+    }
     ShowText("IDC_PLUNGE_RATE", std::to_string(Advanced().plungeRate));
     return true;
 }

@@ -1,5 +1,6 @@
 #include "dialogs/operation/Operation2DSheetState.h"
 
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 
@@ -29,6 +30,8 @@ constexpr const char* kScaleFormat = "%.5f";
 constexpr const char* kRotationFormat = "%.2f";
 constexpr int kDivisors[] = {1, 3, 5, 9, 17, 33, 65, 129, 257};
 constexpr double kSmallestPrecision = 0.001;
+constexpr int kMinimumPlungeRate = 1;
+constexpr int kMaximumPlungeRate = 100;
 
 bool IsFileName(const std::string& name)
 {
@@ -417,6 +420,25 @@ void Operation2DRoughingState::SetDefaults()
 Operation2DAdvancedState::Operation2DAdvancedState(Operation2DSheetState& sheet)
     : plungeRate(sheet.GetOperation().GetPlungeRate()), chain(*sheet.GetOperation().GetNCSteps()), sheet_(sheet)
 {
+}
+
+bool Operation2DAdvancedState::TakePlungeRate(const std::string& text)
+{
+    const std::size_t start = text.find_first_not_of(" \t");
+    const std::size_t end = text.find_last_not_of(" \t");
+    int value = 0;
+    if (start != std::string::npos) {
+        const char* first = text.data() + start;
+        const char* last = text.data() + end + 1;
+        const auto [at, error] = std::from_chars(first, last, value);
+        if (error == std::errc() && at == last && value >= kMinimumPlungeRate && value <= kMaximumPlungeRate) {
+            plungeRate = value;
+            return true;
+        }
+    }
+    ShowMessage(FormatText(LoadStr(61713), {kMinimumPlungeRate, kMaximumPlungeRate}), std::string(),
+                kMsgOk | kMsgIconWarning);
+    return false;
 }
 
 void Operation2DAdvancedState::Apply()

@@ -178,6 +178,9 @@ public:
     // The working copy of the operation's steps and chain.
     OperationChainLink chain;
 
+    // Takes a typed plunge rate: a whole number from 1 to 100; otherwise
+    // the data-exchange message is shown and the rate kept. False then.
+    bool TakePlungeRate(const std::string& text);
     void Apply();
     // Plunge rate 100; the chain keeps its value.
     void SetDefaults() { plungeRate = 100; }

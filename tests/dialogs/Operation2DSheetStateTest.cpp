@@ -562,6 +562,25 @@ TEST_F(Operation2DStates, AdvancedWritesPlungeRateAndChainOnlyOnApply)
     EXPECT_EQ(operation->GetNCSteps()->GetPreStep()->UserDefined, "M8");
 }
 
+TEST_F(Operation2DStates, PlungeRateIsAWholeNumberFromOneToHundred)
+{
+    auto sheet = Sheet();
+    Operation2DAdvancedState& advanced = sheet->Advanced();
+    advanced.plungeRate = 70;
+    for (const char* refused : {"0", "101", "x", "", "5x", "2.5", "-3"}) {
+        SCOPED_TRACE(refused);
+        const std::size_t before = ui.shown().size();
+        EXPECT_FALSE(advanced.TakePlungeRate(refused));
+        ASSERT_EQ(ui.shown().size(), before + 1);
+        EXPECT_EQ(ui.shown().back().text, "Please enter an integer between 1 and 100.");
+        EXPECT_EQ(advanced.plungeRate, 70);
+    }
+    for (const auto& [typed, rate] : {std::pair{"1", 1}, {" 100 ", 100}, {"40", 40}}) {
+        EXPECT_TRUE(advanced.TakePlungeRate(typed)) << typed;
+        EXPECT_EQ(advanced.plungeRate, rate);
+    }
+}
+
 TEST_F(Operation2DStates, CaptionAndHelpByPage)
 {
     EXPECT_EQ(Operation2DSheetState::Caption("cut"), "2D Operation Parameters - 'cut'");
