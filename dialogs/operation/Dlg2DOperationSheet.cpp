@@ -1,7 +1,5 @@
 #include "dialogs/operation/Dlg2DOperationSheet.h"
 
-#include <climits>
-
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -10,11 +8,11 @@
 #include <wx/textctrl.h>
 
 #include "common/Texts.h"
+#include "dialogs/operation/DlgOperationSheet.h"
 #include "dialogs/operation/Operation2DPages.h"
 #include "kernel/KxKernelApp.h"
 #include "kernel/Project.h"
 #include "model/Operation2D.h"
-#include "model/Preferences.h"
 
 namespace kx {
 
@@ -136,11 +134,7 @@ CDlg2DOperationSheet::CDlg2DOperationSheet(Operation2D& operation, CProject* pro
 
 CDlg2DOperationSheet::~CDlg2DOperationSheet()
 {
-    if (GetHandle())
-        if (Preferences* preferences = ThePreferences()) {
-            const wxPoint position = GetPosition();
-            preferences->StoreDialogStartPosition(position.x, position.y);
-        }
+    StoreStartPosition(*this);
 }
 
 void CDlg2DOperationSheet::UpdateTitle(const std::string& name)
@@ -157,18 +151,8 @@ void CDlg2DOperationSheet::OnHelp()
 
 void CDlg2DOperationSheet::OnInitDialogEvent(wxInitDialogEvent&)
 {
-    if (const Preferences* preferences = ThePreferences()) {
-        const int x = preferences->GetDialogStartPositionX();
-        const int y = preferences->GetDialogStartPositionY();
-        if (x != INT_MAX && y != INT_MAX)
-            Move(x, y);
-    }
     UpdateTitle(m_state->GetOperation().GetName());
-    // Every page's window is made once, so that each is applied; the start
-    // page ends up shown.
-    for (std::size_t i = GetPageCount(); i-- > 0;)
-        SetActivePage(i);
-    SetActivePage(m_startPage < GetPageCount() ? m_startPage : 0);
+    OpenAtStartPosition(*this, m_startPage);
     if (m_state->IsDefaults())
         AddRestoreButton();
     FitTabs();

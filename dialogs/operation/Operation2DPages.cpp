@@ -19,7 +19,7 @@
 #include "common/wx/XFileDialog.h"
 #include "dialogs/operation/DlgAlign.h"
 #include "dialogs/operation/DlgOperationSetChain.h"
-#include "files/File_ToolBase.h"
+#include "dialogs/operation/DlgOperationSheet.h"
 #include "geometry/BoundingBox.h"
 #include "kernel/KxKernelApp.h"
 #include "model/Cutter.h"
@@ -180,14 +180,7 @@ void CDlg2DGeneralPage::OnReload(wxCommandEvent&)
 
 void CDlg2DGeneralPage::SetPageDefaults()
 {
-    std::vector<Cutter*> cutters;
-    Cutter* fallback = nullptr;
-    if (TheCutterLibrary) {
-        for (int i = 0; i < TheCutterLibrary->GetCount(); ++i)
-            cutters.push_back(dynamic_cast<Cutter*>(TheCutterLibrary->GetEntry(i)->GetTool()));
-        fallback = dynamic_cast<Cutter*>(TheCutterLibrary->GetDefault());
-    }
-    General().SetDefaults(cutters, fallback);
+    General().SetDefaults(LibraryCutters(), LibraryDefaultCutter());
     UpdateData(false);
 }
 

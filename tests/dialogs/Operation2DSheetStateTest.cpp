@@ -255,8 +255,9 @@ TEST_F(Operation2DStates, CancelAfterBrowseTakesTheFileBack)
         sheet.General().Cancel();
         EXPECT_EQ(target->GetGeometryFileName(), c.expectedName);
         EXPECT_EQ(target->HasGeometry(), c.expectedGeometry);
-        if (c.expectedGeometry)
+        if (c.expectedGeometry) {
             EXPECT_EQ(target->GetContourBox().maxX, 15.0);
+        }
     }
 }
 
