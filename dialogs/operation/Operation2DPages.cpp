@@ -1,5 +1,7 @@
 #include "dialogs/operation/Operation2DPages.h"
 
+#include <climits>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -13,6 +15,7 @@
 #include "calc/CalculationDriver.h"
 #include "common/MessageTarget.h"
 #include "common/Texts.h"
+#include "common/UserInterface.h"
 #include "common/wx/MessageTargetLink.h"
 #include "common/wx/ToolLibraryControls.h"
 #include "common/wx/WxUserInterface.h"
@@ -32,16 +35,19 @@ namespace {
 
 // The label the 2D file's path is shortened to fit.
 constexpr const char* kFileLabel = "IDC_2D_FILE";
+// "Please enter an integer."
+constexpr unsigned kEnterIntegerText = 30950;
 
-// Reads an integer field through its validator, which shows its own
-// message; the field takes the focus when it refuses.
-bool ReadInteger(wxTextCtrl* field, wxWindow* page, int& value)
+// Reads an integer field; one that holds no integer (its validator takes
+// digits only as the user types, not what a paste puts there) says so and
+// takes the focus.
+bool ReadInteger(wxTextCtrl* field, int& value)
 {
     if (!field)
         return true;
-    wxValidator* validator = field->GetValidator();
     long number = 0;
-    if ((validator && !validator->Validate(page)) || !field->GetValue().ToLong(&number)) {
+    if (!field->GetValue().ToLong(&number) || number < INT_MIN || number > INT_MAX) {
+        ShowMessage(LoadStr(kEnterIntegerText), std::string(), kMsgOk | kMsgIconWarning);
         field->SetFocus();
         return false;
     }
@@ -106,7 +112,7 @@ bool CDlg2DGeneralPage::UpdateData(bool save)
         return true;
     Operation2DGeneralState& general = General();
     if (save) {
-        if (!ReadInteger(Control<wxTextCtrl>("IDC_SPINDLESPEED"), this, general.spindlespeed))
+        if (!ReadInteger(Control<wxTextCtrl>("IDC_SPINDLESPEED"), general.spindlespeed))
             return false;
         general.name = TextOf("IDC_NAME");
         general.feedrate = TextOf("IDC_FEEDRATE");

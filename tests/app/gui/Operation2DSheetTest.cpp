@@ -234,6 +234,14 @@ TEST_F(Operation2DSheet, EveryPageReachesTheOperation)
             EXPECT_EQ(book.GetSelection(), 4);
         }
         Type(sheet, "IDC_PLUNGE_RATE", "40");
+        bool chainingOffered = false;
+        kxtest::WhenModalTitled chain("Operation Start/End settings", [&](wxDialog& dialog) {
+            chainingOffered = Find<wxWindow>(dialog, "IDC_USE_CHAINING")->IsEnabled();
+            CloseWith(dialog, wxID_CANCEL);
+        });
+        kxtest::Click(Find<wxWindow>(sheet, "IDC_CHAIN_SETTINGS"));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return chain.ran && kxtest::ActiveModalDialog() == &sheet; }));
+        EXPECT_TRUE(chainingOffered) << "a project's operation may be chained";
         CloseWith(sheet, wxID_OK);
     });
     EXPECT_EQ(tabs, (std::vector<wxString>{"General", "XY transform", "Z settings", "Roughing", "Advanced"}));
