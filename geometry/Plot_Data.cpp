@@ -711,19 +711,25 @@ bool Plot_Data::BuildChains(IProgressObserver* observer)
 
 bool Plot_Data::GetTransformedPoint(int chain, int point, double& x, double& y, double& z) const
 {
+    return GetTransformedPoint(placement, chain, point, x, y, z);
+}
+
+bool Plot_Data::GetTransformedPoint(const TransformSettings& with, int chain, int point, double& x, double& y,
+                                    double& z) const
+{
     if (chain < 0 || chain > GetChainCount() - 1)
         return false;
     const std::vector<Point3D>& points = chains[static_cast<size_t>(chain)];
     if (point < 0 || point > static_cast<int>(points.size()) - 1)
         return false;
     const Point3D& p = points[static_cast<size_t>(point)];
-    const double x1 = p.x * placement.scaleX;
-    const double y1 = p.y * placement.scaleY;
-    double c = kPi * placement.rotationZ / 180.0;
+    const double x1 = p.x * with.scaleX;
+    const double y1 = p.y * with.scaleY;
+    double c = kPi * with.rotationZ / 180.0;
     if (c > 100.0 || c < 1e-6)
         c = 0.0;
-    x = x1 * std::cos(c) - y1 * std::sin(c) + placement.translationX;
-    y = y1 * std::cos(c) + x1 * std::sin(c) + placement.translationY;
+    x = x1 * std::cos(c) - y1 * std::sin(c) + with.translationX;
+    y = y1 * std::cos(c) + x1 * std::sin(c) + with.translationY;
     z = p.z;
     return true;
 }

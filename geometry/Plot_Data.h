@@ -70,6 +70,10 @@ public:
     // rotations between 1e-6 and 100 radians turn. False for indexes outside
     // the lists.
     bool GetTransformedPoint(int chain, int point, double& x, double& y, double& z) const;
+    // The same under another placement: where the point would lie before the
+    // placement is taken.
+    bool GetTransformedPoint(const TransformSettings& with, int chain, int point, double& x, double& y,
+                             double& z) const;
 
     // A shape whose start or end lies closer than this to a chain's current
     // end continues the chain (drawing units).

@@ -5,6 +5,7 @@
 #include "common/Texts.h"
 #include "common/wx/WxUserInterface.h"
 #include "common/wx/XFileDialog.h"
+#include "dialogs/operation/Dlg2DOperationSheet.h"
 #include "dialogs/operation/DlgOperationSheet.h"
 #include "dialogs/operation/DlgParametersEditOperation.h"
 #include "dialogs/part/DlgPartSheet.h"
@@ -172,6 +173,15 @@ public:
     {
         CDlgChoosePart dialog(project, preselected, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
         return dialog.DoModal() == wxID_OK ? dialog.GetSelectedIndex() : -1;
+    }
+
+    // --- The sheet of 2D operations.
+    bool EditOperation2D(Operation2D& operation, CProject* project, bool& modified) override
+    {
+        CDlg2DOperationSheet sheet(operation, project, wxTheApp ? wxTheApp->GetTopWindow() : nullptr, 0);
+        const bool ok = sheet.DoModal() == wxID_OK;
+        modified = sheet.IsModified();
+        return ok;
     }
 
     // --- settings import and export

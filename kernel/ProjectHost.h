@@ -24,7 +24,6 @@ public:
 inline constexpr int kDialogSaveGeometry = 795;
 inline constexpr int kDialogImportExport = 307;
 // The sheets and choosers of the project tree and the editing methods.
-inline constexpr int kDialog2DOperationSheet = 2101;
 inline constexpr int kDialogBitmapOperationSheet = 2920;
 inline constexpr int kDialogBitmapSettingsSheet = 2921;
 // The tool library dialogs.
@@ -38,6 +37,7 @@ class CProject;
 class KxProject;
 class Library_ToolBase;
 class Operation;
+class Operation2D;
 class Operation_Base;
 class Preferences;
 class Part;
@@ -89,8 +89,9 @@ public:
         modified = false;
         return Run(dialogId);
     }
-    // The sheet of the operation by its kind (3D, 2D or bitmap), modal;
-    // true when it ended with OK. Headless, OK on the initial values.
+    // The sheet of the operation by its kind (3D or bitmap; 2D operations
+    // have EditOperation2D), modal; true when it ended with OK. Headless, OK
+    // on the initial values.
     virtual bool EditOperation(Operation_Base& operation)
     {
         (void)operation;
@@ -285,6 +286,17 @@ public:
     {
         (void)factory, (void)presetPath;
         return 2;
+    }
+    // --- The sheet of 2D operations.
+    // The sheet of a 2D operation on its first page; project is the
+    // operation's project object, null for the default operation. True with
+    // OK; modified tells whether any page applied (also when it was
+    // cancelled). Headless, OK on the initial values.
+    virtual bool EditOperation2D(Operation2D& operation, CProject* project, bool& modified)
+    {
+        (void)operation, (void)project;
+        modified = false;
+        return true;
     }
 };
 

@@ -17,6 +17,7 @@
 #include "kernel/ProjectHost.h"
 #include "model/DefaultProject.h"
 #include "model/KxProject.h"
+#include "model/Operation2D.h"
 #include "model/OperationBitmap.h"
 #include "model/Part.h"
 #include "model/TreeItem.h"
@@ -399,7 +400,10 @@ bool CProject::RunOperationSheet(Operation_Base& operation, bool bitmapSettings,
     case OperationKind_Bitmap:
         ok = RunProjectSheet(bitmapSettings ? kDialogBitmapSettingsSheet : kDialogBitmapOperationSheet, modified);
         break;
-    case OperationKind_2D: ok = RunProjectSheet(kDialog2DOperationSheet, modified); break;
+    case OperationKind_2D:
+        if (IProjectDialogs* dialogs = GetProjectDialogs(); dialogs && showMessages_)
+            ok = dialogs->EditOperation2D(static_cast<Operation2D&>(operation), this, modified);
+        break;
     default: return false;
     }
     if (changed)

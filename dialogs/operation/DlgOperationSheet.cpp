@@ -28,6 +28,9 @@
 #include "dialogs/operation/OperationStrategyState.h"
 #include "kernel/KxKernelApp.h"
 #include "kernel/Project.h"
+#include "files/File_ToolBase.h"
+#include "model/Cutter.h"
+#include "model/Library_Cutter.h"
 #include "model/Operation.h"
 #include "model/Part.h"
 #include "model/Preferences.h"
@@ -50,6 +53,42 @@ bool UpdateControls(wxWindow& dialog)
 {
     dialog.TransferDataFromWindow();
     return dialog.TransferDataToWindow();
+}
+
+void OpenAtStartPosition(CKXPropertySheet& sheet, std::size_t startPage)
+{
+    if (const Preferences* preferences = ThePreferences()) {
+        const int x = preferences->GetDialogStartPositionX();
+        const int y = preferences->GetDialogStartPositionY();
+        if (x != INT_MAX && y != INT_MAX)
+            sheet.Move(x, y);
+    }
+    for (std::size_t i = sheet.GetPageCount(); i-- > 0;)
+        sheet.SetActivePage(i);
+    sheet.SetActivePage(startPage < sheet.GetPageCount() ? startPage : 0);
+}
+
+std::vector<Cutter*> LibraryCutters()
+{
+    std::vector<Cutter*> cutters;
+    if (TheCutterLibrary)
+        for (int i = 0; i < TheCutterLibrary->GetCount(); ++i)
+            cutters.push_back(dynamic_cast<Cutter*>(TheCutterLibrary->GetEntry(i)->GetTool()));
+    return cutters;
+}
+
+Cutter* LibraryDefaultCutter()
+{
+    return TheCutterLibrary ? dynamic_cast<Cutter*>(TheCutterLibrary->GetDefault()) : nullptr;
+}
+
+void StoreStartPosition(const CKXPropertySheet& sheet)
+{
+    if (sheet.GetHandle())
+        if (Preferences* preferences = ThePreferences()) {
+            const wxPoint position = sheet.GetPosition();
+            preferences->StoreDialogStartPosition(position.x, position.y);
+        }
 }
 
 // ---------------------------------------------------------------------------
@@ -148,11 +187,7 @@ CDlgOperationSheet::CDlgOperationSheet(Operation& operation, CProject* project, 
 
 CDlgOperationSheet::~CDlgOperationSheet()
 {
-    if (GetHandle())
-        if (Preferences* preferences = ThePreferences()) {
-            const wxPoint position = GetPosition();
-            preferences->StoreDialogStartPosition(position.x, position.y);
-        }
+    StoreStartPosition(*this);
     // The views draw and calculate again whatever ended the sheet.
     CalculationSuspended = 0;
 }
@@ -201,18 +236,8 @@ void CDlgOperationSheet::StrategyChanged(bool meanderChanged)
 
 void CDlgOperationSheet::OnInitDialogEvent(wxInitDialogEvent&)
 {
-    if (const Preferences* preferences = ThePreferences()) {
-        const int x = preferences->GetDialogStartPositionX();
-        const int y = preferences->GetDialogStartPositionY();
-        if (x != INT_MAX && y != INT_MAX)
-            Move(x, y);
-    }
     UpdateTitle(m_state->GetOperation().GetName());
-    // Every page's window is made once, so that each is applied; the start
-    // page ends up shown.
-    for (std::size_t i = GetPageCount(); i-- > 0;)
-        SetActivePage(i);
-    SetActivePage(m_startPage < GetPageCount() ? m_startPage : 0);
+    OpenAtStartPosition(*this, m_startPage);
     AddExtraButton();
     FitAllTabs();
 }

@@ -22,6 +22,7 @@ class CDlgOperationSheet;
 class COperation5thAxisPage;
 class COperationAdvancedPage;
 class COperationBordersPage;
+class Cutter;
 class COperationGeneralPage;
 class COperationMovementPage;
 class COperationRoughingPage;
@@ -38,6 +39,17 @@ bool UpdateDataHandler(wxWindow& dialog);
 // values and enable rules computed on the way are shown; the result of
 // showing them.
 bool UpdateControls(wxWindow& dialog);
+
+// What the operation sheets do as they open and close: the stored start
+// position is taken (unless unset), every page's window is made once, so
+// that each is applied, with startPage shown at the end; the position the
+// sheet is left at becomes the start position.
+void OpenAtStartPosition(CKXPropertySheet& sheet, std::size_t startPage);
+void StoreStartPosition(const CKXPropertySheet& sheet);
+// The cutters of the kernel's cutter library in library order, and its
+// default: what the General pages' defaults choose from.
+std::vector<Cutter*> LibraryCutters();
+Cutter* LibraryDefaultCutter();
 
 class CDlgOperationPageBase : public CKXPropertyPage {
 public:

@@ -192,14 +192,7 @@ void COperationGeneralPage::OnCutter(wxCommandEvent& event)
 
 void COperationGeneralPage::SetPageDefaults()
 {
-    std::vector<Cutter*> cutters;
-    Cutter* fallback = nullptr;
-    if (TheCutterLibrary) {
-        for (int i = 0; i < TheCutterLibrary->GetCount(); ++i)
-            cutters.push_back(dynamic_cast<Cutter*>(TheCutterLibrary->GetEntry(i)->GetTool()));
-        fallback = dynamic_cast<Cutter*>(TheCutterLibrary->GetDefault());
-    }
-    General().SetDefaults(cutters, fallback);
+    General().SetDefaults(LibraryCutters(), LibraryDefaultCutter());
     UpdateData(false);
     FillPrecisionLists();
     Sheet().UpdateTitle(General().name);

@@ -21,14 +21,14 @@ constexpr int kDivisors[] = {1, 3, 5, 9, 17, 33, 65, 129, 257};
 constexpr unsigned kCaptionPropertyError = 280;
 constexpr int kBallNose = 3;
 
-const PostProcessor* PostOf(const Operation& operation)
+const PostProcessor* PostOf(const Operation_Base& operation)
 {
     const Part* part = operation.GetPart();
     const MillingMachine* machine = part ? part->GetMachine() : nullptr;
     return machine ? machine->GetPostProcessor() : nullptr;
 }
 
-const MillingMachine* MachineOf(const Operation& operation)
+const MillingMachine* MachineOf(const Operation_Base& operation)
 {
     const Part* part = operation.GetPart();
     return part ? part->GetMachine() : nullptr;
@@ -40,6 +40,80 @@ void Warn(const std::string& text)
 }
 
 } // namespace
+
+std::string FeedrateUnitTextOf(const Operation_Base& operation)
+{
+    const PostProcessor* post = PostOf(operation);
+    const int distanceUnit = post ? post->GetFeedrateDistanceUnit() : 0;
+    const int timeUnit = post ? post->GetFeedrateTimeUnit() : 0;
+    return LoadStr(561 + static_cast<unsigned>(distanceUnit)) + "/" + LoadStr(566 + static_cast<unsigned>(timeUnit));
+}
+
+std::string FormatFeedrateOf(const Operation_Base& operation, double feed)
+{
+    const PostProcessor* post = PostOf(operation);
+    const int decimals = post ? post->GetFeedrateDecimals(-1, -1) : 0;
+    return FormatText("%." + std::to_string(decimals) + "f", {feed});
+}
+
+Cutter* DefaultCutterOf(const std::vector<Cutter*>& cutters, Cutter* fallback, const DisplayUnits& units)
+{
+    const double wanted = units.inch ? 0.25 / units.factor : 6.0;
+    for (Cutter* candidate : cutters)
+        if (candidate && candidate->GetType() == kBallNose && DoubleEqual(candidate->GetDiameter(), wanted))
+            return candidate;
+    return fallback;
+}
+
+void TakeAutoSpeeds(const Cutter* cutter, std::string& feedrate, int& spindlespeed)
+{
+    if (cutter && cutter->GetUseAutoSpeeds()) {
+        spindlespeed = cutter->GetAutoSpindlespeed();
+        feedrate = FormatText("%d", {cutter->GetAutoFeedrate()});
+    }
+}
+
+bool CheckSpeeds(const Operation_Base& operation, const Cutter* cutter, const std::string& feedrate,
+                 int spindlespeed)
+{
+    const MillingMachine* machine = MachineOf(operation);
+    const bool feedUsed = operation.PostProcessorUsesFeedrate();
+    const bool speedUsed = operation.PostProcessorUsesSpindlespeed();
+    const double feed = ParseTypedNumber(feedrate);
+    if (feedUsed && feed <= 0.0) {
+        Warn(LoadStr(337));
+        return false;
+    }
+    if (speedUsed && spindlespeed < 1) {
+        Warn(LoadStr(338));
+        return false;
+    }
+    if (!machine)
+        return true;
+    if (feedUsed && (feed < machine->GetMinimumFeedrate() || feed > machine->GetMaximumFeedrate())) {
+        Warn(FormatText(LoadStr(334), {FormatFeedrateOf(operation, machine->GetMinimumFeedrate()),
+                                       FormatFeedrateOf(operation, machine->GetMaximumFeedrate())}));
+        return false;
+    }
+    if (!speedUsed)
+        return true;
+    const int cutterMaximum = cutter ? cutter->GetMaximumSpindlespeed() : machine->GetMaximumSpindlespeed();
+    if (cutterMaximum < machine->GetMinimumSpindlespeed()) {
+        Warn(LoadStr(344));
+        return false;
+    }
+    const std::string low = FormatText("%d", {machine->GetMinimumSpindlespeed()});
+    const std::string high = FormatText("%d", {std::min(machine->GetMaximumSpindlespeed(), cutterMaximum)});
+    if (spindlespeed < machine->GetMinimumSpindlespeed() || spindlespeed > machine->GetMaximumSpindlespeed()) {
+        Warn(FormatText(LoadStr(335), {low, high}));
+        return false;
+    }
+    if (cutterMaximum < spindlespeed) {
+        Warn(FormatText(LoadStr(336), {low, high}));
+        return false;
+    }
+    return true;
+}
 
 OperationGeneralState::OperationGeneralState(OperationSheetState& sheet) : sheet_(sheet)
 {
@@ -115,26 +189,18 @@ bool OperationGeneralState::DistanceEnabled() const
 
 std::string OperationGeneralState::FeedrateUnitText() const
 {
-    const PostProcessor* post = PostOf(sheet_.GetOperation());
-    const int distanceUnit = post ? post->GetFeedrateDistanceUnit() : 0;
-    const int timeUnit = post ? post->GetFeedrateTimeUnit() : 0;
-    return LoadStr(561 + static_cast<unsigned>(distanceUnit)) + "/" + LoadStr(566 + static_cast<unsigned>(timeUnit));
+    return FeedrateUnitTextOf(sheet_.GetOperation());
 }
 
 std::string OperationGeneralState::FormatFeedrate(double feed) const
 {
-    const PostProcessor* post = PostOf(sheet_.GetOperation());
-    const int decimals = post ? post->GetFeedrateDecimals(-1, -1) : 0;
-    return FormatText("%." + std::to_string(decimals) + "f", {feed});
+    return FormatFeedrateOf(sheet_.GetOperation(), feed);
 }
 
 void OperationGeneralState::ChooseCutter(Cutter* chosen)
 {
     cutter = chosen;
-    if (cutter && cutter->GetUseAutoSpeeds()) {
-        spindlespeed = cutter->GetAutoSpindlespeed();
-        feedrate = FormatText("%d", {cutter->GetAutoFeedrate()});
-    }
+    TakeAutoSpeeds(cutter, feedrate, spindlespeed);
 }
 
 void OperationGeneralState::TakeDistanceRule()
@@ -146,14 +212,7 @@ void OperationGeneralState::TakeDistanceRule()
 void OperationGeneralState::SetDefaults(const std::vector<Cutter*>& cutters, Cutter* fallback)
 {
     name = LoadStr(554);
-    const DisplayUnits& units = sheet_.Units();
-    const double wanted = units.inch ? 0.25 / units.factor : 6.0;
-    Cutter* found = fallback;
-    for (Cutter* candidate : cutters)
-        if (candidate && candidate->GetType() == kBallNose && DoubleEqual(candidate->GetDiameter(), wanted)) {
-            found = candidate;
-            break;
-        }
+    Cutter* found = DefaultCutterOf(cutters, fallback, sheet_.Units());
     if (found)
         cutter = found;
     stepsize = distance = CutterDiameter() / 9.0;
@@ -178,43 +237,7 @@ bool OperationGeneralState::Validate() const
         Warn(FormatText(LoadStr(332), {diameter}));
         return false;
     }
-    const MillingMachine* machine = MachineOf(sheet_.GetOperation());
-    const bool feedUsed = FeedrateEnabled();
-    const bool speedUsed = SpindlespeedEnabled();
-    const double feed = ParseTypedNumber(feedrate);
-    if (feedUsed && feed <= 0.0) {
-        Warn(LoadStr(337));
-        return false;
-    }
-    if (speedUsed && spindlespeed < 1) {
-        Warn(LoadStr(338));
-        return false;
-    }
-    if (!machine)
-        return true;
-    if (feedUsed && (feed < machine->GetMinimumFeedrate() || feed > machine->GetMaximumFeedrate())) {
-        Warn(FormatText(LoadStr(334), {FormatFeedrate(machine->GetMinimumFeedrate()),
-                                       FormatFeedrate(machine->GetMaximumFeedrate())}));
-        return false;
-    }
-    if (!speedUsed)
-        return true;
-    const int cutterMaximum = cutter ? cutter->GetMaximumSpindlespeed() : machine->GetMaximumSpindlespeed();
-    if (cutterMaximum < machine->GetMinimumSpindlespeed()) {
-        Warn(LoadStr(344));
-        return false;
-    }
-    const std::string low = FormatText("%d", {machine->GetMinimumSpindlespeed()});
-    const std::string high = FormatText("%d", {std::min(machine->GetMaximumSpindlespeed(), cutterMaximum)});
-    if (spindlespeed < machine->GetMinimumSpindlespeed() || spindlespeed > machine->GetMaximumSpindlespeed()) {
-        Warn(FormatText(LoadStr(335), {low, high}));
-        return false;
-    }
-    if (cutterMaximum < spindlespeed) {
-        Warn(FormatText(LoadStr(336), {low, high}));
-        return false;
-    }
-    return true;
+    return CheckSpeeds(sheet_.GetOperation(), cutter, feedrate, spindlespeed);
 }
 
 void OperationGeneralState::Apply(int subSamplingFactor)

@@ -10,7 +10,24 @@
 namespace kx {
 
 class Cutter;
+class Operation_Base;
 class OperationSheetState;
+struct DisplayUnits;
+
+// What the General pages of the operation sheets share.
+// "mm/sec" ... of the feed unit of the postprocessor of operation's machine.
+std::string FeedrateUnitTextOf(const Operation_Base& operation);
+// feed formatted with the decimals of that postprocessor.
+std::string FormatFeedrateOf(const Operation_Base& operation, double feed);
+// The first 6 mm ball nose cutter of cutters (in library order; 1/4 inch
+// with inch units), else fallback.
+Cutter* DefaultCutterOf(const std::vector<Cutter*>& cutters, Cutter* fallback, const DisplayUnits& units);
+// A cutter with automatic speeds gives its feed rate ("%d") and speed.
+void TakeAutoSpeeds(const Cutter* cutter, std::string& feedrate, int& spindlespeed);
+// The checks of feed rate and spindle speed against the machine and cutter,
+// where the postprocessor uses them; the first failure is shown as a warning.
+bool CheckSpeeds(const Operation_Base& operation, const Cutter* cutter, const std::string& feedrate,
+                 int spindlespeed);
 
 class OperationGeneralState {
 public:

@@ -8,6 +8,7 @@
 #include "kernel/KxKernelApp.h"
 #include "kernel/Project.h"
 #include "kernel/ProjectHost.h"
+#include "model/Operation2D.h"
 #include "model/Operation_Base.h"
 #include "model/Preferences.h"
 #include "support/TempDir.h"
@@ -79,6 +80,13 @@ public:
         EXPECT_EQ(&preferences, ThePreferences());
         EXPECT_EQ(defaultProject, &TheDefaultProject);
         ran.push_back(kDialogImportExport);
+        return answer;
+    }
+
+    bool EditOperation2D(Operation2D& operation, CProject*, bool& modified) override
+    {
+        modified = false;
+        edited.push_back(operation.GetName());
         return answer;
     }
     std::vector<int> ran;
