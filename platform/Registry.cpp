@@ -22,6 +22,31 @@
 namespace kx {
 namespace {
 
+// Hands out the lines of a text one at a time, without their CR LF or LF,
+// counting them from 1.
+class TextLines {
+public:
+    explicit TextLines(std::string_view text) : text_(text) {}
+    bool Next(std::string_view& line, std::size_t& number)
+    {
+        if (pos_ >= text_.size())
+            return false;
+        std::size_t end = text_.find('\n', pos_);
+        if (end == std::string_view::npos)
+            end = text_.size();
+        line = text_.substr(pos_, end - pos_);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        pos_ = end + 1;
+        ++number;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
 constexpr char kHeader[] = "Windows Registry Editor Version 5.00";
 constexpr std::size_t kMaxKeyNameLength = 255;
 // Keys below a root nest at most this deep, as in the desktop registry; it
@@ -425,24 +450,12 @@ std::optional<ParseError> Parse(RegRoot root, std::string_view text, Key& tree)
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     std::size_t lineNumber = 0;
-    std::size_t pos = 0;
     Key* current = nullptr;
     bool sawHeader = false;
     const std::string rootName = RootName(root);
 
-    auto nextLine = [&](std::string_view& line) {
-        if (pos >= text.size())
-            return false;
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        pos = end + 1;
-        ++lineNumber;
-        return true;
-    };
+    TextLines lines(text);
+    auto nextLine = [&](std::string_view& line) { return lines.Next(line, lineNumber); };
 
     std::string_view line;
     while (nextLine(line)) {
@@ -1530,20 +1543,8 @@ std::optional<ParseError> ParseExchange(std::string_view bytes, RegRoot root, co
                               "the text is neither UTF-8 nor UTF-16"};
     }
     std::size_t lineNumber = 0;
-    std::size_t pos = 0;
-    auto nextLine = [&](std::string_view& line) {
-        if (pos >= text.size())
-            return false;
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        pos = end + 1;
-        ++lineNumber;
-        return true;
-    };
+    TextLines lines(text);
+    auto nextLine = [&](std::string_view& line) { return lines.Next(line, lineNumber); };
 
     std::string_view line;
     if (!nextLine(line))

@@ -410,4 +410,20 @@ void CKXPropertySheet::OnPageChanged(wxBookCtrlEvent& event)
         Activate(event.GetSelection());
 }
 
+void CKXPropertySheet::FitAllTabs()
+{
+    if (!m_book)
+        return;
+    constexpr int kTabPadding = 48;
+    int tabs = 0;
+    for (std::size_t i = 0; i < m_book->GetPageCount(); ++i)
+        tabs += m_book->GetTextExtent(m_book->GetPageText(i)).x + kTabPadding;
+    const int missing = tabs - m_book->GetClientSize().x;
+    if (missing > 0) {
+        const wxSize size = GetSize() + wxSize(missing, 0);
+        SetMinSize(size);
+        SetSize(size);
+    }
+}
+
 } // namespace kx

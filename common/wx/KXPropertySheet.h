@@ -110,6 +110,9 @@ public:
 
     // Ends the sheet at once with result (a modeless sheet goes away).
     void EndSheet(int result);
+    // Widens the sheet until every tab shows: GTK scrolls the tabs that do
+    // not fit and so hides pages from the user.
+    void FitAllTabs();
 
 private:
     friend class CKXPropertyPage;

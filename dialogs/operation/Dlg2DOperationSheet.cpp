@@ -155,28 +155,7 @@ void CDlg2DOperationSheet::OnInitDialogEvent(wxInitDialogEvent&)
     OpenAtStartPosition(*this, m_startPage);
     if (m_state->IsDefaults())
         AddRestoreButton();
-    FitTabs();
-}
-
-void CDlg2DOperationSheet::FitTabs()
-{
-    // The pages are narrower than their five tabs: widened, every tab shows
-    // without scrolling the row.
-    wxBookCtrlBase* book = nullptr;
-    for (wxWindow* child : GetChildren())
-        if ((book = dynamic_cast<wxBookCtrlBase*>(child)))
-            break;
-    if (!book)
-        return;
-    constexpr int kTabPadding = 32;
-    int width = kTabPadding;
-    for (std::size_t i = 0; i < book->GetPageCount(); ++i)
-        width += book->GetTextExtent(book->GetPageText(i)).GetWidth() + kTabPadding;
-    if (book->GetSize().GetWidth() >= width)
-        return;
-    book->SetMinSize(wxSize(width, book->GetBestSize().GetHeight()));
-    GetSizer()->SetSizeHints(this);
-    Layout();
+    FitAllTabs();
 }
 
 void CDlg2DOperationSheet::AddRestoreButton()

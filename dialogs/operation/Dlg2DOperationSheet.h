@@ -97,7 +97,6 @@ public:
 private:
     void OnInitDialogEvent(wxInitDialogEvent& event);
     void AddRestoreButton();
-    void FitTabs();
     void OnRestoreDefaults(wxCommandEvent& event);
 
     std::unique_ptr<Operation2DSheetState> m_state;

@@ -242,28 +242,6 @@ void CDlgOperationSheet::OnInitDialogEvent(wxInitDialogEvent&)
     FitAllTabs();
 }
 
-void CDlgOperationSheet::FitAllTabs()
-{
-    // GTK scrolls the tabs that do not fit and so hides pages from the user:
-    // the sheet is made wide enough for all of them.
-    wxBookCtrlBase* book = nullptr;
-    for (wxWindow* child : GetChildren())
-        if ((book = dynamic_cast<wxBookCtrlBase*>(child)))
-            break;
-    if (!book)
-        return;
-    constexpr int kTabPadding = 48;
-    int tabs = 0;
-    for (std::size_t i = 0; i < book->GetPageCount(); ++i)
-        tabs += book->GetTextExtent(book->GetPageText(i)).x + kTabPadding;
-    const int missing = tabs - book->GetClientSize().x;
-    if (missing > 0) {
-        const wxSize size = GetSize() + wxSize(missing, 0);
-        SetMinSize(size);
-        SetSize(size);
-    }
-}
-
 void CDlgOperationSheet::AddExtraButton()
 {
     wxWindow* ok = FindWindow(wxID_OK);

@@ -128,7 +128,6 @@ public:
 private:
     void OnInitDialogEvent(wxInitDialogEvent& event);
     void AddExtraButton();
-    void FitAllTabs();
     void OnHelp(wxCommandEvent& event);
     void OnRestoreDefaults(wxCommandEvent& event);
     void OnApplyToChain(wxCommandEvent& event);

@@ -436,7 +436,7 @@ bool Operation2DAdvancedState::TakePlungeRate(const std::string& text)
             return true;
         }
     }
-    ShowMessage(FormatText(LoadStr(61713), {kMinimumPlungeRate, kMaximumPlungeRate}), std::string(),
+    ShowMessage(FormatText(LoadStr(30960), {kMinimumPlungeRate, kMaximumPlungeRate}), std::string(),
                 kMsgOk | kMsgIconWarning);
     return false;
 }

@@ -14,7 +14,7 @@ constexpr unsigned kStrWarning = 275;
 constexpr unsigned kStrPropertyError = 285;
 constexpr unsigned kStrRenamedReferenced = 473;
 constexpr unsigned kStrTextRefused = 31980;
-constexpr unsigned kStrOutOfRange = 31981;
+constexpr unsigned kStrOutOfRange = 30960;
 constexpr int kMaxInt = 2147483647;
 
 // A text the postprocessor file can keep on one line. The pages check all

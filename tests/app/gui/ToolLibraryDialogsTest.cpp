@@ -498,7 +498,7 @@ TEST_F(PostProcessorLibrary, EditFromTheMenuReachesTheFileAndTheNcProgram)
             const std::size_t shown = boxes.shown.size();
             Press(sheet, wxID_OK);
             ASSERT_EQ(boxes.shown.size(), shown + 1);
-            EXPECT_EQ(boxes.shown.back().text, "Please enter a whole number from 1 to 2147483647.");
+            EXPECT_EQ(boxes.shown.back().text, "Please enter an integer between 1 and 2147483647.");
             EXPECT_TRUE(sheet.IsModal());
             EXPECT_EQ(book->GetSelection(), 0);
             Retype(sheet, "IDC_PP_MAXIMUM_SIZE", "1024");
