@@ -86,6 +86,9 @@ void CKXWizardPage::SetGeometryInfoHidden(bool hide)
     project.SetGeometryInfoPage(Shared().type == kWizardBasic2D ? 4 : 3);
     project.ShowHideGeometryInformation();
     RedrawViews();
+    // The window the wizard shows must not cover the wizard's buttons.
+    if (!hide)
+        m_sheet.Raise();
 }
 
 void CKXWizardPage::FocusLater(const char* control)
