@@ -295,6 +295,20 @@ public:
     // The outlines of a 2D drawing file the user chooses, read into segment
     // for the freeform segment editor; false when none was read.
     bool ChooseAndImportSegmentOutline(FreeformSegment& segment) { return ImportSegmentOutline(segment, {}); }
+    // --- the step-by-step wizard's steps: only its pages call them.
+    // A new job: a part made from the default part, named for the wizard;
+    // on a project whose active part the wizard made, its second side.
+    void WizardRebuildFromDefaultPart();
+    // The active part back to the wizard's starting placement and settings,
+    // with its first operation alone.
+    void WizardResetActivePart();
+    // Every operation of the active part shown in the scene of view.
+    void WizardShowOperations(std::int32_t view);
+    // The active part's rotation (degrees) or scale, applied as the part
+    // sheet's Transform and Segment pages apply them.
+    void WizardSetPartRotation(double x, double y, double z);
+    void WizardSetPartScale(double x, double y, double z);
+
 
 private:
     friend class CKxAutomationObject<CProject>;

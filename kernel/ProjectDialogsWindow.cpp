@@ -4,6 +4,7 @@
 
 #include "common/Texts.h"
 #include "common/wx/WxUserInterface.h"
+#include "common/wx/MessageTargetLink.h"
 #include "common/wx/XFileDialog.h"
 #include "dialogs/operation/Dlg2DOperationSheet.h"
 #include "dialogs/operation/DlgOperationSheet.h"
@@ -27,6 +28,7 @@
 #include "dialogs/tools/DlgPostProcessorLibrary.h"
 #include "kernel/KxKernelApp.h"
 #include "kernel/ProjectHost.h"
+#include "wizard/steps/DlgWizardSheet.h"
 
 namespace kx {
 
@@ -224,6 +226,25 @@ public:
         CDlgRunScript dialog(factory, GetMessageOwnerWindow());
         dialog.SetScriptPath(presetPath);
         return dialog.DoModal() == wxID_OK ? 1 : 2;
+    }
+
+    // --- The step-by-step wizard.
+    int RunWizard(CProject& project, bool newProject, int& type, int& scriptIndex) override
+    {
+        type = scriptIndex = -1;
+        // File New first: a project the user kept (a cancelled save
+        // question) gets no wizard.
+        if (newProject) {
+            IMessageTarget* frame = LinkedMessageTarget(GetMessageOwnerWindow());
+            if (!frame || frame->SendMessage(WM_APP + 2, 0, 0) <= 0)
+                return 2;
+        }
+        CDlgWizardSheet sheet(project, newProject);
+        if (sheet.DoModal() != wxID_OK)
+            return 2;
+        type = sheet.GetWizardType();
+        scriptIndex = sheet.GetScriptWizardIndex();
+        return 1;
     }
 };
 

@@ -298,6 +298,16 @@ public:
         modified = false;
         return true;
     }
+    // --- The step-by-step wizard.
+    // The wizard on project, after File New when newProject: 1 when it
+    // ended with Finish, 2 with Cancel or when File New was refused; type
+    // and scriptIndex get the job chosen. Headless, Cancel.
+    virtual int RunWizard(CProject& project, bool newProject, int& type, int& scriptIndex)
+    {
+        (void)project, (void)newProject;
+        type = scriptIndex = -1;
+        return 2;
+    }
 };
 
 // The window side of the dialogs: installed by the kernel under a window

@@ -239,12 +239,16 @@ bool CProject::SwitchKernelLanguage(const std::string& requested)
 }
 
 // ------------------------------------------- wizards and scripts
-// The wizards are not part of the kernel yet: their methods answer "not
-// available" without a message.
 
-std::int16_t CProject::runWizard(bool /*atStartup*/)
+std::int16_t CProject::runWizard(bool newProject)
 {
-    return 0;
+    // Quiet, nobody is there to answer the wizard's pages.
+    IProjectDialogs* dialogs = GetProjectDialogs();
+    if (!showMessages_ || !dialogs)
+        return 2;
+    int type = -1;
+    int scriptIndex = -1;
+    return static_cast<std::int16_t>(dialogs->RunWizard(*this, newProject, type, scriptIndex));
 }
 
 namespace {

@@ -185,12 +185,27 @@ void CKXPropertySheet::SetWizardButtons(unsigned buttons)
     if (!m_wizard || !back || !next || !finish)
         return;
     back->Enable((buttons & kWizardBack) != 0);
-    const bool finishing = (buttons & kWizardFinish) != 0;
+    const bool finishing = (buttons & (kWizardFinish | kWizardDisabledFinish)) != 0;
     next->Show(!finishing);
     next->Enable((buttons & kWizardNext) != 0);
     finish->Show(finishing);
+    finish->Enable((buttons & kWizardFinish) != 0);
     SetDefaultItem(finishing ? finish : next);
     Layout();
+}
+
+void CKXPropertySheet::SetCancelText(const wxString& text)
+{
+    if (wxWindow* cancel = FindWindow(wxID_CANCEL))
+        cancel->SetLabel(text);
+}
+
+void CKXPropertySheet::PressFinish()
+{
+    CallAfter([this] {
+        wxCommandEvent event;
+        OnFinish(event);
+    });
 }
 
 int CKXPropertySheet::DoModal()
@@ -257,6 +272,8 @@ bool CKXPropertySheet::MakeWindow(wxWindow* parent, long style)
         auto* next = new wxButton(this, wxID_FORWARD, wxGetTranslation("&Next >"));
         auto* finish = new wxButton(this, wxID_OK, wxGetTranslation("&Finish"));
         auto* cancel = new wxButton(this, wxID_CANCEL);
+        if (m_helpButton)
+            buttons->Add(new wxButton(this, wxID_HELP), 0, wxRIGHT, 12);
         buttons->AddStretchSpacer();
         for (wxButton* button : {back, next, finish})
             buttons->Add(button, 0, wxLEFT, 5);
@@ -367,7 +384,7 @@ void CKXPropertySheet::OnCancelButton(wxCommandEvent&)
 void CKXPropertySheet::OnBack(wxCommandEvent&)
 {
     const int active = GetActiveIndex();
-    if (active <= 0 || m_pages[active]->OnWizardBack() == -1)
+    if (active <= 0 || m_pages[active]->OnWizardBack() == -1 || !m_pages[active]->OnKillActive())
         return;
     m_book->ChangeSelection(active - 1);
     Activate(active - 1);
@@ -375,11 +392,13 @@ void CKXPropertySheet::OnBack(wxCommandEvent&)
 
 void CKXPropertySheet::OnNext(wxCommandEvent&)
 {
+    // The page's Next may append the pages that follow it.
     const int active = GetActiveIndex();
-    if (active < 0 || static_cast<std::size_t>(active) + 1 >= m_pages.size())
+    if (active < 0)
         return;
     CKXPropertyPage* page = m_pages[active];
-    if (!page->OnKillActive() || page->OnWizardNext() == -1)
+    if (page->OnWizardNext() == -1 || !page->OnKillActive() ||
+        static_cast<std::size_t>(active) + 1 >= m_pages.size())
         return;
     m_book->ChangeSelection(active + 1);
     Activate(active + 1);

@@ -72,6 +72,8 @@ public:
     static constexpr unsigned kWizardBack = 0x1;
     static constexpr unsigned kWizardNext = 0x2;
     static constexpr unsigned kWizardFinish = 0x4;
+    // Finish in Next's place, but disabled.
+    static constexpr unsigned kWizardDisabledFinish = 0x8;
 
     // Appends page, which the sheet owns from now on (std::invalid_argument
     // for null). On a sheet already on screen the page's window is made at
@@ -95,6 +97,10 @@ public:
     // One page at a time with wizard buttons; call before the window exists.
     void SetWizardMode() { m_wizard = true; }
     void SetWizardButtons(unsigned buttons);
+    // The Cancel button's label.
+    void SetCancelText(const wxString& text);
+    // Finish as if clicked, once the current event has been handled.
+    void PressFinish();
     // A Help button (wxID_HELP) beside Apply; its click is the derived
     // sheet's to handle. Call before the window exists.
     void AddHelpButton() { m_helpButton = true; }

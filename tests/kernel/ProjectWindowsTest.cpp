@@ -240,10 +240,11 @@ TEST_F(ProjectWindows, SettingsImportAndExportAnswersItsDialog)
     EXPECT_EQ(dialogs.ran, (std::vector<int>{kDialogImportExport, kDialogImportExport}));
 }
 
-TEST_F(ProjectWindows, WizardsAndScriptsAnswerNotAvailableWithoutAMessage)
+// Headless nobody can take the wizard's pages: it answers Cancel at once.
+TEST_F(ProjectWindows, TheWizardCancelsAndScriptsAnswerNotAvailableWithoutAMessage)
 {
     VARIANT wizard = Call(101, {Bool(true)});
-    EXPECT_EQ(wizard.iVal, 0);
+    EXPECT_EQ(wizard.iVal, 2);
     VARIANT script = Call(111);
     EXPECT_EQ(script.iVal, 0);
     EXPECT_FALSE(CallBool(135));

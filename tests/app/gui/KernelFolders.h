@@ -44,6 +44,8 @@ inline void PointKernelAt(const std::filesystem::path& dir, const std::string& p
         std::filesystem::create_directories(dir / name);
     const kx::Profile& profile = kx::KernelProfile();
     profile.WriteInt("General", "SettingsDate", 99991231);
+    // A first run opens the wizard at the start; tests open it themselves.
+    profile.WriteInt("Preferences Advanced", "ShowWizard", 0);
     profile.WriteString("Preferences File Locations", "DataLocation", (dir / "data").string() + "/");
     profile.WriteString("Preferences File Locations", "DriversLocation", programFolder + "/drivers/");
     profile.WriteString("Preferences File Locations", "TempLocation", (dir / "temp").string() + "/");

@@ -1,0 +1,359 @@
+// The step-by-step wizard without windows: its page sequences and buttons,
+// and each page's rules on the real project object.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ProjectObjectFixture.h"
+#include "common/Texts.h"
+#include "kernel/KxKernelApp.h"
+#include "kernel/Project.h"
+#include "model/Cutter.h"
+#include "model/DefaultProject.h"
+#include "model/KxProject.h"
+#include "model/Library_Cutter.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+#include "model/Preferences.h"
+#include "wizard/steps/WizardPageStates.h"
+#include "wizard/steps/WizardSequence.h"
+
+namespace kxtest {
+namespace {
+
+TEST(WizardSequence, Basic3DFollowsTheWelcomePageWithItsSevenSteps)
+{
+    const std::vector<WizardPageEntry> want = {{2049, 197, 0}, {162, 177, 0}, {163, 180, 0}, {164, 181, 0},
+                                               {167, 179, 0},  {168, 182, 0}, {169, 178, 0}};
+    EXPECT_EQ(WizardPagesForType(0), want);
+    EXPECT_TRUE(WizardPagesForType(5).empty());
+    for (int type : {1, 2, 3, 4, -1, 6})
+        EXPECT_THROW(WizardPagesForType(type), std::invalid_argument) << type;
+}
+
+TEST(WizardSequence, FlagsShowTheirButtons)
+{
+    struct Case {
+        unsigned flags;
+        WizardButtonStates want; // back enabled, next shown/enabled, finish shown/enabled
+    } cases[] = {
+        {0, {false, true, false, false, false}}, {1, {true, true, false, false, false}},
+        {2, {false, true, true, false, false}},  {3, {true, true, true, false, false}},
+        {4, {false, false, false, true, true}},  {5, {true, false, false, true, true}},
+        {8, {false, false, false, true, false}}, {9, {true, false, false, true, false}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WizardButtonsOf(c.flags), c.want) << c.flags;
+}
+
+class Names : public IWizardList {
+public:
+    explicit Names(std::vector<std::string> n) : names(std::move(n)) {}
+    int Count() const override { return static_cast<int>(names.size()); }
+    std::string Name(int i) const override { return names[i]; }
+    std::vector<std::string> names;
+};
+
+class WizardPages : public ProjectObject {
+protected:
+    void SetUp() override
+    {
+        ProjectObject::SetUp();
+        NewProjectOnRamp();
+        // The libraries' first-run notes are not the pages' business.
+        startNotes = ui.shown().size();
+    }
+    CProject& Project() { return *static_cast<CProject*>(object); }
+    Part& Active() { return *Project().ModelProject()->GetActivePart(); }
+    Preferences& Prefs() { return *ThePreferences(); }
+    std::vector<std::string> Shown()
+    {
+        std::vector<std::string> texts;
+        const auto shown = ui.shown();
+        for (std::size_t i = startNotes; i < shown.size(); ++i)
+            texts.push_back(shown[i].caption + ": " + shown[i].text);
+        return texts;
+    }
+
+    WizardSheetState sheet;
+    std::size_t startNotes = 0;
+};
+
+TEST_F(WizardPages, WelcomeReadsTheRadiosInItsOrderAndTheLastWins)
+{
+    using W = WizardWelcomeState;
+    struct Case {
+        std::vector<int> checked;
+        int previous, want;
+    } cases[] = {
+        {{W::k3D}, -1, 0},           {{W::k2D, W::k3D}, -1, 1},     {{W::kScript, W::k2D}, -1, 5},
+        {{W::kNSided, W::kTwoSided}, -1, 4}, {{W::kNone}, 3, 3},    {{W::kNone}, -1, -1},
+        {{W::kRotationAxis}, 0, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(W::TypeOfRadios(c.checked, c.previous), c.want);
+}
+
+TEST_F(WizardPages, WelcomeOffersOnlyTheBuiltJobsAndSaysWhatARotaryJobNeeds)
+{
+    ASSERT_FALSE(Project().HasRotationAxis());
+    WizardWelcomeState welcome(sheet, Project(), NoScriptWizards());
+    EXPECT_TRUE(welcome.RadioEnabled(WizardWelcomeState::k3D));
+    EXPECT_TRUE(welcome.RadioEnabled(WizardWelcomeState::kNone));
+    for (int id : {1110, 1111, 1134, 1142, 1878})
+        EXPECT_FALSE(welcome.RadioEnabled(id)) << id;
+    EXPECT_EQ(welcome.RadioText(1111), "Rotation axis milling (Rotation axis needed)");
+    EXPECT_EQ(welcome.RadioText(1134), "N-sided milling (Rotation axis needed)");
+    EXPECT_EQ(welcome.Buttons(), kWizNext);
+}
+
+TEST_F(WizardPages, WelcomeWithoutTheWizardFinishesStoringOnlyTheCheck)
+{
+    Prefs().SetShowWizard(true);
+    WizardWelcomeState welcome(sheet, Project(), NoScriptWizards());
+    welcome.checked = WizardWelcomeState::kNone;
+    EXPECT_EQ(welcome.Buttons(), kWizFinish);
+    welcome.showAtStartup = 0;
+    const int parts = Project().ModelProject()->GetPartCount();
+    const std::string name = Active().GetName();
+    welcome.Finish();
+    EXPECT_FALSE(Prefs().GetShowWizard());
+    EXPECT_EQ(sheet.type, -1);
+    EXPECT_EQ(Project().ModelProject()->GetPartCount(), parts);
+    EXPECT_EQ(Active().GetName(), name);
+}
+
+TEST_F(WizardPages, WelcomeCheckBoxRelabelsCancelAndIsStoredOnLeaving)
+{
+    Prefs().SetShowWizard(true);
+    {
+        WizardWelcomeState welcome(sheet, Project(), NoScriptWizards());
+        EXPECT_EQ(welcome.CancelText(), "Cancel");
+        welcome.showAtStartup = 0;
+        EXPECT_EQ(welcome.CancelText(), "Close");
+        welcome.Cancel();
+        EXPECT_FALSE(Prefs().GetShowWizard());
+        EXPECT_EQ(welcome.CancelText(), "Cancel");
+    }
+    WizardWelcomeState welcome(sheet, Project(), NoScriptWizards());
+    welcome.showAtStartup = 1;
+    EXPECT_EQ(welcome.CancelText(), "Close");
+    welcome.Leave();
+    EXPECT_TRUE(Prefs().GetShowWizard());
+    EXPECT_EQ(welcome.CancelText(), "Cancel");
+}
+
+TEST_F(WizardPages, WelcomeScriptListPreselectsTheLastAndStoresTheChosenOne)
+{
+    Prefs().SetLastCustomWizardName("Second");
+    Names list({"First", "Second"});
+    WizardWelcomeState welcome(sheet, Project(), list);
+    EXPECT_TRUE(welcome.RadioEnabled(WizardWelcomeState::kScript));
+    EXPECT_EQ(welcome.scriptSelection, 1);
+    welcome.checked = WizardWelcomeState::kScript;
+    welcome.scriptSelection = -1;
+    EXPECT_EQ(welcome.Buttons(), 0u);
+    welcome.scriptSelection = 0;
+    EXPECT_EQ(welcome.Buttons(), kWizNext);
+    const int parts = Project().ModelProject()->GetPartCount();
+    EXPECT_EQ(welcome.Next(), 5);
+    EXPECT_EQ(sheet.scriptIndex, 0);
+    EXPECT_EQ(Prefs().GetLastCustomWizardName(), "First");
+    EXPECT_EQ(Project().ModelProject()->GetPartCount(), parts);
+}
+
+TEST_F(WizardPages, WelcomeNextStartsTheWizardsPart)
+{
+    WizardWelcomeState welcome(sheet, Project(), NoScriptWizards());
+    EXPECT_EQ(welcome.Next(), 0);
+    EXPECT_EQ(sheet.type, 0);
+    EXPECT_EQ(Active().GetName(), "Part set by wizard");
+}
+
+TEST_F(WizardPages, ScaleWithUniformTakesXForAllAxes)
+{
+    sheet.type = 0;
+    WizardPlacementState scale(sheet, Project(), true, nullptr);
+    scale.uniform = 1;
+    scale.values[0] = "2";
+    scale.values[1] = "abc";
+    scale.values[2] = "0";
+    EXPECT_TRUE(scale.CheckScale());
+    EXPECT_TRUE(scale.Leave());
+    EXPECT_DOUBLE_EQ(Active().GetScaleY(), 2.0);
+    EXPECT_DOUBLE_EQ(Active().GetScaleZ(), 2.0);
+    EXPECT_TRUE(sheet.needsCalculation);
+    EXPECT_EQ(Shown(), std::vector<std::string>{});
+}
+
+TEST_F(WizardPages, ScaleAndRotateKeepTheUserOnABadField)
+{
+    struct Case {
+        bool scale;
+        const char* y;
+        const char* message;
+    } cases[] = {
+        {true, "0", "Error: All scaling-values must be greater than zero"},
+        {true, "-1", "Error: All scaling-values must be greater than zero"},
+        {true, "abc", "Error: Please enter a number."},
+        {true, "inf", "Error: Please enter a number."},
+        {false, "nan", "Error: Please enter a number."},
+        {false, "12x", "Error: Please enter a number."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        const std::size_t before = ui.shown().size();
+        WizardPlacementState page(sheet, Project(), c.scale, nullptr);
+        page.uniform = 0;
+        page.values[0] = "1";
+        page.values[1] = c.y;
+        page.values[2] = "1";
+        const bool stays = c.scale ? !page.CheckScale() : !page.Leave();
+        EXPECT_TRUE(stays);
+        ASSERT_EQ(ui.shown().size(), before + 1);
+        EXPECT_EQ(Shown().back(), c.message);
+    }
+    EXPECT_DOUBLE_EQ(Active().GetRotationY(), 0.0);
+}
+
+TEST_F(WizardPages, TheSegmentPageFollowsTheTurnedPart)
+{
+    sheet.type = 0;
+    WizardSegmentState segment(sheet, Project());
+    segment.Init();
+    EXPECT_EQ(segment.texts[1], "10.00"); // maximum X of the 10 x 10 ramp
+    WizardPlacementState rotate(sheet, Project(), false, &segment);
+    rotate.values[0] = "0";
+    rotate.values[1] = "90";
+    rotate.values[2] = "0";
+    ASSERT_TRUE(rotate.Leave());
+    // Turned about Y, the ramp's 1 mm height lies along X.
+    EXPECT_EQ(segment.texts[1], "1.00");
+    EXPECT_EQ(segment.texts[4], "-10.00");
+    EXPECT_EQ(segment.texts[5], "0.00");
+}
+
+TEST_F(WizardPages, SegmentCustomFieldsApplyAndNextChecksTheMachine)
+{
+    WizardSegmentState segment(sheet, Project());
+    segment.Init();
+    EXPECT_FALSE(segment.FieldsEnabled());
+    segment.method = WizardSegmentState::MethodOfRadio(WizardSegmentState::kCustom);
+    EXPECT_TRUE(segment.FieldsEnabled());
+    EXPECT_EQ(WizardSegmentState::RadioOfMethod(segment.method), WizardSegmentState::kCustom);
+    segment.texts[0] = "2";
+    sheet.needsCalculation = false;
+    segment.Apply();
+    EXPECT_DOUBLE_EQ(Active().GetSegment().minX, 2.0);
+    EXPECT_TRUE(sheet.needsCalculation);
+    EXPECT_TRUE(segment.Next());
+    segment.texts[1] = segment.texts[0];
+    EXPECT_FALSE(segment.Next());
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_NE(Shown()[0].find("The segment values are invalid."), std::string::npos);
+}
+
+TEST_F(WizardPages, CutterPrecisionListDividesTheDiameterByOddNumbers)
+{
+    DisplayUnits mm;
+    EXPECT_EQ(WizardCutterState::PrecisionTexts(6.0, mm),
+              (std::vector<std::string>{"6.00  (d/1)", "2.00  (d/3)", "1.20  (d/5)", "0.67  (d/9)", "0.35  (d/17)",
+                                        "0.18  (d/33)", "0.09  (d/65)", "0.05  (d/129)", "0.02  (d/257)"}));
+    EXPECT_EQ(WizardCutterState::PrecisionTexts(1.0, mm).size(), 7u);
+    EXPECT_TRUE(WizardCutterState::PrecisionTexts(0.009, mm).empty());
+    EXPECT_EQ(WizardCutterState::PrecisionTexts(0.01, mm), std::vector<std::string>{"0.01  (d/1)"});
+}
+
+TEST_F(WizardPages, ChoosingACutterPresetsEntryThreeAndD1StoresTheDiameter)
+{
+    WizardCutterState cutter(sheet, Project());
+    const unsigned buttons = cutter.Init();
+    ASSERT_FALSE(cutter.cutters.empty());
+    ASSERT_EQ(buttons, kWizBack | kWizNext);
+    const int other = cutter.cutter == 0 && cutter.cutters.size() > 1 ? 1 : 0;
+    sheet.needsCalculation = false;
+    EXPECT_EQ(cutter.SelectCutter(other), kWizBack | kWizNext);
+    EXPECT_TRUE(sheet.needsCalculation);
+    EXPECT_EQ(Active().GetOperation(0)->GetCutter()->GetName(), cutter.cutters[other]);
+    const double d = Project().GetCutterDiameter();
+    ASSERT_GE(cutter.precision.size(), 4u);
+    EXPECT_EQ(cutter.distance, 3);
+    EXPECT_EQ(cutter.stepsize, 3);
+    cutter.distance = 0;
+    cutter.Next();
+    const auto& operation = static_cast<const Operation&>(*Active().GetOperation(0));
+    EXPECT_DOUBLE_EQ(operation.GetToolpathDistance(false), d);
+    EXPECT_DOUBLE_EQ(operation.GetToolpathStepsize(false), d / 9);
+}
+
+TEST_F(WizardPages, ADefaultCutterOutsideTheLibraryLeavesOnlyBack)
+{
+    Operation* model = GetDefaultPart(&TheDefaultProject)->GetLastOperation3D();
+    ASSERT_TRUE(model);
+    Cutter stranger;
+    stranger.SetName("not in the library");
+    Cutter* kept = model->GetCutter();
+    model->SetCutter(&stranger);
+    WizardCutterState cutter(sheet, Project());
+    const unsigned buttons = cutter.Init();
+    model->SetCutter(kept);
+    EXPECT_EQ(buttons, kWizBack);
+    EXPECT_EQ(cutter.cutter, -1);
+}
+
+TEST_F(WizardPages, AutomaticSpeedsOfTheDefaultCutterReachTheFirstOperation)
+{
+    Operation* model = GetDefaultPart(&TheDefaultProject)->GetLastOperation3D();
+    Cutter* cutter = model->GetCutter();
+    const bool wasAuto = cutter->GetUseAutoSpeeds();
+    cutter->SetUseAutoSpeeds(true);
+    cutter->SetAutoFeedrate(1234);
+    cutter->SetAutoSpindlespeed(15000);
+    WizardCutterState page(sheet, Project());
+    page.Init();
+    cutter->SetUseAutoSpeeds(wasAuto);
+    EXPECT_DOUBLE_EQ(Active().GetOperation(0)->GetFeedrate(), 1234);
+    EXPECT_EQ(Active().GetOperation(0)->GetSpindlespeed(), 15000);
+}
+
+TEST_F(WizardPages, CalculateRunsInlineAndOnlyRealToolpathsCount)
+{
+    ASSERT_EQ(SetInt(0, 0, 3020, 1), 0);
+    WizardCalculateState calculate(sheet, Project());
+    sheet.needsCalculation = true;
+    EXPECT_TRUE(calculate.ButtonEnabled());
+    EXPECT_EQ(calculate.Buttons(), kWizBack);
+    Active().SetOperationsShown(false, -1, nullptr);
+    EXPECT_TRUE(calculate.Calculate(0));
+    EXPECT_EQ(ReadInt(0, 0, 3020), 1);
+    EXPECT_FALSE(sheet.needsCalculation);
+    EXPECT_FALSE(calculate.ButtonEnabled());
+    EXPECT_EQ(calculate.Buttons(), kWizBack | kWizNext);
+    EXPECT_EQ(ReadInt(0, 0, 271), 1);
+    calculate.Back(0);
+    EXPECT_TRUE(Active().AreNoOperationsShown(0));
+}
+
+TEST_F(WizardPages, WriteNCEndsWithTheFineTuningNoteAndRemembersTheFile)
+{
+    WizardWriteNCState write(sheet, Project(), 0);
+    const std::string note = LoadStr(116);
+    EXPECT_EQ(write.Explanation().substr(write.Explanation().size() - note.size()), note);
+    EXPECT_EQ(write.Buttons(), kWizBack | kWizFinish);
+    EXPECT_FALSE(write.Write(0)); // nobody chose a file
+    EXPECT_FALSE(write.written);
+    EXPECT_TRUE(write.firstFile.empty());
+    EXPECT_EQ(write.Buttons(), kWizBack | kWizFinish);
+    const std::string path = (folders.dir / "out.nc").string();
+    Project().SetStandardNCOutputFile(path);
+    EXPECT_TRUE(write.Write(0));
+    EXPECT_EQ(write.Buttons(), kWizFinish);
+    EXPECT_FALSE(write.firstFile.empty());
+    EXPECT_TRUE(std::filesystem::exists(write.firstFile));
+}
+
+} // namespace
+} // namespace kxtest

@@ -1,0 +1,181 @@
+#include "wizard/steps/DlgWizardSheet.h"
+
+#include <stdexcept>
+
+#include <wx/button.h>
+#include <wx/display.h>
+#include <wx/stattext.h>
+
+#include "common/MessageTarget.h"
+#include "common/Texts.h"
+#include "common/UserInterface.h"
+#include "common/wx/MessageTargetLink.h"
+#include "common/wx/WxUserInterface.h"
+#include "kernel/KxKernelApp.h"
+#include "kernel/Project.h"
+#include "model/DefaultProject.h"
+#include "model/Part.h"
+#include "wizard/steps/DlgWizardPages.h"
+#include "wizard/steps/WizardSequence.h"
+
+namespace kx {
+
+namespace {
+
+// The messages the main window takes from the wizard.
+constexpr std::uint32_t kRedraw = WM_APP;
+constexpr std::uint32_t kActiveView = WM_APP + 1;
+constexpr int kHelpId = wxID_HELP;
+
+} // namespace
+
+// ---------------------------------------------------------------- page base
+
+CKXWizardPage::CKXWizardPage(CDlgWizardSheet& sheet, const char* templateName, int templateId)
+    : CKXPropertyPage(templateName), m_sheet(sheet), m_templateId(templateId)
+{
+    Bind(wxEVT_INIT_DIALOG, &CKXWizardPage::OnInitDialogEvent, this);
+}
+
+CProject& CKXWizardPage::GetProject() const
+{
+    return m_sheet.GetProject();
+}
+
+WizardSheetState& CKXWizardPage::Shared() const
+{
+    return m_sheet.Shared();
+}
+
+void CKXWizardPage::OnInitDialogEvent(wxInitDialogEvent&)
+{
+    if (auto* hint = Control<wxStaticText>("IDC_HINT"))
+        hint->SetBackgroundColour(wxColour(250, 250, 200));
+    if (wxWindow* strip = FindWindow(XRCID("IDC_WIZARD_PICTURE")))
+        strip->SetBackgroundColour(wxColour(40, 70, 120));
+    OnInitDialog();
+}
+
+void CKXWizardPage::SetWizardButtons(unsigned flags)
+{
+    m_sheet.SetWizardButtons(flags);
+}
+
+std::int64_t CKXWizardPage::SendToMainWindow(std::uint32_t message, std::uint64_t wParam)
+{
+    IMessageTarget* target = LinkedMessageTarget(GetMessageOwnerWindow());
+    return target ? target->SendMessage(message, wParam, 0) : 0;
+}
+
+void CKXWizardPage::RedrawViews()
+{
+    SendToMainWindow(kRedraw);
+}
+
+int CKXWizardPage::GetActiveView()
+{
+    const auto view = static_cast<int>(SendToMainWindow(kActiveView));
+    return view >= 0 && view < 4 ? view : 0;
+}
+
+void CKXWizardPage::SetGeometryInfoHidden(bool hide)
+{
+    CProject& project = GetProject();
+    if (project.IsGeometryInformationVisible() != hide)
+        return;
+    project.SetGeometryInfoPage(Shared().type == kWizardBasic2D ? 4 : 3);
+    project.ShowHideGeometryInformation();
+    RedrawViews();
+    // The window the wizard shows must not cover the wizard's buttons.
+    if (!hide)
+        m_sheet.Raise();
+}
+
+void CKXWizardPage::FocusLater(const char* control)
+{
+    const int id = XRCID(control);
+    CallAfter([this, id] {
+        if (wxWindow* window = FindWindow(id); window && window->IsEnabled())
+            window->SetFocus();
+    });
+}
+
+Operation* CKXWizardPage::GetDefaultOperation3D()
+{
+    return GetDefaultPart(&TheDefaultProject)->GetLastOperation3D();
+}
+
+void CKXWizardPage::OnClick(const char* name, std::function<void()> handler)
+{
+    if (wxWindow* control = FindWindow(XRCID(name)))
+        control->Bind(wxEVT_BUTTON, [handler](wxCommandEvent&) { handler(); });
+}
+
+bool CKXWizardPage::Step(const std::function<void()>& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        ShowMessage(e.what(), LoadStr(248), kMsgOk | kMsgIconError);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- sheet
+
+CDlgWizardSheet::CDlgWizardSheet(CProject& project, bool newProject, const IWizardList& scripts)
+    : CKXPropertySheet(248, GetMessageOwnerWindow()), m_project(project), m_newProject(newProject),
+      m_scripts(scripts)
+{
+    SetWizardMode();
+    AddPage(new CDlgWizardPageWelcome(*this));
+}
+
+CDlgWizardSheet::~CDlgWizardSheet() = default;
+
+void CDlgWizardSheet::AddPagesForType(int type, int scriptIndex)
+{
+    m_shared.type = type;
+    if (type == kWizardScript)
+        m_shared.scriptIndex = scriptIndex;
+    for (const WizardPageEntry& entry : WizardPagesForType(type)) {
+        CKXWizardPage* page = nullptr;
+        switch (entry.templateId) {
+        case kWizardPageLoadGeom: page = new CDlgWizardPageLoadGeom(*this); break;
+        case kWizardPageRotate: page = new CDlgWizardPageRotate(*this); break;
+        case kWizardPageScale: page = new CDlgWizardPageScale(*this); break;
+        case kWizardPageSegment: page = m_segment = new CDlgWizardPageSegment(*this); break;
+        case kWizardPageCutter: page = new CDlgWizardPageCutter(*this); break;
+        case kWizardPageCalculate: page = new CDlgWizardPageCalculate(*this, entry.kind); break;
+        case kWizardPageWriteNC: page = new CDlgWizardPageWriteNC(*this, entry.kind); break;
+        default: throw std::logic_error("no wizard page for template " + std::to_string(entry.templateId));
+        }
+        AddPage(page);
+    }
+}
+
+int CDlgWizardSheet::DoModal()
+{
+    AddHelpButton();
+    if (!GetHandle()) {
+        // The window is made by the base's DoModal; place it once it exists.
+        CallAfter([this] {
+            const int height = wxDisplay(static_cast<unsigned>(0)).GetGeometry().GetHeight();
+            Move(0, height / 4);
+            Raise();
+        });
+    }
+    Bind(wxEVT_BUTTON, &CDlgWizardSheet::OnHelp, this, kHelpId);
+    return CKXPropertySheet::DoModal();
+}
+
+void CDlgWizardSheet::OnHelp(wxCommandEvent&)
+{
+    const int active = GetActiveIndex();
+    auto* page = active >= 0 ? dynamic_cast<CKXWizardPage*>(GetPage(static_cast<std::size_t>(active))) : nullptr;
+    if (page && TheKernelApp())
+        TheKernelApp()->ShowHelpTopic(this, page->GetTemplateId());
+}
+
+} // namespace kx

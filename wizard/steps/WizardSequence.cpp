@@ -1,0 +1,47 @@
+#include "wizard/steps/WizardSequence.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace kx {
+
+int WizardPictureOf(int templateId)
+{
+    switch (templateId) {
+    case kWizardPageWelcome: return 183;
+    case kWizardPageLoadGeom: return 197;
+    case kWizardPageRotate: return 177;
+    case kWizardPageScale: return 180;
+    case kWizardPageSegment: return 181;
+    case kWizardPageCutter: return 179;
+    case kWizardPageCalculate: return 182;
+    case kWizardPageWriteNC: return 178;
+    default: return 0;
+    }
+}
+
+bool IsWizardTypeBuilt(int type)
+{
+    return type == kWizardBasic3D || type == kWizardScript;
+}
+
+std::vector<WizardPageEntry> WizardPagesForType(int type)
+{
+    if (!IsWizardTypeBuilt(type))
+        throw std::invalid_argument("the wizard has no pages for job type " + std::to_string(type));
+    std::vector<WizardPageEntry> pages;
+    if (type == kWizardBasic3D)
+        for (int page : {kWizardPageLoadGeom, kWizardPageRotate, kWizardPageScale, kWizardPageSegment,
+                         kWizardPageCutter, kWizardPageCalculate, kWizardPageWriteNC})
+            pages.push_back({page, WizardPictureOf(page), type});
+    return pages;
+}
+
+WizardButtonStates WizardButtonsOf(unsigned flags)
+{
+    const bool finish = (flags & (kWizFinish | kWizDisabledFinish)) != 0;
+    return {(flags & kWizBack) != 0, !finish, !finish && (flags & kWizNext) != 0, finish,
+            (flags & kWizFinish) != 0};
+}
+
+} // namespace kx

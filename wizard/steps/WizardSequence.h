@@ -1,0 +1,65 @@
+#pragma once
+
+#include <vector>
+
+// Which pages the step-by-step wizard shows for a job, and what the wizard
+// buttons of a page's flags look like: no window needed.
+namespace kx {
+
+// The job types of the Welcome page.
+enum WizardType : int {
+    kWizardNoType = -1,
+    kWizardBasic3D = 0,
+    kWizardBasic2D = 1,
+    kWizardTwoSided = 2,
+    kWizardRotationAxis = 3,
+    kWizardNSided = 4,
+    kWizardScript = 5,
+};
+
+// The pages by their template ids (also their help topics).
+enum WizardTemplate : int {
+    kWizardPageWelcome = 105,
+    kWizardPageLoadGeom = 2049,
+    kWizardPageRotate = 162,
+    kWizardPageScale = 163,
+    kWizardPageSegment = 164,
+    kWizardPageCutter = 167,
+    kWizardPageCalculate = 168,
+    kWizardPageWriteNC = 169,
+};
+
+struct WizardPageEntry {
+    int templateId;
+    int pictureId;
+    // The job kind of a Calculate or WriteNC page; the type otherwise.
+    int kind;
+    bool operator==(const WizardPageEntry&) const = default;
+};
+
+// The picture resource of a page template; 0 for an unknown template.
+int WizardPictureOf(int templateId);
+// Whether the pages of a job type exist: the Welcome page offers no other.
+bool IsWizardTypeBuilt(int type);
+// The pages that follow the Welcome page for type: none for the script
+// wizard; std::invalid_argument for a type whose pages are not built.
+std::vector<WizardPageEntry> WizardPagesForType(int type);
+
+// The wizard button flags of the pages.
+inline constexpr unsigned kWizBack = 0x1;
+inline constexpr unsigned kWizNext = 0x2;
+inline constexpr unsigned kWizFinish = 0x4;
+inline constexpr unsigned kWizDisabledFinish = 0x8;
+
+// What the sheet shows for a page's flags: Finish takes Next's place.
+struct WizardButtonStates {
+    bool backEnabled;
+    bool nextShown;
+    bool nextEnabled;
+    bool finishShown;
+    bool finishEnabled;
+    bool operator==(const WizardButtonStates&) const = default;
+};
+WizardButtonStates WizardButtonsOf(unsigned flags);
+
+} // namespace kx
