@@ -146,6 +146,9 @@ protected:
         EXPECT_EQ(text, expected.str()) << "golden file " << golden;
     }
 
+    // The parts leave the machines they use, so the project goes first.
+    void TearDown() override { p.project.reset(); }
+
     kxtest::TestPreferences preferences;
     kxtest::DrawingProject p;
     kx::MillingMachine rotary, fifth;
