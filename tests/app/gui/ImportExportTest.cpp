@@ -78,7 +78,7 @@ TEST_F(ProgramWithKernel, ExportWritesTheSettingsAndImportBringsThemBack)
         text = exportText->GetLabel();
         {
             kxtest::FileDialogAnswer answer(file);
-            kxtest::Click(d.FindWindow(XRCID("IDC_EXPORT")));
+            kxtest::Press(d.FindWindow(XRCID("IDC_EXPORT")));
             ASSERT_TRUE(kxtest::WaitFor([&] { return !answers.notices.empty(); }));
         }
         exported = std::filesystem::exists(file);
@@ -88,7 +88,7 @@ TEST_F(ProgramWithKernel, ExportWritesTheSettingsAndImportBringsThemBack)
         ui.answer(kx::kButtonNo);
         {
             kxtest::FileDialogAnswer answer(file);
-            kxtest::Click(d.FindWindow(XRCID("IDC_IMPORT")));
+            kxtest::Press(d.FindWindow(XRCID("IDC_IMPORT")));
             ASSERT_TRUE(kxtest::WaitFor([&] { return answers.notices.size() == 2; }));
         }
         kxtest::Click(d.FindWindow(wxID_OK));

@@ -305,14 +305,7 @@ TEST_F(Operation2DSheet, CancelAfterBrowseTakesTheFileBack)
         SCOPED_TRACE(firstGone);
         InSheet([&](wxDialog& sheet, wxBookCtrlBase&) {
             kxtest::FileDialogAnswer answer(second);
-            // Pressed as a click presses it: a file dialog opened from inside
-            // a wait for the pointer would run its loop within a yield, where
-            // its answer may never be taken.
-            wxWindow* browse = Find<wxWindow>(sheet, "IDC_BROWSE");
-            ASSERT_TRUE(browse);
-            wxCommandEvent click(wxEVT_BUTTON, browse->GetId());
-            click.SetEventObject(browse);
-            browse->GetEventHandler()->ProcessEvent(click);
+            kxtest::Press(Find<wxWindow>(sheet, "IDC_BROWSE"));
             EXPECT_TRUE(kxtest::WaitFor([&] { return Value(155) == second; }));
             EXPECT_TRUE(kxtest::WaitFor(
                 [&] { return Find<wxStaticText>(sheet, "IDC_2D_FILE")->GetLabel().EndsWith("square.dxf"); }));

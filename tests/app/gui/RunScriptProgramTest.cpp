@@ -48,7 +48,7 @@ double PartCount(kx::app::CKxApp& app)
 void BrowseTo(wxDialog& dialog, const std::string& path, int functions)
 {
     kxtest::FileDialogAnswer answer(path);
-    kxtest::Click(dialog.FindWindow(XRCID("IDC_BROWSE")));
+    kxtest::Press(dialog.FindWindow(XRCID("IDC_BROWSE")));
     auto* list = XRCCTRL(dialog, "IDC_FUNCTIONS", wxListBox);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(kxtest::WaitFor([&] { return static_cast<int>(list->GetCount()) == functions; }));

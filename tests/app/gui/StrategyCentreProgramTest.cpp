@@ -80,13 +80,9 @@ TEST_F(StrategyCentreProgram, AClickInTheTopViewMovesTheCentreOfARadialOperation
         wxWindow* set = nullptr;
         ASSERT_TRUE(kxtest::WaitFor([&] { return (set = ShownNamed(sheet, "IDC_SET_CENTRE")) != nullptr; }));
         ASSERT_TRUE(set->IsEnabled()) << "the centre editor is installed";
-        // The button pressed as a click presses it: a dialog opened from
-        // inside a wait for the pointer would run its loop within a yield.
         kxtest::RunModal(
             [&] {
-                wxCommandEvent click(wxEVT_BUTTON, set->GetId());
-                click.SetEventObject(set);
-                set->GetEventHandler()->ProcessEvent(click);
+                kxtest::Press(set);
                 return 0;
             },
             [&](wxDialog& dialog) {

@@ -118,9 +118,7 @@ protected:
     {
         wxWindow* button = dialog.FindWindow(id);
         ASSERT_NE(button, nullptr) << id;
-        wxCommandEvent click(wxEVT_BUTTON, id);
-        click.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(click);
+        kxtest::Press(button);
     }
     static void CloseWith(wxDialog& dialog, int id)
     {

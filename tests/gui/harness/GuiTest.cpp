@@ -273,6 +273,17 @@ void Click(wxWindow* window)
     ClickAt(window, wxPoint(size.x / 2, size.y / 2));
 }
 
+void Press(wxWindow* button)
+{
+    if (!button) {
+        ADD_FAILURE() << "no button to press";
+        return;
+    }
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
 bool ClickAndType(wxTextCtrl* field, const wxString& text)
 {
     Click(field);

@@ -61,6 +61,11 @@ void MoveToAndWait(wxWindow* window, const wxPoint& clientPoint);
 void ClickAtAndWait(wxWindow* window, const wxPoint& clientPoint);
 // Clicks the middle of window.
 void Click(wxWindow* window);
+// Presses a button as a click presses it, by its event. A dialog the button
+// opens runs its loop right here; opened from a click, its loop would run
+// inside the wait for the pointer, where under load its answer may never be
+// taken.
+void Press(wxWindow* button);
 // Clicks the middle of the field, waits for it to take the focus and types
 // text; true when the field then ends with text.
 bool ClickAndType(wxTextCtrl* field, const wxString& text);

@@ -264,9 +264,7 @@ TEST_F(PreferencesSheet, ComDefaultsStayWhenTheComDialogIsCancelled)
         EXPECT_EQ(button->GetLabel(), "Setup...");
         kxtest::RunModal(
             [&] {
-                wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-                click.SetEventObject(button);
-                button->GetEventHandler()->ProcessEvent(click);
+                kxtest::Press(button);
                 return 0;
             },
             [&](wxDialog& com) {
