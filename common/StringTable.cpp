@@ -65,6 +65,7 @@ bool ParseStringTable(std::string_view content, const std::string& fileName,
             }
             switch (raw[i]) {
             case 'n': text += '\n'; break;
+            case 'r': text += '\r'; break;
             case 't': text += '\t'; break;
             case '\\': text += '\\'; break;
             case '"': text += '"'; break;

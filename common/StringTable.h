@@ -7,7 +7,7 @@
 
 // The text format of string tables, shared by the build step that compiles
 // the built-in English table and by the loader of language modules:
-// one "<decimal id><TAB><text>" per line, the text with the escapes \n, \t,
+// one "<decimal id><TAB><text>" per line, the text with the escapes \n, \r, \t,
 // \\ and \"; lines starting with '#' and empty lines are skipped; CR LF line
 // ends and a UTF-8 byte-order mark are accepted.
 namespace kx {

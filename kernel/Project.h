@@ -308,6 +308,19 @@ public:
     // sheet's Transform and Segment pages apply them.
     void WizardSetPartRotation(double x, double y, double z);
     void WizardSetPartScale(double x, double y, double z);
+    // --- the two-sided job's steps.
+    // Automatic support blocks on the active part, its box recomputed.
+    void WizardAddSupportBlocks();
+    // The first operation machines exactly the part's segment, its borders
+    // keeping the cutter inside.
+    void WizardFitOperationToSegment();
+    // The active part turned 180 degrees about X after its own rotation.
+    void WizardRotateForSecondSide();
+    // The second part's block and machined area placed as the first part's,
+    // so that the turned block matches it on the machine.
+    void WizardAlignSecondPart();
+    // False when the first operation's cutter has a corner radius.
+    bool WizardCutterWithoutCornerRadius();
 
 
 private:

@@ -35,12 +35,13 @@ void CProject::WizardRebuildFromDefaultPart()
         model.SetActivePartIndex(index);
         WizardResetActivePart();
     } else {
-        // The second side of a two-sided job is a copy of the first side.
+        // The second side of a two-sided job is a copy of the first side,
+        // placement included, so that turning it shows the model's other side.
         model.AddPart(machine, cutter);
         Part* first = model.GetPart(count - 1);
         model.SetActivePartIndex(count - 1);
         Part* second = model.GetPart(count);
-        CopyOperations(*second, *first);
+        second->CopyFrom(*first, true);
         second->SetSupportBlock(3, nullptr, nullptr, nullptr, nullptr, false);
         second->UpdateBoundingBox(true, true);
         partName = 219;

@@ -170,6 +170,10 @@ int WizardWelcomeState::Next()
     } else if (type != kWizardBasic2D) {
         project_.WizardRebuildFromDefaultPart();
     }
+    // The two sides' NC programs count from the block's corner.
+    if (type == kWizardTwoSided)
+        for (std::int32_t id : {1136, 1137, 1138})
+            project_.SetProjectValueInt(0, 0, id, 1);
     return type;
 }
 
@@ -434,7 +438,19 @@ void WizardCalculateState::Back(int view)
 
 std::string WizardWriteNCState::Explanation() const
 {
-    return LoadStr(116);
+    std::string text = kind_ == kWizardFirstSide ? LoadStr(249) : kind_ == kWizardSecondSide ? LoadStr(250) : "";
+    // Only the end of a job offers Finish, and with it the note.
+    if (sheet_.type != kWizardTwoSided)
+        text += LoadStr(116);
+    return text;
+}
+
+unsigned WizardWriteNCState::Buttons() const
+{
+    // A two-sided job goes on to its second side and report.
+    if (sheet_.type == kWizardTwoSided)
+        return written ? kWizNext : kWizBack | kWizNext;
+    return written ? kWizFinish : kWizBack | kWizFinish;
 }
 
 bool WizardWriteNCState::Write(int view)
@@ -442,7 +458,7 @@ bool WizardWriteNCState::Write(int view)
     if (!project_.WriteNCProgram(view))
         return false;
     written = true;
-    firstFile = project_.GetLastNCFileName();
+    (kind_ == kWizardSecondSide ? secondFile : firstFile) = project_.GetLastNCFileName();
     return true;
 }
 

@@ -189,8 +189,9 @@ public:
         : sheet_(sheet), project_(project), kind_(kind) {}
     bool written = false;
     std::string firstFile;
+    std::string secondFile; // the second side's, of a two-sided job
     std::string Explanation() const;
-    unsigned Buttons() const { return written ? 4u : 5u; }
+    unsigned Buttons() const;
     // The file dialog and the write; false changes nothing.
     bool Write(int view);
 

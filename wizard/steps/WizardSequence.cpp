@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace kx {
 
@@ -16,13 +17,17 @@ int WizardPictureOf(int templateId)
     case kWizardPageCutter: return 179;
     case kWizardPageCalculate: return 182;
     case kWizardPageWriteNC: return 178;
+    case kWizardPageBridges: return 207;
+    case kWizardPageDimensions: return 181;
+    case kWizardPageSecondPart: return 206;
+    case kWizardPageTwoSidedDone: return 208;
     default: return 0;
     }
 }
 
 bool IsWizardTypeBuilt(int type)
 {
-    return type == kWizardBasic3D || type == kWizardScript;
+    return type == kWizardBasic3D || type == kWizardTwoSided || type == kWizardScript;
 }
 
 std::vector<WizardPageEntry> WizardPagesForType(int type)
@@ -34,6 +39,17 @@ std::vector<WizardPageEntry> WizardPagesForType(int type)
         for (int page : {kWizardPageLoadGeom, kWizardPageRotate, kWizardPageScale, kWizardPageSegment,
                          kWizardPageCutter, kWizardPageCalculate, kWizardPageWriteNC})
             pages.push_back({page, WizardPictureOf(page), type});
+    if (type == kWizardTwoSided) {
+        const std::pair<int, int> twoSided[] = {
+            {kWizardPageLoadGeom, type},         {kWizardPageRotate, type},
+            {kWizardPageScale, type},            {kWizardPageCutter, type},
+            {kWizardPageBridges, type},          {kWizardPageDimensions, type},
+            {kWizardPageCalculate, kWizardFirstSide}, {kWizardPageWriteNC, kWizardFirstSide},
+            {kWizardPageSecondPart, type},       {kWizardPageCalculate, kWizardSecondSide},
+            {kWizardPageWriteNC, kWizardSecondSide}, {kWizardPageTwoSidedDone, type}};
+        for (const auto& [page, kind] : twoSided)
+            pages.push_back({page, WizardPictureOf(page), kind});
+    }
     return pages;
 }
 

@@ -27,6 +27,16 @@ enum WizardTemplate : int {
     kWizardPageCutter = 167,
     kWizardPageCalculate = 168,
     kWizardPageWriteNC = 169,
+    kWizardPageBridges = 190,
+    kWizardPageDimensions = 191,
+    kWizardPageSecondPart = 2054,
+    kWizardPageTwoSidedDone = 192,
+};
+
+// The kinds of the Calculate and WriteNC pages of a two-sided job.
+enum WizardSideKind : int {
+    kWizardFirstSide = 1,
+    kWizardSecondSide = 2,
 };
 
 struct WizardPageEntry {
