@@ -116,6 +116,7 @@ public:
     CDlgWizardPageWriteNC(CDlgWizardSheet& sheet, int kind);
     void OnSetActive() override;
     const std::string& GetFirstFile() const { return m_state.firstFile; }
+    const std::string& GetSecondFile() const { return m_state.secondFile; }
 
 protected:
     void OnInitDialog() override;

@@ -16,6 +16,7 @@
 #include "model/DefaultProject.h"
 #include "model/Part.h"
 #include "wizard/steps/DlgWizardPages.h"
+#include "wizard/steps/DlgWizardTwoSidedPages.h"
 #include "wizard/steps/WizardSequence.h"
 
 namespace kx {
@@ -148,7 +149,14 @@ void CDlgWizardSheet::AddPagesForType(int type, int scriptIndex)
         case kWizardPageSegment: page = m_segment = new CDlgWizardPageSegment(*this); break;
         case kWizardPageCutter: page = new CDlgWizardPageCutter(*this); break;
         case kWizardPageCalculate: page = new CDlgWizardPageCalculate(*this, entry.kind); break;
-        case kWizardPageWriteNC: page = new CDlgWizardPageWriteNC(*this, entry.kind); break;
+        case kWizardPageWriteNC:
+            page = (entry.kind == kWizardSecondSide ? m_writeNCSecond : m_writeNC) =
+                new CDlgWizardPageWriteNC(*this, entry.kind);
+            break;
+        case kWizardPageBridges: page = new CDlgWizardPageBridges(*this); break;
+        case kWizardPageDimensions: page = m_dimensions = new CDlgWizardPageDimensions(*this); break;
+        case kWizardPageSecondPart: page = new CDlgWizardPageSecondPart(*this); break;
+        case kWizardPageTwoSidedDone: page = new CDlgWizardPageTwoSidedDone(*this); break;
         default: throw std::logic_error("no wizard page for template " + std::to_string(entry.templateId));
         }
         AddPage(page);

@@ -15,6 +15,8 @@ namespace kx {
 
 class CDlgWizardSheet;
 class CDlgWizardPageSegment;
+class CDlgWizardPageWriteNC;
+class CDlgWizardPageDimensions;
 class Operation;
 
 // The base of every wizard page: its template and help topic, the picture
@@ -73,6 +75,9 @@ public:
     // Appends the pages of type; the script wizard's index is kept.
     void AddPagesForType(int type, int scriptIndex);
     CDlgWizardPageSegment* SegmentPage() const { return m_segment; }
+    // The pages of a two-sided job whose results later pages read.
+    CDlgWizardPageWriteNC* WriteNCPage(bool secondSide) const { return secondSide ? m_writeNCSecond : m_writeNC; }
+    CDlgWizardPageDimensions* DimensionsPage() const { return m_dimensions; }
 
     // Runs the sheet at (0, a quarter of the screen height).
     int DoModal();
@@ -85,6 +90,9 @@ private:
     const IWizardList& m_scripts;
     WizardSheetState m_shared;
     CDlgWizardPageSegment* m_segment = nullptr;
+    CDlgWizardPageWriteNC* m_writeNC = nullptr;
+    CDlgWizardPageWriteNC* m_writeNCSecond = nullptr;
+    CDlgWizardPageDimensions* m_dimensions = nullptr;
 };
 
 } // namespace kx

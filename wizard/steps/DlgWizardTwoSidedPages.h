@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "wizard/steps/DlgWizardSheet.h"
+#include "wizard/steps/WizardTwoSidedStates.h"
+
+// The pages of the step-by-step wizard's two-sided job.
+namespace kx {
+
+class CDlgWizardPageBridges : public CKXWizardPage {
+public:
+    explicit CDlgWizardPageBridges(CDlgWizardSheet& sheet);
+    int OnWizardNext() override;
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    WizardBridgesState m_state;
+};
+
+class CDlgWizardPageDimensions : public CKXWizardPage {
+public:
+    explicit CDlgWizardPageDimensions(CDlgWizardSheet& sheet);
+    void OnSetActive() override;
+    int OnWizardNext() override;
+    // The back reference plane's Y, mm, once Next has set the block.
+    double GetReferenceY() const { return m_state.referenceY; }
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    void ReadMaterial();
+    WizardDimensionsState m_state;
+};
+
+class CDlgWizardPageSecondPart : public CKXWizardPage {
+public:
+    explicit CDlgWizardPageSecondPart(CDlgWizardSheet& sheet);
+    void OnSetActive() override;
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    WizardSecondPartState m_state;
+};
+
+class CDlgWizardPageTwoSidedDone : public CKXWizardPage {
+public:
+    using Opener = std::function<void(const std::string&)>;
+    explicit CDlgWizardPageTwoSidedDone(CDlgWizardSheet& sheet);
+    void OnSetActive() override;
+    // What shows the written report; the desktop's default application for
+    // text files unless replaced (the tests keep it from starting one).
+    static void SetReportOpener(Opener opener);
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    WizardTwoSidedDoneState m_state;
+    bool m_reported = false;
+};
+
+} // namespace kx
