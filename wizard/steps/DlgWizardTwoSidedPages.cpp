@@ -24,14 +24,11 @@ wxString Wx(const std::string& text)
     return wxString::FromUTF8(text);
 }
 
-CDlgWizardPageTwoSidedDone::Opener& ReportOpener()
+// The desktop's default application for the file; no command line is built
+// from the path.
+void OpenWithDesktop(const std::string& file)
 {
-    static CDlgWizardPageTwoSidedDone::Opener opener = [](const std::string& file) {
-        // The desktop chooses the program; no command line is built from
-        // the path.
-        wxLaunchDefaultApplication(Wx(file));
-    };
-    return opener;
+    wxLaunchDefaultApplication(Wx(file));
 }
 
 } // namespace
@@ -163,11 +160,6 @@ CDlgWizardPageTwoSidedDone::CDlgWizardPageTwoSidedDone(CDlgWizardSheet& sheet)
 {
 }
 
-void CDlgWizardPageTwoSidedDone::SetReportOpener(Opener opener)
-{
-    ReportOpener() = std::move(opener);
-}
-
 void CDlgWizardPageTwoSidedDone::OnInitDialog()
 {
     if (auto* note = Control<wxStaticText>("IDC_DONE_NOTE")) {
@@ -186,7 +178,7 @@ void CDlgWizardPageTwoSidedDone::OnInitDialog()
         const CDlgWizardPageWriteNC* first = GetParentSheet().WriteNCPage(false);
         const CDlgWizardPageWriteNC* second = GetParentSheet().WriteNCPage(true);
         Step([&] {
-            m_state.Report(choose, ReportOpener(), first ? first->GetFirstFile() : std::string(),
+            m_state.Report(choose, OpenWithDesktop, first ? first->GetFirstFile() : std::string(),
                            second ? second->GetSecondFile() : std::string());
         });
         m_reported = true;

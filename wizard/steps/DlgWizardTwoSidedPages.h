@@ -1,8 +1,5 @@
 #pragma once
 
-#include <functional>
-#include <string>
-
 #include "wizard/steps/DlgWizardSheet.h"
 #include "wizard/steps/WizardTwoSidedStates.h"
 
@@ -51,12 +48,8 @@ private:
 
 class CDlgWizardPageTwoSidedDone : public CKXWizardPage {
 public:
-    using Opener = std::function<void(const std::string&)>;
     explicit CDlgWizardPageTwoSidedDone(CDlgWizardSheet& sheet);
     void OnSetActive() override;
-    // What shows the written report; the desktop's default application for
-    // text files unless replaced (the tests keep it from starting one).
-    static void SetReportOpener(Opener opener);
 
 protected:
     void OnInitDialog() override;
