@@ -118,6 +118,15 @@ TEST(StringTable, ParsesTheTableFormat)
     EXPECT_EQ(entries[2].line, 5u);
 }
 
+TEST(StringTable, KeepsEscapedCarriageReturnsOfTextsWrittenToFiles)
+{
+    std::vector<StringTableEntry> entries;
+    std::string error;
+    ASSERT_TRUE(ParseStringTable("1\tline\\r\\nnext\\r\\n\r\n", "t.txt", entries, error)) << error;
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].text, "line\r\nnext\r\n");
+}
+
 TEST(StringTable, RejectsMalformedLinesAndConflictingIds)
 {
     struct Case {
