@@ -137,7 +137,8 @@ ViewSubjects::ViewSubjects(Drawing_Scene& view) : scene(SceneSubjectsOf(view)), 
             item.operation = operation;
         for (int s = 0; s < kSubjectCount; ++s)
             item.entries[s] = EntryOf(group, s);
-        // The simulations of a rotary part are not the view's to show.
+        // A rotary part's simulations are not chosen here: the box starts
+        // off and Apply leaves them alone.
         if (m_rotary)
             item.entries[kSubjectSimulations] = 0;
         items.push_back(item);
@@ -175,8 +176,16 @@ ViewSubjectsEnabled ViewSubjects::Enabled() const
         picture |= item.kind == OperationKind_Bitmap;
         solid |= item.kind == OperationKind_3D || item.kind == OperationKind_Bitmap;
     }
-    return {outline,        picture,           solid,         !m_rotary,
-            scene.rendered, scene.wireframe, scene.segment, states[kSubjectSubsegments] != 0};
+    ViewSubjectsEnabled enabled{};
+    enabled.contours2D = outline;
+    enabled.bitmaps = picture;
+    enabled.subsegments = solid;
+    enabled.simulations = !m_rotary;
+    enabled.downwardFaces = scene.rendered;
+    enabled.removeHiddenLines = scene.wireframe;
+    enabled.segmentTranslucent = scene.segment;
+    enabled.subsegmentsTranslucent = states[kSubjectSubsegments] != 0;
+    return enabled;
 }
 
 void ViewSubjects::Apply() const
