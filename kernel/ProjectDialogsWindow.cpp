@@ -19,6 +19,7 @@
 #include "dialogs/project/DlgSendToMachine.h"
 #include "dialogs/project/DlgSetSegment.h"
 #include "dialogs/project/DlgViewViewpoint.h"
+#include "dialogs/project/DlgViewSubjects.h"
 #include "dialogs/project/GeometryInfoWindows.h"
 #include "dialogs/project/DlgInitialSettings.h"
 #include "dialogs/project/SettingSheet.h"
@@ -245,6 +246,13 @@ public:
         type = sheet.GetWizardType();
         scriptIndex = sheet.GetScriptWizardIndex();
         return 1;
+    }
+
+    // --- what a view shows
+    bool EditViewSubjects(Drawing_Scene& view) override
+    {
+        CDlgViewSubjects dialog(view, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        return dialog.DoModal() == wxID_OK;
     }
 };
 

@@ -308,6 +308,14 @@ public:
         type = scriptIndex = -1;
         return 2;
     }
+    // --- what a view shows
+    // What view draws, its fixed drawings and operation by operation: true
+    // with OK. Headless, OK on the view as it is.
+    virtual bool EditViewSubjects(Drawing_Scene& view)
+    {
+        (void)view;
+        return true;
+    }
 };
 
 // The window side of the dialogs: installed by the kernel under a window

@@ -32,7 +32,6 @@ namespace kx {
 
 namespace {
 
-constexpr int kDialogViewSubjects = 2008;
 constexpr int kCommandViewSubjects = 32778;
 constexpr int kCommandViewViewpoint = 32779;
 
@@ -270,8 +269,8 @@ bool CProject::EditViewpointInDialog(std::int32_t view)
 
 bool CProject::EditViewSubjectsInDialog(std::int32_t view)
 {
-    ActiveScene(view);
-    if (GetProjectDialogs() && !GetProjectDialogs()->Run(kDialogViewSubjects))
+    Drawing_Scene& scene = ActiveScene(view);
+    if (GetProjectDialogs() && !GetProjectDialogs()->EditViewSubjects(scene))
         return false;
     Part& part = ActivePart();
     if (part.IsAnyCalculatedResultShown() && !ValidateActivePart())

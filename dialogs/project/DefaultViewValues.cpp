@@ -10,18 +10,7 @@ namespace kx {
 DefaultViewValues DefaultViewValuesOf(const Drawing_Scene& view)
 {
     DefaultViewValues v;
-    v.title = view.GetName();
-    v.showTitle = view.GetTitleDrawing().IsVisible();
-    v.orientator = view.GetOrientatorDrawing().IsVisible();
-    v.workingArea = view.GetWorkingAreaDrawing().IsVisible();
-    v.rendered = view.GetGeometryRenderedDrawing().IsVisible();
-    v.downwardFaces = view.GetGeometryRenderedDrawing().GetShowDownwardFaces();
-    v.wireframe = view.GetGeometryWireframeDrawing().IsVisible();
-    v.removeHiddenLines = view.GetGeometryWireframeDrawing().GetRemoveHiddenLines();
-    v.points = view.GetGeometryPointsDrawing().IsVisible();
-    v.segment = view.GetSegmentDrawing().IsVisible();
-    v.segmentTranslucent = view.GetSegmentDrawing().IsTranslucent();
-    v.originOrientator = view.GetOriginOrientatorDrawing().IsVisible();
+    static_cast<SceneSubjects&>(v) = SceneSubjectsOf(view);
     v.contours2D = view.defaultShow2DContours;
     v.bitmaps = view.defaultShowBitmaps;
     v.subsegments = view.defaultShowSubsegments;
@@ -51,18 +40,7 @@ void ApplyDefaultView(Part& part, const DefaultViewValues& v)
         Drawing_Scene* view = part.GetDrawingScene(i);
         if (!view)
             continue;
-        view->SetName(v.title);
-        view->GetTitleDrawing().SetVisible(v.showTitle);
-        view->GetOrientatorDrawing().SetVisible(v.orientator);
-        view->GetOriginOrientatorDrawing().SetVisible(v.originOrientator);
-        view->GetWorkingAreaDrawing().SetVisible(v.workingArea);
-        view->GetGeometryRenderedDrawing().SetShowDownwardFaces(v.downwardFaces);
-        view->GetSegmentDrawing().SetTranslucent(v.segmentTranslucent);
-        view->GetGeometryWireframeDrawing().SetVisible(v.wireframe);
-        view->GetGeometryWireframeDrawing().SetRemoveHiddenLines(v.removeHiddenLines);
-        view->GetGeometryRenderedDrawing().SetVisible(v.rendered);
-        view->GetGeometryPointsDrawing().SetVisible(v.points);
-        view->GetSegmentDrawing().SetVisible(v.segment);
+        ApplySceneSubjects(*view, v);
         view->defaultShow2DContours = v.contours2D;
         view->defaultShowBitmaps = v.bitmaps;
         view->defaultShowSubsegments = v.subsegments;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "dialogs/project/ViewSubjects.h"
+
 // What the Default View dialog edits, apart from any window so that it can
 // be checked without a display: the subjects and the rotation of the
 // default part's first view, written into all four of its views.
@@ -10,19 +12,7 @@ namespace kx {
 class Drawing_Scene;
 class Part;
 
-struct DefaultViewValues {
-    std::string title;
-    bool showTitle = false;
-    bool orientator = false;
-    bool workingArea = false;
-    bool rendered = false;
-    bool downwardFaces = false;
-    bool wireframe = false;
-    bool removeHiddenLines = false;
-    bool points = false;
-    bool segment = false;
-    bool segmentTranslucent = false;
-    bool originOrientator = false;
+struct DefaultViewValues : SceneSubjects {
     // What the drawings of new operations start with.
     bool contours2D = false;
     bool bitmaps = false;
