@@ -148,6 +148,10 @@ int Operation::ToolCentreSlice(const OperationZGrid& slice, int column, double f
 
 void Operation::EndRotaryPath()
 {
+    // What the slices told is read by the strategy's last pass, if it came
+    // that far.
+    if (auto* round = dynamic_cast<Toolpath3DRound_Base*>(strategy))
+        round->GetWallSteps().Free();
     FreeCalculationBuffers();
     anglesKnown = false;
     interGrid->Free();

@@ -768,9 +768,6 @@ void PolarWallSteps::TakeRay(int ray, const DoubleArray2D& slice, int firstRow, 
         height[Index(ray, r)] = toolCentre.Row(r)[ray];
     for (int r = first; r < last; ++r) {
         const double za = toolCentre.Row(r)[ray], zb = toolCentre.Row(r + 1)[ray];
-        // A move that hardly climbs is never turned into a corner.
-        if (std::fabs(zb - za) <= kWallTolerance)
-            continue;
         bool asks = false;
         for (int s = 0; s < kStepSamples && !asks; ++s) {
             const double t = static_cast<double>((s + 1) * kLattice / (kStepSamples + 1)) / kLattice;
@@ -782,14 +779,26 @@ void PolarWallSteps::TakeRay(int ray, const DoubleArray2D& slice, int firstRow, 
 
 bool PolarWallSteps::Clears(int row1, int column1, double z1, int row2, int column2, double z2) const
 {
-    if (!valid || row1 < 0 || row2 < 0 || row1 >= rows || row2 >= rows || column1 < 0 || column2 < 0 ||
-        column1 >= rays || column2 >= rays)
+    if (!valid || column1 != column2 || column1 < 0 || column1 >= rays || row1 == row2 || std::min(row1, row2) < 0 ||
+        std::max(row1, row2) >= rows)
         return false;
-    if (column1 != column2 || std::abs(row1 - row2) != 1 || alongClear[Index(column1, std::min(row1, row2))] == 0)
-        return false;
-    // A move at or above the tool-centre heights at both ends is at or
-    // above the straight move between them all the way.
-    return z1 >= height[Index(column1, row1)] && z2 >= height[Index(column2, row2)];
+    // Each step of the move between neighbouring cells: a move at or above
+    // the tool-centre heights at both ends of a step is at or above the
+    // straight move between them all the way. The pass keeps only one of
+    // points in line, so the move passes the cells between within rounding
+    // of their heights.
+    constexpr double kRounding = 1e-6;
+    const int n = std::abs(row2 - row1);
+    const int direction = row2 > row1 ? 1 : -1;
+    for (int s = 0; s <= n; ++s) {
+        const int row = row1 + s * direction;
+        const double z = s == n ? z2 : z1 + (z2 - z1) * s / n;
+        if (z + (s == 0 || s == n ? 0.0 : kRounding) < height[Index(column1, row)])
+            return false;
+        if (s < n && alongClear[Index(column1, std::min(row, row + direction))] == 0)
+            return false;
+    }
+    return true;
 }
 
 std::int64_t Toolpath3DRound_Base::AddWallCorners()

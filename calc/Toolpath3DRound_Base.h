@@ -33,9 +33,9 @@ public:
     // tool-centre heights, column `ray` of `toolCentre`.
     void TakeRay(int ray, const DoubleArray2D& slice, int firstRow, int lastRow, int offsetRow, int offsetColumn,
                  const DoubleArray2D& toolCentre);
-    // Whether the straight feed move from cell 1 at z1 to cell 2 at z2, the
-    // next along the same ray, keeps the cutter above what the geometry
-    // asks; false for any other move, or one not known.
+    // Whether the straight feed move from cell 1 at z1 to cell 2 at z2, on
+    // the same ray, keeps the cutter above what the geometry asks; false for
+    // any other move, or one not known.
     bool Clears(int row1, int column1, double z1, int row2, int column2, double z2) const;
     void Free();
 
