@@ -825,7 +825,8 @@ std::int64_t Toolpath3DRound_Base::AddWallCorners()
             const CUTTERMOVEMENT& b = movements[j];
             if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y) || std::fabs(b.z - a.z) <= kWallTolerance)
                 continue;
-            if (atCentre(a) && atCentre(b) && wallSteps.Clears(a.gridRow, a.gridColumn, a.z, b.gridRow, b.gridColumn, b.z))
+            if (a.gridColumn == b.gridColumn && atCentre(a) && atCentre(b) &&
+                wallSteps.Clears(a.gridRow, a.gridColumn, a.z, b.gridRow, b.gridColumn, b.z))
                 continue;
             CUTTERMOVEMENT corner = b.z > a.z ? a : b;
             corner.z = std::max(a.z, b.z);
