@@ -148,6 +148,10 @@ int Operation::ToolCentreSlice(const OperationZGrid& slice, int column, double f
 
 void Operation::EndRotaryPath()
 {
+    // What the slices told is read by the strategy's last pass, if it came
+    // that far.
+    if (auto* round = dynamic_cast<Toolpath3DRound_Base*>(strategy))
+        round->GetWallSteps().Free();
     FreeCalculationBuffers();
     anglesKnown = false;
     interGrid->Free();
@@ -498,6 +502,17 @@ int Operation::CalculateRoundStrategy(bool gridOnly)
         progress->SetOperationMessage(gridOnly ? kMessageZValues : kMessageCutterCorrections, this);
     }
 
+    // While each ray's slice exists, what it tells of the ground between
+    // neighbouring cells along the ray, for the moves between them.
+    PolarWallSteps* wallSteps = nullptr;
+    if (auto* round = dynamic_cast<Toolpath3DRound_Base*>(strategy); round != nullptr && !gridOnly) {
+        int tcX = 0, tcY = 0;
+        GetToolCentreGridSize(&tcX, &tcY);
+        wallSteps = &round->GetWallSteps();
+        if (!wallSteps->Begin(*cutterGrid, *twister, tcX))
+            wallSteps = nullptr;
+    }
+
     double lowest = std::numeric_limits<double>::max();
     double highest = kLowest;
     const int rays = twister->GetRayCount();
@@ -540,6 +555,12 @@ int Operation::CalculateRoundStrategy(bool gridOnly)
             zGrid->Row(j)[i] = fed->Row(j)[w / 2];
         if (!gridOnly) {
             result = ToolCentreSlice(*fed, i, previousEnd, end, lowest, highest);
+            if (result == kCalculationDone && wallSteps != nullptr) {
+                int offsetRow = 0, offsetColumn = 0;
+                sliceInterGrid->GetGeometryOffsets(offsetRow, offsetColumn);
+                wallSteps->TakeRay(i, *fed, fed->GetClipXMin(), fed->GetClipXMax(), offsetRow, offsetColumn,
+                                   *interGrid);
+            }
         } else if (progress && !progress->SetProgress(static_cast<int>(end))) {
             result = kCalculationCancelled;
         }

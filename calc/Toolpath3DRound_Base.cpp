@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <utility>
 #include <vector>
 
 #include "calc/CalculationDriver.h"
+#include "calc/CutterZGrid.h"
 #include "calc/InterZGrid.h"
 #include "calc/Twister.h"
 #include "common/ProgressObserver.h"
@@ -628,21 +630,203 @@ void Toolpath3DRound_Base::EndCalculation()
 
 namespace kx {
 
+namespace {
+
+constexpr double kLowestValue = std::numeric_limits<double>::lowest();
+// The rise from an end that does not reach a cell.
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+// Sample points a quarter cell apart.
+constexpr int kLattice = 4;
+constexpr int kStepSamples = 3;
+
+// Sorts the cells by their rise from the start, from the end and the
+// smaller of the two; ties keep the row order, so the lists do not depend on
+// the sort.
+void SortCells(PolarWallSteps::Cells& cells)
+{
+    cells.byB = cells.byLow = cells.byA;
+    using Cell = PolarWallSteps::Cell;
+    std::stable_sort(cells.byA.begin(), cells.byA.end(), [](const Cell& p, const Cell& q) { return p.fromA > q.fromA; });
+    std::stable_sort(cells.byB.begin(), cells.byB.end(), [](const Cell& p, const Cell& q) { return p.fromB > q.fromB; });
+    std::stable_sort(cells.byLow.begin(), cells.byLow.end(),
+                     [](const Cell& p, const Cell& q) { return p.Low() > q.Low(); });
+}
+
+// Whether a cell of `cells` asks for more than the line from za to zb at
+// the fraction t of the way, plus the tolerance, with the cutter at the
+// start over the geometry cell (gr, gc); also true when a cell that might
+// lies outside the rows filled. A cell asks no more than za + its rise from
+// the start, nor more than zb + its rise from the end, so only cells whose
+// rises from both ends beat the line's own climb from them are read, from
+// the shortest of the orderings.
+bool StepAsks(const PolarWallSteps::Cells& cells, double t, const DoubleArray2D& geometry, int firstRow, int lastRow,
+              int gr, int gc, double za, double zb)
+{
+    using Cell = PolarWallSteps::Cell;
+    const double limit = za + t * (zb - za) + kWallTolerance;
+    const double overA = limit - za, overB = limit - zb;
+    auto past = [](const std::vector<Cell>& list, double over, double (*key)(const Cell&)) {
+        return std::partition_point(list.begin(), list.end(), [&](const Cell& cell) { return key(cell) > over; }) -
+               list.begin();
+    };
+    const std::vector<Cell>* list = &cells.byA;
+    auto count = past(cells.byA, overA, [](const Cell& cell) { return cell.fromA; });
+    if (!cells.byB.empty()) {
+        const auto inB = past(cells.byB, overB, [](const Cell& cell) { return cell.fromB; });
+        const auto inLow = past(cells.byLow, std::min(overA, overB), [](const Cell& cell) { return cell.Low(); });
+        if (inB < count)
+            list = &cells.byB, count = inB;
+        if (inLow < count)
+            list = &cells.byLow, count = inLow;
+    }
+    const int columns = geometry.GetColumnCount();
+    for (auto n = decltype(count){0}; n < count; ++n) {
+        const Cell& cell = (*list)[static_cast<std::size_t>(n)];
+        if (!(cell.fromA > overA && cell.fromB > overB))
+            continue;
+        const int i = gr + cell.i, j = gc + cell.j;
+        if (i < firstRow || i > lastRow || j < 0 || j >= columns || geometry.Row(i)[j] + cell.value > limit)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+PolarWallSteps::PolarWallSteps() = default;
+
+PolarWallSteps::~PolarWallSteps() = default;
+
+void PolarWallSteps::Free()
+{
+    valid = false;
+    std::vector<double>().swap(height);
+    std::vector<std::uint8_t>().swap(alongClear);
+    for (Cells& cells : along)
+        cells = Cells();
+}
+
+bool PolarWallSteps::Begin(const CutterZGrid& cutter, const Twister& polar, int rowCount)
+{
+    Free();
+    layout = &polar;
+    rows = rowCount;
+    rays = polar.GetRayCount();
+    // The cutter seen from points a quarter cell apart on the way from a
+    // cell to the next one along the ray (one cell on in the slice's rows).
+    DoubleArray2D tables[kLattice + 1];
+    for (int q = 0; q <= kLattice; ++q)
+        if (!cutter.SampleShifted(static_cast<double>(q) / kLattice, 0.0, 0.0, tables[q]))
+            return false;
+    const DoubleArray2D& atA = tables[0];
+    const DoubleArray2D& atB = tables[kLattice];
+    try {
+        const std::size_t n = static_cast<std::size_t>(std::max(rows, 0)) * static_cast<std::size_t>(std::max(rays, 0));
+        height.assign(n, std::numeric_limits<double>::infinity());
+        alongClear.assign(n, 0);
+        const int h = atA.GetRowCount() / 2, k = atA.GetColumnCount() / 2;
+        for (int s = 0; s < kStepSamples; ++s) {
+            const int q = (s + 1) * kLattice / (kStepSamples + 1);
+            const double t = static_cast<double>(q) / kLattice;
+            const DoubleArray2D& atT = tables[q];
+            // Across the cutter's smooth middle the rises from the two ends,
+            // weighted by the distances, hardly exceed the tolerance: the
+            // heights at the ends already hold those cells.
+            for (int i = -h; i <= h; ++i)
+                for (int j = -k; j <= k; ++j) {
+                    const double ct = atT.Get(h + i, k + j);
+                    const double ca = atA.Get(h + i, k + j);
+                    const double cb = atB.Get(h + i, k + j);
+                    if (ct == kLowestValue)
+                        continue;
+                    if (ca == kLowestValue || cb == kLowestValue ||
+                        (1 - t) * (ct - ca) + t * (ct - cb) > kWallTolerance)
+                        along[s].byA.push_back({i, j, ct, ca == kLowestValue ? kUnbounded : ct - ca,
+                                                cb == kLowestValue ? kUnbounded : ct - cb});
+                }
+            SortCells(along[s]);
+        }
+    } catch (const std::bad_alloc&) {
+        Free();
+        return false;
+    }
+    valid = true;
+    return true;
+}
+
+void PolarWallSteps::TakeRay(int ray, const DoubleArray2D& slice, int firstRow, int lastRow, int offsetRow,
+                             int offsetColumn, const DoubleArray2D& toolCentre)
+{
+    if (!valid || ray < 0 || ray >= rays)
+        return;
+    const int minFirst = layout->GetMinFirstCell();
+    const int first = std::max(0, layout->GetFirstCell(ray) - minFirst);
+    const int last = std::min(rows - 1, layout->GetLastCell(ray) - minFirst);
+    firstRow = std::max(firstRow, 0);
+    lastRow = std::min(lastRow, slice.GetRowCount() - 1);
+    for (int r = first; r <= last; ++r)
+        height[Index(ray, r)] = toolCentre.Row(r)[ray];
+    for (int r = first; r < last; ++r) {
+        const double za = toolCentre.Row(r)[ray], zb = toolCentre.Row(r + 1)[ray];
+        bool asks = false;
+        for (int s = 0; s < kStepSamples && !asks; ++s) {
+            const double t = static_cast<double>((s + 1) * kLattice / (kStepSamples + 1)) / kLattice;
+            asks = StepAsks(along[s], t, slice, firstRow, lastRow, r + offsetRow, offsetColumn, za, zb);
+        }
+        alongClear[Index(ray, r)] = asks ? 0 : 1;
+    }
+}
+
+bool PolarWallSteps::Clears(int row1, int column1, double z1, int row2, int column2, double z2) const
+{
+    if (!valid || column1 != column2 || column1 < 0 || column1 >= rays || row1 == row2 || std::min(row1, row2) < 0 ||
+        std::max(row1, row2) >= rows)
+        return false;
+    // Each step of the move between neighbouring cells: a move at or above
+    // the tool-centre heights at both ends of a step is at or above the
+    // straight move between them all the way. The pass keeps only one of
+    // points in line, so the move passes the cells between within rounding
+    // of their heights.
+    constexpr double kRounding = 1e-6;
+    const int n = std::abs(row2 - row1);
+    const int direction = row2 > row1 ? 1 : -1;
+    for (int s = 0; s <= n; ++s) {
+        const int row = row1 + s * direction;
+        const double z = s == n ? z2 : z1 + (z2 - z1) * s / n;
+        if (z + (s == 0 || s == n ? 0.0 : kRounding) < height[Index(column1, row)])
+            return false;
+        if (s < n && alongClear[Index(column1, std::min(row, row + direction))] == 0)
+            return false;
+    }
+    return true;
+}
+
 std::int64_t Toolpath3DRound_Base::AddWallCorners()
 {
-    // A cell's height holds the cutter clear of everything over that cell,
-    // but nothing is known of the ground between two cells: the demand may
-    // jump to the higher height anywhere on the way (a flat cutter's does,
-    // at an edge). Climbing first and descending last keeps every point of
-    // the move at or above the height of the cell it passes over.
+    // A cell's height holds the cutter clear of everything over that cell;
+    // between two cells along a ray the ray's slice told whether the ground
+    // may rise above a straight move. Where it may, or where nothing is known
+    // of it (between rays: a slice does not hold the ground beyond its own
+    // ray's reach, and the demand may jump to the higher height anywhere on
+    // the way, as a flat cutter's does at an edge), climbing first and
+    // descending last keeps every point of the move at or above the height
+    // of the cell it passes over.
     wallCornerCount = 0;
     const std::int64_t count = GetMovementCount();
+    auto atCentre = [this](const CUTTERMOVEMENT& m) {
+        double x, y;
+        RoundGridToXY(m.gridRow, m.gridColumn, x, y);
+        return x == m.x && y == m.y;
+    };
     std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>> inserts;
     try {
         for (std::int64_t j = 1; j < count; ++j) {
             const CUTTERMOVEMENT& a = movements[j - 1];
             const CUTTERMOVEMENT& b = movements[j];
             if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y) || std::fabs(b.z - a.z) <= kWallTolerance)
+                continue;
+            if (a.gridColumn == b.gridColumn && atCentre(a) && atCentre(b) &&
+                wallSteps.Clears(a.gridRow, a.gridColumn, a.z, b.gridRow, b.gridColumn, b.z))
                 continue;
             CUTTERMOVEMENT corner = b.z > a.z ? a : b;
             corner.z = std::max(a.z, b.z);
@@ -653,10 +837,13 @@ std::int64_t Toolpath3DRound_Base::AddWallCorners()
         }
         movements.InsertEach(inserts);
     } catch (const std::bad_alloc&) {
+        wallSteps.Free();
         return 0;
     } catch (const ToolpathCalculationException&) {
+        wallSteps.Free();
         return 0;
     }
+    wallSteps.Free();
     wallCornerCount = static_cast<std::int64_t>(inserts.size());
     return wallCornerCount;
 }

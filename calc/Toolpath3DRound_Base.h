@@ -1,13 +1,77 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "calc/Toolpath3D_Base.h"
+#include "geometry/Arrays.h"
 
 namespace kx {
 
-class DoubleArray2D;
+class CutterZGrid;
 class TransformationMatrix;
+class Twister;
+
+// What each ray's slice of the geometry tells of the ground between
+// neighbouring cells along the ray, gathered while the slices pass (they are
+// gone when the moves are known): whether the straight move between the two
+// cells' tool-centre heights keeps the cutter above what the geometry asks,
+// at a quarter, half and three quarters of the way.
+class PolarWallSteps {
+public:
+    PolarWallSteps();
+    ~PolarWallSteps();
+    PolarWallSteps(const PolarWallSteps&) = delete;
+    PolarWallSteps& operator=(const PolarWallSteps&) = delete;
+
+    // Starts over for the layout's rays over `rows` distance steps, with the
+    // cutter as its grid was last built. False when memory runs out: every
+    // step is then unknown.
+    bool Begin(const CutterZGrid& cutter, const Twister& layout, int rows);
+    // Takes the slice of `ray` (rows along the ray), its rows filled from
+    // the geometry, the slice cell under tool-centre row 0, and the ray's
+    // tool-centre heights, column `ray` of `toolCentre`.
+    void TakeRay(int ray, const DoubleArray2D& slice, int firstRow, int lastRow, int offsetRow, int offsetColumn,
+                 const DoubleArray2D& toolCentre);
+    // Whether the straight feed move from cell 1 at z1 to cell 2 at z2, on
+    // the same ray, keeps the cutter above what the geometry asks; false for
+    // any other move, or one not known.
+    bool Clears(int row1, int column1, double z1, int row2, int column2, double z2) const;
+    void Free();
+
+    // A cell of the cutter's footprint as seen from a point part of the way
+    // between two positions: its offset, the cutter's value there and its
+    // rises from the two ends (infinite where an end does not reach it).
+    struct Cell {
+        int i, j;
+        double value;
+        double fromA, fromB;
+        double Low() const { return fromA < fromB ? fromA : fromB; }
+    };
+    // The cells that can ask for more than the straight move, ordered by
+    // their rise from the start, from the end and the smaller of the two.
+    struct Cells {
+        std::vector<Cell> byA, byB, byLow;
+    };
+
+private:
+    std::size_t Index(int ray, int row) const
+    {
+        return static_cast<std::size_t>(ray) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(row);
+    }
+
+    const Twister* layout = nullptr;
+    int rows = 0;
+    int rays = 0;
+    bool valid = false;
+    // Per ray and distance step: the tool-centre height, and whether the
+    // straight move between the tool-centre heights to the next distance
+    // step clears the geometry (0 where it may not, or where nothing is
+    // known).
+    std::vector<double> height;
+    std::vector<std::uint8_t> alongClear;
+    Cells along[3];
+};
 
 // The base of the strategies that walk the polar grid of the polar layout:
 // one grid column per ray leaving the strategy centre, one grid row per
@@ -58,6 +122,8 @@ public:
     std::int64_t AddWallCorners();
     // The points the last AddWallCorners added.
     std::int64_t GetWallCornerCount() const { return wallCornerCount; }
+    // Filled while the slices pass, read and freed by AddWallCorners.
+    PolarWallSteps& GetWallSteps() { return wallSteps; }
 
 protected:
     // The passes of the strategy over every layer.
@@ -111,6 +177,7 @@ protected:
     std::int32_t lastRay = -1;
     float currentFeed = 1.0f;
     std::int64_t wallCornerCount = 0;
+    PolarWallSteps wallSteps;
     double lastX = 0.0;
     double lastY = 0.0;
 

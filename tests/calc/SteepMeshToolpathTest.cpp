@@ -142,6 +142,102 @@ TEST_F(SteepMesh, NoPointCutsIntoARealScan)
     }
 }
 
+// A plane rising 0.3 mm per mm along X, 40 mm square, alone or with a block
+// standing on it. Along every ray of a polar program the plane's height is
+// straight, so a move between cells of one ray needs no corner; the block's
+// sides need them.
+class PolarSlope : public kxtest::ToolpathProject {
+protected:
+    void Build(bool block)
+    {
+        Geometry& mesh = *project->GetGeometry();
+        auto p = [](double x, double y) { return Point3D(x, y, 8.0 + 0.3 * x); };
+        constexpr int kQuads = 8;
+        for (int i = 0; i < kQuads; ++i)
+            for (int j = 0; j < kQuads; ++j) {
+                const double x0 = -20.0 + 40.0 * i / kQuads, x1 = -20.0 + 40.0 * (i + 1) / kQuads;
+                const double y0 = -20.0 + 40.0 * j / kQuads, y1 = -20.0 + 40.0 * (j + 1) / kQuads;
+                mesh.AddFacetByPoints(p(x0, y0), p(x1, y0), p(x1, y1), 0, 0, 0, true);
+                mesh.AddFacetByPoints(p(x0, y0), p(x1, y1), p(x0, y1), 0, 0, 0, true);
+            }
+        // A post in a corner, away from where the moves are counted.
+        kxtest::AddBox(mesh, 16.0, 16.0, 0.0, 17.0, 17.0, 16.0);
+        if (block)
+            kxtest::AddBox(mesh, 3.0, -3.0, 0.0, 6.0, 3.0, 17.0);
+        cutter.SetShape(CutterType_Ball, 3.0, 0.0, 45.0);
+        cutter.SetCuttingLength(40.0);
+        Place(0.3);
+    }
+    struct Steps {
+        int ramps = 0;   // straight moves between cells of one ray
+        int corners = 0; // climbs or descents beside such a move
+    };
+    // The feed moves between cells of one ray that climb or descend from or
+    // to within 10 mm of the strategy centre (away from the plane's rim,
+    // which the cutter rolls over): those left straight, and those split
+    // into a climb or descent there and a level move.
+    Steps CountSteps(int code)
+    {
+        op().SetStrategy(code);
+        EXPECT_EQ(Recalculate(), kCalculationDone);
+        const auto& path = dynamic_cast<const Toolpath3DRound_Base&>(*op().GetToolpath());
+        const Point2D centre = op().GetTwister()->GetCentre();
+        auto near = [&](const CUTTERMOVEMENT& m) {
+            double x, y;
+            path.CellToTwisterXY(m.gridRow, m.gridColumn, x, y);
+            return std::hypot(x - centre.x, y - centre.y) < 10.0;
+        };
+        auto alongRay = [&](const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b) {
+            return (b.moveType & kMoveRapid) == 0 && a.gridColumn == b.gridColumn && a.gridRow != b.gridRow &&
+                   (near(a) || near(b));
+        };
+        auto upOrDown = [&](const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b) {
+            return (b.moveType & kMoveRapid) == 0 && a.x == b.x && a.y == b.y && std::fabs(a.z - b.z) > 0.004 &&
+                   near(a);
+        };
+        Steps steps;
+        const std::vector<CUTTERMOVEMENT> list = Movements();
+        for (std::size_t j = 1; j < list.size(); ++j) {
+            const CUTTERMOVEMENT& a = list[j - 1];
+            const CUTTERMOVEMENT& b = list[j];
+            if (alongRay(a, b) && std::fabs(a.z - b.z) > 0.004)
+                ++steps.ramps;
+            if (upOrDown(a, b) && ((j + 1 < list.size() && alongRay(b, list[j + 1]) && b.z == list[j + 1].z) ||
+                                   (j >= 2 && alongRay(list[j - 2], a) && a.z == list[j - 2].z)))
+                ++steps.corners;
+        }
+        return steps;
+    }
+};
+
+TEST_F(PolarSlope, StraightSlopeAlongTheRaysIsNoStaircase)
+{
+    Build(false);
+    // A staircase splits every climb along a ray; near the centre nearly all
+    // stay straight (the few corners are long moves that end where the
+    // cutter starts to roll over the rim).
+    const Steps radial = CountSteps(Strategy_RadialX);
+    EXPECT_GT(radial.ramps, 200);
+    EXPECT_LT(5 * radial.corners, radial.ramps);
+    EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Ball(1.5), kGouge, 0.1), 1000);
+    // The circular program moves along the rays from one ring to the next.
+    const Steps circular = CountSteps(Strategy_CircularX);
+    EXPECT_GT(circular.ramps, 10);
+    EXPECT_LT(5 * circular.corners, circular.ramps);
+    EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Ball(1.5), kGouge, 0.1), 1000);
+}
+
+TEST_F(PolarSlope, AWallAlongTheRaysGetsItsCorners)
+{
+    Build(true);
+    const Steps radial = CountSteps(Strategy_RadialX);
+    EXPECT_GT(radial.corners, 200);
+    EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Ball(1.5), kGouge, 0.1), 1000);
+    op().SetStrategy(Strategy_CircularX);
+    ASSERT_EQ(Recalculate(), kCalculationDone);
+    EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Ball(1.5), kGouge, 0.1), 1000);
+}
+
 // The same programs calculated on worker threads and inline, corner points
 // and all, are the same to the bit.
 TEST_F(SteepMesh, WorkerAndInlineGiveIdenticalLists)
