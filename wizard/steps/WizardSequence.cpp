@@ -16,13 +16,20 @@ int WizardPictureOf(int templateId)
     case kWizardPageCutter: return 179;
     case kWizardPageCalculate: return 182;
     case kWizardPageWriteNC: return 178;
+    case kWizardPage2DAdd: return 301;
+    case kWizardPage2DRemove: return 301;
+    case kWizardPage2DLoadGeom: return 289;
+    case kWizardPage2DSetZDepth: return 292;
+    case kWizardPage2DCutter: return 303;
+    case kWizardPage2DCalculate: return 294;
+    case kWizardPage2DWriteNC: return 296;
     default: return 0;
     }
 }
 
 bool IsWizardTypeBuilt(int type)
 {
-    return type == kWizardBasic3D || type == kWizardScript;
+    return type == kWizardBasic3D || type == kWizardBasic2D || type == kWizardScript;
 }
 
 std::vector<WizardPageEntry> WizardPagesForType(int type)
@@ -33,6 +40,11 @@ std::vector<WizardPageEntry> WizardPagesForType(int type)
     if (type == kWizardBasic3D)
         for (int page : {kWizardPageLoadGeom, kWizardPageRotate, kWizardPageScale, kWizardPageSegment,
                          kWizardPageCutter, kWizardPageCalculate, kWizardPageWriteNC})
+            pages.push_back({page, WizardPictureOf(page), type});
+    // The 2D job's scale page is the Scale template with the Z field hidden.
+    if (type == kWizardBasic2D)
+        for (int page : {kWizardPage2DAdd, kWizardPage2DRemove, kWizardPage2DLoadGeom, kWizardPageScale,
+                         kWizardPage2DSetZDepth, kWizardPage2DCutter, kWizardPage2DCalculate, kWizardPage2DWriteNC})
             pages.push_back({page, WizardPictureOf(page), type});
     return pages;
 }

@@ -27,6 +27,13 @@ enum WizardTemplate : int {
     kWizardPageCutter = 167,
     kWizardPageCalculate = 168,
     kWizardPageWriteNC = 169,
+    kWizardPage2DAdd = 299,
+    kWizardPage2DRemove = 2057,
+    kWizardPage2DLoadGeom = 290,
+    kWizardPage2DSetZDepth = 298,
+    kWizardPage2DCutter = 304,
+    kWizardPage2DCalculate = 293,
+    kWizardPage2DWriteNC = 297,
 };
 
 struct WizardPageEntry {
