@@ -355,6 +355,9 @@ TEST_F(Wizard2DOnShippedTools, TheWrittenProgramFollowsTheScaledOutlineAtThePenD
     pen.Init();
     pen.level = "-1";
     ASSERT_TRUE(pen.Next());
+    Wizard2DCutterState cutter(Project());
+    cutter.Init();
+    cutter.Leave();
     Wizard2DCalculateState calculate(sheet, Project());
     ASSERT_TRUE(calculate.Calculate(0)) << ::testing::PrintToString(Shown());
 

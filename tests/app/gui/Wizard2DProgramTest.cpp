@@ -17,7 +17,6 @@
 #include "ProgramWithKernel.h"
 #include "app/KxTreeView.h"
 #include "app/LeftPane.h"
-#include "common/Texts.h"
 #include "support/RunProcess.h"
 #include "wizard/Wizard2DCheck.h"
 
@@ -45,22 +44,27 @@ void NextTo(wxDialog& dialog, const wxString& title)
     ASSERT_TRUE(kxtest::WaitFor([&] { return dialog.GetTitle() == title; })) << dialog.GetTitle();
 }
 
-// A page's action button: Next stays off until it was pressed.
-void PressStep(wxDialog& dialog, const char* button)
+// A page's action button: Next stays off until it was pressed; a step done
+// once disables its button.
+void PressStep(wxDialog& dialog, const char* button, bool once = true)
 {
     kxtest::WaitFor([&] { return dialog.FindWindow(wxID_FORWARD)->IsShown(); });
     EXPECT_FALSE(NextEnabled(dialog)) << dialog.GetTitle();
     kxtest::Press(Control(dialog, button));
     ASSERT_TRUE(kxtest::WaitFor([&] { return NextEnabled(dialog); })) << dialog.GetTitle();
-    EXPECT_FALSE(Control(dialog, button)->IsEnabled()) << button;
+    EXPECT_EQ(Control(dialog, button)->IsEnabled(), !once) << button;
 }
 
-// Types text into a field in place of what it held.
+// Types text into a field in place of what it held. Without a window
+// manager nothing keeps the wizard above its owner, the main window, once
+// that took the focus (as the geometry information hands it back): the
+// wizard comes to the front first, as a desktop keeps it.
 void TypeInto(wxTextCtrl* field, const wxString& text)
 {
     ASSERT_TRUE(field);
+    wxGetTopLevelParent(field)->Raise();
     field->ChangeValue(wxString());
-    ASSERT_TRUE(kxtest::ClickAndType(field, text));
+    ASSERT_TRUE(kxtest::ClickAndType(field, text)) << field->GetName() << ": " << field->GetValue();
     EXPECT_EQ(field->GetValue(), text);
 }
 
@@ -69,6 +73,21 @@ TEST_F(ProgramWithKernel, TheBasic2DJobFollowsASquareOutlineAtThePenDownLevel)
     const std::filesystem::path square = dir / "square.dxf";
     std::filesystem::copy_file(KX_SOURCE_DIR "/tests/data/wizard/square20.dxf", square);
     const std::filesystem::path nc = dir / "square.nc";
+    const auto Operations = [&] {
+        std::int32_t count = -1;
+        EXPECT_EQ(app->project.GetProjectValueInt(0, 0, 1006, &count), 0);
+        return count;
+    };
+    const auto Notices = [&] {
+        std::string texts;
+        for (const auto& notice : boxes.notices)
+            texts += notice.caption + ": " + notice.text + "\n";
+        for (const std::string& question : boxes.texts)
+            texts += "question: " + question + "\n";
+        return texts;
+    };
+    // The job starts from an empty project, as File New leaves it.
+    ASSERT_TRUE(app->project.New());
     int result = 0;
     kxtest::RunModal(
         [&] {
@@ -82,11 +101,15 @@ TEST_F(ProgramWithKernel, TheBasic2DJobFollowsASquareOutlineAtThePenDownLevel)
             kxtest::Click(radio);
             ASSERT_TRUE(kxtest::WaitFor([&] { return radio->GetValue(); }));
             NextTo(dialog, "Korvantix Wizard - Adding a 2D Operation");
-            // The project is the old one until the button makes the job's.
-            EXPECT_EQ(app->project.ModelProject()->GetActivePart()->GetNumberOfOperations(), 1);
+            // The project is the old one until the button makes the job's:
+            // the default part's operations and the 2D one, then the 2D one
+            // alone.
+            EXPECT_EQ(Operations(), 1);
             PressStep(dialog, "IDC_ADD_2D_OPERATION");
+            EXPECT_GE(Operations(), 2);
             NextTo(dialog, "Korvantix Wizard - Removing 3D Operations");
             PressStep(dialog, "IDC_REMOVE_OPERATIONS");
+            EXPECT_EQ(Operations(), 1);
             NextTo(dialog, "Korvantix Wizard - Loading your 2D Geometry");
             {
                 kxtest::FileDialogAnswer answer(square.string());
@@ -95,6 +118,7 @@ TEST_F(ProgramWithKernel, TheBasic2DJobFollowsASquareOutlineAtThePenDownLevel)
                 ASSERT_TRUE(kxtest::WaitFor([&] { return NextEnabled(dialog); }));
             }
             NextTo(dialog, "Korvantix Wizard - Scaling your geometry");
+            EXPECT_TRUE(kxtest::WaitFor([&] { return app->project.IsGeometryInformationVisible(); }));
             EXPECT_TRUE(Control(dialog, "IDC_SCALE_Y")->IsShown());
             EXPECT_FALSE(Control(dialog, "IDC_SCALE_Z")->IsShown());
             EXPECT_FALSE(Control(dialog, "IDC_SCALE_Z_LABEL")->IsShown());
@@ -106,18 +130,18 @@ TEST_F(ProgramWithKernel, TheBasic2DJobFollowsASquareOutlineAtThePenDownLevel)
             NextTo(dialog, "Korvantix Wizard - Setting the Z-level");
             auto* level = Control<wxTextCtrl>(dialog, "IDC_PEN_DOWN");
             // Above the top of the material: refused, the user stays there.
-            const std::size_t shown = ui.shown().size();
+            const std::size_t shown = boxes.notices.size();
             TypeInto(level, "0.5");
             kxtest::Press(dialog.FindWindow(wxID_FORWARD));
-            ASSERT_TRUE(kxtest::WaitFor([&] { return ui.shown().size() > shown; }));
-            EXPECT_EQ(ui.shown().back().text, kx::LoadStr(133));
+            ASSERT_TRUE(kxtest::WaitFor([&] { return boxes.notices.size() > shown; }));
+            EXPECT_EQ(boxes.notices.back().text, "Please enter a value below or equal to zero");
             EXPECT_TRUE(kxtest::WaitFor([&] { return level->HasFocus(); }));
             EXPECT_EQ(dialog.GetTitle(), "Korvantix Wizard - Setting the Z-level");
             TypeInto(level, "-1");
             NextTo(dialog, "Korvantix Wizard - Choosing the cutter");
             EXPECT_NE(Control<wxChoice>(dialog, "IDC_CUTTER")->GetSelection(), wxNOT_FOUND);
             NextTo(dialog, "Korvantix Wizard - Calculating the toolpaths");
-            PressStep(dialog, "IDC_CALCULATE");
+            PressStep(dialog, "IDC_CALCULATE", false);
             NextTo(dialog, "Korvantix Wizard - Writing the NC Program File");
             wxWindow* finish = dialog.FindWindow(wxID_OK);
             ASSERT_TRUE(kxtest::WaitFor([&] { return finish->IsShown(); }));
@@ -125,7 +149,7 @@ TEST_F(ProgramWithKernel, TheBasic2DJobFollowsASquareOutlineAtThePenDownLevel)
             {
                 kxtest::FileDialogAnswer answer(nc.string());
                 kxtest::Press(Control(dialog, "IDC_WRITE_NC"));
-                ASSERT_TRUE(kxtest::WaitFor([&] { return finish->IsEnabled(); }));
+                ASSERT_TRUE(kxtest::WaitFor([&] { return finish->IsEnabled(); })) << Notices();
             }
             kxtest::Press(finish);
             kxtest::WaitFor([&] { return !dialog.IsModal(); });
