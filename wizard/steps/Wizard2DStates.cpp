@@ -9,7 +9,6 @@
 #include "kernel/Project.h"
 #include "model/Cutter.h"
 #include "model/DefaultProject.h"
-#include "model/Library_Cutter.h"
 #include "model/Operation2D.h"
 #include "model/Part.h"
 #include "wizard/steps/WizardSequence.h"
@@ -111,21 +110,10 @@ bool Wizard2DPenDownState::Next()
 
 void Wizard2DCutterState::Init()
 {
-    cutters.clear();
-    if (TheCutterLibrary)
-        for (std::string name = TheCutterLibrary->GetNextName(true); !name.empty();
-             name = TheCutterLibrary->GetNextName(false))
-            cutters.push_back(name);
     // Without a 2D operation (or its template) in the default part there is
     // no cutter to preselect: the user chooses one.
     const Operation2D* model = GetDefaultPart(&TheDefaultProject)->GetLastOperation2D();
-    const Cutter* wanted = model ? model->GetCutter() : nullptr;
-    cutter = -1;
-    for (std::size_t i = 0; wanted && i < cutters.size(); ++i)
-        if (cutters[i] == wanted->GetName()) {
-            cutter = static_cast<int>(i);
-            break;
-        }
+    cutter = ListLibraryCutters(cutters, model ? model->GetCutter() : nullptr);
 }
 
 unsigned Wizard2DCutterState::Buttons() const
