@@ -802,8 +802,7 @@ void CProject::ShowGeometryLoadNote()
 bool CProject::ImportSegmentOutline(FreeformSegment& segment, const std::string& file)
 {
     std::string path = file;
-    int filter = 1;
-    if (path.empty() && !(GetProjectDialogs() && GetProjectDialogs()->ChooseFile(false, {}, LoadStr(821), filter, path)))
+    if (path.empty() && !Choose2DDrawingFile(path))
         return false;
     progress_->SetMessageTexts("", "");
     const int result = segment.ImportFile(progress_.get(), path, Prefs().IsInch());
@@ -812,6 +811,12 @@ bool CProject::ImportSegmentOutline(FreeformSegment& segment, const std::string&
         return false;
     }
     return true;
+}
+
+bool CProject::Choose2DDrawingFile(std::string& path)
+{
+    int filter = 1;
+    return GetProjectDialogs() && GetProjectDialogs()->ChooseFile(false, {}, LoadStr(821), filter, path);
 }
 
 // ------------------------------------------------------------ validation

@@ -321,6 +321,15 @@ public:
     void WizardAlignSecondPart();
     // False when the first operation's cutter has a corner radius.
     bool WizardCutterWithoutCornerRadius();
+    // The basic 2D job: every part replaced by the wizard's part with a new
+    // 2D operation that takes the default part's 2D settings.
+    bool WizardStart2DProject();
+    // The active part keeps only its last operation; the others leave their
+    // chains as they go.
+    bool WizardRemoveExtraOperations();
+    // The outlines of file (the user chooses one when it is empty) into the
+    // active part's last 2D operation; false on Cancel or when none was read.
+    bool WizardLoad2DGeometry(const std::string& file);
 
 
 private:
@@ -370,6 +379,8 @@ private:
     // failure is shown. False also for an empty name: choosing the file is
     // the main program's.
     bool ImportSegmentOutline(FreeformSegment& segment, const std::string& file);
+    // The file dialog of 2D drawings; false on Cancel.
+    bool Choose2DDrawingFile(std::string& path);
     // After a load: the files the project names but that are not where it
     // says, looked for elsewhere (the operations' sheets come with the tree).
     void LocateMissingGeometry(int geometryResult);

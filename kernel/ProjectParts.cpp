@@ -138,7 +138,9 @@ void CProject::operationSetCutter(const std::string& name)
     if (!operation || !cutter)
         return;
     operation->SetCutter(cutter);
-    ActivePart().ResetCalculation(false, false);
+    // Reset for a new calculation: a toolpath merely emptied would count as
+    // calculated, and the NC program written next would be empty.
+    ActivePart().ResetCalculation(true, false);
 }
 
 double CProject::GetCutterDiameter()

@@ -491,6 +491,25 @@ void Operation2D::CopyFrom(const Operation_Base& other)
     UpdateContourBoxes();
 }
 
+void Operation2D::CopySettingsFrom(const Operation2D& other)
+{
+    if (&other == this)
+        return;
+    SetPlungeRate(other.plungeRate);
+    SetFeedrateAndSpindlespeed(other.feedrate, other.spindlespeed);
+    SetAlwaysStayLow(other.alwaysStayLow);
+    SetUseRoughingLayers(other.useRoughingLayers);
+    SetRoughingLayer(other.roughingLayerMethod, other.roughingLayer);
+    SetFreeMovementHeight(other.zLevelPenUp);
+    SetZLevelPenDown(other.zLevelPenDown);
+    SetRoughingRiseFreeMovement(other.roughingRiseFreeMovement);
+    SetRelativeToPart(other.relativeToPart);
+    SetProjectionPrecision(other.projectionPrecision);
+    SetScale(other.scaleX, other.scaleY);
+    SetTranslate(other.translateX, other.translateY);
+    SetZRotation(other.zRotation);
+}
+
 // --- validation
 
 int Operation2D::Validate()

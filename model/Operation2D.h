@@ -66,6 +66,10 @@ public:
     std::string GetValidationMessage(int code) const override;
     // Operation_Base
     void CopyFrom(const Operation_Base& other) override;
+    // Takes over the machining settings of another 2D operation (speeds,
+    // roughing layers, levels, placement of the outlines), keeping its own
+    // name, cutter, chain and outlines.
+    void CopySettingsFrom(const Operation2D& other);
     int Validate() override;
     void SetFreeMovementHeight(double height) override;
     double GetFreeMovementHeight() const override { return zLevelPenUp; }

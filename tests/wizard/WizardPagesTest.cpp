@@ -30,7 +30,7 @@ TEST(WizardSequence, Basic3DFollowsTheWelcomePageWithItsSevenSteps)
                                                {167, 179, 0},  {168, 182, 0}, {169, 178, 0}};
     EXPECT_EQ(WizardPagesForType(0), want);
     EXPECT_TRUE(WizardPagesForType(5).empty());
-    for (int type : {1, 3, 4, -1, 6})
+    for (int type : {3, 4, -1, 6})
         EXPECT_THROW(WizardPagesForType(type), std::invalid_argument) << type;
 }
 
@@ -104,7 +104,8 @@ TEST_F(WizardPages, WelcomeOffersOnlyTheBuiltJobsAndSaysWhatARotaryJobNeeds)
     EXPECT_TRUE(welcome.RadioEnabled(WizardWelcomeState::k3D));
     EXPECT_TRUE(welcome.RadioEnabled(WizardWelcomeState::kNone));
     EXPECT_TRUE(welcome.RadioEnabled(WizardWelcomeState::kTwoSided));
-    for (int id : {1111, 1134, 1142, 1878})
+    EXPECT_TRUE(welcome.RadioEnabled(WizardWelcomeState::k2D));
+    for (int id : {1111, 1134, 1878})
         EXPECT_FALSE(welcome.RadioEnabled(id)) << id;
     EXPECT_EQ(welcome.RadioText(1111), "Rotation axis milling (Rotation axis needed)");
     EXPECT_EQ(welcome.RadioText(1134), "N-sided milling (Rotation axis needed)");
@@ -172,6 +173,19 @@ TEST_F(WizardPages, WelcomeNextStartsTheWizardsPart)
     EXPECT_EQ(welcome.Next(), 0);
     EXPECT_EQ(sheet.type, 0);
     EXPECT_EQ(Active().GetName(), "Part set by wizard");
+}
+
+TEST_F(WizardPages, WelcomeNextLeavesThe2DJobsProjectToItsFirstPage)
+{
+    Project().AddPart();
+    const int parts = Project().ModelProject()->GetPartCount();
+    const std::string name = Active().GetName();
+    WizardWelcomeState welcome(sheet, Project(), NoScriptWizards());
+    welcome.checked = WizardWelcomeState::k2D;
+    EXPECT_EQ(welcome.Next(), 1);
+    EXPECT_EQ(sheet.type, 1);
+    EXPECT_EQ(Project().ModelProject()->GetPartCount(), parts);
+    EXPECT_EQ(Active().GetName(), name);
 }
 
 TEST_F(WizardPages, ScaleWithUniformTakesXForAllAxes)

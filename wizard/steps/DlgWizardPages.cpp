@@ -134,6 +134,9 @@ int CDlgWizardPageWelcome::OnWizardNext()
         GetParentSheet().PressFinish();
         return 0;
     }
+    // The 2D job's project is made by its first page's button.
+    if (type == kWizardBasic2D)
+        return 0;
     SendToMainWindow(kRefillTree);
     SendToMainWindow(kSetLayout, 0);
     RedrawViews();

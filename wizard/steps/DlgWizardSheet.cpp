@@ -15,6 +15,7 @@
 #include "kernel/Project.h"
 #include "model/DefaultProject.h"
 #include "model/Part.h"
+#include "wizard/steps/DlgWizard2DPages.h"
 #include "wizard/steps/DlgWizardPages.h"
 #include "wizard/steps/DlgWizardTwoSidedPages.h"
 #include "wizard/steps/WizardSequence.h"
@@ -146,7 +147,12 @@ void CDlgWizardSheet::AddPagesForType(int type, int scriptIndex)
         switch (entry.templateId) {
         case kWizardPageLoadGeom: page = new CDlgWizardPageLoadGeom(*this); break;
         case kWizardPageRotate: page = new CDlgWizardPageRotate(*this); break;
-        case kWizardPageScale: page = new CDlgWizardPageScale(*this); break;
+        case kWizardPageScale:
+            if (entry.kind == kWizardBasic2D)
+                page = new CDlgWizardPageScale2D(*this);
+            else
+                page = new CDlgWizardPageScale(*this);
+            break;
         case kWizardPageSegment: page = m_segment = new CDlgWizardPageSegment(*this); break;
         case kWizardPageCutter: page = new CDlgWizardPageCutter(*this); break;
         case kWizardPageCalculate: page = new CDlgWizardPageCalculate(*this, entry.kind); break;
@@ -158,6 +164,13 @@ void CDlgWizardSheet::AddPagesForType(int type, int scriptIndex)
         case kWizardPageDimensions: page = m_dimensions = new CDlgWizardPageDimensions(*this); break;
         case kWizardPageSecondPart: page = new CDlgWizardPageSecondPart(*this); break;
         case kWizardPageTwoSidedDone: page = new CDlgWizardPageTwoSidedDone(*this); break;
+        case kWizardPage2DAdd: page = new CDlgWizardPage2DAdd(*this); break;
+        case kWizardPage2DRemove: page = new CDlgWizardPage2DRemove(*this); break;
+        case kWizardPage2DLoadGeom: page = new CDlgWizardPage2DLoadGeom(*this); break;
+        case kWizardPage2DSetZDepth: page = new CDlgWizardPage2DSetZDepth(*this); break;
+        case kWizardPage2DCutter: page = new CDlgWizardPage2DCutter(*this); break;
+        case kWizardPage2DCalculate: page = new CDlgWizardPage2DCalculate(*this); break;
+        case kWizardPage2DWriteNC: page = new CDlgWizardPage2DWriteNC(*this); break;
         default: throw std::logic_error("no wizard page for template " + std::to_string(entry.templateId));
         }
         AddPage(page);

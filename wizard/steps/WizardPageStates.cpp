@@ -346,21 +346,24 @@ std::vector<std::string> WizardCutterState::PrecisionTexts(double diameter, cons
     return texts;
 }
 
-unsigned WizardCutterState::Init()
+int ListLibraryCutters(std::vector<std::string>& names, const Cutter* wanted)
 {
-    cutters.clear();
+    names.clear();
     if (TheCutterLibrary)
         for (std::string name = TheCutterLibrary->GetNextName(true); !name.empty();
              name = TheCutterLibrary->GetNextName(false))
-            cutters.push_back(name);
+            names.push_back(name);
+    for (std::size_t i = 0; wanted && i < names.size(); ++i)
+        if (names[i] == wanted->GetName())
+            return static_cast<int>(i);
+    return -1;
+}
+
+unsigned WizardCutterState::Init()
+{
     const Operation* model = GetDefaultPart(&TheDefaultProject)->GetLastOperation3D();
     const Cutter* wanted = model ? model->GetCutter() : nullptr;
-    cutter = -1;
-    for (std::size_t i = 0; wanted && i < cutters.size(); ++i)
-        if (cutters[i] == wanted->GetName()) {
-            cutter = static_cast<int>(i);
-            break;
-        }
+    cutter = ListLibraryCutters(cutters, wanted);
     if (cutter < 0)
         return kWizBack;
     if (wanted->GetUseAutoSpeeds() && ActivePartOf(project_).GetNumberOfOperations() > 0)

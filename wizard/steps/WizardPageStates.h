@@ -11,6 +11,7 @@
 namespace kx {
 
 class CProject;
+class Cutter;
 
 // What the pages share through their sheet.
 struct WizardSheetState {
@@ -144,6 +145,10 @@ private:
     bool scale_;
     WizardSegmentState* segment_;
 };
+
+// The names of the cutter library's cutters, and the index of wanted among
+// them (-1 when it is none of them or null).
+int ListLibraryCutters(std::vector<std::string>& names, const Cutter* wanted);
 
 // Cutter: the library cutter and the precision of the first operation.
 class WizardCutterState {

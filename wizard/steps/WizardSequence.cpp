@@ -21,13 +21,20 @@ int WizardPictureOf(int templateId)
     case kWizardPageDimensions: return 181;
     case kWizardPageSecondPart: return 206;
     case kWizardPageTwoSidedDone: return 208;
+    case kWizardPage2DAdd: return 301;
+    case kWizardPage2DRemove: return 301;
+    case kWizardPage2DLoadGeom: return 289;
+    case kWizardPage2DSetZDepth: return 292;
+    case kWizardPage2DCutter: return 303;
+    case kWizardPage2DCalculate: return 294;
+    case kWizardPage2DWriteNC: return 296;
     default: return 0;
     }
 }
 
 bool IsWizardTypeBuilt(int type)
 {
-    return type == kWizardBasic3D || type == kWizardTwoSided || type == kWizardScript;
+    return type == kWizardBasic3D || type == kWizardTwoSided || type == kWizardBasic2D || type == kWizardScript;
 }
 
 std::vector<WizardPageEntry> WizardPagesForType(int type)
@@ -50,6 +57,11 @@ std::vector<WizardPageEntry> WizardPagesForType(int type)
         for (const auto& [page, kind] : twoSided)
             pages.push_back({page, WizardPictureOf(page), kind});
     }
+    // The 2D job's scale page is the Scale template with the Z field hidden.
+    if (type == kWizardBasic2D)
+        for (int page : {kWizardPage2DAdd, kWizardPage2DRemove, kWizardPage2DLoadGeom, kWizardPageScale,
+                         kWizardPage2DSetZDepth, kWizardPage2DCutter, kWizardPage2DCalculate, kWizardPage2DWriteNC})
+            pages.push_back({page, WizardPictureOf(page), type});
     return pages;
 }
 

@@ -31,6 +31,13 @@ enum WizardTemplate : int {
     kWizardPageDimensions = 191,
     kWizardPageSecondPart = 2054,
     kWizardPageTwoSidedDone = 192,
+    kWizardPage2DAdd = 299,
+    kWizardPage2DRemove = 2057,
+    kWizardPage2DLoadGeom = 290,
+    kWizardPage2DSetZDepth = 298,
+    kWizardPage2DCutter = 304,
+    kWizardPage2DCalculate = 293,
+    kWizardPage2DWriteNC = 297,
 };
 
 // The kinds of the Calculate and WriteNC pages of a two-sided job.
