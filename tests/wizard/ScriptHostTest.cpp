@@ -387,10 +387,10 @@ TEST_F(ScriptHost, WithoutAMainWindowScriptsHaveNoRoot)
 
 TEST_F(ScriptHost, LanguagesWithoutAnEngineAndUnreadableFilesFailWithAnError)
 {
-    host->SetLanguage("VBScript");
-    EXPECT_EQ(host->GetLanguage(), "VBScript");
-    EXPECT_FALSE(Load("Sub Main\nEnd Sub\n", "a.vbs"));
-    EXPECT_EQ(host->GetErrorText(), "Error: VBScript is not available yet, ; in line 0");
+    host->SetLanguage("PerlScript");
+    EXPECT_EQ(host->GetLanguage(), "PerlScript");
+    EXPECT_FALSE(Load("sub Main {}\n", "a.pl"));
+    EXPECT_EQ(host->GetErrorText(), "Error: PerlScript is not available yet, ; in line 0");
     EXPECT_FALSE(host->Reset());
 
     host->SetLanguage("JScript");
