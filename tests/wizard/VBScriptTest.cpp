@@ -300,6 +300,13 @@ TEST_F(VBScriptEngine, TheHostRunsProceduresByTheirExactNameInSourceOrder)
     EXPECT_TRUE(engine->Procedures().empty());
 }
 
+TEST_F(VBScriptEngine, TheShippedSampleLoadsAndOffersItsProcedures)
+{
+    const std::filesystem::path sample = std::filesystem::path(KX_SOURCE_DIR) / "Scripts/Sample.vbs";
+    ASSERT_TRUE(engine->AddCode(ReadText(sample), sample.string())) << engine->LastError().description;
+    EXPECT_EQ(engine->Procedures(), (std::vector<std::string>{"Main", "MainAndExit"}));
+}
+
 TEST_F(VBScriptEngine, ASyntaxErrorRejectsTheWholeTextBeforeAnyOfItRuns)
 {
     EXPECT_EQ(Shown("MsgBox \"ran\"\nSub Listed\nEnd Sub\n\nIf x Then\n"),

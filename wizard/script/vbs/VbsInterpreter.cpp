@@ -90,7 +90,9 @@ public:
             case 4: {
                 if (count < 1 || count > 5)
                     return DISP_E_BADPARAMCOUNT;
-                const std::int32_t raised = ToLong(argument(0));
+                std::int32_t raised = ToLong(argument(0));
+                if (raised == 0)
+                    raised = kErrInvalidCall; // no error is not one to raise
                 std::string raisedSource = count > 1 && !argument(1).IsEmpty() ? ToString(argument(1)) : "";
                 std::string raisedText = count > 2 && !argument(2).IsEmpty() ? ToString(argument(2)) : "";
                 if (raisedText.empty())

@@ -7,6 +7,7 @@ Err.Clear
 MsgBox Err.Number & "[" & Err.Description & "]"
 Err.Raise 5
 MsgBox Err.Description
+Err.Clear: Err.Raise 0: MsgBox "raising no error raised " & Err.Number
 Err.Clear
 x = Missing(1)
 MsgBox "next statement ran " & Err.Number
