@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ScriptModelFixture.h"
+#include "StackDispatch.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
 #include "wizard/script/KxScriptEnabler.h"
@@ -80,25 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Scripts, VBScriptCorpus, ::testing::ValuesIn(CorpusScri
 // twice(v) doubles a value passed by reference; fail(code) fails with that
 // code; value is a property recording how it was put; member 0 answers
 // "item <n>".
-class Probe final : public IDispatch {
+class Probe final : public StackDispatch {
 public:
-    HRESULT QueryInterface(const IID& iid, void** object) override
-    {
-        if (iid == IID_IUnknown || iid == IID_IDispatch) {
-            *object = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() override { return ++references; }
-    std::uint32_t Release() override { return --references; }
-    HRESULT GetTypeInfoCount(std::uint32_t* count) override
-    {
-        *count = 0;
-        return E_NOTIMPL;
-    }
     HRESULT GetIDsOfNames(const IID&, const char* const* names, std::uint32_t, LCID, DISPID* ids) override
     {
         static const char* const kNames[] = {"getPage", "twice", "fail", "value", "keep", "callKept"};
@@ -181,7 +165,6 @@ public:
             kept->Release();
     }
 
-    int references = 0;
     std::uint16_t lastFlags = 0;
     VARIANT value;
     IDispatch* kept = nullptr;

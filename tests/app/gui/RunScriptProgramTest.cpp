@@ -57,49 +57,37 @@ void BrowseTo(wxDialog& dialog, const std::string& path, int functions)
 
 TEST_F(RunScriptInProgram, RunScriptListsTheFilesFunctionsAndRunsTheChosenOne)
 {
-    const std::string path = (dir / "parts.js").string();
-    kxtest::WriteFileBytes(path, "function AddPart() { Korvantix.project.addPart(); }\n"
-                                 "function Nothing() {}\n");
-    const double before = PartCount(*app);
-    bool runBeforeFile = true;
-    wxString selected;
-    kxtest::WhenModalTitled dialog("Run Script", [&](wxDialog& d) {
-        runBeforeFile = d.FindWindow(wxID_OK)->IsEnabled();
-        BrowseTo(d, path, 2);
-        auto* list = XRCCTRL(d, "IDC_FUNCTIONS", wxListBox);
-        selected = list->GetStringSelection();
-        ASSERT_TRUE(kxtest::WaitFor([&] { return d.FindWindow(wxID_OK)->IsEnabled(); }));
-        kxtest::Click(d.FindWindow(wxID_OK));
-        // The dialog stays for more runs.
-        ASSERT_TRUE(kxtest::WaitFor([&] { return PartCount(*app) == before + 1 && d.IsShown(); }));
-        kxtest::Click(d.FindWindow(wxID_CANCEL));
-    });
-    main->RunCommand(32877);
-    ASSERT_TRUE(dialog.ran);
-    EXPECT_FALSE(runBeforeFile);
-    EXPECT_EQ(selected, "AddPart");
-    EXPECT_EQ(PartCount(*app), before + 1);
-}
-
-TEST_F(RunScriptInProgram, AVBScriptFileListsItsSubsAndFunctionsAndRunsTheChosenOne)
-{
-    const std::string path = (dir / "parts.vbs").string();
-    kxtest::WriteFileBytes(path, "Sub AddPart\n  Korvantix.project.addPart\nEnd Sub\n"
-                                 "Function Count()\n  Count = Korvantix.project.parts.length\nEnd Function\n");
-    const double before = PartCount(*app);
-    wxString selected;
-    kxtest::WhenModalTitled dialog("Run Script", [&](wxDialog& d) {
-        BrowseTo(d, path, 2);
-        selected = XRCCTRL(d, "IDC_FUNCTIONS", wxListBox)->GetStringSelection();
-        ASSERT_TRUE(kxtest::WaitFor([&] { return d.FindWindow(wxID_OK)->IsEnabled(); }));
-        kxtest::Click(d.FindWindow(wxID_OK));
-        ASSERT_TRUE(kxtest::WaitFor([&] { return PartCount(*app) == before + 1 && d.IsShown(); }));
-        kxtest::Click(d.FindWindow(wxID_CANCEL));
-    });
-    main->RunCommand(32877);
-    ASSERT_TRUE(dialog.ran);
-    EXPECT_EQ(selected, "AddPart");
-    EXPECT_EQ(PartCount(*app), before + 1);
+    const struct {
+        const char* name;
+        const char* code;
+    } files[] = {
+        {"parts.js", "function AddPart() { Korvantix.project.addPart(); }\nfunction Nothing() {}\n"},
+        {"parts.vbs", "Sub AddPart\n  Korvantix.project.addPart\nEnd Sub\n"
+                      "Function Count()\n  Count = Korvantix.project.parts.length\nEnd Function\n"},
+    };
+    for (const auto& file : files) {
+        const std::string path = (dir / file.name).string();
+        kxtest::WriteFileBytes(path, file.code);
+        const double before = PartCount(*app);
+        bool runBeforeFile = true;
+        wxString selected;
+        kxtest::WhenModalTitled dialog("Run Script", [&](wxDialog& d) {
+            runBeforeFile = d.FindWindow(wxID_OK)->IsEnabled();
+            BrowseTo(d, path, 2);
+            auto* list = XRCCTRL(d, "IDC_FUNCTIONS", wxListBox);
+            selected = list->GetStringSelection();
+            ASSERT_TRUE(kxtest::WaitFor([&] { return d.FindWindow(wxID_OK)->IsEnabled(); }));
+            kxtest::Click(d.FindWindow(wxID_OK));
+            // The dialog stays for more runs.
+            ASSERT_TRUE(kxtest::WaitFor([&] { return PartCount(*app) == before + 1 && d.IsShown(); }));
+            kxtest::Click(d.FindWindow(wxID_CANCEL));
+        });
+        main->RunCommand(32877);
+        ASSERT_TRUE(dialog.ran) << file.name;
+        EXPECT_FALSE(runBeforeFile) << file.name;
+        EXPECT_EQ(selected, "AddPart") << file.name;
+        EXPECT_EQ(PartCount(*app), before + 1) << file.name;
+    }
     for (const auto& notice : boxes.notices)
         EXPECT_EQ(notice.text.find("Error"), std::string::npos) << notice.text;
 }

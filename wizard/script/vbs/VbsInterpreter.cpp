@@ -289,6 +289,22 @@ void Interpreter::SetErr(const ScriptFault& fault)
     err.source = fault.source.empty() ? "VBScript runtime error" : fault.source;
 }
 
+template <class Body>
+bool Interpreter::Reporting(Body&& body)
+{
+    try {
+        body();
+        return true;
+    } catch (const ScriptFault& fault) {
+        SetError(fault);
+    } catch (const BudgetExhausted&) {
+        SetError(ScriptFault(kErrStepBudget, ErrorDescription(kErrStepBudget)));
+    } catch (const std::bad_alloc&) {
+        SetError(ScriptFault(kErrOutOfMemory, ErrorDescription(kErrOutOfMemory)));
+    }
+    return false;
+}
+
 bool Interpreter::AddCode(const std::string& code, const std::string& source)
 {
     if (!alive_) {
@@ -327,21 +343,26 @@ bool Interpreter::AddCode(const std::string& code, const std::string& source)
     }
     Frame frame;
     frame.chunk = chunk;
-    try {
+    return Reporting([&] {
         FramePush push(*this, frame);
         Hoist(program->global, globals_);
         ExecBlock(program->global);
-    } catch (const ScriptFault& fault) {
-        SetError(fault);
-        return false;
-    } catch (const BudgetExhausted&) {
-        SetError(ScriptFault(kErrStepBudget, ErrorDescription(kErrStepBudget)));
-        return false;
-    } catch (const std::bad_alloc&) {
-        SetError(ScriptFault(kErrOutOfMemory, ErrorDescription(kErrOutOfMemory)));
-        return false;
-    }
-    return true;
+    });
+}
+
+// A procedure called from outside with arguments in script order; its value
+// into result unless it is an array, which has no VARIANT here.
+bool Interpreter::CallWithVariants(const Procedure& procedure, const VARIANT* arguments, std::uint32_t count,
+                                   bool reversed, VARIANT* result)
+{
+    return Reporting([&] {
+        std::vector<Argument> values;
+        for (std::uint32_t i = 0; i < count; ++i)
+            values.push_back({nullptr, FromVariant(arguments[reversed ? count - 1 - i : i])});
+        const Value value = CallProcedure(procedure, std::move(values));
+        if (result && !value.IsArray())
+            ToVariant(value, *result);
+    });
 }
 
 bool Interpreter::Run(const std::string& name, const std::vector<VARIANT>& arguments, VARIANT* result)
@@ -354,44 +375,16 @@ bool Interpreter::Run(const std::string& name, const std::vector<VARIANT>& argum
     if (!procedure)
         return false;
     OutsideCall call(*this);
-    try {
-        std::vector<Argument> values;
-        for (const VARIANT& argument : arguments)
-            values.push_back({nullptr, FromVariant(argument)});
-        const Value value = CallProcedure(*procedure, std::move(values));
-        if (result && !value.IsArray())
-            ToVariant(value, *result);
-        return true;
-    } catch (const ScriptFault& fault) {
-        SetError(fault);
-    } catch (const BudgetExhausted&) {
-        SetError(ScriptFault(kErrStepBudget, ErrorDescription(kErrStepBudget)));
-    } catch (const std::bad_alloc&) {
-        SetError(ScriptFault(kErrOutOfMemory, ErrorDescription(kErrOutOfMemory)));
-    }
-    return false;
+    return CallWithVariants(*procedure, arguments.data(), static_cast<std::uint32_t>(arguments.size()), false, result);
 }
 
 HRESULT Interpreter::CallFromOutside(const std::shared_ptr<Procedure>& procedure, DISPPARAMS* params,
                                      VARIANT* result, EXCEPINFO* exception)
 {
     OutsideCall call(*this);
-    try {
-        std::vector<Argument> values;
-        const std::uint32_t count = params && params->rgvarg ? params->cArgs : 0;
-        for (std::uint32_t i = 0; i < count; ++i)
-            values.push_back({nullptr, FromVariant(params->rgvarg[count - 1 - i])});
-        const Value value = CallProcedure(*procedure, std::move(values));
-        if (result && !value.IsArray())
-            ToVariant(value, *result);
+    if (CallWithVariants(*procedure, params ? params->rgvarg : nullptr, params && params->rgvarg ? params->cArgs : 0,
+                         true, result))
         return S_OK;
-    } catch (const ScriptFault& fault) {
-        SetError(fault);
-    } catch (const BudgetExhausted&) {
-        SetError(ScriptFault(kErrStepBudget, ErrorDescription(kErrStepBudget)));
-    } catch (const std::bad_alloc&) {
-        SetError(ScriptFault(kErrOutOfMemory, ErrorDescription(kErrOutOfMemory)));
-    }
     if (exception) {
         ClearExcepInfo(*exception);
         exception->scode = error_.number;

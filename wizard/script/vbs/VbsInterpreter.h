@@ -105,6 +105,11 @@ private:
     DISPID MemberId(IDispatch* object, const std::string& name);
     std::shared_ptr<Procedure> FindProcedure(const std::string& lower) const;
 
+    template <class Body>
+    bool Reporting(Body&& body);
+    bool CallWithVariants(const Procedure& procedure, const VARIANT* arguments, std::uint32_t count, bool reversed,
+                          VARIANT* result);
+
     Frame& Current() { return *frames_.back(); }
     void SetErr(const ScriptFault& fault);
     void SetError(const ScriptFault& fault);

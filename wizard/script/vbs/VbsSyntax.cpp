@@ -800,113 +800,62 @@ public:
     ExprPtr ParseExpression()
     {
         Deeper deeper(depth_, Peek().line);
-        return ParseLogical(0);
+        return ParseBinary(0);
     }
 
 private:
-    // Imp, Eqv, Xor, Or, And from the loosest.
-    ExprPtr ParseLogical(int level)
+    // The binary operators by precedence, loosest first; Not, a unary
+    // operator, stands between And and the comparisons.
+    struct Level {
+        std::vector<std::pair<const char*, Op>> ops;
+    };
+    static const std::vector<Level>& Levels()
     {
-        static const char* const kWords[] = {"imp", "eqv", "xor", "or", "and"};
-        static const Op kOps[] = {Op::Imp, Op::Eqv, Op::Xor, Op::Or, Op::And};
-        if (level == 5)
-            return ParseNot();
-        ExprPtr left = ParseLogical(level + 1);
-        while (IsWord(kWords[level])) {
-            const int line = Next().line;
-            left = MakeBinary(kOps[level], std::move(left), ParseLogical(level + 1), line);
-        }
-        return left;
+        static const std::vector<Level> levels = {
+            {{{"imp", Op::Imp}}},
+            {{{"eqv", Op::Eqv}}},
+            {{{"xor", Op::Xor}}},
+            {{{"or", Op::Or}}},
+            {{{"and", Op::And}}},
+            {{}}, // Not
+            {{{"=", Op::Equal},
+              {"<>", Op::NotEqual},
+              {"<", Op::Less},
+              {">", Op::Greater},
+              {"<=", Op::LessEqual},
+              {">=", Op::GreaterEqual},
+              {"is", Op::Is}}},
+            {{{"&", Op::Concat}}},
+            {{{"+", Op::Add}, {"-", Op::Subtract}}},
+            {{{"mod", Op::Mod}}},
+            {{{"\\", Op::IntDivide}}},
+            {{{"*", Op::Multiply}, {"/", Op::Divide}}},
+        };
+        return levels;
     }
 
-    ExprPtr ParseNot()
+    ExprPtr ParseBinary(std::size_t level)
     {
-        if (IsWord("not")) {
+        const auto& levels = Levels();
+        if (level == levels.size())
+            return ParseNegation();
+        if (levels[level].ops.empty()) {
+            if (!IsWord("not"))
+                return ParseBinary(level + 1);
             const int line = Next().line;
             Deeper deeper(depth_, line);
-            return MakeUnary(Op::Not, ParseNot(), line);
+            return MakeUnary(Op::Not, ParseBinary(level), line);
         }
-        return ParseComparison();
-    }
-
-    ExprPtr ParseComparison()
-    {
-        ExprPtr left = ParseConcat();
+        ExprPtr left = ParseBinary(level + 1);
         for (;;) {
-            static const struct {
-                const char* text;
-                Op op;
-            } kOps[] = {{"=", Op::Equal},        {"<>", Op::NotEqual}, {"<", Op::Less},
-                        {">", Op::Greater},      {"<=", Op::LessEqual}, {">=", Op::GreaterEqual}};
-            bool matched = false;
-            for (const auto& op : kOps) {
-                if (IsOp(op.text)) {
-                    const int line = Next().line;
-                    left = MakeBinary(op.op, std::move(left), ParseConcat(), line);
-                    matched = true;
-                    break;
-                }
-            }
-            if (!matched && IsWord("is")) {
-                const int line = Next().line;
-                left = MakeBinary(Op::Is, std::move(left), ParseConcat(), line);
-                matched = true;
-            }
-            if (!matched)
+            const auto& ops = levels[level].ops;
+            const auto op = std::find_if(ops.begin(), ops.end(),
+                                         [&](const auto& candidate) { return IsOp(candidate.first) || IsWord(candidate.first); });
+            if (op == ops.end())
                 return left;
-        }
-    }
-
-    ExprPtr ParseConcat()
-    {
-        ExprPtr left = ParseAdditive();
-        while (IsOp("&")) {
             const int line = Next().line;
-            left = MakeBinary(Op::Concat, std::move(left), ParseAdditive(), line);
+            left = MakeBinary(op->second, std::move(left), ParseBinary(level + 1), line);
         }
-        return left;
-    }
-
-    ExprPtr ParseAdditive()
-    {
-        ExprPtr left = ParseMod();
-        while (IsOp("+") || IsOp("-")) {
-            const Op op = Peek().text == "+" ? Op::Add : Op::Subtract;
-            const int line = Next().line;
-            left = MakeBinary(op, std::move(left), ParseMod(), line);
-        }
-        return left;
-    }
-
-    ExprPtr ParseMod()
-    {
-        ExprPtr left = ParseIntDivide();
-        while (IsWord("mod")) {
-            const int line = Next().line;
-            left = MakeBinary(Op::Mod, std::move(left), ParseIntDivide(), line);
-        }
-        return left;
-    }
-
-    ExprPtr ParseIntDivide()
-    {
-        ExprPtr left = ParseMultiplicative();
-        while (IsOp("\\")) {
-            const int line = Next().line;
-            left = MakeBinary(Op::IntDivide, std::move(left), ParseMultiplicative(), line);
-        }
-        return left;
-    }
-
-    ExprPtr ParseMultiplicative()
-    {
-        ExprPtr left = ParseNegation();
-        while (IsOp("*") || IsOp("/")) {
-            const Op op = Peek().text == "*" ? Op::Multiply : Op::Divide;
-            const int line = Next().line;
-            left = MakeBinary(op, std::move(left), ParseNegation(), line);
-        }
-        return left;
     }
 
     ExprPtr ParseNegation()
