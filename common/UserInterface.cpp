@@ -126,6 +126,11 @@ UserInterface& CurrentUserInterface()
     return ui ? *ui : Headless();
 }
 
+bool AskText(const std::string& prompt, const std::string& caption, std::string& text)
+{
+    return CurrentUserInterface().AskText(prompt, caption, text);
+}
+
 int ShowMessage(const std::string& text, const std::string& caption, unsigned style)
 {
     return CurrentUserInterface().ShowMessage(text, caption, style);

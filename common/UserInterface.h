@@ -93,6 +93,16 @@ public:
     // Lets milliseconds pass on the calling thread before it goes on (a
     // script's pause). Without a user-interface thread a plain sleep.
     virtual void Wait(std::uint32_t milliseconds);
+    // Asks for one line of text under prompt: text holds the proposed
+    // answer on entry and the user's on return; false when the user
+    // cancelled. Without a user: the proposed answer, as if confirmed.
+    virtual bool AskText(const std::string& prompt, const std::string& caption, std::string& text)
+    {
+        (void)prompt;
+        (void)caption;
+        (void)text;
+        return true;
+    }
 };
 
 // The headless answer: the default button; the check box keeps its state;
@@ -129,6 +139,7 @@ UserInterface& CurrentUserInterface();
 int ShowMessage(const std::string& text, const std::string& caption, unsigned style);
 int MessageBoxWithDontShowAgain(const std::string& text, const std::string& caption,
                                 unsigned style, bool& checked, const std::string& checkText);
+bool AskText(const std::string& prompt, const std::string& caption, std::string& text);
 
 // Don't-show-again flags: DWORD values named by the caller under
 // HKEY_CURRENT_USER "Software\Morvelle\KxKernel 5.0\Checkbox". A flag is set

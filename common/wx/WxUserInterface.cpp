@@ -15,6 +15,7 @@
 #include <wx/msgdlg.h>
 #include <wx/richmsgdlg.h>
 #include <wx/settings.h>
+#include <wx/textdlg.h>
 #include <wx/thread.h>
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
@@ -228,6 +229,18 @@ int WxUserInterface::MessageBoxWithDontShowAgain(const std::string& text,
         const int button = RunBox(box, style);
         checked = box.IsCheckBoxChecked();
         return button;
+    });
+}
+
+bool WxUserInterface::AskText(const std::string& prompt, const std::string& caption, std::string& text)
+{
+    return OnUiThread([&] {
+        wxTextEntryDialog box(GetMessageOwnerWindow(), wxString::FromUTF8(prompt), wxString::FromUTF8(caption),
+                              wxString::FromUTF8(text));
+        if (box.ShowModal() != wxID_OK)
+            return false;
+        text = box.GetValue().utf8_string();
+        return true;
     });
 }
 

@@ -32,6 +32,8 @@ public:
     // workers' requests are served meanwhile; the user's input waits until
     // the caller goes on, so no command runs under it.
     void Wait(std::uint32_t milliseconds) override;
+    // A text-entry box owned by the message owner.
+    bool AskText(const std::string& prompt, const std::string& caption, std::string& text) override;
 };
 
 } // namespace kx

@@ -1,5 +1,6 @@
 // The ways a user runs a script, headless: the Run Script dialog's rules
 // without its window, and the project's script-file and shutdown methods.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ protected:
 
 // Renames part 0 by appending to its name: what a run leaves behind.
 constexpr char kAppend[] = "function Append() { var p = Korvantix.project.parts(0); p.name = p.name + 'r'; }\n";
+constexpr char kAppendVbs[] = "Sub Append\n  Set p = Korvantix.project.parts(0)\n  p.name = p.name & \"r\"\nEnd Sub\n";
 
 TEST_F(RunScript, TheDialogLoadsListsAndRunsAFilesFunctions)
 {
@@ -104,7 +106,9 @@ TEST_F(RunScript, TheLanguageBoxDecidesTheLanguageOfRun)
     state.LoadScript(path);
     EXPECT_EQ(state.language, RunScriptState::kVBScript);
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0], "Unable to load file " + path + ":\nError: VBScript is not available yet, ; in line 0");
+    // JScript text read as VBScript.
+    EXPECT_EQ(Messages()[0], "Unable to load file " + path + ":\nError: Invalid character, " +
+                                 std::string(kAppend, std::strlen(kAppend) - 1) + "; in line 1");
     EXPECT_EQ(state.path, "");
     EXPECT_FALSE(state.listEnabled);
     EXPECT_FALSE(state.runEnabled);
@@ -140,17 +144,24 @@ TEST_F(RunScript, AFileOfGlobalCodeOnlyOrThatFailsEndsABrowse)
 
 TEST_F(RunScript, AScriptFileRunsItsFunctionByTheExtensionsLanguage)
 {
+    // A file without an extension is VBScript.
     const struct {
         const char* name;
+        const char* code;
         bool runs;
-    } cases[] = {{"upper.JS", true}, {"lower.js", true}, {"basic.vbs", false}, {"plain", false}};
+    } cases[] = {{"upper.JS", kAppend, true},
+                 {"lower.js", kAppend, true},
+                 {"basic.VBS", kAppendVbs, true},
+                 {"plain", kAppendVbs, true},
+                 {"jscript.vbs", kAppend, false},
+                 {"other", kAppend, false}};
     for (const auto& row : cases) {
         const std::string before = PartName();
-        EXPECT_EQ(RunScriptFile(File(row.name, kAppend), "Append"), row.runs ? 1 : 0)
+        EXPECT_EQ(RunScriptFile(File(row.name, row.code), "Append"), row.runs ? 1 : 0)
             << row.name << ": " << (Messages().empty() ? "" : Messages().back());
         EXPECT_EQ(PartName(), row.runs ? before + "r" : before) << row.name;
         if (!row.runs) {
-            EXPECT_NE(Messages().back().find("VBScript is not available yet"), std::string::npos) << row.name;
+            EXPECT_NE(Messages().back().find("Error: Invalid character"), std::string::npos) << row.name;
         }
     }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ScriptModelFixture.h"
+#include "StackDispatch.h"
 #include "model/KxProject.h"
 #include "model/Part.h"
 #include "support/TempDir.h"
@@ -18,7 +19,7 @@ namespace {
 // A test-only named object: records what it is given, hands back a value of
 // each type, keeps a script function and calls it, counts its calls and
 // can shut the object model down under the running script.
-class Recorder final : public IDispatch {
+class Recorder final : public StackDispatch {
 public:
     explicit Recorder(CKxObjectModelFactory* factory) : factory_(factory) {}
     ~Recorder()
@@ -29,23 +30,6 @@ public:
             kept->Release();
     }
 
-    HRESULT QueryInterface(const IID& iid, void** object) override
-    {
-        if (iid == IID_IUnknown || iid == IID_IDispatch) {
-            *object = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() override { return ++references; }
-    std::uint32_t Release() override { return --references; }
-    HRESULT GetTypeInfoCount(std::uint32_t* count) override
-    {
-        *count = 0;
-        return E_NOTIMPL;
-    }
     HRESULT GetIDsOfNames(const IID&, const char* const* names, std::uint32_t, LCID, DISPID* ids) override
     {
         static const char* const kNames[] = {"take", "give", "calls", "shutdown", "keep", "callKept", "value"};
@@ -126,7 +110,6 @@ public:
     HRESULT lastKeptResult = S_OK;
     VARIANT value;
     int calls = 0;
-    int references = 0;
 };
 
 class ScriptHost : public ScriptModel {
@@ -387,10 +370,10 @@ TEST_F(ScriptHost, WithoutAMainWindowScriptsHaveNoRoot)
 
 TEST_F(ScriptHost, LanguagesWithoutAnEngineAndUnreadableFilesFailWithAnError)
 {
-    host->SetLanguage("VBScript");
-    EXPECT_EQ(host->GetLanguage(), "VBScript");
-    EXPECT_FALSE(Load("Sub Main\nEnd Sub\n", "a.vbs"));
-    EXPECT_EQ(host->GetErrorText(), "Error: VBScript is not available yet, ; in line 0");
+    host->SetLanguage("PerlScript");
+    EXPECT_EQ(host->GetLanguage(), "PerlScript");
+    EXPECT_FALSE(Load("sub Main {}\n", "a.pl"));
+    EXPECT_EQ(host->GetErrorText(), "Error: PerlScript is not available yet, ; in line 0");
     EXPECT_FALSE(host->Reset());
 
     host->SetLanguage("JScript");

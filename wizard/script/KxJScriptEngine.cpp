@@ -1,6 +1,5 @@
 #include "wizard/script/KxJScriptEngine.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "duktape.h"
+#include "wizard/script/KxScriptDispatch.h"
 
 // Set by the compiled-in Duktape while a read at a call site (o.m(...))
 // runs; the get trap of a Proxy takes it (and so clears it) first thing.
@@ -131,39 +131,16 @@ void ErrorFromTop(duk_context* ctx, ScriptError& error);
 
 // A script function handed to the kernel (an event handler): dispid 0
 // calls it. It names the function by an id in the heap's stash.
-class JScriptFunction final : public IDispatch {
+class JScriptFunction final : public CKxScriptDispatch {
 public:
-    JScriptFunction(std::shared_ptr<DukHeap> heap, std::uint64_t id) : heap_(std::move(heap)), id_(id) {}
+    JScriptFunction(std::shared_ptr<DukHeap> heap, std::uint64_t id)
+        : CKxScriptDispatch(kIID_JScriptFunction), heap_(std::move(heap)), id_(id)
+    {
+    }
 
     bool BelongsTo(const DukHeap* heap) const { return heap_.get() == heap && heap_->alive; }
     std::uint64_t Id() const { return id_; }
 
-    HRESULT QueryInterface(const IID& iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kIID_JScriptFunction) {
-            *object = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() override { return ++references_; }
-    std::uint32_t Release() override
-    {
-        const std::uint32_t left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    HRESULT GetTypeInfoCount(std::uint32_t* count) override
-    {
-        if (count)
-            *count = 0;
-        return E_NOTIMPL;
-    }
     HRESULT GetIDsOfNames(const IID&, const char* const*, std::uint32_t count, LCID, DISPID* ids) override
     {
         for (std::uint32_t i = 0; ids && i < count; ++i)
@@ -174,7 +151,7 @@ public:
                    EXCEPINFO* exception, std::uint32_t*) override;
 
 private:
-    ~JScriptFunction()
+    ~JScriptFunction() override
     {
         if (heap_->alive && heap_->ctx)
             Forget();
@@ -183,7 +160,6 @@ private:
 
     std::shared_ptr<DukHeap> heap_;
     std::uint64_t id_;
-    std::atomic<std::uint32_t> references_{0};
 };
 
 void PushFunctionKey(duk_context* ctx, std::uint64_t id)

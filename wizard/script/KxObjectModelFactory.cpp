@@ -1,10 +1,9 @@
 #include "wizard/script/KxObjectModelFactory.h"
 
-#include <atomic>
-
 #include "kernel/LibraryObjects.h"
 #include "kernel/PreferenceSet.h"
 #include "kernel/Project.h"
+#include "wizard/script/KxScriptDispatch.h"
 #include "wizard/script/KxScriptEnabler.h"
 #include "wizard/script/KxScriptCollections.h"
 #include "wizard/script/KxScriptModel.h"
@@ -32,10 +31,10 @@ constexpr IID kIID_ScriptHandle = MakeGuid("{6D0B7C52-8E1A-4F39-9C2E-3A51B7F40D1
 // What a script holds for an object of the model: reference counted like
 // any object, it reaches its object only while the factory's generation is
 // the one it was made in.
-class ScriptHandle final : public IDispatch {
+class ScriptHandle final : public CKxScriptDispatch {
 public:
     ScriptHandle(std::shared_ptr<HandleBook> book, std::size_t slot)
-        : book_(std::move(book)), generation_(book_->generation), slot_(slot)
+        : CKxScriptDispatch(kIID_ScriptHandle), book_(std::move(book)), generation_(book_->generation), slot_(slot)
     {
     }
 
@@ -45,26 +44,6 @@ public:
     }
     const HandleBook* Book() const { return book_.get(); }
 
-    HRESULT QueryInterface(const IID& iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kIID_ScriptHandle) {
-            *object = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() override { return ++references_; }
-    std::uint32_t Release() override
-    {
-        const std::uint32_t left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT GetTypeInfoCount(std::uint32_t* count) override
     {
         IDispatch* target = Target();
@@ -85,12 +64,11 @@ public:
     }
 
 private:
-    ~ScriptHandle() = default;
+    ~ScriptHandle() override = default;
 
     std::shared_ptr<HandleBook> book_;
     std::uint64_t generation_;
     std::size_t slot_;
-    std::atomic<std::uint32_t> references_{0};
 };
 
 CKxObjectModelFactory::CKxObjectModelFactory() : book_(std::make_shared<HandleBook>()) {}

@@ -1,6 +1,7 @@
 // Scripts in the real program: File > Run Script picks a file, lists its
 // functions and runs one; a file given on the command line runs its
-// function; a script's Korvantix.exit() closes the program.
+// function; a script's Korvantix.exit() closes the program. JScript and
+// VBScript alike.
 #include <gtest/gtest.h>
 
 #include "ModalAnswers.h"
@@ -56,28 +57,39 @@ void BrowseTo(wxDialog& dialog, const std::string& path, int functions)
 
 TEST_F(RunScriptInProgram, RunScriptListsTheFilesFunctionsAndRunsTheChosenOne)
 {
-    const std::string path = (dir / "parts.js").string();
-    kxtest::WriteFileBytes(path, "function AddPart() { Korvantix.project.addPart(); }\n"
-                                 "function Nothing() {}\n");
-    const double before = PartCount(*app);
-    bool runBeforeFile = true;
-    wxString selected;
-    kxtest::WhenModalTitled dialog("Run Script", [&](wxDialog& d) {
-        runBeforeFile = d.FindWindow(wxID_OK)->IsEnabled();
-        BrowseTo(d, path, 2);
-        auto* list = XRCCTRL(d, "IDC_FUNCTIONS", wxListBox);
-        selected = list->GetStringSelection();
-        ASSERT_TRUE(kxtest::WaitFor([&] { return d.FindWindow(wxID_OK)->IsEnabled(); }));
-        kxtest::Click(d.FindWindow(wxID_OK));
-        // The dialog stays for more runs.
-        ASSERT_TRUE(kxtest::WaitFor([&] { return PartCount(*app) == before + 1 && d.IsShown(); }));
-        kxtest::Click(d.FindWindow(wxID_CANCEL));
-    });
-    main->RunCommand(32877);
-    ASSERT_TRUE(dialog.ran);
-    EXPECT_FALSE(runBeforeFile);
-    EXPECT_EQ(selected, "AddPart");
-    EXPECT_EQ(PartCount(*app), before + 1);
+    const struct {
+        const char* name;
+        const char* code;
+    } files[] = {
+        {"parts.js", "function AddPart() { Korvantix.project.addPart(); }\nfunction Nothing() {}\n"},
+        {"parts.vbs", "Sub AddPart\n  Korvantix.project.addPart\nEnd Sub\n"
+                      "Function Count()\n  Count = Korvantix.project.parts.length\nEnd Function\n"},
+    };
+    for (const auto& file : files) {
+        const std::string path = (dir / file.name).string();
+        kxtest::WriteFileBytes(path, file.code);
+        const double before = PartCount(*app);
+        bool runBeforeFile = true;
+        wxString selected;
+        kxtest::WhenModalTitled dialog("Run Script", [&](wxDialog& d) {
+            runBeforeFile = d.FindWindow(wxID_OK)->IsEnabled();
+            BrowseTo(d, path, 2);
+            auto* list = XRCCTRL(d, "IDC_FUNCTIONS", wxListBox);
+            selected = list->GetStringSelection();
+            ASSERT_TRUE(kxtest::WaitFor([&] { return d.FindWindow(wxID_OK)->IsEnabled(); }));
+            kxtest::Click(d.FindWindow(wxID_OK));
+            // The dialog stays for more runs.
+            ASSERT_TRUE(kxtest::WaitFor([&] { return PartCount(*app) == before + 1 && d.IsShown(); }));
+            kxtest::Click(d.FindWindow(wxID_CANCEL));
+        });
+        main->RunCommand(32877);
+        ASSERT_TRUE(dialog.ran) << file.name;
+        EXPECT_FALSE(runBeforeFile) << file.name;
+        EXPECT_EQ(selected, "AddPart") << file.name;
+        EXPECT_EQ(PartCount(*app), before + 1) << file.name;
+    }
+    for (const auto& notice : boxes.notices)
+        EXPECT_EQ(notice.text.find("Error"), std::string::npos) << notice.text;
 }
 
 TEST_F(RunScriptInProgram, AFileThatFailsToLoadIsReportedAndNothingCanBeRun)
@@ -175,39 +187,71 @@ TEST_F(RunScriptInProgram, SleepKeepsTheViewsPaintingAndHoldsTheUsersInputUntilI
     EXPECT_FALSE(seen->keyBeforeReturn) << "the key waited for the script";
 }
 
-class ScriptOnTheCommandLine : public kxtest::RealKernelProgram {};
+class ScriptOnTheCommandLine : public kxtest::RealKernelProgram {
+protected:
+    // Runs the script's Main from the command line: it loads box.stl,
+    // calculates and writes job.nc, then ends the program; the NC program
+    // must parse.
+    void RunJob(const std::string& name, const std::string& text)
+    {
+        const std::string script = (dir / name).string();
+        kxtest::WriteFileBytes(script, text);
+        kxtest::KernelBoxes boxes(false);
+        kxtest::ScriptedUserInterface ui;
+        ui.answer(kx::kButtonNo); // the save question
+        {
+            kx::app::CKxApp app(KX_PROGRAM_FOLDER);
+            ASSERT_TRUE(app.InitInstance({script, "Main"}));
+            EXPECT_TRUE(kxtest::WaitFor([&] { return app.MainFrame() == nullptr; }));
+            app.ExitInstance();
+        }
+        kx::CoFreeUnusedLibraries();
+        for (const auto& notice : boxes.notices)
+            EXPECT_EQ(notice.text.find("Error"), std::string::npos) << notice.text;
+        EXPECT_EQ(ui.pending(), 0u) << "the save question was asked";
+        ASSERT_TRUE(std::filesystem::exists(nc));
+        kxtest::WriteFileBytes(dir / "tools.tbl", "T1 P1 D6.0 Z0 ;flat\nT2 P2 D6.0 Z0 ;ball\nT3 P3 D3.0 Z0 ;ball\n");
+        const kxtest::ProcessResult check = kxtest::RunRs274((dir / "tools.tbl").string(), nc.string());
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        EXPECT_NE(check.output.find("STRAIGHT_FEED("), std::string::npos);
+    }
+    void SetUp() override
+    {
+        RealKernelProgram::SetUp();
+        kxtest::WriteFileBytes(dir / "box.stl", kxtest::BoxStl(40, 30, 10));
+    }
+
+    std::filesystem::path nc = dir / "job.nc";
+    std::string stl = (dir / "box.stl").string();
+};
 
 TEST_F(ScriptOnTheCommandLine, AScriptFileAndAFunctionRunAJobAndEndTheProgram)
 {
-    kxtest::WriteFileBytes(dir / "box.stl", kxtest::BoxStl(40, 30, 10));
-    const std::filesystem::path nc = dir / "job.nc";
-    const std::string script = (dir / "job.js").string();
-    kxtest::WriteFileBytes(script, "function Main() {\n"
-                                   "  var p = Korvantix.project;\n"
-                                   "  if (!p.loadGeometry(false, '" + (dir / "box.stl").string() + "')) throw 1;\n"
-                                   "  p.parts(0).operations(0).setToolpathStepsizeDistance(2, 2);\n"
-                                   "  if (!p.calculateToolpaths()) throw new Error('not calculated');\n"
-                                   "  p.writeNCProgram('" + nc.string() + "');\n"
-                                   "  Korvantix.exit();\n"
-                                   "}\n");
-    kxtest::KernelBoxes boxes(false);
-    kxtest::ScriptedUserInterface ui;
-    ui.answer(kx::kButtonNo); // the save question
-    {
-        kx::app::CKxApp app(KX_PROGRAM_FOLDER);
-        ASSERT_TRUE(app.InitInstance({script, "Main"}));
-        EXPECT_TRUE(kxtest::WaitFor([&] { return app.MainFrame() == nullptr; }));
-        app.ExitInstance();
-    }
-    kx::CoFreeUnusedLibraries();
-    for (const auto& notice : boxes.notices)
-        EXPECT_EQ(notice.text.find("Error"), std::string::npos) << notice.text;
-    EXPECT_EQ(ui.pending(), 0u) << "the save question was asked";
-    ASSERT_TRUE(std::filesystem::exists(nc));
-    kxtest::WriteFileBytes(dir / "tools.tbl", "T1 P1 D6.0 Z0 ;flat\nT2 P2 D6.0 Z0 ;ball\nT3 P3 D3.0 Z0 ;ball\n");
-    const kxtest::ProcessResult check = kxtest::RunRs274((dir / "tools.tbl").string(), nc.string());
-    EXPECT_EQ(check.exitCode, 0) << check.output;
-    EXPECT_NE(check.output.find("STRAIGHT_FEED("), std::string::npos);
+    RunJob("job.js", "function Main() {\n"
+                     "  var p = Korvantix.project;\n"
+                     "  if (!p.loadGeometry(false, '" + stl + "')) throw 1;\n"
+                     "  p.parts(0).operations(0).setToolpathStepsizeDistance(2, 2);\n"
+                     "  if (!p.calculateToolpaths()) throw new Error('not calculated');\n"
+                     "  p.writeNCProgram('" + nc.string() + "');\n"
+                     "  Korvantix.exit();\n"
+                     "}\n");
+}
+
+TEST_F(ScriptOnTheCommandLine, AVBScriptFileRunsTheSameJob)
+{
+    // Saved with a byte-order mark and CR LF line ends, as editors do. The
+    // kernel's numbers are Longs or Doubles: a small literal is an Integer.
+    RunJob("job.vbs", "\xEF\xBB\xBFOption Explicit\r\n"
+                      "Sub Main\r\n"
+                      "  Dim p\r\n"
+                      "  Set p = Korvantix.project\r\n"
+                      "  If Not p.loadGeometry(False, \"" + stl + "\") Then _\r\n"
+                      "    Err.Raise 5\r\n"
+                      "  p.parts(0).operations(0).setToolpathStepsizeDistance CDbl(2), CDbl(2)\r\n"
+                      "  If Not p.calculateToolpaths() Then Err.Raise 5\r\n"
+                      "  p.writeNCProgram \"" + nc.string() + "\"\r\n"
+                      "  Korvantix.exit\r\n"
+                      "End Sub\r\n");
 }
 
 } // namespace

@@ -1,0 +1,2 @@
+﻿MsgBox "a mark before the first line"
+MsgBox "and CR LF line ends"

@@ -1,0 +1,6 @@
+MsgBox "start"
+Fails
+Sub Fails
+  MsgBox "in"
+  a = CLng("x")
+End Sub

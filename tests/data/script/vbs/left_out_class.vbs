@@ -1,0 +1,3 @@
+MsgBox "not run"
+Class Point
+End Class

@@ -1,0 +1,2 @@
+MsgBox "ran"
+x = Eval("1 + 1")

@@ -1,0 +1,11 @@
+MsgBox Len("hello") & " " & Left("hello", 2) & " " & Right("hello", 3) & " " & Mid("hello", 2, 3) & " " & Mid("hello", 4)
+MsgBox InStr("hello", "l") & " " & InStr(4, "hello", "l") & " " & InStrRev("hello", "l") & " " & InStr("hello", "L") & " " & InStr(1, "hello", "L", 1)
+MsgBox LCase("AbC") & UCase("aBc") & "[" & Trim("  x  ") & "][" & LTrim("  x ") & "][" & RTrim(" x  ") & "]"
+MsgBox Replace("a-b-c", "-", "+") & " " & Replace("a-b-c", "-", "+", 1, 1) & " " & Replace("aXbx", "x", "_", 1, -1, 1)
+MsgBox Join(Split("a,b,c", ","), "|") & " " & UBound(Split("")) & " " & UBound(Split("a b"))
+MsgBox "[" & Space(3) & "]" & String(3, "x") & String(2, 65)
+MsgBox StrComp("a", "b") & " " & StrComp("b", "a") & " " & StrComp("A", "a") & " " & StrComp("A", "a", 1)
+MsgBox StrReverse("abc") & Chr(65) & ChrW(66) & Asc("a") & AscW("b")
+MsgBox Join(Filter(Array("apple", "berry", "grape"), "ap"), ",") & " " & Join(Filter(Array("apple", "berry"), "ap", False), ",")
+MsgBox Len("größe") & " " & Mid("größe", 3, 2) & " " & UCase("größe")
+MsgBox vbCrLf = Chr(13) & Chr(10)

@@ -1,0 +1,4 @@
+MsgBox "global code ran"
+Sub A
+End Sub
+x = (1 +

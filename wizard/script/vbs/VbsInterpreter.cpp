@@ -1,0 +1,1049 @@
+#include "wizard/script/vbs/VbsInterpreter.h"
+
+#include <algorithm>
+#include <new>
+
+#include "wizard/script/KxScriptDispatch.h"
+#include "wizard/script/vbs/VbsBuiltins.h"
+
+namespace kx::KxScript::vbs {
+
+namespace {
+
+constexpr std::size_t kMaxCallDepth = 200;
+constexpr DISPID kDispidPropertyPut = -3;
+
+// Thrown when a caller's statement budget runs out: no handler of the
+// script catches it.
+struct BudgetExhausted {};
+
+constexpr IID kIID_VbsErr = MakeGuid("{B4E1C0A7-2F58-4D93-9E61-7A0C3D5F82B4}");
+constexpr IID kIID_VbsProcedure = MakeGuid("{5C8A2E1F-9B34-4F07-A6D2-E3B1704C9A58}");
+
+// The Err object: the last error a handler caught, and Raise.
+class ErrObject final : public CKxScriptDispatch {
+public:
+    ErrObject() : CKxScriptDispatch(kIID_VbsErr) {}
+
+    std::int32_t number = 0;
+    std::string description;
+    std::string source;
+
+    void Clear()
+    {
+        number = 0;
+        description.clear();
+        source.clear();
+    }
+
+    HRESULT GetIDsOfNames(const IID&, const char* const* names, std::uint32_t count, LCID, DISPID* ids) override
+    {
+        if (!names || !ids || count == 0)
+            return E_INVALIDARG;
+        static const char* const kNames[] = {"number", "description", "source", "clear", "raise"};
+        const std::string lower = LowerName(names[0]);
+        for (DISPID id = 0; id < 5; ++id) {
+            if (lower == kNames[id]) {
+                ids[0] = id;
+                return S_OK;
+            }
+        }
+        ids[0] = DISPID_UNKNOWN;
+        return DISP_E_UNKNOWNNAME;
+    }
+
+    HRESULT Invoke(DISPID id, const IID&, LCID, std::uint16_t flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* exception, std::uint32_t*) override
+    {
+        if (result)
+            VariantInit(result);
+        const std::uint32_t count = params ? params->cArgs : 0;
+        // The arguments in script order (DISPPARAMS holds the last first).
+        auto argument = [&](std::uint32_t i) -> Value { return FromVariant(params->rgvarg[count - 1 - i]); };
+        try {
+            if (flags & DISPATCH_PROPERTYPUT) {
+                if (id > 2 || count != 1)
+                    return DISP_E_MEMBERNOTFOUND;
+                const Value value = FromVariant(params->rgvarg[0]);
+                if (id == 0)
+                    number = ToLong(value);
+                else
+                    (id == 1 ? description : source) = ToString(value);
+                return S_OK;
+            }
+            switch (id) {
+            case 0:
+            case 1:
+            case 2: {
+                if (count != 0)
+                    return DISP_E_BADPARAMCOUNT;
+                if (result)
+                    ToVariant(id == 0   ? Value::Long(number)
+                              : id == 1 ? Value::String(description)
+                                        : Value::String(source),
+                              *result);
+                return S_OK;
+            }
+            case 3:
+                Clear();
+                return S_OK;
+            case 4: {
+                if (count < 1 || count > 5)
+                    return DISP_E_BADPARAMCOUNT;
+                std::int32_t raised = ToLong(argument(0));
+                if (raised == 0)
+                    raised = kErrInvalidCall; // no error is not one to raise
+                std::string raisedSource = count > 1 && !argument(1).IsEmpty() ? ToString(argument(1)) : "";
+                std::string raisedText = count > 2 && !argument(2).IsEmpty() ? ToString(argument(2)) : "";
+                if (raisedText.empty())
+                    raisedText = ErrorDescription(raised);
+                if (exception) {
+                    ClearExcepInfo(*exception);
+                    exception->scode = ResultOfNumber(raised);
+                    exception->bstrSource = SysAllocString(raisedSource);
+                    exception->bstrDescription = SysAllocString(raisedText);
+                }
+                return DISP_E_EXCEPTION;
+            }
+            default:
+                return DISP_E_MEMBERNOTFOUND;
+            }
+        } catch (const ScriptFault& fault) {
+            return fault.number == kErrOverflow ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
+        }
+    }
+
+private:
+    ~ErrObject() override = default;
+};
+
+// A procedure handed out by GetRef: dispid 0 runs it.
+class ProcedureRef final : public CKxScriptDispatch {
+public:
+    ProcedureRef(std::shared_ptr<Interpreter> interpreter, std::shared_ptr<Procedure> procedure)
+        : CKxScriptDispatch(kIID_VbsProcedure), interpreter_(std::move(interpreter)), procedure_(std::move(procedure))
+    {
+    }
+
+    HRESULT GetIDsOfNames(const IID&, const char* const*, std::uint32_t count, LCID, DISPID* ids) override
+    {
+        for (std::uint32_t i = 0; ids && i < count; ++i)
+            ids[i] = DISPID_UNKNOWN;
+        return interpreter_->Alive() ? DISP_E_UNKNOWNNAME : DISP_E_BADCALLEE;
+    }
+    HRESULT Invoke(DISPID id, const IID&, LCID, std::uint16_t flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* exception, std::uint32_t*) override
+    {
+        if (result)
+            VariantInit(result);
+        if (!interpreter_->Alive())
+            return DISP_E_BADCALLEE;
+        if (id != 0 || !(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)))
+            return DISP_E_MEMBERNOTFOUND;
+        return interpreter_->CallFromOutside(procedure_, params, result, exception);
+    }
+
+private:
+    ~ProcedureRef() override = default;
+
+    std::shared_ptr<Interpreter> interpreter_;
+    std::shared_ptr<Procedure> procedure_;
+};
+
+ErrObject& ErrOf(const DispatchRef& err)
+{
+    return *static_cast<ErrObject*>(err.get());
+}
+
+// The VARIANTs of a dispatch call, cleared however the call ends.
+struct VariantList {
+    std::vector<VARIANT> items;
+    ~VariantList()
+    {
+        for (VARIANT& item : items)
+            VariantClear(&item);
+    }
+};
+
+} // namespace
+
+// A call from outside (AddCode, Run, a GetRef procedure): the interpreter
+// and the caller's guard stay until it returns; the budget starts anew at
+// the outermost one.
+class Interpreter::OutsideCall {
+public:
+    explicit OutsideCall(Interpreter& interpreter)
+        : keep_(interpreter.shared_from_this()), guard_(interpreter.guard_ ? interpreter.guard_() : nullptr)
+    {
+        if (keep_->calls_++ == 0)
+            keep_->steps_ = 0;
+    }
+    ~OutsideCall()
+    {
+        if (--keep_->calls_ == 0 && !keep_->alive_)
+            keep_->Shutdown();
+    }
+    OutsideCall(const OutsideCall&) = delete;
+    OutsideCall& operator=(const OutsideCall&) = delete;
+
+private:
+    std::shared_ptr<Interpreter> keep_;
+    std::shared_ptr<void> guard_;
+};
+
+class Interpreter::FramePush {
+public:
+    FramePush(Interpreter& interpreter, Frame& frame) : interpreter_(interpreter)
+    {
+        if (interpreter_.frames_.size() >= kMaxCallDepth)
+            Raise(kErrOutOfStack);
+        interpreter_.frames_.push_back(&frame);
+    }
+    ~FramePush() { interpreter_.frames_.pop_back(); }
+    FramePush(const FramePush&) = delete;
+    FramePush& operator=(const FramePush&) = delete;
+
+private:
+    Interpreter& interpreter_;
+};
+
+Interpreter::Interpreter()
+{
+    auto* err = new ErrObject;
+    err_ = DispatchRef(err);
+}
+
+Interpreter::~Interpreter() = default;
+
+void Interpreter::Shutdown()
+{
+    alive_ = false;
+    if (calls_ > 0)
+        return;
+    // Variables may hold GetRef objects that hold this interpreter.
+    auto globals = std::move(globals_);
+    globals_.clear();
+    globals.clear();
+    procedures_.clear();
+    procedureNames_.clear();
+    chunks_.clear();
+}
+
+bool Interpreter::AddNamedItem(const std::string& name, IDispatch* object)
+{
+    if (!alive_ || !object || name.empty())
+        return false;
+    auto variable = std::make_shared<Variable>();
+    variable->value = Value::Object(object);
+    variable->constant = true;
+    globals_[LowerName(name)] = std::move(variable);
+    return true;
+}
+
+std::vector<std::string> Interpreter::Procedures() const
+{
+    return procedureNames_;
+}
+
+std::shared_ptr<Procedure> Interpreter::FindProcedure(const std::string& lower) const
+{
+    const auto found = procedures_.find(lower);
+    return found == procedures_.end() ? nullptr : found->second;
+}
+
+std::string Interpreter::LineText(int chunk, int line) const
+{
+    if (chunk < 0 || chunk >= static_cast<int>(chunks_.size()) || line < 1)
+        return {};
+    const std::string& code = chunks_[chunk].code;
+    std::size_t at = 0;
+    for (int n = 1; n < line && at != std::string::npos; ++n) {
+        at = code.find('\n', at);
+        if (at != std::string::npos)
+            ++at;
+    }
+    if (at == std::string::npos)
+        return {};
+    std::string text = code.substr(at, code.find('\n', at) - at);
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    const std::size_t first = text.find_first_not_of(" \t");
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+void Interpreter::SetError(const ScriptFault& fault)
+{
+    error_ = ScriptError{};
+    error_.set = true;
+    error_.number = ResultOfNumber(fault.number);
+    error_.description = fault.description + (fault.detail.empty() ? "" : ": " + fault.detail);
+    error_.line = fault.line;
+    error_.text = LineText(fault.chunk, fault.line);
+}
+
+void Interpreter::SetErr(const ScriptFault& fault)
+{
+    ErrObject& err = ErrOf(err_);
+    err.number = fault.number;
+    err.description = fault.description;
+    err.source = fault.source.empty() ? "VBScript runtime error" : fault.source;
+}
+
+template <class Body>
+bool Interpreter::Reporting(Body&& body)
+{
+    try {
+        body();
+        return true;
+    } catch (const ScriptFault& fault) {
+        SetError(fault);
+    } catch (const BudgetExhausted&) {
+        SetError(ScriptFault(kErrStepBudget, ErrorDescription(kErrStepBudget)));
+    } catch (const std::bad_alloc&) {
+        SetError(ScriptFault(kErrOutOfMemory, ErrorDescription(kErrOutOfMemory)));
+    }
+    return false;
+}
+
+bool Interpreter::AddCode(const std::string& code, const std::string& source)
+{
+    if (!alive_) {
+        error_ = ScriptError{E_UNEXPECTED, "The VBScript engine has been reset", {}, 0, true};
+        return false;
+    }
+    OutsideCall call(*this);
+    std::shared_ptr<Program> program;
+    const int chunk = static_cast<int>(chunks_.size());
+    try {
+        program = Parse(code);
+    } catch (const SyntaxError& error) {
+        chunks_.push_back({source, code, nullptr});
+        error_ = ScriptError{ResultOfNumber(error.number), error.what(), LineText(chunk, error.line), error.line, true};
+        return false;
+    } catch (const std::bad_alloc&) {
+        error_ = ScriptError{ResultOfNumber(kErrOutOfMemory), ErrorDescription(kErrOutOfMemory), {}, 0, true};
+        return false;
+    }
+    chunks_.push_back({source, code, program});
+    if (program->optionExplicit)
+        optionExplicit_ = true;
+    for (const auto& procedure : program->procedures) {
+        procedure->chunk = chunk;
+        if (!procedures_.count(procedure->lower) ||
+            std::find(procedureNames_.begin(), procedureNames_.end(), procedure->name) == procedureNames_.end()) {
+            // A name declared again keeps its place; its spelling is the new one.
+            auto same = std::find_if(procedureNames_.begin(), procedureNames_.end(),
+                                     [&](const std::string& n) { return LowerName(n) == procedure->lower; });
+            if (same == procedureNames_.end())
+                procedureNames_.push_back(procedure->name);
+            else
+                *same = procedure->name;
+        }
+        procedures_[procedure->lower] = procedure;
+    }
+    Frame frame;
+    frame.chunk = chunk;
+    return Reporting([&] {
+        FramePush push(*this, frame);
+        Hoist(program->global, globals_);
+        ExecBlock(program->global);
+    });
+}
+
+// A procedure called from outside with arguments in script order; its value
+// into result unless it is an array, which has no VARIANT here.
+bool Interpreter::CallWithVariants(const Procedure& procedure, const VARIANT* arguments, std::uint32_t count,
+                                   bool reversed, VARIANT* result)
+{
+    return Reporting([&] {
+        std::vector<Argument> values;
+        for (std::uint32_t i = 0; i < count; ++i)
+            values.push_back({nullptr, FromVariant(arguments[reversed ? count - 1 - i : i])});
+        const Value value = CallProcedure(procedure, std::move(values));
+        if (result && !value.IsArray())
+            ToVariant(value, *result);
+    });
+}
+
+bool Interpreter::Run(const std::string& name, const std::vector<VARIANT>& arguments, VARIANT* result)
+{
+    if (result)
+        VariantInit(result);
+    if (!alive_ || std::find(procedureNames_.begin(), procedureNames_.end(), name) == procedureNames_.end())
+        return false;
+    std::shared_ptr<Procedure> procedure = FindProcedure(LowerName(name));
+    if (!procedure)
+        return false;
+    OutsideCall call(*this);
+    return CallWithVariants(*procedure, arguments.data(), static_cast<std::uint32_t>(arguments.size()), false, result);
+}
+
+HRESULT Interpreter::CallFromOutside(const std::shared_ptr<Procedure>& procedure, DISPPARAMS* params,
+                                     VARIANT* result, EXCEPINFO* exception)
+{
+    OutsideCall call(*this);
+    if (CallWithVariants(*procedure, params ? params->rgvarg : nullptr, params && params->rgvarg ? params->cArgs : 0,
+                         true, result))
+        return S_OK;
+    if (exception) {
+        ClearExcepInfo(*exception);
+        exception->scode = error_.number;
+        exception->bstrSource = SysAllocString("VBScript");
+        exception->bstrDescription = SysAllocString(error_.description);
+    }
+    return DISP_E_EXCEPTION;
+}
+
+Value Interpreter::GetRef(const std::string& name)
+{
+    std::shared_ptr<Procedure> procedure = FindProcedure(LowerName(name));
+    if (!procedure)
+        Raise(kErrInvalidCall, "'GetRef'");
+    return Value::Object(DispatchRef(new ProcedureRef(shared_from_this(), procedure)).get());
+}
+
+// ---------------------------------------------------------------- calls
+
+Value Interpreter::CallProcedure(const Procedure& procedure, std::vector<Argument> arguments)
+{
+    if (arguments.size() != procedure.parameters.size())
+        Raise(kErrArgumentCount, "'" + procedure.name + "'");
+    Frame frame;
+    frame.procedure = &procedure;
+    frame.chunk = procedure.chunk;
+    FramePush push(*this, frame);
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const Parameter& parameter = procedure.parameters[i];
+        if (!parameter.byVal && arguments[i].variable) {
+            frame.locals[parameter.lower] = arguments[i].variable;
+        } else {
+            auto variable = std::make_shared<Variable>();
+            variable->value = Copied(arguments[i].variable ? arguments[i].variable->value : arguments[i].value);
+            frame.locals[parameter.lower] = std::move(variable);
+        }
+    }
+    auto resultVariable = std::make_shared<Variable>();
+    if (procedure.isFunction)
+        frame.locals[procedure.lower] = resultVariable;
+    Hoist(procedure.body, frame.locals);
+    ExecBlock(procedure.body);
+    return procedure.isFunction ? resultVariable->value : Value();
+}
+
+Value Interpreter::CallWithExprs(const std::shared_ptr<Procedure>& procedure, const std::vector<ExprPtr>& args)
+{
+    std::vector<Argument> arguments;
+    arguments.reserve(args.size());
+    for (const ExprPtr& arg : args) {
+        Argument argument;
+        if (arg->kind == Expr::kName && !arg->hasArgs) {
+            VariablePtr variable = FindVariable(arg->lower);
+            if (!variable && !FindProcedure(arg->lower) && !IsBuiltin(arg->lower) && !optionExplicit_) {
+                Value constant;
+                if (!BuiltinConstant(arg->lower, constant) && arg->lower != "err")
+                    variable = Declare(arg->lower);
+            }
+            if (variable && !variable->constant) {
+                argument.variable = std::move(variable);
+                arguments.push_back(std::move(argument));
+                continue;
+            }
+        }
+        argument.value = Eval(*arg);
+        arguments.push_back(std::move(argument));
+    }
+    return CallProcedure(*procedure, std::move(arguments));
+}
+
+DISPID Interpreter::MemberId(IDispatch* object, const std::string& name)
+{
+    DISPID id = DISPID_UNKNOWN;
+    const char* names[] = {name.c_str()};
+    const HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
+    if (FAILED(hr)) {
+        ScriptFault fault = FaultOfResult(hr, nullptr);
+        fault.detail = "'" + name + "'";
+        throw fault;
+    }
+    return id;
+}
+
+Value Interpreter::Invoke(IDispatch* object, DISPID id, std::uint16_t flags, const std::vector<ExprPtr>& args,
+                          const Value* assigned, const std::string& name)
+{
+    const std::size_t count = args.size();
+    const std::size_t offset = assigned ? 1 : 0;
+    VariantList list;
+    list.items.resize(count + offset);
+    // The referenced values of variables passed by reference, and where
+    // they come back to.
+    std::vector<VARIANT> referenced(count);
+    std::vector<VariablePtr> variables(count);
+    struct ClearReferenced {
+        std::vector<VARIANT>& items;
+        ~ClearReferenced()
+        {
+            for (VARIANT& item : items)
+                VariantClear(&item);
+        }
+    } clearReferenced{referenced};
+    for (std::size_t i = 0; i < count; ++i) {
+        VARIANT& slot = list.items[offset + count - 1 - i];
+        const Expr& arg = *args[i];
+        if (arg.kind == Expr::kName && !arg.hasArgs) {
+            VariablePtr variable = FindVariable(arg.lower);
+            if (variable && !variable->constant && !variable->value.IsArray()) {
+                ToVariant(variable->value, referenced[i]);
+                slot.vt = VT_BYREF | VT_VARIANT;
+                slot.pvarVal = &referenced[i];
+                variables[i] = std::move(variable);
+                continue;
+            }
+        }
+        ToVariant(Eval(arg), slot);
+    }
+    if (assigned)
+        ToVariant(*assigned, list.items[0]);
+    DISPID named = kDispidPropertyPut;
+    DISPPARAMS params{list.items.data(), assigned ? &named : nullptr, static_cast<std::uint32_t>(list.items.size()),
+                      assigned ? 1u : 0u};
+    VARIANT result;
+    EXCEPINFO exception;
+    std::uint32_t argumentError = 0;
+    const HRESULT hr =
+        object->Invoke(id, IID_NULL, 0, flags, &params, assigned ? nullptr : &result, &exception, &argumentError);
+    if (FAILED(hr)) {
+        ScriptFault fault = FaultOfResult(hr, &exception);
+        ClearExcepInfo(exception);
+        if (!name.empty() && (fault.number == kErrNoSuchMember || fault.number == kErrTypeMismatch))
+            fault.detail = "'" + name + "'";
+        throw fault;
+    }
+    ClearExcepInfo(exception);
+    for (std::size_t i = 0; i < count; ++i)
+        if (variables[i])
+            variables[i]->value = FromVariant(referenced[i]);
+    if (assigned)
+        return {};
+    struct ClearResult {
+        VARIANT& v;
+        ~ClearResult() { VariantClear(&v); }
+    } clearResult{result};
+    return FromVariant(result);
+}
+
+Value Interpreter::DefaultValue(const Value& value)
+{
+    if (!value.IsObject())
+        return value;
+    if (!value.object.get())
+        Raise(kErrObjectNotSet);
+    static const std::vector<ExprPtr> none;
+    try {
+        return Invoke(value.object.get(), 0, DISPATCH_PROPERTYGET, none, nullptr, {});
+    } catch (const ScriptFault& fault) {
+        if (fault.number == kErrNoSuchMember)
+            Raise(kErrNoSuchMember);
+        throw;
+    }
+}
+
+// ------------------------------------------------------------ variables
+
+Interpreter::VariablePtr Interpreter::FindVariable(const std::string& lower)
+{
+    if (!frames_.empty() && Current().procedure) {
+        const auto local = Current().locals.find(lower);
+        if (local != Current().locals.end())
+            return local->second;
+    }
+    const auto global = globals_.find(lower);
+    return global == globals_.end() ? nullptr : global->second;
+}
+
+Interpreter::VariablePtr Interpreter::Declare(const std::string& lower)
+{
+    auto& scope = !frames_.empty() && Current().procedure ? Current().locals : globals_;
+    VariablePtr& variable = scope[lower];
+    if (!variable)
+        variable = std::make_shared<Variable>();
+    return variable;
+}
+
+void Interpreter::Hoist(const Block& block, std::unordered_map<std::string, VariablePtr>& scope)
+{
+    for (const StmtPtr& stmt : block) {
+        if (stmt->kind == Stmt::kDim)
+            for (const Declared& declared : stmt->names)
+                if (!scope.count(declared.lower))
+                    scope[declared.lower] = std::make_shared<Variable>();
+        for (const Block& inner : stmt->blocks)
+            Hoist(inner, scope);
+        Hoist(stmt->otherwise, scope);
+    }
+}
+
+Value& Interpreter::Element(Array& array, const std::vector<ExprPtr>& args)
+{
+    if (args.size() != array.counts.size())
+        Raise(kErrSubscript);
+    std::size_t index = 0;
+    std::size_t stride = 1;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::int32_t at = ToLong(DefaultValue(Eval(*args[i])));
+        if (at < 0 || at >= array.counts[i])
+            Raise(kErrSubscript);
+        index += stride * static_cast<std::size_t>(at);
+        stride *= static_cast<std::size_t>(array.counts[i]);
+    }
+    return array.data.at(index);
+}
+
+std::vector<Value> Interpreter::EvalArgs(const std::vector<ExprPtr>& args)
+{
+    std::vector<Value> values;
+    values.reserve(args.size());
+    for (const ExprPtr& arg : args)
+        values.push_back(Eval(*arg));
+    return values;
+}
+
+// ---------------------------------------------------------- expressions
+
+Value Interpreter::Eval(const Expr& expr)
+{
+    switch (expr.kind) {
+    case Expr::kLiteral:
+        return expr.value;
+    case Expr::kNothing:
+        return Value::Object(nullptr);
+    case Expr::kParen:
+        return Eval(*expr.object);
+    case Expr::kUnary:
+        return Unary(expr.op, DefaultValue(Eval(*expr.object)));
+    case Expr::kBinary: {
+        Value left = Eval(*expr.object);
+        Value right = Eval(*expr.right);
+        if (expr.op == Op::Is)
+            return Binary(expr.op, left, right);
+        return Binary(expr.op, DefaultValue(left), DefaultValue(right));
+    }
+    case Expr::kName:
+        return EvalName(expr);
+    case Expr::kMember:
+        return EvalMember(expr);
+    case Expr::kIndex:
+        return Apply(Eval(*expr.object), expr.args, {});
+    }
+    Raise(kErrTypeMismatch);
+}
+
+// A value called or indexed with arguments.
+Value Interpreter::Apply(const Value& callee, const std::vector<ExprPtr>& args, const std::string& name)
+{
+    if (callee.IsArray()) {
+        return Element(*callee.array, args);
+    }
+    if (callee.IsObject()) {
+        if (!callee.object.get())
+            Raise(kErrObjectNotSet, name.empty() ? "" : "'" + name + "'");
+        return Invoke(callee.object.get(), 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, nullptr, name);
+    }
+    Raise(kErrTypeMismatch, name.empty() ? "" : "'" + name + "'");
+}
+
+Value Interpreter::EvalName(const Expr& expr)
+{
+    if (VariablePtr variable = FindVariable(expr.lower)) {
+        // Inside a function its name is its result, and with arguments a
+        // call of itself.
+        const Procedure* running = frames_.empty() ? nullptr : Current().procedure;
+        if (expr.hasArgs && running && running->isFunction && running->lower == expr.lower)
+            return CallWithExprs(FindProcedure(expr.lower), expr.args);
+        // A copy: the arguments may assign the variable meanwhile.
+        const Value callee = variable->value;
+        if (!expr.hasArgs)
+            return callee;
+        return Apply(callee, expr.args, expr.name);
+    }
+    if (std::shared_ptr<Procedure> procedure = FindProcedure(expr.lower))
+        return CallWithExprs(procedure, expr.args);
+    if (expr.lower == "err") {
+        Value err = Value::Object(err_.get());
+        return expr.hasArgs ? Apply(err, expr.args, expr.name) : err;
+    }
+    Value constant;
+    if (BuiltinConstant(expr.lower, constant)) {
+        if (expr.hasArgs)
+            Raise(kErrTypeMismatch, "'" + expr.name + "'");
+        return constant;
+    }
+    if (IsBuiltin(expr.lower)) {
+        std::vector<Value> args = EvalArgs(expr.args);
+        Value result;
+        try {
+            CallBuiltin(*this, expr.lower, args, result);
+        } catch (ScriptFault& fault) {
+            if (fault.detail.empty())
+                fault.detail = "'" + expr.name + "'";
+            throw;
+        }
+        return result;
+    }
+    if (LeftOutFeature(expr.lower))
+        throw ScriptFault(kErrUnsupported, ErrorDescription(kErrUnsupported),
+                          "'" + expr.name + "' is not supported by this VBScript engine");
+    if (optionExplicit_)
+        Raise(kErrUndefined, "'" + expr.name + "'");
+    if (expr.hasArgs)
+        Raise(kErrTypeMismatch, "'" + expr.name + "'");
+    // A variable used before any assignment: declared by its use.
+    return Declare(expr.lower)->value;
+}
+
+Value Interpreter::ObjectOf(const Expr* objectExpr, const std::string& name)
+{
+    Value object;
+    if (objectExpr) {
+        object = Eval(*objectExpr);
+    } else {
+        if (frames_.empty() || Current().with.empty())
+            Raise(kErrObjectRequired, "'" + name + "'");
+        object = Current().with.back();
+    }
+    if (!object.IsObject())
+        Raise(kErrObjectRequired, objectExpr && objectExpr->kind == Expr::kName ? "'" + objectExpr->name + "'" : "");
+    if (!object.object.get())
+        Raise(kErrObjectNotSet);
+    return object;
+}
+
+Value Interpreter::EvalMember(const Expr& expr)
+{
+    const Value object = ObjectOf(expr.object.get(), expr.name);
+    IDispatch* dispatch = object.object.get();
+    const DISPID id = MemberId(dispatch, expr.name);
+    return Invoke(dispatch, id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, expr.args, nullptr, expr.name);
+}
+
+void Interpreter::Assign(const Expr& target, Value value, bool isSet)
+{
+    if (isSet) {
+        if (!value.IsObject())
+            Raise(kErrObjectRequired);
+    } else if (value.IsObject()) {
+        value = DefaultValue(value);
+    }
+    switch (target.kind) {
+    case Expr::kName: {
+        VariablePtr variable = FindVariable(target.lower);
+        if (!variable) {
+            Value constant;
+            if (BuiltinConstant(target.lower, constant) || FindProcedure(target.lower) || IsBuiltin(target.lower) ||
+                target.lower == "err")
+                Raise(kErrIllegalAssignment, "'" + target.name + "'");
+            if (optionExplicit_)
+                Raise(kErrUndefined, "'" + target.name + "'");
+            variable = Declare(target.lower);
+        }
+        if (variable->constant)
+            Raise(kErrIllegalAssignment, "'" + target.name + "'");
+        if (!target.hasArgs) {
+            variable->value = Copied(value);
+            return;
+        }
+        if (variable->value.IsArray()) {
+            // Held here: the indexes may ReDim the variable meanwhile.
+            const std::shared_ptr<Array> array = variable->value.array;
+            Element(*array, target.args) = Copied(value);
+            return;
+        }
+        if (variable->value.IsObject() && variable->value.object.get()) {
+            const DispatchRef object = variable->value.object;
+            Invoke(object.get(), 0, isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT,
+                   target.args, &value, target.name);
+            return;
+        }
+        Raise(kErrTypeMismatch, "'" + target.name + "'");
+    }
+    case Expr::kMember: {
+        const Value object = ObjectOf(target.object.get(), target.name);
+        IDispatch* dispatch = object.object.get();
+        const DISPID id = MemberId(dispatch, target.name);
+        Invoke(dispatch, id, isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, target.args, &value, target.name);
+        return;
+    }
+    case Expr::kIndex: {
+        const Value callee = Eval(*target.object);
+        if (callee.IsObject() && callee.object.get()) {
+            Invoke(callee.object.get(), 0, isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, target.args,
+                   &value, {});
+            return;
+        }
+        Raise(kErrIllegalAssignment);
+    }
+    default:
+        Raise(kErrIllegalAssignment);
+    }
+}
+
+// ----------------------------------------------------------- statements
+
+void Interpreter::Step()
+{
+    if (budget_ >= 0 && ++steps_ > budget_)
+        throw BudgetExhausted{};
+}
+
+bool Interpreter::Condition(const Expr& expr)
+{
+    const Value value = DefaultValue(Eval(expr));
+    return !value.IsNull() && ToBool(value);
+}
+
+Interpreter::Flow Interpreter::ExecBlock(const Block& block)
+{
+    for (const StmtPtr& stmt : block) {
+        Step();
+        try {
+            const Flow flow = Exec(*stmt);
+            if (flow != Flow::kNormal)
+                return flow;
+        } catch (ScriptFault& fault) {
+            if (fault.line == 0) {
+                fault.line = stmt->line;
+                fault.chunk = Current().chunk;
+            }
+            if (!Current().resumeNext)
+                throw;
+            SetErr(fault);
+        } catch (const std::bad_alloc&) {
+            ScriptFault fault(kErrOutOfMemory, ErrorDescription(kErrOutOfMemory));
+            fault.line = stmt->line;
+            fault.chunk = Current().chunk;
+            if (!Current().resumeNext)
+                throw fault;
+            SetErr(fault);
+        }
+    }
+    return Flow::kNormal;
+}
+
+Interpreter::Flow Interpreter::Exec(const Stmt& stmt)
+{
+    switch (stmt.kind) {
+    case Stmt::kAssign:
+        Assign(*stmt.target, Eval(*stmt.value), false);
+        return Flow::kNormal;
+    case Stmt::kSet:
+        Assign(*stmt.target, Eval(*stmt.value), true);
+        return Flow::kNormal;
+    case Stmt::kCall: {
+        const Expr& target = *stmt.target;
+        if (target.kind == Expr::kName && !FindVariable(target.lower)) {
+            if (std::shared_ptr<Procedure> procedure = FindProcedure(target.lower)) {
+                CallWithExprs(procedure, target.args);
+                return Flow::kNormal;
+            }
+        }
+        Eval(target);
+        return Flow::kNormal;
+    }
+    case Stmt::kDim:
+        ExecDim(stmt);
+        return Flow::kNormal;
+    case Stmt::kReDim:
+        ExecReDim(stmt);
+        return Flow::kNormal;
+    case Stmt::kConst:
+        for (const Declared& declared : stmt.names) {
+            Value value = DefaultValue(Eval(*declared.value));
+            VariablePtr variable = Declare(declared.lower);
+            variable->value = std::move(value);
+            variable->constant = true;
+        }
+        return Flow::kNormal;
+    case Stmt::kErase:
+        for (const Declared& declared : stmt.names) {
+            VariablePtr variable = FindVariable(declared.lower);
+            if (!variable || !variable->value.IsArray())
+                Raise(kErrTypeMismatch, "'Erase'");
+            Array& array = *variable->value.array;
+            if (array.fixed)
+                std::fill(array.data.begin(), array.data.end(), Value());
+            else
+                variable->value = Value::OfArray(MakeArray({}));
+        }
+        return Flow::kNormal;
+    case Stmt::kIf:
+        for (std::size_t i = 0; i < stmt.conditions.size(); ++i)
+            if (Condition(*stmt.conditions[i]))
+                return ExecBlock(stmt.blocks[i]);
+        return stmt.hasOtherwise ? ExecBlock(stmt.otherwise) : Flow::kNormal;
+    case Stmt::kSelect: {
+        const Value test = DefaultValue(Eval(*stmt.target));
+        for (std::size_t i = 0; i < stmt.cases.size(); ++i) {
+            for (const ExprPtr& candidate : stmt.cases[i]) {
+                int order = 0;
+                if (Compare(test, DefaultValue(Eval(*candidate)), false, order) && order == 0)
+                    return ExecBlock(stmt.blocks[i]);
+            }
+        }
+        return stmt.hasOtherwise ? ExecBlock(stmt.otherwise) : Flow::kNormal;
+    }
+    case Stmt::kFor:
+        return ExecFor(stmt);
+    case Stmt::kForEach:
+        return ExecForEach(stmt);
+    case Stmt::kDo:
+        return ExecDo(stmt);
+    case Stmt::kExit:
+        switch (stmt.exit) {
+        case Stmt::kExitDo:
+            return Flow::kExitDo;
+        case Stmt::kExitFor:
+            return Flow::kExitFor;
+        default:
+            ErrOf(err_).Clear();
+            return Flow::kExitProcedure;
+        }
+    case Stmt::kWith: {
+        const Value object = Eval(*stmt.target);
+        if (!object.IsObject())
+            Raise(kErrObjectRequired);
+        Current().with.push_back(object);
+        struct Pop {
+            std::vector<Value>& with;
+            ~Pop() { with.pop_back(); }
+        } pop{Current().with};
+        return ExecBlock(stmt.otherwise);
+    }
+    case Stmt::kOnErrorResumeNext:
+        Current().resumeNext = true;
+        ErrOf(err_).Clear();
+        return Flow::kNormal;
+    case Stmt::kOnErrorGoto0:
+        Current().resumeNext = false;
+        return Flow::kNormal;
+    }
+    return Flow::kNormal;
+}
+
+void Interpreter::ExecDim(const Stmt& stmt)
+{
+    for (const Declared& declared : stmt.names) {
+        VariablePtr variable = Declare(declared.lower);
+        if (!declared.isArray)
+            continue;
+        if (variable->value.IsArray() && variable->value.array->fixed)
+            continue;
+        std::vector<std::int32_t> bounds;
+        for (const ExprPtr& bound : declared.bounds)
+            bounds.push_back(ToLong(DefaultValue(Eval(*bound))));
+        auto array = MakeArray(bounds);
+        array->fixed = !bounds.empty();
+        variable->value = Value::OfArray(std::move(array));
+    }
+}
+
+void Interpreter::ExecReDim(const Stmt& stmt)
+{
+    for (const Declared& declared : stmt.names) {
+        VariablePtr variable = FindVariable(declared.lower);
+        if (!variable) {
+            if (optionExplicit_)
+                Raise(kErrUndefined, "'" + declared.lower + "'");
+            variable = Declare(declared.lower);
+        }
+        if (variable->constant)
+            Raise(kErrIllegalAssignment);
+        if (variable->value.IsArray() && variable->value.array->fixed)
+            Raise(kErrFixedArray);
+        std::vector<std::int32_t> bounds;
+        for (const ExprPtr& bound : declared.bounds)
+            bounds.push_back(ToLong(DefaultValue(Eval(*bound))));
+        auto array = MakeArray(bounds);
+        if (stmt.preserve && variable->value.IsArray() && !variable->value.array->counts.empty()) {
+            Array& old = *variable->value.array;
+            if (old.counts.size() != array->counts.size() ||
+                !std::equal(old.counts.begin(), old.counts.end() - 1, array->counts.begin()))
+                Raise(kErrSubscript);
+            // The first index runs fastest: the kept elements are a prefix.
+            const std::size_t kept = std::min(old.data.size(), array->data.size());
+            std::move(old.data.begin(), old.data.begin() + static_cast<std::ptrdiff_t>(kept), array->data.begin());
+        }
+        variable->value = Value::OfArray(std::move(array));
+    }
+}
+
+Interpreter::Flow Interpreter::ExecFor(const Stmt& stmt)
+{
+    const Value start = DefaultValue(Eval(*stmt.target));
+    const Value end = DefaultValue(Eval(*stmt.value));
+    const Value step = stmt.step ? DefaultValue(Eval(*stmt.step)) : Value::Integer(1);
+    for (const Value* value : {&start, &end, &step})
+        ToDouble(*value); // each must be a number
+    const bool down = ToDouble(step) < 0;
+    Expr counter;
+    counter.kind = Expr::kName;
+    counter.lower = stmt.variable;
+    counter.name = stmt.variable;
+    Assign(counter, start, false);
+    for (;;) {
+        VariablePtr variable = FindVariable(stmt.variable);
+        const Value current = variable ? variable->value : Value();
+        int order = 0;
+        Compare(current, end, false, order);
+        if (down ? order < 0 : order > 0)
+            return Flow::kNormal;
+        const Flow flow = ExecBlock(stmt.otherwise);
+        if (flow == Flow::kExitFor)
+            return Flow::kNormal;
+        if (flow != Flow::kNormal)
+            return flow;
+        Step();
+        variable = FindVariable(stmt.variable);
+        Assign(counter, Binary(Op::Add, variable ? variable->value : Value(), step), false);
+    }
+}
+
+Interpreter::Flow Interpreter::ExecForEach(const Stmt& stmt)
+{
+    const Value group = Eval(*stmt.target);
+    if (!group.IsArray())
+        Raise(kErrNotCollection);
+    const std::vector<Value> elements = group.array->data;
+    Expr counter;
+    counter.kind = Expr::kName;
+    counter.lower = stmt.variable;
+    counter.name = stmt.variable;
+    for (const Value& element : elements) {
+        Assign(counter, element, element.IsObject());
+        const Flow flow = ExecBlock(stmt.otherwise);
+        if (flow == Flow::kExitFor)
+            return Flow::kNormal;
+        if (flow != Flow::kNormal)
+            return flow;
+    }
+    return Flow::kNormal;
+}
+
+Interpreter::Flow Interpreter::ExecDo(const Stmt& stmt)
+{
+    const Expr* condition = stmt.conditions.empty() ? nullptr : stmt.conditions[0].get();
+    auto goOn = [&] { return condition ? Condition(*condition) != stmt.until : true; };
+    for (;;) {
+        if (stmt.testFirst && !goOn())
+            return Flow::kNormal;
+        const Flow flow = ExecBlock(stmt.otherwise);
+        if (flow == Flow::kExitDo)
+            return Flow::kNormal;
+        if (flow != Flow::kNormal)
+            return flow;
+        Step();
+        if (!stmt.testFirst && !goOn())
+            return Flow::kNormal;
+    }
+}
+
+} // namespace kx::KxScript::vbs

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "wizard/script/vbs/VbsValue.h"
+
+// The VBScript text as a tree: the lexer and the parser. A text is parsed as
+// a whole before any of it runs; the first error ends the parse with its
+// line.
+namespace kx::KxScript::vbs {
+
+struct SyntaxError : std::runtime_error {
+    SyntaxError(std::int32_t n, const std::string& text, int l) : std::runtime_error(text), number(n), line(l) {}
+    std::int32_t number; // the language's compile error number
+    int line;
+};
+
+struct Expr;
+using ExprPtr = std::unique_ptr<Expr>;
+
+struct Expr {
+    enum Kind {
+        kLiteral,
+        kName,   // name, name(args)
+        kMember, // object.name, object.name(args); no object: the With object
+        kIndex,  // callee(args) on the value of another call
+        kUnary,
+        kBinary,
+        kParen, // (inner): passed by value
+        kNothing,
+    };
+    Kind kind = kLiteral;
+    Value value;
+    std::string name;  // as written
+    std::string lower; // lower case, for lookups
+    ExprPtr object;    // member's object, index's callee, unary's operand, paren's inner, binary's left
+    ExprPtr right;
+    std::vector<ExprPtr> args;
+    bool hasArgs = false; // written with parentheses
+    Op op = Op::Add;
+    int line = 0;
+};
+
+struct Stmt;
+using StmtPtr = std::unique_ptr<Stmt>;
+using Block = std::vector<StmtPtr>;
+
+// A name of Dim, ReDim, Const or Erase with its bounds or value.
+struct Declared {
+    std::string lower;
+    bool isArray = false; // Dim a() or Dim a(3)
+    std::vector<ExprPtr> bounds;
+    ExprPtr value; // Const
+};
+
+struct Stmt {
+    enum Kind {
+        kAssign,
+        kSet,
+        kCall,
+        kDim,
+        kReDim,
+        kConst,
+        kErase,
+        kIf,
+        kSelect,
+        kFor,
+        kForEach,
+        kDo,
+        kExit,
+        kWith,
+        kOnErrorResumeNext,
+        kOnErrorGoto0,
+    };
+    enum ExitKind { kExitDo, kExitFor, kExitSub, kExitFunction };
+    Kind kind = kCall;
+    int line = 0;
+    ExprPtr target; // assignment target, call, Select's test, For's start, With's object, For Each's group
+    ExprPtr value;  // assigned value, For's end
+    ExprPtr step;   // For's step (null: 1)
+    std::string variable; // For's counter, lower case
+    std::vector<Declared> names;
+    bool preserve = false;
+    std::vector<ExprPtr> conditions;      // If / ElseIf conditions; Do's condition (null: none)
+    std::vector<std::vector<ExprPtr>> cases; // Select: the values of each Case
+    std::vector<Block> blocks;            // one per condition or case
+    Block otherwise;                      // Else, Case Else; the body of loops and With
+    bool hasOtherwise = false;
+    bool testFirst = true; // Do While/Until ... Loop
+    bool until = false;
+    ExitKind exit = kExitDo;
+};
+
+struct Parameter {
+    std::string lower;
+    bool byVal = false;
+};
+
+struct Procedure {
+    std::string name; // as written
+    std::string lower;
+    bool isFunction = false;
+    std::vector<Parameter> parameters;
+    Block body;
+    int line = 0;
+    int chunk = 0; // which added text it came from, for its lines
+};
+
+struct Program {
+    Block global;
+    std::vector<std::shared_ptr<Procedure>> procedures; // source order
+    bool optionExplicit = false;
+};
+
+// Parses a whole text; throws SyntaxError.
+std::shared_ptr<Program> Parse(const std::string& text);
+
+// The lower-case form of a name (names are ASCII letters, digits, _).
+std::string LowerName(const std::string& name);
+
+} // namespace kx::KxScript::vbs

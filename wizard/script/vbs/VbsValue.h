@@ -1,0 +1,184 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Automation.h"
+
+// The values of the VBScript interpreter and the language's coercions.
+// A value is a VARIANT of the kinds the language has (Empty, Null, Boolean,
+// Integer, Long, Double, String, Object, arrays of values), held with C++
+// ownership; it becomes a real VARIANT only where it crosses into a
+// dispatch call.
+namespace kx::KxScript::vbs {
+
+// The language's run-time error numbers the interpreter raises.
+enum ErrorNumber : std::int32_t {
+    kErrInvalidCall = 5,
+    kErrOverflow = 6,
+    kErrOutOfMemory = 7,
+    kErrSubscript = 9,
+    kErrFixedArray = 10,
+    kErrDivisionByZero = 11,
+    kErrTypeMismatch = 13,
+    kErrOutOfStack = 28,
+    kErrObjectNotSet = 91,
+    kErrInvalidNull = 94,
+    kErrObjectRequired = 424,
+    kErrCannotCreate = 429,
+    kErrNoSuchMember = 438,
+    kErrArgumentCount = 450,
+    kErrNotCollection = 451,
+    kErrUnsupported = 445,
+    kErrUnsupportedType = 458,
+    kErrUndefined = 500,
+    kErrIllegalAssignment = 501,
+    // A budget of statements set by a caller ran out.
+    kErrStepBudget = 1000000,
+};
+
+// The standard text of a run-time error number ("Unknown runtime error"
+// for a number the language does not define).
+std::string ErrorDescription(std::int32_t number);
+
+// A run-time error on its way to a handler. number is the language's
+// number, or a failed call's result code; detail names what failed
+// ("'x'"), shown by the host but not in Err.Description.
+struct ScriptFault : std::runtime_error {
+    ScriptFault(std::int32_t n, std::string desc, std::string d = {}, std::string s = {})
+        : std::runtime_error(desc), number(n), description(std::move(desc)), detail(std::move(d)), source(std::move(s))
+    {
+    }
+    std::int32_t number;
+    std::string description;
+    std::string detail;
+    std::string source;
+    int line = 0;   // of the failing statement, set where it is known first
+    int chunk = -1; // the added text that statement is in
+};
+
+[[noreturn]] void Raise(std::int32_t number, const std::string& detail = {});
+
+// A counted reference to a dispatch object.
+class DispatchRef {
+public:
+    DispatchRef() = default;
+    explicit DispatchRef(IDispatch* object, bool addRef = true) : object_(object)
+    {
+        if (object_ && addRef)
+            object_->AddRef();
+    }
+    DispatchRef(const DispatchRef& other) : DispatchRef(other.object_) {}
+    DispatchRef(DispatchRef&& other) noexcept : object_(other.object_) { other.object_ = nullptr; }
+    DispatchRef& operator=(DispatchRef other) noexcept
+    {
+        std::swap(object_, other.object_);
+        return *this;
+    }
+    ~DispatchRef()
+    {
+        if (object_)
+            object_->Release();
+    }
+    IDispatch* get() const { return object_; }
+
+private:
+    IDispatch* object_ = nullptr;
+};
+
+struct Array;
+
+// One value. vt is VT_EMPTY, VT_NULL, VT_BOOL, VT_I2, VT_I4, VT_R8,
+// VT_BSTR, VT_DISPATCH (a null object is Nothing) or VT_ARRAY|VT_VARIANT.
+struct Value {
+    VARTYPE vt = VT_EMPTY;
+    std::int32_t n = 0; // Boolean (0 or -1), Integer and Long
+    double d = 0;
+    std::string s;
+    DispatchRef object;
+    std::shared_ptr<Array> array;
+
+    static Value Null();
+    static Value Bool(bool b);
+    static Value Integer(std::int32_t i);
+    static Value Long(std::int32_t i);
+    static Value Double(double x);
+    static Value String(std::string text);
+    static Value Object(IDispatch* object);
+    static Value OfArray(std::shared_ptr<Array> a);
+
+    bool IsEmpty() const { return vt == VT_EMPTY; }
+    bool IsNull() const { return vt == VT_NULL; }
+    bool IsObject() const { return vt == VT_DISPATCH; }
+    bool IsArray() const { return vt == (VT_ARRAY | VT_VARIANT); }
+    bool IsString() const { return vt == VT_BSTR; }
+    bool IsNumber() const { return vt == VT_I2 || vt == VT_I4 || vt == VT_R8 || vt == VT_BOOL; }
+};
+
+// An array of values with lower bounds 0, first index fastest so that a
+// ReDim Preserve of the last dimension keeps every element in its place.
+// No dimension at all: a dynamic array not yet dimensioned.
+struct Array {
+    std::vector<std::int32_t> counts; // elements per dimension
+    std::vector<Value> data;
+    bool fixed = false; // declared with its bounds: no ReDim
+};
+
+constexpr std::size_t kMaxDimensions = 60;
+// Above this, a string or an array is refused as out of memory.
+constexpr std::size_t kMaxElements = std::size_t{1} << 24;
+constexpr std::size_t kMaxStringBytes = std::size_t{1} << 26;
+
+// An array of the given upper bounds (each at least -1), all Empty.
+std::shared_ptr<Array> MakeArray(const std::vector<std::int32_t>& upperBounds);
+// A copy that shares nothing with a (arrays are values in the language).
+Value Copied(const Value& value);
+
+// Coercions. A Null where a value is needed raises 94, an object 13 (the
+// interpreter reads an object's default value before it comes here),
+// a text that is no number 13, a number out of range 6.
+bool ParseNumber(std::string_view text, double& value);
+double ToDouble(const Value& value);
+std::int32_t ToLong(const Value& value);
+std::int16_t ToInteger(const Value& value);
+bool ToBool(const Value& value);
+std::string ToString(const Value& value);
+// Round half to even, the rule of every implicit integer conversion.
+double RoundHalfEven(double x);
+// Up to 15 significant digits, C locale, exponent as "1E+20".
+std::string FormatNumber(double x);
+
+// The smallest of Integer, Long and Double that holds a whole number.
+Value NarrowestWhole(double x, VARTYPE atLeast);
+
+// The language's operators.
+enum class Op {
+    Power, Negate, Multiply, Divide, IntDivide, Mod, Add, Subtract, Concat,
+    Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual, Is,
+    Not, And, Or, Xor, Eqv, Imp,
+};
+Value Binary(Op op, const Value& left, const Value& right);
+Value Unary(Op op, const Value& operand);
+// Comparison of two values by the language's rules: -1, 0, 1, or the
+// comparison is Null (returns false). textCompare ignores case.
+bool Compare(const Value& left, const Value& right, bool textCompare, int& order);
+
+// UTF-8 texts as the UTF-16 units the string functions count in, and back.
+std::u16string ToUtf16(std::string_view text);
+std::string FromUtf16(std::u16string_view text);
+
+// Between values and VARIANTs. A value that cannot cross (an array) raises
+// 13; a VARIANT of a type the language has no value for raises 458.
+void ToVariant(const Value& value, VARIANT& variant);
+Value FromVariant(const VARIANT& variant);
+
+// The error a failed dispatch call becomes.
+ScriptFault FaultOfResult(HRESULT hr, const EXCEPINFO* exception);
+// The result code the host reports for an error number.
+HRESULT ResultOfNumber(std::int32_t number);
+
+} // namespace kx::KxScript::vbs
