@@ -141,6 +141,11 @@ void CDlgOperationPageBase::OnEdit(wxCommandEvent& event)
 bool CDlgOperationPageBase::OnApply()
 {
     CalculationSuspended = 1;
+    return FinishApply();
+}
+
+bool CDlgOperationPageBase::FinishApply()
+{
     if (GetSheet() && m_sheet.GetPageCount() > 0 && m_sheet.GetPage(m_sheet.GetPageCount() - 1) == this) {
         if (m_sheet.Project())
             m_sheet.Project()->UpdateGeometryInfoDlg();
@@ -159,10 +164,10 @@ CDlgOperationSheet::CDlgOperationSheet(Operation& operation, CProject* project, 
                                        std::size_t startPage, wxWindow* parent)
     : CKXPropertySheet(wxString::FromUTF8(OperationSheetState::CaptionOf(defaults, operation.GetName())), parent,
                        startPage),
-      m_state(std::make_unique<OperationSheetState>(
+      m_ownState(std::make_unique<OperationSheetState>(
           operation, project && operation.GetPart() ? operation.GetPart()->GetProject() : nullptr, defaults,
           CurrentDisplayUnits())),
-      m_project(project), m_startPage(startPage)
+      m_state(m_ownState.get()), m_project(project), m_startPage(startPage), m_suspendedAtOpen(CalculationSuspended)
 {
     m_general = new COperationGeneralPage(*this);
     m_strategy = new COperationStrategyPage(*this);
@@ -176,20 +181,32 @@ CDlgOperationSheet::CDlgOperationSheet(Operation& operation, CProject* project, 
     const std::vector<int> shown = m_state->PageIds();
     for (CDlgOperationPageBase* page : std::initializer_list<CDlgOperationPageBase*>{
              m_general, m_strategy, m_roughing, m_segment, m_borders, m_movement, m_advanced, m_simulation,
-             m_fifthAxis}) {
-        if (std::find(shown.begin(), shown.end(), page->TemplateId()) != shown.end())
-            AddPage(page);
-        else
-            m_unused.emplace_back(page);
-    }
+             m_fifthAxis})
+        AddSheetPage(page, std::find(shown.begin(), shown.end(), page->TemplateId()) != shown.end());
     Bind(wxEVT_INIT_DIALOG, &CDlgOperationSheet::OnInitDialogEvent, this);
+}
+
+CDlgOperationSheet::CDlgOperationSheet(const wxString& caption, CProject* project, std::size_t startPage,
+                                       wxWindow* parent)
+    : CKXPropertySheet(caption, parent, startPage), m_project(project), m_startPage(startPage),
+      m_suspendedAtOpen(CalculationSuspended)
+{
+}
+
+void CDlgOperationSheet::AddSheetPage(CDlgOperationPageBase* page, bool shown)
+{
+    if (shown)
+        AddPage(page);
+    else
+        m_unused.emplace_back(page);
 }
 
 CDlgOperationSheet::~CDlgOperationSheet()
 {
     StoreStartPosition(*this);
-    // The views draw and calculate again whatever ended the sheet.
-    CalculationSuspended = 0;
+    // The views draw and calculate again whatever ended the sheet, unless
+    // it was opened while another sheet held them.
+    CalculationSuspended = m_suspendedAtOpen;
 }
 
 CDlgOperationPageBase* CDlgOperationSheet::PageAt(std::size_t index) const
@@ -251,7 +268,7 @@ void CDlgOperationSheet::AddExtraButton()
     auto* help = new wxButton(this, wxID_HELP);
     row->Add(help, 0, wxLEFT, 6);
     help->Bind(wxEVT_BUTTON, &CDlgOperationSheet::OnHelp, this);
-    const OperationSheetState::ExtraButton kind = m_state->Extra();
+    const OperationSheetState::ExtraButton kind = ExtraKind();
     if (kind != OperationSheetState::ExtraButton::None) {
         const bool chain = kind == OperationSheetState::ExtraButton::ApplyToChain;
         m_extra = new wxButton(this, chain ? kIdApplyToChain : kIdRestoreDefaults,
@@ -267,12 +284,22 @@ void CDlgOperationSheet::AddExtraButton()
     GetSizer()->SetSizeHints(this);
 }
 
-void CDlgOperationSheet::OnHelp(wxCommandEvent&)
+OperationSheetState::ExtraButton CDlgOperationSheet::ExtraKind() const
+{
+    return m_state->Extra();
+}
+
+int CDlgOperationSheet::HelpTopic() const
 {
     const int active = GetActiveIndex();
     CDlgOperationPageBase* page = active >= 0 ? PageAt(static_cast<std::size_t>(active)) : nullptr;
+    return page ? page->TemplateId() : 0;
+}
+
+void CDlgOperationSheet::OnHelp(wxCommandEvent&)
+{
     if (CKxKernelApp* app = TheKernelApp())
-        app->ShowHelpTopic(this, page ? page->TemplateId() : 0);
+        app->ShowHelpTopic(this, HelpTopic());
 }
 
 void CDlgOperationSheet::OnRestoreDefaults(wxCommandEvent&)
