@@ -209,8 +209,11 @@ void CDlgBitmapGeneralPage::OnSettings()
     bitmap.XY().UpdateBitmapSize();
     int result = wxID_CANCEL;
     {
+        // The full sheet waits, disabled, for the settings over its states.
         CDlgBitmapOperationSheet settings(BitmapSheet(), CDlgBitmapOperationSheet::kSettings, this, 0);
+        Sheet().Disable();
         result = settings.DoModal();
+        Sheet().Enable();
     }
     bitmap.XY().LoadFromOperation();
     bitmap.Z().LoadFromOperation();
