@@ -35,22 +35,26 @@ bool Warned(unsigned text)
            kButtonOk;
 }
 
-} // namespace
-
-Part* CDefaultSet::WarnedDefaultPart(unsigned text)
+// The default part, after the warning text was answered with OK; null
+// without a default project or after Cancel.
+Part* WarnedDefaultPart(unsigned text)
 {
     if (!HasDefaultPart() || !Warned(text))
         return nullptr;
     return GetDefaultPart(&TheDefaultProject);
 }
 
-Operation_Base* CDefaultSet::ChooseDefaultOperation(Part& part, int kind)
+// The default operation of kind: the only or last one, the part's template
+// without one, the user's choice among two or more; null without a choice.
+Operation_Base* ChooseDefaultOperation(Part& part, int kind)
 {
     const int counts[] = {part.CountOperations2D(), part.CountOperations3D(), part.CountOperationsBitmap()};
     if (counts[kind] < 2) {
         switch (kind) {
-        case 0: return part.GetLastOperation2D() ? part.GetLastOperation2D() : part.GetTemplateOperation2D();
-        case 1: return part.GetLastOperation3D() ? part.GetLastOperation3D() : part.GetTemplateOperation3D();
+        case OperationKind_2D:
+            return part.GetLastOperation2D() ? part.GetLastOperation2D() : part.GetTemplateOperation2D();
+        case OperationKind_3D:
+            return part.GetLastOperation3D() ? part.GetLastOperation3D() : part.GetTemplateOperation3D();
         default:
             return part.GetLastOperationBitmap() ? part.GetLastOperationBitmap() : part.GetTemplateOperationBitmap();
         }
@@ -66,10 +70,28 @@ Operation_Base* CDefaultSet::ChooseDefaultOperation(Part& part, int kind)
     return operation && operation->GetKind() == kind ? operation : nullptr;
 }
 
-bool CDefaultSet::Save(bool ok)
+// After OK the default project is saved; the answer says whether both
+// happened.
+bool Save(bool ok)
 {
     return ok && SaveDefaultProject(&TheDefaultProject);
 }
+
+// After warning: the sheet (dialogs, operation) on the default operation of
+// kind, then the save. Headless the sheet ends with OK.
+template <class Sheet>
+bool EditDefaultOperation(unsigned warning, int kind, Sheet sheet)
+{
+    Part* part = WarnedDefaultPart(warning);
+    Operation_Base* operation = part ? ChooseDefaultOperation(*part, kind) : nullptr;
+    if (!operation)
+        return false;
+    IProjectDialogs* dialogs = GetProjectDialogs();
+    bool modified = false;
+    return Save(!dialogs || sheet(*dialogs, *operation, modified));
+}
+
+} // namespace
 
 bool CDefaultSet::EditPartInDialog()
 {
@@ -86,13 +108,11 @@ bool CDefaultSet::EditPartInDialog()
 
 bool CDefaultSet::EditOperationInDialog()
 {
-    Part* part = WarnedDefaultPart(kWarnOperation);
-    Operation_Base* operation = part ? ChooseDefaultOperation(*part, OperationKind_3D) : nullptr;
-    if (!operation)
-        return false;
-    IProjectDialogs* dialogs = GetProjectDialogs();
-    bool modified = false;
-    return Save(!dialogs || dialogs->EditOperation3D(static_cast<Operation&>(*operation), nullptr, true, 0, modified));
+    return EditDefaultOperation(kWarnOperation, OperationKind_3D,
+                                [](IProjectDialogs& dialogs, Operation_Base& operation, bool& modified) {
+                                    return dialogs.EditOperation3D(static_cast<Operation&>(operation), nullptr, true,
+                                                                   0, modified);
+                                });
 }
 
 bool CDefaultSet::EditViewInDialog(double x, double y, double z)
@@ -114,25 +134,20 @@ bool CDefaultSet::EditProjectInDialog(bool)
 
 bool CDefaultSet::EditOperation2DInDialog(bool)
 {
-    Part* part = WarnedDefaultPart(kWarnOperation2D);
-    Operation_Base* operation = part ? ChooseDefaultOperation(*part, OperationKind_2D) : nullptr;
-    if (!operation)
-        return false;
-    IProjectDialogs* dialogs = GetProjectDialogs();
-    bool modified = false;
-    return Save(!dialogs || dialogs->EditOperation2D(static_cast<Operation2D&>(*operation), nullptr, modified));
+    return EditDefaultOperation(kWarnOperation2D, OperationKind_2D,
+                                [](IProjectDialogs& dialogs, Operation_Base& operation, bool& modified) {
+                                    return dialogs.EditOperation2D(static_cast<Operation2D&>(operation), nullptr,
+                                                                   modified);
+                                });
 }
 
 bool CDefaultSet::EditOperationBitmapInDialog(bool)
 {
-    Part* part = WarnedDefaultPart(kWarnOperationBitmap);
-    Operation_Base* operation = part ? ChooseDefaultOperation(*part, OperationKind_Bitmap) : nullptr;
-    if (!operation)
-        return false;
-    IProjectDialogs* dialogs = GetProjectDialogs();
-    bool modified = false;
-    return Save(!dialogs || dialogs->EditOperationBitmap(static_cast<OperationBitmap&>(*operation), nullptr, true,
-                                                         false, modified));
+    return EditDefaultOperation(kWarnOperationBitmap, OperationKind_Bitmap,
+                                [](IProjectDialogs& dialogs, Operation_Base& operation, bool& modified) {
+                                    return dialogs.EditOperationBitmap(static_cast<OperationBitmap&>(operation),
+                                                                       nullptr, true, false, modified);
+                                });
 }
 
 } // namespace kx

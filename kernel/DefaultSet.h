@@ -4,9 +4,6 @@
 
 namespace kx {
 
-class Operation_Base;
-class Part;
-
 // "KxKernel.DefaultSet": edits the defaults of new projects, parts,
 // operations and views in their dialogs. Every method first warns what the
 // defaults are for; Cancel there ends it. The dialogs work on the default
@@ -36,16 +33,6 @@ private:
     friend class CKxAutomationObject<CDefaultSet>;
     CDefaultSet() = default;
     ~CDefaultSet() override;
-
-    // The default part, after the warning text was answered with OK; null
-    // without a default project or after Cancel.
-    static Part* WarnedDefaultPart(unsigned text);
-    // The default operation of kind (0 2D, 1 3D, 2 bitmap): the only or
-    // last one, the part's template without one, the user's choice among
-    // two or more; null without a choice.
-    static Operation_Base* ChooseDefaultOperation(Part& part, int kind);
-    // After OK: the default project is saved.
-    static bool Save(bool ok);
 };
 
 } // namespace kx

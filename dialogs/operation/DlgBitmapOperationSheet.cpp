@@ -1,7 +1,5 @@
 #include "dialogs/operation/DlgBitmapOperationSheet.h"
 
-#include <algorithm>
-
 #include <wx/button.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
@@ -64,26 +62,13 @@ CDlgBitmapOperationSheet::~CDlgBitmapOperationSheet() = default;
 void CDlgBitmapOperationSheet::AddPages()
 {
     AttachState(m_bitmap->Sheet());
-    const std::vector<int> shown = m_bitmap->PageIds(m_mode);
     if (m_mode == kSettings) {
         AddPage(new CDlgBitmapBitmapXYPage(*this));
         AddPage(new CDlgBitmapBitmapZPage(*this));
     } else {
         m_bitmapGeneral = new CDlgBitmapGeneralPage(*this);
-        m_strategy = new COperationStrategyPage(*this);
-        m_roughing = new COperationRoughingPage(*this);
-        m_segment = new COperationSegmentPage(*this);
-        m_borders = new COperationBordersPage(*this);
-        m_movement = new COperationMovementPage(*this);
-        m_advanced = new COperationAdvancedPage(*this);
-        m_simulation = new COperationSimulationPage(*this);
-        m_fifthAxis = new COperation5thAxisPage(*this);
-        for (CDlgOperationPageBase* page : std::initializer_list<CDlgOperationPageBase*>{
-                 m_bitmapGeneral, m_strategy, m_roughing, m_segment, m_borders, m_movement, m_advanced,
-                 m_simulation, m_fifthAxis})
-            AddSheetPage(page, std::find(shown.begin(), shown.end(), page->TemplateId()) != shown.end());
+        AddOperationPages(*m_bitmapGeneral, m_bitmap->PageIds(m_mode));
     }
-    Bind(wxEVT_INIT_DIALOG, &CDlgBitmapOperationSheet::OnInitDialogEvent, this);
 }
 
 void CDlgBitmapOperationSheet::UpdateTitle(const std::string& name)
@@ -107,17 +92,8 @@ OperationSheetState::ExtraButton CDlgBitmapOperationSheet::ExtraKind() const
 
 int CDlgBitmapOperationSheet::HelpTopic() const
 {
-    const int active = GetActiveIndex();
-    CDlgOperationPageBase* page = active >= 0 ? PageAt(static_cast<std::size_t>(active)) : nullptr;
-    return BitmapSheetState::HelpTopic(active, page ? page->TemplateId() : 0);
-}
-
-void CDlgBitmapOperationSheet::OnInitDialogEvent(wxInitDialogEvent&)
-{
-    UpdateTitle(m_bitmap->GetOperation().GetName());
-    OpenAtStartPosition(*this, StartPage());
-    AddExtraButton();
-    FitAllTabs();
+    CDlgOperationPageBase* page = ActivePage();
+    return BitmapSheetState::HelpTopic(GetActiveIndex(), page ? page->TemplateId() : 0);
 }
 
 // ---------------------------------------------------------------------------

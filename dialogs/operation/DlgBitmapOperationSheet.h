@@ -47,7 +47,6 @@ protected:
 
 private:
     void AddPages();
-    void OnInitDialogEvent(wxInitDialogEvent& event);
 
     std::unique_ptr<BitmapSheetState> m_own;
     BitmapSheetState* m_bitmap;

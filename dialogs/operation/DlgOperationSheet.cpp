@@ -170,19 +170,7 @@ CDlgOperationSheet::CDlgOperationSheet(Operation& operation, CProject* project, 
       m_state(m_ownState.get()), m_project(project), m_startPage(startPage), m_suspendedAtOpen(CalculationSuspended)
 {
     m_general = new COperationGeneralPage(*this);
-    m_strategy = new COperationStrategyPage(*this);
-    m_roughing = new COperationRoughingPage(*this);
-    m_segment = new COperationSegmentPage(*this);
-    m_borders = new COperationBordersPage(*this);
-    m_movement = new COperationMovementPage(*this);
-    m_advanced = new COperationAdvancedPage(*this);
-    m_simulation = new COperationSimulationPage(*this);
-    m_fifthAxis = new COperation5thAxisPage(*this);
-    const std::vector<int> shown = m_state->PageIds();
-    for (CDlgOperationPageBase* page : std::initializer_list<CDlgOperationPageBase*>{
-             m_general, m_strategy, m_roughing, m_segment, m_borders, m_movement, m_advanced, m_simulation,
-             m_fifthAxis})
-        AddSheetPage(page, std::find(shown.begin(), shown.end(), page->TemplateId()) != shown.end());
+    AddOperationPages(*m_general, m_state->PageIds());
     Bind(wxEVT_INIT_DIALOG, &CDlgOperationSheet::OnInitDialogEvent, this);
 }
 
@@ -191,14 +179,27 @@ CDlgOperationSheet::CDlgOperationSheet(const wxString& caption, CProject* projec
     : CKXPropertySheet(caption, parent, startPage), m_project(project), m_startPage(startPage),
       m_suspendedAtOpen(CalculationSuspended)
 {
+    Bind(wxEVT_INIT_DIALOG, &CDlgOperationSheet::OnInitDialogEvent, this);
 }
 
-void CDlgOperationSheet::AddSheetPage(CDlgOperationPageBase* page, bool shown)
+void CDlgOperationSheet::AddOperationPages(CDlgOperationPageBase& general, const std::vector<int>& shown)
 {
-    if (shown)
-        AddPage(page);
-    else
-        m_unused.emplace_back(page);
+    m_strategy = new COperationStrategyPage(*this);
+    m_roughing = new COperationRoughingPage(*this);
+    m_segment = new COperationSegmentPage(*this);
+    m_borders = new COperationBordersPage(*this);
+    m_movement = new COperationMovementPage(*this);
+    m_advanced = new COperationAdvancedPage(*this);
+    m_simulation = new COperationSimulationPage(*this);
+    m_fifthAxis = new COperation5thAxisPage(*this);
+    for (CDlgOperationPageBase* page : std::initializer_list<CDlgOperationPageBase*>{
+             &general, m_strategy, m_roughing, m_segment, m_borders, m_movement, m_advanced, m_simulation,
+             m_fifthAxis}) {
+        if (std::find(shown.begin(), shown.end(), page->TemplateId()) != shown.end())
+            AddPage(page);
+        else
+            m_unused.emplace_back(page);
+    }
 }
 
 CDlgOperationSheet::~CDlgOperationSheet()
@@ -289,10 +290,15 @@ OperationSheetState::ExtraButton CDlgOperationSheet::ExtraKind() const
     return m_state->Extra();
 }
 
-int CDlgOperationSheet::HelpTopic() const
+CDlgOperationPageBase* CDlgOperationSheet::ActivePage() const
 {
     const int active = GetActiveIndex();
-    CDlgOperationPageBase* page = active >= 0 ? PageAt(static_cast<std::size_t>(active)) : nullptr;
+    return active >= 0 ? PageAt(static_cast<std::size_t>(active)) : nullptr;
+}
+
+int CDlgOperationSheet::HelpTopic() const
+{
+    CDlgOperationPageBase* page = ActivePage();
     return page ? page->TemplateId() : 0;
 }
 

@@ -133,11 +133,12 @@ protected:
     // its pages share, then adds its pages.
     CDlgOperationSheet(const wxString& caption, CProject* project, std::size_t startPage, wxWindow* parent);
     void AttachState(OperationSheetState& state) { m_state = &state; }
-    // Adds page to the tabs when shown; otherwise it is kept, never shown.
-    void AddSheetPage(CDlgOperationPageBase* page, bool shown);
-    std::size_t StartPage() const { return m_startPage; }
-    // The button left in the button row, and the Help button beside it.
-    void AddExtraButton();
+    // Makes the pages after general (Strategy to 5th axis) and adds general
+    // and those among them whose template ids shown lists; the others are
+    // kept, never shown.
+    void AddOperationPages(CDlgOperationPageBase& general, const std::vector<int>& shown);
+    CDlgOperationPageBase* ActivePage() const;
+    // The button left in the button row by its kind.
     virtual OperationSheetState::ExtraButton ExtraKind() const;
     // The help topic of the page shown.
     virtual int HelpTopic() const;
@@ -154,6 +155,8 @@ protected:
 
 private:
     void OnInitDialogEvent(wxInitDialogEvent& event);
+    // The Help button and the button ExtraKind asks for.
+    void AddExtraButton();
     void OnHelp(wxCommandEvent& event);
     void OnRestoreDefaults(wxCommandEvent& event);
     void OnApplyToChain(wxCommandEvent& event);
