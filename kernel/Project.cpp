@@ -601,13 +601,7 @@ bool CProject::EditOperationSheet(Operation_Base& operation)
     // A quiet caller (a script, a batch run) has nobody to answer a sheet.
     if (!showMessages_)
         return false;
-    if (operation.GetKind() == OperationKind_2D)
-        return RunOperationSheet(operation, false, nullptr);
-    IProjectDialogs* dialogs = GetProjectDialogs();
-    const bool ok = dialogs ? dialogs->EditOperation(operation) : true;
-    if (operation.GetKind() == OperationKind_2D || operation.GetKind() == OperationKind_Bitmap)
-        UpdateGeometryInfoDlg();
-    return ok;
+    return RunOperationSheet(operation, false, nullptr);
 }
 
 // ------------------------------------------------------------ save

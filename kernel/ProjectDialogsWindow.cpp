@@ -7,6 +7,7 @@
 #include "common/wx/MessageTargetLink.h"
 #include "common/wx/XFileDialog.h"
 #include "dialogs/operation/Dlg2DOperationSheet.h"
+#include "dialogs/operation/DlgBitmapOperationSheet.h"
 #include "dialogs/operation/DlgOperationSheet.h"
 #include "dialogs/operation/DlgParametersEditOperation.h"
 #include "dialogs/part/DlgPartSheet.h"
@@ -253,6 +254,19 @@ public:
     {
         CDlgViewSubjects dialog(view, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
         return dialog.DoModal() == wxID_OK;
+    }
+
+    // --- The sheets of bitmap operations.
+    bool EditOperationBitmap(OperationBitmap& operation, CProject* project, bool defaults, bool settingsOnly,
+                             bool& modified) override
+    {
+        CDlgBitmapOperationSheet sheet(operation, project, defaults,
+                                       settingsOnly ? CDlgBitmapOperationSheet::kSettings
+                                                    : CDlgBitmapOperationSheet::kFull,
+                                       0, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        const bool ok = sheet.DoModal() == wxID_OK;
+        modified = sheet.IsModified();
+        return ok;
     }
 };
 

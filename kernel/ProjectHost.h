@@ -23,9 +23,6 @@ public:
 // The dialogs of the project object, by their dialog ids.
 inline constexpr int kDialogSaveGeometry = 795;
 inline constexpr int kDialogImportExport = 307;
-// The sheets and choosers of the project tree and the editing methods.
-inline constexpr int kDialogBitmapOperationSheet = 2920;
-inline constexpr int kDialogBitmapSettingsSheet = 2921;
 // The tool library dialogs.
 inline constexpr int kDialogCutterLibrary = 2030;
 inline constexpr int kDialogMachineLibrary = 2032;
@@ -38,6 +35,7 @@ class KxProject;
 class Library_ToolBase;
 class Operation;
 class Operation2D;
+class OperationBitmap;
 class Operation_Base;
 class Preferences;
 class Part;
@@ -88,14 +86,6 @@ public:
     {
         modified = false;
         return Run(dialogId);
-    }
-    // The sheet of the operation by its kind (3D or bitmap; 2D operations
-    // have EditOperation2D), modal; true when it ended with OK. Headless, OK
-    // on the initial values.
-    virtual bool EditOperation(Operation_Base& operation)
-    {
-        (void)operation;
-        return true;
     }
     // Which of the part's transformations a saved geometry carries; with OK
     // (true) the others are taken out of the part. Headless, OK with none
@@ -314,6 +304,20 @@ public:
     virtual bool EditViewSubjects(Drawing_Scene& view)
     {
         (void)view;
+        return true;
+    }
+
+    // --- The sheets of bitmap operations.
+    // The full sheet of a bitmap operation, or with settingsOnly the sheet
+    // of its picture's size, placement and Z levels alone; project is the
+    // operation's project object, null for the default operation
+    // (defaults). True with OK; modified tells whether any page applied
+    // (also when it was cancelled). Headless, OK on the initial values.
+    virtual bool EditOperationBitmap(OperationBitmap& operation, CProject* project, bool defaults, bool settingsOnly,
+                                     bool& modified)
+    {
+        (void)operation, (void)project, (void)defaults, (void)settingsOnly;
+        modified = false;
         return true;
     }
 };

@@ -398,7 +398,9 @@ bool CProject::RunOperationSheet(Operation_Base& operation, bool bitmapSettings,
             ok = dialogs->EditOperation3D(static_cast<Operation&>(operation), this, false, 0, modified);
         break;
     case OperationKind_Bitmap:
-        ok = RunProjectSheet(bitmapSettings ? kDialogBitmapSettingsSheet : kDialogBitmapOperationSheet, modified);
+        if (IProjectDialogs* dialogs = GetProjectDialogs(); dialogs && showMessages_)
+            ok = dialogs->EditOperationBitmap(static_cast<OperationBitmap&>(operation), this, false, bitmapSettings,
+                                              modified);
         break;
     case OperationKind_2D:
         if (IProjectDialogs* dialogs = GetProjectDialogs(); dialogs && showMessages_)

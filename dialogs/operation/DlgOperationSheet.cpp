@@ -141,6 +141,11 @@ void CDlgOperationPageBase::OnEdit(wxCommandEvent& event)
 bool CDlgOperationPageBase::OnApply()
 {
     CalculationSuspended = 1;
+    return FinishApply();
+}
+
+bool CDlgOperationPageBase::FinishApply()
+{
     if (GetSheet() && m_sheet.GetPageCount() > 0 && m_sheet.GetPage(m_sheet.GetPageCount() - 1) == this) {
         if (m_sheet.Project())
             m_sheet.Project()->UpdateGeometryInfoDlg();
@@ -159,12 +164,26 @@ CDlgOperationSheet::CDlgOperationSheet(Operation& operation, CProject* project, 
                                        std::size_t startPage, wxWindow* parent)
     : CKXPropertySheet(wxString::FromUTF8(OperationSheetState::CaptionOf(defaults, operation.GetName())), parent,
                        startPage),
-      m_state(std::make_unique<OperationSheetState>(
+      m_ownState(std::make_unique<OperationSheetState>(
           operation, project && operation.GetPart() ? operation.GetPart()->GetProject() : nullptr, defaults,
           CurrentDisplayUnits())),
-      m_project(project), m_startPage(startPage)
+      m_state(m_ownState.get()), m_project(project), m_startPage(startPage), m_suspendedAtOpen(CalculationSuspended)
 {
     m_general = new COperationGeneralPage(*this);
+    AddOperationPages(*m_general, m_state->PageIds());
+    Bind(wxEVT_INIT_DIALOG, &CDlgOperationSheet::OnInitDialogEvent, this);
+}
+
+CDlgOperationSheet::CDlgOperationSheet(const wxString& caption, CProject* project, std::size_t startPage,
+                                       wxWindow* parent)
+    : CKXPropertySheet(caption, parent, startPage), m_project(project), m_startPage(startPage),
+      m_suspendedAtOpen(CalculationSuspended)
+{
+    Bind(wxEVT_INIT_DIALOG, &CDlgOperationSheet::OnInitDialogEvent, this);
+}
+
+void CDlgOperationSheet::AddOperationPages(CDlgOperationPageBase& general, const std::vector<int>& shown)
+{
     m_strategy = new COperationStrategyPage(*this);
     m_roughing = new COperationRoughingPage(*this);
     m_segment = new COperationSegmentPage(*this);
@@ -173,23 +192,22 @@ CDlgOperationSheet::CDlgOperationSheet(Operation& operation, CProject* project, 
     m_advanced = new COperationAdvancedPage(*this);
     m_simulation = new COperationSimulationPage(*this);
     m_fifthAxis = new COperation5thAxisPage(*this);
-    const std::vector<int> shown = m_state->PageIds();
     for (CDlgOperationPageBase* page : std::initializer_list<CDlgOperationPageBase*>{
-             m_general, m_strategy, m_roughing, m_segment, m_borders, m_movement, m_advanced, m_simulation,
+             &general, m_strategy, m_roughing, m_segment, m_borders, m_movement, m_advanced, m_simulation,
              m_fifthAxis}) {
         if (std::find(shown.begin(), shown.end(), page->TemplateId()) != shown.end())
             AddPage(page);
         else
             m_unused.emplace_back(page);
     }
-    Bind(wxEVT_INIT_DIALOG, &CDlgOperationSheet::OnInitDialogEvent, this);
 }
 
 CDlgOperationSheet::~CDlgOperationSheet()
 {
     StoreStartPosition(*this);
-    // The views draw and calculate again whatever ended the sheet.
-    CalculationSuspended = 0;
+    // The views draw and calculate again whatever ended the sheet, unless
+    // it was opened while another sheet held them.
+    CalculationSuspended = m_suspendedAtOpen;
 }
 
 CDlgOperationPageBase* CDlgOperationSheet::PageAt(std::size_t index) const
@@ -251,7 +269,7 @@ void CDlgOperationSheet::AddExtraButton()
     auto* help = new wxButton(this, wxID_HELP);
     row->Add(help, 0, wxLEFT, 6);
     help->Bind(wxEVT_BUTTON, &CDlgOperationSheet::OnHelp, this);
-    const OperationSheetState::ExtraButton kind = m_state->Extra();
+    const OperationSheetState::ExtraButton kind = ExtraKind();
     if (kind != OperationSheetState::ExtraButton::None) {
         const bool chain = kind == OperationSheetState::ExtraButton::ApplyToChain;
         m_extra = new wxButton(this, chain ? kIdApplyToChain : kIdRestoreDefaults,
@@ -267,12 +285,27 @@ void CDlgOperationSheet::AddExtraButton()
     GetSizer()->SetSizeHints(this);
 }
 
-void CDlgOperationSheet::OnHelp(wxCommandEvent&)
+OperationSheetState::ExtraButton CDlgOperationSheet::ExtraKind() const
+{
+    return m_state->Extra();
+}
+
+CDlgOperationPageBase* CDlgOperationSheet::ActivePage() const
 {
     const int active = GetActiveIndex();
-    CDlgOperationPageBase* page = active >= 0 ? PageAt(static_cast<std::size_t>(active)) : nullptr;
+    return active >= 0 ? PageAt(static_cast<std::size_t>(active)) : nullptr;
+}
+
+int CDlgOperationSheet::HelpTopic() const
+{
+    CDlgOperationPageBase* page = ActivePage();
+    return page ? page->TemplateId() : 0;
+}
+
+void CDlgOperationSheet::OnHelp(wxCommandEvent&)
+{
     if (CKxKernelApp* app = TheKernelApp())
-        app->ShowHelpTopic(this, page ? page->TemplateId() : 0);
+        app->ShowHelpTopic(this, HelpTopic());
 }
 
 void CDlgOperationSheet::OnRestoreDefaults(wxCommandEvent&)

@@ -72,6 +72,9 @@ public:
     bool OnApply() override;
 
 protected:
+    // What every page's apply ends with: the last page has the geometry
+    // information and the views brought up to date.
+    bool FinishApply();
     // The page's window exists: fill its controls. Once, before it shows.
     virtual void OnInitDialog();
 
@@ -99,7 +102,7 @@ public:
                        wxWindow* parent);
     ~CDlgOperationSheet() override;
 
-    OperationSheetState& State() { return *m_state; }
+    OperationSheetState& State() const { return *m_state; }
     CProject* Project() const { return m_project; }
     COperationGeneralPage* GeneralPage() const { return m_general; }
     COperationStrategyPage* StrategyPage() const { return m_strategy; }
@@ -113,9 +116,9 @@ public:
     CDlgOperationPageBase* PageAt(std::size_t index) const;
 
     // The caption follows the operation's name as typed.
-    void UpdateTitle(const std::string& name);
+    virtual void UpdateTitle(const std::string& name);
     // The General page rebuilds its precision lists.
-    void RefreshPrecisionLists();
+    virtual void RefreshPrecisionLists();
     // An edit on any page: "Apply to chain" comes on.
     void EnableApplyToChain();
     void DisableApplyToChain();
@@ -125,16 +128,21 @@ public:
     // Another strategy: the borders and the meander rule follow.
     void StrategyChanged(bool meanderChanged);
 
-private:
-    void OnInitDialogEvent(wxInitDialogEvent& event);
-    void AddExtraButton();
-    void OnHelp(wxCommandEvent& event);
-    void OnRestoreDefaults(wxCommandEvent& event);
-    void OnApplyToChain(wxCommandEvent& event);
+protected:
+    // A sheet without pages or state: the derived sheet attaches the state
+    // its pages share, then adds its pages.
+    CDlgOperationSheet(const wxString& caption, CProject* project, std::size_t startPage, wxWindow* parent);
+    void AttachState(OperationSheetState& state) { m_state = &state; }
+    // Makes the pages after general (Strategy to 5th axis) and adds general
+    // and those among them whose template ids shown lists; the others are
+    // kept, never shown.
+    void AddOperationPages(CDlgOperationPageBase& general, const std::vector<int>& shown);
+    CDlgOperationPageBase* ActivePage() const;
+    // The button left in the button row by its kind.
+    virtual OperationSheetState::ExtraButton ExtraKind() const;
+    // The help topic of the page shown.
+    virtual int HelpTopic() const;
 
-    std::unique_ptr<OperationSheetState> m_state;
-    CProject* m_project;
-    std::size_t m_startPage;
     COperationGeneralPage* m_general = nullptr;
     COperationStrategyPage* m_strategy = nullptr;
     COperationRoughingPage* m_roughing = nullptr;
@@ -144,6 +152,22 @@ private:
     COperationAdvancedPage* m_advanced = nullptr;
     COperationSimulationPage* m_simulation = nullptr;
     COperation5thAxisPage* m_fifthAxis = nullptr;
+
+private:
+    void OnInitDialogEvent(wxInitDialogEvent& event);
+    // The Help button and the button ExtraKind asks for.
+    void AddExtraButton();
+    void OnHelp(wxCommandEvent& event);
+    void OnRestoreDefaults(wxCommandEvent& event);
+    void OnApplyToChain(wxCommandEvent& event);
+
+    std::unique_ptr<OperationSheetState> m_ownState;
+    OperationSheetState* m_state = nullptr;
+    CProject* m_project;
+    std::size_t m_startPage;
+    // The suspension of drawing and calculation as the sheet found it: a
+    // sheet opened over another leaves the other's in force.
+    int m_suspendedAtOpen;
     // The pages the part's machining type leaves out: never shown, never
     // applied, deleted with the sheet.
     std::vector<std::unique_ptr<CDlgOperationPageBase>> m_unused;

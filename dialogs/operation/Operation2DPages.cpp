@@ -23,6 +23,7 @@
 #include "dialogs/operation/DlgAlign.h"
 #include "dialogs/operation/DlgOperationSetChain.h"
 #include "dialogs/operation/DlgOperationSheet.h"
+#include "dialogs/operation/OperationPageControls.h"
 #include "geometry/BoundingBox.h"
 #include "kernel/KxKernelApp.h"
 #include "model/Cutter.h"
@@ -53,16 +54,6 @@ bool ReadInteger(wxTextCtrl* field, int& value)
     }
     value = static_cast<int>(number);
     return true;
-}
-
-// The views show a contour just loaded; its toolpath is calculated once the
-// sheet is closed, not under it.
-void RedrawViews()
-{
-    const std::uint8_t previous = CalculationSuspended.exchange(1);
-    if (IMessageTarget* target = LinkedMessageTarget(GetMessageOwnerWindow()))
-        target->SendMessage(WM_APP, 0, 0);
-    CalculationSuspended.store(previous);
 }
 
 } // namespace

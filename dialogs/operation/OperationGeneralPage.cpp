@@ -45,6 +45,51 @@ void ChangeText(wxTextCtrl* field, const std::string& text)
 
 } // namespace
 
+CDisabledItemComboBox* MakePrecisionList(wxWindow& page, const char* name)
+{
+    auto* list = new CPrecisionComboBox(&page, name);
+    wxXmlResource::Get()->AttachUnknownControl(name, list, &page);
+    return list;
+}
+
+void FillPrecisionLists(const OperationGeneralState& general, CDisabledItemComboBox* stepsize,
+                        CDisabledItemComboBox* distance)
+{
+    if (!stepsize || !distance)
+        return;
+    const auto entries = general.PrecisionEntries();
+    for (CDisabledItemComboBox* list : {stepsize, distance}) {
+        list->Clear();
+        for (const auto& entry : entries) {
+            const unsigned index = list->Append(wxString::FromUTF8(entry.text));
+            list->SetItemData(index, entry.enabled ? 1 : 0);
+        }
+    }
+    SelectPrecisionValues(general, stepsize, distance);
+}
+
+void SelectPrecisionValues(const OperationGeneralState& general, CDisabledItemComboBox* stepsize,
+                           CDisabledItemComboBox* distance)
+{
+    const std::pair<CDisabledItemComboBox*, double> lists[] = {{stepsize, general.stepsize},
+                                                               {distance, general.distance}};
+    for (const auto& [list, value] : lists) {
+        if (!list)
+            continue;
+        const int match = general.MatchingEntry(value);
+        list->SetSelection(match);
+        if (match < 0)
+            list->ChangeValue(wxString::FromUTF8(general.PrecisionText(value)));
+    }
+}
+
+double PrecisionListValue(const OperationGeneralState& general, CDisabledItemComboBox* list)
+{
+    const wxString text = list->GetValue();
+    const int found = list->FindString(text, true);
+    return general.ListValue(found, text.utf8_string());
+}
+
 COperationGeneralPage::COperationGeneralPage(CDlgOperationSheet& sheet)
     : CDlgOperationPageBase("IDD_OPERATION_GENERAL", 203, kTemplateId, sheet)
 {
@@ -58,10 +103,8 @@ OperationGeneralState& COperationGeneralPage::General() const
 void COperationGeneralPage::OnInitDialog()
 {
     SetUnitLabels({"IDC_UNIT_1", "IDC_UNIT_2"});
-    m_distanceList = new CPrecisionComboBox(this, "IDC_DISTANCE");
-    m_stepsizeList = new CPrecisionComboBox(this, "IDC_STEPSIZE");
-    wxXmlResource::Get()->AttachUnknownControl("IDC_DISTANCE", m_distanceList, this);
-    wxXmlResource::Get()->AttachUnknownControl("IDC_STEPSIZE", m_stepsizeList, this);
+    m_distanceList = MakePrecisionList(*this, "IDC_DISTANCE");
+    m_stepsizeList = MakePrecisionList(*this, "IDC_STEPSIZE");
     m_cutterList = Control<wxChoice>("IDC_CUTTER");
     if (m_cutterList && TheCutterLibrary) {
         FillComboBox(*TheCutterLibrary, *m_cutterList);
@@ -94,38 +137,7 @@ void COperationGeneralPage::OnInitDialog()
 
 void COperationGeneralPage::FillPrecisionLists()
 {
-    if (!m_stepsizeList || !m_distanceList)
-        return;
-    const auto entries = General().PrecisionEntries();
-    for (CDisabledItemComboBox* list : {m_stepsizeList, m_distanceList}) {
-        list->Clear();
-        for (const auto& entry : entries) {
-            const unsigned index = list->Append(wxString::FromUTF8(entry.text));
-            list->SetItemData(index, entry.enabled ? 1 : 0);
-        }
-    }
-    SelectPrecisionValues();
-}
-
-void COperationGeneralPage::SelectPrecisionValues()
-{
-    const std::pair<CDisabledItemComboBox*, double> lists[] = {{m_stepsizeList, General().stepsize},
-                                                               {m_distanceList, General().distance}};
-    for (const auto& [list, value] : lists) {
-        if (!list)
-            continue;
-        const int match = General().MatchingEntry(value);
-        list->SetSelection(match);
-        if (match < 0)
-            list->ChangeValue(wxString::FromUTF8(General().PrecisionText(value)));
-    }
-}
-
-double COperationGeneralPage::ListValue(CDisabledItemComboBox* list) const
-{
-    const wxString text = list->GetValue();
-    const int found = list->FindString(text, true);
-    return General().ListValue(found, text.utf8_string());
+    kx::FillPrecisionLists(General(), m_stepsizeList, m_distanceList);
 }
 
 bool COperationGeneralPage::UpdateData(bool save)
@@ -147,8 +159,8 @@ bool COperationGeneralPage::UpdateData(bool save)
             return false;
         }
         general.spindlespeed = static_cast<int>(number);
-        general.stepsize = ListValue(m_stepsizeList);
-        general.distance = ListValue(m_distanceList);
+        general.stepsize = PrecisionListValue(general, m_stepsizeList);
+        general.distance = PrecisionListValue(general, m_distanceList);
         general.TakeDistanceRule();
         return true;
     }
@@ -157,7 +169,7 @@ bool COperationGeneralPage::UpdateData(bool save)
     ChangeText(speed, std::to_string(general.spindlespeed));
     if (m_cutterList && general.cutter)
         m_cutterList->SetStringSelection(wxString::FromUTF8(general.cutter->GetName()));
-    SelectPrecisionValues();
+    SelectPrecisionValues(general, m_stepsizeList, m_distanceList);
     return true;
 }
 

@@ -11,6 +11,16 @@ namespace kx {
 class CDisabledItemComboBox;
 class OperationGeneralState;
 
+// The precision lists of the General pages of the 3D and bitmap sheets:
+// made in place of the template's placeholder name, filled with the
+// entries of general and showing its stepsize and distance, read back.
+CDisabledItemComboBox* MakePrecisionList(wxWindow& page, const char* name);
+void FillPrecisionLists(const OperationGeneralState& general, CDisabledItemComboBox* stepsize,
+                        CDisabledItemComboBox* distance);
+void SelectPrecisionValues(const OperationGeneralState& general, CDisabledItemComboBox* stepsize,
+                           CDisabledItemComboBox* distance);
+double PrecisionListValue(const OperationGeneralState& general, CDisabledItemComboBox* list);
+
 class COperationGeneralPage : public CDlgOperationPageBase {
 public:
     explicit COperationGeneralPage(CDlgOperationSheet& sheet);
@@ -29,8 +39,6 @@ protected:
 
 private:
     OperationGeneralState& General() const;
-    void SelectPrecisionValues();
-    double ListValue(CDisabledItemComboBox* list) const;
     void OnName(wxCommandEvent& event);
     void OnCutter(wxCommandEvent& event);
 

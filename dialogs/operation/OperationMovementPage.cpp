@@ -220,6 +220,10 @@ OperationSimulationState& COperationSimulationPage::Simulation() const
 void COperationSimulationPage::OnInitDialog()
 {
     SetUnitLabels({"IDC_UNIT_REMOVED", "IDC_UNIT_REST"});
+    if (!Simulation().CompareEnabled()) {
+        EnableControls(*this, {"IDC_CHECK_REMOVED", "IDC_CHECK_REST"}, false);
+        EnableControls(*this, {"IDC_COMPARE_GROUP"}, false);
+    }
     if (auto* slider = Control<wxSlider>("IDC_DETAIL"))
         slider->SetRange(0, 4);
     BindClicks(*this,

@@ -202,6 +202,14 @@ OperationSimulationState::OperationSimulationState(OperationSheetState& sheet) :
     operation.GetSimulationToleranceRest(&use, &tolerance);
     checkRest = use;
     toleranceRest = sheet.Units().Length(tolerance);
+    // A picture has no geometry to compare the simulation with.
+    if (!CompareEnabled())
+        checkRemoved = checkRest = false;
+}
+
+bool OperationSimulationState::CompareEnabled() const
+{
+    return sheet_.GetOperation().GetKind() != OperationKind_Bitmap;
 }
 
 OperationSimulationState::Rules OperationSimulationState::EnableRules() const

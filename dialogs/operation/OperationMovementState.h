@@ -108,6 +108,8 @@ public:
 
     static int SliderOfMethod(int method);
     static int MethodOfSlider(int position);
+    // The comparison with the geometry: not for bitmap operations.
+    bool CompareEnabled() const;
 
     struct Rules {
         bool removedSource = false, removedValue = false;

@@ -5,8 +5,12 @@
 #include <wx/textctrl.h>
 #include <wx/valnum.h>
 
+#include "calc/CalculationDriver.h"
+#include "common/MessageTarget.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
+#include "common/wx/MessageTargetLink.h"
+#include "common/wx/WxUserInterface.h"
 
 namespace kx {
 
@@ -112,6 +116,14 @@ void SetNumberRange(wxWindow& page, const char* name, int low, int high)
         validator.SetRange(low, high);
         field->SetValidator(validator);
     }
+}
+
+void RedrawViews()
+{
+    const std::uint8_t previous = CalculationSuspended.exchange(1);
+    if (IMessageTarget* target = LinkedMessageTarget(GetMessageOwnerWindow()))
+        target->SendMessage(WM_APP, 0, 0);
+    CalculationSuspended.store(previous);
 }
 
 } // namespace kx

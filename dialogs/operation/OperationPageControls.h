@@ -32,6 +32,9 @@ void BindClicks(wxWindow& page, std::initializer_list<const char*> names, Handle
 bool GetNumber(wxWindow& page, const char* name, int low, int high, int& value);
 // Lets the named field take only the characters of whole numbers.
 void SetNumberRange(wxWindow& page, const char* name, int low, int high);
+// The views show a file just loaded; its toolpath is calculated once the
+// sheet is closed, not under it.
+void RedrawViews();
 
 } // namespace kx
 

@@ -277,6 +277,11 @@ void OperationBordersState::Apply() const
 
 void OperationBordersState::SetDefaults()
 {
+    // A picture is machined within its own size.
+    if (sheet_.GetOperation().GetKind() == OperationKind_Bitmap) {
+        ResetToNoExtra();
+        return;
+    }
     method = kExtraForCutter;
     Recompute();
 }

@@ -8,6 +8,7 @@
 #include "dialogs/operation/OperationSegmentState.h"
 #include "model/KxProject.h"
 #include "model/Operation.h"
+#include "model/OperationBitmap.h"
 #include "model/Part.h"
 
 namespace kx {
@@ -44,18 +45,42 @@ void COperationSegmentPage::OnInitDialog()
     const bool geometry = project && project->IsGeometryLoaded();
     const IOperationEditors* editors = GetOperationEditors();
     const bool editing = editors && editors->HasSegmentEditors();
-    EnableControls(*this, {"IDC_SEGMENT_CUSTOM"}, geometry);
-    EnableControls(*this, {"IDC_SEGMENT_FREEFORM"}, geometry && !rotation);
-    EnableControls(*this, {"IDC_SET_GRAPHICALLY"}, geometry && editing);
-    EnableControls(*this, {"IDC_SET_FREEFORMED"}, geometry && !rotation && editing);
-    EnableControls(*this, {"IDC_SEGMENT_BITMAP"}, false);
-    ShowControls(*this, {"IDC_SEGMENT_BITMAP"}, false);
-    BindClicks(*this, {"IDC_SEGMENT_PART", "IDC_SEGMENT_CUSTOM", "IDC_SEGMENT_FREEFORM"},
+    if (Segment().IsBitmap()) {
+        // A picture's segment can follow its size; it lies on the part's
+        // segment only where there is geometry.
+        EnableControls(*this, {"IDC_SEGMENT_PART"}, geometry);
+        EnableControls(*this, {"IDC_DISPLAY_TRANSLATED"}, false);
+    } else {
+        EnableControls(*this, {"IDC_SEGMENT_CUSTOM"}, geometry);
+        EnableControls(*this, {"IDC_SEGMENT_FREEFORM"}, geometry && !rotation);
+        EnableControls(*this, {"IDC_SET_GRAPHICALLY"}, geometry && editing);
+        EnableControls(*this, {"IDC_SET_FREEFORMED"}, geometry && !rotation && editing);
+        EnableControls(*this, {"IDC_SEGMENT_BITMAP"}, false);
+        ShowControls(*this, {"IDC_SEGMENT_BITMAP"}, false);
+    }
+    BindClicks(*this, {"IDC_SEGMENT_PART", "IDC_SEGMENT_CUSTOM", "IDC_SEGMENT_FREEFORM", "IDC_SEGMENT_BITMAP"},
                [this](wxCommandEvent& event) { OnMethod(event); });
     BindClicks(*this, {"IDC_DISPLAY_TRANSLATED"}, [this](wxCommandEvent& event) { OnTranslated(event); });
     BindClicks(*this, {"IDC_SET_GRAPHICALLY"}, [this](wxCommandEvent& event) { OnSetGraphically(event); });
     BindClicks(*this, {"IDC_SET_FREEFORMED"}, [this](wxCommandEvent& event) { OnSetFreeformed(event); });
     Layout();
+}
+
+void COperationSegmentPage::OnSetActive()
+{
+    CDlgOperationPageBase::OnSetActive();
+    if (!Segment().IsBitmap())
+        return;
+    // A picture's segment is edited only once there is a picture.
+    const auto* bitmap = dynamic_cast<const OperationBitmap*>(&State().GetOperation());
+    const bool loaded = bitmap && bitmap->IsBitmapLoaded();
+    const IOperationEditors* editors = GetOperationEditors();
+    const bool editing = editors && editors->HasSegmentEditors();
+    const bool rotation = Segment().rotation;
+    EnableControls(*this, {"IDC_SEGMENT_CUSTOM"}, loaded);
+    EnableControls(*this, {"IDC_SEGMENT_FREEFORM"}, loaded && !rotation);
+    EnableControls(*this, {"IDC_SET_GRAPHICALLY"}, loaded && editing);
+    EnableControls(*this, {"IDC_SET_FREEFORMED"}, loaded && !rotation && editing);
 }
 
 void COperationSegmentPage::ApplyEnableRules()
@@ -78,10 +103,15 @@ bool COperationSegmentPage::UpdateData(bool save)
         segment.FromTexts();
         segment.displayTranslated = GetCheck(*this, "IDC_DISPLAY_TRANSLATED");
         const int radio = GetRadio(*this, kMethods);
-        // The bitmap button belongs to bitmap operations.
-        segment.method = radio == OperationSegmentState::kBitmapSize ? OperationSegmentState::kPartSegment
-                         : radio < 0                                 ? OperationSegmentState::kFreeformed
-                                                                     : radio;
+        // The bitmap button belongs to bitmap operations; none set means
+        // the picture's size for them and a freeformed segment otherwise.
+        const bool bitmap = segment.IsBitmap();
+        if (radio == OperationSegmentState::kBitmapSize)
+            segment.method = bitmap ? OperationSegmentState::kBitmapSize : OperationSegmentState::kPartSegment;
+        else if (radio < 0)
+            segment.method = bitmap ? OperationSegmentState::kBitmapSize : OperationSegmentState::kFreeformed;
+        else
+            segment.method = radio;
         ApplyEnableRules();
         return true;
     }
@@ -117,13 +147,15 @@ void COperationSegmentPage::UpdateBorders(bool reset)
 void COperationSegmentPage::OnMethod(wxCommandEvent& event)
 {
     event.Skip();
+    OperationSegmentState& segment = Segment();
+    const int previous = segment.method;
     if (!UpdateData(true))
         return;
-    OperationSegmentState& segment = Segment();
     switch (segment.method) {
     case OperationSegmentState::kPartSegment: segment.ChoosePartSegment(); break;
-    case OperationSegmentState::kCustom: segment.ChooseCustom(); break;
+    case OperationSegmentState::kCustom: segment.ChooseCustom(previous); break;
     case OperationSegmentState::kFreeformed: segment.ChooseFreeformed(); break;
+    case OperationSegmentState::kBitmapSize: segment.ChooseBitmapSize(); break;
     default: break;
     }
     UpdateData(false);

@@ -17,6 +17,7 @@ public:
     bool UpdateData(bool save) override;
     bool OnApply() override;
     bool OnKillActive() override;
+    void OnSetActive() override;
 
 protected:
     void OnInitDialog() override;

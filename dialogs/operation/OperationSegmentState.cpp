@@ -29,7 +29,7 @@ OperationSegmentState::OperationSegmentState(OperationSheetState& sheet) : sheet
     if (const Part* part = operation.GetPart())
         rotation = part->UsesRotationAxis();
     method = operation.GetSegmentMethod();
-    displayTranslated = operation.GetDisplayRelativeSegmentValues();
+    displayTranslated = operation.GetDisplayRelativeSegmentValues() || IsBitmap();
     working_.CopyFrom(operation.GetSegment());
     ToTexts();
 }
@@ -85,6 +85,26 @@ void OperationSegmentState::FromTexts()
     }
 }
 
+bool OperationSegmentState::IsBitmap() const
+{
+    return sheet_.GetOperation().GetKind() == OperationKind_Bitmap;
+}
+
+bool OperationSegmentState::BitmapOnGeometry() const
+{
+    const auto& relative = sheet_.bitmapRules.relative;
+    return relative && relative();
+}
+
+void OperationSegmentState::TakeBitmapZRange()
+{
+    if (!IsBitmap() || !sheet_.bitmapRules.zRange)
+        return;
+    SegmentBox box = working_;
+    sheet_.bitmapRules.zRange(box);
+    working_.SetZRange(box.minZ, box.maxZ);
+}
+
 double OperationSegmentState::TextValue(int index) const
 {
     return ParseTypedNumber(texts[index]);
@@ -107,7 +127,8 @@ OperationSegmentState::Rules OperationSegmentState::EnableRules() const
     Rules rules;
     rules.x = method == kCustom;
     rules.y = method == kCustom && !rotation;
-    rules.z = method == kCustom || method == kFreeformed;
+    // A picture placed by its Z levels has the Z range of its levels.
+    rules.z = (method == kCustom || method == kFreeformed) && (!IsBitmap() || BitmapOnGeometry());
     rules.a = method == kCustom && rotation;
     return rules;
 }
@@ -115,16 +136,44 @@ OperationSegmentState::Rules OperationSegmentState::EnableRules() const
 void OperationSegmentState::ChoosePartSegment()
 {
     method = kPartSegment;
-    if (const Part* part = sheet_.GetPart())
+    const Part* part = sheet_.GetPart();
+    if (part)
         working_.SetSegmentBox(part->GetSegment());
     working_.SetFreeform(false);
+    // A picture's segment lies on the machine, where the part is moved to.
+    if (part && IsBitmap()) {
+        double x = 0.0, y = 0.0, z = 0.0;
+        part->GetTranslation(&x, &y, &z);
+        working_.Translate(x, y, z);
+        TakeBitmapZRange();
+    }
     ToTexts();
 }
 
-void OperationSegmentState::ChooseCustom()
+void OperationSegmentState::ChooseCustom(int previous)
 {
     method = kCustom;
     working_.SetFreeform(false);
+    if (IsBitmap()) {
+        const Part* part = sheet_.GetPart();
+        if (part && previous == kPartSegment) {
+            double x = 0.0, y = 0.0, z = 0.0;
+            part->GetTranslation(&x, &y, &z);
+            working_.Translate(-x, -y, -z);
+        }
+        if (!BitmapOnGeometry())
+            TakeBitmapZRange();
+    }
+    ToTexts();
+}
+
+void OperationSegmentState::ChooseBitmapSize()
+{
+    method = kBitmapSize;
+    working_.CopyFrom(sheet_.GetOperation().GetSegment());
+    working_.SetFreeform(false);
+    if (sheet_.bitmapRules.size)
+        sheet_.bitmapRules.size();
     ToTexts();
 }
 
@@ -136,6 +185,8 @@ void OperationSegmentState::ChooseFreeformed()
     working_.UpdateBoundsFromPolygons(true);
     working_.SetFreeform(true);
     working_.SetZRange(minZ, maxZ);
+    if (IsBitmap() && !BitmapOnGeometry())
+        TakeBitmapZRange();
     ToTexts();
 }
 

@@ -50,8 +50,13 @@ public:
 
     // The radio buttons' actions.
     void ChoosePartSegment();
-    void ChooseCustom();
+    // previous: the method chosen before; a picture's segment leaves the
+    // machine's frame with the part segment.
+    void ChooseCustom(int previous = kCustom);
     void ChooseFreeformed();
+    // The working segment follows the picture's size (bitmap operations).
+    void ChooseBitmapSize();
+    bool IsBitmap() const;
     // An editor's answer: the method it edits and its segment.
     void TakeEdited(int editedMethod, const FreeformSegment& edited);
 
@@ -71,6 +76,9 @@ public:
 private:
     std::array<double, kTextCount> Values() const;
     double TextValue(int index) const;
+    bool BitmapOnGeometry() const;
+    // The working segment's Z range from the bitmap pages' Z levels.
+    void TakeBitmapZRange();
 
     OperationSheetState& sheet_;
     FreeformSegment working_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,6 +123,18 @@ public:
     double RoughingSkin() const;
     const FreeformSegment& WorkingSegment() const;
     void WorkingBox(SegmentBox& box) const;
+
+    // What the Segment page of a bitmap operation takes from the bitmap
+    // pages; unset in the 3D sheet.
+    struct BitmapRules {
+        // The picture lies on the part's geometry, as chosen now.
+        std::function<bool()> relative;
+        // The Z range of a segment from the Z levels chosen now.
+        std::function<void(SegmentBox&)> zRange;
+        // The working segment follows the picture's size chosen now.
+        std::function<void()> size;
+    };
+    BitmapRules bitmapRules;
 
 private:
     Operation& operation_;

@@ -168,7 +168,6 @@ TEST_F(KernelModule, ObjectsByProgIdThenUnloadAndStartAfresh)
         EXPECT_EQ(edit.result.boolVal, VARIANT_TRUE);
         EXPECT_EQ(Call(preferences, 13).hr, DISP_E_MEMBERNOTFOUND);
         EXPECT_EQ(Call(objects[5], 50).hr, DISP_E_MEMBERNOTFOUND);
-        EXPECT_EQ(Call(objects[0], 1).hr, E_NOTIMPL) << "the default part's sheet is not built";
     }
     // By name.
     {

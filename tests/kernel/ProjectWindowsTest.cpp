@@ -9,6 +9,7 @@
 #include "kernel/Project.h"
 #include "kernel/ProjectHost.h"
 #include "model/Operation2D.h"
+#include "model/OperationBitmap.h"
 #include "model/Operation_Base.h"
 #include "model/Preferences.h"
 #include "support/TempDir.h"
@@ -70,8 +71,9 @@ public:
         info.visible[0] = info.visible[1] = false;
         return std::make_unique<FakeInfoWindows>(info);
     }
-    bool EditOperation(Operation_Base& operation) override
+    bool EditOperationBitmap(OperationBitmap& operation, CProject*, bool, bool, bool& modified) override
     {
+        modified = false;
         edited.push_back(operation.GetName());
         return answer;
     }
