@@ -86,9 +86,10 @@ void CKXWizardPage::SetGeometryInfoHidden(bool hide)
     project.SetGeometryInfoPage(Shared().type == kWizardBasic2D ? 4 : 3);
     project.ShowHideGeometryInformation();
     RedrawViews();
-    // The window the wizard shows must not cover the wizard's buttons.
-    if (!hide)
-        m_sheet.Raise();
+    // Showing or hiding the window hands the focus to the main window,
+    // which then covers the wizard where no window manager keeps an owned
+    // window above its owner; nor may the window shown cover its buttons.
+    m_sheet.Raise();
 }
 
 void CKXWizardPage::FocusLater(const char* control)

@@ -35,7 +35,7 @@ void NextTo(wxDialog& dialog, const wxString& title)
     ASSERT_TRUE(kxtest::WaitFor([&] { return dialog.GetTitle() == title; })) << dialog.GetTitle();
 }
 
-TEST_F(ProgramWithKernel, TheWizardLeadsFromALoadedMeshThroughPlacementAndSegmentToTheCutter)
+TEST_F(ProgramWithKernel, TheWizardLeadsFromALoadedMeshThroughPlacementSegmentAndCutterToTheCalculation)
 {
     wxPoint position;
     int result = 0;
@@ -57,6 +57,7 @@ TEST_F(ProgramWithKernel, TheWizardLeadsFromALoadedMeshThroughPlacementAndSegmen
             NextTo(dialog, "Korvantix Wizard - Scaling your geometry");
             NextTo(dialog, "Korvantix Wizard - Segmenting your geometry");
             NextTo(dialog, "Korvantix Wizard - Choosing the cutter");
+            NextTo(dialog, "Korvantix Wizard - Calculating the toolpaths");
             // Cancel keeps the steps done.
             kxtest::Click(Button(dialog, wxID_CANCEL));
             kxtest::WaitFor([&] { return !dialog.IsModal(); });
