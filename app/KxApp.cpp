@@ -289,6 +289,10 @@ bool CKxApp::StartWithKernel(const std::vector<std::string>& arguments)
     }
     Guarded([&] { preferenceSet.SetVersionCheck(std::string(kVersionLong)); });
     frame_->Show();
+    // Dialogs take the top window as their parent: while the splash screen
+    // lasts it would be the splash, whose close takes a dialog shown by then
+    // (the start-up wizard's file dialog) with it.
+    wxTheApp->SetTopWindow(frame_);
     RestoreWindowPlacement(frame_, "KXWindowState", AppProfile());
     CLeftPaneWnd* left = frame_->LeftPane();
     const int h = left->GetClientSize().GetHeight();
