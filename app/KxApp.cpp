@@ -289,10 +289,6 @@ bool CKxApp::StartWithKernel(const std::vector<std::string>& arguments)
     }
     Guarded([&] { preferenceSet.SetVersionCheck(std::string(kVersionLong)); });
     frame_->Show();
-    // Dialogs take the top window as their parent: while the splash screen
-    // lasts it would be the splash, whose close takes a dialog shown by then
-    // (the start-up wizard's file dialog) with it.
-    wxTheApp->SetTopWindow(frame_);
     RestoreWindowPlacement(frame_, "KXWindowState", AppProfile());
     CLeftPaneWnd* left = frame_->LeftPane();
     const int h = left->GetClientSize().GetHeight();
@@ -313,8 +309,13 @@ bool CKxApp::StartWithKernel(const std::vector<std::string>& arguments)
     RunCommandLineAction(line);
     Guarded([&] {
         if (commandLineFileType_ == 4 || commandLineFileType_ == 1)
-            if (preferenceSet.getShowWizard())
+            if (preferenceSet.getShowWizard()) {
+                // The splash lies above the wizard, and dialogs take the top
+                // window, the splash while it lasts, as their parent: its
+                // close would take a dialog of a page with it.
+                CSplashWnd::HideSplash();
                 project.runWizard(commandLineFileType_ == 4);
+            }
         project.GeometryInformationOnStartup();
     });
     if (frame_)
