@@ -14,11 +14,10 @@
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
 #include <wx/timer.h>
-#include <wx/wfstream.h>
 #include <wx/xrc/xmlres.h>
-#include <wx/zipstrm.h>
 
 #include "../ProjectObjectFixture.h"
+#include "HelpBook.h"
 #include "harness/GuiTest.h"
 #include "kernel/Project.h"
 #include "kernel/ProjectHost.h"
@@ -29,32 +28,6 @@ using namespace kx;
 
 // The wizard's pages in the order of the basic 3D job, by template id.
 constexpr int kPages[] = {105, 2049, 162, 163, 164, 167, 168, 169};
-// A dialog's help topic is its template id above this base.
-constexpr int kHelpIdBase = 0x20000;
-
-// A help book with a topic of its own for each page, t<template id>.html.
-void WriteBook(const std::filesystem::path& file)
-{
-    wxFFileOutputStream out(file.string());
-    wxZipOutputStream zip(out);
-    auto add = [&](const std::string& name, const std::string& text) {
-        zip.PutNextEntry(name);
-        zip.Write(text.data(), text.size());
-    };
-    add("kx.hhp", "[OPTIONS]\nContents file=kx.hhc\nDefault topic=index.html\nTitle=Korvantix\n");
-    std::string contents = "<html><body><ul>\n<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Start\">"
-                           "<param name=\"Local\" value=\"index.html\"></object>\n";
-    for (int page : kPages) {
-        const std::string id = std::to_string(page);
-        contents += "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Page " + id +
-                    "\"><param name=\"ID\" value=" + std::to_string(kHelpIdBase + page) +
-                    "><param name=\"Local\" value=\"t" + id + ".html\"></object>\n";
-        add("t" + id + ".html", "<html><body>Page " + id + "</body></html>");
-    }
-    add("kx.hhc", contents + "</ul></body></html>\n");
-    add("index.html", "<html><body>Start</body></html>");
-    zip.Close();
-}
 
 // Help asked for from a modal dialog holds the input until its window is
 // closed: the page it opens at is kept, and the window closed, as the user
@@ -96,7 +69,8 @@ protected:
         wxTheApp->SetTopWindow(owner);
         ASSERT_TRUE(kxtest::ShowAndWait(owner));
         NewProjectOnRamp();
-        WriteBook(std::filesystem::path(folders.kernelFolder()) / "kx.htb");
+        kxtest::WriteBookOfPages(std::filesystem::path(folders.kernelFolder()) / "kx.htb",
+                                 std::vector<int>(std::begin(kPages), std::end(kPages)));
         // Help goes through the kernel the program loaded.
         SetTheKernelApp(app.get());
     }
@@ -128,7 +102,7 @@ TEST_F(WizardHelp, HelpShowsTheTopicOfEachPagesTemplate)
                 help.pages.clear();
                 kxtest::Press(wizard.FindWindow(wxID_HELP));
                 // A window shown again may first show what it showed before.
-                const wxString topic = "t" + std::to_string(kPages[page]) + ".html";
+                const wxString topic = std::to_string(kPages[page]) + ".html";
                 if (kxtest::WaitFor([&] { return !help.pages.empty() && help.pages.back() == topic; }))
                     shown.push_back(topic);
                 if (page + 1 == std::size(kPages))
@@ -148,7 +122,7 @@ TEST_F(WizardHelp, HelpShowsTheTopicOfEachPagesTemplate)
         });
     std::vector<wxString> expected;
     for (int page : kPages)
-        expected.push_back("t" + std::to_string(page) + ".html");
+        expected.push_back(std::to_string(page) + ".html");
     EXPECT_EQ(shown, expected);
     for (const auto& box : ui.shown())
         EXPECT_EQ(box.text.find("helpfile"), std::string::npos) << box.text;
