@@ -309,8 +309,13 @@ bool CKxApp::StartWithKernel(const std::vector<std::string>& arguments)
     RunCommandLineAction(line);
     Guarded([&] {
         if (commandLineFileType_ == 4 || commandLineFileType_ == 1)
-            if (preferenceSet.getShowWizard())
+            if (preferenceSet.getShowWizard()) {
+                // The splash lies above the wizard, and dialogs take the top
+                // window, the splash while it lasts, as their parent: its
+                // close would take a dialog of a page with it.
+                CSplashWnd::HideSplash();
                 project.runWizard(commandLineFileType_ == 4);
+            }
         project.GeometryInformationOnStartup();
     });
     if (frame_)

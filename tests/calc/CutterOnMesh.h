@@ -17,6 +17,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -272,5 +275,26 @@ private:
     mutable unsigned query = 0;
     mutable std::vector<std::pair<double, std::size_t>> ranked;
 };
+
+// The triangles of a binary STL file, read without our readers; none for
+// bytes that are no binary STL.
+inline std::vector<Tri> StlTriangles(const std::string& bytes)
+{
+    std::uint32_t count = 0;
+    if (bytes.size() < 84)
+        return {};
+    std::memcpy(&count, bytes.data() + 80, 4);
+    if (bytes.size() != 84u + 50u * static_cast<std::size_t>(count))
+        return {};
+    std::vector<Tri> out(count);
+    for (std::uint32_t k = 0; k < count; ++k)
+        for (int v = 0; v < 3; ++v)
+            for (int c = 0; c < 3; ++c) {
+                float f;
+                std::memcpy(&f, bytes.data() + 84 + 50 * k + 12 + 12 * v + 4 * c, 4);
+                out[k].p[v][c] = f;
+            }
+    return out;
+}
 
 } // namespace kxtest

@@ -56,23 +56,6 @@ namespace fs = std::filesystem;
 constexpr const char* kMachine = "Generic 3-axis machine";
 constexpr const char* kBall3 = "Ball nose, radius 1.5 = diameter 3 mm";
 
-// The triangles of a binary STL file, read without our readers.
-std::vector<kxtest::Tri> StlTriangles(const std::string& bytes)
-{
-    std::uint32_t count = 0;
-    std::memcpy(&count, bytes.data() + 80, 4);
-    EXPECT_EQ(bytes.size(), 84u + 50u * count);
-    std::vector<kxtest::Tri> out(count);
-    for (std::uint32_t k = 0; k < count; ++k)
-        for (int v = 0; v < 3; ++v)
-            for (int c = 0; c < 3; ++c) {
-                float f;
-                std::memcpy(&f, bytes.data() + 84 + 50 * k + 12 + 12 * v + 4 * c, 4);
-                out[k].p[v][c] = f;
-            }
-    return out;
-}
-
 class MainRoad : public ::testing::Test {
 protected:
     void SetUp() override
@@ -191,7 +174,8 @@ TEST_F(MainRoad, StlToCheckedNCProgramAndBackThroughTheProjectFile)
     // No cut lies below the cutter dropped onto the file's triangles. The
     // NC program stands in the part's translation; the oracle allows a
     // cell's chord and the program's three decimals.
-    const std::vector<kxtest::Tri> triangles = StlTriangles(kxtest::ReadFileBytes(stl));
+    const std::vector<kxtest::Tri> triangles = kxtest::StlTriangles(kxtest::ReadFileBytes(stl));
+    ASSERT_EQ(triangles.size(), 1402u);
     double top = 0.0;
     for (const kxtest::Tri& t : triangles)
         for (const auto& v : t.p)

@@ -31,6 +31,7 @@
 #include "geometry/FreeformSegment.h"
 #include "geometry/Geometry.h"
 #include "geometry/Polygon2D.h"
+#include "HelpBook.h"
 #include "harness/GuiTest.h"
 #include "kernel/KxKernelApp.h"
 #include "model/Cutter.h"
@@ -516,36 +517,12 @@ TEST_F(OperationSheetPagesDialog, TheMachiningTypeChoosesTheLastPage)
     }
 }
 
-// A help book with a topic for each page's template.
-void WriteBookOfPages(const std::filesystem::path& file, const std::vector<int>& templates)
-{
-    wxFFileOutputStream out(file.string());
-    wxZipOutputStream zip(out);
-    auto add = [&](const std::string& name, const std::string& text) {
-        zip.PutNextEntry(name);
-        zip.Write(text.data(), text.size());
-    };
-    add("kx.hhp", "[OPTIONS]\nContents file=kx.hhc\nDefault topic=index.html\nTitle=Korvantix\n");
-    std::string contents = "<html><body><ul>\n<li><object type=\"text/sitemap\"><param name=\"Name\" "
-                           "value=\"Start\"><param name=\"Local\" value=\"index.html\"></object>\n";
-    for (int id : templates) {
-        const std::string page = std::to_string(id) + ".html";
-        contents += "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" + std::to_string(id) +
-                    "\"><param name=\"ID\" value=" + std::to_string(0x20000 + id) +
-                    "><param name=\"Local\" value=\"" + page + "\"></object>\n";
-        add(page, "<html><body>" + std::to_string(id) + "</body></html>");
-    }
-    add("kx.hhc", contents + "</ul></body></html>\n");
-    add("index.html", "<html><body>Start</body></html>");
-    zip.Close();
-}
-
 TEST_F(OperationSheetPagesDialog, HelpOnEachPageOpensItsOwnTopic)
 {
     machine.Set5thAxis(true, 100.0);
     const std::vector<int> ids = {2020, 2021, 2022, 2023, 2024, 2025, 2900, 2911, 833};
     kxtest::TempDir dir;
-    WriteBookOfPages(dir / "kx.htb", ids);
+    kxtest::WriteBookOfPages(dir / "kx.htb", ids);
     CKxKernelApp app(dir.path().string() + "/", "/usr/bin/kx");
     CKxKernelApp* before = TheKernelApp();
     SetTheKernelApp(&app);
