@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "kernel/WxPictureDecoder.h"
+#include "wizard/html/KxHtmlWizardLoader.h"
 #include "wizard/script/KxObjectModelFactory.h"
 
 class wxHtmlHelpController;
@@ -102,6 +103,12 @@ public:
     // The owner of everything scripts and wizard pages reach; shut down at
     // the kernel's exit and with the application object.
     KxScript::CKxObjectModelFactory& GetObjectModelFactory() { return objectModel_; }
+    // The HTML wizards of the program's wizard folder for the current
+    // language; null before InitInstance and after ExitInstance.
+    KxScript::CKxHtmlWizardLoader* GetWizardLoader() { return wizardLoader_.get(); }
+    // Scans the wizard folder of the preferences' language anew (a language
+    // switch).
+    void RenewWizardLoader();
     int SetupMode() const { return setupMode_; }
 
     // Set when the user declined to keep older settings: the first-run
@@ -113,6 +120,7 @@ public:
 private:
     std::string kernelFolder_;
     std::string processPath_;
+    std::unique_ptr<KxScript::CKxHtmlWizardLoader> wizardLoader_;
     int setupMode_ = 0;
     std::unique_ptr<wxHtmlHelpController> help_;
     WxPictureDecoder pictureDecoder_;
