@@ -121,12 +121,21 @@ bool ReadHtmlWizardFile(const std::string& folder, const std::string& fileName, 
 {
     info = HtmlWizardInfo{};
     info.path = folder + fileName;
-    std::ifstream file(info.path, std::ios::binary);
-    if (!file)
+    // A folder named like a wizard file is no wizard.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(info.path, error))
         return false;
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad())
+    std::string text;
+    try {
+        std::ifstream file(info.path, std::ios::binary);
+        if (!file)
+            return false;
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (file.bad())
+            return false;
+    } catch (const std::exception&) {
         return false;
+    }
     const ProfileSection section = ReadProfileSection(text, kHtmlWizardSection);
     info.name = section.GetString("Name");
     if (info.name.empty())
