@@ -81,7 +81,8 @@ private:
 
 // The web view: logs navigations and the page functions it runs. A page's
 // functions are given by name (page.functions, failing ones in
-// page.failing), or as script text that a JScript engine runs.
+// page.failing), or as script text that a JScript engine runs once the page
+// has loaded (Loaded).
 class RecordingBrowser : public IHtmlWizardBrowser {
 public:
     struct Page {
@@ -99,15 +100,20 @@ public:
         engine_.reset();
         if (refuse.count(url))
             return false;
-        const auto page = pages.find(url);
-        if (page != pages.end() && !page->second.script.empty()) {
-            engine_ = MakeScriptEngine("JScript", &factory_);
-            if (CKxScriptModel* root = factory_.GetPageRoot())
-                engine_->AddNamedItem("external", factory_.Dispatch(root));
-            if (!engine_->AddCode(page->second.script, url))
-                log_.push_back("page script refused: " + engine_->LastError().description);
-        }
         return true;
+    }
+    // The document shown has loaded, after the navigator's call returned as
+    // with a real view: its script runs now.
+    void Loaded()
+    {
+        const auto page = pages.find(shown);
+        if (engine_ || page == pages.end() || page->second.script.empty())
+            return;
+        engine_ = MakeScriptEngine("JScript", &factory_);
+        if (CKxScriptModel* root = factory_.GetPageRoot())
+            engine_->AddNamedItem("external", factory_.Dispatch(root));
+        if (!engine_->AddCode(page->second.script, shown))
+            log_.push_back("page script refused: " + engine_->LastError().description);
     }
     std::string Title() override { return shown == "about:blank" ? std::string() : "Title of " + shown; }
     CallResult RunPageFunction(const std::string& name, std::string& errorLine) override
@@ -115,7 +121,9 @@ public:
         const auto page = pages.find(shown);
         if (page == pages.end())
             return CallResult::NotFound;
-        if (engine_) {
+        if (!page->second.script.empty()) {
+            if (!engine_)
+                return CallResult::NotFound;
             bool declared = false;
             for (const std::string& procedure : engine_->Procedures())
                 declared = declared || procedure == name;
