@@ -343,10 +343,12 @@ KxScript::CKxHtmlWizardNavigator* WizardNavigator()
 
 } // namespace
 
+// Never makes the window: a new one would show at once, and the main
+// program asks on every Edit command.
 bool CProject::IsScriptWizardVisible()
 {
-    KxScript::CKxObjectModelFactory* factory = ScriptObjectModel(this);
-    KxScript::IHtmlWizardDialog* dialog = factory ? factory->GetHtmlWizardDialog() : nullptr;
+    CKxKernelApp* app = TheKernelApp();
+    KxScript::IHtmlWizardDialog* dialog = app ? app->GetObjectModelFactory().FindHtmlWizardDialog() : nullptr;
     return dialog && dialog->IsVisible();
 }
 

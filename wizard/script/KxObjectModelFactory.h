@@ -75,6 +75,8 @@ public:
     // The wizard window, made (visible) on first use when the main window
     // is known, and bound to the navigator.
     IHtmlWizardDialog* GetHtmlWizardDialog();
+    // The wizard window when it has been made, else null.
+    IHtmlWizardDialog* FindHtmlWizardDialog() const { return htmlWizardDialog_.get(); }
     // Who makes the wizard window: the window side installs its own; until
     // then, and headless, a window without a display.
     void SetHtmlWizardDialogMaker(HtmlWizardDialogMaker maker);
