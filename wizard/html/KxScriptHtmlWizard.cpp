@@ -13,39 +13,38 @@ bool IsWholeNumber(const VARIANT& v)
     return v.vt == VT_I4 || v.vt == VT_INT;
 }
 
-// The event properties of either object, on one side of the navigator.
-HRESULT GetEventHandler(CKxHtmlWizardNavigator* navigator, bool scriptSide, int event, VARIANT* result)
+} // namespace
+
+template <int Event>
+HRESULT CKxScriptWizardEvents::getHandler(DISPPARAMS*, VARIANT* result)
 {
-    if (!navigator)
+    if (!navigator_)
         return DISP_E_BADCALLEE;
-    return CKxScriptModelBase::ReturnDispatch(result, scriptSide ? navigator->GetScriptHandler(event)
-                                                                 : navigator->GetPageHandler(event));
+    return ReturnDispatch(result, scriptSide_ ? navigator_->GetScriptHandler(Event) : navigator_->GetPageHandler(Event));
 }
 
-// A null object leaves the slot as it was: an assignment never removes a
-// handler.
-HRESULT SetEventHandler(CKxHtmlWizardNavigator* navigator, bool scriptSide, int event, DISPPARAMS* params)
+template <int Event>
+HRESULT CKxScriptWizardEvents::setHandler(DISPPARAMS* params, VARIANT*)
 {
-    if (!navigator)
+    if (!navigator_)
         return DISP_E_BADCALLEE;
     if (ArgumentCount(params) != 1)
         return DISP_E_BADPARAMCOUNT;
     IDispatch* object = nullptr;
     if (const HRESULT hr = ExactDispatch(Argument(params, 0), object); FAILED(hr))
         return hr;
-    if (scriptSide)
-        navigator->SetScriptHandler(event, object);
+    if (scriptSide_)
+        navigator_->SetScriptHandler(Event, object);
     else
-        navigator->SetPageHandler(event, object);
+        navigator_->SetPageHandler(Event, object);
     return S_OK;
 }
 
-} // namespace
-
 // --------------------------------------------------------- htmlWizardDialog
 
-#define KX_EVENT_MEMBER(Class, name, id, event)                                                                        \
-    {name, id, nullptr, VT_DISPATCH, Handler<&Class::getHandler<event>>, Handler<&Class::setHandler<event>>, 0}
+#define KX_EVENT_MEMBER(name, id, event)                                                                               \
+    {name, id, nullptr, VT_DISPATCH, Handler<&CKxScriptWizardEvents::getHandler<event>>,                               \
+     Handler<&CKxScriptWizardEvents::setHandler<event>>, 0}
 
 constexpr SCRIPTMEMBER CKxScriptHtmlWizard::kMembers[] = {
     {"create", 1, nullptr, VT_BOOL, Handler<&CKxScriptHtmlWizard::create>, nullptr, 0},
@@ -58,13 +57,13 @@ constexpr SCRIPTMEMBER CKxScriptHtmlWizard::kMembers[] = {
     {"currentPage", 8, nullptr, VT_I4, Handler<&CKxScriptHtmlWizard::getCurrentPage>,
      Handler<&CKxScriptHtmlWizard::setCurrentPage>, 0},
     {"pageCount", 9, nullptr, VT_I4, Handler<&CKxScriptHtmlWizard::pageCount>, nullptr, 0},
-    KX_EVENT_MEMBER(CKxScriptHtmlWizard, "onclose", 10, Wizard_OnClose),
-    KX_EVENT_MEMBER(CKxScriptHtmlWizard, "onnext", 11, Wizard_OnNext),
-    KX_EVENT_MEMBER(CKxScriptHtmlWizard, "onprevious", 12, Wizard_OnPrevious),
-    KX_EVENT_MEMBER(CKxScriptHtmlWizard, "oncancel", 13, Wizard_OnCancel),
-    KX_EVENT_MEMBER(CKxScriptHtmlWizard, "onhelp", 14, Wizard_OnHelp),
-    KX_EVENT_MEMBER(CKxScriptHtmlWizard, "onstart", 15, Wizard_OnStart),
-    KX_EVENT_MEMBER(CKxScriptHtmlWizard, "onfinish", 16, Wizard_OnFinish),
+    KX_EVENT_MEMBER("onclose", 10, Wizard_OnClose),
+    KX_EVENT_MEMBER("onnext", 11, Wizard_OnNext),
+    KX_EVENT_MEMBER("onprevious", 12, Wizard_OnPrevious),
+    KX_EVENT_MEMBER("oncancel", 13, Wizard_OnCancel),
+    KX_EVENT_MEMBER("onhelp", 14, Wizard_OnHelp),
+    KX_EVENT_MEMBER("onstart", 15, Wizard_OnStart),
+    KX_EVENT_MEMBER("onfinish", 16, Wizard_OnFinish),
     kEndOfMembers,
 };
 
@@ -76,7 +75,7 @@ SCRIPTMEMBERTABLE CKxScriptHtmlWizard::MemberTable()
 
 CKxScriptHtmlWizard::CKxScriptHtmlWizard(CKxObjectModelFactory& factory, IMessageTarget* mainWindow,
                                          CKxHtmlWizardNavigator* navigator)
-    : CKxScriptModelBase(factory), mainWindow_(mainWindow), navigator_(navigator)
+    : CKxScriptWizardEvents(factory, navigator, true), mainWindow_(mainWindow)
 {
 }
 
@@ -199,17 +198,6 @@ HRESULT CKxScriptHtmlWizard::pageCount(DISPPARAMS*, VARIANT* result)
     return ReturnLong(result, navigator_->GetPageCount());
 }
 
-template <int Event>
-HRESULT CKxScriptHtmlWizard::getHandler(DISPPARAMS*, VARIANT* result)
-{
-    return GetEventHandler(navigator_, true, Event, result);
-}
-
-template <int Event>
-HRESULT CKxScriptHtmlWizard::setHandler(DISPPARAMS* params, VARIANT*)
-{
-    return SetEventHandler(navigator_, true, Event, params);
-}
 
 // ------------------------------------------------------------------ wizard
 
@@ -218,13 +206,13 @@ constexpr SCRIPTMEMBER CKxScriptWizard::kMembers[] = {
     {"showNext", 2, "\x0B", VT_BOOL, Handler<&CKxScriptWizard::showNext>, nullptr, 0},
     {"setSessionVarString", 3, "\x0E\x0E", VT_BOOL, Handler<&CKxScriptWizard::setSessionVarString>, nullptr, 0},
     {"getSessionVarString", 4, "\x0E", VT_BSTR, Handler<&CKxScriptWizard::getSessionVarString>, nullptr, 0},
-    KX_EVENT_MEMBER(CKxScriptWizard, "onclose", 101, Wizard_OnClose),
-    KX_EVENT_MEMBER(CKxScriptWizard, "onnext", 102, Wizard_OnNext),
-    KX_EVENT_MEMBER(CKxScriptWizard, "onprevious", 103, Wizard_OnPrevious),
-    KX_EVENT_MEMBER(CKxScriptWizard, "oncancel", 104, Wizard_OnCancel),
-    KX_EVENT_MEMBER(CKxScriptWizard, "onhelp", 105, Wizard_OnHelp),
-    KX_EVENT_MEMBER(CKxScriptWizard, "onstart", 106, Wizard_OnStart),
-    KX_EVENT_MEMBER(CKxScriptWizard, "onfinish", 107, Wizard_OnFinish),
+    KX_EVENT_MEMBER("onclose", 101, Wizard_OnClose),
+    KX_EVENT_MEMBER("onnext", 102, Wizard_OnNext),
+    KX_EVENT_MEMBER("onprevious", 103, Wizard_OnPrevious),
+    KX_EVENT_MEMBER("oncancel", 104, Wizard_OnCancel),
+    KX_EVENT_MEMBER("onhelp", 105, Wizard_OnHelp),
+    KX_EVENT_MEMBER("onstart", 106, Wizard_OnStart),
+    KX_EVENT_MEMBER("onfinish", 107, Wizard_OnFinish),
     kEndOfMembers,
 };
 
@@ -238,7 +226,7 @@ SCRIPTMEMBERTABLE CKxScriptWizard::MemberTable()
 
 CKxScriptWizard::CKxScriptWizard(CKxObjectModelFactory& factory, IMessageTarget* window,
                                  CKxHtmlWizardNavigator* navigator)
-    : CKxScriptModelBase(factory), window_(window), navigator_(navigator)
+    : CKxScriptWizardEvents(factory, navigator, false), window_(window)
 {
 }
 
@@ -300,16 +288,5 @@ HRESULT CKxScriptWizard::getSessionVarString(DISPPARAMS* params, VARIANT* result
     return ReturnBstr(result, nullptr);
 }
 
-template <int Event>
-HRESULT CKxScriptWizard::getHandler(DISPPARAMS*, VARIANT* result)
-{
-    return GetEventHandler(navigator_, false, Event, result);
-}
-
-template <int Event>
-HRESULT CKxScriptWizard::setHandler(DISPPARAMS* params, VARIANT*)
-{
-    return SetEventHandler(navigator_, false, Event, params);
-}
 
 } // namespace kx::KxScript

@@ -10,10 +10,32 @@ namespace kx::KxScript {
 class CKxHtmlWizardNavigator;
 class IHtmlWizardDialog;
 
+// What both wizard objects share: the navigator and the seven event
+// properties, each on its own side of the navigator's handler slots.
+class CKxScriptWizardEvents : public CKxScriptModelBase {
+protected:
+    CKxScriptWizardEvents(CKxObjectModelFactory& factory, CKxHtmlWizardNavigator* navigator, bool scriptSide)
+        : CKxScriptModelBase(factory), navigator_(navigator), scriptSide_(scriptSide)
+    {
+    }
+
+    // The handler of the event on this object's side; null without one.
+    template <int Event>
+    HRESULT getHandler(DISPPARAMS* params, VARIANT* result);
+    // A null object leaves the slot as it was.
+    template <int Event>
+    HRESULT setHandler(DISPPARAMS* params, VARIANT* result);
+
+    CKxHtmlWizardNavigator* navigator_;
+
+private:
+    bool scriptSide_;
+};
+
 // htmlWizardDialog of script files: a script builds its own wizard with it
 // (creates the window, fills the page list, moves between pages, shows the
 // window) and sets the script side's event handlers.
-class CKxScriptHtmlWizard : public CKxScriptModelBase {
+class CKxScriptHtmlWizard : public CKxScriptWizardEvents {
 public:
     CKxScriptHtmlWizard(CKxObjectModelFactory& factory, IMessageTarget* mainWindow, CKxHtmlWizardNavigator* navigator);
 
@@ -34,22 +56,17 @@ private:
     HRESULT getCurrentPage(DISPPARAMS* params, VARIANT* result);
     HRESULT setCurrentPage(DISPPARAMS* params, VARIANT* result);
     HRESULT pageCount(DISPPARAMS* params, VARIANT* result);
-    template <int Event>
-    HRESULT getHandler(DISPPARAMS* params, VARIANT* result);
-    template <int Event>
-    HRESULT setHandler(DISPPARAMS* params, VARIANT* result);
 
     static const SCRIPTMEMBER kMembers[];
 
     IMessageTarget* mainWindow_;
     IHtmlWizardDialog* dialog_ = nullptr;
-    CKxHtmlWizardNavigator* navigator_;
 };
 
 // wizard of wizard pages: a page enables Next, closes the wizard, sets the
 // page side's event handlers and keeps named texts (session variables) for
 // later pages; they last as long as the object, across pages and wizards.
-class CKxScriptWizard : public CKxScriptModelBase {
+class CKxScriptWizard : public CKxScriptWizardEvents {
 public:
     CKxScriptWizard(CKxObjectModelFactory& factory, IMessageTarget* window, CKxHtmlWizardNavigator* navigator);
 
@@ -61,15 +78,10 @@ private:
     HRESULT showNext(DISPPARAMS* params, VARIANT* result);
     HRESULT setSessionVarString(DISPPARAMS* params, VARIANT* result);
     HRESULT getSessionVarString(DISPPARAMS* params, VARIANT* result);
-    template <int Event>
-    HRESULT getHandler(DISPPARAMS* params, VARIANT* result);
-    template <int Event>
-    HRESULT setHandler(DISPPARAMS* params, VARIANT* result);
 
     static const SCRIPTMEMBER kMembers[];
 
     IMessageTarget* window_;
-    CKxHtmlWizardNavigator* navigator_;
     std::vector<std::string> sessionNames_;
     std::vector<std::string> sessionValues_;
 };
