@@ -19,6 +19,7 @@
 #include "model/Library_MillingMachine.h"
 #include "model/Library_PostProcessor.h"
 #include "model/Preferences.h"
+#include "wizard/html/KxHtmlWizardLoader.h"
 
 namespace kx {
 

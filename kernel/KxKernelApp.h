@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "kernel/WxPictureDecoder.h"
-#include "wizard/html/KxHtmlWizardLoader.h"
 #include "wizard/script/KxObjectModelFactory.h"
 
 class wxHtmlHelpController;
@@ -19,6 +18,9 @@ class Library_Cutter;
 class Library_MillingMachine;
 class Library_PostProcessor;
 class Preferences;
+namespace KxScript {
+class CKxHtmlWizardLoader;
+}
 
 // Kernel-wide objects, owned by the application object: null until its
 // InitInstance creates them and again after its ExitInstance.

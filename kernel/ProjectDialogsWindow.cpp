@@ -28,6 +28,7 @@
 #include "dialogs/tools/DlgPostProcessorLibrary.h"
 #include "kernel/KxKernelApp.h"
 #include "kernel/ProjectHost.h"
+#include "wizard/html/KxHtmlWizardLoader.h"
 #include "wizard/steps/DlgWizardSheet.h"
 
 namespace kx {

@@ -344,12 +344,14 @@ KxScript::CKxHtmlWizardNavigator* WizardNavigator()
 } // namespace
 
 // Never makes the window: a new one would show at once, and the main
-// program asks on every Edit command.
+// program asks on every Edit command. The Edit commands go to the wizard
+// for its web view's clipboard: a window without one (the headless window)
+// leaves them to the main window.
 bool CProject::IsScriptWizardVisible()
 {
     CKxKernelApp* app = TheKernelApp();
     KxScript::IHtmlWizardDialog* dialog = app ? app->GetObjectModelFactory().FindHtmlWizardDialog() : nullptr;
-    return dialog && dialog->IsVisible();
+    return dialog && dialog->Browser() && dialog->IsVisible();
 }
 
 void CProject::ScriptWizardCopy()

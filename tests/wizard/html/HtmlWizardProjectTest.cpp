@@ -5,6 +5,7 @@
 #include "HtmlWizardRecorders.h"
 #include "ProjectObjectFixture.h"
 #include "common/Texts.h"
+#include "wizard/html/KxHtmlWizardLoader.h"
 
 namespace kxtest {
 namespace {
