@@ -19,6 +19,7 @@
 #include "model/Library_MillingMachine.h"
 #include "model/Library_PostProcessor.h"
 #include "model/Preferences.h"
+#include "wizard/html/KxHtmlWizardLoader.h"
 
 namespace kx {
 
@@ -192,7 +193,15 @@ bool CKxKernelApp::InitInstance()
     // A folder that is gone leaves the current directory as it was.
     if (!folder.empty())
         (void)!::chdir(folder.c_str());
+    RenewWizardLoader();
     return true;
+}
+
+void CKxKernelApp::RenewWizardLoader()
+{
+    const std::string programFolder = std::filesystem::path(processPath_).parent_path().string();
+    wizardLoader_ = std::make_unique<KxScript::CKxHtmlWizardLoader>(
+        programFolder, ThePreferences() ? ThePreferences()->GetLanguage() : std::string());
 }
 
 int CKxKernelApp::ExitInstance()
@@ -205,6 +214,7 @@ int CKxKernelApp::ExitInstance()
         return 0;
     }
     help_.reset();
+    wizardLoader_.reset();
     SetThePictureDecoder(nullptr);
     SetProjectFileContext({});
     delete TheDefaultProject;

@@ -18,6 +18,9 @@ class Library_Cutter;
 class Library_MillingMachine;
 class Library_PostProcessor;
 class Preferences;
+namespace KxScript {
+class CKxHtmlWizardLoader;
+}
 
 // Kernel-wide objects, owned by the application object: null until its
 // InitInstance creates them and again after its ExitInstance.
@@ -102,6 +105,12 @@ public:
     // The owner of everything scripts and wizard pages reach; shut down at
     // the kernel's exit and with the application object.
     KxScript::CKxObjectModelFactory& GetObjectModelFactory() { return objectModel_; }
+    // The HTML wizards of the program's wizard folder for the current
+    // language; null before InitInstance and after ExitInstance.
+    KxScript::CKxHtmlWizardLoader* GetWizardLoader() { return wizardLoader_.get(); }
+    // Scans the wizard folder of the preferences' language anew (a language
+    // switch).
+    void RenewWizardLoader();
     int SetupMode() const { return setupMode_; }
 
     // Set when the user declined to keep older settings: the first-run
@@ -113,6 +122,7 @@ public:
 private:
     std::string kernelFolder_;
     std::string processPath_;
+    std::unique_ptr<KxScript::CKxHtmlWizardLoader> wizardLoader_;
     int setupMode_ = 0;
     std::unique_ptr<wxHtmlHelpController> help_;
     WxPictureDecoder pictureDecoder_;

@@ -128,6 +128,9 @@ public:
     std::int16_t runWizard(bool atStartup);
     std::int16_t runScript();
     void RunScriptWizard(const std::string& file);
+    // Runs the HTML wizard of the kernel's wizard list at index: its pages
+    // go to the wizard window, which is shown.
+    void RunHtmlWizard(int index);
     bool IsScriptWizardVisible();
     void ScriptWizardCopy();
     void ScriptWizardPaste();

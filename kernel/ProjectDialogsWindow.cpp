@@ -30,6 +30,7 @@
 #include "dialogs/tools/DlgPostProcessorLibrary.h"
 #include "kernel/KxKernelApp.h"
 #include "kernel/ProjectHost.h"
+#include "wizard/html/KxHtmlWizardLoader.h"
 #include "wizard/steps/DlgWizardSheet.h"
 
 namespace kx {
@@ -241,7 +242,11 @@ public:
             if (!frame || frame->SendMessage(WM_APP + 2, 0, 0) <= 0)
                 return 2;
         }
-        CDlgWizardSheet sheet(project, newProject);
+        // The HTML wizards of the wizard folder are offered by name.
+        CKxKernelApp* app = TheKernelApp();
+        const IWizardList& scripts =
+            app && app->GetWizardLoader() ? *app->GetWizardLoader() : NoScriptWizards();
+        CDlgWizardSheet sheet(project, newProject, scripts);
         if (sheet.DoModal() != wxID_OK)
             return 2;
         type = sheet.GetWizardType();

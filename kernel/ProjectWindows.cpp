@@ -2,6 +2,9 @@
 // geometry-information window, the switch of the kernel's language, the
 // wizards and scripts, the settings import and export, help, and the
 // main window that takes the object's commands.
+#include <filesystem>
+#include <system_error>
+
 #include <wx/app.h>
 #include <wx/window.h>
 
@@ -17,6 +20,8 @@
 #include "kernel/ProjectHost.h"
 #include "model/Library_Cutter.h"
 #include "model/Preferences.h"
+#include "wizard/html/KxHtmlWizardLoader.h"
+#include "wizard/html/KxHtmlWizardNavigator.h"
 #include "wizard/script/KxObjectModelFactory.h"
 #include "wizard/script/KxScriptEnabler.h"
 
@@ -219,6 +224,9 @@ bool CProject::SwitchKernelLanguage(const std::string& requested)
     if (result && (next != old || preferences->GetPreviousLanguage().empty())) {
         preferences->SetLanguage(language);
         SetLanguageModule(next);
+        // Each language has its own wizard folder.
+        if (CKxKernelApp* app = TheKernelApp())
+            app->RenewWizardLoader();
         if (geometryInfo_) {
             // Both forms are made again from the new language's templates;
             // a window the user left open comes back open.
@@ -248,7 +256,10 @@ std::int16_t CProject::runWizard(bool newProject)
         return 2;
     int type = -1;
     int scriptIndex = -1;
-    return static_cast<std::int16_t>(dialogs->RunWizard(*this, newProject, type, scriptIndex));
+    const int result = dialogs->RunWizard(*this, newProject, type, scriptIndex);
+    if (result != 2 && type == 5)
+        RunHtmlWizard(scriptIndex);
+    return static_cast<std::int16_t>(result);
 }
 
 namespace {
@@ -288,16 +299,78 @@ std::int16_t CProject::runScript()
     return RunScriptDialog(this, std::string());
 }
 
-void CProject::RunScriptWizard(const std::string& /*file*/) {}
-
-bool CProject::IsScriptWizardVisible()
+void CProject::RunHtmlWizard(int index)
 {
-    return false;
+    KxScript::CKxObjectModelFactory* factory = ScriptObjectModel(this);
+    CKxKernelApp* app = TheKernelApp();
+    if (!factory || !app || !app->GetWizardLoader())
+        return;
+    KxScript::IHtmlWizardDialog* dialog = factory->GetHtmlWizardDialog();
+    KxScript::CKxHtmlWizardNavigator* navigator = factory->GetNavigator();
+    if (dialog && navigator && navigator->LoadWizard(*app->GetWizardLoader(), index))
+        dialog->Show();
 }
 
-void CProject::ScriptWizardCopy() {}
-void CProject::ScriptWizardPaste() {}
-void CProject::ScriptWizardCut() {}
+void CProject::RunScriptWizard(const std::string& file)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        ShowMessage(FormatText(LoadStr(154), {file}), kProductNameWithVersion, kMsgOk | kMsgIconWarning);
+        return;
+    }
+    CKxKernelApp* app = TheKernelApp();
+    KxScript::CKxHtmlWizardLoader* loader = app ? app->GetWizardLoader() : nullptr;
+    if (!loader)
+        return;
+    int index = loader->FindWizardByPath(file);
+    if (index < 0) {
+        const std::size_t slash = file.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+        index = loader->AddWizard(folder, file.substr(folder.size()));
+    }
+    if (index >= 0)
+        RunHtmlWizard(index);
+}
+
+namespace {
+
+// The navigator of the wizard window, made when missing.
+KxScript::CKxHtmlWizardNavigator* WizardNavigator()
+{
+    CKxKernelApp* app = TheKernelApp();
+    return app ? app->GetObjectModelFactory().GetNavigator() : nullptr;
+}
+
+} // namespace
+
+// Never makes the window: a new one would show at once, and the main
+// program asks on every Edit command. The Edit commands go to the wizard
+// for its web view's clipboard: a window without one (the headless window)
+// leaves them to the main window.
+bool CProject::IsScriptWizardVisible()
+{
+    CKxKernelApp* app = TheKernelApp();
+    KxScript::IHtmlWizardDialog* dialog = app ? app->GetObjectModelFactory().FindHtmlWizardDialog() : nullptr;
+    return dialog && dialog->Browser() && dialog->IsVisible();
+}
+
+void CProject::ScriptWizardCopy()
+{
+    if (KxScript::CKxHtmlWizardNavigator* navigator = WizardNavigator())
+        navigator->Copy();
+}
+
+void CProject::ScriptWizardPaste()
+{
+    if (KxScript::CKxHtmlWizardNavigator* navigator = WizardNavigator())
+        navigator->Paste();
+}
+
+void CProject::ScriptWizardCut()
+{
+    if (KxScript::CKxHtmlWizardNavigator* navigator = WizardNavigator())
+        navigator->Cut();
+}
 
 std::int16_t CProject::RunScriptFile(const std::string& file, const std::string& function)
 {

@@ -35,7 +35,7 @@ protected:
         // for inline runs) must not reach the next.
         CalculationThreadMode = 1;
         CalculationSuspended = false;
-        app = std::make_unique<CKxKernelApp>(folders.kernelFolder(), "/usr/bin/kx");
+        app = std::make_unique<CKxKernelApp>(folders.kernelFolder(), processPath);
         ASSERT_TRUE(app->InitInstance());
         factories = std::make_unique<ClassFactories>();
         const AutomationClass* project = nullptr;
@@ -178,6 +178,8 @@ protected:
     static VARIANT Ref(double& value) { VARIANT r; r.vt = VT_R8 | VT_BYREF; r.pdblVal = &value; return r; }
 
     KernelFolders folders;
+    // The executable of the process: its folder is the program folder.
+    std::string processPath = "/usr/bin/kx";
     kxtest::ScriptedUserInterface ui;
     std::unique_ptr<CKxKernelApp> app;
     std::unique_ptr<ClassFactories> factories;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "ScriptModelFixture.h"
+#include "wizard/html/KxScriptHtmlWizard.h"
 #include "wizard/script/KxScriptCollections.h"
 #include "wizard/script/KxScriptOperation.h"
 #include "wizard/script/KxScriptPart.h"
@@ -51,10 +52,13 @@ TEST(ScriptMemberTables, EqualTheGoldenList)
         {"CKxScriptOperationsCollection", CKxScriptCollection::MemberTable()},
         {"CKxScriptPart", CKxScriptPart::MemberTable()},
         {"CKxScriptOperation", CKxScriptOperation::MemberTable()},
+        {"CKxScriptHtmlWizard", CKxScriptHtmlWizard::MemberTable()},
+        {"CKxScriptWizard", CKxScriptWizard::MemberTable()},
     };
     std::vector<std::string> actual;
     for (const char* cls : {"CKxScriptModel", "CKxScriptProject", "CKxScriptPartsCollection",
-                            "CKxScriptOperationsCollection", "CKxScriptPart", "CKxScriptOperation"}) {
+                            "CKxScriptOperationsCollection", "CKxScriptPart", "CKxScriptOperation",
+                            "CKxScriptHtmlWizard", "CKxScriptWizard"}) {
         const SCRIPTMEMBERTABLE& table = tables.at(cls);
         EXPECT_EQ(table.entries[table.count].endMarker, ~std::uintptr_t{0}) << cls;
         for (int i = 0; i < table.count; ++i) {

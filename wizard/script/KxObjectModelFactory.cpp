@@ -4,6 +4,9 @@
 #include "kernel/PreferenceSet.h"
 #include "kernel/Project.h"
 #include "wizard/script/KxScriptDispatch.h"
+#include "wizard/html/KxHtmlWizardHeadless.h"
+#include "wizard/html/KxHtmlWizardNavigator.h"
+#include "wizard/html/KxScriptHtmlWizard.h"
 #include "wizard/script/KxScriptEnabler.h"
 #include "wizard/script/KxScriptCollections.h"
 #include "wizard/script/KxScriptModel.h"
@@ -120,9 +123,49 @@ CKxScriptPartsCollection* CKxObjectModelFactory::GetPartsCollection()
 
 CKxScriptEnabler* CKxObjectModelFactory::GetScriptEnabler()
 {
-    if (!scriptEnabler_)
+    if (!scriptEnabler_) {
+        CKxHtmlWizardNavigator* navigator = GetNavigator();
         scriptEnabler_ = std::make_unique<CKxScriptEnabler>(*this);
+        navigator->SetScriptEnabler(scriptEnabler_.get());
+    }
     return scriptEnabler_.get();
+}
+
+CKxHtmlWizardNavigator* CKxObjectModelFactory::GetNavigator()
+{
+    if (!navigator_)
+        navigator_ = std::make_unique<CKxHtmlWizardNavigator>();
+    return navigator_.get();
+}
+
+IHtmlWizardDialog* CKxObjectModelFactory::GetHtmlWizardDialog()
+{
+    if (!htmlWizardDialog_ && mainWindow_) {
+        CKxHtmlWizardNavigator& navigator = *GetNavigator();
+        htmlWizardDialog_ = dialogMaker_ ? dialogMaker_(navigator, mainWindow_)
+                                         : std::make_unique<HeadlessHtmlWizardDialog>(navigator);
+        navigator.SetDialog(htmlWizardDialog_.get());
+    }
+    return htmlWizardDialog_.get();
+}
+
+void CKxObjectModelFactory::SetHtmlWizardDialogMaker(HtmlWizardDialogMaker maker)
+{
+    dialogMaker_ = std::move(maker);
+}
+
+CKxScriptHtmlWizard* CKxObjectModelFactory::GetHtmlWizard()
+{
+    if (!htmlWizard_ && mainWindow_ && navigator_)
+        htmlWizard_ = std::make_unique<CKxScriptHtmlWizard>(*this, mainWindow_, navigator_.get());
+    return htmlWizard_.get();
+}
+
+CKxScriptWizard* CKxObjectModelFactory::GetWizard()
+{
+    if (!wizard_ && htmlWizardDialog_ && mainWindow_ && navigator_)
+        wizard_ = std::make_unique<CKxScriptWizard>(*this, htmlWizardDialog_.get(), navigator_.get());
+    return wizard_.get();
 }
 
 IDispatch* CKxObjectModelFactory::AutomationObject(IDispatch*& slot, IDispatch* (*create)())
@@ -267,6 +310,8 @@ void CKxObjectModelFactory::DeleteObjects()
 {
     // The host first: its engine holds references on the objects below.
     scriptEnabler_.reset();
+    htmlWizardDialog_.reset();
+    htmlWizard_.reset();
     while (!operationWrappers_.empty())
         operationWrappers_.pop_back();
     while (!operationsCollections_.empty())
@@ -275,6 +320,7 @@ void CKxObjectModelFactory::DeleteObjects()
         partWrappers_.pop_back();
     partsCollection_.reset();
     projectWrapper_.reset();
+    wizard_.reset();
     for (IDispatch** object : {&libraryCutter_, &preferenceSet_}) {
         if (*object)
             (*object)->Release();
@@ -282,6 +328,7 @@ void CKxObjectModelFactory::DeleteObjects()
     }
     pageRoot_.reset();
     scriptRoot_.reset();
+    navigator_.reset();
     if (libraryMachine_)
         libraryMachine_->Release();
     libraryMachine_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -17,7 +18,11 @@ class Part;
 
 namespace kx::KxScript {
 
+class CKxHtmlWizardNavigator;
 class CKxScriptEnabler;
+class CKxScriptHtmlWizard;
+class CKxScriptWizard;
+class IHtmlWizardDialog;
 class CKxScriptModel;
 class CKxScriptModelBase;
 class CKxScriptOperation;
@@ -40,6 +45,11 @@ class ScriptHandle;
 // Shutdown answers DISP_E_BADCALLEE instead of reaching freed memory.
 class CKxObjectModelFactory {
 public:
+    // Makes the HTML wizard's window for the navigator, parented to the main
+    // window; null when it cannot be made.
+    using HtmlWizardDialogMaker =
+        std::function<std::unique_ptr<IHtmlWizardDialog>(CKxHtmlWizardNavigator& navigator, IMessageTarget* mainWindow)>;
+
     CKxObjectModelFactory();
     virtual ~CKxObjectModelFactory();
     CKxObjectModelFactory(const CKxObjectModelFactory&) = delete;
@@ -57,8 +67,25 @@ public:
     CKxScriptModel* GetPageRoot();
     CKxScriptProject* GetProjectWrapper();
     CKxScriptPartsCollection* GetPartsCollection();
-    // The script host, made on first use.
+    // The script host, made on first use (after the navigator, which it is
+    // bound to).
     CKxScriptEnabler* GetScriptEnabler();
+    // The HTML wizard's page list and events, made on first use.
+    CKxHtmlWizardNavigator* GetNavigator();
+    // The wizard window, made (visible) on first use when the main window
+    // is known, and bound to the navigator.
+    IHtmlWizardDialog* GetHtmlWizardDialog();
+    // The wizard window when it has been made, else null.
+    IHtmlWizardDialog* FindHtmlWizardDialog() const { return htmlWizardDialog_.get(); }
+    // Who makes the wizard window: the window side installs its own; until
+    // then, and headless, a window without a display.
+    void SetHtmlWizardDialogMaker(HtmlWizardDialogMaker maker);
+    // htmlWizardDialog of scripts: null until the main window is known and
+    // the navigator exists.
+    CKxScriptHtmlWizard* GetHtmlWizard();
+    // wizard of pages: null until the wizard window exists, the main window
+    // is known and the navigator exists.
+    CKxScriptWizard* GetWizard();
     // The kernel's automation objects for scripts, made on first use.
     IDispatch* GetLibraryCutter();
     IDispatch* GetPreferenceSet();
@@ -106,7 +133,12 @@ private:
     int scriptCalls_ = 0;
     bool shutdownPending_ = false;
 
+    HtmlWizardDialogMaker dialogMaker_;
     std::unique_ptr<CKxScriptEnabler> scriptEnabler_;
+    std::unique_ptr<IHtmlWizardDialog> htmlWizardDialog_;
+    std::unique_ptr<CKxScriptHtmlWizard> htmlWizard_;
+    std::unique_ptr<CKxScriptWizard> wizard_;
+    std::unique_ptr<CKxHtmlWizardNavigator> navigator_;
     std::unique_ptr<CKxScriptModel> scriptRoot_;
     std::unique_ptr<CKxScriptModel> pageRoot_;
     std::unique_ptr<CKxScriptProject> projectWrapper_;

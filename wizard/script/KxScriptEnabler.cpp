@@ -8,6 +8,7 @@
 #include "common/Texts.h"
 #include "common/UserInterface.h"
 #include "common/Utilities.h"
+#include "wizard/html/KxHtmlWizardNavigator.h"
 #include "wizard/script/KxObjectModelFactory.h"
 #include "wizard/script/KxScriptModel.h"
 
@@ -87,6 +88,9 @@ bool CKxScriptEnabler::LoadFile(const std::string& path)
         SetOwnError(language_ + " is not available yet");
         return false;
     }
+    // New code: the handlers an earlier script set go, even when the
+    // engine refuses this code.
+    factory_.GetNavigator()->ReleaseScriptHandlers();
     ScriptCallScope scope(&factory_);
     return engine_->AddCode(code, path);
 }

@@ -2,6 +2,7 @@
 
 #include "common/MessageTarget.h"
 #include "common/UserInterface.h"
+#include "wizard/html/KxScriptHtmlWizard.h"
 #include "wizard/script/KxObjectModelFactory.h"
 #include "wizard/script/KxScriptProject.h"
 
@@ -50,8 +51,7 @@ HRESULT CKxScriptModel::wizard(DISPPARAMS*, VARIANT* result)
 {
     if (!pageRoot_)
         return DISP_E_MEMBERNOTFOUND;
-    // The wizard object comes with the HTML wizard.
-    return ReturnDispatch(result, nullptr);
+    return ReturnObject(result, factory_.GetWizard());
 }
 
 HRESULT CKxScriptModel::project(DISPPARAMS*, VARIANT* result)
@@ -63,8 +63,7 @@ HRESULT CKxScriptModel::htmlWizardDialog(DISPPARAMS*, VARIANT* result)
 {
     if (pageRoot_)
         return DISP_E_MEMBERNOTFOUND;
-    // The dialog object comes with the HTML wizard.
-    return ReturnDispatch(result, nullptr);
+    return ReturnObject(result, factory_.GetHtmlWizard());
 }
 
 HRESULT CKxScriptModel::libraryCutter(DISPPARAMS*, VARIANT* result)
