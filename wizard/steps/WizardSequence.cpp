@@ -21,13 +21,18 @@ int WizardPictureOf(int templateId)
     case kWizardPageDimensions: return 181;
     case kWizardPageSecondPart: return 206;
     case kWizardPageTwoSidedDone: return 208;
+    case kWizardPageRotationAxis: return 205;
+    case kWizardPageAdjustAxis: return 204;
+    case kWizardPageBottom: return 181;
+    case kWizardPageSetSides: return 280;
     default: return 0;
     }
 }
 
 bool IsWizardTypeBuilt(int type)
 {
-    return type == kWizardBasic3D || type == kWizardTwoSided || type == kWizardScript;
+    return type == kWizardBasic3D || type == kWizardTwoSided || type == kWizardRotationAxis || type == kWizardNSided ||
+           type == kWizardScript;
 }
 
 std::vector<WizardPageEntry> WizardPagesForType(int type)
@@ -50,6 +55,18 @@ std::vector<WizardPageEntry> WizardPagesForType(int type)
         for (const auto& [page, kind] : twoSided)
             pages.push_back({page, WizardPictureOf(page), kind});
     }
+    // Around the rotation axis the Calculate and WriteNC pages' kind is the
+    // job type.
+    if (type == kWizardRotationAxis)
+        for (int page : {kWizardPageRotationAxis, kWizardPageLoadGeom, kWizardPageRotate, kWizardPageAdjustAxis,
+                         kWizardPageScale, kWizardPageCutter, kWizardPageBridges, kWizardPageBottom,
+                         kWizardPageCalculate, kWizardPageWriteNC})
+            pages.push_back({page, WizardPictureOf(page), type});
+    if (type == kWizardNSided)
+        for (int page : {kWizardPageRotationAxis, kWizardPageLoadGeom, kWizardPageRotate, kWizardPageScale,
+                         kWizardPageCutter, kWizardPageSetSides, kWizardPageBridges, kWizardPageBottom,
+                         kWizardPageCalculate, kWizardPageWriteNC})
+            pages.push_back({page, WizardPictureOf(page), type});
     return pages;
 }
 

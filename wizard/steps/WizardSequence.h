@@ -31,6 +31,10 @@ enum WizardTemplate : int {
     kWizardPageDimensions = 191,
     kWizardPageSecondPart = 2054,
     kWizardPageTwoSidedDone = 192,
+    kWizardPageRotationAxis = 199,
+    kWizardPageAdjustAxis = 200,
+    kWizardPageBottom = 166,
+    kWizardPageSetSides = 274,
 };
 
 // The kinds of the Calculate and WriteNC pages of a two-sided job.
