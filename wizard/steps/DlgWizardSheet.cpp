@@ -16,6 +16,7 @@
 #include "model/DefaultProject.h"
 #include "model/Part.h"
 #include "wizard/steps/DlgWizardPages.h"
+#include "wizard/steps/DlgWizardRotaryPages.h"
 #include "wizard/steps/DlgWizardTwoSidedPages.h"
 #include "wizard/steps/WizardSequence.h"
 
@@ -158,6 +159,10 @@ void CDlgWizardSheet::AddPagesForType(int type, int scriptIndex)
         case kWizardPageDimensions: page = m_dimensions = new CDlgWizardPageDimensions(*this); break;
         case kWizardPageSecondPart: page = new CDlgWizardPageSecondPart(*this); break;
         case kWizardPageTwoSidedDone: page = new CDlgWizardPageTwoSidedDone(*this); break;
+        case kWizardPageRotationAxis: page = new CDlgWizardPageRotationAxis(*this); break;
+        case kWizardPageAdjustAxis: page = new CDlgWizardPageAdjustAxis(*this); break;
+        case kWizardPageBottom: page = new CDlgWizardPageBottom(*this); break;
+        case kWizardPageSetSides: page = new CDlgWizardPageSetSides(*this); break;
         default: throw std::logic_error("no wizard page for template " + std::to_string(entry.templateId));
         }
         AddPage(page);

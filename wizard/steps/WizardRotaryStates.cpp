@@ -70,18 +70,16 @@ void WizardBottomState::Init()
     level.clear();
 }
 
-void WizardBottomState::Read()
+bool WizardBottomState::Read()
 {
     if (sheet_.skipBottomOnce) {
         sheet_.skipBottomOnce = false;
-        return;
+        return true;
     }
     if (checked == kCustom) {
         double typed = 0.0;
-        if (!ReadFieldNumber(level, typed)) {
-            ReportFieldNotANumber();
-            return;
-        }
+        if (!ReadFieldNumber(level, typed))
+            return false;
         project_.SetSegmentByDepth(typed / sheet_.units.factor, 1);
         level = "0";
     } else {
@@ -89,11 +87,15 @@ void WizardBottomState::Read()
         project_.SetSegmentByDepth(0.0, checked == kLowest ? 0 : 2);
     }
     sheet_.needsCalculation = true;
+    return true;
 }
 
 bool WizardBottomState::Next()
 {
-    Read();
+    if (!Read()) {
+        ReportFieldNotANumber();
+        return false;
+    }
     // The level the field holds after reading: 0 for Custom, none (0)
     // otherwise, so that this only refuses a block whose top is below 0.
     return project_.SetSegmentByDepth(std::atof(level.c_str()), 4);

@@ -54,9 +54,11 @@ public:
     // The page made: halfway applied, the level field left empty.
     void Init();
     // The controls read: the level of the checked radio applied to every
-    // part, unless the page is to skip this once.
-    void Read();
-    // Next: false, without a message, when the level is above the block.
+    // part, unless the page is to skip this once; false, nothing applied,
+    // while the custom level is no number.
+    bool Read();
+    // Next: false when the custom level is no number (reported) or, without
+    // a message, when the level is above the block.
     bool Next();
 
 private:
