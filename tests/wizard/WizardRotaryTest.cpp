@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -492,6 +493,36 @@ TEST_F(WizardRotary, BackToWelcomeStartsTheJobAfresh)
     StartJob(kWizardNSided);
     ASSERT_EQ(Model().GetPartCount(), 1);
     EXPECT_EQ(Active().GetName(), "Part set by wizard");
+}
+
+TEST_F(WizardRotary, NSidedCalculatesEveryPartAndWritesOneProgramWithoutTheChainQuestion)
+{
+    StartJob(kWizardNSided);
+    sheet.type = kWizardNSided;
+    WizardSetSidesState sides(sheet, Project());
+    sides.sides = "2";
+    ASSERT_TRUE(sides.Next());
+    ASSERT_EQ(Model().GetPartCount(), 2);
+    WizardCalculateState calculate(sheet, Project());
+    EXPECT_TRUE(calculate.Calculate(0));
+    EXPECT_FALSE(sheet.needsCalculation);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(ReadInt(i, 0, 271), 1) << i;
+    for (int own : {0, 1}) {
+        SCOPED_TRACE(own);
+        ASSERT_EQ(SetInt(0, 0, 3010, own), 0);
+        WizardWriteNCState write(sheet, Project(), kWizardNSided);
+        const std::string path = (folders.dir / ("sides" + std::to_string(own) + ".nc")).string();
+        Project().SetStandardNCOutputFile(path);
+        const std::size_t before = ui.shown().size();
+        EXPECT_TRUE(write.Write(0));
+        EXPECT_EQ(ui.shown().size(), before);
+        EXPECT_TRUE(std::filesystem::exists(write.firstFile));
+        // The project's own choice is back.
+        double now = -1.0;
+        EXPECT_EQ(Project().GetProjectValueDouble(0, 0, 3010, &now), 0);
+        EXPECT_EQ(now, own);
+    }
 }
 
 } // namespace

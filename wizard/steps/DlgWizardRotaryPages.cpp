@@ -105,13 +105,18 @@ void CDlgWizardPageBottom::OnInitDialog()
     Write();
 }
 
-void CDlgWizardPageBottom::Read()
+void CDlgWizardPageBottom::ReadControls()
 {
     for (const auto& [name, radio] : kBottomRadios)
         if (auto* button = Control<wxRadioButton>(name); button && button->GetValue())
             m_state.checked = radio;
     if (auto* level = Control<wxTextCtrl>("IDC_BOTTOM_LEVEL"))
         m_state.level = std::string(level->GetValue().utf8_str());
+}
+
+void CDlgWizardPageBottom::Read()
+{
+    ReadControls();
     Step([&] { m_state.Read(); });
     RedrawViews();
 }
@@ -145,11 +150,7 @@ bool CDlgWizardPageBottom::OnKillActive()
 
 int CDlgWizardPageBottom::OnWizardNext()
 {
-    for (const auto& [name, radio] : kBottomRadios)
-        if (auto* button = Control<wxRadioButton>(name); button && button->GetValue())
-            m_state.checked = radio;
-    if (auto* level = Control<wxTextCtrl>("IDC_BOTTOM_LEVEL"))
-        m_state.level = std::string(level->GetValue().utf8_str());
+    ReadControls();
     bool passed = false;
     const bool ran = Step([&] { passed = m_state.Next(); });
     RedrawViews();

@@ -38,6 +38,7 @@ protected:
     void OnInitDialog() override;
 
 private:
+    void ReadControls();
     void Read();
     void Write();
     WizardBottomState m_state;

@@ -137,6 +137,21 @@ CDlgWizardSheet::CDlgWizardSheet(CProject& project, bool newProject, const IWiza
 
 CDlgWizardSheet::~CDlgWizardSheet() = default;
 
+namespace {
+
+// A job started again from the Welcome page appends its pages once more,
+// but the sheet goes on with the pages appended first: they are the ones
+// the user walks, so their siblings must be the pages read.
+template <class Page>
+Page* Keep(Page*& pointer, Page* page)
+{
+    if (!pointer)
+        pointer = page;
+    return page;
+}
+
+} // namespace
+
 void CDlgWizardSheet::AddPagesForType(int type, int scriptIndex)
 {
     m_shared.type = type;
@@ -148,15 +163,15 @@ void CDlgWizardSheet::AddPagesForType(int type, int scriptIndex)
         case kWizardPageLoadGeom: page = new CDlgWizardPageLoadGeom(*this); break;
         case kWizardPageRotate: page = new CDlgWizardPageRotate(*this); break;
         case kWizardPageScale: page = new CDlgWizardPageScale(*this); break;
-        case kWizardPageSegment: page = m_segment = new CDlgWizardPageSegment(*this); break;
+        case kWizardPageSegment: page = Keep(m_segment, new CDlgWizardPageSegment(*this)); break;
         case kWizardPageCutter: page = new CDlgWizardPageCutter(*this); break;
         case kWizardPageCalculate: page = new CDlgWizardPageCalculate(*this, entry.kind); break;
         case kWizardPageWriteNC:
-            page = (entry.kind == kWizardSecondSide ? m_writeNCSecond : m_writeNC) =
-                new CDlgWizardPageWriteNC(*this, entry.kind);
+            page = Keep(entry.kind == kWizardSecondSide ? m_writeNCSecond : m_writeNC,
+                        new CDlgWizardPageWriteNC(*this, entry.kind));
             break;
         case kWizardPageBridges: page = new CDlgWizardPageBridges(*this); break;
-        case kWizardPageDimensions: page = m_dimensions = new CDlgWizardPageDimensions(*this); break;
+        case kWizardPageDimensions: page = Keep(m_dimensions, new CDlgWizardPageDimensions(*this)); break;
         case kWizardPageSecondPart: page = new CDlgWizardPageSecondPart(*this); break;
         case kWizardPageTwoSidedDone: page = new CDlgWizardPageTwoSidedDone(*this); break;
         case kWizardPageRotationAxis: page = new CDlgWizardPageRotationAxis(*this); break;

@@ -492,7 +492,9 @@ bool WizardWriteNCState::Write(int view)
     // without the question whether to; the project's own choice comes back.
     std::int32_t chainWithoutQuestion = 0;
     if (kind_ == kWizardNSided) {
-        project_.GetProjectValueInt(0, 0, 3010, &chainWithoutQuestion);
+        double own = 0.0;
+        project_.GetProjectValueDouble(0, 0, 3010, &own);
+        chainWithoutQuestion = own != 0.0 ? 1 : 0;
         project_.SetProjectValueInt(0, 0, 3010, 1);
     }
     bool ok = false;
