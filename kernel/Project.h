@@ -300,8 +300,9 @@ public:
     bool ChooseAndImportSegmentOutline(FreeformSegment& segment) { return ImportSegmentOutline(segment, {}); }
     // --- the step-by-step wizard's steps: only its pages call them.
     // A new job: a part made from the default part, named for the wizard;
-    // on a project whose active part the wizard made, its second side.
-    void WizardRebuildFromDefaultPart();
+    // on a project whose active part the wizard made, its second side
+    // unless newJob.
+    void WizardRebuildFromDefaultPart(bool newJob = false);
     // The active part back to the wizard's starting placement and settings,
     // with its first operation alone.
     void WizardResetActivePart();
@@ -333,6 +334,24 @@ public:
     // The outlines of file (the user chooses one when it is empty) into the
     // active part's last 2D operation; false on Cancel or when none was read.
     bool WizardLoad2DGeometry(const std::string& file);
+    // --- the rotation-axis and N-sided jobs' steps.
+    // Part 0 gets a support bar of size x size around the rotation axis,
+    // every other part shares it; the number of parts.
+    int WizardSetSupportBlocks(double size);
+    // n - 1 copies of part 0, each turned a further 360 / n degrees about the
+    // rotation axis and chained after the one before, the axis turned by a
+    // pre-step before each; the support bar's size and the height of the
+    // parts (mm). n of 1 or less makes no copy.
+    bool WizardMakeRotatedCopies(int n, double& size, double& height);
+    // Every part's segment from its box up to height, its first operation
+    // machining the whole length in X.
+    void WizardSetupParts(double height);
+    // Every part's segment bottom by mode: 0 the box bottom, 1 level where
+    // the box reaches below it, 2 the box centre, 4 a check only. False,
+    // nothing changed, when level is above part 0's segment top.
+    bool SetSegmentByDepth(double level, std::int16_t mode);
+    // The copies removed: part 0 alone and active, on its whole box.
+    bool WizardReduceToOnePart();
 
 
 private:

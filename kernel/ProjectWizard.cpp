@@ -13,7 +13,7 @@
 
 namespace kx {
 
-void CProject::WizardRebuildFromDefaultPart()
+void CProject::WizardRebuildFromDefaultPart(bool newJob)
 {
     KxProject& model = Model();
     Part* defaultPart = GetDefaultPart(&TheDefaultProject);
@@ -23,7 +23,7 @@ void CProject::WizardRebuildFromDefaultPart()
     int index = count;
     unsigned partName = 218;
     unsigned operationName = 227;
-    if (ActivePart().GetName() != LoadStr(218)) {
+    if (newJob || ActivePart().GetName() != LoadStr(218)) {
         model.AddPart(machine, cutter);
         model.GetPart(count)->CopyFrom(*defaultPart, true);
         // A project of one part is the new project's default part: the

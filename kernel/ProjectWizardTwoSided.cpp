@@ -1,12 +1,8 @@
 // The steps of the wizard's two-sided job: support blocks that keep the
 // model in its block, the block machined by the first operation, and the
 // second part turned and placed to match the first on the machine.
-#include <algorithm>
-#include <cmath>
-
-#include "geometry/Point3D.h"
-#include "geometry/TransformationMatrix.h"
 #include "kernel/Project.h"
+#include "kernel/WizardTurn.h"
 #include "model/Cutter.h"
 #include "model/KxProject.h"
 #include "model/Operation.h"
@@ -78,33 +74,10 @@ void CProject::WizardFitOperationToSegment()
 void CProject::WizardRotateForSecondSide()
 {
     Part& part = ActivePart();
-    // Where the part's rotation takes the three axes, then the turn of the
-    // block upside down about X: (x, y, z) becomes (x, -y, -z).
-    TransformationMatrix rotation;
-    rotation.SetRotation(part.GetRotationX(), part.GetRotationY(), part.GetRotationZ());
-    Point3D axis[3] = {Point3D(1, 0, 0), Point3D(0, 1, 0), Point3D(0, 0, 1)};
-    for (Point3D& p : axis) {
-        rotation.Transform(p);
-        p.y = -p.y;
-        p.z = -p.z;
-    }
-    // The turned rotation as angles about X, then Y, then Z, in the order
-    // the part applies them: column j of the matrix is where axis j goes.
-    const double r00 = axis[0].x, r10 = axis[0].y, r20 = axis[0].z;
-    const double r01 = axis[1].x, r11 = axis[1].y;
-    const double r21 = axis[1].z, r22 = axis[2].z;
-    const double cosY = std::hypot(r00, r10);
-    double x, y, z;
-    y = std::atan2(-r20, cosY);
-    if (cosY > 1e-9) {
-        x = std::atan2(r21, r22);
-        z = std::atan2(r10, r00);
-    } else {
-        // Straight up or down: only the sum of the X and Z turns counts.
-        x = 0.0;
-        z = std::atan2(-r01, r11);
-    }
-    WizardSetPartRotation(x * kRadToDeg, y * kRadToDeg, z * kRadToDeg);
+    // The block turned upside down about X: (x, y, z) becomes (x, -y, -z).
+    const WizardAngles turned =
+        WizardTurnAboutX({part.GetRotationX(), part.GetRotationY(), part.GetRotationZ()}, 180.0);
+    WizardSetPartRotation(turned.x, turned.y, turned.z);
     part.ResetCalculation(true, false);
 }
 

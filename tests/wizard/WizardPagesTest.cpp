@@ -30,7 +30,7 @@ TEST(WizardSequence, Basic3DFollowsTheWelcomePageWithItsSevenSteps)
                                                {167, 179, 0},  {168, 182, 0}, {169, 178, 0}};
     EXPECT_EQ(WizardPagesForType(0), want);
     EXPECT_TRUE(WizardPagesForType(5).empty());
-    for (int type : {3, 4, -1, 6})
+    for (int type : {-1, 6})
         EXPECT_THROW(WizardPagesForType(type), std::invalid_argument) << type;
 }
 

@@ -9,6 +9,7 @@
 #include "common/MessageTarget.h"
 #include "common/Texts.h"
 #include "kernel/Project.h"
+#include "wizard/steps/WizardRotaryStates.h"
 #include "wizard/steps/WizardSequence.h"
 
 namespace kx {
@@ -237,6 +238,14 @@ void CDlgWizardPageRotate::OnSetActive()
 {
     if (!m_scale)
         SendToMainWindow(kSetLayout, 6);
+    if (!m_scale && (Shared().type == kWizardRotationAxis || Shared().type == kWizardNSided)) {
+        std::string explanation;
+        Step([&] { explanation = WizardRotateOnAxis(Shared(), GetProject()); });
+        if (auto* text = Control<wxStaticText>("IDC_ROTATE_TEXT"); text && !explanation.empty()) {
+            text->SetLabel(Wx(explanation));
+            text->Wrap(360);
+        }
+    }
     Write();
     SetWizardButtons(kWizBack | kWizNext);
     SetGeometryInfoHidden(false);
@@ -517,8 +526,13 @@ void CDlgWizardPageWriteNC::OnSetActive()
         text->SetLabel(Wx(m_state.Explanation()));
         text->Wrap(360);
     }
-    if (auto* material = Control<wxStaticText>("IDC_MATERIAL"))
-        material->SetLabel(wxString());
+    if (auto* material = Control<wxStaticText>("IDC_MATERIAL")) {
+        std::string size;
+        Step([&] { size = m_state.SizeText(); });
+        material->SetLabel(Wx(size));
+        material->Wrap(360);
+    }
+    Layout();
     SendToMainWindow(kRefillTree);
     const int view = GetActiveView();
     Step([&] { GetProject().UpdateTreeItemStates(view); });

@@ -17,6 +17,7 @@
 #include "model/Part.h"
 #include "wizard/steps/DlgWizard2DPages.h"
 #include "wizard/steps/DlgWizardPages.h"
+#include "wizard/steps/DlgWizardRotaryPages.h"
 #include "wizard/steps/DlgWizardTwoSidedPages.h"
 #include "wizard/steps/WizardSequence.h"
 
@@ -137,6 +138,21 @@ CDlgWizardSheet::CDlgWizardSheet(CProject& project, bool newProject, const IWiza
 
 CDlgWizardSheet::~CDlgWizardSheet() = default;
 
+namespace {
+
+// A job started again from the Welcome page appends its pages once more,
+// but the sheet goes on with the pages appended first: they are the ones
+// the user walks, so their siblings must be the pages read.
+template <class Page>
+Page* Keep(Page*& pointer, Page* page)
+{
+    if (!pointer)
+        pointer = page;
+    return page;
+}
+
+} // namespace
+
 void CDlgWizardSheet::AddPagesForType(int type, int scriptIndex)
 {
     m_shared.type = type;
@@ -153,15 +169,15 @@ void CDlgWizardSheet::AddPagesForType(int type, int scriptIndex)
             else
                 page = new CDlgWizardPageScale(*this);
             break;
-        case kWizardPageSegment: page = m_segment = new CDlgWizardPageSegment(*this); break;
+        case kWizardPageSegment: page = Keep(m_segment, new CDlgWizardPageSegment(*this)); break;
         case kWizardPageCutter: page = new CDlgWizardPageCutter(*this); break;
         case kWizardPageCalculate: page = new CDlgWizardPageCalculate(*this, entry.kind); break;
         case kWizardPageWriteNC:
-            page = (entry.kind == kWizardSecondSide ? m_writeNCSecond : m_writeNC) =
-                new CDlgWizardPageWriteNC(*this, entry.kind);
+            page = Keep(entry.kind == kWizardSecondSide ? m_writeNCSecond : m_writeNC,
+                        new CDlgWizardPageWriteNC(*this, entry.kind));
             break;
         case kWizardPageBridges: page = new CDlgWizardPageBridges(*this); break;
-        case kWizardPageDimensions: page = m_dimensions = new CDlgWizardPageDimensions(*this); break;
+        case kWizardPageDimensions: page = Keep(m_dimensions, new CDlgWizardPageDimensions(*this)); break;
         case kWizardPageSecondPart: page = new CDlgWizardPageSecondPart(*this); break;
         case kWizardPageTwoSidedDone: page = new CDlgWizardPageTwoSidedDone(*this); break;
         case kWizardPage2DAdd: page = new CDlgWizardPage2DAdd(*this); break;
@@ -171,6 +187,10 @@ void CDlgWizardSheet::AddPagesForType(int type, int scriptIndex)
         case kWizardPage2DCutter: page = new CDlgWizardPage2DCutter(*this); break;
         case kWizardPage2DCalculate: page = new CDlgWizardPage2DCalculate(*this); break;
         case kWizardPage2DWriteNC: page = new CDlgWizardPage2DWriteNC(*this); break;
+        case kWizardPageRotationAxis: page = new CDlgWizardPageRotationAxis(*this); break;
+        case kWizardPageAdjustAxis: page = new CDlgWizardPageAdjustAxis(*this); break;
+        case kWizardPageBottom: page = new CDlgWizardPageBottom(*this); break;
+        case kWizardPageSetSides: page = new CDlgWizardPageSetSides(*this); break;
         default: throw std::logic_error("no wizard page for template " + std::to_string(entry.templateId));
         }
         AddPage(page);

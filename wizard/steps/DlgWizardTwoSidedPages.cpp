@@ -16,6 +16,7 @@ namespace kx {
 namespace {
 
 constexpr std::uint32_t kRefillTree = WM_APP + 3;
+constexpr std::uint32_t kSetLayout = WM_APP + 4;
 // The Cutter page of the two-sided sequence.
 constexpr std::size_t kCutterPageIndex = 4;
 
@@ -50,6 +51,20 @@ void CDlgWizardPageBridges::OnInitDialog()
         SetWizardButtons(buttons);
         RedrawViews();
     });
+}
+
+int CDlgWizardPageBridges::OnWizardBack()
+{
+    if (Shared().type != kWizardNSided)
+        return 0;
+    if (!Step([&] { m_state.Back(); }))
+        return -1;
+    if (wxWindow* button = FindWindow(XRCID("IDC_SUPPORT_BLOCKS")))
+        button->SetLabel(Wx(m_state.ButtonText()));
+    SendToMainWindow(kRefillTree);
+    SendToMainWindow(kSetLayout, 0);
+    RedrawViews();
+    return 0;
 }
 
 int CDlgWizardPageBridges::OnWizardNext()

@@ -9,6 +9,7 @@ namespace kx {
 class CDlgWizardPageBridges : public CKXWizardPage {
 public:
     explicit CDlgWizardPageBridges(CDlgWizardSheet& sheet);
+    int OnWizardBack() override;
     int OnWizardNext() override;
 
 protected:

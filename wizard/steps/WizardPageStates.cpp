@@ -168,7 +168,9 @@ int WizardWelcomeState::Next()
             prefs->Save();
         }
     } else if (type != kWizardBasic2D) {
-        project_.WizardRebuildFromDefaultPart();
+        // Back on this page and Next again starts the job afresh, never a
+        // second side of the part the first Next made.
+        project_.WizardRebuildFromDefaultPart(true);
     }
     // The two sides' NC programs count from the block's corner.
     if (type == kWizardTwoSided)
@@ -295,6 +297,12 @@ bool WizardPlacementState::Read(double v[3]) const
 
 bool WizardPlacementState::CheckScale() const
 {
+    // The sides of an N-sided job are machined one at a time from above,
+    // each over its whole model.
+    if (scale_ && sheet_.type == kWizardNSided) {
+        project_.PartSetOperationType(false);
+        project_.PartSetSegment(0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+    }
     double v[3];
     if (!Read(v))
         return false;
@@ -413,7 +421,7 @@ bool WizardCalculateState::Calculate(int view)
     project_.SetProjectValueInt(0, 0, 3020, 0);
     bool done = false;
     try {
-        done = project_.CalculateToolpaths(view);
+        done = sheet_.type == kWizardNSided ? project_.CalculateAllToolpaths(view) : project_.CalculateToolpaths(view);
     } catch (...) {
         project_.SetProjectValueInt(0, 0, 3020, inWorker);
         throw;
@@ -422,11 +430,17 @@ bool WizardCalculateState::Calculate(int view)
     // The call also answers true when the user cancelled in the progress
     // dialog: only toolpaths that are there count.
     const KxProject& model = *project_.ModelProject();
-    const auto part = static_cast<std::int16_t>(model.GetActivePartIndex());
-    const int count = model.GetActivePart()->GetNumberOfOperations();
-    for (int i = 0; done && i < count; ++i) {
-        std::int32_t upToDate = 0;
-        done = project_.GetProjectValueInt(part, static_cast<std::int16_t>(i), 271, &upToDate) == 0 && upToDate == 1;
+    // An N-sided job calculates every part.
+    const int firstPart = sheet_.type == kWizardNSided ? 0 : model.GetActivePartIndex();
+    const int endPart = sheet_.type == kWizardNSided ? model.GetPartCount() : firstPart + 1;
+    for (int p = firstPart; done && p < endPart; ++p) {
+        const auto part = static_cast<std::int16_t>(p);
+        const int count = model.GetPart(p)->GetNumberOfOperations();
+        for (int i = 0; done && i < count; ++i) {
+            std::int32_t upToDate = 0;
+            done = project_.GetProjectValueInt(part, static_cast<std::int16_t>(i), 271, &upToDate) == 0 &&
+                   upToDate == 1;
+        }
     }
     sheet_.needsCalculation = !done;
     return done;
@@ -441,7 +455,9 @@ void WizardCalculateState::Back(int view)
 
 std::string WizardWriteNCState::Explanation() const
 {
-    std::string text = kind_ == kWizardFirstSide ? LoadStr(249) : kind_ == kWizardSecondSide ? LoadStr(250) : "";
+    std::string text = kind_ == kWizardFirstSide || kind_ == kWizardRotationAxis ? LoadStr(249)
+                       : kind_ == kWizardSecondSide                             ? LoadStr(250)
+                                                                                : "";
     // Only the end of a job offers Finish, and with it the note.
     if (sheet_.type != kWizardTwoSided)
         text += LoadStr(116);
@@ -456,9 +472,45 @@ unsigned WizardWriteNCState::Buttons() const
     return written ? kWizFinish : kWizBack | kWizFinish;
 }
 
+std::string WizardWriteNCState::SizeText() const
+{
+    const DisplayUnits& u = sheet_.units;
+    if (kind_ == kWizardRotationAxis) {
+        double s[6];
+        project_.PartGetSegment(&s[0], &s[1], &s[2], &s[3], &s[4], &s[5]);
+        return FormatText(LoadStr(254), {(s[1] - s[0]) * u.factor, 2.0 * s[5] * u.factor, u.unit});
+    }
+    if (kind_ == kWizardNSided) {
+        double size[3] = {0, 0, 0};
+        for (int i = 0; i < 3; ++i)
+            project_.GetProjectValueDouble(0, 0, 1150 + i, &size[i]);
+        return FormatText(LoadStr(455), {size[0] * u.factor, size[1] * u.factor, size[2] * u.factor, u.unit});
+    }
+    return std::string();
+}
+
 bool WizardWriteNCState::Write(int view)
 {
-    if (!project_.WriteNCProgram(view))
+    // The parts of an N-sided job are chained into one program, written
+    // without the question whether to; the project's own choice comes back.
+    std::int32_t chainWithoutQuestion = 0;
+    if (kind_ == kWizardNSided) {
+        double own = 0.0;
+        project_.GetProjectValueDouble(0, 0, 3010, &own);
+        chainWithoutQuestion = own != 0.0 ? 1 : 0;
+        project_.SetProjectValueInt(0, 0, 3010, 1);
+    }
+    bool ok = false;
+    try {
+        ok = project_.WriteNCProgram(view);
+    } catch (...) {
+        if (kind_ == kWizardNSided)
+            project_.SetProjectValueInt(0, 0, 3010, chainWithoutQuestion);
+        throw;
+    }
+    if (kind_ == kWizardNSided)
+        project_.SetProjectValueInt(0, 0, 3010, chainWithoutQuestion);
+    if (!ok)
         return false;
     written = true;
     (kind_ == kWizardSecondSide ? secondFile : firstFile) = project_.GetLastNCFileName();

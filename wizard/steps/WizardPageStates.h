@@ -19,6 +19,12 @@ struct WizardSheetState {
     int scriptIndex = -1;   // the script wizard chosen with type 5
     bool needsCalculation = false; // a page changed what the toolpaths depend on
     DisplayUnits units = CurrentDisplayUnits();
+    // An N-sided job: the support bar's size and the parts' height (mm) the
+    // SetSides page made, which its Bridges page uses; set when the user
+    // goes back from the Bridges page, so that the Bottom page does not
+    // apply its level once more on the way back.
+    double sidesSupportSize = 0, sidesHeight = 0;
+    bool skipBottomOnce = false;
 };
 
 // A number typed into a number field: the whole text, finite, "C" locale.
@@ -196,6 +202,9 @@ public:
     std::string firstFile;
     std::string secondFile; // the second side's, of a two-sided job
     std::string Explanation() const;
+    // The size of material to cut, for jobs on the rotation axis; empty
+    // for the others.
+    std::string SizeText() const;
     unsigned Buttons() const;
     // The file dialog and the write; false changes nothing.
     bool Write(int view);

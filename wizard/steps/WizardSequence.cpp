@@ -28,13 +28,18 @@ int WizardPictureOf(int templateId)
     case kWizardPage2DCutter: return 303;
     case kWizardPage2DCalculate: return 294;
     case kWizardPage2DWriteNC: return 296;
+    case kWizardPageRotationAxis: return 205;
+    case kWizardPageAdjustAxis: return 204;
+    case kWizardPageBottom: return 181;
+    case kWizardPageSetSides: return 280;
     default: return 0;
     }
 }
 
 bool IsWizardTypeBuilt(int type)
 {
-    return type == kWizardBasic3D || type == kWizardTwoSided || type == kWizardBasic2D || type == kWizardScript;
+    return type == kWizardBasic3D || type == kWizardTwoSided || type == kWizardBasic2D || type == kWizardRotationAxis ||
+           type == kWizardNSided || type == kWizardScript;
 }
 
 std::vector<WizardPageEntry> WizardPagesForType(int type)
@@ -61,6 +66,18 @@ std::vector<WizardPageEntry> WizardPagesForType(int type)
     if (type == kWizardBasic2D)
         for (int page : {kWizardPage2DAdd, kWizardPage2DRemove, kWizardPage2DLoadGeom, kWizardPageScale,
                          kWizardPage2DSetZDepth, kWizardPage2DCutter, kWizardPage2DCalculate, kWizardPage2DWriteNC})
+            pages.push_back({page, WizardPictureOf(page), type});
+    // Around the rotation axis the Calculate and WriteNC pages' kind is the
+    // job type.
+    if (type == kWizardRotationAxis)
+        for (int page : {kWizardPageRotationAxis, kWizardPageLoadGeom, kWizardPageRotate, kWizardPageAdjustAxis,
+                         kWizardPageScale, kWizardPageCutter, kWizardPageBridges, kWizardPageBottom,
+                         kWizardPageCalculate, kWizardPageWriteNC})
+            pages.push_back({page, WizardPictureOf(page), type});
+    if (type == kWizardNSided)
+        for (int page : {kWizardPageRotationAxis, kWizardPageLoadGeom, kWizardPageRotate, kWizardPageScale,
+                         kWizardPageCutter, kWizardPageSetSides, kWizardPageBridges, kWizardPageBottom,
+                         kWizardPageCalculate, kWizardPageWriteNC})
             pages.push_back({page, WizardPictureOf(page), type});
     return pages;
 }

@@ -38,6 +38,10 @@ enum WizardTemplate : int {
     kWizardPage2DCutter = 304,
     kWizardPage2DCalculate = 293,
     kWizardPage2DWriteNC = 297,
+    kWizardPageRotationAxis = 199,
+    kWizardPageAdjustAxis = 200,
+    kWizardPageBottom = 166,
+    kWizardPageSetSides = 274,
 };
 
 // The kinds of the Calculate and WriteNC pages of a two-sided job.

@@ -56,23 +56,46 @@ std::string WizardBridgesState::ButtonText() const
 
 unsigned WizardBridgesState::Press()
 {
-    if (add) {
+    KxProject& model = *project_.ModelProject();
+    if (add && sheet_.type == kWizardRotationAxis) {
+        double size = 0, height = 0;
+        project_.WizardMakeRotatedCopies(1, size, height);
+        project_.WizardSetSupportBlocks(size);
+        model.OnFirstPartChanged();
+    } else if (add && sheet_.type == kWizardNSided) {
+        project_.WizardSetSupportBlocks(sheet_.sidesSupportSize);
+        project_.WizardSetupParts(sheet_.sidesHeight);
+    } else if (add) {
         project_.WizardAddSupportBlocks();
         SegmentToPartBox(project_);
     } else {
-        KxProject& model = *project_.ModelProject();
         for (int i = 0; i < model.GetPartCount(); ++i)
             model.GetPart(i)->RemoveSupportBlock();
         SegmentToPartBox(project_);
         model.GetActivePart()->UpdateBoundingBox(true, true);
+        if (sheet_.type == kWizardNSided)
+            project_.WizardSetupParts(sheet_.sidesHeight);
     }
     add = !add;
     sheet_.needsCalculation = true;
     return kWizBack | kWizNext;
 }
 
+void WizardBridgesState::Back()
+{
+    if (sheet_.type != kWizardNSided)
+        return;
+    sheet_.skipBottomOnce = true;
+    project_.WizardReduceToOnePart();
+    add = true;
+}
+
 bool WizardBridgesState::Next()
 {
+    // Around the rotation axis the support bar and the parts' setup are
+    // the whole of the page's work.
+    if (sheet_.type == kWizardRotationAxis || sheet_.type == kWizardNSided)
+        return true;
     SegmentToPartBox(project_);
     double s[6];
     GetSegment(project_, s);

@@ -20,6 +20,9 @@ public:
     // Adds or removes every part's support blocks; the segment follows the
     // part box. The buttons afterwards.
     unsigned Press();
+    // Back from an N-sided job: the copies removed, the blocks to add again,
+    // the Bottom page told not to apply its level on the way back.
+    void Back();
     // Next: a fixed block must leave a frame of 5 mm per side around the
     // model (else text 457, false: the user stays); the first operation is
     // then fitted to the block.
