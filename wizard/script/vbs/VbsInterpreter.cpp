@@ -1036,7 +1036,7 @@ Interpreter::Flow Interpreter::ExecDo(const Stmt& stmt)
         if (stmt.testFirst && !goOn())
             return Flow::kNormal;
         const Flow flow = ExecBlock(stmt.otherwise);
-        if (flow == Flow::kExitDo)
+        if (flow == Flow::kExitDo && !stmt.wend)
             return Flow::kNormal;
         if (flow != Flow::kNormal)
             return flow;

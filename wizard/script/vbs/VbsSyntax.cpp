@@ -744,6 +744,7 @@ private:
         const int line = first.line;
         auto stmt = NewStmt(Stmt::kDo, line);
         if (first.lower == "while") {
+            stmt->wend = true;
             stmt->conditions.push_back(ParseExpression());
             EndOfStatement();
             stmt->otherwise = ParseBlock();

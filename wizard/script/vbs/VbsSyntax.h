@@ -90,6 +90,7 @@ struct Stmt {
     Block otherwise;                      // Else, Case Else; the body of loops and With
     bool hasOtherwise = false;
     bool testFirst = true; // Do While/Until ... Loop
+    bool wend = false;     // While ... Wend: Exit Do passes through it to the Do around
     bool until = false;
     ExitKind exit = kExitDo;
 };
