@@ -3,17 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include <wx/app.h>
 #include <wx/dialog.h>
-#include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/xrc/xmlres.h>
 
-#include "../ProjectObjectFixture.h"
 #include "ScreenInput.h"
+#include "WizardSheetFixture.h"
 #include "common/wx/PictureStatic.h"
 #include "harness/GuiTest.h"
 #include "kernel/Project.h"
@@ -55,29 +53,13 @@ int PixelsOff(CPictureStatic* strip, const wxImage& picture)
     return off;
 }
 
-class WizardPicture : public kxtest::ProjectObject {
+class WizardPicture : public kxtest::WizardSheetFixture {
 protected:
     void SetUp() override
     {
-        ProjectObject::SetUp();
+        WizardSheetFixture::SetUp();
         wxInitAllImageHandlers();
-        for (const auto& entry : std::filesystem::directory_iterator(KX_SOURCE_DIR "/resources/kernel/xrc"))
-            if (entry.path().extension() == ".xrc")
-                ASSERT_TRUE(wxXmlResource::Get()->Load(entry.path().string())) << entry.path();
-        owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(500, 400));
-        wxTheApp->SetTopWindow(owner);
-        ASSERT_TRUE(kxtest::ShowAndWait(owner));
-        NewProjectOnRamp();
     }
-    void TearDown() override
-    {
-        if (owner)
-            owner->Destroy();
-        kxtest::WaitFor([] { return wxTheApp->GetTopWindow() == nullptr; }, 2000);
-        ProjectObject::TearDown();
-    }
-
-    wxFrame* owner = nullptr;
 };
 
 TEST_F(WizardPicture, TheFirstPagesShowThePictureOfTheirStep)
