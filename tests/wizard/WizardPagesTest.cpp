@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,6 +50,47 @@ TEST(WizardSequence, FlagsShowTheirButtons)
     };
     for (const Case& c : cases)
         EXPECT_EQ(WizardButtonsOf(c.flags), c.want) << c.flags;
+}
+
+// The width and height in a JPEG file's frame header; (0, 0) for a file that
+// is no JPEG or has none.
+std::pair<int, int> JpegSize(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
+    if (b.size() < 4 || at(0) != 0xFF || at(1) != 0xD8)
+        return {0, 0};
+    for (std::size_t i = 2; i + 9 < b.size() && at(i) == 0xFF;) {
+        const unsigned marker = at(i + 1);
+        if (marker >= 0xC0 && marker <= 0xC3)
+            return {at(i + 7) * 256 + at(i + 8), at(i + 5) * 256 + at(i + 6)};
+        i += 2 + at(i + 2) * 256 + at(i + 3);
+    }
+    return {0, 0};
+}
+
+TEST(WizardSequence, EveryPagesPictureIsBuiltIn)
+{
+    std::set<int> pictures = {WizardPictureOf(kWizardPageWelcome)};
+    for (int type = kWizardBasic3D; type <= kWizardScript; ++type)
+        for (const WizardPageEntry& page : WizardPagesForType(type)) {
+            EXPECT_EQ(page.pictureId, WizardPictureOf(page.templateId)) << page.templateId;
+            pictures.insert(page.pictureId);
+        }
+    const std::filesystem::path folder = KX_SOURCE_DIR "/resources/kernel/xrc";
+    std::ifstream in(folder / "WizardPictures.xrc");
+    const std::string xrc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(xrc.empty());
+    for (int id : pictures) {
+        ASSERT_GT(id, 0);
+        const std::string object = "<object class=\"wxBitmap\" name=\"" + WizardPictureResource(id) + "\">";
+        const std::size_t start = xrc.find(object);
+        ASSERT_NE(start, std::string::npos) << id;
+        const std::size_t name = start + object.size();
+        const std::string file = xrc.substr(name, xrc.find('<', name) - name);
+        EXPECT_EQ(JpegSize(folder / file), std::make_pair(112, 295)) << id << " " << file;
+    }
 }
 
 class Names : public IWizardList {

@@ -4,12 +4,14 @@
 
 #include <wx/button.h>
 #include <wx/display.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "common/MessageTarget.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
 #include "common/wx/MessageTargetLink.h"
+#include "common/wx/PictureStatic.h"
 #include "common/wx/WxUserInterface.h"
 #include "kernel/KxKernelApp.h"
 #include "kernel/Project.h"
@@ -54,8 +56,16 @@ void CKXWizardPage::OnInitDialogEvent(wxInitDialogEvent&)
 {
     if (auto* hint = Control<wxStaticText>("IDC_HINT"))
         hint->SetBackgroundColour(wxColour(250, 250, 200));
-    if (wxWindow* strip = FindWindow(XRCID("IDC_WIZARD_PICTURE")))
+    // The template holds a plain panel where the page's picture goes.
+    wxWindow* plain = FindWindow(XRCID("IDC_WIZARD_PICTURE"));
+    if (plain && !dynamic_cast<CPictureStatic*>(plain) && plain->GetContainingSizer()) {
+        auto* strip = new CPictureStatic(plain->GetParent(), plain->GetId(), plain->GetMinSize());
         strip->SetBackgroundColour(wxColour(40, 70, 120));
+        strip->SetPicture(WizardPictureResource(WizardPictureOf(m_templateId)));
+        plain->GetContainingSizer()->Replace(plain, strip);
+        plain->Destroy();
+        Layout();
+    }
     OnInitDialog();
 }
 

@@ -36,6 +36,11 @@ int WizardPictureOf(int templateId)
     }
 }
 
+std::string WizardPictureResource(int pictureId)
+{
+    return "IDB_WIZARD_" + std::to_string(pictureId);
+}
+
 bool IsWizardTypeBuilt(int type)
 {
     return type == kWizardBasic3D || type == kWizardTwoSided || type == kWizardBasic2D || type == kWizardRotationAxis ||

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 // Which pages the step-by-step wizard shows for a job, and what the wizard
@@ -60,6 +61,8 @@ struct WizardPageEntry {
 
 // The picture resource of a page template; 0 for an unknown template.
 int WizardPictureOf(int templateId);
+// The name of the built-in bitmap resource of a picture id.
+std::string WizardPictureResource(int pictureId);
 // Whether the pages of a job type exist: the Welcome page offers no other.
 bool IsWizardTypeBuilt(int type);
 // The pages that follow the Welcome page for type: none for the script

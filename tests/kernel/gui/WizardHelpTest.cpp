@@ -16,8 +16,8 @@
 #include <wx/timer.h>
 #include <wx/xrc/xmlres.h>
 
-#include "../ProjectObjectFixture.h"
 #include "HelpBook.h"
+#include "WizardSheetFixture.h"
 #include "harness/GuiTest.h"
 #include "kernel/Project.h"
 #include "kernel/ProjectHost.h"
@@ -57,18 +57,11 @@ private:
     wxTimer timer_;
 };
 
-class WizardHelp : public kxtest::ProjectObject {
+class WizardHelp : public kxtest::WizardSheetFixture {
 protected:
     void SetUp() override
     {
-        ProjectObject::SetUp();
-        for (const auto& entry : std::filesystem::directory_iterator(KX_SOURCE_DIR "/resources/kernel/xrc"))
-            if (entry.path().extension() == ".xrc")
-                ASSERT_TRUE(wxXmlResource::Get()->Load(entry.path().string())) << entry.path();
-        owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(500, 400));
-        wxTheApp->SetTopWindow(owner);
-        ASSERT_TRUE(kxtest::ShowAndWait(owner));
-        NewProjectOnRamp();
+        WizardSheetFixture::SetUp();
         kxtest::WriteBookOfPages(std::filesystem::path(folders.kernelFolder()) / "kx.htb",
                                  std::vector<int>(std::begin(kPages), std::end(kPages)));
         // Help goes through the kernel the program loaded.
@@ -77,13 +70,8 @@ protected:
     void TearDown() override
     {
         SetTheKernelApp(nullptr);
-        if (owner)
-            owner->Destroy();
-        kxtest::WaitFor([] { return wxTheApp->GetTopWindow() == nullptr; }, 2000);
-        ProjectObject::TearDown();
+        WizardSheetFixture::TearDown();
     }
-
-    wxFrame* owner = nullptr;
 };
 
 TEST_F(WizardHelp, HelpShowsTheTopicOfEachPagesTemplate)

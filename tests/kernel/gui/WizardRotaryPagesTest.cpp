@@ -13,7 +13,7 @@
 #include <wx/radiobut.h>
 #include <wx/xrc/xmlres.h>
 
-#include "../ProjectObjectFixture.h"
+#include "WizardSheetFixture.h"
 #include "harness/GuiTest.h"
 #include "kernel/Project.h"
 #include "kernel/ProjectHost.h"
@@ -26,30 +26,14 @@ namespace {
 
 using namespace kx;
 
-class WizardRotaryPages : public kxtest::ProjectObject, public ::testing::WithParamInterface<const char*> {
+class WizardRotaryPages : public kxtest::WizardSheetFixture, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
-        ProjectObject::SetUp();
-        for (const auto& entry : std::filesystem::directory_iterator(KX_SOURCE_DIR "/resources/kernel/xrc"))
-            if (entry.path().extension() == ".xrc")
-                ASSERT_TRUE(wxXmlResource::Get()->Load(entry.path().string())) << entry.path();
-        owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(500, 400));
-        wxTheApp->SetTopWindow(owner);
-        ASSERT_TRUE(kxtest::ShowAndWait(owner));
-        NewProjectOnRamp();
+        WizardSheetFixture::SetUp();
         GetDefaultPart(&TheDefaultProject)->GetMachine()->SetRotationAxis(true, 0.0);
         static_cast<CProject*>(object)->ModelProject()->GetActivePart()->GetMachine()->SetRotationAxis(true, 0.0);
     }
-    void TearDown() override
-    {
-        if (owner)
-            owner->Destroy();
-        kxtest::WaitFor([] { return wxTheApp->GetTopWindow() == nullptr; }, 2000);
-        ProjectObject::TearDown();
-    }
-
-    wxFrame* owner = nullptr;
 };
 
 TEST_P(WizardRotaryPages, NextLeadsThroughEveryPageToTheCalculation)
