@@ -6,33 +6,22 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include <wx/bookctrl.h>
-#include <wx/radiobut.h>
 #include <wx/textctrl.h>
-#include <wx/xrc/xmlres.h>
 
 #include "ModalAnswers.h"
 #include "ProgramWithKernel.h"
 #include "ScreenInput.h"
+#include "WizardWalk.h"
 #include "files/Rs274Check.h"
 
 namespace {
 
-using kxtest::ProgramWithKernel;
+using namespace kxtest;
 
 constexpr const char* kRotaryMachine = "Generic 4-axis machine, rotary A axis";
-
-wxWindow* Control(wxDialog& dialog, const char* name)
-{
-    wxBookCtrlBase* book = kxtest::BookOf(&dialog);
-    wxWindow* page = book ? book->GetCurrentPage() : nullptr;
-    return page ? page->FindWindow(XRCID(name)) : nullptr;
-}
 
 // Presses the button with id once it is on, and waits for the next page.
 void PressAndLeave(wxDialog& dialog, int id)
@@ -42,24 +31,6 @@ void PressAndLeave(wxDialog& dialog, int id)
     ASSERT_TRUE(kxtest::WaitFor([&] { return button->IsShown() && button->IsEnabled(); })) << title;
     kxtest::Press(button);
     ASSERT_TRUE(kxtest::WaitFor([&] { return dialog.GetTitle() != title || !dialog.IsModal(); })) << title;
-}
-
-// Presses the page's action button and waits until the way on (Next or
-// Finish) comes on.
-void DoStep(wxDialog& dialog, const char* button, int onward = wxID_FORWARD)
-{
-    wxWindow* action = Control(dialog, button);
-    ASSERT_NE(action, nullptr) << button;
-    ASSERT_TRUE(kxtest::WaitFor([&] { return action->IsShownOnScreen() && action->IsEnabled(); })) << button;
-    kxtest::Press(action);
-    wxWindow* next = dialog.FindWindow(onward);
-    ASSERT_TRUE(kxtest::WaitFor([&] { return next->IsShown() && next->IsEnabled(); })) << button;
-}
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class WizardRotaryProgram : public ProgramWithKernel {
@@ -94,31 +65,26 @@ protected:
             },
             [&](wxDialog& dialog) {
                 ASSERT_TRUE(kxtest::WaitFor([&] { return dialog.GetTitle() == "Korvantix Wizard - Welcome"; }));
-                auto* job = dynamic_cast<wxRadioButton*>(Control(dialog, radio));
-                ASSERT_NE(job, nullptr);
-                ASSERT_TRUE(kxtest::WaitFor([&] { return job->IsShownOnScreen(); }));
-                ASSERT_TRUE(job->IsEnabled()) << "the machine has a rotation axis";
-                job->SetValue(true);
-                wxCommandEvent choose(wxEVT_RADIOBUTTON, job->GetId());
-                choose.SetEventObject(job);
-                choose.SetInt(1);
-                job->GetEventHandler()->ProcessEvent(choose);
+                // Offered only as the machine has a rotation axis.
+                ChooseWizardJob(dialog, radio);
+                if (HasFatalFailure())
+                    return;
                 for (int page = 0; page < 20 && dialog.IsModal(); ++page) {
                     const wxString title = dialog.GetTitle();
                     walk.titles.push_back(title);
                     if (title.EndsWith("Setting the number of sides")) {
-                        auto* field = dynamic_cast<wxTextCtrl*>(Control(dialog, "IDC_SIDES"));
+                        auto* field = dynamic_cast<wxTextCtrl*>(WizardControl(dialog, "IDC_SIDES"));
                         ASSERT_NE(field, nullptr);
                         field->SetValue(sides);
                     } else if (title.EndsWith("Adding Support Blocks")) {
-                        DoStep(dialog, "IDC_SUPPORT_BLOCKS");
+                        WizardStep(dialog, "IDC_SUPPORT_BLOCKS");
                     } else if (title.EndsWith("Calculating the toolpaths")) {
-                        DoStep(dialog, "IDC_CALCULATE");
+                        WizardStep(dialog, "IDC_CALCULATE");
                     } else if (title.EndsWith("Writing the NC program file")) {
-                        if (auto* material = Control(dialog, "IDC_MATERIAL"))
+                        if (auto* material = WizardControl(dialog, "IDC_MATERIAL"))
                             walk.material = material->GetLabel().ToStdString(wxConvUTF8);
                         kxtest::FileDialogAnswer answer(nc.string());
-                        DoStep(dialog, "IDC_WRITE_NC", wxID_OK);
+                        WizardStep(dialog, "IDC_WRITE_NC", wxID_OK);
                         PressAndLeave(dialog, wxID_OK);
                         break;
                     }
@@ -129,6 +95,9 @@ protected:
         EXPECT_EQ(result, 1);
         for (const auto& notice : boxes.notices)
             ADD_FAILURE() << notice.caption << ": " << notice.text;
+        // The N-sided job's parts are chained without asking.
+        for (const auto& question : boxes.texts)
+            ADD_FAILURE() << "question: " << question;
         for (const auto& asked : ui.shown())
             ADD_FAILURE() << "asked: " << asked.text;
         return walk;
@@ -164,7 +133,7 @@ TEST_F(WizardRotaryProgram, AModelIsMilledAroundTheRotationAxis)
     std::sort(angles.begin(), angles.end());
     angles.erase(std::unique(angles.begin(), angles.end()), angles.end());
     EXPECT_GT(angles.size(), 10u);
-    EXPECT_NE(ReadFile(nc).find('A'), std::string::npos);
+    EXPECT_NE(ReadWholeFile(nc).find('A'), std::string::npos);
 }
 
 TEST_F(WizardRotaryProgram, FourSidesAreWrittenAsOneProgramTurnedAQuarterEachTime)
@@ -184,7 +153,7 @@ TEST_F(WizardRotaryProgram, FourSidesAreWrittenAsOneProgramTurnedAQuarterEachTim
     const std::vector<double> expected{0.0, 90.0, 180.0, 270.0, 0.0};
     EXPECT_EQ(standing, expected);
     // One program for the four parts: a single end.
-    const std::string text = ReadFile(nc);
+    const std::string text = ReadWholeFile(nc);
     std::size_t ends = 0;
     for (std::size_t at = text.find("M30"); at != std::string::npos; at = text.find("M30", at + 1))
         ++ends;
