@@ -64,7 +64,6 @@ protected:
                 return 0;
             },
             [&](wxDialog& dialog) {
-                ASSERT_TRUE(kxtest::WaitFor([&] { return dialog.GetTitle() == "Korvantix Wizard - Welcome"; }));
                 // Offered only as the machine has a rotation axis.
                 ChooseWizardJob(dialog, radio);
                 if (HasFatalFailure())

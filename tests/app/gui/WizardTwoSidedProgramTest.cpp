@@ -92,7 +92,6 @@ TEST_F(WizardTwoSidedProgram, AModelIsMachinedFromBothSidesAndTheReportSaysHow)
             return 0;
         },
         [&](wxDialog& dialog) {
-            ASSERT_TRUE(kxtest::WaitFor([&] { return dialog.GetTitle() == "Korvantix Wizard - Welcome"; }));
             ChooseWizardJob(dialog, "IDC_WIZARD_TWO_SIDED");
             if (HasFatalFailure())
                 return;

@@ -38,9 +38,11 @@ inline void WizardStep(wxDialog& dialog, const char* button, int onward = wxID_F
     ASSERT_TRUE(WaitFor([&] { return next->IsShown() && next->IsEnabled(); })) << button;
 }
 
-// Chooses the Welcome page's job radio by its event, as a click would.
+// Waits for the Welcome page and chooses its job radio by its event, as a
+// click would.
 inline void ChooseWizardJob(wxDialog& dialog, const char* radio)
 {
+    ASSERT_TRUE(WaitFor([&] { return dialog.GetTitle() == "Korvantix Wizard - Welcome"; })) << dialog.GetTitle();
     auto* job = dynamic_cast<wxRadioButton*>(WizardControl(dialog, radio));
     ASSERT_NE(job, nullptr) << radio;
     ASSERT_TRUE(WaitFor([&] { return job->IsShownOnScreen() && job->IsEnabled(); })) << radio << " is not offered";
