@@ -6,35 +6,23 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include <wx/bookctrl.h>
-#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
-#include <wx/xrc/xmlres.h>
 
 #include "ModalAnswers.h"
 #include "ProgramWithKernel.h"
 #include "ScreenInput.h"
+#include "WizardWalk.h"
 #include "app/KxTreeView.h"
 #include "app/LeftPane.h"
 #include "files/Rs274Check.h"
 
 namespace {
 
-using kxtest::ProgramWithKernel;
-
-// The control of the page shown: both sides' pages have the same controls.
-wxWindow* Control(wxDialog& dialog, const char* name)
-{
-    wxBookCtrlBase* book = kxtest::BookOf(&dialog);
-    wxWindow* page = book ? book->GetCurrentPage() : nullptr;
-    return page ? page->FindWindow(XRCID(name)) : nullptr;
-}
+using namespace kxtest;
 
 // Presses Next and waits for the page titled title. The button is pressed
 // by its event: without a window manager the main window, handed the focus
@@ -46,23 +34,6 @@ void NextTo(wxDialog& dialog, const wxString& title)
     kxtest::Press(next);
     ASSERT_TRUE(kxtest::WaitFor([&] { return dialog.GetTitle() == "Korvantix Wizard - " + title; }))
         << dialog.GetTitle();
-}
-
-// Presses the page's action button and waits until Next comes on.
-void DoStep(wxDialog& dialog, const char* button)
-{
-    wxWindow* action = Control(dialog, button);
-    ASSERT_NE(action, nullptr) << button;
-    ASSERT_TRUE(kxtest::WaitFor([&] { return action->IsShownOnScreen() && action->IsEnabled(); })) << button;
-    kxtest::Press(action);
-    wxWindow* next = dialog.FindWindow(wxID_FORWARD);
-    ASSERT_TRUE(kxtest::WaitFor([&] { return next->IsShown() && next->IsEnabled(); })) << button;
-}
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> TreeLabels(wxTreeCtrl& tree, wxTreeItemId item)
@@ -121,26 +92,19 @@ TEST_F(WizardTwoSidedProgram, AModelIsMachinedFromBothSidesAndTheReportSaysHow)
             return 0;
         },
         [&](wxDialog& dialog) {
-            ASSERT_TRUE(kxtest::WaitFor([&] { return dialog.GetTitle() == "Korvantix Wizard - Welcome"; }));
-            auto* twoSided = dynamic_cast<wxRadioButton*>(Control(dialog, "IDC_WIZARD_TWO_SIDED"));
-            ASSERT_NE(twoSided, nullptr);
-            ASSERT_TRUE(kxtest::WaitFor([&] { return twoSided->IsShownOnScreen() && twoSided->IsEnabled(); }));
-            // Chosen by its event, as Next is pressed.
-            twoSided->SetValue(true);
-            wxCommandEvent choose(wxEVT_RADIOBUTTON, twoSided->GetId());
-            choose.SetEventObject(twoSided);
-            choose.SetInt(1);
-            twoSided->GetEventHandler()->ProcessEvent(choose);
+            ChooseWizardJob(dialog, "IDC_WIZARD_TWO_SIDED");
+            if (HasFatalFailure())
+                return;
             NextTo(dialog, "Loading your Geometry");
             NextTo(dialog, "Rotating the geometry");
             NextTo(dialog, "Scaling your geometry");
             NextTo(dialog, "Choosing the cutter");
             NextTo(dialog, "Adding Support Blocks");
-            DoStep(dialog, "IDC_SUPPORT_BLOCKS");
-            ASSERT_NE(Control(dialog, "IDC_SUPPORT_BLOCKS"), nullptr);
-            EXPECT_EQ(Control(dialog, "IDC_SUPPORT_BLOCKS")->GetLabel(), "Remove Support Blocks");
+            WizardStep(dialog, "IDC_SUPPORT_BLOCKS");
+            ASSERT_NE(WizardControl(dialog, "IDC_SUPPORT_BLOCKS"), nullptr);
+            EXPECT_EQ(WizardControl(dialog, "IDC_SUPPORT_BLOCKS")->GetLabel(), "Remove Support Blocks");
             NextTo(dialog, "Dimensions of your material");
-            auto* material = dynamic_cast<wxTextCtrl*>(Control(dialog, "IDC_MATERIAL_HEIGHT"));
+            auto* material = dynamic_cast<wxTextCtrl*>(WizardControl(dialog, "IDC_MATERIAL_HEIGHT"));
             ASSERT_NE(material, nullptr);
             ASSERT_TRUE(kxtest::WaitFor([&] { return !material->GetValue().empty(); }));
             const double model = std::stod(material->GetValue().ToStdString());
@@ -148,24 +112,24 @@ TEST_F(WizardTwoSidedProgram, AModelIsMachinedFromBothSidesAndTheReportSaysHow)
             material->SetValue(wxString::FromCDouble(model - 1.0, 2));
             wxWindow* next = dialog.FindWindow(wxID_FORWARD);
             ASSERT_TRUE(kxtest::WaitFor([&] { return !next->IsEnabled(); }));
-            EXPECT_EQ(Control(dialog, "IDC_SAW_Z")->GetLabel(), "Too small !");
+            EXPECT_EQ(WizardControl(dialog, "IDC_SAW_Z")->GetLabel(), "Too small !");
             material->SetValue(wxString::FromCDouble(model + 4.0, 2));
             NextTo(dialog, "Calculating the toolpaths");
-            DoStep(dialog, "IDC_CALCULATE");
+            WizardStep(dialog, "IDC_CALCULATE");
             NextTo(dialog, "Writing the NC program file");
             {
                 kxtest::FileDialogAnswer answer(side1.string());
-                DoStep(dialog, "IDC_WRITE_NC");
+                WizardStep(dialog, "IDC_WRITE_NC");
             }
             EXPECT_FALSE(dialog.FindWindow(wxID_BACKWARD)->IsEnabled());
             NextTo(dialog, "Creating the Second Part");
-            DoStep(dialog, "IDC_COPY_PART");
+            WizardStep(dialog, "IDC_COPY_PART");
             NextTo(dialog, "Calculating the toolpaths");
-            DoStep(dialog, "IDC_CALCULATE");
+            WizardStep(dialog, "IDC_CALCULATE");
             NextTo(dialog, "Writing the NC program file");
             {
                 kxtest::FileDialogAnswer answer(side2.string());
-                DoStep(dialog, "IDC_WRITE_NC");
+                WizardStep(dialog, "IDC_WRITE_NC");
             }
             NextTo(dialog, "All done !");
             wxWindow* finish = dialog.FindWindow(wxID_OK);
@@ -173,7 +137,7 @@ TEST_F(WizardTwoSidedProgram, AModelIsMachinedFromBothSidesAndTheReportSaysHow)
             EXPECT_FALSE(finish->IsEnabled());
             {
                 kxtest::FileDialogAnswer answer(report.string());
-                kxtest::Press(Control(dialog, "IDC_CREATE_REPORT"));
+                kxtest::Press(WizardControl(dialog, "IDC_CREATE_REPORT"));
             }
             ASSERT_TRUE(kxtest::WaitFor([&] { return finish->IsEnabled(); }));
             kxtest::Press(finish);
@@ -192,12 +156,12 @@ TEST_F(WizardTwoSidedProgram, AModelIsMachinedFromBothSidesAndTheReportSaysHow)
         EXPECT_NE(check.output.find("STRAIGHT_FEED("), std::string::npos);
     }
 
-    const std::string text = ReadFile(report);
+    const std::string text = ReadWholeFile(report);
     EXPECT_NE(text.find(side1.string() + "\r\n" + side2.string() + "\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("turn it upside down"), std::string::npos);
     // The desktop was asked to open the report itself.
     ASSERT_TRUE(kxtest::WaitFor([&] { return std::filesystem::exists(opened); }));
-    EXPECT_EQ(ReadFile(opened), report.string());
+    EXPECT_EQ(ReadWholeFile(opened), report.string());
 
     std::vector<std::string> labels = TreeLabels(*main->LeftPane()->GetTreeView()->Tree(),
                                                  main->LeftPane()->GetTreeView()->Tree()->GetRootItem());

@@ -1,0 +1,62 @@
+#pragma once
+
+// Steps of a walk through the wizard's window in the running program: the
+// page's controls, its action buttons and the job chosen on Welcome.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <wx/bookctrl.h>
+#include <wx/dialog.h>
+#include <wx/radiobut.h>
+#include <wx/xrc/xmlres.h>
+
+#include "ScreenInput.h"
+
+namespace kxtest {
+
+// The control of the page shown: pages of several jobs share names.
+inline wxWindow* WizardControl(wxDialog& dialog, const char* name)
+{
+    wxBookCtrlBase* book = BookOf(&dialog);
+    wxWindow* page = book ? book->GetCurrentPage() : nullptr;
+    return page ? page->FindWindow(XRCID(name)) : nullptr;
+}
+
+// Presses the page's action button and waits until the way on (Next, or
+// Finish on the last page) comes on.
+inline void WizardStep(wxDialog& dialog, const char* button, int onward = wxID_FORWARD)
+{
+    wxWindow* action = WizardControl(dialog, button);
+    ASSERT_NE(action, nullptr) << button;
+    ASSERT_TRUE(WaitFor([&] { return action->IsShownOnScreen() && action->IsEnabled(); })) << button;
+    Press(action);
+    wxWindow* next = dialog.FindWindow(onward);
+    ASSERT_TRUE(WaitFor([&] { return next->IsShown() && next->IsEnabled(); })) << button;
+}
+
+// Waits for the Welcome page and chooses its job radio by its event, as a
+// click would.
+inline void ChooseWizardJob(wxDialog& dialog, const char* radio)
+{
+    ASSERT_TRUE(WaitFor([&] { return dialog.GetTitle() == "Korvantix Wizard - Welcome"; })) << dialog.GetTitle();
+    auto* job = dynamic_cast<wxRadioButton*>(WizardControl(dialog, radio));
+    ASSERT_NE(job, nullptr) << radio;
+    ASSERT_TRUE(WaitFor([&] { return job->IsShownOnScreen() && job->IsEnabled(); })) << radio << " is not offered";
+    job->SetValue(true);
+    wxCommandEvent choose(wxEVT_RADIOBUTTON, job->GetId());
+    choose.SetEventObject(job);
+    choose.SetInt(1);
+    job->GetEventHandler()->ProcessEvent(choose);
+}
+
+inline std::string ReadWholeFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace kxtest
