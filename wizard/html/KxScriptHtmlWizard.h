@@ -13,18 +13,20 @@ class IHtmlWizardDialog;
 // What both wizard objects share: the navigator and the seven event
 // properties, each on its own side of the navigator's handler slots.
 class CKxScriptWizardEvents : public CKxScriptModelBase {
-protected:
-    CKxScriptWizardEvents(CKxObjectModelFactory& factory, CKxHtmlWizardNavigator* navigator, bool scriptSide)
-        : CKxScriptModelBase(factory), navigator_(navigator), scriptSide_(scriptSide)
-    {
-    }
-
+public:
+    // Both are member-table handlers, named by the derived classes' tables.
     // The handler of the event on this object's side; null without one.
     template <int Event>
     HRESULT getHandler(DISPPARAMS* params, VARIANT* result);
     // A null object leaves the slot as it was.
     template <int Event>
     HRESULT setHandler(DISPPARAMS* params, VARIANT* result);
+
+protected:
+    CKxScriptWizardEvents(CKxObjectModelFactory& factory, CKxHtmlWizardNavigator* navigator, bool scriptSide)
+        : CKxScriptModelBase(factory), navigator_(navigator), scriptSide_(scriptSide)
+    {
+    }
 
     CKxHtmlWizardNavigator* navigator_;
 

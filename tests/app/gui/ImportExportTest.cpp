@@ -91,7 +91,7 @@ TEST_F(ProgramWithKernel, ExportWritesTheSettingsAndImportBringsThemBack)
             kxtest::Press(d.FindWindow(XRCID("IDC_IMPORT")));
             ASSERT_TRUE(kxtest::WaitFor([&] { return answers.notices.size() == 2; }));
         }
-        kxtest::Click(d.FindWindow(wxID_OK));
+        kxtest::Press(d.FindWindow(wxID_OK));
     });
     main->RunCommand(kImportExport);
     ASSERT_TRUE(dialog.ran);

@@ -77,10 +77,10 @@ TEST_F(RunScriptInProgram, RunScriptListsTheFilesFunctionsAndRunsTheChosenOne)
             auto* list = XRCCTRL(d, "IDC_FUNCTIONS", wxListBox);
             selected = list->GetStringSelection();
             ASSERT_TRUE(kxtest::WaitFor([&] { return d.FindWindow(wxID_OK)->IsEnabled(); }));
-            kxtest::Click(d.FindWindow(wxID_OK));
+            kxtest::Press(d.FindWindow(wxID_OK));
             // The dialog stays for more runs.
             ASSERT_TRUE(kxtest::WaitFor([&] { return PartCount(*app) == before + 1 && d.IsShown(); }));
-            kxtest::Click(d.FindWindow(wxID_CANCEL));
+            kxtest::Press(d.FindWindow(wxID_CANCEL));
         });
         main->RunCommand(32877);
         ASSERT_TRUE(dialog.ran) << file.name;
@@ -102,7 +102,7 @@ TEST_F(RunScriptInProgram, AFileThatFailsToLoadIsReportedAndNothingCanBeRun)
         listEnabled = XRCCTRL(d, "IDC_FUNCTIONS", wxListBox)->IsEnabled();
         runEnabled = d.FindWindow(wxID_OK)->IsEnabled();
         shownPath = XRCCTRL(d, "IDC_SCRIPT_PATH", wxStaticText)->GetLabel();
-        kxtest::Click(d.FindWindow(wxID_CANCEL));
+        kxtest::Press(d.FindWindow(wxID_CANCEL));
     });
     // A file without a function name opens the dialog on the file.
     EXPECT_EQ(app->project.RunScriptFile(path, ""), 2);
@@ -124,7 +124,7 @@ TEST_F(RunScriptInProgram, ExitFromAScriptInRunScriptEndsTheDialogThenTheProgram
     bool dialogEnded = false;
     kxtest::WhenModalTitled dialog("Run Script", [&](wxDialog& d) {
         BrowseTo(d, path, 1);
-        kxtest::Click(d.FindWindow(wxID_OK));
+        kxtest::Press(d.FindWindow(wxID_OK));
         dialogEnded = kxtest::WaitFor([&] { return !d.IsModal(); });
     });
     main->RunCommand(32877);
