@@ -275,8 +275,9 @@ TEST_F(Navigator, AFailureIsShownAndTheEventGoesNoFurther)
 
 TEST_F(Navigator, WithoutHostOrWindowNothingIsDelivered)
 {
-    CKxHtmlWizardNavigator alone;
+    // The handler outlives the navigator, which releases it as it goes.
     RecordingHandler handler(rig.log, "handler");
+    CKxHtmlWizardNavigator alone;
     alone.SetScriptHandler(Wizard_OnNext, &handler);
     alone.SetPageHandler(Wizard_OnNext, &handler);
     EXPECT_EQ(alone.FireScriptEvent(Wizard_OnNext), CKxHtmlWizardNavigator::Delivery::NotHandled);
