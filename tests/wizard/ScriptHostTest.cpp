@@ -32,14 +32,7 @@ public:
 
     HRESULT GetIDsOfNames(const IID&, const char* const* names, std::uint32_t, LCID, DISPID* ids) override
     {
-        static const char* const kNames[] = {"take", "give", "calls", "shutdown", "keep", "callKept", "value"};
-        for (DISPID i = 0; i < 7; ++i)
-            if (std::string(names[0]) == kNames[i]) {
-                ids[0] = i + 1;
-                return S_OK;
-            }
-        ids[0] = DISPID_UNKNOWN;
-        return DISP_E_UNKNOWNNAME;
+        return IdOfName({"take", "give", "calls", "shutdown", "keep", "callKept", "value"}, names[0], ids);
     }
     HRESULT Invoke(DISPID id, const IID&, LCID, std::uint16_t flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* exception, std::uint32_t*) override

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 
 #include "platform/Automation.h"
 
@@ -32,6 +34,21 @@ public:
     int references = 0;
 
 protected:
+    // The id of name among names, counted from 1, as GetIDsOfNames answers.
+    static kx::HRESULT IdOfName(std::initializer_list<const char*> names, const char* name, kx::DISPID* id)
+    {
+        kx::DISPID next = 1;
+        for (const char* known : names) {
+            if (std::string_view(known) == name) {
+                *id = next;
+                return kx::S_OK;
+            }
+            ++next;
+        }
+        *id = kx::DISPID_UNKNOWN;
+        return kx::DISP_E_UNKNOWNNAME;
+    }
+
     ~StackDispatch() = default;
 };
 

@@ -85,14 +85,7 @@ class Probe final : public StackDispatch {
 public:
     HRESULT GetIDsOfNames(const IID&, const char* const* names, std::uint32_t, LCID, DISPID* ids) override
     {
-        static const char* const kNames[] = {"getPage", "twice", "fail", "value", "keep", "callKept"};
-        for (DISPID i = 0; i < 6; ++i)
-            if (std::string(names[0]) == kNames[i]) {
-                ids[0] = i + 1;
-                return S_OK;
-            }
-        ids[0] = DISPID_UNKNOWN;
-        return DISP_E_UNKNOWNNAME;
+        return IdOfName({"getPage", "twice", "fail", "value", "keep", "callKept"}, names[0], ids);
     }
     HRESULT Invoke(DISPID id, const IID&, LCID, std::uint16_t flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* exception, std::uint32_t*) override
