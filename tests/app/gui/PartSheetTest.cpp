@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <wx/bookctrl.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
@@ -200,6 +201,33 @@ TEST_F(PartSheet, ADoubleClickOnAPartInTheTreeOpensItsSheet)
             done = true;
         });
     EXPECT_EQ(title, wxString::FromUTF8("Part Parameters - '" + name + "'"));
+}
+
+TEST_F(PartSheet, DefaultPartParametersEditTheDefaultPartThatAddedPartsTake)
+{
+    bool restoreOffered = false;
+    wxString title;
+    NextDialog sheet(
+        [](wxDialog& dialog) { return dialog.GetTitle().StartsWith("Default Part Parameters - '"); },
+        [&](wxDialog& dialog) {
+            title = dialog.GetTitle();
+            auto* restore = dynamic_cast<wxButton*>(dialog.FindWindow(14));
+            restoreOffered = restore && restore->GetLabel() == "Restore Korvantix defaults";
+            Retype(Find<wxTextCtrl>(dialog, "IDC_PART_NAME"), "Stock part");
+            kxtest::Click(dialog.FindWindow(wxID_OK));
+            EXPECT_TRUE(kxtest::WaitFor([&] { return !dialog.IsModal(); }));
+        });
+    const std::size_t notices = boxes.notices.size();
+    main->RunCommand(32833);
+    ASSERT_TRUE(sheet.ran) << "no default part sheet";
+    EXPECT_TRUE(restoreOffered);
+    ASSERT_GT(boxes.notices.size(), notices);
+    EXPECT_EQ(boxes.notices[notices].text.rfind("You're about to change the settings for the default part.", 0), 0u);
+    EXPECT_NE(PartName(0), "Stock part") << "the project's own part is not the default one";
+    // A part added afterwards is named after the default part.
+    const int added = app->project.AddPart();
+    ASSERT_EQ(added, 1);
+    EXPECT_EQ(PartName(added), "Stock part");
 }
 
 } // namespace
