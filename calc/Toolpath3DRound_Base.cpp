@@ -638,6 +638,12 @@ constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 // Sample points a quarter cell apart.
 constexpr int kLattice = 4;
 constexpr int kStepSamples = 3;
+// Points off the ray are taken to a sixteenth of a cell, each footprint
+// holding the cutter from anywhere within half a step of its lattice point;
+// within one cell of the axis the sampled cells still hold the footprint.
+constexpr int kAcrossLattice = 16;
+constexpr int kAcrossReach = kAcrossLattice - 1;
+constexpr int kAcrossSpan = 2 * kAcrossReach + 1;
 
 // Sorts the cells by their rise from the start, from the end and the
 // smaller of the two; ties keep the row order, so the lists do not depend on
@@ -658,9 +664,11 @@ void SortCells(PolarWallSteps::Cells& cells)
 // lies outside the rows filled. A cell asks no more than za + its rise from
 // the start, nor more than zb + its rise from the end, so only cells whose
 // rises from both ends beat the line's own climb from them are read, from
-// the shortest of the orderings.
+// the shortest of the orderings. A cell's value may bound the cutter's from
+// above: `exact` gives the cutter's own where the bound asks.
+template <class Exact>
 bool StepAsks(const PolarWallSteps::Cells& cells, double t, const DoubleArray2D& geometry, int firstRow, int lastRow,
-              int gr, int gc, double za, double zb)
+              int gr, int gc, double za, double zb, Exact exact)
 {
     using Cell = PolarWallSteps::Cell;
     const double limit = za + t * (zb - za) + kWallTolerance;
@@ -685,7 +693,9 @@ bool StepAsks(const PolarWallSteps::Cells& cells, double t, const DoubleArray2D&
         if (!(cell.fromA > overA && cell.fromB > overB))
             continue;
         const int i = gr + cell.i, j = gc + cell.j;
-        if (i < firstRow || i > lastRow || j < 0 || j >= columns || geometry.Row(i)[j] + cell.value > limit)
+        if (i < firstRow || i > lastRow || j < 0 || j >= columns)
+            return true;
+        if (geometry.Row(i)[j] + cell.value > limit && geometry.Row(i)[j] + exact(cell) > limit)
             return true;
     }
     return false;
@@ -702,16 +712,28 @@ void PolarWallSteps::Free()
     valid = false;
     std::vector<double>().swap(height);
     std::vector<std::uint8_t>().swap(alongClear);
+    std::vector<std::uint8_t>().swap(acrossClear);
     for (Cells& cells : along)
         cells = Cells();
+    std::vector<std::unique_ptr<Footprint>>().swap(across);
+    centred.Free();
+    previous.Free();
+    previousFirst = 0;
+    previousLast = -1;
 }
 
-bool PolarWallSteps::Begin(const CutterZGrid& cutter, const Twister& polar, int rowCount)
+bool PolarWallSteps::Begin(const CutterZGrid& cutterGrid, const Twister& polar, int rowCount, double sizeX,
+                           double sizeY, bool acrossEveryStep)
 {
     Free();
     layout = &polar;
+    cutter = &cutterGrid;
     rows = rowCount;
     rays = polar.GetRayCount();
+    cellX = sizeX;
+    cellY = sizeY;
+    everyStep = acrossEveryStep;
+    const CutterZGrid& cutter = cutterGrid;
     // The cutter seen from points a quarter cell apart on the way from a
     // cell to the next one along the ray (one cell on in the slice's rows).
     DoubleArray2D tables[kLattice + 1];
@@ -724,6 +746,13 @@ bool PolarWallSteps::Begin(const CutterZGrid& cutter, const Twister& polar, int 
         const std::size_t n = static_cast<std::size_t>(std::max(rows, 0)) * static_cast<std::size_t>(std::max(rays, 0));
         height.assign(n, std::numeric_limits<double>::infinity());
         alongClear.assign(n, 0);
+        acrossClear.assign(n, 0);
+        across.resize(static_cast<std::size_t>(kAcrossSpan) * kAcrossSpan);
+        if (!centred.Create(atA.GetRowCount(), atA.GetColumnCount()))
+            throw std::bad_alloc();
+        for (int i = 0; i < atA.GetRowCount(); ++i)
+            for (int j = 0; j < atA.GetColumnCount(); ++j)
+                centred.Row(i)[j] = atA.Get(i, j);
         const int h = atA.GetRowCount() / 2, k = atA.GetColumnCount() / 2;
         for (int s = 0; s < kStepSamples; ++s) {
             const int q = (s + 1) * kLattice / (kStepSamples + 1);
@@ -771,16 +800,122 @@ void PolarWallSteps::TakeRay(int ray, const DoubleArray2D& slice, int firstRow, 
         bool asks = false;
         for (int s = 0; s < kStepSamples && !asks; ++s) {
             const double t = static_cast<double>((s + 1) * kLattice / (kStepSamples + 1)) / kLattice;
-            asks = StepAsks(along[s], t, slice, firstRow, lastRow, r + offsetRow, offsetColumn, za, zb);
+            asks = StepAsks(along[s], t, slice, firstRow, lastRow, r + offsetRow, offsetColumn, za, zb,
+                            [](const Cell& cell) { return cell.value; });
         }
         alongClear[Index(ray, r)] = asks ? 0 : 1;
     }
+    const int beforeFirst = ray > 0 ? layout->GetFirstCell(ray - 1) - minFirst : 0;
+    const int beforeLast = ray > 0 ? layout->GetLastCell(ray - 1) - minFirst : 0;
+    for (int r = first; r <= last && ray > 0; ++r) {
+        if (!everyStep && r != first && r != last && r != beforeFirst && r != beforeLast)
+            continue;
+        const double za = height[Index(ray, r)], zb = height[Index(ray - 1, r)];
+        if (!std::isfinite(za) || !std::isfinite(zb) || std::fabs(zb - za) <= kWallTolerance)
+            continue;
+        const bool clears = za <= zb ? AcrossClears(ray, ray - 1, r, slice, firstRow, lastRow, offsetRow, offsetColumn)
+                                     : AcrossClears(ray - 1, ray, r, previous, previousFirst, previousLast,
+                                                    previousOffsetRow, previousOffsetColumn);
+        acrossClear[Index(ray, r)] = clears ? 1 : 0;
+    }
+    // Kept for the next ray; rows not copied are outside the rows known.
+    previousFirst = previousLast + 1;
+    if ((previous.GetRowCount() != slice.GetRowCount() || previous.GetColumnCount() != slice.GetColumnCount()) &&
+        !previous.Create(slice.GetRowCount(), slice.GetColumnCount()))
+        return;
+    for (int r = firstRow; r <= lastRow; ++r)
+        std::copy(slice.Row(r), slice.Row(r) + slice.GetColumnCount(), previous.Row(r));
+    previousFirst = firstRow;
+    previousLast = lastRow;
+    previousOffsetRow = offsetRow;
+    previousOffsetColumn = offsetColumn;
+}
+
+const PolarWallSteps::Cells* PolarWallSteps::Across(int qx, int qy)
+{
+    if (std::abs(qx) > kAcrossReach || std::abs(qy) > kAcrossReach)
+        return nullptr;
+    std::unique_ptr<Footprint>& slot =
+        across[static_cast<std::size_t>((qx + kAcrossReach) * kAcrossSpan + qy + kAcrossReach)];
+    if (slot == nullptr) {
+        try {
+            auto built = std::make_unique<Footprint>();
+            DoubleArray2D atT;
+            if (!cutter->SampleShifted(static_cast<double>(qx) / kAcrossLattice, static_cast<double>(qy) / kAcrossLattice,
+                                       0.5 / kAcrossLattice, atT))
+                return nullptr;
+            const int h = atT.GetRowCount() / 2, k = atT.GetColumnCount() / 2;
+            // The outer ring stays clear of the cutter, or cells beyond the
+            // table might ask too.
+            bool inside = true;
+            for (int i = -h; i <= h && inside; ++i)
+                for (int j = -k; j <= k && inside; ++j)
+                    if ((std::abs(i) == h || std::abs(j) == k) && atT.Get(h + i, k + j) != kLowestValue)
+                        inside = false;
+            if (inside) {
+                // Every cell the cutter reaches from there, by its rise from
+                // the axis, where the ray's own height already holds it.
+                for (int i = -h; i <= h; ++i)
+                    for (int j = -k; j <= k; ++j) {
+                        const double ct = atT.Get(h + i, k + j);
+                        if (ct == kLowestValue)
+                            continue;
+                        const double ca = centred.Get(h + i, k + j);
+                        built->cells.byA.push_back({i, j, ct, ca == kLowestValue ? kUnbounded : ct - ca, kUnbounded});
+                    }
+                std::stable_sort(built->cells.byA.begin(), built->cells.byA.end(),
+                                 [](const Cell& p, const Cell& q) { return p.fromA > q.fromA; });
+                built->usable = true;
+            }
+            slot = std::move(built);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    return slot->usable ? &slot->cells : nullptr;
+}
+
+bool PolarWallSteps::AcrossClears(int from, int to, int row, const DoubleArray2D& slice, int firstRow, int lastRow,
+                                  int offsetRow, int offsetColumn)
+{
+    if (firstRow > lastRow)
+        return false;
+    // The other cell as the slice sees it: the part frame turned so that
+    // the slice's ray runs along the rows.
+    double ax, ay, bx, by;
+    layout->GetCellPosition(row, from, ax, ay);
+    layout->GetCellPosition(row, to, bx, by);
+    const Point2D& centre = layout->GetCentre();
+    ax -= centre.x, ay -= centre.y, bx -= centre.x, by -= centre.y;
+    const TransformationMatrix& turn = layout->GetRayMatrix(from);
+    turn.Transform2D(ax, ay);
+    turn.Transform2D(bx, by);
+    const double u = (bx - ax) / cellX, v = (by - ay) / cellY;
+    const double za = height[Index(from, row)], zb = height[Index(to, row)];
+    for (int s = 0; s < kStepSamples; ++s) {
+        const double t = static_cast<double>((s + 1) * kLattice / (kStepSamples + 1)) / kLattice;
+        const Cells* cells = Across(static_cast<int>(std::lround(t * u * kAcrossLattice)),
+                                    static_cast<int>(std::lround(t * v * kAcrossLattice)));
+        // The lattice point's footprint bounds the cutter at the point itself.
+        auto exact = [&](const Cell& cell) { return cutter->ShiftedValue(t * u, t * v, cell.i, cell.j); };
+        if (cells == nullptr ||
+            StepAsks(*cells, t, slice, firstRow, lastRow, row + offsetRow, offsetColumn, za, zb, exact))
+            return false;
+    }
+    return true;
 }
 
 bool PolarWallSteps::Clears(int row1, int column1, double z1, int row2, int column2, double z2) const
 {
-    if (!valid || column1 != column2 || column1 < 0 || column1 >= rays || row1 == row2 || std::min(row1, row2) < 0 ||
+    if (!valid || std::min(column1, column2) < 0 || std::max(column1, column2) >= rays || std::min(row1, row2) < 0 ||
         std::max(row1, row2) >= rows)
+        return false;
+    if (row1 == row2 && std::abs(column1 - column2) == 1)
+        // A move at or above the tool-centre heights at both ends is at or
+        // above the straight move between them all the way.
+        return z1 >= height[Index(column1, row1)] && z2 >= height[Index(column2, row2)] &&
+               acrossClear[Index(std::max(column1, column2), row1)] != 0;
+    if (column1 != column2 || row1 == row2)
         return false;
     // Each step of the move between neighbouring cells: a move at or above
     // the tool-centre heights at both ends of a step is at or above the
@@ -804,13 +939,13 @@ bool PolarWallSteps::Clears(int row1, int column1, double z1, int row2, int colu
 std::int64_t Toolpath3DRound_Base::AddWallCorners()
 {
     // A cell's height holds the cutter clear of everything over that cell;
-    // between two cells along a ray the ray's slice told whether the ground
-    // may rise above a straight move. Where it may, or where nothing is known
-    // of it (between rays: a slice does not hold the ground beyond its own
-    // ray's reach, and the demand may jump to the higher height anywhere on
-    // the way, as a flat cutter's does at an edge), climbing first and
-    // descending last keeps every point of the move at or above the height
-    // of the cell it passes over.
+    // between two cells along a ray, or at the same step of neighbouring
+    // rays, the ray's slice told whether the ground may rise above a
+    // straight move. Where it may, or where nothing is known of it (the
+    // demand may jump to the higher height anywhere on the way, as a flat
+    // cutter's does at an edge), climbing first and descending last keeps
+    // every point of the move at or above the height of the cell it passes
+    // over.
     wallCornerCount = 0;
     const std::int64_t count = GetMovementCount();
     auto atCentre = [this](const CUTTERMOVEMENT& m) {
@@ -825,7 +960,7 @@ std::int64_t Toolpath3DRound_Base::AddWallCorners()
             const CUTTERMOVEMENT& b = movements[j];
             if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y) || std::fabs(b.z - a.z) <= kWallTolerance)
                 continue;
-            if (a.gridColumn == b.gridColumn && atCentre(a) && atCentre(b) &&
+            if (atCentre(a) && atCentre(b) &&
                 wallSteps.Clears(a.gridRow, a.gridColumn, a.z, b.gridRow, b.gridColumn, b.z))
                 continue;
             CUTTERMOVEMENT corner = b.z > a.z ? a : b;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "calc/Toolpath3D_Base.h"
@@ -13,8 +14,9 @@ class TransformationMatrix;
 class Twister;
 
 // What each ray's slice of the geometry tells of the ground between
-// neighbouring cells along the ray, gathered while the slices pass (they are
-// gone when the moves are known): whether the straight move between the two
+// neighbouring cells along the ray, and between a cell and the cell of the
+// same step on the ray before, gathered while the slices pass (they are gone
+// when the moves are known): whether the straight move between the two
 // cells' tool-centre heights keeps the cutter above what the geometry asks,
 // at a quarter, half and three quarters of the way.
 class PolarWallSteps {
@@ -25,17 +27,24 @@ public:
     PolarWallSteps& operator=(const PolarWallSteps&) = delete;
 
     // Starts over for the layout's rays over `rows` distance steps, with the
-    // cutter as its grid was last built. False when memory runs out: every
-    // step is then unknown.
-    bool Begin(const CutterZGrid& cutter, const Twister& layout, int rows);
-    // Takes the slice of `ray` (rows along the ray), its rows filled from
-    // the geometry, the slice cell under tool-centre row 0, and the ray's
-    // tool-centre heights, column `ray` of `toolCentre`.
+    // cutter as its grid was last built, on slices of cells cellX along and
+    // cellY across the rays; moves between rays are looked at on every step
+    // (`acrossEveryStep`, as rings do) or only at the rays' ends, where
+    // passes along the rays link. False when memory runs out: every step is
+    // then unknown.
+    bool Begin(const CutterZGrid& cutter, const Twister& layout, int rows, double cellX, double cellY,
+               bool acrossEveryStep);
+    // Takes the slice of `ray` (rows along the ray, every column holding all
+    // the ground over it), its rows filled from the geometry, the slice cell
+    // under tool-centre row 0, and the ray's tool-centre heights, column
+    // `ray` of `toolCentre`. The rays come in order: the ray before is
+    // known.
     void TakeRay(int ray, const DoubleArray2D& slice, int firstRow, int lastRow, int offsetRow, int offsetColumn,
                  const DoubleArray2D& toolCentre);
     // Whether the straight feed move from cell 1 at z1 to cell 2 at z2, on
-    // the same ray, keeps the cutter above what the geometry asks; false for
-    // any other move, or one not known.
+    // the same ray or the same step of neighbouring rays, keeps the cutter
+    // above what the geometry asks; false for any other move, or one not
+    // known.
     bool Clears(int row1, int column1, double z1, int row2, int column2, double z2) const;
     void Free();
 
@@ -59,18 +68,49 @@ private:
     {
         return static_cast<std::size_t>(ray) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(row);
     }
+    // The cells of the cutter seen from any point within half a lattice
+    // step of (qx, qy) lattice steps off the axis, with their rises from the
+    // axis; null when the footprint from there may leave the sampled cells,
+    // or memory runs out.
+    const Cells* Across(int qx, int qy);
+    // Whether the move from ray `from`'s cell at `row` to the same step of
+    // ray `to`, as `from`'s slice shows it, keeps the cutter above the
+    // straight move.
+    bool AcrossClears(int from, int to, int row, const DoubleArray2D& slice, int firstRow, int lastRow,
+                      int offsetRow, int offsetColumn);
 
     const Twister* layout = nullptr;
+    const CutterZGrid* cutter = nullptr;
     int rows = 0;
     int rays = 0;
+    double cellX = 0.0;
+    double cellY = 0.0;
+    bool everyStep = true;
     bool valid = false;
-    // Per ray and distance step: the tool-centre height, and whether the
+    // Per ray and distance step: the tool-centre height, whether the
     // straight move between the tool-centre heights to the next distance
-    // step clears the geometry (0 where it may not, or where nothing is
-    // known).
+    // step clears the geometry, and whether the one to the same step of the
+    // ray before does (0 where it may not, or where nothing is known).
     std::vector<double> height;
     std::vector<std::uint8_t> alongClear;
+    std::vector<std::uint8_t> acrossClear;
     Cells along[3];
+    // The cutter on the ray's own cells, and the footprints of points off
+    // the ray built when first needed, by lattice point.
+    struct Footprint {
+        bool usable = false;
+        Cells cells;
+    };
+    DoubleArray2D centred;
+    std::vector<std::unique_ptr<Footprint>> across;
+    // The slice of the ray before, as TakeRay had it: a move is read from
+    // the slice of its lower end, where the cells that may ask for more
+    // than its climb are few.
+    DoubleArray2D previous;
+    int previousFirst = 0;
+    int previousLast = -1;
+    int previousOffsetRow = 0;
+    int previousOffsetColumn = 0;
 };
 
 // The base of the strategies that walk the polar grid of the polar layout:

@@ -99,15 +99,17 @@ struct StrategyCase {
     const char* name;
     int code;
     int direction;
-    bool movesChecked;
+    // The feed moves are sampled this often along their length (mm): the
+    // polar programs' moves between rays are a fraction of a cell long.
+    double sampleStep;
 };
 
 const StrategyCase kSquareStrategies[] = {
-    {"parallel X", Strategy_ParallelX, 0, true}, {"parallel Y", Strategy_ParallelY, 2, true},
-    {"crosswise", Strategy_Crosswise, 0, true},  {"block X", Strategy_BlockX, 0, true},
-    {"spiral in", Strategy_SpiralIn, 0, true},
-    {"contour", Strategy_Contour, 1, true},      {"waterline", Strategy_WaterlineDown, 0, true},
-    {"radial", Strategy_RadialX, 0, true},       {"circular", Strategy_CircularX, 0, true},
+    {"parallel X", Strategy_ParallelX, 0, 0.1}, {"parallel Y", Strategy_ParallelY, 2, 0.1},
+    {"crosswise", Strategy_Crosswise, 0, 0.1},  {"block X", Strategy_BlockX, 0, 0.1},
+    {"spiral in", Strategy_SpiralIn, 0, 0.1},
+    {"contour", Strategy_Contour, 1, 0.1},      {"waterline", Strategy_WaterlineDown, 0, 0.1},
+    {"radial", Strategy_RadialX, 0, 0.02},      {"circular", Strategy_CircularX, 0, 0.02},
 };
 
 TEST_F(SteepMesh, NoPointAndNoFeedMoveCutsIntoThePart)
@@ -117,7 +119,7 @@ TEST_F(SteepMesh, NoPointAndNoFeedMoveCutsIntoThePart)
         for (const StrategyCase& s : kSquareStrategies) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << s.name);
             ASSERT_EQ(Run(s.code, s.direction), kCalculationDone);
-            EXPECT_GT(ExpectNoGouge(c.profile, kGouge, s.movesChecked ? 0.1 : 0.0), 10);
+            EXPECT_GT(ExpectNoGouge(c.profile, kGouge, s.sampleStep), 10);
             if (HasFailure())
                 return;
         }
@@ -135,7 +137,7 @@ TEST_F(SteepMesh, NoPointCutsIntoARealScan)
         for (const StrategyCase& s : kSquareStrategies) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << s.name);
             ASSERT_EQ(Run(s.code, s.direction), kCalculationDone);
-            EXPECT_GT(ExpectNoGouge(c.profile, kGouge, s.movesChecked ? 0.1 : 0.0), 10);
+            EXPECT_GT(ExpectNoGouge(c.profile, kGouge, s.sampleStep), 10);
             if (HasFailure())
                 return;
         }
@@ -162,21 +164,34 @@ protected:
             }
         // A post in a corner, away from where the moves are counted.
         kxtest::AddBox(mesh, 16.0, 16.0, 0.0, 17.0, 17.0, 16.0);
-        if (block)
+        if (block) {
             kxtest::AddBox(mesh, 3.0, -3.0, 0.0, 6.0, 3.0, 17.0);
+            // One on the rings from 14 to 16 mm out, its sides across them.
+            kxtest::AddBox(mesh, 14.0, -2.0, 0.0, 16.0, 2.0, 17.0);
+        }
         cutter.SetShape(CutterType_Ball, 3.0, 0.0, 45.0);
         cutter.SetCuttingLength(40.0);
         Place(0.3);
     }
     struct Steps {
-        int ramps = 0;   // straight moves between cells of one ray
+        int ramps = 0;   // straight moves between the cells
         int corners = 0; // climbs or descents beside such a move
     };
-    // The feed moves between cells of one ray that climb or descend from or
-    // to within 10 mm of the strategy centre (away from the plane's rim,
-    // which the cutter rolls over): those left straight, and those split
+    // The moves counted: between cells of one ray, or between the cells of
+    // one step on neighbouring rays (a ring's), from or to between `from`
+    // and `to` mm of the strategy centre (away from the plane's rim, which
+    // the cutter rolls over), climbing or descending more than `rise`.
+    enum class Between { OneRay, NeighbouringRays };
+    struct Window {
+        Between between = Between::OneRay;
+        double from = 0.0;
+        double to = 10.0;
+        double rise = 0.004;
+    };
+    // The feed moves of the window: those left straight, and those split
     // into a climb or descent there and a level move.
-    Steps CountSteps(int code)
+    Steps CountSteps(int code) { return CountSteps(code, Window()); }
+    Steps CountSteps(int code, const Window& window)
     {
         op().SetStrategy(code);
         EXPECT_EQ(Recalculate(), kCalculationDone);
@@ -185,14 +200,17 @@ protected:
         auto near = [&](const CUTTERMOVEMENT& m) {
             double x, y;
             path.CellToTwisterXY(m.gridRow, m.gridColumn, x, y);
-            return std::hypot(x - centre.x, y - centre.y) < 10.0;
+            const double d = std::hypot(x - centre.x, y - centre.y);
+            return d >= window.from && d < window.to;
         };
         auto alongRay = [&](const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b) {
-            return (b.moveType & kMoveRapid) == 0 && a.gridColumn == b.gridColumn && a.gridRow != b.gridRow &&
-                   (near(a) || near(b));
+            const bool cells = window.between == Between::OneRay
+                                   ? a.gridColumn == b.gridColumn && a.gridRow != b.gridRow
+                                   : a.gridRow == b.gridRow && std::abs(a.gridColumn - b.gridColumn) == 1;
+            return (b.moveType & kMoveRapid) == 0 && cells && (near(a) || near(b));
         };
         auto upOrDown = [&](const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b) {
-            return (b.moveType & kMoveRapid) == 0 && a.x == b.x && a.y == b.y && std::fabs(a.z - b.z) > 0.004 &&
+            return (b.moveType & kMoveRapid) == 0 && a.x == b.x && a.y == b.y && std::fabs(a.z - b.z) > window.rise &&
                    near(a);
         };
         Steps steps;
@@ -200,7 +218,7 @@ protected:
         for (std::size_t j = 1; j < list.size(); ++j) {
             const CUTTERMOVEMENT& a = list[j - 1];
             const CUTTERMOVEMENT& b = list[j];
-            if (alongRay(a, b) && std::fabs(a.z - b.z) > 0.004)
+            if (alongRay(a, b) && std::fabs(a.z - b.z) > window.rise)
                 ++steps.ramps;
             if (upOrDown(a, b) && ((j + 1 < list.size() && alongRay(b, list[j + 1]) && b.z == list[j + 1].z) ||
                                    (j >= 2 && alongRay(list[j - 2], a) && a.z == list[j - 2].z)))
@@ -236,6 +254,32 @@ TEST_F(PolarSlope, AWallAlongTheRaysGetsItsCorners)
     op().SetStrategy(Strategy_CircularX);
     ASSERT_EQ(Recalculate(), kCalculationDone);
     EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Ball(1.5), kGouge, 0.1), 1000);
+}
+
+TEST_F(PolarSlope, StraightSlopeAcrossTheRaysIsNoStaircase)
+{
+    Build(false);
+    // Around a ring the plane climbs and falls as the angle turns; from one
+    // ray to the next a ring's moves stay straight where a straight move
+    // clears.
+    const Steps circular = CountSteps(Strategy_CircularX, {.between = Between::NeighbouringRays, .from = 13.0, .to = 18.0});
+    EXPECT_GT(circular.ramps, 2000);
+    EXPECT_LT(5 * circular.corners, circular.ramps);
+    EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Ball(1.5), kGouge, 0.02), 1000);
+}
+
+TEST_F(PolarSlope, AWallAcrossTheRaysGetsItsCorners)
+{
+    Build(true);
+    // The rings that pass the block climb its sides and come down again.
+    // A move from the cutter resting on the block's edge at its widest,
+    // where its side stands vertical, may fall straight to the plane: it
+    // leaves the edge at once.
+    const Steps circular = CountSteps(Strategy_CircularX,
+                                      {.between = Between::NeighbouringRays, .from = 13.0, .to = 18.0, .rise = 3.0});
+    EXPECT_GT(circular.corners, 10);
+    EXPECT_GT(circular.corners, 2 * circular.ramps);
+    EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Ball(1.5), kGouge, 0.02), 1000);
 }
 
 // The same programs calculated on worker threads and inline, corner points
