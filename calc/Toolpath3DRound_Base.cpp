@@ -713,13 +713,16 @@ void PolarWallSteps::Free()
     std::vector<double>().swap(height);
     std::vector<std::uint8_t>().swap(alongClear);
     std::vector<std::uint8_t>().swap(acrossClear);
+    std::vector<std::uint16_t>().swap(stepDown);
+    std::vector<std::uint16_t>().swap(stepUp);
     for (Cells& cells : along)
         cells = Cells();
     std::vector<std::unique_ptr<Footprint>>().swap(across);
     centred.Free();
-    previous.Free();
-    previousFirst = 0;
-    previousLast = -1;
+    for (KeptSlice& slice : kept) {
+        slice.ray = -1;
+        slice.cells.Free();
+    }
 }
 
 bool PolarWallSteps::Begin(const CutterZGrid& cutterGrid, const Twister& polar, int rowCount, double sizeX,
@@ -747,6 +750,10 @@ bool PolarWallSteps::Begin(const CutterZGrid& cutterGrid, const Twister& polar, 
         height.assign(n, std::numeric_limits<double>::infinity());
         alongClear.assign(n, 0);
         acrossClear.assign(n, 0);
+        stepDown.assign(everyStep ? n : 0, 0);
+        stepUp.assign(everyStep ? n : 0, 0);
+        if (everyStep)
+            FindRingSteps();
         across.resize(static_cast<std::size_t>(kAcrossSpan) * kAcrossSpan);
         if (!centred.Create(atA.GetRowCount(), atA.GetColumnCount()))
             throw std::bad_alloc();
@@ -805,30 +812,43 @@ void PolarWallSteps::TakeRay(int ray, const DoubleArray2D& slice, int firstRow, 
         }
         alongClear[Index(ray, r)] = asks ? 0 : 1;
     }
+    const Slice current{&slice, firstRow, lastRow, offsetRow, offsetColumn};
     const int beforeFirst = ray > 0 ? layout->GetFirstCell(ray - 1) - minFirst : 0;
     const int beforeLast = ray > 0 ? layout->GetLastCell(ray - 1) - minFirst : 0;
-    for (int r = first; r <= last && ray > 0; ++r) {
-        if (!everyStep && r != first && r != last && r != beforeFirst && r != beforeLast)
-            continue;
-        const double za = height[Index(ray, r)], zb = height[Index(ray - 1, r)];
-        if (!std::isfinite(za) || !std::isfinite(zb) || std::fabs(zb - za) <= kWallTolerance)
-            continue;
-        const bool clears = za <= zb ? AcrossClears(ray, ray - 1, r, slice, firstRow, lastRow, offsetRow, offsetColumn)
-                                     : AcrossClears(ray - 1, ray, r, previous, previousFirst, previousLast,
-                                                    previousOffsetRow, previousOffsetColumn);
-        acrossClear[Index(ray, r)] = clears ? 1 : 0;
+    // Passes along the rays link at their ends; rings step from ray to ray,
+    // over several near the centre.
+    for (int r = first; r <= last && ray > 0 && !everyStep; ++r)
+        if ((r == first || r == last || r == beforeFirst || r == beforeLast) && PairClears(ray, ray - 1, r, current))
+            acrossClear[Index(ray, r)] = kAcrossNext;
+    for (int r = first; r <= last && everyStep; ++r) {
+        const std::size_t at = Index(ray, r);
+        const bool down = stepDown[at] != 0 && PairClears(ray, ray - stepDown[at], r, current);
+        const bool up = stepUp[at] == stepDown[at] ? down : stepUp[at] != 0 && PairClears(ray, ray - stepUp[at], r, current);
+        acrossClear[at] = (down ? kAcrossDown : 0) | (up ? kAcrossUp : 0);
     }
-    // Kept for the next ray; rows not copied are outside the rows known.
-    previousFirst = previousLast + 1;
-    if ((previous.GetRowCount() != slice.GetRowCount() || previous.GetColumnCount() != slice.GetColumnCount()) &&
-        !previous.Create(slice.GetRowCount(), slice.GetColumnCount()))
+    // Kept for the rays to come; a copy that fails keeps nothing.
+    KeptSlice& keep = kept[static_cast<std::size_t>(ray % kKeptSlices)];
+    keep.ray = -1;
+    if ((keep.cells.GetRowCount() != slice.GetRowCount() || keep.cells.GetColumnCount() != slice.GetColumnCount()) &&
+        !keep.cells.Create(slice.GetRowCount(), slice.GetColumnCount()))
         return;
-    for (int r = firstRow; r <= lastRow; ++r)
-        std::copy(slice.Row(r), slice.Row(r) + slice.GetColumnCount(), previous.Row(r));
-    previousFirst = firstRow;
-    previousLast = lastRow;
-    previousOffsetRow = offsetRow;
-    previousOffsetColumn = offsetColumn;
+    for (int r = current.firstRow; r <= current.lastRow; ++r)
+        std::copy(slice.Row(r), slice.Row(r) + slice.GetColumnCount(), keep.cells.Row(r));
+    keep.slice = current;
+    keep.slice.cells = &keep.cells;
+    keep.ray = ray;
+}
+
+bool PolarWallSteps::PairClears(int ray, int other, int row, const Slice& current)
+{
+    const double za = height[Index(ray, row)], zb = height[Index(other, row)];
+    // A move within the tolerance is never split.
+    if (!std::isfinite(za) || !std::isfinite(zb) || std::fabs(zb - za) <= kWallTolerance)
+        return false;
+    const KeptSlice& lower = kept[static_cast<std::size_t>(other % kKeptSlices)];
+    if (zb < za && lower.ray == other)
+        return AcrossClears(other, ray, row, lower.slice);
+    return AcrossClears(ray, other, row, current);
 }
 
 const PolarWallSteps::Cells* PolarWallSteps::Across(int qx, int qy)
@@ -875,10 +895,53 @@ const PolarWallSteps::Cells* PolarWallSteps::Across(int qx, int qy)
     return slot->usable ? &slot->cells : nullptr;
 }
 
-bool PolarWallSteps::AcrossClears(int from, int to, int row, const DoubleArray2D& slice, int firstRow, int lastRow,
-                                  int offsetRow, int offsetColumn)
+int PolarWallSteps::RingStep(int ray, int row, int last) const
 {
-    if (firstRow > lastRow)
+    const int direction = last > ray ? 1 : -1;
+    const double radius = layout->GetRayDistance(row) + layout->GetSpiralOffset(ray);
+    const double step = radius <= cellY / 2 ? kPi : 2.0 * std::asin(cellY / (2.0 * radius));
+    // The first ray beyond the step, found by halving: the angles run one
+    // way from ray to ray.
+    int inside = ray, outside = last + direction;
+    while (std::abs(outside - inside) > 1) {
+        const int mid = inside + (outside - inside) / 2;
+        if (std::fabs(layout->GetAngle(mid) - layout->GetAngle(ray)) <= step)
+            inside = mid;
+        else
+            outside = mid;
+    }
+    // Where every ray up to `last` lies within, the walk takes single rays.
+    return outside != last && outside != last + direction && inside != ray ? inside : ray + direction;
+}
+
+void PolarWallSteps::FindRingSteps()
+{
+    const int minFirst = layout->GetMinFirstCell();
+    for (int row = 0; row < rows; ++row) {
+        const int step = row + minFirst;
+        if (step > layout->GetMaxLastCell())
+            break;
+        const int low = layout->GetCellFirstRay(step), high = layout->GetCellLastRay(step);
+        if (low < 0 || high >= rays || low >= high)
+            continue;
+        for (int ray = low; ray != high;) {
+            const int next = RingStep(ray, row, high);
+            if (next - ray <= std::numeric_limits<std::uint16_t>::max())
+                stepUp[Index(next, row)] = static_cast<std::uint16_t>(next - ray);
+            ray = next;
+        }
+        for (int ray = high; ray != low;) {
+            const int next = RingStep(ray, row, low);
+            if (ray - next <= std::numeric_limits<std::uint16_t>::max())
+                stepDown[Index(ray, row)] = static_cast<std::uint16_t>(ray - next);
+            ray = next;
+        }
+    }
+}
+
+bool PolarWallSteps::AcrossClears(int from, int to, int row, const Slice& slice)
+{
+    if (slice.firstRow > slice.lastRow)
         return false;
     // The other cell as the slice sees it: the part frame turned so that
     // the slice's ray runs along the rows.
@@ -898,8 +961,8 @@ bool PolarWallSteps::AcrossClears(int from, int to, int row, const DoubleArray2D
                                     static_cast<int>(std::lround(t * v * kAcrossLattice)));
         // The lattice point's footprint bounds the cutter at the point itself.
         auto exact = [&](const Cell& cell) { return cutter->ShiftedValue(t * u, t * v, cell.i, cell.j); };
-        if (cells == nullptr ||
-            StepAsks(*cells, t, slice, firstRow, lastRow, row + offsetRow, offsetColumn, za, zb, exact))
+        if (cells == nullptr || StepAsks(*cells, t, *slice.cells, slice.firstRow, slice.lastRow,
+                                         row + slice.offsetRow, slice.offsetColumn, za, zb, exact))
             return false;
     }
     return true;
@@ -910,11 +973,17 @@ bool PolarWallSteps::Clears(int row1, int column1, double z1, int row2, int colu
     if (!valid || std::min(column1, column2) < 0 || std::max(column1, column2) >= rays || std::min(row1, row2) < 0 ||
         std::max(row1, row2) >= rows)
         return false;
-    if (row1 == row2 && std::abs(column1 - column2) == 1)
+    if (row1 == row2 && column1 != column2) {
         // A move at or above the tool-centre heights at both ends is at or
         // above the straight move between them all the way.
+        const std::size_t at = Index(std::max(column1, column2), row1);
+        const int apart = std::abs(column1 - column2);
+        const std::uint8_t known = stepDown.empty()
+                                       ? (apart == 1 ? kAcrossNext : 0)
+                                       : (apart == stepDown[at] ? kAcrossDown : 0) | (apart == stepUp[at] ? kAcrossUp : 0);
         return z1 >= height[Index(column1, row1)] && z2 >= height[Index(column2, row2)] &&
-               acrossClear[Index(std::max(column1, column2), row1)] != 0;
+               (acrossClear[at] & known) != 0;
+    }
     if (column1 != column2 || row1 == row2)
         return false;
     // Each step of the move between neighbouring cells: a move at or above

@@ -73,11 +73,29 @@ private:
     // axis; null when the footprint from there may leave the sampled cells,
     // or memory runs out.
     const Cells* Across(int qx, int qy);
+    // The ray a ring walking from `ray` at `row` towards `last` (one way or
+    // the other) steps to: as far as the cells stay within one cell across
+    // of `ray`'s, and single rays once that reaches `last`.
+    int RingStep(int ray, int row, int last) const;
+    // The rings' steps over more than one ray, walked both ways.
+    void FindRingSteps();
+    // A ray's slice as TakeRay had it: its cells, the rows filled and the
+    // slice cell under tool-centre row 0.
+    struct Slice {
+        const DoubleArray2D* cells = nullptr;
+        int firstRow = 0;
+        int lastRow = -1;
+        int offsetRow = 0;
+        int offsetColumn = 0;
+    };
     // Whether the move from ray `from`'s cell at `row` to the same step of
     // ray `to`, as `from`'s slice shows it, keeps the cutter above the
     // straight move.
-    bool AcrossClears(int from, int to, int row, const DoubleArray2D& slice, int firstRow, int lastRow,
-                      int offsetRow, int offsetColumn);
+    bool AcrossClears(int from, int to, int row, const Slice& slice);
+    // The same for the move between `ray`, whose slice is `current`, and an
+    // earlier ray, read from the slice of its lower end where that is kept:
+    // there the cells that may ask for more than the move's climb are few.
+    bool PairClears(int ray, int other, int row, const Slice& current);
 
     const Twister* layout = nullptr;
     const CutterZGrid* cutter = nullptr;
@@ -89,11 +107,17 @@ private:
     bool valid = false;
     // Per ray and distance step: the tool-centre height, whether the
     // straight move between the tool-centre heights to the next distance
-    // step clears the geometry, and whether the one to the same step of the
-    // ray before does (0 where it may not, or where nothing is known).
+    // step clears the geometry, and whether the ones to the same step of
+    // earlier rays do (0 where it may not, or where nothing is known): bit
+    // kAcrossNext for the ray before, kAcrossDown and kAcrossUp for the rays
+    // that rings walking down and up the rays step to from there
+    // (`stepDown` and `stepUp` rays back, 0 for none).
     std::vector<double> height;
     std::vector<std::uint8_t> alongClear;
     std::vector<std::uint8_t> acrossClear;
+    std::vector<std::uint16_t> stepDown;
+    std::vector<std::uint16_t> stepUp;
+    static constexpr std::uint8_t kAcrossNext = 1, kAcrossDown = 2, kAcrossUp = 4;
     Cells along[3];
     // The cutter on the ray's own cells, and the footprints of points off
     // the ray built when first needed, by lattice point.
@@ -103,14 +127,14 @@ private:
     };
     DoubleArray2D centred;
     std::vector<std::unique_ptr<Footprint>> across;
-    // The slice of the ray before, as TakeRay had it: a move is read from
-    // the slice of its lower end, where the cells that may ask for more
-    // than its climb are few.
-    DoubleArray2D previous;
-    int previousFirst = 0;
-    int previousLast = -1;
-    int previousOffsetRow = 0;
-    int previousOffsetColumn = 0;
+    // Copies of the last rays' slices, ray q's at q modulo their count.
+    struct KeptSlice {
+        int ray = -1;
+        DoubleArray2D cells;
+        Slice slice;
+    };
+    static constexpr int kKeptSlices = 16;
+    KeptSlice kept[kKeptSlices];
 };
 
 // The base of the strategies that walk the polar grid of the polar layout:

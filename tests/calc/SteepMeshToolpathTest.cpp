@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ToolpathFixture.h"
+#include "calc/InterZGrid.h"
 #include "files/File_NCProgram.h"
 #include "files/NCTestJob.h"
 #include "files/Rs274Check.h"
@@ -178,10 +179,10 @@ protected:
         int corners = 0; // climbs or descents beside such a move
     };
     // The moves counted: between cells of one ray, or between the cells of
-    // one step on neighbouring rays (a ring's), from or to between `from`
+    // one step on different rays (a ring's), from or to between `from`
     // and `to` mm of the strategy centre (away from the plane's rim, which
     // the cutter rolls over), climbing or descending more than `rise`.
-    enum class Between { OneRay, NeighbouringRays };
+    enum class Between { OneRay, OneRing };
     struct Window {
         Between between = Between::OneRay;
         double from = 0.0;
@@ -206,7 +207,7 @@ protected:
         auto alongRay = [&](const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b) {
             const bool cells = window.between == Between::OneRay
                                    ? a.gridColumn == b.gridColumn && a.gridRow != b.gridRow
-                                   : a.gridRow == b.gridRow && std::abs(a.gridColumn - b.gridColumn) == 1;
+                                   : a.gridRow == b.gridRow && a.gridColumn != b.gridColumn;
             return (b.moveType & kMoveRapid) == 0 && cells && (near(a) || near(b));
         };
         auto upOrDown = [&](const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b) {
@@ -259,10 +260,10 @@ TEST_F(PolarSlope, AWallAlongTheRaysGetsItsCorners)
 TEST_F(PolarSlope, StraightSlopeAcrossTheRaysIsNoStaircase)
 {
     Build(false);
-    // Around a ring the plane climbs and falls as the angle turns; from one
-    // ray to the next a ring's moves stay straight where a straight move
-    // clears.
-    const Steps circular = CountSteps(Strategy_CircularX, {.between = Between::NeighbouringRays, .from = 13.0, .to = 18.0});
+    // Around a ring the plane climbs and falls as the angle turns; a ring's
+    // moves stay straight where a straight move clears, from ray to ray
+    // and, near the centre, over several rays.
+    const Steps circular = CountSteps(Strategy_CircularX, {.between = Between::OneRing, .from = 0.0, .to = 18.0});
     EXPECT_GT(circular.ramps, 2000);
     EXPECT_LT(5 * circular.corners, circular.ramps);
     EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Ball(1.5), kGouge, 0.02), 1000);
@@ -276,7 +277,7 @@ TEST_F(PolarSlope, AWallAcrossTheRaysGetsItsCorners)
     // where its side stands vertical, may fall straight to the plane: it
     // leaves the edge at once.
     const Steps circular = CountSteps(Strategy_CircularX,
-                                      {.between = Between::NeighbouringRays, .from = 13.0, .to = 18.0, .rise = 3.0});
+                                      {.between = Between::OneRing, .from = 0.0, .to = 18.0, .rise = 3.0});
     EXPECT_GT(circular.corners, 10);
     EXPECT_GT(circular.corners, 2 * circular.ramps);
     EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Ball(1.5), kGouge, 0.02), 1000);
@@ -294,6 +295,34 @@ TEST_F(SteepMesh, WorkerAndInlineGiveIdenticalLists)
         ExpectWorkerMatchesInline();
         if (HasFatalFailure())
             return;
+    }
+}
+
+// The polar programs, their moves between rays read from the slices as they
+// pass, are the same to the bit whether the grids take one thread or
+// several.
+TEST_F(SteepMesh, PolarListsDoNotDependOnTheThreadCount)
+{
+    SetUpScene(kCutters[0]);
+    for (const int code : {Strategy_RadialX, Strategy_CircularX}) {
+        SCOPED_TRACE(code);
+        std::vector<CUTTERMOVEMENT> lists[2];
+        for (const int threads : {1, 4}) {
+            op().GetZGrid()->SetThreadCount(threads);
+            op().GetInterZGrid()->SetThreadCount(threads);
+            op().GetZGrid()->SetModified(true);
+            ASSERT_EQ(Run(code), kCalculationDone);
+            lists[threads == 1 ? 0 : 1] = Movements();
+        }
+        ASSERT_EQ(lists[0].size(), lists[1].size());
+        ASSERT_GT(lists[0].size(), 100u);
+        for (std::size_t i = 0; i < lists[0].size(); ++i) {
+            const CUTTERMOVEMENT& a = lists[0][i];
+            const CUTTERMOVEMENT& b = lists[1][i];
+            ASSERT_TRUE(std::memcmp(&a.x, &b.x, sizeof a.x) == 0 && std::memcmp(&a.y, &b.y, sizeof a.y) == 0 &&
+                        std::memcmp(&a.z, &b.z, sizeof a.z) == 0 && a.moveType == b.moveType)
+                << "movement " << i;
+        }
     }
 }
 
