@@ -722,7 +722,9 @@ void PolarWallSteps::Free()
     for (KeptSlice& slice : kept) {
         slice.ray = -1;
         slice.cells.Free();
+        std::vector<double>().swap(slice.rowTop);
     }
+    std::vector<double>().swap(currentRowTop);
 }
 
 bool PolarWallSteps::Begin(const CutterZGrid& cutterGrid, const Twister& polar, int rowCount, double sizeX,
@@ -812,7 +814,13 @@ void PolarWallSteps::TakeRay(int ray, const DoubleArray2D& slice, int firstRow, 
         }
         alongClear[Index(ray, r)] = asks ? 0 : 1;
     }
-    const Slice current{&slice, firstRow, lastRow, offsetRow, offsetColumn};
+    // Each row's highest cell, for the moves between rays.
+    if (currentRowTop.size() != static_cast<std::size_t>(slice.GetRowCount()))
+        currentRowTop.assign(static_cast<std::size_t>(slice.GetRowCount()), kLowestValue);
+    for (int r = firstRow; r <= lastRow; ++r)
+        currentRowTop[static_cast<std::size_t>(r)] =
+            *std::max_element(slice.Row(r), slice.Row(r) + slice.GetColumnCount());
+    const Slice current{&slice, currentRowTop.data(), firstRow, lastRow, offsetRow, offsetColumn};
     const int beforeFirst = ray > 0 ? layout->GetFirstCell(ray - 1) - minFirst : 0;
     const int beforeLast = ray > 0 ? layout->GetLastCell(ray - 1) - minFirst : 0;
     // Passes along the rays link at their ends; rings step from ray to ray,
@@ -834,8 +842,10 @@ void PolarWallSteps::TakeRay(int ray, const DoubleArray2D& slice, int firstRow, 
         return;
     for (int r = current.firstRow; r <= current.lastRow; ++r)
         std::copy(slice.Row(r), slice.Row(r) + slice.GetColumnCount(), keep.cells.Row(r));
+    keep.rowTop = currentRowTop;
     keep.slice = current;
     keep.slice.cells = &keep.cells;
+    keep.slice.rowTop = keep.rowTop.data();
     keep.ray = ray;
 }
 
@@ -851,7 +861,7 @@ bool PolarWallSteps::PairClears(int ray, int other, int row, const Slice& curren
     return AcrossClears(ray, other, row, current);
 }
 
-const PolarWallSteps::Cells* PolarWallSteps::Across(int qx, int qy)
+const PolarWallSteps::Footprint* PolarWallSteps::Across(int qx, int qy)
 {
     if (std::abs(qx) > kAcrossReach || std::abs(qy) > kAcrossReach)
         return nullptr;
@@ -875,16 +885,29 @@ const PolarWallSteps::Cells* PolarWallSteps::Across(int qx, int qy)
             if (inside) {
                 // Every cell the cutter reaches from there, by its rise from
                 // the axis, where the ray's own height already holds it.
+                double low = std::numeric_limits<double>::max(), high = kLowestValue;
+                for (int i = -h; i <= h; ++i)
+                    for (int j = -k; j <= k; ++j)
+                        if (const double ct = atT.Get(h + i, k + j); ct != kLowestValue) {
+                            low = std::min(low, ct);
+                            high = std::max(high, ct);
+                            built->reach = std::max(built->reach, std::abs(i));
+                        }
+                for (double& top : built->top)
+                    top = kLowestValue;
                 for (int i = -h; i <= h; ++i)
                     for (int j = -k; j <= k; ++j) {
                         const double ct = atT.Get(h + i, k + j);
                         if (ct == kLowestValue)
                             continue;
                         const double ca = centred.Get(h + i, k + j);
-                        built->cells.byA.push_back({i, j, ct, ca == kLowestValue ? kUnbounded : ct - ca, kUnbounded});
+                        const int band = high > low ? std::min(kBands - 1, static_cast<int>((high - ct) / (high - low) * kBands)) : 0;
+                        built->bands[band].byA.push_back({i, j, ct, ca == kLowestValue ? kUnbounded : ct - ca, kUnbounded});
+                        built->top[band] = std::max(built->top[band], ct);
                     }
-                std::stable_sort(built->cells.byA.begin(), built->cells.byA.end(),
-                                 [](const Cell& p, const Cell& q) { return p.fromA > q.fromA; });
+                for (Cells& cells : built->bands)
+                    std::stable_sort(cells.byA.begin(), cells.byA.end(),
+                                     [](const Cell& p, const Cell& q) { return p.fromA > q.fromA; });
                 built->usable = true;
             }
             slot = std::move(built);
@@ -892,7 +915,7 @@ const PolarWallSteps::Cells* PolarWallSteps::Across(int qx, int qy)
             return nullptr;
         }
     }
-    return slot->usable ? &slot->cells : nullptr;
+    return slot->usable ? slot.get() : nullptr;
 }
 
 int PolarWallSteps::RingStep(int ray, int row, int last) const
@@ -900,6 +923,10 @@ int PolarWallSteps::RingStep(int ray, int row, int last) const
     const int direction = last > ray ? 1 : -1;
     const double radius = layout->GetRayDistance(row) + layout->GetSpiralOffset(ray);
     const double step = radius <= cellY / 2 ? kPi : 2.0 * std::asin(cellY / (2.0 * radius));
+    // Away from the centre a ring takes single rays.
+    if (ray + 2 * direction != last + direction &&
+        std::fabs(layout->GetAngle(ray + 2 * direction) - layout->GetAngle(ray)) > step)
+        return ray + direction;
     // The first ray beyond the step, found by halving: the angles run one
     // way from ray to ray.
     int inside = ray, outside = last + direction;
@@ -955,15 +982,26 @@ bool PolarWallSteps::AcrossClears(int from, int to, int row, const Slice& slice)
     turn.Transform2D(bx, by);
     const double u = (bx - ax) / cellX, v = (by - ay) / cellY;
     const double za = height[Index(from, row)], zb = height[Index(to, row)];
+    const int gr = row + slice.offsetRow;
     for (int s = 0; s < kStepSamples; ++s) {
         const double t = static_cast<double>((s + 1) * kLattice / (kStepSamples + 1)) / kLattice;
-        const Cells* cells = Across(static_cast<int>(std::lround(t * u * kAcrossLattice)),
-                                    static_cast<int>(std::lround(t * v * kAcrossLattice)));
+        const Footprint* footprint = Across(static_cast<int>(std::lround(t * u * kAcrossLattice)),
+                                            static_cast<int>(std::lround(t * v * kAcrossLattice)));
+        if (footprint == nullptr)
+            return false;
+        // The ground under the footprint; rows beyond those filled leave
+        // every band to be read (and to ask).
+        double ground = std::numeric_limits<double>::infinity();
+        if (gr - footprint->reach >= slice.firstRow && gr + footprint->reach <= slice.lastRow)
+            ground = *std::max_element(slice.rowTop + gr - footprint->reach, slice.rowTop + gr + footprint->reach + 1);
+        const double limit = za + t * (zb - za) + kWallTolerance;
         // The lattice point's footprint bounds the cutter at the point itself.
         auto exact = [&](const Cell& cell) { return cutter->ShiftedValue(t * u, t * v, cell.i, cell.j); };
-        if (cells == nullptr || StepAsks(*cells, t, *slice.cells, slice.firstRow, slice.lastRow,
-                                         row + slice.offsetRow, slice.offsetColumn, za, zb, exact))
-            return false;
+        for (int b = 0; b < kBands; ++b)
+            if (ground + footprint->top[b] > limit &&
+                StepAsks(footprint->bands[b], t, *slice.cells, slice.firstRow, slice.lastRow, gr, slice.offsetColumn,
+                         za, zb, exact))
+                return false;
     }
     return true;
 }

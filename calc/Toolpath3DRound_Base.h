@@ -70,9 +70,19 @@ private:
     }
     // The cells of the cutter seen from any point within half a lattice
     // step of (qx, qy) lattice steps off the axis, with their rises from the
-    // axis; null when the footprint from there may leave the sampled cells,
-    // or memory runs out.
-    const Cells* Across(int qx, int qy);
+    // axis, in bands of their values: where the ground under the footprint
+    // stays below a height, the cells of a band whose highest value added
+    // to it keeps within the move need no reading.
+    static constexpr int kBands = 4;
+    struct Footprint {
+        bool usable = false;
+        int reach = 0; // rows either side
+        Cells bands[kBands];
+        double top[kBands] = {};
+    };
+    // Null when the footprint may leave the sampled cells, or memory runs
+    // out.
+    const Footprint* Across(int qx, int qy);
     // The ray a ring walking from `ray` at `row` towards `last` (one way or
     // the other) steps to: as far as the cells stay within one cell across
     // of `ray`'s, and single rays once that reaches `last`.
@@ -83,6 +93,7 @@ private:
     // slice cell under tool-centre row 0.
     struct Slice {
         const DoubleArray2D* cells = nullptr;
+        const double* rowTop = nullptr; // each row's highest cell
         int firstRow = 0;
         int lastRow = -1;
         int offsetRow = 0;
@@ -121,18 +132,16 @@ private:
     Cells along[3];
     // The cutter on the ray's own cells, and the footprints of points off
     // the ray built when first needed, by lattice point.
-    struct Footprint {
-        bool usable = false;
-        Cells cells;
-    };
     DoubleArray2D centred;
     std::vector<std::unique_ptr<Footprint>> across;
     // Copies of the last rays' slices, ray q's at q modulo their count.
     struct KeptSlice {
         int ray = -1;
         DoubleArray2D cells;
+        std::vector<double> rowTop;
         Slice slice;
     };
+    std::vector<double> currentRowTop;
     static constexpr int kKeptSlices = 16;
     KeptSlice kept[kKeptSlices];
 };
