@@ -892,6 +892,7 @@ const PolarWallSteps::Footprint* PolarWallSteps::Across(int qx, int qy)
                             low = std::min(low, ct);
                             high = std::max(high, ct);
                             built->reach = std::max(built->reach, std::abs(i));
+                            built->reachColumns = std::max(built->reachColumns, std::abs(j));
                         }
                 for (double& top : built->top)
                     top = kLowestValue;
@@ -989,10 +990,12 @@ bool PolarWallSteps::AcrossClears(int from, int to, int row, const Slice& slice)
                                             static_cast<int>(std::lround(t * v * kAcrossLattice)));
         if (footprint == nullptr)
             return false;
-        // The ground under the footprint; rows beyond those filled leave
+        // The ground under the footprint; cells beyond those filled leave
         // every band to be read (and to ask).
         double ground = std::numeric_limits<double>::infinity();
-        if (gr - footprint->reach >= slice.firstRow && gr + footprint->reach <= slice.lastRow)
+        if (gr - footprint->reach >= slice.firstRow && gr + footprint->reach <= slice.lastRow &&
+            slice.offsetColumn - footprint->reachColumns >= 0 &&
+            slice.offsetColumn + footprint->reachColumns < slice.cells->GetColumnCount())
             ground = *std::max_element(slice.rowTop + gr - footprint->reach, slice.rowTop + gr + footprint->reach + 1);
         const double limit = za + t * (zb - za) + kWallTolerance;
         // The lattice point's footprint bounds the cutter at the point itself.

@@ -15,8 +15,9 @@ class Twister;
 
 // What each ray's slice of the geometry tells of the ground between
 // neighbouring cells along the ray, and between a cell and the cell of the
-// same step on the ray before, gathered while the slices pass (they are gone
-// when the moves are known): whether the straight move between the two
+// same step on an earlier ray that a ring or a link steps to, gathered while
+// the slices pass (they are gone when the moves are known): whether the
+// straight move between the two
 // cells' tool-centre heights keeps the cutter above what the geometry asks,
 // at a quarter, half and three quarters of the way.
 class PolarWallSteps {
@@ -42,9 +43,9 @@ public:
     void TakeRay(int ray, const DoubleArray2D& slice, int firstRow, int lastRow, int offsetRow, int offsetColumn,
                  const DoubleArray2D& toolCentre);
     // Whether the straight feed move from cell 1 at z1 to cell 2 at z2, on
-    // the same ray or the same step of neighbouring rays, keeps the cutter
-    // above what the geometry asks; false for any other move, or one not
-    // known.
+    // the same ray or the same step of rays a ring or a link steps
+    // between, keeps the cutter above what the geometry asks; false for any
+    // other move, or one not known.
     bool Clears(int row1, int column1, double z1, int row2, int column2, double z2) const;
     void Free();
 
@@ -76,7 +77,8 @@ private:
     static constexpr int kBands = 4;
     struct Footprint {
         bool usable = false;
-        int reach = 0; // rows either side
+        int reach = 0;        // rows either side
+        int reachColumns = 0; // columns either side
         Cells bands[kBands];
         double top[kBands] = {};
     };
@@ -87,7 +89,7 @@ private:
     // the other) steps to: as far as the cells stay within one cell across
     // of `ray`'s, and single rays once that reaches `last`.
     int RingStep(int ray, int row, int last) const;
-    // The rings' steps over more than one ray, walked both ways.
+    // The rings' steps from ray to ray, walked both ways.
     void FindRingSteps();
     // A ray's slice as TakeRay had it: its cells, the rows filled and the
     // slice cell under tool-centre row 0.
