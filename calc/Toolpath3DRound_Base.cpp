@@ -1049,9 +1049,9 @@ bool PolarWallSteps::Clears(int row1, int column1, double z1, int row2, int colu
 std::int64_t Toolpath3DRound_Base::AddWallCorners()
 {
     // A cell's height holds the cutter clear of everything over that cell;
-    // between two cells along a ray, or at the same step of neighbouring
-    // rays, the ray's slice told whether the ground may rise above a
-    // straight move. Where it may, or where nothing is known of it (the
+    // between two cells along a ray, or at the same step of rays a ring or
+    // a link steps between, a ray's slice told whether the ground may rise
+    // above a straight move. Where it may, or where nothing is known of it (the
     // demand may jump to the higher height anywhere on the way, as a flat
     // cutter's does at an edge), climbing first and descending last keeps
     // every point of the move at or above the height of the cell it passes
