@@ -263,6 +263,20 @@ int CutterZGrid::BuildShape(int newRows, int newColumns, double sx, double sy, c
     return 0;
 }
 
+namespace {
+
+// The shape's highest surface over cell offset (i, j) as seen from any point
+// within `spread` cells of (shiftX, shiftY) along each axis.
+double ShiftedCell(const Profile& p, double cellX, double cellY, double shiftX, double shiftY, double spread, int i,
+                   int j)
+{
+    const double u = std::max(0.0, std::abs(i - shiftX) - 0.5 - spread) * cellX;
+    const double v = std::max(0.0, std::abs(j - shiftY) - 0.5 - spread) * cellY;
+    return std::max(CutterValue(p, std::sqrt(u * u + v * v), std::max(cellX, cellY) / 2.0), kLowest);
+}
+
+} // namespace
+
 bool CutterZGrid::SampleShifted(double shiftX, double shiftY, double spread, DoubleArray2D& table) const
 {
     const int h = rowCount / 2 + 1;
@@ -270,16 +284,17 @@ bool CutterZGrid::SampleShifted(double shiftX, double shiftY, double spread, Dou
     if (!table.Create(2 * h + 1, 2 * k + 1))
         return false;
     const Profile p = MakeProfile(builtShape);
-    const double halfCell = std::max(builtCellX, builtCellY) / 2.0;
     for (int i = -h; i <= h; ++i) {
-        const double u = std::max(0.0, std::abs(i - shiftX) - 0.5 - spread) * builtCellX;
         double* row = table.Row(h + i);
-        for (int j = -k; j <= k; ++j) {
-            const double v = std::max(0.0, std::abs(j - shiftY) - 0.5 - spread) * builtCellY;
-            row[k + j] = std::max(CutterValue(p, std::sqrt(u * u + v * v), halfCell), kLowest);
-        }
+        for (int j = -k; j <= k; ++j)
+            row[k + j] = ShiftedCell(p, builtCellX, builtCellY, shiftX, shiftY, spread, i, j);
     }
     return true;
+}
+
+double CutterZGrid::ShiftedValue(double shiftX, double shiftY, int i, int j) const
+{
+    return ShiftedCell(MakeProfile(builtShape), builtCellX, builtCellY, shiftX, shiftY, 0.0, i, j);
 }
 
 double CutterZGrid::GetReachRadius(double cellX, double cellY) const

@@ -59,6 +59,8 @@ public:
     // there (nearest distances). Cell (h + 1 + i, k + 1 + j) is offset
     // (i, j). False when out of memory.
     bool SampleShifted(double shiftX, double shiftY, double spread, DoubleArray2D& table) const;
+    // What SampleShifted with no spread gives offset (i, j), for one cell.
+    double ShiftedValue(double shiftX, double shiftY, int i, int j) const;
 
     // The largest distance from the axis to the outer corner of a covered cell.
     double GetReachRadius(double cellX, double cellY) const;

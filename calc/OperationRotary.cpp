@@ -458,9 +458,12 @@ int Operation::CalculateRoundStrategy(bool gridOnly)
     const int w = cy + 2;
     const double dx = GetGridDistanceX();
     const double dy = GetGridDistanceY();
-    // The slice about one ray: across it the half-width of the cutter's
-    // cells, along it the reach of the layout's cells and the cutter.
-    const double halfWidth = dy * (cy + 0.5) / 2;
+    // The slice about one ray: across it the cutter's cells and one more
+    // column each side, every column holding all the ground over it (the
+    // cutter's grid reaches the outer ones where its edge meets a cell's
+    // nearest side, and the moves between neighbouring rays read them);
+    // along it the reach of the layout's cells and the cutter.
+    const double halfWidth = dy * (w / 2 + 0.5);
     const double along = dx * (cx / 2 + 1);
     gridBox.minY = -halfWidth;
     gridBox.maxY = halfWidth;
@@ -509,7 +512,8 @@ int Operation::CalculateRoundStrategy(bool gridOnly)
         int tcX = 0, tcY = 0;
         GetToolCentreGridSize(&tcX, &tcY);
         wallSteps = &round->GetWallSteps();
-        if (!wallSteps->Begin(*cutterGrid, *twister, tcX))
+        const bool rings = strategyCode == Strategy_CircularX || strategyCode == Strategy_CircularY;
+        if (!wallSteps->Begin(*cutterGrid, *twister, tcX, dx, dy, rings))
             wallSteps = nullptr;
     }
 

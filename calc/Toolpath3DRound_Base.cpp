@@ -638,6 +638,12 @@ constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 // Sample points a quarter cell apart.
 constexpr int kLattice = 4;
 constexpr int kStepSamples = 3;
+// Points off the ray are taken to a sixteenth of a cell, each footprint
+// holding the cutter from anywhere within half a step of its lattice point;
+// within one cell of the axis the sampled cells still hold the footprint.
+constexpr int kAcrossLattice = 16;
+constexpr int kAcrossReach = kAcrossLattice - 1;
+constexpr int kAcrossSpan = 2 * kAcrossReach + 1;
 
 // Sorts the cells by their rise from the start, from the end and the
 // smaller of the two; ties keep the row order, so the lists do not depend on
@@ -658,9 +664,11 @@ void SortCells(PolarWallSteps::Cells& cells)
 // lies outside the rows filled. A cell asks no more than za + its rise from
 // the start, nor more than zb + its rise from the end, so only cells whose
 // rises from both ends beat the line's own climb from them are read, from
-// the shortest of the orderings.
+// the shortest of the orderings. A cell's value may bound the cutter's from
+// above: `exact` gives the cutter's own where the bound asks.
+template <class Exact>
 bool StepAsks(const PolarWallSteps::Cells& cells, double t, const DoubleArray2D& geometry, int firstRow, int lastRow,
-              int gr, int gc, double za, double zb)
+              int gr, int gc, double za, double zb, Exact exact)
 {
     using Cell = PolarWallSteps::Cell;
     const double limit = za + t * (zb - za) + kWallTolerance;
@@ -685,7 +693,9 @@ bool StepAsks(const PolarWallSteps::Cells& cells, double t, const DoubleArray2D&
         if (!(cell.fromA > overA && cell.fromB > overB))
             continue;
         const int i = gr + cell.i, j = gc + cell.j;
-        if (i < firstRow || i > lastRow || j < 0 || j >= columns || geometry.Row(i)[j] + cell.value > limit)
+        if (i < firstRow || i > lastRow || j < 0 || j >= columns)
+            return true;
+        if (geometry.Row(i)[j] + cell.value > limit && geometry.Row(i)[j] + exact(cell) > limit)
             return true;
     }
     return false;
@@ -702,16 +712,33 @@ void PolarWallSteps::Free()
     valid = false;
     std::vector<double>().swap(height);
     std::vector<std::uint8_t>().swap(alongClear);
+    std::vector<std::uint8_t>().swap(acrossClear);
+    std::vector<std::uint16_t>().swap(stepDown);
+    std::vector<std::uint16_t>().swap(stepUp);
     for (Cells& cells : along)
         cells = Cells();
+    std::vector<std::unique_ptr<Footprint>>().swap(across);
+    centred.Free();
+    for (KeptSlice& slice : kept) {
+        slice.ray = -1;
+        slice.cells.Free();
+        std::vector<double>().swap(slice.rowTop);
+    }
+    std::vector<double>().swap(currentRowTop);
 }
 
-bool PolarWallSteps::Begin(const CutterZGrid& cutter, const Twister& polar, int rowCount)
+bool PolarWallSteps::Begin(const CutterZGrid& cutterGrid, const Twister& polar, int rowCount, double sizeX,
+                           double sizeY, bool acrossEveryStep)
 {
     Free();
     layout = &polar;
+    cutter = &cutterGrid;
     rows = rowCount;
     rays = polar.GetRayCount();
+    cellX = sizeX;
+    cellY = sizeY;
+    everyStep = acrossEveryStep;
+    const CutterZGrid& cutter = cutterGrid;
     // The cutter seen from points a quarter cell apart on the way from a
     // cell to the next one along the ray (one cell on in the slice's rows).
     DoubleArray2D tables[kLattice + 1];
@@ -724,6 +751,17 @@ bool PolarWallSteps::Begin(const CutterZGrid& cutter, const Twister& polar, int 
         const std::size_t n = static_cast<std::size_t>(std::max(rows, 0)) * static_cast<std::size_t>(std::max(rays, 0));
         height.assign(n, std::numeric_limits<double>::infinity());
         alongClear.assign(n, 0);
+        acrossClear.assign(n, 0);
+        stepDown.assign(everyStep ? n : 0, 0);
+        stepUp.assign(everyStep ? n : 0, 0);
+        if (everyStep)
+            FindRingSteps();
+        across.resize(static_cast<std::size_t>(kAcrossSpan) * kAcrossSpan);
+        if (!centred.Create(atA.GetRowCount(), atA.GetColumnCount()))
+            throw std::bad_alloc();
+        for (int i = 0; i < atA.GetRowCount(); ++i)
+            for (int j = 0; j < atA.GetColumnCount(); ++j)
+                centred.Row(i)[j] = atA.Get(i, j);
         const int h = atA.GetRowCount() / 2, k = atA.GetColumnCount() / 2;
         for (int s = 0; s < kStepSamples; ++s) {
             const int q = (s + 1) * kLattice / (kStepSamples + 1);
@@ -771,16 +809,223 @@ void PolarWallSteps::TakeRay(int ray, const DoubleArray2D& slice, int firstRow, 
         bool asks = false;
         for (int s = 0; s < kStepSamples && !asks; ++s) {
             const double t = static_cast<double>((s + 1) * kLattice / (kStepSamples + 1)) / kLattice;
-            asks = StepAsks(along[s], t, slice, firstRow, lastRow, r + offsetRow, offsetColumn, za, zb);
+            asks = StepAsks(along[s], t, slice, firstRow, lastRow, r + offsetRow, offsetColumn, za, zb,
+                            [](const Cell& cell) { return cell.value; });
         }
         alongClear[Index(ray, r)] = asks ? 0 : 1;
     }
+    // Each row's highest cell, for the moves between rays.
+    if (currentRowTop.size() != static_cast<std::size_t>(slice.GetRowCount()))
+        currentRowTop.assign(static_cast<std::size_t>(slice.GetRowCount()), kLowestValue);
+    for (int r = firstRow; r <= lastRow; ++r)
+        currentRowTop[static_cast<std::size_t>(r)] =
+            *std::max_element(slice.Row(r), slice.Row(r) + slice.GetColumnCount());
+    const Slice current{&slice, currentRowTop.data(), firstRow, lastRow, offsetRow, offsetColumn};
+    const int beforeFirst = ray > 0 ? layout->GetFirstCell(ray - 1) - minFirst : 0;
+    const int beforeLast = ray > 0 ? layout->GetLastCell(ray - 1) - minFirst : 0;
+    // Passes along the rays link at their ends; rings step from ray to ray,
+    // over several near the centre.
+    for (int r = first; r <= last && ray > 0 && !everyStep; ++r)
+        if ((r == first || r == last || r == beforeFirst || r == beforeLast) && PairClears(ray, ray - 1, r, current))
+            acrossClear[Index(ray, r)] = kAcrossNext;
+    for (int r = first; r <= last && everyStep; ++r) {
+        const std::size_t at = Index(ray, r);
+        const bool down = stepDown[at] != 0 && PairClears(ray, ray - stepDown[at], r, current);
+        const bool up = stepUp[at] == stepDown[at] ? down : stepUp[at] != 0 && PairClears(ray, ray - stepUp[at], r, current);
+        acrossClear[at] = (down ? kAcrossDown : 0) | (up ? kAcrossUp : 0);
+    }
+    // Kept for the rays to come; a copy that fails keeps nothing.
+    KeptSlice& keep = kept[static_cast<std::size_t>(ray % kKeptSlices)];
+    keep.ray = -1;
+    if ((keep.cells.GetRowCount() != slice.GetRowCount() || keep.cells.GetColumnCount() != slice.GetColumnCount()) &&
+        !keep.cells.Create(slice.GetRowCount(), slice.GetColumnCount()))
+        return;
+    for (int r = current.firstRow; r <= current.lastRow; ++r)
+        std::copy(slice.Row(r), slice.Row(r) + slice.GetColumnCount(), keep.cells.Row(r));
+    keep.rowTop = currentRowTop;
+    keep.slice = current;
+    keep.slice.cells = &keep.cells;
+    keep.slice.rowTop = keep.rowTop.data();
+    keep.ray = ray;
+}
+
+bool PolarWallSteps::PairClears(int ray, int other, int row, const Slice& current)
+{
+    const double za = height[Index(ray, row)], zb = height[Index(other, row)];
+    // A move within the tolerance is never split.
+    if (!std::isfinite(za) || !std::isfinite(zb) || std::fabs(zb - za) <= kWallTolerance)
+        return false;
+    const KeptSlice& lower = kept[static_cast<std::size_t>(other % kKeptSlices)];
+    if (zb < za && lower.ray == other)
+        return AcrossClears(other, ray, row, lower.slice);
+    return AcrossClears(ray, other, row, current);
+}
+
+const PolarWallSteps::Footprint* PolarWallSteps::Across(int qx, int qy)
+{
+    if (std::abs(qx) > kAcrossReach || std::abs(qy) > kAcrossReach)
+        return nullptr;
+    std::unique_ptr<Footprint>& slot =
+        across[static_cast<std::size_t>((qx + kAcrossReach) * kAcrossSpan + qy + kAcrossReach)];
+    if (slot == nullptr) {
+        try {
+            auto built = std::make_unique<Footprint>();
+            DoubleArray2D atT;
+            if (!cutter->SampleShifted(static_cast<double>(qx) / kAcrossLattice, static_cast<double>(qy) / kAcrossLattice,
+                                       0.5 / kAcrossLattice, atT))
+                return nullptr;
+            const int h = atT.GetRowCount() / 2, k = atT.GetColumnCount() / 2;
+            // The outer ring stays clear of the cutter, or cells beyond the
+            // table might ask too.
+            bool inside = true;
+            for (int i = -h; i <= h && inside; ++i)
+                for (int j = -k; j <= k && inside; ++j)
+                    if ((std::abs(i) == h || std::abs(j) == k) && atT.Get(h + i, k + j) != kLowestValue)
+                        inside = false;
+            if (inside) {
+                // Every cell the cutter reaches from there, by its rise from
+                // the axis, where the ray's own height already holds it.
+                double low = std::numeric_limits<double>::max(), high = kLowestValue;
+                for (int i = -h; i <= h; ++i)
+                    for (int j = -k; j <= k; ++j)
+                        if (const double ct = atT.Get(h + i, k + j); ct != kLowestValue) {
+                            low = std::min(low, ct);
+                            high = std::max(high, ct);
+                            built->reach = std::max(built->reach, std::abs(i));
+                            built->reachColumns = std::max(built->reachColumns, std::abs(j));
+                        }
+                for (double& top : built->top)
+                    top = kLowestValue;
+                for (int i = -h; i <= h; ++i)
+                    for (int j = -k; j <= k; ++j) {
+                        const double ct = atT.Get(h + i, k + j);
+                        if (ct == kLowestValue)
+                            continue;
+                        const double ca = centred.Get(h + i, k + j);
+                        const int band = high > low ? std::min(kBands - 1, static_cast<int>((high - ct) / (high - low) * kBands)) : 0;
+                        built->bands[band].byA.push_back({i, j, ct, ca == kLowestValue ? kUnbounded : ct - ca, kUnbounded});
+                        built->top[band] = std::max(built->top[band], ct);
+                    }
+                for (Cells& cells : built->bands)
+                    std::stable_sort(cells.byA.begin(), cells.byA.end(),
+                                     [](const Cell& p, const Cell& q) { return p.fromA > q.fromA; });
+                built->usable = true;
+            }
+            slot = std::move(built);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    return slot->usable ? slot.get() : nullptr;
+}
+
+int PolarWallSteps::RingStep(int ray, int row, int last) const
+{
+    const int direction = last > ray ? 1 : -1;
+    const double radius = layout->GetRayDistance(row) + layout->GetSpiralOffset(ray);
+    const double step = radius <= cellY / 2 ? kPi : 2.0 * std::asin(cellY / (2.0 * radius));
+    // Away from the centre a ring takes single rays.
+    if (ray + 2 * direction != last + direction &&
+        std::fabs(layout->GetAngle(ray + 2 * direction) - layout->GetAngle(ray)) > step)
+        return ray + direction;
+    // The first ray beyond the step, found by halving: the angles run one
+    // way from ray to ray.
+    int inside = ray, outside = last + direction;
+    while (std::abs(outside - inside) > 1) {
+        const int mid = inside + (outside - inside) / 2;
+        if (std::fabs(layout->GetAngle(mid) - layout->GetAngle(ray)) <= step)
+            inside = mid;
+        else
+            outside = mid;
+    }
+    // Where every ray up to `last` lies within, the walk takes single rays.
+    return outside != last && outside != last + direction && inside != ray ? inside : ray + direction;
+}
+
+void PolarWallSteps::FindRingSteps()
+{
+    const int minFirst = layout->GetMinFirstCell();
+    for (int row = 0; row < rows; ++row) {
+        const int step = row + minFirst;
+        if (step > layout->GetMaxLastCell())
+            break;
+        const int low = layout->GetCellFirstRay(step), high = layout->GetCellLastRay(step);
+        if (low < 0 || high >= rays || low >= high)
+            continue;
+        for (int ray = low; ray != high;) {
+            const int next = RingStep(ray, row, high);
+            if (next - ray <= std::numeric_limits<std::uint16_t>::max())
+                stepUp[Index(next, row)] = static_cast<std::uint16_t>(next - ray);
+            ray = next;
+        }
+        for (int ray = high; ray != low;) {
+            const int next = RingStep(ray, row, low);
+            if (ray - next <= std::numeric_limits<std::uint16_t>::max())
+                stepDown[Index(ray, row)] = static_cast<std::uint16_t>(ray - next);
+            ray = next;
+        }
+    }
+}
+
+bool PolarWallSteps::AcrossClears(int from, int to, int row, const Slice& slice)
+{
+    if (slice.firstRow > slice.lastRow)
+        return false;
+    // The other cell as the slice sees it: the part frame turned so that
+    // the slice's ray runs along the rows.
+    double ax, ay, bx, by;
+    layout->GetCellPosition(row, from, ax, ay);
+    layout->GetCellPosition(row, to, bx, by);
+    const Point2D& centre = layout->GetCentre();
+    ax -= centre.x, ay -= centre.y, bx -= centre.x, by -= centre.y;
+    const TransformationMatrix& turn = layout->GetRayMatrix(from);
+    turn.Transform2D(ax, ay);
+    turn.Transform2D(bx, by);
+    const double u = (bx - ax) / cellX, v = (by - ay) / cellY;
+    const double za = height[Index(from, row)], zb = height[Index(to, row)];
+    const int gr = row + slice.offsetRow;
+    for (int s = 0; s < kStepSamples; ++s) {
+        const double t = static_cast<double>((s + 1) * kLattice / (kStepSamples + 1)) / kLattice;
+        const Footprint* footprint = Across(static_cast<int>(std::lround(t * u * kAcrossLattice)),
+                                            static_cast<int>(std::lround(t * v * kAcrossLattice)));
+        if (footprint == nullptr)
+            return false;
+        // The ground under the footprint; cells beyond those filled leave
+        // every band to be read (and to ask).
+        double ground = std::numeric_limits<double>::infinity();
+        if (gr - footprint->reach >= slice.firstRow && gr + footprint->reach <= slice.lastRow &&
+            slice.offsetColumn - footprint->reachColumns >= 0 &&
+            slice.offsetColumn + footprint->reachColumns < slice.cells->GetColumnCount())
+            ground = *std::max_element(slice.rowTop + gr - footprint->reach, slice.rowTop + gr + footprint->reach + 1);
+        const double limit = za + t * (zb - za) + kWallTolerance;
+        // The lattice point's footprint bounds the cutter at the point itself.
+        auto exact = [&](const Cell& cell) { return cutter->ShiftedValue(t * u, t * v, cell.i, cell.j); };
+        for (int b = 0; b < kBands; ++b)
+            if (ground + footprint->top[b] > limit &&
+                StepAsks(footprint->bands[b], t, *slice.cells, slice.firstRow, slice.lastRow, gr, slice.offsetColumn,
+                         za, zb, exact))
+                return false;
+    }
+    return true;
 }
 
 bool PolarWallSteps::Clears(int row1, int column1, double z1, int row2, int column2, double z2) const
 {
-    if (!valid || column1 != column2 || column1 < 0 || column1 >= rays || row1 == row2 || std::min(row1, row2) < 0 ||
+    if (!valid || std::min(column1, column2) < 0 || std::max(column1, column2) >= rays || std::min(row1, row2) < 0 ||
         std::max(row1, row2) >= rows)
+        return false;
+    if (row1 == row2 && column1 != column2) {
+        // A move at or above the tool-centre heights at both ends is at or
+        // above the straight move between them all the way.
+        const std::size_t at = Index(std::max(column1, column2), row1);
+        const int apart = std::abs(column1 - column2);
+        const std::uint8_t known = stepDown.empty()
+                                       ? (apart == 1 ? kAcrossNext : 0)
+                                       : (apart == stepDown[at] ? kAcrossDown : 0) | (apart == stepUp[at] ? kAcrossUp : 0);
+        return z1 >= height[Index(column1, row1)] && z2 >= height[Index(column2, row2)] &&
+               (acrossClear[at] & known) != 0;
+    }
+    if (column1 != column2 || row1 == row2)
         return false;
     // Each step of the move between neighbouring cells: a move at or above
     // the tool-centre heights at both ends of a step is at or above the
@@ -804,13 +1049,13 @@ bool PolarWallSteps::Clears(int row1, int column1, double z1, int row2, int colu
 std::int64_t Toolpath3DRound_Base::AddWallCorners()
 {
     // A cell's height holds the cutter clear of everything over that cell;
-    // between two cells along a ray the ray's slice told whether the ground
-    // may rise above a straight move. Where it may, or where nothing is known
-    // of it (between rays: a slice does not hold the ground beyond its own
-    // ray's reach, and the demand may jump to the higher height anywhere on
-    // the way, as a flat cutter's does at an edge), climbing first and
-    // descending last keeps every point of the move at or above the height
-    // of the cell it passes over.
+    // between two cells along a ray, or at the same step of rays a ring or
+    // a link steps between, a ray's slice told whether the ground may rise
+    // above a straight move. Where it may, or where nothing is known of it (the
+    // demand may jump to the higher height anywhere on the way, as a flat
+    // cutter's does at an edge), climbing first and descending last keeps
+    // every point of the move at or above the height of the cell it passes
+    // over.
     wallCornerCount = 0;
     const std::int64_t count = GetMovementCount();
     auto atCentre = [this](const CUTTERMOVEMENT& m) {
@@ -825,7 +1070,7 @@ std::int64_t Toolpath3DRound_Base::AddWallCorners()
             const CUTTERMOVEMENT& b = movements[j];
             if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y) || std::fabs(b.z - a.z) <= kWallTolerance)
                 continue;
-            if (a.gridColumn == b.gridColumn && atCentre(a) && atCentre(b) &&
+            if (atCentre(a) && atCentre(b) &&
                 wallSteps.Clears(a.gridRow, a.gridColumn, a.z, b.gridRow, b.gridColumn, b.z))
                 continue;
             CUTTERMOVEMENT corner = b.z > a.z ? a : b;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "calc/Toolpath3D_Base.h"
@@ -13,8 +14,10 @@ class TransformationMatrix;
 class Twister;
 
 // What each ray's slice of the geometry tells of the ground between
-// neighbouring cells along the ray, gathered while the slices pass (they are
-// gone when the moves are known): whether the straight move between the two
+// neighbouring cells along the ray, and between a cell and the cell of the
+// same step on an earlier ray that a ring or a link steps to, gathered while
+// the slices pass (they are gone when the moves are known): whether the
+// straight move between the two
 // cells' tool-centre heights keeps the cutter above what the geometry asks,
 // at a quarter, half and three quarters of the way.
 class PolarWallSteps {
@@ -25,17 +28,24 @@ public:
     PolarWallSteps& operator=(const PolarWallSteps&) = delete;
 
     // Starts over for the layout's rays over `rows` distance steps, with the
-    // cutter as its grid was last built. False when memory runs out: every
-    // step is then unknown.
-    bool Begin(const CutterZGrid& cutter, const Twister& layout, int rows);
-    // Takes the slice of `ray` (rows along the ray), its rows filled from
-    // the geometry, the slice cell under tool-centre row 0, and the ray's
-    // tool-centre heights, column `ray` of `toolCentre`.
+    // cutter as its grid was last built, on slices of cells cellX along and
+    // cellY across the rays; moves between rays are looked at on every step
+    // (`acrossEveryStep`, as rings do) or only at the rays' ends, where
+    // passes along the rays link. False when memory runs out: every step is
+    // then unknown.
+    bool Begin(const CutterZGrid& cutter, const Twister& layout, int rows, double cellX, double cellY,
+               bool acrossEveryStep);
+    // Takes the slice of `ray` (rows along the ray, every column holding all
+    // the ground over it), its rows filled from the geometry, the slice cell
+    // under tool-centre row 0, and the ray's tool-centre heights, column
+    // `ray` of `toolCentre`. The rays come in order: the ray before is
+    // known.
     void TakeRay(int ray, const DoubleArray2D& slice, int firstRow, int lastRow, int offsetRow, int offsetColumn,
                  const DoubleArray2D& toolCentre);
     // Whether the straight feed move from cell 1 at z1 to cell 2 at z2, on
-    // the same ray, keeps the cutter above what the geometry asks; false for
-    // any other move, or one not known.
+    // the same ray or the same step of rays a ring or a link steps
+    // between, keeps the cutter above what the geometry asks; false for any
+    // other move, or one not known.
     bool Clears(int row1, int column1, double z1, int row2, int column2, double z2) const;
     void Free();
 
@@ -59,18 +69,83 @@ private:
     {
         return static_cast<std::size_t>(ray) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(row);
     }
+    // The cells of the cutter seen from any point within half a lattice
+    // step of (qx, qy) lattice steps off the axis, with their rises from the
+    // axis, in bands of their values: where the ground under the footprint
+    // stays below a height, the cells of a band whose highest value added
+    // to it keeps within the move need no reading.
+    static constexpr int kBands = 4;
+    struct Footprint {
+        bool usable = false;
+        int reach = 0;        // rows either side
+        int reachColumns = 0; // columns either side
+        Cells bands[kBands];
+        double top[kBands] = {};
+    };
+    // Null when the footprint may leave the sampled cells, or memory runs
+    // out.
+    const Footprint* Across(int qx, int qy);
+    // The ray a ring walking from `ray` at `row` towards `last` (one way or
+    // the other) steps to: as far as the cells stay within one cell across
+    // of `ray`'s, and single rays once that reaches `last`.
+    int RingStep(int ray, int row, int last) const;
+    // The rings' steps from ray to ray, walked both ways.
+    void FindRingSteps();
+    // A ray's slice as TakeRay had it: its cells, the rows filled and the
+    // slice cell under tool-centre row 0.
+    struct Slice {
+        const DoubleArray2D* cells = nullptr;
+        const double* rowTop = nullptr; // each row's highest cell
+        int firstRow = 0;
+        int lastRow = -1;
+        int offsetRow = 0;
+        int offsetColumn = 0;
+    };
+    // Whether the move from ray `from`'s cell at `row` to the same step of
+    // ray `to`, as `from`'s slice shows it, keeps the cutter above the
+    // straight move.
+    bool AcrossClears(int from, int to, int row, const Slice& slice);
+    // The same for the move between `ray`, whose slice is `current`, and an
+    // earlier ray, read from the slice of its lower end where that is kept:
+    // there the cells that may ask for more than the move's climb are few.
+    bool PairClears(int ray, int other, int row, const Slice& current);
 
     const Twister* layout = nullptr;
+    const CutterZGrid* cutter = nullptr;
     int rows = 0;
     int rays = 0;
+    double cellX = 0.0;
+    double cellY = 0.0;
+    bool everyStep = true;
     bool valid = false;
-    // Per ray and distance step: the tool-centre height, and whether the
+    // Per ray and distance step: the tool-centre height, whether the
     // straight move between the tool-centre heights to the next distance
-    // step clears the geometry (0 where it may not, or where nothing is
-    // known).
+    // step clears the geometry, and whether the ones to the same step of
+    // earlier rays do (0 where it may not, or where nothing is known): bit
+    // kAcrossNext for the ray before, kAcrossDown and kAcrossUp for the rays
+    // that rings walking down and up the rays step to from there
+    // (`stepDown` and `stepUp` rays back, 0 for none).
     std::vector<double> height;
     std::vector<std::uint8_t> alongClear;
+    std::vector<std::uint8_t> acrossClear;
+    std::vector<std::uint16_t> stepDown;
+    std::vector<std::uint16_t> stepUp;
+    static constexpr std::uint8_t kAcrossNext = 1, kAcrossDown = 2, kAcrossUp = 4;
     Cells along[3];
+    // The cutter on the ray's own cells, and the footprints of points off
+    // the ray built when first needed, by lattice point.
+    DoubleArray2D centred;
+    std::vector<std::unique_ptr<Footprint>> across;
+    // Copies of the last rays' slices, ray q's at q modulo their count.
+    struct KeptSlice {
+        int ray = -1;
+        DoubleArray2D cells;
+        std::vector<double> rowTop;
+        Slice slice;
+    };
+    std::vector<double> currentRowTop;
+    static constexpr int kKeptSlices = 16;
+    KeptSlice kept[kKeptSlices];
 };
 
 // The base of the strategies that walk the polar grid of the polar layout:

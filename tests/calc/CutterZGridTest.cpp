@@ -332,6 +332,9 @@ TEST(CutterZGrid, NoPointOfACellLiesAboveItsValue)
                     ASSERT_EQ(grid.Get(grid.GetRowCount() / 2 + i, grid.GetColumnCount() / 2 + j),
                               table.Get(h + i, k + j));
                 }
+                // One cell alone, as a table with no spread holds it.
+                if (spread == 0.0)
+                    ASSERT_EQ(grid.ShiftedValue(shift, -shift / 2, i, j), table.Get(h + i, k + j));
             }
         }
     }

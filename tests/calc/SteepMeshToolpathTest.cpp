@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ToolpathFixture.h"
+#include "calc/InterZGrid.h"
 #include "files/File_NCProgram.h"
 #include "files/NCTestJob.h"
 #include "files/Rs274Check.h"
@@ -99,15 +100,17 @@ struct StrategyCase {
     const char* name;
     int code;
     int direction;
-    bool movesChecked;
+    // The feed moves are sampled this often along their length (mm): the
+    // polar programs' moves between rays are a fraction of a cell long.
+    double sampleStep;
 };
 
 const StrategyCase kSquareStrategies[] = {
-    {"parallel X", Strategy_ParallelX, 0, true}, {"parallel Y", Strategy_ParallelY, 2, true},
-    {"crosswise", Strategy_Crosswise, 0, true},  {"block X", Strategy_BlockX, 0, true},
-    {"spiral in", Strategy_SpiralIn, 0, true},
-    {"contour", Strategy_Contour, 1, true},      {"waterline", Strategy_WaterlineDown, 0, true},
-    {"radial", Strategy_RadialX, 0, true},       {"circular", Strategy_CircularX, 0, true},
+    {"parallel X", Strategy_ParallelX, 0, 0.1}, {"parallel Y", Strategy_ParallelY, 2, 0.1},
+    {"crosswise", Strategy_Crosswise, 0, 0.1},  {"block X", Strategy_BlockX, 0, 0.1},
+    {"spiral in", Strategy_SpiralIn, 0, 0.1},
+    {"contour", Strategy_Contour, 1, 0.1},      {"waterline", Strategy_WaterlineDown, 0, 0.1},
+    {"radial", Strategy_RadialX, 0, 0.02},      {"circular", Strategy_CircularX, 0, 0.02},
 };
 
 TEST_F(SteepMesh, NoPointAndNoFeedMoveCutsIntoThePart)
@@ -117,7 +120,7 @@ TEST_F(SteepMesh, NoPointAndNoFeedMoveCutsIntoThePart)
         for (const StrategyCase& s : kSquareStrategies) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << s.name);
             ASSERT_EQ(Run(s.code, s.direction), kCalculationDone);
-            EXPECT_GT(ExpectNoGouge(c.profile, kGouge, s.movesChecked ? 0.1 : 0.0), 10);
+            EXPECT_GT(ExpectNoGouge(c.profile, kGouge, s.sampleStep), 10);
             if (HasFailure())
                 return;
         }
@@ -135,7 +138,7 @@ TEST_F(SteepMesh, NoPointCutsIntoARealScan)
         for (const StrategyCase& s : kSquareStrategies) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << s.name);
             ASSERT_EQ(Run(s.code, s.direction), kCalculationDone);
-            EXPECT_GT(ExpectNoGouge(c.profile, kGouge, s.movesChecked ? 0.1 : 0.0), 10);
+            EXPECT_GT(ExpectNoGouge(c.profile, kGouge, s.sampleStep), 10);
             if (HasFailure())
                 return;
         }
@@ -162,21 +165,34 @@ protected:
             }
         // A post in a corner, away from where the moves are counted.
         kxtest::AddBox(mesh, 16.0, 16.0, 0.0, 17.0, 17.0, 16.0);
-        if (block)
+        if (block) {
             kxtest::AddBox(mesh, 3.0, -3.0, 0.0, 6.0, 3.0, 17.0);
+            // One on the rings from 14 to 16 mm out, its sides across them.
+            kxtest::AddBox(mesh, 14.0, -2.0, 0.0, 16.0, 2.0, 17.0);
+        }
         cutter.SetShape(CutterType_Ball, 3.0, 0.0, 45.0);
         cutter.SetCuttingLength(40.0);
         Place(0.3);
     }
     struct Steps {
-        int ramps = 0;   // straight moves between cells of one ray
+        int ramps = 0;   // straight moves between the cells
         int corners = 0; // climbs or descents beside such a move
     };
-    // The feed moves between cells of one ray that climb or descend from or
-    // to within 10 mm of the strategy centre (away from the plane's rim,
-    // which the cutter rolls over): those left straight, and those split
+    // The moves counted: between cells of one ray, or between the cells of
+    // one step on different rays (a ring's), from or to between `from`
+    // and `to` mm of the strategy centre (away from the plane's rim, which
+    // the cutter rolls over), climbing or descending more than `rise`.
+    enum class Between { OneRay, OneRing };
+    struct Window {
+        Between between = Between::OneRay;
+        double from = 0.0;
+        double to = 10.0;
+        double rise = 0.004;
+    };
+    // The feed moves of the window: those left straight, and those split
     // into a climb or descent there and a level move.
-    Steps CountSteps(int code)
+    Steps CountSteps(int code) { return CountSteps(code, Window()); }
+    Steps CountSteps(int code, const Window& window)
     {
         op().SetStrategy(code);
         EXPECT_EQ(Recalculate(), kCalculationDone);
@@ -185,14 +201,17 @@ protected:
         auto near = [&](const CUTTERMOVEMENT& m) {
             double x, y;
             path.CellToTwisterXY(m.gridRow, m.gridColumn, x, y);
-            return std::hypot(x - centre.x, y - centre.y) < 10.0;
+            const double d = std::hypot(x - centre.x, y - centre.y);
+            return d >= window.from && d < window.to;
         };
         auto alongRay = [&](const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b) {
-            return (b.moveType & kMoveRapid) == 0 && a.gridColumn == b.gridColumn && a.gridRow != b.gridRow &&
-                   (near(a) || near(b));
+            const bool cells = window.between == Between::OneRay
+                                   ? a.gridColumn == b.gridColumn && a.gridRow != b.gridRow
+                                   : a.gridRow == b.gridRow && a.gridColumn != b.gridColumn;
+            return (b.moveType & kMoveRapid) == 0 && cells && (near(a) || near(b));
         };
         auto upOrDown = [&](const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b) {
-            return (b.moveType & kMoveRapid) == 0 && a.x == b.x && a.y == b.y && std::fabs(a.z - b.z) > 0.004 &&
+            return (b.moveType & kMoveRapid) == 0 && a.x == b.x && a.y == b.y && std::fabs(a.z - b.z) > window.rise &&
                    near(a);
         };
         Steps steps;
@@ -200,7 +219,7 @@ protected:
         for (std::size_t j = 1; j < list.size(); ++j) {
             const CUTTERMOVEMENT& a = list[j - 1];
             const CUTTERMOVEMENT& b = list[j];
-            if (alongRay(a, b) && std::fabs(a.z - b.z) > 0.004)
+            if (alongRay(a, b) && std::fabs(a.z - b.z) > window.rise)
                 ++steps.ramps;
             if (upOrDown(a, b) && ((j + 1 < list.size() && alongRay(b, list[j + 1]) && b.z == list[j + 1].z) ||
                                    (j >= 2 && alongRay(list[j - 2], a) && a.z == list[j - 2].z)))
@@ -238,6 +257,32 @@ TEST_F(PolarSlope, AWallAlongTheRaysGetsItsCorners)
     EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Ball(1.5), kGouge, 0.1), 1000);
 }
 
+TEST_F(PolarSlope, StraightSlopeAcrossTheRaysIsNoStaircase)
+{
+    Build(false);
+    // Around a ring the plane climbs and falls as the angle turns; a ring's
+    // moves stay straight where a straight move clears, from ray to ray
+    // and, near the centre, over several rays.
+    const Steps circular = CountSteps(Strategy_CircularX, {.between = Between::OneRing, .from = 0.0, .to = 18.0});
+    EXPECT_GT(circular.ramps, 2000);
+    EXPECT_LT(5 * circular.corners, circular.ramps);
+    EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Ball(1.5), kGouge, 0.02), 1000);
+}
+
+TEST_F(PolarSlope, AWallAcrossTheRaysGetsItsCorners)
+{
+    Build(true);
+    // The rings that pass the block climb its sides and come down again.
+    // A move from the cutter resting on the block's edge at its widest,
+    // where its side stands vertical, may fall straight to the plane: it
+    // leaves the edge at once.
+    const Steps circular = CountSteps(Strategy_CircularX,
+                                      {.between = Between::OneRing, .from = 0.0, .to = 18.0, .rise = 3.0});
+    EXPECT_GT(circular.corners, 10);
+    EXPECT_GT(circular.corners, 2 * circular.ramps);
+    EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Ball(1.5), kGouge, 0.02), 1000);
+}
+
 // The same programs calculated on worker threads and inline, corner points
 // and all, are the same to the bit.
 TEST_F(SteepMesh, WorkerAndInlineGiveIdenticalLists)
@@ -250,6 +295,34 @@ TEST_F(SteepMesh, WorkerAndInlineGiveIdenticalLists)
         ExpectWorkerMatchesInline();
         if (HasFatalFailure())
             return;
+    }
+}
+
+// The polar programs, their moves between rays read from the slices as they
+// pass, are the same to the bit whether the grids take one thread or
+// several.
+TEST_F(SteepMesh, PolarListsDoNotDependOnTheThreadCount)
+{
+    SetUpScene(kCutters[0]);
+    for (const int code : {Strategy_RadialX, Strategy_CircularX}) {
+        SCOPED_TRACE(code);
+        std::vector<CUTTERMOVEMENT> lists[2];
+        for (const int threads : {1, 4}) {
+            op().GetZGrid()->SetThreadCount(threads);
+            op().GetInterZGrid()->SetThreadCount(threads);
+            op().GetZGrid()->SetModified(true);
+            ASSERT_EQ(Run(code), kCalculationDone);
+            lists[threads == 1 ? 0 : 1] = Movements();
+        }
+        ASSERT_EQ(lists[0].size(), lists[1].size());
+        ASSERT_GT(lists[0].size(), 100u);
+        for (std::size_t i = 0; i < lists[0].size(); ++i) {
+            const CUTTERMOVEMENT& a = lists[0][i];
+            const CUTTERMOVEMENT& b = lists[1][i];
+            ASSERT_TRUE(std::memcmp(&a.x, &b.x, sizeof a.x) == 0 && std::memcmp(&a.y, &b.y, sizeof a.y) == 0 &&
+                        std::memcmp(&a.z, &b.z, sizeof a.z) == 0 && a.moveType == b.moveType)
+                << "movement " << i;
+        }
     }
 }
 
