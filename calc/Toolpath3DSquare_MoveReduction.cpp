@@ -34,12 +34,12 @@ bool SameCell(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b)
 constexpr int kWallSamples = 3;
 
 constexpr double kLowest = std::numeric_limits<double>::lowest();
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
 // Geometry rows and moves handed to a thread at a time: enough to outweigh
 // taking them, few enough that the threads end together.
 constexpr std::int64_t kReachRows = 16;
 constexpr std::int64_t kMoveBlock = 8192;
-constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
 int Sign(int v)
 {
