@@ -70,6 +70,7 @@ TEST_F(ThreadCount, GridsAndMovementsAreTheSameToTheBitOnOneToEightThreads)
         {"blocks along X", Strategy_BlockX, 0.0, false},
         {"crosswise", Strategy_Crosswise, 0.0, false},
         {"waterline down", Strategy_WaterlineDown, 0.0, false},
+        {"radial", Strategy_RadialX, 0.0, false},
     };
     for (const ThreadCase& c : cases) {
         SCOPED_TRACE(c.name);
