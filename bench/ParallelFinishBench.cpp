@@ -130,8 +130,11 @@ void BM_ParallelFinishMillionFacets(benchmark::State& state)
         toolCentre += relief.clock.Between(kx::kMessageCutterCorrections, kx::kMessageCreateToolpath2, end);
         strategy += relief.clock.Between(kx::kMessageCreateToolpath2, kx::kMessageOptimizeToolpath, end);
         cleanUp += relief.clock.Between(kx::kMessageOptimizeToolpath, -1, end);
+        // The checksum reads every byte of the list: not part of the finish.
+        state.PauseTiming();
         movements = op.GetToolpath()->GetMovementCount();
         checksum = Checksum(*op.GetToolpath());
+        state.ResumeTiming();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["zgrid_s"] = zGrid / n;

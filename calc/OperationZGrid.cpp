@@ -37,6 +37,8 @@ constexpr unsigned kApplyToAllOperations = 523;
 // Triangles fetched and rasterised per round; bounds the fetch buffer and
 // sets how often progress is reported and cancel looked at.
 constexpr std::int64_t kChunk = 65536;
+// The fewest rows a band of the rasterisation is given.
+constexpr int kRowsPerBand = 8;
 
 // One cell index and whether the point lies on the cell's lower boundary
 // (within 1e-6 of a cell unit), where it belongs to the lower neighbour too.
@@ -479,7 +481,7 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
     const int xLow = std::max(clipXMin, -storageOffset);
     const int xHigh = std::min(clipXMax, xCount - 1 + storageOffset);
     const int rowsInWindow = std::max(xHigh - xLow + 1, 0);
-    const int bandCount = threads == 1 ? 1 : std::max(1, std::min(threads * 4, rowsInWindow / 8));
+    const int bandCount = threads == 1 ? 1 : std::max(1, std::min(threads * 4, rowsInWindow / kRowsPerBand));
     if (bandCount == 1)
         threads = 1;
 
@@ -534,11 +536,26 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
             }
         }
 
+        // A mesh stored in order along X fills a chunk with triangles of a
+        // few rows only: the bands share the rows this chunk writes, so that
+        // every thread has some of them.
+        int chunkLow = xHigh + 1, chunkHigh = xLow - 1;
+        for (std::int64_t k = 0; k < filled; ++k) {
+            const GridTriangle& t = fetched[static_cast<std::size_t>(k)];
+            if (t.used) {
+                chunkLow = std::min(chunkLow, t.xLow);
+                chunkHigh = std::max(chunkHigh, t.xHigh);
+            }
+        }
+        chunkLow = std::max(chunkLow, xLow);
+        chunkHigh = std::min(chunkHigh, xHigh);
+        const int chunkRows = chunkHigh - chunkLow + 1;
+        const int chunkBands = std::min(bandCount, std::max(1, chunkRows / kRowsPerBand));
         const double cellX = layout.cellSizeX;
         const double cellY = layout.cellSizeY;
-        workers.Run(bandCount, [&](int band) {
-            const int b0 = xLow + static_cast<int>(static_cast<std::int64_t>(rowsInWindow) * band / bandCount);
-            const int b1 = xLow + static_cast<int>(static_cast<std::int64_t>(rowsInWindow) * (band + 1) / bandCount) - 1;
+        workers.Run(chunkRows > 0 ? chunkBands : 0, [&](int band) {
+            const int b0 = chunkLow + static_cast<int>(static_cast<std::int64_t>(chunkRows) * band / chunkBands);
+            const int b1 = chunkLow + static_cast<int>(static_cast<std::int64_t>(chunkRows) * (band + 1) / chunkBands) - 1;
             const Raster raster(rows, storageOffset, b0, b1, clipYMin, clipYMax, cellX, cellY, invCellSizeX,
                                 invCellSizeY);
             for (std::int64_t k = 0; k < filled; ++k) {

@@ -11,6 +11,7 @@
 
 #include "calc/CalculationDriver.h"
 #include "common/HugePages.h"
+#include "common/ParallelBlocks.h"
 #include "common/ProgressObserver.h"
 #include "common/Tolerance.h"
 #include "model/Operation_Base.h"
@@ -46,6 +47,14 @@ std::size_t BytesOf(std::int64_t n)
     return static_cast<std::size_t>(n) * sizeof(CUTTERMOVEMENT);
 }
 
+// Appends touch this much storage ahead of them per thread at a time, or
+// leave it to their own writes when less than kTouchAtLeast is free.
+constexpr std::size_t kTouchAhead = std::size_t{4} << 20;
+constexpr std::size_t kTouchAtLeast = std::size_t{8} << 20;
+// One write in each small page touches every page, large or small.
+constexpr std::size_t kTouchPage = 4096;
+constexpr std::int64_t kTouchPagesPerBlock = 512;
+
 } // namespace
 
 CCutterMovementAr::~CCutterMovementAr()
@@ -61,7 +70,24 @@ bool CCutterMovementAr::MoveTo(std::int64_t newCapacity)
         return false;
     }
     capacity = newCapacity;
+    touched = std::min(touched, BytesOf(capacity));
     return true;
+}
+
+void CCutterMovementAr::TouchAhead()
+{
+    // Past every movement, so nothing reads it yet.
+    const std::size_t from = touched;
+    const std::size_t to = std::min(BytesOf(capacity), from + kTouchAhead * static_cast<std::size_t>(touchThreads));
+    if (touchThreads > 1 && to - from >= kTouchAtLeast) {
+        auto* bytes = reinterpret_cast<unsigned char*>(data);
+        const auto pages = static_cast<std::int64_t>((to - from + kTouchPage - 1) / kTouchPage);
+        ForEachBlock(touchThreads, pages, kTouchPagesPerBlock, [bytes, from](std::int64_t first, std::int64_t last) {
+            for (std::int64_t p = first; p < last; ++p)
+                bytes[from + static_cast<std::size_t>(p) * kTouchPage] = 0;
+        });
+    }
+    touched = to;
 }
 
 CUTTERMOVEMENT* CCutterMovementAr::GetLast()
@@ -97,6 +123,8 @@ void CCutterMovementAr::Append(const CUTTERMOVEMENT& movement)
     const std::int64_t n = GetCount();
     if (!Reserve(n + 1))
         throw ToolpathCalculationException{2};
+    if (BytesOf(n + 1) > touched)
+        TouchAhead();
     data[n] = movement;
     count.store(n + 1, std::memory_order_release);
 }
@@ -165,6 +193,7 @@ void CCutterMovementAr::FreeExtra()
         hugepages::Release(data, BytesOf(capacity));
         data = nullptr;
         capacity = 0;
+        touched = 0;
         return;
     }
     MoveTo(n);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -82,6 +83,10 @@ public:
     // movement once; out of memory as Append, the list then unchanged.
     void InsertEach(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts);
     void FreeExtra();
+    // The threads that take the first writes to storage the list grows
+    // into: on a virtual machine a fresh page's first write costs far more
+    // than filling it, and several threads take those faults at once.
+    void SetTouchThreads(int threads) { touchThreads = std::max(threads, 1); }
 
     // One atomic test-and-set: true when this caller now holds the flag.
     bool TryLock() { return !busy.exchange(true, std::memory_order_acquire); }
@@ -97,9 +102,14 @@ private:
     // Gives the storage room for newCapacity records, keeping those that
     // fit; false, nothing changed, when memory cannot be had.
     bool MoveTo(std::int64_t newCapacity);
+    // Writes to the storage past the touched part ahead of the appends.
+    void TouchAhead();
 
     CUTTERMOVEMENT* data = nullptr;
     std::int64_t capacity = 0;
+    int touchThreads = 1;
+    // The bytes of storage written at least once.
+    std::size_t touched = 0;
     std::atomic<std::int64_t> count{0};
     std::atomic<bool> busy{false};
 };

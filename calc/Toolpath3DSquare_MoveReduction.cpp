@@ -3,12 +3,11 @@
 // points of vertical walls and the limits of the tilted segment.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "calc/CalculationDriver.h"
@@ -16,6 +15,7 @@
 #include "calc/InterZGrid.h"
 #include "calc/OperationZGrid.h"
 #include "calc/Toolpath3DSquare_Base.h"
+#include "common/ParallelBlocks.h"
 #include "common/Tolerance.h"
 #include "model/Operation.h"
 #include "model/Part.h"
@@ -35,6 +35,11 @@ constexpr int kWallSamples = 3;
 
 constexpr double kLowest = std::numeric_limits<double>::lowest();
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+
+// Geometry rows and moves handed to a thread at a time: enough to outweigh
+// taking them, few enough that the threads end together.
+constexpr std::int64_t kReachRows = 16;
+constexpr std::int64_t kMoveBlock = 8192;
 
 int Sign(int v)
 {
@@ -219,26 +224,30 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         }
         return &t;
     };
+    const int threads = toolCentreGrid->GetThreadCount();
     // Each geometry cell's highest neighbour in its row within the tables'
     // half width: a row of the footprint whose highest cell and highest
     // cutter value together stay below a height cannot ask for more.
     DoubleArray2D reach;
     {
         const Shifted* any = table(0, 0, false);
-        if (any == nullptr || !reach.Create(geometry->GetRowCount(), geometry->GetColumnCount()))
+        if (any == nullptr || !reach.CreateUnfilled(geometry->GetRowCount(), geometry->GetColumnCount()))
             return 0;
         const int k = any->table.GetColumnCount() / 2;
         const int columns = geometry->GetColumnCount();
-        for (int i = 0; i < geometry->GetRowCount(); ++i) {
-            const double* g = geometry->Row(i);
-            double* out = reach.Row(i);
-            for (int j = 0; j < columns; ++j) {
-                double m = kLowest;
-                for (int c = std::max(0, j - k); c <= std::min(columns - 1, j + k); ++c)
-                    m = std::max(m, g[c]);
-                out[j] = m;
+        // Rows on every thread, each thread first touching the rows it writes.
+        ForEachBlock(threads, geometry->GetRowCount(), kReachRows, [&](std::int64_t first, std::int64_t last) {
+            for (auto i = static_cast<int>(first); i < last; ++i) {
+                const double* g = geometry->Row(i);
+                double* out = reach.Row(i);
+                for (int j = 0; j < columns; ++j) {
+                    double m = kLowest;
+                    for (int c = std::max(0, j - k); c <= std::min(columns - 1, j + k); ++c)
+                        m = std::max(m, g[c]);
+                    out[j] = m;
+                }
             }
-        }
+        });
     }
     // Whether the geometry asks for more than `limit` at grid position
     // (u, v) in cells of the tool-centre grid.
@@ -433,57 +442,55 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         return false;
     };
     // Every table is built before the moves are looked at on several
-    // threads at once; each thread marks the moves of its own share that
-    // need nothing, so the marks do not depend on the threads.
+    // threads at once. Each block of moves collects the points its own moves
+    // need, and the blocks' lists are joined in order, so the points do not
+    // depend on the threads.
     for (int between = 0; between < 2; ++between)
         for (int qx = -kLattice; qx <= kLattice; ++qx)
             for (int qy = -kLattice; qy <= kLattice; ++qy)
                 if (table(qx, qy, between != 0) == nullptr)
                     return 0;
     const std::int64_t count = GetMovementCount();
-    std::vector<std::uint8_t> clean(static_cast<std::size_t>(count), 0);
-    {
-        const int threads = static_cast<int>(std::clamp<std::int64_t>(toolCentreGrid->GetThreadCount(), 1,
-                                                                       std::max<std::int64_t>(1, count / 4096)));
-        auto mark = [&](std::int64_t first, std::int64_t last) {
-            CUTTERMOVEMENT need;
-            for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last; ++j)
-                clean[static_cast<std::size_t>(j)] = firstNeed(movements[j - 1], movements[j], need) ? 0 : 1;
-        };
-        std::vector<std::thread> pool;
-        const std::int64_t share = (count + threads - 1) / threads;
-        try {
-            for (int t = 1; t < threads; ++t)
-                pool.emplace_back(mark, t * share, std::min(count, (t + 1) * share));
-        } catch (const std::system_error&) {
-            // Fewer threads: the calling thread marks what is left.
-        }
-        mark(0, std::min(count, share));
-        for (std::size_t t = 0; t < pool.size(); ++t)
-            pool[t].join();
-        for (std::int64_t j = static_cast<std::int64_t>(pool.size() + 1) * share; j < count; ++j) {
-            CUTTERMOVEMENT need;
-            clean[static_cast<std::size_t>(j)] = firstNeed(movements[j - 1], movements[j], need) ? 0 : 1;
-        }
-    }
-    // The points each move needs before its end, all put in at once so
-    // that no insertion shifts the rest of the list.
-    std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>> inserts;
+    using Inserts = std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>;
+    std::vector<Inserts> needs;
     try {
-        for (std::int64_t j = 1; j < count && !outOfMemory; ++j) {
-            if (clean[static_cast<std::size_t>(j)])
-                continue;
-            const CUTTERMOVEMENT& b = movements[j];
-            // Each point found shortens what is left of the move or lifts
-            // its start; a few per cell crossed are the most a move can need.
-            CUTTERMOVEMENT from = movements[j - 1];
-            const int cells = std::max(std::abs(b.gridRow - from.gridRow), std::abs(b.gridColumn - from.gridColumn));
-            CUTTERMOVEMENT need;
-            for (int tries = 4 * cells + 4; tries > 0 && firstNeed(from, b, need) && !outOfMemory; --tries) {
-                inserts.emplace_back(j, need);
-                from = need;
+        needs.resize(static_cast<std::size_t>((count + kMoveBlock - 1) / kMoveBlock));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    std::atomic<bool> noMemory{false};
+    ForEachBlock(threads, count, kMoveBlock, [&](std::int64_t first, std::int64_t last) {
+        Inserts& found = needs[static_cast<std::size_t>(first / kMoveBlock)];
+        try {
+            for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last; ++j) {
+                const CUTTERMOVEMENT& b = movements[j];
+                // Each point found shortens what is left of the move or lifts
+                // its start; a few per cell crossed are the most a move can
+                // need.
+                CUTTERMOVEMENT from = movements[j - 1];
+                const int cells =
+                    std::max(std::abs(b.gridRow - from.gridRow), std::abs(b.gridColumn - from.gridColumn));
+                CUTTERMOVEMENT need;
+                for (int tries = 4 * cells + 4; tries > 0 && firstNeed(from, b, need); --tries) {
+                    found.emplace_back(j, need);
+                    from = need;
+                }
             }
+        } catch (const std::bad_alloc&) {
+            noMemory.store(true);
         }
+    });
+    if (noMemory.load())
+        return 0;
+    // All put in at once, so that no insertion shifts the rest of the list.
+    Inserts inserts;
+    try {
+        std::size_t total = 0;
+        for (const Inserts& found : needs)
+            total += found.size();
+        inserts.reserve(total);
+        for (const Inserts& found : needs)
+            inserts.insert(inserts.end(), found.begin(), found.end());
     } catch (const std::bad_alloc&) {
         return 0;
     }

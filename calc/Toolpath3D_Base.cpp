@@ -43,6 +43,7 @@ void Toolpath3D_Base::Setup(InterZGrid* grid, double lowest, double top)
         observer->SetOperationMessage(kMessageCreateToolpath2, operation);
     }
     toolCentreGrid = grid;
+    movements.SetTouchThreads(grid ? grid->GetThreadCount() : 1);
     reducedFeed = operation->GetStartRate() < 100 || operation->GetPlungeRate() < 100;
     clearanceHeight = operation->GetSafeHeight();
     effectiveFreeMovementHeight = operation->GetEffectiveFreeMovementHeight();

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "ToolpathFixture.h"
 #include "calc/InterZGrid.h"
 #include "calc/OperationZGrid.h"
+#include "calc/Toolpath3DSquare_Base.h"
 
 namespace kx {
 namespace {
@@ -24,6 +26,8 @@ struct ThreadCase {
 struct Result {
     std::vector<double> zGrid;
     std::vector<CUTTERMOVEMENT> movements;
+    // The points the wall-corner search put in; -1 for strategies without it.
+    std::int64_t wallCorners = -1;
 };
 
 class ThreadCount : public kxtest::ToolpathProject {
@@ -47,6 +51,8 @@ protected:
         for (int i = 0; i < grid.GetRowCount(); ++i)
             r.zGrid.insert(r.zGrid.end(), grid.Row(i), grid.Row(i) + grid.GetColumnCount());
         r.movements = Movements();
+        if (const auto* square = dynamic_cast<const Toolpath3DSquare_Base*>(op().GetToolpath()))
+            r.wallCorners = square->GetWallCornerCount();
         return r;
     }
 };
@@ -61,6 +67,10 @@ TEST_F(ThreadCount, GridsAndMovementsAreTheSameToTheBitOnOneToEightThreads)
         {"parallel, milled upside down", Strategy_ParallelX, 0.0, true},
         {"spiral", Strategy_SpiralIn, 0.0, false},
         {"circular", Strategy_CircularX, 0.0, false},
+        {"blocks along X", Strategy_BlockX, 0.0, false},
+        {"crosswise", Strategy_Crosswise, 0.0, false},
+        {"waterline down", Strategy_WaterlineDown, 0.0, false},
+        {"radial", Strategy_RadialX, 0.0, false},
     };
     for (const ThreadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,7 +90,37 @@ TEST_F(ThreadCount, GridsAndMovementsAreTheSameToTheBitOnOneToEightThreads)
             EXPECT_EQ(std::memcmp(parallel.movements.data(), serial.movements.data(),
                                   serial.movements.size() * sizeof(CUTTERMOVEMENT)),
                       0);
+            EXPECT_EQ(parallel.wallCorners, serial.wallCorners);
         }
+    }
+}
+
+// The wall-corner search splits the list among the threads in blocks of
+// moves, each block collecting the points its own moves need: a finish of
+// many thousand moves over boxes spread across the passes needs corners in
+// several blocks, and they come out in the same places on any number of
+// threads.
+TEST_F(ThreadCount, WallCornersOfALongListAreTheSameOnOneToEightThreads)
+{
+    SetUpRelief();
+    kxtest::AddBox(*project->GetGeometry(), 3, 1, 0, 7, 4, 8);
+    kxtest::AddBox(*project->GetGeometry(), 20, 15, 0, 26, 19, 10);
+    kxtest::AddBox(*project->GetGeometry(), 14, 20, 0, 17, 23, 7);
+    part()->SetInverseMilling(false);
+    Place(0.1);
+    op().SetStrategy(Strategy_ParallelX);
+    op().SetStrategyParallelAngle(0.0);
+    const Result serial = CalculateOn(1);
+    ASSERT_GT(serial.movements.size(), 50000u);
+    ASSERT_GT(serial.wallCorners, 1000);
+    for (int threads : {2, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const Result parallel = CalculateOn(threads);
+        EXPECT_EQ(parallel.wallCorners, serial.wallCorners);
+        ASSERT_EQ(parallel.movements.size(), serial.movements.size());
+        EXPECT_EQ(std::memcmp(parallel.movements.data(), serial.movements.data(),
+                              serial.movements.size() * sizeof(CUTTERMOVEMENT)),
+                  0);
     }
 }
 

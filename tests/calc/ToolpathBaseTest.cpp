@@ -202,6 +202,45 @@ TEST_F(ToolpathBase, BusyFlagIsOneAtomicStepAndAppendsNeverMoveAWalkedList)
     EXPECT_EQ(p.GetMovementCount(), added);
 }
 
+// With several threads writing ahead into the storage a long list grows
+// into, while a reader walks it under the flag, every record keeps what was
+// appended, also after the storage shrank to its records and grew again.
+TEST_F(ToolpathBase, StorageWrittenAheadOnSeveralThreadsKeepsEveryRecord)
+{
+    CalculationThreadMode = 1;
+    Probe p(&op());
+    CCutterMovementAr& list = p.GetMovements();
+    list.SetTouchThreads(4);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> wrong{false};
+    std::thread reader([&] {
+        while (!stop) {
+            {
+                MovementListLock lock(list);
+                const std::int64_t n = list.GetCount();
+                for (std::int64_t i = 0; i < n; i += 997)
+                    wrong = wrong || list[i].x != static_cast<double>(i);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    // Far more than the storage written ahead at one time.
+    constexpr int kFirst = 1200000, kMore = 600000;
+    for (int i = 0; i < kFirst; ++i)
+        p.Add(i, 0, 0, 0);
+    list.FreeExtra();
+    for (int i = kFirst; i < kFirst + kMore; ++i)
+        p.Add(i, 0, 0, 0);
+    stop = true;
+    reader.join();
+    EXPECT_FALSE(wrong.load());
+    ASSERT_EQ(p.GetMovementCount(), kFirst + kMore);
+    std::int64_t bad = 0;
+    for (std::int64_t i = 0; i < kFirst + kMore; ++i)
+        bad += list[i].x != static_cast<double>(i);
+    EXPECT_EQ(bad, 0);
+}
+
 TEST_F(ToolpathBase, RemovalWithThreadModeOffDoesNotWaitForTheFlag)
 {
     CalculationThreadMode = 0;

@@ -1,0 +1,40 @@
+#include "common/ParallelBlocks.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace kx {
+
+void ForEachBlock(int threads, std::int64_t count, std::int64_t block,
+                  const std::function<void(std::int64_t, std::int64_t)>& work)
+{
+    if (count <= 0)
+        return;
+    block = std::max<std::int64_t>(block, 1);
+    const std::int64_t blocks = (count + block - 1) / block;
+    threads = static_cast<int>(std::clamp<std::int64_t>(threads, 1, blocks));
+    std::atomic<std::int64_t> next{0};
+    auto run = [&] {
+        for (std::int64_t b = next.fetch_add(1, std::memory_order_relaxed); b < blocks;
+             b = next.fetch_add(1, std::memory_order_relaxed))
+            work(b * block, std::min(count, (b + 1) * block));
+    };
+    std::vector<std::thread> pool;
+    try {
+        pool.reserve(static_cast<std::size_t>(threads - 1));
+        for (int t = 1; t < threads; ++t)
+            pool.emplace_back(run);
+    } catch (const std::system_error&) {
+        // Fewer threads: those started and this one take every block.
+    } catch (const std::bad_alloc&) {
+    }
+    run();
+    for (std::thread& thread : pool)
+        thread.join();
+}
+
+} // namespace kx

@@ -1,0 +1,63 @@
+#include "common/ParallelBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace kx {
+namespace {
+
+// Every index is handed out once, in blocks of the size asked for (the last
+// one shorter), whatever the number of threads, including more threads than
+// blocks and no indexes at all.
+TEST(ForEachBlock, EveryIndexIsDoneOnceInBlocksOfTheGivenSize)
+{
+    struct Case {
+        int threads;
+        std::int64_t count;
+        std::int64_t block;
+    };
+    const Case cases[] = {
+        {1, 1000, 64}, {4, 1000, 64}, {8, 1000, 1000}, {8, 1001, 1000}, {16, 3, 1},
+        {3, 100000, 7}, {0, 50, 8},   {4, 0, 8},       {2, 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.count << " indexes, blocks of " << c.block);
+        std::vector<std::atomic<int>> done(static_cast<std::size_t>(c.count));
+        std::atomic<bool> badBlock{false};
+        const std::int64_t size = c.block < 1 ? 1 : c.block;
+        ForEachBlock(c.threads, c.count, c.block, [&](std::int64_t first, std::int64_t last) {
+            if (first % size != 0 || !(first < last) || (last - first != size && last != c.count))
+                badBlock = true;
+            for (std::int64_t i = first; i < last; ++i)
+                done[static_cast<std::size_t>(i)].fetch_add(1);
+        });
+        EXPECT_FALSE(badBlock.load());
+        std::int64_t wrong = 0;
+        for (const std::atomic<int>& d : done)
+            wrong += d.load() != 1;
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// With more threads than one, the blocks really run side by side: two
+// blocks that each wait for the other finish.
+TEST(ForEachBlock, BlocksRunOnSeveralThreadsAtOnce)
+{
+    std::atomic<int> arrived{0};
+    std::atomic<bool> metOther{true};
+    ForEachBlock(2, 2, 1, [&](std::int64_t, std::int64_t) {
+        arrived.fetch_add(1);
+        for (long spin = 0; arrived.load() < 2; ++spin)
+            if (spin > 2000000000L) {
+                metOther = false;
+                return;
+            }
+    });
+    EXPECT_TRUE(metOther.load());
+}
+
+} // namespace
+} // namespace kx
