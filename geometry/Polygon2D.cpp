@@ -575,11 +575,14 @@ void Polygon2D::SetNestState(int s)
 // The outline is copied into a plain loop of points, its holes are bridged
 // in, the loop is split where it crosses itself, and each simple loop is cut
 // into ears. The ear search finds the points near a candidate ear through a
-// z-order list, so that the work grows about as n log n, not as n squared.
+// k-d tree, so that the work grows about as n log n, not as n squared.
 
 namespace {
 
-using Loop = std::vector<Point2D>;
+// Loops, the ring of points and the lists of cells run to millions of
+// entries, each touched first as it is filled: they are kept in large pages
+// (see HugePages.h).
+using Loop = HugePageVector<Point2D>;
 
 bool SamePlace(const Point2D& a, const Point2D& b) { return a.x == b.x && a.y == b.y; }
 
@@ -844,21 +847,28 @@ bool BridgeHoleByRay(Loop& work, int sense, const Loop& hole, const std::vector<
     return BridgeIsClear(m, s, hole, work, holes) && InsertBridge(work, sense, m, hole, si);
 }
 
-// A uniform grid of square cells over a loop's box, about the given number
-// of them; points outside the box fall into the border cells.
-struct GridFrame {
-    GridFrame(const Loop& w, double cells)
+// The box of the points of some loops.
+struct LoopBox {
+    void Add(const Loop& w)
     {
-        double x0 = kLargest, y0 = kLargest, x1 = -kLargest, y1 = -kLargest;
         for (const Point2D& p : w) {
             x0 = std::min(x0, p.x);
             y0 = std::min(y0, p.y);
             x1 = std::max(x1, p.x);
             y1 = std::max(y1, p.y);
         }
-        ox = x0;
-        oy = y0;
-        const double width = x1 - x0, height = y1 - y0;
+    }
+    double x0 = kLargest, y0 = kLargest, x1 = -kLargest, y1 = -kLargest;
+};
+
+// A uniform grid of square cells over a box, about the given number of
+// them; points outside the box fall into the border cells.
+struct GridFrame {
+    GridFrame(const LoopBox& box, double cells)
+    {
+        ox = box.x0;
+        oy = box.y0;
+        const double width = box.x1 - box.x0, height = box.y1 - box.y0;
         cell = std::sqrt(width * height / cells);
         if (!(cell > 0.0) || !std::isfinite(cell))
             cell = std::max(width, height) / cells;
@@ -911,22 +921,53 @@ void ForSegmentCells(const GridFrame& frame, const Point2D& a, const Point2D& b,
     }
 }
 
+// Items listed by the cells of a grid, all in one array: a cell's items
+// follow those of the cell before it. Built in two passes over the items
+// (count, then place), with no array but the two it keeps, as these lists
+// run to millions of items and fresh memory is slow to touch.
+template <class T>
+class CellLists {
+public:
+    // each(put) calls put(cell, item) for every item in every cell it
+    // belongs to, the same way each time it is called.
+    template <class G>
+    void Build(std::size_t cells, G&& each)
+    {
+        start_.assign(cells + 1, 0);
+        each([&](std::size_t c, const T&) { ++start_[c + 1]; });
+        for (std::size_t c = 1; c <= cells; ++c)
+            start_[c] += start_[c - 1];
+        items_.resize(start_[cells]);
+        // Each cell's start runs on to the next cell's start as it fills,
+        // and is then moved back.
+        each([&](std::size_t c, const T& item) { items_[start_[c]++] = item; });
+        for (std::size_t c = cells; c > 0; --c)
+            start_[c] = start_[c - 1];
+        start_[0] = 0;
+    }
+
+    template <class F>
+    void ForEachIn(std::size_t c, F&& f) const
+    {
+        for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k)
+            f(items_[k]);
+    }
+
+private:
+    HugePageVector<std::uint32_t> start_;
+    HugePageVector<T> items_;
+};
+
 // The edges of a loop sorted into a uniform grid, each into every cell it
 // passes through (with a small margin), for the crossing search.
 class EdgeGrid {
 public:
-    explicit EdgeGrid(const Loop& w) : w_(w), frame_(w, static_cast<double>(w.size()))
+    explicit EdgeGrid(const Loop& w) : w_(w), frame_(BoxOf(w), static_cast<double>(w.size()))
     {
-        const std::size_t n = w.size();
-        start_.assign(frame_.Cells() + 1, 0);
-        for (std::size_t i = 0; i < n; ++i)
-            ForCells(i, [&](std::size_t c) { ++start_[c + 1]; });
-        for (std::size_t c = 1; c < start_.size(); ++c)
-            start_[c] += start_[c - 1];
-        items_.resize(start_.back());
-        std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
-        for (std::size_t i = 0; i < n; ++i)
-            ForCells(i, [&](std::size_t c) { items_[fill[c]++] = static_cast<int>(i); });
+        cells_.Build(frame_.Cells(), [&](auto&& put) {
+            for (std::size_t i = 0; i < w.size(); ++i)
+                ForCells(i, [&](std::size_t c) { put(c, static_cast<int>(i)); });
+        });
     }
 
     // Calls f with every edge sharing a cell with edge i (some more than
@@ -934,13 +975,16 @@ public:
     template <class F>
     void ForEachNear(std::size_t i, F&& f) const
     {
-        ForCells(i, [&](std::size_t c) {
-            for (std::size_t k = start_[c]; k < start_[c + 1]; ++k)
-                f(static_cast<std::size_t>(items_[k]));
-        });
+        ForCells(i, [&](std::size_t c) { cells_.ForEachIn(c, [&](int j) { f(static_cast<std::size_t>(j)); }); });
     }
 
 private:
+    static LoopBox BoxOf(const Loop& w)
+    {
+        LoopBox box;
+        box.Add(w);
+        return box;
+    }
     template <class F>
     void ForCells(std::size_t i, F&& f) const
     {
@@ -949,8 +993,7 @@ private:
 
     const Loop& w_;
     GridFrame frame_;
-    std::vector<std::size_t> start_;
-    std::vector<int> items_;
+    CellLists<int> cells_;
 };
 
 // Bridges holes into an outline in one sweep from the left: holes taken by
@@ -966,38 +1009,31 @@ public:
     HoleBridger(const Loop& outline, const std::vector<Loop>& holes, int sense)
         : holes_(holes), sense_(sense), bridged_(holes.size(), 0)
     {
-        Loop all(outline);
-        for (const Loop& h : holes)
-            all.insert(all.end(), h.begin(), h.end());
-        frame_ = GridFrame(all, std::max(1.0, all.size() / 2.0));
-        nodes_.reserve(all.size() + 2 * holes.size());
+        LoopBox box;
+        box.Add(outline);
+        std::size_t total = outline.size();
+        for (const Loop& h : holes) {
+            box.Add(h);
+            total += h.size();
+        }
+        frame_ = GridFrame(box, std::max(1.0, total / 2.0));
+        nodes_.reserve(total + 2 * holes.size());
         AddRing(outline, -1);
         for (std::size_t h = 0; h < holes.size(); ++h) {
             holeStart_.push_back(static_cast<int>(nodes_.size()));
             AddRing(holes[h], static_cast<int>(h));
         }
         // Every node and every edge (from a node to the next) in its cells.
-        const std::size_t n = nodes_.size();
-        pointStart_.assign(frame_.Cells() + 1, 0);
-        edgeStart_.assign(frame_.Cells() + 1, 0);
-        for (std::size_t i = 0; i < n; ++i) {
-            ++pointStart_[CellOf(nodes_[i].p) + 1];
-            ForSegmentCells(frame_, nodes_[i].p, Next(i).p, [&](std::size_t c) { ++edgeStart_[c + 1]; });
-        }
-        for (std::size_t c = 1; c < pointStart_.size(); ++c) {
-            pointStart_[c] += pointStart_[c - 1];
-            edgeStart_[c] += edgeStart_[c - 1];
-        }
-        pointItems_.resize(pointStart_.back());
-        edgeItems_.resize(edgeStart_.back());
-        std::vector<std::size_t> pointFill(pointStart_.begin(), pointStart_.end() - 1);
-        std::vector<std::size_t> edgeFill(edgeStart_.begin(), edgeStart_.end() - 1);
-        for (std::size_t i = 0; i < n; ++i) {
-            const Point2D& a = nodes_[i].p;
-            pointItems_[pointFill[CellOf(a)]++] = static_cast<int>(i);
-            ForSegmentCells(frame_, a, Next(i).p,
-                            [&](std::size_t c) { edgeItems_[edgeFill[c]++] = {a, Next(i).p, nodes_[i].owner}; });
-        }
+        const int n = static_cast<int>(nodes_.size());
+        points_.Build(frame_.Cells(), [&](auto&& put) {
+            for (int i = 0; i < n; ++i)
+                put(CellOf(At(i).p), i);
+        });
+        edges_.Build(frame_.Cells(), [&](auto&& put) {
+            for (int i = 0; i < n; ++i)
+                ForSegmentCells(frame_, At(i).p, At(At(i).next).p,
+                                [&](std::size_t c) { put(c, EdgeRef{i, At(i).next}); });
+        });
     }
 
     // The hole's leftmost point, least y among equal x.
@@ -1047,9 +1083,9 @@ private:
         int prev, next;
         int owner;  // -1 the outline or a copy made by a bridge, else the hole
     };
-    struct Edge {
-        Point2D a, b;
-        int owner;
+    // An edge from node a to node b, which keep their places.
+    struct EdgeRef {
+        int a, b;
     };
 
     void AddRing(const Loop& ring, int owner)
@@ -1059,27 +1095,27 @@ private:
         for (int k = 0; k < m; ++k)
             nodes_.push_back({ring[static_cast<std::size_t>(k)], first + (k + m - 1) % m, first + (k + 1) % m, owner});
     }
-    const Node& Next(std::size_t i) const { return nodes_[static_cast<std::size_t>(nodes_[i].next)]; }
+    const Node& At(int i) const { return nodes_[static_cast<std::size_t>(i)]; }
     std::size_t CellOf(const Point2D& p) const { return frame_.CellOf(frame_.Row(p.y), frame_.Column(p.x)); }
     bool InLoop(int owner) const { return owner < 0 || bridged_[static_cast<std::size_t>(owner)] != 0; }
 
     template <class F>
     void ForPointsIn(std::size_t c, F&& f) const
     {
-        for (std::size_t k = pointStart_[c]; k < pointStart_[c + 1]; ++k)
-            f(pointItems_[k]);
+        points_.ForEachIn(c, f);
         if (const auto more = extraPoints_.find(c); more != extraPoints_.end())
             for (const int i : more->second)
                 f(i);
     }
+    // f(a, b, owner) for every edge a-b in the cell.
     template <class F>
     void ForEdgesIn(std::size_t c, F&& f) const
     {
-        for (std::size_t k = edgeStart_[c]; k < edgeStart_[c + 1]; ++k)
-            f(edgeItems_[k]);
+        const auto call = [&](const EdgeRef& e) { f(At(e.a).p, At(e.b).p, At(e.a).owner); };
+        edges_.ForEachIn(c, call);
         if (const auto more = extraEdges_.find(c); more != extraEdges_.end())
-            for (const Edge& e : more->second)
-                f(e);
+            for (const EdgeRef& e : more->second)
+                call(e);
     }
 
     // The loop's nearest meeting with the ray in -x from s, as
@@ -1101,11 +1137,9 @@ private:
         const int row = frame_.Row(s.y);
         const double margin = frame_.cell * 1e-6;
         for (int c = frame_.Column(s.x); c >= 0; --c) {
-            ForEdgesIn(frame_.CellOf(row, c), [&](const Edge& e) {
-                if (!InLoop(e.owner))
+            ForEdgesIn(frame_.CellOf(row, c), [&](const Point2D& a, const Point2D& b, int owner) {
+                if (!InLoop(owner))
                     return;
-                const Point2D& a = e.a;
-                const Point2D& b = e.b;
                 if (a.y == s.y || b.y == s.y) {
                     point(a);
                     point(b);
@@ -1154,7 +1188,9 @@ private:
         bool clear = true;
         ForSegmentCells(frame_, p, s, [&](std::size_t c) {
             if (clear)
-                ForEdgesIn(c, [&](const Edge& e) { clear = clear && !TouchesBridge(p, s, e.a, e.b); });
+                ForEdgesIn(c, [&](const Point2D& a, const Point2D& b, int) {
+                    clear = clear && !TouchesBridge(p, s, a, b);
+                });
         });
         return clear;
     }
@@ -1195,7 +1231,7 @@ private:
         nodes_[static_cast<std::size_t>(sNode)].prev = at;
         extraPoints_[CellOf(s)].push_back(sCopy);
         extraPoints_[CellOf(p)].push_back(pCopy);
-        ForSegmentCells(frame_, p, s, [&](std::size_t c) { extraEdges_[c].push_back({p, s, -1}); });
+        ForSegmentCells(frame_, p, s, [&](std::size_t c) { extraEdges_[c].push_back({pCopy, sCopy}); });
         bridged_[h] = 1;
         return true;
     }
@@ -1203,15 +1239,13 @@ private:
     const std::vector<Loop>& holes_;
     int sense_;
     std::vector<unsigned char> bridged_;
-    GridFrame frame_{Loop(), 1.0};
-    std::vector<Node> nodes_;
+    GridFrame frame_{LoopBox(), 1.0};
+    HugePageVector<Node> nodes_;
     std::vector<int> holeStart_;
-    std::vector<std::size_t> pointStart_;
-    std::vector<int> pointItems_;
-    std::vector<std::size_t> edgeStart_;
-    std::vector<Edge> edgeItems_;
+    CellLists<int> points_;
+    CellLists<EdgeRef> edges_;
     std::unordered_map<std::size_t, std::vector<int>> extraPoints_;
-    std::unordered_map<std::size_t, std::vector<Edge>> extraEdges_;
+    std::unordered_map<std::size_t, std::vector<EdgeRef>> extraEdges_;
 };
 
 // The first crossing in edge order: the least i, then the least later j,
@@ -1272,24 +1306,23 @@ public:
         area_ = LoopDoubleArea(w);
         sense_ = area_ < 0.0 ? -1 : 1;
         // Points that share their place with another keep blocking whatever
-        // their corners do.
-        std::vector<int> order(static_cast<std::size_t>(n_));
+        // their corners do. The places are sorted in the array the tree is
+        // built in, which is long enough for all of them.
+        items_.resize(w.size());
         for (int i = 0; i < n_; ++i)
-            order[static_cast<std::size_t>(i)] = i;
-        std::sort(order.begin(), order.end(), [this](int a, int b) {
-            const Point2D& p = At(a).p;
-            const Point2D& q = At(b).p;
-            return p.x < q.x || (p.x == q.x && p.y < q.y);
-        });
-        for (std::size_t k = 1; k < order.size(); ++k)
-            if (SamePlace(At(order[k - 1]).p, At(order[k]).p))
-                At(order[k - 1]).shared = At(order[k]).shared = true;
+            items_[static_cast<std::size_t>(i)] = {w[static_cast<std::size_t>(i)].x, w[static_cast<std::size_t>(i)].y, i};
+        std::sort(items_.begin(), items_.end(),
+                  [](const Item& u, const Item& v) { return u.x < v.x || (u.x == v.x && u.y < v.y); });
+        shared_.assign(static_cast<std::size_t>(n_), 0);
+        for (std::size_t k = 1; k < items_.size(); ++k)
+            if (items_[k - 1].x == items_[k].x && items_[k - 1].y == items_[k].y)
+                shared_[static_cast<std::size_t>(items_[k - 1].node)] = shared_[static_cast<std::size_t>(items_[k].node)] = 1;
         removed_.assign(static_cast<std::size_t>(n_), 0);
         BuildTree();
     }
 
     // False when a full turn round the loop finds no ear.
-    bool Run(std::vector<Facet2D>& out)
+    bool Run(HugePageVector<Facet2D>& out)
     {
         if (n_ < 3 || area_ == 0.0)
             return false;
@@ -1331,7 +1364,6 @@ private:
     struct Node {
         Point2D p;
         int prev = -1, next = -1;
-        bool shared = false;
         // The neighbours with which the corner was last found not convex.
         int flatPrev = -1, flatNext = -1;
     };
@@ -1347,7 +1379,7 @@ private:
     bool IsCandidate(int i)
     {
         const Node& v = At(i);
-        return v.shared || SignedAreaSign(At(v.prev).p, v.p, At(v.next).p) * sense_ <= 0;
+        return shared_[static_cast<std::size_t>(i)] != 0 || SignedAreaSign(At(v.prev).p, v.p, At(v.next).p) * sense_ <= 0;
     }
 
     // The candidates of the tree that are still in the ring and still not
@@ -1528,7 +1560,7 @@ private:
         return true;
     }
 
-    std::vector<Node> nodes_;
+    HugePageVector<Node> nodes_;
     int n_;
     int remaining_;
     int sense_ = 1;
@@ -1540,11 +1572,12 @@ private:
         int begin, end;
         int left, right;
     };
-    std::vector<Item> items_;
-    std::vector<TreeNode> tree_;
+    HugePageVector<Item> items_;
+    HugePageVector<TreeNode> tree_;
     std::vector<int> stack_;
-    std::vector<unsigned char> removed_;
-    std::vector<unsigned char> inGrid_;  // 0 not in the grid, 1 counted, 2 no longer counted
+    HugePageVector<unsigned char> removed_;
+    HugePageVector<unsigned char> shared_;
+    HugePageVector<unsigned char> inGrid_;  // 0 not in the grid, 1 counted, 2 no longer counted
     int gridCandidates_ = 0;
     int lost_ = 0;
 };
@@ -1552,7 +1585,7 @@ private:
 // A working loop split at its self-crossings, each simple loop cut into
 // ears: the triangles of the first loop of a split come before those of the
 // second.
-bool TriangulateLoop(Loop work, std::vector<Facet2D>& out)
+bool TriangulateLoop(Loop work, HugePageVector<Facet2D>& out)
 {
     bool ok = true;
     std::vector<Loop> pending;
@@ -1595,13 +1628,13 @@ bool Polygon2D::Triangulate()
         return false;
     Loop work = LoopOf(points);
     const int unbridged = MergeHoles(work);
-    std::vector<Facet2D> result;
-    const bool ok = TriangulateLoop(std::move(work), result);
-    triangles = std::move(result);
+    // The list keeps its room from the last time: an outline is cut up
+    // again as it is edited.
+    const bool ok = TriangulateLoop(std::move(work), triangles);
     return ok && unbridged == 0;
 }
 
-int Polygon2D::MergeHoles(std::vector<Point2D>& work) const
+int Polygon2D::MergeHoles(HugePageVector<Point2D>& work) const
 {
     std::vector<Loop> holes;
     for (const Polygon2D* h : inner)

@@ -469,7 +469,7 @@ bool ProperlyCross(const Point2D& a, const Point2D& b, const Point2D& c, const P
 void ExpectCovers(const Region& r, double area)
 {
     SCOPED_TRACE(r.name);
-    const std::vector<Facet2D>& triangles = r.outline.GetTriangles();
+    const auto& triangles = r.outline.GetTriangles();
     int n = DistinctCount(r.outline);
     for (const auto& h : r.holes)
         n += DistinctCount(*h);
