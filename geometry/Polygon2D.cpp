@@ -100,7 +100,13 @@ inline int SureSignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2
 inline int SignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2D& v2)
 {
     const int sure = SureSignedAreaSign(v0, v1, v2);
-    return sure != 0 ? sure : ExactSignedAreaSign(v0, v1, v2);
+    if (sure != 0)
+        return sure;
+    // Two points in one place, as at the ends of a bridge: no area, and no
+    // need of the exact sum.
+    if ((v0.x == v1.x && v0.y == v1.y) || (v1.x == v2.x && v1.y == v2.y) || (v0.x == v2.x && v0.y == v2.y))
+        return 0;
+    return ExactSignedAreaSign(v0, v1, v2);
 }
 
 inline bool BoxesOverlap(const Point2D& a, const Point2D& b, const Point2D& c, const Point2D& d)
@@ -880,20 +886,50 @@ struct GridFrame {
         rows = static_cast<int>(std::min(height / cell, cells)) + 1;
     }
 
+    // Cells of the given size, wrapped round onto a square of wrap by wrap
+    // cells: cells wrap cells apart in a row or a column share one place.
+    // Along a long loop a uniform grid of about as many cells as points
+    // holds the square root of their number in each cell it crosses; cells
+    // about as long as the edges hold a few each, and the wrapping keeps
+    // their number that of the edges, whatever their size.
+    static GridFrame Wrapped(const LoopBox& box, double cellSize, int wrap)
+    {
+        GridFrame frame(box, 1.0);
+        const double width = box.x1 - box.x0, height = box.y1 - box.y0;
+        // No finer than rounding can place a point in its cell.
+        const double cell = std::max(cellSize, std::max(width, height) / (1 << 24));
+        if (!(cell > 0.0) || !std::isfinite(cell))
+            return frame;
+        frame.cell = cell;
+        frame.cols = static_cast<int>(width / cell) + 1;
+        frame.rows = static_cast<int>(height / cell) + 1;
+        frame.wrap = std::max(1, wrap);
+        return frame;
+    }
+
     int Column(double x) const { return std::clamp(static_cast<int>(std::floor((x - ox) / cell)), 0, cols - 1); }
     int Row(double y) const { return std::clamp(static_cast<int>(std::floor((y - oy) / cell)), 0, rows - 1); }
-    std::size_t Cells() const { return static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows); }
+    std::size_t Cells() const
+    {
+        return wrap > 0 ? static_cast<std::size_t>(wrap) * static_cast<std::size_t>(wrap)
+                        : static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
+    }
     std::size_t CellOf(int row, int column) const
     {
+        if (wrap > 0)
+            return static_cast<std::size_t>(row % wrap) * static_cast<std::size_t>(wrap) +
+                   static_cast<std::size_t>(column % wrap);
         return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(column);
     }
 
     double ox = 0.0, oy = 0.0, cell = 1.0;
     int cols = 1, rows = 1;
+    int wrap = 0;  // 0: not wrapped
 };
 
 // Calls f with every cell of the frame that the segment a-b passes through
-// (with a small margin); each cell once.
+// (with a small margin); each cell once (in a wrapped frame, a place may
+// come more than once).
 template <class F>
 void ForSegmentCells(const GridFrame& frame, const Point2D& a, const Point2D& b, F&& f)
 {
@@ -962,7 +998,10 @@ private:
 // passes through (with a small margin), for the crossing search.
 class EdgeGrid {
 public:
-    explicit EdgeGrid(const Loop& w) : w_(w), frame_(BoxOf(w), static_cast<double>(w.size()))
+    // Cells about twice as long as the edges on average.
+    explicit EdgeGrid(const Loop& w)
+        : w_(w), frame_(GridFrame::Wrapped(BoxOf(w), 2.0 * MeanEdgeLength(w),
+                                           static_cast<int>(std::ceil(std::sqrt(2.0 * w.size())))))
     {
         cells_.Build(frame_.Cells(), [&](auto&& put) {
             for (std::size_t i = 0; i < w.size(); ++i)
@@ -979,6 +1018,15 @@ public:
     }
 
 private:
+    static double MeanEdgeLength(const Loop& w)
+    {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            const Point2D& b = w[i + 1 == w.size() ? 0 : i + 1];
+            sum += std::hypot(b.x - w[i].x, b.y - w[i].y);
+        }
+        return w.empty() ? 0.0 : sum / static_cast<double>(w.size());
+    }
     static LoopBox BoxOf(const Loop& w)
     {
         LoopBox box;
@@ -1367,6 +1415,40 @@ private:
         // The neighbours with which the corner was last found not convex.
         int flatPrev = -1, flatNext = -1;
     };
+    // A k-d tree over the candidates: each node's box holds its items
+    // [begin, end); an inner node has two children.
+    struct TreeNode {
+        double x0, y0, x1, y1;
+        int begin, end;
+        int left, right;
+    };
+
+    // The line through an edge u-v of an ear, whose inner side is on the
+    // left of u-v for a counter-clockwise loop (sense 1), on the right for a
+    // clockwise one.
+    class EdgeSide {
+    public:
+        EdgeSide(const Point2D& u, const Point2D& v, int sense)
+            : ux(u.x), uy(u.y), dx(sense * (v.x - u.x)), dy(sense * (v.y - u.y))
+        {
+        }
+        // Is the box certainly wholly on the outer side? The corner nearest
+        // the inner side decides; the margin, far above the rounding of
+        // the few operations, keeps a box whose corner lies on the line or
+        // within rounding of it.
+        bool Beyond(const TreeNode& t) const
+        {
+            const double py = (dx > 0.0 ? t.y1 : t.y0) - uy;
+            const double px = (dy > 0.0 ? t.x0 : t.x1) - ux;
+            const double a = dx * py;
+            const double b = dy * px;
+            return a - b < -1e-12 * (std::fabs(a) + std::fabs(b));
+        }
+
+    private:
+        double ux, uy, dx, dy;
+    };
+
     // A candidate in its cell, with its place, so that the box test needs
     // no look at the node.
     struct Item {
@@ -1525,12 +1607,9 @@ private:
         // The tree's boxes that meet the ear's box and lie on the inner side
         // of each of its edges (a box wholly beyond an edge's line holds no
         // point of the ear).
-        const auto beyond = [this](const Point2D& u, const Point2D& v, const TreeNode& t) {
-            for (const Point2D& corner : {Point2D(t.x0, t.y0), Point2D(t.x1, t.y0), Point2D(t.x0, t.y1),
-                                          Point2D(t.x1, t.y1)})
-                if (SureSignedAreaSign(u, v, corner) * sense_ >= 0)
-                    return false;
-            return true;
+        const EdgeSide sides[3] = {EdgeSide(A, E, sense_), EdgeSide(E, C, sense_), EdgeSide(C, A, sense_)};
+        const auto beyond = [&sides](const TreeNode& t) {
+            return sides[0].Beyond(t) || sides[1].Beyond(t) || sides[2].Beyond(t);
         };
         stack_.clear();
         if (!tree_.empty())
@@ -1541,7 +1620,7 @@ private:
             if (t.x1 < x0 || t.x0 > x1 || t.y1 < y0 || t.y0 > y1)
                 continue;
             if (t.left >= 0) {
-                if (beyond(A, E, t) || beyond(E, C, t) || beyond(C, A, t))
+                if (beyond(t))
                     continue;
                 stack_.push_back(t.left);
                 stack_.push_back(t.right);
@@ -1565,13 +1644,6 @@ private:
     int remaining_;
     int sense_ = 1;
     double area_ = 0.0;  // twice the signed area
-    // A k-d tree over the candidates: each node's box holds its items
-    // [begin, end); an inner node has two children.
-    struct TreeNode {
-        double x0, y0, x1, y1;
-        int begin, end;
-        int left, right;
-    };
     HugePageVector<Item> items_;
     HugePageVector<TreeNode> tree_;
     std::vector<int> stack_;
