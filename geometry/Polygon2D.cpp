@@ -1421,6 +1421,16 @@ private:
         double x0, y0, x1, y1;
         int begin, end;
         int left, right;
+        // An inner node's split: its left items lie at or below split
+        // along x (alongX) or y, its right items at or above.
+        double split;
+        bool alongX;
+    };
+    // A node on the way down from the root, with the part of the plane its
+    // items may lie in: strictly between the splits passed on the way.
+    struct PathStep {
+        int node;
+        double x0, y0, x1, y1;
     };
 
     // The line through an edge u-v of an ear, whose inner side is on the
@@ -1468,18 +1478,37 @@ private:
     // convex, counted as their corners change.
     int LiveCandidates() const { return gridCandidates_ - lost_; }
 
+    // The first time from every point, later from the candidates of the
+    // tree before that still count: clipping makes no point a candidate.
     void BuildTree()
     {
-        items_.clear();
-        inGrid_.assign(static_cast<std::size_t>(n_), 0);
-        for (int i = 0; i < n_; ++i)
-            if (!removed_[static_cast<std::size_t>(i)] && IsCandidate(i)) {
-                items_.push_back({At(i).p.x, At(i).p.y, i});
-                inGrid_[static_cast<std::size_t>(i)] = 1;
+        if (!built_) {
+            items_.clear();
+            inGrid_.assign(static_cast<std::size_t>(n_), 0);
+            for (int i = 0; i < n_; ++i)
+                if (!removed_[static_cast<std::size_t>(i)] && IsCandidate(i)) {
+                    items_.push_back({At(i).p.x, At(i).p.y, i});
+                    inGrid_[static_cast<std::size_t>(i)] = 1;
+                }
+            built_ = true;
+        } else {
+            std::size_t kept = 0;
+            for (std::size_t k = 0; k < items_.size(); ++k) {
+                unsigned char& state = inGrid_[static_cast<std::size_t>(items_[k].node)];
+                if (state == 1)
+                    items_[kept++] = items_[k];
+                else
+                    state = 0;
             }
+            items_.resize(kept);
+        }
         tree_.clear();
-        if (!items_.empty())
+        path_.clear();
+        if (!items_.empty()) {
             BuildTree(0, static_cast<int>(items_.size()), 0);
+            constexpr double kInfinity = std::numeric_limits<double>::infinity();
+            path_.push_back({0, -kInfinity, -kInfinity, kInfinity, kInfinity});
+        }
         gridCandidates_ = static_cast<int>(items_.size());
         lost_ = 0;
     }
@@ -1489,7 +1518,7 @@ private:
     int BuildTree(int begin, int end, int depth)
     {
         const int index = static_cast<int>(tree_.size());
-        tree_.push_back({kLargest, kLargest, -kLargest, -kLargest, begin, end, -1, -1});
+        tree_.push_back({kLargest, kLargest, -kLargest, -kLargest, begin, end, -1, -1, 0.0, false});
         TreeNode box = tree_.back();
         for (int k = begin; k < end; ++k) {
             const Item& it = items_[static_cast<std::size_t>(k)];
@@ -1506,11 +1535,49 @@ private:
         const bool alongX = box.x1 - box.x0 >= box.y1 - box.y0;
         std::nth_element(items_.begin() + begin, items_.begin() + middle, items_.begin() + end,
                          [alongX](const Item& u, const Item& v) { return alongX ? u.x < v.x : u.y < v.y; });
+        // Before the halves are sorted in their turn.
+        const Item median = items_[static_cast<std::size_t>(middle)];
         const int left = BuildTree(begin, middle, depth + 1);
         const int right = BuildTree(middle, end, depth + 1);
-        tree_[static_cast<std::size_t>(index)].left = left;
-        tree_[static_cast<std::size_t>(index)].right = right;
+        TreeNode& node = tree_[static_cast<std::size_t>(index)];
+        node.left = left;
+        node.right = right;
+        node.split = alongX ? median.x : median.y;
+        node.alongX = alongX;
         return index;
+    }
+
+    // The deepest node whose part of the plane holds the box x0..x1,
+    // y0..y1 strictly, and so every candidate in the box. The way down to
+    // it is kept: the next ear lies near this one, and the search for it
+    // climbs back only as far as it must instead of starting at the root.
+    int StartNode(double x0, double y0, double x1, double y1)
+    {
+        while (path_.size() > 1) {
+            const PathStep& s = path_.back();
+            if (x0 > s.x0 && x1 < s.x1 && y0 > s.y0 && y1 < s.y1)
+                break;
+            path_.pop_back();
+        }
+        for (;;) {
+            PathStep step = path_.back();
+            const TreeNode& t = tree_[static_cast<std::size_t>(step.node)];
+            if (t.left < 0)
+                break;
+            const double low = t.alongX ? x0 : y0;
+            const double high = t.alongX ? x1 : y1;
+            if (high < t.split) {
+                step.node = t.left;
+                (t.alongX ? step.x1 : step.y1) = t.split;
+            } else if (low > t.split) {
+                step.node = t.right;
+                (t.alongX ? step.x0 : step.y0) = t.split;
+            } else {
+                break;
+            }
+            path_.push_back(step);
+        }
+        return path_.back().node;
     }
 
     // A tree candidate that left the ring or turned convex no longer counts.
@@ -1613,7 +1680,7 @@ private:
         };
         stack_.clear();
         if (!tree_.empty())
-            stack_.push_back(0);
+            stack_.push_back(StartNode(x0, y0, x1, y1));
         while (!stack_.empty()) {
             const TreeNode& t = tree_[static_cast<std::size_t>(stack_.back())];
             stack_.pop_back();
@@ -1647,11 +1714,13 @@ private:
     HugePageVector<Item> items_;
     HugePageVector<TreeNode> tree_;
     std::vector<int> stack_;
+    std::vector<PathStep> path_;
     HugePageVector<unsigned char> removed_;
     HugePageVector<unsigned char> shared_;
     HugePageVector<unsigned char> inGrid_;  // 0 not in the grid, 1 counted, 2 no longer counted
     int gridCandidates_ = 0;
     int lost_ = 0;
+    bool built_ = false;
 };
 
 // A working loop split at its self-crossings, each simple loop cut into
