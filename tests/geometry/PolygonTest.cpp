@@ -524,6 +524,20 @@ std::string Dump(const Region& r)
     return out.str();
 }
 
+// Nests the holes into the outline, triangulates it and checks the
+// triangles against the outline's area less the holes' (ExpectCovers); a
+// failed triangulation shows the region as a fixture when dump is set, else
+// its name.
+void NestTriangulateAndCheck(Region& r, bool dump)
+{
+    r.Nest();
+    double area = ShoelaceArea(r.outline);
+    for (const auto& h : r.holes)
+        area -= ShoelaceArea(*h);
+    ASSERT_TRUE(r.outline.Triangulate()) << (dump ? Dump(r) : r.name);
+    ExpectCovers(r, area);
+}
+
 TEST(Polygon2D, TriangulatesOutlinesWithTheirHoles)
 {
     for (auto& region : ReadRegions(std::string(KX_TEST_DATA_DIR) + "/geometry2d/outlines_with_holes.txt")) {
@@ -632,12 +646,7 @@ TEST(Polygon2D, RandomOutlinesWithHolesTriangulateExactly)
             for (const Point2D& p : roughen(hole))
                 r.holes.back()->AddPoint(p.x, p.y);
         }
-        r.Nest();
-        double area = ShoelaceArea(r.outline);
-        for (const auto& h : r.holes)
-            area -= ShoelaceArea(*h);
-        ASSERT_TRUE(r.outline.Triangulate()) << Dump(r);
-        ExpectCovers(r, area);
+        NestTriangulateAndCheck(r, true);
         if (HasFatalFailure() || HasFailure())
             break;
     }
@@ -700,12 +709,7 @@ TEST(Polygon2D, OutlinesWithHundredsOfHolesTriangulateExactly)
             for (const Point2D& p : hole)
                 r.holes.back()->AddPoint(p.x, p.y);
         }
-        r.Nest();
-        double area = ShoelaceArea(r.outline);
-        for (const auto& h : r.holes)
-            area -= ShoelaceArea(*h);
-        ASSERT_TRUE(r.outline.Triangulate()) << r.name;
-        ExpectCovers(r, area);
+        NestTriangulateAndCheck(r, false);
         if (HasFailure())
             break;
     }
@@ -764,12 +768,7 @@ TEST(Polygon2D, LongWavyOutlinesAndCombsWithHolesTriangulateExactly)
                 r.holes.back()->AddPoint(round(cx + radius * std::cos(a)), round(cy + radius * std::sin(a)));
             }
         }
-        r.Nest();
-        double area = ShoelaceArea(r.outline);
-        for (const auto& h : r.holes)
-            area -= ShoelaceArea(*h);
-        ASSERT_TRUE(r.outline.Triangulate()) << r.name;
-        ExpectCovers(r, area);
+        NestTriangulateAndCheck(r, false);
         if (HasFailure())
             break;
     }
