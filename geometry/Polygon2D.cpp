@@ -100,7 +100,13 @@ inline int SureSignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2
 inline int SignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2D& v2)
 {
     const int sure = SureSignedAreaSign(v0, v1, v2);
-    return sure != 0 ? sure : ExactSignedAreaSign(v0, v1, v2);
+    if (sure != 0)
+        return sure;
+    // Two points in one place, as at the ends of a bridge: no area, and no
+    // need of the exact sum.
+    if ((v0.x == v1.x && v0.y == v1.y) || (v1.x == v2.x && v1.y == v2.y) || (v0.x == v2.x && v0.y == v2.y))
+        return 0;
+    return ExactSignedAreaSign(v0, v1, v2);
 }
 
 inline bool BoxesOverlap(const Point2D& a, const Point2D& b, const Point2D& c, const Point2D& d)
@@ -575,11 +581,14 @@ void Polygon2D::SetNestState(int s)
 // The outline is copied into a plain loop of points, its holes are bridged
 // in, the loop is split where it crosses itself, and each simple loop is cut
 // into ears. The ear search finds the points near a candidate ear through a
-// z-order list, so that the work grows about as n log n, not as n squared.
+// k-d tree, so that the work grows about as n log n, not as n squared.
 
 namespace {
 
-using Loop = std::vector<Point2D>;
+// Loops, the ring of points and the lists of cells run to millions of
+// entries, each touched first as it is filled: they are kept in large pages
+// (see HugePages.h).
+using Loop = HugePageVector<Point2D>;
 
 bool SamePlace(const Point2D& a, const Point2D& b) { return a.x == b.x && a.y == b.y; }
 
@@ -844,21 +853,28 @@ bool BridgeHoleByRay(Loop& work, int sense, const Loop& hole, const std::vector<
     return BridgeIsClear(m, s, hole, work, holes) && InsertBridge(work, sense, m, hole, si);
 }
 
-// A uniform grid of square cells over a loop's box, about the given number
-// of them; points outside the box fall into the border cells.
-struct GridFrame {
-    GridFrame(const Loop& w, double cells)
+// The box of the points of some loops.
+struct LoopBox {
+    void Add(const Loop& w)
     {
-        double x0 = kLargest, y0 = kLargest, x1 = -kLargest, y1 = -kLargest;
         for (const Point2D& p : w) {
             x0 = std::min(x0, p.x);
             y0 = std::min(y0, p.y);
             x1 = std::max(x1, p.x);
             y1 = std::max(y1, p.y);
         }
-        ox = x0;
-        oy = y0;
-        const double width = x1 - x0, height = y1 - y0;
+    }
+    double x0 = kLargest, y0 = kLargest, x1 = -kLargest, y1 = -kLargest;
+};
+
+// A uniform grid of square cells over a box, about the given number of
+// them; points outside the box fall into the border cells.
+struct GridFrame {
+    GridFrame(const LoopBox& box, double cells)
+    {
+        ox = box.x0;
+        oy = box.y0;
+        const double width = box.x1 - box.x0, height = box.y1 - box.y0;
         cell = std::sqrt(width * height / cells);
         if (!(cell > 0.0) || !std::isfinite(cell))
             cell = std::max(width, height) / cells;
@@ -870,20 +886,50 @@ struct GridFrame {
         rows = static_cast<int>(std::min(height / cell, cells)) + 1;
     }
 
+    // Cells of the given size, wrapped round onto a square of wrap by wrap
+    // cells: cells wrap cells apart in a row or a column share one place.
+    // Along a long loop a uniform grid of about as many cells as points
+    // holds the square root of their number in each cell it crosses; cells
+    // about as long as the edges hold a few each, and the wrapping keeps
+    // their number that of the edges, whatever their size.
+    static GridFrame Wrapped(const LoopBox& box, double cellSize, int wrap)
+    {
+        GridFrame frame(box, 1.0);
+        const double width = box.x1 - box.x0, height = box.y1 - box.y0;
+        // No finer than rounding can place a point in its cell.
+        const double cell = std::max(cellSize, std::max(width, height) / (1 << 24));
+        if (!(cell > 0.0) || !std::isfinite(cell))
+            return frame;
+        frame.cell = cell;
+        frame.cols = static_cast<int>(width / cell) + 1;
+        frame.rows = static_cast<int>(height / cell) + 1;
+        frame.wrap = std::max(1, wrap);
+        return frame;
+    }
+
     int Column(double x) const { return std::clamp(static_cast<int>(std::floor((x - ox) / cell)), 0, cols - 1); }
     int Row(double y) const { return std::clamp(static_cast<int>(std::floor((y - oy) / cell)), 0, rows - 1); }
-    std::size_t Cells() const { return static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows); }
+    std::size_t Cells() const
+    {
+        return wrap > 0 ? static_cast<std::size_t>(wrap) * static_cast<std::size_t>(wrap)
+                        : static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
+    }
     std::size_t CellOf(int row, int column) const
     {
+        if (wrap > 0)
+            return static_cast<std::size_t>(row % wrap) * static_cast<std::size_t>(wrap) +
+                   static_cast<std::size_t>(column % wrap);
         return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(column);
     }
 
     double ox = 0.0, oy = 0.0, cell = 1.0;
     int cols = 1, rows = 1;
+    int wrap = 0;  // 0: not wrapped
 };
 
 // Calls f with every cell of the frame that the segment a-b passes through
-// (with a small margin); each cell once.
+// (with a small margin); each cell once (in a wrapped frame, a place may
+// come more than once).
 template <class F>
 void ForSegmentCells(const GridFrame& frame, const Point2D& a, const Point2D& b, F&& f)
 {
@@ -911,22 +957,56 @@ void ForSegmentCells(const GridFrame& frame, const Point2D& a, const Point2D& b,
     }
 }
 
+// Items listed by the cells of a grid, all in one array: a cell's items
+// follow those of the cell before it. Built in two passes over the items
+// (count, then place), with no array but the two it keeps, as these lists
+// run to millions of items and fresh memory is slow to touch.
+template <class T>
+class CellLists {
+public:
+    // each(put) calls put(cell, item) for every item in every cell it
+    // belongs to, the same way each time it is called.
+    template <class G>
+    void Build(std::size_t cells, G&& each)
+    {
+        start_.assign(cells + 1, 0);
+        each([&](std::size_t c, const T&) { ++start_[c + 1]; });
+        for (std::size_t c = 1; c <= cells; ++c)
+            start_[c] += start_[c - 1];
+        items_.resize(start_[cells]);
+        // Each cell's start runs on to the next cell's start as it fills,
+        // and is then moved back.
+        each([&](std::size_t c, const T& item) { items_[start_[c]++] = item; });
+        for (std::size_t c = cells; c > 0; --c)
+            start_[c] = start_[c - 1];
+        start_[0] = 0;
+    }
+
+    template <class F>
+    void ForEachIn(std::size_t c, F&& f) const
+    {
+        for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k)
+            f(items_[k]);
+    }
+
+private:
+    HugePageVector<std::uint32_t> start_;
+    HugePageVector<T> items_;
+};
+
 // The edges of a loop sorted into a uniform grid, each into every cell it
 // passes through (with a small margin), for the crossing search.
 class EdgeGrid {
 public:
-    explicit EdgeGrid(const Loop& w) : w_(w), frame_(w, static_cast<double>(w.size()))
+    // Cells about twice as long as the edges on average.
+    explicit EdgeGrid(const Loop& w)
+        : w_(w), frame_(GridFrame::Wrapped(BoxOf(w), 2.0 * MeanEdgeLength(w),
+                                           static_cast<int>(std::ceil(std::sqrt(2.0 * w.size())))))
     {
-        const std::size_t n = w.size();
-        start_.assign(frame_.Cells() + 1, 0);
-        for (std::size_t i = 0; i < n; ++i)
-            ForCells(i, [&](std::size_t c) { ++start_[c + 1]; });
-        for (std::size_t c = 1; c < start_.size(); ++c)
-            start_[c] += start_[c - 1];
-        items_.resize(start_.back());
-        std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
-        for (std::size_t i = 0; i < n; ++i)
-            ForCells(i, [&](std::size_t c) { items_[fill[c]++] = static_cast<int>(i); });
+        cells_.Build(frame_.Cells(), [&](auto&& put) {
+            for (std::size_t i = 0; i < w.size(); ++i)
+                ForCells(i, [&](std::size_t c) { put(c, static_cast<int>(i)); });
+        });
     }
 
     // Calls f with every edge sharing a cell with edge i (some more than
@@ -934,13 +1014,25 @@ public:
     template <class F>
     void ForEachNear(std::size_t i, F&& f) const
     {
-        ForCells(i, [&](std::size_t c) {
-            for (std::size_t k = start_[c]; k < start_[c + 1]; ++k)
-                f(static_cast<std::size_t>(items_[k]));
-        });
+        ForCells(i, [&](std::size_t c) { cells_.ForEachIn(c, [&](int j) { f(static_cast<std::size_t>(j)); }); });
     }
 
 private:
+    static double MeanEdgeLength(const Loop& w)
+    {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            const Point2D& b = w[i + 1 == w.size() ? 0 : i + 1];
+            sum += std::hypot(b.x - w[i].x, b.y - w[i].y);
+        }
+        return w.empty() ? 0.0 : sum / static_cast<double>(w.size());
+    }
+    static LoopBox BoxOf(const Loop& w)
+    {
+        LoopBox box;
+        box.Add(w);
+        return box;
+    }
     template <class F>
     void ForCells(std::size_t i, F&& f) const
     {
@@ -949,8 +1041,7 @@ private:
 
     const Loop& w_;
     GridFrame frame_;
-    std::vector<std::size_t> start_;
-    std::vector<int> items_;
+    CellLists<int> cells_;
 };
 
 // Bridges holes into an outline in one sweep from the left: holes taken by
@@ -966,38 +1057,31 @@ public:
     HoleBridger(const Loop& outline, const std::vector<Loop>& holes, int sense)
         : holes_(holes), sense_(sense), bridged_(holes.size(), 0)
     {
-        Loop all(outline);
-        for (const Loop& h : holes)
-            all.insert(all.end(), h.begin(), h.end());
-        frame_ = GridFrame(all, std::max(1.0, all.size() / 2.0));
-        nodes_.reserve(all.size() + 2 * holes.size());
+        LoopBox box;
+        box.Add(outline);
+        std::size_t total = outline.size();
+        for (const Loop& h : holes) {
+            box.Add(h);
+            total += h.size();
+        }
+        frame_ = GridFrame(box, std::max(1.0, total / 2.0));
+        nodes_.reserve(total + 2 * holes.size());
         AddRing(outline, -1);
         for (std::size_t h = 0; h < holes.size(); ++h) {
             holeStart_.push_back(static_cast<int>(nodes_.size()));
             AddRing(holes[h], static_cast<int>(h));
         }
         // Every node and every edge (from a node to the next) in its cells.
-        const std::size_t n = nodes_.size();
-        pointStart_.assign(frame_.Cells() + 1, 0);
-        edgeStart_.assign(frame_.Cells() + 1, 0);
-        for (std::size_t i = 0; i < n; ++i) {
-            ++pointStart_[CellOf(nodes_[i].p) + 1];
-            ForSegmentCells(frame_, nodes_[i].p, Next(i).p, [&](std::size_t c) { ++edgeStart_[c + 1]; });
-        }
-        for (std::size_t c = 1; c < pointStart_.size(); ++c) {
-            pointStart_[c] += pointStart_[c - 1];
-            edgeStart_[c] += edgeStart_[c - 1];
-        }
-        pointItems_.resize(pointStart_.back());
-        edgeItems_.resize(edgeStart_.back());
-        std::vector<std::size_t> pointFill(pointStart_.begin(), pointStart_.end() - 1);
-        std::vector<std::size_t> edgeFill(edgeStart_.begin(), edgeStart_.end() - 1);
-        for (std::size_t i = 0; i < n; ++i) {
-            const Point2D& a = nodes_[i].p;
-            pointItems_[pointFill[CellOf(a)]++] = static_cast<int>(i);
-            ForSegmentCells(frame_, a, Next(i).p,
-                            [&](std::size_t c) { edgeItems_[edgeFill[c]++] = {a, Next(i).p, nodes_[i].owner}; });
-        }
+        const int n = static_cast<int>(nodes_.size());
+        points_.Build(frame_.Cells(), [&](auto&& put) {
+            for (int i = 0; i < n; ++i)
+                put(CellOf(At(i).p), i);
+        });
+        edges_.Build(frame_.Cells(), [&](auto&& put) {
+            for (int i = 0; i < n; ++i)
+                ForSegmentCells(frame_, At(i).p, At(At(i).next).p,
+                                [&](std::size_t c) { put(c, EdgeRef{i, At(i).next}); });
+        });
     }
 
     // The hole's leftmost point, least y among equal x.
@@ -1047,9 +1131,9 @@ private:
         int prev, next;
         int owner;  // -1 the outline or a copy made by a bridge, else the hole
     };
-    struct Edge {
-        Point2D a, b;
-        int owner;
+    // An edge from node a to node b, which keep their places.
+    struct EdgeRef {
+        int a, b;
     };
 
     void AddRing(const Loop& ring, int owner)
@@ -1059,27 +1143,27 @@ private:
         for (int k = 0; k < m; ++k)
             nodes_.push_back({ring[static_cast<std::size_t>(k)], first + (k + m - 1) % m, first + (k + 1) % m, owner});
     }
-    const Node& Next(std::size_t i) const { return nodes_[static_cast<std::size_t>(nodes_[i].next)]; }
+    const Node& At(int i) const { return nodes_[static_cast<std::size_t>(i)]; }
     std::size_t CellOf(const Point2D& p) const { return frame_.CellOf(frame_.Row(p.y), frame_.Column(p.x)); }
     bool InLoop(int owner) const { return owner < 0 || bridged_[static_cast<std::size_t>(owner)] != 0; }
 
     template <class F>
     void ForPointsIn(std::size_t c, F&& f) const
     {
-        for (std::size_t k = pointStart_[c]; k < pointStart_[c + 1]; ++k)
-            f(pointItems_[k]);
+        points_.ForEachIn(c, f);
         if (const auto more = extraPoints_.find(c); more != extraPoints_.end())
             for (const int i : more->second)
                 f(i);
     }
+    // f(a, b, owner) for every edge a-b in the cell.
     template <class F>
     void ForEdgesIn(std::size_t c, F&& f) const
     {
-        for (std::size_t k = edgeStart_[c]; k < edgeStart_[c + 1]; ++k)
-            f(edgeItems_[k]);
+        const auto call = [&](const EdgeRef& e) { f(At(e.a).p, At(e.b).p, At(e.a).owner); };
+        edges_.ForEachIn(c, call);
         if (const auto more = extraEdges_.find(c); more != extraEdges_.end())
-            for (const Edge& e : more->second)
-                f(e);
+            for (const EdgeRef& e : more->second)
+                call(e);
     }
 
     // The loop's nearest meeting with the ray in -x from s, as
@@ -1101,11 +1185,9 @@ private:
         const int row = frame_.Row(s.y);
         const double margin = frame_.cell * 1e-6;
         for (int c = frame_.Column(s.x); c >= 0; --c) {
-            ForEdgesIn(frame_.CellOf(row, c), [&](const Edge& e) {
-                if (!InLoop(e.owner))
+            ForEdgesIn(frame_.CellOf(row, c), [&](const Point2D& a, const Point2D& b, int owner) {
+                if (!InLoop(owner))
                     return;
-                const Point2D& a = e.a;
-                const Point2D& b = e.b;
                 if (a.y == s.y || b.y == s.y) {
                     point(a);
                     point(b);
@@ -1154,7 +1236,9 @@ private:
         bool clear = true;
         ForSegmentCells(frame_, p, s, [&](std::size_t c) {
             if (clear)
-                ForEdgesIn(c, [&](const Edge& e) { clear = clear && !TouchesBridge(p, s, e.a, e.b); });
+                ForEdgesIn(c, [&](const Point2D& a, const Point2D& b, int) {
+                    clear = clear && !TouchesBridge(p, s, a, b);
+                });
         });
         return clear;
     }
@@ -1195,7 +1279,7 @@ private:
         nodes_[static_cast<std::size_t>(sNode)].prev = at;
         extraPoints_[CellOf(s)].push_back(sCopy);
         extraPoints_[CellOf(p)].push_back(pCopy);
-        ForSegmentCells(frame_, p, s, [&](std::size_t c) { extraEdges_[c].push_back({p, s, -1}); });
+        ForSegmentCells(frame_, p, s, [&](std::size_t c) { extraEdges_[c].push_back({pCopy, sCopy}); });
         bridged_[h] = 1;
         return true;
     }
@@ -1203,15 +1287,13 @@ private:
     const std::vector<Loop>& holes_;
     int sense_;
     std::vector<unsigned char> bridged_;
-    GridFrame frame_{Loop(), 1.0};
-    std::vector<Node> nodes_;
+    GridFrame frame_{LoopBox(), 1.0};
+    HugePageVector<Node> nodes_;
     std::vector<int> holeStart_;
-    std::vector<std::size_t> pointStart_;
-    std::vector<int> pointItems_;
-    std::vector<std::size_t> edgeStart_;
-    std::vector<Edge> edgeItems_;
+    CellLists<int> points_;
+    CellLists<EdgeRef> edges_;
     std::unordered_map<std::size_t, std::vector<int>> extraPoints_;
-    std::unordered_map<std::size_t, std::vector<Edge>> extraEdges_;
+    std::unordered_map<std::size_t, std::vector<EdgeRef>> extraEdges_;
 };
 
 // The first crossing in edge order: the least i, then the least later j,
@@ -1272,24 +1354,23 @@ public:
         area_ = LoopDoubleArea(w);
         sense_ = area_ < 0.0 ? -1 : 1;
         // Points that share their place with another keep blocking whatever
-        // their corners do.
-        std::vector<int> order(static_cast<std::size_t>(n_));
+        // their corners do. The places are sorted in the array the tree is
+        // built in, which is long enough for all of them.
+        items_.resize(w.size());
         for (int i = 0; i < n_; ++i)
-            order[static_cast<std::size_t>(i)] = i;
-        std::sort(order.begin(), order.end(), [this](int a, int b) {
-            const Point2D& p = At(a).p;
-            const Point2D& q = At(b).p;
-            return p.x < q.x || (p.x == q.x && p.y < q.y);
-        });
-        for (std::size_t k = 1; k < order.size(); ++k)
-            if (SamePlace(At(order[k - 1]).p, At(order[k]).p))
-                At(order[k - 1]).shared = At(order[k]).shared = true;
+            items_[static_cast<std::size_t>(i)] = {w[static_cast<std::size_t>(i)].x, w[static_cast<std::size_t>(i)].y, i};
+        std::sort(items_.begin(), items_.end(),
+                  [](const Item& u, const Item& v) { return u.x < v.x || (u.x == v.x && u.y < v.y); });
+        shared_.assign(static_cast<std::size_t>(n_), 0);
+        for (std::size_t k = 1; k < items_.size(); ++k)
+            if (items_[k - 1].x == items_[k].x && items_[k - 1].y == items_[k].y)
+                shared_[static_cast<std::size_t>(items_[k - 1].node)] = shared_[static_cast<std::size_t>(items_[k].node)] = 1;
         removed_.assign(static_cast<std::size_t>(n_), 0);
         BuildTree();
     }
 
     // False when a full turn round the loop finds no ear.
-    bool Run(std::vector<Facet2D>& out)
+    bool Run(HugePageVector<Facet2D>& out)
     {
         if (n_ < 3 || area_ == 0.0)
             return false;
@@ -1331,10 +1412,53 @@ private:
     struct Node {
         Point2D p;
         int prev = -1, next = -1;
-        bool shared = false;
         // The neighbours with which the corner was last found not convex.
         int flatPrev = -1, flatNext = -1;
     };
+    // A k-d tree over the candidates: each node's box holds its items
+    // [begin, end); an inner node has two children.
+    struct TreeNode {
+        double x0, y0, x1, y1;
+        int begin, end;
+        int left, right;
+        // An inner node's split: its left items lie at or below split
+        // along x (alongX) or y, its right items at or above.
+        double split;
+        bool alongX;
+    };
+    // A node on the way down from the root, with the part of the plane its
+    // items may lie in: strictly between the splits passed on the way.
+    struct PathStep {
+        int node;
+        double x0, y0, x1, y1;
+    };
+
+    // The line through an edge u-v of an ear, whose inner side is on the
+    // left of u-v for a counter-clockwise loop (sense 1), on the right for a
+    // clockwise one.
+    class EdgeSide {
+    public:
+        EdgeSide(const Point2D& u, const Point2D& v, int sense)
+            : ux(u.x), uy(u.y), dx(sense * (v.x - u.x)), dy(sense * (v.y - u.y))
+        {
+        }
+        // Is the box certainly wholly on the outer side? The corner nearest
+        // the inner side decides; the margin, far above the rounding of
+        // the few operations, keeps a box whose corner lies on the line or
+        // within rounding of it.
+        bool Beyond(const TreeNode& t) const
+        {
+            const double py = (dx > 0.0 ? t.y1 : t.y0) - uy;
+            const double px = (dy > 0.0 ? t.x0 : t.x1) - ux;
+            const double a = dx * py;
+            const double b = dy * px;
+            return a - b < -1e-12 * (std::fabs(a) + std::fabs(b));
+        }
+
+    private:
+        double ux, uy, dx, dy;
+    };
+
     // A candidate in its cell, with its place, so that the box test needs
     // no look at the node.
     struct Item {
@@ -1347,25 +1471,44 @@ private:
     bool IsCandidate(int i)
     {
         const Node& v = At(i);
-        return v.shared || SignedAreaSign(At(v.prev).p, v.p, At(v.next).p) * sense_ <= 0;
+        return shared_[static_cast<std::size_t>(i)] != 0 || SignedAreaSign(At(v.prev).p, v.p, At(v.next).p) * sense_ <= 0;
     }
 
     // The candidates of the tree that are still in the ring and still not
     // convex, counted as their corners change.
     int LiveCandidates() const { return gridCandidates_ - lost_; }
 
+    // The first time from every point, later from the candidates of the
+    // tree before that still count: clipping makes no point a candidate.
     void BuildTree()
     {
-        items_.clear();
-        inGrid_.assign(static_cast<std::size_t>(n_), 0);
-        for (int i = 0; i < n_; ++i)
-            if (!removed_[static_cast<std::size_t>(i)] && IsCandidate(i)) {
-                items_.push_back({At(i).p.x, At(i).p.y, i});
-                inGrid_[static_cast<std::size_t>(i)] = 1;
+        if (!built_) {
+            items_.clear();
+            inGrid_.assign(static_cast<std::size_t>(n_), 0);
+            for (int i = 0; i < n_; ++i)
+                if (!removed_[static_cast<std::size_t>(i)] && IsCandidate(i)) {
+                    items_.push_back({At(i).p.x, At(i).p.y, i});
+                    inGrid_[static_cast<std::size_t>(i)] = 1;
+                }
+            built_ = true;
+        } else {
+            std::size_t kept = 0;
+            for (std::size_t k = 0; k < items_.size(); ++k) {
+                unsigned char& state = inGrid_[static_cast<std::size_t>(items_[k].node)];
+                if (state == 1)
+                    items_[kept++] = items_[k];
+                else
+                    state = 0;
             }
+            items_.resize(kept);
+        }
         tree_.clear();
-        if (!items_.empty())
+        path_.clear();
+        if (!items_.empty()) {
             BuildTree(0, static_cast<int>(items_.size()), 0);
+            constexpr double kInfinity = std::numeric_limits<double>::infinity();
+            path_.push_back({0, -kInfinity, -kInfinity, kInfinity, kInfinity});
+        }
         gridCandidates_ = static_cast<int>(items_.size());
         lost_ = 0;
     }
@@ -1375,7 +1518,7 @@ private:
     int BuildTree(int begin, int end, int depth)
     {
         const int index = static_cast<int>(tree_.size());
-        tree_.push_back({kLargest, kLargest, -kLargest, -kLargest, begin, end, -1, -1});
+        tree_.push_back({kLargest, kLargest, -kLargest, -kLargest, begin, end, -1, -1, 0.0, false});
         TreeNode box = tree_.back();
         for (int k = begin; k < end; ++k) {
             const Item& it = items_[static_cast<std::size_t>(k)];
@@ -1392,11 +1535,49 @@ private:
         const bool alongX = box.x1 - box.x0 >= box.y1 - box.y0;
         std::nth_element(items_.begin() + begin, items_.begin() + middle, items_.begin() + end,
                          [alongX](const Item& u, const Item& v) { return alongX ? u.x < v.x : u.y < v.y; });
+        // Before the halves are sorted in their turn.
+        const Item median = items_[static_cast<std::size_t>(middle)];
         const int left = BuildTree(begin, middle, depth + 1);
         const int right = BuildTree(middle, end, depth + 1);
-        tree_[static_cast<std::size_t>(index)].left = left;
-        tree_[static_cast<std::size_t>(index)].right = right;
+        TreeNode& node = tree_[static_cast<std::size_t>(index)];
+        node.left = left;
+        node.right = right;
+        node.split = alongX ? median.x : median.y;
+        node.alongX = alongX;
         return index;
+    }
+
+    // The deepest node whose part of the plane holds the box x0..x1,
+    // y0..y1 strictly, and so every candidate in the box. The way down to
+    // it is kept: the next ear lies near this one, and the search for it
+    // climbs back only as far as it must instead of starting at the root.
+    int StartNode(double x0, double y0, double x1, double y1)
+    {
+        while (path_.size() > 1) {
+            const PathStep& s = path_.back();
+            if (x0 > s.x0 && x1 < s.x1 && y0 > s.y0 && y1 < s.y1)
+                break;
+            path_.pop_back();
+        }
+        for (;;) {
+            PathStep step = path_.back();
+            const TreeNode& t = tree_[static_cast<std::size_t>(step.node)];
+            if (t.left < 0)
+                break;
+            const double low = t.alongX ? x0 : y0;
+            const double high = t.alongX ? x1 : y1;
+            if (high < t.split) {
+                step.node = t.left;
+                (t.alongX ? step.x1 : step.y1) = t.split;
+            } else if (low > t.split) {
+                step.node = t.right;
+                (t.alongX ? step.x0 : step.y0) = t.split;
+            } else {
+                break;
+            }
+            path_.push_back(step);
+        }
+        return path_.back().node;
     }
 
     // A tree candidate that left the ring or turned convex no longer counts.
@@ -1493,23 +1674,20 @@ private:
         // The tree's boxes that meet the ear's box and lie on the inner side
         // of each of its edges (a box wholly beyond an edge's line holds no
         // point of the ear).
-        const auto beyond = [this](const Point2D& u, const Point2D& v, const TreeNode& t) {
-            for (const Point2D& corner : {Point2D(t.x0, t.y0), Point2D(t.x1, t.y0), Point2D(t.x0, t.y1),
-                                          Point2D(t.x1, t.y1)})
-                if (SureSignedAreaSign(u, v, corner) * sense_ >= 0)
-                    return false;
-            return true;
+        const EdgeSide sides[3] = {EdgeSide(A, E, sense_), EdgeSide(E, C, sense_), EdgeSide(C, A, sense_)};
+        const auto beyond = [&sides](const TreeNode& t) {
+            return sides[0].Beyond(t) || sides[1].Beyond(t) || sides[2].Beyond(t);
         };
         stack_.clear();
         if (!tree_.empty())
-            stack_.push_back(0);
+            stack_.push_back(StartNode(x0, y0, x1, y1));
         while (!stack_.empty()) {
             const TreeNode& t = tree_[static_cast<std::size_t>(stack_.back())];
             stack_.pop_back();
             if (t.x1 < x0 || t.x0 > x1 || t.y1 < y0 || t.y0 > y1)
                 continue;
             if (t.left >= 0) {
-                if (beyond(A, E, t) || beyond(E, C, t) || beyond(C, A, t))
+                if (beyond(t))
                     continue;
                 stack_.push_back(t.left);
                 stack_.push_back(t.right);
@@ -1528,31 +1706,27 @@ private:
         return true;
     }
 
-    std::vector<Node> nodes_;
+    HugePageVector<Node> nodes_;
     int n_;
     int remaining_;
     int sense_ = 1;
     double area_ = 0.0;  // twice the signed area
-    // A k-d tree over the candidates: each node's box holds its items
-    // [begin, end); an inner node has two children.
-    struct TreeNode {
-        double x0, y0, x1, y1;
-        int begin, end;
-        int left, right;
-    };
-    std::vector<Item> items_;
-    std::vector<TreeNode> tree_;
+    HugePageVector<Item> items_;
+    HugePageVector<TreeNode> tree_;
     std::vector<int> stack_;
-    std::vector<unsigned char> removed_;
-    std::vector<unsigned char> inGrid_;  // 0 not in the grid, 1 counted, 2 no longer counted
+    std::vector<PathStep> path_;
+    HugePageVector<unsigned char> removed_;
+    HugePageVector<unsigned char> shared_;
+    HugePageVector<unsigned char> inGrid_;  // 0 not in the grid, 1 counted, 2 no longer counted
     int gridCandidates_ = 0;
     int lost_ = 0;
+    bool built_ = false;
 };
 
 // A working loop split at its self-crossings, each simple loop cut into
 // ears: the triangles of the first loop of a split come before those of the
 // second.
-bool TriangulateLoop(Loop work, std::vector<Facet2D>& out)
+bool TriangulateLoop(Loop work, HugePageVector<Facet2D>& out)
 {
     bool ok = true;
     std::vector<Loop> pending;
@@ -1595,13 +1769,13 @@ bool Polygon2D::Triangulate()
         return false;
     Loop work = LoopOf(points);
     const int unbridged = MergeHoles(work);
-    std::vector<Facet2D> result;
-    const bool ok = TriangulateLoop(std::move(work), result);
-    triangles = std::move(result);
+    // The list keeps its room from the last time: an outline is cut up
+    // again as it is edited.
+    const bool ok = TriangulateLoop(std::move(work), triangles);
     return ok && unbridged == 0;
 }
 
-int Polygon2D::MergeHoles(std::vector<Point2D>& work) const
+int Polygon2D::MergeHoles(HugePageVector<Point2D>& work) const
 {
     std::vector<Loop> holes;
     for (const Polygon2D* h : inner)

@@ -5,6 +5,7 @@
 // point. Points are separate objects so that an editor can hold on to one
 // while others are inserted or deleted.
 
+#include "common/HugePages.h"
 #include "geometry/Point3D.h"
 
 #include <memory>
@@ -131,19 +132,20 @@ public:
     // drawing. False for a hole, when the ear search gives up, or when a hole
     // could not be bridged (the outline is then filled over that hole).
     bool Triangulate();
-    const std::vector<Facet2D>& GetTriangles() const { return triangles; }
+    // In large pages: an outline of a million points has as many triangles.
+    const HugePageVector<Facet2D>& GetTriangles() const { return triangles; }
 
 private:
     // Bridges the holes of the inner list into the working loop (the
     // outline's points) and returns how many could not be bridged.
-    int MergeHoles(std::vector<Point2D>& work) const;
+    int MergeHoles(HugePageVector<Point2D>& work) const;
     bool OnBox(const Point2D& p) const { return p.x == minX || p.x == maxX || p.y == minY || p.y == maxY; }
     void SetEmptyBox();
     int IndexOrThrow(const Point2D* p) const;
 
     double minX, minY, maxX, maxY;
     std::vector<std::unique_ptr<Point2D>> points;
-    std::vector<Facet2D> triangles;
+    HugePageVector<Facet2D> triangles;
     std::vector<Polygon2D*> inner;
     std::vector<Polygon2D*> outer;
     int nestState = kNestUnset;

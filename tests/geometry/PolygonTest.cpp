@@ -469,7 +469,7 @@ bool ProperlyCross(const Point2D& a, const Point2D& b, const Point2D& c, const P
 void ExpectCovers(const Region& r, double area)
 {
     SCOPED_TRACE(r.name);
-    const std::vector<Facet2D>& triangles = r.outline.GetTriangles();
+    const auto& triangles = r.outline.GetTriangles();
     int n = DistinctCount(r.outline);
     for (const auto& h : r.holes)
         n += DistinctCount(*h);
@@ -522,6 +522,20 @@ std::string Dump(const Region& r)
     for (const auto& h : r.holes)
         shape("hole", *h);
     return out.str();
+}
+
+// Nests the holes into the outline, triangulates it and checks the
+// triangles against the outline's area less the holes' (ExpectCovers); a
+// failed triangulation shows the region as a fixture when dump is set, else
+// its name.
+void NestTriangulateAndCheck(Region& r, bool dump)
+{
+    r.Nest();
+    double area = ShoelaceArea(r.outline);
+    for (const auto& h : r.holes)
+        area -= ShoelaceArea(*h);
+    ASSERT_TRUE(r.outline.Triangulate()) << (dump ? Dump(r) : r.name);
+    ExpectCovers(r, area);
 }
 
 TEST(Polygon2D, TriangulatesOutlinesWithTheirHoles)
@@ -632,12 +646,7 @@ TEST(Polygon2D, RandomOutlinesWithHolesTriangulateExactly)
             for (const Point2D& p : roughen(hole))
                 r.holes.back()->AddPoint(p.x, p.y);
         }
-        r.Nest();
-        double area = ShoelaceArea(r.outline);
-        for (const auto& h : r.holes)
-            area -= ShoelaceArea(*h);
-        ASSERT_TRUE(r.outline.Triangulate()) << Dump(r);
-        ExpectCovers(r, area);
+        NestTriangulateAndCheck(r, true);
         if (HasFatalFailure() || HasFailure())
             break;
     }
@@ -700,14 +709,120 @@ TEST(Polygon2D, OutlinesWithHundredsOfHolesTriangulateExactly)
             for (const Point2D& p : hole)
                 r.holes.back()->AddPoint(p.x, p.y);
         }
-        r.Nest();
-        double area = ShoelaceArea(r.outline);
-        for (const auto& h : r.holes)
-            area -= ShoelaceArea(*h);
-        ASSERT_TRUE(r.outline.Triangulate()) << r.name;
-        ExpectCovers(r, area);
+        NestTriangulateAndCheck(r, false);
         if (HasFailure())
             break;
+    }
+}
+
+// Long loops, as the drawing of a large part meets them: a wavy outline of
+// thousands of points (long runs of reflex corners, which the ear search
+// passes over and comes back to) around a grid of round holes, and a comb
+// whose teeth leave deep notches. Points on a grid of binary fractions, so
+// that the checks are exact; many fall into one place or onto a line.
+TEST(Polygon2D, LongWavyOutlinesAndCombsWithHolesTriangulateExactly)
+{
+    struct Case {
+        const char* name;
+        int points;  // of the outline
+        int holes;
+        int holePoints;
+        bool comb;
+    };
+    const auto round = [](double v) { return std::round(v * 64.0) / 64.0; };
+    for (const Case c : {Case{"wavy", 3000, 25, 12, false}, Case{"wavy, small holes", 2500, 100, 4, false},
+                         Case{"wavy, no holes", 4000, 0, 0, false}, Case{"comb", 1200, 36, 8, true}}) {
+        Region r;
+        r.name = c.name;
+        std::vector<Point2D> outline;
+        if (c.comb) {
+            // Teeth 40 long and 1 wide, with notches of 1 between them, on
+            // a back below; the holes sit in the back.
+            const int teeth = c.points / 4;
+            outline.emplace_back(0, -60);
+            outline.emplace_back(2.0 * teeth, -60);
+            for (int k = teeth - 1; k >= 0; --k)
+                for (const Point2D& p : {Point2D(2.0 * k + 1, 0), Point2D(2.0 * k + 1, 40), Point2D(2.0 * k, 40),
+                                         Point2D(2.0 * k, 0)})
+                    outline.push_back(p);
+        } else {
+            for (int i = 0; i < c.points; ++i) {
+                const double a = 2.0 * M_PI * i / c.points;
+                const double radius = 1000.0 + 60.0 * std::sin(37.0 * a) + 15.0 * std::sin(501.0 * a);
+                outline.emplace_back(round(radius * std::cos(a)), round(radius * std::sin(a)));
+            }
+        }
+        for (const Point2D& p : outline)
+            r.outline.AddPoint(p.x, p.y);
+        const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(std::max(c.holes, 1)))));
+        // Wavy: holes in [-600, 600]; comb: in the back, [4, 2 teeth - 4] by [-56, -4].
+        const double x0 = c.comb ? 4.0 : -600.0, width = c.comb ? 2.0 * (c.points / 4) - 8.0 : 1200.0;
+        const double y0 = c.comb ? -56.0 : -600.0, height = c.comb ? 52.0 : 1200.0;
+        for (int k = 0; k < c.holes; ++k) {
+            const double cx = x0 + width / side * (k % side + 0.5);
+            const double cy = y0 + height / side * (k / side + 0.5);
+            const double radius = std::min(width, height) / side / 3.0;
+            r.holes.push_back(std::make_unique<Polygon2D>());
+            for (int i = 0; i < c.holePoints; ++i) {
+                const double a = -2.0 * M_PI * i / c.holePoints;
+                r.holes.back()->AddPoint(round(cx + radius * std::cos(a)), round(cy + radius * std::sin(a)));
+            }
+        }
+        NestTriangulateAndCheck(r, false);
+        if (HasFailure())
+            break;
+    }
+}
+
+// Loops that cross themselves where a long edge passes through cells of
+// short ones far from its ends: the crossing search looks in cells about as
+// long as the edges are on average, so a long edge runs through hundreds of
+// them. Bow-ties whose sides carry many points and whose diagonals are
+// single edges, and the other way round.
+TEST(Polygon2D, LongEdgesCrossingFinelyDividedOnesAreSplit)
+{
+    struct Case {
+        const char* name;
+        std::vector<Point2D> points;
+        double area;  // of the parts the crossings cut the loop into
+    };
+    std::vector<Case> cases;
+    for (const int side : {200, 2000}) {
+        // (0, 0) to (64, 64), down the right side in short steps, to
+        // (0, 64), down the left side: the diagonals cross at (32, 32).
+        Case c{"bow-tie", {{0, 0}, {64, 64}}, 2.0 * 32.0 * 64.0 / 2.0};
+        for (int k = 1; k <= side; ++k)
+            c.points.emplace_back(64, 64.0 - 64.0 * k / side);
+        c.points.emplace_back(0, 64);
+        for (int k = 1; k < side; ++k)
+            c.points.emplace_back(0, 64.0 - 64.0 * k / side);
+        cases.push_back(c);
+    }
+    for (const int steps : {256, 2048}) {
+        // The diagonals in short steps, the sides single edges: the steps
+        // start half a step from the corners, so the crossing at (32, 32)
+        // lies inside an edge of each diagonal, far from the ends of the
+        // edges beside it.
+        Case c{"bow-tie of fine diagonals", {{0, 0}}, 2.0 * 32.0 * 64.0 / 2.0};
+        const double step = 64.0 / steps;
+        for (int k = 0; k < steps; ++k)
+            c.points.emplace_back(step * (k + 0.5), step * (k + 0.5));
+        c.points.emplace_back(64, 64);
+        c.points.emplace_back(64, 0);
+        for (int k = 0; k < steps; ++k)
+            c.points.emplace_back(64.0 - step * (k + 0.5), step * (k + 0.5));
+        c.points.emplace_back(0, 64);
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Polygon2D p;
+        for (const Point2D& q : c.points)
+            p.AddPoint(q.x, q.y);
+        EXPECT_TRUE(p.Triangulate());
+        EXPECT_NEAR(TotalArea(p), c.area, 1e-9 * c.area);
+        for (const Facet2D& t : p.GetTriangles())
+            EXPECT_GT(t.DoubleSignedArea(), 0.0);
     }
 }
 
