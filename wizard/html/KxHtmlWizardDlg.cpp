@@ -54,8 +54,11 @@ std::filesystem::path Canonical(const std::filesystem::path& path)
 // Whether file lies in folder or below it.
 bool IsUnder(const std::filesystem::path& file, const std::filesystem::path& folder)
 {
-    const auto [end, at] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
-    return end == folder.end() || (std::next(end) == folder.end() && end->empty());
+    auto at = file.begin();
+    for (auto part = folder.begin(); part != folder.end() && !part->empty(); ++part, ++at)
+        if (at == file.end() || *at != *part)
+            return false;
+    return at != file.end();
 }
 
 } // namespace

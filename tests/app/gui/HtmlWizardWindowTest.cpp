@@ -7,8 +7,16 @@
 #include "ModalAnswers.h"
 #include "ProgramWithKernel.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/button.h>
@@ -30,6 +38,66 @@ std::string Page(const std::string& title, const std::string& script, const std:
     return "<html><head><title>" + title + "</title><script>" + script + "</script></head><body>" + body +
            "</body></html>";
 }
+
+// Serves fixed pages over HTTP on a port of the loopback interface, one
+// request per connection, until it is destroyed.
+class LocalHttpServer {
+public:
+    explicit LocalHttpServer(std::map<std::string, std::string> pages) : pages_(std::move(pages))
+    {
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(socket_, 8) != 0 ||
+            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~LocalHttpServer()
+    {
+        stop_ = true;
+        ::shutdown(socket_, SHUT_RDWR);
+        ::close(socket_);
+        if (thread_.joinable())
+            thread_.join();
+    }
+    std::string Address(const std::string& page) const
+    {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/" + page;
+    }
+
+private:
+    void Serve()
+    {
+        while (!stop_) {
+            const int client = ::accept(socket_, nullptr, nullptr);
+            if (client < 0)
+                return;
+            char buffer[4096];
+            const ssize_t got = ::recv(client, buffer, sizeof buffer - 1, 0);
+            std::string request(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+            std::string path;
+            if (request.rfind("GET /", 0) == 0)
+                path = request.substr(5, request.find(' ', 5) - 5);
+            const auto page = pages_.find(path);
+            const std::string body = page == pages_.end() ? "" : page->second;
+            const std::string reply = std::string(page == pages_.end() ? "HTTP/1.0 404 Not Found" : "HTTP/1.0 200 OK") +
+                                      "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+                                      "\r\nConnection: close\r\n\r\n" + body;
+            ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+            ::close(client);
+        }
+    }
+
+    std::map<std::string, std::string> pages_;
+    int socket_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 class HtmlWizardWindow : public kxtest::ProgramWithKernel {
 protected:
@@ -171,6 +239,49 @@ TEST_F(HtmlWizardWindow, APageThatCannotBeOpenedStopsTheWizard)
               "Error on wizard page or file:\n\"" + missing + "\"\nUnable to open the page.\n\nThe wizard will stop now.");
     EXPECT_EQ(boxes.notices[0].caption, "Korvantix Wizard");
     EXPECT_TRUE(kxtest::WaitFor([&] { return !app->project.IsScriptWizardVisible(); })) << "the window is hidden";
+}
+
+// The keys a browser would take for itself do nothing; Backspace deletes in
+// a field and never leaves the page; other keys reach the page.
+TEST_F(HtmlWizardWindow, TheBrowsersOwnKeysDoNothingAndBackspaceNeverLeavesThePage)
+{
+    const std::string keys = "var keys = [], loaded = Math.random();\n"
+                             "document.addEventListener('keydown', function (e) { keys.push(e.key); });\n";
+    RunWizard({{"k1.html", Page("K1", keys)}, {"k2.html", Page("K2", keys, "<input id='field' value='abc'>")}});
+    wxDialog* wizard = Wizard();
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_TRUE(WaitForTitle(wizard, "K1"));
+    wxWebView* view = View(wizard);
+    ASSERT_NE(view, nullptr);
+    // A page with a page before it, as Backspace would go back to.
+    Eval(view, "location.href = 'k2.html'");
+    ASSERT_TRUE(WaitForTitle(wizard, "K2"));
+    const std::string loaded = Eval(view, "loaded");
+    ASSERT_TRUE(kxtest::WaitFor([&] {
+        kxtest::ClickAt(view, wxPoint(view->GetClientSize().x / 2, view->GetClientSize().y - 20));
+        return kxtest::WaitFor([&] { return Eval(view, "document.hasFocus()") == "true"; }, 2000);
+    }));
+    const struct {
+        int key;
+        int modifiers;
+    } dropped[] = {{WXK_F5, wxMOD_NONE}, {'O', wxMOD_CONTROL}, {'P', wxMOD_CONTROL}, {'N', wxMOD_CONTROL}};
+    for (const auto& key : dropped)
+        kxtest::PressKey(key.key, key.modifiers);
+    kxtest::PressKey(WXK_BACK);
+    // A key the page sees after them: they have all been handled by then.
+    kxtest::PressKey('Q');
+    ASSERT_TRUE(kxtest::WaitFor([&] { return Eval(view, "keys.indexOf('q') >= 0") == "true"; }));
+    EXPECT_EQ(Eval(view, "keys.filter(function (k) { return k !== 'Control'; }).join(',')"), "Backspace,q") << "F5, Ctrl+O, Ctrl+P and Ctrl+N never reach the page";
+    EXPECT_EQ(Eval(view, "loaded"), loaded) << "nothing reloaded";
+    EXPECT_EQ(wizard->GetTitle(), "K2") << "Backspace stays on the page";
+
+    Eval(view, "(function(){ var f = document.getElementById('field'); f.focus();"
+               " f.setSelectionRange(3, 3); keys = []; })()");
+    kxtest::PressKey(WXK_BACK);
+    kxtest::PressKey(WXK_BACK);
+    EXPECT_TRUE(kxtest::WaitFor([&] { return Eval(view, "document.getElementById('field').value") == "a"; }))
+        << Eval(view, "document.getElementById('field').value");
+    EXPECT_EQ(Eval(view, "loaded"), loaded);
 }
 
 // Copy and Paste of the main program's Edit menu go to the page while the
