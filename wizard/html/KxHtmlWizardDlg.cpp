@@ -19,6 +19,9 @@
 #include "kernel/KxKernelApp.h"
 #include "wizard/html/KxCustomControlSite.h"
 #include "wizard/script/KxObjectModelFactory.h"
+#include "wizard/script/KxScriptEnabler.h"
+#include "wizard/script/KxScriptEngine.h"
+#include "wizard/script/KxScriptModel.h"
 
 namespace kx::KxScript {
 
@@ -97,6 +100,8 @@ bool CKxHtmlWizardDlg::Create(wxWindow* owner)
     back_ = XRCCTRL(*window, "IDC_WIZARD_BACK", wxButton);
     next_ = XRCCTRL(*window, "IDC_WIZARD_NEXT", wxButton);
     ok_ = XRCCTRL(*window, "wxID_OK", wxButton);
+    if (CKxScriptModel* root = factory_.GetPageRoot())
+        bridge_ = std::make_unique<CKxPageBridge>(factory_.Dispatch(root), *this);
     site_ = std::make_unique<CKxCustomControlSite>(*this, *view);
 
     // The parent may take the window with it: from then on there is none.
@@ -288,7 +293,24 @@ std::string PageFunctionCall(const std::string& name)
 
 } // namespace
 
+// While the page waits for the answer to its own call the function runs
+// after it, and a failure is shown then.
 IHtmlWizardBrowser::CallResult CKxHtmlWizardDlg::RunPageFunction(const std::string& name, std::string& errorLine)
+{
+    if (!view_)
+        return CallResult::NotFound;
+    if (bridge_ && bridge_->IsAnswering()) {
+        Post([this, name] {
+            std::string error;
+            if (CallPageFunction(name, error) == CallResult::Failed)
+                ShowScriptError(error);
+        });
+        return CallResult::Ran;
+    }
+    return CallPageFunction(name, errorLine);
+}
+
+IHtmlWizardBrowser::CallResult CKxHtmlWizardDlg::CallPageFunction(const std::string& name, std::string& errorLine)
 {
     if (!view_)
         return CallResult::NotFound;
@@ -398,17 +420,30 @@ void CKxHtmlWizardDlg::OnNavigateError()
 
 // -------------------------------------------------------- page bridge
 
+// Decided before the page's document exists: the new scripts reach the
+// page's engine before the load can commit.
 void CKxHtmlWizardDlg::OnPageStarts(const std::string& uri)
 {
-    (void)uri;
-    if (site_)
+    if (!site_)
+        return;
+    if (bridge_ && IsAllowedPage(uri)) {
+        bridge_->BeginPage();
+        site_->SetPageScripts(bridge_->InjectedScript());
+    } else {
+        if (bridge_)
+            bridge_->EndPage();
         site_->SetPageScripts(std::string());
+    }
 }
 
 std::string CKxHtmlWizardDlg::AnswerPagePrompt(std::string_view message)
 {
-    (void)message;
-    return std::string();
+    if (!bridge_ || !site_ || !IsAllowedPage(site_->CurrentAddress()))
+        return std::string();
+    // A member that asks for the objects' shutdown (exit) waits until the
+    // answer has been made.
+    ScriptCallScope call(&factory_);
+    return bridge_->Answer(message);
 }
 
 void CKxHtmlWizardDlg::RunScript(const std::string& script)
@@ -429,7 +464,10 @@ void CKxHtmlWizardDlg::Post(std::function<void()> task)
 
 void CKxHtmlWizardDlg::RunWhenPageIsFree(std::function<void()> task)
 {
-    task();
+    if (bridge_ && bridge_->IsAnswering())
+        Post(std::move(task));
+    else
+        task();
 }
 
 // ------------------------------------------------------------ install

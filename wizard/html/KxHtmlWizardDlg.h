@@ -28,7 +28,7 @@ class CKxObjectModelFactory;
 // hidden when a wizard ends and shown again by the next one. The main window
 // may take the window with it when it goes first: the object then stays
 // without a window and does nothing.
-class CKxHtmlWizardDlg : public IHtmlWizardDialog, public IHtmlWizardBrowser, private IPageScriptRunner {
+class CKxHtmlWizardDlg : public IHtmlWizardDialog, public IHtmlWizardBrowser, public IPageScriptRunner {
 public:
     static constexpr int kTemplateId = 2800;
     static constexpr const char* kTemplateName = "IDD_HTML_WIZARD";
@@ -85,14 +85,16 @@ public:
     // bridge, else empty. The bridge itself checks the page load's token.
     std::string AnswerPagePrompt(std::string_view message);
 
-private:
-    // IPageScriptRunner of the bridge.
+    // The page bridge's way into the page.
     void RunScript(const std::string& script) override;
     void Post(std::function<void()> task) override;
+
+private:
 
     // Runs task now, or after the answer to the page's call has gone out
     // when one is being made (the page waits for it and runs nothing else).
     void RunWhenPageIsFree(std::function<void()> task);
+    CallResult CallPageFunction(const std::string& name, std::string& errorLine);
     // Hides the window: the wizard has ended.
     void End();
 
@@ -103,6 +105,7 @@ private:
     wxButton* back_ = nullptr;
     wxButton* next_ = nullptr;
     wxButton* ok_ = nullptr;
+    std::unique_ptr<CKxPageBridge> bridge_;
     std::unique_ptr<CKxCustomControlSite> site_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::string wizardFolder_;
