@@ -66,9 +66,12 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer)
 
 gboolean OnLoadChanged(WebKitWebView* native, WebKitLoadEvent event, gpointer data)
 {
+    auto* dialog = static_cast<CKxHtmlWizardDlg*>(data);
     if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
+        dialog->OnPageStarts();
+    } else if (event == WEBKIT_LOAD_COMMITTED) {
         const gchar* uri = webkit_web_view_get_uri(native);
-        static_cast<CKxHtmlWizardDlg*>(data)->OnPageStarts(uri ? uri : "");
+        dialog->OnPageCommitted(uri ? uri : "");
     }
     return FALSE;
 }

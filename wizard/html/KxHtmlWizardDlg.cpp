@@ -11,6 +11,7 @@
 #include <wx/webview.h>
 #include <wx/xrc/xmlres.h>
 
+#include "common/Json.h"
 #include "common/MessageTarget.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
@@ -142,20 +143,55 @@ bool CKxHtmlWizardDlg::Create(wxWindow* owner)
     return true;
 }
 
-bool CKxHtmlWizardDlg::IsAllowedPage(const std::string& uri) const
+std::vector<std::filesystem::path> CKxHtmlWizardDlg::AllowedFolders() const
 {
-    const std::filesystem::path file = LocalFile(uri);
-    if (file.empty() || uri.rfind("file:", 0) != 0)
-        return false;
-    const std::filesystem::path page = Canonical(file);
-    if (!wizardFolder_.empty() && IsUnder(page, Canonical(wizardFolder_)))
-        return true;
+    std::vector<std::filesystem::path> folders;
+    if (!wizardFolder_.empty())
+        folders.push_back(std::filesystem::path(wizardFolder_));
     for (int i = 0; i < navigator_.GetPageCount(); ++i) {
         const std::filesystem::path listed = LocalFile(*navigator_.GetPage(i));
-        if (!listed.empty() && IsUnder(page, Canonical(listed).parent_path()))
-            return true;
+        if (!listed.empty())
+            folders.push_back(listed.parent_path());
     }
+    // As written and as the file system resolves them.
+    const std::size_t written = folders.size();
+    for (std::size_t i = 0; i < written; ++i) {
+        folders[i] = folders[i].lexically_normal();
+        folders.push_back(Canonical(folders[i]));
+    }
+    return folders;
+}
+
+bool CKxHtmlWizardDlg::IsAllowedPage(const std::string& uri) const
+{
+    if (uri.rfind("file:", 0) != 0)
+        return false;
+    const std::filesystem::path file = LocalFile(uri);
+    if (file.empty())
+        return false;
+    const std::filesystem::path page = Canonical(file);
+    for (const std::filesystem::path& folder : AllowedFolders())
+        if (IsUnder(page, Canonical(folder)))
+            return true;
     return false;
+}
+
+std::string CKxHtmlWizardDlg::PageGuard() const
+{
+    std::string folders;
+    for (const std::filesystem::path& folder : AllowedFolders()) {
+        std::string text = folder.string();
+        if (text.empty() || text.back() != '/')
+            text += '/';
+        folders += (folders.empty() ? "" : ",") + WriteJson(JsonValue::String(text));
+    }
+    return "(function (folders) {\n"
+           "  if (location.protocol !== 'file:') return false;\n"
+           "  var path = decodeURIComponent(location.pathname);\n"
+           "  for (var i = 0; i < folders.length; ++i)\n"
+           "    if (path.indexOf(folders[i]) === 0) return true;\n"
+           "  return false;\n"
+           "})([" + folders + "])";
 }
 
 // ------------------------------------------------------------ messages
@@ -420,20 +456,24 @@ void CKxHtmlWizardDlg::OnNavigateError()
 
 // -------------------------------------------------------- page bridge
 
-// Decided before the page's document exists: the new scripts reach the
-// page's engine before the load can commit.
-void CKxHtmlWizardDlg::OnPageStarts(const std::string& uri)
+// Every load of the top frame gets a new token and the page script, which
+// makes window.external only on a page that may have it (the view tells
+// the new address only once the load has committed). Once it has, a page
+// that may not have the bridge gets every message refused.
+void CKxHtmlWizardDlg::OnPageStarts()
 {
-    if (!site_)
+    if (!site_ || !bridge_)
         return;
-    if (bridge_ && IsAllowedPage(uri)) {
-        bridge_->BeginPage();
-        site_->SetPageScripts(bridge_->InjectedScript());
-    } else {
-        if (bridge_)
-            bridge_->EndPage();
-        site_->SetPageScripts(std::string());
-    }
+    bridge_->BeginPage();
+    site_->SetPageScripts("if (" + PageGuard() + ") {\n" + bridge_->InjectedScript() + "}\n");
+}
+
+void CKxHtmlWizardDlg::OnPageCommitted(const std::string& uri)
+{
+    if (!site_ || !bridge_ || IsAllowedPage(uri))
+        return;
+    bridge_->EndPage();
+    site_->SetPageScripts(std::string());
 }
 
 std::string CKxHtmlWizardDlg::AnswerPagePrompt(std::string_view message)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "wizard/html/KxHtmlWizardNavigator.h"
 #include "wizard/html/KxPageBridge.h"
@@ -78,8 +80,10 @@ public:
     void OnShowWindow(bool shown);
     void OnNavigateComplete();
     void OnNavigateError();
-    // A page is about to load at uri: it gets the bridge or not.
-    void OnPageStarts(const std::string& uri);
+    // The top frame starts loading a page, and has committed to the page
+    // at uri.
+    void OnPageStarts();
+    void OnPageCommitted(const std::string& uri);
     // A bridge prompt's text (without its prefix): the bridge's reply when
     // the page the view shows (never what the page says it is) may have the
     // bridge, else empty. The bridge itself checks the page load's token.
@@ -94,6 +98,10 @@ private:
     // Runs task now, or after the answer to the page's call has gone out
     // when one is being made (the page waits for it and runs nothing else).
     void RunWhenPageIsFree(std::function<void()> task);
+    // The folders whose pages may have window.external.
+    std::vector<std::filesystem::path> AllowedFolders() const;
+    // A script expression, true on a page of those folders.
+    std::string PageGuard() const;
     CallResult CallPageFunction(const std::string& name, std::string& errorLine);
     // Hides the window: the wizard has ended.
     void End();

@@ -27,6 +27,9 @@
 #include <wx/webview.h>
 #include <wx/xrc/xmlres.h>
 
+#include "files/Rs274Check.h"
+#include "support/RunProcess.h"
+
 namespace {
 
 using namespace kx;
@@ -101,9 +104,9 @@ private:
 
 class HtmlWizardWindow : public kxtest::ProgramWithKernel {
 protected:
-    // Writes the wizard file Fixture.kxw listing the pages (file name and
+    // Writes the wizard file name.kxw listing the pages (file name and
     // text, or an address with empty text) and runs it.
-    void RunWizard(const std::vector<std::pair<std::string, std::string>>& pages)
+    void RunWizard(const std::vector<std::pair<std::string, std::string>>& pages, const std::string& name = "Fixture")
     {
         std::string kxw = "[Korvantix HTML Wizard]\nName=Fixture\nPageCount=" + std::to_string(pages.size()) + "\n";
         for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -111,8 +114,8 @@ protected:
                 kxtest::WriteFileBytes(dir / pages[i].first, pages[i].second);
             kxw += "Page" + std::to_string(i) + "=" + pages[i].first + "\n";
         }
-        kxtest::WriteFileBytes(dir / "Fixture.kxw", kxw);
-        app->project.RunScriptWizard((dir / "Fixture.kxw").string());
+        kxtest::WriteFileBytes(dir / (name + ".kxw"), kxw);
+        app->project.RunScriptWizard((dir / (name + ".kxw")).string());
     }
 
     // The wizard window, once shown.
@@ -145,6 +148,22 @@ protected:
     bool WaitForTitle(wxDialog* wizard, const std::string& title)
     {
         return kxtest::WaitFor([&] { return wizard->GetTitle() == wxString::FromUTF8(title); });
+    }
+    // Waits until the page has enabled Next, then presses it; false when it
+    // never was enabled.
+    bool PressNext(wxDialog* wizard)
+    {
+        wxButton* next = Button(wizard, "IDC_WIZARD_NEXT");
+        if (!kxtest::WaitFor([&] { return next->IsEnabled(); }))
+            return false;
+        kxtest::Press(next);
+        return true;
+    }
+    double PartCount()
+    {
+        double parts = 0;
+        app->project.GetProjectValueDouble(0, 0, 2001, &parts);
+        return parts;
     }
     std::vector<std::string> NoticeTexts() const
     {
@@ -239,6 +258,150 @@ TEST_F(HtmlWizardWindow, APageThatCannotBeOpenedStopsTheWizard)
               "Error on wizard page or file:\n\"" + missing + "\"\nUnable to open the page.\n\nThe wizard will stop now.");
     EXPECT_EQ(boxes.notices[0].caption, "Korvantix Wizard");
     EXPECT_TRUE(kxtest::WaitFor([&] { return !app->project.IsScriptWizardVisible(); })) << "the window is hidden";
+}
+
+// Every page logs the events it sees in a session variable, which lives on
+// in the program from page to page.
+std::string LoggingPage(const std::string& title, int number)
+{
+    const std::string n = std::to_string(number);
+    return Page(title, "var w = window.external.wizard;\n"
+                       "function log(e) { w.setSessionVarString('log', w.getSessionVarString('log') + e + ';'); }\n"
+                       "w.onnext = function () { log('next" + n + "'); };\n"
+                       "w.onprevious = function () { log('previous" + n + "'); };\n"
+                       "w.onfinish = function () { log('finish" + n + "'); };\n"
+                       "w.oncancel = function () { log('cancel" + n + "'); };\n"
+                       "w.onclose = function () { log('onclose" + n + "'); };\n"
+                       "function Wizard_OnClose() { log('Wizard_OnClose" + n + "'); }\n");
+}
+
+TEST_F(HtmlWizardWindow, NextBackAndFinishWalkThePagesAsThePagesAllowAndRaiseTheirEvents)
+{
+    RunWizard({{"p1.html", LoggingPage("Page One", 1)},
+               {"p2.html", LoggingPage("Page Two", 2)},
+               {"p3.html", LoggingPage("Page Three", 3)}});
+    wxDialog* wizard = Wizard();
+    ASSERT_NE(wizard, nullptr);
+    wxWebView* view = View(wizard);
+    wxButton* next = Button(wizard, "IDC_WIZARD_NEXT");
+    wxButton* back = Button(wizard, "IDC_WIZARD_BACK");
+    ASSERT_TRUE(WaitForTitle(wizard, "Page One"));
+    ASSERT_EQ(Eval(view, "w.setSessionVarString('log', '')"), "true");
+    EXPECT_FALSE(next->IsEnabled()) << "Next waits for the page";
+    Eval(view, "w.showNext(true)");
+    ASSERT_TRUE(PressNext(wizard));
+    ASSERT_TRUE(WaitForTitle(wizard, "Page Two"));
+    EXPECT_TRUE(back->IsEnabled());
+    EXPECT_FALSE(next->IsEnabled()) << "each page starts with Next disabled";
+    kxtest::Press(back);
+    ASSERT_TRUE(WaitForTitle(wizard, "Page One"));
+    EXPECT_FALSE(back->IsEnabled());
+    for (const char* title : {"Page Two", "Page Three"}) {
+        Eval(view, "w.showNext(true)");
+        ASSERT_TRUE(PressNext(wizard));
+        ASSERT_TRUE(WaitForTitle(wizard, title));
+    }
+    EXPECT_EQ(next->GetLabel(), "Finish");
+    Eval(view, "w.showNext(true)");
+    ASSERT_TRUE(PressNext(wizard));
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !wizard->IsShown(); }));
+
+    // A page of the next wizard reads what the pages logged.
+    RunWizard({{"read.html", Page("reading", "try { document.title = 'log ' + "
+                                             "window.external.wizard.getSessionVarString('log'); }"
+                                             " catch (e) { document.title = 'error ' + e.description; }")}},
+              "Reader");
+    ASSERT_EQ(Wizard(), wizard);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return wizard->GetTitle().StartsWith("log "); })) << wizard->GetTitle();
+    // Finish releases the handlers set through wizard: close reaches only
+    // the page's function.
+    EXPECT_EQ(wizard->GetTitle(), "log next1;previous2;next1;next2;finish3;Wizard_OnClose3;");
+    kxtest::Press(wizard->FindWindow(wxID_CANCEL));
+    EXPECT_TRUE(kxtest::WaitFor([&] { return !wizard->IsShown(); }));
+}
+
+// A page reads and writes the project through window.external, as the
+// members' kinds say: values at once, actions only when called.
+TEST_F(HtmlWizardWindow, APageReachesTheProjectThroughWindowExternal)
+{
+    RunWizard({{"p1.html", Page("Project", "var x = window.external, p = x.project;")}});
+    wxDialog* wizard = Wizard();
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_TRUE(WaitForTitle(wizard, "Project"));
+    wxWebView* view = View(wizard);
+    const struct {
+        const char* expression;
+        std::string value;
+    } cases[] = {
+        {"x.isKxHtmlWizard", "true"},
+        {"p.numberOfParts", "1"},
+        {"p.getProjectValueInt(0, 0, 2001)", "1"},
+        {"(function () { try { x.htmlWizardDialog; return 'read'; } catch (e) { return e.number; } })()",
+         "-2147352573"},
+        {"typeof p.calculateToolpaths", "function"},
+        {"typeof p.parts(0).operations", "function"},
+        {"typeof p.parts(0).operations(0)", "object"},
+        {"p.parts.length", "1"},
+        {"(p.parts(0).name = 'Top', p.parts(0).name)", "Top"},
+        {"(function () { p.addPart; return p.numberOfParts; })()", "1"},
+        {"(p.addPart(), p.numberOfParts)", "2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(view, c.expression), c.value) << c.expression;
+    std::string name;
+    app->project.GetProjectValueString(0, 0, 1001, &name);
+    EXPECT_EQ(name, "Top");
+    EXPECT_EQ(PartCount(), 2);
+}
+
+TEST_F(HtmlWizardWindow, CloseFromAPageReturnsThenRaisesTheCloseEventsThenHides)
+{
+    RunWizard({{"p1.html", Page("Closing", "function Wizard_OnClose() { alert('close after ' + document.title); }")},
+               {"p2.html", Page("Two", "")}});
+    wxDialog* wizard = Wizard();
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_TRUE(WaitForTitle(wizard, "Closing"));
+    Eval(View(wizard), "document.title = 'close() gave ' + window.external.wizard.close()");
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !wizard->IsShown(); }));
+    EXPECT_EQ(NoticeTexts(), std::vector<std::string>{"close after close() gave true"});
+    EXPECT_FALSE(app->project.IsScriptWizardVisible());
+}
+
+// Only local pages of the wizard's folder get window.external: a page from
+// a web address and a foreign frame inside a wizard page find none, and a
+// bridge message they make up changes nothing.
+TEST_F(HtmlWizardWindow, PagesFromElsewhereGetNoWindowExternal)
+{
+    // What a page without the bridge tries: its own window.external, then a
+    // message made up to add a part.
+    const std::string probe =
+        "function probe() {\n"
+        "  var forged = prompt('\\u0001kx:' + JSON.stringify({token: 'guess', op: 'get', handle: 0,"
+        " name: 'project'}), '');\n"
+        "  return typeof window.external + '|' + forged;\n"
+        "}\n";
+    LocalHttpServer server({{"remote.html", Page("remote", probe + "document.title = 'remote ' + probe();")},
+                            {"frame.html", Page("frame", probe + "parent.postMessage(probe(), '*');")}});
+    const std::string outer =
+        Page("outer", "window.addEventListener('message', function (e) { document.title = 'frame ' + e.data; });",
+             "<iframe src='" + server.Address("frame.html") + "'></iframe>");
+    RunWizard({{server.Address("remote.html"), ""}, {"outer.html", outer}});
+    wxDialog* wizard = Wizard();
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return wizard->GetTitle().StartsWith("remote "); }));
+    EXPECT_EQ(wizard->GetTitle(), "remote undefined|") << "no bridge, no answer";
+
+    // The wizard's own page has the bridge; its foreign frame has not, and
+    // the frame's made-up message is refused for its token.
+    app->project.RunScriptWizard((dir / "Fixture.kxw").string());
+    wxWebView* view = View(wizard);
+    view->LoadURL(wxString::FromUTF8("file://" + (dir / "outer.html").string()));
+    ASSERT_TRUE(kxtest::WaitFor([&] { return wizard->GetTitle().StartsWith("frame "); })) << wizard->GetTitle();
+    EXPECT_EQ(Eval(view, "typeof window.external.project"), "object");
+    const std::string frame = wizard->GetTitle().ToStdString(wxConvUTF8);
+    EXPECT_EQ(frame.rfind("frame undefined|", 0), 0u) << frame;
+    EXPECT_EQ(frame.find(R"("ok":true)"), std::string::npos) << frame;
+    EXPECT_EQ(PartCount(), 1);
 }
 
 // The keys a browser would take for itself do nothing; Backspace deletes in
