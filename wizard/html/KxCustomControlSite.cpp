@@ -1,5 +1,7 @@
 #include "wizard/html/KxCustomControlSite.h"
 
+#include <memory>
+
 #include <gdk/gdkkeysyms.h>
 #include <webkit2/webkit2.h>
 #include <wx/webview.h>
@@ -102,6 +104,34 @@ gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer dat
     }
 }
 
+// One evaluation's outcome, shared with its callback, which may come after
+// the caller has gone (the view's end cancels it).
+struct Evaluation {
+    bool done = false;
+    bool ok = false;
+    std::string value;
+};
+
+void OnEvaluated(GObject* source, GAsyncResult* outcome, gpointer data)
+{
+    std::unique_ptr<std::shared_ptr<Evaluation>> held(static_cast<std::shared_ptr<Evaluation>*>(data));
+    Evaluation& evaluation = **held;
+    GError* error = nullptr;
+    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), outcome, &error)) {
+        if (!jsc_value_is_undefined(value)) {
+            gchar* text = jsc_value_to_string(value);
+            evaluation.value = text ? text : "";
+            g_free(text);
+        }
+        evaluation.ok = true;
+        g_object_unref(value);
+    } else {
+        evaluation.value = error && error->message ? error->message : "";
+        g_clear_error(&error);
+    }
+    evaluation.done = true;
+}
+
 } // namespace
 
 CKxCustomControlSite::CKxCustomControlSite(CKxHtmlWizardDlg& dialog, wxWebView& view) : dialog_(dialog), view_(view)
@@ -129,6 +159,18 @@ void CKxCustomControlSite::SetPageScripts(const std::string& bridgeScript)
     AddScript(content, kBackspaceScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
     if (!bridgeScript.empty())
         AddScript(content, bridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+}
+
+bool CKxCustomControlSite::RunScript(const std::string& script, std::string* result)
+{
+    auto evaluation = std::make_shared<Evaluation>();
+    webkit_web_view_evaluate_javascript(Native(view_), script.c_str(), -1, nullptr, nullptr, nullptr, OnEvaluated,
+                                        new std::shared_ptr<Evaluation>(evaluation));
+    while (!evaluation->done)
+        g_main_context_iteration(nullptr, TRUE);
+    if (result)
+        *result = evaluation->value;
+    return evaluation->ok;
 }
 
 std::string CKxCustomControlSite::CurrentAddress() const

@@ -27,6 +27,12 @@ public:
     // every frame, and bridgeScript (when not empty) in the top frame only.
     void SetPageScripts(const std::string& bridgeScript);
 
+    // Runs script in the top frame of the page on display and waits for it
+    // (events are handled meanwhile); true when it ran without an exception.
+    // result (when not null) is its value as text, or what went wrong.
+    // Calls may nest: each waits for its own result.
+    bool RunScript(const std::string& script, std::string* result);
+
     // The address on display, as the view (not the page) tells it.
     std::string CurrentAddress() const;
 

@@ -207,12 +207,7 @@ std::int64_t CKxHtmlWizardDlg::SendMessage(std::uint32_t message, std::uint64_t 
 
 void CKxHtmlWizardDlg::PostMessage(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
 {
-    if (!wxTheApp)
-        return;
-    wxTheApp->CallAfter([alive = std::weak_ptr<bool>(alive_), this, message, wParam, lParam] {
-        if (const auto token = alive.lock(); token && *token)
-            SendMessage(message, wParam, lParam);
-    });
+    Post([this, message, wParam, lParam] { SendMessage(message, wParam, lParam); });
 }
 
 // ------------------------------------------------------------- dialog
@@ -348,14 +343,13 @@ IHtmlWizardBrowser::CallResult CKxHtmlWizardDlg::RunPageFunction(const std::stri
 
 IHtmlWizardBrowser::CallResult CKxHtmlWizardDlg::CallPageFunction(const std::string& name, std::string& errorLine)
 {
-    if (!view_)
+    if (!site_)
         return CallResult::NotFound;
-    wxString output;
-    if (!view_->RunScript(wxString::FromUTF8(PageFunctionCall(name)), &output)) {
-        errorLine = output.ToStdString(wxConvUTF8);
+    std::string result;
+    if (!RunPageScript(PageFunctionCall(name), &result)) {
+        errorLine = name + ": " + result;
         return CallResult::Failed;
     }
-    const std::string result = output.ToStdString(wxConvUTF8);
     if (result == "ran")
         return CallResult::Ran;
     if (result.rfind("failed", 0) == 0) {
@@ -488,16 +482,38 @@ std::string CKxHtmlWizardDlg::AnswerPagePrompt(std::string_view message)
 
 void CKxHtmlWizardDlg::RunScript(const std::string& script)
 {
-    if (view_)
-        view_->RunScript(wxString::FromUTF8(script));
+    RunPageScript(script, nullptr);
+}
+
+// Events are handled while a script runs in the page; what was posted
+// meanwhile waits until it has ended, as it would behind a call that does
+// not return before the script's end.
+bool CKxHtmlWizardDlg::RunPageScript(const std::string& script, std::string* result)
+{
+    if (!site_)
+        return false;
+    ++scriptDepth_;
+    const bool ran = site_->RunScript(script, result);
+    if (--scriptDepth_ == 0) {
+        std::vector<std::function<void()>> waiting;
+        waiting.swap(deferred_);
+        for (auto& task : waiting)
+            Post(std::move(task));
+    }
+    return ran;
 }
 
 void CKxHtmlWizardDlg::Post(std::function<void()> task)
 {
     if (!wxTheApp)
         return;
-    wxTheApp->CallAfter([alive = std::weak_ptr<bool>(alive_), task = std::move(task)] {
-        if (const auto token = alive.lock(); token && *token)
+    wxTheApp->CallAfter([alive = std::weak_ptr<bool>(alive_), this, task = std::move(task)]() mutable {
+        const auto token = alive.lock();
+        if (!token || !*token)
+            return;
+        if (scriptDepth_ > 0)
+            deferred_.push_back(std::move(task));
+        else
             task();
     });
 }

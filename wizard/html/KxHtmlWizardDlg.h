@@ -102,6 +102,7 @@ private:
     std::vector<std::filesystem::path> AllowedFolders() const;
     // A script expression, true on a page of those folders.
     std::string PageGuard() const;
+    bool RunPageScript(const std::string& script, std::string* result);
     CallResult CallPageFunction(const std::string& name, std::string& errorLine);
     // Hides the window: the wizard has ended.
     void End();
@@ -117,6 +118,9 @@ private:
     std::unique_ptr<CKxCustomControlSite> site_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::string wizardFolder_;
+    // Scripts of ours running in the page, and what was posted meanwhile.
+    int scriptDepth_ = 0;
+    std::vector<std::function<void()>> deferred_;
     bool onLastPage_ = false;
     bool beforeFirstPage_ = false;
     bool closed_ = false;

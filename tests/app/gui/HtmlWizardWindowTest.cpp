@@ -6,6 +6,7 @@
 
 #include "ModalAnswers.h"
 #include "ProgramWithKernel.h"
+#include "RealKernelProgram.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -102,8 +103,15 @@ private:
     std::thread thread_;
 };
 
+// The program on the kernel, whose start moves into the data folder: the
+// folder the test started in comes back after it.
 class HtmlWizardWindow : public kxtest::ProgramWithKernel {
 protected:
+    void TearDown() override
+    {
+        ProgramWithKernel::TearDown();
+        fs::current_path(cwd);
+    }
     // Writes the wizard file name.kxw listing the pages (file name and
     // text, or an address with empty text) and runs it.
     void RunWizard(const std::vector<std::pair<std::string, std::string>>& pages, const std::string& name = "Fixture")
@@ -145,9 +153,12 @@ protected:
         view->RunScript(wxString::FromUTF8("String(" + expression + ")"), &out);
         return out.ToStdString(wxConvUTF8);
     }
+    // Waits for the caption, then for the page's scripts to have run (the
+    // title comes as soon as the parser has read it).
     bool WaitForTitle(wxDialog* wizard, const std::string& title)
     {
-        return kxtest::WaitFor([&] { return wizard->GetTitle() == wxString::FromUTF8(title); });
+        return kxtest::WaitFor([&] { return wizard->GetTitle() == wxString::FromUTF8(title); }) &&
+               kxtest::WaitFor([&] { return Eval(View(wizard), "document.readyState") == "complete"; });
     }
     // Waits until the page has enabled Next, then presses it; false when it
     // never was enabled.
@@ -172,7 +183,92 @@ protected:
             texts.push_back(notice.text);
         return texts;
     }
+
+    fs::path cwd = fs::current_path();
 };
+
+// The sample wizard shipped beside the program, walked as a user would: its
+// pages load the mesh, set cutter and precision, calculate and write the NC
+// program through window.external.
+TEST_F(HtmlWizardWindow, TheSampleWizardMachinesAMeshAndWritesAnNCProgram)
+{
+    app->project.RunScriptWizard(KX_PROGRAM_FOLDER "/Wizard/Sample.kxw");
+    wxDialog* wizard = Wizard();
+    ASSERT_NE(wizard, nullptr);
+    wxWebView* view = View(wizard);
+    const auto click = [&](const char* id) { Eval(view, std::string("document.getElementById('") + id + "').click()"); };
+    const auto set = [&](const char* id, const std::string& value) {
+        Eval(view, std::string("document.getElementById('") + id + "').value = '" + value + "'");
+    };
+    const auto message = [&] { return Eval(view, "document.getElementById('message').textContent"); };
+
+    ASSERT_TRUE(WaitForTitle(wizard, "Sample wizard - 1. The mesh"));
+    ASSERT_TRUE(kxtest::WaitFor([&] { return Eval(view, "document.getElementById('mesh').value") != ""; }));
+    click("load");
+    ASSERT_TRUE(PressNext(wizard)) << message();
+
+    ASSERT_TRUE(WaitForTitle(wizard, "Sample wizard - 2. Cutter and precision"));
+    ASSERT_TRUE(kxtest::WaitFor([&] { return Eval(view, "document.getElementById('cutter').value") != ""; }));
+    set("distance", "2");
+    set("stepsize", "2");
+    click("apply");
+    ASSERT_TRUE(PressNext(wizard)) << message();
+
+    ASSERT_TRUE(WaitForTitle(wizard, "Sample wizard - 3. Calculate and write"));
+    const fs::path nc = dir / "sample.nc";
+    set("nc", nc.string());
+    click("write");
+    ASSERT_TRUE(kxtest::WaitFor([&] { return Button(wizard, "IDC_WIZARD_NEXT")->IsEnabled(); })) << message();
+    EXPECT_EQ(Button(wizard, "IDC_WIZARD_NEXT")->GetLabel(), "Finish");
+    kxtest::Press(Button(wizard, "IDC_WIZARD_NEXT"));
+    EXPECT_TRUE(kxtest::WaitFor([&] { return !wizard->IsShown(); }));
+    EXPECT_TRUE(boxes.notices.empty()) << boxes.notices.front().text;
+
+    ASSERT_TRUE(fs::exists(nc));
+    kxtest::WriteFileBytes(dir / "tools.tbl", "T1 P1 D6.0 Z0 ;flat\nT2 P2 D6.0 Z0 ;ball\nT3 P3 D3.0 Z0 ;ball\n");
+    const kxtest::ProcessResult check = kxtest::RunRs274((dir / "tools.tbl").string(), nc.string());
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_NE(check.output.find("STRAIGHT_FEED("), std::string::npos);
+}
+
+// A script builds and shows a two-page wizard of its own; its handlers run
+// at Start, Next and Finish (each adds a part, which the test counts).
+TEST_F(HtmlWizardWindow, AScriptsOwnWizardReachesItsHandlers)
+{
+    const std::string enable = "window.external.wizard.showNext(true);";
+    kxtest::WriteFileBytes(dir / "one.html", Page("Script One", enable));
+    kxtest::WriteFileBytes(dir / "two.html", Page("Script Two", enable));
+    const std::string script = (dir / "wizard.js").string();
+    kxtest::WriteFileBytes(script, "function Main() {\n"
+                                   "  var d = Korvantix.htmlWizardDialog;\n"
+                                   "  if (!d.create()) throw new Error('no window');\n"
+                                   "  d.addPage('" + (dir / "one.html").string() + "');\n"
+                                   "  d.addPage('" + (dir / "two.html").string() + "');\n"
+                                   "  d.onstart = function () { Korvantix.project.addPart(); };\n"
+                                   "  d.onnext = function () { Korvantix.project.addPart(); };\n"
+                                   "  d.onfinish = function () { Korvantix.project.addPart(); };\n"
+                                   "  d.show();\n"
+                                   "}\n");
+    const double before = PartCount();
+    EXPECT_EQ(app->project.RunScriptFile(script, "Main"), 1);
+    wxDialog* wizard = Wizard();
+    ASSERT_NE(wizard, nullptr);
+    wxButton* next = Button(wizard, "IDC_WIZARD_NEXT");
+    ASSERT_TRUE(kxtest::WaitFor([&] { return next->GetLabel() == "Start"; })) << next->GetLabel();
+    const struct {
+        const char* title;
+        const char* label;
+    } steps[] = {{"Script One", "Next >"}, {"Script Two", "Finish"}};
+    for (const auto& step : steps) {
+        ASSERT_TRUE(PressNext(wizard));
+        ASSERT_TRUE(WaitForTitle(wizard, step.title));
+        EXPECT_EQ(next->GetLabel(), step.label);
+    }
+    ASSERT_TRUE(PressNext(wizard));
+    EXPECT_TRUE(kxtest::WaitFor([&] { return !wizard->IsShown(); }));
+    EXPECT_EQ(PartCount(), before + 3) << "start, next and finish";
+    EXPECT_TRUE(boxes.notices.empty()) << boxes.notices.front().text;
+}
 
 // The buttons' state, read at once.
 struct ButtonState {
@@ -478,6 +574,27 @@ TEST_F(HtmlWizardWindow, CopyAndPasteWorkOnThePagesText)
     Eval(view, "document.getElementById('b').focus()");
     app->project.ScriptWizardPaste();
     EXPECT_TRUE(kxtest::WaitFor([&] { return Eval(view, "document.getElementById('b').value") == "copy me"; }));
+}
+
+class WizardOnTheCommandLine : public kxtest::RealKernelProgram {};
+
+TEST_F(WizardOnTheCommandLine, AWizardFileOnTheCommandLineOpensTheWizardBesideTheMainWindow)
+{
+    kxtest::KernelBoxes boxes;
+    kx::app::CKxApp app(KX_PROGRAM_FOLDER);
+    ASSERT_TRUE(app.InitInstance({KX_PROGRAM_FOLDER "/Wizard/Sample.kxw"}));
+    ASSERT_NE(app.MainFrame(), nullptr);
+    wxDialog* wizard = nullptr;
+    ASSERT_TRUE(kxtest::WaitFor([&] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (window->GetName() == "IDD_HTML_WIZARD" && window->IsShown())
+                wizard = dynamic_cast<wxDialog*>(window);
+        return wizard && wizard->GetTitle() == "Sample wizard - 1. The mesh";
+    }));
+    EXPECT_TRUE(app.MainFrame()->IsShown());
+    EXPECT_TRUE(app.project.IsScriptWizardVisible());
+    EXPECT_TRUE(boxes.notices.empty());
+    Close(app);
 }
 
 } // namespace
