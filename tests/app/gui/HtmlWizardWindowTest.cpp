@@ -7,6 +7,7 @@
 #include "ModalAnswers.h"
 #include "ProgramWithKernel.h"
 #include "RealKernelProgram.h"
+#include "WizardWalk.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/settings.h>
@@ -229,6 +231,53 @@ TEST_F(HtmlWizardWindow, TheSampleWizardMachinesAMeshAndWritesAnNCProgram)
     const kxtest::ProcessResult check = kxtest::RunRs274((dir / "tools.tbl").string(), nc.string());
     EXPECT_EQ(check.exitCode, 0) << check.output;
     EXPECT_NE(check.output.find("STRAIGHT_FEED("), std::string::npos);
+}
+
+// The wizards shipped beside the program, also beside the test's own
+// program (the kernel lists those beside the running program) while the
+// test runs.
+class WizardsBesideTheProgram : public HtmlWizardWindow {
+protected:
+    void SetUp() override
+    {
+        fs::copy(KX_PROGRAM_FOLDER "/Wizard", folder, fs::copy_options::recursive);
+        HtmlWizardWindow::SetUp();
+    }
+    void TearDown() override
+    {
+        HtmlWizardWindow::TearDown();
+        fs::remove_all(folder);
+    }
+    fs::path folder = fs::read_symlink("/proc/self/exe").parent_path() / "Wizard";
+};
+
+// File > Start Wizard: the Welcome page offers the wizards beside the
+// program; choosing one opens it in the wizard window once the sheet ends.
+TEST_F(WizardsBesideTheProgram, TheWelcomePagesScriptWizardOpensInTheWizardWindow)
+{
+    constexpr int kStartWizard = 32856;
+    ui.answer(kx::kButtonNo); // the new project does not save the old one
+    kxtest::WhenModalTitled sheet("Korvantix Wizard - Welcome", [](wxDialog& dialog) {
+        kxtest::ChooseWizardJob(dialog, "IDC_WIZARD_SCRIPT");
+        auto* list = dynamic_cast<wxChoice*>(kxtest::WizardControl(dialog, "IDC_WIZARD_SCRIPT_LIST"));
+        ASSERT_NE(list, nullptr);
+        const int sample = list->FindString("Sample: mill a mesh in three steps");
+        ASSERT_NE(sample, wxNOT_FOUND);
+        list->SetSelection(sample);
+        wxCommandEvent choose(wxEVT_CHOICE, list->GetId());
+        choose.SetEventObject(list);
+        choose.SetInt(sample);
+        list->GetEventHandler()->ProcessEvent(choose);
+        wxWindow* next = dialog.FindWindow(wxID_FORWARD);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return next->IsEnabled(); }));
+        kxtest::Press(next);
+    });
+    main->RunCommand(kStartWizard);
+    ASSERT_TRUE(sheet.ran);
+    wxDialog* wizard = Wizard();
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_TRUE(WaitForTitle(wizard, "Sample wizard - 1. The mesh"));
+    EXPECT_EQ(Eval(View(wizard), "window.external.isKxHtmlWizard"), "true");
 }
 
 // A script builds and shows a two-page wizard of its own; its handlers run
