@@ -319,6 +319,32 @@ TEST_F(HtmlWizardWindow, AScriptsOwnWizardReachesItsHandlers)
     EXPECT_TRUE(boxes.notices.empty()) << boxes.notices.front().text;
 }
 
+// A wizard without pages offers only OK, Cancel and Help; OK raises the
+// close events (the script's handler adds a part).
+TEST_F(HtmlWizardWindow, OKOfAWizardWithoutPagesRaisesClose)
+{
+    const std::string script = (dir / "empty.js").string();
+    kxtest::WriteFileBytes(script, "function Main() {\n"
+                                   "  var d = Korvantix.htmlWizardDialog;\n"
+                                   "  if (!d.create()) throw new Error('no window');\n"
+                                   "  d.removeAllPages();\n"
+                                   "  d.onclose = function () { Korvantix.project.addPart(); };\n"
+                                   "  d.show();\n"
+                                   "}\n");
+    const double before = PartCount();
+    EXPECT_EQ(app->project.RunScriptFile(script, "Main"), 1);
+    wxDialog* wizard = Wizard();
+    ASSERT_NE(wizard, nullptr);
+    wxWindow* ok = wizard->FindWindow(wxID_OK);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return ok->IsShown(); }));
+    EXPECT_FALSE(Button(wizard, "IDC_WIZARD_NEXT")->IsEnabled());
+    EXPECT_FALSE(Button(wizard, "IDC_WIZARD_BACK")->IsEnabled());
+    kxtest::Press(ok);
+    EXPECT_TRUE(kxtest::WaitFor([&] { return !wizard->IsShown(); }));
+    EXPECT_EQ(PartCount(), before + 1);
+    EXPECT_TRUE(boxes.notices.empty()) << boxes.notices.front().text;
+}
+
 // The buttons' state, read at once.
 struct ButtonState {
     wxString next;
