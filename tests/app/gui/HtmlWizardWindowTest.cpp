@@ -240,7 +240,8 @@ class WizardsBesideTheProgram : public HtmlWizardWindow {
 protected:
     void SetUp() override
     {
-        fs::copy(KX_PROGRAM_FOLDER "/Wizard", folder, fs::copy_options::recursive);
+        fs::copy(KX_PROGRAM_FOLDER "/Wizard", folder,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         HtmlWizardWindow::SetUp();
     }
     void TearDown() override
@@ -387,6 +388,8 @@ TEST_F(HtmlWizardWindow, CancelAndCloseRaiseTheirEventsAndHideTheWindow)
     ASSERT_FALSE(boxes.notices.empty());
     EXPECT_EQ(boxes.notices.back().caption, "Korvantix Wizard");
 
+    // The hidden window still shows the page: the next wizard's must come.
+    Eval(View(wizard), "document.title = 'ended'");
     app->project.RunScriptWizard((dir / "Fixture.kxw").string());
     ASSERT_EQ(Wizard(), wizard) << "the same window comes back";
     ASSERT_TRUE(WaitForTitle(wizard, "Page One"));
@@ -395,6 +398,7 @@ TEST_F(HtmlWizardWindow, CancelAndCloseRaiseTheirEventsAndHideTheWindow)
     ASSERT_TRUE(kxtest::WaitFor([&] { return !wizard->IsShown(); }));
     EXPECT_EQ(NoticeTexts(), (std::vector<std::string>{"cancel", "close"})) << "close raises no cancel";
 
+    Eval(View(wizard), "document.title = 'ended'");
     app->project.RunScriptWizard((dir / "Fixture.kxw").string());
     ASSERT_EQ(Wizard(), wizard);
     ASSERT_TRUE(WaitForTitle(wizard, "Page One"));
