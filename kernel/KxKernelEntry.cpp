@@ -20,6 +20,7 @@
 #include "kernel/KxKernelApp.h"
 #include "kernel/ProjectHost.h"
 #include "platform/InprocServer.h"
+#include "wizard/html/KxHtmlWizardDlg.h"
 #include "platform/Registry.h"
 
 void KxInitKernelTemplates(); // the embedded dialog templates
@@ -81,6 +82,9 @@ KX_EXPORT int DllProcessAttach()
     theKernel = new Kernel;
     theKernel->app = std::make_unique<CKxKernelApp>(KernelLibraryFolder(), ProcessPath());
     SetTheKernelApp(theKernel->app.get());
+    // On screen the HTML wizards get their window with its web view.
+    if (wxTheApp)
+        KxScript::InstallHtmlWizardWindow(theKernel->app->GetObjectModelFactory());
     return theKernel->app->InitInstance() ? 1 : 0;
 }
 

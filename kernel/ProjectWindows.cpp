@@ -20,6 +20,7 @@
 #include "kernel/ProjectHost.h"
 #include "model/Library_Cutter.h"
 #include "model/Preferences.h"
+#include "wizard/html/KxHtmlWizardDlg.h"
 #include "wizard/html/KxHtmlWizardLoader.h"
 #include "wizard/html/KxHtmlWizardNavigator.h"
 #include "wizard/script/KxObjectModelFactory.h"
@@ -307,7 +308,13 @@ void CProject::RunHtmlWizard(int index)
         return;
     KxScript::IHtmlWizardDialog* dialog = factory->GetHtmlWizardDialog();
     KxScript::CKxHtmlWizardNavigator* navigator = factory->GetNavigator();
-    if (dialog && navigator && navigator->LoadWizard(*app->GetWizardLoader(), index))
+    const KxScript::HtmlWizardInfo* wizard = app->GetWizardLoader()->GetWizard(index);
+    if (!dialog || !navigator || !wizard)
+        return;
+    // The pages of the wizard file's folder may reach the program.
+    if (auto* window = dynamic_cast<KxScript::CKxHtmlWizardDlg*>(dialog))
+        window->SetWizardFolder(std::filesystem::path(wizard->GetPath()).parent_path().string());
+    if (navigator->LoadWizard(*app->GetWizardLoader(), index))
         dialog->Show();
 }
 

@@ -42,6 +42,16 @@ std::string TypeName(VARTYPE vt)
     }
 }
 
+std::string PageKindName(PageMemberKind kind)
+{
+    switch (kind) {
+    case PageMemberKind::Value: return "value";
+    case PageMemberKind::Method: return "method";
+    case PageMemberKind::CallableObject: return "object";
+    }
+    return "?";
+}
+
 // The tables as written down by hand from the object model's description.
 TEST(ScriptMemberTables, EqualTheGoldenList)
 {
@@ -65,7 +75,8 @@ TEST(ScriptMemberTables, EqualTheGoldenList)
             const SCRIPTMEMBER& m = table.entries[i];
             EXPECT_NE(m.getter, nullptr) << cls << ' ' << m.name;
             actual.push_back(std::string(cls) + "," + m.name + "," + std::to_string(m.id) + "," +
-                             Codes(m.parameters) + "," + TypeName(m.result) + "," + (m.setter ? "RW" : "R"));
+                             Codes(m.parameters) + "," + TypeName(m.result) + "," + (m.setter ? "RW" : "R") + "," +
+                             (m.action ? "acts" : "-") + "," + PageKindName(PageMemberKindOf(m)));
         }
     }
     std::ifstream golden(std::string(KX_TEST_DATA_DIR) + "/script/member_tables.csv");

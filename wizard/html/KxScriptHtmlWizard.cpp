@@ -202,7 +202,7 @@ HRESULT CKxScriptHtmlWizard::pageCount(DISPPARAMS*, VARIANT* result)
 // ------------------------------------------------------------------ wizard
 
 constexpr SCRIPTMEMBER CKxScriptWizard::kMembers[] = {
-    {"close", 1, nullptr, VT_BOOL, Handler<&CKxScriptWizard::close>, nullptr, 0},
+    {"close", 1, nullptr, VT_BOOL, Handler<&CKxScriptWizard::close>, nullptr, 0, kActs},
     {"showNext", 2, "\x0B", VT_BOOL, Handler<&CKxScriptWizard::showNext>, nullptr, 0},
     {"setSessionVarString", 3, "\x0E\x0E", VT_BOOL, Handler<&CKxScriptWizard::setSessionVarString>, nullptr, 0},
     {"getSessionVarString", 4, "\x0E", VT_BSTR, Handler<&CKxScriptWizard::getSessionVarString>, nullptr, 0},

@@ -1,6 +1,5 @@
 #include "wizard/script/KxJScriptEngine.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +10,7 @@
 
 #include "duktape.h"
 #include "wizard/script/KxScriptDispatch.h"
+#include "wizard/script/KxScriptValues.h"
 
 // Set by the compiled-in Duktape while a read at a call site (o.m(...))
 // runs; the get trap of a Proxy takes it (and so clears it) first thing.
@@ -316,20 +316,9 @@ HRESULT VariantFromValue(duk_context* ctx, duk_idx_t index, VARIANT* value)
         value->vt = VT_BOOL;
         value->boolVal = duk_get_boolean(ctx, index) ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
-    case DUK_TYPE_NUMBER: {
-        const double number = duk_get_number(ctx, index);
-        // Whole numbers of the 32-bit range go as integers; -0 keeps its
-        // sign as a real.
-        if (std::trunc(number) == number && number >= -2147483648.0 && number <= 2147483647.0 &&
-            !(number == 0 && std::signbit(number))) {
-            value->vt = VT_I4;
-            value->lVal = static_cast<std::int32_t>(number);
-        } else {
-            value->vt = VT_R8;
-            value->dblVal = number;
-        }
+    case DUK_TYPE_NUMBER:
+        VariantFromNumber(duk_get_number(ctx, index), value);
         return S_OK;
-    }
     case DUK_TYPE_STRING: {
         if (duk_is_symbol(ctx, index))
             return DISP_E_TYPEMISMATCH;
@@ -372,62 +361,44 @@ HRESULT VariantFromValue(duk_context* ctx, duk_idx_t index, VARIANT* value)
 
 HRESULT PushVariant(duk_context* ctx, const VARIANT& value)
 {
-    if (value.vt == (VT_BYREF | VT_VARIANT))
-        return value.pvarVal ? PushVariant(ctx, *value.pvarVal) : E_POINTER;
-    switch (value.vt) {
-    case VT_EMPTY:
-    case VT_VOID:
+    ScriptValue seen;
+    if (const HRESULT hr = ScriptValueOf(value, seen); FAILED(hr))
+        return hr;
+    switch (seen.kind) {
+    case ScriptValue::Kind::Undefined:
         duk_push_undefined(ctx);
         return S_OK;
-    case VT_NULL:
+    case ScriptValue::Kind::Null:
         duk_push_null(ctx);
         return S_OK;
-    case VT_I2:
-        duk_push_int(ctx, value.iVal);
+    case ScriptValue::Kind::Number:
+        duk_push_number(ctx, seen.number);
         return S_OK;
-    case VT_I4:
-    case VT_INT:
-        duk_push_int(ctx, value.lVal);
+    case ScriptValue::Kind::Boolean:
+        duk_push_boolean(ctx, seen.boolean);
         return S_OK;
-    case VT_UI4:
-        duk_push_uint(ctx, value.ulVal);
+    case ScriptValue::Kind::String:
+        duk_push_lstring(ctx, seen.text.data(), seen.text.size());
         return S_OK;
-    case VT_R8:
-        duk_push_number(ctx, value.dblVal);
-        return S_OK;
-    case VT_BOOL:
-        duk_push_boolean(ctx, value.boolVal != VARIANT_FALSE);
-        return S_OK;
-    case VT_BSTR: {
-        const std::string_view text = BstrView(value.bstrVal);
-        duk_push_lstring(ctx, text.data(), text.size());
-        return S_OK;
+    case ScriptValue::Kind::Object:
+        break;
     }
-    case VT_DISPATCH: {
-        if (!value.pdispVal) {
-            duk_push_null(ctx);
+    // A function of this heap comes back as itself.
+    void* own = nullptr;
+    if (SUCCEEDED(seen.object->QueryInterface(kIID_JScriptFunction, &own))) {
+        auto* function = static_cast<JScriptFunction*>(static_cast<IDispatch*>(own));
+        const bool ours = function->BelongsTo(&HeapOf(ctx));
+        std::uint64_t id = function->Id();
+        function->Release();
+        if (ours) {
+            PushStoredFunction(ctx, &id);
+            duk_remove(ctx, -2);
+            duk_remove(ctx, -2);
             return S_OK;
         }
-        // A function of this heap comes back as itself.
-        void* own = nullptr;
-        if (SUCCEEDED(value.pdispVal->QueryInterface(kIID_JScriptFunction, &own))) {
-            auto* function = static_cast<JScriptFunction*>(static_cast<IDispatch*>(own));
-            const bool ours = function->BelongsTo(&HeapOf(ctx));
-            std::uint64_t id = function->Id();
-            function->Release();
-            if (ours) {
-                PushStoredFunction(ctx, &id);
-                duk_remove(ctx, -2);
-                duk_remove(ctx, -2);
-                return S_OK;
-            }
-        }
-        PushProxy(ctx, value.pdispVal);
-        return S_OK;
     }
-    default:
-        return DISP_E_BADVARTYPE;
-    }
+    PushProxy(ctx, seen.object);
+    return S_OK;
 }
 
 // ---------------------------------------------------------------- errors

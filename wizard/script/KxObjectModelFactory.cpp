@@ -47,6 +47,20 @@ public:
     }
     const HandleBook* Book() const { return book_.get(); }
 
+    // The model object's own id reaches the object while the handle does.
+    HRESULT QueryInterface(const IID& iid, void** object) override
+    {
+        if (!(iid == kIID_ScriptModelObject))
+            return CKxScriptDispatch::QueryInterface(iid, object);
+        IDispatch* target = Target();
+        if (!target) {
+            if (object)
+                *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        return target->QueryInterface(iid, object);
+    }
+
     HRESULT GetTypeInfoCount(std::uint32_t* count) override
     {
         IDispatch* target = Target();

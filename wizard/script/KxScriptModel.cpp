@@ -10,7 +10,7 @@ namespace kx::KxScript {
 
 constexpr SCRIPTMEMBER CKxScriptModel::kMembers[] = {
     {"isKxHtmlWizard", 1, nullptr, VT_BOOL, Handler<&CKxScriptModel::isKxHtmlWizard>, nullptr, 0},
-    {"exit", 2, nullptr, VT_BOOL, Handler<&CKxScriptModel::exit>, nullptr, 0},
+    {"exit", 2, nullptr, VT_BOOL, Handler<&CKxScriptModel::exit>, nullptr, 0, kActs},
     {"wizard", 3, nullptr, VT_DISPATCH, Handler<&CKxScriptModel::wizard>, nullptr, 0},
     {"project", 4, nullptr, VT_DISPATCH, Handler<&CKxScriptModel::project>, nullptr, 0},
     {"htmlWizardDialog", 5, nullptr, VT_DISPATCH, Handler<&CKxScriptModel::htmlWizardDialog>, nullptr, 0},

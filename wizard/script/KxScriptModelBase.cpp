@@ -46,6 +46,18 @@ Operation_Base* OperationWithSerial(const Part* part, std::uint64_t serial)
     return nullptr;
 }
 
+PageMemberKind PageMemberKindOf(const SCRIPTMEMBER& record)
+{
+    if (record.action)
+        return PageMemberKind::Method;
+    if (!record.parameters || !*record.parameters)
+        return PageMemberKind::Value;
+    for (const char* code = record.parameters; *code; ++code)
+        if (!(static_cast<unsigned char>(*code) & kOptional))
+            return PageMemberKind::Method;
+    return record.result == VT_DISPATCH ? PageMemberKind::CallableObject : PageMemberKind::Method;
+}
+
 // ----------------------------------------------------------- arguments
 
 std::uint32_t ArgumentCount(const DISPPARAMS* params)
@@ -129,7 +141,7 @@ HRESULT CKxScriptModelBase::QueryInterface(const IID& iid, void** object)
 {
     if (!object)
         return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch) {
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kIID_ScriptModelObject) {
         *object = static_cast<IDispatch*>(this);
         AddRef();
         return S_OK;
@@ -192,6 +204,17 @@ const SCRIPTMEMBER* CKxScriptModelBase::FindEntry(DISPID id) const
         if (table.entries[i].id == id)
             return &table.entries[i];
     return nullptr;
+}
+
+const SCRIPTMEMBER* CKxScriptModelBase::FindMember(IDispatch* object, const char* name)
+{
+    void* found = nullptr;
+    if (!object || FAILED(object->QueryInterface(kIID_ScriptModelObject, &found)) || !found)
+        return nullptr;
+    auto* model = static_cast<CKxScriptModelBase*>(static_cast<IDispatch*>(found));
+    model->Release();
+    const DISPID id = MemberIdFromName(model->GetDispatchTable(), name);
+    return id == DISPID_UNKNOWN ? nullptr : model->FindEntry(id);
 }
 
 HRESULT CKxScriptModelBase::GetIDsOfNames(const IID& /*iid*/, const char* const* names, std::uint32_t count,

@@ -39,10 +39,21 @@ inline constexpr unsigned char kParamString = 0x0E;
 inline constexpr unsigned char kParamUI4 = 0x13;
 inline constexpr unsigned char kOptional = 0x80;
 
+// QueryInterface of a model object, or of a factory handle of one while it
+// reaches it, for this id answers the object itself (an IDispatch pointer
+// to the CKxScriptModelBase).
+inline constexpr IID kIID_ScriptModelObject = MakeGuid("{B84F1D27-6A3C-4E05-9D71-2C8E5F0A4B96}");
+
 // The result type that marks a record as an alias of the default member.
 inline constexpr VARTYPE kValueAlias = 0xFFF;
 // A dispatch id that stands for the record's 1-based position.
 inline constexpr DISPID kAutomaticId = -1;
+
+// The action flag of a record: a member without parameters that does
+// something rather than tell a value. A wizard page's script cannot tell a
+// call of a member from a read of it, so the page bridge hands such a member
+// out as a function to call instead of calling it on a mere read.
+inline constexpr bool kActs = true;
 
 struct SCRIPTMEMBER {
     const char* name;        // null in the end record
@@ -52,7 +63,20 @@ struct SCRIPTMEMBER {
     ScriptHandler getter;    // method call or property read
     ScriptHandler setter;    // property write, null for read-only
     std::uintptr_t endMarker; // all bits set in the end record only
+    bool action = false;     // kActs: see above
 };
+
+// What a wizard page's read of a member gives.
+enum class PageMemberKind {
+    Value,          // the member's value, read at once
+    Method,         // a function that calls the member with its arguments
+    CallableObject, // the value (an object) at once, which called calls the
+                    // member with the arguments (parts(0), operations(1))
+};
+// Acting members and members with parameters are methods, except those
+// whose parameters are all optional and whose result is an object: the
+// collections, read as themselves and called for one item.
+PageMemberKind PageMemberKindOf(const SCRIPTMEMBER& record);
 
 inline constexpr SCRIPTMEMBER kEndOfMembers{nullptr, -1, nullptr, VT_VOID, nullptr, nullptr, ~std::uintptr_t{0}};
 
@@ -132,6 +156,9 @@ public:
     static DISPID MemberIdFromName(const SCRIPTMEMBERTABLE& table, const char* name);
     // The record of a dispatch id in this object's table, or null.
     const SCRIPTMEMBER* FindEntry(DISPID id) const;
+    // The record of a name on object, a model object or a factory handle of
+    // one; null for an unknown name or any other object.
+    static const SCRIPTMEMBER* FindMember(IDispatch* object, const char* name);
 
     std::int32_t ReferenceCount() const { return references_; }
 

@@ -36,7 +36,7 @@ constexpr SCRIPTMEMBER CKxScriptOperation::kMembers[] = {
     {"nextChainOperation", 1007, nullptr, VT_DISPATCH, KX_GET(getNextChainOperation), KX_GET(setNextChainOperation),
      0},
     {"setChaining", 1008, "\x03\x03", VT_VOID, KX_GET(setChaining), nullptr, 0},
-    {"unchainOperation", 1009, nullptr, VT_VOID, KX_GET(unchainOperation), nullptr, 0},
+    {"unchainOperation", 1009, nullptr, VT_VOID, KX_GET(unchainOperation), nullptr, 0, kActs},
     kEndOfMembers,
 };
 #undef KX_GET
