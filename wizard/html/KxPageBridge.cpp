@@ -563,6 +563,10 @@ std::string CKxPageBridge::Answer(std::string_view message)
         explicit Answering(int& d) : depth(++d) {}
         ~Answering() { --depth; }
     } answering(impl_->answering);
+    // The model's objects stay while the call runs, whatever it brings
+    // about (a shutdown of the model waits for its end).
+    const CKxScriptModelBase* model = OwnObject<CKxScriptModelBase>(impl_->root, kIID_ScriptModelObject);
+    ScriptCallScope scope(model ? &model->GetFactory() : nullptr);
     JsonValue reply;
     try {
         std::string error;

@@ -139,8 +139,11 @@ public:
     {
         if (dialog)
             dialog->DeliverPosted();
+        if (during)
+            during();
     }
     HeadlessHtmlWizardDialog* dialog = nullptr;
+    std::function<void()> during;
 };
 
 class PageBridge : public ScriptModel {
@@ -241,7 +244,10 @@ TEST_F(PageBridge, MembersBehaveAsTheirKindSays)
     EXPECT_EQ(Run("typeof external.project.parts"), "function");
     EXPECT_EQ(Run("external.project.parts.item(0).name === external.project.parts(0).name"), "true");
     EXPECT_EQ(Run("var w = external.wizard; typeof w.close"), "function");
+    EXPECT_EQ(Run("var exit = external.exit; typeof exit"), "function");
     EXPECT_TRUE(window.Take().empty());
+    EXPECT_EQ(Run("exit()"), "true");
+    EXPECT_EQ(window.Take(), (std::vector<std::string>{"posted WM_CLOSE"}));
     // What each get told the page.
     page->messages.clear();
     Run("external.project.numberOfParts; external.project.calculateToolpaths; external.project.parts; 0");
@@ -484,6 +490,25 @@ TEST_F(PageBridge, HandlersFiredDuringAnAnswerRunAfterIt)
     runner->RunPosted();
     EXPECT_TRUE(Take(log).empty());
     EXPECT_EQ(Run("log.length"), "0");
+}
+
+// The model shut down while a page's call runs (the program closing during a
+// pause) keeps its objects until the call has returned.
+TEST_F(PageBridge, AShutdownDuringACallWaitsForItsEnd)
+{
+    PausingUserInterface ui;
+    bool pending = false;
+    ui.during = [&] {
+        factory->Shutdown();
+        pending = factory->IsShutdownPending();
+    };
+    SetUserInterface(&ui);
+    EXPECT_EQ(Run("external.sleep(1)"), "undefined");
+    EXPECT_TRUE(pending);
+    EXPECT_FALSE(factory->IsShutdownPending());
+    EXPECT_EQ(factory->HandleCount(), 0u) << "done once the call returned";
+    EXPECT_EQ(Run("external.isKxHtmlWizard"), "throws Error " + std::to_string(kBadCallee) +
+                                                  " The object is no longer available");
 }
 
 TEST_F(PageBridge, TheTokenStaysInsideTheInjectedScript)
