@@ -518,6 +518,15 @@ TEST_F(PageBridge, TheTokenStaysInsideTheInjectedScript)
                   "Object.getOwnPropertyNames(window).join() + seen.join()")
                   .find(token),
               std::string::npos);
+    // A setter or toJSON on every object's prototype sees no message.
+    const std::string caught =
+        Run("var caught = 'seen:';"
+            "Object.defineProperty(Object.prototype, 'token', { set: function (v) { caught += v; } });"
+            "Object.prototype.toJSON = function (key) {"
+            "  for (var k in this) caught += ' ' + key + '.' + k + '=' + this[k]; return this; };"
+            "external.wizard.setSessionVarString('k', 'v'); delete Object.prototype.toJSON; caught");
+    EXPECT_EQ(caught.rfind("seen: args.", 0), 0u) << caught;
+    EXPECT_EQ(caught.find(token), std::string::npos) << caught;
     // Replacing the page's JSON or prompt after the load reaches no message.
     EXPECT_EQ(Run("var got = ''; JSON.stringify = function (v) { got += 'x'; return '{}'; };"
                   "window.prompt = function (t) { got += t; return '{}'; };"
