@@ -11,7 +11,7 @@
     // Taken now, before any page script can replace them: the token must
     // never pass through a function of the page.
     var global = window;
-    var prompt = window.prompt;
+    var prompt = Function.prototype.call.bind(window.prompt);
     var stringify = JSON.stringify;
     var parse = JSON.parse;
     var ProxyOf = Proxy;
@@ -43,7 +43,7 @@
             message.name = name;
         if (key !== undefined)
             message[key] = value;
-        var text = prompt.call(global, prefix + stringify(message), "");
+        var text = prompt(global, prefix + stringify(message), "");
         var reply = null;
         try {
             reply = parse(text);

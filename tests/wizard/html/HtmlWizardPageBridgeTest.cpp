@@ -524,8 +524,11 @@ TEST_F(PageBridge, TheTokenStaysInsideTheInjectedScript)
             "Object.defineProperty(Object.prototype, 'token', { set: function (v) { caught += v; } });"
             "Object.prototype.toJSON = function (key) {"
             "  for (var k in this) caught += ' ' + key + '.' + k + '=' + this[k]; return this; };"
-            "external.wizard.setSessionVarString('k', 'v'); delete Object.prototype.toJSON; caught");
-    EXPECT_EQ(caught.rfind("seen: args.", 0), 0u) << caught;
+            "var call = Function.prototype.call;"
+            "Function.prototype.call = function (self, text) { caught += ' call ' + text; return call.apply(this, arguments); };"
+            "external.wizard.setSessionVarString('k', 'v');"
+            "delete Object.prototype.toJSON; Function.prototype.call = call; caught");
+    EXPECT_NE(caught.find(" args.0=k"), std::string::npos) << "the hooks ran: " << caught;
     EXPECT_EQ(caught.find(token), std::string::npos) << caught;
     // Replacing the page's JSON or prompt after the load reaches no message.
     EXPECT_EQ(Run("var got = ''; JSON.stringify = function (v) { got += 'x'; return '{}'; };"
