@@ -196,20 +196,38 @@ private:
         }
     }
 
-    bool Object(JsonValue& value, int depth)
+    // The items of an object or array, each read by item, up to close.
+    template <class ReadItem>
+    bool Items(int depth, char close, ReadItem item)
     {
         if (depth > limits_.maxDepth)
             return Fail("nested deeper than " + std::to_string(limits_.maxDepth));
-        value = JsonValue::Object();
-        std::unordered_set<std::string> names;
         ++at_;
         SkipSpace();
-        if (Peek() == '}') {
+        if (Peek() == close) {
             ++at_;
             return true;
         }
         for (;;) {
             SkipSpace();
+            if (!item())
+                return false;
+            SkipSpace();
+            if (Peek() == close) {
+                ++at_;
+                return true;
+            }
+            if (Peek() != ',')
+                return Fail(std::string("',' or '") + close + "' should be here");
+            ++at_;
+        }
+    }
+
+    bool Object(JsonValue& value, int depth)
+    {
+        value = JsonValue::Object();
+        std::unordered_set<std::string> names;
+        return Items(depth, '}', [&] {
             if (Peek() != '"')
                 return Fail("a member name should be here");
             std::string name;
@@ -226,43 +244,20 @@ private:
             if (!Value(member, depth))
                 return false;
             value.Add(std::move(name), std::move(member));
-            SkipSpace();
-            if (Peek() == '}') {
-                ++at_;
-                return true;
-            }
-            if (Peek() != ',')
-                return Fail("',' or '}' should be here");
-            ++at_;
-        }
+            return true;
+        });
     }
 
     bool Array(JsonValue& value, int depth)
     {
-        if (depth > limits_.maxDepth)
-            return Fail("nested deeper than " + std::to_string(limits_.maxDepth));
         value = JsonValue::Array();
-        ++at_;
-        SkipSpace();
-        if (Peek() == ']') {
-            ++at_;
-            return true;
-        }
-        for (;;) {
-            SkipSpace();
+        return Items(depth, ']', [&] {
             JsonValue item;
             if (!Value(item, depth))
                 return false;
             value.Add(std::move(item));
-            SkipSpace();
-            if (Peek() == ']') {
-                ++at_;
-                return true;
-            }
-            if (Peek() != ',')
-                return Fail("',' or ']' should be here");
-            ++at_;
-        }
+            return true;
+        });
     }
 
     bool Hex4(std::uint32_t& code)

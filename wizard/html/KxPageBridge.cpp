@@ -333,16 +333,11 @@ HRESULT CKxPageBridge::Impl::Encode(const VARIANT& value, JsonValue& out)
         break;
     }
     // A function of the page on display comes back as itself.
-    void* own = nullptr;
-    if (SUCCEEDED(seen.object->QueryInterface(kIID_PageFunction, &own))) {
-        auto* function = static_cast<PageFunction*>(static_cast<IDispatch*>(own));
-        const std::int64_t number = function->NumberFor(link.get(), generation);
-        function->Release();
-        if (number != 0) {
+    if (const auto* function = OwnObject<PageFunction>(seen.object, kIID_PageFunction))
+        if (const std::int64_t number = function->NumberFor(link.get(), generation); number != 0) {
             out = Tagged("function", JsonValue::Number(static_cast<double>(number)));
             return S_OK;
         }
-    }
     out = Tagged("object", JsonValue::Number(static_cast<double>(HandOut(seen.object))));
     return S_OK;
 }
@@ -487,6 +482,13 @@ JsonValue CKxPageBridge::Impl::Carry(const JsonValue& message)
         name->GetString().find('\0') != std::string::npos)
         return Failure(E_INVALIDARG, "The bridge message lacks a member name");
     const std::string& member = name->GetString();
+    // Held for the call: a page load that begins inside it empties the
+    // table.
+    struct Held {
+        IDispatch* object;
+        explicit Held(IDispatch* o) : object(o) { object->AddRef(); }
+        ~Held() { object->Release(); }
+    } held(object);
     if (what == "get")
         return Get(object, member);
     if (what == "has") {
@@ -561,6 +563,10 @@ std::string CKxPageBridge::Answer(std::string_view message)
         explicit Answering(int& d) : depth(++d) {}
         ~Answering() { --depth; }
     } answering(impl_->answering);
+    // The model's objects stay while the call runs, whatever it brings
+    // about (a shutdown of the model waits for its end).
+    const CKxScriptModelBase* model = OwnObject<CKxScriptModelBase>(impl_->root, kIID_ScriptModelObject);
+    ScriptCallScope scope(model ? &model->GetFactory() : nullptr);
     JsonValue reply;
     try {
         std::string error;

@@ -384,13 +384,9 @@ HRESULT PushVariant(duk_context* ctx, const VARIANT& value)
         break;
     }
     // A function of this heap comes back as itself.
-    void* own = nullptr;
-    if (SUCCEEDED(seen.object->QueryInterface(kIID_JScriptFunction, &own))) {
-        auto* function = static_cast<JScriptFunction*>(static_cast<IDispatch*>(own));
-        const bool ours = function->BelongsTo(&HeapOf(ctx));
+    if (const auto* function = OwnObject<JScriptFunction>(seen.object, kIID_JScriptFunction)) {
         std::uint64_t id = function->Id();
-        function->Release();
-        if (ours) {
+        if (function->BelongsTo(&HeapOf(ctx))) {
             PushStoredFunction(ctx, &id);
             duk_remove(ctx, -2);
             duk_remove(ctx, -2);

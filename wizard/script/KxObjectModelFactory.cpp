@@ -282,13 +282,8 @@ IDispatch* CKxObjectModelFactory::Dispatch(IDispatch* object)
 
 IDispatch* CKxObjectModelFactory::Resolve(IDispatch* handle) const
 {
-    void* own = nullptr;
-    if (!handle || FAILED(handle->QueryInterface(kIID_ScriptHandle, &own)))
-        return nullptr;
-    auto* found = static_cast<ScriptHandle*>(static_cast<IDispatch*>(own));
-    IDispatch* target = found->Book() == book_.get() ? found->Target() : nullptr;
-    found->Release();
-    return target;
+    const ScriptHandle* found = OwnObject<ScriptHandle>(handle, kIID_ScriptHandle);
+    return found && found->Book() == book_.get() ? found->Target() : nullptr;
 }
 
 std::size_t CKxObjectModelFactory::HandleCount() const

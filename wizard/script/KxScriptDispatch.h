@@ -29,4 +29,18 @@ private:
     std::atomic<std::uint32_t> references_{0};
 };
 
+// The object of class T behind object when it answers the interface id own
+// (its class's own id), else null. No reference is added: the caller's
+// reference to object keeps it.
+template <class T>
+T* OwnObject(IDispatch* object, const IID& own)
+{
+    void* found = nullptr;
+    if (!object || FAILED(object->QueryInterface(own, &found)) || !found)
+        return nullptr;
+    auto* typed = static_cast<T*>(static_cast<IDispatch*>(found));
+    typed->Release();
+    return typed;
+}
+
 } // namespace kx::KxScript

@@ -9,6 +9,7 @@
 #include "model/Operation_Base.h"
 #include "model/Part.h"
 #include "wizard/script/KxObjectModelFactory.h"
+#include "wizard/script/KxScriptDispatch.h"
 
 namespace kx::KxScript {
 
@@ -208,11 +209,9 @@ const SCRIPTMEMBER* CKxScriptModelBase::FindEntry(DISPID id) const
 
 const SCRIPTMEMBER* CKxScriptModelBase::FindMember(IDispatch* object, const char* name)
 {
-    void* found = nullptr;
-    if (!object || FAILED(object->QueryInterface(kIID_ScriptModelObject, &found)) || !found)
+    const CKxScriptModelBase* model = OwnObject<CKxScriptModelBase>(object, kIID_ScriptModelObject);
+    if (!model)
         return nullptr;
-    auto* model = static_cast<CKxScriptModelBase*>(static_cast<IDispatch*>(found));
-    model->Release();
     const DISPID id = MemberIdFromName(model->GetDispatchTable(), name);
     return id == DISPID_UNKNOWN ? nullptr : model->FindEntry(id);
 }

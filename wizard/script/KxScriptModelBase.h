@@ -161,6 +161,8 @@ public:
     static const SCRIPTMEMBER* FindMember(IDispatch* object, const char* name);
 
     std::int32_t ReferenceCount() const { return references_; }
+    // The factory that owns the object.
+    CKxObjectModelFactory& GetFactory() const { return factory_; }
 
     static HRESULT ReturnBool(VARIANT* result, bool flag);
     // The result takes the text over.

@@ -18,6 +18,17 @@ void VariantFromNumber(double number, VARIANT* value)
     }
 }
 
+namespace {
+
+HRESULT Number(ScriptValue& seen, double number)
+{
+    seen.kind = ScriptValue::Kind::Number;
+    seen.number = number;
+    return S_OK;
+}
+
+} // namespace
+
 HRESULT ScriptValueOf(const VARIANT& value, ScriptValue& seen)
 {
     if (value.vt == (VT_BYREF | VT_VARIANT))
@@ -32,22 +43,14 @@ HRESULT ScriptValueOf(const VARIANT& value, ScriptValue& seen)
         seen.kind = Kind::Null;
         return S_OK;
     case VT_I2:
-        seen.kind = Kind::Number;
-        seen.number = value.iVal;
-        return S_OK;
+        return Number(seen, value.iVal);
     case VT_I4:
     case VT_INT:
-        seen.kind = Kind::Number;
-        seen.number = value.lVal;
-        return S_OK;
+        return Number(seen, value.lVal);
     case VT_UI4:
-        seen.kind = Kind::Number;
-        seen.number = value.ulVal;
-        return S_OK;
+        return Number(seen, value.ulVal);
     case VT_R8:
-        seen.kind = Kind::Number;
-        seen.number = value.dblVal;
-        return S_OK;
+        return Number(seen, value.dblVal);
     case VT_BOOL:
         seen.kind = Kind::Boolean;
         seen.boolean = value.boolVal != VARIANT_FALSE;

@@ -11,11 +11,12 @@
     // Taken now, before any page script can replace them: the token must
     // never pass through a function of the page.
     var global = window;
-    var prompt = window.prompt;
+    var prompt = Function.prototype.call.bind(window.prompt);
     var stringify = JSON.stringify;
     var parse = JSON.parse;
     var ProxyOf = Proxy;
     var defineProperty = Object.defineProperty;
+    var create = Object.create;
     var isFinite = global.isFinite;
     var ErrorOf = Error;
     var idKey = Symbol("handle");
@@ -31,9 +32,18 @@
         throw error;
     }
 
-    function send(message) {
+    // The message is an object without a prototype, so that no setter or
+    // toJSON a page script put on Object.prototype ever sees it.
+    function send(op, id, name, key, value) {
+        var message = create(null);
         message.token = token;
-        var text = prompt.call(global, prefix + stringify(message), "");
+        message.op = op;
+        message.handle = id;
+        if (name !== undefined)
+            message.name = name;
+        if (key !== undefined)
+            message[key] = value;
+        var text = prompt(global, prefix + stringify(message), "");
         var reply = null;
         try {
             reply = parse(text);
@@ -53,7 +63,7 @@
     // Objects of the program die with their last proxy.
     var releases = Registry ? new Registry(function (id) {
         try {
-            send({op: "release", handle: id});
+            send("release", id);
         } catch (e) {
             // The page may have gone: its handles went with it.
         }
@@ -117,7 +127,7 @@
     }
 
     function invoke(id, name, args) {
-        return decode(send({op: "call", handle: id, name: name, args: encodeAll(args)}).value);
+        return decode(send("call", id, name, "args", encodeAll(args)).value);
     }
 
     function method(id, name) {
@@ -133,7 +143,7 @@
                     return id;
                 if (typeof name !== "string")
                     return undefined;
-                var reply = send({op: "get", handle: id, name: name});
+                var reply = send("get", id, name);
                 if (reply.kind === "method")
                     return method(id, name);
                 return decode(reply.value, reply.kind === "object" ? {handle: id, name: name} : null);
@@ -141,11 +151,11 @@
             set: function (target, name, value) {
                 if (typeof name !== "string")
                     return false;
-                send({op: "set", handle: id, name: name, value: encode(value)});
+                send("set", id, name, "value", encode(value));
                 return true;
             },
             has: function (target, name) {
-                return typeof name === "string" && send({op: "has", handle: id, name: name}).value === true;
+                return typeof name === "string" && send("has", id, name).value === true;
             },
             apply: function (target, self, args) {
                 if (!call)

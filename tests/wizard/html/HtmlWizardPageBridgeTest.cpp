@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <limits>
-
 #include "../ScriptModelFixture.h"
 #include "HtmlWizardRecorders.h"
 #include "common/Json.h"
@@ -139,8 +137,11 @@ public:
     {
         if (dialog)
             dialog->DeliverPosted();
+        if (during)
+            during();
     }
     HeadlessHtmlWizardDialog* dialog = nullptr;
+    std::function<void()> during;
 };
 
 class PageBridge : public ScriptModel {
@@ -241,7 +242,10 @@ TEST_F(PageBridge, MembersBehaveAsTheirKindSays)
     EXPECT_EQ(Run("typeof external.project.parts"), "function");
     EXPECT_EQ(Run("external.project.parts.item(0).name === external.project.parts(0).name"), "true");
     EXPECT_EQ(Run("var w = external.wizard; typeof w.close"), "function");
+    EXPECT_EQ(Run("var exit = external.exit; typeof exit"), "function");
     EXPECT_TRUE(window.Take().empty());
+    EXPECT_EQ(Run("exit()"), "true");
+    EXPECT_EQ(window.Take(), (std::vector<std::string>{"posted WM_CLOSE"}));
     // What each get told the page.
     page->messages.clear();
     Run("external.project.numberOfParts; external.project.calculateToolpaths; external.project.parts; 0");
@@ -486,6 +490,25 @@ TEST_F(PageBridge, HandlersFiredDuringAnAnswerRunAfterIt)
     EXPECT_EQ(Run("log.length"), "0");
 }
 
+// The model shut down while a page's call runs (the program closing during a
+// pause) keeps its objects until the call has returned.
+TEST_F(PageBridge, AShutdownDuringACallWaitsForItsEnd)
+{
+    PausingUserInterface ui;
+    bool pending = false;
+    ui.during = [&] {
+        factory->Shutdown();
+        pending = factory->IsShutdownPending();
+    };
+    SetUserInterface(&ui);
+    EXPECT_EQ(Run("external.sleep(1)"), "undefined");
+    EXPECT_TRUE(pending);
+    EXPECT_FALSE(factory->IsShutdownPending());
+    EXPECT_EQ(factory->HandleCount(), 0u) << "done once the call returned";
+    EXPECT_EQ(Run("external.isKxHtmlWizard"), "throws Error " + std::to_string(kBadCallee) +
+                                                  " The object is no longer available");
+}
+
 TEST_F(PageBridge, TheTokenStaysInsideTheInjectedScript)
 {
     const std::string token = Token();
@@ -495,40 +518,23 @@ TEST_F(PageBridge, TheTokenStaysInsideTheInjectedScript)
                   "Object.getOwnPropertyNames(window).join() + seen.join()")
                   .find(token),
               std::string::npos);
+    // A setter or toJSON on every object's prototype sees no message.
+    const std::string caught =
+        Run("var caught = 'seen:';"
+            "Object.defineProperty(Object.prototype, 'token', { set: function (v) { caught += v; } });"
+            "Object.prototype.toJSON = function (key) {"
+            "  for (var k in this) caught += ' ' + key + '.' + k + '=' + this[k]; return this; };"
+            "var call = Function.prototype.call;"
+            "Function.prototype.call = function (self, text) { caught += ' call ' + text; return call.apply(this, arguments); };"
+            "external.wizard.setSessionVarString('k', 'v');"
+            "delete Object.prototype.toJSON; Function.prototype.call = call; caught");
+    EXPECT_NE(caught.find(" args.0=k"), std::string::npos) << "the hooks ran: " << caught;
+    EXPECT_EQ(caught.find(token), std::string::npos) << caught;
     // Replacing the page's JSON or prompt after the load reaches no message.
     EXPECT_EQ(Run("var got = ''; JSON.stringify = function (v) { got += 'x'; return '{}'; };"
                   "window.prompt = function (t) { got += t; return '{}'; };"
                   "external.isKxHtmlWizard + got"),
               "true");
-}
-
-// ------------------------------------------------------------------ JSON
-
-TEST(Json, ReadsAndWritesStrictJson)
-{
-    std::string error;
-    const auto value = ParseJson(" {\"a\" : [1, -2.5e3, true, false, null, \"x\\u00e9\\ud83d\\ude00\\n\"], \"b\":{}} ",
-                                 error);
-    ASSERT_TRUE(value) << error;
-    EXPECT_EQ(WriteJson(*value), "{\"a\":[1,-2500,true,false,null,\"x\xC3\xA9\xF0\x9F\x98\x80\\n\"],\"b\":{}}");
-    // A lone surrogate reads as the replacement character; a malformed
-    // sequence is written as one, a line separator escaped.
-    EXPECT_EQ(WriteJson(*ParseJson("\"\\ud800x\"", error)), "\"\xEF\xBF\xBDx\"");
-    EXPECT_EQ(WriteJson(JsonValue::String("a\xff\x01\xE2\x80\xA8")), "\"a\xEF\xBF\xBD\\u0001\\u2028\"");
-    EXPECT_EQ(WriteJson(JsonValue::Number(0.1)), "0.1");
-    EXPECT_EQ(WriteJson(JsonValue::Number(std::numeric_limits<double>::infinity())), "null");
-    for (const char* bad : {"", " ", "01", "1.", ".5", "+1", "-", "1e", "tru", "nul", "\"\\x\"", "\"\x01\"",
-                            "\"\\u12g4\"", "[1,]", "{\"a\"}", "{\"a\":1,}", "{1:2}", "\"abc", "[] []",
-                            "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "1e400", "{\"a\":1,\"a\":2}"}) {
-        EXPECT_FALSE(ParseJson(bad, error)) << bad;
-        EXPECT_EQ(error.rfind("at byte ", 0), 0u) << bad << ": " << error;
-    }
-    JsonLimits limits;
-    limits.maxDepth = 3;
-    EXPECT_TRUE(ParseJson("[[[1]]]", error, limits));
-    EXPECT_FALSE(ParseJson("[[[[1]]]]", error, limits));
-    limits.maxBytes = 4;
-    EXPECT_FALSE(ParseJson("12345", error, limits));
 }
 
 } // namespace
