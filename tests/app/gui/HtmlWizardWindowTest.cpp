@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtk/gtk.h>
+
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/clipbrd.h>
@@ -620,6 +622,40 @@ TEST_F(HtmlWizardWindow, TheBrowsersOwnKeysDoNothingAndBackspaceNeverLeavesThePa
     EXPECT_TRUE(kxtest::WaitFor([&] { return Eval(view, "document.getElementById('field').value") == "a"; }))
         << Eval(view, "document.getElementById('field').value");
     EXPECT_EQ(Eval(view, "loaded"), loaded);
+}
+
+// A right click on a page opens no menu of the browser's (Back, Reload,
+// Inspect); the page itself still sees the click.
+TEST_F(HtmlWizardWindow, ARightClickOnAPageOpensNoMenu)
+{
+    RunWizard({{"m1.html", Page("Menu", "var menus = 0;\n"
+                                        "document.addEventListener('contextmenu', function () { ++menus; });\n")}});
+    wxDialog* wizard = Wizard();
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_TRUE(WaitForTitle(wizard, "Menu"));
+    wxWebView* view = View(wizard);
+    ASSERT_NE(view, nullptr);
+    const auto popupShown = [] {
+        bool shown = false;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* at = windows; at; at = at->next) {
+            GtkWidget* child = gtk_bin_get_child(GTK_BIN(at->data));
+            shown = shown || (gtk_widget_get_visible(GTK_WIDGET(at->data)) && child && GTK_IS_MENU(child));
+        }
+        g_list_free(windows);
+        return shown;
+    };
+    ASSERT_FALSE(popupShown());
+    // The web view reports no pointer moves to the program, so the click
+    // is repeated until the page has seen one.
+    ASSERT_TRUE(kxtest::WaitFor([&] {
+        kxtest::MoveTo(view, wxPoint(view->GetClientSize().x / 2, view->GetClientSize().y / 2));
+        wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT);
+        return kxtest::WaitFor([&] { return Eval(view, "menus") != "0"; }, 2000);
+    })) << "the page saw no right click";
+    // The browser asks for its menu right after the page's event; give it
+    // the time it takes to come up.
+    EXPECT_FALSE(kxtest::WaitFor(popupShown, 1500)) << "a context menu came up";
 }
 
 // Copy and Paste of the main program's Edit menu go to the page while the
