@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ModalAnswers.h"
+#include "TreeClicks.h"
 #include "ProgramWithKernel.h"
 
 #include <wx/bookctrl.h>
@@ -91,26 +92,7 @@ protected:
     wxTreeCtrl& Tree() { return *main->LeftPane()->GetTreeView()->Tree(); }
     // Double-clicks the operation's label, with Ctrl held when ctrl, and
     // waits until the dialogs it opened are closed again.
-    void DoubleClickAndWait(bool ctrl)
-    {
-        wxTreeItemId item;
-        for (wxTreeItemId at = Tree().GetRootItem(); at.IsOk(); at = Tree().GetNextVisible(at))
-            if (Tree().GetItemText(at).ToStdString(wxConvUTF8) == name)
-                item = at;
-        ASSERT_TRUE(item.IsOk()) << "no item " << name;
-        wxRect rect;
-        Tree().GetBoundingRect(item, rect, true);
-        const int before = kxtest::ModalDialogsEntered();
-        kxtest::MoveToAndWait(&Tree(), wxPoint(rect.x + 4, rect.y + rect.height / 2));
-        wxUIActionSimulator input;
-        if (ctrl)
-            input.KeyDown(WXK_CONTROL);
-        input.MouseDblClick();
-        if (ctrl)
-            input.KeyUp(WXK_CONTROL);
-        EXPECT_TRUE(kxtest::WaitFor([&] { return kxtest::ModalDialogsEntered() > before; }));
-        EXPECT_TRUE(kxtest::WaitFor([&] { return kxtest::ActiveModalDialog() == nullptr; }));
-    }
+    void DoubleClickAndWait(bool ctrl) { kxtest::DoubleClickItemAndWait(Tree(), name, ctrl); }
     // Runs script in the sheet opened by a double click.
     void InSheet(bool ctrl, const std::function<void(wxDialog&, wxBookCtrlBase&)>& script)
     {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ModalAnswers.h"
+#include "TreeClicks.h"
 #include "ProgramWithKernel.h"
 
 #include <algorithm>
@@ -122,21 +123,7 @@ protected:
     wxTreeCtrl& Tree() { return *main->LeftPane()->GetTreeView()->Tree(); }
     // Double-clicks the operation's label, as a user opens its sheet, and
     // waits until the dialogs it opened are closed again.
-    void DoubleClickAndWait()
-    {
-        wxTreeItemId item;
-        for (wxTreeItemId at = Tree().GetRootItem(); at.IsOk(); at = Tree().GetNextVisible(at))
-            if (Tree().GetItemText(at).ToStdString(wxConvUTF8) == name)
-                item = at;
-        ASSERT_TRUE(item.IsOk()) << "no item " << name;
-        wxRect rect;
-        Tree().GetBoundingRect(item, rect, true);
-        const int before = kxtest::ModalDialogsEntered();
-        kxtest::MoveToAndWait(&Tree(), wxPoint(rect.x + 4, rect.y + rect.height / 2));
-        wxUIActionSimulator().MouseDblClick();
-        EXPECT_TRUE(kxtest::WaitFor([&] { return kxtest::ModalDialogsEntered() > before; }));
-        EXPECT_TRUE(kxtest::WaitFor([&] { return kxtest::ActiveModalDialog() == nullptr; }));
-    }
+    void DoubleClickAndWait() { kxtest::DoubleClickItemAndWait(Tree(), name); }
     // Runs script in the sheet opened by a double click.
     void InSheet(const std::function<void(wxDialog&, wxBookCtrlBase&)>& script)
     {

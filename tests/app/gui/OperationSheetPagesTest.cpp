@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramWithKernel.h"
+#include "TreeClicks.h"
 #include "ScreenInput.h"
 
 #include <wx/bookctrl.h>
@@ -104,20 +105,9 @@ protected:
     void InSheet(const std::function<void(wxDialog&)>& script)
     {
         const std::string label = Name(0);
-        wxTreeItemId item;
-        for (wxTreeItemId i = Tree().GetRootItem(); i.IsOk(); i = Tree().GetNextVisible(i))
-            if (Tree().GetItemText(i).ToStdString(wxConvUTF8) == label)
-                item = i;
-        ASSERT_TRUE(item.IsOk()) << label;
         kxtest::RunModal(
             [&] {
-                wxRect rect;
-                Tree().GetBoundingRect(item, rect, true);
-                const int before = kxtest::ModalDialogsEntered();
-                kxtest::MoveToAndWait(&Tree(), wxPoint(rect.x + 4, rect.y + rect.height / 2));
-                wxUIActionSimulator().MouseDblClick();
-                EXPECT_TRUE(kxtest::WaitFor([&] { return kxtest::ModalDialogsEntered() > before; }));
-                EXPECT_TRUE(kxtest::WaitFor([&] { return kxtest::ActiveModalDialog() == nullptr; }));
+                kxtest::DoubleClickItemAndWait(Tree(), label);
                 return 0;
             },
             script);

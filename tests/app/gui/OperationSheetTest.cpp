@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramWithKernel.h"
+#include "TreeClicks.h"
 
 #include <fstream>
 #include <sstream>
@@ -114,28 +115,9 @@ protected:
     }
 
     wxTreeCtrl& Tree() { return *main->LeftPane()->GetTreeView()->Tree(); }
-    wxTreeItemId ItemLabelled(const std::string& label)
-    {
-        for (wxTreeItemId item = Tree().GetRootItem(); item.IsOk(); item = Tree().GetNextVisible(item))
-            if (Tree().GetItemText(item).ToStdString(wxConvUTF8) == label)
-                return item;
-        ADD_FAILURE() << "no item " << label;
-        return {};
-    }
     // Double-clicks the label of the operation named label, as a user opens
     // its sheet, and waits until the dialogs it opened are closed again.
-    int DoubleClickAndWait(const std::string& label)
-    {
-        const wxTreeItemId item = ItemLabelled(label);
-        wxRect rect;
-        Tree().GetBoundingRect(item, rect, true);
-        const int before = kxtest::ModalDialogsEntered();
-        kxtest::MoveToAndWait(&Tree(), wxPoint(rect.x + 4, rect.y + rect.height / 2));
-        wxUIActionSimulator().MouseDblClick();
-        EXPECT_TRUE(kxtest::WaitFor([&] { return kxtest::ModalDialogsEntered() > before; }));
-        EXPECT_TRUE(kxtest::WaitFor([&] { return kxtest::ActiveModalDialog() == nullptr; }));
-        return kxtest::ModalDialogsEntered() - before;
-    }
+    int DoubleClickAndWait(const std::string& label) { return kxtest::DoubleClickItemAndWait(Tree(), label); }
     // The inline calculation of the active part: whether the first
     // operation has its toolpath afterwards.
     bool CalculatesNow()

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramWithKernel.h"
+#include "TreeClicks.h"
 #include "ScreenInput.h"
 
 #include <wx/bookctrl.h>
@@ -48,19 +49,7 @@ protected:
     }
     void OpenSheetOfFirstOperation()
     {
-        wxTreeCtrl& tree = *main->LeftPane()->GetTreeView()->Tree();
-        wxTreeItemId item;
-        for (wxTreeItemId i = tree.GetRootItem(); i.IsOk(); i = tree.GetNextVisible(i))
-            if (tree.GetItemText(i).ToStdString(wxConvUTF8) == Name())
-                item = i;
-        ASSERT_TRUE(item.IsOk());
-        wxRect rect;
-        tree.GetBoundingRect(item, rect, true);
-        const int before = kxtest::ModalDialogsEntered();
-        kxtest::MoveToAndWait(&tree, wxPoint(rect.x + 4, rect.y + rect.height / 2));
-        wxUIActionSimulator().MouseDblClick();
-        EXPECT_TRUE(kxtest::WaitFor([&] { return kxtest::ModalDialogsEntered() > before; }));
-        EXPECT_TRUE(kxtest::WaitFor([&] { return kxtest::ActiveModalDialog() == nullptr; }));
+        kxtest::DoubleClickItemAndWait(*main->LeftPane()->GetTreeView()->Tree(), Name());
     }
 };
 

@@ -15,6 +15,7 @@
 
 #include "ModalAnswers.h"
 #include "ProgramWithKernel.h"
+#include "WizardWalk.h"
 #include "app/KxTreeView.h"
 #include "app/LeftPane.h"
 #include "support/RunProcess.h"
@@ -88,72 +89,66 @@ TEST_F(ProgramWithKernel, TheBasic2DJobFollowsASquareOutlineAtThePenDownLevel)
     };
     // The job starts from an empty project, as File New leaves it.
     ASSERT_TRUE(app->project.New());
-    int result = 0;
-    kxtest::RunModal(
-        [&] {
-            result = app->project.runWizard(false);
-            return 0;
-        },
-        [&](wxDialog& dialog) {
-            ASSERT_TRUE(kxtest::WaitFor([&] { return dialog.GetTitle() == "Korvantix Wizard - Welcome"; }));
-            auto* radio = Control<wxRadioButton>(dialog, "IDC_WIZARD_2D");
-            ASSERT_TRUE(radio && radio->IsEnabled());
-            kxtest::Click(radio);
-            ASSERT_TRUE(kxtest::WaitFor([&] { return radio->GetValue(); }));
-            NextTo(dialog, "Korvantix Wizard - Adding a 2D Operation");
-            // The project is the old one until the button makes the job's:
-            // the default part's operations and the 2D one, then the 2D one
-            // alone.
-            EXPECT_EQ(Operations(), 1);
-            PressStep(dialog, "IDC_ADD_2D_OPERATION");
-            EXPECT_GE(Operations(), 2);
-            NextTo(dialog, "Korvantix Wizard - Removing 3D Operations");
-            PressStep(dialog, "IDC_REMOVE_OPERATIONS");
-            EXPECT_EQ(Operations(), 1);
-            NextTo(dialog, "Korvantix Wizard - Loading your 2D Geometry");
-            {
-                kxtest::FileDialogAnswer answer(square.string());
-                EXPECT_FALSE(NextEnabled(dialog));
-                kxtest::Press(Control(dialog, "IDC_BROWSE_2D"));
-                ASSERT_TRUE(kxtest::WaitFor([&] { return NextEnabled(dialog); }));
-            }
-            NextTo(dialog, "Korvantix Wizard - Scaling your geometry");
-            EXPECT_TRUE(kxtest::WaitFor([&] { return app->project.IsGeometryInformationVisible(); }));
-            EXPECT_TRUE(Control(dialog, "IDC_SCALE_Y")->IsShown());
-            EXPECT_FALSE(Control(dialog, "IDC_SCALE_Z")->IsShown());
-            EXPECT_FALSE(Control(dialog, "IDC_SCALE_Z_LABEL")->IsShown());
-            auto* uniform = Control<wxCheckBox>(dialog, "IDC_UNIFORM");
-            if (!uniform->GetValue())
-                kxtest::Click(uniform);
-            ASSERT_TRUE(kxtest::WaitFor([&] { return uniform->GetValue(); }));
-            TypeInto(Control<wxTextCtrl>(dialog, "IDC_SCALE_X"), "2");
-            NextTo(dialog, "Korvantix Wizard - Setting the Z-level");
-            auto* level = Control<wxTextCtrl>(dialog, "IDC_PEN_DOWN");
-            // Above the top of the material: refused, the user stays there.
-            const std::size_t shown = boxes.notices.size();
-            TypeInto(level, "0.5");
-            kxtest::Press(dialog.FindWindow(wxID_FORWARD));
-            ASSERT_TRUE(kxtest::WaitFor([&] { return boxes.notices.size() > shown; }));
-            EXPECT_EQ(boxes.notices.back().text, "Please enter a value below or equal to zero");
-            EXPECT_TRUE(kxtest::WaitFor([&] { return level->HasFocus(); }));
-            EXPECT_EQ(dialog.GetTitle(), "Korvantix Wizard - Setting the Z-level");
-            TypeInto(level, "-1");
-            NextTo(dialog, "Korvantix Wizard - Choosing the cutter");
-            EXPECT_NE(Control<wxChoice>(dialog, "IDC_CUTTER")->GetSelection(), wxNOT_FOUND);
-            NextTo(dialog, "Korvantix Wizard - Calculating the toolpaths");
-            PressStep(dialog, "IDC_CALCULATE", false);
-            NextTo(dialog, "Korvantix Wizard - Writing the NC Program File");
-            wxWindow* finish = dialog.FindWindow(wxID_OK);
-            ASSERT_TRUE(kxtest::WaitFor([&] { return finish->IsShown(); }));
-            EXPECT_FALSE(finish->IsEnabled());
-            {
-                kxtest::FileDialogAnswer answer(nc.string());
-                kxtest::Press(Control(dialog, "IDC_WRITE_NC"));
-                ASSERT_TRUE(kxtest::WaitFor([&] { return finish->IsEnabled(); })) << Notices();
-            }
-            kxtest::Press(finish);
-            kxtest::WaitFor([&] { return !dialog.IsModal(); });
-        });
+    const int result = kxtest::RunStepWizard(app->project, [&](wxDialog& dialog) {
+        ASSERT_TRUE(kxtest::WaitFor([&] { return dialog.GetTitle() == "Korvantix Wizard - Welcome"; }));
+        auto* radio = Control<wxRadioButton>(dialog, "IDC_WIZARD_2D");
+        ASSERT_TRUE(radio && radio->IsEnabled());
+        kxtest::Click(radio);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return radio->GetValue(); }));
+        NextTo(dialog, "Korvantix Wizard - Adding a 2D Operation");
+        // The project is the old one until the button makes the job's:
+        // the default part's operations and the 2D one, then the 2D one
+        // alone.
+        EXPECT_EQ(Operations(), 1);
+        PressStep(dialog, "IDC_ADD_2D_OPERATION");
+        EXPECT_GE(Operations(), 2);
+        NextTo(dialog, "Korvantix Wizard - Removing 3D Operations");
+        PressStep(dialog, "IDC_REMOVE_OPERATIONS");
+        EXPECT_EQ(Operations(), 1);
+        NextTo(dialog, "Korvantix Wizard - Loading your 2D Geometry");
+        {
+            kxtest::FileDialogAnswer answer(square.string());
+            EXPECT_FALSE(NextEnabled(dialog));
+            kxtest::Press(Control(dialog, "IDC_BROWSE_2D"));
+            ASSERT_TRUE(kxtest::WaitFor([&] { return NextEnabled(dialog); }));
+        }
+        NextTo(dialog, "Korvantix Wizard - Scaling your geometry");
+        EXPECT_TRUE(kxtest::WaitFor([&] { return app->project.IsGeometryInformationVisible(); }));
+        EXPECT_TRUE(Control(dialog, "IDC_SCALE_Y")->IsShown());
+        EXPECT_FALSE(Control(dialog, "IDC_SCALE_Z")->IsShown());
+        EXPECT_FALSE(Control(dialog, "IDC_SCALE_Z_LABEL")->IsShown());
+        auto* uniform = Control<wxCheckBox>(dialog, "IDC_UNIFORM");
+        if (!uniform->GetValue())
+            kxtest::Click(uniform);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return uniform->GetValue(); }));
+        TypeInto(Control<wxTextCtrl>(dialog, "IDC_SCALE_X"), "2");
+        NextTo(dialog, "Korvantix Wizard - Setting the Z-level");
+        auto* level = Control<wxTextCtrl>(dialog, "IDC_PEN_DOWN");
+        // Above the top of the material: refused, the user stays there.
+        const std::size_t shown = boxes.notices.size();
+        TypeInto(level, "0.5");
+        kxtest::Press(dialog.FindWindow(wxID_FORWARD));
+        ASSERT_TRUE(kxtest::WaitFor([&] { return boxes.notices.size() > shown; }));
+        EXPECT_EQ(boxes.notices.back().text, "Please enter a value below or equal to zero");
+        EXPECT_TRUE(kxtest::WaitFor([&] { return level->HasFocus(); }));
+        EXPECT_EQ(dialog.GetTitle(), "Korvantix Wizard - Setting the Z-level");
+        TypeInto(level, "-1");
+        NextTo(dialog, "Korvantix Wizard - Choosing the cutter");
+        EXPECT_NE(Control<wxChoice>(dialog, "IDC_CUTTER")->GetSelection(), wxNOT_FOUND);
+        NextTo(dialog, "Korvantix Wizard - Calculating the toolpaths");
+        PressStep(dialog, "IDC_CALCULATE", false);
+        NextTo(dialog, "Korvantix Wizard - Writing the NC Program File");
+        wxWindow* finish = dialog.FindWindow(wxID_OK);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return finish->IsShown(); }));
+        EXPECT_FALSE(finish->IsEnabled());
+        {
+            kxtest::FileDialogAnswer answer(nc.string());
+            kxtest::Press(Control(dialog, "IDC_WRITE_NC"));
+            ASSERT_TRUE(kxtest::WaitFor([&] { return finish->IsEnabled(); })) << Notices();
+        }
+        kxtest::Press(finish);
+        kxtest::WaitFor([&] { return !dialog.IsModal(); });
+    });
     EXPECT_EQ(result, 1);
 
     ASSERT_TRUE(std::filesystem::exists(nc));

@@ -16,6 +16,7 @@
 #include "ModalAnswers.h"
 #include "ProgramWithKernel.h"
 #include "ScreenInput.h"
+#include "WizardWalk.h"
 #include "app/LeftPane.h"
 #include "app/KxTreeView.h"
 #include "calc/CutterOnMesh.h"
@@ -122,29 +123,23 @@ bool TreeHolds(wxTreeCtrl& tree, const wxTreeItemId& item, const wxString& label
 TEST_F(ProgramWithKernel, TheWizardLeadsFromALoadedMeshThroughPlacementSegmentAndCutterToTheCalculation)
 {
     wxPoint position;
-    int result = 0;
-    kxtest::RunModal(
-        [&] {
-            result = app->project.runWizard(false);
-            return 0;
-        },
-        [&](wxDialog& dialog) {
-            ASSERT_TRUE(kxtest::WaitFor([&] { return dialog.GetTitle() == kWelcome; }));
-            ASSERT_TRUE(kxtest::WaitFor([&] { return dialog.GetPosition().x == 0; }));
-            position = dialog.GetPosition();
-            NextTo(dialog, kLoadGeom);
-            // The mesh is there already: nothing to load.
-            wxWindow* next = Button(dialog, wxID_FORWARD);
-            ASSERT_TRUE(kxtest::WaitFor([&] { return next->IsEnabled(); }));
-            EXPECT_FALSE(Control(dialog, "IDC_LOAD_GEOMETRY")->IsEnabled());
-            NextTo(dialog, "Korvantix Wizard - Rotating the geometry");
-            NextTo(dialog, "Korvantix Wizard - Scaling your geometry");
-            NextTo(dialog, "Korvantix Wizard - Segmenting your geometry");
-            NextTo(dialog, "Korvantix Wizard - Choosing the cutter");
-            NextTo(dialog, "Korvantix Wizard - Calculating the toolpaths");
-            // Cancel keeps the steps done.
-            CancelWizard(dialog);
-        });
+    const int result = kxtest::RunStepWizard(app->project, [&](wxDialog& dialog) {
+        ASSERT_TRUE(kxtest::WaitFor([&] { return dialog.GetTitle() == kWelcome; }));
+        ASSERT_TRUE(kxtest::WaitFor([&] { return dialog.GetPosition().x == 0; }));
+        position = dialog.GetPosition();
+        NextTo(dialog, kLoadGeom);
+        // The mesh is there already: nothing to load.
+        wxWindow* next = Button(dialog, wxID_FORWARD);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return next->IsEnabled(); }));
+        EXPECT_FALSE(Control(dialog, "IDC_LOAD_GEOMETRY")->IsEnabled());
+        NextTo(dialog, "Korvantix Wizard - Rotating the geometry");
+        NextTo(dialog, "Korvantix Wizard - Scaling your geometry");
+        NextTo(dialog, "Korvantix Wizard - Segmenting your geometry");
+        NextTo(dialog, "Korvantix Wizard - Choosing the cutter");
+        NextTo(dialog, "Korvantix Wizard - Calculating the toolpaths");
+        // Cancel keeps the steps done.
+        CancelWizard(dialog);
+    });
     EXPECT_EQ(result, 2);
     EXPECT_EQ(position, wxPoint(0, wxDisplay(0u).GetGeometry().GetHeight() / 4));
     std::string part;
@@ -323,34 +318,29 @@ TEST_F(ProgramWithKernel, CancelInTheCalculationsProgressLeavesTheWizardWithBack
 {
     bool cancelled = false;
     bool nextOn = true, backOn = false, calculateOn = false;
-    kxtest::RunModal(
-        [&] {
-            app->project.runWizard(false);
-            return 0;
-        },
-        [&](wxDialog& dialog) {
-            NextTo(dialog, kLoadGeom);
-            NextTo(dialog, "Korvantix Wizard - Rotating the geometry");
-            NextTo(dialog, "Korvantix Wizard - Scaling your geometry");
-            NextTo(dialog, "Korvantix Wizard - Segmenting your geometry");
-            NextTo(dialog, "Korvantix Wizard - Choosing the cutter");
-            // The finest precision, so the calculation lasts until Cancel.
-            for (const char* name : {"IDC_DISTANCE", "IDC_STEPSIZE"}) {
-                auto* list = dynamic_cast<wxChoice*>(Control(dialog, name));
-                ASSERT_NE(list, nullptr);
-                Choose(list, list->GetString(list->GetCount() - 1));
-            }
-            NextTo(dialog, "Korvantix Wizard - Calculating the toolpaths");
-            {
-                WhileCalculating watch(dialog, true);
-                kxtest::Press(Control(dialog, "IDC_CALCULATE"));
-                cancelled = watch.cancelled;
-            }
-            nextOn = Button(dialog, wxID_FORWARD)->IsEnabled();
-            backOn = Button(dialog, wxID_BACKWARD)->IsEnabled();
-            calculateOn = Control(dialog, "IDC_CALCULATE")->IsEnabled();
-            CancelWizard(dialog);
-        });
+    kxtest::RunStepWizard(app->project, [&](wxDialog& dialog) {
+        NextTo(dialog, kLoadGeom);
+        NextTo(dialog, "Korvantix Wizard - Rotating the geometry");
+        NextTo(dialog, "Korvantix Wizard - Scaling your geometry");
+        NextTo(dialog, "Korvantix Wizard - Segmenting your geometry");
+        NextTo(dialog, "Korvantix Wizard - Choosing the cutter");
+        // The finest precision, so the calculation lasts until Cancel.
+        for (const char* name : {"IDC_DISTANCE", "IDC_STEPSIZE"}) {
+            auto* list = dynamic_cast<wxChoice*>(Control(dialog, name));
+            ASSERT_NE(list, nullptr);
+            Choose(list, list->GetString(list->GetCount() - 1));
+        }
+        NextTo(dialog, "Korvantix Wizard - Calculating the toolpaths");
+        {
+            WhileCalculating watch(dialog, true);
+            kxtest::Press(Control(dialog, "IDC_CALCULATE"));
+            cancelled = watch.cancelled;
+        }
+        nextOn = Button(dialog, wxID_FORWARD)->IsEnabled();
+        backOn = Button(dialog, wxID_BACKWARD)->IsEnabled();
+        calculateOn = Control(dialog, "IDC_CALCULATE")->IsEnabled();
+        CancelWizard(dialog);
+    });
     ASSERT_TRUE(cancelled) << "the progress window never came";
     EXPECT_FALSE(nextOn);
     EXPECT_TRUE(backOn);

@@ -57,40 +57,34 @@ protected:
     Walk Run(const char* radio, const std::filesystem::path& nc, const wxString& sides = wxString())
     {
         Walk walk;
-        int result = 0;
-        kxtest::RunModal(
-            [&] {
-                result = app->project.runWizard(false);
-                return 0;
-            },
-            [&](wxDialog& dialog) {
-                // Offered only as the machine has a rotation axis.
-                ChooseWizardJob(dialog, radio);
-                if (HasFatalFailure())
-                    return;
-                for (int page = 0; page < 20 && dialog.IsModal(); ++page) {
-                    const wxString title = dialog.GetTitle();
-                    walk.titles.push_back(title);
-                    if (title.EndsWith("Setting the number of sides")) {
-                        auto* field = dynamic_cast<wxTextCtrl*>(WizardControl(dialog, "IDC_SIDES"));
-                        ASSERT_NE(field, nullptr);
-                        field->SetValue(sides);
-                    } else if (title.EndsWith("Adding Support Blocks")) {
-                        WizardStep(dialog, "IDC_SUPPORT_BLOCKS");
-                    } else if (title.EndsWith("Calculating the toolpaths")) {
-                        WizardStep(dialog, "IDC_CALCULATE");
-                    } else if (title.EndsWith("Writing the NC program file")) {
-                        if (auto* material = WizardControl(dialog, "IDC_MATERIAL"))
-                            walk.material = material->GetLabel().ToStdString(wxConvUTF8);
-                        kxtest::FileDialogAnswer answer(nc.string());
-                        WizardStep(dialog, "IDC_WRITE_NC", wxID_OK);
-                        PressAndLeave(dialog, wxID_OK);
-                        break;
-                    }
-                    PressAndLeave(dialog, wxID_FORWARD);
+        const int result = kxtest::RunStepWizard(app->project, [&](wxDialog& dialog) {
+            // Offered only as the machine has a rotation axis.
+            ChooseWizardJob(dialog, radio);
+            if (HasFatalFailure())
+                return;
+            for (int page = 0; page < 20 && dialog.IsModal(); ++page) {
+                const wxString title = dialog.GetTitle();
+                walk.titles.push_back(title);
+                if (title.EndsWith("Setting the number of sides")) {
+                    auto* field = dynamic_cast<wxTextCtrl*>(WizardControl(dialog, "IDC_SIDES"));
+                    ASSERT_NE(field, nullptr);
+                    field->SetValue(sides);
+                } else if (title.EndsWith("Adding Support Blocks")) {
+                    WizardStep(dialog, "IDC_SUPPORT_BLOCKS");
+                } else if (title.EndsWith("Calculating the toolpaths")) {
+                    WizardStep(dialog, "IDC_CALCULATE");
+                } else if (title.EndsWith("Writing the NC program file")) {
+                    if (auto* material = WizardControl(dialog, "IDC_MATERIAL"))
+                        walk.material = material->GetLabel().ToStdString(wxConvUTF8);
+                    kxtest::FileDialogAnswer answer(nc.string());
+                    WizardStep(dialog, "IDC_WRITE_NC", wxID_OK);
+                    PressAndLeave(dialog, wxID_OK);
+                    break;
                 }
-                kxtest::WaitFor([&] { return !dialog.IsModal(); });
-            });
+                PressAndLeave(dialog, wxID_FORWARD);
+            }
+            kxtest::WaitFor([&] { return !dialog.IsModal(); });
+        });
         EXPECT_EQ(result, 1);
         for (const auto& notice : boxes.notices)
             ADD_FAILURE() << notice.caption << ": " << notice.text;

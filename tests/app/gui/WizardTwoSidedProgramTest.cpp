@@ -85,64 +85,58 @@ TEST_F(WizardTwoSidedProgram, AModelIsMachinedFromBothSidesAndTheReportSaysHow)
     const std::filesystem::path side1 = dir / "side1.nc";
     const std::filesystem::path side2 = dir / "side2.nc";
     const std::filesystem::path report = dir / "wizardlog.txt";
-    int result = 0;
-    kxtest::RunModal(
-        [&] {
-            result = app->project.runWizard(false);
-            return 0;
-        },
-        [&](wxDialog& dialog) {
-            ChooseWizardJob(dialog, "IDC_WIZARD_TWO_SIDED");
-            if (HasFatalFailure())
-                return;
-            NextTo(dialog, "Loading your Geometry");
-            NextTo(dialog, "Rotating the geometry");
-            NextTo(dialog, "Scaling your geometry");
-            NextTo(dialog, "Choosing the cutter");
-            NextTo(dialog, "Adding Support Blocks");
-            WizardStep(dialog, "IDC_SUPPORT_BLOCKS");
-            ASSERT_NE(WizardControl(dialog, "IDC_SUPPORT_BLOCKS"), nullptr);
-            EXPECT_EQ(WizardControl(dialog, "IDC_SUPPORT_BLOCKS")->GetLabel(), "Remove Support Blocks");
-            NextTo(dialog, "Dimensions of your material");
-            auto* material = dynamic_cast<wxTextCtrl*>(WizardControl(dialog, "IDC_MATERIAL_HEIGHT"));
-            ASSERT_NE(material, nullptr);
-            ASSERT_TRUE(kxtest::WaitFor([&] { return !material->GetValue().empty(); }));
-            const double model = std::stod(material->GetValue().ToStdString());
-            // Lower than the model the block cannot hold it.
-            material->SetValue(wxString::FromCDouble(model - 1.0, 2));
-            wxWindow* next = dialog.FindWindow(wxID_FORWARD);
-            ASSERT_TRUE(kxtest::WaitFor([&] { return !next->IsEnabled(); }));
-            EXPECT_EQ(WizardControl(dialog, "IDC_SAW_Z")->GetLabel(), "Too small !");
-            material->SetValue(wxString::FromCDouble(model + 4.0, 2));
-            NextTo(dialog, "Calculating the toolpaths");
-            WizardStep(dialog, "IDC_CALCULATE");
-            NextTo(dialog, "Writing the NC program file");
-            {
-                kxtest::FileDialogAnswer answer(side1.string());
-                WizardStep(dialog, "IDC_WRITE_NC");
-            }
-            EXPECT_FALSE(dialog.FindWindow(wxID_BACKWARD)->IsEnabled());
-            NextTo(dialog, "Creating the Second Part");
-            WizardStep(dialog, "IDC_COPY_PART");
-            NextTo(dialog, "Calculating the toolpaths");
-            WizardStep(dialog, "IDC_CALCULATE");
-            NextTo(dialog, "Writing the NC program file");
-            {
-                kxtest::FileDialogAnswer answer(side2.string());
-                WizardStep(dialog, "IDC_WRITE_NC");
-            }
-            NextTo(dialog, "All done !");
-            wxWindow* finish = dialog.FindWindow(wxID_OK);
-            ASSERT_TRUE(kxtest::WaitFor([&] { return finish->IsShown(); }));
-            EXPECT_FALSE(finish->IsEnabled());
-            {
-                kxtest::FileDialogAnswer answer(report.string());
-                kxtest::Press(WizardControl(dialog, "IDC_CREATE_REPORT"));
-            }
-            ASSERT_TRUE(kxtest::WaitFor([&] { return finish->IsEnabled(); }));
-            kxtest::Press(finish);
-            kxtest::WaitFor([&] { return !dialog.IsModal(); });
-        });
+    const int result = kxtest::RunStepWizard(app->project, [&](wxDialog& dialog) {
+        ChooseWizardJob(dialog, "IDC_WIZARD_TWO_SIDED");
+        if (HasFatalFailure())
+            return;
+        NextTo(dialog, "Loading your Geometry");
+        NextTo(dialog, "Rotating the geometry");
+        NextTo(dialog, "Scaling your geometry");
+        NextTo(dialog, "Choosing the cutter");
+        NextTo(dialog, "Adding Support Blocks");
+        WizardStep(dialog, "IDC_SUPPORT_BLOCKS");
+        ASSERT_NE(WizardControl(dialog, "IDC_SUPPORT_BLOCKS"), nullptr);
+        EXPECT_EQ(WizardControl(dialog, "IDC_SUPPORT_BLOCKS")->GetLabel(), "Remove Support Blocks");
+        NextTo(dialog, "Dimensions of your material");
+        auto* material = dynamic_cast<wxTextCtrl*>(WizardControl(dialog, "IDC_MATERIAL_HEIGHT"));
+        ASSERT_NE(material, nullptr);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return !material->GetValue().empty(); }));
+        const double model = std::stod(material->GetValue().ToStdString());
+        // Lower than the model the block cannot hold it.
+        material->SetValue(wxString::FromCDouble(model - 1.0, 2));
+        wxWindow* next = dialog.FindWindow(wxID_FORWARD);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return !next->IsEnabled(); }));
+        EXPECT_EQ(WizardControl(dialog, "IDC_SAW_Z")->GetLabel(), "Too small !");
+        material->SetValue(wxString::FromCDouble(model + 4.0, 2));
+        NextTo(dialog, "Calculating the toolpaths");
+        WizardStep(dialog, "IDC_CALCULATE");
+        NextTo(dialog, "Writing the NC program file");
+        {
+            kxtest::FileDialogAnswer answer(side1.string());
+            WizardStep(dialog, "IDC_WRITE_NC");
+        }
+        EXPECT_FALSE(dialog.FindWindow(wxID_BACKWARD)->IsEnabled());
+        NextTo(dialog, "Creating the Second Part");
+        WizardStep(dialog, "IDC_COPY_PART");
+        NextTo(dialog, "Calculating the toolpaths");
+        WizardStep(dialog, "IDC_CALCULATE");
+        NextTo(dialog, "Writing the NC program file");
+        {
+            kxtest::FileDialogAnswer answer(side2.string());
+            WizardStep(dialog, "IDC_WRITE_NC");
+        }
+        NextTo(dialog, "All done !");
+        wxWindow* finish = dialog.FindWindow(wxID_OK);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return finish->IsShown(); }));
+        EXPECT_FALSE(finish->IsEnabled());
+        {
+            kxtest::FileDialogAnswer answer(report.string());
+            kxtest::Press(WizardControl(dialog, "IDC_CREATE_REPORT"));
+        }
+        ASSERT_TRUE(kxtest::WaitFor([&] { return finish->IsEnabled(); }));
+        kxtest::Press(finish);
+        kxtest::WaitFor([&] { return !dialog.IsModal(); });
+    });
     EXPECT_EQ(result, 1);
     for (const auto& notice : boxes.notices)
         ADD_FAILURE() << notice.caption << ": " << notice.text;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -13,6 +14,8 @@
 #include <wx/dialog.h>
 #include <wx/radiobut.h>
 #include <wx/xrc/xmlres.h>
+
+#include "harness/GuiTest.h"
 
 #include "ScreenInput.h"
 
@@ -51,6 +54,16 @@ inline void ChooseWizardJob(wxDialog& dialog, const char* radio)
     choose.SetEventObject(job);
     choose.SetInt(1);
     job->GetEventHandler()->ProcessEvent(choose);
+}
+
+// Starts the step-by-step wizard of project as File > Start Wizard does
+// and runs script in its window; what the wizard answered.
+template <class Project>
+int RunStepWizard(Project& project, const std::function<void(wxDialog&)>& script)
+{
+    int result = 0;
+    RunModal([&] { result = project.runWizard(false); return 0; }, script);
+    return result;
 }
 
 inline std::string ReadWholeFile(const std::filesystem::path& path)
