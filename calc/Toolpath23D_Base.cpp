@@ -76,8 +76,9 @@ bool CCutterMovementAr::MoveTo(std::int64_t newCapacity)
 
 void CCutterMovementAr::TouchAhead()
 {
-    // Past every movement, so nothing reads it yet.
-    const std::size_t from = touched;
+    // Past every movement, so nothing reads it yet: insertions grow the list
+    // without writing ahead, so the movements may reach past the touched part.
+    const std::size_t from = std::max(touched, BytesOf(GetCount()));
     const std::size_t to = std::min(BytesOf(capacity), from + kTouchAhead * static_cast<std::size_t>(touchThreads));
     if (touchThreads > 1 && to - from >= kTouchAtLeast) {
         auto* bytes = reinterpret_cast<unsigned char*>(data);

@@ -241,6 +241,38 @@ TEST_F(ToolpathBase, StorageWrittenAheadOnSeveralThreadsKeepsEveryRecord)
     EXPECT_EQ(bad, 0);
 }
 
+// Insertions grow the list past the storage the appends wrote ahead; the
+// next append's writing ahead must start after the last movement, not inside
+// the inserted ones.
+TEST_F(ToolpathBase, AnAppendAfterInsertionsWritesAheadOnlyPastTheMovements)
+{
+    CalculationThreadMode = 1;
+    Probe p(&op());
+    CCutterMovementAr& list = p.GetMovements();
+    list.SetTouchThreads(4);
+    // Every byte of a record differs from zero, so a zero written into one shows.
+    const auto record = [](std::int64_t i) {
+        const double v = static_cast<double>(i);
+        return CUTTERMOVEMENT{v + 0.1, -(v + 0.3), 1.0 / (v + 3.0), 0.7f, 0x01010101,
+                              0x0101, 0x0101, 0x0101, 0x0101};
+    };
+    constexpr std::int64_t kAppended = 1000, kInserted = 600000;
+    for (std::int64_t i = 0; i < kAppended; ++i)
+        list.Append(record(i));
+    std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>> inserts;
+    for (std::int64_t i = kAppended; i < kAppended + kInserted; ++i)
+        inserts.emplace_back(kAppended, record(i));
+    list.InsertEach(inserts);
+    list.Append(record(kAppended + kInserted));
+    ASSERT_EQ(list.GetCount(), kAppended + kInserted + 1);
+    std::int64_t bad = 0;
+    for (std::int64_t i = 0; i < list.GetCount(); ++i) {
+        const CUTTERMOVEMENT expected = record(i);
+        bad += std::memcmp(&list[i], &expected, sizeof expected) != 0;
+    }
+    EXPECT_EQ(bad, 0);
+}
+
 TEST_F(ToolpathBase, RemovalWithThreadModeOffDoesNotWaitForTheFlag)
 {
     CalculationThreadMode = 0;
