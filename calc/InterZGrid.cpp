@@ -15,6 +15,7 @@
 #include "calc/CutterZGrid.h"
 #include "calc/Twister.h"
 #include "calc/OperationZGrid.h"
+#include "common/ParallelBlocks.h"
 #include "common/CacheLine.h"
 #include "common/ProgressObserver.h"
 #include "geometry/Point3D.h"
@@ -327,24 +328,12 @@ bool InterZGrid::FillInBands(double value)
 {
     // Each thread writes (and so first touches) a band of rows.
     const int threads = std::max(1, std::min(GetThreadCount(), rowCount / 64));
-    const auto fill = [this, value, threads](int band) {
-        const int first = static_cast<int>(static_cast<std::int64_t>(rowCount) * band / threads);
-        const int last = static_cast<int>(static_cast<std::int64_t>(rowCount) * (band + 1) / threads);
+    ForEachBlock(threads, threads, 1, [this, value, threads](std::int64_t band, std::int64_t) {
+        const int first = static_cast<int>(rowCount * band / threads);
+        const int last = static_cast<int>(rowCount * (band + 1) / threads);
         for (int r = first; r < last; ++r)
             std::fill_n(rows[r], columnCount, value);
-    };
-    std::vector<std::thread> pool;
-    try {
-        for (int t = 1; t < threads; ++t)
-            pool.emplace_back(fill, t);
-    } catch (const std::system_error&) {
-        // Fewer threads: the calling thread fills the bands left.
-        for (int t = static_cast<int>(pool.size()) + 1; t < threads; ++t)
-            fill(t);
-    }
-    fill(0);
-    for (std::thread& thread : pool)
-        thread.join();
+    });
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "calc/OperationZGrid.h"
 #include "calc/Toolpath3D_Base.h"
 #include "calc/CalculationDriver.h"
+#include "common/ParallelBlocks.h"
 #include "common/ProgressObserver.h"
 #include "common/UserInterface.h"
 #include "model/KxProject.h"
@@ -71,32 +72,13 @@ constexpr int kNoDirection = -1;
 inline int DirectionOf(int dx, int dy) { return (dx + 1) * 3 + (dy + 1); }
 
 // Runs work(first, last) on `threads` bands of the rows [0, rowCount) at
-// once, the first band on this thread; bands that get no thread of their own
-// run here after it.
+// once, this thread among them.
 template <typename Work>
 void InBands(int rowCount, int threads, Work work)
 {
-    const auto band = [&](int index) {
-        work(static_cast<int>(static_cast<std::int64_t>(rowCount) * index / threads),
-             static_cast<int>(static_cast<std::int64_t>(rowCount) * (index + 1) / threads) - 1);
-    };
-    if (threads <= 1) {
-        band(0);
-        return;
-    }
-    std::vector<std::thread> workers;
-    workers.reserve(static_cast<std::size_t>(threads - 1));
-    try {
-        for (int t = 1; t < threads; ++t)
-            workers.emplace_back(band, t);
-    } catch (const std::system_error&) {
-        const int started = static_cast<int>(workers.size()) + 1;
-        for (int t = started; t < threads; ++t)
-            band(t);
-    }
-    band(0);
-    for (std::thread& worker : workers)
-        worker.join();
+    ForEachBlock(threads, threads, 1, [&](std::int64_t index, std::int64_t) {
+        work(static_cast<int>(rowCount * index / threads), static_cast<int>(rowCount * (index + 1) / threads) - 1);
+    });
 }
 
 } // namespace
