@@ -16,6 +16,7 @@
 #include "calc/InterZGrid.h"
 #include "calc/OperationZGrid.h"
 #include "calc/Toolpath3D_Base.h"
+#include "calc/Toolpath_Parallel.h"
 #include "common/ProgressObserver.h"
 #include "geometry/Geometry.h"
 #include "model/Cutter.h"
@@ -116,6 +117,7 @@ void BM_ParallelFinishMillionFacets(benchmark::State& state)
     double zGrid = 0.0, toolCentre = 0.0, strategy = 0.0, cleanUp = 0.0;
     std::uint64_t checksum = 0;
     std::int64_t movements = 0;
+    kx::Toolpath_Parallel::ChunkCounts chunks;
     for (auto _ : state) {
         op.GetZGrid()->SetModified(true);
         op.GetToolpath()->Invalidate(true);
@@ -134,6 +136,8 @@ void BM_ParallelFinishMillionFacets(benchmark::State& state)
         state.PauseTiming();
         movements = op.GetToolpath()->GetMovementCount();
         checksum = Checksum(*op.GetToolpath());
+        if (const auto* parallel = dynamic_cast<const kx::Toolpath_Parallel*>(op.GetToolpath()))
+            chunks = parallel->GetChunkCounts();
         state.ResumeTiming();
     }
     const double n = static_cast<double>(state.iterations());
@@ -142,6 +146,10 @@ void BM_ParallelFinishMillionFacets(benchmark::State& state)
     state.counters["strategy_s"] = strategy / n;
     state.counters["cleanup_s"] = cleanUp / n;
     state.counters["movements"] = static_cast<double>(movements);
+    // The strategy's chunks of passes taken as walked on their threads, and
+    // those walked again after the one before.
+    state.counters["chunks_taken"] = chunks.taken;
+    state.counters["chunks_again"] = chunks.walkedAgain;
     // The low 32 bits, exact in a counter.
     state.counters["checksum"] = static_cast<double>(checksum & 0xFFFFFFFFu);
 }

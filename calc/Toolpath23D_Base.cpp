@@ -184,6 +184,32 @@ void CCutterMovementAr::InsertEach(const std::vector<std::pair<std::int64_t, CUT
     count.store(n + k, std::memory_order_release);
 }
 
+void CCutterMovementAr::AppendSpans(const std::vector<Span>& spans, int threads)
+{
+    const std::int64_t n = GetCount();
+    std::vector<std::int64_t> at(spans.size());
+    std::int64_t total = n;
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        at[k] = total;
+        total += spans[k].count;
+    }
+    if (total == n)
+        return;
+    if (!Reserve(total))
+        throw ToolpathCalculationException{2};
+    // Past the count, where no reader looks: the copies need not hold the
+    // flag, and the threads take the first writes of the fresh storage.
+    ForEachBlock(threads, static_cast<std::int64_t>(spans.size()), 1, [&](std::int64_t first, std::int64_t last) {
+        for (std::int64_t k = first; k < last; ++k) {
+            const Span& span = spans[static_cast<std::size_t>(k)];
+            if (span.count > 0)
+                std::memcpy(&data[at[static_cast<std::size_t>(k)]], span.first, BytesOf(span.count));
+        }
+    });
+    touched = std::max(touched, BytesOf(total));
+    count.store(total, std::memory_order_release);
+}
+
 void CCutterMovementAr::FreeExtra()
 {
     const std::int64_t n = GetCount();
@@ -219,6 +245,14 @@ MovementListLock::~MovementListLock()
 }
 
 // --- the toolpath root
+
+Toolpath23D_Base::Toolpath23D_Base(const Toolpath23D_Base& other)
+    : cleanUpAgain(other.cleanUpAgain),
+      clearanceHeight(other.clearanceHeight),
+      rowClearanceHeights(other.rowClearanceHeights),
+      needsRecalculation(other.needsRecalculation.load())
+{
+}
 
 Toolpath23D_Base::~Toolpath23D_Base() = default;
 

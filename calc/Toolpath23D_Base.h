@@ -82,6 +82,14 @@ public:
     // stands (indices rising), growing the storage once and moving each
     // movement once; out of memory as Append, the list then unchanged.
     void InsertEach(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts);
+    // Appends the movements of each span in turn, the spans copied on up to
+    // `threads` threads at once; out of memory as Append, the list then
+    // unchanged.
+    struct Span {
+        const CUTTERMOVEMENT* first;
+        std::int64_t count;
+    };
+    void AppendSpans(const std::vector<Span>& spans, int threads);
     void FreeExtra();
     // The threads that take the first writes to storage the list grows
     // into: on a virtual machine a fresh page's first write costs far more
@@ -132,7 +140,6 @@ private:
 class Toolpath23D_Base {
 public:
     Toolpath23D_Base() = default;
-    Toolpath23D_Base(const Toolpath23D_Base&) = delete;
     Toolpath23D_Base& operator=(const Toolpath23D_Base&) = delete;
     virtual ~Toolpath23D_Base();
 
@@ -171,6 +178,11 @@ public:
                                   const CUTTERMOVEMENT& middle);
 
 protected:
+    // A copy that works on part of a calculation beside the original: the
+    // calculation's settings, an empty list of its own and no observer, so
+    // that it never reports from another thread.
+    Toolpath23D_Base(const Toolpath23D_Base& other);
+
     // The clean-up stages, each one walk over the list.
     void CollapseClearanceRuns();
     void RemoveDuplicateMoves();

@@ -51,6 +51,8 @@ public:
                          bool strict) const;
 
 protected:
+    Toolpath3DSquare_Base(const Toolpath3DSquare_Base& other) = default;
+
     // The frame of a strategy's Calculate: an empty list, the layer count,
     // the sweep and the closing moves; a calculation result. A sweep stopped
     // by a ToolpathCalculationException leaves the list empty and gives the

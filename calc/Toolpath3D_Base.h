@@ -76,6 +76,9 @@ public:
 protected:
     static constexpr std::int32_t kNoMovement = -2147483647;
 
+    // The settings and the walk's state as they stand; see Toolpath23D_Base.
+    Toolpath3D_Base(const Toolpath3D_Base& other) = default;
+
     InterZGrid* toolCentreGrid = nullptr;
     Operation* operation;
     double lowestLevel = 0.0;

@@ -1,5 +1,6 @@
 #include "calc/Toolpath_Parallel.h"
 
+#include <bit>
 #include <cmath>
 #include <new>
 
@@ -15,6 +16,14 @@ Toolpath_Parallel::Toolpath_Parallel(Operation* operation)
     : Toolpath3DSquare_Base(operation)
 {
     aboveClearance = false;
+}
+
+Toolpath_Parallel::Toolpath_Parallel(const Toolpath_Parallel& other)
+    : Toolpath3DSquare_Base(other),
+      fullCircle(other.fullCircle),
+      passOrientation(other.passOrientation),
+      justReEntered(other.justReEntered)
+{
 }
 
 Toolpath_Parallel::~Toolpath_Parallel() = default;
@@ -40,29 +49,45 @@ void Toolpath_Parallel::CalculateParallelPasses(bool alongX, bool reversed, doub
     if (reversed && (mode == 1 || mode == 2))
         mode = 3 - mode;
     // Pass lines are columns for passes along X, rows otherwise.
-    const int lastLine = alongX ? maxColumn : maxRow;
+    const LineWalk walk{alongX, reversed, mode, alongX ? maxColumn : maxRow};
+    const double lines = static_cast<double>(walk.lastLine + 1);
+    chunkCounts = {};
     for (int layer = 0; layer < layerCount; ++layer) {
         CreateVisitedMap();
         BeginLayer(layer);
-        for (int ordinal = 0; ordinal <= lastLine; ++ordinal) {
-            const int v = reversed ? lastLine - ordinal : ordinal;
-            const bool lastPass = ordinal == lastLine;
-            const int nextLine = reversed ? v - 1 : v + 1;
-            const int previousLine = reversed ? v + 1 : v - 1;
-            const auto [start, end] =
-                WalkLinePass(alongX, mode, v, v % 2 == 0, ordinal == 0 ? -1 : previousLine, lastPass ? -1 : nextLine);
-            if (mode != 0 && (alongX || !fullCircle) && lastRow == end.row && lastColumn == end.column) {
-                RetractAt(end, false);
-                const Cell nextStart = alongX ? Cell{start.row, nextLine} : Cell{nextLine, start.column};
-                if (!lastPass && !SkipCell(nextStart))
-                    RetractAt(nextStart, false);
+        // Counted in lines done, so a grid of a single line does not
+        // divide by zero.
+        const double done = lines * layer;
+        const double total = lines * layerCount;
+        bool chunked = false;
+        try {
+            chunked = WalkLinesInChunks(walk, from, to, done, total);
+        } catch (const std::bad_alloc&) {
+            throw ToolpathCalculationException{kCalculationFailed};
+        }
+        if (!chunked) {
+            for (int ordinal = 0; ordinal <= walk.lastLine; ++ordinal) {
+                WalkLine(walk, ordinal);
+                ReportProgress(from, to, done + ordinal + 1, total);
             }
-            // Counted in lines done, so a grid of a single line does not
-            // divide by zero.
-            ReportProgress(from, to, static_cast<double>(lastLine + 1) * layer + ordinal + 1,
-                           static_cast<double>(lastLine + 1) * layerCount);
         }
         CloseLayer();
+    }
+}
+
+void Toolpath_Parallel::WalkLine(const LineWalk& walk, int ordinal)
+{
+    const int v = walk.LineOf(ordinal);
+    const bool lastPass = ordinal == walk.lastLine;
+    const int nextLine = walk.reversed ? v - 1 : v + 1;
+    const int previousLine = walk.reversed ? v + 1 : v - 1;
+    const auto [start, end] = WalkLinePass(walk.alongX, walk.mode, v, v % 2 == 0, ordinal == 0 ? -1 : previousLine,
+                                           lastPass ? -1 : nextLine);
+    if (walk.mode != 0 && (walk.alongX || !fullCircle) && lastRow == end.row && lastColumn == end.column) {
+        RetractAt(end, false);
+        const Cell nextStart = walk.alongX ? Cell{start.row, nextLine} : Cell{nextLine, start.column};
+        if (!lastPass && !SkipCell(nextStart))
+            RetractAt(nextStart, false);
     }
 }
 
@@ -239,7 +264,7 @@ bool Toolpath_Parallel::EmitPoint(Cell cell, double z, std::int32_t moveType, bo
     const std::int32_t linkType = moveType == layerTopMoveType ? feedMoveType : moveType;
     std::int64_t n = GetMovementCount();
     if (n >= 2 && IsRedundantMiddle(movements[n - 2], m, movements[n - 1])) {
-        movements.RemoveLast();
+        RemoveLastMovement();
         --n;
     }
     if (n >= 1) {
@@ -294,7 +319,7 @@ bool Toolpath_Parallel::RetractAt(Cell cell, bool high)
                 const Cell beforeCell{before.gridRow, before.gridColumn};
                 if (!(beforeCell == cell) && !(beforeCell == lastCell) && before.z >= h[before.gridRow] &&
                     last.z >= h[last.gridRow])
-                    movements.RemoveLast();
+                    RemoveLastMovement();
             }
         }
     }
@@ -321,7 +346,7 @@ void Toolpath_Parallel::CrossHighLevel(Cell x, double zX, Cell nb, double zN, bo
             SetLastMovementXY(cx, cy);
             return;
         }
-        movements.RemoveLast();
+        RemoveLastMovement();
         EmitPoint(x, zX, feedMoveType);
         return;
     }
@@ -329,12 +354,14 @@ void Toolpath_Parallel::CrossHighLevel(Cell x, double zX, Cell nb, double zN, bo
         return;
     auto atX = [this, x](std::int64_t i) { return movements[i].gridRow == x.row && movements[i].gridColumn == x.column; };
     if (EmitPoint(x, zc, layerTopMoveType)) {
-        for (std::int64_t i = GetMovementCount() - 1; i >= 0 && atX(i); --i)
+        std::int64_t i = GetMovementCount() - 1;
+        for (; i >= 0 && atX(i); --i)
             SetMovementXY(i, cx, cy);
+        NoteReach(i);
         return;
     }
     while (GetMovementCount() > 0 && atX(GetMovementCount() - 1))
-        movements.RemoveLast();
+        RemoveLastMovement();
     EmitPoint(x, zX, feedMoveType);
 }
 
@@ -440,6 +467,42 @@ void Toolpath_Parallel::CreateVisitedMap()
     }
     visitedRows = maxRow + 1;
     visitedColumns = maxColumn + 1;
+}
+
+bool Toolpath_Parallel::PassState::operator==(const PassState& o) const
+{
+    // lastZ to the bit: it is written into movements as it is.
+    return lastRow == o.lastRow && lastColumn == o.lastColumn && std::bit_cast<std::uint64_t>(lastZ) ==
+           std::bit_cast<std::uint64_t>(o.lastZ) && passOrientation == o.passOrientation &&
+           passStarted == o.passStarted && atStart == o.atStart && aboveClearance == o.aboveClearance &&
+           prevSkipped == o.prevSkipped && justReEntered == o.justReEntered;
+}
+
+Toolpath_Parallel::PassState Toolpath_Parallel::GetPassState() const
+{
+    return {lastRow,   lastColumn, lastZ,          passOrientation, passStarted,
+            atStart,   aboveClearance, prevSkipped, justReEntered};
+}
+
+void Toolpath_Parallel::SetPassState(const PassState& state)
+{
+    lastRow = state.lastRow;
+    lastColumn = state.lastColumn;
+    lastZ = state.lastZ;
+    passOrientation = state.passOrientation;
+    passStarted = state.passStarted;
+    atStart = state.atStart;
+    aboveClearance = state.aboveClearance;
+    prevSkipped = state.prevSkipped;
+    justReEntered = state.justReEntered;
+}
+
+void Toolpath_Parallel::RemoveLastMovement()
+{
+    movements.RemoveLast();
+    // What reads behind the end of the list (EmitPoint, RetractAt, the
+    // link) reaches at most three movements back.
+    NoteReach(GetMovementCount() - 3);
 }
 
 void Toolpath_Parallel::FreeVisitedMap()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -21,15 +24,52 @@ public:
                       double topLevel) override;
     int Calculate(double from, double to) override;
 
+    // How the chunks of the last calculation's layers were joined: the
+    // ones taken as their threads walked them, and those walked again
+    // after the chunk before them. Both 0 where the layers were walked
+    // line by line.
+    struct ChunkCounts {
+        int taken = 0;
+        int walkedAgain = 0;
+    };
+    ChunkCounts GetChunkCounts() const { return chunkCounts; }
+
 protected:
     struct Cell {
         int row;
         int column;
         bool operator==(const Cell& other) const { return row == other.row && column == other.column; }
     };
+    // The lines of a layer in the order they are walked: ordinal 0 first.
+    struct LineWalk {
+        bool alongX;
+        bool reversed;
+        int mode;
+        int lastLine;
+        int LineOf(int ordinal) const { return reversed ? lastLine - ordinal : ordinal; }
+    };
+    // What the walk carries from one cell to the next besides the list and
+    // the visited map.
+    struct PassState {
+        std::int32_t lastRow;
+        std::int32_t lastColumn;
+        double lastZ;
+        int passOrientation;
+        bool passStarted;
+        bool atStart;
+        bool aboveClearance;
+        bool prevSkipped;
+        bool justReEntered;
+        bool operator==(const PassState& other) const;
+    };
+
+    // The settings and the walk's state, without the visited map.
+    Toolpath_Parallel(const Toolpath_Parallel& other);
 
     void AbandonSweep() override { FreeVisitedMap(); }
     void CalculateParallelPasses(bool alongX, bool reversed, double from, double to);
+    // The pass over the line of one ordinal and the retracts after it.
+    void WalkLine(const LineWalk& walk, int ordinal);
     // One pass over a grid line (a column for passes along X, a row
     // otherwise). Meander (mode 0) runs forward or back and reaches the
     // lines before and after (-1: none) through the cell rule; a one-way
@@ -51,6 +91,11 @@ protected:
     void ReportProgress(double from, double to, double done, double total);
     void CreateVisitedMap();
     void FreeVisitedMap();
+    PassState GetPassState() const;
+    void SetPassState(const PassState& state);
+    void RemoveLastMovement();
+    // The lowest index of the list the walk has read or written so far.
+    void NoteReach(std::int64_t index) { lowestReach = std::min(lowestReach, index); }
 
     double Height(Cell cell) const { return CellHeight(cell.row, cell.column); }
     bool Visited(int row, int column) const
@@ -76,6 +121,30 @@ protected:
     bool fullCircle = false;
     int passOrientation = 0;
     bool justReEntered = false;
+    std::int64_t lowestReach = 0;
+
+private:
+    ChunkCounts chunkCounts;
+    struct Chunk;
+    class MapPool;
+
+    // The lines of a layer cut into chunks that threads walk at once, each
+    // from a guess of the state its first line starts in: a few lines
+    // before it walked from the layer's start. A chunk whose state, last
+    // movements and nearby visited marks at its first line equal those the
+    // walk before it ends in continues that walk exactly as one thread
+    // would, and is taken as it is; any other is walked again after the
+    // chunk before it. False when the layer is too small to split or there
+    // is one thread: the caller walks it line by line.
+    bool WalkLinesInChunks(const LineWalk& walk, double from, double to, double done, double total);
+    void SpeculateChunk(const LineWalk& walk, Chunk& chunk, int warmUp, int reach, MapPool& maps,
+                        const std::atomic<bool>& stop) const;
+    bool ChunkFits(const LineWalk& walk, const Chunk& chunk, const CUTTERMOVEMENT* tail,
+                   std::int64_t tailCount, int reach) const;
+    // The visited marks of the lines of ordinals first to last, clamped
+    // to the layer, one line after another.
+    void CopyLineMarks(const LineWalk& walk, int first, int last, std::vector<std::uint8_t>& marks) const;
+    void PasteLineMarks(const LineWalk& walk, int first, int last, const std::vector<std::uint8_t>& marks);
 };
 
 } // namespace kx

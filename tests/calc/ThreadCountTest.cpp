@@ -12,6 +12,7 @@
 #include "calc/InterZGrid.h"
 #include "calc/OperationZGrid.h"
 #include "calc/Toolpath3DSquare_Base.h"
+#include "calc/Toolpath_Parallel.h"
 
 namespace kx {
 namespace {
@@ -21,6 +22,12 @@ struct ThreadCase {
     int strategy;
     double angle;
     bool inverse;
+    int direction = 0;
+    // Below 100 the feed factors read the visited marks of the lines beside
+    // a cell.
+    int startRate = 100;
+    // Roughing layers this thick; 0: one layer.
+    double layer = 0.0;
 };
 
 struct Result {
@@ -28,6 +35,7 @@ struct Result {
     std::vector<CUTTERMOVEMENT> movements;
     // The points the wall-corner search put in; -1 for strategies without it.
     std::int64_t wallCorners = -1;
+    Toolpath_Parallel::ChunkCounts chunks;
 };
 
 class ThreadCount : public kxtest::ToolpathProject {
@@ -53,6 +61,8 @@ protected:
         r.movements = Movements();
         if (const auto* square = dynamic_cast<const Toolpath3DSquare_Base*>(op().GetToolpath()))
             r.wallCorners = square->GetWallCornerCount();
+        if (const auto* parallel = dynamic_cast<const Toolpath_Parallel*>(op().GetToolpath()))
+            r.chunks = parallel->GetChunkCounts();
         return r;
     }
 };
@@ -71,13 +81,23 @@ TEST_F(ThreadCount, GridsAndMovementsAreTheSameToTheBitOnOneToEightThreads)
         {"crosswise", Strategy_Crosswise, 0.0, false},
         {"waterline down", Strategy_WaterlineDown, 0.0, false},
         {"radial", Strategy_RadialX, 0.0, false},
+        {"parallel along X one way, slow start feed", Strategy_ParallelX, 0.0, false, 1, 40},
+        {"parallel along Y climb in layers, slow start feed", Strategy_ParallelY, 0.0, false, 2, 60, 3.0},
+        {"parallel along X reversed in layers, slow start feed", Strategy_ParallelXReverse, 0.0, false, 0, 50, 4.0},
     };
+    // The passes of a parallel finish are walked in chunks on several
+    // threads, each chunk from a guess of where the walk before it ends; a
+    // wrong guess is walked again. Both kinds of chunk must occur here.
+    Toolpath_Parallel::ChunkCounts chunks;
     for (const ThreadCase& c : cases) {
         SCOPED_TRACE(c.name);
         part()->SetInverseMilling(c.inverse);
         Place(0.2);
         op().SetStrategy(c.strategy);
         op().SetStrategyParallelAngle(c.angle);
+        op().SetDirection(c.direction);
+        op().SetStartRate(c.startRate);
+        op().SetRoughingLayer(c.layer > 0.0 ? 1 : 0, c.layer);
         const Result serial = CalculateOn(1);
         ASSERT_FALSE(serial.movements.empty());
         for (int threads : {2, 4, 8}) {
@@ -91,8 +111,36 @@ TEST_F(ThreadCount, GridsAndMovementsAreTheSameToTheBitOnOneToEightThreads)
                                   serial.movements.size() * sizeof(CUTTERMOVEMENT)),
                       0);
             EXPECT_EQ(parallel.wallCorners, serial.wallCorners);
+            chunks.taken += parallel.chunks.taken;
+            chunks.walkedAgain += parallel.chunks.walkedAgain;
         }
     }
+    EXPECT_GT(chunks.taken, 0);
+    EXPECT_GT(chunks.walkedAgain, 0);
+}
+
+// A cancel while the chunks of passes are walked on their threads stops
+// them all and leaves no movement; the next calculation is whole.
+TEST_F(ThreadCount, ACancelWhileChunksOfPassesAreWalkedLeavesAnEmptyList)
+{
+    SetUpRelief();
+    Place(0.2);
+    op().SetStrategy(Strategy_ParallelY);
+    const Result whole = CalculateOn(4);
+    ASSERT_GT(whole.chunks.taken, 0);
+
+    observer.cancelInStage = kMessageCreateToolpath2;
+    op().GetZGrid()->SetModified(true);
+    EXPECT_EQ(Recalculate(), kCalculationCancelled);
+    EXPECT_EQ(op().GetToolpath()->GetMovementCount(), 0);
+    EXPECT_TRUE(op().GetToolpath()->IsModified());
+
+    observer.cancelInStage = -1;
+    const Result again = CalculateOn(4);
+    ASSERT_EQ(again.movements.size(), whole.movements.size());
+    EXPECT_EQ(std::memcmp(again.movements.data(), whole.movements.data(),
+                          whole.movements.size() * sizeof(CUTTERMOVEMENT)),
+              0);
 }
 
 // The wall-corner search splits the list among the threads in blocks of

@@ -31,19 +31,25 @@
 
 namespace kxtest {
 
-// Counts progress reports and cancels at a chosen one; counts the polls
-// for a cancel between reports and answers one with a cancel when asked to.
+// Counts progress reports and cancels at a chosen one, or at the first one
+// of a chosen stage; counts the polls for a cancel between reports and
+// answers one with a cancel when asked to.
 class CountingObserver : public kx::Observer_NoProgress {
 public:
     std::atomic<int> reports{0};
     std::atomic<int> cancelAt{-1};
+    std::atomic<int> cancelInStage{-1}; // an operation message kind
+    std::atomic<int> stage{-1};
     std::atomic<int> polls{0};
     std::atomic<bool> cancelAtNextPoll{false};
     bool SetProgress(int) override
     {
         const int n = reports++;
+        if (cancelInStage.load() >= 0 && stage.load() == cancelInStage.load())
+            return false;
         return cancelAt.load() < 0 || n < cancelAt.load();
     }
+    void SetOperationMessage(int kind, kx::Operation_Base*) override { stage = kind; }
     int PollCancel() override
     {
         ++polls;

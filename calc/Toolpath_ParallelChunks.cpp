@@ -1,0 +1,288 @@
+// The passes of a layer walked on several threads with the movement list,
+// to the bit, that one thread walking them in order gives.
+//
+// Each pass depends on the ones before it: its first cells may rewrite the
+// end of the list, the feed factors read the visited marks of the lines
+// beside it, and a few flags carry from pass to pass. Those ties reach back
+// a short way only, and after a pass or two the walk's state is most often
+// what it would be from any start. So each chunk of lines is walked from a
+// copy of the state at the layer's start, beginning a few lines early; at
+// its first line it keeps what it would have to agree with. Joined in order,
+// a chunk that agrees with where the walk before it ended is that walk's
+// exact continuation; one that does not is walked again from there.
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <thread>
+
+#include "calc/CalculationDriver.h"
+#include "calc/InterZGrid.h"
+#include "calc/Toolpath_Parallel.h"
+#include "common/ParallelBlocks.h"
+#include "common/ProgressObserver.h"
+#include "model/Operation.h"
+
+namespace kx {
+
+namespace {
+
+// The movements a chunk must agree on with the walk before it. The walk
+// reads or rewrites at most a few movements behind the end of the list; a
+// chunk that reached further back is walked again.
+constexpr std::int64_t kWindow = 32;
+constexpr int kChunksPerThread = 4;
+// Below this a chunk's lead-in lines cost too much of its work.
+constexpr int kLeastChunkLines = 24;
+
+} // namespace
+
+struct Toolpath_Parallel::Chunk {
+    int first = 0; // ordinals [first, end)
+    int end = 0;
+    std::unique_ptr<Toolpath_Parallel> walker;
+    // The walker's movement count, state and nearby marks where its own
+    // lines begin.
+    std::int64_t join = 0;
+    PassState atJoin{};
+    std::vector<std::uint8_t> marksAtJoin; // ordinals first - reach - 1 .. first + reach
+    std::vector<std::uint8_t> marksAtEnd;  // ordinals first - 1 .. end
+    bool usable = false;
+};
+
+// Visited maps for the walkers, one per thread at a time: a fresh map of a
+// large grid costs more in first touches than the chunk's walk.
+class Toolpath_Parallel::MapPool {
+public:
+    // No more maps than threads are out at once, so giving one back never
+    // needs memory.
+    MapPool(int rows, int columns, int threads)
+        : rows(rows), columns(columns), cells(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns))
+    {
+        free.reserve(static_cast<std::size_t>(threads));
+    }
+    const int rows;
+    const int columns;
+
+    std::vector<std::uint8_t> Take()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!free.empty()) {
+                std::vector<std::uint8_t> map = std::move(free.back());
+                free.pop_back();
+                return map;
+            }
+        }
+        return std::vector<std::uint8_t>(cells, 0);
+    }
+    // Cleared whole: a mark left from one chunk would change the feed
+    // factors of the next where nothing checks them.
+    void Give(std::vector<std::uint8_t> map) noexcept
+    {
+        std::fill(map.begin(), map.end(), std::uint8_t{0});
+        std::lock_guard<std::mutex> lock(mutex);
+        free.push_back(std::move(map));
+    }
+
+private:
+    const std::size_t cells;
+    std::mutex mutex;
+    std::vector<std::vector<std::uint8_t>> free;
+};
+
+bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, double to, double done, double total)
+{
+    const int threads = toolCentreGrid != nullptr ? toolCentreGrid->GetThreadCount() : 1;
+    const int lines = walk.lastLine + 1;
+    const int count = std::min(threads * kChunksPerThread, lines / kLeastChunkLines);
+    if (threads < 2 || count < 2)
+        return false;
+    // The feed factors read the marks this many lines to either side of a
+    // cell and of the last movement.
+    const int reach = std::max(1, operation->GetDistanceFactor());
+    const int warmUp = reach + 3;
+
+    std::vector<Chunk> chunks(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        Chunk& c = chunks[static_cast<std::size_t>(k)];
+        c.first = static_cast<int>(static_cast<std::int64_t>(lines) * k / count);
+        c.end = static_cast<int>(static_cast<std::int64_t>(lines) * (k + 1) / count);
+    }
+    // The settings and the state at the layer's start, which the walkers
+    // copy while this walk's own object walks the first chunk.
+    const Toolpath_Parallel prototype(*this);
+    MapPool maps(visitedRows, visitedColumns, threads);
+    std::atomic<bool> stop{false};
+    std::atomic<int> linesWalked{0};
+    bool cancelled = false;
+    std::exception_ptr failure;
+    const std::thread::id caller = std::this_thread::get_id();
+    ForEachBlock(threads, count, 1, [&](std::int64_t k, std::int64_t) {
+        if (stop.load())
+            return;
+        Chunk& c = chunks[static_cast<std::size_t>(k)];
+        if (k == 0) {
+            // Exact: it starts where the layer starts.
+            try {
+                for (int ordinal = c.first; ordinal < c.end && !stop.load(); ++ordinal)
+                    WalkLine(walk, ordinal);
+            } catch (...) {
+                failure = std::current_exception();
+                stop = true;
+            }
+        } else {
+            prototype.SpeculateChunk(walk, c, warmUp, reach, maps, stop);
+        }
+        const int walked = linesWalked += c.end - c.first;
+        // Only the calculation's own thread speaks to the observer.
+        if (std::this_thread::get_id() == caller && !stop.load()) {
+            try {
+                ReportProgress(from, to, done + walked, total);
+            } catch (const ToolpathCalculationException&) {
+                cancelled = true;
+                stop = true;
+            }
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
+    if (cancelled)
+        throw ToolpathCalculationException{kCalculationCancelled};
+
+    // Joined in order. The movements of taken chunks wait to be copied
+    // after the list; each stands in for the last kWindow movements of the
+    // one before it, which its own first ones repeat.
+    std::vector<CCutterMovementAr::Span> pending;
+    auto flush = [&] {
+        movements.AppendSpans(pending, threads);
+        pending.clear();
+    };
+    for (std::size_t k = 1; k < chunks.size(); ++k) {
+        Chunk& c = chunks[k];
+        const CUTTERMOVEMENT* tail = nullptr;
+        std::int64_t tailCount = 0;
+        if (!pending.empty()) {
+            tail = pending.back().first;
+            tailCount = pending.back().count;
+        } else if (GetMovementCount() > 0) {
+            tail = &movements[0];
+            tailCount = GetMovementCount();
+        }
+        if (ChunkFits(walk, c, tail, tailCount, reach)) {
+            if (!pending.empty())
+                pending.back().count -= kWindow;
+            else
+                movements.RemoveAt(GetMovementCount() - kWindow, kWindow);
+            const CCutterMovementAr& list = c.walker->movements;
+            ++chunkCounts.taken;
+            pending.push_back({&list[c.join - kWindow], c.walker->GetMovementCount() - (c.join - kWindow)});
+            SetPassState(c.walker->GetPassState());
+            needsPassAdjustment = needsPassAdjustment || c.walker->needsPassAdjustment;
+            PasteLineMarks(walk, c.first - 1, c.end, c.marksAtEnd);
+        } else {
+            // The progress already counts these lines: only a cancel is
+            // looked for.
+            ++chunkCounts.walkedAgain;
+            flush();
+            for (int ordinal = c.first; ordinal < c.end; ++ordinal) {
+                if (observer != nullptr && observer->PollCancel() != 0)
+                    throw ToolpathCalculationException{kCalculationCancelled};
+                WalkLine(walk, ordinal);
+            }
+        }
+    }
+    flush();
+    ReportProgress(from, to, done + lines, total);
+    return true;
+}
+
+void Toolpath_Parallel::SpeculateChunk(const LineWalk& walk, Chunk& c, int warmUp, int reach, MapPool& maps,
+                                       const std::atomic<bool>& stop) const
+{
+    c.usable = false;
+    try {
+        c.walker.reset(new Toolpath_Parallel(*this));
+        Toolpath_Parallel& w = *c.walker;
+        w.visited = maps.Take();
+        w.visitedRows = maps.rows;
+        w.visitedColumns = maps.columns;
+        for (int ordinal = std::max(0, c.first - warmUp); ordinal < c.first; ++ordinal)
+            w.WalkLine(walk, ordinal);
+        c.join = w.GetMovementCount();
+        c.atJoin = w.GetPassState();
+        w.CopyLineMarks(walk, c.first - reach - 1, c.first + reach, c.marksAtJoin);
+        w.lowestReach = c.join - 3;
+        for (int ordinal = c.first; ordinal < c.end && !stop.load(); ++ordinal)
+            w.WalkLine(walk, ordinal);
+        w.CopyLineMarks(walk, c.first - 1, c.end, c.marksAtEnd);
+        c.usable = !stop.load() && c.join >= kWindow && w.lowestReach >= c.join - kWindow;
+    } catch (...) {
+        // Out of memory, most likely: walked again after the chunk before
+        // it, where the failure, if it is one, is met as usual.
+    }
+    if (c.walker != nullptr && !c.walker->visited.empty())
+        maps.Give(std::move(c.walker->visited));
+    if (!c.usable)
+        c.walker.reset();
+}
+
+bool Toolpath_Parallel::ChunkFits(const LineWalk& walk, const Chunk& c, const CUTTERMOVEMENT* tail,
+                                  std::int64_t tailCount, int reach) const
+{
+    if (!c.usable || tailCount < kWindow || !(c.atJoin == GetPassState()))
+        return false;
+    if (std::memcmp(&c.walker->movements[c.join - kWindow], tail + (tailCount - kWindow),
+                    static_cast<std::size_t>(kWindow) * sizeof(CUTTERMOVEMENT)) != 0)
+        return false;
+    std::vector<std::uint8_t> marks;
+    CopyLineMarks(walk, c.first - reach - 1, c.first + reach, marks);
+    return marks == c.marksAtJoin;
+}
+
+namespace {
+
+// Calls f(offset, stride, cells) for the line of each ordinal first..last
+// within the layer: its cells in the visited map, one after another.
+template <typename F>
+void ForLineCells(int first, int last, int lastLine, bool alongX, bool reversed, int rows, int columns, F&& f)
+{
+    for (int ordinal = std::max(first, 0); ordinal <= std::min(last, lastLine); ++ordinal) {
+        const int line = reversed ? lastLine - ordinal : ordinal;
+        // Lines along X are columns of the map, the others its rows.
+        if (alongX)
+            f(static_cast<std::size_t>(line), static_cast<std::size_t>(columns), static_cast<std::size_t>(rows));
+        else
+            f(static_cast<std::size_t>(line) * static_cast<std::size_t>(columns), std::size_t{1},
+              static_cast<std::size_t>(columns));
+    }
+}
+
+} // namespace
+
+void Toolpath_Parallel::CopyLineMarks(const LineWalk& walk, int first, int last,
+                                      std::vector<std::uint8_t>& marks) const
+{
+    marks.clear();
+    ForLineCells(first, last, walk.lastLine, walk.alongX, walk.reversed, visitedRows, visitedColumns,
+                 [&](std::size_t at, std::size_t stride, std::size_t cells) {
+                     for (std::size_t i = 0; i < cells; ++i)
+                         marks.push_back(visited[at + i * stride]);
+                 });
+}
+
+void Toolpath_Parallel::PasteLineMarks(const LineWalk& walk, int first, int last,
+                                       const std::vector<std::uint8_t>& marks)
+{
+    std::size_t k = 0;
+    ForLineCells(first, last, walk.lastLine, walk.alongX, walk.reversed, visitedRows, visitedColumns,
+                 [&](std::size_t at, std::size_t stride, std::size_t cells) {
+                     for (std::size_t i = 0; i < cells; ++i)
+                         visited[at + i * stride] = marks[k++];
+                 });
+}
+
+} // namespace kx
