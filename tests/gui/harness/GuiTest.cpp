@@ -206,12 +206,13 @@ int RunModal(const std::function<int()>& showModal, const std::function<void(wxD
 {
     wxTimer timer;
     bool ran = false;
-    const auto start = std::chrono::steady_clock::now();
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         wxDialog* dialog = ActiveModalDialog();
         if (!dialog || !dialog->IsShown()) {
-            if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kWaitMs))
-                timer.StartOnce(20);
+            // Looked for as long as the call has not returned: on a loaded
+            // machine a dialog may come long after the usual wait, and one
+            // that no script answered would never end.
+            timer.StartOnce(20);
             return;
         }
         ran = true;
