@@ -8,14 +8,17 @@
 #include <vector>
 
 #include "calc/Toolpath3DSquare_Base.h"
+#include "common/CacheLine.h"
 
 namespace kx {
 
 // The strategy of codes 0, 1, 10 and 11: passes along X or Y, one way or back
 // and forth, following the tool-centre height of every cell, repeated per
 // roughing layer. Its pass walk, cell rule, links and feed factors serve the
-// block and crosswise strategies as well.
-class Toolpath_Parallel : public Toolpath3DSquare_Base {
+// block and crosswise strategies as well. Copies of it walk chunks of passes
+// side by side, each writing its state on every cell: on cache lines of its
+// own.
+class alignas(kCacheLine) Toolpath_Parallel : public Toolpath3DSquare_Base {
 public:
     explicit Toolpath_Parallel(Operation* operation);
     ~Toolpath_Parallel() override;
@@ -137,6 +140,8 @@ private:
     // chunk before it. False when the layer is too small to split or there
     // is one thread: the caller walks it line by line.
     bool WalkLinesInChunks(const LineWalk& walk, double from, double to, double done, double total);
+    // Walks a chunk on a copy of this, the walk as it stood at the layer's
+    // start, from warmUp lines before the chunk.
     void SpeculateChunk(const LineWalk& walk, Chunk& chunk, int warmUp, int reach, MapPool& maps,
                         const std::atomic<bool>& stop) const;
     bool ChunkFits(const LineWalk& walk, const Chunk& chunk, const CUTTERMOVEMENT* tail,

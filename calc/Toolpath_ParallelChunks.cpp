@@ -40,7 +40,7 @@ constexpr int kLeastChunkLines = 24;
 
 } // namespace
 
-struct Toolpath_Parallel::Chunk {
+struct alignas(kCacheLine) Toolpath_Parallel::Chunk {
     int first = 0; // ordinals [first, end)
     int end = 0;
     std::unique_ptr<Toolpath_Parallel> walker;
