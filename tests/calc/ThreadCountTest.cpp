@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "ToolpathFixture.h"
@@ -171,6 +172,49 @@ TEST_F(ThreadCount, WallCornersOfALongListAreTheSameOnOneToEightThreads)
                   0);
     }
 }
+
+// Boxes on a floor whose cells may be skipped, walked in each way the
+// parallel finish has: on three threads the chunks of passes, joined where
+// their guessed starts held and walked again where not, give the list one
+// thread gives.
+class ThreadCountScenes : public ThreadCount, public testing::WithParamInterface<int> {};
+
+TEST_P(ThreadCountScenes, BoxesOnAFloorGiveTheOneThreadListOnThreeThreads)
+{
+    std::mt19937 random(static_cast<unsigned>(20261215 + GetParam()));
+    auto between = [&random](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+    auto pick = [&random](auto... values) {
+        const int options[] = {values...};
+        return options[std::uniform_int_distribution<int>(0, sizeof...(values) - 1)(random)];
+    };
+    kxtest::AddBox(*project->GetGeometry(), 0, 0, -1, 30, 24, 0);
+    for (int k = pick(2, 5, 9); k > 0; --k) {
+        const double x = between(0.0, 26.0), y = between(0.0, 20.0);
+        kxtest::AddBox(*project->GetGeometry(), x, y, 0, x + between(0.5, 8.0), y + between(0.5, 8.0),
+                       between(0.3, 12.0));
+    }
+    cutter.SetShape(CutterType_Ball, 3.0, 0.0, 45.0);
+    cutter.SetCuttingLength(20.0);
+    Place(0.2);
+    op().SetStrategy(pick(Strategy_ParallelX, Strategy_ParallelY, Strategy_ParallelXReverse, Strategy_ParallelYReverse));
+    op().SetStrategyParallelAngle(pick(0, 0, 25));
+    op().SetDirection(pick(0, 1, 2));
+    op().SetStartRate(pick(100, 70, 40));
+    const int layer = pick(0, 0, 3);
+    op().SetRoughingLayer(layer > 0 ? 1 : 0, layer);
+    op().SetSkipAmbient(pick(0, 1, 2));
+
+    const Result serial = CalculateOn(1);
+    ASSERT_FALSE(serial.movements.empty());
+    const Result parallel = CalculateOn(3);
+    EXPECT_GT(parallel.chunks.taken + parallel.chunks.walkedAgain, 0);
+    ASSERT_EQ(parallel.movements.size(), serial.movements.size());
+    EXPECT_EQ(std::memcmp(parallel.movements.data(), serial.movements.data(),
+                          serial.movements.size() * sizeof(CUTTERMOVEMENT)),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ThreadCountScenes, testing::Range(0, 10));
 
 } // namespace
 } // namespace kx
