@@ -494,6 +494,24 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
     }
     const bool concurrentFetch = threads > 1 && source.CanFetchConcurrently();
     const bool unturned = layout.fetchUnturned;
+    // The triangles of a chunk split into contiguous parts, each sorted
+    // into the bands it reaches, so that a band looks at its own triangles
+    // only: a band that looked at every triangle of the chunk read the
+    // whole chunk once per band.
+    const int parts = threads;
+    struct Part {
+        int low, high; // the rows its triangles reach
+        std::vector<std::vector<std::int32_t>> bands;
+    };
+    std::vector<Part> partOf(static_cast<std::size_t>(parts));
+    try {
+        for (Part& part : partOf)
+            part.bands.resize(static_cast<std::size_t>(bandCount));
+    } catch (const std::bad_alloc&) {
+        FreeCells();
+        return 2;
+    }
+    std::atomic<bool> outOfMemory{false};
 
     std::int64_t index = 0;
     while (index < count) {
@@ -515,16 +533,35 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
             t.xLow = Locate(lo, invCellSizeX).index - 1;
             t.xHigh = Locate(hi, invCellSizeX).index + 1;
         };
+        auto partRange = [&](int part, std::int64_t& a, std::int64_t& b) {
+            a = filled * part / parts;
+            b = filled * (part + 1) / parts;
+        };
+        // The rows the part's triangles reach.
+        auto spanOf = [&](int part) {
+            Part& p = partOf[static_cast<std::size_t>(part)];
+            p.low = xHigh + 1;
+            p.high = xLow - 1;
+            std::int64_t a = 0, b = 0;
+            partRange(part, a, b);
+            for (std::int64_t k = a; k < b; ++k) {
+                const GridTriangle& t = fetched[static_cast<std::size_t>(k)];
+                if (t.used) {
+                    p.low = std::min(p.low, t.xLow);
+                    p.high = std::max(p.high, t.xHigh);
+                }
+            }
+        };
         if (concurrentFetch) {
             filled = std::min(kChunk, count - index);
-            const int parts = threads;
             workers.Run(parts, [&](int part) {
-                const std::int64_t a = filled * part / parts;
-                const std::int64_t b = filled * (part + 1) / parts;
+                std::int64_t a = 0, b = 0;
+                partRange(part, a, b);
                 for (std::int64_t k = a; k < b; ++k) {
                     int covered = 0;
                     fetchOne(fetched[static_cast<std::size_t>(k)], chunkStart + k, covered);
                 }
+                spanOf(part);
             });
             index += filled;
         } else {
@@ -534,18 +571,16 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
                 ++filled;
                 index += 1 + std::max(covered, 0);
             }
+            workers.Run(parts, spanOf);
         }
 
         // A mesh stored in order along X fills a chunk with triangles of a
         // few rows only: the bands share the rows this chunk writes, so that
         // every thread has some of them.
         int chunkLow = xHigh + 1, chunkHigh = xLow - 1;
-        for (std::int64_t k = 0; k < filled; ++k) {
-            const GridTriangle& t = fetched[static_cast<std::size_t>(k)];
-            if (t.used) {
-                chunkLow = std::min(chunkLow, t.xLow);
-                chunkHigh = std::max(chunkHigh, t.xHigh);
-            }
+        for (const Part& part : partOf) {
+            chunkLow = std::min(chunkLow, part.low);
+            chunkHigh = std::max(chunkHigh, part.high);
         }
         chunkLow = std::max(chunkLow, xLow);
         chunkHigh = std::min(chunkHigh, xHigh);
@@ -553,16 +588,58 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
         const int chunkBands = std::min(bandCount, std::max(1, chunkRows / kRowsPerBand));
         const double cellX = layout.cellSizeX;
         const double cellY = layout.cellSizeY;
+        auto bandStart = [&](int band) {
+            return chunkLow + static_cast<int>(static_cast<std::int64_t>(chunkRows) * band / chunkBands);
+        };
+        // The band of a row of the chunk: the last whose first row is at or
+        // before it.
+        auto bandOf = [&](int row) {
+            return static_cast<int>(
+                (static_cast<std::int64_t>(row - chunkLow + 1) * chunkBands - 1) / chunkRows);
+        };
+        if (chunkRows > 0 && chunkBands > 1) {
+            workers.Run(parts, [&](int part) {
+                std::vector<std::vector<std::int32_t>>& bands = partOf[static_cast<std::size_t>(part)].bands;
+                for (std::vector<std::int32_t>& band : bands)
+                    band.clear();
+                std::int64_t a = 0, b = 0;
+                partRange(part, a, b);
+                try {
+                    for (std::int64_t k = a; k < b; ++k) {
+                        const GridTriangle& t = fetched[static_cast<std::size_t>(k)];
+                        const int lo = std::max(t.xLow, chunkLow);
+                        const int hi = std::min(t.xHigh, chunkHigh);
+                        if (!t.used || lo > hi)
+                            continue;
+                        for (int band = bandOf(lo), last = bandOf(hi); band <= last; ++band)
+                            bands[static_cast<std::size_t>(band)].push_back(static_cast<std::int32_t>(k));
+                    }
+                } catch (const std::bad_alloc&) {
+                    outOfMemory = true;
+                }
+            });
+            if (outOfMemory) {
+                FreeCells();
+                return 2;
+            }
+        }
         workers.Run(chunkRows > 0 ? chunkBands : 0, [&](int band) {
-            const int b0 = chunkLow + static_cast<int>(static_cast<std::int64_t>(chunkRows) * band / chunkBands);
-            const int b1 = chunkLow + static_cast<int>(static_cast<std::int64_t>(chunkRows) * (band + 1) / chunkBands) - 1;
+            const int b0 = bandStart(band);
+            const int b1 = bandStart(band + 1) - 1;
             const Raster raster(rows, storageOffset, b0, b1, clipYMin, clipYMax, cellX, cellY, invCellSizeX,
                                 invCellSizeY);
-            for (std::int64_t k = 0; k < filled; ++k) {
-                const GridTriangle& t = fetched[static_cast<std::size_t>(k)];
-                if (t.used && t.xHigh >= b0 && t.xLow <= b1)
-                    raster.Triangle(t.v);
+            if (chunkBands == 1) {
+                for (std::int64_t k = 0; k < filled; ++k) {
+                    const GridTriangle& t = fetched[static_cast<std::size_t>(k)];
+                    if (t.used && t.xHigh >= b0 && t.xLow <= b1)
+                        raster.Triangle(t.v);
+                }
+                return;
             }
+            // In the order of the chunk, part after part.
+            for (const Part& part : partOf)
+                for (const std::int32_t k : part.bands[static_cast<std::size_t>(band)])
+                    raster.Triangle(fetched[static_cast<std::size_t>(k)].v);
         });
 
         const double done = static_cast<double>(index - 1);
