@@ -226,13 +226,21 @@ TEST(OperationZGridFill, BandsInParallelGiveTheSerialGridBitForBit)
     layout.clipCells[0] = 3;
     layout.clipCells[2] = 5;
     const auto serial = FillGrid(source, layout, 1);
-    for (int threads : {2, 3, 8}) {
-        const auto parallel = FillGrid(source, layout, threads);
-        ASSERT_EQ(parallel->GetRowCount(), serial->GetRowCount());
-        EXPECT_EQ(std::memcmp(parallel->Row(0), serial->Row(0),
-                              sizeof(double) * serial->GetRowCount() * serial->GetColumnCount()),
-                  0)
-            << threads << " threads";
+    // A source that must be read in order is fetched on the calling thread;
+    // its triangles are still sorted into the bands on every thread.
+    struct InOrder : TriangleList {
+        bool CanFetchConcurrently() const override { return false; }
+    } inOrder;
+    inOrder.triangles = source.triangles;
+    for (TriangleList* from : {&source, static_cast<TriangleList*>(&inOrder)}) {
+        for (int threads : {2, 3, 8}) {
+            const auto parallel = FillGrid(*from, layout, threads);
+            ASSERT_EQ(parallel->GetRowCount(), serial->GetRowCount());
+            EXPECT_EQ(std::memcmp(parallel->Row(0), serial->Row(0),
+                                  sizeof(double) * serial->GetRowCount() * serial->GetColumnCount()),
+                      0)
+                << threads << " threads" << (from == &inOrder ? ", fetched in order" : "");
+        }
     }
 }
 
