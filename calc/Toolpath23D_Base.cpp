@@ -187,23 +187,29 @@ void CCutterMovementAr::InsertEach(const std::vector<std::pair<std::int64_t, CUT
 void CCutterMovementAr::AppendSpans(const std::vector<Span>& spans, int threads)
 {
     const std::int64_t n = GetCount();
-    std::vector<std::int64_t> at(spans.size());
-    std::int64_t total = n;
-    for (std::size_t k = 0; k < spans.size(); ++k) {
-        at[k] = total;
-        total += spans[k].count;
-    }
+    // Where each span starts in the list, and the end.
+    std::vector<std::int64_t> at(spans.size() + 1);
+    at[0] = n;
+    for (std::size_t k = 0; k < spans.size(); ++k)
+        at[k + 1] = at[k] + spans[k].count;
+    const std::int64_t total = at.back();
     if (total == n)
         return;
     if (!Reserve(total))
         throw ToolpathCalculationException{2};
     // Past the count, where no reader looks: the copies need not hold the
-    // flag, and the threads take the first writes of the fresh storage.
-    ForEachBlock(threads, static_cast<std::int64_t>(spans.size()), 1, [&](std::int64_t first, std::int64_t last) {
-        for (std::int64_t k = first; k < last; ++k) {
-            const Span& span = spans[static_cast<std::size_t>(k)];
-            if (span.count > 0)
-                std::memcpy(&data[at[static_cast<std::size_t>(k)]], span.first, BytesOf(span.count));
+    // flag, and the threads share the first writes of the fresh storage.
+    constexpr std::int64_t kBlock = 32768;
+    ForEachBlock(threads, total - n, kBlock, [&](std::int64_t first, std::int64_t last) {
+        std::int64_t to = n + first;
+        const std::int64_t end = n + last;
+        auto k = static_cast<std::size_t>(std::upper_bound(at.begin(), at.end(), to) - at.begin() - 1);
+        while (to < end) {
+            const std::int64_t take = std::min(end, at[k + 1]) - to;
+            if (take > 0)
+                std::memcpy(&data[to], spans[k].first + (to - at[k]), BytesOf(take));
+            to += take;
+            ++k;
         }
     });
     touched = std::max(touched, BytesOf(total));

@@ -82,9 +82,8 @@ public:
     // stands (indices rising), growing the storage once and moving each
     // movement once; out of memory as Append, the list then unchanged.
     void InsertEach(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts);
-    // Appends the movements of each span in turn, the spans copied on up to
-    // `threads` threads at once; out of memory as Append, the list then
-    // unchanged.
+    // Appends the movements of each span in turn, copied in blocks on up to
+    // `threads` threads; out of memory as Append, the list then unchanged.
     struct Span {
         const CUTTERMOVEMENT* first;
         std::int64_t count;

@@ -153,33 +153,41 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
     if (cancelled)
         throw ToolpathCalculationException{kCalculationCancelled};
 
-    // Joined in order. The movements of taken chunks wait to be copied
-    // after the list; each stands in for the last kWindow movements of the
-    // one before it, which its own first ones repeat.
-    std::vector<CCutterMovementAr::Span> pending;
+    // Joined in order. A taken chunk's movements wait to be copied after
+    // the list until the next chunk is joined: they stand in for the last
+    // kWindow movements before them, which their own first ones repeat, and
+    // the next chunk's may stand in for their last. Each is freed once
+    // copied, so that the movements are held about once, not twice.
+    Chunk* pending = nullptr;
+    CCutterMovementAr::Span span{nullptr, 0};
     auto flush = [&] {
-        movements.AppendSpans(pending, threads);
-        pending.clear();
+        if (pending == nullptr)
+            return;
+        movements.AppendSpans({span}, threads);
+        pending->walker.reset();
+        pending = nullptr;
     };
     for (std::size_t k = 1; k < chunks.size(); ++k) {
         Chunk& c = chunks[k];
         const CUTTERMOVEMENT* tail = nullptr;
         std::int64_t tailCount = 0;
-        if (!pending.empty()) {
-            tail = pending.back().first;
-            tailCount = pending.back().count;
+        if (pending != nullptr) {
+            tail = span.first;
+            tailCount = span.count;
         } else if (GetMovementCount() > 0) {
             tail = &movements[0];
             tailCount = GetMovementCount();
         }
         if (ChunkFits(walk, c, tail, tailCount, reach)) {
-            if (!pending.empty())
-                pending.back().count -= kWindow;
+            ++chunkCounts.taken;
+            if (pending != nullptr)
+                span.count -= kWindow;
             else
                 movements.RemoveAt(GetMovementCount() - kWindow, kWindow);
+            flush();
             const CCutterMovementAr& list = c.walker->movements;
-            ++chunkCounts.taken;
-            pending.push_back({&list[c.join - kWindow], c.walker->GetMovementCount() - (c.join - kWindow)});
+            pending = &c;
+            span = {&list[c.join - kWindow], c.walker->GetMovementCount() - (c.join - kWindow)};
             SetPassState(c.walker->GetPassState());
             needsPassAdjustment = needsPassAdjustment || c.walker->needsPassAdjustment;
             PasteLineMarks(walk, c.first - 1, c.end, c.marksAtEnd);
@@ -188,6 +196,7 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
             // looked for.
             ++chunkCounts.walkedAgain;
             flush();
+            c.walker.reset();
             for (int ordinal = c.first; ordinal < c.end; ++ordinal) {
                 if (observer != nullptr && observer->PollCancel() != 0)
                     throw ToolpathCalculationException{kCalculationCancelled};

@@ -318,6 +318,37 @@ TEST_F(ToolpathBase, InsertEachPutsEveryMovementBeforeItsIndex)
     }
 }
 
+// Spans copied in blocks on several threads land in order after the list,
+// a block boundary falling inside spans, between them and on empty ones.
+TEST_F(ToolpathBase, AppendSpansCopiesEverySpanInOrderAfterTheList)
+{
+    Probe p(&op());
+    CCutterMovementAr& list = p.GetMovements();
+    std::vector<std::vector<CUTTERMOVEMENT>> sources;
+    double next = 0.0;
+    for (const std::int64_t size : {3, 0, 1, 40000, 7, 0, 70001}) {
+        sources.emplace_back();
+        for (std::int64_t i = 0; i < size; ++i)
+            sources.back().push_back(CUTTERMOVEMENT{next++, 0, 0, 1.0f, 0, 0, 0, 0, 0});
+    }
+    for (const CUTTERMOVEMENT& m : sources[0])
+        list.Append(m);
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        while (list.GetCount() > 3)
+            list.RemoveLast();
+        std::vector<CCutterMovementAr::Span> spans;
+        for (std::size_t k = 1; k < sources.size(); ++k)
+            spans.push_back({sources[k].data(), static_cast<std::int64_t>(sources[k].size())});
+        list.AppendSpans(spans, threads);
+        ASSERT_EQ(list.GetCount(), static_cast<std::int64_t>(next));
+        std::int64_t bad = 0;
+        for (std::int64_t i = 0; i < list.GetCount(); ++i)
+            bad += list[i].x != static_cast<double>(i);
+        EXPECT_EQ(bad, 0);
+    }
+}
+
 // --- parameters, feed and layers
 
 TEST_F(ToolpathBase, FeedFactorsFollowTheStartRate)
