@@ -102,9 +102,12 @@ inline int SignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2D& v
     const int sure = SureSignedAreaSign(v0, v1, v2);
     if (sure != 0)
         return sure;
-    // Two points in one place, as at the ends of a bridge: no area, and no
-    // need of the exact sum.
-    if ((v0.x == v1.x && v0.y == v1.y) || (v1.x == v2.x && v1.y == v2.y) || (v0.x == v2.x && v0.y == v2.y))
+    // No area, and no need of the exact sum: both products of the
+    // determinant have a factor that is exactly zero (two points in one
+    // place, as at the ends of a bridge, or all three on one horizontal or
+    // vertical line, as the points of holes in a row often are), or v0 and
+    // v1 share their place.
+    if (((v1.y == v2.y || v0.x == v2.x) && (v1.x == v2.x || v0.y == v2.y)) || (v0.x == v1.x && v0.y == v1.y))
         return 0;
     return ExactSignedAreaSign(v0, v1, v2);
 }
