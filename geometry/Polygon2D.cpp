@@ -1339,9 +1339,10 @@ bool FindFirstCrossing(const Loop& w, std::size_t& iOut, std::size_t& jOut, Poin
 // not convex. Those candidates sit in a k-d tree, whose boxes follow the
 // points where they crowd along the outline (a uniform grid would hold the
 // square root of their number in each cell the outline crosses); clipping
-// only makes corners more convex, so the candidates thin out, and the tree
-// is built again from those left whenever half of them have become convex
-// or been clipped. An ear test thus looks at the candidates near the ear,
+// only makes corners more convex, so the candidates thin out: a clipped one
+// leaves the tree at once, and those that have turned convex leave it
+// whenever half of the candidates have gone; the boxes shrink to the
+// candidates left. An ear test thus looks at the candidates near the ear,
 // not at every point under its box.
 class EarClipper {
 public:
@@ -1403,7 +1404,7 @@ public:
                     ear = q;
                 stop = ear;
                 if (2 * LiveCandidates() < gridCandidates_)
-                    BuildTree();
+                    Prune();
                 continue;
             }
             ear = n;
@@ -1488,33 +1489,18 @@ private:
     // convex, counted as their corners change.
     int LiveCandidates() const { return gridCandidates_ - lost_; }
 
-    // The first time from every point, later from the candidates of the
-    // tree before that still count: clipping makes no point a candidate.
+    // The tree over every candidate; clipping makes no point a candidate.
     void BuildTree()
     {
-        if (!built_) {
-            items_.clear();
-            inGrid_.assign(static_cast<std::size_t>(n_), 0);
-            for (int i = 0; i < n_; ++i)
-                if (!removed_[static_cast<std::size_t>(i)] && IsCandidate(i)) {
-                    items_.push_back({At(i).p.x, At(i).p.y, i});
-                    inGrid_[static_cast<std::size_t>(i)] = 1;
-                }
-            built_ = true;
-        } else {
-            std::size_t kept = 0;
-            for (std::size_t k = 0; k < items_.size(); ++k) {
-                const std::size_t node = static_cast<std::size_t>(items_[k].node);
-                unsigned char& state = inGrid_[node];
-                if (state == 1) {
-                    items_[kept++] = items_[k];
-                } else {
-                    state = 0;
-                    slot_[node] = -1;
-                }
+        items_.clear();
+        members_.clear();
+        inGrid_.assign(static_cast<std::size_t>(n_), 0);
+        for (int i = 0; i < n_; ++i)
+            if (!removed_[static_cast<std::size_t>(i)] && IsCandidate(i)) {
+                items_.push_back({At(i).p.x, At(i).p.y, i});
+                members_.push_back(i);
+                inGrid_[static_cast<std::size_t>(i)] = 1;
             }
-            items_.resize(kept);
-        }
         tree_.clear();
         path_.clear();
         if (!items_.empty()) {
@@ -1522,7 +1508,28 @@ private:
             constexpr double kInfinity = std::numeric_limits<double>::infinity();
             path_.push_back({0, -kInfinity, -kInfinity, kInfinity, kInfinity});
         }
-        gridCandidates_ = static_cast<int>(items_.size());
+        gridCandidates_ = static_cast<int>(members_.size());
+        lost_ = 0;
+    }
+
+    // Keeps in the tree only the candidates that still count: those that
+    // turned convex leave their leaves too (those that left the ring have
+    // already), and the count starts again from those left. Without a
+    // rebuild: the boxes shrink to what is left.
+    void Prune()
+    {
+        std::size_t kept = 0;
+        for (const int i : members_) {
+            unsigned char& state = inGrid_[static_cast<std::size_t>(i)];
+            if (state == 1) {
+                members_[kept++] = i;
+            } else {
+                state = 0;
+                TakeFromLeaf(i);
+            }
+        }
+        members_.resize(kept);
+        gridCandidates_ = static_cast<int>(kept);
         lost_ = 0;
     }
 
@@ -1794,9 +1801,10 @@ private:
     // leaf (else -1), and that leaf.
     HugePageVector<int> slot_;
     HugePageVector<int> leaf_;
+    // The candidates in the tree that counted at the last pruning.
+    HugePageVector<int> members_;
     int gridCandidates_ = 0;
     int lost_ = 0;
-    bool built_ = false;
 };
 
 // A working loop split at its self-crossings, each simple loop cut into
