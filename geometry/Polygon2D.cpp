@@ -1548,7 +1548,9 @@ private:
             box.y1 = std::max(box.y1, it.y);
         }
         tree_[static_cast<std::size_t>(index)] = box;
-        constexpr int kLeafItems = 8;
+        // Leaves of a few dozen items, which lie side by side: looking
+        // through them costs less than more levels of nodes.
+        constexpr int kLeafItems = 32;
         if (end - begin <= kLeafItems || depth > 64) {
             for (int k = begin; k < end; ++k) {
                 const std::size_t node = static_cast<std::size_t>(items_[static_cast<std::size_t>(k)].node);
