@@ -102,9 +102,12 @@ inline int SignedAreaSign(const Point2D& v0, const Point2D& v1, const Point2D& v
     const int sure = SureSignedAreaSign(v0, v1, v2);
     if (sure != 0)
         return sure;
-    // Two points in one place, as at the ends of a bridge: no area, and no
-    // need of the exact sum.
-    if ((v0.x == v1.x && v0.y == v1.y) || (v1.x == v2.x && v1.y == v2.y) || (v0.x == v2.x && v0.y == v2.y))
+    // No area, and no need of the exact sum: both products of the
+    // determinant have a factor that is exactly zero (two points in one
+    // place, as at the ends of a bridge, or all three on one horizontal or
+    // vertical line, as the points of holes in a row often are), or v0 and
+    // v1 share their place.
+    if (((v1.y == v2.y || v0.x == v2.x) && (v1.x == v2.x || v0.y == v2.y)) || (v0.x == v1.x && v0.y == v1.y))
         return 0;
     return ExactSignedAreaSign(v0, v1, v2);
 }
@@ -1336,9 +1339,10 @@ bool FindFirstCrossing(const Loop& w, std::size_t& iOut, std::size_t& jOut, Poin
 // not convex. Those candidates sit in a k-d tree, whose boxes follow the
 // points where they crowd along the outline (a uniform grid would hold the
 // square root of their number in each cell the outline crosses); clipping
-// only makes corners more convex, so the candidates thin out, and the tree
-// is built again from those left whenever half of them have become convex
-// or been clipped. An ear test thus looks at the candidates near the ear,
+// only makes corners more convex, so the candidates thin out: a clipped one
+// leaves the tree at once, and those that have turned convex leave it
+// whenever half of the candidates have gone; the boxes shrink to the
+// candidates left. An ear test thus looks at the candidates near the ear,
 // not at every point under its box.
 class EarClipper {
 public:
@@ -1366,6 +1370,8 @@ public:
             if (items_[k - 1].x == items_[k].x && items_[k - 1].y == items_[k].y)
                 shared_[static_cast<std::size_t>(items_[k - 1].node)] = shared_[static_cast<std::size_t>(items_[k].node)] = 1;
         removed_.assign(static_cast<std::size_t>(n_), 0);
+        slot_.assign(static_cast<std::size_t>(n_), -1);
+        leaf_.resize(static_cast<std::size_t>(n_));
         BuildTree();
     }
 
@@ -1398,7 +1404,7 @@ public:
                     ear = q;
                 stop = ear;
                 if (2 * LiveCandidates() < gridCandidates_)
-                    BuildTree();
+                    Prune();
                 continue;
             }
             ear = n;
@@ -1416,11 +1422,16 @@ private:
         int flatPrev = -1, flatNext = -1;
     };
     // A k-d tree over the candidates: each node's box holds its items
-    // [begin, end); an inner node has two children.
+    // [begin, end); an inner node has two children. A candidate that leaves
+    // the ring leaves its leaf too: the leaf's items still in the ring are
+    // the first live of its range, and live counts them in every node, so
+    // that the search passes over parts of the tree clipping has emptied;
+    // the boxes then shrink to the items left.
     struct TreeNode {
         double x0, y0, x1, y1;
         int begin, end;
         int left, right;
+        int parent, live;
         // An inner node's split: its left items lie at or below split
         // along x (alongX) or y, its right items at or above.
         double split;
@@ -1478,47 +1489,56 @@ private:
     // convex, counted as their corners change.
     int LiveCandidates() const { return gridCandidates_ - lost_; }
 
-    // The first time from every point, later from the candidates of the
-    // tree before that still count: clipping makes no point a candidate.
+    // The tree over every candidate; clipping makes no point a candidate.
     void BuildTree()
     {
-        if (!built_) {
-            items_.clear();
-            inGrid_.assign(static_cast<std::size_t>(n_), 0);
-            for (int i = 0; i < n_; ++i)
-                if (!removed_[static_cast<std::size_t>(i)] && IsCandidate(i)) {
-                    items_.push_back({At(i).p.x, At(i).p.y, i});
-                    inGrid_[static_cast<std::size_t>(i)] = 1;
-                }
-            built_ = true;
-        } else {
-            std::size_t kept = 0;
-            for (std::size_t k = 0; k < items_.size(); ++k) {
-                unsigned char& state = inGrid_[static_cast<std::size_t>(items_[k].node)];
-                if (state == 1)
-                    items_[kept++] = items_[k];
-                else
-                    state = 0;
+        items_.clear();
+        members_.clear();
+        inGrid_.assign(static_cast<std::size_t>(n_), 0);
+        for (int i = 0; i < n_; ++i)
+            if (!removed_[static_cast<std::size_t>(i)] && IsCandidate(i)) {
+                items_.push_back({At(i).p.x, At(i).p.y, i});
+                members_.push_back(i);
+                inGrid_[static_cast<std::size_t>(i)] = 1;
             }
-            items_.resize(kept);
-        }
         tree_.clear();
         path_.clear();
         if (!items_.empty()) {
-            BuildTree(0, static_cast<int>(items_.size()), 0);
+            BuildTree(0, static_cast<int>(items_.size()), 0, -1);
             constexpr double kInfinity = std::numeric_limits<double>::infinity();
             path_.push_back({0, -kInfinity, -kInfinity, kInfinity, kInfinity});
         }
-        gridCandidates_ = static_cast<int>(items_.size());
+        gridCandidates_ = static_cast<int>(members_.size());
+        lost_ = 0;
+    }
+
+    // Keeps in the tree only the candidates that still count: those that
+    // turned convex leave their leaves too (those that left the ring have
+    // already), and the count starts again from those left. Without a
+    // rebuild: the boxes shrink to what is left.
+    void Prune()
+    {
+        std::size_t kept = 0;
+        for (const int i : members_) {
+            unsigned char& state = inGrid_[static_cast<std::size_t>(i)];
+            if (state == 1) {
+                members_[kept++] = i;
+            } else {
+                state = 0;
+                TakeFromLeaf(i);
+            }
+        }
+        members_.resize(kept);
+        gridCandidates_ = static_cast<int>(kept);
         lost_ = 0;
     }
 
     // Splits items [begin, end) at the median of the box's longer side;
     // returns the index of the tree node.
-    int BuildTree(int begin, int end, int depth)
+    int BuildTree(int begin, int end, int depth, int parent)
     {
         const int index = static_cast<int>(tree_.size());
-        tree_.push_back({kLargest, kLargest, -kLargest, -kLargest, begin, end, -1, -1, 0.0, false});
+        tree_.push_back({kLargest, kLargest, -kLargest, -kLargest, begin, end, -1, -1, parent, end - begin, 0.0, false});
         TreeNode box = tree_.back();
         for (int k = begin; k < end; ++k) {
             const Item& it = items_[static_cast<std::size_t>(k)];
@@ -1528,17 +1548,25 @@ private:
             box.y1 = std::max(box.y1, it.y);
         }
         tree_[static_cast<std::size_t>(index)] = box;
-        constexpr int kLeafItems = 8;
-        if (end - begin <= kLeafItems || depth > 64)
+        // Leaves of a few dozen items, which lie side by side: looking
+        // through them costs less than more levels of nodes.
+        constexpr int kLeafItems = 32;
+        if (end - begin <= kLeafItems || depth > 64) {
+            for (int k = begin; k < end; ++k) {
+                const std::size_t node = static_cast<std::size_t>(items_[static_cast<std::size_t>(k)].node);
+                slot_[node] = k;
+                leaf_[node] = index;
+            }
             return index;
+        }
         const int middle = begin + (end - begin) / 2;
         const bool alongX = box.x1 - box.x0 >= box.y1 - box.y0;
         std::nth_element(items_.begin() + begin, items_.begin() + middle, items_.begin() + end,
                          [alongX](const Item& u, const Item& v) { return alongX ? u.x < v.x : u.y < v.y; });
         // Before the halves are sorted in their turn.
         const Item median = items_[static_cast<std::size_t>(middle)];
-        const int left = BuildTree(begin, middle, depth + 1);
-        const int right = BuildTree(middle, end, depth + 1);
+        const int left = BuildTree(begin, middle, depth + 1, index);
+        const int right = BuildTree(middle, end, depth + 1, index);
         TreeNode& node = tree_[static_cast<std::size_t>(index)];
         node.left = left;
         node.right = right;
@@ -1591,6 +1619,59 @@ private:
         }
     }
 
+    // Moves candidate i past the live items of its leaf.
+    void TakeFromLeaf(int i)
+    {
+        const int k = slot_[static_cast<std::size_t>(i)];
+        if (k < 0)
+            return;
+        const int l = leaf_[static_cast<std::size_t>(i)];
+        const int last = tree_[static_cast<std::size_t>(l)].begin + tree_[static_cast<std::size_t>(l)].live - 1;
+        std::swap(items_[static_cast<std::size_t>(k)], items_[static_cast<std::size_t>(last)]);
+        slot_[static_cast<std::size_t>(items_[static_cast<std::size_t>(k)].node)] = k;
+        slot_[static_cast<std::size_t>(i)] = -1;
+        bool refit = true;
+        for (int t = l; t >= 0; t = tree_[static_cast<std::size_t>(t)].parent) {
+            --tree_[static_cast<std::size_t>(t)].live;
+            if (refit)
+                refit = Refit(tree_[static_cast<std::size_t>(t)]);
+        }
+    }
+
+    // Fits the box of a node to its live items (a leaf) or to its children
+    // that have some; true when the parent's box may have to shrink too.
+    bool Refit(TreeNode& t)
+    {
+        if (t.live == 0)
+            return true;
+        double x0 = kLargest, y0 = kLargest, x1 = -kLargest, y1 = -kLargest;
+        const auto add = [&](double u0, double v0, double u1, double v1) {
+            x0 = std::min(x0, u0);
+            y0 = std::min(y0, v0);
+            x1 = std::max(x1, u1);
+            y1 = std::max(y1, v1);
+        };
+        if (t.left < 0) {
+            for (int k = t.begin; k < t.begin + t.live; ++k) {
+                const Item& item = items_[static_cast<std::size_t>(k)];
+                add(item.x, item.y, item.x, item.y);
+            }
+        } else {
+            for (const int c : {t.left, t.right}) {
+                const TreeNode& child = tree_[static_cast<std::size_t>(c)];
+                if (child.live > 0)
+                    add(child.x0, child.y0, child.x1, child.y1);
+            }
+        }
+        if (x0 == t.x0 && y0 == t.y0 && x1 == t.x1 && y1 == t.y1)
+            return false;
+        t.x0 = x0;
+        t.y0 = y0;
+        t.x1 = x1;
+        t.y1 = y1;
+        return true;
+    }
+
     void Remove(int i)
     {
         Node& v = At(i);
@@ -1598,6 +1679,7 @@ private:
         At(v.next).prev = v.prev;
         removed_[static_cast<std::size_t>(i)] = 1;
         --remaining_;
+        TakeFromLeaf(i);
         Recheck(i);
         if (remaining_ > 2) {
             Recheck(v.prev);
@@ -1684,7 +1766,7 @@ private:
         while (!stack_.empty()) {
             const TreeNode& t = tree_[static_cast<std::size_t>(stack_.back())];
             stack_.pop_back();
-            if (t.x1 < x0 || t.x0 > x1 || t.y1 < y0 || t.y0 > y1)
+            if (t.live == 0 || t.x1 < x0 || t.x0 > x1 || t.y1 < y0 || t.y0 > y1)
                 continue;
             if (t.left >= 0) {
                 if (beyond(t))
@@ -1693,11 +1775,10 @@ private:
                 stack_.push_back(t.right);
                 continue;
             }
-            for (int k = t.begin; k < t.end; ++k) {
+            for (int k = t.begin; k < t.begin + t.live; ++k) {
                 const Item& item = items_[static_cast<std::size_t>(k)];
                 const int q = item.node;
-                if (item.x < x0 || item.x > x1 || item.y < y0 || item.y > y1 || removed_[static_cast<std::size_t>(q)] ||
-                    q == a || q == e || q == c)
+                if (item.x < x0 || item.x > x1 || item.y < y0 || item.y > y1 || q == a || q == e || q == c)
                     continue;
                 if (Blocks(q, a, e, c))
                     return false;
@@ -1718,9 +1799,14 @@ private:
     HugePageVector<unsigned char> removed_;
     HugePageVector<unsigned char> shared_;
     HugePageVector<unsigned char> inGrid_;  // 0 not in the grid, 1 counted, 2 no longer counted
+    // A candidate's place in items_ while it is among the live items of its
+    // leaf (else -1), and that leaf.
+    HugePageVector<int> slot_;
+    HugePageVector<int> leaf_;
+    // The candidates in the tree that counted at the last pruning.
+    HugePageVector<int> members_;
     int gridCandidates_ = 0;
     int lost_ = 0;
-    bool built_ = false;
 };
 
 // A working loop split at its self-crossings, each simple loop cut into
