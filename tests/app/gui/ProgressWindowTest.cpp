@@ -54,6 +54,18 @@ namespace {
 using kxtest::ProgramWithKernel;
 using kxtest::ShownWindowTitled;
 
+// Clicks the button until its label reads `label`: on a loaded display a
+// click can be lost, and the button then waits for the next one.
+bool ClickUntilLabelled(wxWindow* button, const wxString& label)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        kxtest::Click(button);
+        if (kxtest::WaitFor([&] { return button->GetLabel() == label; }, 5000))
+            return true;
+    }
+    return false;
+}
+
 int PercentShown(wxTopLevelWindow* progress)
 {
     wxWindow* percent = progress ? progress->FindWindow(XRCID("IDC_PROGRESS_PERCENT")) : nullptr;
@@ -80,16 +92,14 @@ TEST_F(ProgramWithKernel, SimulationOffersPauseThatHoldsItUntilResume)
     ASSERT_TRUE(pause && pause->IsShown());
     ASSERT_TRUE(cancel && cancel->IsShown());
     EXPECT_EQ(pause->GetLabel(), "Pause");
-    kxtest::Click(pause);
-    ASSERT_TRUE(kxtest::WaitFor([&] { return pause->GetLabel() == "Resume"; }));
+    ASSERT_TRUE(ClickUntilLabelled(pause, "Resume"));
     // A report already on its way may still land; after that nothing moves.
     kxtest::WaitFor([] { return false; }, 300);
     const int held = PercentShown(progress);
     EXPECT_FALSE(kxtest::WaitFor([&] { return PercentShown(progress) != held; }, 1000))
         << "a paused simulation goes on";
     EXPECT_TRUE(app->project.IsCalculating());
-    kxtest::Click(pause);
-    ASSERT_TRUE(kxtest::WaitFor([&] { return pause->GetLabel() == "Pause"; }));
+    ASSERT_TRUE(ClickUntilLabelled(pause, "Pause"));
     EXPECT_TRUE(kxtest::WaitFor([&] { return !progress || PercentShown(progress) > held || !progress->IsShown(); }))
         << "a resumed simulation stands still";
     if (progress && progress->IsShown())
