@@ -36,7 +36,7 @@ constexpr unsigned kApplyToAllOperations = 523;
 
 // Triangles fetched and rasterised per round; bounds the fetch buffer and
 // sets how often progress is reported and cancel looked at.
-constexpr std::int64_t kChunk = 65536;
+constexpr std::int64_t kChunk = 262144;
 // The fewest rows a band of the rasterisation is given.
 constexpr int kRowsPerBand = 8;
 

@@ -329,11 +329,14 @@ TEST(OperationZGridFill, UpsideDownPassFiltersTurnsAndMirrors)
 class CountingObserver : public Observer_NoProgress {
 public:
     int calls = 0;
-    int cancelAt = -1; // the call that answers false
+    int cancelAt = -1;    // the call that answers false
+    int cancelAbove = -1; // or the first call above this percentage
     std::vector<int> percents;
     bool SetProgress(int percent) override
     {
         percents.push_back(percent);
+        if (cancelAbove >= 0 && percent > cancelAbove)
+            return false;
         return calls++ != cancelAt;
     }
 };
@@ -354,14 +357,18 @@ TEST(OperationZGridFill, ProgressIsBoundedAndCancelFreesTheCells)
     for (std::size_t k = 1; k < observer.percents.size(); ++k)
         EXPECT_GE(observer.percents[k], observer.percents[k - 1]);
 
-    // The first report cancels the rasterisation, the seventh the turn-over.
-    for (int cancelAt : {0, 6}) {
+    // The first report cancels the rasterisation; the first past its half
+    // of the range, the turn-over.
+    for (bool turnOver : {false, true}) {
         OperationZGrid cancelled(nullptr, 0);
         CountingObserver stop;
-        stop.cancelAt = cancelAt;
+        if (turnOver)
+            stop.cancelAbove = 50;
+        else
+            stop.cancelAt = 0;
         cancelled.SetProgressObserver(&stop);
         ZGridLayout layout = PlainLayout(40, 40, 0.5);
-        layout.borderRing = cancelAt == 6;
+        layout.borderRing = turnOver;
         cancelled.SetUp(layout);
         EXPECT_EQ(cancelled.Fill(source, 0, 100), 1);
         EXPECT_EQ(cancelled.GetRowCount(), 0);
