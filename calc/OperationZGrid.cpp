@@ -499,14 +499,14 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
     // only: a band that looked at every triangle of the chunk read the
     // whole chunk once per band.
     const int parts = threads;
-    struct Part {
+    struct Share {
         int low, high; // the rows its triangles reach
         std::vector<std::vector<std::int32_t>> bands;
     };
-    std::vector<Part> partOf(static_cast<std::size_t>(parts));
+    std::vector<Share> shares(static_cast<std::size_t>(parts));
     try {
-        for (Part& part : partOf)
-            part.bands.resize(static_cast<std::size_t>(bandCount));
+        for (Share& share : shares)
+            share.bands.resize(static_cast<std::size_t>(bandCount));
     } catch (const std::bad_alloc&) {
         FreeCells();
         return 2;
@@ -539,7 +539,7 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
         };
         // The rows the part's triangles reach.
         auto spanOf = [&](int part) {
-            Part& p = partOf[static_cast<std::size_t>(part)];
+            Share& p = shares[static_cast<std::size_t>(part)];
             p.low = xHigh + 1;
             p.high = xLow - 1;
             std::int64_t a = 0, b = 0;
@@ -578,9 +578,9 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
         // few rows only: the bands share the rows this chunk writes, so that
         // every thread has some of them.
         int chunkLow = xHigh + 1, chunkHigh = xLow - 1;
-        for (const Part& part : partOf) {
-            chunkLow = std::min(chunkLow, part.low);
-            chunkHigh = std::max(chunkHigh, part.high);
+        for (const Share& share : shares) {
+            chunkLow = std::min(chunkLow, share.low);
+            chunkHigh = std::max(chunkHigh, share.high);
         }
         chunkLow = std::max(chunkLow, xLow);
         chunkHigh = std::min(chunkHigh, xHigh);
@@ -599,7 +599,7 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
         };
         if (chunkRows > 0 && chunkBands > 1) {
             workers.Run(parts, [&](int part) {
-                std::vector<std::vector<std::int32_t>>& bands = partOf[static_cast<std::size_t>(part)].bands;
+                std::vector<std::vector<std::int32_t>>& bands = shares[static_cast<std::size_t>(part)].bands;
                 for (std::vector<std::int32_t>& band : bands)
                     band.clear();
                 std::int64_t a = 0, b = 0;
@@ -637,8 +637,8 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
                 return;
             }
             // In the order of the chunk, part after part.
-            for (const Part& part : partOf)
-                for (const std::int32_t k : part.bands[static_cast<std::size_t>(band)])
+            for (const Share& share : shares)
+                for (const std::int32_t k : share.bands[static_cast<std::size_t>(band)])
                     raster.Triangle(fetched[static_cast<std::size_t>(k)].v);
         });
 

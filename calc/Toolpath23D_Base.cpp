@@ -184,36 +184,21 @@ void CCutterMovementAr::InsertEach(const std::vector<std::pair<std::int64_t, CUT
     count.store(n + k, std::memory_order_release);
 }
 
-void CCutterMovementAr::AppendSpans(const std::vector<Span>& spans, int threads)
+void CCutterMovementAr::AppendRange(const CUTTERMOVEMENT* records, std::int64_t n, int threads)
 {
-    const std::int64_t n = GetCount();
-    // Where each span starts in the list, and the end.
-    std::vector<std::int64_t> at(spans.size() + 1);
-    at[0] = n;
-    for (std::size_t k = 0; k < spans.size(); ++k)
-        at[k + 1] = at[k] + spans[k].count;
-    const std::int64_t total = at.back();
-    if (total == n)
+    if (n <= 0)
         return;
-    if (!Reserve(total))
+    const std::int64_t first = GetCount();
+    if (!Reserve(first + n))
         throw ToolpathCalculationException{2};
     // Past the count, where no reader looks: the copies need not hold the
     // flag, and the threads share the first writes of the fresh storage.
     constexpr std::int64_t kBlock = 32768;
-    ForEachBlock(threads, total - n, kBlock, [&](std::int64_t first, std::int64_t last) {
-        std::int64_t to = n + first;
-        const std::int64_t end = n + last;
-        auto k = static_cast<std::size_t>(std::upper_bound(at.begin(), at.end(), to) - at.begin() - 1);
-        while (to < end) {
-            const std::int64_t take = std::min(end, at[k + 1]) - to;
-            if (take > 0)
-                std::memcpy(&data[to], spans[k].first + (to - at[k]), BytesOf(take));
-            to += take;
-            ++k;
-        }
+    ForEachBlock(threads, n, kBlock, [&](std::int64_t from, std::int64_t to) {
+        std::memcpy(&data[first + from], records + from, BytesOf(to - from));
     });
-    touched = std::max(touched, BytesOf(total));
-    count.store(total, std::memory_order_release);
+    touched = std::max(touched, BytesOf(first + n));
+    count.store(first + n, std::memory_order_release);
 }
 
 void CCutterMovementAr::FreeExtra()
@@ -284,8 +269,7 @@ void Toolpath23D_Base::AppendMovementCopies(const CUTTERMOVEMENT* records, std::
     if (records == nullptr || count == 0)
         return;
     needsRecalculation = false;
-    for (std::uint32_t i = 0; i < count; ++i)
-        movements.Append(records[i]);
+    movements.AppendRange(records, count, 1);
 }
 
 void Toolpath23D_Base::SetMovementXY(std::int64_t index, double x, double y)

@@ -82,13 +82,9 @@ public:
     // stands (indices rising), growing the storage once and moving each
     // movement once; out of memory as Append, the list then unchanged.
     void InsertEach(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts);
-    // Appends the movements of each span in turn, copied in blocks on up to
-    // `threads` threads; out of memory as Append, the list then unchanged.
-    struct Span {
-        const CUTTERMOVEMENT* first;
-        std::int64_t count;
-    };
-    void AppendSpans(const std::vector<Span>& spans, int threads);
+    // Appends copies of count records, copied in blocks on up to `threads`
+    // threads; out of memory as Append, the list then unchanged.
+    void AppendRange(const CUTTERMOVEMENT* records, std::int64_t count, int threads);
     void FreeExtra();
     // The threads that take the first writes to storage the list grows
     // into: on a virtual machine a fresh page's first write costs far more

@@ -159,11 +159,12 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
     // the next chunk's may stand in for their last. Each is freed once
     // copied, so that the movements are held about once, not twice.
     Chunk* pending = nullptr;
-    CCutterMovementAr::Span span{nullptr, 0};
+    const CUTTERMOVEMENT* span = nullptr;
+    std::int64_t spanCount = 0;
     auto flush = [&] {
         if (pending == nullptr)
             return;
-        movements.AppendSpans({span}, threads);
+        movements.AppendRange(span, spanCount, threads);
         pending->walker.reset();
         pending = nullptr;
     };
@@ -172,8 +173,8 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
         const CUTTERMOVEMENT* tail = nullptr;
         std::int64_t tailCount = 0;
         if (pending != nullptr) {
-            tail = span.first;
-            tailCount = span.count;
+            tail = span;
+            tailCount = spanCount;
         } else if (GetMovementCount() > 0) {
             tail = &movements[0];
             tailCount = GetMovementCount();
@@ -181,13 +182,14 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
         if (ChunkFits(walk, c, tail, tailCount, reach)) {
             ++chunkCounts.taken;
             if (pending != nullptr)
-                span.count -= kWindow;
+                spanCount -= kWindow;
             else
                 movements.RemoveAt(GetMovementCount() - kWindow, kWindow);
             flush();
             const CCutterMovementAr& list = c.walker->movements;
             pending = &c;
-            span = {&list[c.join - kWindow], c.walker->GetMovementCount() - (c.join - kWindow)};
+            span = &list[c.join - kWindow];
+            spanCount = c.walker->GetMovementCount() - (c.join - kWindow);
             SetPassState(c.walker->GetPassState());
             needsPassAdjustment = needsPassAdjustment || c.walker->needsPassAdjustment;
             PasteLineMarks(walk, c.first - 1, c.end, c.marksAtEnd);

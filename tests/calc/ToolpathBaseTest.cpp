@@ -318,9 +318,10 @@ TEST_F(ToolpathBase, InsertEachPutsEveryMovementBeforeItsIndex)
     }
 }
 
-// Spans copied in blocks on several threads land in order after the list,
-// a block boundary falling inside spans, between them and on empty ones.
-TEST_F(ToolpathBase, AppendSpansCopiesEverySpanInOrderAfterTheList)
+// Runs of records copied in blocks on several threads land in order after
+// the list, a block boundary falling inside runs, between them and on empty
+// ones.
+TEST_F(ToolpathBase, AppendRangeCopiesEveryRunInOrderAfterTheList)
 {
     Probe p(&op());
     CCutterMovementAr& list = p.GetMovements();
@@ -337,10 +338,8 @@ TEST_F(ToolpathBase, AppendSpansCopiesEverySpanInOrderAfterTheList)
         SCOPED_TRACE(testing::Message() << threads << " threads");
         while (list.GetCount() > 3)
             list.RemoveLast();
-        std::vector<CCutterMovementAr::Span> spans;
         for (std::size_t k = 1; k < sources.size(); ++k)
-            spans.push_back({sources[k].data(), static_cast<std::int64_t>(sources[k].size())});
-        list.AppendSpans(spans, threads);
+            list.AppendRange(sources[k].data(), static_cast<std::int64_t>(sources[k].size()), threads);
         ASSERT_EQ(list.GetCount(), static_cast<std::int64_t>(next));
         std::int64_t bad = 0;
         for (std::int64_t i = 0; i < list.GetCount(); ++i)
