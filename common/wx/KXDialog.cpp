@@ -8,6 +8,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "common/wx/DialogTemplates.h"
+#include "common/wx/TemplatePictures.h"
 #include "common/wx/WindowPlacement.h"
 
 namespace kx {
@@ -62,6 +63,7 @@ bool CKXDialog::MakeFromTemplate(const wxString& templateName, wxWindow* parent)
     wxXmlResource* resources = FindTemplate(templateName, "wxDialog");
     if (!resources || !resources->LoadDialog(this, parent, templateName))
         return false;
+    ShowTemplatePictures(this);
     // The font changes the size of every control, so the layout the template
     // loader computed is redone, and a centred template is centred again.
     ApplyDialogFont(this);

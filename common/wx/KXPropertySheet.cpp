@@ -12,6 +12,7 @@
 
 #include "common/Texts.h"
 #include "common/wx/DialogTemplates.h"
+#include "common/wx/TemplatePictures.h"
 
 namespace kx {
 
@@ -93,6 +94,7 @@ bool CKXPropertyPage::MakeWindow(wxBookCtrlBase* book)
             if (child->GetName() == "title")
                 m_caption = child->GetNodeContent();
     }
+    ShowTemplatePictures(this);
     ApplyDialogFont(this);
     return book->AddPage(this, m_caption);
 }

@@ -595,6 +595,9 @@ void CPartTranslatePage::UpdateControls()
     for (const char* name :
          {"IDC_LABEL_DISTANCE", "IDC_LABEL_D", "IDC_UNIT_D", "IDC_TRANSLATE_D", "IDC_LABEL_RESULT"})
         ShowControl(name, fifth);
+    // The part under the tilting cutter, or the part at the zero point.
+    ShowControl("IDC_PICTURE_835", fifth);
+    ShowControl("IDC_PICTURE_158", !fifth);
     SetLabel("IDC_LABEL_ROW0", LoadStr(c.labelTop));
     SetLabel("IDC_LABEL_ROW1", LoadStr(c.labelBottom));
     if (wxWindow* group = FindWindow(XRCID("IDC_GROUP_XY")))

@@ -1,10 +1,10 @@
 #include "dialogs/sideview/GraphicalEditorDialog.h"
 
-#include <wx/dcmemory.h>
 #include <wx/sizer.h>
 #include <wx/xrc/xmlres.h>
 
 #include "common/Texts.h"
+#include "common/wx/TemplatePictures.h"
 #include "dialogs/sideview/SideView.h"
 #include "model/Drawing_Scene.h"
 
@@ -15,51 +15,24 @@ namespace {
 struct EditorButton {
     int id;
     const char* name;
-    const char* glyph;
 };
 
 // Every button any of the editors has; a template holds those it uses.
 constexpr EditorButton kButtons[] = {
-    {1554, "IDC_VIEW_TOP", "T"},           {1555, "IDC_VIEW_FRONT", "F"},
-    {1556, "IDC_VIEW_RIGHT", "R"},         {1557, "IDC_VIEW_BOTTOM", "Bo"},
-    {1558, "IDC_VIEW_BACK", "Ba"},         {1559, "IDC_VIEW_LEFT", "L"},
-    {1560, "IDC_VIEW_PREVIOUS", "<"},      {1561, "IDC_ZOOM_ALL", "1:1"},
-    {1562, "IDC_MODE_RENDERED", "S"},      {1563, "IDC_MODE_WIREFRAME", "W"},
-    {1564, "IDC_MODE_BOTH", "SW"},         {1566, "IDC_MOUSE_PAN", "P"},
-    {1567, "IDC_MOUSE_ZOOM", "Z"},         {1568, "IDC_MOUSE_ZOOM_WINDOW", "ZW"},
-    {1569, "IDC_RESIZE_BOUNDARY", "<>"},   {1570, "IDC_SELECT_BOUNDARY", "[ ]"},
-    {1579, "IDC_SET_CENTRE", "+"},         {1565, "IDC_UNDO", "Un"},
-    {1578, "IDC_REDO", "Re"},              {1571, "IDC_ELLIPSE", "O"},
-    {1572, "IDC_RECTANGLE", "[]"},         {1573, "IDC_ADD_POINT", "+."},
-    {1574, "IDC_DELETE_POINT", "-."},      {1575, "IDC_NEW_POLYLINE", "/\\"},
-    {1576, "IDC_DELETE_POLYLINE", "x"},    {1577, "IDC_MOVE_POLYLINE", "<>"},
+    {1554, "IDC_VIEW_TOP"},        {1555, "IDC_VIEW_FRONT"},        {1556, "IDC_VIEW_RIGHT"},
+    {1557, "IDC_VIEW_BOTTOM"},     {1558, "IDC_VIEW_BACK"},         {1559, "IDC_VIEW_LEFT"},
+    {1560, "IDC_VIEW_PREVIOUS"},   {1561, "IDC_ZOOM_ALL"},          {1562, "IDC_MODE_RENDERED"},
+    {1563, "IDC_MODE_WIREFRAME"},  {1564, "IDC_MODE_BOTH"},         {1566, "IDC_MOUSE_PAN"},
+    {1567, "IDC_MOUSE_ZOOM"},      {1568, "IDC_MOUSE_ZOOM_WINDOW"}, {1569, "IDC_RESIZE_BOUNDARY"},
+    {1570, "IDC_SELECT_BOUNDARY"}, {1579, "IDC_SET_CENTRE"},        {1565, "IDC_UNDO"},
+    {1578, "IDC_REDO"},            {1571, "IDC_ELLIPSE"},           {1572, "IDC_RECTANGLE"},
+    {1573, "IDC_ADD_POINT"},       {1574, "IDC_DELETE_POINT"},      {1575, "IDC_NEW_POLYLINE"},
+    {1576, "IDC_DELETE_POLYLINE"}, {1577, "IDC_MOVE_POLYLINE"},
 };
 
 constexpr int kFirstDirection = 1554, kPrevious = 1560, kZoomAll = 1561, kFirstMode = 1562;
 
 } // namespace
-
-wxBitmap EditorButtonImage(int id)
-{
-    const char* glyph = "?";
-    for (const EditorButton& b : kButtons)
-        if (b.id == id)
-            glyph = b.glyph;
-    wxBitmap bitmap(22, 22);
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    dc.SetPen(*wxBLACK_PEN);
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.DrawRectangle(1, 1, 20, 20);
-    wxFont font = dc.GetFont();
-    font.SetPixelSize(wxSize(0, 10));
-    dc.SetFont(font);
-    const wxSize extent = dc.GetTextExtent(glyph);
-    dc.DrawText(glyph, (22 - extent.x) / 2, (22 - extent.y) / 2);
-    dc.SelectObject(wxNullBitmap);
-    return bitmap;
-}
 
 int CGraphicalEditorDialog::ControlIdOf(const wxString& name)
 {
@@ -98,7 +71,7 @@ void CGraphicalEditorDialog::InitFrame(CSideView* view)
         if (!button)
             continue;
         m_buttons[b.id] = button;
-        button->SetBitmapLabel(EditorButtonImage(b.id));
+        button->SetBitmapLabel(BuiltinPicture(wxString::Format("GLYPH_%d", b.id)));
         button->SetToolTip(wxString::FromUTF8(LoadStr(b.id)));
         button->Bind(wxEVT_TOGGLEBUTTON, &CGraphicalEditorDialog::OnToolButton, this);
     }

@@ -59,7 +59,4 @@ private:
     std::map<int, wxBitmapToggleButton*> m_buttons;
 };
 
-// The picture of an editor button by its control id.
-wxBitmap EditorButtonImage(int id);
-
 } // namespace kx
