@@ -3,7 +3,8 @@
 // templates (IDC_PICTURE_<id>), glyph_<id>.png and glyph_<id>@2x.png for the
 // tool buttons of the side-view editors (control id). Each picture is drawn
 // once in logical pixels and rendered at scale 1 and 2, with a transparent
-// background so that it sits on the window's own colour.
+// background so that it sits on the window's own colour. The strategy
+// picture shows the path the program itself calculates over a small dome.
 //
 //   kx_make_pictures <folder>          writes every picture into <folder>
 //   kx_make_pictures --check <folder>  compares them with those in <folder>
@@ -11,6 +12,9 @@
 // The check allows a small difference per pixel: anti-aliasing may round
 // differently with another version of the rasteriser.
 #include <cairo.h>
+#include <stdlib.h>
+
+#include <filesystem>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +23,15 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "calc/CalculationDriver.h"
+#include "calc/Toolpath3D_Base.h"
+#include "geometry/Geometry.h"
+#include "model/Cutter.h"
+#include "model/KxProject.h"
+#include "model/MillingMachine.h"
+#include "model/Operation.h"
+#include "model/Part.h"
 
 namespace {
 
@@ -231,20 +244,103 @@ struct Picture {
     std::function<void(cairo_t*)> draw;
 };
 
-// A meander over a dome: the strategy page.
+// The dome on a block the strategy picture shows, in millimetres: 52 x 40,
+// the dome of radius 16 at its centre rising 10 above the block's top.
+constexpr double kDomeX = 52, kDomeY = 40, kDomeR = 16, kDomeTop = 10;
+
+double DomeHeight(double x, double y)
+{
+    const double d = std::hypot(x - kDomeX / 2, y - kDomeY / 2) / kDomeR;
+    return d >= 1 ? 0 : kDomeTop * std::sqrt(1 - d * d);
+}
+
+// One movement of a calculated path in part millimetres.
+struct Move {
+    double x, y, z;
+    bool rapid;
+};
+
+// The path the program calculates for the strategy over the dome with a
+// ball cutter of 4 mm, 4 mm between the paths, relative to the block's
+// lower left corner. The project reads and writes the settings store: it
+// is pointed at a folder of its own for the run.
+std::vector<Move> CalculatedPath(int strategy)
+{
+    char folder[] = "/tmp/kx-pictures-XXXXXX";
+    if (!mkdtemp(folder))
+        return {};
+    setenv("KX_REGISTRY_DIR", folder, 1);
+    setenv("XDG_DATA_HOME", folder, 1);
+    std::vector<Move> moves;
+    {
+        kx::MillingMachine machine;
+        machine.SetWorkingArea(300, 300, 100);
+        kx::Cutter cutter;
+        cutter.SetShape(kx::CutterType_Ball, 4.0, 0.0, 0.0);
+        kx::KxProject project("", "part", "operation", &machine, &cutter, false, nullptr);
+        kx::CalculationThreadMode = 0;
+        kx::CalculationSuspended = 0;
+        kx::Geometry& mesh = *project.GetGeometry();
+        constexpr int kCells = 64;
+        auto at = [](int i, int j) {
+            const double x = kDomeX * i / kCells, y = kDomeY * j / kCells;
+            return kx::Point3D(x, y, DomeHeight(x, y));
+        };
+        for (int i = 0; i < kCells; ++i)
+            for (int j = 0; j < kCells; ++j) {
+                mesh.AddFacetByPoints(at(i, j), at(i + 1, j), at(i + 1, j + 1), 0, 0, 0, true);
+                mesh.AddFacetByPoints(at(i, j), at(i + 1, j + 1), at(i, j + 1), 0, 0, 0, true);
+            }
+        project.OnGeometryReplaced(1);
+        kx::Part& part = *project.GetActivePart();
+        part.UpdateBoundingBox(true, true);
+        // A second operation: the first one roughs in layers, this one
+        // finishes the surface in one pass.
+        kx::Operation& operation = *part.AddOperation3D(&cutter);
+        operation.SetStrategy(strategy);
+        operation.SetPrecision(1.0, 4.0, 1);
+        operation.ResetSegmentToPart();
+        if (operation.CalculateToolpaths(false) == kx::kCalculationDone) {
+            double ox = 0, oy = 0;
+            operation.GetGridOrigin(&ox, &oy, true, false);
+            const kx::Toolpath23D_Base& path = *operation.GetToolpath();
+            for (std::int64_t i = 0; i < path.GetMovementCount(); ++i) {
+                const kx::CUTTERMOVEMENT& m = path.GetMovement(i);
+                moves.push_back({m.x - ox, m.y - oy, m.z, (m.moveType & kx::kMoveRapid) != 0});
+            }
+        }
+        kx::WaitForCalculationWorkers();
+    }
+    std::filesystem::remove_all(folder);
+    return moves;
+}
+
+// The parallel strategy's calculated path over the dome, from above.
 void DrawStrategy(cairo_t* cr)
 {
-    BlockTop(cr, 8, 8, 104, 84);
-    DomeTop(cr, 60, 50, 34);
-    Path meander;
-    for (int row = 0; row < 9; ++row) {
-        const double y = 14 + row * 9;
-        const bool right = row % 2 == 0;
-        meander.push_back({right ? 14 : 106, y});
-        meander.push_back({right ? 106 : 14, y});
+    static const std::vector<Move> path = CalculatedPath(kx::Strategy_ParallelX);
+    // 2 pixels a millimetre, the block's lower left corner at (8, 92).
+    auto place = [](double x, double y) { return std::pair{8 + x * 2, 92 - y * 2}; };
+    BlockTop(cr, 8, 92 - kDomeY * 2, kDomeX * 2, kDomeY * 2);
+    DomeTop(cr, 8 + kDomeX, 92 - kDomeY, kDomeR * 2);
+    Path feed;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i].rapid) {
+            Line(cr, feed, kFeed, 1.2);
+            feed.clear();
+            if (i > 0) {
+                const auto [x0, y0] = place(path[i - 1].x, path[i - 1].y);
+                const auto [x1, y1] = place(path[i].x, path[i].y);
+                Line(cr, {{x0, y0}, {x1, y1}}, kRapid, 1.0, true);
+            }
+        }
+        feed.push_back(place(path[i].x, path[i].y));
     }
-    Line(cr, meander, kFeed, 1.4);
-    CutterTop(cr, 106, 14 + 8 * 9, 4);
+    Line(cr, feed, kFeed, 1.2);
+    if (!path.empty()) {
+        const auto [x, y] = place(path.back().x, path.back().y);
+        CutterTop(cr, x, y, 4);
+    }
 }
 
 // The skin: the layer of material roughing leaves on the surface.
