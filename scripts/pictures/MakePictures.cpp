@@ -261,10 +261,10 @@ struct Move {
 };
 
 // The path the program calculates for the strategy over the dome with a
-// ball cutter of 4 mm, 4 mm between the paths, relative to the block's
-// lower left corner. The project reads and writes the settings store: it
+// ball cutter of the diameter, the paths that far apart, relative to the
+// block's lower left corner. The project reads and writes the settings store: it
 // is pointed at a folder of its own for the run.
-std::vector<Move> CalculatedPath(int strategy)
+std::vector<Move> CalculatedPath(int strategy, double diameter)
 {
     char folder[] = "/tmp/kx-pictures-XXXXXX";
     if (!mkdtemp(folder))
@@ -276,7 +276,7 @@ std::vector<Move> CalculatedPath(int strategy)
         kx::MillingMachine machine;
         machine.SetWorkingArea(300, 300, 100);
         kx::Cutter cutter;
-        cutter.SetShape(kx::CutterType_Ball, 4.0, 0.0, 0.0);
+        cutter.SetShape(kx::CutterType_Ball, diameter, 0.0, 0.0);
         kx::KxProject project("", "part", "operation", &machine, &cutter, false, nullptr);
         kx::CalculationThreadMode = 0;
         kx::CalculationSuspended = 0;
@@ -298,7 +298,7 @@ std::vector<Move> CalculatedPath(int strategy)
         // finishes the surface in one pass.
         kx::Operation& operation = *part.AddOperation3D(&cutter);
         operation.SetStrategy(strategy);
-        operation.SetPrecision(1.0, 4.0, 1);
+        operation.SetPrecision(1.0, diameter, 1);
         operation.ResetSegmentToPart();
         if (operation.CalculateToolpaths(false) == kx::kCalculationDone) {
             double ox = 0, oy = 0;
@@ -315,14 +315,11 @@ std::vector<Move> CalculatedPath(int strategy)
     return moves;
 }
 
-// The parallel strategy's calculated path over the dome, from above.
-void DrawStrategy(cairo_t* cr)
+// A calculated path from above: cutting moves blue, rapid moves dashed
+// red; place maps part millimetres to the picture.
+template <class Place>
+void PathFromAbove(cairo_t* cr, const std::vector<Move>& path, Place place)
 {
-    static const std::vector<Move> path = CalculatedPath(kx::Strategy_ParallelX);
-    // 2 pixels a millimetre, the block's lower left corner at (8, 92).
-    auto place = [](double x, double y) { return std::pair{8 + x * 2, 92 - y * 2}; };
-    BlockTop(cr, 8, 92 - kDomeY * 2, kDomeX * 2, kDomeY * 2);
-    DomeTop(cr, 8 + kDomeX, 92 - kDomeY, kDomeR * 2);
     Path feed;
     for (std::size_t i = 0; i < path.size(); ++i) {
         if (path[i].rapid) {
@@ -337,6 +334,17 @@ void DrawStrategy(cairo_t* cr)
         feed.push_back(place(path[i].x, path[i].y));
     }
     Line(cr, feed, kFeed, 1.2);
+}
+
+// The parallel strategy's calculated path over the dome, from above.
+void DrawStrategy(cairo_t* cr)
+{
+    static const std::vector<Move> path = CalculatedPath(kx::Strategy_ParallelX, 4.0);
+    // 2 pixels a millimetre, the block's lower left corner at (8, 92).
+    auto place = [](double x, double y) { return std::pair{8 + x * 2, 92 - y * 2}; };
+    BlockTop(cr, 8, 92 - kDomeY * 2, kDomeX * 2, kDomeY * 2);
+    DomeTop(cr, 8 + kDomeX, 92 - kDomeY, kDomeR * 2);
+    PathFromAbove(cr, path, place);
     if (!path.empty()) {
         const auto [x, y] = place(path.back().x, path.back().y);
         CutterTop(cr, x, y, 4);
@@ -394,26 +402,38 @@ void DrawProtectWalls(cairo_t* cr)
     Line(cr, {{10, 46}, {46, 46}}, kFeed, 1.4);
 }
 
-// The border: the cutter at the edge of the segment, outside it by its
-// radius so that it cuts the edge cleanly.
+// The border: with extra for the cutter the calculated paths run on past
+// the segment's edge by the cutter's radius, so the cutter clears the edge.
 void DrawBorders(cairo_t* cr)
 {
-    BlockTop(cr, 30, 24, 90, 62);
-    SegmentTop(cr, 30, 24, 90, 62);
-    DomeTop(cr, 75, 55, 22);
-    Path meander;
-    for (int row = 0; row < 8; ++row) {
-        const double y = 17 + row * 11;
-        meander.push_back({row % 2 ? 127 : 23, y});
-        meander.push_back({row % 2 ? 23 : 127, y});
+    constexpr double kDiameter = 8.0;
+    static const std::vector<Move> path = CalculatedPath(kx::Strategy_ParallelX, kDiameter);
+    // 2 pixels a millimetre, the block's lower left corner at (23, 90).
+    auto place = [](double x, double y) { return std::pair{23 + x * 2, 90 - y * 2}; };
+    BlockTop(cr, 23, 90 - kDomeY * 2, kDomeX * 2, kDomeY * 2);
+    DomeTop(cr, 23 + kDomeX, 90 - kDomeY, kDomeR * 2);
+    SegmentTop(cr, 23, 90 - kDomeY * 2, kDomeX * 2, kDomeY * 2);
+    PathFromAbove(cr, path, place);
+    // The cutter at both ends of the middle path.
+    double left = 1e9, right = -1e9, middle = 0;
+    for (const Move& m : path)
+        if (!m.rapid && std::abs(m.y - kDomeY / 2) < kDiameter / 2) {
+            left = std::min(left, m.x);
+            right = std::max(right, m.x);
+            middle = m.y;
+        }
+    if (left < right) {
+        for (double x : {left, right}) {
+            const auto [px, py] = place(x, middle);
+            CutterTop(cr, px, py, kDiameter);
+        }
+        const auto [lx, ly] = place(left, 0);
+        const auto [rx, ry] = place(right, 0);
+        Dimension(cr, lx, ly + 12, 23, ly + 12);
+        Dimension(cr, 23 + kDomeX * 2, ry + 12, rx, ry + 12);
+        for (double x : {lx, 23.0, 23 + kDomeX * 2, rx})
+            Line(cr, {{x, ly + 2}, {x, ly + 16}}, kDimension, 0.8);
     }
-    Line(cr, meander, kFeed, 1.2);
-    CutterTop(cr, 23, 50, 7);
-    CutterTop(cr, 127, 50, 7);
-    Dimension(cr, 16, 100, 30, 100);
-    Dimension(cr, 120, 100, 134, 100);
-    Line(cr, {{30, 86}, {30, 104}}, kDimension, 0.8);
-    Line(cr, {{120, 86}, {120, 104}}, kDimension, 0.8);
 }
 
 // Milling direction: the cutter turns clockwise; climb and conventional
