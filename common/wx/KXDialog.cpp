@@ -7,16 +7,21 @@
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
+#include "common/wx/ContextHelp.h"
 #include "common/wx/DialogTemplates.h"
 #include "common/wx/WindowPlacement.h"
 
 namespace kx {
 
-CKXDialog::CKXDialog() = default;
+CKXDialog::CKXDialog()
+{
+    BindDialogHelp(*this);
+}
 
 CKXDialog::CKXDialog(const wxString& templateName, wxWindow* parent)
     : m_templateName(templateName), m_templateParent(parent)
 {
+    BindDialogHelp(*this);
 }
 
 CKXDialog::~CKXDialog()
