@@ -20,6 +20,7 @@
 #include <wx/timer.h>
 #include <wx/splitter.h>
 #include <wx/uiaction.h>
+#include <wx/xrc/xmlres.h>
 
 #include "ProgramWithKernel.h"
 #include "app/DrawFrame.h"
@@ -115,7 +116,7 @@ protected:
     }
 };
 
-TEST_F(HelpInProgram, F1OnTheProjectSheetsPagesOpensEachPagesTopic)
+TEST_F(HelpInProgram, F1AndShiftF1OnTheProjectSheetsPagesOpenEachPagesTopic)
 {
     std::vector<wxString> titles;
     kxtest::RunModal([&] { return main->RunCommand(32810) ? 0 : 1; },
@@ -129,9 +130,17 @@ TEST_F(HelpInProgram, F1OnTheProjectSheetsPagesOpensEachPagesTopic)
                              kxtest::WaitFor([&] { return sheet.IsActive(); }, 3000);
                              titles.push_back(HelpTitleAfter([] { kxtest::PressKey(WXK_F1); }));
                          }
+                         // Shift+F1, then a click on a list of the page shown.
+                         wxWindow* list = sheet.FindWindow(XRCID("IDC_CHAINED"));
+                         titles.push_back(HelpTitleAfter([&] {
+                             // The mode is the kernel's, which the sheet belongs to.
+                             kxtest::PressKeyAndWait(WXK_F1, wxMOD_SHIFT);
+                             kxtest::ClickAt(list, wxPoint(list->GetClientSize().x / 2, list->GetClientSize().y / 2));
+                         }));
                          kxtest::Click(sheet.FindWindow(wxID_CANCEL));
                      });
-    EXPECT_EQ(titles, (std::vector<wxString>{"Project parameters: General", "Project parameters: Chaining"}));
+    EXPECT_EQ(titles, (std::vector<wxString>{"Project parameters: General", "Project parameters: Chaining",
+                                             "Project parameters: Chaining"}));
 }
 
 TEST_F(HelpInProgram, F1OnAnOperationPageOpensThatPagesTopic)
