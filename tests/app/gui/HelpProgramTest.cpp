@@ -22,6 +22,7 @@
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
+#include "ModalAnswers.h"
 #include "ProgramWithKernel.h"
 #include "app/DrawFrame.h"
 #include "app/KxToolBar.h"
@@ -157,6 +158,30 @@ TEST_F(HelpInProgram, F1OnAnOperationPageOpensThatPagesTopic)
                          kxtest::Click(sheet.FindWindow(wxID_CANCEL));
                      });
     EXPECT_EQ(title, "Operation parameters: Borders");
+}
+
+TEST_F(HelpInProgram, F1OnTheBitmapSheetsPagesOpensEachPagesTopic)
+{
+    std::vector<wxString> titles;
+    kxtest::WhenModalTitled sheet("Bitmap Operation Parameters - 'Bitmap operation'", [&](wxDialog& dialog) {
+        wxBookCtrlBase* book = kxtest::BookOf(&dialog);
+        for (const wxString tab : {"General", "Borders"}) {
+            int page = 0;
+            while (page < static_cast<int>(book->GetPageCount()) && book->GetPageText(page) != tab)
+                ++page;
+            ASSERT_LT(page, static_cast<int>(book->GetPageCount())) << tab;
+            book->SetSelection(page);
+            kxtest::WaitUntilDrawn(book->GetPage(page));
+            dialog.Raise();
+            kxtest::WaitFor([&] { return dialog.IsActive(); }, 3000);
+            titles.push_back(HelpTitleAfter([] { kxtest::PressKey(WXK_F1); }));
+        }
+        dialog.EndModal(wxID_CANCEL);
+    });
+    main->RunCommand(32883);
+    EXPECT_TRUE(sheet.ran);
+    EXPECT_EQ(titles,
+              (std::vector<wxString>{"Bitmap operation parameters: General", "Operation parameters: Borders"}));
 }
 
 TEST_F(HelpInProgram, ShiftF1ThenAToolBarButtonOpensTheCommandsTopicInsteadOfRunningIt)
