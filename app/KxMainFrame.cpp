@@ -26,9 +26,11 @@
 #include "app/KxTreeView.h"
 #include "app/LeftPane.h"
 #include "app/MenuKeys.h"
+#include "app/NCFileListView.h"
 #include "app/ToolPictures.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
+#include "common/wx/ContextHelp.h"
 #include "common/wx/MessageTargetLink.h"
 #include "common/wx/WindowPlacement.h"
 
@@ -228,6 +230,7 @@ CKxMainFrame::CKxMainFrame() : wxFrame(nullptr, wxID_ANY, wxString(), wxDefaultP
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
     BindCommands();
     Bind(wxEVT_MENU_OPEN, &CKxMainFrame::OnMenuOpen, this);
+    Bind(wxEVT_HELP, &CKxMainFrame::OnHelpRequest, this);
     Bind(wxEVT_CLOSE_WINDOW, &CKxMainFrame::OnClose, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
@@ -537,6 +540,36 @@ bool CKxMainFrame::RunCommand(int id)
     return handled;
 }
 
+int CKxMainFrame::HelpContextOf(wxObject* source, int id) const
+{
+    // Commands have their topics above the command help base, areas of the
+    // window above the resource help base.
+    constexpr int kCommandBase = 0x10000;
+    if (wxDynamicCast(source, wxMenu) || (source == toolBar_ && toolBar_->FindById(id)))
+        return kCommandBase + CommandOfWxId(id);
+    for (auto* window = wxDynamicCast(source, wxWindow); window && window != this; window = window->GetParent()) {
+        if (dynamic_cast<CKxNCFileListView*>(window))
+            return 131419;
+        if (dynamic_cast<CKxTreeView*>(window))
+            return 133127;
+        if (dynamic_cast<CKxDrawFrame*>(window))
+            return kCommandBase + 32901;
+        if (dynamic_cast<CKxSplitterWnd*>(window))
+            return 133131;
+    }
+    return 133132;
+}
+
+void CKxMainFrame::OnHelpRequest(wxHelpEvent& event)
+{
+    if (!HasApp())
+        return;
+    const int context = HelpContextOf(event.GetEventObject(), event.GetId());
+    TheApp().Guarded([&] {
+        TheApp().project.ShowHelp(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(this)), context);
+    });
+}
+
 void CKxMainFrame::OnMenuOpen(wxMenuEvent& event)
 {
     event.Skip();
@@ -730,6 +763,12 @@ bool CKxMainFrame::OnFrameCommand(int id)
         return true;
     case 32837:
         app.project.ShowHelp(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(this)), 32837);
+        return true;
+    case 57669:
+        BeginContextHelp();
+        return true;
+    case 57670:
+        AskHelpOfFocus(*this);
         return true;
     case 32901: {
         const bool show = !drawFrame_->AreThumbwheelsShown();

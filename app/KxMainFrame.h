@@ -8,7 +8,9 @@
 
 class wxMenu;
 class wxMenuBar;
+class wxHelpEvent;
 class wxMenuEvent;
+class wxObject;
 class wxPanel;
 class wxSplitterWindow;
 class wxStatusBar;
@@ -94,6 +96,13 @@ private:
     // Widens the tree column to its widest shown label, up to half the
     // window, until the user has given the column a width.
     void FitColumnToLabels();
+
+    // The help topic of what the user points at: a menu item or tool bar
+    // button (source) with the command's window id, or a window of the frame.
+    int HelpContextOf(wxObject* source, int id) const;
+    // Opens the help topic of a help request (F1, or a click in the context
+    // help mode).
+    void OnHelpRequest(wxHelpEvent& event);
 
     int mouseFunction_ = 0;
     CKxToolBar* toolBar_ = nullptr;

@@ -7,17 +7,22 @@
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
+#include "common/wx/ContextHelp.h"
 #include "common/wx/DialogTemplates.h"
 #include "common/wx/TemplatePictures.h"
 #include "common/wx/WindowPlacement.h"
 
 namespace kx {
 
-CKXDialog::CKXDialog() = default;
+CKXDialog::CKXDialog()
+{
+    BindDialogHelp(*this);
+}
 
 CKXDialog::CKXDialog(const wxString& templateName, wxWindow* parent)
     : m_templateName(templateName), m_templateParent(parent)
 {
+    BindDialogHelp(*this);
 }
 
 CKXDialog::~CKXDialog()

@@ -11,6 +11,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "common/Texts.h"
+#include "common/wx/ContextHelp.h"
 #include "common/wx/DialogTemplates.h"
 #include "common/wx/TemplatePictures.h"
 
@@ -105,6 +106,7 @@ bool CKXPropertyPage::MakeWindow(wxBookCtrlBase* book)
 CKXPropertySheet::CKXPropertySheet(const wxString& caption, wxWindow* parent, std::size_t firstPage)
     : m_caption(caption), m_ownerWindow(parent), m_firstPage(firstPage)
 {
+    BindDialogHelp(*this);
 }
 
 CKXPropertySheet::CKXPropertySheet(unsigned captionId, wxWindow* parent, std::size_t firstPage)

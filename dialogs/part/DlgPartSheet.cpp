@@ -185,7 +185,6 @@ CDlgPartSheet::CDlgPartSheet(Part& part, CProject* object, bool editingDefaults,
         return ok;
     });
     Bind(wxEVT_INIT_DIALOG, &CDlgPartSheet::OnInitDialogEvent, this);
-    Bind(wxEVT_CHAR_HOOK, &CDlgPartSheet::OnCharHook, this);
 }
 
 CDlgPartSheet::~CDlgPartSheet()
@@ -248,16 +247,6 @@ void CDlgPartSheet::OnHelp(wxCommandEvent&)
     CPartPageBase* page = active >= 0 ? PageAt(static_cast<std::size_t>(active)) : nullptr;
     if (CKxKernelApp* app = TheKernelApp())
         app->ShowHelpTopic(this, page ? page->TemplateId() : 0);
-}
-
-void CDlgPartSheet::OnCharHook(wxKeyEvent& event)
-{
-    if (event.GetKeyCode() == WXK_F1) {
-        wxCommandEvent help;
-        OnHelp(help);
-    } else {
-        event.Skip();
-    }
 }
 
 void CDlgPartSheet::OnRestoreDefaults(wxCommandEvent&)

@@ -91,7 +91,6 @@ private:
     void OnInitDialogEvent(wxInitDialogEvent& event);
     void OnHelp(wxCommandEvent& event);
     void OnRestoreDefaults(wxCommandEvent& event);
-    void OnCharHook(wxKeyEvent& event);
 
     std::unique_ptr<PartSheetState> m_state;
     wxButton* m_restore = nullptr;

@@ -421,21 +421,14 @@ CDlgProjectSheet::CDlgProjectSheet(KxProject& project, CProject* object, bool ed
       m_editingDefaults(editingDefaults)
 {
     AddPages();
-    Bind(wxEVT_CHAR_HOOK, &CDlgProjectSheet::OnCharHook, this);
+    AddHelpButton();
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnHelp(); }, wxID_HELP);
 }
 
 void CDlgProjectSheet::AddPages()
 {
     AddPage(new CDlgProject(m_project, m_object, m_editingDefaults));
     AddPage(new CDlgProjectChainPage(m_project, m_object, m_editingDefaults));
-}
-
-void CDlgProjectSheet::OnCharHook(wxKeyEvent& event)
-{
-    if (event.GetKeyCode() == WXK_F1)
-        OnHelp();
-    else
-        event.Skip();
 }
 
 void CDlgProjectSheet::OnHelp()

@@ -112,7 +112,6 @@ public:
 
 private:
     void AddPages();
-    void OnCharHook(wxKeyEvent& event);
     void OnHelp();
 
     KxProject& m_project;

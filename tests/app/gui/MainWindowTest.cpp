@@ -232,8 +232,6 @@ TEST_F(MainWindow, ACommandNotBuiltYetSaysSoByItsName)
     } cases[] = {
         {32830, "Library of Machines is not available yet."},
         {32856, "Start Wizard is not available yet."},
-        // Offered by the menu or the tool bar with nothing behind it yet.
-        {57669, "Help is not available yet."},
     };
     for (const auto& c : cases) {
         const std::size_t before = ui.shown().size();
