@@ -235,17 +235,31 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             return 0;
         const int k = any->table.GetColumnCount() / 2;
         const int columns = geometry->GetColumnCount();
-        // Rows on every thread, each thread first touching the rows it writes.
+        // Rows on every thread, each thread first touching the rows it
+        // writes. Each window's maximum from the running maxima of blocks of
+        // the window's width, forwards and backwards: three comparisons a
+        // cell whatever the width.
         ForEachBlock(threads, geometry->GetRowCount(), kReachRows, [&](std::int64_t first, std::int64_t last) {
+            const int width = 2 * k + 1;
+            const auto padded = static_cast<std::size_t>(columns + 2 * k);
+            std::vector<double> forward(padded), backward(padded);
             for (auto i = static_cast<int>(first); i < last; ++i) {
                 const double* g = geometry->Row(i);
+                // Padded by k cells of the lowest double on either side.
+                auto at = [&](int e) { return e >= k && e < columns + k ? g[e - k] : kLowest; };
+                const int n = static_cast<int>(padded);
+                for (int e = 0; e < n; ++e)
+                    forward[static_cast<std::size_t>(e)] =
+                        e % width == 0 ? at(e) : std::max(forward[static_cast<std::size_t>(e - 1)], at(e));
+                for (int e = n - 1; e >= 0; --e)
+                    backward[static_cast<std::size_t>(e)] =
+                        e == n - 1 || (e + 1) % width == 0
+                            ? at(e)
+                            : std::max(backward[static_cast<std::size_t>(e + 1)], at(e));
                 double* out = reach.Row(i);
-                for (int j = 0; j < columns; ++j) {
-                    double m = kLowest;
-                    for (int c = std::max(0, j - k); c <= std::min(columns - 1, j + k); ++c)
-                        m = std::max(m, g[c]);
-                    out[j] = m;
-                }
+                for (int j = 0; j < columns; ++j)
+                    out[j] = std::max(backward[static_cast<std::size_t>(j)],
+                                      forward[static_cast<std::size_t>(j + width - 1)]);
             }
         });
     }
@@ -338,8 +352,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // (r + dr, c + dc) at zb passes below what the geometry asks. A cell
     // asks no more than za + C_t - C_A and no more than zb + C_t - C_B, so
     // only cells whose rises from both ends beat the move's own climb from
-    // them can ask for more: of the three orderings, the one with the
-    // fewest cells past its threshold is read.
+    // them can ask for more.
     auto stepCuts = [&](int r, int c, double za, int dr, int dc, double zb) {
         const int gr = r + offsetX, gc = c + offsetY;
         for (int s = 0; s < kWallSamples; ++s) {
@@ -347,23 +360,19 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             const double limit = za + t * (zb - za) + kWallTolerance;
             const double overA = limit - za, overB = limit - zb;
             const RiskyLists& lists = risky[(dr + 1) * 3 + dc + 1][s];
-            auto past = [](const std::vector<Risky>& list, double over, double (*key)(const Risky&)) {
-                return std::partition_point(list.begin(), list.end(),
-                                            [&](const Risky& cell) { return key(cell) > over; }) -
-                       list.begin();
-            };
-            const auto inA = past(lists.byA, overA, [](const Risky& cell) { return cell.fromA; });
-            const auto inB = past(lists.byB, overB, [](const Risky& cell) { return cell.fromB; });
-            const auto inLow =
-                past(lists.byLow, std::min(overA, overB), [](const Risky& cell) { return cell.Low(); });
-            const std::vector<Risky>* list = &lists.byA;
-            auto count = inA;
-            if (inB < count)
-                list = &lists.byB, count = inB;
-            if (inLow < count)
-                list = &lists.byLow, count = inLow;
-            for (auto n = decltype(count){0}; n < count; ++n) {
-                const Risky& cell = (*list)[static_cast<std::size_t>(n)];
+            // Any cell that asks for more is past both thresholds, so each
+            // ordering holds it before its key falls to its threshold: the
+            // one with the higher threshold is read, or, where the move
+            // hardly climbs and both thresholds are above zero, the one by
+            // the smaller rise, which passes over the cells that only one
+            // end fails to reach.
+            const bool low = overA > 0.0 && overB > 0.0;
+            const std::vector<Risky>& list = low ? lists.byLow : overA >= overB ? lists.byA : lists.byB;
+            const double over = low ? std::min(overA, overB) : std::max(overA, overB);
+            for (const Risky& cell : list) {
+                const double key = low ? cell.Low() : overA >= overB ? cell.fromA : cell.fromB;
+                if (!(key > over))
+                    break;
                 if (!(cell.fromA > overA && cell.fromB > overB))
                     continue;
                 const int i = gr + cell.i, j = gc + cell.j;
@@ -401,6 +410,10 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             return false;
         const int dr = b.gridRow - a.gridRow;
         const int dc = b.gridColumn - a.gridColumn;
+        // A move to a neighbouring cell that hardly climbs passes no cell
+        // on its way and needs nothing, wherever its ends lie in their cells.
+        if (std::abs(dr) <= 1 && std::abs(dc) <= 1 && std::fabs(b.z - a.z) <= kWallTolerance)
+            return false;
         if (!atCentre(a) || !atCentre(b) || (dr != 0 && dc != 0 && std::abs(dr) != std::abs(dc))) {
             // A move between other places, sampled along its length. No
             // point near two places asks for much more than the higher of
