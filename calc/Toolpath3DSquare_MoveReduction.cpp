@@ -352,7 +352,8 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // (r + dr, c + dc) at zb passes below what the geometry asks. A cell
     // asks no more than za + C_t - C_A and no more than zb + C_t - C_B, so
     // only cells whose rises from both ends beat the move's own climb from
-    // them can ask for more.
+    // them can ask for more: of the three orderings, the one with the
+    // fewest cells past its threshold is read.
     auto stepCuts = [&](int r, int c, double za, int dr, int dc, double zb) {
         const int gr = r + offsetX, gc = c + offsetY;
         for (int s = 0; s < kWallSamples; ++s) {
@@ -360,19 +361,23 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             const double limit = za + t * (zb - za) + kWallTolerance;
             const double overA = limit - za, overB = limit - zb;
             const RiskyLists& lists = risky[(dr + 1) * 3 + dc + 1][s];
-            // Any cell that asks for more is past both thresholds, so each
-            // ordering holds it before its key falls to its threshold: the
-            // one with the higher threshold is read, or, where the move
-            // hardly climbs and both thresholds are above zero, the one by
-            // the smaller rise, which passes over the cells that only one
-            // end fails to reach.
-            const bool low = overA > 0.0 && overB > 0.0;
-            const std::vector<Risky>& list = low ? lists.byLow : overA >= overB ? lists.byA : lists.byB;
-            const double over = low ? std::min(overA, overB) : std::max(overA, overB);
-            for (const Risky& cell : list) {
-                const double key = low ? cell.Low() : overA >= overB ? cell.fromA : cell.fromB;
-                if (!(key > over))
-                    break;
+            auto past = [](const std::vector<Risky>& list, double over, double (*key)(const Risky&)) {
+                return std::partition_point(list.begin(), list.end(),
+                                            [&](const Risky& cell) { return key(cell) > over; }) -
+                       list.begin();
+            };
+            const auto inA = past(lists.byA, overA, [](const Risky& cell) { return cell.fromA; });
+            const auto inB = past(lists.byB, overB, [](const Risky& cell) { return cell.fromB; });
+            const auto inLow =
+                past(lists.byLow, std::min(overA, overB), [](const Risky& cell) { return cell.Low(); });
+            const std::vector<Risky>* list = &lists.byA;
+            auto count = inA;
+            if (inB < count)
+                list = &lists.byB, count = inB;
+            if (inLow < count)
+                list = &lists.byLow, count = inLow;
+            for (auto n = decltype(count){0}; n < count; ++n) {
+                const Risky& cell = (*list)[static_cast<std::size_t>(n)];
                 if (!(cell.fromA > overA && cell.fromB > overB))
                     continue;
                 const int i = gr + cell.i, j = gc + cell.j;
