@@ -229,10 +229,10 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // half width: a row of the footprint whose highest cell and highest
     // cutter value together stay below a height cannot ask for more.
     DoubleArray2D reach;
-    {
+    auto buildReach = [&]() -> bool {
         const Shifted* any = table(0, 0, false);
         if (any == nullptr || !reach.CreateUnfilled(geometry->GetRowCount(), geometry->GetColumnCount()))
-            return 0;
+            return false;
         const int k = any->table.GetColumnCount() / 2;
         const int columns = geometry->GetColumnCount();
         // Rows on every thread, each thread first touching the rows it
@@ -262,7 +262,8 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                                       forward[static_cast<std::size_t>(j + width - 1)]);
             }
         });
-    }
+            return true;
+    };
     // Whether the geometry asks for more than `limit` at grid position
     // (u, v) in cells of the tool-centre grid.
     auto above = [&](double u, double v, double limit) {
@@ -388,7 +389,12 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         }
         return false;
     };
-    auto atCentre = [this](const CUTTERMOVEMENT& m) {
+    // Without a strategy angle or border offsets a cell's centre is its
+    // indices times the spacings.
+    const bool plainCentres = !usesStrategyAngle && !toolCentreGrid->HasActiveBorder();
+    auto atCentre = [this, plainCentres](const CUTTERMOVEMENT& m) {
+        if (plainCentres)
+            return m.x == m.gridRow * gridSpacingX && m.y == m.gridColumn * gridSpacingY;
         CUTTERMOVEMENT centre;
         FillMovement(centre, m.gridRow, m.gridColumn, m.z, m.moveType, m.feedFactor);
         return centre.x == m.x && centre.y == m.y;
@@ -459,6 +465,21 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         }
         return false;
     };
+    // The rows' reach serves only moves that leave or reach a place off
+    // the cells' centres and climb: built only when the list holds one.
+    for (std::int64_t j = 1; j < GetMovementCount(); ++j) {
+        const CUTTERMOVEMENT& a = movements[j - 1];
+        const CUTTERMOVEMENT& b = movements[j];
+        if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y) || usesStrategyAngle ||
+            std::fabs(b.z - a.z) <= kWallTolerance)
+            continue;
+        const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
+        if (!atCentre(a) || !atCentre(b) || (dr != 0 && dc != 0 && std::abs(dr) != std::abs(dc))) {
+            if (!buildReach())
+                return 0;
+            break;
+        }
+    }
     // Every table is built before the moves are looked at on several
     // threads at once. Each block of moves collects the points its own moves
     // need, and the blocks' lists are joined in order, so the points do not
