@@ -1,9 +1,11 @@
 // A parallel finish over a relief with steep walls, 86 x 43 mm and 27 mm
 // high (15,624 triangles), at 3/31 mm with a 3 mm ball cutter, inline on the
-// calling thread; the Z-grid and tool-centre grid on one core or on every
-// core (the argument: 1 or 0 for all). The whole calculation from the mesh
-// to the cleaned movement list, corner points at the walls included. The
-// radial and circular finishes of the same relief walk its polar grid.
+// calling thread, its grids and stages on 1, 2, 4 and 8 threads (the
+// argument). The whole calculation from the mesh to the cleaned movement
+// list, corner points at the walls included, with the time of the clean-up
+// after the strategy. The waterline finish of the same relief on 1 and 8
+// threads; the radial and circular finishes walk its polar grid on every
+// core.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +25,7 @@
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
 #include "model/Part.h"
+#include "StageClock.h"
 
 namespace {
 
@@ -57,7 +60,8 @@ void SteepReliefFinish(benchmark::State& state, int strategy, int threads)
     cutter.SetCuttingLength(40.0);
     kx::MillingMachine machine;
     machine.SetWorkingArea(300, 300, 100);
-    kx::KxProject project("", "part", "operation", &machine, &cutter, false, nullptr);
+    kx::bench::StageClock clock;
+    kx::KxProject project("", "part", "operation", &machine, &cutter, false, &clock);
     AddSteepRelief(*project.GetGeometry());
     kx::Part& part = *project.GetActivePart();
     part.UpdateBoundingBox(true, true);
@@ -69,13 +73,16 @@ void SteepReliefFinish(benchmark::State& state, int strategy, int threads)
     op.GetInterZGrid()->SetThreadCount(threads);
     std::int64_t movements = 0;
     std::int64_t corners = 0;
+    double cleanUp = 0.0;
     for (auto _ : state) {
         op.GetToolpath()->Invalidate(true);
         op.GetZGrid()->SetModified(true);
+        clock.Reset();
         if (op.CalculateToolpaths(false) != kx::kCalculationDone) {
             state.SkipWithError("the calculation failed");
             return;
         }
+        cleanUp += clock.Between(kx::kMessageOptimizeToolpath, -1, kx::bench::StageClock::Clock::now());
         movements = op.GetToolpath()->GetMovementCount();
         if (const auto* square = dynamic_cast<const kx::Toolpath3DSquare_Base*>(op.GetToolpath()))
             corners = square->GetWallCornerCount();
@@ -85,6 +92,7 @@ void SteepReliefFinish(benchmark::State& state, int strategy, int threads)
     state.counters["facets"] = 2.0 * kQuadsX * kQuadsY;
     state.counters["movements"] = static_cast<double>(movements);
     state.counters["corners"] = static_cast<double>(corners);
+    state.counters["cleanup_s"] = cleanUp / static_cast<double>(state.iterations());
     // The movement list's checksum: a change of speed must not change it.
     std::uint64_t sum = 1469598103934665603ull;
     const auto* path = op.GetToolpath();
@@ -104,6 +112,11 @@ void BM_SteepReliefParallelFinish(benchmark::State& state)
     SteepReliefFinish(state, kx::Strategy_ParallelX, static_cast<int>(state.range(0)));
 }
 
+void BM_SteepReliefWaterline(benchmark::State& state)
+{
+    SteepReliefFinish(state, kx::Strategy_WaterlineDown, static_cast<int>(state.range(0)));
+}
+
 // The argument: 12 radial, 14 circular; the grids on every core.
 void BM_SteepReliefRoundFinish(benchmark::State& state)
 {
@@ -112,5 +125,12 @@ void BM_SteepReliefRoundFinish(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SteepReliefParallelFinish)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SteepReliefParallelFinish)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SteepReliefWaterline)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SteepReliefRoundFinish)->Arg(12)->Arg(14)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -229,26 +229,41 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // half width: a row of the footprint whose highest cell and highest
     // cutter value together stay below a height cannot ask for more.
     DoubleArray2D reach;
-    {
+    auto buildReach = [&]() -> bool {
         const Shifted* any = table(0, 0, false);
         if (any == nullptr || !reach.CreateUnfilled(geometry->GetRowCount(), geometry->GetColumnCount()))
-            return 0;
+            return false;
         const int k = any->table.GetColumnCount() / 2;
         const int columns = geometry->GetColumnCount();
-        // Rows on every thread, each thread first touching the rows it writes.
+        // Rows on every thread, each thread first touching the rows it
+        // writes. Each window's maximum from the running maxima of blocks of
+        // the window's width, forwards and backwards: three comparisons a
+        // cell whatever the width.
         ForEachBlock(threads, geometry->GetRowCount(), kReachRows, [&](std::int64_t first, std::int64_t last) {
+            const int width = 2 * k + 1;
+            const auto padded = static_cast<std::size_t>(columns + 2 * k);
+            std::vector<double> forward(padded), backward(padded);
             for (auto i = static_cast<int>(first); i < last; ++i) {
                 const double* g = geometry->Row(i);
+                // Padded by k cells of the lowest double on either side.
+                auto at = [&](int e) { return e >= k && e < columns + k ? g[e - k] : kLowest; };
+                const int n = static_cast<int>(padded);
+                for (int e = 0; e < n; ++e)
+                    forward[static_cast<std::size_t>(e)] =
+                        e % width == 0 ? at(e) : std::max(forward[static_cast<std::size_t>(e - 1)], at(e));
+                for (int e = n - 1; e >= 0; --e)
+                    backward[static_cast<std::size_t>(e)] =
+                        e == n - 1 || (e + 1) % width == 0
+                            ? at(e)
+                            : std::max(backward[static_cast<std::size_t>(e + 1)], at(e));
                 double* out = reach.Row(i);
-                for (int j = 0; j < columns; ++j) {
-                    double m = kLowest;
-                    for (int c = std::max(0, j - k); c <= std::min(columns - 1, j + k); ++c)
-                        m = std::max(m, g[c]);
-                    out[j] = m;
-                }
+                for (int j = 0; j < columns; ++j)
+                    out[j] = std::max(backward[static_cast<std::size_t>(j)],
+                                      forward[static_cast<std::size_t>(j + width - 1)]);
             }
         });
-    }
+            return true;
+    };
     // Whether the geometry asks for more than `limit` at grid position
     // (u, v) in cells of the tool-centre grid.
     auto above = [&](double u, double v, double limit) {
@@ -374,7 +389,12 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         }
         return false;
     };
-    auto atCentre = [this](const CUTTERMOVEMENT& m) {
+    // Without a strategy angle or border offsets a cell's centre is its
+    // indices times the spacings.
+    const bool plainCentres = !usesStrategyAngle && !toolCentreGrid->HasActiveBorder();
+    auto atCentre = [this, plainCentres](const CUTTERMOVEMENT& m) {
+        if (plainCentres)
+            return m.x == m.gridRow * gridSpacingX && m.y == m.gridColumn * gridSpacingY;
         CUTTERMOVEMENT centre;
         FillMovement(centre, m.gridRow, m.gridColumn, m.z, m.moveType, m.feedFactor);
         return centre.x == m.x && centre.y == m.y;
@@ -401,6 +421,10 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             return false;
         const int dr = b.gridRow - a.gridRow;
         const int dc = b.gridColumn - a.gridColumn;
+        // A move to a neighbouring cell that hardly climbs passes no cell
+        // on its way and needs nothing, wherever its ends lie in their cells.
+        if (std::abs(dr) <= 1 && std::abs(dc) <= 1 && std::fabs(b.z - a.z) <= kWallTolerance)
+            return false;
         if (!atCentre(a) || !atCentre(b) || (dr != 0 && dc != 0 && std::abs(dr) != std::abs(dc))) {
             // A move between other places, sampled along its length. No
             // point near two places asks for much more than the higher of
@@ -441,6 +465,21 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         }
         return false;
     };
+    // The rows' reach serves only moves that leave or reach a place off
+    // the cells' centres and climb: built only when the list holds one.
+    for (std::int64_t j = 1; j < GetMovementCount(); ++j) {
+        const CUTTERMOVEMENT& a = movements[j - 1];
+        const CUTTERMOVEMENT& b = movements[j];
+        if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y) || usesStrategyAngle ||
+            std::fabs(b.z - a.z) <= kWallTolerance)
+            continue;
+        const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
+        if (!atCentre(a) || !atCentre(b) || (dr != 0 && dc != 0 && std::abs(dr) != std::abs(dc))) {
+            if (!buildReach())
+                return 0;
+            break;
+        }
+    }
     // Every table is built before the moves are looked at on several
     // threads at once. Each block of moves collects the points its own moves
     // need, and the blocks' lists are joined in order, so the points do not

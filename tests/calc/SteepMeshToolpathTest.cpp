@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ToolpathFixture.h"
 #include "calc/InterZGrid.h"
@@ -123,6 +130,119 @@ TEST_F(SteepMesh, NoPointAndNoFeedMoveCutsIntoThePart)
             EXPECT_GT(ExpectNoGouge(c.profile, kGouge, s.sampleStep), 10);
             if (HasFailure())
                 return;
+        }
+    }
+}
+
+// A block 16 x 12 mm and 5 mm high with a pocket 8 x 6 mm sunk 4 mm into
+// it: vertical walls all round a flat floor, open underneath.
+void AddWalledPocket(Geometry& mesh)
+{
+    constexpr double x0 = 4.0, x1 = 12.0, y0 = 3.0, y1 = 9.0, top = 5.0, floor = 1.0;
+    auto quad = [&](const Point3D& a, const Point3D& b, const Point3D& c, const Point3D& d) {
+        mesh.AddFacetByPoints(a, b, c, 0, 0, 0, true);
+        mesh.AddFacetByPoints(a, c, d, 0, 0, 0, true);
+    };
+    // The top around the pocket.
+    quad({0, 0, top}, {16, 0, top}, {16, y0, top}, {0, y0, top});
+    quad({0, y1, top}, {16, y1, top}, {16, 12, top}, {0, 12, top});
+    quad({0, y0, top}, {x0, y0, top}, {x0, y1, top}, {0, y1, top});
+    quad({x1, y0, top}, {16, y0, top}, {16, y1, top}, {x1, y1, top});
+    // Its walls and floor.
+    quad({x0, y0, floor}, {x1, y0, floor}, {x1, y0, top}, {x0, y0, top});
+    quad({x1, y0, floor}, {x1, y1, floor}, {x1, y1, top}, {x1, y0, top});
+    quad({x1, y1, floor}, {x0, y1, floor}, {x0, y1, top}, {x1, y1, top});
+    quad({x0, y1, floor}, {x0, y0, floor}, {x0, y0, top}, {x0, y1, top});
+    quad({x0, y0, floor}, {x1, y0, floor}, {x1, y1, floor}, {x0, y1, floor});
+}
+
+// A parallel finish of each scene with each cutter, one layer deep, at
+// 0.1 mm: the positions within the scene, a cutter's radius from its edges,
+// stay above the exact cutter and close to it.
+TEST_F(SteepMesh, ParallelFinishStandsCloseAboveTheExactCutter)
+{
+    struct Scene {
+        const char* name;
+        void (*add)(Geometry&);
+    };
+    struct Limit {
+        double median, p99;
+    };
+    const Scene scenes[] = {{"steep relief", AddSteepScene}, {"walled pocket", AddWalledPocket}};
+    // Per scene and cutter, the bounds on the median and 99th percentile
+    // height above the exact cutter, as the grids give them now. A cell
+    // holds the highest ground over it and the cutter's highest surface
+    // over it, which may lie a cell apart: on slopes the path stands about
+    // the cutter's slope times a cell above the exact one, and a cell whose
+    // nearest side reaches a wall stands on the wall's top.
+    const Limit limits[2][4] = {{{0.07, 2.0}, {0.03, 3.3}, {0.035, 1.2}, {0.065, 0.55}},
+                                {{0.005, 2.6}, {0.005, 4.1}, {0.005, 3.1}, {0.005, 0.6}}};
+    for (int s = 0; s < 2; ++s) {
+        project->GetGeometry()->FreeAll();
+        scenes[s].add(*project->GetGeometry());
+        for (int k = 0; k < 4; ++k) {
+            const CutterCase& c = kCutters[k];
+            SCOPED_TRACE(testing::Message() << scenes[s].name << ", " << c.name);
+            cutter.SetShape(c.type, c.diameter, c.tip, c.angle);
+            cutter.SetCuttingLength(40.0);
+            Place(0.1);
+            op().GetZGrid()->SetModified(true);
+            oracle.reset();
+            ASSERT_EQ(Run(Strategy_ParallelX), kCalculationDone);
+            const kxtest::CutterOnMesh& exact = Oracle(c.profile);
+            double ox = 0.0, oy = 0.0;
+            MovementOrigin(ox, oy);
+            const std::vector<CUTTERMOVEMENT> moves = Movements();
+            // Below the exact cutter at its deepest, and above it per cell.
+            double deepest = 0.0;
+            std::vector<double> above;
+            const double r = c.diameter / 2.0;
+            // The deepest point of every feed move, sampled every 0.05 mm
+            // along its length and at its end; the lowest height the moves
+            // give each cell centre they reach, at their ends and where a
+            // longer move along a row, column or diagonal passes one.
+            std::map<std::pair<int, int>, double> lowest;
+            for (std::size_t i = 1; i < moves.size(); ++i) {
+                const CUTTERMOVEMENT& a = moves[i - 1];
+                const CUTTERMOVEMENT& b = moves[i];
+                if (b.moveType & kMoveRapid)
+                    continue;
+                const int samples = static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / 0.05) + 1;
+                for (int n = 1; n <= samples; ++n) {
+                    const double t = static_cast<double>(n) / samples;
+                    const double x = a.x + t * (b.x - a.x) - ox, y = a.y + t * (b.y - a.y) - oy;
+                    deepest = std::max(deepest, exact.TipHeight(x, y) - (a.z + t * (b.z - a.z)));
+                }
+                const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
+                const int cells = std::max(std::abs(dr), std::abs(dc));
+                const bool straight = dr == 0 || dc == 0 || std::abs(dr) == std::abs(dc);
+                for (int n = straight ? 0 : cells; n <= cells; ++n) {
+                    const double t = cells == 0 ? 1.0 : static_cast<double>(n) / cells;
+                    const std::pair<int, int> cell(a.gridRow + n * (dr > 0) - n * (dr < 0),
+                                                   a.gridColumn + n * (dc > 0) - n * (dc < 0));
+                    const double z = a.z + t * (b.z - a.z);
+                    const auto found = lowest.find(cell);
+                    if (found == lowest.end())
+                        lowest.emplace(cell, z);
+                    else
+                        found->second = std::min(found->second, z);
+                }
+            }
+            const double cellX = op().GetGridDistanceX(), cellY = op().GetGridDistanceY();
+            for (const auto& [cell, z] : lowest) {
+                const double x = cell.first * cellX - ox, y = cell.second * cellY - oy;
+                if (x > r && x < 16.0 - r && y > r && y < 12.0 - r)
+                    above.push_back(z - exact.TipHeight(x, y));
+            }
+            ASSERT_GT(above.size(), 5000u);
+            std::sort(above.begin(), above.end());
+            const double median = above[above.size() / 2];
+            const double p99 = above[above.size() * 99 / 100];
+            std::printf("%s, %s: deepest %.4f, median above %.4f, p99 above %.4f over %zu cells\n",
+                        scenes[s].name, c.name, deepest, median, p99, above.size());
+            EXPECT_LE(deepest, kGouge);
+            EXPECT_LE(median, limits[s][k].median);
+            EXPECT_LE(p99, limits[s][k].p99);
         }
     }
 }
