@@ -21,6 +21,19 @@
 
 namespace kx {
 
+namespace {
+
+// Borders kept, but not used: method 0 with the sizes there are.
+void DropBorders(Operation& operation)
+{
+    int method;
+    double startX, startY, endX, endY;
+    operation.GetBordersize(&method, &startX, &startY, &endX, &endY);
+    operation.SetAmbientSize(0, startX, startY, endX, endY);
+}
+
+} // namespace
+
 Part::Part(const char* name_, const char* defaultOperationName_, KxProject* project_, MillingMachine* machine_,
            Cutter* cutter, bool keepsTemplates_)
     : project(project_), keepsTemplates(keepsTemplates_), machine(machine_),
@@ -359,6 +372,9 @@ void Part::TransformBoxSolidAboutCentre(int code, BoxSolid& box) const
 
 // --- setters
 
+// Each change of placement brings the matrix, the part's box and its
+// automatic segment up to date at once, as a reopen of the saved project
+// does: the next calculation machines the part where it now lies.
 void Part::SetScale(double x, double y, double z)
 {
     if (x <= 0.0)
@@ -375,6 +391,7 @@ void Part::SetScale(double x, double y, double z)
     SetModified();
     transformation.SetIdentityFlag();
     ResetCalculation(true, false);
+    UpdateBoundingBox(true, true);
 }
 
 void Part::SetMirror(bool x, bool y, bool z)
@@ -387,6 +404,7 @@ void Part::SetMirror(bool x, bool y, bool z)
     SetModified();
     transformation.SetIdentityFlag();
     ResetCalculation(true, false);
+    UpdateBoundingBox(true, true);
 }
 
 void Part::SetRotation(double x, double y, double z)
@@ -399,6 +417,7 @@ void Part::SetRotation(double x, double y, double z)
     SetModified();
     transformation.SetIdentityFlag();
     ResetCalculation(true, false);
+    UpdateBoundingBox(true, true);
 }
 
 void Part::SetInverseMilling(bool inverse)
@@ -418,6 +437,7 @@ void Part::SetCentreAroundRotationAxis(bool centre)
     SetModified();
     transformation.SetIdentityFlag();
     ResetCalculation(true, false);
+    UpdateBoundingBox(true, true);
 }
 
 void Part::SetOperationsType(int type)
@@ -427,6 +447,14 @@ void Part::SetOperationsType(int type)
     ResetCalculation(true, false);
     operationsType = type;
     SetModified();
+    // The rotary radius and the automatic segment follow the axes used, and
+    // on the 5th axis no operation has borders, as when the project is
+    // opened.
+    UpdateBoundingBox(true, true);
+    if (Uses5thAxis())
+        for (Operation_Base* base : operations)
+            if (base->GetKind() != OperationKind_2D)
+                DropBorders(*static_cast<Operation*>(base));
 }
 
 void Part::SetAxesUsed(bool rotation, bool fifth)

@@ -38,6 +38,9 @@ Operation* Part::AddOperation3D(Cutter* cutter)
 {
     auto* operation = new Operation(defaultOperationName.c_str(), this, cutter);
     AppendOperation(operation);
+    // A new operation works on the part's segment until it is given one of
+    // its own, as it does after a save and reopen.
+    operation->ResetSegmentToPart();
     return operation;
 }
 
