@@ -21,19 +21,6 @@
 
 namespace kx {
 
-namespace {
-
-// Borders kept, but not used: method 0 with the sizes there are.
-void DropBorders(Operation& operation)
-{
-    int method;
-    double startX, startY, endX, endY;
-    operation.GetBordersize(&method, &startX, &startY, &endX, &endY);
-    operation.SetAmbientSize(0, startX, startY, endX, endY);
-}
-
-} // namespace
-
 Part::Part(const char* name_, const char* defaultOperationName_, KxProject* project_, MillingMachine* machine_,
            Cutter* cutter, bool keepsTemplates_)
     : project(project_), keepsTemplates(keepsTemplates_), machine(machine_),
@@ -438,23 +425,6 @@ void Part::SetCentreAroundRotationAxis(bool centre)
     transformation.SetIdentityFlag();
     ResetCalculation(true, false);
     UpdateBoundingBox(true, true);
-}
-
-void Part::SetOperationsType(int type)
-{
-    if (type == operationsType)
-        return;
-    ResetCalculation(true, false);
-    operationsType = type;
-    SetModified();
-    // The rotary radius and the automatic segment follow the axes used, and
-    // on the 5th axis no operation has borders, as when the project is
-    // opened.
-    UpdateBoundingBox(true, true);
-    if (Uses5thAxis())
-        for (Operation_Base* base : operations)
-            if (base->GetKind() != OperationKind_2D)
-                DropBorders(*static_cast<Operation*>(base));
 }
 
 void Part::SetAxesUsed(bool rotation, bool fifth)

@@ -181,4 +181,22 @@ TEST_F(StrategyRoundTrip, EveryStrategyOnEveryMachiningTypeCalculatesTheSameAfte
         }
 }
 
+// An operation added to a part already on the 5th axis calculates in the
+// session what it calculates after a reopen.
+TEST_F(StrategyRoundTrip, AnOperationAddedOnThe5thAxisCalculatesTheSameAfterReopening)
+{
+    for (int type : {OperationsType_RotationAnd5thAxis, OperationsType_5thAxis}) {
+        SCOPED_TRACE("machining type " + std::to_string(type));
+        auto project = ProjectOnPyramid(type);
+        Operation& added = *project->GetPart(0)->AddOperation3D(Op(*project, 0, 0)->GetCutter());
+        added.SetPrecision(1.0, 1.0, 1);
+        const std::vector<CUTTERMOVEMENT> before = Calculated(added);
+        ASSERT_FALSE(before.empty());
+        ASSERT_TRUE(project->SaveProject(path, false));
+        const std::vector<CUTTERMOVEMENT> after = Calculated(*Op(*Reopen(), 0, 1));
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_EQ(std::memcmp(after.data(), before.data(), before.size() * sizeof(CUTTERMOVEMENT)), 0);
+    }
+}
+
 } // namespace
