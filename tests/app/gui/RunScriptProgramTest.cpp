@@ -196,18 +196,9 @@ protected:
     // must parse.
     void RunJob(const std::string& name, const std::string& text)
     {
-        const std::string script = (dir / name).string();
-        kxtest::WriteFileBytes(script, text);
         kxtest::KernelBoxes boxes(false);
         kxtest::ScriptedUserInterface ui;
-        ui.answer(kx::kButtonNo); // the save question
-        {
-            kx::app::CKxApp app(KX_PROGRAM_FOLDER);
-            ASSERT_TRUE(app.InitInstance({script, "Main"}));
-            EXPECT_TRUE(kxtest::WaitFor([&] { return app.MainFrame() == nullptr; }));
-            app.ExitInstance();
-        }
-        kx::CoFreeUnusedLibraries();
+        RunMain(name, text, ui);
         for (const auto& notice : boxes.notices)
             EXPECT_EQ(notice.text.find("Error"), std::string::npos) << notice.text;
         EXPECT_EQ(ui.pending(), 0u) << "the save question was asked";
@@ -216,6 +207,21 @@ protected:
         const kxtest::ProcessResult check = kxtest::RunRs274((dir / "tools.tbl").string(), nc.string());
         EXPECT_EQ(check.exitCode, 0) << check.output;
         EXPECT_NE(check.output.find("STRAIGHT_FEED("), std::string::npos);
+    }
+    // Writes the script and starts the program on its Main, which ends the
+    // program; the save question is answered No.
+    void RunMain(const std::string& name, const std::string& text, kxtest::ScriptedUserInterface& ui)
+    {
+        const std::string script = (dir / name).string();
+        kxtest::WriteFileBytes(script, text);
+        ui.answer(kx::kButtonNo);
+        {
+            kx::app::CKxApp app(KX_PROGRAM_FOLDER);
+            ASSERT_TRUE(app.InitInstance({script, "Main"}));
+            EXPECT_TRUE(kxtest::WaitFor([&] { return app.MainFrame() == nullptr; }));
+            app.ExitInstance();
+        }
+        kx::CoFreeUnusedLibraries();
     }
     void SetUp() override
     {
@@ -260,21 +266,13 @@ TEST_F(ScriptOnTheCommandLine, ScriptsThatAddGeometryAtStartOrRemoveTheOnlyPartR
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string script = (dir / c.name).string();
-        kxtest::WriteFileBytes(script, "function Main() {\n  var p = Korvantix.project;\n"
-                                       "  if (!p.loadGeometry(false, '" + stl + "')) throw 1;\n" +
-                                           c.body + "  Korvantix.exit();\n}\n");
         kxtest::KernelBoxes boxes(false);
         OkToEveryDialog dialogs;
         kxtest::ScriptedUserInterface ui;
-        ui.answer(kx::kButtonNo); // the save question
-        {
-            kx::app::CKxApp app(KX_PROGRAM_FOLDER);
-            ASSERT_TRUE(app.InitInstance({script, "Main"}));
-            EXPECT_TRUE(kxtest::WaitFor([&] { return app.MainFrame() == nullptr; }));
-            app.ExitInstance();
-        }
-        kx::CoFreeUnusedLibraries();
+        RunMain(c.name,
+                "function Main() {\n  var p = Korvantix.project;\n"
+                "  if (!p.loadGeometry(false, '" + stl + "')) throw 1;\n" + c.body + "  Korvantix.exit();\n}\n",
+                ui);
         EXPECT_EQ(dialogs.answered > 0, c.placed);
         for (const auto& notice : boxes.notices)
             EXPECT_EQ(notice.text.find("failed"), std::string::npos) << notice.text;
