@@ -252,6 +252,10 @@ bool CKxApp::CreateMainWindow()
 {
     document_ = std::make_unique<CKxDoc>();
     frame_ = new CKxMainFrame;
+    // Dialogs take the top window as their parent: never the splash, whose
+    // close would take a dialog with it.
+    if (wxTheApp)
+        wxTheApp->SetTopWindow(frame_);
     frame_->Bind(wxEVT_DESTROY, &CKxApp::OnMainWindowDestroyed, this);
     if (!document_->OnNewDocument())
         return false;
@@ -310,9 +314,7 @@ bool CKxApp::StartWithKernel(const std::vector<std::string>& arguments)
     Guarded([&] {
         if (commandLineFileType_ == 4 || commandLineFileType_ == 1)
             if (preferenceSet.getShowWizard()) {
-                // The splash lies above the wizard, and dialogs take the top
-                // window, the splash while it lasts, as their parent: its
-                // close would take a dialog of a page with it.
+                // The splash would lie above the wizard.
                 CSplashWnd::HideSplash();
                 project.runWizard(commandLineFileType_ == 4);
             }
@@ -325,6 +327,10 @@ bool CKxApp::StartWithKernel(const std::vector<std::string>& arguments)
 
 void CKxApp::RunCommandLineAction(const CommandLine& line)
 {
+    // A job of the command line may ask questions and open dialogs: the
+    // splash would lie above them.
+    if (commandLineFileType_ != 0)
+        CSplashWnd::HideSplash();
     Guarded([&] {
         switch (commandLineFileType_) {
         case 1: {
@@ -362,13 +368,14 @@ bool CKxApp::RunBatch(const CommandLine& line)
     BatchUserInterface toStandardError;
     UserInterface& shown = CurrentUserInterface();
     SetUserInterface(&toStandardError);
-    Guarded([&] { project.SetProjectValueInt(0, 0, kValueQuiet, 1); });
     Guarded([&] { SwitchLanguage(); });
     WriteDocumentRegistration();
     document_ = std::make_unique<CKxDoc>();
     bool written = false;
     Guarded([&] {
         document_->OnNewDocument();
+        // The kernel takes the value once it holds a project.
+        project.SetProjectValueInt(0, 0, kValueQuiet, 1);
         const std::string output = line.Files()[1];
         if (commandLineFileType_ == 0) {
             OpenDocumentFile(ProjectPathFromCommandLine(line.fileName));

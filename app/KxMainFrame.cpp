@@ -457,8 +457,10 @@ std::int64_t CKxMainFrame::SendMessage(std::uint32_t message, std::uint64_t wPar
             // question included, once those dialogs are gone, since their
             // callers are on the stack until then.
             std::vector<wxWeakRef<wxDialog>> ending;
+            // wxDynamicCast casts to the class before it checks the type,
+            // and the splash is no dialog: the type is checked first.
             for (wxWindow* window : wxTopLevelWindows)
-                if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal()) {
+                if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
                     dialog->EndModal(wxID_CANCEL);
                     ending.emplace_back(dialog);
                 }

@@ -1,4 +1,5 @@
 #include "common/FileBase.h"
+#include "common/ReplacedFile.h"
 
 #include "common/AsciiCase.h"
 
@@ -70,10 +71,10 @@ std::string FileBase::NativePath() const
     return native;
 }
 
-// A link is replaced at its target.
-std::string FileBase::ReplacedPath() const
+std::string ReplacedFile(const std::string& path)
 {
-    std::string native = NativePath();
+    std::string native = path;
+    std::replace(native.begin(), native.end(), '\\', '/');
     std::error_code ec;
     if (std::filesystem::is_symlink(native, ec)) {
         const auto target = std::filesystem::canonical(native, ec);
@@ -81,6 +82,12 @@ std::string FileBase::ReplacedPath() const
             native = target.string();
     }
     return native;
+}
+
+// A link is replaced at its target.
+std::string FileBase::ReplacedPath() const
+{
+    return ReplacedFile(path_);
 }
 
 std::string FileBase::ReadOnlyText(const std::string& path)

@@ -184,11 +184,12 @@ void File_KxProject::WriteOperation3DKeys(const Operation& operation, const std:
     PutDouble(section, "StrategyParallelAngle", operation.GetStrategyParallelAngle());
     PutBool(section, "SmoothContour", false);
     PutBool(section, "CrosswiseFirstXthenY", operation.GetCrosswiseFirstXthenY());
-    // The reader takes a square spiral's code for the circular strategy with
-    // the spiral option on and then reads the option: written off, the
-    // spiral would come back as rings.
-    const bool squareSpiral = strategy == Strategy_SpiralIn || strategy == Strategy_SpiralOut;
-    PutBool(section, "StrategyCircularSpiral", squareSpiral || operation.GetStrategyCircularSpiral());
+    PutBool(section, "StrategyCircularSpiral", operation.GetStrategyCircularSpiral());
+    // Older files meant the circular strategy with the spiral option by the
+    // spiral's codes, and the reader still takes them so; a spiral this
+    // program wrote says that it is one.
+    if (strategy == Strategy_SpiralIn || strategy == Strategy_SpiralOut)
+        PutBool(section, "StrategyRoundSpiral", true);
     PutBool(section, "StrategyMachineCorners", operation.MustMachineCorners());
     PutInt(section, "StrategyCentreMethod", operation.GetStrategyCentreMethod());
     PutDouble(section, "StrategyCentreX", operation.GetStrategyCentreX());
@@ -477,9 +478,11 @@ void File_KxProject::ReadOperation3DKeys(Operation& operation, const std::string
     }
     operation.SetAmbientSize(borderMethod, startX, startY, endX, endY);
 
-    // The spiral strategies became the circular ones with the spiral option.
+    // The spiral strategies of older files became the circular ones with the
+    // spiral option.
     const int strategy = GetInt(section, "Strategy", 0);
-    if (strategy == Strategy_SpiralIn || strategy == Strategy_SpiralOut) {
+    if ((strategy == Strategy_SpiralIn || strategy == Strategy_SpiralOut) &&
+        !GetFlag(section, "StrategyRoundSpiral", 0)) {
         operation.SetStrategy(strategy == Strategy_SpiralIn ? Strategy_CircularX : Strategy_CircularY);
         operation.SetStrategyCircularSpiral(true);
     } else {

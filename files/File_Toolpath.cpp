@@ -345,7 +345,9 @@ bool File_Toolpath::Save()
     }
     const int total = CountOperations();
     const int step = total > 0 ? 100 / (2 * total) : 0;
-    if (!OpenWriteBinary()) {
+    // The cache is the program's own file beside the project: a link in its
+    // place is replaced, never the file it points to.
+    if (!OpenWriteBinary(kModeReplaceLink)) {
         if (observer)
             observer->End();
         return false;

@@ -703,7 +703,9 @@ bool CProject::LoadGeometry(bool add, const std::string& file)
         ShowGeometryFileError(result, model.GetLoadMessage());
     else
         ShowGeometryLoadNote();
-    return model.IsGeometryLoaded();
+    // The answer is about this file: a mesh loaded before and kept after a
+    // failure is no success of this load.
+    return result == 0;
 }
 
 void CProject::RemoveGeometry()

@@ -317,6 +317,11 @@ bool CProject::WriteNCProgram(std::int32_t view)
             ShowOutOfMemoryMessage();
         return false;
     }
+    // The batch run's file is named by the program: a link planted at its
+    // place is replaced, never the file it points to.
+    std::error_code ignored;
+    if (standardNCOutput_ && std::filesystem::is_symlink(path, ignored))
+        std::filesystem::remove(path, ignored);
     const int written = part.WriteNCProgram(path, view, false);
     // A cancelled chain question is the user's choice, no error.
     if (written == PartNCChainCancelled)

@@ -106,6 +106,47 @@ int StepField(int id)
 
 constexpr unsigned kStrValueNotFinite = 31901;
 constexpr unsigned kStrTextBreaksLine = 31904;
+constexpr unsigned kStrValueOutsideRange = 31906;
+constexpr unsigned kStrNameTooLong = 31907;
+
+// A name longer than this fits on no line of the tree, a dialog or an NC
+// program's comment.
+constexpr std::size_t kLongestName = 255;
+
+// The range of a real value that any machine can run, and its name; a
+// value without a range has no name. Lengths go no further than the
+// machine's longest travel either way; what is too small for a grid,
+// validation names.
+struct ValueRange {
+    const char* name = nullptr;
+    double lowest = 0.0;
+    double highest = 0.0;
+};
+
+ValueRange RangeOfValue(int id, const Part* part)
+{
+    double travel = 0.0;
+    if (const MillingMachine* machine = part ? part->GetMachine() : nullptr)
+        travel = std::max({machine->GetWorkingAreaXSize(), machine->GetWorkingAreaYSize(),
+                           machine->GetWorkingAreaZSize()});
+    if (!(travel > 0.0))
+        travel = 1e6;
+    switch (id) {
+    case 40: return {"roughing skin", -travel, travel};
+    case 41: return {"roughing layer", -travel, travel};
+    case 51: return {"free movement height", -travel, travel};
+    case 75: return {"stepsize along toolpath", -travel, travel};
+    case 76: return {"toolpath distance", -travel, travel};
+    case 106: return {"waterline distance", -travel, travel};
+    case 1010: return {"scale X", 1e-6, 1e6};
+    case 1011: return {"scale Y", 1e-6, 1e6};
+    case 1012: return {"scale Z", 1e-6, 1e6};
+    case 1020: return {"rotation X", -1e6, 1e6};
+    case 1021: return {"rotation Y", -1e6, 1e6};
+    case 1022: return {"rotation Z", -1e6, 1e6};
+    default: return {};
+    }
+}
 
 // The text of a number as the message shows it.
 std::string NumberWord(double value)
@@ -504,6 +545,14 @@ std::int32_t CProject::SetProjectValueDouble(std::int16_t partIndex, std::int16_
         return error;
     if (const int error = RefuseNonFinite(id, &value, 1))
         return error;
+    // Refused here with its name, what validation would refuse later, or
+    // the NC program would hold it.
+    if (const ValueRange range = RangeOfValue(id, t.part);
+        range.name && (value < range.lowest || value > range.highest)) {
+        ReportMessage(FormatText(LoadStr(kStrValueOutsideRange), {id, range.name, value, range.lowest, range.highest}),
+                      LoadStr(278), kMsgOk | kMsgIconWarning);
+        return kOutOfRange;
+    }
     Operation* o = t.operation3D;
     Part* p = t.part;
     if (id >= 1115 && id <= 1122) {
@@ -630,6 +679,12 @@ std::int32_t CProject::SetProjectValueString(std::int16_t partIndex, std::int16_
     // line, and every later save would fail.
     if (In(id, {{70, 70}, {155, 155}, {200, 200}, {255, 256}, {262, 263}, {1001, 1001}}) && BreaksLine(text)) {
         ReportMessage(FormatText(LoadStr(kStrTextBreaksLine), {id}), LoadStr(278), kMsgOk | kMsgIconWarning);
+        return kOutOfRange;
+    }
+    if ((id == 70 || id == 1001) && text.size() > kLongestName) {
+        ReportMessage(FormatText(LoadStr(kStrNameTooLong), {id, id == 70 ? "operation name" : "part name",
+                                                            static_cast<int>(kLongestName)}),
+                      LoadStr(278), kMsgOk | kMsgIconWarning);
         return kOutOfRange;
     }
     switch (id) {

@@ -102,16 +102,27 @@ bool CProject::DrawView(ViewSurface* surface, ViewRenderContext* context, int vi
     prefs.CheckExecutableVersion();
     if (!project_)
         return true;
-    Part& part = ActivePart();
-    Drawing_Scene& scene = *part.GetDrawingScene(view);
     // Without a surface or a context that can be made current there is
     // nothing to draw on, and the surface stays as it was.
     if (!surface || !surface->MakeCurrent(context))
         return true;
     const ViewRect client = surface->ClientRect();
     const int width = client.Width(), height = client.Height();
-    scene.GetView().SetViewport(client);
     InitGLState(prefs.GetColorBackground());
+    Part* active = GetActivePartIfAny();
+    if (!active) {
+        // A project without parts (a script removed the last) shows an
+        // empty view.
+        SetGLViewport(0, 0, width, height, 0.0, 1.0);
+        gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gl().Finish();
+        surface->SwapBuffers();
+        gl().Finish();
+        return true;
+    }
+    Part& part = *active;
+    Drawing_Scene& scene = *part.GetDrawingScene(view);
+    scene.GetView().SetViewport(client);
     bool result = true;
     if (Model().IsGeometryLoaded() || HasLoadedContoursOrBitmaps(part)) {
         if (part.IsAnyCalculatedResultShown() && !ValidateActivePart())

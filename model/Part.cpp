@@ -359,6 +359,9 @@ void Part::TransformBoxSolidAboutCentre(int code, BoxSolid& box) const
 
 // --- setters
 
+// Each change of placement brings the matrix, the part's box and its
+// automatic segment up to date at once, as a reopen of the saved project
+// does: the next calculation machines the part where it now lies.
 void Part::SetScale(double x, double y, double z)
 {
     if (x <= 0.0)
@@ -375,6 +378,7 @@ void Part::SetScale(double x, double y, double z)
     SetModified();
     transformation.SetIdentityFlag();
     ResetCalculation(true, false);
+    UpdateBoundingBox(true, true);
 }
 
 void Part::SetMirror(bool x, bool y, bool z)
@@ -387,6 +391,7 @@ void Part::SetMirror(bool x, bool y, bool z)
     SetModified();
     transformation.SetIdentityFlag();
     ResetCalculation(true, false);
+    UpdateBoundingBox(true, true);
 }
 
 void Part::SetRotation(double x, double y, double z)
@@ -399,6 +404,7 @@ void Part::SetRotation(double x, double y, double z)
     SetModified();
     transformation.SetIdentityFlag();
     ResetCalculation(true, false);
+    UpdateBoundingBox(true, true);
 }
 
 void Part::SetInverseMilling(bool inverse)
@@ -418,15 +424,7 @@ void Part::SetCentreAroundRotationAxis(bool centre)
     SetModified();
     transformation.SetIdentityFlag();
     ResetCalculation(true, false);
-}
-
-void Part::SetOperationsType(int type)
-{
-    if (type == operationsType)
-        return;
-    ResetCalculation(true, false);
-    operationsType = type;
-    SetModified();
+    UpdateBoundingBox(true, true);
 }
 
 void Part::SetAxesUsed(bool rotation, bool fifth)

@@ -5,6 +5,7 @@
 
 #include "calc/CalculationDriver.h"
 #include "calc/Toolpath3D_Base.h"
+#include "common/ReplacedFile.h"
 #include "common/Texts.h"
 #include "common/Tolerance.h"
 #include "common/UserInterface.h"
@@ -256,8 +257,9 @@ int Part::WriteNCProgram(const std::string& path, int scene, bool askBeforeRepla
 {
     std::error_code error;
     if (askBeforeReplace && std::filesystem::exists(path, error)) {
-        const int answer = ShowMessage(FormatText(LoadStr(kIdReplaceQuestion), {path}), LoadStr(kIdWarningCaption),
-                                       kMsgYesNoCancel | kMsgIconQuestion);
+        // A link is written through: the question names the file replaced.
+        const int answer = ShowMessage(FormatText(LoadStr(kIdReplaceQuestion), {ReplacedFile(path)}),
+                                       LoadStr(kIdWarningCaption), kMsgYesNoCancel | kMsgIconQuestion);
         if (answer != kButtonYes)
             return PartNCReplaceRefused;
     }

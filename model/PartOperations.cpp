@@ -16,12 +16,45 @@
 
 namespace kx {
 
+namespace {
+
+// On the 5th axis no operation has borders, as when the project is opened:
+// they are kept, but not used (method 0 with the sizes there are).
+void DropBordersOn5thAxis(Operation_Base& base)
+{
+    if (base.GetKind() == OperationKind_2D || !base.GetPart() || !base.GetPart()->Uses5thAxis())
+        return;
+    auto& operation = static_cast<Operation&>(base);
+    int method;
+    double startX, startY, endX, endY;
+    operation.GetBordersize(&method, &startX, &startY, &endX, &endY);
+    operation.SetAmbientSize(0, startX, startY, endX, endY);
+}
+
+} // namespace
+
+void Part::SetOperationsType(int type)
+{
+    if (type == operationsType)
+        return;
+    ResetCalculation(true, false);
+    operationsType = type;
+    SetModified();
+    // The rotary radius and the automatic segment follow the axes used, and
+    // on the 5th axis no operation has borders, as when the project is
+    // opened.
+    UpdateBoundingBox(true, true);
+    for (Operation_Base* base : operations)
+        DropBordersOn5thAxis(*base);
+}
+
 void Part::AppendOperation(Operation_Base* operation)
 {
     std::string unique = operation->GetName();
     MakeUniqueOperationName(unique);
     operation->SetName(unique);
     operations.push_back(operation);
+    DropBordersOn5thAxis(*operation);
     const int kind = operation->GetKind();
     if (keepsTemplates && CountOperationsOfKind(kind) <= 1) {
         Operation_Base* old = GetTemplate(kind);
@@ -38,6 +71,9 @@ Operation* Part::AddOperation3D(Cutter* cutter)
 {
     auto* operation = new Operation(defaultOperationName.c_str(), this, cutter);
     AppendOperation(operation);
+    // A new operation works on the part's segment until it is given one of
+    // its own, as it does after a save and reopen.
+    operation->ResetSegmentToPart();
     return operation;
 }
 

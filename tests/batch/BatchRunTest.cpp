@@ -202,6 +202,26 @@ TEST_F(BatchRun, AWarningGoesToTheStandardErrorAndTheProgramIsWritten)
     }
 }
 
+// The batch run's output is the program's to name: a link planted there is
+// replaced, the file it points to stays; and a run that succeeds reports no
+// failed call of the kernel.
+TEST_F(BatchRun, TheOutputReplacesALinkAndAGoodRunIsQuiet)
+{
+    const fs::path project = dir / "job.kxj";
+    kxtest::WriteFileBytes(project, ProjectText("box.stl", {{"Top", "Finish"}}));
+    const fs::path out = dir / "out.nc";
+    const fs::path victim = dir / "victim.txt";
+    kxtest::WriteFileBytes(victim, "someone else's file");
+    fs::create_symlink(victim, out);
+    const kxtest::ProcessResult run = Run({project.string(), out.string()}, dir.path());
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(kxtest::ReadFileBytes(victim), "someone else's file");
+    EXPECT_FALSE(fs::is_symlink(out));
+    EXPECT_TRUE(Cuts(out)) << run.output;
+    EXPECT_EQ(run.output.find("of the kernel failed"), std::string::npos) << run.output;
+}
+
 TEST_F(BatchRun, NamesAreRelativeToTheStartFolderAndTheGeometryToTheProject)
 {
     // The project names its geometry relative to its own folder; the

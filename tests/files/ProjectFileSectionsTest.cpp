@@ -221,6 +221,42 @@ TEST_F(ProjectSections, OlderFileReadsAsItsVersionSays)
     EXPECT_TRUE(Op(*current, 0, 0)->GetSkipAmbientIgnoreEnclosed());
 }
 
+// A written project reads back as itself: an added operation that takes no
+// segment of its own from its section works on its part's segment, in the
+// session as after the reopen.
+TEST_F(ProjectSections, AnAddedOperationWithoutASegmentOfItsOwnReadsBackAsWritten)
+{
+    const std::string part = "NumberOfOperations = 2\nSegmentMethod = 1\nSegmentMinimumX = 10\nSegmentMaximumX = 100\n"
+                             "SegmentMinimumY = 5\nSegmentMaximumY = 40\nSegmentMinimumZ = 0\nSegmentMaximumZ = 20\n";
+    const struct {
+        const char* name;
+        const char* operation;
+    } cases[] = {
+        {"no segment keys", "Strategy = 14\n"},
+        {"an unknown segment method", "Strategy = 14\nSegmentMethod = 9\n"},
+        {"part segment, centre of the own segment", "Strategy = 12\nSegmentMethod = 0\nStrategyCentreMethod = 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = OnePartProject("", part, "") +
+                                 "[Part0 Operation1]\nName = Second\nCutter = Flat 10\nOperationType = 1\n" +
+                                 c.operation;
+        auto project = NewProject();
+        ASSERT_EQ(ReadText(*project, text), 0);
+        Operation* second = Op(*project, 0, 1);
+        SegmentBox box;
+        second->GetSegmentBox(box);
+        EXPECT_EQ(box.minX, 10.0);
+        EXPECT_EQ(box.maxY, 40.0);
+        EXPECT_EQ(second->GetStrategyCentreX(), 55.0);
+        EXPECT_EQ(second->GetStrategyCentreY(), 22.5);
+        const std::string written = WriteText(*project);
+        auto reopened = NewProject();
+        ASSERT_EQ(ReadText(*reopened, written), 0);
+        EXPECT_EQ(WriteText(*reopened), written);
+    }
+}
+
 TEST_F(ProjectSections, ReaderConversions)
 {
     struct Case {
@@ -235,6 +271,7 @@ TEST_F(ProjectSections, ReaderConversions)
         {"strategy 7", "", "Strategy = 7\n", Strategy_CircularX, true, 1},
         {"strategy 8 with the option off", "", "Strategy = 8\nStrategyCircularSpiral = 0\n", Strategy_CircularY,
          false, 1},
+        {"round spiral written as one", "", "Strategy = 8\nStrategyRoundSpiral = 1\n", Strategy_SpiralOut, false, 1},
         {"freeform border", "", "SegmentMethod = 2\nBordersizeMethod = 3\n", Strategy_ParallelX, false, 0},
         {"5th-axis border", "OperationsType = 3\nMachine = Mill 45\n", "BordersizeMethod = 2\n",
          Strategy_ParallelX, false, 0},

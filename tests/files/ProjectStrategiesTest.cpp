@@ -46,10 +46,17 @@ protected:
         ProjectFileTest::TearDown();
     }
 
-    std::unique_ptr<KxProject> ProjectOnPyramid()
+    // The part machined in the given way: every way but three axes needs the
+    // machine with a rotation and a 5th axis.
+    std::unique_ptr<KxProject> ProjectOnPyramid(int operationsType = OperationsType_ThreeAxes)
     {
         auto project = NewProject();
         EXPECT_EQ(project->LoadGeometry(stl, false, nullptr, false), 0);
+        Part& part = *project->GetPart(0);
+        if (operationsType != OperationsType_ThreeAxes)
+            part.SetMachine(Machine("Mill 45"));
+        part.SetOperationsType(operationsType);
+        EXPECT_EQ(part.GetOperationsType(), operationsType);
         Op(*project, 0, 0)->SetPrecision(1.0, 1.0, 1);
         return project;
     }
@@ -61,11 +68,16 @@ protected:
         EXPECT_EQ(g, 0);
         return reopened;
     }
-    // The operation calculated afresh: its movements.
-    static std::vector<CUTTERMOVEMENT> Calculated(Operation& op)
+    // The operation calculated afresh: its movements, none when the
+    // calculation refused.
+    static std::vector<CUTTERMOVEMENT> Calculated(Operation& op, int* result = nullptr)
     {
         op.GetToolpath()->Invalidate(true);
-        EXPECT_EQ(op.CalculateToolpaths(false), kCalculationDone);
+        const int done = op.CalculateToolpaths(false);
+        if (result)
+            *result = done;
+        else
+            EXPECT_EQ(done, kCalculationDone);
         std::vector<CUTTERMOVEMENT> moves;
         for (std::int64_t i = 0; i < op.GetToolpath()->GetMovementCount(); ++i)
             moves.push_back(op.GetToolpath()->GetMovement(i));
@@ -126,13 +138,6 @@ TEST_F(StrategyRoundTrip, EveryStrategyAndOptionCalculatesTheSameToolpathAfterRe
         op.SetStrategy(c.code);
         c.options(op);
         ASSERT_TRUE(project->SaveProject(path, false));
-        // A square spiral's code is read as the circular strategy with the
-        // spiral option: that is the toolpath it must come back as.
-        const bool squareSpiral = c.code == Strategy_SpiralIn || c.code == Strategy_SpiralOut;
-        if (squareSpiral) {
-            op.SetStrategy(c.code == Strategy_SpiralIn ? Strategy_CircularX : Strategy_CircularY);
-            op.SetStrategyCircularSpiral(true);
-        }
         const std::vector<CUTTERMOVEMENT> before = Calculated(op);
         ASSERT_FALSE(before.empty());
 
@@ -142,6 +147,53 @@ TEST_F(StrategyRoundTrip, EveryStrategyAndOptionCalculatesTheSameToolpathAfterRe
         EXPECT_EQ(back.GetStrategyCircularSpiral(), op.GetStrategyCircularSpiral());
         EXPECT_EQ(back.MustMachineCorners(), op.MustMachineCorners());
         const std::vector<CUTTERMOVEMENT> after = Calculated(back);
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_EQ(std::memcmp(after.data(), before.data(), before.size() * sizeof(CUTTERMOVEMENT)), 0);
+    }
+}
+
+// Whatever a strategy gives on a part machined in any way, in the session,
+// the reopened project gives too: the same movements, or the same refusal.
+TEST_F(StrategyRoundTrip, EveryStrategyOnEveryMachiningTypeCalculatesTheSameAfterReopening)
+{
+    for (int type : {OperationsType_ThreeAxes, OperationsType_RotationAxis, OperationsType_RotationAnd5thAxis,
+                     OperationsType_5thAxis})
+        for (int code = 0; code <= 15; ++code) {
+            SCOPED_TRACE("machining type " + std::to_string(type) + ", strategy " + std::to_string(code));
+            auto project = ProjectOnPyramid(type);
+            Operation& op = *Op(*project, 0, 0);
+            op.SetStrategy(code);
+            ASSERT_EQ(op.GetStrategy(), code);
+            int resultBefore = 0;
+            const std::vector<CUTTERMOVEMENT> before = Calculated(op, &resultBefore);
+            ASSERT_TRUE(project->SaveProject(path, false));
+
+            auto reopened = Reopen();
+            ASSERT_EQ(reopened->GetPart(0)->GetOperationsType(), type);
+            Operation& back = *Op(*reopened, 0, 0);
+            EXPECT_EQ(back.GetStrategy(), code);
+            int resultAfter = 0;
+            const std::vector<CUTTERMOVEMENT> after = Calculated(back, &resultAfter);
+            EXPECT_EQ(resultAfter, resultBefore);
+            EXPECT_EQ(after.size(), before.size());
+            if (after.size() == before.size())
+                EXPECT_EQ(std::memcmp(after.data(), before.data(), before.size() * sizeof(CUTTERMOVEMENT)), 0);
+        }
+}
+
+// An operation added to a part already on the 5th axis calculates in the
+// session what it calculates after a reopen.
+TEST_F(StrategyRoundTrip, AnOperationAddedOnThe5thAxisCalculatesTheSameAfterReopening)
+{
+    for (int type : {OperationsType_RotationAnd5thAxis, OperationsType_5thAxis}) {
+        SCOPED_TRACE("machining type " + std::to_string(type));
+        auto project = ProjectOnPyramid(type);
+        Operation& added = *project->GetPart(0)->AddOperation3D(Op(*project, 0, 0)->GetCutter());
+        added.SetPrecision(1.0, 1.0, 1);
+        const std::vector<CUTTERMOVEMENT> before = Calculated(added);
+        ASSERT_FALSE(before.empty());
+        ASSERT_TRUE(project->SaveProject(path, false));
+        const std::vector<CUTTERMOVEMENT> after = Calculated(*Op(*Reopen(), 0, 1));
         ASSERT_EQ(after.size(), before.size());
         EXPECT_EQ(std::memcmp(after.data(), before.data(), before.size() * sizeof(CUTTERMOVEMENT)), 0);
     }

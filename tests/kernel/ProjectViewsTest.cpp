@@ -10,6 +10,7 @@
 #include "kernel/KxKernelApp.h"
 #include "kernel/Project.h"
 #include "kernel/ViewSurface.h"
+#include "model/KxProject.h"
 #include "support/ScriptedUserInterface.h"
 
 namespace {
@@ -178,6 +179,21 @@ TEST_F(ProjectViews, DrawOfAnEmptyProjectSwapsOnceAndAnswersTrue)
     EXPECT_GT(rec.Count("Vertex3d"), 0u);
     // Swapped after everything was drawn.
     EXPECT_EQ(rec.calls.back().name, "Finish");
+}
+
+// A script may remove a project's last part: its views draw empty and
+// answer true, so that no failure message comes up at every repaint.
+TEST_F(ProjectViews, AProjectWithoutPartsDrawsAnEmptyView)
+{
+    ASSERT_TRUE(project->ModelProject()->RemovePart(0));
+    ASSERT_EQ(project->ModelProject()->GetPartCount(), 0);
+    FakeSurface surface({0, 0, 120, 90});
+    kxtest::GLRecorder rec;
+    for (int view = 0; view < 4; ++view)
+        EXPECT_TRUE(Draw(view, surface));
+    EXPECT_EQ(surface.swaps, 4);
+    EXPECT_EQ(rec.Count("Vertex3d"), 0u);
+    EXPECT_GT(rec.Count("Clear"), 0u);
 }
 
 TEST_F(ProjectViews, NullRenderContextLeavesTheSurfaceAlone)

@@ -357,6 +357,34 @@ TEST_F(ScriptObjects, PlacementMembersCheckCountTypeAndRange)
     EXPECT_DOUBLE_EQ(GetDouble(part, "ambientLevel"), -1.5);
 }
 
+// Each placement member leaves the part where the saved and reopened
+// project has it: its box moves at once, and the views are told.
+TEST_F(ScriptObjects, PlacementMembersMoveThePartAtOnce)
+{
+    const struct {
+        const char* member;
+        bool mirror; // the arguments are flags, else numbers
+        double x, y, z;
+        double minX, maxX;
+    } cases[] = {
+        {"setMirror", true, 1, 0, 0, -10, 0},
+        {"setScale", false, 2, 1, 1, 0, 20},
+        {"setRotation", false, 0, 0, 180, -10, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        IDispatch* part = RampPart();
+        const Part& p = ModelPart(0);
+        ASSERT_EQ(p.GetPartBox().minX, 0.0);
+        const bool done = c.mirror ? GetBool(part, c.member, {Bool(c.x != 0), Bool(c.y != 0), Bool(c.z != 0)})
+                                   : GetBool(part, c.member, {R8(c.x), R8(c.y), R8(c.z)});
+        ASSERT_TRUE(done);
+        EXPECT_NEAR(p.GetPartBox().minX, c.minX, 1e-9);
+        EXPECT_NEAR(p.GetPartBox().maxX, c.maxX, 1e-9);
+        EXPECT_EQ(window.Take(), (Messages{"WM_APP"}));
+    }
+}
+
 TEST_F(ScriptObjects, SupportBlocksBySide)
 {
     IDispatch* part = RampPart();

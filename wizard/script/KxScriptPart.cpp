@@ -276,9 +276,7 @@ HRESULT CKxScriptPart::setCenterAroundRotationAxis(DISPPARAMS* params, VARIANT*)
     bool centre = false;
     if (FAILED(ExactBool(Argument(params, 0), centre)))
         return DISP_E_TYPEMISMATCH;
-    Part& part = *LivePart();
-    part.SetCentreAroundRotationAxis(centre);
-    part.UpdateBoundingBox(true, true);
+    LivePart()->SetCentreAroundRotationAxis(centre);
     Send(mainWindow_, WM_APP);
     return S_OK;
 }
@@ -293,9 +291,7 @@ HRESULT CKxScriptPart::Place(DISPPARAMS* params, VARIANT* result, void (Part::*s
     for (std::uint32_t i = 0; i < 3; ++i)
         if (FAILED(NumberArg(Argument(params, i), v[i])))
             return DISP_E_TYPEMISMATCH;
-    Part& part = *LivePart();
-    (part.*set)(v[0], v[1], v[2]);
-    part.UpdateBoundingBox(true, true);
+    (LivePart()->*set)(v[0], v[1], v[2]);
     Send(mainWindow_, WM_APP);
     return ReturnBool(result, true);
 }
@@ -319,6 +315,7 @@ HRESULT CKxScriptPart::setMirror(DISPPARAMS* params, VARIANT* result)
         if (FAILED(ExactBool(Argument(params, i), v[i])))
             return DISP_E_TYPEMISMATCH;
     LivePart()->SetMirror(v[0], v[1], v[2]);
+    Send(mainWindow_, WM_APP);
     return ReturnBool(result, true);
 }
 

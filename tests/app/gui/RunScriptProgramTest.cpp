@@ -14,6 +14,8 @@
 
 #include <wx/glcanvas.h>
 #include <wx/listbox.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/timer.h>
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
@@ -194,18 +196,9 @@ protected:
     // must parse.
     void RunJob(const std::string& name, const std::string& text)
     {
-        const std::string script = (dir / name).string();
-        kxtest::WriteFileBytes(script, text);
         kxtest::KernelBoxes boxes(false);
         kxtest::ScriptedUserInterface ui;
-        ui.answer(kx::kButtonNo); // the save question
-        {
-            kx::app::CKxApp app(KX_PROGRAM_FOLDER);
-            ASSERT_TRUE(app.InitInstance({script, "Main"}));
-            EXPECT_TRUE(kxtest::WaitFor([&] { return app.MainFrame() == nullptr; }));
-            app.ExitInstance();
-        }
-        kx::CoFreeUnusedLibraries();
+        RunMain(name, text, ui);
         for (const auto& notice : boxes.notices)
             EXPECT_EQ(notice.text.find("Error"), std::string::npos) << notice.text;
         EXPECT_EQ(ui.pending(), 0u) << "the save question was asked";
@@ -214,6 +207,21 @@ protected:
         const kxtest::ProcessResult check = kxtest::RunRs274((dir / "tools.tbl").string(), nc.string());
         EXPECT_EQ(check.exitCode, 0) << check.output;
         EXPECT_NE(check.output.find("STRAIGHT_FEED("), std::string::npos);
+    }
+    // Writes the script and starts the program on its Main, which ends the
+    // program; the save question is answered No.
+    void RunMain(const std::string& name, const std::string& text, kxtest::ScriptedUserInterface& ui)
+    {
+        const std::string script = (dir / name).string();
+        kxtest::WriteFileBytes(script, text);
+        ui.answer(kx::kButtonNo);
+        {
+            kx::app::CKxApp app(KX_PROGRAM_FOLDER);
+            ASSERT_TRUE(app.InitInstance({script, "Main"}));
+            EXPECT_TRUE(kxtest::WaitFor([&] { return app.MainFrame() == nullptr; }));
+            app.ExitInstance();
+        }
+        kx::CoFreeUnusedLibraries();
     }
     void SetUp() override
     {
@@ -224,6 +232,52 @@ protected:
     std::filesystem::path nc = dir / "job.nc";
     std::string stl = (dir / "box.stl").string();
 };
+
+// Ends every dialog that is no message box with OK at once, as a user who
+// takes what it offers.
+class OkToEveryDialog : public wxModalDialogHook {
+public:
+    OkToEveryDialog() { Register(); }
+    ~OkToEveryDialog() override { Unregister(); }
+    int Enter(wxDialog* dialog) override
+    {
+        if (dynamic_cast<wxMessageDialogBase*>(dialog))
+            return wxID_NONE;
+        ++answered;
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+    int answered = 0;
+};
+
+// Scripts from the command line that once broke the program: one adding
+// geometry to geometry at once (the placement dialog, parented to the
+// splash, went with it) and one removing the only part (every repaint
+// reported a failed drawing). Each runs to its exit with no failure shown.
+TEST_F(ScriptOnTheCommandLine, ScriptsThatAddGeometryAtStartOrRemoveTheOnlyPartRunToTheirEnd)
+{
+    const struct {
+        const char* name;
+        std::string body;
+        bool placed; // the placement of the added geometry was asked
+    } cases[] = {
+        {"add.js", "  p.loadGeometry(true, '" + stl + "');\n", true},
+        {"remove.js", "  p.removePart(0);\n  Korvantix.sleep(500);\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kxtest::KernelBoxes boxes(false);
+        OkToEveryDialog dialogs;
+        kxtest::ScriptedUserInterface ui;
+        RunMain(c.name,
+                "function Main() {\n  var p = Korvantix.project;\n"
+                "  if (!p.loadGeometry(false, '" + stl + "')) throw 1;\n" + c.body + "  Korvantix.exit();\n}\n",
+                ui);
+        EXPECT_EQ(dialogs.answered > 0, c.placed);
+        for (const auto& notice : boxes.notices)
+            EXPECT_EQ(notice.text.find("failed"), std::string::npos) << notice.text;
+    }
+}
 
 TEST_F(ScriptOnTheCommandLine, AScriptFileAndAFunctionRunAJobAndEndTheProgram)
 {
