@@ -297,8 +297,16 @@ TEST_F(VBScriptEngine, ASyntaxErrorRejectsTheWholeTextBeforeAnyOfItRuns)
         {"Sub A\nEnd Sub\nSub a\nEnd Sub\n", "Name redefined, Sub a; in line 3"},
         {"Exit For\n", "Invalid 'exit' statement, Exit For; in line 1"},
         {"For i = 1 To 2\n", "Expected 'Next', ; in line 2"},
-        {"x = New Thing\n", "Classes are not supported (New), x = New Thing; in line 1"},
-        {"Execute \"x = 1\"\n", "Execute is not supported, Execute \"x = 1\"; in line 1"},
+        {"Property Get X\nEnd Property\n", "Must be defined inside a Class, Property Get X; in line 1"},
+        {"Class A\n  Public Default Property Let V(x)\n  End Property\nEnd Class\n",
+         "Only one default Sub, Function or Property Get in a class, Public Default Property Let V(x); in line 2"},
+        {"Class A\n  Property Let V\n  End Property\nEnd Class\n",
+         "Property Let and Set need a parameter for the value, Property Let V; in line 2"},
+        {"Class A\n  Sub B\n  End Sub\n", "Expected 'End', ; in line 4"},
+        {"x = #13/45/2026#\n", "Invalid date literal, x = #13/45/2026#; in line 1"},
+        // Found only when the statement runs, as the language does.
+        {"x = New Thing\n", "Class not defined: 'Thing', x = New Thing; in line 1"},
+        {"Execute \"x = \"\n", "Expected expression: 'Execute', Execute \"x = \"; in line 1"},
     };
     for (const auto& row : cases)
         EXPECT_EQ(Shown(row.code), Texts{row.error}) << row.code;
