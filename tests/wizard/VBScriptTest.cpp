@@ -250,6 +250,52 @@ TEST_F(VBScriptEngine, PropertiesArePutByValueOrByReferenceAndMemberZeroIndexes)
               (Texts{"451", "91", "424", "450"}));
 }
 
+// An object of a script's class handed to the kernel answers through its
+// dispatch: its default member, its public members by name, nothing private.
+TEST_F(VBScriptEngine, ObjectsOfScriptClassesAnswerTheKernelsCalls)
+{
+    EXPECT_EQ(Shown("Class Handler\n"
+                    "  Public Name\n"
+                    "  Private hidden\n"
+                    "  Public Default Sub Fire(text)\n    MsgBox Name & \" got \" & text\n  End Sub\n"
+                    "  Property Let Shout(v)\n    Name = UCase(v)\n  End Property\n"
+                    "  Function Fail()\n    Err.Raise 5\n  End Function\n"
+                    "End Class\n"
+                    "Set h = New Handler\nh.Name = \"handler\"\nd.keep (h)\nd.callKept\nSet d.value = h\n"),
+              Texts{"handler got from the kernel"});
+    ASSERT_EQ(probe.value.vt, VT_DISPATCH);
+    IDispatch* object = probe.value.pdispVal;
+    const auto id = [&](const char* name) {
+        DISPID found = 0;
+        const char* names[] = {name};
+        return SUCCEEDED(object->GetIDsOfNames(IID_NULL, names, 1, 0, &found)) ? found : DISPID_UNKNOWN;
+    };
+    EXPECT_EQ(id("hidden"), DISPID_UNKNOWN);
+    ASSERT_NE(id("NAME"), DISPID_UNKNOWN);
+    VARIANT text;
+    text.vt = VT_BSTR;
+    text.bstrVal = SysAllocString("loud");
+    DISPID put = -3;
+    DISPPARAMS one{&text, &put, 1, 1};
+    EXPECT_EQ(object->Invoke(id("shout"), IID_NULL, 0, DISPATCH_PROPERTYPUT, &one, nullptr, nullptr, nullptr), S_OK);
+    VariantClear(&text);
+    DISPPARAMS none{};
+    VARIANT result;
+    EXPECT_EQ(object->Invoke(id("name"), IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
+    EXPECT_EQ(result.vt, VT_BSTR);
+    EXPECT_EQ(BstrView(result.bstrVal), "LOUD");
+    VariantClear(&result);
+    EXCEPINFO exception;
+    EXPECT_EQ(object->Invoke(id("fail"), IID_NULL, 0, DISPATCH_METHOD, &none, &result, &exception, nullptr),
+              DISP_E_EXCEPTION);
+    EXPECT_EQ(BstrView(exception.bstrDescription), "Invalid procedure call or argument");
+    ClearExcepInfo(exception);
+    // After a reset the object answers nothing more.
+    engine->Reset();
+    EXPECT_EQ(object->Invoke(id("name"), IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
+              DISP_E_BADCALLEE);
+}
+
 TEST_F(VBScriptEngine, TheHostRunsProceduresByTheirExactNameInSourceOrder)
 {
     ASSERT_TRUE(engine->AddCode("Sub wizard_onnext\n  MsgBox \"next\"\nEnd Sub\n"
