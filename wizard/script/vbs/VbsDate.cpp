@@ -8,6 +8,8 @@
 #include <ctime>
 #include <vector>
 
+#include "wizard/script/vbs/VbsValue.h"
+
 namespace kx::KxScript::vbs {
 
 namespace {
@@ -43,27 +45,12 @@ void CivilFromDays(std::int64_t days, int& year, int& month, int& day)
     year = static_cast<int>(yoe + era * 400 + (month <= 2));
 }
 
-char Lower(char c)
-{
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool SameWord(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
-}
-
 // The month a word names (its whole name or first three letters), or 0.
 int MonthOfWord(std::string_view word)
 {
     for (int m = 0; m < 12; ++m) {
         const std::string_view name = kMonths[m];
-        if (SameWord(word, name) || SameWord(word, name.substr(0, 3)))
+        if (EqualsNoCase(word, name) || EqualsNoCase(word, name.substr(0, 3)))
             return m + 1;
     }
     return 0;
@@ -140,9 +127,9 @@ bool ParseTime(const std::vector<Token>& tokens, std::size_t at, double& time)
     bool marked = false;
     bool pm = false;
     if (i < tokens.size() && !tokens[i].number) {
-        if (SameWord(tokens[i].word, "am") || SameWord(tokens[i].word, "a"))
+        if (EqualsNoCase(tokens[i].word, "am") || EqualsNoCase(tokens[i].word, "a"))
             marked = true;
-        else if (SameWord(tokens[i].word, "pm") || SameWord(tokens[i].word, "p"))
+        else if (EqualsNoCase(tokens[i].word, "pm") || EqualsNoCase(tokens[i].word, "p"))
             marked = pm = true;
         else
             return false;
@@ -242,7 +229,7 @@ bool ParseDate(std::string_view text, double& date)
     double time = 0;
     // A time alone.
     const bool marked = tokens.size() == 2 && !tokens[1].number &&
-                        (SameWord(tokens[1].word, "am") || SameWord(tokens[1].word, "pm"));
+                        (EqualsNoCase(tokens[1].word, "am") || EqualsNoCase(tokens[1].word, "pm"));
     if (tokens[0].number && (tokens[0].separator == ':' || marked)) {
         if (!ParseTime(tokens, 0, time))
             return false;

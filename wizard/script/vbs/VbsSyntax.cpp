@@ -509,17 +509,7 @@ private:
                 Field field;
                 field.isPublic = isPublic;
                 field.lower = LowerName(ExpectName());
-                if (AcceptOp("(")) {
-                    field.isArray = true;
-                    if (!IsOp(")")) {
-                        do
-                            field.bounds.push_back(ParseExpression());
-                        while (AcceptOp(","));
-                    }
-                    ExpectOp(")", kSynExpectedParen, "Expected ')'");
-                    if (field.bounds.size() > kMaxDimensions)
-                        Fail(kSynSyntax, "Too many dimensions", at);
-                }
+                field.isArray = ParseBounds(field.bounds, at);
                 for (const Field& other : definition->fields)
                     if (other.lower == field.lower)
                         Fail(kSynNameRedefined, "Name redefined", at);
@@ -672,6 +662,23 @@ private:
         return ParseAssignmentOrCall(line);
     }
 
+    // The bounds in parentheses after a declared name, if any: whether
+    // there were parentheses (an array).
+    bool ParseBounds(std::vector<ExprPtr>& bounds, int line)
+    {
+        if (!AcceptOp("("))
+            return false;
+        if (!IsOp(")")) {
+            do
+                bounds.push_back(ParseExpression());
+            while (AcceptOp(","));
+        }
+        ExpectOp(")", kSynExpectedParen, "Expected ')'");
+        if (bounds.size() > kMaxDimensions)
+            Fail(kSynSyntax, "Too many dimensions", line);
+        return true;
+    }
+
     StmtPtr ParseDim(int line, bool redim)
     {
         auto stmt = NewStmt(redim ? Stmt::kReDim : Stmt::kDim, line);
@@ -680,17 +687,7 @@ private:
         do {
             Declared declared;
             declared.lower = LowerName(ExpectName());
-            if (AcceptOp("(")) {
-                declared.isArray = true;
-                if (!IsOp(")")) {
-                    do
-                        declared.bounds.push_back(ParseExpression());
-                    while (AcceptOp(","));
-                }
-                ExpectOp(")", kSynExpectedParen, "Expected ')'");
-                if (declared.bounds.size() > kMaxDimensions)
-                    Fail(kSynSyntax, "Too many dimensions", line);
-            }
+            declared.isArray = ParseBounds(declared.bounds, line);
             if (redim && declared.bounds.empty())
                 Fail(kSynExpectedParen, "Expected '('", line);
             stmt->names.push_back(std::move(declared));

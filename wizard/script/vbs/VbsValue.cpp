@@ -201,6 +201,8 @@ char Lower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+} // namespace
+
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
@@ -210,8 +212,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
             return false;
     return true;
 }
-
-} // namespace
 
 bool ParseNumber(std::string_view text, double& value)
 {

@@ -167,6 +167,8 @@ std::int16_t ToInteger(const Value& value);
 double ToDate(const Value& value);
 bool ToBool(const Value& value);
 std::string ToString(const Value& value);
+// Whether two ASCII texts are equal when case is ignored.
+bool EqualsNoCase(std::string_view a, std::string_view b);
 // Round half to even, the rule of every implicit integer conversion.
 double RoundHalfEven(double x);
 // Up to 15 (a Single: 7) significant digits, C locale, exponent as "1E+20".
