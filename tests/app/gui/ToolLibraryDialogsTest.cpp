@@ -81,10 +81,6 @@ protected:
     void SetUp() override
     {
         kxtest::PointKernelAt(dir.path(), KX_PROGRAM_FOLDER);
-        fs::create_directories(drivers);
-        for (const auto& entry : fs::directory_iterator(std::string(KX_PROGRAM_FOLDER) + "/drivers"))
-            fs::copy_file(entry.path(), drivers / entry.path().filename());
-        kx::KernelProfile().WriteString("Preferences File Locations", "DriversLocation", drivers.string() + "/");
         if (prepare)
             prepare();
         app = kxtest::StartOnKernel(KX_PROGRAM_FOLDER, {});
