@@ -10,7 +10,7 @@ namespace kx {
 XFileDialog::XFileDialog(bool open, const wxString& defaultExtension, const wxString& fileName,
                          long flags, const wxString& filter, wxWindow* parent)
     // Titled as the desktop titles its own until the caller names the task.
-    : wxFileDialog(parent, wxGetStockLabel(open ? wxID_OPEN : wxID_SAVEAS, wxSTOCK_NOFLAGS),
+    : wxFileDialog(parent, wxGetStockLabel(open ? wxID_OPEN : wxID_SAVEAS, wxSTOCK_WITHOUT_ELLIPSIS),
                    wxFileName(fileName).GetPath(),
                    wxFileName(fileName).GetFullName(), WxWildcard(filter, open),
                    (open ? wxFD_OPEN : wxFD_SAVE) |
