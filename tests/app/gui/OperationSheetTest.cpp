@@ -208,6 +208,17 @@ TEST_F(OperationSheet, ApplyToChainCopiesOnlyWhatChangedAndCancelKeepsIt)
 // double click on it does.
 TEST_F(OperationSheet, EditPropertiesOpensTheSheetOfTheSelectedItem)
 {
+    // Edit > Properties, then Cancel in the sheet it opens: the sheet's title.
+    const auto PropertiesTitle = [&] {
+        wxString title;
+        kxtest::RunModal([&] { return main->RunCommand(33301) ? 0 : 1; },
+                         [&](wxDialog& sheet) {
+                             title = sheet.GetTitle();
+                             kxtest::Click(sheet.FindWindow(wxID_CANCEL));
+                             EXPECT_TRUE(kxtest::WaitFor([&] { return !sheet.IsModal(); }));
+                         });
+        return title;
+    };
     std::string part;
     app->project.GetProjectValueString(0, 0, 1001, &part);
     const struct {
@@ -225,23 +236,10 @@ TEST_F(OperationSheet, EditPropertiesOpensTheSheetOfTheSelectedItem)
                 item = at;
         ASSERT_TRUE(item.IsOk()) << c.label;
         Tree().SelectItem(item);
-        wxString title;
-        kxtest::RunModal([&] { return main->RunCommand(33301) ? 0 : 1; },
-                         [&](wxDialog& sheet) {
-                             title = sheet.GetTitle();
-                             kxtest::Click(sheet.FindWindow(wxID_CANCEL));
-                             EXPECT_TRUE(kxtest::WaitFor([&] { return !sheet.IsModal(); }));
-                         });
-        EXPECT_EQ(title.utf8_string(), c.title);
+        EXPECT_EQ(PropertiesTitle().utf8_string(), c.title);
     }
     Tree().SelectItem(Tree().GetRootItem());
-    wxString title;
-    kxtest::RunModal([&] { return main->RunCommand(33301) ? 0 : 1; },
-                     [&](wxDialog& sheet) {
-                         title = sheet.GetTitle();
-                         kxtest::Click(sheet.FindWindow(wxID_CANCEL));
-                         EXPECT_TRUE(kxtest::WaitFor([&] { return !sheet.IsModal(); }));
-                     });
+    const wxString title = PropertiesTitle();
     EXPECT_TRUE(title.StartsWith("Project Parameters - '")) << title;
     EXPECT_TRUE(boxes.notices.empty()) << boxes.notices.front().text;
 }
