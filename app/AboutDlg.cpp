@@ -38,10 +38,18 @@ CAboutDlg::CAboutDlg(wxWindow* parent) : CKXDialog(kTemplateName, parent)
     UseAppTemplates();
 }
 
+std::string CAboutDlg::BuildDate(std::string_view compilerDate)
+{
+    static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    const std::size_t month = kMonths.find(compilerDate.substr(0, 3));
+    const std::string day(compilerDate.substr(4, 2));
+    const std::string year(compilerDate.substr(7, 4));
+    return FormatText("%s-%02d-%02d", {year, static_cast<int>(month / 3 + 1), std::stoi(day)});
+}
+
 std::string CAboutDlg::VersionText()
 {
-    const std::string date = FormatText("%02d-%02d-%02d", {kReleaseYear, kReleaseMonth, kReleaseDay});
-    return FormatText(AppStr(222), {std::string(kVersionLong) + " 64 bits", date});
+    return FormatText(AppStr(222), {std::string(kVersionShort) + " 64 bits", BuildDate(__DATE__)});
 }
 
 bool CAboutDlg::OnInitDialog()

@@ -23,10 +23,6 @@ class CKxMainFrame;
 // The program's identity.
 inline constexpr char kVersionLong[] = "5.0000";
 inline constexpr char kVersionShort[] = "5.0";
-// The release date, shown by the About box.
-inline constexpr int kReleaseYear = 2011;
-inline constexpr int kReleaseMonth = 8;
-inline constexpr int kReleaseDay = 22;
 inline constexpr char kAppName[] = "Korvantix 5.0";
 inline constexpr char kAppProfileKey[] = "Software\\Morvelle\\Korvantix 5.0";
 inline constexpr char kPreferencesKey[] = "Software\\Morvelle\\KxKernel 5.0\\Preferences General";

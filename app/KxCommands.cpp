@@ -25,12 +25,12 @@ bool CKxDoc::OnCommand(int id)
         if (frame)
             frame->RefreshTree();
     };
-    // Calculations: the call, the tree states, a redraw when it succeeded.
+    // Calculations: the call, the tree states and a redraw, also after a
+    // cancel or a failure, which take away what the run drew meanwhile.
     auto calculate = [&](auto call) {
         const bool ok = call();
         treeStates();
-        if (ok)
-            redraw();
+        redraw();
         return ok;
     };
     switch (id) {

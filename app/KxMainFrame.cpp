@@ -33,6 +33,7 @@
 #include "common/wx/ContextHelp.h"
 #include "common/wx/MessageTargetLink.h"
 #include "common/wx/WindowPlacement.h"
+#include "model/TreeItem.h"
 
 namespace kx::app {
 
@@ -819,6 +820,19 @@ bool CKxMainFrame::OnFrameCommand(int id)
         if (CKxDrawView* view = drawFrame_->GetActiveDrawView())
             view->EditViewpoint();
         return true;
+    case kTreeCommandParameters: {
+        // Properties: of the view the user works in, else of the item
+        // selected in the tree, as a double click on it opens.
+        CKxDrawView* view = drawFrame_->GetActiveDrawView();
+        CKxTreeView* tree = leftPane_ ? leftPane_->GetTreeView() : nullptr;
+        if (view && view->HasFocus())
+            view->EditViewpoint();
+        else if (tree && tree->Tree()->GetSelection().IsOk())
+            tree->OnCommand(id);
+        else if (view)
+            view->EditViewpoint();
+        return true;
+    }
     case 32800: case 32801: case 32802:
         if (CKxDrawView* view = drawFrame_->GetActiveDrawView())
             view->ZoomView(id == 32802 ? kZoomAll : kZoomStep, nullptr,

@@ -4,6 +4,7 @@
 #include <wx/gtk/print.h>
 #include <wx/printdlg.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include "app/AppTexts.h"
 #include "app/KxApp.h"
@@ -158,13 +159,47 @@ void PrintWithDialog(wxWindow* parent, KxPrintout::Kind kind)
         ShowMessage(AppStr(60010), AppStr(60002), kMsgOk | kMsgIconError);
 }
 
+namespace {
+
+// The preview with a Print button. The kernel keeps one printout at a time:
+// Print closes the preview, which hands its printout back, and prints
+// through the print dialog as the Print command does.
+class KxPrintPreview : public wxPrintPreview {
+public:
+    KxPrintPreview(wxWindow* parent, KxPrintout::Kind kind, bool landscape, wxPrintDialogData* data)
+        : wxPrintPreview(new KxPrintout(kind, landscape), new KxPrintout(kind, landscape), data),
+          parent_(parent), kind_(kind)
+    {
+    }
+
+    bool Print(bool) override
+    {
+        wxFrame* frame = GetFrame();
+        if (!frame || !parent_)
+            return false;
+        frame->Hide();
+        static_cast<KxPrintout*>(GetPrintout())->Finish();
+        // After the button's click has gone through the frame that closes.
+        parent_->CallAfter([parent = parent_, kind = kind_] {
+            if (parent)
+                PrintWithDialog(parent, kind);
+        });
+        frame->Close();
+        return true;
+    }
+
+private:
+    wxWeakRef<wxWindow> parent_;
+    KxPrintout::Kind kind_;
+};
+
+} // namespace
+
 void PreviewPrintout(wxWindow* parent, KxPrintout::Kind kind)
 {
     const bool landscape = ThePrintData().GetOrientation() == wxLANDSCAPE;
     wxPrintDialogData data(ThePrintData());
-    // The kernel keeps one printout at a time: the preview has no second
-    // one for printing from its frame.
-    auto* preview = new wxPrintPreview(new KxPrintout(kind, landscape), nullptr, &data);
+    auto* preview = new KxPrintPreview(parent, kind, landscape, &data);
     if (!preview->IsOk()) {
         delete preview;
         return;

@@ -27,10 +27,11 @@ public:
     void SetPrinter(wxPrinter* printer) { printer_ = printer; }
     // Whether the kernel refused to prepare it.
     bool Refused() const { return refused_; }
+    // Hands the kernel's one printout back; a later page prepares it anew.
+    void Finish();
 
 private:
     void Prepare();
-    void Finish();
 
     Kind kind_;
     PrintInfo info_;

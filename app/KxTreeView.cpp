@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include <wx/dcmemory.h>
 #include <wx/statusbr.h>
@@ -214,6 +215,10 @@ bool CKxTreeView::Create(wxWindow* parent, const wxRect& rect)
     Bind(wxEVT_MENU, &CKxTreeView::OnMenu, this);
     tree_->Bind(wxEVT_TREE_STATE_IMAGE_CLICK, &CKxTreeView::OnStateImageClick, this);
     tree_->Bind(wxEVT_LEFT_DCLICK, &CKxTreeView::OnDoubleClick, this);
+    tree_->Bind(wxEVT_TREE_ITEM_ACTIVATED, [this](wxTreeEvent& event) {
+        if (!std::exchange(doubleClicked_, false))
+            event.Skip();
+    });
     tree_->Bind(wxEVT_TREE_ITEM_MENU, &CKxTreeView::OnItemMenu, this);
     tree_->Bind(wxEVT_TREE_ITEM_COLLAPSING, &CKxTreeView::OnCollapsing, this);
     tree_->Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, &CKxTreeView::OnBeginLabelEdit, this);
@@ -436,7 +441,8 @@ void CKxTreeView::OnStateImageClick(wxTreeEvent& event)
 
 void CKxTreeView::OnDoubleClick(wxMouseEvent& event)
 {
-    // Never skipped: a double click neither expands nor collapses.
+    // A double click neither expands nor collapses: off an item it goes no
+    // further.
     int flags = 0;
     const wxTreeItemId item = tree_->HitTest(event.GetPosition(), flags);
     if (!item.IsOk() || !(flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL)))
@@ -446,6 +452,11 @@ void CKxTreeView::OnDoubleClick(wxMouseEvent& event)
     // clicks' events.
     const int command = event.ControlDown() ? kTreeCommandBitmapSettings : kTreeCommandParameters;
     CallAfter([this, command] { OnCommand(command); });
+    // The control itself sees the double click too: the rename its first
+    // click armed on the selected item is dropped; the activation it sends
+    // is taken above.
+    doubleClicked_ = true;
+    event.Skip();
 }
 
 void CKxTreeView::OnItemMenu(wxTreeEvent& event)

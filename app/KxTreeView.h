@@ -72,6 +72,9 @@ private:
 
     CKxTreeCtrl* tree_ = nullptr;
     CViewCaption* caption_ = nullptr;
+    // A double click opened a sheet: the tree's activation that follows it
+    // must not also expand or collapse the item.
+    bool doubleClicked_ = false;
     wxImageList images_;
     wxImageList stateImages_;
 };

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "calc/CalculationDriver.h"
 #include "calc/CutterZGrid.h"
 #include "calc/Twister.h"
 #include "calc/OperationZGrid.h"
@@ -319,8 +320,11 @@ int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double*
         return result;
     *lowest = std::max(*lowest, GetMinimum());
     *lowest = std::max(*lowest, operation->GetLowestToolZ(true));
-    if (progressObserver != nullptr)
-        progressObserver->SetProgress(static_cast<int>(progressTo));
+    // A cancel this report takes must stop the work, or it is lost.
+    if (progressObserver != nullptr && !progressObserver->SetProgress(static_cast<int>(progressTo))) {
+        Free();
+        return kCalculationCancelled;
+    }
     return 0;
 }
 

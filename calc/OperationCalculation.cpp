@@ -120,7 +120,7 @@ int Operation::CalculateThreeAxis(bool gridOnly)
     GetZGridSize(&xCount, &yCount, false);
     IProgressObserver* progress = part ? part->GetProgressObserver() : nullptr;
     if (progress)
-        progress->Begin(gridOnly ? kProgressZGrid : kProgressToolpath, false);
+        progress->Begin(gridOnly ? kProgressZGrid : kProgressToolpath, true);
     if (GetUsed5thAxis())
         SetUpTilt();
     if (usesStrategyAngle)
@@ -231,8 +231,9 @@ int Operation::CalculateThreeAxisToolpath(int gridEnd, int interEnd, int strateg
         square->AddVerticalWallPoints();
         square->AddWallCorners();
     }
-    if (progressObserver)
-        progressObserver->SetProgress(100);
+    // A cancel the last report takes ends the work cancelled as well.
+    if (progressObserver && !progressObserver->SetProgress(100))
+        ok = false;
     if (!ok) {
         strategy->Invalidate(true);
         return kCalculationCancelled;

@@ -323,7 +323,7 @@ int Operation::CalculateRotationAxis(bool gridOnly)
     anglesKnown = false;
     IProgressObserver* progress = part ? part->GetProgressObserver() : nullptr;
     if (progress) {
-        progress->Begin(gridOnly ? kProgressZGrid : kProgressToolpath, false);
+        progress->Begin(gridOnly ? kProgressZGrid : kProgressToolpath, true);
         progress->SetOperationMessage(gridOnly ? kMessageZValues : kMessageCutterCorrections, this);
     }
 
@@ -402,8 +402,8 @@ int Operation::FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest
             circular->RemoveFlatRingPoints();
         if (ok && !(GetPart() && GetPart()->UsesRotationAxis()))
             round->AddWallCorners();
-        if (progressObserver)
-            progressObserver->SetProgress(100);
+        if (progressObserver && !progressObserver->SetProgress(100))
+            ok = false;
         if (!ok) {
             strategy->Invalidate(true);
             return kCalculationCancelled;
@@ -429,8 +429,9 @@ int Operation::FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest
     } else {
         ok = square->PostProcess(strategyEnd, 98) && square->ReduceLifts(true, false) && square->PostProcess(99, 100);
     }
-    if (progressObserver)
-        progressObserver->SetProgress(100);
+    // A cancel the last report takes ends the work cancelled as well.
+    if (progressObserver && !progressObserver->SetProgress(100))
+        ok = false;
     if (!ok) {
         strategy->Invalidate(true);
         return kCalculationCancelled;
@@ -501,7 +502,7 @@ int Operation::CalculateRoundStrategy(bool gridOnly)
     anglesKnown = false;
     IProgressObserver* progress = part ? part->GetProgressObserver() : nullptr;
     if (progress) {
-        progress->Begin(gridOnly ? kProgressZGrid : kProgressToolpath, false);
+        progress->Begin(gridOnly ? kProgressZGrid : kProgressToolpath, true);
         progress->SetOperationMessage(gridOnly ? kMessageZValues : kMessageCutterCorrections, this);
     }
 

@@ -31,8 +31,14 @@ namespace {
 
 constexpr double kLowest = std::numeric_limits<double>::lowest();
 // Movement pairs stamped between two looks at progress, cancel and pause:
-// keeps the reports at a bounded rate and gives every band enough work.
+// at most so many keeps the reports at a bounded rate and gives every band
+// enough work. A fine grid makes each pair costly: the chunk then shrinks
+// until one lasts about a tenth of a second, so that the progress still
+// moves, and Cancel and Pause still answer, several times a second.
 constexpr std::int64_t kPairsPerChunk = 2048;
+constexpr std::int64_t kFirstChunk = 16;
+constexpr auto kShortChunk = std::chrono::milliseconds(50);
+constexpr auto kLongChunk = std::chrono::milliseconds(200);
 constexpr int kPausePollMs = 250;
 
 int ThreadsFor(int asked)
@@ -615,8 +621,10 @@ int SimulationZGrid::Stamp(const Toolpath23D_Base& toolpath, IProgressObserver* 
     auto* operation = dynamic_cast<Operation*>(owner);
     Part* part = operation ? operation->GetPart() : nullptr;
     std::vector<Pair> pairs(static_cast<std::size_t>(std::min<std::int64_t>(n - 1, kPairsPerChunk)));
+    std::int64_t chunk = kFirstChunk;
     for (std::int64_t k = 1; k < n;) {
-        const std::int64_t end = std::min(n, k + kPairsPerChunk);
+        const auto started = std::chrono::steady_clock::now();
+        const std::int64_t end = std::min(n, k + chunk);
         std::int64_t count = 0;
         for (std::int64_t m = k; m < end; ++m) {
             const CUTTERMOVEMENT& p = toolpath.GetMovement(m - 1);
@@ -637,8 +645,16 @@ int SimulationZGrid::Stamp(const Toolpath23D_Base& toolpath, IProgressObserver* 
         }
         StampPairs(pairs.data(), count);
         k = end;
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (took < kShortChunk)
+            chunk = std::min(chunk * 2, kPairsPerChunk);
+        else if (took > kLongChunk)
+            chunk = std::max<std::int64_t>(chunk / 2, 1);
         if (!observer)
             continue;
+        // Held with its drawings shown, so that the user sees where it stands.
+        if (observer->IsPaused())
+            WaitWhilePaused(*observer);
         if (animate && part)
             part->ShowSimulationDrawings(false);
         const bool goOn =
@@ -649,8 +665,6 @@ int SimulationZGrid::Stamp(const Toolpath23D_Base& toolpath, IProgressObserver* 
             Free();
             return kCalculationCancelled;
         }
-        if (observer->IsPaused())
-            WaitWhilePaused(*observer);
     }
     return kCalculationDone;
 }

@@ -339,8 +339,11 @@ bool Toolpath23D_Base::PostProcess(double from, double to)
         default: TrimClearanceEnds(); break;
         }
     }
-    if (observer)
-        observer->SetProgress(static_cast<int>(to));
+    // A cancel this report takes must stop the work, or it is lost.
+    if (observer && !observer->SetProgress(static_cast<int>(to))) {
+        ClearMovements();
+        return false;
+    }
     needsRecalculation = false;
     cleanUpAgain = false;
     return true;

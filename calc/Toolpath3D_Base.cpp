@@ -39,7 +39,7 @@ void Toolpath3D_Base::Setup(InterZGrid* grid, double lowest, double top)
 {
     observer = operation->GetProgressObserver();
     if (observer) {
-        observer->Begin(kProgressToolpath, false);
+        observer->Begin(kProgressToolpath, true);
         observer->SetOperationMessage(kMessageCreateToolpath2, operation);
     }
     toolCentreGrid = grid;

@@ -33,6 +33,10 @@ public:
     // Takes the user's cancel request: true once per click.
     bool PollCancel() { return cancel_.exchange(false); }
     bool IsPaused() const { return paused_.load(); }
+    // For work on a worker thread that offered Pause: returns once the user
+    // resumes or cancels (a cancel resumes first), so that every report of
+    // such work holds it while it is paused.
+    void HoldWhilePaused() const;
     // A percentage from the work: cancelled (the work is then ended),
     // finished at exactly 100, rose above the shown one, or the same.
     Report ReportProgress(int percent);

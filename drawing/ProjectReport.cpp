@@ -12,6 +12,7 @@
 #include "geometry/BoundingBox.h"
 #include "geometry/File_Geometry.h"
 #include "model/Cutter.h"
+#include "model/FirstOperation.h"
 #include "model/KxProject.h"
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
@@ -221,8 +222,10 @@ void Report::Operation3DRows(const Operation& op, bool rotation, bool fifth)
     if (in({12, 13, 14, 15}))
         Row(kOperationTab, LoadStr(257), {L(op.GetStrategyCentreX()), L(op.GetStrategyCentreY())});
     Row(kOperationTab, LoadStr(606), {L(op.GetRoughingSkin())});
-    Row(kOperationTab, LoadStr(605), {YN(op.GetUseRoughingLayers())});
-    if (op.GetUseRoughingLayers())
+    // As the sheet shows it: the first operation of its kind always has layers.
+    const bool layers = op.GetUseRoughingLayers() || IsFirstOfItsKind(op);
+    Row(kOperationTab, LoadStr(605), {YN(layers)});
+    if (layers)
         Row(kOperationTab, LoadStr(607), {L(op.GetRoughingLayer())});
     Row(kOperationTab, LoadStr(730), {YN(op.GetRoughingVerticalPlaneCheck())});
     Row(kOperationTab, LoadStr(745), {Choice(op.GetSegmentMethod(), {767, 768, 796, 816}, 797)});
@@ -328,7 +331,7 @@ std::string ReportDate(std::time_t when)
 {
     char text[128];
     std::tm local{};
-    if (!localtime_r(&when, &local) || std::strftime(text, sizeof text, "%A %d, %B , %Y", &local) == 0)
+    if (!localtime_r(&when, &local) || std::strftime(text, sizeof text, "%A, %B %d, %Y", &local) == 0)
         return {};
     return text;
 }
@@ -339,7 +342,7 @@ void SetUpReportLayout(PrintLayout& layout, const std::string& date)
     layout.SetLineSpacing(0.13);
     for (double stop : {0.33, 0.66, 3.0, 4.0, 5.0})
         layout.AddTabStop(stop);
-    layout.SetHeader(FormatText(LoadStr(619), {GetVersionLong(), date}), 0.26, true, false);
+    layout.SetHeader(FormatText(LoadStr(619), {GetVersionShort(), date}), 0.26, true, false);
     layout.SetFooter(LoadStr(620), 0.26, true, true);
     const int height = layout.ResolutionY() / 8;
     layout.bodyFont = std::make_unique<PrintFont>(PrintFont{PrintFont::kSwiss, height, false});

@@ -13,7 +13,7 @@ class PrintLayout;
 class PrintSurface;
 class Preferences;
 
-// The date of the report's header.
+// The date in the header of a printout, as "Monday, June 01, 2026".
 std::string ReportDate(std::time_t when);
 
 // Margins, line spacing, tab stops, header (with date), footer and the three

@@ -39,16 +39,6 @@ namespace {
 // The picture's resolution is at most this many pixels per inch.
 constexpr int kPictureResolution = 360;
 
-std::string Today()
-{
-    char text[128];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (!localtime_r(&now, &local) || std::strftime(text, sizeof text, "%A, %B %d, %Y", &local) == 0)
-        return {};
-    return text;
-}
-
 // A black frame one pixel wide just inside the rectangle (top-down).
 void Frame(DecodedPicture& picture, int left, int top, int right, int bottom)
 {
@@ -250,7 +240,7 @@ bool CProject::OpenGLOnBeginPrinting(std::int64_t, std::int64_t info)
 {
     if (!info)
         return false;
-    return BeginPrintingPicture(*reinterpret_cast<PrintInfo*>(info), Today());
+    return BeginPrintingPicture(*reinterpret_cast<PrintInfo*>(info), ReportDate(std::time(nullptr)));
 }
 
 bool CProject::OpenGLOnPrint(std::int64_t dc)

@@ -19,6 +19,7 @@
 #include "calc/Twister.h"
 #include "calc/ZLevelContours.h"
 #include "model/Cutter.h"
+#include "model/FirstOperation.h"
 #include "model/KxProject.h"
 #include "model/Part.h"
 #include "model/Preferences.h"
@@ -246,6 +247,13 @@ bool Operation::SetFeedrateAndSpindlespeed(double feed, int spindle)
     if (Operation_Base::SetFeedrateAndSpindlespeed(feed, spindle))
         SetChanged(kChangeFeed);
     return true;
+}
+
+bool IsFirstOfItsKind(const Operation& operation)
+{
+    const Part* part = operation.GetPart();
+    return part && (part->GetFirstOperation3D() == &operation ||
+                    static_cast<const void*>(part->GetFirstOperationBitmap()) == static_cast<const void*>(&operation));
 }
 
 void Operation::SetUseRoughingLayers(bool use)

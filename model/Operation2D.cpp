@@ -627,7 +627,7 @@ int Operation2D::CalculateToolpaths(bool gridOnly)
     }
     if ((gridOnly || relativeToPart) && projectionGrid->IsModified()) {
         if (progressObserver)
-            progressObserver->Begin(kProgressZGrid, false);
+            progressObserver->Begin(kProgressZGrid, true);
         SetCalculating(true);
         const int result = CalculateProjectionGrid(0, 100);
         SetCalculating(false);
@@ -639,7 +639,7 @@ int Operation2D::CalculateToolpaths(bool gridOnly)
     }
     if (toolpath->IsModified() && !gridOnly) {
         if (progressObserver)
-            progressObserver->Begin(kProgressToolpath, false);
+            progressObserver->Begin(kProgressToolpath, true);
         SetCalculating(true);
         const int result = toolpath->Calculate();
         SetCalculating(false);

@@ -349,10 +349,14 @@ std::vector<std::string> Preferences::Load(bool createFolders)
 
     std::vector<std::string> created;
     if (createFolders) {
+        // The program's own default folders are made without a word, as on
+        // every first start; only a folder the user named is reported.
+        const std::string defaults[] = {UserDataFolder(), UserDriversFolder(), WithSeparator(UserTemporaryFolder())};
         for (const std::string* folder : {&dataLocation_, &driversLocation_, &tempLocation_}) {
             if (!FolderExists(*folder)) {
                 CreateFolderPath(*folder);
-                created.push_back(*folder);
+                if (std::find(std::begin(defaults), std::end(defaults), WithSeparator(*folder)) == std::end(defaults))
+                    created.push_back(*folder);
             }
         }
         SeedDriversFolder();

@@ -36,7 +36,8 @@ public:
     void SetDefaultComSettings();
     // Reads every key; with createFolders makes the data, drivers and
     // temporary folders that are missing, and seeds the user's own drivers
-    // folder (SeedDriversFolder). The folders it made, in that order.
+    // folder (SeedDriversFolder). The folders it made other than the
+    // program's own defaults, in that order.
     std::vector<std::string> Load(bool createFolders);
     // SetDefaults, then Load.
     std::vector<std::string> Reload(bool createFolders);

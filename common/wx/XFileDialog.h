@@ -7,7 +7,8 @@ namespace kx {
 
 class XFileDialog : public wxFileDialog {
 public:
-    // open: an open dialog, else a save dialog. fileName may hold a folder.
+    // open: an open dialog titled "Open", else a save dialog titled "Save
+    // As" (SetMessage names the task). fileName may hold a folder.
     // flags: wxFD_OVERWRITE_PROMPT, wxFD_FILE_MUST_EXIST, wxFD_MULTIPLE.
     // filter: "text|patterns|text|patterns||" (the trailing empty pair may
     // be left out); patterns are separated by ';'.
@@ -19,8 +20,12 @@ public:
     // none.
     wxString GetPathName() const;
 
-    // filter in the form wx takes: without the closing empty pair.
-    static wxString WxWildcard(const wxString& filter);
+    // filter in the form wx takes: without the closing empty pair; with
+    // anyCase each letter of the patterns matches in either case ("*.dxf"
+    // as "*.[dD][xX][fF]"), so that an open dialog lists FILE.DXF too.
+    // Only for open dialogs: a save dialog takes the extension it adds from
+    // the pattern.
+    static wxString WxWildcard(const wxString& filter, bool anyCase = false);
     // path with .extension added when its name has no extension.
     static wxString WithDefaultExtension(const wxString& path, const wxString& extension);
 

@@ -29,7 +29,6 @@ bool CDlgCreateMillingTime::OnInitDialog()
     const Preferences* prefs = ThePreferences();
     set("IDC_OPERATION_COUNT", std::to_string(m_operations));
     set("IDC_TOOLPATH_LENGTH", FormatMillingLength(m_length, prefs ? prefs->GetUnitFactor() : 1.0,
-                                                   prefs && prefs->IsInch(),
                                                    prefs ? prefs->GetUnitString() : std::string("mm")));
     set("IDC_CORRECTION", FormatCorrectionFactor(m_part->GetMachine()->GetMillingTimeCorrectionFactor()));
     set("IDC_THEORETICAL_TIME", FormatMillingMinutes(m_time));

@@ -16,17 +16,16 @@ constexpr unsigned kIdSeconds = 775;
 
 } // namespace
 
-std::string FormatMillingLength(double lengthMm, double unitFactor, bool inch, const std::string& unitText)
+std::string FormatMillingLength(double lengthMm, double unitFactor, const std::string& unitText)
 {
     const double shown = lengthMm * unitFactor;
     // A length too large for the counter has no sensible figure either.
     const std::int64_t whole = std::isfinite(shown) && std::fabs(shown) < 9.0e18 ? static_cast<std::int64_t>(shown) : 0;
     const std::string digits = std::to_string(whole < 0 ? -whole : whole);
-    const char separator = inch ? ',' : '.';
     std::string text = whole < 0 ? "-" : "";
     for (std::size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0)
-            text += separator;
+            text += ',';
         text += digits[i];
     }
     return text + " " + unitText;

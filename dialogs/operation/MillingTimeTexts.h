@@ -7,9 +7,9 @@
 namespace kx {
 
 // A toolpath length in the display unit: length x unitFactor cut toward
-// zero, a thousands separator before every group of three digits ("." for
-// millimetres, "," for inch), a blank and the unit text.
-std::string FormatMillingLength(double lengthMm, double unitFactor, bool inch, const std::string& unitText);
+// zero, the English thousands separator "," before every group of three
+// digits (a "." would read as a decimal point), a blank and the unit text.
+std::string FormatMillingLength(double lengthMm, double unitFactor, const std::string& unitText);
 
 // A time given in minutes: whole hours and minutes from an hour on (the
 // seconds dropped), else minutes and seconds, else seconds alone.

@@ -12,6 +12,7 @@
 #include "dialogs/operation/OperationSheetState.h"
 #include "dialogs/operation/OperationStrategyState.h"
 #include "model/Cutter.h"
+#include "model/FirstOperation.h"
 #include "model/Operation.h"
 #include "model/Part.h"
 
@@ -26,15 +27,6 @@ void Warn(const std::string& text)
     ShowMessage(text, LoadStr(kCaptionPropertyError), kMsgOk | kMsgIconWarning);
 }
 
-bool IsFirstOperation(const Operation& operation)
-{
-    const Part* part = operation.GetPart();
-    if (!part)
-        return false;
-    return part->GetFirstOperation3D() == &operation ||
-           static_cast<const void*>(part->GetFirstOperationBitmap()) == static_cast<const void*>(&operation);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -47,7 +39,7 @@ OperationRoughingState::OperationRoughingState(OperationSheetState& sheet) : she
     method = operation.GetRoughingLayerMethod() == kCustom ? kCustom : kCuttingLength;
     layer = LayerText(operation.GetRoughingLayer());
     protect = operation.GetRoughingVerticalPlaneCheck();
-    firstOperation = IsFirstOperation(operation);
+    firstOperation = IsFirstOfItsKind(operation);
     useLayers = operation.GetUseRoughingLayers() || firstOperation;
 }
 

@@ -5,7 +5,7 @@
 namespace kx {
 namespace {
 
-TEST(MillingTimeTexts, LengthsGroupTheirThousandsByUnit)
+TEST(MillingTimeTexts, LengthsGroupTheirThousandsWithCommas)
 {
     constexpr double kInch = 1.0 / 25.4;
     struct Case {
@@ -14,17 +14,18 @@ TEST(MillingTimeTexts, LengthsGroupTheirThousandsByUnit)
         const char* expected;
     };
     const Case cases[] = {
-        {1234567.8, false, "1.234.567 mm"},
+        {1234567.8, false, "1,234,567 mm"},
         {1234567.8, true, "48,605 inch"},
         {999.99, false, "999 mm"},
-        {1000.0, false, "1.000 mm"},
+        {1000.0, false, "1,000 mm"},
         {25399.0, true, "999 inch"},
-        {123456.0, false, "123.456 mm"},
+        {123456.0, false, "123,456 mm"},
+        {94976.4, false, "94,976 mm"},
         {0.4, false, "0 mm"},
         {0.0, true, "0 inch"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatMillingLength(c.millimetres, c.inch ? kInch : 1.0, c.inch, c.inch ? "inch" : "mm"),
+        EXPECT_EQ(FormatMillingLength(c.millimetres, c.inch ? kInch : 1.0, c.inch ? "inch" : "mm"),
                   c.expected)
             << c.millimetres;
 }

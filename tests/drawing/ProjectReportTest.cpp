@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -130,7 +131,7 @@ protected:
     {
         recorder = ReportRecorder();
         kx::PrintLayout layout(recorder, info);
-        kx::SetUpReportLayout(layout, "Monday 01, June , 2026");
+        kx::SetUpReportLayout(layout, "Monday, June 01, 2026");
         kx::PrintProjectReport(layout, recorder, *p.project, preferences.prefs);
         return recorder.Text();
     }
@@ -172,13 +173,31 @@ TEST_F(ProjectReport, SampleProjectInMillimetresAndInches)
     EXPECT_NE(mm.find("t3 l2 mm"), std::string::npos);
     EXPECT_NE(inch.find("t3 l2 inch"), std::string::npos);
     EXPECT_NE(mm.find("t5 l15 10.00"), std::string::npos) << "segment maximum Z of the 10 mm cube";
+    // The part's first operation roughs in layers whatever its flag says, as
+    // its sheet shows; the second follows its flag.
+    EXPECT_NE(mm.find("p1 t2 l31 Use roughing layers\np1 t3 l31 yes\np1 t2 l32 Layer height"), std::string::npos);
+    EXPECT_NE(mm.find("p1 t2 l63 Use roughing layers\np1 t3 l63 no"), std::string::npos);
     EXPECT_NE(inch.find("t5 l15 0.3937"), std::string::npos);
     EXPECT_NE(inch.find(" 1.00000"), std::string::npos);
     // Long enough for a second page, each numbered in its footer.
     EXPECT_NE(mm.find("p1 footer page 1"), std::string::npos);
-    EXPECT_NE(mm.find("p2 header Korvantix Project Data;  printed by Korvantix 5.0000 on Monday 01, June , 2026"),
+    EXPECT_NE(mm.find("p2 header Korvantix Project Data;  printed by Korvantix 5.0 on Monday, June 01, 2026"),
               std::string::npos);
     EXPECT_NE(mm.find("p2 t"), std::string::npos);
+}
+
+// The header's date reads as English writes it, whatever the hour.
+TEST(ReportHeader, DateReadsAsWritten)
+{
+    for (int hour : {0, 12, 23}) {
+        std::tm local{};
+        local.tm_year = 2026 - 1900;
+        local.tm_mon = 5;
+        local.tm_mday = 1;
+        local.tm_hour = hour;
+        local.tm_isdst = -1;
+        EXPECT_EQ(kx::ReportDate(std::mktime(&local)), "Monday, June 01, 2026") << hour;
+    }
 }
 
 TEST_F(ProjectReport, FifthAxisPartTranslationAndTilt)
@@ -226,7 +245,7 @@ TEST_F(ProjectReport, NoPartsPrintsTheProjectRowsAndTheFooterOnPageOne)
     while (p.project->GetPartCount() > 0)
         ASSERT_TRUE(p.project->RemovePart(0));
     const std::string text = Print();
-    EXPECT_EQ(text, "p1 header Korvantix Project Data;  printed by Korvantix 5.0000 on Monday 01, June , 2026\n"
+    EXPECT_EQ(text, "p1 header Korvantix Project Data;  printed by Korvantix 5.0 on Monday, June 01, 2026\n"
                     "p1 t0 l0 Project:  \n"
                     "p1 t0 l2 Unit\n"
                     "p1 t3 l2 mm\n"

@@ -68,6 +68,24 @@ TEST(FileDialog, FilterLosesItsClosingEmptyPair)
         EXPECT_EQ(XFileDialog::WxWildcard(given), expected) << given;
 }
 
+TEST(FileDialog, OpenPatternsMatchEitherCase)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"DXF-files (*.dxf)|*.dxf||", "DXF-files (*.dxf)|*.[dD][xX][fF]"},
+        {"2D files|*.ai;*.eps|All (*.*)|*.*", "2D files|*.[aA][iI];*.[eE][pP][sS]|All (*.*)|*.*"},
+        {"Tools|*.ctr.2|", "Tools|*.[cC][tT][rR].2"},
+        {"", ""},
+    };
+    for (const auto& [given, expected] : cases)
+        EXPECT_EQ(XFileDialog::WxWildcard(given, true), expected) << given;
+}
+
+TEST(FileDialog, HasATitleUntilTheCallerNamesTheTask)
+{
+    EXPECT_EQ(XFileDialog(true).GetMessage(), "Open");
+    EXPECT_EQ(XFileDialog(false).GetMessage(), "Save As");
+}
+
 TEST(FileDialog, StartsInTheFolderOfTheFileName)
 {
     XFileDialog dialog(false, "nc", "/tmp/programs/part.nc", wxFD_OVERWRITE_PROMPT,

@@ -13,6 +13,7 @@
 #include "kernel/KxKernelApp.h"
 #include "model/Library_Cutter.h"
 #include "model/Preferences.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedUserInterface.h"
 
 namespace {
@@ -158,6 +159,24 @@ TEST_F(KernelApp, MissingLocationsAreNamedWhenTheyAreMade)
     const std::size_t before = ui.shown().size();
     ASSERT_TRUE(Start());
     EXPECT_EQ(ui.shown().size(), before);
+}
+
+// A first start makes the program's own default folders without a word:
+// nothing there is the user's to know about.
+TEST_F(KernelApp, TheDefaultFoldersAreMadeQuietly)
+{
+    const std::string data = std::string(std::getenv("XDG_DATA_HOME")) + "/korvantix/";
+    const std::string temp = (folders.dir / "tmp").string();
+    kxtest::ScopedEnvironment tmpdir("TMPDIR", temp);
+    KernelProfile().WriteString("Preferences File Locations", "DataLocation", data);
+    KernelProfile().WriteString("Preferences File Locations", "DriversLocation", data + "drivers/");
+    KernelProfile().WriteString("Preferences File Locations", "TempLocation", temp + "/");
+    ASSERT_FALSE(std::filesystem::exists(data));
+    ASSERT_TRUE(Start());
+    for (const auto& box : ui.shown())
+        EXPECT_EQ(box.text.find(LoadStr(427)), std::string::npos) << box.text;
+    EXPECT_TRUE(std::filesystem::is_directory(data + "drivers/"));
+    EXPECT_TRUE(std::filesystem::is_directory(temp));
 }
 
 // The dates read at start-up: which set-up date stands afterwards, which

@@ -59,11 +59,12 @@ TEST_F(PreferencesTest, AFirstRunWritesTheLocationsAndCreatesTheFolders)
         kxtest::ScopedEnvironment tmpdir("TMPDIR", c.tmpdir ? root + "/tmp" : "");
 
         Preferences prefs(program);
-        std::vector<std::string> expected{data, data + "drivers/"};
+        std::vector<std::string> made{data, data + "drivers/"};
         if (c.tmpdir)
-            expected.push_back(temp);
-        EXPECT_EQ(prefs.Reload(true), expected);
-        for (const std::string& folder : expected)
+            made.push_back(temp);
+        // The program's own default folders are made, and none is reported.
+        EXPECT_EQ(prefs.Reload(true), std::vector<std::string>());
+        for (const std::string& folder : made)
             EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
         EXPECT_EQ(profile().GetString("Preferences File Locations", "DataLocation", ""), data);
         EXPECT_EQ(profile().GetString("Preferences File Locations", "DriversLocation", ""), data + "drivers/");

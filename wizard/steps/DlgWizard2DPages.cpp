@@ -228,6 +228,8 @@ void CDlgWizardPage2DWriteNC::OnInitDialog()
         bool written = false;
         if (!Step([&] { written = m_state.Write(GetActiveView()); }) || !written)
             return;
+        // The program just written joins the main window's NC Files list.
+        SendToMainWindow(kRefillTree);
         SetWizardButtons(m_state.Buttons());
     });
 }

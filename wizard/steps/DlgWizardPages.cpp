@@ -513,6 +513,8 @@ void CDlgWizardPageWriteNC::OnInitDialog()
         bool written = false;
         if (!Step([&] { written = m_state.Write(GetActiveView()); }) || !written)
             return;
+        // The program just written joins the main window's NC Files list.
+        SendToMainWindow(kRefillTree);
         if (wxWindow* button = FindWindow(XRCID("IDC_WRITE_NC")))
             button->Enable(false);
         SetWizardButtons(m_state.Buttons());

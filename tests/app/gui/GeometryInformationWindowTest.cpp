@@ -9,6 +9,7 @@
 #include "ScreenInput.h"
 
 #include <fstream>
+#include <vector>
 
 #include <wx/bookctrl.h>
 #include <wx/display.h>
@@ -31,6 +32,19 @@ constexpr int kGeometryInformation = 32775;
 wxTopLevelWindow* ShownForm()
 {
     return kxtest::ShownWindowTitled("Geometry Information");
+}
+
+// The shown controls of form that the window does not show whole: the
+// window sizes to its content.
+std::vector<wxString> CutOff(wxTopLevelWindow* form)
+{
+    std::vector<wxString> cut;
+    const wxRect inside(form->ClientToScreen(wxPoint(0, 0)), form->GetClientSize());
+    for (wxWindow* control : kxtest::WindowsOf(form))
+        if (control != form && control->IsShownOnScreen() && !control->GetLabel().empty() &&
+            !inside.Contains(control->GetScreenRect()))
+            cut.push_back(control->GetName() + " '" + control->GetLabel() + "'");
+    return cut;
 }
 
 bool IsExpanded(wxWindow* form)
@@ -70,6 +84,11 @@ TEST_F(GeometryInformationWindow, ShowsBesideTheViewsSwitchesInPlaceAndClosesThr
     auto* book = dynamic_cast<wxBookCtrlBase*>(sheet->FindWindow(XRCID("IDC_GEOM_MIN_X"))->GetParent()->GetParent());
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(book->GetSelection(), 3);
+    for (std::size_t page = 0; page < book->GetPageCount(); ++page) {
+        book->SetSelection(page);
+        kxtest::WaitUntilDrawn(sheet);
+        EXPECT_EQ(CutOff(sheet), std::vector<wxString>()) << "page " << page;
+    }
     book->SetSelection(0);
     EXPECT_EQ(Text(sheet, "IDC_GEOM_FILETYPE"), "STL Binary");
     EXPECT_EQ(Text(sheet, "IDC_GEOM_FACETS"), "1402");
@@ -92,6 +111,8 @@ TEST_F(GeometryInformationWindow, ShowsBesideTheViewsSwitchesInPlaceAndClosesThr
     EXPECT_EQ(expanded->GetPosition(), place);
     EXPECT_EQ(expanded->GetSize().GetWidth(), sheet->GetSize().GetWidth()) << "both forms equally wide";
     EXPECT_EQ(Text(expanded, "IDC_GEOM_FACETS"), "1402");
+    kxtest::WaitUntilDrawn(expanded);
+    EXPECT_EQ(CutOff(expanded), std::vector<wxString>());
     EXPECT_TRUE(Checked());
 
     // Escape hides the expanded form as the sheet's close does.

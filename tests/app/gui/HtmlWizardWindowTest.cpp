@@ -220,6 +220,9 @@ TEST_F(HtmlWizardWindow, TheSampleWizardMachinesAMeshAndWritesAnNCProgram)
     ASSERT_TRUE(PressNext(wizard)) << message();
 
     ASSERT_TRUE(WaitForTitle(wizard, "Sample wizard - 3. Calculate and write"));
+    // The sample's own block lies in the program folder: no NC program is
+    // proposed beside it.
+    EXPECT_EQ(Eval(view, "document.getElementById('nc').value"), "");
     const fs::path nc = dir / "sample.nc";
     set("nc", nc.string());
     click("write");

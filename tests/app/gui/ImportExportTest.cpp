@@ -98,7 +98,7 @@ TEST_F(ProgramWithKernel, ExportWritesTheSettingsAndImportBringsThemBack)
     EXPECT_TRUE(text.EndsWith("\n\nHKEY_CURRENT_USER\\Software\\Morvelle\\KxKernel 5.0")) << text;
     EXPECT_TRUE(exported);
     ASSERT_EQ(answers.notices.size(), 2u);
-    EXPECT_EQ(answers.notices[0], "Korvantix registry settings were succesfully exported to " + file);
+    EXPECT_EQ(answers.notices[0], "Korvantix registry settings were successfully exported to " + file);
     EXPECT_EQ(answers.notices[1], "Korvantix registry settings were successfully imported from " + file);
     ASSERT_FALSE(answers.questions.empty());
     EXPECT_EQ(answers.questions.back().rfind("Are you sure?", 0), 0u);

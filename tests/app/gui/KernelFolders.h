@@ -33,21 +33,25 @@ private:
     FirstRunWelcome() { Register(); }
 };
 
-// Points the kernel's profile at folders below dir and at the drivers
-// beside the program, with settings of this version (so nothing older is
-// imported), as the real kernel reads them at its start. The first run's
+// Points the kernel's profile at folders below dir, with a copy of the
+// drivers beside the program (what a test saves or a language switch adds
+// stays in the test's folder), and settings of this version (so nothing older
+// is imported), as the real kernel reads them at its start. The first run's
 // welcome screen is left with Escape (FirstRunWelcome).
 inline void PointKernelAt(const std::filesystem::path& dir, const std::string& programFolder)
 {
     FirstRunWelcome::Get().escape = true;
-    for (const char* name : {"data", "temp"})
+    for (const char* name : {"data", "temp", "drivers"})
         std::filesystem::create_directories(dir / name);
+    for (const auto& entry : std::filesystem::directory_iterator(programFolder + "/drivers"))
+        std::filesystem::copy_file(entry.path(), dir / "drivers" / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
     const kx::Profile& profile = kx::KernelProfile();
     profile.WriteInt("General", "SettingsDate", 99991231);
     // A first run opens the wizard at the start; tests open it themselves.
     profile.WriteInt("Preferences Advanced", "ShowWizard", 0);
     profile.WriteString("Preferences File Locations", "DataLocation", (dir / "data").string() + "/");
-    profile.WriteString("Preferences File Locations", "DriversLocation", programFolder + "/drivers/");
+    profile.WriteString("Preferences File Locations", "DriversLocation", (dir / "drivers").string() + "/");
     profile.WriteString("Preferences File Locations", "TempLocation", (dir / "temp").string() + "/");
     profile.WriteString("Preferences File Locations", "NCFileLocation", (dir / "data").string() + "/");
 }

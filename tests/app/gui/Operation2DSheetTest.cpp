@@ -13,12 +13,15 @@
 #include <fstream>
 #include <limits>
 
+#include <gtk/gtk.h>
 #include <wx/bookctrl.h>
+#include <wx/filedlg.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
@@ -305,6 +308,43 @@ TEST_F(Operation2DSheet, CancelAfterBrowseTakesTheFileBack)
         EXPECT_EQ(Value(155), first);
         EXPECT_EQ(Int(162), firstGone ? 0 : 1);
     }
+}
+
+// The open dialog of Browse lists a drawing whatever the case of its
+// extension: the desktop's file chooser asks the dialog's filter of each name.
+TEST_F(Operation2DSheet, BrowseListsExtensionsInAnyCase)
+{
+    std::vector<std::pair<std::string, bool>> listed;
+    InSheet([&](wxDialog& sheet, wxBookCtrlBase&) {
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            auto* dialog = dynamic_cast<wxFileDialog*>(kxtest::ActiveModalDialog());
+            if (!dialog || !dialog->IsShown()) {
+                timer.StartOnce(50);
+                return;
+            }
+            GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog->GetHandle()));
+            for (const std::string name : {"POLI-ALL210_12.DXF", "square.dxf", "Logo.Eps", "Sign.AI", "notes.txt"}) {
+                const std::string path = (dir / name).string();
+                GtkFileFilterInfo info{};
+                info.contains = static_cast<GtkFileFilterFlags>(GTK_FILE_FILTER_FILENAME | GTK_FILE_FILTER_DISPLAY_NAME);
+                info.filename = path.c_str();
+                info.display_name = name.c_str();
+                listed.emplace_back(name, filter != nullptr && gtk_file_filter_filter(filter, &info));
+            }
+            dialog->EndModal(wxID_CANCEL);
+        });
+        timer.StartOnce(50);
+        kxtest::Press(Find<wxWindow>(sheet, "IDC_BROWSE"));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return !listed.empty() && kxtest::ActiveModalDialog() == &sheet; }));
+        CloseWith(sheet, wxID_CANCEL);
+    });
+    EXPECT_EQ(listed, (std::vector<std::pair<std::string, bool>>{
+                          {"POLI-ALL210_12.DXF", true},
+                          {"square.dxf", true},
+                          {"Logo.Eps", true},
+                          {"Sign.AI", true},
+                          {"notes.txt", false}}));
 }
 
 } // namespace

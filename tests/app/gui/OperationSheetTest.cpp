@@ -204,6 +204,46 @@ TEST_F(OperationSheet, ApplyToChainCopiesOnlyWhatChangedAndCancelKeepsIt)
     EXPECT_TRUE(CalculatesNow());
 }
 
+// Edit > Properties opens the sheet of the item selected in the tree, as a
+// double click on it does.
+TEST_F(OperationSheet, EditPropertiesOpensTheSheetOfTheSelectedItem)
+{
+    // Edit > Properties, then Cancel in the sheet it opens: the sheet's title.
+    const auto PropertiesTitle = [&] {
+        wxString title;
+        kxtest::RunModal([&] { return main->RunCommand(33301) ? 0 : 1; },
+                         [&](wxDialog& sheet) {
+                             title = sheet.GetTitle();
+                             kxtest::Click(sheet.FindWindow(wxID_CANCEL));
+                             EXPECT_TRUE(kxtest::WaitFor([&] { return !sheet.IsModal(); }));
+                         });
+        return title;
+    };
+    std::string part;
+    app->project.GetProjectValueString(0, 0, 1001, &part);
+    const struct {
+        std::string label;
+        std::string title;
+    } cases[] = {
+        {part, "Part Parameters - '" + part + "'"},
+        {second, "Operation Parameters - '" + second + "'"},
+    };
+    for (const auto& c : cases) {
+        // The tree is placed anew after each sheet: its items are looked up again.
+        wxTreeItemId item;
+        for (wxTreeItemId at = Tree().GetRootItem(); at.IsOk(); at = Tree().GetNextVisible(at))
+            if (Tree().GetItemText(at).utf8_string() == c.label)
+                item = at;
+        ASSERT_TRUE(item.IsOk()) << c.label;
+        Tree().SelectItem(item);
+        EXPECT_EQ(PropertiesTitle().utf8_string(), c.title);
+    }
+    Tree().SelectItem(Tree().GetRootItem());
+    const wxString title = PropertiesTitle();
+    EXPECT_TRUE(title.StartsWith("Project Parameters - '")) << title;
+    EXPECT_TRUE(boxes.notices.empty()) << boxes.notices.front().text;
+}
+
 TEST_F(OperationSheet, EditOperationAsksWhichOneAndCancelOpensNoSheet)
 {
     std::vector<wxString> listed;

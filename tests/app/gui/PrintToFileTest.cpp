@@ -15,6 +15,7 @@
 
 #include <wx/gtk/print.h>
 #include <wx/image.h>
+#include <wx/prntbase.h>
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
 
@@ -124,6 +125,31 @@ TEST_F(PrintToFile, PrintImageToPdfHasTheHeaderAndThePartOnWhitePaper)
         }
     EXPECT_EQ(marked, 0) << "margins";
     EXPECT_GT(coloured, 1000) << "the part";
+}
+
+// The preview's Print button prints through the print dialog as the Print
+// command does; the preview closes.
+TEST_F(PrintToFile, ThePreviewsPrintButtonPrints)
+{
+    const std::string pdf = (dir / "previewed.pdf").string();
+    ChoosePrinter("Print to File", pdf);
+    main->RunCommand(57609);
+    const auto previewFrame = [] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* preview = dynamic_cast<wxPreviewFrame*>(window); preview && preview->IsShown())
+                return preview;
+        return static_cast<wxPreviewFrame*>(nullptr);
+    };
+    ASSERT_TRUE(kxtest::WaitFor([&] { return previewFrame() != nullptr; }));
+    wxWindow* print = previewFrame()->FindWindow(wxID_PREVIEW_PRINT);
+    ASSERT_NE(print, nullptr) << "the preview offers Print";
+    PrintDialogAnswer answer("Print to File");
+    kxtest::Press(print);
+    EXPECT_TRUE(kxtest::WaitFor([&] { return answer.answered == 1; }, 90000));
+    answer.Stop();
+    ASSERT_TRUE(kxtest::WaitFor([&] { return std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 0; }));
+    EXPECT_NE(PdfText(pdf).find("printed by Korvantix 5.0 on"), std::string::npos);
+    EXPECT_EQ(previewFrame(), nullptr);
 }
 
 TEST_F(PrintToFile, PrintProjectDataToPdfRunsOverPages)

@@ -36,7 +36,8 @@ TEST_F(ProgramWithKernel, CalculateRisesAndCancelEndsItCancelled)
          << (ui.shown().empty() ? std::string() : ui.shown().front().text);
     ASSERT_NE(progress, nullptr);
     EXPECT_LT(*seen.rbegin(), 100);
-    wxWindow* cancel = progress->FindWindow(wxID_CANCEL);
+    // Beside Pause, as the simulation's.
+    wxWindow* cancel = progress->FindWindow(XRCID("IDC_PROGRESS_CANCEL"));
     ASSERT_TRUE(cancel && cancel->IsShown());
     kxtest::Click(cancel);
     ASSERT_TRUE(kxtest::WaitFor([&] { return progress && !progress->IsShown(); }));
@@ -72,6 +73,30 @@ int PercentShown(wxTopLevelWindow* progress)
     return percent ? wxAtoi(percent->GetLabel()) : -1;
 }
 
+// Pauses the work shown in progress, checks that its percentage stands
+// still until Resume and rises after it, then cancels it.
+void PauseResumeAndCancel(kx::app::CKxApp& app, wxWeakRef<wxTopLevelWindow>& progress)
+{
+    wxWindow* pause = progress->FindWindow(XRCID("IDC_PROGRESS_PAUSE"));
+    wxWindow* cancel = progress->FindWindow(XRCID("IDC_PROGRESS_CANCEL"));
+    ASSERT_TRUE(pause && pause->IsShown());
+    ASSERT_TRUE(cancel && cancel->IsShown());
+    EXPECT_EQ(pause->GetLabel(), "Pause");
+    ASSERT_TRUE(ClickUntilLabelled(pause, "Resume"));
+    // A report already on its way may still land; after that nothing moves.
+    kxtest::WaitFor([] { return false; }, 300);
+    const int held = PercentShown(progress);
+    EXPECT_FALSE(kxtest::WaitFor([&] { return PercentShown(progress) != held; }, 1000)) << "paused work goes on";
+    EXPECT_TRUE(app.project.IsCalculating());
+    ASSERT_TRUE(ClickUntilLabelled(pause, "Pause"));
+    EXPECT_TRUE(kxtest::WaitFor([&] { return !progress || PercentShown(progress) > held || !progress->IsShown(); }))
+        << "resumed work stands still";
+    if (progress && progress->IsShown())
+        kxtest::Click(cancel);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !progress || !progress->IsShown(); }));
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !app.project.IsCalculating(); }));
+}
+
 // A simulation on a worker thread can be paused: the percentage stands still
 // until Resume, and Cancel still ends it.
 TEST_F(ProgramWithKernel, SimulationOffersPauseThatHoldsItUntilResume)
@@ -87,25 +112,25 @@ TEST_F(ProgramWithKernel, SimulationOffersPauseThatHoldsItUntilResume)
         progress = ShownWindowTitled("Calculating simulation...");
         return progress && PercentShown(progress) > 0;
     }, 120000)) << "messages " << ui.shown().size();
-    wxWindow* pause = progress->FindWindow(XRCID("IDC_PROGRESS_PAUSE"));
-    wxWindow* cancel = progress->FindWindow(XRCID("IDC_PROGRESS_CANCEL"));
-    ASSERT_TRUE(pause && pause->IsShown());
-    ASSERT_TRUE(cancel && cancel->IsShown());
-    EXPECT_EQ(pause->GetLabel(), "Pause");
-    ASSERT_TRUE(ClickUntilLabelled(pause, "Resume"));
-    // A report already on its way may still land; after that nothing moves.
-    kxtest::WaitFor([] { return false; }, 300);
-    const int held = PercentShown(progress);
-    EXPECT_FALSE(kxtest::WaitFor([&] { return PercentShown(progress) != held; }, 1000))
-        << "a paused simulation goes on";
-    EXPECT_TRUE(app->project.IsCalculating());
-    ASSERT_TRUE(ClickUntilLabelled(pause, "Pause"));
-    EXPECT_TRUE(kxtest::WaitFor([&] { return !progress || PercentShown(progress) > held || !progress->IsShown(); }))
-        << "a resumed simulation stands still";
-    if (progress && progress->IsShown())
-        kxtest::Click(cancel);
-    ASSERT_TRUE(kxtest::WaitFor([&] { return !progress || !progress->IsShown(); }));
-    ASSERT_TRUE(kxtest::WaitFor([&] { return !app->project.IsCalculating(); }));
+    PauseResumeAndCancel(*app, progress);
+    EXPECT_TRUE(main->IsEnabled());
+}
+
+// The toolpath calculation offers the same Pause; cancelled, it leaves no
+// toolpath marked calculated.
+TEST_F(ProgramWithKernel, CalculationOffersPauseThatHoldsItUntilResume)
+{
+    app->project.OperationSetPrecision(0.03, 0.03);
+    main->RunCommand(32821);
+    wxWeakRef<wxTopLevelWindow> progress;
+    ASSERT_TRUE(kxtest::WaitFor([&] {
+        progress = ShownWindowTitled("Calculating Toolpath...");
+        return progress && PercentShown(progress) > 0;
+    }, 120000)) << "messages " << ui.shown().size();
+    PauseResumeAndCancel(*app, progress);
+    std::int32_t calculated = -1;
+    EXPECT_EQ(app->project.GetProjectValueInt(0, 0, 271, &calculated), 0);
+    EXPECT_EQ(calculated, 0);
     EXPECT_TRUE(main->IsEnabled());
 }
 

@@ -11,6 +11,7 @@
 #include <wx/button.h>
 #include <wx/datetime.h>
 #include <wx/radiobut.h>
+#include <wx/regex.h>
 #include <wx/stattext.h>
 
 #include "RecordedApp.h"
@@ -206,6 +207,14 @@ wxString Label(wxWindow& dialog, int id)
     return text ? text->GetLabel() : wxString("(no text)");
 }
 
+TEST(AboutBox, BuildDateFromTheCompilersDate)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Aug 22 2011", "2011-08-22"}, {"Dec  5 2026", "2026-12-05"}, {"Jan 31 2030", "2030-01-31"}};
+    for (const auto& [compiler, expected] : cases)
+        EXPECT_EQ(CAboutDlg::BuildDate(compiler), expected) << compiler;
+}
+
 TEST_F(Program, TheAboutCommandShowsVersionAndDescription)
 {
     ASSERT_NO_FATAL_FAILURE(Start(false));
@@ -218,7 +227,10 @@ TEST_F(Program, TheAboutCommandShowsVersionAndDescription)
         [&](wxDialog& dialog) {
             shown = true;
             EXPECT_EQ(dialog.GetTitle(), "About Korvantix");
-            EXPECT_EQ(Label(dialog, 1017), "Version 5.0000 64 bits (builddate 2011-08-22)");
+            // The program's version as its users name it, and the day it was built.
+            EXPECT_TRUE(wxRegEx("^Version 5\\.0 64 bits \\(build date 20[0-9]{2}-[01][0-9]-[0-3][0-9]\\)$")
+                            .Matches(Label(dialog, 1017)))
+                << Label(dialog, 1017);
             // Wrapping breaks the description into lines at its spaces.
             wxString description = Label(dialog, 1167);
             description.Replace("\n", " ");

@@ -19,6 +19,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 #include <wx/textctrl.h>
@@ -81,10 +82,6 @@ protected:
     void SetUp() override
     {
         kxtest::PointKernelAt(dir.path(), KX_PROGRAM_FOLDER);
-        fs::create_directories(drivers);
-        for (const auto& entry : fs::directory_iterator(std::string(KX_PROGRAM_FOLDER) + "/drivers"))
-            fs::copy_file(entry.path(), drivers / entry.path().filename());
-        kx::KernelProfile().WriteString("Preferences File Locations", "DriversLocation", drivers.string() + "/");
         if (prepare)
             prepare();
         app = kxtest::StartOnKernel(KX_PROGRAM_FOLDER, {});
@@ -469,6 +466,15 @@ TEST_F(PostProcessorLibrary, EditFromTheMenuReachesTheFileAndTheNcProgram)
             EXPECT_EQ(Text(sheet, "IDC_PP_NAME"), "Generic G-code (mm)");
             EXPECT_EQ(Text(sheet, "IDC_PP_FILE_NAME"), "Generic G-code");
             EXPECT_FALSE(XRCCTRL(sheet, "IDC_PP_FILE_NAME", wxWindow)->IsEnabled()) << "an entry keeps its file";
+            // Every frame of the first page is wide enough for its caption.
+            int frames = 0;
+            for (wxWindow* window : kxtest::WindowsOf(&sheet))
+                if (auto* frame = dynamic_cast<wxStaticBox*>(window); frame && frame->IsShownOnScreen()) {
+                    ++frames;
+                    EXPECT_GT(frame->GetSize().GetWidth(), frame->GetTextExtent(frame->GetLabel()).GetWidth() + 16)
+                        << frame->GetLabel();
+                }
+            EXPECT_GE(frames, 4);
             wxBookCtrlBase* book = kxtest::BookOf(&sheet);
             ASSERT_NE(book, nullptr);
             const char* captions[] = {"General", "Start/End", "Movement", "Rapid", "Feedrate", "Spindlespeed",

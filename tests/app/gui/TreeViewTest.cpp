@@ -13,6 +13,7 @@
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "KernelBoxes.h"
@@ -256,6 +257,42 @@ TEST_F(TreeView, ADoubleClickOnALabelKeepsTheSamePositionSelected)
     EXPECT_EQ(Label(tree().GetSelection()), Label(At(4)));
     EXPECT_EQ(tree().GetSelection(), At(4));
     EXPECT_EQ(Shown().size(), 5u) << "nothing collapsed";
+}
+
+// A double click on the operation already selected opens its sheet and
+// starts no rename, however long the user keeps the sheet open.
+TEST_F(TreeView, ADoubleClickOnTheSelectedOperationStartsNoRename)
+{
+    const wxTreeItemId operation = At(2);
+    tree().SelectItem(operation);
+    int edits = 0;
+    tree().Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, [&](wxTreeEvent& event) {
+        ++edits;
+        event.Skip();
+    });
+    wxString title;
+    wxTimer sheetTimer;
+    sheetTimer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxDialog* sheet = kxtest::ActiveModalDialog();
+        if (!sheet || !sheet->IsShown()) {
+            sheetTimer.StartOnce(50);
+            return;
+        }
+        title = sheet->GetTitle();
+        // Longer than the tree waits before a click on the selected item
+        // starts a rename.
+        kxtest::WaitFor([] { return false; }, 1500);
+        sheet->EndModal(wxID_CANCEL);
+    });
+    sheetTimer.StartOnce(50);
+    kxtest::MoveToAndWait(&tree(), Centre(operation));
+    wxUIActionSimulator sim;
+    sim.MouseDblClick();
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !title.empty() && kxtest::ActiveModalDialog() == nullptr; }));
+    EXPECT_TRUE(title.StartsWith("Operation Parameters")) << title;
+    kxtest::WaitFor([] { return false; }, 1000);
+    EXPECT_EQ(edits, 0);
+    EXPECT_EQ(tree().GetEditControl(), nullptr);
 }
 
 TEST_F(TreeView, ARightClickSelectsTheItemBeforeTheMenuOpens)

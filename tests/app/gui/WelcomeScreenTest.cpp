@@ -78,7 +78,7 @@ TEST_F(WelcomeScreen, TheFirstStartAsksBeforeTheMainWindowIsUsed)
                      });
     EXPECT_EQ(title, "Korvantix Welcome screen");
     EXPECT_FALSE(mainWindowInUse);
-    EXPECT_EQ(welcome, "Congratulations with the successful installation of Korvantix 5.0!");
+    EXPECT_EQ(welcome, "Congratulations on the successful installation of Korvantix 5.0!");
     EXPECT_EQ(unitsSetAtFirst, 0);
     ASSERT_NE(app->MainFrame(), nullptr);
     EXPECT_DOUBLE_EQ(app->preferenceSet.getUnitFactor(), 1 / 25.4);

@@ -19,6 +19,7 @@
 #include "WizardWalk.h"
 #include "app/LeftPane.h"
 #include "app/KxTreeView.h"
+#include "app/NCFileListView.h"
 #include "calc/CutterOnMesh.h"
 #include "common/RegistryHelpers.h"
 #include "common/UserInterface.h"
@@ -228,6 +229,9 @@ TEST_F(WizardAtStart, ANewUserGoesFromAMeshFileToAnNCProgramThatTheInterpreterRe
         ASSERT_TRUE(kxtest::WaitFor([&] { return !back->IsEnabled(); })) << "nothing written";
         EXPECT_FALSE(Control(dialog, "IDC_WRITE_NC")->IsEnabled());
         EXPECT_TRUE(finish->IsShown() && finish->IsEnabled());
+        // The main window's NC Files list names the program at once.
+        wxListCtrl* programs = app->MainFrame()->LeftPane()->GetNCListView()->List();
+        EXPECT_TRUE(kxtest::WaitFor([&] { return programs->GetItemCount() == 1; })) << programs->GetItemCount();
         kxtest::Press(finish);
         EXPECT_TRUE(kxtest::WaitFor([&] { return !dialog.IsModal(); }));
     });

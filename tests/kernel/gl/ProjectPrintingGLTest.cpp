@@ -206,7 +206,7 @@ TEST_F(ProjectPrinting, ReportPagesAreCountedAtBeginAndPrintedOneByOne)
         PageRecorder page;
         ASSERT_TRUE(project->PrintReport(page));
         ASSERT_GE(page.texts.size(), 3u);
-        EXPECT_NE(page.texts.front().find("Korvantix Project Data;  printed by Korvantix 5.0000 on today"),
+        EXPECT_NE(page.texts.front().find("Korvantix Project Data;  printed by Korvantix 5.0 on today"),
                   std::string::npos);
         EXPECT_EQ(page.texts.back(), "bottom page " + std::to_string(pageNumber));
     }
