@@ -279,7 +279,7 @@ bool File_KxProject::Write(const std::string& path, bool inch, bool save)
     cadFileName = project->IsGeometryLoaded() && geometryFile ? WithSlashes(geometryFile->GetFilePath())
                                                                : kNoGeometry;
     PutText(kProjectSection, "CADFile", cadFileName);
-    PutInt(kProjectSection, "CADFileUnit", inch ? 1 : 0);
+    PutInt(kProjectSection, "CADFileUnit", project->FileUnitInch(inch) ? 1 : 0);
     PutBool(kProjectSection, "FlipNormals", project->GetFlipNormals());
     PutBool(kProjectSection, "SkipBackfaces", project->GetSkipBackfaces());
     PutInt(kProjectSection, "NumberOfParts", project->GetPartCount());
@@ -459,17 +459,20 @@ std::string File_KxProject::ResolveFileName(const std::string& name) const
 int File_KxProject::ReadProject(MeshLoan& loan, bool inch, int* geometryResult, int* contourResult,
                                 int* bitmapResult, const std::string& version)
 {
+    // The files are read in the unit the project states, not in the one the
+    // session happens to show; a file older than the key takes the latter.
+    const int unit = GetInt(kProjectSection, "CADFileUnit", -1);
+    project->SetFileUnitInch(unit == -1 ? inch : unit == 1);
     cadFileName = GetText(kProjectSection, "CADFile", kNoGeometry);
     int geometry = 2;
     if (!cadFileName.empty() && cadFileName != kNoGeometry)
-        geometry = project->LoadGeometry(ResolveFileName(cadFileName), false, nullptr, inch);
+        geometry = project->LoadGeometry(ResolveFileName(cadFileName), false, nullptr, project->FileUnitInch(inch));
     if (geometryResult)
         *geometryResult = geometry;
     // Without a new mesh the parts are placed on the project's current one.
     if (geometry != 0)
         loan.Lend();
 
-    const int unit = GetInt(kProjectSection, "CADFileUnit", 0);
     project->SetSkipBackfaces(GetInt(kProjectSection, "SkipBackfaces", 1) == 1);
     if (GetInt(kProjectSection, "FlipNormals", 0) == 1)
         project->FlipNormals();
@@ -497,7 +500,7 @@ int File_KxProject::ReadProject(MeshLoan& loan, bool inch, int* geometryResult, 
     if (!ResolveChains())
         result |= ChainBroken;
     ReadNCFiles();
-    if (unit != (inch ? 1 : 0))
+    if (std::max(unit, 0) != (inch ? 1 : 0))
         result |= UnitDiffers;
     return result;
 }

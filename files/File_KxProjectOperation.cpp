@@ -389,7 +389,7 @@ int File_KxProject::ReadOperation(int partIndex, int operationIndex, int* load2D
 void File_KxProject::ReadOperation2DKeys(Operation2D& operation, const std::string& section, int* load2DResult)
 {
     const Preferences* preferences = ThePreferences();
-    const bool inch = preferences && preferences->IsInch();
+    const bool inch = project->FileUnitInch(preferences && preferences->IsInch());
     // Files are loaded only by a read that shows its progress: the other
     // reads keep what the operation holds.
     if (progressObserver) {

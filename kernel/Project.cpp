@@ -517,7 +517,7 @@ void CProject::LocateMissingGeometry(int geometryResult)
     std::string path = stored;
     const int located = file.LocateMissingFile(path, File_KxProject::kMissingGeometry);
     if (located == 15) {
-        const int loaded = project_->LoadGeometry(path, false, nullptr, Prefs().IsInch());
+        const int loaded = project_->LoadGeometry(path, false, nullptr, project_->FileUnitInch(Prefs().IsInch()));
         if (loaded > 1) {
             ShowGeometryFileError(loaded, project_->GetLoadMessage());
             EditProjectForGeometry();
@@ -548,7 +548,7 @@ void CProject::LocateMissingOperationFiles()
 {
     KxProject& model = Model();
     File_KxProject& file = *model.GetProjectFile();
-    const bool inch = Prefs().IsInch();
+    const bool inch = model.FileUnitInch(Prefs().IsInch());
     for (int p = model.GetPartCount() - 1; p >= 0; --p) {
         Part& part = *model.GetPart(p);
         for (int o = part.GetNumberOfOperations() - 1; o >= 0; --o) {
@@ -698,7 +698,10 @@ bool CProject::LoadGeometry(bool add, const std::string& file)
             return true;
         }
     }
-    const int result = model.LoadGeometry(path, add && hadGeometry, &placement, Prefs().IsInch());
+    // Geometry added to a mesh is read in the mesh's unit; a replacing load
+    // in the unit shown, which becomes the project's.
+    const bool inch = add && hadGeometry ? model.FileUnitInch(Prefs().IsInch()) : Prefs().IsInch();
+    const int result = model.LoadGeometry(path, add && hadGeometry, &placement, inch);
     if (result != 0 && result != 1)
         ShowGeometryFileError(result, model.GetLoadMessage());
     else

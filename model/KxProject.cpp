@@ -23,6 +23,9 @@ bool GeometryLoadInProgress = false;
 
 namespace {
 
+// The note of geometry read in inch (geometryfiles.txt).
+constexpr unsigned kStrGeoReadInInch = 2474;
+
 constexpr unsigned kStrStoppedNearByte = 147;
 constexpr unsigned kStrStoppedNearLine = 148;
 constexpr const char* kMeshName = "KorvantixObject";
@@ -270,8 +273,15 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
             // A successful read may still tell what it left out.
             if (!reader->GetStopReason().empty())
                 loadMessage = reader->GetStopMessage();
-            if (!merge)
+            // Millimetres are what a file is taken for unless told: a read
+            // in inch says so, as it makes everything 25.4 times larger.
+            if (inch)
+                loadMessage += (loadMessage.empty() ? "" : "\n\n") +
+                               FormatText(LoadStr(kStrGeoReadInInch), {reader->GetFilePath()});
+            if (!merge) {
                 mesh = std::move(fresh);
+                fileUnitInch = inch;
+            }
             OnGeometryReplaced(reader->GetTypeCode(), merge ? facetsBefore : 0);
         } else {
             result = LoadResultOfReadResult(read);
@@ -419,6 +429,8 @@ void KxProject::SwapGeometry(KxProject& other)
 {
     std::swap(mesh, other.mesh);
     std::swap(geometryFile, other.geometryFile);
+    // The unit the files were read in goes with them.
+    std::swap(fileUnitInch, other.fileUnitInch);
 }
 
 // --- the first part's shared support blocks

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,12 @@ public:
     bool GetFlipNormals() const { return flipNormals; }
     bool GetSkipBackfaces() const { return skipBackfaces; }
     bool GetSaveToolpaths() const { return saveToolpaths; }
+    // The unit (inch or millimetres) the project's geometry and outline files
+    // are read in: the one its geometry was loaded with or its project file
+    // states, so that the project reads back the same coordinates whatever
+    // unit the session shows; displayInch until either happened.
+    bool FileUnitInch(bool displayInch) const { return fileUnitInch.value_or(displayInch); }
+    void SetFileUnitInch(bool inch) { fileUnitInch = inch; }
     void SetSaveToolpaths(bool save) { saveToolpaths = save; }
     std::uint32_t GetOptionFlags() const { return optionFlags; }
     void SetOptionFlags(std::uint32_t flags) { optionFlags = flags; }
@@ -229,6 +236,7 @@ private:
     std::string defaultOperationName;
     std::vector<Part*> parts;
     bool saveToolpaths = false;
+    std::optional<bool> fileUnitInch;
     bool modified = true;
     int validationResult = -1;
     bool flipNormals = false;

@@ -404,13 +404,20 @@ void Operation2D::ShowLoadError(int code)
     ShowMessage(LoadStr(text), LoadStr(kLoadErrorCaption), kMsgOk | kMsgIconWarning);
 }
 
+bool Operation2D::FileUnitInch() const
+{
+    const Preferences* preferences = ThePreferences();
+    const bool shown = preferences && preferences->IsInch();
+    const KxProject* project = part ? part->GetProject() : nullptr;
+    return project ? project->FileUnitInch(shown) : shown;
+}
+
 bool Operation2D::BrowseGeometryFile(bool append, const std::string& path)
 {
     // Asking for a file is the dialog's: the core loads what it is given.
     if (path.empty())
         return false;
-    const Preferences* preferences = ThePreferences();
-    const int code = LoadGeometryFile(path, append, preferences && preferences->IsInch());
+    const int code = LoadGeometryFile(path, append, FileUnitInch());
     bool result = true;
     if (code != Outlines2DLoaded && code != Outlines2DCancelled) {
         ShowLoadError(code);
@@ -422,8 +429,7 @@ bool Operation2D::BrowseGeometryFile(bool append, const std::string& path)
 
 int Operation2D::ReloadGeometryFile()
 {
-    const Preferences* preferences = ThePreferences();
-    const int code = LoadGeometryFile(fileName, false, preferences && preferences->IsInch());
+    const int code = LoadGeometryFile(fileName, false, FileUnitInch());
     if (code != Outlines2DLoaded && code != Outlines2DCancelled)
         ShowLoadError(code);
     return code;

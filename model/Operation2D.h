@@ -89,6 +89,8 @@ public:
     // Loads the named file (a dialog asks for one when the name is empty, in
     // the user interface), shows a load failure and validates.
     bool BrowseGeometryFile(bool append, const std::string& path);
+    // The unit outline files are read in: the project's, else the one shown.
+    bool FileUnitInch() const;
     int ReloadGeometryFile();
     void RemoveGeometry();
     // Appends straight lines, six values each (x1, y1, z1, x2, y2, z2), to

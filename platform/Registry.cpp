@@ -1699,20 +1699,37 @@ RegError RegExportKey(const RegKey& key, std::string& fileBytes)
     return RegError::Ok;
 }
 
-RegImportResult RegImportFile(std::string_view fileBytes, const RegKey& within)
+namespace {
+
+RegImportResult ParseImport(std::string_view fileBytes, const RegKey& within, std::vector<ImportStep>& steps)
 {
     RegImportResult result;
     if (!within.IsOpen()) {
         result.error = RegError::NotFound;
         return result;
     }
-    std::vector<ImportStep> steps;
     if (auto error = ParseExchange(fileBytes, within.Root(), within.Names(), steps)) {
         result.error = RegError::BadFile;
         result.line = error->line;
         result.what = std::move(error->what);
-        return result;
     }
+    return result;
+}
+
+} // namespace
+
+RegImportResult RegCheckImportFile(std::string_view fileBytes, const RegKey& within)
+{
+    std::vector<ImportStep> steps;
+    return ParseImport(fileBytes, within, steps);
+}
+
+RegImportResult RegImportFile(std::string_view fileBytes, const RegKey& within)
+{
+    std::vector<ImportStep> steps;
+    RegImportResult result = ParseImport(fileBytes, within, steps);
+    if (result.error != RegError::Ok)
+        return result;
     result.error = RegistryAccess::Change(within.Root(), [&](Key& tree, bool& changed) {
         Key* current = nullptr;
         for (auto& step : steps) {

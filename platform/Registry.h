@@ -171,6 +171,10 @@ struct RegImportResult {
 // not parse or names another key changes nothing. The changes are made in
 // one write of the store.
 RegImportResult RegImportFile(std::string_view fileBytes, const RegKey& within);
+// Reads an exchange file as RegImportFile does and changes nothing: its
+// result short of writing the store, so that a caller can refuse a bad file
+// before it gives anything up for the import.
+RegImportResult RegCheckImportFile(std::string_view fileBytes, const RegKey& within);
 
 // The folder that holds the root files.
 std::filesystem::path RegistryFolder();

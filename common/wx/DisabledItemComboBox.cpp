@@ -22,6 +22,13 @@ bool CListBoxInsideComboBox::Create(wxWindow* parent)
 
 void CListBoxInsideComboBox::OnComboKeyEvent(wxKeyEvent& event)
 {
+    // In a field that takes typing, Home and End move the caret.
+    const int key = event.GetKeyCode();
+    if (m_combo->IsEditable() &&
+        (key == WXK_HOME || key == WXK_NUMPAD_HOME || key == WXK_END || key == WXK_NUMPAD_END)) {
+        event.Skip();
+        return;
+    }
     const std::optional<int> target = m_combo->FindForKey(event.GetKeyCode(), m_combo->GetSelection());
     if (!target) {
         wxVListBoxComboPopup::OnComboKeyEvent(event);
@@ -35,7 +42,8 @@ void CListBoxInsideComboBox::OnComboCharEvent(wxKeyEvent& event)
 {
     const wxChar typed = event.GetUnicodeKey();
     const int count = static_cast<int>(m_combo->GetCount());
-    if (typed == WXK_NONE || !wxIsprint(typed) || count == 0) {
+    // A field that takes typing keeps what is typed, where it is typed.
+    if (m_combo->IsEditable() || typed == WXK_NONE || !wxIsprint(typed) || count == 0) {
         event.Skip();
         return;
     }

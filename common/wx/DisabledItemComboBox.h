@@ -14,6 +14,8 @@ class CDisabledItemComboBox;
 
 // The list that drops down: the pointer over a disabled item does nothing,
 // the keys pass over disabled items, and letters do not jump by first letter.
+// On a closed list that takes typing (not read-only), characters, Home and
+// End go to its field; the arrows and pages still choose enabled items.
 class CListBoxInsideComboBox : public wxVListBoxComboPopup {
 public:
     explicit CListBoxInsideComboBox(CDisabledItemComboBox* combo) : m_combo(combo) {}

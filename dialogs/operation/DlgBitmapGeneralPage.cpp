@@ -78,11 +78,8 @@ void CDlgBitmapGeneralPage::OnInitDialog()
     BindClicks(*this, {"IDC_RELOAD"}, [this](wxCommandEvent&) { OnReload(); });
     BindClicks(*this, {"IDC_BITMAP_SETTINGS"}, [this](wxCommandEvent&) { OnSettings(); });
     for (CDisabledItemComboBox* list : {m_distanceList, m_stepsizeList})
-        list->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& event) {
-            event.Skip();
-            if (UpdateData(true))
-                Sheet().CutterOrPrecisionChanged();
-        });
+        BindPrecisionList(list, General(), [this] { return UpdateData(true); },
+                          [this] { Sheet().CutterOrPrecisionChanged(); });
     Layout();
 }
 
@@ -111,8 +108,8 @@ bool CDlgBitmapGeneralPage::UpdateData(bool save)
         general.spindlespeed = spindlespeed;
         general.name = GetText(*this, "IDC_NAME");
         general.feedrate = GetText(*this, "IDC_FEEDRATE");
-        general.stepsize = PrecisionListValue(general, m_stepsizeList);
-        general.distance = PrecisionListValue(general, m_distanceList);
+        general.stepsize = PrecisionListValue(general, m_stepsizeList, general.stepsize);
+        general.distance = PrecisionListValue(general, m_distanceList, general.distance);
         general.TakeDistanceRule();
         return true;
     }

@@ -17,7 +17,6 @@
 #include "model/MillingMachine.h"
 #include "model/Operation2D.h"
 #include "model/Part.h"
-#include "model/Preferences.h"
 
 namespace kx {
 
@@ -43,12 +42,6 @@ void Warn(unsigned text, unsigned caption)
     ShowMessage(LoadStr(text), LoadStr(caption), kMsgOk | kMsgIconWarning);
 }
 
-bool InchPreferred()
-{
-    const Preferences* preferences = ThePreferences();
-    return preferences && preferences->IsInch();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -59,7 +52,7 @@ Operation2DGeneralState::Operation2DGeneralState(Operation2DSheetState& sheet) :
     const Operation2D& operation = sheet.GetOperation();
     name = operation.GetName();
     cutter = operation.GetCutter();
-    feedrate = FormatFeedrateOf(operation, operation.GetFeedrate());
+    feedrate = FormatFeedrateOf(operation, operation.GetFeedrate(), sheet.Units());
     spindlespeed = operation.GetSpindlespeed();
     level = sheet.Units().Length(operation.GetZLevelPenDown());
     // The name itself, never its placeholder: Cancel puts back exactly
@@ -85,7 +78,7 @@ bool Operation2DGeneralState::SpindlespeedEnabled() const
 
 std::string Operation2DGeneralState::FeedrateUnitText() const
 {
-    return FeedrateUnitTextOf(sheet_.GetOperation());
+    return FeedrateUnitTextOf(sheet_.GetOperation(), sheet_.Units());
 }
 
 bool Operation2DGeneralState::BrowseEnabled() const
@@ -101,7 +94,7 @@ bool Operation2DGeneralState::ReloadEnabled() const
 void Operation2DGeneralState::ChooseCutter(Cutter* chosen)
 {
     cutter = chosen;
-    TakeAutoSpeeds(cutter, feedrate, spindlespeed);
+    TakeAutoSpeeds(sheet_.GetOperation(), sheet_.Units(), cutter, feedrate, spindlespeed);
 }
 
 bool Operation2DGeneralState::Browse(const std::string& path)
@@ -121,7 +114,7 @@ void Operation2DGeneralState::SetDefaults(const std::vector<Cutter*>& cutters, C
         cutter = found;
     const Part* part = sheet_.GetPart();
     if (const MillingMachine* machine = part ? part->GetMachine() : nullptr) {
-        feedrate = FormatFeedrateOf(sheet_.GetOperation(), machine->GetDefaultFeedrate());
+        feedrate = FormatFeedrateOf(sheet_.GetOperation(), machine->GetDefaultFeedrate(), sheet_.Units());
         spindlespeed = machine->GetDefaultSpindlespeed();
     }
     level = sheet_.Units().Length(0.0);
@@ -133,7 +126,7 @@ bool Operation2DGeneralState::Validate() const
         Warn(331, kCaptionPropertyError);
         return false;
     }
-    return CheckSpeeds(sheet_.GetOperation(), cutter, feedrate, spindlespeed);
+    return CheckSpeeds(sheet_.GetOperation(), sheet_.Units(), cutter, feedrate, spindlespeed);
 }
 
 void Operation2DGeneralState::Apply()
@@ -148,13 +141,13 @@ void Operation2DGeneralState::Apply()
         File_KxProject* projectFile = project ? project->GetProjectFile() : nullptr;
         std::string path = file;
         if (projectFile && projectFile->LocateMissingFile(path, File_KxProject::kMissingOutlines) == 15) {
-            operation.LoadGeometryFile(path, false, InchPreferred());
+            operation.LoadGeometryFile(path, false, operation.FileUnitInch());
             committedFile = operation.GetGeometryFileName();
         }
     }
     operation.SetName(name.c_str());
     if (FeedrateEnabled() || SpindlespeedEnabled())
-        operation.SetFeedrateAndSpindlespeed(ParseTypedNumber(feedrate), spindlespeed);
+        operation.SetFeedrateAndSpindlespeed(ParseFeedrateOf(operation, feedrate, sheet_.Units()), spindlespeed);
     if (cutter)
         operation.SetCutter(cutter);
     operation.SetZLevelPenDown(sheet_.Units().ParseLength(level));
@@ -374,7 +367,7 @@ std::string Operation2DRoughingState::FormatLayer(double x) const
 {
     const DisplayUnits& units = sheet_.Units();
     const std::string text = units.Length(x);
-    if (method != 0 || units.ParseLength(text) <= x)
+    if (method != 0 || ParseTypedNumber(text) / units.factor <= x)
         return text;
     // Half a unit of the last decimal shown: the text rounds down instead.
     const double half = ParseTypedNumber(FormatText(units.Format(), {0.0}) + "5");

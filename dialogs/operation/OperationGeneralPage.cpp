@@ -83,11 +83,33 @@ void SelectPrecisionValues(const OperationGeneralState& general, CDisabledItemCo
     }
 }
 
-double PrecisionListValue(const OperationGeneralState& general, CDisabledItemComboBox* list)
+double PrecisionListValue(const OperationGeneralState& general, CDisabledItemComboBox* list, double current)
 {
     const wxString text = list->GetValue();
     const int found = list->FindString(text, true);
-    return general.ListValue(found, text.utf8_string());
+    return general.ListValue(found, text.utf8_string(), current);
+}
+
+void BindPrecisionList(CDisabledItemComboBox* list, const OperationGeneralState& general,
+                       std::function<bool()> take, std::function<void()> changed)
+{
+    list->Bind(wxEVT_COMBOBOX, [take, changed](wxCommandEvent& event) {
+        event.Skip();
+        if (take())
+            changed();
+    });
+    wxWindow* field = list->GetTextCtrl();
+    if (!field)
+        return;
+    // The check runs once the focus has moved on: a message box inside the
+    // change of focus would take the focus again.
+    field->Bind(wxEVT_KILL_FOCUS, [list, &general, take, changed](wxFocusEvent& event) {
+        event.Skip();
+        list->CallAfter([&general, take, changed] {
+            if (take() && general.CheckPrecision())
+                changed();
+        });
+    });
 }
 
 COperationGeneralPage::COperationGeneralPage(CDlgOperationSheet& sheet)
@@ -123,13 +145,10 @@ void COperationGeneralPage::OnInitDialog()
         unit->SetLabel(wxString::FromUTF8(General().FeedrateUnitText()));
     if (auto* name = Control<wxTextCtrl>("IDC_NAME"))
         name->Bind(wxEVT_TEXT, &COperationGeneralPage::OnName, this);
-    // A precision chosen: the borders' grid terms follow.
+    // A precision chosen or typed: the borders' grid terms follow.
     for (CDisabledItemComboBox* list : {m_distanceList, m_stepsizeList})
-        list->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& event) {
-            event.Skip();
-            if (UpdateData(true))
-                Sheet().CutterOrPrecisionChanged();
-        });
+        BindPrecisionList(list, General(), [this] { return UpdateData(true); },
+                          [this] { Sheet().CutterOrPrecisionChanged(); });
     for (wxWindow* list : {static_cast<wxWindow*>(m_distanceList), static_cast<wxWindow*>(m_stepsizeList)})
         list->GetParent()->Layout();
     Layout();
@@ -159,8 +178,8 @@ bool COperationGeneralPage::UpdateData(bool save)
             return false;
         }
         general.spindlespeed = static_cast<int>(number);
-        general.stepsize = PrecisionListValue(general, m_stepsizeList);
-        general.distance = PrecisionListValue(general, m_distanceList);
+        general.stepsize = PrecisionListValue(general, m_stepsizeList, general.stepsize);
+        general.distance = PrecisionListValue(general, m_distanceList, general.distance);
         general.TakeDistanceRule();
         return true;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "dialogs/operation/DlgOperationSheet.h"
 
 class wxChoice;
@@ -19,7 +21,14 @@ void FillPrecisionLists(const OperationGeneralState& general, CDisabledItemCombo
                         CDisabledItemComboBox* distance);
 void SelectPrecisionValues(const OperationGeneralState& general, CDisabledItemComboBox* stepsize,
                            CDisabledItemComboBox* distance);
-double PrecisionListValue(const OperationGeneralState& general, CDisabledItemComboBox* list);
+// current: the value the list showed.
+double PrecisionListValue(const OperationGeneralState& general, CDisabledItemComboBox* list, double current);
+// A precision list answers the user: an entry chosen takes effect at once; a
+// value typed stays as it is typed and is taken and checked when the field
+// is left. take reads the page (false when it cannot), changed tells the
+// sheet.
+void BindPrecisionList(CDisabledItemComboBox* list, const OperationGeneralState& general,
+                       std::function<bool()> take, std::function<void()> changed);
 
 class COperationGeneralPage : public CDlgOperationPageBase {
 public:

@@ -41,19 +41,19 @@ void Warn(const std::string& text)
 
 } // namespace
 
-std::string FeedrateUnitTextOf(const Operation_Base& operation)
+std::string FeedrateUnitTextOf(const Operation_Base& operation, const DisplayUnits& units)
 {
-    const PostProcessor* post = PostOf(operation);
-    const int distanceUnit = post ? post->GetFeedrateDistanceUnit() : 0;
-    const int timeUnit = post ? post->GetFeedrateTimeUnit() : 0;
-    return LoadStr(561 + static_cast<unsigned>(distanceUnit)) + "/" + LoadStr(566 + static_cast<unsigned>(timeUnit));
+    return FeedUnitOf(PostOf(operation), units.inch).Text();
 }
 
-std::string FormatFeedrateOf(const Operation_Base& operation, double feed)
+std::string FormatFeedrateOf(const Operation_Base& operation, double feed, const DisplayUnits& units)
 {
-    const PostProcessor* post = PostOf(operation);
-    const int decimals = post ? post->GetFeedrateDecimals(-1, -1) : 0;
-    return FormatText("%." + std::to_string(decimals) + "f", {feed});
+    return units.ShowFeed(FeedUnitOf(PostOf(operation), units.inch), feed);
+}
+
+double ParseFeedrateOf(const Operation_Base& operation, const std::string& text, const DisplayUnits& units)
+{
+    return units.ParseFeed(FeedUnitOf(PostOf(operation), units.inch), text);
 }
 
 Cutter* DefaultCutterOf(const std::vector<Cutter*>& cutters, Cutter* fallback, const DisplayUnits& units)
@@ -65,21 +65,24 @@ Cutter* DefaultCutterOf(const std::vector<Cutter*>& cutters, Cutter* fallback, c
     return fallback;
 }
 
-void TakeAutoSpeeds(const Cutter* cutter, std::string& feedrate, int& spindlespeed)
+void TakeAutoSpeeds(const Operation_Base& operation, const DisplayUnits& units, const Cutter* cutter,
+                    std::string& feedrate, int& spindlespeed)
 {
     if (cutter && cutter->GetUseAutoSpeeds()) {
         spindlespeed = cutter->GetAutoSpindlespeed();
-        feedrate = FormatText("%d", {cutter->GetAutoFeedrate()});
+        const FeedUnit unit = FeedUnitOf(PostOf(operation), units.inch);
+        feedrate = unit.factor == 1.0 ? FormatText("%d", {cutter->GetAutoFeedrate()})
+                                      : units.ShowFeed(unit, cutter->GetAutoFeedrate());
     }
 }
 
-bool CheckSpeeds(const Operation_Base& operation, const Cutter* cutter, const std::string& feedrate,
-                 int spindlespeed)
+bool CheckSpeeds(const Operation_Base& operation, const DisplayUnits& units, const Cutter* cutter,
+                 const std::string& feedrate, int spindlespeed)
 {
     const MillingMachine* machine = MachineOf(operation);
     const bool feedUsed = operation.PostProcessorUsesFeedrate();
     const bool speedUsed = operation.PostProcessorUsesSpindlespeed();
-    const double feed = ParseTypedNumber(feedrate);
+    const double feed = ParseFeedrateOf(operation, feedrate, units);
     if (feedUsed && feed <= 0.0) {
         Warn(LoadStr(337));
         return false;
@@ -91,8 +94,8 @@ bool CheckSpeeds(const Operation_Base& operation, const Cutter* cutter, const st
     if (!machine)
         return true;
     if (feedUsed && (feed < machine->GetMinimumFeedrate() || feed > machine->GetMaximumFeedrate())) {
-        Warn(FormatText(LoadStr(334), {FormatFeedrateOf(operation, machine->GetMinimumFeedrate()),
-                                       FormatFeedrateOf(operation, machine->GetMaximumFeedrate())}));
+        Warn(FormatText(LoadStr(334), {FormatFeedrateOf(operation, machine->GetMinimumFeedrate(), units),
+                                       FormatFeedrateOf(operation, machine->GetMaximumFeedrate(), units)}));
         return false;
     }
     if (!speedUsed)
@@ -161,13 +164,15 @@ int OperationGeneralState::MatchingEntry(double value) const
 std::string OperationGeneralState::PrecisionText(double value) const
 {
     const DisplayUnits& units = sheet_.Units();
-    return FormatText(units.inch ? "%.5f" : "%.3f", {value * units.factor});
+    return units.Show(units.inch ? "%.5f" : "%.3f", value);
 }
 
-double OperationGeneralState::ListValue(int index, const std::string& typed) const
+double OperationGeneralState::ListValue(int index, const std::string& typed, double current) const
 {
     if (index < 0)
         return sheet_.Units().ParseLength(typed);
+    if (index == MatchingEntry(current))
+        return current;
     const double d = CutterDiameter() + 2.0 * sheet_.RoughingSkin();
     return index == 0 ? d : d / (std::ldexp(1.0, index) + 1.0);
 }
@@ -189,18 +194,18 @@ bool OperationGeneralState::DistanceEnabled() const
 
 std::string OperationGeneralState::FeedrateUnitText() const
 {
-    return FeedrateUnitTextOf(sheet_.GetOperation());
+    return FeedrateUnitTextOf(sheet_.GetOperation(), sheet_.Units());
 }
 
 std::string OperationGeneralState::FormatFeedrate(double feed) const
 {
-    return FormatFeedrateOf(sheet_.GetOperation(), feed);
+    return FormatFeedrateOf(sheet_.GetOperation(), feed, sheet_.Units());
 }
 
 void OperationGeneralState::ChooseCutter(Cutter* chosen)
 {
     cutter = chosen;
-    TakeAutoSpeeds(cutter, feedrate, spindlespeed);
+    TakeAutoSpeeds(sheet_.GetOperation(), sheet_.Units(), cutter, feedrate, spindlespeed);
 }
 
 void OperationGeneralState::TakeDistanceRule()
@@ -222,13 +227,9 @@ void OperationGeneralState::SetDefaults(const std::vector<Cutter*>& cutters, Cut
     }
 }
 
-bool OperationGeneralState::Validate() const
+bool OperationGeneralState::CheckPrecision() const
 {
     const std::string diameter = PrecisionText(CutterDiameter());
-    if (name.empty()) {
-        Warn(LoadStr(331));
-        return false;
-    }
     if (stepsize <= 0.0 || stepsize > CutterDiameter()) {
         Warn(FormatText(LoadStr(333), {diameter}));
         return false;
@@ -237,7 +238,18 @@ bool OperationGeneralState::Validate() const
         Warn(FormatText(LoadStr(332), {diameter}));
         return false;
     }
-    return CheckSpeeds(sheet_.GetOperation(), cutter, feedrate, spindlespeed);
+    return true;
+}
+
+bool OperationGeneralState::Validate() const
+{
+    if (name.empty()) {
+        Warn(LoadStr(331));
+        return false;
+    }
+    if (!CheckPrecision())
+        return false;
+    return CheckSpeeds(sheet_.GetOperation(), sheet_.Units(), cutter, feedrate, spindlespeed);
 }
 
 void OperationGeneralState::Apply(int subSamplingFactor)
@@ -248,7 +260,7 @@ void OperationGeneralState::Apply(int subSamplingFactor)
     operation.SetName(name.c_str());
     operation.SetPrecision(stepsize, distance, subSamplingFactor);
     if (FeedrateEnabled() || SpindlespeedEnabled())
-        operation.SetFeedrateAndSpindlespeed(ParseTypedNumber(feedrate), spindlespeed);
+        operation.SetFeedrateAndSpindlespeed(ParseFeedrateOf(operation, feedrate, sheet_.Units()), spindlespeed);
 }
 
 } // namespace kx

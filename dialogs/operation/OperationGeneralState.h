@@ -14,20 +14,26 @@ class Operation_Base;
 class OperationSheetState;
 struct DisplayUnits;
 
-// What the General pages of the operation sheets share.
-// "mm/sec" ... of the feed unit of the postprocessor of operation's machine.
-std::string FeedrateUnitTextOf(const Operation_Base& operation);
-// feed formatted with the decimals of that postprocessor.
-std::string FormatFeedrateOf(const Operation_Base& operation, double feed);
+// What the General pages of the operation sheets share. Feed rates are kept
+// in the feed unit of the postprocessor of the operation's machine and shown
+// in the feed unit FeedUnitOf gives for it and units.
+// "mm/sec" ... of the feed unit shown.
+std::string FeedrateUnitTextOf(const Operation_Base& operation, const DisplayUnits& units);
+// feed as shown.
+std::string FormatFeedrateOf(const Operation_Base& operation, double feed, const DisplayUnits& units);
+// The feed rate kept for a text shown or typed.
+double ParseFeedrateOf(const Operation_Base& operation, const std::string& text, const DisplayUnits& units);
 // The first 6 mm ball nose cutter of cutters (in library order; 1/4 inch
 // with inch units), else fallback.
 Cutter* DefaultCutterOf(const std::vector<Cutter*>& cutters, Cutter* fallback, const DisplayUnits& units);
-// A cutter with automatic speeds gives its feed rate ("%d") and speed.
-void TakeAutoSpeeds(const Cutter* cutter, std::string& feedrate, int& spindlespeed);
+// A cutter with automatic speeds gives its feed rate ("%d" where it is shown
+// in its own unit) and speed.
+void TakeAutoSpeeds(const Operation_Base& operation, const DisplayUnits& units, const Cutter* cutter,
+                    std::string& feedrate, int& spindlespeed);
 // The checks of feed rate and spindle speed against the machine and cutter,
 // where the postprocessor uses them; the first failure is shown as a warning.
-bool CheckSpeeds(const Operation_Base& operation, const Cutter* cutter, const std::string& feedrate,
-                 int spindlespeed);
+bool CheckSpeeds(const Operation_Base& operation, const DisplayUnits& units, const Cutter* cutter,
+                 const std::string& feedrate, int spindlespeed);
 
 class OperationGeneralState {
 public:
@@ -54,8 +60,9 @@ public:
     int MatchingEntry(double value) const;
     // A value no entry matches, as its field shows it.
     std::string PrecisionText(double value) const;
-    // The value of entry index of the lists, -1 reading typed.
-    double ListValue(int index, const std::string& typed) const;
+    // The value of entry index of the lists, -1 reading typed; the entry
+    // that matches current, the value the list showed, gives current itself.
+    double ListValue(int index, const std::string& typed, double current = 0.0) const;
 
     bool FeedrateEnabled() const;
     bool SpindlespeedEnabled() const;
@@ -78,6 +85,8 @@ public:
     // The checks in order; the first failure is shown as a warning. True
     // when all pass.
     bool Validate() const;
+    // The checks of stepsize and distance alone, as Validate makes them.
+    bool CheckPrecision() const;
     // Writes cutter, name, precision (with the sub-sampling factor) and,
     // where the postprocessor uses them, feed rate and speed.
     void Apply(int subSamplingFactor);

@@ -165,7 +165,7 @@ KxProject* PartSheetState::GetProject() const
 
 double PartSheetState::ParseLength(const std::string& text) const
 {
-    return ReadNumber(text) / units_.factor;
+    return units_.ShownLength(text).value_or(ReadNumber(text) / units_.factor);
 }
 
 bool PartSheetState::GeometryLoaded() const

@@ -32,6 +32,11 @@ int CSettingSheet::Run()
     const int result = DoModal();
     if (GetHandle())
         OnDestroyStoreWindow();
+    // What OK applied reaches the store at once, so that a program started
+    // beside this one (a batch run) works with it, not with the settings of
+    // the last exit.
+    if (result == wxID_OK)
+        m_preferences.Save();
     return result;
 }
 

@@ -16,8 +16,8 @@ class CPrefWizardPage;
 class CPrefAdvancedPage;
 
 // "Preferences": the sheet of the kernel's one Preferences object. What a
-// page applies is in effect at once; only the Advanced page's Apply writes
-// the store. Cancel puts back every value the sheet edits as it was at the
+// page applies is in effect at once; the Advanced page's Apply and the
+// sheet's OK write the store. Cancel puts back every value the sheet edits as it was at the
 // last Apply or at the opening, whichever pages were shown.
 class CSettingSheet : public CKXPropertySheet {
 public:
@@ -25,7 +25,8 @@ public:
                   bool hideWizard);
 
     // Runs the sheet modally and records where it was left
-    // (OnDestroyStoreWindow): wxID_OK or wxID_CANCEL.
+    // (OnDestroyStoreWindow); OK writes the preferences to the store:
+    // wxID_OK or wxID_CANCEL.
     int Run();
 
     Preferences& GetPreferences() const { return m_preferences; }

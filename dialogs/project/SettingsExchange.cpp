@@ -49,6 +49,14 @@ bool ReadFile(const std::string& path, std::string& bytes, std::string& reason)
     return true;
 }
 
+// Why an import was refused, empty when it was not.
+std::string ImportFailure(const RegImportResult& result)
+{
+    if (result.error == RegError::BadFile)
+        return FormatText(LoadStr(31932), {static_cast<unsigned long>(result.line), result.what});
+    return result.error == RegError::Ok ? std::string() : result.what;
+}
+
 } // namespace
 
 int CheckRegistryFile(const std::string& path)
@@ -121,8 +129,8 @@ bool ExportSettings(ISettingsExchangeWindows& windows, Preferences& preferences,
 
 bool ImportSettings(ISettingsExchangeWindows& windows, Preferences& preferences, KxProject** defaultProject)
 {
-    if (!windows.StartNewProject())
-        return false;
+    // The open project is given up only for an import that will happen: the
+    // file is chosen, checked and read whole before the new project.
     std::string path;
     if (!windows.ChooseFile(false, path))
         return false;
@@ -136,18 +144,17 @@ bool ImportSettings(ISettingsExchangeWindows& windows, Preferences& preferences,
 
     std::string bytes;
     std::string reason;
+    RegKey key;
     if (ReadFile(path, bytes, reason)) {
-        RegKey key;
-        RegError error = RegCreateKey(HKEY_CURRENT_USER, kKernelProfileKey, key);
-        if (error != RegError::Ok) {
+        if (RegCreateKey(HKEY_CURRENT_USER, kKernelProfileKey, key) != RegError::Ok)
             reason = "the settings could not be written";
-        } else {
-            const RegImportResult result = RegImportFile(bytes, key);
-            if (result.error == RegError::BadFile)
-                reason = FormatText(LoadStr(31932), {static_cast<unsigned long>(result.line), result.what});
-            else if (result.error != RegError::Ok)
-                reason = result.what;
-        }
+        else
+            reason = ImportFailure(RegCheckImportFile(bytes, key));
+    }
+    if (reason.empty()) {
+        if (!windows.StartNewProject())
+            return false;
+        reason = ImportFailure(RegImportFile(bytes, key));
     }
     if (!reason.empty()) {
         Warn(FormatText(LoadStr(31931), {path, reason}));

@@ -42,12 +42,13 @@ int CheckRegistryFile(const std::string& path);
 // written and said so.
 bool ExportSettings(ISettingsExchangeWindows& windows, Preferences& preferences, KxProject** defaultProject);
 
-// Import: a new project first, then the user chooses a file, which must pass
-// the check and the question; the whole file is applied or, when it does
-// not parse or names a key outside the kernel's, nothing is and the user is
-// told the file, the line and why. The preferences and the default project
-// are then read again and the main window refilled. True when the settings
-// were imported.
+// Import: the user chooses a file, which must pass the check and the
+// question and parse whole; only then is a new project started (so that a
+// Cancel or a refused file leaves the open project as it was) and the whole
+// file applied. A file that does not parse or names a key outside the
+// kernel's changes nothing and the user is told the file, the line and why.
+// The preferences and the default project are then read again and the main
+// window refilled. True when the settings were imported.
 bool ImportSettings(ISettingsExchangeWindows& windows, Preferences& preferences, KxProject** defaultProject);
 
 } // namespace kx

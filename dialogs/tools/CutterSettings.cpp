@@ -1,6 +1,7 @@
 #include "dialogs/tools/CutterSettings.h"
 
 #include "common/NumberText.h"
+#include "dialogs/tools/ShownValue.h"
 #include "dialogs/tools/FileTitleRules.h"
 #include "model/Cutter.h"
 #include "model/Preferences.h"
@@ -198,25 +199,34 @@ CutterCheck CheckCutterSettings(const CutterSettingsValues& v)
     return check;
 }
 
-void WriteCutterSettings(const CutterSettingsValues& v, double unitFactor, Cutter& cutter)
+void WriteCutterSettings(const CutterSettingsValues& v, const CutterSettingsValues& shown, double unitFactor,
+                         Cutter& cutter)
 {
-    auto length = [&](const std::string& text) { return Number(text) / unitFactor; };
+    const double cuttingDiameter = FieldValue(v.cuttingDiameter, shown.cuttingDiameter, cutter.GetDiameter(), unitFactor);
+    const double tipDiameter = FieldValue(v.tipDiameter, shown.tipDiameter, cutter.GetTipDiameter(), unitFactor);
+    const double cuttingLength = FieldValue(v.cuttingLength, shown.cuttingLength, cutter.GetCuttingLength(),
+                                            unitFactor);
+    const double freeLength = FieldValue(v.freeLength, shown.freeLength, cutter.GetFreeLength(), unitFactor);
+    const double shaftDiameter = FieldValue(v.shaftDiameter, shown.shaftDiameter, cutter.GetShaftDiameter(),
+                                            unitFactor);
+    const double fluteLength = FieldValue(v.fluteLength, shown.fluteLength, cutter.GetFluteLength(), unitFactor);
+    const double tipAngle = FieldValue(v.tipAngle, shown.tipAngle, cutter.GetAngle());
+    const double slopeAngle = FieldValue(v.slopeAngle, shown.slopeAngle, cutter.GetSlopeAngle());
     cutter.SetName(v.name);
-    cutter.SetShape(CutterTypeOfRadio(v.radio), length(v.cuttingDiameter), length(v.tipDiameter),
-                    Number(v.tipAngle));
-    cutter.SetCuttingLength(length(v.cuttingLength));
-    cutter.SetFreeLength(length(v.freeLength));
+    cutter.SetShape(CutterTypeOfRadio(v.radio), cuttingDiameter, tipDiameter, tipAngle);
+    cutter.SetCuttingLength(cuttingLength);
+    cutter.SetFreeLength(freeLength);
     cutter.SetNumberInMachine(Integer(v.numberInMachine));
     cutter.SetMaximumSpindlespeed(Integer(v.maximumSpindlespeed));
     cutter.SetMultipleDiameter(v.multipleDiameter);
     if (v.multipleDiameter) {
-        cutter.SetShaftDiameter(length(v.shaftDiameter));
-        cutter.SetFluteLength(length(v.fluteLength));
+        cutter.SetShaftDiameter(shaftDiameter);
+        cutter.SetFluteLength(fluteLength);
     } else {
-        cutter.SetShaftDiameter(length(v.cuttingDiameter));
-        cutter.SetFluteLength(length(v.freeLength));
+        cutter.SetShaftDiameter(cuttingDiameter);
+        cutter.SetFluteLength(freeLength);
     }
-    cutter.SetSlopeAngle(Number(v.slopeAngle));
+    cutter.SetSlopeAngle(slopeAngle);
     cutter.SetUseAutoSpeeds(v.autoSpeeds);
     cutter.SetAutoFeedrate(Integer(v.autoFeedrate));
     cutter.SetAutoSpindlespeed(Integer(v.autoSpindlespeed));

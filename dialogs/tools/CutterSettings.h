@@ -85,7 +85,10 @@ CutterCheck CheckCutterSettings(const CutterSettingsValues& values);
 
 // Writes the values into the cutter, lengths divided by the unit factor.
 // Without multiple diameter the cutting diameter is the shaft and the free
-// length the flute.
-void WriteCutterSettings(const CutterSettingsValues& values, double unitFactor, Cutter& cutter);
+// length the flute. A length whose text is still as shown (the cutter's
+// values as CutterSettingsFrom gave them) keeps the cutter's value, bit for
+// bit.
+void WriteCutterSettings(const CutterSettingsValues& values, const CutterSettingsValues& shown, double unitFactor,
+                         Cutter& cutter);
 
 } // namespace kx

@@ -99,7 +99,7 @@ CDlgCutterSettings::CDlgCutterSettings(Cutter& cutter, std::string& fileTitle, i
     : CKXDialog(kTemplateName, owner), m_cutter(cutter), m_fileTitle(fileTitle), m_mode(mode)
 {
     if (const Preferences* prefs = ThePreferences())
-        m_values = CutterSettingsFrom(cutter, fileTitle, *prefs);
+        m_shown = m_values = CutterSettingsFrom(cutter, fileTitle, *prefs);
 }
 
 bool CDlgCutterSettings::OnInitDialog()
@@ -249,7 +249,7 @@ void CDlgCutterSettings::OnOK(wxCommandEvent&)
     if (!Validate(true))
         return;
     m_fileTitle = m_values.fileName;
-    WriteCutterSettings(m_values, ThePreferences() ? ThePreferences()->GetUnitFactor() : 1.0, m_cutter);
+    WriteCutterSettings(m_values, m_shown, ThePreferences() ? ThePreferences()->GetUnitFactor() : 1.0, m_cutter);
     EndModal(wxID_OK);
 }
 

@@ -67,6 +67,8 @@ private:
     std::string& m_fileTitle;
     int m_mode;
     CutterSettingsValues m_values;
+    // The values as the dialog first showed them.
+    CutterSettingsValues m_shown;
     bool m_previewInvalid = false;
     // Set while the fields are filled, so their change events do not read
     // them back half-filled.

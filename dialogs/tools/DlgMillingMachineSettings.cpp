@@ -134,7 +134,7 @@ bool CDlgMillingMachineSettings::OnInitDialog()
         // Only shown: the machine keeps what it names until OK.
         shown = m_postProcessors.GetCount() > 0 ? m_postProcessors.GetEntry(0)->GetTool()->GetName() : std::string();
     if (const Preferences* prefs = ThePreferences())
-        m_values = MachineSettingsFrom(m_machine, m_fileTitle, shown, *prefs);
+        m_shown = m_values = MachineSettingsFrom(m_machine, m_fileTitle, shown, *prefs);
     if (wxChoice* choice = PostProcessorChoice()) {
         FillComboBox(m_postProcessors, *choice);
         choice->SetStringSelection(wxString::FromUTF8(shown));
@@ -177,7 +177,7 @@ void CDlgMillingMachineSettings::ShowFeedUnits()
     if (selected == wxNOT_FOUND)
         return;
     const auto* post = static_cast<const PostProcessor*>(static_cast<ToolBase*>(choice->GetClientData(selected)));
-    const wxString unit = wxString::FromUTF8(FeedUnitText(*post));
+    const wxString unit = wxString::FromUTF8(FeedUnitText(*post, ThePreferences() && ThePreferences()->IsInch()));
     for (const char* name : {"IDC_FEED_UNIT_1007", "IDC_FEED_UNIT_1008", "IDC_FEED_UNIT_1009"})
         if (wxWindow* label = FindWindow(XRCID(name)))
             label->SetLabel(unit);
@@ -205,7 +205,8 @@ void CDlgMillingMachineSettings::OnOK(wxCommandEvent&)
     }
     m_fileTitle = m_values.fileName;
     auto* post = static_cast<PostProcessor*>(m_postProcessors.FindByName(m_values.postProcessor));
-    WriteMachineSettings(m_values, post, UnitFactor(), m_machine);
+    WriteMachineSettings(m_values, m_shown, post, UnitFactor(), ThePreferences() && ThePreferences()->IsInch(),
+                         m_machine);
     EndModal(wxID_OK);
 }
 

@@ -49,6 +49,8 @@ private:
     std::string& m_fileTitle;
     int m_mode;
     MachineSettingsValues m_values;
+    // The values as the dialog first showed them.
+    MachineSettingsValues m_shown;
 };
 
 // "Advanced Machine Settings": the rotation axis with its distance to the

@@ -1,6 +1,8 @@
 #include "dialogs/tools/MachineSettings.h"
 
 #include "common/NumberText.h"
+#include "dialogs/tools/ShownValue.h"
+#include "dialogs/operation/OperationSheetState.h"
 #include "dialogs/tools/FileTitleRules.h"
 #include "common/Texts.h"
 #include "model/MillingMachine.h"
@@ -66,9 +68,8 @@ MachineSettingsValues MachineSettingsFrom(const MillingMachine& machine, const s
     const double factor = preferences.GetUnitFactor();
     const int decimals = preferences.GetDecimals();
     auto length = [&](double value) { return FormatFixed(value * factor, decimals); };
-    const PostProcessor* used = machine.GetPostProcessor();
-    const int feedDecimals = used ? used->GetFeedrateDecimals(-1, -1) : 0;
-    auto feed = [&](double value) { return FormatFixed(value, feedDecimals); };
+    const FeedUnit feedUnit = FeedUnitOf(machine.GetPostProcessor(), preferences.IsInch());
+    auto feed = [&](double value) { return feedUnit.Show(value); };
 
     MachineSettingsValues v;
     v.name = machine.GetName();
@@ -95,13 +96,9 @@ MachineSettingsValues MachineSettingsFrom(const MillingMachine& machine, const s
     return v;
 }
 
-std::string FeedUnitText(const PostProcessor& postProcessor)
+std::string FeedUnitText(const PostProcessor& postProcessor, bool inch)
 {
-    const int distance = postProcessor.GetFeedrateDistanceUnit();
-    const int time = postProcessor.GetFeedrateTimeUnit();
-    const std::string distanceText = distance >= 0 && distance <= 4 ? LoadStr(561 + distance) : std::string();
-    const std::string timeText = time >= 0 && time <= 2 ? LoadStr(566 + time) : std::string();
-    return distanceText + "/" + timeText;
+    return FeedUnitOf(&postProcessor, inch).Text();
 }
 
 MachineCheck CheckMachineSettings(const MachineSettingsValues& v)
@@ -149,21 +146,32 @@ MachineCheck CheckAdvancedMachineSettings(const MachineSettingsValues& v)
     return CheckAxisDistance(v, kMachineAxisDistance);
 }
 
-void WriteMachineSettings(const MachineSettingsValues& v, PostProcessor* postProcessor, double unitFactor,
-                          MillingMachine& machine)
+void WriteMachineSettings(const MachineSettingsValues& v, const MachineSettingsValues& shown,
+                          PostProcessor* postProcessor, double unitFactor, bool inch, MillingMachine& machine)
 {
-    auto length = [&](const std::string& text) { return Number(text) / unitFactor; };
+    const double feedFactor = FeedUnitOf(postProcessor, inch).factor;
+    const double areaX = FieldValue(v.areaX, shown.areaX, machine.GetWorkingAreaXSize(), unitFactor);
+    const double areaY = FieldValue(v.areaY, shown.areaY, machine.GetWorkingAreaYSize(), unitFactor);
+    const double areaZ = FieldValue(v.areaZ, shown.areaZ, machine.GetWorkingAreaZSize(), unitFactor);
+    const double collet = FieldValue(v.collet, shown.collet, machine.GetColletDiameter(), unitFactor);
+    const double feedMinimum = FieldValue(v.feedMinimum, shown.feedMinimum, machine.GetMinimumFeedrate(), feedFactor);
+    const double feedDefault = FieldValue(v.feedDefault, shown.feedDefault, machine.GetDefaultFeedrate(), feedFactor);
+    const double feedMaximum = FieldValue(v.feedMaximum, shown.feedMaximum, machine.GetMaximumFeedrate(), feedFactor);
+    const double tableDistance = FieldValue(v.tableDistance, shown.tableDistance, machine.GetAxisCentreLevel(),
+                                            unitFactor);
+    const double axisDistance = FieldValue(v.axisDistance, shown.axisDistance, machine.GetDist5thTo4thAxis(),
+                                           unitFactor);
     machine.SetName(v.name);
     machine.SetPostProcessor(postProcessor);
-    machine.SetWorkingArea(length(v.areaX), length(v.areaY), length(v.areaZ));
-    machine.SetColletDiameter(length(v.collet));
-    machine.SetFeedrates(Number(v.feedMinimum), Number(v.feedDefault), Number(v.feedMaximum));
+    machine.SetWorkingArea(areaX, areaY, areaZ);
+    machine.SetColletDiameter(collet);
+    machine.SetFeedrates(feedMinimum, feedDefault, feedMaximum);
     machine.SetSpindlespeeds(Integer(v.spindleMinimum), Integer(v.spindleDefault), Integer(v.spindleMaximum));
     machine.SetNumberOfTools(Integer(v.tools));
     machine.SetMillingTimeCorrectionFactor(Number(v.correction));
-    machine.SetRotationAxis(v.rotationAxis, length(v.tableDistance));
+    machine.SetRotationAxis(v.rotationAxis, tableDistance);
     machine.SetRotationAxisExceeds360(v.exceeds360);
-    machine.Set5thAxis(v.fifthAxis, length(v.axisDistance));
+    machine.Set5thAxis(v.fifthAxis, axisDistance);
     machine.SetOptimizeCurvesAtConstantZ(v.stripCurves);
 }
 

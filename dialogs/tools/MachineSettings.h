@@ -55,15 +55,16 @@ struct MachineSettingsValues {
 };
 
 // The machine's values: lengths times the unit factor in the unit's number
-// format, feed rates with the decimals of the machine's postprocessor's feed
-// unit, the correction factor with two decimals. postProcessor is the name
+// format, feed rates in the feed unit shown for the machine's postprocessor
+// (FeedUnitOf), the correction factor with two decimals. postProcessor is the name
 // the combo shows: the machine's own when its file named one of the library,
 // else the name given as the first of the list.
 MachineSettingsValues MachineSettingsFrom(const MillingMachine& machine, const std::string& fileTitle,
                                           const std::string& postProcessor, const Preferences& preferences);
 
-// The feed unit of the postprocessor, "mm/min" and the like.
-std::string FeedUnitText(const PostProcessor& postProcessor);
+// The feed unit shown for the postprocessor, "mm/min" and the like; with
+// inch shown, "inch/min" for a metric one.
+std::string FeedUnitText(const PostProcessor& postProcessor, bool inch);
 
 // The message of a working-area size that is not larger than 0.
 inline constexpr unsigned kStrWorkingAreaNotPositive = 31977;
@@ -82,9 +83,11 @@ MachineCheck CheckMachineSettings(const MachineSettingsValues& values);
 // The advanced dialog checks both distances whatever its boxes say.
 MachineCheck CheckAdvancedMachineSettings(const MachineSettingsValues& values);
 
-// Writes the values into the machine, lengths divided by the unit factor;
-// feed rates as typed.
-void WriteMachineSettings(const MachineSettingsValues& values, PostProcessor* postProcessor, double unitFactor,
-                          MillingMachine& machine);
+// Writes the values into the machine, lengths divided by the unit factor,
+// feed rates brought back from the feed unit shown for postProcessor. A
+// number whose text is still as shown (the machine's values as
+// MachineSettingsFrom gave them) keeps the machine's value, bit for bit.
+void WriteMachineSettings(const MachineSettingsValues& values, const MachineSettingsValues& shown,
+                          PostProcessor* postProcessor, double unitFactor, bool inch, MillingMachine& machine);
 
 } // namespace kx

@@ -5,6 +5,7 @@
 // standard error which part failed and why.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <regex>
@@ -304,6 +305,37 @@ TEST_F(BatchRun, TwoDimensionalOperationsAreWrittenAlongTheirOutlines)
                 << kxtest::ReadFileBytes(out);
         }
     }
+}
+
+// A project that states the unit of its files reads them in that unit: the
+// preference of the session that runs it (here inch, where the files are in
+// millimetres) changes no coordinate of its program.
+TEST_F(BatchRun, AProjectReadsItsFilesInItsOwnUnitWhateverThePreferenceSays)
+{
+    const std::vector<kxtest::TestOutline> outlines = {
+        {{{-20.125, -5.5}, {10.25, -5.5}, {10.25, 5.0625}, {-20.125, 5.0625}}, true}};
+    kxtest::WriteFileBytes(dir / "outlines.dxf", kxtest::LwPolylineDxf(outlines));
+    std::string project = ProjectText(
+        "box.stl", {{"Part", "", {}, 0, 30, {FinishingKeys("Finish", 30), OutlineKeys("outlines.dxf", -1.25)}}});
+    const std::string version = "Version = 5.0\n";
+    project.insert(project.find(version) + version.size(), "CADFileUnit = 0\n");
+    kxtest::WriteFileBytes(dir / "job.kxj", project);
+    std::vector<std::string> programs;
+    for (int inch : {0, 1}) {
+        SCOPED_TRACE(inch ? "inch" : "mm");
+        kx::KernelProfile().WriteInt("Preferences General", "Unit", inch);
+        const fs::path out = dir / "out.nc";
+        fs::remove(out);
+        const kxtest::ProcessResult run = Run({"job.kxj", "out.nc"}, dir.path());
+        ASSERT_FALSE(run.timedOut) << run.output;
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        programs.push_back(kxtest::ReadFileBytes(out));
+        double highest = 0;
+        for (const kxtest::Position& move : Interpreted(out))
+            highest = std::max(highest, std::fabs(move[0]));
+        EXPECT_LT(highest, 60.0) << "the 40 mm box read as inches";
+    }
+    EXPECT_EQ(programs[0], programs[1]);
 }
 
 // A part whose program would hold no movement (a contour strategy on a flat

@@ -142,7 +142,7 @@ TEST(CutterSettings, OkWritesTheShapeRulesAndLengthsInMillimetres)
         v.radio = c.radio;
         v.multipleDiameter = c.multiple;
         Cutter cutter;
-        WriteCutterSettings(v, 1.0, cutter);
+        WriteCutterSettings(v, CutterSettingsValues{}, 1.0, cutter);
         EXPECT_EQ(cutter.GetType(), c.type) << c.radio;
         EXPECT_DOUBLE_EQ(cutter.GetTipDiameter(), c.tip) << c.radio;
         EXPECT_DOUBLE_EQ(cutter.GetAngle(), c.angle) << c.radio;
@@ -176,7 +176,7 @@ TEST(CutterSettings, InitialTextsAndTheInchRoundTrip)
     EXPECT_EQ(inch.cuttingLength, "0.5000");
     Cutter back;
     back.SetFreeLength(1);
-    WriteCutterSettings(inch, prefs.GetUnitFactor(), back);
+    WriteCutterSettings(inch, CutterSettingsValues{}, prefs.GetUnitFactor(), back);
     EXPECT_NEAR(back.GetDiameter(), 6.35, 1e-9);
     EXPECT_NEAR(back.GetCuttingLength(), 12.7, 1e-9);
     EXPECT_NEAR(back.GetFreeLength(), 6.1234567, 1e-4) << "six decimals of an inch";

@@ -106,7 +106,7 @@ TEST(MachineSettings, FeedTextsAndUnits)
                  {4, 1, "ft/min", "12.5"}, {1, 2, "cm/hr", "12"}};
     for (const auto& c : cases) {
         post.SetFeedrateSettings(true, false, "F", "", 8, 0, 1, 0, c.distance, c.time);
-        EXPECT_EQ(FeedUnitText(post), c.unit);
+        EXPECT_EQ(FeedUnitText(post, false), c.unit);
         EXPECT_EQ(MachineSettingsFrom(machine, "f", "Post", prefs).feedDefault.substr(0, 6), c.feed) << c.unit;
     }
 }
@@ -122,11 +122,11 @@ TEST(MachineSettings, OkWritesLengthsBackThroughTheUnit)
     v.rotationAxis = true;
     v.tableDistance = "1.0000";
     v.exceeds360 = true;
-    WriteMachineSettings(v, &post, prefs.GetUnitFactor(), machine);
+    WriteMachineSettings(v, MachineSettingsValues{}, &post, prefs.GetUnitFactor(), true, machine);
     EXPECT_EQ(machine.GetPostProcessor(), &post);
     EXPECT_NEAR(machine.GetWorkingAreaZSize(), 101.6, 1e-9);
     EXPECT_NEAR(machine.GetAxisCentreLevel(), 25.4, 1e-9);
-    EXPECT_DOUBLE_EQ(machine.GetDefaultFeedrate(), 50) << "feed rates are not converted";
+    EXPECT_NEAR(machine.GetDefaultFeedrate(), 50 * 25.4, 1e-9) << "typed in inch per time, kept in mm";
     EXPECT_TRUE(machine.HasRotationAxis());
     EXPECT_TRUE(machine.GetRotationAxisExceeds360());
     const MachineSettingsValues back = MachineSettingsFrom(machine, "mill", "Post", prefs);

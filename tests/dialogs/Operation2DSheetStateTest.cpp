@@ -170,11 +170,12 @@ TEST_F(Operation2DStates, DefaultsTakeTheFirstSixMillimetreBallAndTheMachineSpee
         general.SetDefaults(c.cutters, &fallback);
         EXPECT_EQ(general.name, "2D operation");
         EXPECT_EQ(general.cutter, c.expected);
-        EXPECT_EQ(general.feedrate, FormatFeedrateOf(*operation, 10.0));
+        EXPECT_EQ(general.feedrate, FormatFeedrateOf(*operation, 10.0, sheet->Units()));
         EXPECT_EQ(general.spindlespeed, 5000);
         EXPECT_EQ(general.level, c.level);
     }
     EXPECT_EQ(Sheet()->General().FeedrateUnitText(), "mm/sec") << "a new postprocessor's feed unit";
+    EXPECT_EQ(Sheet(Inch())->General().FeedrateUnitText(), "inch/sec") << "shown in inch";
 }
 
 TEST_F(Operation2DStates, ACutterWithAutomaticSpeedsOverwritesFeedAndSpeedAndTheLayer)

@@ -10,6 +10,8 @@
 #include "common/Texts.h"
 #include "dialogs/operation/OperationChooserState.h"
 #include "dialogs/operation/OperationGeneralState.h"
+#include "dialogs/operation/OperationMovementState.h"
+#include "dialogs/operation/OperationRoughingState.h"
 #include "dialogs/operation/OperationSheetState.h"
 #include "dialogs/operation/OperationStrategyState.h"
 #include "model/Cutter.h"
@@ -19,6 +21,7 @@
 #include "model/Operation2D.h"
 #include "model/Part.h"
 #include "model/PostProcessor.h"
+#include "InchRoundTrip.h"
 #include "OperationSheetUnits.h"
 #include "support/ScriptedUserInterface.h"
 
@@ -247,7 +250,7 @@ TEST_F(OperationSheetStates, GeneralDefaults)
         EXPECT_EQ(general.cutter, c.expected);
         EXPECT_DOUBLE_EQ(general.stepsize, c.expected->GetDiameter() / 9);
         EXPECT_DOUBLE_EQ(general.distance, c.expected->GetDiameter() / 9);
-        EXPECT_EQ(general.feedrate, "10");
+        EXPECT_EQ(general.feedrate, c.inch ? "0.39" : "10") << "10 mm/sec";
         EXPECT_EQ(general.spindlespeed, 5000);
         EXPECT_EQ(operation->GetName(), "other") << "defaults reach the controls only";
     }
@@ -590,6 +593,47 @@ TEST_F(OperationSheetStates, ChooserFilters)
         EXPECT_EQ(chooser.CaptionId(), 0u);
     }
     EXPECT_EQ(OperationChooserState(*part, 1, true).CaptionId(), 170u);
+}
+
+// In inch every length and feed of the pages shows inch, and one left as it
+// was shown is written back bit for bit.
+TEST_F(OperationSheetStates, InchShowsEveryLengthAndFeedAndAnUntouchedOneWritesBackAsItWas)
+{
+    operation->SetFeedrateAndSpindlespeed(12.3456789, 5000);
+    operation->SetPrecision(0.7123456, 0.6543219, 1);
+    operation->SetFreeMovementHeight(10.0);
+    operation->SetRoughingSkin(0.3333333);
+    operation->SetRoughingLayer(1, 3.1415926);
+    OperationSheetState sheet(*operation, &project, false, kxtest::Inch());
+    OperationGeneralState& general = sheet.General();
+    EXPECT_EQ(general.FeedrateUnitText().substr(0, 5), "inch/");
+    const FeedUnit feed = FeedUnitOf(&post, true);
+    // The page shows a precision no entry holds as a text and reads it back.
+    const std::string stepsizeShown = general.PrecisionText(general.stepsize);
+    const std::string distanceShown = general.PrecisionText(general.distance);
+    const std::vector<kxtest::Control> controls = {
+        {"feed rate", general.feedrate, operation->GetFeedrate(), feed.factor, [&] { return operation->GetFeedrate(); }},
+        {"stepsize", stepsizeShown, operation->GetToolpathStepsize(false), kxtest::kInch,
+         [&] { return operation->GetToolpathStepsize(false); }},
+        {"distance", distanceShown, operation->GetToolpathDistance(false), kxtest::kInch,
+         [&] { return operation->GetToolpathDistance(false); }},
+        {"free movement height", sheet.Movement().freeHeight, operation->GetFreeMovementHeight(), kxtest::kInch,
+         [&] { return operation->GetFreeMovementHeight(); }},
+        {"roughing skin", sheet.Roughing().skin, operation->GetRoughingSkin(), kxtest::kInch,
+         [&] { return operation->GetRoughingSkin(); }},
+        {"roughing layer", sheet.Roughing().layer, operation->GetRoughingLayer(), kxtest::kInch,
+         [&] { return operation->GetRoughingLayer(); }},
+    };
+    general.stepsize = general.ListValue(-1, stepsizeShown);
+    general.distance = general.ListValue(-1, distanceShown);
+    general.Apply(1);
+    sheet.Roughing().Apply();
+    ASSERT_TRUE(sheet.Movement().Apply());
+    kxtest::ExpectShownAndUntouched(controls);
+    // A feed typed in inch per time is kept in the postprocessor's unit.
+    general.feedrate = "2";
+    general.Apply(1);
+    EXPECT_NEAR(operation->GetFeedrate(), 2 / feed.factor, 1e-9);
 }
 
 } // namespace

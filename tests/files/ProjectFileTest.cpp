@@ -335,6 +335,44 @@ TEST_F(ProjectFile, ProjectKeysAndTheirDefaults)
     EXPECT_EQ(ReadText(*inch, OnePartProject("CADFileUnit = 1\n", "", "")), UnitDiffers);
 }
 
+// A project reads its geometry in the unit its file states, not in the one
+// of the session that reads it, and writes that unit back; a file older
+// than the key reads in the session's unit.
+TEST_F(ProjectFile, GeometryIsReadInTheUnitTheProjectStates)
+{
+    const std::string path = Dir() + "/unit.kxj";
+    struct Case {
+        const char* name;
+        const char* unitLine;
+        bool sessionInch;
+        double sizeX;
+        int unitWritten;
+    };
+    const Case cases[] = {
+        {"millimetres, read in an inch session", "CADFileUnit = 0\n", true, 100.0, 0},
+        {"inch, read in a millimetre session", "CADFileUnit = 1\n", false, 2540.0, 1},
+        {"no unit, read in an inch session", "", true, 2540.0, 1},
+        {"no unit, read in a millimetre session", "", false, 100.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(path, OnePartProject(std::string("CADFile = box.stl\n") + c.unitLine, "", ""));
+        auto project = NewProject();
+        int geometry = -1;
+        int second = 0;
+        int third = 0;
+        File_KxProject file(path, project.get());
+        file.Read(path, Dir(), c.sessionInch, &geometry, &second, &third, nullptr, true);
+        ASSERT_EQ(geometry, 0);
+        ASSERT_NE(project->GetGeometry(), nullptr);
+        EXPECT_DOUBLE_EQ(project->GetGeometry()->GetBoundingBox().SizeX(), c.sizeX);
+        // Saved in a session of the other unit, the project keeps its own.
+        ASSERT_TRUE(project->SaveProject(path, !c.sessionInch));
+        EXPECT_NE(ReadFileBytes(path).find("CADFileUnit = " + std::to_string(c.unitWritten)), std::string::npos)
+            << ReadFileBytes(path);
+    }
+}
+
 // --- chains
 
 TEST_F(ProjectFile, BrokenChainsAreCut)

@@ -134,7 +134,7 @@ TEST_F(SettingsExchange, ExportThenImportBringsBackWhatWasInEffect)
     windows.files = {file};
     ui.answer(kButtonYes);
     ASSERT_TRUE(ImportSettings(windows, Prefs(), &TheDefaultProject));
-    EXPECT_EQ(windows.calls, (std::vector<std::string>{"new", "open", "refill"}));
+    EXPECT_EQ(windows.calls, (std::vector<std::string>{"open", "new", "refill"}));
     ASSERT_EQ(Said().size(), 3u);
     EXPECT_EQ(Said()[1], LoadStr(126));
     EXPECT_EQ(ui.shown()[started_ + 1].style & kMsgDefaultMask, unsigned(kMsgDefaultButton2)) << "No is the default";
@@ -175,17 +175,19 @@ TEST_F(SettingsExchange, AnImportStopsWithoutChangingAnything)
         std::vector<std::string> said;
     };
     const std::vector<Case> cases = {
-        {"a project with unsaved changes kept", false, good, 0, {"new"}, {}},
-        {"the file dialog cancelled", true, "", 0, {"new", "open"}, {}},
-        {"a file of another version", true, older, 0, {"new", "open"}, {LoadStr(517)}},
-        {"a text file", true, text, 0, {"new", "open"}, {LoadStr(128)}},
-        {"a file that cannot be read", true, File("missing.reg"), 0, {"new", "open"}, {LoadStr(128)}},
-        {"the question answered No", true, good, kButtonNo, {"new", "open"}, {LoadStr(126)}},
-        {"a key outside the kernel's", true, outside, kButtonYes, {"new", "open"},
+        // The open project is given up last, only for an import that will
+        // happen: none of the refusals before it asks for a new project.
+        {"a project with unsaved changes kept", false, good, kButtonYes, {"open", "new"}, {LoadStr(126)}},
+        {"the file dialog cancelled", true, "", 0, {"open"}, {}},
+        {"a file of another version", true, older, 0, {"open"}, {LoadStr(517)}},
+        {"a text file", true, text, 0, {"open"}, {LoadStr(128)}},
+        {"a file that cannot be read", true, File("missing.reg"), 0, {"open"}, {LoadStr(128)}},
+        {"the question answered No", true, good, kButtonNo, {"open"}, {LoadStr(126)}},
+        {"a key outside the kernel's", true, outside, kButtonYes, {"open"},
          {LoadStr(126), FormatText(LoadStr(31931),
                                    {outside, "line 6: the key \"HKEY_CURRENT_USER\\Software\\Classes\\.kxj\" lies "
                                              "outside HKEY_CURRENT_USER\\Software\\Morvelle\\KxKernel 5.0"})}},
-        {"a line that does not parse", true, broken, kButtonYes, {"new", "open"},
+        {"a line that does not parse", true, broken, kButtonYes, {"open"},
          {LoadStr(126), FormatText(LoadStr(31931), {broken, "line 5: unrecognised line"})}},
     };
     Prefs().SetUnit(false);

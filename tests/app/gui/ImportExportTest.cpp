@@ -1,7 +1,10 @@
 // Tools' Import / Export in the program with the kernel built beside it:
 // Export writes the settings to the file chosen, Import of that file brings
-// them back and says so.
+// them back and says so; an import that does not happen leaves the open
+// project as it was.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "ModalAnswers.h"
 #include "ProgramWithKernel.h"
@@ -9,8 +12,12 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
+#include <wx/treectrl.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/KxDoc.h"
+#include "app/KxTreeView.h"
+#include "app/LeftPane.h"
 #include "common/RegistryHelpers.h"
 #include "platform/Registry.h"
 #include "support/TempDir.h"
@@ -103,6 +110,114 @@ TEST_F(ProgramWithKernel, ExportWritesTheSettingsAndImportBringsThemBack)
     ASSERT_FALSE(answers.questions.empty());
     EXPECT_EQ(answers.questions.back().rfind("Are you sure?", 0), 0u);
     EXPECT_EQ(Marker(), 1u) << "the exported settings are back";
+}
+
+// The labels of the project tree, depth first.
+std::vector<std::string> TreeLabels(wxTreeCtrl& tree)
+{
+    std::vector<std::string> labels;
+    std::function<void(wxTreeItemId)> visit = [&](wxTreeItemId item) {
+        labels.push_back(tree.GetItemText(item).utf8_string());
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = tree.GetFirstChild(item, cookie); child.IsOk();
+             child = tree.GetNextChild(item, cookie))
+            visit(child);
+    };
+    if (tree.GetRootItem().IsOk())
+        visit(tree.GetRootItem());
+    return labels;
+}
+
+// Closes the next file dialog with Escape, as a user who changed his mind.
+class FileDialogCancel {
+public:
+    FileDialogCancel()
+    {
+        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            auto* dialog = dynamic_cast<wxFileDialog*>(kxtest::ActiveModalDialog());
+            if (dialog && dialog->IsShown() && ++waits_ % 5 == 1) {
+                seen = true;
+                kxtest::PressKey(WXK_ESCAPE);
+            }
+            timer_.StartOnce(100);
+        });
+        timer_.StartOnce(100);
+    }
+    bool seen = false;
+
+private:
+    wxTimer timer_;
+    int waits_ = 0;
+};
+
+TEST_F(ProgramWithKernel, AnImportThatDoesNotHappenKeepsTheOpenProject)
+{
+    wxTreeCtrl& tree = *main->LeftPane()->GetTreeView()->Tree();
+    main->RefreshTree();
+    const std::vector<std::string> before = TreeLabels(tree);
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(app->project.IsGeometryPresent());
+    ASSERT_TRUE(app->Document()->IsModified()) << "a new project would ask to save it";
+    SetMarker(1);
+    const std::string file = (dir / "settings.reg").string();
+    {
+        ImportAnswers answers;
+        kxtest::WhenModalTitled dialog("Import / Export", [&](wxDialog& d) {
+            kxtest::FileDialogAnswer answer(file);
+            kxtest::Press(d.FindWindow(XRCID("IDC_EXPORT")));
+            ASSERT_TRUE(kxtest::WaitFor([&] { return !answers.notices.empty(); }));
+            kxtest::Press(d.FindWindow(wxID_OK));
+        });
+        main->RunCommand(kImportExport);
+        ASSERT_TRUE(dialog.ran);
+    }
+    SetMarker(2);
+
+    struct Case {
+        const char* name;
+        bool chooseFile;   // else Cancel in the file dialog
+        int sureAnswer;    // to "Are you sure?", when asked
+        int saveAnswer;    // to saving the open project, when asked
+    };
+    const Case cases[] = {
+        {"the file dialog cancelled", false, 0, 0},
+        {"No to the import's question", true, wxID_NO, 0},
+        {"Cancel to saving the open project", true, wxID_YES, kx::kButtonCancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t asked = ui.shown().size();
+        if (c.saveAnswer)
+            ui.answer(c.saveAnswer);
+        struct Sure : ImportAnswers {
+            int answer = wxID_NO;
+            int Enter(wxDialog* dialog) override
+            {
+                const int given = ImportAnswers::Enter(dialog);
+                return given == wxID_YES || given == wxID_NO ? answer : given;
+            }
+        } sure;
+        sure.answer = c.sureAnswer;
+        kxtest::WhenModalTitled dialog("Import / Export", [&](wxDialog& d) {
+            if (c.chooseFile) {
+                kxtest::FileDialogAnswer answer(file);
+                kxtest::Press(d.FindWindow(XRCID("IDC_IMPORT")));
+            } else {
+                FileDialogCancel cancel;
+                kxtest::Press(d.FindWindow(XRCID("IDC_IMPORT")));
+                EXPECT_TRUE(cancel.seen);
+            }
+            kxtest::Press(d.FindWindow(wxID_OK));
+        });
+        main->RunCommand(kImportExport);
+        ASSERT_TRUE(dialog.ran);
+        EXPECT_EQ(sure.questions.size(), c.chooseFile ? 1u : 0u);
+        EXPECT_EQ(ui.shown().size() - asked, c.saveAnswer ? 1u : 0u) << "the save question only after Yes";
+        EXPECT_TRUE(app->project.IsGeometryPresent());
+        main->RefreshTree();
+        EXPECT_EQ(TreeLabels(tree), before);
+        EXPECT_EQ(Marker(), 2u) << "nothing was imported";
+    }
 }
 
 } // namespace

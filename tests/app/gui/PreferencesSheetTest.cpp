@@ -1,6 +1,7 @@
 // Preferences from the program's menu with the kernel built beside it: the
-// sheet shows its five pages, a unit chosen there is in effect at once and
-// stays after the program ends, and a language chosen there is switched to.
+// sheet shows its five pages, a unit chosen there is in effect at once,
+// reaches a program started beside it and stays after the program ends, and
+// a language chosen there is switched to.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,7 +17,9 @@
 #include "KernelBoxes.h"
 #include "RealKernelProgram.h"
 #include "common/RegistryHelpers.h"
+#include "support/RunProcess.h"
 #include "support/ScriptedUserInterface.h"
+#include "support/TestMeshes.h"
 
 namespace {
 
@@ -26,6 +29,17 @@ namespace fs = std::filesystem;
 
 using kxtest::BookOf;
 using kxtest::ClickTab;
+
+// On the General page shown: the unit inch, then OK.
+void ChooseInchAndOk(wxDialog& sheet)
+{
+    auto* inch = dynamic_cast<wxRadioButton*>(sheet.FindWindow(XRCID("IDC_UNIT_INCH")));
+    ASSERT_NE(inch, nullptr);
+    kxtest::Click(inch);
+    EXPECT_TRUE(kxtest::WaitFor([&] { return inch->GetValue(); }));
+    kxtest::Click(sheet.FindWindow(wxID_OK));
+    EXPECT_TRUE(kxtest::WaitFor([&] { return !sheet.IsModal(); }));
+}
 
 class PreferencesFromTheMenu : public kxtest::RealKernelProgram {
 protected:
@@ -73,12 +87,7 @@ TEST_F(PreferencesFromTheMenu, FivePagesAndTheUnitStaysAfterTheProgramEnds)
                 tabs.push_back(book->GetPageText(page));
             ClickTab(book, 0);
             ASSERT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == 0; }));
-            auto* inch = dynamic_cast<wxRadioButton*>(sheet.FindWindow(XRCID("IDC_UNIT_INCH")));
-            ASSERT_NE(inch, nullptr);
-            kxtest::Click(inch);
-            EXPECT_TRUE(kxtest::WaitFor([&] { return inch->GetValue(); }));
-            kxtest::Click(sheet.FindWindow(wxID_OK));
-            EXPECT_TRUE(kxtest::WaitFor([&] { return !sheet.IsModal(); }));
+            ChooseInchAndOk(sheet);
         });
     EXPECT_NE(result, kxtest::kLeftRunning);
     EXPECT_EQ(tabs, (std::vector<wxString>{"General", "Colors", "NC Output", "Wizard", "Advanced"}));
@@ -88,6 +97,33 @@ TEST_F(PreferencesFromTheMenu, FivePagesAndTheUnitStaysAfterTheProgramEnds)
     app.reset();
     registry.reload();
     EXPECT_EQ(KernelProfile().GetInt("Preferences General", "Unit", 0), 1);
+}
+
+TEST_F(PreferencesFromTheMenu, OkReachesABatchRunStartedBesideTheProgram)
+{
+    Start();
+    kxtest::WriteFileBytes(dir.path() / "box.stl", kxtest::BoxStl(40, 30, 10));
+    // The geometry file alone: it is read in the unit of the preferences,
+    // which the run says when it is inch.
+    const std::string inchNote = "were read as inches";
+    const auto batch = [&] {
+        return kxtest::RunProcess({std::string(KX_PROGRAM_FOLDER) + "/Kx", "box.stl", "out.nc"}, 300,
+                                  {"KX_REGISTRY_DIR=" + registry.folder().string(), "DISPLAY", "WAYLAND_DISPLAY"},
+                                  dir.path().string());
+    };
+    const kxtest::ProcessResult before = batch();
+    EXPECT_EQ(before.exitCode, 0) << before.output;
+    EXPECT_EQ(before.output.find(inchNote), std::string::npos) << before.output;
+    const int result = kxtest::RunModal(
+        [&] {
+            app->MainFrame()->RunCommand(32836);
+            return 0;
+        },
+        [&](wxDialog& sheet) { ChooseInchAndOk(sheet); });
+    EXPECT_NE(result, kxtest::kLeftRunning);
+    // The program is still open: the batch run reads the unit just chosen.
+    const kxtest::ProcessResult after = batch();
+    EXPECT_NE(after.output.find(inchNote), std::string::npos) << after.output;
 }
 
 TEST_F(PreferencesFromTheMenu, AChosenLanguageIsSwitchedTo)
