@@ -13,11 +13,13 @@ Library_MillingMachine::Library_MillingMachine(std::string folder, std::string d
     : Library_ToolBase(std::move(folder), std::move(defaultEntryName), {}), postProcessors_(postProcessors)
 {
     postProcessors_.AddObserver(this);
+    postProcessors_.AddNameObserver(this);
 }
 
 Library_MillingMachine::~Library_MillingMachine()
 {
     postProcessors_.RemoveObserver(this);
+    postProcessors_.RemoveNameObserver(this);
 }
 
 bool Library_MillingMachine::Add(MillingMachine* machine, const std::string& fileTitle)
@@ -41,6 +43,13 @@ bool Library_MillingMachine::CanRemovePostProcessor(PostProcessor* postProcessor
         if (static_cast<const MillingMachine*>(entry->GetTool())->GetPostProcessor() == postProcessor)
             return false;
     return true;
+}
+
+void Library_MillingMachine::PostProcessorRenamed(PostProcessor* postProcessor)
+{
+    for (const auto& entry : entries_)
+        if (auto* machine = static_cast<MillingMachine*>(entry->GetTool()); machine->GetPostProcessor() == postProcessor)
+            machine->SetModified();
 }
 
 std::string Library_MillingMachine::GetExtension() const
