@@ -47,9 +47,16 @@ bool Library_MillingMachine::CanRemovePostProcessor(PostProcessor* postProcessor
 
 void Library_MillingMachine::PostProcessorRenamed(PostProcessor* postProcessor)
 {
+    bool uses = false;
     for (const auto& entry : entries_)
-        if (auto* machine = static_cast<MillingMachine*>(entry->GetTool()); machine->GetPostProcessor() == postProcessor)
+        if (auto* machine = static_cast<MillingMachine*>(entry->GetTool()); machine->GetPostProcessor() == postProcessor) {
             machine->SetModified();
+            uses = true;
+        }
+    // At once, as the postprocessor's own file is: the next start must find
+    // the name the machine names.
+    if (uses)
+        SaveModified();
 }
 
 std::string Library_MillingMachine::GetExtension() const

@@ -33,8 +33,8 @@ public:
 
     bool UsesPostProcessor(PostProcessor* postProcessor) override;
     bool CanRemovePostProcessor(PostProcessor* postProcessor) override;
-    // Marks the machines that use it modified, so that their files are
-    // written with the new name.
+    // Writes the files of the machines that use it again, with the new
+    // name.
     void PostProcessorRenamed(PostProcessor* postProcessor) override;
 
 protected:

@@ -389,9 +389,8 @@ TEST_F(LibraryTest, APostProcessorRenamedUnderALibraryMachineIsNamedAnewInItsFil
         const std::string lathe = kxtest::ReadFileBytes(drivers_ / "lathe.mch");
         used->SetName("Renamed");
         Library_PostProcessor::TellRenamed(used);
-        EXPECT_TRUE(machines.FindByName("Mill")->IsModified());
-        EXPECT_FALSE(machines.FindByName("Lathe")->IsModified());
-        ASSERT_TRUE(machines.SaveModified());
+        EXPECT_NE(kxtest::ReadFileBytes(drivers_ / "mill.mch").find("PostProcessor = Renamed"), std::string::npos)
+            << "written at once";
         ASSERT_TRUE(postProcessors.SaveModified());
         EXPECT_EQ(kxtest::ReadFileBytes(drivers_ / "lathe.mch"), lathe) << "a machine of another one is not written";
     }
