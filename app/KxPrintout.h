@@ -27,16 +27,21 @@ public:
     void SetPrinter(wxPrinter* printer) { printer_ = printer; }
     // Whether the kernel refused to prepare it.
     bool Refused() const { return refused_; }
+    // The first page the kernel could not draw, 0 for none.
+    int FailedPage() const { return failedPage_; }
 
 private:
     void Prepare();
     void Finish();
+    // The printer's job is given up, so that nothing of it is printed.
+    void CancelJob();
 
     Kind kind_;
     PrintInfo info_;
     bool prepared_ = false;
     bool ready_ = false;
     bool refused_ = false;
+    int failedPage_ = 0;
     wxPrinter* printer_ = nullptr;
     // Where the printable area starts on the device, in printer pixels.
     wxPoint printableCorner_;
