@@ -237,8 +237,8 @@ constexpr unsigned kStrNotEncoded = 2741;
 constexpr unsigned kStrSideTooLong = 2746;
 
 // The longest side a format holds: GIF stores sides in 16 bits, and the
-// JPEG library refuses more than 65,500 pixels in a way the image handler
-// does not survive.
+// JPEG library refuses more than 65,500 pixels with a text of its own on
+// standard error, leaving the image handler only "Couldn't save image".
 struct SideLimit {
     const char* format;
     int pixels;
