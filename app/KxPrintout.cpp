@@ -8,7 +8,9 @@
 
 #include "app/AppTexts.h"
 #include "app/KxApp.h"
+#include "common/Texts.h"
 #include "common/UserInterface.h"
+#include "common/wx/LoggedReasons.h"
 
 namespace kx::app {
 
@@ -88,12 +90,19 @@ void KxPrintout::Prepare()
                                    : app.project.OnBeginPrintingData(Address(GetDC()), Address(&info_));
     });
     // The print system would go on and print empty pages as if all went
-    // well.
-    if (!ready_ && printer_) {
+    // well, a preview show them.
+    if (!ready_) {
         refused_ = true;
-        if (GtkPrintOperation* job = NativeData(*printer_).GetPrintJob())
-            gtk_print_operation_cancel(job);
+        CancelJob();
     }
+}
+
+void KxPrintout::CancelJob()
+{
+    if (!printer_)
+        return;
+    if (GtkPrintOperation* job = NativeData(*printer_).GetPrintJob())
+        gtk_print_operation_cancel(job);
 }
 
 void KxPrintout::Finish()
@@ -144,6 +153,11 @@ bool KxPrintout::OnPrintPage(int page)
     app.Guarded([&] {
         printed = kind_ == kPicture ? app.project.OpenGLOnPrint(Address(dc)) : app.project.OnPrintData(Address(dc));
     });
+    // A job with a page missing is no printout.
+    if (!printed && failedPage_ == 0) {
+        failedPage_ = page;
+        CancelJob();
+    }
     return printed;
 }
 
@@ -153,10 +167,26 @@ void PrintWithDialog(wxWindow* parent, KxPrintout::Kind kind)
     wxPrinter printer(&data);
     KxPrintout printout(kind, ThePrintData().GetOrientation() == wxLANDSCAPE);
     printout.SetPrinter(&printer);
-    if (printer.Print(parent, &printout, true))
-        ThePrintData() = printer.GetPrintDialogData().GetPrintData();
-    if (printout.Refused())
+    bool printed = false;
+    std::string reason;
+    {
+        // What the print system says of a job it refuses becomes the reason
+        // of the program's own message.
+        const LoggedReasons logged;
+        printed = printer.Print(parent, &printout, true);
+        reason = logged.Text();
+    }
+    if (printout.Refused()) {
         ShowMessage(AppStr(60010), AppStr(60002), kMsgOk | kMsgIconError);
+    } else if (printout.FailedPage() != 0) {
+        ShowMessage(FormatText(AppStr(60012), {FormatText(AppStr(60015), {printout.FailedPage()})}), AppStr(60002),
+                    kMsgOk | kMsgIconError);
+    } else if (printed) {
+        ThePrintData() = printer.GetPrintDialogData().GetPrintData();
+    } else if (wxPrinter::GetLastError() == wxPRINTER_ERROR) {
+        ShowMessage(FormatText(AppStr(60012), {reason.empty() ? AppStr(60014) : reason}), AppStr(60002),
+                    kMsgOk | kMsgIconError);
+    }
 }
 
 namespace {
@@ -166,8 +196,11 @@ namespace {
 // through the print dialog as the Print command does.
 class KxPrintPreview : public wxPrintPreview {
 public:
-    KxPrintPreview(wxWindow* parent, KxPrintout::Kind kind, bool landscape, wxPrintDialogData* data)
-        : wxPrintPreview(new KxPrintout(kind, landscape), new KxPrintout(kind, landscape), data),
+    // The printout for printing only makes the frame offer Print: Print
+    // below prints anew, after the preview gave the kernel's printout back.
+    KxPrintPreview(wxWindow* parent, KxPrintout::Kind kind, KxPrintout* printout, bool landscape,
+                   wxPrintDialogData* data)
+        : wxPrintPreview(printout, new KxPrintout(kind, landscape), data),
           parent_(parent), kind_(kind)
     {
     }
@@ -199,15 +232,40 @@ void PreviewPrintout(wxWindow* parent, KxPrintout::Kind kind)
 {
     const bool landscape = ThePrintData().GetOrientation() == wxLANDSCAPE;
     wxPrintDialogData data(ThePrintData());
-    auto* preview = new KxPrintPreview(parent, kind, landscape, &data);
-    if (!preview->IsOk()) {
-        delete preview;
-        return;
+    auto* printout = new KxPrintout(kind, landscape);
+    std::string reason;
+    wxPrintPreview* preview = nullptr;
+    {
+        const LoggedReasons logged;
+        preview = new KxPrintPreview(parent, kind, printout, landscape, &data);
+        reason = logged.Text();
     }
-    auto* frame = new wxPreviewFrame(preview, parent, AppStr(60002));
-    frame->Centre(wxBOTH);
-    frame->Initialize();
-    frame->Show();
+    // Blank pages are not shown as a preview. The first page is drawn as
+    // the frame is made.
+    const auto failure = [&] {
+        if (printout->Refused())
+            return AppStr(60013);
+        if (printout->FailedPage() != 0)
+            return FormatText(AppStr(60015), {printout->FailedPage()});
+        return std::string();
+    };
+    std::string failed = failure();
+    if (!preview->IsOk() || !failed.empty()) {
+        delete preview;
+    } else {
+        auto* frame = new wxPreviewFrame(preview, parent, AppStr(60002));
+        frame->Centre(wxBOTH);
+        frame->Initialize();
+        failed = failure();
+        if (failed.empty()) {
+            frame->Show();
+            return;
+        }
+        frame->Destroy();
+    }
+    if (failed.empty())
+        failed = reason.empty() ? AppStr(60014) : reason;
+    ShowMessage(FormatText(AppStr(60011), {failed}), AppStr(60002), kMsgOk | kMsgIconError);
 }
 
 void RunPageSetup(wxWindow* parent)

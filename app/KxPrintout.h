@@ -29,15 +29,20 @@ public:
     bool Refused() const { return refused_; }
     // Hands the kernel's one printout back; a later page prepares it anew.
     void Finish();
+    // The first page the kernel could not draw, 0 for none.
+    int FailedPage() const { return failedPage_; }
 
 private:
     void Prepare();
+    // The printer's job is given up, so that nothing of it is printed.
+    void CancelJob();
 
     Kind kind_;
     PrintInfo info_;
     bool prepared_ = false;
     bool ready_ = false;
     bool refused_ = false;
+    int failedPage_ = 0;
     wxPrinter* printer_ = nullptr;
     // Where the printable area starts on the device, in printer pixels.
     wxPoint printableCorner_;

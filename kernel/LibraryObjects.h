@@ -22,19 +22,25 @@ struct LibraryDialogKind {
     // warning before the dialog.
     const char* warningValue;
     unsigned warningText;
+    // Told when there is no window system to show the dialog on.
+    unsigned headlessText;
 };
 
-inline constexpr LibraryDialogKind kCutterLibraryKind{kDialogCutterLibrary, "ShowWarningOnOpenCutterLib", 439};
-inline constexpr LibraryDialogKind kMachineLibraryKind{kDialogMachineLibrary, "ShowWarningOnOpenMachineLib", 440};
-inline constexpr LibraryDialogKind kPostProcessorLibraryKind{kDialogPostProcessorLibrary, "ShowWarningOnOpenPPLib", 441};
+inline constexpr LibraryDialogKind kCutterLibraryKind{kDialogCutterLibrary, "ShowWarningOnOpenCutterLib", 439, 2737};
+inline constexpr LibraryDialogKind kMachineLibraryKind{kDialogMachineLibrary, "ShowWarningOnOpenMachineLib", 440,
+                                                       2738};
+inline constexpr LibraryDialogKind kPostProcessorLibraryKind{kDialogPostProcessorLibrary, "ShowWarningOnOpenPPLib",
+                                                             441, 2739};
 
 // Shows the warning (unless switched off), then the library dialog with
 // the entry named preselected selected. Whatever way the dialog ends, the
 // entries it changed are written to their files: the open project uses them
 // already, so an edit must not live in memory only. True when the dialog
 // ended with Done; false after Cancel in the warning (no dialog then) or
-// when the dialog was closed otherwise. std::logic_error without the
-// library (the kernel runs for its set-up).
+// when the dialog was closed otherwise. Without a window system (a script
+// or batch run) nothing is edited: the user interface is told so and the
+// answer is false. std::logic_error without the library (the kernel runs
+// for its set-up).
 bool EditLibraryInDialog(const LibraryDialogKind& kind, Library_ToolBase* library, const std::string& preselected);
 
 class CLibraryCutter : public CKxAutomationObject<CLibraryCutter> {

@@ -2,11 +2,19 @@
 
 #include <stdexcept>
 
+#include "common/Texts.h"
+#include "common/UserInterface.h"
 #include "kernel/KxKernelApp.h"
 #include "kernel/ProjectHost.h"
 #include "model/Preferences.h"
 
 namespace kx {
+
+namespace {
+
+constexpr unsigned kStrPreferencesHeadless = 2740;
+
+} // namespace
 
 Preferences& CPreferenceSet::Prefs()
 {
@@ -82,7 +90,12 @@ bool CPreferenceSet::EditInDialog(bool hideWizard)
 {
     Preferences& preferences = Prefs();
     IProjectDialogs* dialogs = GetProjectDialogs();
-    return dialogs ? dialogs->EditPreferences(preferences, hideWizard) : true;
+    if (!dialogs) {
+        // A script or batch run must not take silence for the user's OK.
+        ShowMessage(LoadStr(kStrPreferencesHeadless), LoadStr(275), kMsgOk | kMsgIconWarning);
+        return false;
+    }
+    return dialogs->EditPreferences(preferences, hideWizard);
 }
 
 std::string CPreferenceSet::getUnitString()

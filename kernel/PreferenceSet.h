@@ -34,6 +34,8 @@ public:
     std::string getUnitString();
     // The Preferences sheet, without its Wizard page when hideWizard; true
     // when it ended with OK. A chosen language is the caller's to switch to.
+    // Without a window system nothing is edited: the user interface is told
+    // so and the answer is false.
     bool EditInDialog(bool hideWizard);
 
 private:

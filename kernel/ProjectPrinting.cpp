@@ -14,6 +14,7 @@
 
 #include "common/PrintInfo.h"
 #include "common/Texts.h"
+#include "common/UserInterface.h"
 #include "common/Utilities.h"
 #include "drawing/GLFunctions.h"
 #include "drawing/GLState.h"
@@ -38,6 +39,11 @@ namespace {
 
 // The picture's resolution is at most this many pixels per inch.
 constexpr int kPictureResolution = 360;
+
+constexpr unsigned kStrNotCopied = 2742;
+constexpr unsigned kStrNoViewsPicture = 2743;
+constexpr unsigned kStrClipboardNotOpened = 2744;
+constexpr unsigned kStrClipboardRefused = 2745;
 
 // A black frame one pixel wide just inside the rectangle (top-down).
 void Frame(DecodedPicture& picture, int left, int top, int right, int bottom)
@@ -286,15 +292,25 @@ bool CProject::CopyImageToClipboard(std::int64_t, std::int64_t rect)
     ViewPictureStyle style;
     style.background = ThePreferences()->GetColorBackground();
     DecodedPicture picture;
-    if (!RenderViewsPicture(area->width, area->height, style, picture))
-        return false;
-    wxImage image(picture.width, picture.height, picture.rgb.data(), true);
-    wxClipboardLocker open;
-    if (!open)
-        return false;
-    const bool placed = wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(image)));
-    wxTheClipboard->Flush();
-    return placed;
+    unsigned why = 0;
+    if (!RenderViewsPicture(area->width, area->height, style, picture)) {
+        why = kStrNoViewsPicture;
+    } else {
+        wxImage image(picture.width, picture.height, picture.rgb.data(), true);
+        wxClipboardLocker open;
+        if (!open) {
+            why = kStrClipboardNotOpened;
+        } else {
+            const bool placed = wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(image)));
+            wxTheClipboard->Flush();
+            if (!placed)
+                why = kStrClipboardRefused;
+        }
+    }
+    if (why == 0)
+        return true;
+    ShowMessage(FormatText(LoadStr(kStrNotCopied), {LoadStr(why)}), LoadStr(288), kMsgOk | kMsgIconError);
+    return false;
 }
 
 } // namespace kx

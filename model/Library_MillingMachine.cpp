@@ -13,11 +13,13 @@ Library_MillingMachine::Library_MillingMachine(std::string folder, std::string d
     : Library_ToolBase(std::move(folder), std::move(defaultEntryName), {}), postProcessors_(postProcessors)
 {
     postProcessors_.AddObserver(this);
+    postProcessors_.AddNameObserver(this);
 }
 
 Library_MillingMachine::~Library_MillingMachine()
 {
     postProcessors_.RemoveObserver(this);
+    postProcessors_.RemoveNameObserver(this);
 }
 
 bool Library_MillingMachine::Add(MillingMachine* machine, const std::string& fileTitle)
@@ -41,6 +43,20 @@ bool Library_MillingMachine::CanRemovePostProcessor(PostProcessor* postProcessor
         if (static_cast<const MillingMachine*>(entry->GetTool())->GetPostProcessor() == postProcessor)
             return false;
     return true;
+}
+
+void Library_MillingMachine::PostProcessorRenamed(PostProcessor* postProcessor)
+{
+    bool uses = false;
+    for (const auto& entry : entries_)
+        if (auto* machine = static_cast<MillingMachine*>(entry->GetTool()); machine->GetPostProcessor() == postProcessor) {
+            machine->SetModified();
+            uses = true;
+        }
+    // At once, as the postprocessor's own file is: the next start must find
+    // the name the machine names.
+    if (uses)
+        SaveModified();
 }
 
 std::string Library_MillingMachine::GetExtension() const

@@ -3,19 +3,22 @@
 #include <string>
 #include <vector>
 
+#include "model/Library_PostProcessor.h"
 #include "model/Library_ToolBase.h"
 #include "model/Observers.h"
 
 namespace kx {
 
-class Library_PostProcessor;
 class MillingMachine;
 
 // The machine library: the ".mch" files of the drivers folder. A machine
 // file names its postprocessor, so the postprocessor library must be loaded
-// first. The library watches the postprocessor library and refuses the
-// removal of a postprocessor that one of its machines uses.
-class Library_MillingMachine : public Library_ToolBase, public Observer_Library_PostProcessor {
+// first. The library watches the postprocessor library, refuses the removal
+// of a postprocessor that one of its machines uses and writes the machines
+// of a renamed one again.
+class Library_MillingMachine : public Library_ToolBase,
+                               public Observer_Library_PostProcessor,
+                               public Observer_PostProcessorName {
 public:
     // Registers with the postprocessor library, which must outlive it.
     Library_MillingMachine(std::string folder, std::string defaultEntryName, Library_PostProcessor& postProcessors);
@@ -30,6 +33,9 @@ public:
 
     bool UsesPostProcessor(PostProcessor* postProcessor) override;
     bool CanRemovePostProcessor(PostProcessor* postProcessor) override;
+    // Writes the files of the machines that use it again, with the new
+    // name.
+    void PostProcessorRenamed(PostProcessor* postProcessor) override;
 
 protected:
     std::string GetExtension() const override;

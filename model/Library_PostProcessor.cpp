@@ -7,9 +7,58 @@
 
 namespace kx {
 
+namespace {
+
+// The libraries alive: a postprocessor knows no library, so the questions
+// about one go to the library that holds it.
+std::vector<Library_PostProcessor*>& LiveLibraries()
+{
+    static std::vector<Library_PostProcessor*> live;
+    return live;
+}
+
+} // namespace
+
 Library_PostProcessor::Library_PostProcessor(std::string folder, std::string defaultEntryName)
     : Library_ToolBase(std::move(folder), std::move(defaultEntryName), {})
 {
+    LiveLibraries().push_back(this);
+}
+
+Library_PostProcessor::~Library_PostProcessor()
+{
+    std::erase(LiveLibraries(), this);
+}
+
+void Library_PostProcessor::RemoveNameObserver(Observer_PostProcessorName* observer)
+{
+    RemoveObserverFrom(nameObservers_, observer);
+}
+
+bool Library_PostProcessor::Holds(const PostProcessor* postProcessor) const
+{
+    for (const auto& entry : entries_)
+        if (entry->GetTool() == postProcessor)
+            return true;
+    return false;
+}
+
+bool Library_PostProcessor::IsUsedByLibraryMachines(PostProcessor* postProcessor)
+{
+    for (const Library_PostProcessor* library : LiveLibraries())
+        if (library->Holds(postProcessor))
+            for (Observer_Library_PostProcessor* observer : library->observers_)
+                if (!observer->CanRemovePostProcessor(postProcessor))
+                    return true;
+    return false;
+}
+
+void Library_PostProcessor::TellRenamed(PostProcessor* postProcessor)
+{
+    for (const Library_PostProcessor* library : LiveLibraries())
+        if (library->Holds(postProcessor))
+            for (Observer_PostProcessorName* observer : library->nameObservers_)
+                observer->PostProcessorRenamed(postProcessor);
 }
 
 bool Library_PostProcessor::Add(PostProcessor* postProcessor, const std::string& fileTitle)

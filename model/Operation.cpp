@@ -424,6 +424,9 @@ void Operation::SetStrategy(int code)
     strategyCode = code;
     SetChanged(kChangeStrategy);
     Invalidate(kInvalidateAll);
+    // The extra for the cutter turns with the lines and follows the
+    // distances along X and Y.
+    UpdateBorderSizes();
 }
 
 void Operation::SetStrategyMachineCorners(bool machine)
@@ -478,6 +481,7 @@ void Operation::SetStrategyParallelAngle(double degrees)
     strategyParallelAngle = degrees;
     Invalidate(kInvalidateZGrid | kInvalidateToolpath | kInvalidateSimulation);
     SetChanged(kChangeStrategyAngle);
+    UpdateBorderSizes();
 }
 
 void Operation::SetDirection(int value)

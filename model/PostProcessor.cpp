@@ -10,6 +10,7 @@
 
 #include "common/Texts.h"
 #include "geometry/Point3D.h"
+#include "model/Library_PostProcessor.h"
 #include "model/Observers.h"
 
 namespace kx {
@@ -416,7 +417,7 @@ bool PostProcessor::HasReferences()
     for (std::size_t i = 0; i < observers_.size(); ++i)
         if (observers_[i]->CanRemovePostProcessor(this))
             return true;
-    return false;
+    return Library_PostProcessor::IsUsedByLibraryMachines(this);
 }
 
 } // namespace kx

@@ -202,8 +202,8 @@ public:
     // One observer (a part of the open project, through its machine) that
     // uses this postprocessor is enough.
     bool IsUsedInProject();
-    // One observer that holds a reference to it (a part's machine, which
-    // names it in its file) is enough; none gives false.
+    // One observer that names it in its file (a part's machine), or one
+    // machine of the machine library that uses it, is enough; else false.
     bool HasReferences();
 
 private:

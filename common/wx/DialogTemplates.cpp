@@ -16,6 +16,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "common/Texts.h"
+#include "common/wx/LoggedReasons.h"
 
 namespace kx {
 
@@ -41,30 +42,6 @@ void ApplyDialogFont(wxWindow* window)
 }
 
 namespace {
-
-// Counts the errors and warnings logged while it lives instead of letting
-// them reach the user: a translator's slip must not pop up error boxes, it
-// only sends the program back to the built-in template.
-class ErrorCountingLog : public wxLog {
-public:
-    ErrorCountingLog() : previous_(wxLog::SetActiveTarget(this)) {}
-    ~ErrorCountingLog() override { wxLog::SetActiveTarget(previous_); }
-    ErrorCountingLog(const ErrorCountingLog&) = delete;
-    ErrorCountingLog& operator=(const ErrorCountingLog&) = delete;
-
-    int errors() const { return errors_; }
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString&, const wxLogRecordInfo&) override
-    {
-        if (level <= wxLOG_Warning)
-            ++errors_;
-    }
-
-private:
-    wxLog* previous_;
-    int errors_ = 0;
-};
 
 // name -> class of every named object below node.
 std::map<wxString, wxString> NamedObjects(const wxXmlNode* node)
@@ -115,9 +92,11 @@ public:
         std::sort(files.begin(), files.end());
         for (const auto& file : files) {
             const wxString path = wxString::FromUTF8(file.string());
-            ErrorCountingLog log;
+            // A translator's slip must not pop up error boxes: it only sends
+            // the program back to the built-in template.
+            LoggedReasons log;
             auto document = std::make_unique<wxXmlDocument>();
-            if (!document->Load(path) || log.errors() != 0)
+            if (!document->Load(path) || log.Count() != 0)
                 continue; // a file that does not parse contributes nothing
             LoadDocument(document.release(), path);
         }
@@ -159,13 +138,13 @@ private:
     // Builds the template once, off screen, and watches for any complaint.
     bool LoadsCleanly(const wxString& name, const wxString& className)
     {
-        ErrorCountingLog log;
+        LoggedReasons log;
         const int reportedBefore = reported_;
         std::unique_ptr<wxFrame> parent;
         if (className != "wxDialog" && className != "wxFrame")
             parent = std::make_unique<wxFrame>(nullptr, wxID_ANY, wxString());
         wxObject* probe = LoadObject(parent.get(), name, className);
-        const bool clean = probe && reported_ == reportedBefore && log.errors() == 0;
+        const bool clean = probe && reported_ == reportedBefore && log.Count() == 0;
         wxWindow* window = dynamic_cast<wxWindow*>(probe);
         if (!window)
             delete probe;

@@ -100,6 +100,8 @@ bool CDlgStrategyBase::Make(wxWindow* parent)
             field->Bind(wxEVT_TEXT, &CDlgStrategyBase::OnCentre, this);
     if (auto* set = Control<wxButton>("IDC_SET_CENTRE"))
         set->Bind(wxEVT_BUTTON, &CDlgStrategyBase::OnSetCentre, this);
+    if (auto* angle = Control<wxTextCtrl>("IDC_ANGLE"))
+        angle->Bind(wxEVT_TEXT, &CDlgStrategyBase::OnAngle, this);
     OnInitDialog();
     return true;
 }
@@ -207,6 +209,24 @@ void CDlgStrategyBase::OnChoice(wxCommandEvent& event)
 {
     event.Skip();
     UpdateData(true);
+    if (ChangesStrategy(event.GetId()))
+        Page().OnStrategyClicked();
+}
+
+bool CDlgStrategyBase::ChangesStrategy(int id) const
+{
+    for (const auto& [name, code] : m_codes)
+        if (id == wxXmlResource::GetXRCID(name))
+            return true;
+    return false;
+}
+
+void CDlgStrategyBase::OnAngle(wxCommandEvent& event)
+{
+    event.Skip();
+    // The borders of the extra for the cutter turn with the lines.
+    UpdateData(true);
+    m_page.OwnerSheet().StrategyChanged(false);
 }
 
 void CDlgStrategyBase::OnRefinement(wxCommandEvent& event)
@@ -322,13 +342,9 @@ CDlgStrategyCircularV50::CDlgStrategyCircularV50(COperationStrategyPage& page)
 {
 }
 
-void CDlgStrategyCircularV50::OnChoice(wxCommandEvent& event)
+bool CDlgStrategyCircularV50::ChangesStrategy(int id) const
 {
-    CDlgStrategyBase::OnChoice(event);
-    const int id = event.GetId();
-    if (id == wxXmlResource::GetXRCID("IDC_CIRCULAR_OUTSIDE_IN") ||
-        id == wxXmlResource::GetXRCID("IDC_CIRCULAR_INSIDE_OUT") || id == wxXmlResource::GetXRCID("IDC_CIRCULAR_SPIRAL"))
-        Page().OnStrategyClicked();
+    return CDlgStrategyBase::ChangesStrategy(id) || id == wxXmlResource::GetXRCID("IDC_CIRCULAR_SPIRAL");
 }
 
 // ---------------------------------------------------------------------------

@@ -41,13 +41,17 @@ public:
 
 protected:
     virtual void OnInitDialog();
-    // A click on one of the panel's own boxes or buttons.
-    virtual void OnChoice(wxCommandEvent& event);
+    // Whether the panel's box or button id changes the strategy's code or
+    // its meander rule: the page then hears of the click.
+    virtual bool ChangesStrategy(int id) const;
     COperationStrategyPage& Page() const { return m_page; }
     template <class T>
     T* Control(const char* name) const;
 
 private:
+    // A click on one of the panel's own boxes or buttons.
+    void OnChoice(wxCommandEvent& event);
+    void OnAngle(wxCommandEvent& event);
     void OnRefinement(wxCommandEvent& event);
     void OnRefinementSettings(wxCommandEvent& event);
     void OnCentre(wxCommandEvent& event);
@@ -87,14 +91,13 @@ class CDlgStrategyRadialV50 : public CDlgStrategyBase {
 public:
     explicit CDlgStrategyRadialV50(COperationStrategyPage& page);
 };
-// Its direction and spiral change the code and the meander rule: the page
-// hears of every click on them.
+// Its spiral changes the meander rule as its direction changes the code.
 class CDlgStrategyCircularV50 : public CDlgStrategyBase {
 public:
     explicit CDlgStrategyCircularV50(COperationStrategyPage& page);
 
 protected:
-    void OnChoice(wxCommandEvent& event) override;
+    bool ChangesStrategy(int id) const override;
 };
 
 // The surface sampling refinement: factor is the page's, written on OK.

@@ -332,7 +332,7 @@ bool OperationStrategyState::AngleApplies() const
 {
     const Operation& operation = sheet_.GetOperation();
     const int panel = VisiblePanel();
-    return operation.StrategyUsesAngle() && panel != kPanelNone && Panel(panel).Angle() != 0.0 &&
+    return Operation::StrategyUsesAngle(code) && panel != kPanelNone && Panel(panel).Angle() != 0.0 &&
            !UsesRotationAxis(operation) && !Uses5thAxis(operation);
 }
 

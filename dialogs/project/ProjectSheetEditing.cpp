@@ -1,6 +1,7 @@
 #include "dialogs/project/ProjectSheetEditing.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common/Texts.h"
@@ -302,23 +303,38 @@ std::vector<Operation_Base*> AllOperations(const KxProject& project)
 void ProjectChainEditor::Read()
 {
     chains_.clear();
-    unchained_ = AllOperations(project_);
+    const std::vector<Operation_Base*> all = AllOperations(project_);
     std::unordered_set<const Operation_Base*> taken;
-    for (std::size_t i = 0; i < unchained_.size(); ++i) {
-        Operation_Base* start = taken.count(unchained_[i]) ? nullptr : project_.GetChainStart(unchained_[i]);
+    for (Operation_Base* candidate : all) {
+        Operation_Base* start = taken.count(candidate) ? nullptr : project_.GetChainStart(candidate);
         if (!start || taken.count(start))
             continue;
         auto chain = std::make_unique<Chain>();
         chain->number = nextNumber_++;
         for (Operation_Base* op = start; op && taken.insert(op).second; op = op->GetChainOperation())
-            chain->operations.push_back(op);
+            chain->operations.push_back(op->GetSerial());
         chains_.push_back(std::move(chain));
     }
-    std::erase_if(unchained_, [&](const Operation_Base* op) { return taken.count(op) != 0; });
+    unchained_.clear();
+    for (const Operation_Base* op : all)
+        if (!taken.count(op))
+            unchained_.push_back(op->GetSerial());
     const std::vector<Chain*> combo = ComboChains();
     SelectChain(combo.empty() ? nullptr : combo.front());
     unchainedSelection_ = -1;
     chainControls_ = !chains_.empty();
+}
+
+std::vector<Operation_Base*> ProjectChainEditor::Resolve(const std::vector<std::uint64_t>& serials) const
+{
+    std::unordered_map<std::uint64_t, Operation_Base*> present;
+    for (Operation_Base* op : AllOperations(project_))
+        present.emplace(op->GetSerial(), op);
+    std::vector<Operation_Base*> resolved;
+    for (const std::uint64_t serial : serials)
+        if (const auto found = present.find(serial); found != present.end())
+            resolved.push_back(found->second);
+    return resolved;
 }
 
 std::string ProjectChainEditor::ChainText(const Chain& chain)
@@ -357,7 +373,7 @@ void ProjectChainEditor::SelectChain(Chain* chain)
 
 std::vector<Operation_Base*> ProjectChainEditor::Chained() const
 {
-    return selectedChain_ ? selectedChain_->operations : std::vector<Operation_Base*>{};
+    return selectedChain_ ? OperationsOf(*selectedChain_) : std::vector<Operation_Base*>{};
 }
 
 bool ProjectChainEditor::NewChain()
@@ -386,7 +402,7 @@ bool ProjectChainEditor::RemoveFromChain()
     if (!selectedChain_ || chainedSelection_ < 0 ||
         chainedSelection_ >= static_cast<int>(selectedChain_->operations.size()))
         return false;
-    std::vector<Operation_Base*>& ops = selectedChain_->operations;
+    std::vector<std::uint64_t>& ops = selectedChain_->operations;
     unchained_.push_back(ops[chainedSelection_]);
     ops.erase(ops.begin() + chainedSelection_);
     chainedSelection_ = SelectionAfterRemoval(chainedSelection_, static_cast<int>(ops.size()));
@@ -444,9 +460,10 @@ bool ProjectChainEditor::DeleteChain()
 
 void ProjectChainEditor::DropRemovedOperations()
 {
-    const std::vector<Operation_Base*> all = AllOperations(project_);
-    const std::unordered_set<const Operation_Base*> present(all.begin(), all.end());
-    auto gone = [&](const Operation_Base* op) { return present.count(op) == 0; };
+    std::unordered_set<std::uint64_t> present;
+    for (const Operation_Base* op : AllOperations(project_))
+        present.insert(op->GetSerial());
+    auto gone = [&](std::uint64_t serial) { return present.count(serial) == 0; };
     for (const auto& chain : chains_)
         std::erase_if(chain->operations, gone);
     std::erase_if(unchained_, gone);
@@ -461,12 +478,13 @@ void ProjectChainEditor::Apply()
         op->RemoveFromChain();
     bool shortChain = false;
     for (const Chain* chain : ComboChains()) {
-        if (chain->operations.size() < 2) {
+        const std::vector<Operation_Base*> ops = OperationsOf(*chain);
+        if (ops.size() < 2) {
             shortChain = true;
             continue;
         }
-        for (std::size_t i = 0; i + 1 < chain->operations.size(); ++i)
-            chain->operations[i]->SetChainOperation(chain->operations[i + 1], true);
+        for (std::size_t i = 0; i + 1 < ops.size(); ++i)
+            ops[i]->SetChainOperation(ops[i + 1], true);
     }
     if (shortChain)
         ShowMessage(LoadStr(kIdShortChains), {}, kMsgOk | kMsgIconInformation);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,9 +110,12 @@ private:
 // what the user has selected. The model is written only by Apply.
 class ProjectChainEditor {
 public:
+    // Operations are held by their serial numbers: a part removed on the
+    // General page frees its operations' addresses, which a part added or
+    // copied next may take.
     struct Chain {
         unsigned number = 0;
-        std::vector<Operation_Base*> operations;
+        std::vector<std::uint64_t> operations;
     };
 
     explicit ProjectChainEditor(KxProject& project);
@@ -131,9 +135,10 @@ public:
     int ComboIndexOf(const Chain* chain) const;
     Chain* SelectedChain() const { return selectedChain_; }
     void SelectChain(Chain* chain);
-    const std::vector<Operation_Base*>& Unchained() const { return unchained_; }
+    std::vector<Operation_Base*> Unchained() const { return Resolve(unchained_); }
     // The selected chain's operations; empty without one.
     std::vector<Operation_Base*> Chained() const;
+    std::vector<Operation_Base*> OperationsOf(const Chain& chain) const { return Resolve(chain.operations); }
     int ChainedSelection() const { return chainedSelection_; }
     int UnchainedSelection() const { return unchainedSelection_; }
     void SelectChained(int index) { chainedSelection_ = index; }
@@ -159,10 +164,12 @@ public:
 
 private:
     void Swap(int a, int b);
+    // The operations the project still holds, in the order of serials.
+    std::vector<Operation_Base*> Resolve(const std::vector<std::uint64_t>& serials) const;
 
     KxProject& project_;
     std::vector<std::unique_ptr<Chain>> chains_;
-    std::vector<Operation_Base*> unchained_;
+    std::vector<std::uint64_t> unchained_;
     unsigned nextNumber_ = 1;
     Chain* selectedChain_ = nullptr;
     int chainedSelection_ = -1;

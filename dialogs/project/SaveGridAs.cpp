@@ -5,8 +5,8 @@
 #include <new>
 
 #include <wx/image.h>
-#include <wx/mstream.h>
 #include <wx/palette.h>
+#include <wx/stream.h>
 
 #include "calc/CalculationDriver.h"
 #include "calc/OperationZGrid.h"
@@ -15,6 +15,8 @@
 #include "common/FileBase.h"
 #include "common/ProgressObserver.h"
 #include "common/Texts.h"
+#include "common/UserInterface.h"
+#include "common/wx/LoggedReasons.h"
 #include "model/Operation.h"
 #include "model/Part.h"
 
@@ -202,12 +204,65 @@ GridExportValues GridExportValuesOf(Operation& operation, bool simulation)
     return values;
 }
 
+namespace {
+
+// The encoder's bytes go straight into the file being written, so that an
+// image of hundreds of megabytes is not held a second time, encoded.
+class FileOutputStream : public wxOutputStream {
+public:
+    explicit FileOutputStream(FileBase& file) : file_(file) {}
+    bool WriteFailed() const { return writeFailed_; }
+
+protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override
+    {
+        if (writeFailed_)
+            return 0;
+        try {
+            file_.Write(buffer, size);
+            return size;
+        } catch (const FileError&) {
+            writeFailed_ = true;
+            m_lasterror = wxSTREAM_WRITE_ERROR;
+            return 0;
+        }
+    }
+
+private:
+    FileBase& file_;
+    bool writeFailed_ = false;
+};
+
+constexpr unsigned kStrNotEncoded = 2741;
+constexpr unsigned kStrSideTooLong = 2746;
+
+// The longest side a format holds: GIF stores sides in 16 bits, and the
+// JPEG library refuses more than 65,500 pixels with a text of its own on
+// standard error, leaving the image handler only "Couldn't save image".
+struct SideLimit {
+    const char* format;
+    int pixels;
+};
+SideLimit SideLimitOf(wxBitmapType format)
+{
+    switch (format) {
+    case wxBITMAP_TYPE_JPEG: return {"JPEG", 65500};
+    case wxBITMAP_TYPE_GIF: return {"GIF", 65535};
+    default: return {"", 0};
+    }
+}
+
+} // namespace
+
 int ExportBitmap(IProgressObserver* observer, bool simulation, const std::string& path, int subtype,
                  const DoubleArray2D& grid, double low, double high, int bx, int by)
 {
+    enum class Failure { None, Memory, File, Encoder };
+    Failure failure = Failure::None;
+    std::string reason;
     GreyImage grey;
     int result;
-    wxMemoryOutputStream encoded;
+    FileBase file(path);
     {
         Observer_NoProgress silent;
         IProgressObserver& progress = observer ? *observer : silent;
@@ -215,10 +270,12 @@ int ExportBitmap(IProgressObserver* observer, bool simulation, const std::string
         progress.Begin(kind, false);
         progress.SetMessage(kind, path, {});
         result = MakeGreyImage(&progress, grid, low, high, bx, by, grey);
+        if (result == kGridExportFailed)
+            failure = Failure::Memory;
         if (result == kGridExportDone) {
             wxImage image(grey.width, grey.height, false);
             if (!image.IsOk()) {
-                result = kGridExportFailed;
+                failure = Failure::Memory;
             } else {
                 unsigned char* rgb = image.GetData();
                 for (std::uint8_t g : grey.grey) {
@@ -237,35 +294,48 @@ int ExportBitmap(IProgressObserver* observer, bool simulation, const std::string
                 }
                 if (!wxImage::FindHandler(format))
                     wxInitAllImageHandlers();
-                if (!image.SaveFile(encoded, format))
-                    result = kGridExportFailed;
+                const SideLimit limit = SideLimitOf(format);
+                if (limit.pixels > 0 && std::max(grey.width, grey.height) > limit.pixels) {
+                    failure = Failure::Encoder;
+                    reason = FormatText(LoadStr(kStrSideTooLong), {limit.format, limit.pixels, grey.width, grey.height});
+                } else if (!file.OpenWriteBinary()) {
+                    failure = Failure::File;
+                } else {
+                    FileOutputStream out(file);
+                    bool saved = false;
+                    {
+                        const LoggedReasons encoder;
+                        saved = image.SaveFile(out, format);
+                        reason = encoder.Text();
+                    }
+                    if (saved && !out.WriteFailed()) {
+                        try {
+                            file.Close();
+                        } catch (const FileError&) {
+                            failure = Failure::File;
+                        }
+                    } else {
+                        failure = out.WriteFailed() ? Failure::File : Failure::Encoder;
+                    }
+                    if (failure != Failure::None)
+                        file.Discard();
+                }
             }
         }
         progress.End();
     }
-    if (result == kGridExportFailed) {
-        // Making and encoding the image only fail when memory runs out.
+    switch (failure) {
+    case Failure::None: return result;
+    case Failure::Memory:
         ReportImageTooLarge(path, grid.GetRowCount() - 2LL * bx, grid.GetColumnCount() - 2LL * by);
-        return result;
+        break;
+    case Failure::File: file.GetErrorText(); break;
+    case Failure::Encoder:
+        ShowMessage(FormatText(LoadStr(141), {path, reason.empty() ? LoadStr(kStrNotEncoded) : reason}), LoadStr(288),
+                    kMsgOk | kMsgIconError);
+        break;
     }
-    if (result != kGridExportDone)
-        return result;
-    FileBase file(path);
-    if (!file.OpenWriteBinary()) {
-        file.GetErrorText();
-        return kGridExportFailed;
-    }
-    try {
-        std::vector<char> bytes(encoded.GetLength());
-        encoded.CopyTo(bytes.data(), bytes.size());
-        file.Write(bytes.data(), bytes.size());
-        file.Close();
-    } catch (const FileError&) {
-        file.Discard();
-        file.GetErrorText();
-        return kGridExportFailed;
-    }
-    return kGridExportDone;
+    return kGridExportFailed;
 }
 
 GridExportOutcome ExportOperationGrid(Operation& operation, bool simulation, int type, int subtype,

@@ -1,5 +1,6 @@
 #include "dialogs/project/SettingsExchange.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "common/FileBase.h"
@@ -29,6 +30,16 @@ std::string SystemReason(int code)
     return code ? std::strerror(code) : "unknown error";
 }
 
+// An export holds a few kilobytes of settings; a file far larger is not one,
+// and reading it whole could take all memory.
+constexpr std::uint64_t kMaxSettingsBytes = 4u << 20;
+constexpr unsigned kStrSettingsTooLarge = 31939;
+
+std::string TooLargeReason(std::uint64_t bytes)
+{
+    return FormatText(LoadStr(kStrSettingsTooLarge), {std::to_string(bytes), static_cast<int>(kMaxSettingsBytes >> 20)});
+}
+
 // The whole file, or false with the reason.
 bool ReadFile(const std::string& path, std::string& bytes, std::string& reason)
 {
@@ -37,10 +48,20 @@ bool ReadFile(const std::string& path, std::string& bytes, std::string& reason)
         reason = SystemReason(file.LastError());
         return false;
     }
+    if (const std::uint64_t size = file.GetFileSize(); size > kMaxSettingsBytes) {
+        reason = TooLargeReason(size);
+        return false;
+    }
     char buffer[65536];
     bytes.clear();
-    for (std::size_t n; (n = file.Read(buffer, sizeof buffer)) > 0;)
+    for (std::size_t n; (n = file.Read(buffer, sizeof buffer)) > 0;) {
         bytes.append(buffer, n);
+        // A file that grows, or a device, while it is read.
+        if (bytes.size() > kMaxSettingsBytes) {
+            reason = TooLargeReason(bytes.size());
+            return false;
+        }
+    }
     if (file.LastError()) {
         reason = SystemReason(file.LastError());
         return false;

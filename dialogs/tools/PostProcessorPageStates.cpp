@@ -4,6 +4,7 @@
 
 #include "common/Texts.h"
 #include "common/UserInterface.h"
+#include "model/Library_PostProcessor.h"
 #include "model/PostProcessor.h"
 
 namespace kx {
@@ -95,9 +96,12 @@ bool GeneralPageState::Apply(PostProcessor& post, std::string& callerFileName) c
         return false;
     }
     callerFileName = fileName;
-    if (name != post.GetName() && post.HasReferences())
+    const bool renamed = name != post.GetName();
+    if (renamed && post.HasReferences())
         ShowMessage(LoadStr(kStrRenamedReferenced), LoadStr(kStrWarning), kMsgOk | kMsgIconInformation);
     post.SetName(name);
+    if (renamed)
+        Library_PostProcessor::TellRenamed(&post);
     post.SetGeneral(limitSize, maximumSizeKB, extension, newLines[0], newLines[1], newLines[2], newLines[3],
                     DecimalCharacter());
     post.SetLineNumbering(lineNumbers, lineToStartAt, lineStartCommand, lineEndCommand, lineStartValue,

@@ -19,6 +19,7 @@
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
 #include "model/Operation2D.h"
+#include "model/OperationBitmap.h"
 #include "model/Part.h"
 #include "model/PostProcessor.h"
 #include "InchRoundTrip.h"
@@ -565,6 +566,8 @@ TEST_F(OperationSheetStates, ChooserFilters)
 {
     part->AddOperation2D(&cutter)->SetName("outline");
     part->AddOperation3D(&cutter)->SetName("finish");
+    part->AddOperationBitmap(&cutter)->SetName("relief");
+    part->AddOperation3D(&cutter)->SetName("rest");
     operation->SetName("rough");
     struct Case {
         int filter;
@@ -572,13 +575,13 @@ TEST_F(OperationSheetStates, ChooserFilters)
         std::vector<int> indexes;
     };
     const Case cases[] = {
-        {0, {"rough", "outline", "finish"}, {0, 1, 2}},
-        {1, {"rough", "finish"}, {0, 2}},
-        {4, {"rough", "finish"}, {0, 2}},
+        {0, {"rough", "outline", "finish", "relief", "rest"}, {0, 1, 2, 3, 4}},
+        {1, {"rough", "finish", "rest"}, {0, 2, 4}},
+        {4, {"rough", "finish", "rest"}, {0, 2, 4}},
         {2, {"outline"}, {1}},
         {5, {"outline"}, {1}},
-        {3, {}, {}},
-        {6, {}, {}},
+        {3, {"relief"}, {3}},
+        {6, {"relief"}, {3}},
         {7, {}, {}},
         {-1, {}, {}},
     };

@@ -433,7 +433,7 @@ TEST_F(ProjectChains, ChainsAreNumberedByTheirEarliestOperation)
         ASSERT_EQ(ComboTexts(editor), (std::vector<std::string>{"Chain 1", "Chain 2"}));
         EXPECT_EQ(editor.SelectedChain(), editor.ComboChains()[0]);
         EXPECT_EQ(Names(editor.Chained()), (std::vector<std::string>{"A", "B", "C"}));
-        EXPECT_EQ(Names(editor.ComboChains()[1]->operations), (std::vector<std::string>{"D", "E"}));
+        EXPECT_EQ(Names(editor.OperationsOf(*editor.ComboChains()[1])), (std::vector<std::string>{"D", "E"}));
         const std::string own0 = model.GetPart(0)->GetOperation(0)->GetName();
         const std::string own1 = model.GetPart(1)->GetOperation(0)->GetName();
         EXPECT_EQ(Names(editor.Unchained()), (std::vector<std::string>{own0, own1, "F"}));
@@ -550,7 +550,7 @@ TEST_F(ProjectChains, ApplyWritesTheLongChainsAndTellsOnceAboutTheShortOnes)
         editor.Read();
         // The old chain A -> B becomes F -> D, across the parts.
         ProjectChainEditor::Chain* chain = editor.SelectedChain();
-        chain->operations = {ops[5], ops[3]};
+        chain->operations = {ops[5]->GetSerial(), ops[3]->GetSerial()};
         editor.NewChain();  // empty
         editor.NewChain();  // one operation
         editor.SelectUnchained(0);
@@ -594,6 +594,47 @@ TEST_F(ProjectChains, OperationsOfAPartRemovedMeanwhileAreLeftOut)
             EXPECT_EQ(op->GetPart(), model.GetPart(0));
         chains.Apply();
         EXPECT_EQ(ops[0]->GetChainOperation(), ops[1]);
+    });
+}
+
+TEST_F(ProjectChains, APartAddedAfterARemovalJoinsNoOldChain)
+{
+    // The removed part's operations free their addresses; the parts added
+    // and copied next are likely to get them back.
+    InSheet([&](KxProject& model, CProject* obj) {
+        MakeOperations(model);
+        ops[0]->SetChainOperation(ops[3], true);
+        ops[3]->SetChainOperation(ops[4], true);
+        ops[4]->SetChainOperation(ops[1], true);
+        ProjectChainEditor chains(model);
+        chains.Read();
+        ASSERT_EQ(chains.Chained().size(), 4u);
+
+        ProjectGeneralEditor general(model, obj, false, false);
+        general.Select(1);
+        ui.answer(kButtonYes);
+        ASSERT_TRUE(general.Remove());
+        for (int i = 0; i < 3; ++i) {
+            general.Add();
+            general.Select(0);
+            ASSERT_TRUE(general.Copy());
+        }
+        std::vector<Operation_Base*> added;
+        for (int p = 1; p < model.GetPartCount(); ++p)
+            for (int i = 0; i < model.GetPart(p)->GetNumberOfOperations(); ++i)
+                added.push_back(model.GetPart(p)->GetOperation(i));
+
+        chains.DropRemovedOperations();
+        EXPECT_EQ(Names(chains.Chained()), (std::vector<std::string>{"A", "B"}));
+        const std::vector<Operation_Base*> unchained = chains.Unchained();
+        for (const Operation_Base* op : added)
+            EXPECT_EQ(std::count(unchained.begin(), unchained.end(), op), 0) << "not read by the page";
+        chains.Apply();
+        EXPECT_EQ(ops[0]->GetChainOperation(), ops[1]);
+        for (Operation_Base* op : added) {
+            EXPECT_EQ(op->GetChainOperation(), nullptr);
+            EXPECT_EQ(model.GetChainStart(op), nullptr);
+        }
     });
 }
 

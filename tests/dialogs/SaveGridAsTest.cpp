@@ -27,6 +27,7 @@
 namespace {
 
 using namespace kx;
+namespace fs = std::filesystem;
 
 TEST(SaveGridAs, TheExtensionFollowsTypeAndSubtype)
 {
@@ -125,6 +126,52 @@ TEST(SaveGridAs, EachBitmapFormatReadsBackWithItsGreys)
     EXPECT_EQ(ExportBitmap(&cancel, true, (dir / "none.png").string(), 2, grid, 0.0, 10.0, 0, 0),
               kGridExportCancelled);
     EXPECT_FALSE(std::filesystem::exists(dir / "none.png"));
+}
+
+TEST(SaveGridAs, AFailedBitmapNamesTheFileAndTheRealReason)
+{
+    wxInitializer wx;
+    wxInitAllImageHandlers();
+    kxtest::ScriptedUserInterface ui;
+    kxtest::TempDir dir;
+    // JPEG holds at most 65,500 pixels a side; a folder that is not there
+    // cannot take the file. Neither is a lack of memory.
+    DoubleArray2D wide;
+    wide.Create(65504, 4, 0.0);
+    const SpotGrid spot;
+    const struct {
+        const DoubleArray2D* grid;
+        fs::path path;
+        int subtype;
+        const char* reason;
+    } cases[] = {
+        {&wide, dir / "wide.jpg", 3, "the JPEG format holds images of at most 65500 pixels a side; this one is 65502 x 2 pixels"},
+        {&spot, dir / "missing" / "g.bmp", 1, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const std::size_t before = ui.shown().size();
+        EXPECT_EQ(ExportBitmap(nullptr, false, c.path.string(), c.subtype, *c.grid, 0.0, 10.0, 1, 1),
+                  kGridExportFailed);
+        ASSERT_EQ(ui.shown().size(), before + 1);
+        const std::string text = ui.shown().back().text;
+        EXPECT_NE(text.find(c.path.string()), std::string::npos) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        EXPECT_EQ(text.find("memory"), std::string::npos) << text;
+        EXPECT_FALSE(fs::exists(c.path));
+    }
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 0);
+}
+
+TEST(SaveGridAs, AnImageTooLargeForMemoryIsToldWithItsSize)
+{
+    kxtest::ScriptedUserInterface ui;
+    ReportImageTooLarge("/somewhere/huge.bmp", 200000, 150000);
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown()[0].text,
+              "Problem accessing the file\n\n/somewhere/huge.bmp\n\nCannot allocate memory (200000 x 150000 pixels)");
+    EXPECT_EQ(ui.shown()[0].caption, "Error");
 }
 
 // Records the calculation thread mode while a calculation reports; cancels

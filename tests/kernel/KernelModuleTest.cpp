@@ -162,10 +162,11 @@ TEST_F(KernelModule, ObjectsByProgIdThenUnloadAndStartAfresh)
         EXPECT_EQ(method, 0);
         EXPECT_EQ(sizes[2], 25.0);
         EXPECT_EQ(sizes[3], 10.0);
-        // Without a window the sheet ends as with OK on the values as they are.
+        // Without a window system nothing is edited, and the caller is not
+        // told that the user confirmed.
         Call edit(preferences, 12, {Bool(true)});
         ASSERT_EQ(edit.hr, S_OK);
-        EXPECT_EQ(edit.result.boolVal, VARIANT_TRUE);
+        EXPECT_EQ(edit.result.boolVal, VARIANT_FALSE);
         EXPECT_EQ(Call(preferences, 13).hr, DISP_E_MEMBERNOTFOUND);
         EXPECT_EQ(Call(objects[5], 50).hr, DISP_E_MEMBERNOTFOUND);
     }

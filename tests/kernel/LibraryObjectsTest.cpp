@@ -321,4 +321,37 @@ TEST_F(LibraryObjects, PostProcessorLibraryPreselectsTheActiveMachinesAndWritesI
     EXPECT_NE(content.find("StartCommand = ~G01~"), std::string::npos) << content;
 }
 
+TEST_F(LibraryObjects, WithoutAWindowSystemNothingIsEditedAndTheCallerIsToldSo)
+{
+    // A script run in batch: no dialogs to show, so no edit to confirm.
+    SetProjectDialogs(nullptr);
+    const struct {
+        const char* progId;
+        DISPID id;
+        VARIANT argument;
+        const char* text;
+    } cases[] = {
+        {"KxKernel.LibraryCutter", 1, Dispatch(nullptr),
+         "The cutter library cannot be shown without a window system: nothing was edited."},
+        {"KxKernel.LibraryMillingMachine", 1, Dispatch(nullptr),
+         "The machine library cannot be shown without a window system: nothing was edited."},
+        {"KxKernel.LibraryPostProcessor", 1, Dispatch(nullptr),
+         "The postprocessor library cannot be shown without a window system: nothing was edited."},
+        {"KxKernel.PreferenceSet", 12, Bool(false),
+         "The preferences cannot be shown without a window system: nothing was changed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.progId);
+        IDispatch* object = Make(c.progId);
+        const std::size_t before = ui.shown().size();
+        const VARIANT r = Call(object, c.id, {c.argument});
+        EXPECT_EQ(r.vt, VT_BOOL);
+        EXPECT_EQ(r.boolVal, VARIANT_FALSE);
+        ASSERT_EQ(ui.shown().size(), before + 1) << "told once, without the library's warning first";
+        EXPECT_EQ(ui.shown().back().text, c.text);
+        EXPECT_EQ(ui.shown().back().style & kMsgIconMask, unsigned(kMsgIconWarning));
+    }
+    EXPECT_TRUE(dialogs.opened.empty());
+}
+
 } // namespace

@@ -165,6 +165,12 @@ TEST_F(SettingsExchange, AnImportStopsWithoutChangingAnything)
     const std::string broken = File("broken.reg");
     kxtest::WriteFileBytes(broken, Utf16("Windows Registry Editor Version 5.00\r\n\r\n[" + key +
                                          "\\Preferences General]\r\n\"Unit\"=dword:1\r\nnot a value\r\n"));
+    // A good export, grown far past what settings take: refused unread.
+    const std::string huge = File("huge.reg");
+    std::string hugeBytes = "REGEDIT4\n\n[" + key + "\\Preferences General]\n\"Unit\"=dword:00000001\n";
+    while (hugeBytes.size() <= (5u << 20))
+        hugeBytes += "; nothing but a comment line\n";
+    kxtest::WriteFileBytes(huge, hugeBytes);
 
     struct Case {
         const char* name;
@@ -189,6 +195,10 @@ TEST_F(SettingsExchange, AnImportStopsWithoutChangingAnything)
                                              "outside HKEY_CURRENT_USER\\Software\\Morvelle\\KxKernel 5.0"})}},
         {"a line that does not parse", true, broken, kButtonYes, {"open"},
          {LoadStr(126), FormatText(LoadStr(31931), {broken, "line 5: unrecognised line"})}},
+        {"a file of megabytes", true, huge, kButtonYes, {"new", "open"},
+         {LoadStr(126), FormatText(LoadStr(31931), {huge, "the file is " + std::to_string(hugeBytes.size()) +
+                                                              " bytes long, more than a settings file can be "
+                                                              "(at most 4 MB)"})}},
     };
     Prefs().SetUnit(false);
     Prefs().Save();

@@ -57,8 +57,9 @@ TEST_F(OperationTest, EverySetterRecordsItsFlagAndInvalidatesExactlyItsResults)
          TP, true},
         {"centre off strategy", [](Operation& o, Cutter&) { o.SetStrategyCentre(2, 1, 1); }, 0, 0, false},
         {"spiral off strategy", [](Operation& o, Cutter&) { o.SetStrategyCircularSpiral(true); }, 0, 0, false},
-        {"strategy angle", [](Operation& o, Cutter&) { o.SetStrategyParallelAngle(30); }, kChangeStrategyAngle,
-         Z | TP | SIM, true},
+        // The extra for the cutter turns with the lines.
+        {"strategy angle", [](Operation& o, Cutter&) { o.SetStrategyParallelAngle(30); },
+         kChangeStrategyAngle | kChangeBorders, Z | TP | SIM, true},
         {"direction", [](Operation& o, Cutter&) { o.SetDirection(1); }, kChangeDirection, TP | SIM, true},
         {"direction 3", [](Operation& o, Cutter&) { o.SetDirection(3); }, 0, 0, false},
         {"free movement height", [](Operation& o, Cutter&) { o.SetFreeMovementHeight(7); },

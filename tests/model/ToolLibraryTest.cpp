@@ -368,6 +368,43 @@ TEST_F(LibraryTest, PostProcessorInUseByAMachineCannotBeRemoved)
     EXPECT_TRUE(postProcessors.Remove("Used"));
 }
 
+TEST_F(LibraryTest, APostProcessorRenamedUnderALibraryMachineIsNamedAnewInItsFile)
+{
+    Put("used.ppr", PostProcessorFile("Used"));
+    Put("spare.ppr", PostProcessorFile("Spare"));
+    Put("mill.mch", MachineFile("Mill", "Used"));
+    Put("lathe.mch", MachineFile("Lathe", "Spare"));
+    {
+        Library_PostProcessor postProcessors(Folder(), "nameless postprocessor");
+        ASSERT_FALSE(postProcessors.Load());
+        Library_MillingMachine machines(Folder(), "nameless machine", postProcessors);
+        ASSERT_FALSE(machines.Load());
+        auto* used = static_cast<PostProcessor*>(postProcessors.FindByName("Used"));
+        auto* spare = static_cast<PostProcessor*>(postProcessors.FindByName("Spare"));
+        EXPECT_TRUE(used->HasReferences()) << "no part uses it, a library machine does";
+        EXPECT_TRUE(spare->HasReferences());
+        PostProcessor loose;
+        EXPECT_FALSE(loose.HasReferences());
+
+        const std::string lathe = kxtest::ReadFileBytes(drivers_ / "lathe.mch");
+        used->SetName("Renamed");
+        Library_PostProcessor::TellRenamed(used);
+        EXPECT_NE(kxtest::ReadFileBytes(drivers_ / "mill.mch").find("PostProcessor = Renamed"), std::string::npos)
+            << "written at once";
+        ASSERT_TRUE(postProcessors.SaveModified());
+        EXPECT_EQ(kxtest::ReadFileBytes(drivers_ / "lathe.mch"), lathe) << "a machine of another one is not written";
+    }
+    // At the next start the machine finds it under its new name.
+    Library_PostProcessor postProcessors(Folder(), "nameless postprocessor");
+    ASSERT_FALSE(postProcessors.Load());
+    Library_MillingMachine machines(Folder(), "nameless machine", postProcessors);
+    ASSERT_FALSE(machines.Load());
+    auto* mill = static_cast<MillingMachine*>(machines.FindByName("Mill"));
+    EXPECT_TRUE(mill->IsPostProcessorFound());
+    EXPECT_EQ(mill->GetPostProcessor(), postProcessors.FindByName("Renamed"));
+    EXPECT_TRUE(ui_.shown().empty());
+}
+
 TEST_F(LibraryTest, AddRefusesFileTitlesThatLeaveTheFolder)
 {
     Put("one.ctr", CutterFile("One"));

@@ -178,6 +178,38 @@ TEST_F(PrintToFile, PrintProjectDataToPdfRunsOverPages)
     EXPECT_GE(operations, 5u);
 }
 
+TEST_F(PrintToFile, AJobTheKernelOrThePrintSystemRefusesIsToldAndNotPrinted)
+{
+    struct Case {
+        const char* name;
+        std::string pdf;
+        bool closeProject;
+        std::string message; // its start
+    };
+    const Case cases[] = {
+        {"the file's folder is missing", (dir / "missing" / "image.pdf").string(), false,
+         "The printout was not printed: "},
+        {"no project to draw", (dir / "none.pdf").string(), true,
+         "The printout was cancelled: the kernel could not prepare it (no offscreen picture of the views could "
+         "be made)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChoosePrinter("Print to File", c.pdf);
+        if (c.closeProject) {
+            ASSERT_TRUE(app->project.Close());
+        }
+        const std::size_t before = ui.shown().size();
+        PrintThrough(57607, "Print to File");
+        ASSERT_EQ(ui.shown().size(), before + 1);
+        EXPECT_EQ(ui.shown().back().text.rfind(c.message, 0), 0u) << ui.shown().back().text;
+        EXPECT_EQ(ui.shown().back().style & kx::kMsgIconMask, unsigned(kx::kMsgIconError));
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(c.pdf, error);
+        EXPECT_TRUE(error || size == 0) << "no page printed: " << size;
+    }
+}
+
 TEST_F(PrintToFile, PrintImageReachesTheTestQueue)
 {
     std::string error;

@@ -64,6 +64,9 @@ TEST_F(ProgramWithKernel, AFailedCopyLeavesTheClipboardAsItWas)
     // An area of no size gives no picture.
     const wxRect empty(0, 0, 0, 0);
     EXPECT_FALSE(app->project.CopyImageToClipboard(0, static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(&empty))));
+    ASSERT_FALSE(boxes.notices.empty()) << "the failure is told";
+    EXPECT_EQ(boxes.notices.back().text, "The picture of the views could not be copied to the clipboard: no offscreen "
+                                         "picture of the views could be made.");
     wxClipboardLocker open;
     ASSERT_TRUE(!!open);
     wxTextDataObject text;

@@ -677,6 +677,40 @@ TEST_F(PostProcessorLibrary, AddCopyEditRemoveAndTheirMessages)
     EXPECT_EQ(kx::KernelProfile().GetInt("Settings", "ShowWarningOnOpenPPLib", -1), 0);
 }
 
+// A machine of the library, used by no part, on the postprocessor "A 03".
+class PostProcessorOfALibraryMachine : public PostProcessorLibrary {
+protected:
+    PostProcessorOfALibraryMachine()
+    {
+        prepare = [this, base = prepare] {
+            base();
+            std::ofstream(drivers / "third.mch") << "[Korvantix Machine]\nVersion = 5.0\nName = Third\n"
+                                                    "PostProcessor = A 03\nDefaultFeedrate = 600\n";
+        };
+    }
+};
+
+TEST_F(PostProcessorOfALibraryMachine, RenamedItWarnsAndTheMachineFileNamesItAnew)
+{
+    OpenLibrary(32831, [&](wxDialog& library) {
+        SelectName(library, "A 03");
+        PressAndRun(library, "IDC_LIBRARY_EDIT", [&](wxDialog& sheet) {
+            Retype(sheet, "IDC_PP_NAME", "A 03 renamed");
+            CloseWith(sheet, wxID_OK);
+        });
+        EXPECT_EQ(Selected(library), "A 03 renamed");
+        CloseWith(library, wxID_OK);
+    });
+    int warned = 0;
+    for (const Boxes::Shown& shown : boxes.shown)
+        if (shown.text.rfind("You changed the name of this postprocessor.", 0) == 0) {
+            ++warned;
+            EXPECT_EQ(shown.caption, "Warning");
+        }
+    EXPECT_EQ(warned, 1);
+    EXPECT_NE(FileText("third.mch").find("PostProcessor = A 03 renamed"), std::string::npos) << FileText("third.mch");
+}
+
 class PostProcessorLibraryWithoutWarning : public PostProcessorLibrary {
 protected:
     PostProcessorLibraryWithoutWarning() { warningOff = true; }

@@ -28,6 +28,8 @@
 #include "dialogs/operation/DlgOperationSetChain.h"
 #include "dialogs/operation/DlgOperationSheet.h"
 #include "dialogs/operation/OperationEditors.h"
+#include "dialogs/operation/OperationRoughingState.h"
+#include "dialogs/operation/OperationSheetState.h"
 #include "geometry/FreeformSegment.h"
 #include "geometry/Geometry.h"
 #include "geometry/Polygon2D.h"
@@ -173,6 +175,18 @@ void WriteBook(const std::filesystem::path& file)
     add("general.html", "<html><body>General</body></html>");
     add("strategy.html", "<html><body>Strategy</body></html>");
     zip.Close();
+}
+
+// Presses OK as its own button event: without a window manager the
+// pointer can stay with a control that took keys. Waits for the dialog's
+// end.
+void PressOk(wxDialog& dialog)
+{
+    wxWindow* ok = dialog.FindWindow(wxID_OK);
+    wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+    press.SetEventObject(ok);
+    ok->ProcessWindowEvent(press);
+    EXPECT_TRUE(kxtest::WaitFor([&] { return !dialog.IsModal(); }));
 }
 
 // Clicks button of the modal dialog outer and runs script in the modal
@@ -395,13 +409,7 @@ TEST_F(OperationChainDialog, StepsChainAndAnotherMachine)
             kxtest::PressKeyAndWait(WXK_END);
             return chained();
         }));
-        // Without a window manager the pointer can stay with the choice
-        // after its keys: OK is pressed as its own button event.
-        wxWindow* ok = shown.FindWindow(wxID_OK);
-        wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
-        press.SetEventObject(ok);
-        ok->ProcessWindowEvent(press);
-        EXPECT_TRUE(kxtest::WaitFor([&] { return !shown.IsModal(); }));
+        PressOk(shown);
     });
     EXPECT_EQ(result, wxID_OK);
     EXPECT_FALSE(dialog.CheckSameMachine());
@@ -599,6 +607,51 @@ TEST_F(OperationSheetPagesDialog, TheSegmentEditorsAnswersReachThePage)
     }
 }
 
+TEST_F(OperationSheetPagesDialog, TheBordersTurnWithTheAngleTyped)
+{
+    // The extra for the cutter along a turned line grows with the angle:
+    // the borders shown and written are those of the angle typed last.
+    operation->SetStrategy(Strategy_ParallelX);
+    operation->SetStrategyParallelAngle(0.0);
+    const auto bordersFor = [&](double angle) {
+        const double old = operation->GetStrategyParallelAngle();
+        operation->SetStrategyParallelAngle(angle);
+        OperationSheetState state(*operation, nullptr, false, CurrentDisplayUnits());
+        state.Borders().Recompute();
+        operation->SetStrategyParallelAngle(old);
+        return std::pair{state.Borders().xLeft, state.Borders().yFront};
+    };
+    const auto turned = bordersFor(30.0);
+    ASSERT_NE(turned, bordersFor(0.0));
+    std::pair<wxString, wxString> shown;
+    const int result = InSheet(1, [&](wxDialog& sheet) {
+        wxTextCtrl* angle = nullptr;
+        for (wxWindow* window : kxtest::WindowsOf(&sheet))
+            if (window->GetId() == XRCID("IDC_ANGLE") && window->IsShownOnScreen())
+                angle = dynamic_cast<wxTextCtrl*>(window);
+        ASSERT_NE(angle, nullptr);
+        angle->ChangeValue("");
+        ASSERT_TRUE(kxtest::ClickAndType(angle, "30"));
+        kxtest::ClickTab(BookOf(sheet), 4);
+        auto* x = Find<wxTextCtrl>(sheet, "IDC_BORDER_XLEFT");
+        auto* y = Find<wxTextCtrl>(sheet, "IDC_BORDER_YFRONT");
+        ASSERT_TRUE(kxtest::WaitFor([&] { return x->IsShownOnScreen(); }));
+        shown = {x->GetValue(), y->GetValue()};
+        End(sheet, wxID_OK);
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(shown.first.utf8_string(), turned.first);
+    EXPECT_EQ(shown.second.utf8_string(), turned.second);
+    int method = -1;
+    double sx = 0, sy = 0, ex = 0, ey = 0;
+    operation->GetBordersize(&method, &sx, &sy, &ex, &ey);
+    EXPECT_DOUBLE_EQ(operation->GetStrategyParallelAngle(), 30.0);
+    EXPECT_NEAR(sx, std::stod(turned.first), 0.006);
+    EXPECT_NEAR(ex, std::stod(turned.first), 0.006);
+    EXPECT_NEAR(sy, std::stod(turned.second), 0.006);
+    EXPECT_NEAR(ey, std::stod(turned.second), 0.006);
+}
+
 TEST_F(OperationSheetPagesDialog, ANegativeFreeMovementHeightKeepsTheSheetOpen)
 {
     operation->SetFreeMovementHeight(5.0);
@@ -688,11 +741,7 @@ TEST_F(OperationSheetPagesDialog, CancelRestoresTheStepsOfTheLastApply)
                 auto* text = Find<wxTextCtrl>(chain, "IDC_POST_USER_TEXT");
                 ASSERT_TRUE(kxtest::WaitFor([&] { return text->IsEnabled(); }));
                 text->ChangeValue("M8");
-                wxWindow* ok = chain.FindWindow(wxID_OK);
-                wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
-                press.SetEventObject(ok);
-                ok->ProcessWindowEvent(press);
-                EXPECT_TRUE(kxtest::WaitFor([&] { return !chain.IsModal(); }));
+                PressOk(chain);
             });
             End(sheet, button);
         });
