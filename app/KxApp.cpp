@@ -327,9 +327,9 @@ bool CKxApp::StartWithKernel(const std::vector<std::string>& arguments)
 
 void CKxApp::RunCommandLineAction(const CommandLine& line)
 {
-    // A job of the command line may ask questions and open dialogs: the
-    // splash would lie above them.
-    if (commandLineFileType_ != 0)
+    // A geometry file, a wizard or a script may ask questions and open
+    // dialogs: the splash would lie above them. A plain start keeps it.
+    if (commandLineFileType_ >= 1 && commandLineFileType_ <= 3)
         CSplashWnd::HideSplash();
     Guarded([&] {
         switch (commandLineFileType_) {

@@ -195,7 +195,7 @@ TEST_F(SettingsExchange, AnImportStopsWithoutChangingAnything)
                                              "outside HKEY_CURRENT_USER\\Software\\Morvelle\\KxKernel 5.0"})}},
         {"a line that does not parse", true, broken, kButtonYes, {"open"},
          {LoadStr(126), FormatText(LoadStr(31931), {broken, "line 5: unrecognised line"})}},
-        {"a file of megabytes", true, huge, kButtonYes, {"new", "open"},
+        {"a file of megabytes", true, huge, kButtonYes, {"open"},
          {LoadStr(126), FormatText(LoadStr(31931), {huge, "the file is " + std::to_string(hugeBytes.size()) +
                                                               " bytes long, more than a settings file can be "
                                                               "(at most 4 MB)"})}},

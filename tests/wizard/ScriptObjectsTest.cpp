@@ -310,6 +310,27 @@ TEST_F(ScriptObjects, PartPropertiesWriteThroughTheValueIds)
     EXPECT_EQ(GetString(part, "millingMachine"), ModelPart(0).GetMachine()->GetName());
 }
 
+// A script names its files as they lie beside it: a value that names a file
+// takes a relative name from the script's folder, and a full name as it
+// stands.
+TEST_F(ScriptObjects, AFileNamedByValueIsTakenFromTheScriptsFolder)
+{
+    RampPart();
+    IDispatch* project = ScriptProject();
+    const auto outlines = [&] {
+        return static_cast<const Operation&>(*ModelPart(0).GetOperation(0)).GetSegment().GetNumPolygons();
+    };
+    const int before = outlines();
+    factory->SetScriptFolder(KX_SOURCE_DIR "/tests/data/wizard");
+    EXPECT_EQ(GetLong(project, "setProjectValueString", {I4(0), I4(0), I4(24), Str("square20.dxf")}), 0);
+    EXPECT_EQ(outlines(), before + 1);
+    factory->SetScriptFolder("/nonexistent-folder");
+    EXPECT_EQ(GetLong(project, "setProjectValueString",
+                      {I4(0), I4(0), I4(24), Str(KX_SOURCE_DIR "/tests/data/wizard/square20.dxf")}),
+              0);
+    EXPECT_EQ(outlines(), before + 2);
+}
+
 TEST_F(ScriptObjects, PlacementMembersCheckCountTypeAndRange)
 {
     IDispatch* part = RampPart();

@@ -22,6 +22,9 @@ constexpr int kValuePartCount = 2001;
 constexpr int kValueActivePart = 2010;
 constexpr int kValueFileName = 2020;
 constexpr int kValueFileTitle = 2021;
+constexpr int kValueSegmentOutlineFile = 24;
+constexpr int kValueDrawingFile = 155;
+constexpr int kValueBitmapFile = 200;
 constexpr DISPID kProjectPartSetGraphicaly = 104;
 constexpr int kIsCalculatingId = 109;
 
@@ -435,6 +438,16 @@ HRESULT CKxScriptProject::setProjectValueString(DISPPARAMS* params, VARIANT* res
     const VARIANT& value = Argument(params, 3);
     if (value.vt != VT_BSTR)
         return DISP_E_TYPEMISMATCH;
+    // The values that name a file (a segment outline, a 2D drawing, a
+    // bitmap) take a relative name from the script's folder, as
+    // loadGeometry does.
+    if (id == kValueSegmentOutlineFile || id == kValueDrawingFile || id == kValueBitmapFile) {
+        const std::string named(value.bstrVal ? BstrView(value.bstrVal) : std::string_view{});
+        BSTR text = SysAllocString(factory_.ScriptFilePath(named));
+        const std::int32_t error = project_->SetProjectValueString(part, operation, id, &text);
+        SysFreeString(text);
+        return ReturnLong(result, error);
+    }
     BSTR text = value.bstrVal;
     return ReturnLong(result, project_->SetProjectValueString(part, operation, id, &text));
 }

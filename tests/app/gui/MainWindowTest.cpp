@@ -298,15 +298,17 @@ TEST_F(MainWindow, EveryCommandReachesItsKernelCall)
     EXPECT_TRUE(ui.shown().empty()) << "no call failed";
 }
 
-TEST_F(MainWindow, CalculationsRedrawOnlyWhenTheySucceed)
+TEST_F(MainWindow, CalculationsRedrawWhetherTheySucceedOrNot)
 {
-    // A redraw first asks whether the kernel is calculating.
+    // A redraw first asks whether the kernel is calculating. A cancelled
+    // or failed run redraws too: it takes away what the run drew meanwhile.
     frame->RunCommand(32821);
     EXPECT_TRUE(Called("CProject", 10)) << "tree states after the calculation";
-    EXPECT_FALSE(Called("CProject", 109));
+    const int afterFailure = Count("CProject", 109);
+    EXPECT_GT(afterFailure, 0);
     kernel.AnswerBool("CProject", 6, true);
     frame->RunCommand(32821);
-    EXPECT_EQ(Count("CProject", 109), 2);
+    EXPECT_EQ(Count("CProject", 109), 2 * afterFailure);
 }
 
 TEST_F(MainWindow, AFailedCallShowsItsMessageAndTheProgramGoesOn)

@@ -98,7 +98,9 @@ protected:
     Preferences prefs{(dir / "kernel").string()};
 };
 
-TEST_F(PreferencesSheet, OkAtOnceAppliesTheGeneralPageAndWritesNothing)
+// OK writes what it applied, so that a second process (a batch run beside
+// the open program) sees it at once.
+TEST_F(PreferencesSheet, OkAtOnceAppliesTheGeneralPageAndWritesIt)
 {
     fs::create_directories(dir / "elsewhere");
     bool applyEnabled = true;
@@ -111,8 +113,8 @@ TEST_F(PreferencesSheet, OkAtOnceAppliesTheGeneralPageAndWritesNothing)
     EXPECT_FALSE(applyEnabled) << "filling the controls is no change";
     EXPECT_EQ(prefs.GetDataLocation(), Folder("elsewhere"));
     registry.reload();
-    EXPECT_EQ(KernelProfile().GetString("Preferences File Locations", "DataLocation", "none"), "none");
-    EXPECT_EQ(KernelProfile().GetInt("Preferences General", "Unit", -1), -1);
+    EXPECT_EQ(KernelProfile().GetString("Preferences File Locations", "DataLocation", "none"), Folder("elsewhere"));
+    EXPECT_EQ(KernelProfile().GetInt("Preferences General", "Unit", -1), 0);
 }
 
 TEST_F(PreferencesSheet, AVisitToAdvancedWritesEveryPreference)
