@@ -311,9 +311,12 @@ void CProject::RunHtmlWizard(int index)
     const KxScript::HtmlWizardInfo* wizard = app->GetWizardLoader()->GetWizard(index);
     if (!dialog || !navigator || !wizard)
         return;
-    // The pages of the wizard file's folder may reach the program.
+    // The pages of the wizard file's folder may reach the program, and the
+    // file names they give are meant in it.
+    const std::string folder = std::filesystem::path(wizard->GetPath()).parent_path().string();
     if (auto* window = dynamic_cast<KxScript::CKxHtmlWizardDlg*>(dialog))
-        window->SetWizardFolder(std::filesystem::path(wizard->GetPath()).parent_path().string());
+        window->SetWizardFolder(folder);
+    factory->SetScriptFolder(folder);
     if (navigator->LoadWizard(*app->GetWizardLoader(), index))
         dialog->Show();
 }

@@ -221,18 +221,34 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* source)
 
 namespace {
 
+// The number a whole or real variant holds (by value); false for other types.
+bool PlainNumber(const VARIANT& v, long double& number)
+{
+    switch (v.vt) {
+    case VT_I1: number = v.cVal; return true;
+    case VT_UI1: number = v.bVal; return true;
+    case VT_I2: number = v.iVal; return true;
+    case VT_UI2: number = v.uiVal; return true;
+    case VT_I4: number = v.lVal; return true;
+    case VT_UI4: number = v.ulVal; return true;
+    case VT_INT: number = v.intVal; return true;
+    case VT_UINT: number = v.uintVal; return true;
+    case VT_I8: number = static_cast<long double>(v.llVal); return true;
+    case VT_UI8: number = static_cast<long double>(v.ullVal); return true;
+    case VT_R4: number = v.fltVal; return true;
+    case VT_R8: number = v.dblVal; return true;
+    default: return false;
+    }
+}
+
 // The number a numeric or BOOL variant holds; false for other types.
 bool NumberOf(const VARIANT& v, long double& number)
 {
-    switch (v.vt) {
-    case VT_I2: number = v.iVal; return true;
-    case VT_I4: number = v.lVal; return true;
-    case VT_UI4: number = v.ulVal; return true;
-    case VT_I8: number = static_cast<long double>(v.llVal); return true;
-    case VT_R8: number = v.dblVal; return true;
-    case VT_BOOL: number = v.boolVal; return true;
-    default: return false;
+    if (v.vt == VT_BOOL) {
+        number = v.boolVal;
+        return true;
     }
+    return PlainNumber(v, number);
 }
 
 // The value a by-reference variant points at, as a by-value variant that
@@ -247,10 +263,17 @@ bool Dereference(const VARIANT& v, VARIANT& out)
         return false;
     out.vt = static_cast<VARTYPE>(v.vt & ~VT_BYREF);
     switch (out.vt) {
+    case VT_I1: out.cVal = *v.pcVal; return true;
+    case VT_UI1: out.bVal = *v.pbVal; return true;
     case VT_I2: out.iVal = *v.piVal; return true;
+    case VT_UI2: out.uiVal = *v.puiVal; return true;
     case VT_I4: out.lVal = *v.plVal; return true;
     case VT_UI4: out.ulVal = *v.pulVal; return true;
+    case VT_INT: out.intVal = *v.pintVal; return true;
+    case VT_UINT: out.uintVal = *v.puintVal; return true;
     case VT_I8: out.llVal = *v.pllVal; return true;
+    case VT_UI8: out.ullVal = *v.pullVal; return true;
+    case VT_R4: out.fltVal = *v.pfltVal; return true;
     case VT_R8: out.dblVal = *v.pdblVal; return true;
     case VT_BOOL: out.boolVal = *v.pboolVal; return true;
     case VT_BSTR: out.bstrVal = *v.pbstrVal; return true;
@@ -269,6 +292,15 @@ bool Fits(long double n)
 }
 
 } // namespace
+
+bool VariantNumber(const VARIANT& v, long double& number, bool& real)
+{
+    VARIANT value;
+    if (!Dereference(v, value) || !PlainNumber(value, number))
+        return false;
+    real = value.vt == VT_R4 || value.vt == VT_R8;
+    return true;
+}
 
 namespace {
 
@@ -361,7 +393,7 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* source, VARTYPE vt)
     }
     long double n = 0;
     // Texts and reals are both rounded to whole numbers.
-    bool fromReal = value.vt == VT_R8;
+    bool fromReal = value.vt == VT_R8 || value.vt == VT_R4;
     if (value.vt == VT_BSTR) {
         const std::string_view text = BstrView(value.bstrVal);
         if (vt == VT_BOOL && (EqualsNoCase(text, "true") || EqualsNoCase(text, "false")))

@@ -164,14 +164,20 @@ enum VARENUM : VARTYPE {
     VT_NULL = 1,
     VT_I2 = 2,
     VT_I4 = 3,
+    VT_R4 = 4,
     VT_R8 = 5,
     VT_BSTR = 8,
     VT_DISPATCH = 9,
     VT_BOOL = 11,
     VT_VARIANT = 12,
+    VT_I1 = 16,
+    VT_UI1 = 17,
+    VT_UI2 = 18,
     VT_UI4 = 19,
     VT_I8 = 20,
+    VT_UI8 = 21,
     VT_INT = 22,
+    VT_UINT = 23,
     VT_VOID = 24,
     VT_ARRAY = 0x2000,
     VT_BYREF = 0x4000,
@@ -183,19 +189,33 @@ class IDispatch;
 struct VARIANT {
     VARTYPE vt = VT_EMPTY;
     union {
+        std::int8_t cVal;
+        std::uint8_t bVal;
         std::int16_t iVal;
+        std::uint16_t uiVal;
         std::int32_t lVal;
         std::uint32_t ulVal;
+        std::int32_t intVal;
+        std::uint32_t uintVal;
         std::int64_t llVal;
+        std::uint64_t ullVal;
+        float fltVal;
         double dblVal;
         VARIANT_BOOL boolVal;
         BSTR bstrVal;
         IDispatch* pdispVal;
         SAFEARRAY* parray;
+        std::int8_t* pcVal;
+        std::uint8_t* pbVal;
         std::int16_t* piVal;
+        std::uint16_t* puiVal;
         std::int32_t* plVal;
         std::uint32_t* pulVal;
+        std::int32_t* pintVal;
+        std::uint32_t* puintVal;
         std::int64_t* pllVal;
+        std::uint64_t* pullVal;
+        float* pfltVal;
         double* pdblVal;
         VARIANT_BOOL* pboolVal;
         BSTR* pbstrVal;
@@ -221,6 +241,10 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* source);
 // DISP_E_OVERFLOW, any other pairing (NULL, other texts, arrays)
 // DISP_E_TYPEMISMATCH.
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* source, VARTYPE vt);
+// The number a whole (I1 to UI8, INT, UINT) or real (R4, R8) variant holds,
+// by value, by reference or through a by-reference VARIANT; real tells
+// which of the two it was. False for any other type.
+bool VariantNumber(const VARIANT& v, long double& number, bool& real);
 // The 32-bit integer a text holds, as VariantChangeType reads it; the
 // locale and the flags are not looked at (texts are read in the C locale).
 HRESULT VarI4FromStr(const char* text, std::uint32_t lcid, std::uint32_t flags, std::int32_t* value);

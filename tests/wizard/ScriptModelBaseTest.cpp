@@ -1,6 +1,7 @@
 // The dispatch base every script object shares: member tables, name lookup,
 // Invoke's steps, results, exceptions, and the three ways members take
 // their arguments.
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -195,6 +196,26 @@ TEST_F(ScriptModel, FailuresNameTheWizardAsSourceAndExceptionsBecomeResults)
     EXPECT_TRUE(window.Take().empty());
 }
 
+// A variant of a whole or real type the fixture has no maker for.
+VARIANT Typed(VARTYPE vt, double value)
+{
+    VARIANT v;
+    v.vt = vt;
+    switch (vt) {
+    case VT_I1: v.cVal = static_cast<std::int8_t>(value); break;
+    case VT_UI1: v.bVal = static_cast<std::uint8_t>(value); break;
+    case VT_UI2: v.uiVal = static_cast<std::uint16_t>(value); break;
+    case VT_UI4: v.ulVal = static_cast<std::uint32_t>(value); break;
+    case VT_INT: v.intVal = static_cast<std::int32_t>(value); break;
+    case VT_UINT: v.uintVal = static_cast<std::uint32_t>(value); break;
+    case VT_I8: v.llVal = static_cast<std::int64_t>(value); break;
+    case VT_UI8: v.ullVal = static_cast<std::uint64_t>(value); break;
+    case VT_R4: v.fltVal = static_cast<float>(value); break;
+    default: ADD_FAILURE() << "no maker for " << vt;
+    }
+    return v;
+}
+
 // The three argument classes, on a member of each.
 TEST_F(ScriptModel, ArgumentsAreTakenExactlyAsNumbersOrConverted)
 {
@@ -205,28 +226,79 @@ TEST_F(ScriptModel, ArgumentsAreTakenExactlyAsNumbersOrConverted)
     ASSERT_EQ(Code(ScriptProject(), "addPart"), S_OK);
     ASSERT_EQ(Code(ScriptProject(), "addPart"), S_OK); // three parts
 
+    // What script engines pass by reference: a variable (a VARIANT
+    // pointing at a VARIANT) and a typed pointer.
     VARIANT inner = I4(1);
     VARIANT byRef;
     byRef.vt = VT_BYREF | VT_VARIANT;
     byRef.pvarVal = &inner;
+    VARIANT innerI2 = I2(2);
+    VARIANT byRefI2;
+    byRefI2.vt = VT_BYREF | VT_VARIANT;
+    byRefI2.pvarVal = &innerI2;
+    std::int16_t shortValue = 3;
+    VARIANT pointerI2;
+    pointerI2.vt = VT_BYREF | VT_I2;
+    pointerI2.piVal = &shortValue;
+    float singleValue = 2.75f;
+    VARIANT pointerR4;
+    pointerR4.vt = VT_BYREF | VT_R4;
+    pointerR4.pfltVal = &singleValue;
+    std::uint64_t hugeValue = 1ull << 40;
+    VARIANT pointerUI8;
+    pointerUI8.vt = VT_BYREF | VT_UI8;
+    pointerUI8.pullVal = &hugeValue;
     struct Case {
         const char* what;
         VARIANT value;
         HRESULT chaining; // setChaining (0, value): exact I4
-        HRESULT speeds;   // setSpeeds (100, value): number
+        HRESULT speeds;   // setSpeeds (100, value): number into a 32-bit spindle speed
+        int spindle;      // the spindle speed it set
+        HRESULT feed;     // setSpeeds (value, 7): number into a real feed rate
+        double feedrate;  // the feed rate it set
         HRESULT item;     // item (value): converted
         int itemIndex;    // the part item reaches
     };
+    constexpr HRESULT kMismatch = DISP_E_TYPEMISMATCH;
+    constexpr HRESULT kOverflow = DISP_E_OVERFLOW;
     const Case cases[] = {
-        {"I2 1", I2(1), DISP_E_TYPEMISMATCH, DISP_E_TYPEMISMATCH, S_OK, 1},
-        {"I4 1", I4(1), S_OK, S_OK, S_OK, 1},
-        {"R8 1.5", R8(1.5), DISP_E_TYPEMISMATCH, S_OK, S_OK, 2},
-        {"R8 2.5", R8(2.5), DISP_E_TYPEMISMATCH, S_OK, S_OK, 2},
-        {"BSTR 2", Str("2"), DISP_E_TYPEMISMATCH, DISP_E_TYPEMISMATCH, S_OK, 2},
-        {"BSTR x", Str("x"), DISP_E_TYPEMISMATCH, DISP_E_TYPEMISMATCH, DISP_E_TYPEMISMATCH, -1},
-        {"BOOL true", Bool(true), DISP_E_TYPEMISMATCH, DISP_E_TYPEMISMATCH, DISP_E_BADINDEX, -1},
-        {"by reference I4 1", byRef, DISP_E_TYPEMISMATCH, DISP_E_TYPEMISMATCH, S_OK, 1},
-        {"EMPTY", Empty(), DISP_E_TYPEMISMATCH, DISP_E_TYPEMISMATCH, S_OK, 0},
+        {"I2 1", I2(1), kMismatch, S_OK, 1, S_OK, 1, S_OK, 1},
+        {"I2 -32768", I2(-32768), kMismatch, S_OK, -32768, S_OK, -32768, DISP_E_BADINDEX, -1},
+        {"I4 1", I4(1), S_OK, S_OK, 1, S_OK, 1, S_OK, 1},
+        {"R8 1.5", R8(1.5), kMismatch, S_OK, 1, S_OK, 1.5, S_OK, 2},
+        {"R8 2.5", R8(2.5), kMismatch, S_OK, 2, S_OK, 2.5, S_OK, 2},
+        {"R8 -2147483648.9", R8(-2147483648.9), kMismatch, S_OK, -2147483647 - 1, S_OK, -2147483648.9,
+         kMismatch, -1},
+        {"R8 2147483648", R8(2147483648.0), kMismatch, kOverflow, 0, S_OK, 2147483648.0, kMismatch, -1},
+        {"R8 NaN", R8(std::nan("")), kMismatch, kOverflow, 0, S_OK, std::nan(""), kMismatch, -1},
+        {"R4 2.75", Typed(VT_R4, 2.75), kMismatch, S_OK, 2, S_OK, 2.75, DISP_E_BADINDEX, -1},
+        {"R4 -1.5", Typed(VT_R4, -1.5), kMismatch, S_OK, -1, S_OK, -1.5, DISP_E_BADINDEX, -1},
+        {"R4 3e9", Typed(VT_R4, 3e9), kMismatch, kOverflow, 0, S_OK, 3e9, kMismatch, -1},
+        {"I1 -5", Typed(VT_I1, -5), kMismatch, S_OK, -5, S_OK, -5, DISP_E_BADINDEX, -1},
+        {"UI1 255", Typed(VT_UI1, 255), kMismatch, S_OK, 255, S_OK, 255, DISP_E_BADINDEX, -1},
+        {"UI2 65535", Typed(VT_UI2, 65535), kMismatch, S_OK, 65535, S_OK, 65535, DISP_E_BADINDEX, -1},
+        {"UI4 2147483647", Typed(VT_UI4, 2147483647.0), kMismatch, S_OK, 2147483647, S_OK, 2147483647.0,
+         DISP_E_BADINDEX, -1},
+        {"UI4 2147483648", Typed(VT_UI4, 2147483648.0), kMismatch, kOverflow, 0, S_OK, 2147483648.0,
+         kMismatch, -1},
+        {"INT 2", Typed(VT_INT, 2), kMismatch, S_OK, 2, S_OK, 2, S_OK, 2},
+        {"UINT 4294967295", Typed(VT_UINT, 4294967295.0), kMismatch, kOverflow, 0, S_OK, 4294967295.0,
+         kMismatch, -1},
+        {"I8 -2147483648", Typed(VT_I8, -2147483648.0), kMismatch, S_OK, -2147483647 - 1, S_OK, -2147483648.0,
+         DISP_E_BADINDEX, -1},
+        {"I8 -2147483649", Typed(VT_I8, -2147483649.0), kMismatch, kOverflow, 0, S_OK, -2147483649.0,
+         kMismatch, -1},
+        {"UI8 2^40", Typed(VT_UI8, 1099511627776.0), kMismatch, kOverflow, 0, S_OK, 1099511627776.0,
+         kMismatch, -1},
+        {"BSTR 2", Str("2"), kMismatch, kMismatch, 0, kMismatch, 0, S_OK, 2},
+        {"BSTR x", Str("x"), kMismatch, kMismatch, 0, kMismatch, 0, kMismatch, -1},
+        {"BOOL true", Bool(true), kMismatch, kMismatch, 0, kMismatch, 0, DISP_E_BADINDEX, -1},
+        {"by reference VARIANT I4 1", byRef, kMismatch, S_OK, 1, S_OK, 1, S_OK, 1},
+        {"by reference VARIANT I2 2", byRefI2, kMismatch, S_OK, 2, S_OK, 2, S_OK, 2},
+        {"by reference I2 3", pointerI2, kMismatch, S_OK, 3, S_OK, 3, DISP_E_BADINDEX, -1},
+        {"by reference R4 2.75", pointerR4, kMismatch, S_OK, 2, S_OK, 2.75, DISP_E_BADINDEX, -1},
+        {"by reference UI8 2^40", pointerUI8, kMismatch, kOverflow, 0, S_OK, 1099511627776.0, kMismatch, -1},
+        {"EMPTY", Empty(), kMismatch, kMismatch, 0, kMismatch, 0, S_OK, 0},
     };
     for (const Case& c : cases) {
         // Each call gets a copy of its own, which the call clears.
@@ -236,7 +308,18 @@ TEST_F(ScriptModel, ArgumentsAreTakenExactlyAsNumbersOrConverted)
             return copy;
         };
         EXPECT_EQ(Code(operation, "setChaining", {I4(0), value()}), c.chaining) << c.what;
+        // A known start, so that a refused call shows as no change.
+        ASSERT_EQ(Code(operation, "setSpeeds", {I4(11), I4(22)}), S_OK);
         EXPECT_EQ(Code(operation, "setSpeeds", {I4(100), value()}), c.speeds) << c.what;
+        EXPECT_EQ(GetLong(operation, "spindleSpeed"), c.speeds == S_OK ? c.spindle : 22) << c.what;
+        EXPECT_EQ(Code(operation, "setSpeeds", {value(), I4(7)}), c.feed) << c.what;
+        const double feedrate = GetDouble(operation, "feedrate");
+        if (c.feed != S_OK)
+            EXPECT_EQ(feedrate, c.speeds == S_OK ? 100.0 : 11.0) << c.what;
+        else if (std::isnan(c.feedrate))
+            EXPECT_TRUE(std::isnan(feedrate)) << c.what;
+        else
+            EXPECT_DOUBLE_EQ(feedrate, c.feedrate) << c.what;
         VARIANT result;
         EXPECT_EQ(Invoke(parts, "item", {value()}, &result), c.item) << c.what;
         if (c.item == S_OK) {
@@ -250,10 +333,6 @@ TEST_F(ScriptModel, ArgumentsAreTakenExactlyAsNumbersOrConverted)
         if (v.vt == VT_BSTR)
             VariantClear(&v);
     }
-    // An R8 speed is truncated.
-    ASSERT_EQ(Code(operation, "setSpeeds", {I4(100), R8(80.7)}), S_OK);
-    EXPECT_EQ(GetLong(operation, "spindleSpeed"), 80);
-    EXPECT_DOUBLE_EQ(GetDouble(operation, "feedrate"), 100.0);
 }
 
 } // namespace

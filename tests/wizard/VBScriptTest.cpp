@@ -250,6 +250,52 @@ TEST_F(VBScriptEngine, PropertiesArePutByValueOrByReferenceAndMemberZeroIndexes)
               (Texts{"451", "91", "424", "450"}));
 }
 
+// An object of a script's class handed to the kernel answers through its
+// dispatch: its default member, its public members by name, nothing private.
+TEST_F(VBScriptEngine, ObjectsOfScriptClassesAnswerTheKernelsCalls)
+{
+    EXPECT_EQ(Shown("Class Handler\n"
+                    "  Public Name\n"
+                    "  Private hidden\n"
+                    "  Public Default Sub Fire(text)\n    MsgBox Name & \" got \" & text\n  End Sub\n"
+                    "  Property Let Shout(v)\n    Name = UCase(v)\n  End Property\n"
+                    "  Function Fail()\n    Err.Raise 5\n  End Function\n"
+                    "End Class\n"
+                    "Set h = New Handler\nh.Name = \"handler\"\nd.keep (h)\nd.callKept\nSet d.value = h\n"),
+              Texts{"handler got from the kernel"});
+    ASSERT_EQ(probe.value.vt, VT_DISPATCH);
+    IDispatch* object = probe.value.pdispVal;
+    const auto id = [&](const char* name) {
+        DISPID found = 0;
+        const char* names[] = {name};
+        return SUCCEEDED(object->GetIDsOfNames(IID_NULL, names, 1, 0, &found)) ? found : DISPID_UNKNOWN;
+    };
+    EXPECT_EQ(id("hidden"), DISPID_UNKNOWN);
+    ASSERT_NE(id("NAME"), DISPID_UNKNOWN);
+    VARIANT text;
+    text.vt = VT_BSTR;
+    text.bstrVal = SysAllocString("loud");
+    DISPID put = -3;
+    DISPPARAMS one{&text, &put, 1, 1};
+    EXPECT_EQ(object->Invoke(id("shout"), IID_NULL, 0, DISPATCH_PROPERTYPUT, &one, nullptr, nullptr, nullptr), S_OK);
+    VariantClear(&text);
+    DISPPARAMS none{};
+    VARIANT result;
+    EXPECT_EQ(object->Invoke(id("name"), IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
+    EXPECT_EQ(result.vt, VT_BSTR);
+    EXPECT_EQ(BstrView(result.bstrVal), "LOUD");
+    VariantClear(&result);
+    EXCEPINFO exception;
+    EXPECT_EQ(object->Invoke(id("fail"), IID_NULL, 0, DISPATCH_METHOD, &none, &result, &exception, nullptr),
+              DISP_E_EXCEPTION);
+    EXPECT_EQ(BstrView(exception.bstrDescription), "Invalid procedure call or argument");
+    ClearExcepInfo(exception);
+    // After a reset the object answers nothing more.
+    engine->Reset();
+    EXPECT_EQ(object->Invoke(id("name"), IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
+              DISP_E_BADCALLEE);
+}
+
 TEST_F(VBScriptEngine, TheHostRunsProceduresByTheirExactNameInSourceOrder)
 {
     ASSERT_TRUE(engine->AddCode("Sub wizard_onnext\n  MsgBox \"next\"\nEnd Sub\n"
@@ -297,8 +343,16 @@ TEST_F(VBScriptEngine, ASyntaxErrorRejectsTheWholeTextBeforeAnyOfItRuns)
         {"Sub A\nEnd Sub\nSub a\nEnd Sub\n", "Name redefined, Sub a; in line 3"},
         {"Exit For\n", "Invalid 'exit' statement, Exit For; in line 1"},
         {"For i = 1 To 2\n", "Expected 'Next', ; in line 2"},
-        {"x = New Thing\n", "Classes are not supported (New), x = New Thing; in line 1"},
-        {"Execute \"x = 1\"\n", "Execute is not supported, Execute \"x = 1\"; in line 1"},
+        {"Property Get X\nEnd Property\n", "Must be defined inside a Class, Property Get X; in line 1"},
+        {"Class A\n  Public Default Property Let V(x)\n  End Property\nEnd Class\n",
+         "Only one default Sub, Function or Property Get in a class, Public Default Property Let V(x); in line 2"},
+        {"Class A\n  Property Let V\n  End Property\nEnd Class\n",
+         "Property Let and Set need a parameter for the value, Property Let V; in line 2"},
+        {"Class A\n  Sub B\n  End Sub\n", "Expected 'End', ; in line 4"},
+        {"x = #13/45/2026#\n", "Invalid date literal, x = #13/45/2026#; in line 1"},
+        // Found only when the statement runs, as the language does.
+        {"x = New Thing\n", "Class not defined: 'Thing', x = New Thing; in line 1"},
+        {"Execute \"x = \"\n", "Expected expression: 'Execute', Execute \"x = \"; in line 1"},
     };
     for (const auto& row : cases)
         EXPECT_EQ(Shown(row.code), Texts{row.error}) << row.code;

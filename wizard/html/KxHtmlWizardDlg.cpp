@@ -314,11 +314,7 @@ std::string PageFunctionCall(const std::string& name)
     return "(function () {\n"
            "  var f = window['" + name + "'];\n"
            "  if (typeof f !== 'function') return 'missing';\n"
-           "  try { f(); return 'ran'; }\n"
-           "  catch (e) {\n"
-           "    var where = e && e.line ? ' (line ' + e.line + (e.sourceURL ? ' of ' + e.sourceURL : '') + ')' : '';\n"
-           "    return 'failed' + String(e && e.message !== undefined ? e.message : e) + where;\n"
-           "  }\n"
+           "  return " + GuardedPageCall("f()") + ";\n"
            "})()";
 }
 
@@ -352,8 +348,8 @@ IHtmlWizardBrowser::CallResult CKxHtmlWizardDlg::CallPageFunction(const std::str
     }
     if (result == "ran")
         return CallResult::Ran;
-    if (result.rfind("failed", 0) == 0) {
-        errorLine = name + ": " + result.substr(6);
+    if (PageCallFailed(result, errorLine)) {
+        errorLine = name + ": " + errorLine;
         return CallResult::Failed;
     }
     return CallResult::NotFound;
@@ -480,9 +476,10 @@ std::string CKxHtmlWizardDlg::AnswerPagePrompt(std::string_view message)
     return bridge_->Answer(message);
 }
 
-void CKxHtmlWizardDlg::RunScript(const std::string& script)
+std::string CKxHtmlWizardDlg::RunScript(const std::string& script)
 {
-    RunPageScript(script, nullptr);
+    std::string result;
+    return RunPageScript(script, &result) ? result : "failed" + result;
 }
 
 // Events are handled while a script runs in the page; what was posted

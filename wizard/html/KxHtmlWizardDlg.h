@@ -90,7 +90,7 @@ public:
     std::string AnswerPagePrompt(std::string_view message);
 
     // The page bridge's way into the page.
-    void RunScript(const std::string& script) override;
+    std::string RunScript(const std::string& script) override;
     void Post(std::function<void()> task) override;
 
 private:

@@ -13,11 +13,31 @@
 
 #include "common/Json.h"
 #include "wizard/script/KxScriptDispatch.h"
+#include "wizard/script/KxScriptEnabler.h"
 #include "wizard/script/KxScriptEngine.h"
 #include "wizard/script/KxScriptModelBase.h"
 #include "wizard/script/KxScriptValues.h"
 
 namespace kx::KxScript {
+
+std::string GuardedPageCall(const std::string& call)
+{
+    return "(function () {\n"
+           "  try { " + call + "; return 'ran'; }\n"
+           "  catch (e) {\n"
+           "    var where = e && e.line ? ' (line ' + e.line + (e.sourceURL ? ' of ' + e.sourceURL : '') + ')' : '';\n"
+           "    return 'failed' + String(e && e.message !== undefined ? e.message : e) + where;\n"
+           "  }\n"
+           "})()";
+}
+
+bool PageCallFailed(const std::string& result, std::string& error)
+{
+    if (result.rfind("failed", 0) != 0)
+        return false;
+    error = result.substr(6);
+    return true;
+}
 
 // resources/kernel/wizard/PageBridge.js, embedded by the build: a function
 // expression of the token and the prompt prefix.
@@ -130,7 +150,7 @@ public:
     // Which page load is on display.
     virtual std::uint64_t Generation() const = 0;
     // Fires the page's function number with the arguments.
-    virtual HRESULT Fire(std::int64_t number, const DISPPARAMS* params) = 0;
+    virtual HRESULT Fire(std::int64_t number, const DISPPARAMS* params, EXCEPINFO* exception) = 0;
 
 protected:
     ~PageSide() = default;
@@ -154,7 +174,7 @@ struct CKxPageBridge::Impl final : PageSide {
     }
 
     std::uint64_t Generation() const override { return generation; }
-    HRESULT Fire(std::int64_t number, const DISPPARAMS* params) override;
+    HRESULT Fire(std::int64_t number, const DISPPARAMS* params, EXCEPINFO* exception) override;
 
     struct Handle {
         IDispatch* object;
@@ -202,7 +222,7 @@ public:
     }
 
     HRESULT Invoke(DISPID id, const IID&, LCID, std::uint16_t flags, DISPPARAMS* params, VARIANT* result,
-                   EXCEPINFO*, std::uint32_t*) override;
+                   EXCEPINFO* exception, std::uint32_t*) override;
 
     HRESULT GetIDsOfNames(const IID&, const char* const*, std::uint32_t count, LCID, DISPID* ids) override
     {
@@ -220,7 +240,7 @@ private:
 };
 
 HRESULT PageFunction::Invoke(DISPID id, const IID&, LCID, std::uint16_t flags, DISPPARAMS* params, VARIANT* result,
-                             EXCEPINFO*, std::uint32_t*)
+                             EXCEPINFO* exception, std::uint32_t*)
 {
     if (result)
         VariantInit(result);
@@ -229,12 +249,12 @@ HRESULT PageFunction::Invoke(DISPID id, const IID&, LCID, std::uint16_t flags, D
         return DISP_E_BADCALLEE;
     if (id != 0 || !(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)))
         return DISP_E_MEMBERNOTFOUND;
-    return side->Fire(number_, params);
+    return side->Fire(number_, params, exception);
 }
 
 } // namespace
 
-HRESULT CKxPageBridge::Impl::Fire(std::int64_t number, const DISPPARAMS* params)
+HRESULT CKxPageBridge::Impl::Fire(std::int64_t number, const DISPPARAMS* params, EXCEPINFO* exception)
 {
     JsonValue arguments = JsonValue::Array();
     const std::uint32_t count = params && params->rgvarg ? params->cArgs : 0;
@@ -244,18 +264,30 @@ HRESULT CKxPageBridge::Impl::Fire(std::int64_t number, const DISPPARAMS* params)
             return hr;
         arguments.Add(std::move(argument));
     }
-    std::string script = "window.kxPageBridgeFire(" + WriteJson(JsonValue::Number(static_cast<double>(number))) +
-                         "," + WriteJson(arguments) + ");";
+    std::string script = GuardedPageCall("window.kxPageBridgeFire(" +
+                                         WriteJson(JsonValue::Number(static_cast<double>(number))) + "," +
+                                         WriteJson(arguments) + ")");
     if (answering == 0) {
-        runner.RunScript(script);
-        return S_OK;
+        // A handler that throws fails the event, which then goes no further.
+        std::string error;
+        if (!PageCallFailed(runner.RunScript(script), error))
+            return S_OK;
+        if (exception) {
+            ClearExcepInfo(*exception);
+            exception->scode = E_FAIL;
+            exception->bstrDescription = SysAllocString(error);
+        }
+        return DISP_E_EXCEPTION;
     }
     // The page waits for the answer being made; a script run now would wait
     // for the page, for ever. It runs once the answer has gone out, if the
-    // page is still the one on display.
+    // page is still the one on display; the event has gone on by then, so a
+    // failure can only be shown.
     runner.Post([link = link, generation = generation, script = std::move(script)] {
-        if (auto* live = static_cast<Impl*>(link->side); live && live->generation == generation)
-            live->runner.RunScript(script);
+        std::string error;
+        if (auto* live = static_cast<Impl*>(link->side); live && live->generation == generation &&
+                                                         PageCallFailed(live->runner.RunScript(script), error))
+            ShowScriptError(error);
     });
     return S_OK;
 }

@@ -18,12 +18,20 @@ inline constexpr std::string_view kPageBridgePrefix = "\x01kx:";
 class IPageScriptRunner {
 public:
     virtual ~IPageScriptRunner() = default;
-    // Runs script in the top frame of the page on display and waits for it.
-    virtual void RunScript(const std::string& script) = 0;
+    // Runs script in the top frame of the page on display, waits for it and
+    // gives its value as text; a script that could not run gives "failed"
+    // and why.
+    virtual std::string RunScript(const std::string& script) = 0;
     // Runs task once the current event is done (after an answer to the page
     // has gone out).
     virtual void Post(std::function<void()> task) = 0;
 };
+
+// A script that runs call (page code) and catches what it throws: its value
+// is "ran", or "failed" and the error's text with its line and page.
+std::string GuardedPageCall(const std::string& call);
+// Whether the value of a guarded call tells a failure; error then holds it.
+bool PageCallFailed(const std::string& result, std::string& error);
 
 // The native side of window.external for wizard pages: the page's script
 // (InjectedScript, added at document start to the top frame only) makes

@@ -1,5 +1,6 @@
 #include "wizard/html/KxScriptHtmlWizard.h"
 
+#include "wizard/html/KxHtmlWizardFile.h"
 #include "wizard/html/KxHtmlWizardNavigator.h"
 #include "wizard/script/KxObjectModelFactory.h"
 
@@ -84,6 +85,12 @@ HRESULT CKxScriptHtmlWizard::NeedsDialog() const
     return dialog_ && navigator_ ? S_OK : DISP_E_BADCALLEE;
 }
 
+std::string CKxScriptHtmlWizard::PagePath(const std::string& page) const
+{
+    const std::string& folder = factory_.GetScriptFolder();
+    return folder.empty() ? page : ResolveWizardPage(folder + "/", page);
+}
+
 HRESULT CKxScriptHtmlWizard::create(DISPPARAMS*, VARIANT* result)
 {
     if (!dialog_)
@@ -119,7 +126,7 @@ HRESULT CKxScriptHtmlWizard::addPage(DISPPARAMS* params, VARIANT* result)
     std::string page;
     if (const HRESULT hr = ExactString(Argument(params, 0), page); FAILED(hr))
         return hr;
-    return ReturnBool(result, navigator_->AddPage(page));
+    return ReturnBool(result, navigator_->AddPage(PagePath(page)));
 }
 
 HRESULT CKxScriptHtmlWizard::insertPage(DISPPARAMS* params, VARIANT* result)
@@ -138,7 +145,7 @@ HRESULT CKxScriptHtmlWizard::insertPage(DISPPARAMS* params, VARIANT* result)
     // The list would take these as positions outside itself.
     if (index.lVal < 0 || copies < 1)
         return E_INVALIDARG;
-    return ReturnBool(result, navigator_->InsertPages(index.lVal, page, copies));
+    return ReturnBool(result, navigator_->InsertPages(index.lVal, PagePath(page), copies));
 }
 
 HRESULT CKxScriptHtmlWizard::removePage(DISPPARAMS* params, VARIANT* result)

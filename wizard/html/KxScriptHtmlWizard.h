@@ -47,6 +47,9 @@ public:
 private:
     // DISP_E_BADCALLEE unless this object has a window and a navigator.
     HRESULT NeedsDialog() const;
+    // A page the script names, found beside the script as the wizard
+    // file's pages are found beside it.
+    std::string PagePath(const std::string& page) const;
 
     HRESULT create(DISPPARAMS* params, VARIANT* result);
     HRESULT show(DISPPARAMS* params, VARIANT* result);

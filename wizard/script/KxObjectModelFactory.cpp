@@ -1,5 +1,7 @@
 #include "wizard/script/KxObjectModelFactory.h"
 
+#include <filesystem>
+
 #include "kernel/LibraryObjects.h"
 #include "kernel/PreferenceSet.h"
 #include "kernel/Project.h"
@@ -105,6 +107,13 @@ void CKxObjectModelFactory::SetProject(CProject* project)
 {
     if (project)
         project_ = project;
+}
+
+std::string CKxObjectModelFactory::ScriptFilePath(const std::string& name) const
+{
+    if (name.empty() || scriptFolder_.empty() || name.front() == '/')
+        return name;
+    return (std::filesystem::path(scriptFolder_) / name).string();
 }
 
 CKxScriptModel* CKxObjectModelFactory::GetScriptRoot()

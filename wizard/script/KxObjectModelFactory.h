@@ -60,6 +60,14 @@ public:
     void SetProject(CProject* project);
     IMessageTarget* GetMainWindow() const { return mainWindow_; }
     CProject* GetProject() const { return project_; }
+    // The folder a relative file name from a script or page is taken from:
+    // the running script file's, or the open wizard file's. Empty: the
+    // program's current folder.
+    void SetScriptFolder(std::string folder) { scriptFolder_ = std::move(folder); }
+    const std::string& GetScriptFolder() const { return scriptFolder_; }
+    // A file name as the script means it: a relative one below the script
+    // folder, any other as it stands.
+    std::string ScriptFilePath(const std::string& name) const;
 
     // Null while the main window (and for the project objects the project)
     // is not known.
@@ -129,6 +137,7 @@ private:
 
     IMessageTarget* mainWindow_ = nullptr;
     CProject* project_ = nullptr;
+    std::string scriptFolder_;
 
     int scriptCalls_ = 0;
     bool shutdownPending_ = false;

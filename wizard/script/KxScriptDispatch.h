@@ -23,6 +23,7 @@ public:
 protected:
     explicit CKxScriptDispatch(const IID& own) : own_(own) {}
     virtual ~CKxScriptDispatch() = default;
+    std::uint32_t References() const { return references_; }
 
 private:
     IID own_;

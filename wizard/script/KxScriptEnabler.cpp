@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -91,6 +92,10 @@ bool CKxScriptEnabler::LoadFile(const std::string& path)
     // New code: the handlers an earlier script set go, even when the
     // engine refuses this code.
     factory_.GetNavigator()->ReleaseScriptHandlers();
+    // Names the script gives are meant beside it, as its writer saw them.
+    std::error_code error;
+    folder_ = std::filesystem::absolute(path, error).parent_path().string();
+    factory_.SetScriptFolder(folder_);
     ScriptCallScope scope(&factory_);
     return engine_->AddCode(code, path);
 }
@@ -120,6 +125,9 @@ bool CKxScriptEnabler::RunProcedure(const std::string& name, const std::vector<V
 {
     if (!engine_ || name.empty() || !HasProcedure(name))
         return false;
+    // A wizard may have taken the folder over since the file was loaded.
+    if (!folder_.empty())
+        factory_.SetScriptFolder(folder_);
     ScriptCallScope scope(&factory_);
     return engine_->Run(name, arguments, result);
 }

@@ -48,6 +48,7 @@ private:
     std::string language_ = "JScript";
     std::unique_ptr<IScriptEngine> engine_;
     ScriptError ownError_; // what went wrong outside the engine
+    std::string folder_;   // of the file last loaded
     std::string errorText_;
 };
 

@@ -1,5 +1,6 @@
 #include "wizard/script/KxScriptModelBase.h"
 
+#include <cmath>
 #include <exception>
 #include <new>
 
@@ -105,25 +106,25 @@ HRESULT ExactDispatch(const VARIANT& v, IDispatch*& value)
 
 HRESULT NumberArg(const VARIANT& v, double& value)
 {
-    if (v.vt == VT_R8)
-        value = v.dblVal;
-    else if (v.vt == VT_I4)
-        value = v.lVal;
-    else
+    long double number = 0;
+    bool real = false;
+    if (!VariantNumber(v, number, real))
         return DISP_E_TYPEMISMATCH;
+    value = static_cast<double>(number);
     return S_OK;
 }
 
 HRESULT NumberArg(const VARIANT& v, std::int32_t& value)
 {
-    if (v.vt == VT_I4) {
-        value = v.lVal;
-        return S_OK;
-    }
-    // A real outside the 32-bit range has no integer to truncate to.
-    if (v.vt != VT_R8 || !(v.dblVal > -2147483649.0 && v.dblVal < 2147483648.0))
+    long double number = 0;
+    bool real = false;
+    if (!VariantNumber(v, number, real))
         return DISP_E_TYPEMISMATCH;
-    value = static_cast<std::int32_t>(v.dblVal);
+    // A real is truncated toward zero; what is left must fit.
+    const long double whole = real ? std::trunc(number) : number;
+    if (!(whole >= -2147483648.0L && whole <= 2147483647.0L))
+        return DISP_E_OVERFLOW;
+    value = static_cast<std::int32_t>(whole);
     return S_OK;
 }
 

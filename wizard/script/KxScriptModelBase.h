@@ -128,7 +128,10 @@ HRESULT ExactBool(const VARIANT& v, bool& value);
 HRESULT ExactString(const VARIANT& v, std::string& value);
 HRESULT ExactI4(const VARIANT& v, std::int32_t& value);
 HRESULT ExactDispatch(const VARIANT& v, IDispatch*& value);
-// Number: R8 or I4; an R8 wanted as an integer is truncated toward zero.
+// Number: any whole or real type a script engine passes (I1 to UI8, INT,
+// UINT, R4, R8), by value or by reference; a real wanted as an integer is
+// truncated toward zero, and a number outside the wanted type's range is
+// DISP_E_OVERFLOW.
 HRESULT NumberArg(const VARIANT& v, double& value);
 HRESULT NumberArg(const VARIANT& v, std::int32_t& value);
 // Converted: VariantChangeType to I4; any failure is DISP_E_TYPEMISMATCH.

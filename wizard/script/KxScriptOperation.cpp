@@ -189,8 +189,10 @@ HRESULT CKxScriptOperation::setSpeeds(DISPPARAMS* params, VARIANT* result)
         return DISP_E_BADPARAMCOUNT;
     double feed = 0;
     std::int32_t spindle = 0;
-    if (FAILED(NumberArg(Argument(params, 0), feed)) || FAILED(NumberArg(Argument(params, 1), spindle)))
+    if (FAILED(NumberArg(Argument(params, 0), feed)))
         return DISP_E_TYPEMISMATCH;
+    if (const HRESULT hr = NumberArg(Argument(params, 1), spindle); FAILED(hr))
+        return hr;
     return ReturnBool(result, LiveOperation()->SetFeedrateAndSpindlespeed(feed, spindle));
 }
 

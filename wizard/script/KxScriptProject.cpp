@@ -269,7 +269,7 @@ HRESULT CKxScriptProject::loadGeometry(DISPPARAMS* params, VARIANT* result)
     std::string file;
     if (FAILED(ExactBool(Argument(params, 0), add)) || FAILED(ExactString(Argument(params, 1), file)))
         return DISP_E_TYPEMISMATCH;
-    const bool loaded = project_->LoadGeometry(add, file);
+    const bool loaded = project_->LoadGeometry(add, factory_.ScriptFilePath(file));
     if (loaded && mainWindow_)
         Refill();
     return ReturnBool(result, loaded);
@@ -318,8 +318,8 @@ HRESULT CKxScriptProject::writeNCProgram(DISPPARAMS* params, VARIANT* result)
         SynchronousCalculation inline_;
         if (!project_->CalculateToolpaths(view))
             return ReturnBool(result, false);
-        return ReturnBool(result,
-                          model->GetActivePart()->WriteNCProgram(file, view, true) == File_NCProgram::kWritten);
+        return ReturnBool(result, model->GetActivePart()->WriteNCProgram(factory_.ScriptFilePath(file), view, true) ==
+                                      File_NCProgram::kWritten);
     };
     const HRESULT hr = write();
     Send(mainWindow_, WM_APP + 3);

@@ -34,6 +34,7 @@
 
 #include "files/Rs274Check.h"
 #include "support/RunProcess.h"
+#include "support/TestMeshes.h"
 
 namespace {
 
@@ -493,6 +494,53 @@ TEST_F(HtmlWizardWindow, NextBackAndFinishWalkThePagesAsThePagesAllowAndRaiseThe
     // Finish releases the handlers set through wizard: close reaches only
     // the page's function.
     EXPECT_EQ(wizard->GetTitle(), "log next1;previous2;next1;next2;finish3;Wizard_OnClose3;");
+    kxtest::Press(wizard->FindWindow(wxID_CANCEL));
+    EXPECT_TRUE(kxtest::WaitFor([&] { return !wizard->IsShown(); }));
+}
+
+// A page's handler that throws: its error shows with the page and the
+// line, and the wizard stays on the page.
+TEST_F(HtmlWizardWindow, AHandlerThatThrowsShowsItsErrorAndThePageStays)
+{
+    RunWizard({{"thrower.html", Page("Thrower", "var w = window.external.wizard;\n"
+                                                "w.onnext = function () {\n"
+                                                "  throw new Error('no cutter chosen');\n"
+                                                "};\n"
+                                                "w.showNext(true);\n")},
+               {"after.html", Page("After", "")}});
+    wxDialog* wizard = Wizard();
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_TRUE(WaitForTitle(wizard, "Thrower"));
+    ASSERT_TRUE(PressNext(wizard));
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !boxes.notices.empty(); }));
+    const std::string text = boxes.notices.front().text;
+    EXPECT_NE(text.find("no cutter chosen"), std::string::npos) << text;
+    EXPECT_NE(text.find("line 3"), std::string::npos) << text;
+    EXPECT_NE(text.find("thrower.html"), std::string::npos) << text;
+    EXPECT_EQ(wizard->GetTitle(), "Thrower");
+    EXPECT_TRUE(wizard->IsShown());
+    kxtest::Press(wizard->FindWindow(wxID_CANCEL));
+    EXPECT_TRUE(kxtest::WaitFor([&] { return !wizard->IsShown(); }));
+}
+
+// A file name a page gives is taken from its wizard file's folder, not
+// from the folder the program runs in.
+TEST_F(HtmlWizardWindow, APagesRelativeFileNamesAreTakenBesideItsWizardFile)
+{
+    const fs::path folder = dir / "wizards";
+    fs::create_directories(folder);
+    kxtest::WriteFileBytes(folder / "part.stl", kxtest::BoxStl(40, 30, 10));
+    kxtest::WriteFileBytes(folder / "load.html",
+                           Page("Load", "document.title = 'loaded ' + "
+                                        "window.external.project.loadGeometry(false, 'part.stl');"));
+    kxtest::WriteFileBytes(folder / "Relative.kxw", "[Korvantix HTML Wizard]\nName=Relative\nPageCount=1\n"
+                                                    "Page0=load.html\n");
+    ASSERT_NE(fs::current_path(), folder);
+    app->project.RunScriptWizard((folder / "Relative.kxw").string());
+    wxDialog* wizard = Wizard();
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return wizard->GetTitle().StartsWith("loaded "); })) << wizard->GetTitle();
+    EXPECT_EQ(wizard->GetTitle(), "loaded true");
     kxtest::Press(wizard->FindWindow(wxID_CANCEL));
     EXPECT_TRUE(kxtest::WaitFor([&] { return !wizard->IsShown(); }));
 }

@@ -8,7 +8,9 @@
 #include "ProgramWithKernel.h"
 #include "RealKernelProgram.h"
 
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -196,28 +198,45 @@ protected:
     // must parse.
     void RunJob(const std::string& name, const std::string& text)
     {
+        const std::string script = (dir / name).string();
+        kxtest::WriteFileBytes(script, text);
+        RunScript(script, "Main");
+    }
+    // Runs a script file's procedure from the command line, which ends the
+    // program; nc (or the file written tells when given) must then parse.
+    void RunScript(const std::string& script, const std::string& procedure,
+                   const std::function<std::filesystem::path()>& written = {})
+    {
         kxtest::KernelBoxes boxes(false);
         kxtest::ScriptedUserInterface ui;
-        RunMain(name, text, ui);
+        Launch(script, procedure, ui);
         for (const auto& notice : boxes.notices)
             EXPECT_EQ(notice.text.find("Error"), std::string::npos) << notice.text;
         EXPECT_EQ(ui.pending(), 0u) << "the save question was asked";
-        ASSERT_TRUE(std::filesystem::exists(nc));
+        if (written)
+            nc = written();
+        ASSERT_TRUE(std::filesystem::exists(nc)) << nc;
         kxtest::WriteFileBytes(dir / "tools.tbl", "T1 P1 D6.0 Z0 ;flat\nT2 P2 D6.0 Z0 ;ball\nT3 P3 D3.0 Z0 ;ball\n");
         const kxtest::ProcessResult check = kxtest::RunRs274((dir / "tools.tbl").string(), nc.string());
         EXPECT_EQ(check.exitCode, 0) << check.output;
         EXPECT_NE(check.output.find("STRAIGHT_FEED("), std::string::npos);
     }
     // Writes the script and starts the program on its Main, which ends the
-    // program; the save question is answered No.
+    // program.
     void RunMain(const std::string& name, const std::string& text, kxtest::ScriptedUserInterface& ui)
     {
         const std::string script = (dir / name).string();
         kxtest::WriteFileBytes(script, text);
+        Launch(script, "Main", ui);
+    }
+    // Starts the program on the script's procedure and waits for it to end;
+    // the save question is answered No.
+    void Launch(const std::string& script, const std::string& procedure, kxtest::ScriptedUserInterface& ui)
+    {
         ui.answer(kx::kButtonNo);
         {
             kx::app::CKxApp app(KX_PROGRAM_FOLDER);
-            ASSERT_TRUE(app.InitInstance({script, "Main"}));
+            ASSERT_TRUE(app.InitInstance({script, procedure}));
             EXPECT_TRUE(kxtest::WaitFor([&] { return app.MainFrame() == nullptr; }));
             app.ExitInstance();
         }
@@ -291,17 +310,115 @@ TEST_F(ScriptOnTheCommandLine, AScriptFileAndAFunctionRunAJobAndEndTheProgram)
                      "}\n");
 }
 
+// The shipped samples as they stand, in a folder of their own with the
+// mesh they name: their relative names are taken beside the script, not in
+// the folder the program works in.
+TEST_F(ScriptOnTheCommandLine, TheShippedSamplesRunAsShippedBesideTheirMesh)
+{
+    for (const char* sample : {"Sample.js", "Sample.vbs"}) {
+        SCOPED_TRACE(sample);
+        const std::filesystem::path folder = dir / (std::string(sample) + ".d");
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(std::filesystem::path(KX_SOURCE_DIR) / "Scripts" / sample, folder / sample);
+        std::filesystem::copy_file(stl, folder / "part.stl");
+        nc = folder / "part.nc";
+        ASSERT_NE(std::filesystem::current_path(), folder);
+        RunScript((folder / sample).string(), "MainAndExit");
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// A job as users write it in VBScript: a class holds its settings, whole
+// numbers go to the program as written, the NC file's name carries the
+// date, a regular expression picks the parts, errors are handled.
+TEST_F(ScriptOnTheCommandLine, AVBScriptJobWithAClassDatesARegExpAndErrorHandling)
+{
+    const std::string script = (dir / "job.vbs").string();
+    kxtest::WriteFileBytes(script, R"(Option Explicit
+
+Class JobSettings
+    Public Mesh, PartIndex, Stepsize, Feed, Spindle
+    Private prefix
+
+    Private Sub Class_Initialize
+        Mesh = "box.stl"
+        PartIndex = 3
+        Stepsize = 2
+        Feed = 1500
+        Spindle = 12000
+        prefix = "job"
+    End Sub
+
+    Public Property Get NcFile
+        NcFile = prefix & "_" & Year(Date) & Right("0" & Month(Date), 2) & Right("0" & Day(Date), 2) & ".nc"
+    End Property
+End Class
+
+Function Matching(project, pattern)
+    Dim re, i, found
+    Set re = New RegExp
+    re.Pattern = pattern
+    re.IgnoreCase = True
+    found = 0
+    For i = 0 To project.numberOfParts - 1
+        If re.Test(project.parts(i).name) Then found = found + 1
+    Next
+    Matching = found
+End Function
+
+Sub Main
+    Dim settings, project, part, operation, failed
+    Set settings = New JobSettings
+    Set project = Korvantix.project
+    If Not project.loadGeometry(False, settings.Mesh) Then Err.Raise vbObjectError + 1, "job", "no mesh"
+    ' The part the settings name, else the active one.
+    On Error Resume Next
+    Set part = project.parts(settings.PartIndex)
+    If Err.Number <> 0 Then
+        failed = Err.Number
+        Set part = project.activePart
+    End If
+    On Error GoTo 0
+    If failed <> 9 Then Err.Raise vbObjectError + 5, "job", "no index error: " & failed
+    part.name = "Part Roughing"
+    If Matching(project, "^part\s+rough") <> 1 Then Err.Raise vbObjectError + 2, "job", "no part"
+    Set operation = part.operations(0)
+    operation.setSpeeds settings.Feed, settings.Spindle
+    operation.setToolpathStepsizeDistance settings.Stepsize, settings.Stepsize
+    If operation.spindleSpeed <> 12000 Then Err.Raise vbObjectError + 3, "job", "speeds not set"
+    If Not project.calculateToolpaths() Then Err.Raise vbObjectError + 4, "job", "not calculated"
+    project.writeNCProgram settings.NcFile
+    Korvantix.exit
+End Sub
+)");
+    const auto today = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char name[32];
+        std::strftime(name, sizeof name, "job_%Y%m%d.nc", &local);
+        return std::string(name);
+    };
+    const std::string before = today();
+    RunScript(script, "Main", [&] {
+        // The day may have turned during the run.
+        const std::filesystem::path first = dir / before;
+        return std::filesystem::exists(first) ? first : dir / today();
+    });
+}
+
 TEST_F(ScriptOnTheCommandLine, AVBScriptFileRunsTheSameJob)
 {
-    // Saved with a byte-order mark and CR LF line ends, as editors do. The
-    // kernel's numbers are Longs or Doubles: a small literal is an Integer.
+    // Saved with a byte-order mark and CR LF line ends, as editors do. A
+    // small literal is an Integer, which the kernel's numbers take.
     RunJob("job.vbs", "\xEF\xBB\xBFOption Explicit\r\n"
                       "Sub Main\r\n"
                       "  Dim p\r\n"
                       "  Set p = Korvantix.project\r\n"
                       "  If Not p.loadGeometry(False, \"" + stl + "\") Then _\r\n"
                       "    Err.Raise 5\r\n"
-                      "  p.parts(0).operations(0).setToolpathStepsizeDistance CDbl(2), CDbl(2)\r\n"
+                      "  p.parts(0).operations(0).setToolpathStepsizeDistance 2, 2\r\n"
                       "  If Not p.calculateToolpaths() Then Err.Raise 5\r\n"
                       "  p.writeNCProgram \"" + nc.string() + "\"\r\n"
                       "  Korvantix.exit\r\n"

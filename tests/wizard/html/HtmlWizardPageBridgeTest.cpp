@@ -12,6 +12,7 @@
 #include "common/Json.h"
 #include "common/UserInterface.h"
 #include "duktape.h"
+#include "support/ScriptedUserInterface.h"
 #include "wizard/html/KxHtmlWizardHeadless.h"
 #include "wizard/html/KxPageBridge.h"
 
@@ -103,11 +104,10 @@ private:
 class RecordingRunner : public IPageScriptRunner {
 public:
     explicit RecordingRunner(Log& log) : log_(log) {}
-    void RunScript(const std::string& script) override
+    std::string RunScript(const std::string& script) override
     {
         log_.push_back("run script");
-        if (page)
-            page->Run(script);
+        return page ? page->Run(script) : std::string();
     }
     void Post(std::function<void()> task) override
     {
@@ -458,6 +458,27 @@ TEST_F(PageBridge, PageHandlersFireThroughTheRunner)
     EXPECT_EQ(handler->Invoke(0, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr), DISP_E_BADCALLEE);
     EXPECT_TRUE(Take(log).empty());
     handler->Release();
+}
+
+// A handler that throws fails the event: the navigator shows the page's
+// error and goes no further, and an outside caller gets the failure.
+TEST_F(PageBridge, AHandlerThatThrowsFailsTheEvent)
+{
+    ScriptedUserInterface ui;
+    CKxHtmlWizardNavigator& navigator = *factory->GetNavigator();
+    EXPECT_EQ(Run("external.wizard.onnext = function () { throw new Error('no cutter chosen'); }; 'set'"), "set");
+    EXPECT_EQ(navigator.FirePageEvent(Wizard_OnNext), CKxHtmlWizardNavigator::Delivery::Failed);
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_NE(ui.shown()[0].text.find("no cutter chosen"), std::string::npos) << ui.shown()[0].text;
+
+    IDispatch* handler = navigator.GetPageHandler(Wizard_OnNext);
+    ASSERT_NE(handler, nullptr);
+    DISPPARAMS none{};
+    VARIANT result;
+    EXCEPINFO exception;
+    EXPECT_EQ(handler->Invoke(0, IID_NULL, 0, DISPATCH_METHOD, &none, &result, &exception, nullptr), DISP_E_EXCEPTION);
+    EXPECT_NE(std::string(BstrView(exception.bstrDescription)).find("no cutter chosen"), std::string::npos);
+    ClearExcepInfo(exception);
 }
 
 // A handler the page's own call brings about (the window closing while the

@@ -105,19 +105,28 @@ constexpr SCRIPTMEMBER Sample::kMembers[] = {
 // posted tasks on the application's next turn.
 class ViewRunner : public IPageScriptRunner {
 public:
-    void RunScript(const std::string& script) override
+    std::string RunScript(const std::string& script) override
     {
-        bool done = false;
+        struct Evaluation {
+            bool done = false;
+            std::string text;
+        } evaluation;
         webkit_web_view_evaluate_javascript(
             native, script.c_str(), -1, nullptr, nullptr, nullptr,
             [](GObject* view, GAsyncResult* result, gpointer data) {
-                if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
+                auto* evaluation = static_cast<Evaluation*>(data);
+                if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr)) {
+                    gchar* text = jsc_value_to_string(value);
+                    evaluation->text = text ? text : "";
+                    g_free(text);
                     g_object_unref(value);
-                *static_cast<bool*>(data) = true;
+                }
+                evaluation->done = true;
             },
-            &done);
+            &evaluation);
         ++scripts;
-        EXPECT_TRUE(kxtest::WaitFor([&] { return done; })) << script;
+        EXPECT_TRUE(kxtest::WaitFor([&] { return evaluation.done; })) << script;
+        return evaluation.text;
     }
     void Post(std::function<void()> task) override
     {

@@ -5,11 +5,15 @@
 #include <ctime>
 #include <functional>
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
 
 #include "common/UserInterface.h"
+#include "wizard/script/vbs/VbsDate.h"
 #include "wizard/script/vbs/VbsInterpreter.h"
 
 namespace kx::KxScript::vbs {
@@ -93,9 +97,9 @@ bool AnyNull(const Args& args, std::size_t count)
 // Keeps the kind of a number for Int, Fix, Abs: a text becomes a Double.
 Value SameKind(const Value& v, double x)
 {
-    if (v.vt == VT_R8 || v.vt == VT_BSTR)
+    if (v.vt == VT_BSTR)
         return Value::Double(x);
-    return NarrowestWhole(x, v.vt == VT_I4 ? VT_I4 : VT_I2);
+    return OfNumericKind(x, v.vt == VT_EMPTY || v.vt == VT_BOOL ? VARTYPE(VT_I2) : v.vt);
 }
 
 Value RoundValue(Interpreter& in, Args& a)
@@ -107,7 +111,7 @@ Value RoundValue(Interpreter& in, Args& a)
     if (places < 0)
         Raise(kErrInvalidCall);
     const double x = ToDouble(v);
-    if (v.vt != VT_R8 && v.vt != VT_BSTR)
+    if (v.vt != VT_R8 && v.vt != VT_BSTR && v.vt != VT_R4 && v.vt != kVtCurrency)
         return SameKind(v, x);
     if (places == 0)
         return Value::Double(RoundHalfEven(x));
@@ -193,9 +197,19 @@ std::string TypeNameOf(const Value& v)
         return "Long";
     case VT_R8:
         return "Double";
+    case VT_UI1:
+        return "Byte";
+    case VT_R4:
+        return "Single";
+    case kVtCurrency:
+        return "Currency";
+    case kVtDate:
+        return "Date";
     case VT_BSTR:
         return "String";
     case VT_DISPATCH:
+        if (const ScriptObject* own = AsScriptObject(v))
+            return own->TypeName();
         return v.object.get() ? "Object" : "Nothing";
     default:
         return "Variant()";
@@ -213,6 +227,332 @@ double SecondsSinceMidnight()
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
 }
 
+
+// ----------------------------------------------------------------- dates
+
+// A date argument: a date, a date text or a number of days.
+double DateArgument(Interpreter& in, const Value& v)
+{
+    return ToDate(in.DefaultValue(v));
+}
+
+// A date given as days and a forward time of day, as one line of time
+// that arithmetic can move along, and back.
+double Linear(double date)
+{
+    const double day = std::trunc(date);
+    return day + std::fabs(date - day);
+}
+
+Value FromLinear(double x)
+{
+    const double day = std::floor(x);
+    return Value::Date(Combine(day, x - day));
+}
+
+Value Today(bool withTime)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    double day = 0;
+    DaySerial(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, day);
+    return Value::Date(withTime ? Combine(day, TimeSerial(local.tm_hour, local.tm_min, local.tm_sec)) : day);
+}
+
+Value TimeOfDay()
+{
+    const double seconds = std::floor(SecondsSinceMidnight());
+    return Value::Date(seconds / 86400.0);
+}
+
+// A part of a date argument; Null gives Null.
+template <class Part>
+Value DatePartOf(Interpreter& in, const Value& arg, Part part)
+{
+    const Value v = in.DefaultValue(arg);
+    if (v.IsNull())
+        return v;
+    return Value::Integer(part(PartsOf(ToDate(v)), ToDate(v)));
+}
+
+// The first day of the week an argument names: 0 (the system's) is Sunday.
+int FirstDayOfWeek(Interpreter& in, const Args& a, std::size_t at)
+{
+    if (a.size() <= at || a[at].IsEmpty())
+        return 1;
+    const std::int32_t first = Long(in, a[at]);
+    if (first < 0 || first > 7)
+        Raise(kErrInvalidCall);
+    return first == 0 ? 1 : first;
+}
+
+int WeekdayFrom(double date, int first)
+{
+    return (WeekdayOf(date) - first + 7) % 7 + 1;
+}
+
+std::string Interval(Interpreter& in, const Value& v)
+{
+    std::string interval = Text(in, v);
+    for (char& c : interval)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static const std::set<std::string> known = {"yyyy", "q", "m", "y", "d", "w", "ww", "h", "n", "s"};
+    if (!known.count(interval))
+        Raise(kErrInvalidCall);
+    return interval;
+}
+
+// A year of DateSerial: 0-29 this century's, 30-99 the last one's.
+std::int64_t SerialYear(std::int32_t year)
+{
+    if (year >= 0 && year < 30)
+        return 2000 + year;
+    if (year >= 30 && year < 100)
+        return 1900 + year;
+    return year;
+}
+
+Value AddMonths(double date, std::int64_t months)
+{
+    const DateParts p = PartsOf(date);
+    double day = 0;
+    // The day stays, cut to the new month's last.
+    if (!DaySerial(p.year, p.month + months, 1, day))
+        Raise(kErrInvalidCall);
+    const int last = PartsOf(day + 31 - PartsOf(day + 31).day).day;
+    double target = 0;
+    DaySerial(p.year, p.month + months, std::min(p.day, last), target);
+    return Value::Date(Combine(target, std::fabs(date - std::trunc(date))));
+}
+
+Value DateAdd(Interpreter& in, Args& a)
+{
+    const std::string interval = Interval(in, a[0]);
+    const double number = std::trunc(Number(in, a[1]));
+    const Value v = in.DefaultValue(a[2]);
+    if (v.IsNull())
+        return v;
+    const double date = ToDate(v);
+    if (!(std::fabs(number) < 1e10))
+        Raise(kErrInvalidCall);
+    const auto n = static_cast<std::int64_t>(number);
+    if (interval == "yyyy")
+        return AddMonths(date, n * 12);
+    if (interval == "q")
+        return AddMonths(date, n * 3);
+    if (interval == "m")
+        return AddMonths(date, n);
+    const double seconds = interval == "h" ? 3600 : interval == "n" ? 60 : interval == "s" ? 1 : 0;
+    const double days = seconds ? number * seconds / 86400 : interval == "ww" ? number * 7 : number;
+    return FromLinear(Linear(date) + days);
+}
+
+// The whole count of a unit between two times: the boundaries passed.
+std::int64_t Boundaries(double from, double to, double unitSeconds)
+{
+    const auto mark = [&](double date) {
+        return static_cast<std::int64_t>(std::floor(std::round(Linear(date) * 86400.0) / unitSeconds));
+    };
+    return mark(to) - mark(from);
+}
+
+Value DateDiff(Interpreter& in, Args& a)
+{
+    const std::string interval = Interval(in, a[0]);
+    const Value from = in.DefaultValue(a[1]);
+    const Value to = in.DefaultValue(a[2]);
+    if (from.IsNull() || to.IsNull())
+        return Value::Null();
+    const double d1 = ToDate(from);
+    const double d2 = ToDate(to);
+    const DateParts p1 = PartsOf(d1);
+    const DateParts p2 = PartsOf(d2);
+    std::int64_t result = 0;
+    if (interval == "yyyy")
+        result = p2.year - p1.year;
+    else if (interval == "q")
+        result = (p2.year * 4 + (p2.month - 1) / 3) - (p1.year * 4 + (p1.month - 1) / 3);
+    else if (interval == "m")
+        result = (p2.year * 12 + p2.month) - (p1.year * 12 + p1.month);
+    else if (interval == "y" || interval == "d")
+        result = Boundaries(d1, d2, 86400);
+    else if (interval == "w")
+        result = Boundaries(d1, d2, 86400) / 7;
+    else if (interval == "ww") {
+        const int first = FirstDayOfWeek(in, a, 3);
+        const auto weekStart = [&](double date) {
+            return std::floor(Linear(date)) - (WeekdayFrom(date, first) - 1);
+        };
+        result = static_cast<std::int64_t>(weekStart(d2) - weekStart(d1)) / 7;
+    } else
+        result = Boundaries(d1, d2, interval == "h" ? 3600 : interval == "n" ? 60 : 1);
+    return NarrowestWhole(static_cast<double>(result), VT_I4);
+}
+
+int DayOfYear(const DateParts& p, double date)
+{
+    double first = 0;
+    DaySerial(p.year, 1, 1, first);
+    return static_cast<int>(std::floor(Linear(date)) - first) + 1;
+}
+
+Value DatePart(Interpreter& in, Args& a)
+{
+    const std::string interval = Interval(in, a[0]);
+    const Value v = in.DefaultValue(a[1]);
+    if (v.IsNull())
+        return v;
+    const double date = ToDate(v);
+    const DateParts p = PartsOf(date);
+    const int first = FirstDayOfWeek(in, a, 2);
+    int part = 0;
+    if (interval == "yyyy")
+        part = p.year;
+    else if (interval == "q")
+        part = (p.month - 1) / 3 + 1;
+    else if (interval == "m")
+        part = p.month;
+    else if (interval == "y")
+        part = DayOfYear(p, date);
+    else if (interval == "d")
+        part = p.day;
+    else if (interval == "w")
+        part = WeekdayFrom(date, first);
+    else if (interval == "ww") {
+        // The week holding 1 January is the first.
+        double january = 0;
+        DaySerial(p.year, 1, 1, january);
+        part = (DayOfYear(p, date) - 1 + WeekdayFrom(january, first) - 1) / 7 + 1;
+    } else if (interval == "h")
+        part = p.hour;
+    else if (interval == "n")
+        part = p.minute;
+    else
+        part = p.second;
+    return Value::Integer(part);
+}
+
+Value FormatDateTime(Interpreter& in, Args& a)
+{
+    const Value v = in.DefaultValue(a[0]);
+    if (v.IsNull())
+        return v;
+    const double date = ToDate(v);
+    const std::int32_t format = a.size() > 1 && !a[1].IsEmpty() ? Long(in, a[1]) : 0;
+    const DateParts p = PartsOf(date);
+    char text[64];
+    switch (format) {
+    case 0:
+        return Value::String(DateText(date));
+    case 1:
+        std::snprintf(text, sizeof text, "%s, %s %d, %d", WeekdayName(WeekdayOf(date), false).c_str(),
+                      MonthName(p.month, false).c_str(), p.day, p.year);
+        return Value::String(text);
+    case 2:
+        std::snprintf(text, sizeof text, "%d/%d/%d", p.month, p.day, p.year);
+        return Value::String(text);
+    case 3:
+        return Value::String(DateText(std::fabs(date - std::trunc(date))));
+    case 4:
+        std::snprintf(text, sizeof text, "%02d:%02d", p.hour, p.minute);
+        return Value::String(text);
+    default:
+        Raise(kErrInvalidCall);
+    }
+}
+
+// -------------------------------------------------------- number texts
+
+// The digits of |x| rounded half away from zero to places decimals, read
+// from its 15 significant digits so that 1.005 rounds as written.
+std::string FixedDigits(double x, int places)
+{
+    char scientific[64];
+    std::snprintf(scientific, sizeof scientific, "%.14e", std::fabs(x));
+    // d.dddddddddddddde[+-]xx
+    std::string digits;
+    for (const char* c = scientific; *c && *c != 'e'; ++c)
+        if (*c != '.')
+            digits.push_back(*c);
+    int exponent = std::atoi(std::strchr(scientific, 'e') + 1);
+    // digits[0] stands at 10^exponent; keep those down to 10^-places.
+    if (exponent < -places - 1) {
+        digits = "0";
+        exponent = 0;
+    }
+    int integerDigits = exponent + 1;
+    if (integerDigits <= 0) {
+        digits.insert(0, static_cast<std::size_t>(-integerDigits + 1), '0');
+        integerDigits = 1;
+    }
+    const std::size_t keep = static_cast<std::size_t>(integerDigits + places);
+    if (digits.size() < keep + 1)
+        digits.append(keep + 1 - digits.size(), '0');
+    const bool up = digits[keep] >= '5';
+    digits.resize(keep);
+    if (up) {
+        std::size_t i = keep;
+        while (i > 0 && digits[i - 1] == '9')
+            digits[--i] = '0';
+        if (i == 0) {
+            digits.insert(digits.begin(), '1');
+            ++integerDigits;
+        } else {
+            ++digits[i - 1];
+        }
+    }
+    std::string whole = digits.substr(0, static_cast<std::size_t>(integerDigits));
+    const std::size_t nonZero = whole.find_first_not_of('0');
+    whole = nonZero == std::string::npos ? "0" : whole.substr(nonZero);
+    const std::string fraction = digits.substr(static_cast<std::size_t>(integerDigits));
+    return places > 0 ? whole + "." + fraction : whole;
+}
+
+// A tristate argument (-1 true, 0 false, -2 the default).
+bool Tristate(Interpreter& in, const Args& a, std::size_t at, bool fallback)
+{
+    if (a.size() <= at || a[at].IsEmpty())
+        return fallback;
+    const std::int32_t value = Long(in, a[at]);
+    return value == -2 ? fallback : value != 0;
+}
+
+// FormatNumber and its kin: digits after the point (-1: 2), leading zero,
+// parentheses for negatives, groups of thousands; arguments from first on.
+std::string FormattedNumber(Interpreter& in, Args& a, double x, const std::string& prefix,
+                            const std::string& suffix)
+{
+    const std::int32_t places = a.size() > 1 && !a[1].IsEmpty() ? Long(in, a[1]) : -1;
+    if (places < -1 || places > 255)
+        Raise(kErrInvalidCall);
+    const bool leadingZero = Tristate(in, a, 2, true);
+    const bool parentheses = Tristate(in, a, 3, false);
+    const bool group = Tristate(in, a, 4, true);
+    std::string digits = FixedDigits(x, places == -1 ? 2 : places);
+    const std::size_t point = digits.find('.');
+    std::string whole = digits.substr(0, point);
+    const std::string fraction = point == std::string::npos ? "" : digits.substr(point);
+    if (group)
+        for (std::size_t at = whole.size(); at > 3; at -= 3)
+            whole.insert(at - 3, ",");
+    if (whole == "0" && !leadingZero && !fraction.empty())
+        whole.clear();
+    const bool negative = x < 0 && digits.find_first_not_of("0.") != std::string::npos;
+    const std::string body = prefix + whole + fraction + suffix;
+    if (!negative)
+        return body;
+    return parentheses ? "(" + body + ")" : "-" + body;
+}
+
+Value FormatWith(Interpreter& in, Args& a, double scale, const std::string& prefix, const std::string& suffix)
+{
+    const Value v = in.DefaultValue(a[0]);
+    if (v.IsNull())
+        return v;
+    return Value::String(FormattedNumber(in, a, ToDouble(v) * scale, prefix, suffix));
+}
+
 std::size_t Find(const std::u16string& text, const std::u16string& what, std::size_t from)
 {
     return text.find(what, from);
@@ -227,6 +567,92 @@ const std::map<std::string, Builtin>& Table()
         {"clng", {1, 1, [](Interpreter& in, Args& a) { return Value::Long(Long(in, a[0])); }}},
         {"cdbl", {1, 1, [](Interpreter& in, Args& a) { return Value::Double(Number(in, a[0])); }}},
         {"cstr", {1, 1, [](Interpreter& in, Args& a) { return Value::String(Text(in, a[0])); }}},
+        {"csng", {1, 1, [](Interpreter& in, Args& a) { return Value::Single(Number(in, a[0])); }}},
+        {"cbyte", {1, 1, [](Interpreter& in, Args& a) {
+             const double x = RoundHalfEven(Number(in, a[0]));
+             if (!(x >= 0 && x <= 255))
+                 Raise(kErrOverflow);
+             return Value::Byte(static_cast<std::int32_t>(x));
+         }}},
+        {"ccur", {1, 1, [](Interpreter& in, Args& a) { return Value::Currency(Number(in, a[0])); }}},
+        {"cdate", {1, 1, [](Interpreter& in, Args& a) { return Value::Date(DateArgument(in, a[0])); }}},
+        {"isdate", {1, 1, [](Interpreter& in, Args& a) {
+             const Value v = in.DefaultValue(a[0]);
+             double date = 0;
+             return Value::Bool(v.IsDate() || (v.IsString() && ParseDate(v.s, date)));
+         }}},
+        // Dates and times.
+        {"now", {0, 0, [](Interpreter&, Args&) { return Today(true); }}},
+        {"date", {0, 0, [](Interpreter&, Args&) { return Today(false); }}},
+        {"time", {0, 0, [](Interpreter&, Args&) { return TimeOfDay(); }}},
+        {"year", {1, 1, [](Interpreter& in, Args& a) {
+             return DatePartOf(in, a[0], [](const DateParts& p, double) { return p.year; });
+         }}},
+        {"month", {1, 1, [](Interpreter& in, Args& a) {
+             return DatePartOf(in, a[0], [](const DateParts& p, double) { return p.month; });
+         }}},
+        {"day", {1, 1, [](Interpreter& in, Args& a) {
+             return DatePartOf(in, a[0], [](const DateParts& p, double) { return p.day; });
+         }}},
+        {"hour", {1, 1, [](Interpreter& in, Args& a) {
+             return DatePartOf(in, a[0], [](const DateParts& p, double) { return p.hour; });
+         }}},
+        {"minute", {1, 1, [](Interpreter& in, Args& a) {
+             return DatePartOf(in, a[0], [](const DateParts& p, double) { return p.minute; });
+         }}},
+        {"second", {1, 1, [](Interpreter& in, Args& a) {
+             return DatePartOf(in, a[0], [](const DateParts& p, double) { return p.second; });
+         }}},
+        {"weekday", {1, 2, [](Interpreter& in, Args& a) {
+             const int first = FirstDayOfWeek(in, a, 1);
+             return DatePartOf(in, a[0], [first](const DateParts&, double d) { return WeekdayFrom(d, first); });
+         }}},
+        {"weekdayname", {1, 3, [](Interpreter& in, Args& a) {
+             const std::int32_t day = Long(in, a[0]);
+             if (day < 1 || day > 7)
+                 Raise(kErrInvalidCall);
+             const bool abbreviate = a.size() > 1 && !a[1].IsEmpty() && ToBool(in.DefaultValue(a[1]));
+             const int first = FirstDayOfWeek(in, a, 2);
+             return Value::String(WeekdayName((day - 1 + first - 1) % 7 + 1, abbreviate));
+         }}},
+        {"monthname", {1, 2, [](Interpreter& in, Args& a) {
+             const std::int32_t month = Long(in, a[0]);
+             if (month < 1 || month > 12)
+                 Raise(kErrInvalidCall);
+             const bool abbreviate = a.size() > 1 && !a[1].IsEmpty() && ToBool(in.DefaultValue(a[1]));
+             return Value::String(MonthName(month, abbreviate));
+         }}},
+        {"dateserial", {3, 3, [](Interpreter& in, Args& a) {
+             double day = 0;
+             if (!DaySerial(SerialYear(Long(in, a[0])), Long(in, a[1]), Long(in, a[2]), day))
+                 Raise(kErrInvalidCall);
+             return Value::Date(day);
+         }}},
+        {"timeserial", {3, 3, [](Interpreter& in, Args& a) {
+             // The time of day it comes to, whatever day that is.
+             const double time = TimeSerial(Long(in, a[0]), Long(in, a[1]), Long(in, a[2]));
+             return Value::Date(time - std::floor(time));
+         }}},
+        {"datevalue", {1, 1, [](Interpreter& in, Args& a) {
+             const Value v = in.DefaultValue(a[0]);
+             return v.IsNull() ? v : Value::Date(std::trunc(ToDate(v)));
+         }}},
+        {"timevalue", {1, 1, [](Interpreter& in, Args& a) {
+             const Value v = in.DefaultValue(a[0]);
+             if (v.IsNull())
+                 return v;
+             const double date = ToDate(v);
+             return Value::Date(std::fabs(date - std::trunc(date)));
+         }}},
+        {"dateadd", {3, 3, DateAdd}},
+        {"datediff", {3, 5, DateDiff}},
+        {"datepart", {2, 4, DatePart}},
+        {"formatdatetime", {1, 2, FormatDateTime}},
+        // Number texts.
+        {"formatnumber", {1, 5, [](Interpreter& in, Args& a) { return FormatWith(in, a, 1, "", ""); }}},
+        {"formatcurrency", {1, 5, [](Interpreter& in, Args& a) { return FormatWith(in, a, 1, "$", ""); }}},
+        {"formatpercent", {1, 5, [](Interpreter& in, Args& a) { return FormatWith(in, a, 100, "", "%"); }}},
+
         // Arithmetic.
         {"int", {1, 1, [](Interpreter& in, Args& a) {
              const Value v = in.DefaultValue(a[0]);
@@ -605,6 +1031,15 @@ const std::map<std::string, Builtin>& Table()
          }}},
         // The engine.
         {"getref", {1, 1, [](Interpreter& in, Args& a) { return in.GetRef(Text(in, a[0])); }}},
+        {"eval", {1, 1, [](Interpreter& in, Args& a) { return in.EvalText(Text(in, a[0])); }}},
+        {"execute", {1, 1, [](Interpreter& in, Args& a) {
+             in.ExecuteText(Text(in, a[0]), false);
+             return Value();
+         }}},
+        {"executeglobal", {1, 1, [](Interpreter& in, Args& a) {
+             in.ExecuteText(Text(in, a[0]), true);
+             return Value();
+         }}},
         {"createobject", {1, 2, [](Interpreter&, Args&) -> Value { Raise(kErrCannotCreate); }}},
         {"getobject", {0, 2, [](Interpreter&, Args&) -> Value { Raise(kErrCannotCreate); }}},
         {"scriptengine", {0, 0, [](Interpreter&, Args&) { return Value::String("VBScript"); }}},
@@ -664,6 +1099,11 @@ bool BuiltinConstant(const std::string& lower, Value& value)
             {"vbsingle", 4},        {"vbdouble", 5},         {"vbcurrency", 6},         {"vbdate", 7},
             {"vbstring", 8},        {"vbobject", 9},         {"vberror", 10},           {"vbboolean", 11},
             {"vbvariant", 12},      {"vbdataobject", 13},    {"vbbyte", 17},            {"vbarray", 8192},
+            {"vbgeneraldate", 0},   {"vblongdate", 1},       {"vbshortdate", 2},        {"vblongtime", 3},
+            {"vbshorttime", 4},     {"vbusesystemdayofweek", 0}, {"vbsunday", 1},       {"vbmonday", 2},
+            {"vbtuesday", 3},       {"vbwednesday", 4},      {"vbthursday", 5},         {"vbfriday", 6},
+            {"vbsaturday", 7},      {"vbusesystem", 0},      {"vbfirstjan1", 1},        {"vbfirstfourdays", 2},
+            {"vbfirstfullweek", 3},
         };
         for (const auto& integer : integers)
             c[integer.name] = Value::Integer(integer.value);
@@ -679,14 +1119,7 @@ bool BuiltinConstant(const std::string& lower, Value& value)
 
 bool LeftOutFeature(const std::string& lower)
 {
-    static const std::set<std::string> names = {
-        "eval",     "execute",    "executeglobal", "now",       "date",       "time",       "dateadd",
-        "datediff", "datepart",   "dateserial",    "datevalue", "timeserial", "timevalue",  "day",
-        "month",    "year",       "weekday",       "weekdayname", "monthname", "hour",      "minute",
-        "second",   "isdate",     "cdate",         "ccur",      "cbyte",      "csng",       "formatcurrency",
-        "formatdatetime", "formatnumber", "formatpercent", "loadpicture", "setlocale", "getlocale",
-        "rgb", "escape", "unescape",
-    };
+    static const std::set<std::string> names = {"loadpicture", "setlocale", "getlocale", "rgb", "escape", "unescape"};
     return names.count(lower) != 0;
 }
 

@@ -1,10 +1,12 @@
 #include "wizard/script/vbs/VbsInterpreter.h"
 
 #include <algorithm>
+#include <map>
 #include <new>
 
 #include "wizard/script/KxScriptDispatch.h"
 #include "wizard/script/vbs/VbsBuiltins.h"
+#include "wizard/script/vbs/VbsObjects.h"
 
 namespace kx::KxScript::vbs {
 
@@ -167,6 +169,145 @@ struct VariantList {
 
 } // namespace
 
+ScriptObject* AsScriptObject(const Value& value)
+{
+    return value.IsObject() ? OwnObject<ScriptObject>(value.object.get(), kIID_VbsObject) : nullptr;
+}
+
+// An object of a script's class: its variables, and its class's procedures
+// run with it as Me. Its Class_Terminate runs when the last reference goes.
+class ClassInstance final : public ScriptObject {
+public:
+    ClassInstance(std::weak_ptr<Interpreter> interpreter, std::shared_ptr<ClassDef> definition)
+        : interpreter_(std::move(interpreter)), definition_(std::move(definition))
+    {
+    }
+
+    std::string TypeName() const override { return definition_->name; }
+    const ClassDef& Definition() const { return *definition_; }
+
+    std::uint32_t Release() override
+    {
+        if (References() == 1 && !terminated_) {
+            terminated_ = true;
+            if (std::shared_ptr<Interpreter> interpreter = interpreter_.lock())
+                interpreter->Terminate(*this);
+        }
+        return CKxScriptDispatch::Release();
+    }
+    // Terminate never runs: the object never lived.
+    void Unborn() { terminated_ = true; }
+    // Drops the object's variables (and what they hold).
+    void ClearFields()
+    {
+        auto fields = std::move(fields_);
+        fields_.clear();
+        fields.clear();
+    }
+
+    // A variable of the object; a private one only from inside.
+    Interpreter::VariablePtr Field(const std::string& lower, bool inside) const
+    {
+        const auto found = fields_.find(lower);
+        if (found == fields_.end() || !(inside || found->second.isPublic))
+            return nullptr;
+        return found->second.variable;
+    }
+    void AddField(const std::string& lower, bool isPublic, Value value)
+    {
+        auto variable = std::make_shared<Interpreter::Variable>();
+        variable->value = std::move(value);
+        fields_[lower] = {std::move(variable), isPublic};
+    }
+    // The procedure of the name and one of the kinds; a private one only
+    // from inside.
+    std::shared_ptr<Procedure> Member(const std::string& lower, std::initializer_list<Procedure::Kind> kinds,
+                                      bool inside) const
+    {
+        for (const auto& member : definition_->members)
+            if (member->lower == lower && (inside || member->isPublic) &&
+                std::find(kinds.begin(), kinds.end(), member->kind) != kinds.end())
+                return member;
+        return nullptr;
+    }
+    std::shared_ptr<Procedure> DefaultMember() const
+    {
+        for (const auto& member : definition_->members)
+            if (member->isDefault)
+                return member;
+        return nullptr;
+    }
+    // Whether any public procedure or variable has the name.
+    bool HasPublic(const std::string& lower) const
+    {
+        if (Field(lower, false))
+            return true;
+        for (const auto& member : definition_->members)
+            if (member->lower == lower && member->isPublic)
+                return true;
+        return false;
+    }
+
+    // Dispatch ids for outside callers: the position of the name among
+    // the class's variables, then among its procedures.
+    HRESULT GetIDsOfNames(const IID&, const char* const* names, std::uint32_t count, LCID, DISPID* ids) override
+    {
+        if (!names || !ids || count == 0)
+            return E_INVALIDARG;
+        const std::string lower = LowerName(names[0]);
+        ids[0] = DISPID_UNKNOWN;
+        if (!HasPublic(lower))
+            return DISP_E_UNKNOWNNAME;
+        ids[0] = static_cast<DISPID>(NameIds().at(lower));
+        return S_OK;
+    }
+    HRESULT Invoke(DISPID id, const IID&, LCID, std::uint16_t flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* exception, std::uint32_t*) override
+    {
+        if (result)
+            VariantInit(result);
+        std::shared_ptr<Interpreter> interpreter = interpreter_.lock();
+        if (!interpreter || !interpreter->Alive())
+            return DISP_E_BADCALLEE;
+        return interpreter->InvokeInstance(*this, id, flags, params, result, exception);
+    }
+    // The name of a dispatch id; empty for 0 (the default member) and for
+    // an unknown id.
+    std::string NameOfId(DISPID id) const
+    {
+        for (const auto& [lower, known] : NameIds())
+            if (static_cast<DISPID>(known) == id)
+                return lower;
+        return {};
+    }
+
+private:
+    ~ClassInstance() override
+    {
+        if (std::shared_ptr<Interpreter> interpreter = interpreter_.lock())
+            interpreter->Forget(this);
+    }
+
+    std::map<std::string, int> NameIds() const
+    {
+        std::map<std::string, int> ids;
+        for (const auto& field : definition_->fields)
+            ids.emplace(field.lower, static_cast<int>(ids.size()) + 1);
+        for (const auto& member : definition_->members)
+            ids.emplace(member->lower, static_cast<int>(ids.size()) + 1);
+        return ids;
+    }
+
+    struct Slot {
+        Interpreter::VariablePtr variable;
+        bool isPublic = true;
+    };
+    std::weak_ptr<Interpreter> interpreter_;
+    std::shared_ptr<ClassDef> definition_;
+    std::unordered_map<std::string, Slot> fields_;
+    bool terminated_ = false;
+};
+
 // A call from outside (AddCode, Run, a GetRef procedure): the interpreter
 // and the caller's guard stay until it returns; the budget starts anew at
 // the outermost one.
@@ -220,11 +361,20 @@ void Interpreter::Shutdown()
     alive_ = false;
     if (calls_ > 0)
         return;
-    // Variables may hold GetRef objects that hold this interpreter.
+    // Variables may hold GetRef objects that hold this interpreter, and
+    // objects that hold each other.
     auto globals = std::move(globals_);
     globals_.clear();
     globals.clear();
+    std::vector<DispatchRef> objects;
+    for (ClassInstance* object : instances_)
+        objects.emplace_back(object);
+    for (const DispatchRef& object : objects)
+        static_cast<ClassInstance*>(object.get())->ClearFields();
+    objects.clear();
+    instances_.clear();
     procedures_.clear();
+    classes_.clear();
     procedureNames_.clear();
     chunks_.clear();
 }
@@ -305,6 +455,35 @@ bool Interpreter::Reporting(Body&& body)
     return false;
 }
 
+int Interpreter::AddChunk(const std::string& code, const std::string& source, std::shared_ptr<Program> program)
+{
+    const int chunk = static_cast<int>(chunks_.size());
+    chunks_.push_back({source, code, program});
+    if (program->optionExplicit)
+        optionExplicit_ = true;
+    for (const auto& procedure : program->procedures) {
+        procedure->chunk = chunk;
+        if (!procedures_.count(procedure->lower) ||
+            std::find(procedureNames_.begin(), procedureNames_.end(), procedure->name) == procedureNames_.end()) {
+            // A name declared again keeps its place; its spelling is the new one.
+            auto same = std::find_if(procedureNames_.begin(), procedureNames_.end(),
+                                     [&](const std::string& n) { return LowerName(n) == procedure->lower; });
+            if (same == procedureNames_.end())
+                procedureNames_.push_back(procedure->name);
+            else
+                *same = procedure->name;
+        }
+        procedures_[procedure->lower] = procedure;
+    }
+    for (const auto& definition : program->classes) {
+        definition->chunk = chunk;
+        for (const auto& member : definition->members)
+            member->chunk = chunk;
+        classes_[definition->lower] = definition;
+    }
+    return chunk;
+}
+
 bool Interpreter::AddCode(const std::string& code, const std::string& source)
 {
     if (!alive_) {
@@ -324,23 +503,7 @@ bool Interpreter::AddCode(const std::string& code, const std::string& source)
         error_ = ScriptError{ResultOfNumber(kErrOutOfMemory), ErrorDescription(kErrOutOfMemory), {}, 0, true};
         return false;
     }
-    chunks_.push_back({source, code, program});
-    if (program->optionExplicit)
-        optionExplicit_ = true;
-    for (const auto& procedure : program->procedures) {
-        procedure->chunk = chunk;
-        if (!procedures_.count(procedure->lower) ||
-            std::find(procedureNames_.begin(), procedureNames_.end(), procedure->name) == procedureNames_.end()) {
-            // A name declared again keeps its place; its spelling is the new one.
-            auto same = std::find_if(procedureNames_.begin(), procedureNames_.end(),
-                                     [&](const std::string& n) { return LowerName(n) == procedure->lower; });
-            if (same == procedureNames_.end())
-                procedureNames_.push_back(procedure->name);
-            else
-                *same = procedure->name;
-        }
-        procedures_[procedure->lower] = procedure;
-    }
+    AddChunk(code, source, program);
     Frame frame;
     frame.chunk = chunk;
     return Reporting([&] {
@@ -358,7 +521,7 @@ bool Interpreter::CallWithVariants(const Procedure& procedure, const VARIANT* ar
     return Reporting([&] {
         std::vector<Argument> values;
         for (std::uint32_t i = 0; i < count; ++i)
-            values.push_back({nullptr, FromVariant(arguments[reversed ? count - 1 - i : i])});
+            values.push_back({nullptr, FromVariant(arguments[reversed ? count - 1 - i : i]), nullptr, 0});
         const Value value = CallProcedure(procedure, std::move(values));
         if (result && !value.IsArray())
             ToVariant(value, *result);
@@ -378,13 +541,8 @@ bool Interpreter::Run(const std::string& name, const std::vector<VARIANT>& argum
     return CallWithVariants(*procedure, arguments.data(), static_cast<std::uint32_t>(arguments.size()), false, result);
 }
 
-HRESULT Interpreter::CallFromOutside(const std::shared_ptr<Procedure>& procedure, DISPPARAMS* params,
-                                     VARIANT* result, EXCEPINFO* exception)
+HRESULT Interpreter::FailedOutsideCall(EXCEPINFO* exception) const
 {
-    OutsideCall call(*this);
-    if (CallWithVariants(*procedure, params ? params->rgvarg : nullptr, params && params->rgvarg ? params->cArgs : 0,
-                         true, result))
-        return S_OK;
     if (exception) {
         ClearExcepInfo(*exception);
         exception->scode = error_.number;
@@ -392,6 +550,52 @@ HRESULT Interpreter::CallFromOutside(const std::shared_ptr<Procedure>& procedure
         exception->bstrDescription = SysAllocString(error_.description);
     }
     return DISP_E_EXCEPTION;
+}
+
+HRESULT Interpreter::CallFromOutside(const std::shared_ptr<Procedure>& procedure, DISPPARAMS* params,
+                                     VARIANT* result, EXCEPINFO* exception)
+{
+    OutsideCall call(*this);
+    if (CallWithVariants(*procedure, params ? params->rgvarg : nullptr, params && params->rgvarg ? params->cArgs : 0,
+                         true, result))
+        return S_OK;
+    return FailedOutsideCall(exception);
+}
+
+HRESULT Interpreter::InvokeInstance(ClassInstance& object, DISPID id, std::uint16_t flags, DISPPARAMS* params,
+                                    VARIANT* result, EXCEPINFO* exception)
+{
+    const std::string lower = id == 0 ? std::string() : object.NameOfId(id);
+    if (id != 0 && lower.empty())
+        return DISP_E_MEMBERNOTFOUND;
+    const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+    if (put && id == 0)
+        return DISP_E_MEMBERNOTFOUND;
+    OutsideCall call(*this);
+    const Value keep = Value::Object(&object);
+    const bool ran = Reporting([&] {
+        // The arguments in script order, by value; a put's value comes first
+        // in the list and last to the procedure.
+        const std::uint32_t count = params && params->rgvarg ? params->cArgs : 0;
+        const std::uint32_t first = put ? 1 : 0;
+        if (put && count == 0)
+            Raise(kErrArgumentCount);
+        std::vector<ExprPtr> args;
+        for (std::uint32_t i = count; i > first; --i) {
+            auto literal = std::make_unique<Expr>();
+            literal->value = FromVariant(params->rgvarg[i - 1]);
+            args.push_back(std::move(literal));
+        }
+        if (put) {
+            MemberPut(object, lower, lower, args, FromVariant(params->rgvarg[0]),
+                      (flags & DISPATCH_PROPERTYPUTREF) != 0);
+            return;
+        }
+        const Value value = id == 0 ? Apply(keep, args, {}) : MemberGet(object, lower, lower, args);
+        if (result)
+            ToVariant(value, *result);
+    });
+    return ran ? S_OK : FailedOutsideCall(exception);
 }
 
 Value Interpreter::GetRef(const std::string& name)
@@ -404,13 +608,14 @@ Value Interpreter::GetRef(const std::string& name)
 
 // ---------------------------------------------------------------- calls
 
-Value Interpreter::CallProcedure(const Procedure& procedure, std::vector<Argument> arguments)
+Value Interpreter::CallProcedure(const Procedure& procedure, std::vector<Argument> arguments, ClassInstance* me)
 {
     if (arguments.size() != procedure.parameters.size())
         Raise(kErrArgumentCount, "'" + procedure.name + "'");
     Frame frame;
     frame.procedure = &procedure;
     frame.chunk = procedure.chunk;
+    frame.instance = me;
     FramePush push(*this, frame);
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const Parameter& parameter = procedure.parameters[i];
@@ -430,17 +635,20 @@ Value Interpreter::CallProcedure(const Procedure& procedure, std::vector<Argumen
     return procedure.isFunction ? resultVariable->value : Value();
 }
 
-Value Interpreter::CallWithExprs(const std::shared_ptr<Procedure>& procedure, const std::vector<ExprPtr>& args)
+Value Interpreter::CallWithExprs(const std::shared_ptr<Procedure>& procedure, const std::vector<ExprPtr>& args,
+                                 ClassInstance* me, const Value* assigned)
 {
     std::vector<Argument> arguments;
-    arguments.reserve(args.size());
+    arguments.reserve(args.size() + 1);
     for (const ExprPtr& arg : args) {
         Argument argument;
         if (arg->kind == Expr::kName && !arg->hasArgs) {
             VariablePtr variable = FindVariable(arg->lower);
-            if (!variable && !FindProcedure(arg->lower) && !IsBuiltin(arg->lower) && !optionExplicit_) {
+            if (!variable && !FindProcedure(arg->lower) && !IsBuiltin(arg->lower) && !optionExplicit_ &&
+                !(Me() && Me()->Member(arg->lower, {Procedure::kFunction, Procedure::kSub, Procedure::kPropertyGet},
+                                       true))) {
                 Value constant;
-                if (!BuiltinConstant(arg->lower, constant) && arg->lower != "err")
+                if (!BuiltinConstant(arg->lower, constant) && arg->lower != "err" && arg->lower != "me")
                     variable = Declare(arg->lower);
             }
             if (variable && !variable->constant) {
@@ -449,10 +657,35 @@ Value Interpreter::CallWithExprs(const std::shared_ptr<Procedure>& procedure, co
                 continue;
             }
         }
+        if (arg->kind == Expr::kName && arg->hasArgs) {
+            // An element of an array variable goes by reference too: its
+            // value comes back into the element when the call returns.
+            VariablePtr variable = FindVariable(arg->lower);
+            if (variable && variable->value.IsArray()) {
+                argument.array = variable->value.array;
+                argument.element = ElementIndex(*argument.array, arg->args);
+                argument.variable = std::make_shared<Variable>();
+                argument.variable->value = argument.array->data[argument.element];
+                arguments.push_back(std::move(argument));
+                continue;
+            }
+        }
         argument.value = Eval(*arg);
         arguments.push_back(std::move(argument));
     }
-    return CallProcedure(*procedure, std::move(arguments));
+    if (assigned)
+        arguments.push_back({nullptr, *assigned, nullptr, 0});
+    // The elements to write back, held apart: the call takes the list.
+    std::vector<Argument> elements;
+    for (const Argument& argument : arguments)
+        if (argument.array)
+            elements.push_back(argument);
+    Value result = CallProcedure(*procedure, std::move(arguments), me);
+    for (const Argument& element : elements)
+        // The array may have been dimensioned anew meanwhile.
+        if (element.element < element.array->data.size())
+            element.array->data[element.element] = element.variable->value;
+    return result;
 }
 
 DISPID Interpreter::MemberId(IDispatch* object, const std::string& name)
@@ -539,6 +772,12 @@ Value Interpreter::DefaultValue(const Value& value)
     if (!value.object.get())
         Raise(kErrObjectNotSet);
     static const std::vector<ExprPtr> none;
+    if (auto* instance = dynamic_cast<ClassInstance*>(AsScriptObject(value))) {
+        std::shared_ptr<Procedure> member = instance->DefaultMember();
+        if (!member)
+            Raise(kErrNoSuchMember);
+        return CallWithExprs(member, none, instance);
+    }
     try {
         return Invoke(value.object.get(), 0, DISPATCH_PROPERTYGET, none, nullptr, {});
     } catch (const ScriptFault& fault) {
@@ -557,6 +796,9 @@ Interpreter::VariablePtr Interpreter::FindVariable(const std::string& lower)
         if (local != Current().locals.end())
             return local->second;
     }
+    if (ClassInstance* me = Me())
+        if (VariablePtr field = me->Field(lower, true))
+            return field;
     const auto global = globals_.find(lower);
     return global == globals_.end() ? nullptr : global->second;
 }
@@ -583,7 +825,7 @@ void Interpreter::Hoist(const Block& block, std::unordered_map<std::string, Vari
     }
 }
 
-Value& Interpreter::Element(Array& array, const std::vector<ExprPtr>& args)
+std::size_t Interpreter::ElementIndex(const Array& array, const std::vector<ExprPtr>& args)
 {
     if (args.size() != array.counts.size())
         Raise(kErrSubscript);
@@ -596,6 +838,13 @@ Value& Interpreter::Element(Array& array, const std::vector<ExprPtr>& args)
         index += stride * static_cast<std::size_t>(at);
         stride *= static_cast<std::size_t>(array.counts[i]);
     }
+    return index;
+}
+
+Value& Interpreter::Element(Array& array, const std::vector<ExprPtr>& args)
+{
+    const std::size_t index = ElementIndex(array, args);
+    // The indexes may have dimensioned the array anew.
     return array.data.at(index);
 }
 
@@ -608,6 +857,142 @@ std::vector<Value> Interpreter::EvalArgs(const std::vector<ExprPtr>& args)
     return values;
 }
 
+// ------------------------------------------------------------- classes
+
+ClassInstance* Interpreter::Me()
+{
+    return frames_.empty() ? nullptr : Current().instance;
+}
+
+Value Interpreter::NewObject(const Expr& expr)
+{
+    const auto found = classes_.find(expr.lower);
+    if (found == classes_.end()) {
+        Value made;
+        if (NewBuiltinObject(expr.lower, made))
+            return made;
+        Raise(kErrClassNotDefined, "'" + expr.name + "'");
+    }
+    const DispatchRef object(new ClassInstance(weak_from_this(), found->second));
+    auto* instance = static_cast<ClassInstance*>(object.get());
+    instances_.insert(instance);
+    try {
+        for (const Field& field : found->second->fields) {
+            Value value;
+            if (field.isArray) {
+                std::vector<std::int32_t> bounds;
+                for (const ExprPtr& bound : field.bounds)
+                    bounds.push_back(ToLong(DefaultValue(Eval(*bound))));
+                auto array = MakeArray(bounds);
+                array->fixed = !bounds.empty();
+                value = Value::OfArray(std::move(array));
+            }
+            instance->AddField(field.lower, field.isPublic, std::move(value));
+        }
+        if (std::shared_ptr<Procedure> initialize = instance->Member("class_initialize", {Procedure::kSub}, true))
+            CallProcedure(*initialize, {}, instance);
+    } catch (...) {
+        instance->Unborn();
+        throw;
+    }
+    return Value::Object(object.get());
+}
+
+void Interpreter::Terminate(ClassInstance& object)
+{
+    if (!alive_)
+        return;
+    std::shared_ptr<Procedure> terminate = object.Member("class_terminate", {Procedure::kSub}, true);
+    if (!terminate)
+        return;
+    // The last reference may go while an error is on its way or in a
+    // destructor: nothing the procedure does may leave it.
+    try {
+        OutsideCall call(*this);
+        CallProcedure(*terminate, {}, &object);
+    } catch (...) {
+    }
+}
+
+Value Interpreter::MemberGet(ClassInstance& object, const std::string& lower, const std::string& name,
+                             const std::vector<ExprPtr>& args)
+{
+    const bool inside = Me() == &object;
+    if (VariablePtr field = object.Field(lower, inside)) {
+        const Value value = field->value;
+        return args.empty() ? value : Apply(value, args, name);
+    }
+    if (std::shared_ptr<Procedure> member =
+            object.Member(lower, {Procedure::kFunction, Procedure::kSub, Procedure::kPropertyGet}, inside))
+        return CallWithExprs(member, args, &object);
+    Raise(kErrNoSuchMember, "'" + name + "'");
+}
+
+void Interpreter::MemberPut(ClassInstance& object, const std::string& lower, const std::string& name,
+                            const std::vector<ExprPtr>& args, const Value& value, bool isSet)
+{
+    const bool inside = Me() == &object;
+    if (VariablePtr field = object.Field(lower, inside)) {
+        if (args.empty()) {
+            field->value = Copied(value);
+            return;
+        }
+        if (!field->value.IsArray())
+            Raise(kErrTypeMismatch, "'" + name + "'");
+        const std::shared_ptr<Array> array = field->value.array;
+        Element(*array, args) = Copied(value);
+        return;
+    }
+    if (std::shared_ptr<Procedure> member =
+            object.Member(lower, {isSet ? Procedure::kPropertySet : Procedure::kPropertyLet}, inside)) {
+        CallWithExprs(member, args, &object, &value);
+        return;
+    }
+    Raise(kErrNoSuchMember, "'" + name + "'");
+}
+
+// ---------------------------------------------------- Eval and Execute
+
+Value Interpreter::EvalText(const std::string& text)
+{
+    ExprPtr expr;
+    try {
+        expr = ParseExpressionText(text);
+    } catch (const SyntaxError& error) {
+        throw ScriptFault(error.number, error.what());
+    }
+    return Eval(*expr);
+}
+
+void Interpreter::ExecuteText(const std::string& text, bool global)
+{
+    std::shared_ptr<Program> program;
+    try {
+        program = Parse(text);
+    } catch (const SyntaxError& error) {
+        throw ScriptFault(error.number, error.what());
+    }
+    const int chunk = AddChunk(text, "Execute", program);
+    if (global || frames_.empty() || !Current().procedure) {
+        Frame frame;
+        frame.chunk = chunk;
+        FramePush push(*this, frame);
+        Hoist(program->global, globals_);
+        ExecBlock(program->global);
+        return;
+    }
+    // The statements run as the procedure's own, with its variables.
+    Frame& frame = Current();
+    struct Restore {
+        Frame& frame;
+        int chunk;
+        ~Restore() { frame.chunk = chunk; }
+    } restore{frame, frame.chunk};
+    frame.chunk = chunk;
+    Hoist(program->global, frame.locals);
+    ExecBlock(program->global);
+}
+
 // ---------------------------------------------------------- expressions
 
 Value Interpreter::Eval(const Expr& expr)
@@ -617,6 +1002,8 @@ Value Interpreter::Eval(const Expr& expr)
         return expr.value;
     case Expr::kNothing:
         return Value::Object(nullptr);
+    case Expr::kNew:
+        return NewObject(expr);
     case Expr::kParen:
         return Eval(*expr.object);
     case Expr::kUnary:
@@ -647,6 +1034,12 @@ Value Interpreter::Apply(const Value& callee, const std::vector<ExprPtr>& args, 
     if (callee.IsObject()) {
         if (!callee.object.get())
             Raise(kErrObjectNotSet, name.empty() ? "" : "'" + name + "'");
+        if (auto* instance = dynamic_cast<ClassInstance*>(AsScriptObject(callee))) {
+            std::shared_ptr<Procedure> member = instance->DefaultMember();
+            if (!member)
+                Raise(kErrNoSuchMember, name.empty() ? "" : "'" + name + "'");
+            return CallWithExprs(member, args, instance);
+        }
         return Invoke(callee.object.get(), 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, nullptr, name);
     }
     Raise(kErrTypeMismatch, name.empty() ? "" : "'" + name + "'");
@@ -654,6 +1047,11 @@ Value Interpreter::Apply(const Value& callee, const std::vector<ExprPtr>& args, 
 
 Value Interpreter::EvalName(const Expr& expr)
 {
+    ClassInstance* me = Me();
+    if (me && expr.lower == "me") {
+        const Value object = Value::Object(me);
+        return expr.hasArgs ? Apply(object, expr.args, expr.name) : object;
+    }
     if (VariablePtr variable = FindVariable(expr.lower)) {
         // Inside a function its name is its result, and with arguments a
         // call of itself.
@@ -665,6 +1063,14 @@ Value Interpreter::EvalName(const Expr& expr)
         if (!expr.hasArgs)
             return callee;
         return Apply(callee, expr.args, expr.name);
+    }
+    if (me) {
+        // The class's own procedures come before those of the file.
+        const Value keep = Value::Object(me);
+        if (me->Member(expr.lower, {Procedure::kFunction, Procedure::kSub, Procedure::kPropertyGet, Procedure::kPropertyLet,
+                                    Procedure::kPropertySet},
+                       true))
+            return MemberGet(*me, expr.lower, expr.name, expr.args);
     }
     if (std::shared_ptr<Procedure> procedure = FindProcedure(expr.lower))
         return CallWithExprs(procedure, expr.args);
@@ -684,7 +1090,8 @@ Value Interpreter::EvalName(const Expr& expr)
         try {
             CallBuiltin(*this, expr.lower, args, result);
         } catch (ScriptFault& fault) {
-            if (fault.detail.empty())
+            // An error of a statement Execute ran names its own line.
+            if (fault.detail.empty() && fault.line == 0)
                 fault.detail = "'" + expr.name + "'";
             throw;
         }
@@ -721,6 +1128,8 @@ Value Interpreter::ObjectOf(const Expr* objectExpr, const std::string& name)
 Value Interpreter::EvalMember(const Expr& expr)
 {
     const Value object = ObjectOf(expr.object.get(), expr.name);
+    if (auto* instance = dynamic_cast<ClassInstance*>(AsScriptObject(object)))
+        return MemberGet(*instance, expr.lower, expr.name, expr.args);
     IDispatch* dispatch = object.object.get();
     const DISPID id = MemberId(dispatch, expr.name);
     return Invoke(dispatch, id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, expr.args, nullptr, expr.name);
@@ -737,6 +1146,15 @@ void Interpreter::Assign(const Expr& target, Value value, bool isSet)
     switch (target.kind) {
     case Expr::kName: {
         VariablePtr variable = FindVariable(target.lower);
+        ClassInstance* me = Me();
+        if (!variable && me &&
+            me->Member(target.lower, {Procedure::kPropertyLet, Procedure::kPropertySet, Procedure::kPropertyGet,
+                                      Procedure::kFunction, Procedure::kSub},
+                       true)) {
+            const Value keep = Value::Object(me);
+            MemberPut(*me, target.lower, target.name, target.args, value, isSet);
+            return;
+        }
         if (!variable) {
             Value constant;
             if (BuiltinConstant(target.lower, constant) || FindProcedure(target.lower) || IsBuiltin(target.lower) ||
@@ -768,6 +1186,10 @@ void Interpreter::Assign(const Expr& target, Value value, bool isSet)
     }
     case Expr::kMember: {
         const Value object = ObjectOf(target.object.get(), target.name);
+        if (auto* instance = dynamic_cast<ClassInstance*>(AsScriptObject(object))) {
+            MemberPut(*instance, target.lower, target.name, target.args, value, isSet);
+            return;
+        }
         IDispatch* dispatch = object.object.get();
         const DISPID id = MemberId(dispatch, target.name);
         Invoke(dispatch, id, isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, target.args, &value, target.name);
@@ -840,7 +1262,9 @@ Interpreter::Flow Interpreter::Exec(const Stmt& stmt)
         return Flow::kNormal;
     case Stmt::kCall: {
         const Expr& target = *stmt.target;
-        if (target.kind == Expr::kName && !FindVariable(target.lower)) {
+        // A procedure of the running object's class comes first (EvalName).
+        if (target.kind == Expr::kName && !FindVariable(target.lower) &&
+            !(Me() && Me()->Member(target.lower, {Procedure::kSub, Procedure::kFunction, Procedure::kPropertyGet}, true))) {
             if (std::shared_ptr<Procedure> procedure = FindProcedure(target.lower)) {
                 CallWithExprs(procedure, target.args);
                 return Flow::kNormal;
@@ -1010,9 +1434,12 @@ Interpreter::Flow Interpreter::ExecFor(const Stmt& stmt)
 Interpreter::Flow Interpreter::ExecForEach(const Stmt& stmt)
 {
     const Value group = Eval(*stmt.target);
-    if (!group.IsArray())
+    std::vector<Value> elements;
+    const ScriptObject* own = AsScriptObject(group);
+    if (group.IsArray())
+        elements = group.array->data;
+    else if (!own || !own->Items(elements))
         Raise(kErrNotCollection);
-    const std::vector<Value> elements = group.array->data;
     Expr counter;
     counter.kind = Expr::kName;
     counter.lower = stmt.variable;

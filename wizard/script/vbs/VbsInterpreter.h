@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "wizard/script/KxScriptDispatch.h"
 #include "wizard/script/KxScriptEngine.h"
 #include "wizard/script/vbs/VbsSyntax.h"
 #include "wizard/script/vbs/VbsValue.h"
@@ -14,6 +16,26 @@
 // global variables and procedures. It reaches nothing but its named items
 // and what their members hand out.
 namespace kx::KxScript::vbs {
+
+// The interface id of the objects the interpreter makes itself.
+inline constexpr IID kIID_VbsObject = MakeGuid("{9E2B7C41-3A6D-4F18-B05C-71D4E8A2C6F3}");
+
+// An object the interpreter makes itself (an object of a script's class,
+// a regular expression and its matches): TypeName gives its name.
+class ScriptObject : public CKxScriptDispatch {
+public:
+    virtual std::string TypeName() const = 0;
+    // The items For Each walks; false for an object that is no collection.
+    virtual bool Items(std::vector<Value>&) const { return false; }
+
+protected:
+    ScriptObject() : CKxScriptDispatch(kIID_VbsObject) {}
+};
+
+// The interpreter's own object behind a value, or null.
+ScriptObject* AsScriptObject(const Value& value);
+
+class ClassInstance;
 
 class Interpreter : public std::enable_shared_from_this<Interpreter> {
 public:
@@ -57,12 +79,27 @@ public:
     // Used by the built-in functions.
     Value DefaultValue(const Value& value);
     Value GetRef(const std::string& name);
+    // Eval: the value of an expression in the running procedure's scope.
+    Value EvalText(const std::string& text);
+    // Execute and ExecuteGlobal: statements in the running procedure's
+    // scope, or in the global one.
+    void ExecuteText(const std::string& text, bool global);
+
+    // An object of a script class: its Class_Terminate when its last
+    // reference goes, and calls from outside through its dispatch.
+    void Terminate(ClassInstance& object);
+    // The objects of script classes alive, whose variables Shutdown clears:
+    // objects that hold each other would never go otherwise.
+    void Forget(ClassInstance* object) { instances_.erase(object); }
+    HRESULT InvokeInstance(ClassInstance& object, DISPID id, std::uint16_t flags, DISPPARAMS* params,
+                           VARIANT* result, EXCEPINFO* exception);
 
 private:
     enum class Flow { kNormal, kExitDo, kExitFor, kExitProcedure };
     struct Frame {
         std::unordered_map<std::string, VariablePtr> locals;
         const Procedure* procedure = nullptr; // null: the global code
+        ClassInstance* instance = nullptr;    // Me in a class's procedure
         int chunk = 0;
         bool resumeNext = false;
         std::vector<Value> with;
@@ -70,6 +107,10 @@ private:
     struct Argument {
         VariablePtr variable; // a variable passed by reference
         Value value;
+        // An array element passed by reference: the array and the element's
+        // index, where the value comes back to when the call returns.
+        std::shared_ptr<Array> array;
+        std::size_t element = 0;
     };
     class OutsideCall;
     class FramePush;
@@ -95,11 +136,25 @@ private:
     VariablePtr FindVariable(const std::string& lower);
     VariablePtr Declare(const std::string& lower);
     Value& Element(Array& array, const std::vector<ExprPtr>& args);
+    std::size_t ElementIndex(const Array& array, const std::vector<ExprPtr>& args);
     std::vector<Value> EvalArgs(const std::vector<ExprPtr>& args);
 
     // Calls.
-    Value CallProcedure(const Procedure& procedure, std::vector<Argument> arguments);
-    Value CallWithExprs(const std::shared_ptr<Procedure>& procedure, const std::vector<ExprPtr>& args);
+    Value CallProcedure(const Procedure& procedure, std::vector<Argument> arguments, ClassInstance* me = nullptr);
+    // With the arguments as written; a value assigned through a Property Let
+    // or Set comes last.
+    Value CallWithExprs(const std::shared_ptr<Procedure>& procedure, const std::vector<ExprPtr>& args,
+                        ClassInstance* me = nullptr, const Value* assigned = nullptr);
+
+    // Objects of script classes.
+    Value NewObject(const Expr& expr);
+    ClassInstance* Me();
+    Value MemberGet(ClassInstance& object, const std::string& lower, const std::string& name,
+                    const std::vector<ExprPtr>& args);
+    void MemberPut(ClassInstance& object, const std::string& lower, const std::string& name,
+                   const std::vector<ExprPtr>& args, const Value& value, bool isSet);
+    // The chunk's procedures and classes become known.
+    int AddChunk(const std::string& code, const std::string& source, std::shared_ptr<Program> program);
     Value Invoke(IDispatch* object, DISPID id, std::uint16_t flags, const std::vector<ExprPtr>& args,
                  const Value* assigned, const std::string& name);
     DISPID MemberId(IDispatch* object, const std::string& name);
@@ -107,6 +162,7 @@ private:
 
     template <class Body>
     bool Reporting(Body&& body);
+    HRESULT FailedOutsideCall(EXCEPINFO* exception) const;
     bool CallWithVariants(const Procedure& procedure, const VARIANT* arguments, std::uint32_t count, bool reversed,
                           VARIANT* result);
 
@@ -124,6 +180,8 @@ private:
     std::vector<Chunk> chunks_;
     std::unordered_map<std::string, VariablePtr> globals_;
     std::unordered_map<std::string, std::shared_ptr<Procedure>> procedures_;
+    std::unordered_map<std::string, std::shared_ptr<ClassDef>> classes_;
+    std::unordered_set<ClassInstance*> instances_;
     std::vector<std::string> procedureNames_; // as written, in source order
     std::vector<Frame*> frames_;
     DispatchRef err_;

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <set>
 
+#include "wizard/script/vbs/VbsDate.h"
+
 namespace kx::KxScript::vbs {
 
 std::string LowerName(const std::string& name)
@@ -43,7 +45,10 @@ enum SyntaxNumber : std::int32_t {
     kSynNameRedefined = 1041,
     kSynParentheses = 1044,
     kSynExpectedIn = 1046,
-    kSynNotSupported = 1052,
+    kSynExpectedClass = 1047,
+    kSynMustDefineInClass = 1048,
+    kSynExpectedLetSetGet = 1049,
+    kSynExpectedProperty = 1050,
     kSynTooDeep = 28,
 };
 
@@ -137,7 +142,13 @@ std::vector<Token> Lex(const std::string& text)
             push(Token::kLiteral, "\"");
             tokens.back().value = Value::String(std::move(value));
         } else if (c == '#') {
-            Fail(kSynNotSupported, "Date literals are not supported", line);
+            const std::size_t end = text.find_first_of("#\r\n", i + 1);
+            double date = 0;
+            if (end == std::string::npos || text[end] != '#' || !ParseDate(text.substr(i + 1, end - i - 1), date))
+                Fail(kSynSyntax, "Invalid date literal", line);
+            push(Token::kLiteral, text.substr(i, end + 1 - i));
+            tokens.back().value = Value::Date(date);
+            i = end + 1;
         } else if (std::isdigit(static_cast<unsigned char>(c)) ||
                    (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(text[i + 1])) &&
                     // A member's dot follows its object at once: "a.b", "f(1).b".
@@ -243,6 +254,16 @@ class Parser {
 public:
     explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
 
+    // One expression and nothing after it.
+    ExprPtr RunExpression()
+    {
+        ExprPtr expr = ParseExpression();
+        SkipEols();
+        if (Peek().kind != Token::kEnd)
+            Fail(kSynExpectedEndOfStatement, "Expected end of statement", Peek().line);
+        return expr;
+    }
+
     std::shared_ptr<Program> Run()
     {
         program_ = std::make_shared<Program>();
@@ -260,14 +281,26 @@ public:
                 EndOfStatement();
                 continue;
             }
+            if (word == "class" || ((word == "public" || word == "private") && PeekAt(1).lower == "class")) {
+                if (word != "class")
+                    Next();
+                ParseClass();
+                continue;
+            }
             if ((word == "public" || word == "private") &&
                 (PeekAt(1).lower == "sub" || PeekAt(1).lower == "function")) {
                 Next();
             }
             if (Peek().lower == "sub" || Peek().lower == "function") {
-                ParseProcedure();
+                auto procedure = ParseProcedure();
+                for (const auto& other : program_->procedures)
+                    if (other->lower == procedure->lower)
+                        Fail(kSynNameRedefined, "Name redefined", procedure->line);
+                program_->procedures.push_back(std::move(procedure));
                 continue;
             }
+            if (word == "property")
+                Fail(kSynMustDefineInClass, "Must be defined inside a Class", Peek().line);
             if (word == "public" || word == "private") {
                 // A file-level variable, as Dim.
                 Token& at = Next();
@@ -361,17 +394,28 @@ private:
 
     // -------------------------------------------------------- procedures
 
-    void ParseProcedure()
+    // Sub, Function or Property with its body; the word that starts it
+    // comes next.
+    std::shared_ptr<Procedure> ParseProcedure()
     {
-        const bool isFunction = Next().lower == "function";
+        const std::string word = Next().lower;
         auto procedure = std::make_shared<Procedure>();
         procedure->line = Peek().line;
-        procedure->isFunction = isFunction;
+        if (word == "property") {
+            if (AcceptWord("get"))
+                procedure->kind = Procedure::kPropertyGet;
+            else if (AcceptWord("let"))
+                procedure->kind = Procedure::kPropertyLet;
+            else if (AcceptWord("set"))
+                procedure->kind = Procedure::kPropertySet;
+            else
+                Fail(kSynExpectedLetSetGet, "Expected 'Let', 'Set' or 'Get' in property declaration", Peek().line);
+        } else {
+            procedure->kind = word == "function" ? Procedure::kFunction : Procedure::kSub;
+        }
+        procedure->isFunction = procedure->kind == Procedure::kFunction || procedure->kind == Procedure::kPropertyGet;
         procedure->name = ExpectName();
         procedure->lower = LowerName(procedure->name);
-        for (const auto& other : program_->procedures)
-            if (other->lower == procedure->lower)
-                Fail(kSynNameRedefined, "Name redefined", procedure->line);
         if (AcceptOp("(")) {
             while (!IsOp(")")) {
                 Parameter parameter;
@@ -388,17 +432,102 @@ private:
             }
             ExpectOp(")", kSynExpectedParen, "Expected ')'");
         }
+        // A Let or Set takes the assigned value as its last parameter.
+        if ((procedure->kind == Procedure::kPropertyLet || procedure->kind == Procedure::kPropertySet) &&
+            procedure->parameters.empty())
+            Fail(kSynSyntax, "Property Let and Set need a parameter for the value", procedure->line);
         EndOfStatement();
-        procedureKind_ = isFunction ? 2 : 1;
+        procedureKind_ = word == "property" ? 3 : word == "function" ? 2 : 1;
         procedure->body = ParseBlock();
         procedureKind_ = 0;
         ExpectWord("end", kSynExpectedEnd, "Expected 'End'");
-        if (isFunction)
+        if (word == "property")
+            ExpectWord("property", kSynExpectedProperty, "Expected 'Property'");
+        else if (word == "function")
             ExpectWord("function", kSynExpectedFunction, "Expected 'Function'");
         else
             ExpectWord("sub", kSynExpectedSub, "Expected 'Sub'");
         EndOfStatement();
-        program_->procedures.push_back(std::move(procedure));
+        return procedure;
+    }
+
+    void ParseClass()
+    {
+        const int line = Next().line;
+        auto definition = std::make_shared<ClassDef>();
+        definition->line = line;
+        definition->name = ExpectName();
+        definition->lower = LowerName(definition->name);
+        for (const auto& other : program_->classes)
+            if (other->lower == definition->lower)
+                Fail(kSynNameRedefined, "Name redefined", line);
+        EndOfStatement();
+        bool hasDefault = false;
+        for (;;) {
+            SkipEols();
+            const int at = Peek().line;
+            if (AcceptWord("end")) {
+                ExpectWord("class", kSynExpectedClass, "Expected 'Class'");
+                EndOfStatement();
+                break;
+            }
+            if (Peek().kind == Token::kEnd)
+                Fail(kSynExpectedEnd, "Expected 'End'", at);
+            bool isPublic = true;
+            bool isDefault = false;
+            bool declared = false;
+            if (AcceptWord("public")) {
+                declared = true;
+                isDefault = AcceptWord("default");
+            } else if (AcceptWord("private")) {
+                declared = true;
+                isPublic = false;
+            }
+            if (IsWord("sub") || IsWord("function") || IsWord("property")) {
+                auto procedure = ParseProcedure();
+                procedure->isPublic = isPublic;
+                procedure->isDefault = isDefault;
+                if (isDefault) {
+                    if (hasDefault || procedure->kind == Procedure::kPropertyLet ||
+                        procedure->kind == Procedure::kPropertySet)
+                        Fail(kSynSyntax, "Only one default Sub, Function or Property Get in a class", at);
+                    hasDefault = true;
+                }
+                for (const auto& other : definition->members)
+                    if (other->lower == procedure->lower && other->kind == procedure->kind)
+                        Fail(kSynNameRedefined, "Name redefined", procedure->line);
+                definition->members.push_back(std::move(procedure));
+                continue;
+            }
+            if (isDefault)
+                Fail(kSynSyntax, "Syntax error", at);
+            if (AcceptWord("dim"))
+                declared = true;
+            if (!declared)
+                Fail(kSynExpectedStatement, "Expected statement", at);
+            do {
+                Field field;
+                field.isPublic = isPublic;
+                field.lower = LowerName(ExpectName());
+                if (AcceptOp("(")) {
+                    field.isArray = true;
+                    if (!IsOp(")")) {
+                        do
+                            field.bounds.push_back(ParseExpression());
+                        while (AcceptOp(","));
+                    }
+                    ExpectOp(")", kSynExpectedParen, "Expected ')'");
+                    if (field.bounds.size() > kMaxDimensions)
+                        Fail(kSynSyntax, "Too many dimensions", at);
+                }
+                for (const Field& other : definition->fields)
+                    if (other.lower == field.lower)
+                        Fail(kSynNameRedefined, "Name redefined", at);
+                definition->fields.push_back(std::move(field));
+            } while (AcceptOp(","));
+            EndOfStatement();
+        }
+        program_->classes.push_back(std::move(definition));
     }
 
     // ---------------------------------------------------------- blocks
@@ -498,6 +627,8 @@ private:
                 stmt->exit = Stmt::kExitSub;
             else if (AcceptWord("function") && procedureKind_ == 2)
                 stmt->exit = Stmt::kExitFunction;
+            else if (AcceptWord("property") && procedureKind_ == 3)
+                stmt->exit = Stmt::kExitProperty;
             else
                 Fail(kSynInvalidExit, "Invalid 'exit' statement", line);
             return stmt;
@@ -532,11 +663,7 @@ private:
             CheckTarget(*stmt->target, line);
             return stmt;
         }
-        if (word == "class" || word == "property")
-            Fail(kSynNotSupported, "Classes are not supported", line);
-        if (word == "execute" || word == "executeglobal")
-            Fail(kSynNotSupported, token.text + " is not supported", line);
-        if (word == "sub" || word == "function")
+        if (word == "sub" || word == "function" || word == "class" || word == "property")
             Fail(kSynSyntax, "Syntax error", line);
         if (word == "let")
             Next();
@@ -933,7 +1060,10 @@ private:
                 expr = NewExpr(Expr::kNothing, line);
                 Next();
             } else if (word == "new") {
-                Fail(kSynNotSupported, "Classes are not supported (New)", line);
+                Next();
+                expr = NewExpr(Expr::kNew, line);
+                expr->name = ExpectName();
+                expr->lower = LowerName(expr->name);
             } else if (ReservedWords().count(word)) {
                 Fail(kSynExpectedExpression, "Expected expression", line);
             } else {
@@ -960,7 +1090,8 @@ private:
                 member->object = std::move(expr);
                 expr = std::move(member);
                 parens = false;
-            } else if (IsOp("(") && expr->kind != Expr::kLiteral && expr->kind != Expr::kNothing) {
+            } else if (IsOp("(") && expr->kind != Expr::kLiteral && expr->kind != Expr::kNothing &&
+                       expr->kind != Expr::kNew) {
                 Next();
                 std::vector<ExprPtr> args;
                 if (!IsOp(")")) {
@@ -1008,6 +1139,12 @@ std::shared_ptr<Program> Parse(const std::string& text)
 {
     Parser parser(Lex(text));
     return parser.Run();
+}
+
+ExprPtr ParseExpressionText(const std::string& text)
+{
+    Parser parser(Lex(text));
+    return parser.RunExpression();
 }
 
 } // namespace kx::KxScript::vbs

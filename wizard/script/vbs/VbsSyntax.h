@@ -31,6 +31,7 @@ struct Expr {
         kBinary,
         kParen, // (inner): passed by value
         kNothing,
+        kNew, // New name
     };
     Kind kind = kLiteral;
     Value value;
@@ -75,7 +76,7 @@ struct Stmt {
         kOnErrorResumeNext,
         kOnErrorGoto0,
     };
-    enum ExitKind { kExitDo, kExitFor, kExitSub, kExitFunction };
+    enum ExitKind { kExitDo, kExitFor, kExitSub, kExitFunction, kExitProperty };
     Kind kind = kCall;
     int line = 0;
     ExprPtr target; // assignment target, call, Select's test, For's start, With's object, For Each's group
@@ -101,23 +102,47 @@ struct Parameter {
 };
 
 struct Procedure {
+    enum Kind { kSub, kFunction, kPropertyGet, kPropertyLet, kPropertySet };
     std::string name; // as written
     std::string lower;
-    bool isFunction = false;
+    Kind kind = kSub;
+    bool isFunction = false; // gives a value: Function and Property Get
+    bool isPublic = true;
+    bool isDefault = false;
     std::vector<Parameter> parameters;
     Block body;
     int line = 0;
     int chunk = 0; // which added text it came from, for its lines
 };
 
+// A variable of a class: one per object.
+struct Field {
+    std::string lower;
+    bool isPublic = true;
+    bool isArray = false;
+    std::vector<ExprPtr> bounds;
+};
+
+struct ClassDef {
+    std::string name; // as written
+    std::string lower;
+    std::vector<Field> fields;
+    std::vector<std::shared_ptr<Procedure>> members; // methods and properties
+    int line = 0;
+    int chunk = 0;
+};
+
 struct Program {
     Block global;
     std::vector<std::shared_ptr<Procedure>> procedures; // source order
+    std::vector<std::shared_ptr<ClassDef>> classes;
     bool optionExplicit = false;
 };
 
 // Parses a whole text; throws SyntaxError.
 std::shared_ptr<Program> Parse(const std::string& text);
+// Parses a text that is one expression (Eval); throws SyntaxError.
+ExprPtr ParseExpressionText(const std::string& text);
 
 // The lower-case form of a name (names are ASCII letters, digits, _).
 std::string LowerName(const std::string& name);

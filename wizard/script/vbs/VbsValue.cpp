@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "wizard/script/KxScriptEngine.h"
+#include "wizard/script/vbs/VbsDate.h"
 
 namespace kx::KxScript::vbs {
 
@@ -34,6 +35,8 @@ std::string ErrorDescription(std::int32_t number)
         {kErrUnsupportedType, "Variable uses an Automation type not supported in VBScript"},
         {kErrUndefined, "Variable is undefined"},
         {kErrIllegalAssignment, "Illegal assignment"},
+        {kErrClassNotDefined, "Class not defined"},
+        {kErrRegExpSyntax, "Syntax error in regular expression"},
         {kErrStepBudget, "The script ran longer than allowed"},
     };
     for (const auto& known : kTexts)
@@ -81,6 +84,46 @@ Value Value::Double(double x)
     Value v;
     v.vt = VT_R8;
     v.d = x == 0 ? 0.0 : x;
+    return v;
+}
+Value Value::Byte(std::int32_t i)
+{
+    if (i < 0 || i > 255)
+        Raise(kErrOverflow);
+    Value v;
+    v.vt = VT_UI1;
+    v.n = i;
+    return v;
+}
+Value Value::Single(double x)
+{
+    if (!std::isfinite(x) || std::fabs(x) > 3.402823466e38)
+        Raise(kErrOverflow);
+    Value v;
+    v.vt = VT_R4;
+    v.d = x == 0 ? 0.0 : static_cast<double>(static_cast<float>(x));
+    return v;
+}
+Value Value::Currency(double x)
+{
+    // The range of a 64-bit count of ten-thousandths.
+    if (!(std::fabs(x) < 922337203685477.5808))
+        Raise(kErrOverflow);
+    Value v;
+    v.vt = kVtCurrency;
+    v.d = RoundHalfEven(x * 10000) / 10000;
+    if (v.d == 0)
+        v.d = 0;
+    return v;
+}
+Value Value::Date(double days)
+{
+    // 1 January 100 to 31 December 9999.
+    if (!(days >= -657434.0 && days < 2958466.0))
+        Raise(kErrOverflow);
+    Value v;
+    v.vt = kVtDate;
+    v.d = days;
     return v;
 }
 Value Value::String(std::string text)
@@ -208,16 +251,23 @@ double ToDouble(const Value& value)
     case VT_EMPTY:
         return 0;
     case VT_BOOL:
+    case VT_UI1:
     case VT_I2:
     case VT_I4:
         return value.n;
+    case VT_R4:
     case VT_R8:
+    case kVtCurrency:
+    case kVtDate:
         return value.d;
     case VT_BSTR: {
         double x = 0;
-        if (!ParseNumber(value.s, x))
-            Raise(kErrTypeMismatch);
-        return x;
+        if (ParseNumber(value.s, x))
+            return x;
+        // A date text is a number in arithmetic, as a date is.
+        if (ParseDate(value.s, x))
+            return x;
+        Raise(kErrTypeMismatch);
     }
     case VT_NULL:
         Raise(kErrInvalidNull);
@@ -231,9 +281,23 @@ double RoundHalfEven(double x)
     return std::nearbyint(x); // the default rounding mode rounds half to even
 }
 
+double ToDate(const Value& value)
+{
+    if (value.vt == VT_BSTR) {
+        double date = 0;
+        if (ParseDate(value.s, date))
+            return date;
+        double x = 0;
+        if (!ParseNumber(value.s, x))
+            Raise(kErrTypeMismatch);
+        return Value::Date(x).d;
+    }
+    return Value::Date(ToDouble(value)).d;
+}
+
 std::int32_t ToLong(const Value& value)
 {
-    if (value.vt == VT_I2 || value.vt == VT_I4 || value.vt == VT_BOOL)
+    if (value.vt == VT_I2 || value.vt == VT_I4 || value.vt == VT_BOOL || value.vt == VT_UI1)
         return value.n;
     const double x = RoundHalfEven(ToDouble(value));
     if (!(x >= -2147483648.0 && x <= 2147483647.0))
@@ -261,12 +325,12 @@ bool ToBool(const Value& value)
     return ToDouble(value) != 0;
 }
 
-std::string FormatNumber(double x)
+std::string FormatNumber(double x, int digits)
 {
     if (x == 0)
         return "0";
     char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 15);
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, digits);
     std::string text(buffer, ec == std::errc() ? end : buffer);
     for (char& c : text)
         if (c == 'e')
@@ -281,11 +345,17 @@ std::string ToString(const Value& value)
         return {};
     case VT_BOOL:
         return value.n ? "True" : "False";
+    case VT_UI1:
     case VT_I2:
     case VT_I4:
         return std::to_string(value.n);
     case VT_R8:
+    case kVtCurrency:
         return FormatNumber(value.d);
+    case VT_R4:
+        return FormatNumber(value.d, 7);
+    case kVtDate:
+        return DateText(value.d);
     case VT_BSTR:
         return value.s;
     case VT_NULL:
@@ -304,11 +374,29 @@ Value NarrowestWhole(double x, VARTYPE atLeast)
     return Value::Double(x);
 }
 
+Value OfNumericKind(double r, VARTYPE kind)
+{
+    switch (kind) {
+    case VT_R8:
+        return Value::Double(r);
+    case kVtCurrency:
+        return Value::Currency(r);
+    case kVtDate:
+        return Value::Date(r);
+    case VT_R4:
+        return std::isfinite(r) && std::fabs(r) <= 3.402823466e38 ? Value::Single(r) : Value::Double(r);
+    case VT_UI1:
+        return r >= 0 && r <= 255 ? Value::Byte(static_cast<std::int32_t>(r)) : NarrowestWhole(r, VT_I2);
+    default:
+        return NarrowestWhole(r, kind);
+    }
+}
+
 // ------------------------------------------------------------ operators
 
 namespace {
 
-// The numeric kind an operand takes part as: Integer, Long or Double.
+// The numeric kind an operand takes part as.
 VARTYPE NumericKind(const Value& v)
 {
     switch (v.vt) {
@@ -316,9 +404,13 @@ VARTYPE NumericKind(const Value& v)
     case VT_BOOL:
     case VT_I2:
         return VT_I2;
+    case VT_UI1:
     case VT_I4:
-        return VT_I4;
+    case VT_R4:
     case VT_R8:
+    case kVtCurrency:
+    case kVtDate:
+        return v.vt;
     case VT_BSTR:
         return VT_R8;
     case VT_NULL:
@@ -328,18 +420,23 @@ VARTYPE NumericKind(const Value& v)
     }
 }
 
+// The kind of an arithmetic result: a date wins, then Double, Currency,
+// Single (which with a Long needs a Double), Long, Integer, Byte.
 VARTYPE Wider(VARTYPE a, VARTYPE b)
 {
-    if (a == VT_R8 || b == VT_R8)
-        return VT_R8;
+    for (const VARTYPE kind : {kVtDate, VARTYPE(VT_R8), kVtCurrency})
+        if (a == kind || b == kind)
+            return kind;
+    if (a == VT_R4 || b == VT_R4)
+        return a == VT_I4 || b == VT_I4 ? VT_R8 : VT_R4;
     if (a == VT_I4 || b == VT_I4)
         return VT_I4;
-    return VT_I2;
+    return a == VT_I2 || b == VT_I2 ? VT_I2 : VT_UI1;
 }
 
 Value Arithmetic(Op op, const Value& left, const Value& right)
 {
-    const VARTYPE kind = Wider(NumericKind(left), NumericKind(right));
+    VARTYPE kind = Wider(NumericKind(left), NumericKind(right));
     const double a = ToDouble(left);
     const double b = ToDouble(right);
     double r = 0;
@@ -349,20 +446,26 @@ Value Arithmetic(Op op, const Value& left, const Value& right)
         break;
     case Op::Subtract:
         r = a - b;
+        // The days between two dates are a number.
+        if (left.IsDate() && right.IsDate())
+            kind = VT_R8;
         break;
     default:
         r = a * b;
+        if (kind == kVtDate)
+            kind = VT_R8;
         break;
     }
     // Whole operands give a whole result, exact in a double: it takes the
     // narrowest kind at least as wide as the operands'.
-    return kind == VT_R8 ? Value::Double(r) : NarrowestWhole(r, kind);
+    return OfNumericKind(r, kind);
 }
 
 // The integer kind of a logical or integer-division operation.
 VARTYPE IntegerKind(const Value& left, const Value& right)
 {
-    return NumericKind(left) == VT_I2 && NumericKind(right) == VT_I2 ? VT_I2 : VT_I4;
+    const auto small = [](VARTYPE kind) { return kind == VT_I2 || kind == VT_UI1; };
+    return small(NumericKind(left)) && small(NumericKind(right)) ? VT_I2 : VT_I4;
 }
 
 Value OfKind(std::int64_t r, VARTYPE kind)
@@ -577,11 +680,14 @@ Value Unary(Op op, const Value& operand)
             return Value::Bool(operand.n == 0);
         const VARTYPE kind = NumericKind(operand);
         const std::int32_t r = ~ToLong(operand);
+        if (kind == VT_UI1)
+            return Value::Byte(r & 0xFF);
         return kind == VT_I2 ? Value::Integer(static_cast<std::int16_t>(r)) : Value::Long(r);
     }
     const VARTYPE kind = NumericKind(operand);
     const double x = -ToDouble(operand);
-    return kind == VT_R8 ? Value::Double(x) : NarrowestWhole(x, kind);
+    // A negative Byte is an Integer.
+    return OfNumericKind(x, kind == VT_UI1 ? VARTYPE(VT_I2) : kind);
 }
 
 // --------------------------------------------------------------- UTF-16
@@ -683,8 +789,22 @@ void ToVariant(const Value& value, VARIANT& variant)
         variant.lVal = value.n;
         return;
     case VT_R8:
-        variant.vt = VT_R8;
+    case kVtDate:
+        variant.vt = value.vt;
         variant.dblVal = value.d;
+        return;
+    case VT_UI1:
+        variant.vt = VT_UI1;
+        variant.bVal = static_cast<std::uint8_t>(value.n);
+        return;
+    case VT_R4:
+        variant.vt = VT_R4;
+        variant.fltVal = static_cast<float>(value.d);
+        return;
+    case kVtCurrency:
+        // A count of ten-thousandths.
+        variant.vt = kVtCurrency;
+        variant.llVal = static_cast<std::int64_t>(RoundHalfEven(value.d * 10000));
         return;
     case VT_BSTR:
         variant.vt = VT_BSTR;
@@ -716,12 +836,16 @@ Value FromVariant(const VARIANT& variant)
     case VT_I4:
     case VT_INT:
         return Value::Long(variant.lVal);
-    case VT_UI4:
-        return NarrowestWhole(variant.ulVal, VT_I4);
-    case VT_I8:
-        return NarrowestWhole(static_cast<double>(variant.llVal), VT_I4);
     case VT_R8:
         return Value::Double(variant.dblVal);
+    case VT_UI1:
+        return Value::Byte(variant.bVal);
+    case VT_R4:
+        return Value::Single(variant.fltVal);
+    case kVtCurrency:
+        return Value::Currency(static_cast<double>(variant.llVal) / 10000);
+    case kVtDate:
+        return Value::Date(variant.dblVal);
     case VT_BSTR:
         return Value::String(std::string(BstrView(variant.bstrVal)));
     case VT_DISPATCH:
@@ -743,6 +867,12 @@ Value FromVariant(const VARIANT& variant)
     default:
         break;
     }
+    // The other whole and real types become the narrowest of the
+    // language's own that holds them.
+    long double number = 0;
+    bool real = false;
+    if (!(variant.vt & VT_BYREF) && VariantNumber(variant, number, real))
+        return real ? Value::Double(static_cast<double>(number)) : NarrowestWhole(static_cast<double>(number), VT_I4);
     Raise(kErrUnsupportedType);
 }
 

@@ -37,6 +37,8 @@ enum ErrorNumber : std::int32_t {
     kErrUnsupportedType = 458,
     kErrUndefined = 500,
     kErrIllegalAssignment = 501,
+    kErrClassNotDefined = 506,
+    kErrRegExpSyntax = 5017,
     // A budget of statements set by a caller ran out.
     kErrStepBudget = 1000000,
 };
@@ -92,12 +94,18 @@ private:
 
 struct Array;
 
-// One value. vt is VT_EMPTY, VT_NULL, VT_BOOL, VT_I2, VT_I4, VT_R8,
-// VT_BSTR, VT_DISPATCH (a null object is Nothing) or VT_ARRAY|VT_VARIANT.
+// The type tags of Currency and Date, which the automation layer has no
+// other use for.
+inline constexpr VARTYPE kVtCurrency = 6;
+inline constexpr VARTYPE kVtDate = 7;
+
+// One value. vt is VT_EMPTY, VT_NULL, VT_BOOL, VT_UI1 (Byte), VT_I2, VT_I4,
+// VT_R4 (Single), VT_R8, kVtCurrency, kVtDate, VT_BSTR, VT_DISPATCH (a null
+// object is Nothing) or VT_ARRAY|VT_VARIANT.
 struct Value {
     VARTYPE vt = VT_EMPTY;
-    std::int32_t n = 0; // Boolean (0 or -1), Integer and Long
-    double d = 0;
+    std::int32_t n = 0; // Boolean (0 or -1), Byte, Integer and Long
+    double d = 0;       // Single, Double, Currency (to 4 places), Date (days)
     std::string s;
     DispatchRef object;
     std::shared_ptr<Array> array;
@@ -107,6 +115,10 @@ struct Value {
     static Value Integer(std::int32_t i);
     static Value Long(std::int32_t i);
     static Value Double(double x);
+    static Value Byte(std::int32_t i);
+    static Value Single(double x);
+    static Value Currency(double x);
+    static Value Date(double days);
     static Value String(std::string text);
     static Value Object(IDispatch* object);
     static Value OfArray(std::shared_ptr<Array> a);
@@ -116,7 +128,12 @@ struct Value {
     bool IsObject() const { return vt == VT_DISPATCH; }
     bool IsArray() const { return vt == (VT_ARRAY | VT_VARIANT); }
     bool IsString() const { return vt == VT_BSTR; }
-    bool IsNumber() const { return vt == VT_I2 || vt == VT_I4 || vt == VT_R8 || vt == VT_BOOL; }
+    bool IsNumber() const
+    {
+        return vt == VT_I2 || vt == VT_I4 || vt == VT_R8 || vt == VT_BOOL || vt == VT_UI1 || vt == VT_R4 ||
+               vt == kVtCurrency || vt == kVtDate;
+    }
+    bool IsDate() const { return vt == kVtDate; }
 };
 
 // An array of values with lower bounds 0, first index fastest so that a
@@ -145,13 +162,19 @@ bool ParseNumber(std::string_view text, double& value);
 double ToDouble(const Value& value);
 std::int32_t ToLong(const Value& value);
 std::int16_t ToInteger(const Value& value);
+// A date, or a number or date text as a date; 13 for anything else, 5 for
+// a number outside the years a date may lie in.
+double ToDate(const Value& value);
 bool ToBool(const Value& value);
 std::string ToString(const Value& value);
 // Round half to even, the rule of every implicit integer conversion.
 double RoundHalfEven(double x);
-// Up to 15 significant digits, C locale, exponent as "1E+20".
-std::string FormatNumber(double x);
+// Up to 15 (a Single: 7) significant digits, C locale, exponent as "1E+20".
+std::string FormatNumber(double x, int digits = 15);
 
+// A number as a value of a kind (VT_UI1 ... kVtDate); whole kinds widen as
+// far as the number needs, a Single to a Double.
+Value OfNumericKind(double x, VARTYPE kind);
 // The smallest of Integer, Long and Double that holds a whole number.
 Value NarrowestWhole(double x, VARTYPE atLeast);
 

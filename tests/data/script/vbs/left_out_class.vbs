@@ -1,3 +1,0 @@
-MsgBox "not run"
-Class Point
-End Class

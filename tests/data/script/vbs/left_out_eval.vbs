@@ -1,2 +1,0 @@
-MsgBox "ran"
-x = Eval("1 + 1")
