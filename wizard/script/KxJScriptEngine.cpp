@@ -111,7 +111,21 @@ public:
 private:
     std::shared_ptr<DukHeap> heap_;
     ScriptCallScope scope_;
+    ScriptRunScope run_;
 };
+
+} // namespace
+} // namespace kx::KxScript
+
+// The engine's execution-timeout check: the script ends while it answers
+// true.
+extern "C" duk_bool_t duk_kx_interrupted(void*)
+{
+    return kx::KxScript::ScriptInterrupt::Interrupted() ? 1 : 0;
+}
+
+namespace kx::KxScript {
+namespace {
 
 [[noreturn]] void FatalError(void*, const char* message)
 {
@@ -499,6 +513,9 @@ void ErrorFromTop(duk_context* ctx, ScriptError& error)
         duk_pop(ctx);
     }
     error.text = HeapOf(ctx).LineText(source, error.line);
+    // The engine's own words for it speak of a timeout.
+    if (ScriptInterrupt::Stopping())
+        error.description = ScriptInterrupt::kStoppedMessage;
 }
 
 // ----------------------------------------------------------------- traps

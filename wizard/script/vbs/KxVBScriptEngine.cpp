@@ -19,7 +19,14 @@ public:
             interpreter_->Shutdown();
         interpreter_ = std::make_shared<vbs::Interpreter>();
         CKxObjectModelFactory* factory = factory_;
-        interpreter_->SetCallGuard([factory] { return std::make_shared<ScriptCallScope>(factory); });
+        interpreter_->SetCallGuard([factory] {
+            struct Guard {
+                explicit Guard(CKxObjectModelFactory* factory) : call(factory) {}
+                ScriptCallScope call;
+                ScriptRunScope run;
+            };
+            return std::make_shared<Guard>(factory);
+        });
     }
     bool AddNamedItem(const std::string& name, IDispatch* object) override
     {

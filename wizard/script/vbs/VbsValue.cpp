@@ -38,6 +38,7 @@ std::string ErrorDescription(std::int32_t number)
         {kErrClassNotDefined, "Class not defined"},
         {kErrRegExpSyntax, "Syntax error in regular expression"},
         {kErrStepBudget, "The script ran longer than allowed"},
+        {kErrStopped, "The script was stopped."},
     };
     for (const auto& known : kTexts)
         if (known.number == number)

@@ -41,6 +41,8 @@ enum ErrorNumber : std::int32_t {
     kErrRegExpSyntax = 5017,
     // A budget of statements set by a caller ran out.
     kErrStepBudget = 1000000,
+    // The user stopped the script.
+    kErrStopped = 1000001,
 };
 
 // The standard text of a run-time error number ("Unknown runtime error"
