@@ -7,6 +7,7 @@
 
 #include "ScriptModelFixture.h"
 #include "StackDispatch.h"
+#include "common/RegistryHelpers.h"
 #include "model/KxProject.h"
 #include "model/Part.h"
 #include "support/TempDir.h"
@@ -495,6 +496,36 @@ TEST_F(ScriptHost, AnEndlessScriptEndsWhenStoppedAndTheModelStaysUsable)
     }
     ScriptInterrupt::SetPump({});
     EXPECT_GE(ended, 8) << "the window side heard of every end";
+}
+
+// An array grown without end, in either language, ends with "Out of memory"
+// once the engine holds the limit the registry sets; the next call runs.
+TEST_F(ScriptHost, AnArrayGrownWithoutEndEndsOutOfMemoryAtTheHeapLimit)
+{
+    const struct {
+        const char* language;
+        const char* file;
+        const char* code;
+    } cases[] = {
+        {"JScript", "grow.js",
+         "function Grow() { var a = []; for (;;) a.push([1, 2, 3, 4, 5, 6, 7, 8]); }\n"
+         "function Alive() { return 'alive'; }\n"},
+        {"VBScript", "grow.vbs",
+         "Function Grow()\n  Dim a(), i\n  ReDim a(0)\n  Do\n    i = i * 2 + 1\n    ReDim Preserve a(i)\n"
+         "    a(i) = Array(1, 2, 3, 4, 5, 6, 7, 8)\n  Loop\nEnd Function\n"
+         "Function Alive()\n  Alive = \"alive\"\nEnd Function\n"},
+    };
+    kx::KernelProfile().WriteInt("Preferences General", "ScriptHeapLimitMB", 16);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        // The language's new engine reads the limit.
+        host->SetLanguage(c.language);
+        ASSERT_TRUE(Load(c.code, c.file));
+        const std::string text = Run("Grow");
+        EXPECT_EQ(text.rfind("failed: ", 0), 0u) << text;
+        EXPECT_NE(text.find("Out of memory"), std::string::npos) << text;
+        EXPECT_EQ(Run("Alive"), "alive");
+    }
 }
 
 } // namespace

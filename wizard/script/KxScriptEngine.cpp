@@ -2,7 +2,9 @@
 
 #include <chrono>
 
+#include "common/RegistryHelpers.h"
 #include "wizard/script/KxJScriptEngine.h"
+#include "wizard/script/KxScriptHeapLimit.h"
 #include "wizard/script/vbs/KxVBScriptEngine.h"
 
 namespace kx::KxScript {
@@ -60,6 +62,15 @@ bool ScriptInterrupt::Running()
 void ScriptInterrupt::SetPump(std::function<void(bool ended)> pump)
 {
     Interrupt().pump = std::move(pump);
+}
+
+std::size_t ScriptHeapLimit()
+{
+    constexpr int kDefaultMegabytes = 512;
+    int megabytes = KernelProfile().GetInt("Preferences General", "ScriptHeapLimitMB", kDefaultMegabytes);
+    if (megabytes <= 0)
+        megabytes = kDefaultMegabytes;
+    return static_cast<std::size_t>(megabytes) << 20;
 }
 
 ScriptRunScope::ScriptRunScope()
