@@ -281,6 +281,41 @@ TEST_F(RunScriptInProgram, AnEndlessScriptIsStoppedByStopOrEscapeAndTheProgramAn
     }
 }
 
+// An array grown without end, in either language, ends with "Out of memory"
+// at the engines' limit (set small here) instead of taking the machine's
+// memory; the program goes on.
+// The program started with the engines' memory limit set small.
+class RunScriptUnderASmallLimit : public RunScriptInProgram {
+protected:
+    void SetUp() override
+    {
+        KernelProfile().WriteInt("Preferences General", "ScriptHeapLimitMB", 16);
+        RunScriptInProgram::SetUp();
+    }
+};
+
+TEST_F(RunScriptUnderASmallLimit, AnArrayGrownWithoutEndEndsOutOfMemory)
+{
+    const struct {
+        const char* file;
+        const char* code;
+    } cases[] = {
+        {"grow.js", "function Main() { var a = []; for (;;) a.push([1, 2, 3, 4, 5, 6, 7, 8]); }\n"},
+        {"grow.vbs", "Sub Main\n  Dim a(), i\n  ReDim a(0)\n  Do\n    i = i * 2 + 1\n    ReDim Preserve a(i)\n"
+                     "    a(i) = Array(1, 2, 3, 4, 5, 6, 7, 8)\n  Loop\nEnd Sub\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = (dir / c.file).string();
+        kxtest::WriteFileBytes(path, c.code);
+        const std::size_t noticesBefore = boxes.notices.size();
+        EXPECT_EQ(app->project.RunScriptFile(path, "Main"), 1);
+        ASSERT_GT(boxes.notices.size(), noticesBefore);
+        EXPECT_NE(boxes.notices.back().text.find("Out of memory"), std::string::npos) << boxes.notices.back().text;
+        EXPECT_TRUE(main->IsEnabled());
+    }
+}
+
 class ScriptOnTheCommandLine : public kxtest::RealKernelProgram {
 protected:
     // Runs the script's Main from the command line: it loads box.stl,
