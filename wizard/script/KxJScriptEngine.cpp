@@ -104,7 +104,10 @@ class HeapCall {
 public:
     explicit HeapCall(std::shared_ptr<DukHeap> heap) : heap_(std::move(heap)), scope_(heap_->factory)
     {
-        ++heap_->calls;
+        // A limit reached and handled by an earlier script names no later
+        // error.
+        if (heap_->calls++ == 0)
+            heap_->limitReached = false;
     }
     ~HeapCall()
     {
