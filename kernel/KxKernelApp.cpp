@@ -13,6 +13,7 @@
 #include "common/Texts.h"
 #include "common/Utilities.h"
 #include "common/UserInterface.h"
+#include "dialogs/script/ScriptStopWindow.h"
 #include "files/File_KxProject.h"
 #include "model/KxProject.h"
 #include "model/Library_Cutter.h"
@@ -194,6 +195,7 @@ bool CKxKernelApp::InitInstance()
     if (!folder.empty())
         (void)!::chdir(folder.c_str());
     RenewWizardLoader();
+    scriptStop_ = std::make_unique<CScriptStopWindow>();
     return true;
 }
 
@@ -214,6 +216,7 @@ int CKxKernelApp::ExitInstance()
         return 0;
     }
     help_.reset();
+    scriptStop_.reset();
     wizardLoader_.reset();
     SetThePictureDecoder(nullptr);
     SetProjectFileContext({});

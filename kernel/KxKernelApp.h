@@ -13,6 +13,7 @@ class wxWindow;
 
 namespace kx {
 
+class CScriptStopWindow;
 class KxProject;
 class Library_Cutter;
 class Library_MillingMachine;
@@ -128,6 +129,7 @@ private:
     WxPictureDecoder pictureDecoder_;
     std::string helpBook_; // the book help_ holds
     KxScript::CKxObjectModelFactory objectModel_;
+    std::unique_ptr<CScriptStopWindow> scriptStop_;
 };
 
 // The application object while the kernel is started; null otherwise.

@@ -7,6 +7,7 @@
 
 #include "ScriptModelFixture.h"
 #include "StackDispatch.h"
+#include "common/RegistryHelpers.h"
 #include "model/KxProject.h"
 #include "model/Part.h"
 #include "support/TempDir.h"
@@ -444,6 +445,87 @@ TEST_F(ScriptHost, AShutdownUnderARunningScriptWaitsForTheScriptToReturn)
     ASSERT_TRUE(host->RunProcedure("Again", {}, &result));
     factory->Shutdown();
     EXPECT_EQ(host->GetErrorText(), "") << "the host outlives a shutdown inside the entry point's call";
+}
+
+
+// A script that never ends, in either language and whatever handler it has,
+// ends when the user stops it; its engine and the object model then serve
+// the next call. The pump stands for the window side: it is called while the
+// script runs and presses Stop on its first call.
+TEST_F(ScriptHost, AnEndlessScriptEndsWhenStoppedAndTheModelStaysUsable)
+{
+    const struct {
+        const char* language;
+        const char* file;
+        const char* code;
+    } cases[] = {
+        {"JScript", "loop.js",
+         "function Spin() { var i = 0; while (true) { try { i++; } catch (e) {} } }\n"
+         "function Handled() { for (;;) { try { for (;;) {} } catch (e) {} } }\n"
+         "function Alive() { return Korvantix.project ? 'alive' : 'no project'; }\n"},
+        {"VBScript", "loop.vbs",
+         "Function Spin()\n  Dim i\n  Do\n    i = i + 1\n  Loop\nEnd Function\n"
+         "Function Handled()\n  On Error Resume Next\n  While True\n    Handled = Handled + 1\n  Wend\nEnd Function\n"
+         "Function Alive()\n  If IsObject(Korvantix.project) Then Alive = \"alive\"\nEnd Function\n"},
+    };
+    NewProjectOnRamp();
+    Quiet();
+    int pumped = 0, ended = 0;
+    ScriptInterrupt::SetPump([&](bool end) {
+        if (end) {
+            ++ended;
+            return;
+        }
+        ++pumped;
+        ScriptInterrupt::RequestStop();
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        host->SetLanguage(c.language);
+        ASSERT_TRUE(Load(c.code, c.file)) << host->GetErrorText();
+        for (const char* procedure : {"Spin", "Handled"}) {
+            SCOPED_TRACE(procedure);
+            const int before = pumped;
+            const std::string text = Run(procedure);
+            EXPECT_NE(text.find("failed: "), std::string::npos) << text;
+            EXPECT_NE(text.find(ScriptInterrupt::kStoppedMessage), std::string::npos) << text;
+            EXPECT_EQ(pumped, before + 1);
+            EXPECT_FALSE(ScriptInterrupt::Running());
+            EXPECT_EQ(Run("Alive"), "alive");
+        }
+    }
+    ScriptInterrupt::SetPump({});
+    EXPECT_GE(ended, 8) << "the window side heard of every end";
+}
+
+// An array grown without end, in either language, ends with "Out of memory"
+// once the engine holds the limit the registry sets; the next call runs.
+TEST_F(ScriptHost, AnArrayGrownWithoutEndEndsOutOfMemoryAtTheHeapLimit)
+{
+    const struct {
+        const char* language;
+        const char* file;
+        const char* code;
+    } cases[] = {
+        {"JScript", "grow.js",
+         "function Grow() { var a = []; for (;;) a.push([1, 2, 3, 4, 5, 6, 7, 8]); }\n"
+         "function Alive() { return 'alive'; }\n"},
+        {"VBScript", "grow.vbs",
+         "Function Grow()\n  Dim a(), i\n  ReDim a(0)\n  Do\n    i = i * 2 + 1\n    ReDim Preserve a(i)\n"
+         "    a(i) = Array(1, 2, 3, 4, 5, 6, 7, 8)\n  Loop\nEnd Function\n"
+         "Function Alive()\n  Alive = \"alive\"\nEnd Function\n"},
+    };
+    kx::KernelProfile().WriteInt("Preferences General", "ScriptHeapLimitMB", 16);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        // The language's new engine reads the limit.
+        host->SetLanguage(c.language);
+        ASSERT_TRUE(Load(c.code, c.file));
+        const std::string text = Run("Grow");
+        EXPECT_EQ(text.rfind("failed: ", 0), 0u) << text;
+        EXPECT_NE(text.find("Out of memory"), std::string::npos) << text;
+        EXPECT_EQ(Run("Alive"), "alive");
+    }
 }
 
 } // namespace

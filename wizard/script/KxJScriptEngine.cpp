@@ -1,5 +1,6 @@
 #include "wizard/script/KxJScriptEngine.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "duktape.h"
 #include "wizard/script/KxScriptDispatch.h"
+#include "wizard/script/KxScriptHeapLimit.h"
 #include "wizard/script/KxScriptValues.h"
 
 // Set by the compiled-in Duktape while a read at a call site (o.m(...))
@@ -52,6 +54,10 @@ struct DukHeap : std::enable_shared_from_this<DukHeap> {
     // script forged into a hidden key is never taken for one.
     std::unordered_map<IDispatch*, int> wrapped;
     std::uint64_t nextFunction = 1;
+    // The bytes the heap holds and the most it may.
+    std::size_t used = 0;
+    std::size_t limit = 0;
+    bool limitReached = false;
 
     ~DukHeap() { Destroy(); }
     void Destroy()
@@ -98,7 +104,10 @@ class HeapCall {
 public:
     explicit HeapCall(std::shared_ptr<DukHeap> heap) : heap_(std::move(heap)), scope_(heap_->factory)
     {
-        ++heap_->calls;
+        // A limit reached and handled by an earlier script names no later
+        // error.
+        if (heap_->calls++ == 0)
+            heap_->limitReached = false;
     }
     ~HeapCall()
     {
@@ -111,7 +120,62 @@ public:
 private:
     std::shared_ptr<DukHeap> heap_;
     ScriptCallScope scope_;
+    ScriptRunScope run_;
 };
+
+} // namespace
+} // namespace kx::KxScript
+
+// The engine's execution-timeout check: the script ends while it answers
+// true.
+extern "C" duk_bool_t duk_kx_interrupted(void*)
+{
+    return kx::KxScript::ScriptInterrupt::Interrupted() ? 1 : 0;
+}
+
+namespace kx::KxScript {
+namespace {
+
+// The heap's allocation functions: each block carries its size, so that
+// the heap's bytes are counted and held under its limit.
+struct alignas(std::max_align_t) BlockHead {
+    std::size_t size;
+};
+
+void FreeBlock(void* udata, void* pointer)
+{
+    if (!pointer)
+        return;
+    BlockHead* head = static_cast<BlockHead*>(pointer) - 1;
+    static_cast<DukHeap*>(udata)->used -= head->size;
+    std::free(head);
+}
+
+void* ResizeBlock(void* udata, void* pointer, duk_size_t size)
+{
+    auto& heap = *static_cast<DukHeap*>(udata);
+    if (size == 0) {
+        FreeBlock(udata, pointer);
+        return nullptr;
+    }
+    BlockHead* head = pointer ? static_cast<BlockHead*>(pointer) - 1 : nullptr;
+    const std::size_t old = head ? head->size : 0;
+    if (size > old && heap.used - old + size > heap.limit) {
+        heap.limitReached = true;
+        return nullptr;
+    }
+    auto* moved = static_cast<BlockHead*>(std::realloc(head, sizeof(BlockHead) + size));
+    if (!moved)
+        return nullptr;
+    moved->size = size;
+    heap.used = heap.used - old + size;
+    return moved + 1;
+}
+
+void* AllocateBlock(void* udata, duk_size_t size)
+{
+    return ResizeBlock(udata, nullptr, size);
+}
 
 [[noreturn]] void FatalError(void*, const char* message)
 {
@@ -499,6 +563,14 @@ void ErrorFromTop(duk_context* ctx, ScriptError& error)
         duk_pop(ctx);
     }
     error.text = HeapOf(ctx).LineText(source, error.line);
+    // The engine's own words for these speak of a timeout and a failed
+    // allocation.
+    DukHeap& heap = HeapOf(ctx);
+    if (ScriptInterrupt::Stopping())
+        error.description = ScriptInterrupt::kStoppedMessage;
+    else if (heap.limitReached)
+        error.description = "Out of memory";
+    heap.limitReached = false;
 }
 
 // ----------------------------------------------------------------- traps
@@ -721,7 +793,8 @@ std::shared_ptr<DukHeap> MakeHeap(CKxObjectModelFactory* factory)
 {
     auto heap = std::make_shared<DukHeap>();
     heap->factory = factory;
-    heap->ctx = duk_create_heap(nullptr, nullptr, nullptr, heap.get(), FatalError);
+    heap->limit = ScriptHeapLimit();
+    heap->ctx = duk_create_heap(AllocateBlock, ResizeBlock, FreeBlock, heap.get(), FatalError);
     if (!heap->ctx)
         return nullptr;
     if (duk_safe_call(heap->ctx, SetUpHeap, nullptr, 0, 1) != DUK_EXEC_SUCCESS)

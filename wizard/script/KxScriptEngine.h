@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,39 @@ public:
     virtual bool Run(const std::string& name, const std::vector<VARIANT>& arguments, VARIANT* result) = 0;
     virtual const ScriptError& LastError() const = 0;
     virtual void ClearError() = 0;
+};
+
+// The way out of a script that does not end. The user's Stop sets a flag;
+// the engines ask Interrupted() as they run (at loop back-edges and calls)
+// and end the script when it is set, as long as the outermost engine call
+// lasts (ScriptRunScope). Between asks the pump installed by the window side runs at most
+// every 50 ms, so the program repaints and its Stop button can be pressed;
+// it is never entered twice at once.
+class ScriptInterrupt {
+public:
+    static constexpr const char* kStoppedMessage = "The script was stopped.";
+    // The user's Stop: the running script ends at its next check.
+    static void RequestStop();
+    // For the engines: true when the running script is to end now.
+    static bool Interrupted();
+    // Whether the user's Stop is ending the running script.
+    static bool Stopping();
+    // Whether an engine's code is running.
+    static bool Running();
+    // The window side's pump: called with false from Interrupted at a
+    // bounded rate, with true once the outermost engine call has returned.
+    // An empty function removes it.
+    static void SetPump(std::function<void(bool ended)> pump);
+};
+
+// An engine's code running: the outermost one starts and ends the time in
+// which the user's Stop holds.
+class ScriptRunScope {
+public:
+    ScriptRunScope();
+    ~ScriptRunScope();
+    ScriptRunScope(const ScriptRunScope&) = delete;
+    ScriptRunScope& operator=(const ScriptRunScope&) = delete;
 };
 
 // A script call on the stack: while one lives the factory keeps every object

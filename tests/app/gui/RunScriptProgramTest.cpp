@@ -19,6 +19,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
@@ -191,6 +192,130 @@ TEST_F(RunScriptInProgram, SleepKeepsTheViewsPaintingAndHoldsTheUsersInputUntilI
     EXPECT_FALSE(seen->keyBeforeReturn) << "the key waited for the script";
 }
 
+// A script that never ends, in either language, started from Run Script
+// or as a command-line script is: the program shows a window with Stop
+// while it runs and keeps painting; Stop (or Escape) ends the script with a
+// message, and the program answers again.
+TEST_F(RunScriptInProgram, AnEndlessScriptIsStoppedByStopOrEscapeAndTheProgramAnswers)
+{
+    const struct {
+        const char* file;
+        const char* code;
+        bool fromDialog; // else as a command-line script runs
+        bool escape;     // else the Stop button is clicked
+    } cases[] = {
+        {"loop.js", "function Main() {\n  var i = 0;\n  while (true) { i++; }\n}\n", true, false},
+        {"loop.vbs", "Sub Main\n  Dim i\n  Do\n    i = i + 1\n  Loop\nEnd Sub\n", false, true},
+    };
+    wxWindow* view = nullptr;
+    for (wxWindow* window : kxtest::WindowsOf(main))
+        if (!view && dynamic_cast<wxGLCanvas*>(window) && window->IsShownOnScreen())
+            view = window;
+    ASSERT_NE(view, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = (dir / c.file).string();
+        kxtest::WriteFileBytes(path, c.code);
+        // Shared with the handlers, which may outlive the test's frame.
+        struct Seen {
+            int paints = 0;
+            bool stopShown = false;
+            bool mainEnabled = true;
+            bool acted = false;
+        };
+        auto seen = std::make_shared<Seen>();
+        view->Bind(wxEVT_PAINT, [seen](wxPaintEvent& event) {
+            ++seen->paints;
+            event.Skip();
+        });
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&, seen](wxTimerEvent&) {
+            wxTopLevelWindow* stop = kxtest::ShownWindowTitled("Running Script");
+            if (!stop || seen->acted)
+                return;
+            if (!seen->stopShown) {
+                seen->stopShown = true;
+                seen->mainEnabled = main->IsEnabled();
+                seen->paints = 0;
+                view->Refresh();
+                return;
+            }
+            if (seen->paints == 0)
+                return; // the view has not painted yet
+            seen->acted = true;
+            kxtest::WaitUntilDrawn(stop);
+            if (c.escape) {
+                stop->FindWindow(wxID_CANCEL)->SetFocus();
+                wxUIActionSimulator().Char(WXK_ESCAPE);
+            } else {
+                kxtest::Click(stop->FindWindow(wxID_CANCEL));
+            }
+        });
+        timer.Start(50);
+        const std::size_t noticesBefore = boxes.notices.size();
+        if (c.fromDialog) {
+            kxtest::WhenModalTitled dialog("Run Script", [&](wxDialog& d) {
+                BrowseTo(d, path, 1);
+                kxtest::Press(d.FindWindow(wxID_OK));
+                kxtest::Press(d.FindWindow(wxID_CANCEL));
+            });
+            main->RunCommand(32877);
+            EXPECT_TRUE(dialog.ran);
+        } else {
+            EXPECT_EQ(app->project.RunScriptFile(path, "Main"), 1);
+        }
+        timer.Stop();
+        EXPECT_TRUE(seen->stopShown);
+        EXPECT_FALSE(seen->mainEnabled) << "the main window took input while the script ran";
+        EXPECT_TRUE(seen->acted) << "the view painted while the script ran";
+        ASSERT_GT(boxes.notices.size(), noticesBefore);
+        EXPECT_NE(boxes.notices.back().text.find("The script was stopped."), std::string::npos)
+            << boxes.notices.back().text;
+        // The program answers: its window takes input and paints again, and
+        // the Stop window is gone.
+        EXPECT_TRUE(main->IsEnabled());
+        EXPECT_EQ(kxtest::ShownWindowTitled("Running Script"), nullptr);
+        seen->paints = 0;
+        view->Refresh();
+        EXPECT_TRUE(kxtest::WaitFor([&] { return seen->paints > 0; }));
+    }
+}
+
+// An array grown without end, in either language, ends with "Out of memory"
+// at the engines' limit (set small here) instead of taking the machine's
+// memory; the program goes on.
+// The program started with the engines' memory limit set small.
+class RunScriptUnderASmallLimit : public RunScriptInProgram {
+protected:
+    void SetUp() override
+    {
+        KernelProfile().WriteInt("Preferences General", "ScriptHeapLimitMB", 16);
+        RunScriptInProgram::SetUp();
+    }
+};
+
+TEST_F(RunScriptUnderASmallLimit, AnArrayGrownWithoutEndEndsOutOfMemory)
+{
+    const struct {
+        const char* file;
+        const char* code;
+    } cases[] = {
+        {"grow.js", "function Main() { var a = []; for (;;) a.push([1, 2, 3, 4, 5, 6, 7, 8]); }\n"},
+        {"grow.vbs", "Sub Main\n  Dim a(), i\n  ReDim a(0)\n  Do\n    i = i * 2 + 1\n    ReDim Preserve a(i)\n"
+                     "    a(i) = Array(1, 2, 3, 4, 5, 6, 7, 8)\n  Loop\nEnd Sub\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = (dir / c.file).string();
+        kxtest::WriteFileBytes(path, c.code);
+        const std::size_t noticesBefore = boxes.notices.size();
+        EXPECT_EQ(app->project.RunScriptFile(path, "Main"), 1);
+        ASSERT_GT(boxes.notices.size(), noticesBefore);
+        EXPECT_NE(boxes.notices.back().text.find("Out of memory"), std::string::npos) << boxes.notices.back().text;
+        EXPECT_TRUE(main->IsEnabled());
+    }
+}
+
 class ScriptOnTheCommandLine : public kxtest::RealKernelProgram {
 protected:
     // Runs the script's Main from the command line: it loads box.stl,
@@ -221,14 +346,15 @@ protected:
         EXPECT_EQ(check.exitCode, 0) << check.output;
         EXPECT_NE(check.output.find("STRAIGHT_FEED("), std::string::npos);
     }
-    // Writes the script and starts the program on its Main.
+    // Writes the script and starts the program on its Main, which ends the
+    // program.
     void RunMain(const std::string& name, const std::string& text, kxtest::ScriptedUserInterface& ui)
     {
         const std::string script = (dir / name).string();
         kxtest::WriteFileBytes(script, text);
         Launch(script, "Main", ui);
     }
-    // Starts the program on the script's procedure, which ends the program;
+    // Starts the program on the script's procedure and waits for it to end;
     // the save question is answered No.
     void Launch(const std::string& script, const std::string& procedure, kxtest::ScriptedUserInterface& ui)
     {

@@ -1,10 +1,24 @@
 #include "wizard/script/vbs/KxVBScriptEngine.h"
 
+#include "wizard/script/KxScriptHeapLimit.h"
 #include "wizard/script/vbs/VbsInterpreter.h"
 
 namespace kx::KxScript {
 
 namespace {
+
+// The bytes the arrays of every VBScript engine hold, and the most they may
+// (read as the newest engine is made).
+std::size_t arrayBytes = 0;
+std::size_t arrayLimit = 0;
+
+bool AccountArrays(std::ptrdiff_t bytes)
+{
+    if (bytes > 0 && arrayBytes + static_cast<std::size_t>(bytes) > arrayLimit)
+        return false;
+    arrayBytes += static_cast<std::size_t>(bytes);
+    return true;
+}
 
 class VBScriptEngine final : public IScriptEngine {
 public:
@@ -19,7 +33,14 @@ public:
             interpreter_->Shutdown();
         interpreter_ = std::make_shared<vbs::Interpreter>();
         CKxObjectModelFactory* factory = factory_;
-        interpreter_->SetCallGuard([factory] { return std::make_shared<ScriptCallScope>(factory); });
+        interpreter_->SetCallGuard([factory] {
+            struct Guard {
+                explicit Guard(CKxObjectModelFactory* factory) : call(factory) {}
+                ScriptCallScope call;
+                ScriptRunScope run;
+            };
+            return std::make_shared<Guard>(factory);
+        });
     }
     bool AddNamedItem(const std::string& name, IDispatch* object) override
     {
@@ -55,6 +76,8 @@ private:
 
 std::unique_ptr<IScriptEngine> MakeVBScriptEngine(CKxObjectModelFactory* factory)
 {
+    arrayLimit = ScriptHeapLimit();
+    vbs::SetArrayAccounting(AccountArrays);
     return std::make_unique<VBScriptEngine>(factory);
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "wizard/script/KxScriptDispatch.h"
+#include "wizard/script/KxScriptEngine.h"
 #include "wizard/script/vbs/VbsBuiltins.h"
 #include "wizard/script/vbs/VbsObjects.h"
 
@@ -18,6 +19,8 @@ constexpr DISPID kDispidPropertyPut = -3;
 // Thrown when a caller's statement budget runs out: no handler of the
 // script catches it.
 struct BudgetExhausted {};
+// Thrown when the user stops the script, caught by no handler alike.
+struct Stopped {};
 
 constexpr IID kIID_VbsErr = MakeGuid("{B4E1C0A7-2F58-4D93-9E61-7A0C3D5F82B4}");
 constexpr IID kIID_VbsProcedure = MakeGuid("{5C8A2E1F-9B34-4F07-A6D2-E3B1704C9A58}");
@@ -449,6 +452,8 @@ bool Interpreter::Reporting(Body&& body)
         SetError(fault);
     } catch (const BudgetExhausted&) {
         SetError(ScriptFault(kErrStepBudget, ErrorDescription(kErrStepBudget)));
+    } catch (const Stopped&) {
+        SetError(ScriptFault(kErrStopped, ScriptInterrupt::kStoppedMessage));
     } catch (const std::bad_alloc&) {
         SetError(ScriptFault(kErrOutOfMemory, ErrorDescription(kErrOutOfMemory)));
     }
@@ -1215,6 +1220,10 @@ void Interpreter::Step()
 {
     if (budget_ >= 0 && ++steps_ > budget_)
         throw BudgetExhausted{};
+    // Every statement passes here, loop back-edges and procedure bodies
+    // included; no handler of the script catches the stop.
+    if ((++interruptChecks_ & 255) == 0 && ScriptInterrupt::Interrupted())
+        throw Stopped{};
 }
 
 bool Interpreter::Condition(const Expr& expr)

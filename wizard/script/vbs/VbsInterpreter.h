@@ -190,6 +190,7 @@ private:
     int calls_ = 0;
     long long budget_ = -1;
     long long steps_ = 0;
+    unsigned interruptChecks_ = 0;
     ScriptError error_;
     std::function<std::shared_ptr<void>()> guard_;
 };

@@ -38,6 +38,7 @@ std::string ErrorDescription(std::int32_t number)
         {kErrClassNotDefined, "Class not defined"},
         {kErrRegExpSyntax, "Syntax error in regular expression"},
         {kErrStepBudget, "The script ran longer than allowed"},
+        {kErrStopped, "The script was stopped."},
     };
     for (const auto& known : kTexts)
         if (known.number == number)
@@ -150,6 +151,36 @@ Value Value::OfArray(std::shared_ptr<Array> a)
     return v;
 }
 
+namespace {
+
+std::function<bool(std::ptrdiff_t)>& ArrayAccounting()
+{
+    static std::function<bool(std::ptrdiff_t)> account;
+    return account;
+}
+
+// Accounts the storage of elements values before array takes them.
+void Charge(Array& array, std::size_t elements)
+{
+    const std::size_t bytes = elements * sizeof(Value);
+    if (bytes && ArrayAccounting() && !ArrayAccounting()(static_cast<std::ptrdiff_t>(bytes)))
+        Raise(kErrOutOfMemory);
+    array.charged += bytes;
+}
+
+} // namespace
+
+void SetArrayAccounting(std::function<bool(std::ptrdiff_t bytes)> account)
+{
+    ArrayAccounting() = std::move(account);
+}
+
+Array::~Array()
+{
+    if (charged && ArrayAccounting())
+        ArrayAccounting()(-static_cast<std::ptrdiff_t>(charged));
+}
+
 std::shared_ptr<Array> MakeArray(const std::vector<std::int32_t>& upperBounds)
 {
     if (upperBounds.size() > kMaxDimensions)
@@ -167,6 +198,7 @@ std::shared_ptr<Array> MakeArray(const std::vector<std::int32_t>& upperBounds)
     }
     if (upperBounds.empty())
         total = 0;
+    Charge(*array, total);
     array->data.resize(total);
     return array;
 }
@@ -177,6 +209,7 @@ Value Copied(const Value& value)
         return value;
     auto copy = std::make_shared<Array>();
     copy->counts = value.array->counts;
+    Charge(*copy, value.array->data.size());
     copy->data.reserve(value.array->data.size());
     for (const Value& element : value.array->data)
         copy->data.push_back(Copied(element));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -41,6 +43,8 @@ enum ErrorNumber : std::int32_t {
     kErrRegExpSyntax = 5017,
     // A budget of statements set by a caller ran out.
     kErrStepBudget = 1000000,
+    // The user stopped the script.
+    kErrStopped = 1000001,
 };
 
 // The standard text of a run-time error number ("Unknown runtime error"
@@ -140,10 +144,20 @@ struct Value {
 // ReDim Preserve of the last dimension keeps every element in its place.
 // No dimension at all: a dynamic array not yet dimensioned.
 struct Array {
+    Array() = default;
+    Array(const Array&) = delete;
+    Array& operator=(const Array&) = delete;
+    ~Array();
     std::vector<std::int32_t> counts; // elements per dimension
     std::vector<Value> data;
     bool fixed = false; // declared with its bounds: no ReDim
+    std::size_t charged = 0; // the bytes accounted for data
 };
+
+// The host's accounting of the arrays' storage: called with the bytes an
+// array is to take (refusing them is "Out of memory") and with the bytes
+// given back, negative, as it goes.
+void SetArrayAccounting(std::function<bool(std::ptrdiff_t bytes)> account);
 
 constexpr std::size_t kMaxDimensions = 60;
 // Above this, a string or an array is refused as out of memory.

@@ -1,0 +1,76 @@
+#include "dialogs/script/ScriptStopWindow.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/evtloop.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include "common/wx/WxUserInterface.h"
+#include "wizard/script/KxScriptEngine.h"
+
+namespace kx {
+
+CScriptStopWindow::CScriptStopWindow()
+{
+    KxScript::ScriptInterrupt::SetPump([this](bool ended) { Pump(ended); });
+}
+
+CScriptStopWindow::~CScriptStopWindow()
+{
+    KxScript::ScriptInterrupt::SetPump({});
+    disabler_.reset();
+    if (window_)
+        window_->Destroy();
+}
+
+void CScriptStopWindow::Pump(bool ended)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (ended) {
+        running_ = false;
+        disabler_.reset();
+        if (window_)
+            window_->Destroy();
+        return;
+    }
+    if (!running_) {
+        running_ = true;
+        started_ = now;
+    }
+    if (!wxTheApp || !wxIsMainThread())
+        return;
+    // A short script shows no window.
+    if (!window_ && now - started_ >= std::chrono::milliseconds(500))
+        Show();
+    // Input is taken only while every window but this one is disabled.
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+        loop->YieldFor(window_ ? wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT : wxEVT_CATEGORY_UI);
+}
+
+void CScriptStopWindow::Show()
+{
+    auto* window = new wxDialog(GetMessageOwnerWindow(), wxID_ANY, kTitle, wxDefaultPosition, wxDefaultSize,
+                                wxCAPTION);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(window, wxID_ANY, "The script is running."), wxSizerFlags().Border(wxALL, 12));
+    // The Cancel id makes Escape press it.
+    auto* stop = new wxButton(window, wxID_CANCEL, "&Stop");
+    sizer->Add(stop, wxSizerFlags().Center().Border(wxLEFT | wxRIGHT | wxBOTTOM, 12));
+    window->SetSizerAndFit(sizer);
+    window->SetEscapeId(wxID_CANCEL);
+    window->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { KxScript::ScriptInterrupt::RequestStop(); }, wxID_CANCEL);
+    // The close box stops the script as well, and leaves the window to its end.
+    window->Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) {
+        KxScript::ScriptInterrupt::RequestStop();
+        event.Veto();
+    });
+    window->CentreOnParent();
+    window->Show();
+    stop->SetFocus();
+    window_ = window;
+    disabler_ = std::make_unique<wxWindowDisabler>(window);
+}
+
+} // namespace kx
