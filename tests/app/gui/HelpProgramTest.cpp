@@ -22,6 +22,7 @@
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
+#include "HelpWindow.h"
 #include "ModalAnswers.h"
 #include "ProgramWithKernel.h"
 #include "app/DrawFrame.h"
@@ -35,42 +36,9 @@ namespace {
 
 using namespace kx;
 using namespace kx::app;
+using kxtest::HelpTitleAfter;
 using kxtest::ProgramWithKernel;
-
-// The help window on screen, or null.
-wxHtmlHelpFrame* ShownHelp()
-{
-    for (wxWindow* window : wxTopLevelWindows)
-        if (auto* frame = dynamic_cast<wxHtmlHelpFrame*>(window); frame && frame->IsShown())
-            return frame;
-    return nullptr;
-}
-
-// The title of the page the help window shows once ask has brought it; the
-// window is closed again. Over a modal dialog the help window is modal
-// itself, so a timer looks for it. Empty when no help window came.
-wxString HelpTitleAfter(const std::function<void()>& ask)
-{
-    wxString title;
-    bool closed = false;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        wxHtmlHelpFrame* frame = ShownHelp();
-        wxHtmlWindow* page = frame && frame->GetHelpWindow() ? frame->GetHelpWindow()->GetHtmlWindow() : nullptr;
-        if (page && !page->GetOpenedPageTitle().empty()) {
-            title = page->GetOpenedPageTitle();
-            frame->Close();
-            closed = true;
-            return;
-        }
-        timer.StartOnce(20);
-    });
-    timer.StartOnce(20);
-    ask();
-    kxtest::WaitFor([&] { return closed && ShownHelp() == nullptr; });
-    timer.Stop();
-    return title;
-}
+using kxtest::ShownHelp;
 
 // The GTK tool bar in widget or below it.
 GtkToolbar* ToolbarIn(GtkWidget* widget)

@@ -4,6 +4,7 @@
 // and Help, and the operation chooser in front of it.
 #include <gtest/gtest.h>
 
+#include "HelpWindow.h"
 #include "ProgramWithKernel.h"
 #include "TreeClicks.h"
 
@@ -145,10 +146,9 @@ TEST_F(OperationSheet, DoubleClickEditsNameAndStrategy)
         ASSERT_NE(chain, nullptr) << "the operation is in a chain";
         EXPECT_FALSE(chain->IsEnabled()) << "nothing edited yet";
         EXPECT_FALSE(sheet.FindWindow(wxID_APPLY)->IsEnabled());
-        // Help of the page shown: this program folder has no help book,
-        // which the kernel says.
-        kxtest::Click(sheet.FindWindow(wxID_HELP));
-        EXPECT_TRUE(kxtest::WaitFor([&] { return messages.Count("problem with the helpfile") == 1; }));
+        // Help of the page shown: the help book beside the kernel opens.
+        EXPECT_FALSE(kxtest::HelpTitleAfter([&] { kxtest::Click(sheet.FindWindow(wxID_HELP)); }).empty());
+        EXPECT_EQ(messages.Count("problem with the helpfile"), 0);
 
         auto* name = Find<wxTextCtrl>(sheet, "IDC_NAME");
         ASSERT_NE(name, nullptr);
@@ -158,8 +158,7 @@ TEST_F(OperationSheet, DoubleClickEditsNameAndStrategy)
 
         book->SetSelection(1);
         ASSERT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == 1; }));
-        kxtest::Click(sheet.FindWindow(wxID_HELP));
-        EXPECT_TRUE(kxtest::WaitFor([&] { return messages.Count("problem with the helpfile") == 2; }));
+        EXPECT_FALSE(kxtest::HelpTitleAfter([&] { kxtest::Click(sheet.FindWindow(wxID_HELP)); }).empty());
         auto* waterline = Find<wxRadioButton>(sheet, "IDC_STRATEGY_WATERLINE");
         ASSERT_NE(waterline, nullptr);
         kxtest::Click(waterline);

@@ -1,0 +1,54 @@
+#pragma once
+
+// The help window as the tests of the program meet it: the book is built
+// beside the kernel, so a Help button or F1 brings a window, not a message.
+#include <functional>
+
+#include <wx/html/helpfrm.h>
+#include <wx/html/helpwnd.h>
+#include <wx/html/htmlwin.h>
+#include <wx/timer.h>
+
+#include "harness/GuiTest.h"
+
+namespace kxtest {
+
+// The help window on screen, or null.
+inline wxHtmlHelpFrame* ShownHelp()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* frame = dynamic_cast<wxHtmlHelpFrame*>(window); frame && frame->IsShown())
+            return frame;
+    return nullptr;
+}
+
+// The title of the page the help window shows once ask has brought it; the
+// window is closed again. Over a modal dialog the help window is modal
+// itself, so a timer looks for it. Empty when no help window came.
+inline wxString HelpTitleAfter(const std::function<void()>& ask)
+{
+    wxString title;
+    bool closed = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxHtmlHelpFrame* frame = ShownHelp();
+        wxHtmlWindow* page = frame && frame->GetHelpWindow() ? frame->GetHelpWindow()->GetHtmlWindow() : nullptr;
+        if (page && !page->GetOpenedPageTitle().empty()) {
+            title = page->GetOpenedPageTitle();
+            frame->Close();
+            closed = true;
+            return;
+        }
+        timer.StartOnce(20);
+    });
+    // The window the help lies over takes input again only once the help
+    // window's own modal loop has ended.
+    wxWindow* under = wxGetActiveWindow();
+    timer.StartOnce(20);
+    ask();
+    WaitFor([&] { return closed && ShownHelp() == nullptr && (!under || under->IsEnabled()); });
+    timer.Stop();
+    return title;
+}
+
+} // namespace kxtest
