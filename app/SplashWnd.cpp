@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/apptrait.h>
 #include <wx/dcbuffer.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/filefn.h>
 #include <wx/image.h>
@@ -112,6 +113,18 @@ void CSplashWnd::CloseSplashLater(int /*delayMs*/)
         splash->closeTimer_.StartOnce(kCloseDelayMs);
 }
 
+namespace {
+
+bool ModalDialogShown()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsShown() && dialog->IsModal())
+            return true;
+    return false;
+}
+
+} // namespace
+
 void CSplashWnd::HideSplash()
 {
     if (!splash)
@@ -124,7 +137,11 @@ void CSplashWnd::HideSplash()
     going->Destroy();
     if (HasApp())
         if (CKxMainFrame* frame = TheApp().MainFrame(); frame && !frame->IsBeingDeleted()) {
-            frame->Raise();
+            // A dialog the user opened while the splash lasted stays above
+            // the main window: raised over it, the window would hide the
+            // dialog that holds the input.
+            if (!ModalDialogShown())
+                frame->Raise();
             frame->Update();
         }
 }

@@ -4,6 +4,7 @@
 // taken back by Cancel.
 #include <gtest/gtest.h>
 
+#include "HelpWindow.h"
 #include "ModalAnswers.h"
 #include "TreeClicks.h"
 #include "ProgramWithKernel.h"
@@ -162,10 +163,7 @@ protected:
     int index = -1;
 };
 
-// Disabled while the sheet it opens by a double click stays unmapped after
-// the name and level are typed, so that no later click reaches it; the
-// other sheet tests of this file open and drive the sheet as before.
-TEST_F(Operation2DSheet, DISABLED_EveryPageReachesTheOperation)
+TEST_F(Operation2DSheet, EveryPageReachesTheOperation)
 {
     const Extent before = Contour();
     ASSERT_NEAR(before.Width(), 10.0, 1e-6);
@@ -182,6 +180,7 @@ TEST_F(Operation2DSheet, DISABLED_EveryPageReachesTheOperation)
         EXPECT_EQ(Find<wxStaticText>(sheet, "IDC_2D_FILE")->GetLabel().utf8_string().back(),
                   first.back()) << "the file, shortened to fit";
         EXPECT_TRUE(Find<wxWindow>(sheet, "IDC_RELOAD")->IsEnabled());
+        EXPECT_FALSE(kxtest::HelpTitleAfter([&] { kxtest::Click(sheet.FindWindow(wxID_HELP)); }).empty());
 
         Type(sheet, "IDC_NAME", "outline");
         EXPECT_TRUE(kxtest::WaitFor([&] { return sheet.GetTitle() == "2D Operation Parameters - 'outline'"; }));
@@ -203,6 +202,7 @@ TEST_F(Operation2DSheet, DISABLED_EveryPageReachesTheOperation)
         EXPECT_TRUE(kxtest::WaitFor([&] { return Find<wxWindow>(sheet, "IDC_RISE")->IsEnabled(); }));
 
         ShowTab(book, 4);
+        EXPECT_FALSE(kxtest::HelpTitleAfter([&] { kxtest::Click(sheet.FindWindow(wxID_HELP)); }).empty());
         // The field takes no key that makes it leave 1 to 100; a value put
         // there otherwise, as a paste does, is refused when it is taken.
         Type(sheet, "IDC_PLUNGE_RATE", "50");
