@@ -30,6 +30,13 @@ std::string PyramidStl()
     return text + "endsolid pyramid\n";
 }
 
+// Byte for byte, as the toolpath cache compares them; no movements equals no
+// movements.
+bool SameMovements(const std::vector<CUTTERMOVEMENT>& a, const std::vector<CUTTERMOVEMENT>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(CUTTERMOVEMENT)) == 0);
+}
+
 class StrategyRoundTrip : public kxtest::ProjectFileTest {
 protected:
     void SetUp() override
@@ -148,7 +155,7 @@ TEST_F(StrategyRoundTrip, EveryStrategyAndOptionCalculatesTheSameToolpathAfterRe
         EXPECT_EQ(back.MustMachineCorners(), op.MustMachineCorners());
         const std::vector<CUTTERMOVEMENT> after = Calculated(back);
         ASSERT_EQ(after.size(), before.size());
-        EXPECT_EQ(std::memcmp(after.data(), before.data(), before.size() * sizeof(CUTTERMOVEMENT)), 0);
+        EXPECT_TRUE(SameMovements(after, before));
     }
 }
 
@@ -176,8 +183,7 @@ TEST_F(StrategyRoundTrip, EveryStrategyOnEveryMachiningTypeCalculatesTheSameAfte
             const std::vector<CUTTERMOVEMENT> after = Calculated(back, &resultAfter);
             EXPECT_EQ(resultAfter, resultBefore);
             EXPECT_EQ(after.size(), before.size());
-            if (after.size() == before.size())
-                EXPECT_EQ(std::memcmp(after.data(), before.data(), before.size() * sizeof(CUTTERMOVEMENT)), 0);
+            EXPECT_TRUE(SameMovements(after, before));
         }
 }
 
@@ -195,7 +201,7 @@ TEST_F(StrategyRoundTrip, AnOperationAddedOnThe5thAxisCalculatesTheSameAfterReop
         ASSERT_TRUE(project->SaveProject(path, false));
         const std::vector<CUTTERMOVEMENT> after = Calculated(*Op(*Reopen(), 0, 1));
         ASSERT_EQ(after.size(), before.size());
-        EXPECT_EQ(std::memcmp(after.data(), before.data(), before.size() * sizeof(CUTTERMOVEMENT)), 0);
+        EXPECT_TRUE(SameMovements(after, before));
     }
 }
 
