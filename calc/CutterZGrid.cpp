@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "geometry/Point3D.h"
 #include "model/Cutter.h"
@@ -161,6 +162,61 @@ double CutterValue(const Profile& p, double d, double halfCell)
     return kLowest;
 }
 
+// The slope of the cutter's surface at distance d (0 < d < R) from its
+// axis, the derivative of CutterValue: never positive.
+double CutterSlope(const Profile& p, double d)
+{
+    switch (p.type) {
+    case 0:
+        return 0.0;
+    case 1:
+        return -p.cotA;
+    case 2:
+        return d <= p.r ? 0.0 : -p.cotA;
+    case 3:
+        return -d / std::sqrt(p.R * p.R - d * d);
+    case 4:
+        if (d <= p.r)
+            return p.rimFromTip ? 0.0 : -d / std::sqrt(p.r * p.r - d * d);
+        {
+            const double w = p.R - p.r;
+            const double e = d - p.r;
+            return -e / std::sqrt(w * w - e * e);
+        }
+    case 5:
+        return d < p.r ? -d / std::sqrt(p.q * p.q - d * d) : -p.cotA;
+    default:
+        return -INFINITY;
+    }
+}
+
+// The tangent of the surface at the centre of a cell (dx, dy) from the axis,
+// bounding the surface over the cell (half sizes hx, hy) as seen from any
+// axis position within spreadX, spreadY of the one given. The flutes alone
+// are concave: a cell that reaches past them beside a shaft or collet, or
+// whose centre is not inside them, keeps no tangent.
+CutterTangent TangentAt(const Profile& p, double dx, double dy, double hx, double hy, double spreadX,
+                        double spreadY)
+{
+    CutterTangent t;
+    const double d = std::hypot(dx, dy);
+    const double far = std::hypot(std::fabs(dx) + hx + spreadX, std::fabs(dy) + hy + spreadY);
+    if (!(d < p.R) || ((p.shaft || p.collet) && far > p.R))
+        return t;
+    // On the axis 0 is among the slopes of every shape (the cone's apex
+    // allows any up to its side's).
+    const double slope = d > 0.0 ? CutterSlope(p, d) : 0.0;
+    const double value = CutterValue(p, d, 0.0);
+    if (!std::isfinite(slope) || !std::isfinite(value) || value == kLowest)
+        return t;
+    const double gx = d > 0.0 ? slope * dx / d : 0.0;
+    const double gy = d > 0.0 ? slope * dy / d : 0.0;
+    t.value = value + std::fabs(gx) * spreadX + std::fabs(gy) * spreadY;
+    t.riseX = gx * hx;
+    t.riseY = gy * hy;
+    return t;
+}
+
 } // namespace
 
 CutterZGrid::CutterZGrid(Operation* operation)
@@ -259,6 +315,19 @@ int CutterZGrid::BuildShape(int newRows, int newColumns, double sx, double sy, c
     }
     tree.ComputeRowExtents();
     tree.ComputeNodeStatistics();
+    try {
+        tangents.assign(static_cast<std::size_t>(newRows) * static_cast<std::size_t>(newColumns), CutterTangent());
+    } catch (const std::bad_alloc&) {
+        return 2;
+    }
+    for (int ix = -h; ix <= h; ++ix)
+        for (int iy = -k; iy <= k; ++iy)
+            tangents[static_cast<std::size_t>(h + ix) * static_cast<std::size_t>(newColumns) +
+                     static_cast<std::size_t>(k + iy)] = TangentAt(p, ix * sx, iy * sy, sx / 2.0, sy / 2.0, 0.0, 0.0);
+    // The steepest side the apex allows: the cone's, 0 for rounded tips.
+    apexSlope = p.R > 0.0 ? std::max(0.0, -CutterSlope(p, std::min(1e-9, p.R / 2.0))) : 0.0;
+    if (!std::isfinite(apexSlope))
+        apexSlope = 0.0;
     needsRecalculation = false;
     return 0;
 }
@@ -277,7 +346,8 @@ double ShiftedCell(const Profile& p, double cellX, double cellY, double shiftX, 
 
 } // namespace
 
-bool CutterZGrid::SampleShifted(double shiftX, double shiftY, double spread, DoubleArray2D& table) const
+bool CutterZGrid::SampleShifted(double shiftX, double shiftY, double spread, DoubleArray2D& table,
+                                std::vector<CutterTangent>* shiftedTangents) const
 {
     const int h = rowCount / 2 + 1;
     const int k = columnCount / 2 + 1;
@@ -289,6 +359,20 @@ bool CutterZGrid::SampleShifted(double shiftX, double shiftY, double spread, Dou
         for (int j = -k; j <= k; ++j)
             row[k + j] = ShiftedCell(p, builtCellX, builtCellY, shiftX, shiftY, spread, i, j);
     }
+    if (shiftedTangents == nullptr)
+        return true;
+    try {
+        shiftedTangents->assign(static_cast<std::size_t>(2 * h + 1) * static_cast<std::size_t>(2 * k + 1),
+                                CutterTangent());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int i = -h; i <= h; ++i)
+        for (int j = -k; j <= k; ++j)
+            (*shiftedTangents)[static_cast<std::size_t>(h + i) * static_cast<std::size_t>(2 * k + 1) +
+                               static_cast<std::size_t>(k + j)] =
+                TangentAt(p, (i - shiftX) * builtCellX, (j - shiftY) * builtCellY, builtCellX / 2.0, builtCellY / 2.0,
+                          spread * builtCellX, spread * builtCellY);
     return true;
 }
 

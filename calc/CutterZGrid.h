@@ -1,6 +1,9 @@
 #pragma once
 
+#include <vector>
+
 #include "calc/RowIntervalTree.h"
+#include "calc/TangentBound.h"
 #include "geometry/Arrays.h"
 
 namespace kx {
@@ -57,8 +60,11 @@ public:
     // along each axis: each cell of the grid's own offsets, widened by one
     // ring, holds the shape's highest surface over that cell as seen from
     // there (nearest distances). Cell (h + 1 + i, k + 1 + j) is offset
-    // (i, j). False when out of memory.
-    bool SampleShifted(double shiftX, double shiftY, double spread, DoubleArray2D& table) const;
+    // (i, j). With shiftedTangents, also the tangents of the same cells
+    // (in the table's order, row by row) seen from there. False when out of
+    // memory.
+    bool SampleShifted(double shiftX, double shiftY, double spread, DoubleArray2D& table,
+                       std::vector<CutterTangent>* shiftedTangents = nullptr) const;
     // What SampleShifted with no spread gives offset (i, j), for one cell.
     double ShiftedValue(double shiftX, double shiftY, int i, int j) const;
 
@@ -66,6 +72,14 @@ public:
     double GetReachRadius(double cellX, double cellY) const;
 
     const RowIntervalTree& GetTree() const { return tree; }
+    // The tangent of the surface over each cell of the last build, row by
+    // row as the grid's cells.
+    const CutterTangent* GetTangents() const { return tangents.data(); }
+    // The steepest slope of a tangent on the axis: a cone's apex touches a
+    // slope of up to its side's steepness with the tip alone.
+    double GetApexSlope() const { return apexSlope; }
+    double GetCellX() const { return builtCellX; }
+    double GetCellY() const { return builtCellY; }
     bool IsSubSampled() const { return subSampled; }
 
 protected:
@@ -74,6 +88,8 @@ protected:
     double builtCellX = 0.0;
     double builtCellY = 0.0;
     RowIntervalTree tree;
+    std::vector<CutterTangent> tangents;
+    double apexSlope = 0.0;
     bool needsRecalculation = true;
     Operation* operation;
 };

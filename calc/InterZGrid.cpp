@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -44,7 +45,82 @@ public:
 
     bool Prepare()
     {
+        try {
+            const auto rows = static_cast<std::size_t>(cutter.GetRowCount());
+            rowBest.resize(rows);
+            rowFirst.resize(rows);
+            rowLast.resize(rows);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         return column.Create(static_cast<std::size_t>(out.GetRowCount())) && query.BeginQueries(cutter.GetTree(), cutter.GetColumnCount() / 2);
+    }
+
+    // The height the geometry asks of the cutter with its axis over
+    // geometry cell (a, b), each cell asking the lower of its two bounds.
+    // Rows are read from the highest first bound down, and within a row
+    // only cells whose first bound beats the height so far: near the
+    // contact the first row read holds it within a little.
+    double TightHeight(int a, int b)
+    {
+        const DoubleArray2D& g = *s.geometry;
+        const int h = cutter.GetRowCount() / 2;
+        const int k = cutter.GetColumnCount() / 2;
+        const int geometryColumns = g.GetColumnCount();
+        const RowIntervalTree& tree = cutter.GetTree();
+        const int rows = 2 * h + 1;
+        for (int hr = 0; hr < rows; ++hr) {
+            const int i = a + hr - h;
+            double best = kLowest;
+            if (i >= 0 && i < g.GetRowCount()) {
+                const int half = hr <= h ? hr : 2 * h - hr;
+                const int first = std::max(tree.FootprintFirst(half), k - b);
+                const int last = std::min(tree.FootprintLast(half), geometryColumns - 1 - b + k);
+                const double* ground = g.Row(i) + (b - k);
+                const double* cut = cutter.Row(hr);
+                for (int c = first; c <= last; ++c)
+                    best = std::max(best, ground[c] + cut[c]);
+                rowFirst[static_cast<std::size_t>(hr)] = first;
+                rowLast[static_cast<std::size_t>(hr)] = last;
+            }
+            rowBest[static_cast<std::size_t>(hr)] = best;
+        }
+        const CutterTangent* tangents = cutter.GetTangents();
+        const double apex = cutter.GetApexSlope();
+        const double hx = cutter.GetCellX() / 2.0, hy = cutter.GetCellY() / 2.0;
+        double height = kLowest;
+        for (;;) {
+            int hr = -1;
+            double top = height;
+            for (int r = 0; r < rows; ++r)
+                if (rowBest[static_cast<std::size_t>(r)] > top) {
+                    top = rowBest[static_cast<std::size_t>(r)];
+                    hr = r;
+                }
+            if (hr < 0)
+                return height;
+            rowBest[static_cast<std::size_t>(hr)] = kLowest;
+            const int i = a + hr - h;
+            const double* ground = g.Row(i) + (b - k);
+            const double* cut = cutter.Row(hr);
+            const CellPlane* plane = s.planes + static_cast<std::size_t>(i) * geometryColumns + (b - k);
+            const CutterTangent* tangent = tangents + static_cast<std::size_t>(hr) * cutter.GetColumnCount();
+            for (int c = rowFirst[static_cast<std::size_t>(hr)], last = rowLast[static_cast<std::size_t>(hr)];
+                 c <= last; ++c) {
+                const double first = ground[c] + cut[c];
+                if (first <= height)
+                    continue;
+                double second = TangentDemand(ground[c], plane[c], tangent[c]);
+                if (hr == h && c == k && apex > 0.0) {
+                    // The apex alone touches a slope up to its side's.
+                    const double rx = std::fabs(plane[c].riseX), ry = std::fabs(plane[c].riseY);
+                    const double slope = std::hypot(rx / hx, ry / hy);
+                    const double over = slope > apex ? (rx + ry) * (1.0 - apex / slope) : 0.0;
+                    second = std::min(second, ground[c] + plane[c].lift + tangent[c].value + over);
+                }
+                height = std::max(height, std::min(first, second));
+            }
+        }
     }
 
     void SweepColumn(int j)
@@ -118,6 +194,10 @@ public:
                     highest = v;
             }
         }
+        if (s.planes != nullptr)
+            for (int r = 0; r < gridRows; ++r)
+                if (col[r] != kLowest)
+                    col[r] = std::min(col[r], TightHeight(r + s.offsetX, j));
         for (int r = 0; r < gridRows; ++r)
             out.Row(r)[target] = col[r];
     }
@@ -131,6 +211,9 @@ private:
     const CutterZGrid& cutter;
     RowIntervalQuery query;
     CacheLineArray<double> column;
+    std::vector<double> rowBest;
+    std::vector<int> rowFirst;
+    std::vector<int> rowLast;
 };
 
 // Reports the percentage only when it changes: at most one report per
@@ -315,6 +398,20 @@ int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double*
     sweep.columnStart = columnStart;
     sweep.columnEnd = columnEnd;
     sweep.threads = GetThreadCount();
+    // The planes lie in the grid's own frame: not with a strategy angle,
+    // a polar grid, a tilt or the rotation axis. A spiral's points between
+    // cell centres take the highest of the cells around them, which only
+    // the cells' highest ground makes enough.
+    const auto* zGrid = dynamic_cast<const OperationZGrid*>(&geometry);
+    const Part* part = operation->GetPart();
+    const int strategy = operation->GetStrategy();
+    usedPlanes = zGrid != nullptr && !tilted && !operation->UsesStrategyAngle() && !operation->IsRotaryStrategy() &&
+                         strategy != Strategy_SpiralIn && strategy != Strategy_SpiralOut &&
+                         !(part != nullptr && (part->UsesRotationAxis() || part->Uses5thAxis())) &&
+                         cutterGrid->GetTangents() != nullptr
+                     ? zGrid->GetPlanes()
+                     : nullptr;
+    sweep.planes = usedPlanes;
     const int result = Sweep(sweep, progressObserver, progressFrom, progressTo, *lowest, *highest);
     if (result != 0)
         return result;
@@ -347,7 +444,8 @@ int InterZGrid::GetThreadCount() const
 }
 
 bool InterZGrid::AsksMoreThan(const DoubleArray2D& geometry, const DoubleArray2D& reach, const DoubleArray2D& table,
-                              const double* rowMax, int row, int column, double limit) const
+                              const double* rowMax, int row, int column, double limit,
+                              const CutterTangent* tangents) const
 {
     const int h = table.GetRowCount() / 2;
     const int k = table.GetColumnCount() / 2;
@@ -359,28 +457,68 @@ bool InterZGrid::AsksMoreThan(const DoubleArray2D& geometry, const DoubleArray2D
     const int i1 = std::min(h, geometry.GetRowCount() - 1 - gr);
     const int j0 = std::max(-k, -gc);
     const int j1 = std::min(k, geometry.GetColumnCount() - 1 - gc);
+    const bool planes = usedPlanes != nullptr && tangents != nullptr;
     for (int i = i0; i <= i1; ++i) {
         if (reach.Row(gr + i)[gc] + rowMax[h + i] <= limit)
             continue;
         const double* g = geometry.Row(gr + i) + gc;
         const double* c = table.Row(h + i) + k;
-        double best = kLowest;
+        if (!planes) {
+            double best = kLowest;
+            for (int j = j0; j <= j1; ++j)
+                best = std::max(best, g[j] + c[j]);
+            if (best > limit)
+                return true;
+            continue;
+        }
+        const CellPlane* p = usedPlanes + static_cast<std::size_t>(gr + i) * geometry.GetColumnCount() + gc;
+        const CutterTangent* t = tangents + static_cast<std::size_t>(h + i) * table.GetColumnCount() + k;
         for (int j = j0; j <= j1; ++j)
-            best = std::max(best, g[j] + c[j]);
-        if (best > limit)
-            return true;
+            if (g[j] + c[j] > limit && TangentDemand(g[j], p[j], t[j]) > limit)
+                return true;
     }
     return false;
 }
 
-void InterZGrid::ApplyBorderSlopes(const ToolCentreBorder& border, const TurnedLimits* limits)
+double InterZGrid::DemandAt(const DoubleArray2D& geometry, const DoubleArray2D& table, int row, int column,
+                            const CutterTangent* tangents) const
+{
+    const int h = table.GetRowCount() / 2;
+    const int k = table.GetColumnCount() / 2;
+    const int gr = row + geometryOffsetX;
+    const int gc = column + geometryOffsetY;
+    const int i0 = std::max(-h, -gr);
+    const int i1 = std::min(h, geometry.GetRowCount() - 1 - gr);
+    const int j0 = std::max(-k, -gc);
+    const int j1 = std::min(k, geometry.GetColumnCount() - 1 - gc);
+    double best = kLowest;
+    for (int i = i0; i <= i1; ++i) {
+        const double* g = geometry.Row(gr + i) + gc;
+        const double* c = table.Row(h + i) + k;
+        const CellPlane* p =
+            usedPlanes != nullptr ? usedPlanes + static_cast<std::size_t>(gr + i) * geometry.GetColumnCount() + gc
+                                  : nullptr;
+        const CutterTangent* t = tangents != nullptr ? tangents + static_cast<std::size_t>(h + i) * table.GetColumnCount() + k : nullptr;
+        for (int j = j0; j <= j1; ++j) {
+            const double first = g[j] + c[j];
+            if (first <= best)
+                continue;
+            const double value = p != nullptr && t != nullptr ? std::min(first, TangentDemand(g[j], p[j], t[j])) : first;
+            if (value > best)
+                best = value;
+        }
+    }
+    return best;
+}
+
+bool InterZGrid::ApplyBorderSlopes(const ToolCentreBorder& border, const TurnedLimits* limits)
 {
     keptBorder = border;
     hasTurnedLimits = limits != nullptr;
     if (limits != nullptr)
         keptLimits = *limits;
     if (!border.active)
-        return;
+        return true;
     int ox = 0;
     int oy = 0;
     CutterBorderCells(*operation, &ox, &oy);
@@ -393,7 +531,7 @@ void InterZGrid::ApplyBorderSlopes(const ToolCentreBorder& border, const TurnedL
     const double segmentTop = operation->GetSegmentTopZ();
     const OperationZGrid* zGrid = operation->GetZGrid();
     if (!FillRowLevels(rowTop, zGrid->GetRowCount(), segmentTop, 0.0))
-        return;
+        return false;
     BorderTop top;
     top.top = segmentTop;
     top.tilted = tilted;
@@ -407,6 +545,51 @@ void InterZGrid::ApplyBorderSlopes(const ToolCentreBorder& border, const TurnedL
         ApplyTurnedBorder(border, *limits, cellX, cellY, top);
     else if (!angle)
         ApplyRectangularBorder(border, cellX, cellY, top);
+    if (usedPlanes != nullptr && !rotary && !angle)
+        return RaiseShiftedCells(*zGrid);
+    return true;
+}
+
+bool InterZGrid::RaiseShiftedCells(const DoubleArray2D& geometry)
+{
+    // Heights sloped between tight neighbours may pass below what the
+    // geometry asks where the point stands off its cell's centre: each such
+    // cell is raised to the demand at its point. The sides share a few
+    // shifts, so each shift's table is sampled once.
+    struct Shifted {
+        DoubleArray2D table;
+        std::vector<CutterTangent> tangents;
+        bool built = false;
+    };
+    std::map<std::pair<double, double>, Shifted> tables;
+    auto raise = [&](int r, int c) {
+        double wx, wy;
+        int sx, sy;
+        if (!GetBorderSlope(r, c, wx, wy, sx, sy) || (wx == 0.0 && wy == 0.0))
+            return;
+        Shifted& shifted = tables[{wx, wy}];
+        if (!shifted.built) {
+            if (!cutterGrid->SampleShifted(wx / cellX, wy / cellY, 0.0, shifted.table, &shifted.tangents))
+                throw std::bad_alloc();
+            shifted.built = true;
+        }
+        rows[r][c] = std::max(rows[r][c], DemandAt(geometry, shifted.table, r, c, shifted.tangents.data()));
+    };
+    try {
+        for (int c = 0; c < columnCount; ++c) {
+            raise(0, c);
+            if (rowCount > 1)
+                raise(rowCount - 1, c);
+        }
+        for (int r = 1; r < rowCount - 1; ++r) {
+            raise(r, 0);
+            if (columnCount > 1)
+                raise(r, columnCount - 1);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 int InterZGrid::Sweep(const ToolCentreSweep& sweep, IProgressObserver* observer, double progressFrom,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "calc/Skipper.h"
+#include "calc/TangentBound.h"
 #include "geometry/Arrays.h"
 
 namespace kx {
@@ -28,6 +29,11 @@ struct ToolCentreSweep {
     int columnEnd = -1;
     // Threads that share the columns; 1 runs on the calling thread alone.
     int threads = 1;
+    // The geometry's cell planes (row by row as its cells): each cell then
+    // asks the lower of its two bounds, the cell's highest ground under the
+    // cutter's highest surface over it and the plane under the cutter's
+    // tangent. nullptr: the first bound alone.
+    const CellPlane* planes = nullptr;
 };
 
 // The border record of the operation as the border treatment reads it; the
@@ -109,14 +115,25 @@ public:
         x = geometryOffsetX;
         y = geometryOffsetY;
     }
+    // With planes (those the last Calculate used), each cell asks the lower
+    // of its two bounds through `tangents`, the table's cells' tangents.
     bool AsksMoreThan(const DoubleArray2D& geometry, const DoubleArray2D& reach, const DoubleArray2D& table,
-                      const double* rowMax, int row, int column, double limit) const;
+                      const double* rowMax, int row, int column, double limit,
+                      const CutterTangent* tangents = nullptr) const;
+    // The most the geometry asks of a cutter at tool-centre cell (row,
+    // column) moved as AsksMoreThan's, each cell the lower of its bounds
+    // where the last Calculate used planes.
+    double DemandAt(const DoubleArray2D& geometry, const DoubleArray2D& table, int row, int column,
+                    const CutterTangent* tangents) const;
+    // The cell planes the last Calculate used, nullptr when it used none.
+    const CellPlane* GetPlanes() const { return usedPlanes; }
     int Calculate(const DoubleArray2D& geometry, double* lowest, double* highest, double progressFrom,
                   double progressTo, bool announce);
     // The border treatment of the edge cells, when the border record is
     // active; limits are the turned grid's, needed with a strategy angle.
     // Both are kept for GetBorderSlope and must outlive the grid's use.
-    void ApplyBorderSlopes(const ToolCentreBorder& border, const TurnedLimits* limits);
+    // False when out of memory.
+    bool ApplyBorderSlopes(const ToolCentreBorder& border, const TurnedLimits* limits);
     // The border offset of an edge cell under the record and limits of the
     // last ApplyBorderSlopes: the sides (+1 low, -1 high, 0 none) and the
     // widths; false where the cell has no border offset.
@@ -185,6 +202,9 @@ protected:
     // widths in cells (BX, BY) are known.
     double SlopeHeight(const ToolCentreBorder& border, int row, int column, int f, int g, double bx, double by,
                        const BorderTop& top) const;
+    // Raises the border cells whose points stand off their centres to the
+    // demand there (with the cell planes); false when out of memory.
+    bool RaiseShiftedCells(const DoubleArray2D& geometry);
     // Sets every cell to value, bands of rows on the grid's threads.
     bool FillInBands(double value);
     // Raises the listed edge cells to their heights, all computed first.
@@ -233,6 +253,7 @@ protected:
     ToolCentreBorder keptBorder;
     TurnedLimits keptLimits;
     bool hasTurnedLimits = false;
+    const CellPlane* usedPlanes = nullptr;
     bool variant;
     bool needsRecalculation = true;
     int threadCount = 0;

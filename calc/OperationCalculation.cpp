@@ -212,7 +212,8 @@ int Operation::CalculateThreeAxisToolpath(int gridEnd, int interEnd, int strateg
     else
         strategy->Setup(interGrid, lowest, top);
     const TurnedLimits limits = GetTurnedLimits();
-    interGrid->ApplyBorderSlopes(GetToolCentreBorder(), usesStrategyAngle ? &limits : nullptr);
+    if (!interGrid->ApplyBorderSlopes(GetToolCentreBorder(), usesStrategyAngle ? &limits : nullptr))
+        return kCalculationFailed;
     const int strategyResult = strategy->Calculate(interEnd, strategyEnd);
     if (strategyResult != kCalculationDone || square == nullptr)
         return strategyResult;

@@ -280,6 +280,8 @@ void Operation::TrimTurnedZGrid()
     box.maxY += g;
     const double ambient = GetAmbientLevel();
     OperationZGrid& grid = *zGrid;
+    // Cells lowered to the ambient level no longer lie below their planes.
+    grid.DropPlanes();
     for (int i = 0; i < grid.GetRowCount(); ++i) {
         double* row = grid.Row(i);
         for (int j = 0; j < grid.GetColumnCount(); ++j) {

@@ -22,6 +22,16 @@
 
 namespace kx {
 
+// What a pass of the rasterisation writes.
+enum class RasterPass {
+    // The highest ground of each cell.
+    Heights,
+    // That, and the gradient of the highest triangle over each cell's centre.
+    HeightsAndCentres,
+    // Each cell's lift above the plane of that gradient through its height.
+    Lifts,
+};
+
 namespace {
 
 constexpr double kEmpty = -DBL_MAX;
@@ -55,40 +65,55 @@ inline CellOf Locate(double v, double inv)
     return {static_cast<int>(std::clamp(f, -1e9, 1e9)), u - f < 1e-6};
 }
 
-// Writes heights into the stored cells of one window of the grid. Every
-// write takes the larger of the cell and the height, so triangles may come
-// in any order and bands of rows may be written by different threads.
+// Writes into the stored cells of one window of the grid. Every write takes
+// the larger of the cell and the value, so triangles may come in any order
+// and bands of rows may be written by different threads.
 class Raster {
 public:
     Raster(double** rows, int offset, int xMin, int xMax, int yMin, int yMax, double cellX, double cellY,
-           double invX, double invY)
+           double invX, double invY, RasterPass pass, CellPlane* planes, int planeStride)
         : rows(rows), offset(offset), xMin(xMin), xMax(xMax), yMin(yMin), yMax(yMax), cellX(cellX), cellY(cellY),
-          invX(invX), invY(invY)
+          invX(invX), invY(invY), pass(pass), planes(planes), planeStride(planeStride)
     {
     }
 
     void Triangle(const Point3D* v) const;
+    // The cell centres the triangle covers.
+    void Centres(const Point3D* v) const;
 
 private:
-    [[gnu::always_inline]] void Write(int i, int j, double z) const
+    [[gnu::always_inline]] void Write(int i, int j, double x, double y, double z) const
     {
         if (i < xMin || i > xMax || j < yMin || j > yMax)
             return;
         double& cell = rows[i + offset][j + offset];
-        if (z > cell)
-            cell = z;
+        if (pass != RasterPass::Lifts) {
+            if (z > cell)
+                cell = z;
+            return;
+        }
+        CellPlane& plane = planes[static_cast<std::size_t>(i) * static_cast<std::size_t>(planeStride) +
+                                  static_cast<std::size_t>(j)];
+        const double above = z - cell - plane.riseX * (x - i * cellX) * (2.0 * invX) -
+                             plane.riseY * (y - j * cellY) * (2.0 * invY);
+        // Rounded up: the plane must not pass below the point.
+        float lift = static_cast<float>(above);
+        if (static_cast<double>(lift) < above)
+            lift = std::nextafter(lift, INFINITY);
+        if (lift > plane.lift)
+            plane.lift = lift;
     }
-    // The cell and, for dx / dy of +1 or -1, its neighbour(s) on that side:
-    // the nine write patterns.
-    [[gnu::always_inline]] void Put(int i, int j, int dx, int dy, double z) const
+    // The point (x, y, z) at cell (i, j) and, for dx / dy of +1 or -1, at
+    // its neighbour(s) on that side: the nine write patterns.
+    [[gnu::always_inline]] void Put(int i, int j, int dx, int dy, double x, double y, double z) const
     {
-        Write(i, j, z);
+        Write(i, j, x, y, z);
         if (dx != 0)
-            Write(i + dx, j, z);
+            Write(i + dx, j, x, y, z);
         if (dy != 0) {
-            Write(i, j + dy, z);
+            Write(i, j + dy, x, y, z);
             if (dx != 0)
-                Write(i + dx, j + dy, z);
+                Write(i + dx, j + dy, x, y, z);
         }
     }
     int ClampX(int i) const { return std::clamp(i, xMin - 1, xMax + 1); }
@@ -102,6 +127,9 @@ private:
     int offset;
     int xMin, xMax, yMin, yMax;
     double cellX, cellY, invX, invY;
+    RasterPass pass;
+    CellPlane* planes;
+    int planeStride;
 };
 
 // The vertical cell boundary x, between cells l and l + side, crossed by
@@ -119,8 +147,8 @@ void Raster::VerticalLine(double x, int l, const Point3D& a0, const Point3D& a1,
 
     const CellOf cLong = Locate(yLong, invY);
     const CellOf cShort = Locate(yShort, invY);
-    Put(l, cLong.index, side, cLong.onBoundary ? -1 : 0, zLong);
-    Put(l, cShort.index, side, cShort.onBoundary ? -1 : 0, zShort);
+    Put(l, cLong.index, side, cLong.onBoundary ? -1 : 0, x, yLong, zLong);
+    Put(l, cShort.index, side, cShort.onBoundary ? -1 : 0, x, yShort, zShort);
 
     const int mShort = ClampY(cShort.index);
     const int mLong = ClampY(cLong.index);
@@ -130,12 +158,12 @@ void Raster::VerticalLine(double x, int l, const Point3D& a0, const Point3D& a1,
     if (mShort < mLong) {
         for (int m = mShort; m < mLong; ++m) {
             const double y = (m + 0.5) * cellY;
-            Put(l, m, side, 1, zShort + (y - yShort) * slope);
+            Put(l, m, side, 1, x, y, zShort + (y - yShort) * slope);
         }
     } else {
         for (int m = mShort; m > mLong; --m) {
             const double y = (m - 0.5) * cellY;
-            Put(l, m, side, -1, zShort + (y - yShort) * slope);
+            Put(l, m, side, -1, x, y, zShort + (y - yShort) * slope);
         }
     }
 }
@@ -150,7 +178,7 @@ void Raster::HorizontalLine(double y, int m, const Point3D& from, const Point3D&
         const double x = from.x + t * (to->x - from.x);
         const double z = from.z + t * (to->z - from.z);
         const CellOf c = Locate(x, invX);
-        Put(c.index, m, c.onBoundary ? -1 : 0, side, z);
+        Put(c.index, m, c.onBoundary ? -1 : 0, side, x, y, z);
     }
 }
 
@@ -185,7 +213,7 @@ void Raster::Triangle(const Point3D* v) const
     // Every vertex at its own cell with its own height; a vertex on a cell
     // boundary also reaches the neighbour(s) below it.
     for (int k = 0; k < 3; ++k)
-        Put(cx[k].index, cy[k].index, cx[k].onBoundary ? -1 : 0, cy[k].onBoundary ? -1 : 0, v[k].z);
+        Put(cx[k].index, cy[k].index, cx[k].onBoundary ? -1 : 0, cy[k].onBoundary ? -1 : 0, v[k].x, v[k].y, v[k].z);
 
     const Point3D& pf = v[first];
     const Point3D& pm = v[middle];
@@ -202,6 +230,56 @@ void Raster::Triangle(const Point3D* v) const
         HorizontalLine((m + 0.5) * cellY, m, pb, pt, pc, 1);
     for (int m = ClampY(cy[top].index), end = ClampY(cy[yMiddle].index); m > end; --m)
         HorizontalLine((m - 0.5) * cellY, m, pt, pb, pc, -1);
+}
+
+void Raster::Centres(const Point3D* v) const
+{
+    const double ax = v[1].x - v[0].x, ay = v[1].y - v[0].y, az = v[1].z - v[0].z;
+    const double bx = v[2].x - v[0].x, by = v[2].y - v[0].y, bz = v[2].z - v[0].z;
+    const double nz = ax * by - ay * bx;
+    if (nz == 0.0)
+        return;
+    const double gx = -(ay * bz - az * by) / nz;
+    const double gy = -(az * bx - ax * bz) / nz;
+    // A wall's plane bounds nothing usefully; the cell keeps a flat plane.
+    constexpr double kSteepest = 1000.0;
+    if (!(std::fabs(gx) <= kSteepest && std::fabs(gy) <= kSteepest))
+        return;
+    const float riseX = static_cast<float>(gx * cellX / 2.0);
+    const float riseY = static_cast<float>(gy * cellY / 2.0);
+    const double x0 = std::min({v[0].x, v[1].x, v[2].x}), x1 = std::max({v[0].x, v[1].x, v[2].x});
+    const double y0 = std::min({v[0].y, v[1].y, v[2].y}), y1 = std::max({v[0].y, v[1].y, v[2].y});
+    const int i0 = std::max(xMin, static_cast<int>(std::ceil(std::clamp(x0 * invX, -1e9, 1e9))));
+    const int i1 = std::min(xMax, static_cast<int>(std::floor(std::clamp(x1 * invX, -1e9, 1e9))));
+    const int j0 = std::max(yMin, static_cast<int>(std::ceil(std::clamp(y0 * invY, -1e9, 1e9))));
+    const int j1 = std::min(yMax, static_cast<int>(std::floor(std::clamp(y1 * invY, -1e9, 1e9))));
+    // Which side of each edge the triangle lies on.
+    auto side = [&](const Point3D& p, const Point3D& q, double x, double y) {
+        return ((q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x)) * (nz > 0.0 ? 1.0 : -1.0);
+    };
+    for (int i = i0; i <= i1; ++i) {
+        const double x = i * cellX;
+        for (int j = j0; j <= j1; ++j) {
+            const double y = j * cellY;
+            if (side(v[0], v[1], x, y) < 0.0 || side(v[1], v[2], x, y) < 0.0 || side(v[2], v[0], x, y) < 0.0)
+                continue;
+            // The lift holds the height over the centre until the lifts'
+            // pass; on equal heights the gentler, then the smaller gradient
+            // wins, whatever order the triangles come in.
+            const float z = static_cast<float>(v[0].z + gx * (x - v[0].x) + gy * (y - v[0].y));
+            CellPlane& plane = planes[static_cast<std::size_t>(i) * static_cast<std::size_t>(planeStride) +
+                                      static_cast<std::size_t>(j)];
+            const float steep = std::fabs(riseX) + std::fabs(riseY);
+            const float was = std::fabs(plane.riseX) + std::fabs(plane.riseY);
+            if (z > plane.lift ||
+                (z == plane.lift && (steep < was || (steep == was && std::pair(riseX, riseY) <
+                                                                          std::pair(plane.riseX, plane.riseY))))) {
+                plane.lift = z;
+                plane.riseX = riseX;
+                plane.riseY = riseY;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -302,7 +380,7 @@ private:
 std::uint64_t ZGridMemoryEstimate(int xCount, int yCount, int strategy)
 {
     const std::uint64_t cells = static_cast<std::uint64_t>(std::max(xCount, 0)) * static_cast<std::uint64_t>(std::max(yCount, 0));
-    return cells * (strategy == 9 ? 16u : 56u);
+    return cells * (strategy == 9 ? 16u : 56u + sizeof(CellPlane));
 }
 
 bool ConfirmZGridMemory(std::uint64_t estimate, std::atomic<bool>& askMemorySwap,
@@ -406,6 +484,7 @@ bool OperationZGrid::Report(int percent)
 void OperationZGrid::FreeCells()
 {
     Free();
+    DropPlanes();
 }
 
 int OperationZGrid::Fill(ZGridTriangleSource& source, double from, double to)
@@ -429,8 +508,31 @@ int OperationZGrid::Fill(ZGridTriangleSource& source, double from, double to)
         for (int i = first; i <= last; ++i)
             std::fill_n(rows[i], storedY, kEmpty);
     });
+    // The planes need the gradients of every cell before the lifts.
+    const bool withPlanes = layout.planes && !layout.borderRing;
+    planes.clear();
+    if (withPlanes) {
+        try {
+            planes.resize(static_cast<std::size_t>(storedX) * static_cast<std::size_t>(storedY),
+                          CellPlane{0.0f, 0.0f, -FLT_MAX});
+        } catch (const std::bad_alloc&) {
+            FreeCells();
+            return 2;
+        }
+    }
+    const double split = withPlanes ? from + (mid - from) * 2 / 3 : mid;
     if (result == 0)
-        result = Rasterise(source, workers, threads, from, mid);
+        result = Rasterise(source, workers, threads, from, split,
+                           withPlanes ? RasterPass::HeightsAndCentres : RasterPass::Heights);
+    if (result == 0 && withPlanes) {
+        result = ByRows(workers, storedX, split, split, [&](int first, int last) {
+            for (std::size_t c = static_cast<std::size_t>(first) * storedY, end = (last + 1) * static_cast<std::size_t>(storedY);
+                 c < end; ++c)
+                planes[c].lift = -FLT_MAX;
+        });
+        if (result == 0)
+            result = Rasterise(source, workers, threads, split, mid, RasterPass::Lifts);
+    }
     if (result == 0 && layout.borderRing)
         result = TurnOver(workers, mid, late);
     if (result == 0)
@@ -469,7 +571,7 @@ int OperationZGrid::ByRows(BandWorkers& workers, int count, double from, double 
 }
 
 int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers, int threads, double from,
-                              double mid)
+                              double mid, RasterPass pass)
 {
     const std::int64_t count = source.GetTriangleCount();
     if (count <= 0)
@@ -627,19 +729,24 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
             const int b0 = bandStart(band);
             const int b1 = bandStart(band + 1) - 1;
             const Raster raster(rows, storageOffset, b0, b1, clipYMin, clipYMax, cellX, cellY, invCellSizeX,
-                                invCellSizeY);
+                                invCellSizeY, pass, planes.data(), yCount + 2 * storageOffset);
+            auto draw = [&](const Point3D* v) {
+                raster.Triangle(v);
+                if (pass == RasterPass::HeightsAndCentres)
+                    raster.Centres(v);
+            };
             if (chunkBands == 1) {
                 for (std::int64_t k = 0; k < filled; ++k) {
                     const GridTriangle& t = fetched[static_cast<std::size_t>(k)];
                     if (t.used && t.xHigh >= b0 && t.xLow <= b1)
-                        raster.Triangle(t.v);
+                        draw(t.v);
                 }
                 return;
             }
             // In the order of the chunk, part after part.
             for (const Share& share : shares)
                 for (const std::int32_t k : share.bands[static_cast<std::size_t>(band)])
-                    raster.Triangle(fetched[static_cast<std::size_t>(k)].v);
+                    draw(fetched[static_cast<std::size_t>(k)].v);
         });
 
         const double done = static_cast<double>(index - 1);
@@ -703,6 +810,7 @@ int OperationZGrid::FinishCells(BandWorkers& workers, double from, double to)
             }
             const double below = layout.belowLowestIsAmbient ? ambient : lowest;
             double* row = rows[i];
+            CellPlane* plane = planes.empty() ? nullptr : planes.data() + static_cast<std::size_t>(i) * yCount;
             for (int j = 0; j < yCount; ++j) {
                 double z = row[j];
                 if (z > top)
@@ -711,6 +819,10 @@ int OperationZGrid::FinishCells(BandWorkers& workers, double from, double to)
                     z = below;
                 if (z == kEmpty)
                     z = ambient;
+                // A height moved, or a cell the lifts never reached, keeps
+                // only a flat plane at its height.
+                if (plane != nullptr && (z != row[j] || plane[j].lift == -FLT_MAX))
+                    plane[j] = CellPlane();
                 row[j] = z;
             }
         }
@@ -768,6 +880,7 @@ bool OperationZGrid::Init(int xCount, int yCount, double ambientLevel, double lo
     next.partTop = partTop;
     next.subCells = std::max(subCells, 1);
     next.fetchUnturned = fetchUnturned;
+    next.planes = !bitmap && !borderRing && variant == 0;
     operation->GetGridClipCells(&next.clipCells[0], &next.clipCells[1], &next.clipCells[2], &next.clipCells[3],
                                 fetchUnturned);
     next.cellSizeX = operation->GetGridDistanceX() / next.subCells;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "calc/TangentBound.h"
+#include "common/HugePages.h"
 #include "geometry/Arrays.h"
 #include "geometry/Point3D.h"
 
@@ -12,6 +14,7 @@ namespace kx {
 class Operation_Base;
 class OperationBitmap;
 class IProgressObserver;
+enum class RasterPass;
 
 // Where the triangles of a Z-grid fill come from, already in grid
 // coordinates (cell (i, j) centred at (i x cell size X, j x cell size Y)).
@@ -60,6 +63,9 @@ struct ZGridLayout {
     std::function<double(double x, double z)> tiltedHeight;
     double tiltOriginX = 0.0;
     bool fetchUnturned = false;
+    // Each cell also gets an upper plane of its ground (not with the
+    // border ring, whose turn-over moves every height).
+    bool planes = false;
 };
 
 // Bytes the grids of one calculation take per Z-grid cell: the contour
@@ -128,6 +134,15 @@ public:
     // other cell takes the mesh's height.
     void StandOnMesh(const DoubleArray2D& mesh, double reliefLowest, double meshAmbient, double meshBottom);
     const ZGridLayout& GetLayout() const { return layout; }
+    // The upper plane of each cell, row by row as the cells, when the last
+    // fill made them; nullptr otherwise. A cell changed since has none.
+    const CellPlane* GetPlanes() const { return planes.empty() ? nullptr : planes.data(); }
+    // For a caller that moves heights after the fill.
+    void DropPlanes()
+    {
+        planes.clear();
+        planes.shrink_to_fit();
+    }
 
     // Takes the layout of the next fill; the cells stay as they are.
     void SetUp(const ZGridLayout& layout);
@@ -147,7 +162,8 @@ public:
 private:
     struct GridTriangle;
     class BandWorkers;
-    int Rasterise(ZGridTriangleSource& source, BandWorkers& workers, int threads, double from, double mid);
+    int Rasterise(ZGridTriangleSource& source, BandWorkers& workers, int threads, double from, double mid,
+                  RasterPass pass);
     int TurnOver(BandWorkers& workers, double from, double to);
     int FinishCells(BandWorkers& workers, double from, double to);
     // Runs job(first, last) over the rows 0 .. count - 1 in bands on the
@@ -167,6 +183,7 @@ private:
     IntArray xLast;
     IntArray yFirst;
     IntArray yLast;
+    HugePageVector<CellPlane> planes;
 
     ZGridLayout layout;
     int clipXMin = 0;

@@ -203,16 +203,24 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     constexpr int kSpan = 2 * kLattice + 1;
     struct Shifted {
         DoubleArray2D table;
+        std::vector<CutterTangent> tangents;
         std::vector<double> rowMax;
         bool built = false;
     };
-    std::vector<Shifted> tables(2 * kSpan * kSpan);
+    // Seen from the lattice point exactly, from within an eighth of a cell,
+    // or from within a quarter.
+    enum Spread { kExact, kBetween, kWide, kSpreads };
+    std::vector<Shifted> tables(kSpreads * kSpan * kSpan);
     bool outOfMemory = false;
-    auto table = [&](int qx, int qy, bool between) -> const Shifted* {
-        Shifted& t = tables[static_cast<std::size_t>(((between ? kSpan : 0) + qx + kLattice) * kSpan + qy + kLattice)];
+    // With the grid's cell planes each cell asks the lower of its two
+    // bounds, as the tool-centre grid's heights do.
+    const CellPlane* planes = toolCentreGrid->GetPlanes();
+    auto table = [&](int qx, int qy, Spread spread) -> const Shifted* {
+        Shifted& t = tables[static_cast<std::size_t>((spread * kSpan + qx + kLattice) * kSpan + qy + kLattice)];
         if (!t.built) {
             if (!cutter->SampleShifted(static_cast<double>(qx) / kLattice, static_cast<double>(qy) / kLattice,
-                                       between ? 0.5 / kLattice : 0.0, t.table)) {
+                                       spread * 0.5 / kLattice, t.table,
+                                       planes != nullptr ? &t.tangents : nullptr)) {
                 outOfMemory = true;
                 return nullptr;
             }
@@ -230,7 +238,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // cutter value together stay below a height cannot ask for more.
     DoubleArray2D reach;
     auto buildReach = [&]() -> bool {
-        const Shifted* any = table(0, 0, false);
+        const Shifted* any = table(0, 0, kExact);
         if (any == nullptr || !reach.CreateUnfilled(geometry->GetRowCount(), geometry->GetColumnCount()))
             return false;
         const int k = any->table.GetColumnCount() / 2;
@@ -266,22 +274,59 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     };
     // Whether the geometry asks for more than `limit` at grid position
     // (u, v) in cells of the tool-centre grid.
-    auto above = [&](double u, double v, double limit) {
+    // With wide, for any position within an eighth of a cell of it.
+    auto above = [&](double u, double v, double limit, bool wide) {
         const int r = static_cast<int>(std::floor(u + 0.5));
         const int c = static_cast<int>(std::floor(v + 0.5));
         const double fx = (u - r) * kLattice, fy = (v - c) * kLattice;
         const int qx = static_cast<int>(std::lround(fx)), qy = static_cast<int>(std::lround(fy));
         const bool between = std::fabs(fx - qx) > 1e-9 || std::fabs(fy - qy) > 1e-9;
-        const Shifted* sampled = table(qx, qy, between);
+        const Shifted* sampled = table(qx, qy, wide ? kWide : between ? kBetween : kExact);
         return sampled != nullptr &&
-               toolCentreGrid->AsksMoreThan(*geometry, reach, sampled->table, sampled->rowMax.data(), r, c, limit);
+               toolCentreGrid->AsksMoreThan(*geometry, reach, sampled->table, sampled->rowMax.data(), r, c, limit,
+                                            planes != nullptr ? sampled->tangents.data() : nullptr);
     };
     // The sample fractions of a move between neighbouring cell centres, or
     // at least two per cell along any other move.
     auto cuts = [&](double u0, double v0, double za, double u1, double v1, double zb, int samples) {
         for (int s = 1; s <= samples; ++s) {
             const double t = static_cast<double>(s) / (samples + 1);
-            if (above(u0 + t * (u1 - u0), v0 + t * (v1 - v0), za + t * (zb - za) + kWallTolerance))
+            if (above(u0 + t * (u1 - u0), v0 + t * (v1 - v0), za + t * (zb - za) + kWallTolerance, false))
+                return true;
+        }
+        return false;
+    };
+    // The most the geometry asks anywhere along the straight line between
+    // grid positions (u0, v0) and (u1, v1), at least: every point of it lies
+    // within an eighth of a cell of a sample, each read for any position
+    // within a quarter of its lattice point.
+    auto topAlong = [&](double u0, double v0, double u1, double v1) {
+        const int n = 8 * std::max(1, static_cast<int>(std::ceil(std::max(std::fabs(u1 - u0), std::fabs(v1 - v0)))));
+        double top = kLowest;
+        for (int s = 0; s <= n; ++s) {
+            const double t = static_cast<double>(s) / n;
+            const double u = u0 + t * (u1 - u0), v = v0 + t * (v1 - v0);
+            const int r = static_cast<int>(std::floor(u + 0.5));
+            const int c = static_cast<int>(std::floor(v + 0.5));
+            const int qx = static_cast<int>(std::lround((u - r) * kLattice));
+            const int qy = static_cast<int>(std::lround((v - c) * kLattice));
+            const Shifted* sampled = table(qx, qy, kWide);
+            if (sampled == nullptr)
+                return kUnbounded;
+            top = std::max(top, toolCentreGrid->DemandAt(*geometry, sampled->table, r, c, sampled->tangents.data()));
+        }
+        return top;
+    };
+    // With planes the heights hold no margin for what lies between the
+    // samples: every point of the move, its ends included, lies within an
+    // eighth of a cell of a sample, each checked against the move's lowest
+    // height there.
+    auto cutsAnywhere = [&](double u0, double v0, double za, double u1, double v1, double zb) {
+        const int n = 8 * std::max(1, static_cast<int>(std::ceil(std::max(std::fabs(u1 - u0), std::fabs(v1 - v0)))));
+        const double drop = std::fabs(zb - za) / (2.0 * n);
+        for (int s = 0; s <= n; ++s) {
+            const double t = static_cast<double>(s) / n;
+            if (above(u0 + t * (u1 - u0), v0 + t * (v1 - v0), za + t * (zb - za) - drop + kWallTolerance, true))
                 return true;
         }
         return false;
@@ -295,34 +340,56 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // rises C_t - C_A and C_t - C_B (infinite where A or B does not reach
     // the cell), per direction and sample, ordered from the largest rise
     // from A, from B and the smaller of the two.
+    // With planes a cell asks at most the lower of its bounds, so from A
+    // no more than za plus the rise of the bound A's height holds: C_t -
+    // C_A, or the tangents' rise, which whatever the cell's plane is at
+    // most their values' difference plus the differences of their rises.
     struct Risky {
         int i, j;
         double value;
         double fromA, fromB;
+        CutterTangent tangent;
         double Low() const { return std::min(fromA, fromB); }
     };
     struct RiskyLists {
         std::vector<Risky> byA, byB, byLow;
     };
     RiskyLists risky[9][kWallSamples];
+    const double apexMargin =
+        planes != nullptr ? cutter->GetApexSlope() * (cutter->GetCellX() + cutter->GetCellY()) / 2.0 : 0.0;
     {
-        const Shifted* atA = table(0, 0, false);
+        const Shifted* atA = table(0, 0, kExact);
         if (atA == nullptr)
             return 0;
         const int h = atA->table.GetRowCount() / 2, k = atA->table.GetColumnCount() / 2;
         for (int dr = -1; dr <= 1; ++dr)
             for (int dc = -1; dc <= 1; ++dc) {
-                const Shifted* atB = table(kLattice * dr, kLattice * dc, false);
+                const Shifted* atB = table(kLattice * dr, kLattice * dc, kExact);
                 if ((dr == 0 && dc == 0) || atB == nullptr)
                     continue;
                 for (int s = 0; s < kWallSamples; ++s) {
                     const int q = (s + 1) * kLattice / (kWallSamples + 1);
                     const double t = static_cast<double>(q) / kLattice;
-                    const Shifted* atT = table(q * dr, q * dc, false);
+                    const Shifted* atT = table(q * dr, q * dc, kExact);
                     if (atT == nullptr)
                         return 0;
                     RiskyLists& lists = risky[(dr + 1) * 3 + dc + 1][s];
                     std::vector<Risky>& list = lists.byA;
+                    const int columns = atA->table.GetColumnCount();
+                    auto tangentOf = [&](const Shifted* at, int i, int j) {
+                        return planes != nullptr
+                                   ? at->tangents[static_cast<std::size_t>(h + i) * columns + static_cast<std::size_t>(k + j)]
+                                   : CutterTangent();
+                    };
+                    // The rise of the tangent bound from `from` to t.
+                    auto tangentRise = [](const CutterTangent& at, const CutterTangent& from) {
+                        if (std::isinf(from.value))
+                            return -kUnbounded; // from's height held the first bound
+                        if (std::isinf(at.value))
+                            return kUnbounded;
+                        return at.value - from.value + std::fabs(at.riseX - from.riseX) +
+                               std::fabs(at.riseY - from.riseY);
+                    };
                     for (int i = -h; i <= h; ++i)
                         for (int j = -k; j <= k; ++j) {
                             const double ct = atT->table.Get(h + i, k + j);
@@ -330,9 +397,20 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                             const double cb = atB->table.Get(h + i, k + j);
                             if (ct == kLowest)
                                 continue;
-                            if (ca == kLowest || cb == kLowest || (1 - t) * (ct - ca) + t * (ct - cb) > kWallTolerance)
-                                list.push_back({i, j, ct, ca == kLowest ? kUnbounded : ct - ca,
-                                                cb == kLowest ? kUnbounded : ct - cb});
+                            const CutterTangent tt = tangentOf(atT, i, j);
+                            // The cell under an end's axis may hold a height
+                            // lowered by the apex's own slopes.
+                            const double apexA = i == 0 && j == 0 ? apexMargin : 0.0;
+                            const double apexB = i == dr && j == dc ? apexMargin : 0.0;
+                            const double fromA =
+                                ca == kLowest ? kUnbounded
+                                              : std::max(ct - ca, tangentRise(tt, tangentOf(atA, i, j)) + apexA);
+                            const double fromB =
+                                cb == kLowest ? kUnbounded
+                                              : std::max(ct - cb, tangentRise(tt, tangentOf(atB, i, j)) + apexB);
+                            if (fromA == kUnbounded || fromB == kUnbounded ||
+                                (1 - t) * fromA + t * fromB > kWallTolerance)
+                                list.push_back({i, j, ct, fromA, fromB, tt});
                         }
                     // Ties keep the row order, so the lists do not depend
                     // on the sort.
@@ -382,8 +460,13 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 if (!(cell.fromA > overA && cell.fromB > overB))
                     continue;
                 const int i = gr + cell.i, j = gc + cell.j;
-                if (i >= 0 && i < geometryRows && j >= 0 && j < geometryColumns &&
-                    geometry->Row(i)[j] + cell.value > limit)
+                if (i < 0 || i >= geometryRows || j < 0 || j >= geometryColumns)
+                    continue;
+                const double ground = geometry->Row(i)[j];
+                if (ground + cell.value > limit &&
+                    (planes == nullptr ||
+                     TangentDemand(ground, planes[static_cast<std::size_t>(i) * geometryColumns + j], cell.tangent) >
+                         limit))
                     return true;
             }
         }
@@ -422,21 +505,27 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         const int dr = b.gridRow - a.gridRow;
         const int dc = b.gridColumn - a.gridColumn;
         // A move to a neighbouring cell that hardly climbs passes no cell
-        // on its way and needs nothing, wherever its ends lie in their cells.
-        if (std::abs(dr) <= 1 && std::abs(dc) <= 1 && std::fabs(b.z - a.z) <= kWallTolerance)
+        // on its way and needs nothing, wherever its ends lie in their cells;
+        // with planes the heights at its ends hold no margin for a ridge
+        // between them.
+        if (planes == nullptr && std::abs(dr) <= 1 && std::abs(dc) <= 1 && std::fabs(b.z - a.z) <= kWallTolerance)
             return false;
         if (!atCentre(a) || !atCentre(b) || (dr != 0 && dc != 0 && std::abs(dr) != std::abs(dc))) {
             // A move between other places, sampled along its length. No
             // point near two places asks for much more than the higher of
             // them: a move that hardly climbs cannot pass below.
-            if (usesStrategyAngle || std::fabs(b.z - a.z) <= kWallTolerance)
+            if (usesStrategyAngle || (planes == nullptr && std::fabs(b.z - a.z) <= kWallTolerance))
                 return false;
             const double u0 = a.x / gridSpacingX, v0 = a.y / gridSpacingY;
             const double u1 = b.x / gridSpacingX, v1 = b.y / gridSpacingY;
             const int samples = 2 * static_cast<int>(std::ceil(std::max(std::fabs(u1 - u0), std::fabs(v1 - v0))));
-            if (!cuts(u0, v0, a.z, u1, v1, b.z, samples))
+            if (planes != nullptr ? !cutsAnywhere(u0, v0, a.z, u1, v1, b.z) : !cuts(u0, v0, a.z, u1, v1, b.z, samples))
                 return false;
-            need = b.z > a.z ? corner(a, b.z, b) : corner(b, a.z, b);
+            const double ridge = planes != nullptr ? topAlong(u0, v0, u1, v1) : kLowest;
+            if (ridge > std::max(a.z, b.z) + kWallTolerance)
+                need = corner(a, ridge, b);
+            else
+                need = b.z > a.z ? corner(a, b.z, b) : corner(b, a.z, b);
             return true;
         }
         // Along a row, a column or a diagonal: each step between
@@ -452,11 +541,20 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 need = point(r, c, CellHeight(r, c), b);
                 return true;
             }
-            if (std::fabs(zb - za) <= kWallTolerance || !stepCuts(r, c, za, sr, sc, zb))
+            if ((planes == nullptr && std::fabs(zb - za) <= kWallTolerance) || !stepCuts(r, c, za, sr, sc, zb))
                 continue;
-            // The move's own point before the wall comes first.
-            if (s > 0)
-                need = point(r, c, za, b);
+            // The move's own point before the wall comes first, never below
+            // its cell's height: with planes that height holds no margin.
+            if (s > 0) {
+                need = point(r, c, planes != nullptr ? std::max(za, CellHeight(r, c)) : za, b);
+                return true;
+            }
+            // A ridge between the cells, higher than both: up to its top
+            // first.
+            const double ridge =
+                planes != nullptr ? topAlong(r, c, r + sr, c + sc) : kLowest;
+            if (ridge > std::max(za, zb) + kWallTolerance)
+                need = point(r, c, ridge, b);
             else if (zb > za)
                 need = point(r, c, zb, b);
             else
@@ -471,7 +569,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         const CUTTERMOVEMENT& a = movements[j - 1];
         const CUTTERMOVEMENT& b = movements[j];
         if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y) || usesStrategyAngle ||
-            std::fabs(b.z - a.z) <= kWallTolerance)
+            (planes == nullptr && std::fabs(b.z - a.z) <= kWallTolerance))
             continue;
         const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
         if (!atCentre(a) || !atCentre(b) || (dr != 0 && dc != 0 && std::abs(dr) != std::abs(dc))) {
@@ -484,10 +582,10 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // threads at once. Each block of moves collects the points its own moves
     // need, and the blocks' lists are joined in order, so the points do not
     // depend on the threads.
-    for (int between = 0; between < 2; ++between)
+    for (int spread = kExact; spread < (planes != nullptr ? kSpreads : kWide); ++spread)
         for (int qx = -kLattice; qx <= kLattice; ++qx)
             for (int qy = -kLattice; qy <= kLattice; ++qy)
-                if (table(qx, qy, between != 0) == nullptr)
+                if (table(qx, qy, static_cast<Spread>(spread)) == nullptr)
                     return 0;
     const std::int64_t count = GetMovementCount();
     using Inserts = std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>;

@@ -113,6 +113,103 @@ TEST(OperationZGridFill, RandomTrianglesOnCellBoundariesAndCornersKeepTheRule)
     }
 }
 
+// ---- the cells' upper planes ----
+
+// Every point of every triangle lies on or below the plane of each cell
+// that holds it; on planar ground the plane is the ground.
+TEST(OperationZGridFill, CellPlanesLieOnOrAboveEveryPointOfTheirCells)
+{
+    struct Scene {
+        const char* name;
+        double cell;
+        std::function<void(TriangleList&)> build;
+    };
+    std::mt19937 random(11);
+    const Scene scenes[] = {
+        {"hemisphere", 0.25,
+         [](TriangleList& source) {
+             Geometry mesh;
+             kxtest::BuildHemisphere(mesh, 8.0, 10.37, 9.81, 24, 64);
+             for (std::int64_t k = 0; k < mesh.GetNumberOfFacets(); ++k) {
+                 Facet f;
+                 mesh.GetFacet(k, f);
+                 source.triangles.push_back(f);
+             }
+         }},
+        {"snapped triangles", 1.0,
+         [&](TriangleList& source) {
+             std::uniform_int_distribution<int> snap(0, 3);
+             std::uniform_real_distribution<double> coordinate(0.3, 18.7);
+             std::uniform_real_distribution<double> height(-5, 5);
+             auto pick = [&] {
+                 const double v = coordinate(random);
+                 const int kind = snap(random);
+                 return kind == 0 ? std::floor(v) + 0.5 : kind == 1 ? std::floor(v) : v;
+             };
+             for (int k = 0; k < 300; ++k)
+                 source.Add({pick(), pick(), height(random)}, {pick(), pick(), height(random)},
+                            {pick(), pick(), height(random)});
+         }},
+        {"tilted plane", 0.3,
+         [](TriangleList& source) {
+             auto z = [](double x, double y) { return 2.0 + 0.7 * x - 0.4 * y; };
+             for (int i = 0; i < 7; ++i)
+                 for (int j = 0; j < 7; ++j) {
+                     const double x0 = 2.9 * i - 0.4, x1 = x0 + 2.9, y0 = 2.7 * j - 0.1, y1 = y0 + 2.7;
+                     source.Add({x0, y0, z(x0, y0)}, {x1, y0, z(x1, y0)}, {x1, y1, z(x1, y1)});
+                     source.Add({x0, y0, z(x0, y0)}, {x1, y1, z(x1, y1)}, {x0, y1, z(x0, y1)});
+                 }
+         }},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        TriangleList source;
+        scene.build(source);
+        const int n = static_cast<int>(20.0 / scene.cell);
+        ZGridLayout layout = PlainLayout(n, n, scene.cell);
+        layout.planes = true;
+        const auto grid = FillGrid(source, layout, 3);
+        const CellPlane* planes = grid->GetPlanes();
+        ASSERT_NE(planes, nullptr);
+        const double h = scene.cell / 2.0;
+        auto planeAt = [&](int i, int j, double x, double y) {
+            const CellPlane& p = planes[static_cast<std::size_t>(i) * n + j];
+            return grid->Get(i, j) + p.lift + p.riseX * (x - i * scene.cell) / h + p.riseY * (y - j * scene.cell) / h;
+        };
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        int checked = 0;
+        for (const Facet& f : source.triangles) {
+            for (int s = 0; s < 60; ++s) {
+                double a = unit(random), b = unit(random);
+                if (a + b > 1.0)
+                    a = 1.0 - a, b = 1.0 - b;
+                const Point3D* v = f.vertex;
+                Point3D q(v[0].x + (v[1].x - v[0].x) * a + (v[2].x - v[0].x) * b,
+                          v[0].y + (v[1].y - v[0].y) * a + (v[2].y - v[0].y) * b,
+                          v[0].z + (v[1].z - v[0].z) * a + (v[2].z - v[0].z) * b);
+                if (s < 3)
+                    q = f.vertex[s];
+                const int i = static_cast<int>(std::floor(q.x / scene.cell + 0.5));
+                const int j = static_cast<int>(std::floor(q.y / scene.cell + 0.5));
+                if (i < 0 || i >= n || j < 0 || j >= n)
+                    continue;
+                ASSERT_LE(q.z, planeAt(i, j, q.x, q.y) + 1e-9) << "at " << q.x << "," << q.y << " cell " << i << "," << j;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 5000);
+        if (std::string(scene.name) == "tilted plane") {
+            // The plane through each inner cell's centre is the ground, to
+            // the float the rises and lift are kept in.
+            for (int i = 4; i * scene.cell < 18.0; ++i)
+                for (int j = 4; j * scene.cell < 18.0; ++j) {
+                    const double x = i * scene.cell, y = j * scene.cell;
+                    ASSERT_NEAR(planeAt(i, j, x, y), 2.0 + 0.7 * x - 0.4 * y, 1e-5) << "cell " << i << "," << j;
+                }
+        }
+    }
+}
+
 // ---- hand-made triangles: the boundary cases and write patterns ----
 
 TEST(OperationZGridFill, BoundaryCasesWriteExactlyTheCellsTheyTouch)
@@ -225,6 +322,7 @@ TEST(OperationZGridFill, BandsInParallelGiveTheSerialGridBitForBit)
     ZGridLayout layout = PlainLayout(230, 220, 0.23);
     layout.clipCells[0] = 3;
     layout.clipCells[2] = 5;
+    layout.planes = true;
     const auto serial = FillGrid(source, layout, 1);
     // A source that must be read in order is fetched on the calling thread;
     // its triangles are still sorted into the bands on every thread.
@@ -240,6 +338,11 @@ TEST(OperationZGridFill, BandsInParallelGiveTheSerialGridBitForBit)
                                   sizeof(double) * serial->GetRowCount() * serial->GetColumnCount()),
                       0)
                 << threads << " threads" << (from == &inOrder ? ", fetched in order" : "");
+            ASSERT_NE(parallel->GetPlanes(), nullptr);
+            EXPECT_EQ(std::memcmp(parallel->GetPlanes(), serial->GetPlanes(),
+                                  sizeof(CellPlane) * serial->GetRowCount() * serial->GetColumnCount()),
+                      0)
+                << "planes, " << threads << " threads" << (from == &inOrder ? ", fetched in order" : "");
         }
     }
 }
@@ -415,8 +518,9 @@ TEST_F(MemoryQuestion, EnoughPhysicalMemoryAsksNothing)
 TEST_F(MemoryQuestion, SwapQuestionTextAndAnswers)
 {
     Machine(100, 1000);
-    const std::uint64_t estimate = ZGridMemoryEstimate(5000, 2000, 0); // 560,000,000 bytes
-    EXPECT_EQ(estimate, 560000000u);
+    // 56 bytes a cell for the grids and 12 for the cell planes.
+    const std::uint64_t estimate = ZGridMemoryEstimate(5000, 2000, 0); // 680,000,000 bytes
+    EXPECT_EQ(estimate, 680000000u);
     ui.answer(kButtonNo);
     EXPECT_FALSE(Confirm(estimate, flags));
     ui.answer(kButtonYes);
@@ -426,7 +530,7 @@ TEST_F(MemoryQuestion, SwapQuestionTextAndAnswers)
     EXPECT_EQ(shown[0].text,
               "Windows will probably have to swap memory to perform this operation. Proceed? "
               "\n\n--------------------------------------------------------------\n\n"
-              "Memory needed for this operation:\t534 MB\t(estimate)\n\n"
+              "Memory needed for this operation:\t648 MB\t(estimate)\n\n"
               "Physical memory:\t\t 100 MB\t\ttotal: 8192 MB\n"
               "Memory in page file: \t1000 MB\t\ttotal: 2048 MB");
     EXPECT_EQ(shown[0].caption, "Warning");

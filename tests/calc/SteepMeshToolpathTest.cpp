@@ -170,12 +170,13 @@ TEST_F(SteepMesh, ParallelFinishStandsCloseAboveTheExactCutter)
     };
     const Scene scenes[] = {{"steep relief", AddSteepScene}, {"walled pocket", AddWalledPocket}};
     // Per scene and cutter, the bounds on the median and 99th percentile
-    // height above the exact cutter, as the grids give them now. A cell
-    // holds the highest ground over it and the cutter's highest surface
-    // over it, which may lie a cell apart: on slopes the path stands about
-    // the cutter's slope times a cell above the exact one, and a cell whose
-    // nearest side reaches a wall stands on the wall's top.
-    const Limit limits[2][4] = {{{0.07, 2.0}, {0.03, 3.3}, {0.035, 1.2}, {0.065, 0.55}},
+    // height above the exact cutter, as the grids give them now. On slopes
+    // each cell asks what its ground's plane asks under the cutter's
+    // tangent, close to exact; a flat end's tangent is its flat, so it
+    // stands on its cells' highest ground. A cell that a wall crosses has
+    // no plane below its top: a cell whose nearest side reaches the wall
+    // stands on the wall's top.
+    const Limit limits[2][4] = {{{0.015, 1.9}, {0.025, 3.1}, {0.011, 1.1}, {0.015, 0.5}},
                                 {{0.005, 2.6}, {0.005, 4.1}, {0.005, 3.1}, {0.005, 0.6}}};
     for (int s = 0; s < 2; ++s) {
         project->GetGeometry()->FreeAll();

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
 
+#include "CutterOnMesh.h"
+#include "ZGridReference.h"
 #include "calc/CutterZGrid.h"
 #include "calc/InterZGrid.h"
+#include "calc/OperationZGrid.h"
 #include "calc/Twister.h"
 
 namespace kx {
@@ -396,6 +400,167 @@ TEST(PolarBorder, RayEndsBetweenCellsRiseByTheSlopeOverTheRemainder)
         }
     }
     EXPECT_GT(raised, rays / 2);
+}
+
+
+// ---- the sweep with the cells' planes against the exact cutter
+
+namespace tight {
+
+// A scene in grid coordinates (cell (i, j) centred at (i, j) times the cell
+// size): the triangles both the grid and the exact cutter read.
+struct Scene {
+    const char* name;
+    void (*build)(kxtest::TriangleList&);
+};
+
+void Quad(kxtest::TriangleList& t, Point3D a, Point3D b, Point3D c, Point3D d)
+{
+    t.Add(a, b, c);
+    t.Add(a, c, d);
+}
+
+// A box's top and sides, as a part's flat top ends at vertical walls.
+void Box(kxtest::TriangleList& t, double x0, double y0, double x1, double y1, double bottom, double top)
+{
+    Quad(t, {x0, y0, top}, {x1, y0, top}, {x1, y1, top}, {x0, y1, top});
+    Quad(t, {x0, y0, bottom}, {x1, y0, bottom}, {x1, y0, top}, {x0, y0, top});
+    Quad(t, {x1, y0, bottom}, {x1, y1, bottom}, {x1, y1, top}, {x1, y0, top});
+    Quad(t, {x1, y1, bottom}, {x0, y1, bottom}, {x0, y1, top}, {x1, y1, top});
+    Quad(t, {x0, y1, bottom}, {x0, y0, bottom}, {x0, y0, top}, {x0, y1, top});
+}
+
+// A plane rising along both axes, off the cells' lattice.
+void TiltedPlane(kxtest::TriangleList& t)
+{
+    auto z = [](double x, double y) { return 1.0 + 0.55 * x - 0.3 * y; };
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) {
+            const double x0 = 1.37 * i - 0.3, x1 = x0 + 1.37, y0 = 1.29 * j - 0.2, y1 = y0 + 1.29;
+            Quad(t, {x0, y0, z(x0, y0)}, {x1, y0, z(x1, y0)}, {x1, y1, z(x1, y1)}, {x0, y1, z(x0, y1)});
+        }
+}
+
+// Rolling ground with a ridge and a box on it: every slope, an open edge and
+// vertical walls.
+void Relief(kxtest::TriangleList& t)
+{
+    auto z = [](double x, double y) {
+        return 1.0 + 0.8 * std::sin(x / 0.9) * std::cos(y / 1.3) + 0.6 * std::max(0.0, 1.0 - std::fabs(x - y - 1.0));
+    };
+    constexpr int n = 40;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const double x0 = 8.0 * i / n, x1 = 8.0 * (i + 1) / n, y0 = 8.0 * j / n, y1 = 8.0 * (j + 1) / n;
+            Quad(t, {x0, y0, z(x0, y0)}, {x1, y0, z(x1, y0)}, {x1, y1, z(x1, y1)}, {x0, y1, z(x0, y1)});
+        }
+    Box(t, 5.03, 1.21, 6.57, 2.74, 0.0, 3.1);
+}
+
+struct Tool {
+    const char* name;
+    CutterShape shape;
+    kxtest::CutterProfile profile;
+    // The median height above the exact cutter on the relief, as reached.
+    double reliefMedian;
+};
+
+CutterShape Shape(int type, double diameter, double tip, double angle)
+{
+    CutterShape s;
+    s.type = type;
+    s.diameter = diameter;
+    s.tipDiameter = tip;
+    s.angle = angle;
+    return s;
+}
+
+} // namespace tight
+
+// Every tool-centre cell stands at or above the exact cutter, with or
+// without the planes, on every thread count; on planar ground the planes
+// give the exact height to within the tangents' curvature over half a cell,
+// and elsewhere they never stand higher than the cell maxima alone.
+TEST(ToolCentreGrid, PlanesStandAboveTheExactCutterAndCloseToIt)
+{
+    using namespace tight;
+    const Scene scenes[] = {{"tilted plane", TiltedPlane}, {"relief", Relief}};
+    const Tool tools[] = {
+        {"ball 3", Shape(3, 3.0, 0.0, 45.0), kxtest::CutterProfile::Ball(1.5), 0.015},
+        {"bull-nose 4 r1", Shape(4, 4.0, 2.0, 45.0), kxtest::CutterProfile::BullNose(2.0, 1.0), 0.017},
+        {"V 60", Shape(1, 4.0, 0.0, 30.0), kxtest::CutterProfile::Vee(2.0, 30.0), 0.003},
+        {"flat 2", Shape(0, 2.0, 0.0, 45.0), kxtest::CutterProfile::Flat(1.0), 0.04},
+    };
+    const double cell = 0.1;
+    for (const Scene& scene : scenes) {
+        kxtest::TriangleList triangles;
+        scene.build(triangles);
+        std::vector<kxtest::Tri> tris;
+        for (const Facet& f : triangles.triangles)
+            tris.push_back({{{f.vertex[0].x, f.vertex[0].y, f.vertex[0].z},
+                             {f.vertex[1].x, f.vertex[1].y, f.vertex[1].z},
+                             {f.vertex[2].x, f.vertex[2].y, f.vertex[2].z}}});
+        ZGridLayout layout;
+        layout.xCount = layout.yCount = 80;
+        layout.cellSizeX = layout.cellSizeY = cell;
+        layout.ambientLevel = -5.0;
+        layout.lowestZ = -4.0;
+        layout.partBottom = -4.0;
+        layout.partTop = 10.0;
+        layout.planes = true;
+        OperationZGrid geometry(nullptr, 0);
+        geometry.SetUp(layout);
+        ASSERT_EQ(geometry.Fill(triangles, 0, 100), 0);
+        ASSERT_NE(geometry.GetPlanes(), nullptr);
+        for (const Tool& tool : tools) {
+            SCOPED_TRACE(testing::Message() << scene.name << ", " << tool.name);
+            CutterZGrid cutter(nullptr);
+            const int cells = 2 * static_cast<int>(tool.shape.diameter / cell / 2 + 1) + 1;
+            ASSERT_EQ(cutter.BuildShape(cells, cells, cell, cell, tool.shape, true), 0);
+            const kxtest::CutterOnMesh exact(tool.profile, tris);
+            const int o = cells / 2;
+            std::vector<double> rowFloor(80, layout.ambientLevel);
+            auto sweep = [&](const CellPlane* planes, int threads, InterZGrid& out) {
+                ToolCentreSweep s;
+                s.geometry = &geometry;
+                s.cutter = &cutter;
+                s.rowFloor = rowFloor.data();
+                s.offsetX = s.offsetY = o;
+                s.columnStart = o;
+                s.columnEnd = 80 - 1 - o;
+                s.threads = threads;
+                s.planes = planes;
+                ASSERT_TRUE(out.Create(80 - 2 * o, 80 - 2 * o, kLowest, true));
+                double lowest = std::numeric_limits<double>::max(), highest = kLowest;
+                ASSERT_EQ(out.Sweep(s, nullptr, 0, 100, lowest, highest), 0);
+            };
+            InterZGrid loose(nullptr, false), tight(nullptr, false), parallel(nullptr, false);
+            sweep(nullptr, 1, loose);
+            sweep(geometry.GetPlanes(), 1, tight);
+            sweep(geometry.GetPlanes(), 4, parallel);
+            ExpectBitIdentical(parallel, tight, "the sweep with planes on 4 threads");
+            std::vector<double> above;
+            for (int r = 0; r < tight.GetRowCount(); ++r)
+                for (int c = 0; c < tight.GetColumnCount(); ++c) {
+                    const double x = (r + o) * cell, y = (c + o) * cell;
+                    const double z = exact.TipHeight(x, y);
+                    if (!std::isfinite(z))
+                        continue;
+                    ASSERT_GE(tight.Get(r, c), z - 1e-9) << "at " << x << "," << y;
+                    ASSERT_LE(tight.Get(r, c), loose.Get(r, c)) << "at " << x << "," << y;
+                    above.push_back(tight.Get(r, c) - z);
+                }
+            ASSERT_GT(above.size(), 1000u);
+            std::sort(above.begin(), above.end());
+            const double median = above[above.size() / 2];
+            std::printf("%s, %s: median above %.4f, highest above %.4f\n", scene.name, tool.name, median, above.back());
+            // The flat end's tangent is its flat: no closer than the cells.
+            if (scene.build == TiltedPlane && tool.shape.type != 0)
+                EXPECT_LT(above.back(), 0.005);
+            else if (scene.build == Relief)
+                EXPECT_LT(median, tool.reliefMedian);
+        }
+    }
 }
 
 } // namespace

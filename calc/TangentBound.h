@@ -1,0 +1,41 @@
+#pragma once
+
+// A tighter bound on the height a cutter needs over one ground cell than
+// the cell's highest ground plus the cutter's highest surface over the cell:
+// those two may lie a cell apart, so on a slope that bound stands about the
+// slope times a cell too high. Here the ground of the cell lies below a
+// plane, and the cutter's surface, being concave over its disc, below its
+// tangent plane at the cell's centre; the sum of two planes is highest at a
+// corner of the cell. Exact on planar ground, never below the surface.
+
+#include <cmath>
+
+namespace kx {
+
+// Every ground point of a cell lies at or below the cell's height plus
+// lift plus riseX times the point's offset from the cell's centre along X
+// in half cells, plus riseY likewise along Y.
+struct CellPlane {
+    float riseX = 0.0f;
+    float riseY = 0.0f;
+    float lift = 0.0f;
+};
+
+// The cutter's surface over one cell of its footprint: its height over the
+// cell's centre and its rise from there to the cell's edges along X and Y
+// (slope times half a cell). value is +infinity where the tangent does not
+// bound the surface over the cell: at the rim, beside a shaft or collet.
+struct CutterTangent {
+    double value = INFINITY;
+    double riseX = 0.0;
+    double riseY = 0.0;
+};
+
+// The tip height that a cell of height `height` and plane `plane` asks of
+// the cutter through the tangent `t`.
+inline double TangentDemand(double height, const CellPlane& plane, const CutterTangent& t)
+{
+    return height + plane.lift + t.value + std::fabs(plane.riseX + t.riseX) + std::fabs(plane.riseY + t.riseY);
+}
+
+} // namespace kx
