@@ -399,14 +399,12 @@ int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double*
     sweep.columnEnd = columnEnd;
     sweep.threads = GetThreadCount();
     // The planes lie in the grid's own frame: not with a strategy angle,
-    // a polar grid, a tilt or the rotation axis. A spiral's points between
-    // cell centres take the highest of the cells around them, which only
-    // the cells' highest ground makes enough.
+    // a polar grid, a tilt or the rotation axis. The grid may have been
+    // filled for another strategy.
     const auto* zGrid = dynamic_cast<const OperationZGrid*>(&geometry);
     const Part* part = operation->GetPart();
-    const int strategy = operation->GetStrategy();
     usedPlanes = zGrid != nullptr && !tilted && !operation->UsesStrategyAngle() && !operation->IsRotaryStrategy() &&
-                         strategy != Strategy_SpiralIn && strategy != Strategy_SpiralOut &&
+                         StrategyUsesCellPlanes(operation->GetStrategy()) &&
                          !(part != nullptr && (part->UsesRotationAxis() || part->Uses5thAxis())) &&
                          cutterGrid->GetTangents() != nullptr
                      ? zGrid->GetPlanes()

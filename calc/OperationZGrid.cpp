@@ -377,10 +377,28 @@ private:
     bool stopping = false;
 };
 
+bool StrategyUsesCellPlanes(int strategy)
+{
+    switch (strategy) {
+    case Strategy_ParallelX:
+    case Strategy_ParallelY:
+    case Strategy_ParallelXReverse:
+    case Strategy_ParallelYReverse:
+    case Strategy_BlockX:
+    case Strategy_BlockY:
+    case Strategy_Crosswise:
+    case Strategy_WaterlineDown:
+    case Strategy_WaterlineUp:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::uint64_t ZGridMemoryEstimate(int xCount, int yCount, int strategy)
 {
     const std::uint64_t cells = static_cast<std::uint64_t>(std::max(xCount, 0)) * static_cast<std::uint64_t>(std::max(yCount, 0));
-    return cells * (strategy == 9 ? 16u : 56u + sizeof(CellPlane));
+    return cells * (strategy == 9 ? 16u : 56u + (StrategyUsesCellPlanes(strategy) ? sizeof(CellPlane) : 0u));
 }
 
 bool ConfirmZGridMemory(std::uint64_t estimate, std::atomic<bool>& askMemorySwap,
@@ -880,7 +898,12 @@ bool OperationZGrid::Init(int xCount, int yCount, double ambientLevel, double lo
     next.partTop = partTop;
     next.subCells = std::max(subCells, 1);
     next.fetchUnturned = fetchUnturned;
-    next.planes = !bitmap && !borderRing && variant == 0;
+    // The planes lie in the grid's own frame: not with a strategy angle, a
+    // tilt or a part on the rotation axis.
+    const Part* placed = owner->GetPart();
+    next.planes = !bitmap && !borderRing && variant == 0 && !tilted && !rotarySlice &&
+                  StrategyUsesCellPlanes(operation->GetStrategy()) && !operation->UsesStrategyAngle() &&
+                  !(placed != nullptr && (placed->UsesRotationAxis() || placed->Uses5thAxis()));
     operation->GetGridClipCells(&next.clipCells[0], &next.clipCells[1], &next.clipCells[2], &next.clipCells[3],
                                 fetchUnturned);
     next.cellSizeX = operation->GetGridDistanceX() / next.subCells;

@@ -68,6 +68,13 @@ struct ZGridLayout {
     bool planes = false;
 };
 
+// Whether a strategy's points stand on cell centres, where the tool-centre
+// grid may ask each cell through its plane: the parallel, block, crosswise
+// and waterline strategies. A spiral's points between centres take the
+// highest of the cells around them, which only the cells' highest ground
+// makes enough; the contour strategy and the polar ones read no such grid.
+bool StrategyUsesCellPlanes(int strategy);
+
 // Bytes the grids of one calculation take per Z-grid cell: the contour
 // strategy (code 9) needs fewer.
 std::uint64_t ZGridMemoryEstimate(int xCount, int yCount, int strategy);
