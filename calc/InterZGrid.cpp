@@ -45,23 +45,25 @@ public:
 
     bool Prepare()
     {
-        try {
+        if (s.planes != nullptr) {
             const auto rows = static_cast<std::size_t>(cutter.GetRowCount());
-            rowBest.resize(rows);
-            rowFirst.resize(rows);
-            rowLast.resize(rows);
-        } catch (const std::bad_alloc&) {
-            return false;
+            try {
+                rowBest.resize(static_cast<std::size_t>(out.GetRowCount()) * rows);
+                order.resize(rows);
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
         }
         return column.Create(static_cast<std::size_t>(out.GetRowCount())) && query.BeginQueries(cutter.GetTree(), cutter.GetColumnCount() / 2);
     }
 
-    // The height the geometry asks of the cutter with its axis over
-    // geometry cell (a, b), each cell asking the lower of its two bounds.
-    // Rows are read from the highest first bound down, and within a row
-    // only cells whose first bound beats the height so far: near the
-    // contact the first row read holds it within a little.
-    double TightHeight(int a, int b)
+    // The height the geometry asks of the cutter at tool-centre row r of
+    // the column (axis over geometry cell (a, b)), each cell asking the
+    // lower of its two bounds. best holds the highest first bound of each
+    // cutter row, as the sweep found it. Rows are read from the highest
+    // down, and within a row only cells whose first bound beats the height
+    // so far: near the contact the first row read holds it within a little.
+    double TightHeight(const double* best, int a, int b)
     {
         const DoubleArray2D& g = *s.geometry;
         const int h = cutter.GetRowCount() / 2;
@@ -69,58 +71,49 @@ public:
         const int geometryColumns = g.GetColumnCount();
         const RowIntervalTree& tree = cutter.GetTree();
         const int rows = 2 * h + 1;
-        for (int hr = 0; hr < rows; ++hr) {
-            const int i = a + hr - h;
-            double best = kLowest;
-            if (i >= 0 && i < g.GetRowCount()) {
-                const int half = hr <= h ? hr : 2 * h - hr;
-                const int first = std::max(tree.FootprintFirst(half), k - b);
-                const int last = std::min(tree.FootprintLast(half), geometryColumns - 1 - b + k);
-                const double* ground = g.Row(i) + (b - k);
-                const double* cut = cutter.Row(hr);
-                for (int c = first; c <= last; ++c)
-                    best = std::max(best, ground[c] + cut[c]);
-                rowFirst[static_cast<std::size_t>(hr)] = first;
-                rowLast[static_cast<std::size_t>(hr)] = last;
-            }
-            rowBest[static_cast<std::size_t>(hr)] = best;
-        }
+        int count = 0;
+        for (int hr = 0; hr < rows; ++hr)
+            if (best[hr] != kLowest)
+                order[static_cast<std::size_t>(count++)] = hr;
         const CutterTangent* tangents = cutter.GetTangents();
         const double apex = cutter.GetApexSlope();
         const double hx = cutter.GetCellX() / 2.0, hy = cutter.GetCellY() / 2.0;
         double height = kLowest;
-        for (;;) {
-            int hr = -1;
-            double top = height;
-            for (int r = 0; r < rows; ++r)
-                if (rowBest[static_cast<std::size_t>(r)] > top) {
-                    top = rowBest[static_cast<std::size_t>(r)];
-                    hr = r;
-                }
-            if (hr < 0)
-                return height;
-            rowBest[static_cast<std::size_t>(hr)] = kLowest;
+        // Highest first (the first of equal rows), each taken out of the
+        // rows left; a few rows hold every cell above the answer.
+        while (count > 0) {
+            int pick = 0;
+            for (int n = 1; n < count; ++n)
+                if (best[order[static_cast<std::size_t>(n)]] > best[order[static_cast<std::size_t>(pick)]])
+                    pick = n;
+            const int hr = order[static_cast<std::size_t>(pick)];
+            if (best[hr] <= height)
+                break;
+            order[static_cast<std::size_t>(pick)] = order[static_cast<std::size_t>(--count)];
             const int i = a + hr - h;
+            const int half = hr <= h ? hr : 2 * h - hr;
+            const int first = std::max(tree.FootprintFirst(half), k - b);
+            const int last = std::min(tree.FootprintLast(half), geometryColumns - 1 - b + k);
             const double* ground = g.Row(i) + (b - k);
             const double* cut = cutter.Row(hr);
             const CellPlane* plane = s.planes + static_cast<std::size_t>(i) * geometryColumns + (b - k);
             const CutterTangent* tangent = tangents + static_cast<std::size_t>(hr) * cutter.GetColumnCount();
-            for (int c = rowFirst[static_cast<std::size_t>(hr)], last = rowLast[static_cast<std::size_t>(hr)];
-                 c <= last; ++c) {
-                const double first = ground[c] + cut[c];
-                if (first <= height)
+            for (int c = first; c <= last; ++c) {
+                const double loose = ground[c] + cut[c];
+                if (loose <= height)
                     continue;
-                double second = TangentDemand(ground[c], plane[c], tangent[c]);
+                double tight = TangentDemand(ground[c], plane[c], tangent[c]);
                 if (hr == h && c == k && apex > 0.0) {
                     // The apex alone touches a slope up to its side's.
                     const double rx = std::fabs(plane[c].riseX), ry = std::fabs(plane[c].riseY);
                     const double slope = std::hypot(rx / hx, ry / hy);
                     const double over = slope > apex ? (rx + ry) * (1.0 - apex / slope) : 0.0;
-                    second = std::min(second, ground[c] + plane[c].lift + tangent[c].value + over);
+                    tight = std::min(tight, ground[c] + plane[c].lift + tangent[c].value + over);
                 }
-                height = std::max(height, std::min(first, second));
+                height = std::max(height, std::min(loose, tight));
             }
         }
+        return height;
     }
 
     void SweepColumn(int j)
@@ -144,6 +137,11 @@ public:
         for (int r = 0; r < gridRows; ++r)
             column[static_cast<std::size_t>(r)] = out.Row(r)[target];
         double* col = column.Data();
+        // Per tool-centre row, the highest first bound of each cutter row.
+        const int cutterRows = 2 * h + 1;
+        double* best = s.planes != nullptr ? rowBest.data() : nullptr;
+        if (best != nullptr)
+            std::fill(rowBest.begin(), rowBest.end(), kLowest);
 
         for (int i = 0; i < geometryRows; ++i) {
             const double* row = g.Row(i);
@@ -188,16 +186,24 @@ public:
                     col[below] = v;
                 if (above >= 0 && above < gridRows && v > col[above])
                     col[above] = v;
+                if (best != nullptr) {
+                    // Geometry row i lies d rows past the axis of `below`,
+                    // d rows before that of `above`.
+                    if (below >= 0 && below < gridRows)
+                        best[static_cast<std::size_t>(below) * cutterRows + h + d] = v;
+                    if (above >= 0 && above < gridRows)
+                        best[static_cast<std::size_t>(above) * cutterRows + h - d] = v;
+                }
                 if (v < lowest)
                     lowest = v;
                 if (v > highest)
                     highest = v;
             }
         }
-        if (s.planes != nullptr)
+        if (best != nullptr)
             for (int r = 0; r < gridRows; ++r)
                 if (col[r] != kLowest)
-                    col[r] = std::min(col[r], TightHeight(r + s.offsetX, j));
+                    col[r] = std::min(col[r], TightHeight(best + static_cast<std::size_t>(r) * cutterRows, r + s.offsetX, j));
         for (int r = 0; r < gridRows; ++r)
             out.Row(r)[target] = col[r];
     }
@@ -212,8 +218,7 @@ private:
     RowIntervalQuery query;
     CacheLineArray<double> column;
     std::vector<double> rowBest;
-    std::vector<int> rowFirst;
-    std::vector<int> rowLast;
+    std::vector<int> order;
 };
 
 // Reports the percentage only when it changes: at most one report per

@@ -521,8 +521,11 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             const int samples = 2 * static_cast<int>(std::ceil(std::max(std::fabs(u1 - u0), std::fabs(v1 - v0))));
             if (planes != nullptr ? !cutsAnywhere(u0, v0, a.z, u1, v1, b.z) : !cuts(u0, v0, a.z, u1, v1, b.z, samples))
                 return false;
-            const double ridge = planes != nullptr ? topAlong(u0, v0, u1, v1) : kLowest;
-            if (ridge > std::max(a.z, b.z) + kWallTolerance)
+            const double level = std::max(a.z, b.z);
+            const double ridge = planes != nullptr && cutsAnywhere(u0, v0, level, u1, v1, level)
+                                     ? topAlong(u0, v0, u1, v1)
+                                     : kLowest;
+            if (ridge > level + kWallTolerance)
                 need = corner(a, ridge, b);
             else
                 need = b.z > a.z ? corner(a, b.z, b) : corner(b, a.z, b);
@@ -550,10 +553,13 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 return true;
             }
             // A ridge between the cells, higher than both: up to its top
-            // first.
-            const double ridge =
-                planes != nullptr ? topAlong(r, c, r + sr, c + sc) : kLowest;
-            if (ridge > std::max(za, zb) + kWallTolerance)
+            // first. Only a level move at the higher end's height that
+            // still cuts has one.
+            const double level = std::max(za, zb);
+            const double ridge = planes != nullptr && stepCuts(r, c, level, sr, sc, level)
+                                     ? topAlong(r, c, r + sr, c + sc)
+                                     : kLowest;
+            if (ridge > level + kWallTolerance)
                 need = point(r, c, ridge, b);
             else if (zb > za)
                 need = point(r, c, zb, b);
