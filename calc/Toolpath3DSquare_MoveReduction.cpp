@@ -340,15 +340,19 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // rises C_t - C_A and C_t - C_B (infinite where A or B does not reach
     // the cell), per direction and sample, ordered from the largest rise
     // from A, from B and the smaller of the two.
-    // With planes a cell asks at most the lower of its bounds, so from A
-    // no more than za plus the rise of the bound A's height holds: C_t -
-    // C_A, or the tangents' rise, which whatever the cell's plane is at
-    // most their values' difference plus the differences of their rises.
+    // With planes a cell asks at most the lower of its bounds. The tangent
+    // taken at A's view of the cell bounds the cutter seen from t as well,
+    // moved by its slope times the way from A: so from A a cell asks no
+    // more than za plus C_t - C_A, or plus that move, whichever bound A's
+    // height holds; likewise from B.
     struct Risky {
         int i, j;
         double value;
         double fromA, fromB;
-        CutterTangent tangent;
+        // A's and B's tangents, and the moves of their bounds to t; the
+        // value +infinity where the bound does not hold at t.
+        CutterTangent tangentA, tangentB;
+        double moveA, moveB;
         double Low() const { return std::min(fromA, fromB); }
     };
     struct RiskyLists {
@@ -381,14 +385,11 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                                    ? at->tangents[static_cast<std::size_t>(h + i) * columns + static_cast<std::size_t>(k + j)]
                                    : CutterTangent();
                     };
-                    // The rise of the tangent bound from `from` to t.
-                    auto tangentRise = [](const CutterTangent& at, const CutterTangent& from) {
-                        if (std::isinf(from.value))
-                            return -kUnbounded; // from's height held the first bound
-                        if (std::isinf(at.value))
-                            return kUnbounded;
-                        return at.value - from.value + std::fabs(at.riseX - from.riseX) +
-                               std::fabs(at.riseY - from.riseY);
+                    // The move of the end's tangent bound to t, `way` cells
+                    // along the step from the end (slope times the way; the
+                    // rises are slopes times half a cell).
+                    auto tangentMove = [&](const CutterTangent& from, double way) {
+                        return -2.0 * way * (from.riseX * dr + from.riseY * dc);
                     };
                     for (int i = -h; i <= h; ++i)
                         for (int j = -k; j <= k; ++j) {
@@ -397,20 +398,31 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                             const double cb = atB->table.Get(h + i, k + j);
                             if (ct == kLowest)
                                 continue;
-                            const CutterTangent tt = tangentOf(atT, i, j);
+                            // An end's tangent bounds the cutter seen from t
+                            // where the cell lies within its flutes from t.
+                            const bool holds = !std::isinf(tangentOf(atT, i, j).value);
+                            CutterTangent ta = tangentOf(atA, i, j), tb = tangentOf(atB, i, j);
+                            const double moveA = tangentMove(ta, t), moveB = tangentMove(tb, t - 1.0);
+                            // The rise from an end: -infinity where the end's
+                            // height held the first bound alone.
+                            auto rise = [&](const CutterTangent& end, double move) {
+                                return std::isinf(end.value) ? -kUnbounded : holds ? move : kUnbounded;
+                            };
                             // The cell under an end's axis may hold a height
                             // lowered by the apex's own slopes.
                             const double apexA = i == 0 && j == 0 ? apexMargin : 0.0;
                             const double apexB = i == dr && j == dc ? apexMargin : 0.0;
                             const double fromA =
-                                ca == kLowest ? kUnbounded
-                                              : std::max(ct - ca, tangentRise(tt, tangentOf(atA, i, j)) + apexA);
+                                ca == kLowest ? kUnbounded : std::max(ct - ca, rise(ta, moveA) + apexA);
                             const double fromB =
-                                cb == kLowest ? kUnbounded
-                                              : std::max(ct - cb, tangentRise(tt, tangentOf(atB, i, j)) + apexB);
+                                cb == kLowest ? kUnbounded : std::max(ct - cb, rise(tb, moveB) + apexB);
+                            if (!holds) {
+                                ta.value = kUnbounded;
+                                tb.value = kUnbounded;
+                            }
                             if (fromA == kUnbounded || fromB == kUnbounded ||
                                 (1 - t) * fromA + t * fromB > kWallTolerance)
-                                list.push_back({i, j, ct, fromA, fromB, tt});
+                                list.push_back({i, j, ct, fromA, fromB, ta, tb, moveA, moveB});
                         }
                     // Ties keep the row order, so the lists do not depend
                     // on the sort.
@@ -463,10 +475,13 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 if (i < 0 || i >= geometryRows || j < 0 || j >= geometryColumns)
                     continue;
                 const double ground = geometry->Row(i)[j];
-                if (ground + cell.value > limit &&
-                    (planes == nullptr ||
-                     TangentDemand(ground, planes[static_cast<std::size_t>(i) * geometryColumns + j], cell.tangent) >
-                         limit))
+                if (ground + cell.value <= limit)
+                    continue;
+                if (planes == nullptr)
+                    return true;
+                const CellPlane& plane = planes[static_cast<std::size_t>(i) * geometryColumns + j];
+                if (TangentDemand(ground, plane, cell.tangentA) + cell.moveA > limit &&
+                    TangentDemand(ground, plane, cell.tangentB) + cell.moveB > limit)
                     return true;
             }
         }
@@ -564,7 +579,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             else if (zb > za)
                 need = point(r, c, zb, b);
             else
-                need = point(r + sr, c + sc, za, b);
+                need = point(r + sr, c + sc, planes != nullptr ? std::max(za, CellHeight(r + sr, c + sc)) : za, b);
             return true;
         }
         return false;
