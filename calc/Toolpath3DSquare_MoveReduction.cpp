@@ -274,14 +274,22 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     };
     // Whether the geometry asks for more than `limit` at grid position
     // (u, v) in cells of the tool-centre grid.
-    // With wide, for any position within an eighth of a cell of it.
-    auto above = [&](double u, double v, double limit, bool wide) {
+    // The cell of grid position (u, v) and the table for it (with wide,
+    // for any position within an eighth of a cell of it).
+    struct Located {
+        int r, c;
+        const Shifted* sampled;
+    };
+    auto locate = [&](double u, double v, bool wide) {
         const int r = static_cast<int>(std::floor(u + 0.5));
         const int c = static_cast<int>(std::floor(v + 0.5));
         const double fx = (u - r) * kLattice, fy = (v - c) * kLattice;
         const int qx = static_cast<int>(std::lround(fx)), qy = static_cast<int>(std::lround(fy));
         const bool between = std::fabs(fx - qx) > 1e-9 || std::fabs(fy - qy) > 1e-9;
-        const Shifted* sampled = table(qx, qy, wide ? kWide : between ? kBetween : kExact);
+        return Located{r, c, table(qx, qy, wide ? kWide : between ? kBetween : kExact)};
+    };
+    auto above = [&](double u, double v, double limit, bool wide) {
+        const auto [r, c, sampled] = locate(u, v, wide);
         return sampled != nullptr &&
                toolCentreGrid->AsksMoreThan(*geometry, reach, sampled->table, sampled->rowMax.data(), r, c, limit,
                                             planes != nullptr ? sampled->tangents.data() : nullptr);
@@ -300,17 +308,16 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // grid positions (u0, v0) and (u1, v1), at least: every point of it lies
     // within an eighth of a cell of a sample, each read for any position
     // within a quarter of its lattice point.
+    // Samples an eighth of a cell apart along the line, both ends included.
+    auto samplesAlong = [](double u0, double v0, double u1, double v1) {
+        return 8 * std::max(1, static_cast<int>(std::ceil(std::max(std::fabs(u1 - u0), std::fabs(v1 - v0)))));
+    };
     auto topAlong = [&](double u0, double v0, double u1, double v1) {
-        const int n = 8 * std::max(1, static_cast<int>(std::ceil(std::max(std::fabs(u1 - u0), std::fabs(v1 - v0)))));
+        const int n = samplesAlong(u0, v0, u1, v1);
         double top = kLowest;
         for (int s = 0; s <= n; ++s) {
             const double t = static_cast<double>(s) / n;
-            const double u = u0 + t * (u1 - u0), v = v0 + t * (v1 - v0);
-            const int r = static_cast<int>(std::floor(u + 0.5));
-            const int c = static_cast<int>(std::floor(v + 0.5));
-            const int qx = static_cast<int>(std::lround((u - r) * kLattice));
-            const int qy = static_cast<int>(std::lround((v - c) * kLattice));
-            const Shifted* sampled = table(qx, qy, kWide);
+            const auto [r, c, sampled] = locate(u0 + t * (u1 - u0), v0 + t * (v1 - v0), true);
             if (sampled == nullptr)
                 return kUnbounded;
             top = std::max(top, toolCentreGrid->DemandAt(*geometry, sampled->table, r, c, sampled->tangents.data()));
@@ -322,7 +329,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // eighth of a cell of a sample, each checked against the move's lowest
     // height there.
     auto cutsAnywhere = [&](double u0, double v0, double za, double u1, double v1, double zb) {
-        const int n = 8 * std::max(1, static_cast<int>(std::ceil(std::max(std::fabs(u1 - u0), std::fabs(v1 - v0)))));
+        const int n = samplesAlong(u0, v0, u1, v1);
         const double drop = std::fabs(zb - za) / (2.0 * n);
         for (int s = 0; s <= n; ++s) {
             const double t = static_cast<double>(s) / n;
