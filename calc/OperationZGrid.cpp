@@ -387,8 +387,6 @@ bool StrategyUsesCellPlanes(int strategy)
     case Strategy_BlockX:
     case Strategy_BlockY:
     case Strategy_Crosswise:
-    case Strategy_WaterlineDown:
-    case Strategy_WaterlineUp:
         return true;
     default:
         return false;

@@ -69,10 +69,12 @@ struct ZGridLayout {
 };
 
 // Whether a strategy's points stand on cell centres, where the tool-centre
-// grid may ask each cell through its plane: the parallel, block, crosswise
-// and waterline strategies. A spiral's points between centres take the
-// highest of the cells around them, which only the cells' highest ground
-// makes enough; the contour strategy and the polar ones read no such grid.
+// grid may ask each cell through its plane: the parallel, block and
+// crosswise strategies. A spiral's points between centres take the highest
+// of the cells around them, which only the cells' highest ground makes
+// enough; a waterline's level moves between its contour's points would all
+// need the clean-up's checks; the contour strategy and the polar ones read
+// no such grid.
 bool StrategyUsesCellPlanes(int strategy);
 
 // Bytes the grids of one calculation take per Z-grid cell: the contour
