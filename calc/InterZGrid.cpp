@@ -70,26 +70,11 @@ public:
         const int k = cutter.GetColumnCount() / 2;
         const int geometryColumns = g.GetColumnCount();
         const RowIntervalTree& tree = cutter.GetTree();
-        const int rows = 2 * h + 1;
-        int count = 0;
-        for (int hr = 0; hr < rows; ++hr)
-            if (best[hr] != kLowest)
-                order[static_cast<std::size_t>(count++)] = hr;
         const CutterTangent* tangents = cutter.GetTangents();
         const double apex = cutter.GetApexSlope();
         const double hx = cutter.GetCellX() / 2.0, hy = cutter.GetCellY() / 2.0;
         double height = kLowest;
-        // Highest first (the first of equal rows), each taken out of the
-        // rows left; a few rows hold every cell above the answer.
-        while (count > 0) {
-            int pick = 0;
-            for (int n = 1; n < count; ++n)
-                if (best[order[static_cast<std::size_t>(n)]] > best[order[static_cast<std::size_t>(pick)]])
-                    pick = n;
-            const int hr = order[static_cast<std::size_t>(pick)];
-            if (best[hr] <= height)
-                break;
-            order[static_cast<std::size_t>(pick)] = order[static_cast<std::size_t>(--count)];
+        auto readRow = [&](int hr) {
             const int i = a + hr - h;
             const int half = hr <= h ? hr : 2 * h - hr;
             const int first = std::max(tree.FootprintFirst(half), k - b);
@@ -112,6 +97,33 @@ public:
                 }
                 height = std::max(height, std::min(loose, tight));
             }
+        };
+        // The row of the highest first bound first (the first of equal
+        // rows): near the contact it holds the answer within a little, and
+        // only the few rows whose first bound beats that are read after it,
+        // highest first.
+        const int rows = 2 * h + 1;
+        int top = 0;
+        for (int hr = 1; hr < rows; ++hr)
+            if (best[hr] > best[top])
+                top = hr;
+        if (best[top] == kLowest)
+            return kLowest;
+        readRow(top);
+        int count = 0;
+        for (int hr = 0; hr < rows; ++hr)
+            if (hr != top && best[hr] > height)
+                order[static_cast<std::size_t>(count++)] = hr;
+        while (count > 0) {
+            int pick = 0;
+            for (int n = 1; n < count; ++n)
+                if (best[order[static_cast<std::size_t>(n)]] > best[order[static_cast<std::size_t>(pick)]])
+                    pick = n;
+            const int hr = order[static_cast<std::size_t>(pick)];
+            if (best[hr] <= height)
+                break;
+            order[static_cast<std::size_t>(pick)] = order[static_cast<std::size_t>(--count)];
+            readRow(hr);
         }
         return height;
     }
