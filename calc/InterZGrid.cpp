@@ -74,7 +74,9 @@ public:
         const double apex = cutter.GetApexSlope();
         const double hx = cutter.GetCellX() / 2.0, hy = cutter.GetCellY() / 2.0;
         double height = kLowest;
-        auto readRow = [&](int hr) {
+        // The running height stays in a register through the row: the
+        // inner loop is the tool-centre stage's hottest.
+        auto readRow = [&](int hr, double reached) {
             const int i = a + hr - h;
             const int half = hr <= h ? hr : 2 * h - hr;
             const int first = std::max(tree.FootprintFirst(half), k - b);
@@ -83,20 +85,24 @@ public:
             const double* cut = cutter.Row(hr);
             const CellPlane* plane = s.planes + static_cast<std::size_t>(i) * geometryColumns + (b - k);
             const CutterTangent* tangent = tangents + static_cast<std::size_t>(hr) * cutter.GetColumnCount();
+            // The cell under the axis of a pointed cutter asks through its
+            // apex as well.
+            const int apexCell = hr == h && apex > 0.0 ? k : -1;
             for (int c = first; c <= last; ++c) {
                 const double loose = ground[c] + cut[c];
-                if (loose <= height)
+                if (loose <= reached)
                     continue;
                 double tight = TangentDemand(ground[c], plane[c], tangent[c]);
-                if (hr == h && c == k && apex > 0.0) {
+                if (c == apexCell) {
                     // The apex alone touches a slope up to its side's.
                     const double rx = std::fabs(plane[c].riseX), ry = std::fabs(plane[c].riseY);
                     const double slope = std::hypot(rx / hx, ry / hy);
                     const double over = slope > apex ? (rx + ry) * (1.0 - apex / slope) : 0.0;
                     tight = std::min(tight, ground[c] + plane[c].lift + tangent[c].value + over);
                 }
-                height = std::max(height, std::min(loose, tight));
+                reached = std::max(reached, std::min(loose, tight));
             }
+            return reached;
         };
         // The row of the highest first bound first (the first of equal
         // rows): near the contact it holds the answer within a little, and
@@ -109,7 +115,7 @@ public:
                 top = hr;
         if (best[top] == kLowest)
             return kLowest;
-        readRow(top);
+        height = readRow(top, height);
         int count = 0;
         for (int hr = 0; hr < rows; ++hr)
             if (hr != top && best[hr] > height)
@@ -123,7 +129,7 @@ public:
             if (best[hr] <= height)
                 break;
             order[static_cast<std::size_t>(pick)] = order[static_cast<std::size_t>(--count)];
-            readRow(hr);
+            height = readRow(hr, height);
         }
         return height;
     }

@@ -219,7 +219,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         Shifted& t = tables[static_cast<std::size_t>((spread * kSpan + qx + kLattice) * kSpan + qy + kLattice)];
         if (!t.built) {
             if (!cutter->SampleShifted(static_cast<double>(qx) / kLattice, static_cast<double>(qy) / kLattice,
-                                       spread * 0.5 / kLattice, t.table,
+                                       static_cast<int>(spread) * 0.5 / kLattice, t.table,
                                        planes != nullptr ? &t.tangents : nullptr)) {
                 outOfMemory = true;
                 return nullptr;
@@ -352,18 +352,25 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // moved by its slope times the way from A: so from A a cell asks no
     // more than za plus C_t - C_A, or plus that move, whichever bound A's
     // height holds; likewise from B.
+    // What the step's loop reads of every listed cell stays small; the
+    // tangents, read only for the few cells the first bound lets through,
+    // lie apart (`bounds`).
     struct Risky {
         int i, j;
         double value;
         double fromA, fromB;
-        // A's and B's tangents, and the moves of their bounds to t; the
-        // value +infinity where the bound does not hold at t.
+        std::size_t bound;
+        double Low() const { return std::min(fromA, fromB); }
+    };
+    // A's and B's tangents, and the moves of their bounds to t; the value
+    // +infinity where the bound does not hold at t.
+    struct RiskyBound {
         CutterTangent tangentA, tangentB;
         double moveA, moveB;
-        double Low() const { return std::min(fromA, fromB); }
     };
     struct RiskyLists {
         std::vector<Risky> byA, byB, byLow;
+        std::vector<RiskyBound> bounds;
     };
     RiskyLists risky[9][kWallSamples];
     const double apexMargin =
@@ -429,7 +436,10 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                             }
                             if (fromA == kUnbounded || fromB == kUnbounded ||
                                 (1 - t) * fromA + t * fromB > kWallTolerance)
-                                list.push_back({i, j, ct, fromA, fromB, ta, tb, moveA, moveB});
+                            {
+                                list.push_back({i, j, ct, fromA, fromB, lists.bounds.size()});
+                                lists.bounds.push_back({ta, tb, moveA, moveB});
+                            }
                         }
                     // Ties keep the row order, so the lists do not depend
                     // on the sort.
@@ -444,6 +454,9 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             }
     }
     const int geometryRows = geometry->GetRowCount(), geometryColumns = geometry->GetColumnCount();
+    // The listed cells' offsets reach this far from the axis.
+    const int footprintRows = table(0, 0, kExact)->table.GetRowCount() / 2;
+    const int footprintColumns = table(0, 0, kExact)->table.GetColumnCount() / 2;
     int offsetX = 0, offsetY = 0;
     toolCentreGrid->GetGeometryOffsets(offsetX, offsetY);
     // Whether the straight move from cell (r, c) at za to its neighbour
@@ -454,6 +467,9 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // fewest cells past its threshold is read.
     auto stepCuts = [&](int r, int c, double za, int dr, int dc, double zb) {
         const int gr = r + offsetX, gc = c + offsetY;
+        // A footprint wholly on the grid needs no check of each cell.
+        const bool inside = gr - footprintRows >= 0 && gr + footprintRows < geometryRows &&
+                            gc - footprintColumns >= 0 && gc + footprintColumns < geometryColumns;
         for (int s = 0; s < kWallSamples; ++s) {
             const double t = static_cast<double>((s + 1) * kLattice / (kWallSamples + 1)) / kLattice;
             const double limit = za + t * (zb - za) + kWallTolerance;
@@ -474,12 +490,13 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 list = &lists.byB, count = inB;
             if (inLow < count)
                 list = &lists.byLow, count = inLow;
+            const Risky* cells = list->data();
             for (auto n = decltype(count){0}; n < count; ++n) {
-                const Risky& cell = (*list)[static_cast<std::size_t>(n)];
+                const Risky& cell = cells[n];
                 if (!(cell.fromA > overA && cell.fromB > overB))
                     continue;
                 const int i = gr + cell.i, j = gc + cell.j;
-                if (i < 0 || i >= geometryRows || j < 0 || j >= geometryColumns)
+                if (!inside && (i < 0 || i >= geometryRows || j < 0 || j >= geometryColumns))
                     continue;
                 const double ground = geometry->Row(i)[j];
                 if (ground + cell.value <= limit)
@@ -487,8 +504,9 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 if (planes == nullptr)
                     return true;
                 const CellPlane& plane = planes[static_cast<std::size_t>(i) * geometryColumns + j];
-                if (TangentDemand(ground, plane, cell.tangentA) + cell.moveA > limit &&
-                    TangentDemand(ground, plane, cell.tangentB) + cell.moveB > limit)
+                const RiskyBound& bound = lists.bounds[cell.bound];
+                if (TangentDemand(ground, plane, bound.tangentA) + bound.moveA > limit &&
+                    TangentDemand(ground, plane, bound.tangentB) + bound.moveB > limit)
                     return true;
             }
         }
