@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -354,13 +355,11 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // height holds; likewise from B.
     // What the step's loop reads of every listed cell stays small; the
     // tangents, read only for the few cells the first bound lets through,
-    // lie apart (`bounds`).
+    // lie apart (`bounds`, in the same order).
     struct Risky {
         int i, j;
         double value;
         double fromA, fromB;
-        std::size_t bound;
-        double Low() const { return std::min(fromA, fromB); }
     };
     // A's and B's tangents, and the moves of their bounds to t; the value
     // +infinity where the bound does not hold at t.
@@ -368,9 +367,63 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         CutterTangent tangentA, tangentB;
         double moveA, moveB;
     };
+    // A cell can ask for more only where both its rises beat the move's
+    // climb from the ends: at sample t of a step that climbs by d, where
+    // fromA > t d + tolerance and fromB > (t - 1) d + tolerance, an interval
+    // of climbs for each cell. The climbs are cut into bands, each listing
+    // the cells whose interval meets it, so a step reads about the cells
+    // that can ask for more and hardly any other.
     struct RiskyLists {
-        std::vector<Risky> byA, byB, byLow;
+        std::vector<Risky> cells;
         std::vector<RiskyBound> bounds;
+        // Band b holds the climbs from edges[b - 1] up to edges[b] (the
+        // first from minus infinity, the last to plus infinity); its cells
+        // are members[start[b]] .. members[start[b + 1] - 1].
+        std::vector<double> edges;
+        std::vector<std::size_t> start;
+        std::vector<std::uint32_t> members;
+    };
+    // Each cell's interval of climbs, widened far beyond the rounding of
+    // the step's own sums, so that the band of a climb lists every cell the
+    // exact test below can let through.
+    auto BandClimbs = [](RiskyLists& lists, double t) {
+        constexpr double kMargin = 1e-6;
+        constexpr std::size_t kBands = 64;
+        const std::size_t n = lists.cells.size();
+        std::vector<double> low(n), high(n);
+        std::vector<double> ends;
+        ends.reserve(2 * n);
+        for (std::size_t c = 0; c < n; ++c) {
+            const Risky& cell = lists.cells[c];
+            low[c] = (kWallTolerance - cell.fromB) / (1.0 - t) - kMargin;
+            high[c] = (cell.fromA - kWallTolerance) / t + kMargin;
+            for (const double e : {low[c], high[c]})
+                if (std::isfinite(e))
+                    ends.push_back(e);
+        }
+        std::sort(ends.begin(), ends.end());
+        lists.edges.clear();
+        for (std::size_t b = 1; b < kBands && !ends.empty(); ++b) {
+            const double e = ends[b * (ends.size() - 1) / kBands];
+            if (lists.edges.empty() || e > lists.edges.back())
+                lists.edges.push_back(e);
+        }
+        auto band = [&](double climb) {
+            return static_cast<std::size_t>(std::upper_bound(lists.edges.begin(), lists.edges.end(), climb) -
+                                            lists.edges.begin());
+        };
+        const std::size_t bands = lists.edges.size() + 1;
+        std::vector<std::vector<std::uint32_t>> inBand(bands);
+        for (std::size_t c = 0; c < n; ++c)
+            if (low[c] < high[c])
+                for (std::size_t b = band(low[c]), last = band(high[c]); b <= last; ++b)
+                    inBand[b].push_back(static_cast<std::uint32_t>(c));
+        lists.start.assign(1, 0);
+        lists.members.clear();
+        for (const auto& members : inBand) {
+            lists.members.insert(lists.members.end(), members.begin(), members.end());
+            lists.start.push_back(lists.members.size());
+        }
     };
     RiskyLists risky[9][kWallSamples];
     const double apexMargin =
@@ -392,7 +445,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                     if (atT == nullptr)
                         return 0;
                     RiskyLists& lists = risky[(dr + 1) * 3 + dc + 1][s];
-                    std::vector<Risky>& list = lists.byA;
+                    std::vector<Risky>& list = lists.cells;
                     const int columns = atA->table.GetColumnCount();
                     auto tangentOf = [&](const Shifted* at, int i, int j) {
                         return planes != nullptr
@@ -437,19 +490,11 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                             if (fromA == kUnbounded || fromB == kUnbounded ||
                                 (1 - t) * fromA + t * fromB > kWallTolerance)
                             {
-                                list.push_back({i, j, ct, fromA, fromB, lists.bounds.size()});
+                                list.push_back({i, j, ct, fromA, fromB});
                                 lists.bounds.push_back({ta, tb, moveA, moveB});
                             }
                         }
-                    // Ties keep the row order, so the lists do not depend
-                    // on the sort.
-                    lists.byB = lists.byLow = list;
-                    std::stable_sort(list.begin(), list.end(),
-                                     [](const Risky& p, const Risky& q) { return p.fromA > q.fromA; });
-                    std::stable_sort(lists.byB.begin(), lists.byB.end(),
-                                     [](const Risky& p, const Risky& q) { return p.fromB > q.fromB; });
-                    std::stable_sort(lists.byLow.begin(), lists.byLow.end(),
-                                     [](const Risky& p, const Risky& q) { return p.Low() > q.Low(); });
+                    BandClimbs(lists, t);
                 }
             }
     }
@@ -463,8 +508,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // (r + dr, c + dc) at zb passes below what the geometry asks. A cell
     // asks no more than za + C_t - C_A and no more than zb + C_t - C_B, so
     // only cells whose rises from both ends beat the move's own climb from
-    // them can ask for more: of the three orderings, the one with the
-    // fewest cells past its threshold is read.
+    // them can ask for more: those of the band of the step's climb are read.
     auto stepCuts = [&](int r, int c, double za, int dr, int dc, double zb) {
         const int gr = r + offsetX, gc = c + offsetY;
         // A footprint wholly on the grid needs no check of each cell.
@@ -475,24 +519,12 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             const double limit = za + t * (zb - za) + kWallTolerance;
             const double overA = limit - za, overB = limit - zb;
             const RiskyLists& lists = risky[(dr + 1) * 3 + dc + 1][s];
-            auto past = [](const std::vector<Risky>& list, double over, double (*key)(const Risky&)) {
-                return std::partition_point(list.begin(), list.end(),
-                                            [&](const Risky& cell) { return key(cell) > over; }) -
-                       list.begin();
-            };
-            const auto inA = past(lists.byA, overA, [](const Risky& cell) { return cell.fromA; });
-            const auto inB = past(lists.byB, overB, [](const Risky& cell) { return cell.fromB; });
-            const auto inLow =
-                past(lists.byLow, std::min(overA, overB), [](const Risky& cell) { return cell.Low(); });
-            const std::vector<Risky>* list = &lists.byA;
-            auto count = inA;
-            if (inB < count)
-                list = &lists.byB, count = inB;
-            if (inLow < count)
-                list = &lists.byLow, count = inLow;
-            const Risky* cells = list->data();
-            for (auto n = decltype(count){0}; n < count; ++n) {
-                const Risky& cell = cells[n];
+            const auto band = static_cast<std::size_t>(
+                std::upper_bound(lists.edges.begin(), lists.edges.end(), zb - za) - lists.edges.begin());
+            const Risky* cells = lists.cells.data();
+            for (std::size_t n = lists.start[band], end = lists.start[band + 1]; n < end; ++n) {
+                const std::uint32_t member = lists.members[n];
+                const Risky& cell = cells[member];
                 if (!(cell.fromA > overA && cell.fromB > overB))
                     continue;
                 const int i = gr + cell.i, j = gc + cell.j;
@@ -504,7 +536,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 if (planes == nullptr)
                     return true;
                 const CellPlane& plane = planes[static_cast<std::size_t>(i) * geometryColumns + j];
-                const RiskyBound& bound = lists.bounds[cell.bound];
+                const RiskyBound& bound = lists.bounds[member];
                 if (TangentDemand(ground, plane, bound.tangentA) + bound.moveA > limit &&
                     TangentDemand(ground, plane, bound.tangentB) + bound.moveB > limit)
                     return true;
