@@ -41,6 +41,9 @@ constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 // taking them, few enough that the threads end together.
 constexpr std::int64_t kReachRows = 16;
 constexpr std::int64_t kMoveBlock = 8192;
+// The width of the blocks of ground cells whose highest the wall clean-up
+// keeps: a run of listed cells spans at most two.
+constexpr int kGroundBlock = 8;
 
 int Sign(int v)
 {
@@ -382,6 +385,17 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         std::vector<double> edges;
         std::vector<std::size_t> start;
         std::vector<std::uint32_t> members;
+        // Each band's members in runs along a row, no wider than a block
+        // of the ground's block maxima (runStart as start): a run whose
+        // highest cutter value over the highest ground of its blocks stays
+        // below a step's height is passed over whole.
+        struct Run {
+            int i, j0, j1;
+            double top;
+            std::size_t from, to;
+        };
+        std::vector<Run> runs;
+        std::vector<std::size_t> runStart;
     };
     // Each cell's interval of climbs, widened far beyond the rounding of
     // the step's own sums, so that the band of a climb lists every cell the
@@ -420,9 +434,26 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                     inBand[b].push_back(static_cast<std::uint32_t>(c));
         lists.start.assign(1, 0);
         lists.members.clear();
+        lists.runs.clear();
+        lists.runStart.assign(1, 0);
         for (const auto& members : inBand) {
-            lists.members.insert(lists.members.end(), members.begin(), members.end());
+            // The cells came in row order, so a band's are in it too.
+            for (const std::uint32_t member : members) {
+                const Risky& cell = lists.cells[member];
+                const std::size_t at = lists.members.size();
+                if (lists.runs.size() == lists.runStart.back() || lists.runs.back().i != cell.i ||
+                    cell.j - lists.runs.back().j0 >= kGroundBlock)
+                    lists.runs.push_back({cell.i, cell.j, cell.j, cell.value, at, at + 1});
+                else {
+                    RiskyLists::Run& run = lists.runs.back();
+                    run.j1 = cell.j;
+                    run.top = std::max(run.top, cell.value);
+                    run.to = at + 1;
+                }
+                lists.members.push_back(member);
+            }
             lists.start.push_back(lists.members.size());
+            lists.runStart.push_back(lists.runs.size());
         }
     };
     RiskyLists risky[9][kWallSamples];
@@ -502,6 +533,22 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // The listed cells' offsets reach this far from the axis.
     const int footprintRows = table(0, 0, kExact)->table.GetRowCount() / 2;
     const int footprintColumns = table(0, 0, kExact)->table.GetColumnCount() / 2;
+    // The highest ground of each block of kGroundBlock cells along a row.
+    DoubleArray2D groundBlocks;
+    if (!groundBlocks.CreateUnfilled(geometryRows, (geometryColumns + kGroundBlock - 1) / kGroundBlock))
+        return 0;
+    ForEachBlock(threads, geometryRows, kReachRows, [&](std::int64_t first, std::int64_t last) {
+        for (auto i = static_cast<int>(first); i < last; ++i) {
+            const double* g = geometry->Row(i);
+            double* out = groundBlocks.Row(i);
+            for (int b = 0, j = 0; j < geometryColumns; ++b) {
+                double top = g[j];
+                for (const int end = std::min(j + kGroundBlock, geometryColumns); ++j < end;)
+                    top = std::max(top, g[j]);
+                out[b] = top;
+            }
+        }
+    });
     int offsetX = 0, offsetY = 0;
     toolCentreGrid->GetGeometryOffsets(offsetX, offsetY);
     // Whether the straight move from cell (r, c) at za to its neighbour
@@ -522,24 +569,40 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             const auto band = static_cast<std::size_t>(
                 std::upper_bound(lists.edges.begin(), lists.edges.end(), zb - za) - lists.edges.begin());
             const Risky* cells = lists.cells.data();
-            for (std::size_t n = lists.start[band], end = lists.start[band + 1]; n < end; ++n) {
-                const std::uint32_t member = lists.members[n];
-                const Risky& cell = cells[member];
-                if (!(cell.fromA > overA && cell.fromB > overB))
+            for (std::size_t u = lists.runStart[band], runEnd = lists.runStart[band + 1]; u < runEnd; ++u) {
+                const RiskyLists::Run& run = lists.runs[u];
+                const int i = gr + run.i;
+                if (!inside && (i < 0 || i >= geometryRows))
                     continue;
-                const int i = gr + cell.i, j = gc + cell.j;
-                if (!inside && (i < 0 || i >= geometryRows || j < 0 || j >= geometryColumns))
+                const int j0 = inside ? gc + run.j0 : std::max(gc + run.j0, 0);
+                const int j1 = inside ? gc + run.j1 : std::min(gc + run.j1, geometryColumns - 1);
+                if (j0 > j1)
                     continue;
-                const double ground = geometry->Row(i)[j];
-                if (ground + cell.value <= limit)
+                const double* blocks = groundBlocks.Row(i);
+                double ground = std::max(blocks[static_cast<unsigned>(j0) / kGroundBlock],
+                                         blocks[static_cast<unsigned>(j1) / kGroundBlock]);
+                if (ground + run.top <= limit)
                     continue;
-                if (planes == nullptr)
-                    return true;
-                const CellPlane& plane = planes[static_cast<std::size_t>(i) * geometryColumns + j];
-                const RiskyBound& bound = lists.bounds[member];
-                if (TangentDemand(ground, plane, bound.tangentA) + bound.moveA > limit &&
-                    TangentDemand(ground, plane, bound.tangentB) + bound.moveB > limit)
-                    return true;
+                const double* row = geometry->Row(i);
+                for (std::size_t n = run.from; n < run.to; ++n) {
+                    const std::uint32_t member = lists.members[n];
+                    const Risky& cell = cells[member];
+                    if (!(cell.fromA > overA && cell.fromB > overB))
+                        continue;
+                    const int j = gc + cell.j;
+                    if (!inside && (j < 0 || j >= geometryColumns))
+                        continue;
+                    ground = row[j];
+                    if (ground + cell.value <= limit)
+                        continue;
+                    if (planes == nullptr)
+                        return true;
+                    const CellPlane& plane = planes[static_cast<std::size_t>(i) * geometryColumns + j];
+                    const RiskyBound& bound = lists.bounds[member];
+                    if (TangentDemand(ground, plane, bound.tangentA) + bound.moveA > limit &&
+                        TangentDemand(ground, plane, bound.tangentB) + bound.moveB > limit)
+                        return true;
+                }
             }
         }
         return false;
