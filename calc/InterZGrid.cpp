@@ -116,19 +116,22 @@ public:
         if (best[top] == kLowest)
             return kLowest;
         height = readRow(top, height);
+        // The few candidates put in order once (the maximum is the same
+        // whichever order they are read in), highest first.
         int count = 0;
-        for (int hr = 0; hr < rows; ++hr)
-            if (hr != top && best[hr] > height)
-                order[static_cast<std::size_t>(count++)] = hr;
-        while (count > 0) {
-            int pick = 0;
-            for (int n = 1; n < count; ++n)
-                if (best[order[static_cast<std::size_t>(n)]] > best[order[static_cast<std::size_t>(pick)]])
-                    pick = n;
-            const int hr = order[static_cast<std::size_t>(pick)];
+        for (int hr = 0; hr < rows; ++hr) {
+            const double value = best[hr];
+            if (hr == top || value <= height)
+                continue;
+            int n = count++;
+            for (; n > 0 && best[order[static_cast<std::size_t>(n - 1)]] < value; --n)
+                order[static_cast<std::size_t>(n)] = order[static_cast<std::size_t>(n - 1)];
+            order[static_cast<std::size_t>(n)] = hr;
+        }
+        for (int n = 0; n < count; ++n) {
+            const int hr = order[static_cast<std::size_t>(n)];
             if (best[hr] <= height)
                 break;
-            order[static_cast<std::size_t>(pick)] = order[static_cast<std::size_t>(--count)];
             height = readRow(hr, height);
         }
         return height;
