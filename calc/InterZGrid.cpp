@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -25,6 +26,10 @@
 #include "model/Operation.h"
 #include "model/Part.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kx {
 
 namespace {
@@ -33,6 +38,23 @@ constexpr double kLowest = std::numeric_limits<double>::lowest();
 
 // Geometry columns handed to a thread at a time.
 constexpr int kColumnBlock = 4;
+
+// Bit n set where ground[n] + cut[n] > limit, n = 0 .. 3: most cells of a
+// footprint fail that test, so four are tested at once.
+inline int FourAbove(const double* ground, const double* cut, double limit)
+{
+#if defined(__SSE2__)
+    const __m128d l = _mm_set1_pd(limit);
+    const __m128d low = _mm_add_pd(_mm_loadu_pd(ground), _mm_loadu_pd(cut));
+    const __m128d high = _mm_add_pd(_mm_loadu_pd(ground + 2), _mm_loadu_pd(cut + 2));
+    return _mm_movemask_pd(_mm_cmpgt_pd(low, l)) | (_mm_movemask_pd(_mm_cmpgt_pd(high, l)) << 2);
+#else
+    int mask = 0;
+    for (int n = 0; n < 4; ++n)
+        mask |= (ground[n] + cut[n] > limit ? 1 : 0) << n;
+    return mask;
+#endif
+}
 
 // The state one thread needs to sweep its own geometry columns, on cache
 // lines of its own: every cell of the sweep writes to it.
@@ -46,10 +68,9 @@ public:
     bool Prepare()
     {
         if (s.planes != nullptr) {
-            const auto rows = static_cast<std::size_t>(cutter.GetRowCount());
             try {
-                rowBest.resize(static_cast<std::size_t>(out.GetRowCount()) * rows);
-                order.resize(rows);
+                rowBest.resize(static_cast<std::size_t>(s.geometry->GetRowCount()) *
+                               static_cast<std::size_t>(cutter.GetRowCount() / 2 + 1));
             } catch (const std::bad_alloc&) {
                 return false;
             }
@@ -57,83 +78,104 @@ public:
         return column.Create(static_cast<std::size_t>(out.GetRowCount())) && query.BeginQueries(cutter.GetTree(), cutter.GetColumnCount() / 2);
     }
 
-    // The height the geometry asks of the cutter at tool-centre row r of
-    // the column (axis over geometry cell (a, b)), each cell asking the
-    // lower of its two bounds. best holds the highest first bound of each
-    // cutter row, as the sweep found it. Rows are read from the highest
-    // down, and within a row only cells whose first bound beats the height
-    // so far: near the contact the first row read holds it within a little.
-    double TightHeight(const double* best, int a, int b)
+    // The height the geometry asks of the cutter with its axis over
+    // geometry cell (a, b), each cell asking the lower of its two bounds.
+    // rowBest holds the highest first bound of each half-row over each
+    // geometry row, as the sweep found it. The cell that gave the last
+    // sample's height gives a start near the answer; then only rows whose
+    // first bound beats the height so far are read, and within a row only
+    // cells whose first bound does.
+    double TightHeight(int a, int b)
     {
         const DoubleArray2D& g = *s.geometry;
         const int h = cutter.GetRowCount() / 2;
         const int k = cutter.GetColumnCount() / 2;
         const int geometryColumns = g.GetColumnCount();
+        const int cutterColumns = cutter.GetColumnCount();
         const RowIntervalTree& tree = cutter.GetTree();
         const CutterTangent* tangents = cutter.GetTangents();
         const double apex = cutter.GetApexSlope();
         const double hx = cutter.GetCellX() / 2.0, hy = cutter.GetCellY() / 2.0;
-        double height = kLowest;
+        auto columnsOf = [&](int hr, int& first, int& last) {
+            const int half = hr <= h ? hr : 2 * h - hr;
+            first = std::max(tree.FootprintFirst(half), k - b);
+            last = std::min(tree.FootprintLast(half), geometryColumns - 1 - b + k);
+        };
+        // The cell under the axis of a pointed cutter asks through its apex
+        // as well: the apex alone touches a slope up to its side's.
+        auto apexDemand = [&](double ground, const CellPlane& plane, const CutterTangent& tangent, double tight) {
+            const double rx = std::fabs(plane.riseX), ry = std::fabs(plane.riseY);
+            const double slope = std::hypot(rx / hx, ry / hy);
+            const double over = slope > apex ? (rx + ry) * (1.0 - apex / slope) : 0.0;
+            return std::min(tight, ground + plane.lift + tangent.value + over);
+        };
         // The running height stays in a register through the row: the
         // inner loop is the tool-centre stage's hottest.
         auto readRow = [&](int hr, double reached) {
             const int i = a + hr - h;
-            const int half = hr <= h ? hr : 2 * h - hr;
-            const int first = std::max(tree.FootprintFirst(half), k - b);
-            const int last = std::min(tree.FootprintLast(half), geometryColumns - 1 - b + k);
+            int first, last;
+            columnsOf(hr, first, last);
             const double* ground = g.Row(i) + (b - k);
             const double* cut = cutter.Row(hr);
             const CellPlane* plane = s.planes + static_cast<std::size_t>(i) * geometryColumns + (b - k);
-            const CutterTangent* tangent = tangents + static_cast<std::size_t>(hr) * cutter.GetColumnCount();
-            // The cell under the axis of a pointed cutter asks through its
-            // apex as well.
+            const CutterTangent* tangent = tangents + static_cast<std::size_t>(hr) * cutterColumns;
             const int apexCell = hr == h && apex > 0.0 ? k : -1;
-            for (int c = first; c <= last; ++c) {
+            auto take = [&](int c) {
                 const double loose = ground[c] + cut[c];
                 if (loose <= reached)
-                    continue;
+                    return;
                 double tight = TangentDemand(ground[c], plane[c], tangent[c]);
-                if (c == apexCell) {
-                    // The apex alone touches a slope up to its side's.
-                    const double rx = std::fabs(plane[c].riseX), ry = std::fabs(plane[c].riseY);
-                    const double slope = std::hypot(rx / hx, ry / hy);
-                    const double over = slope > apex ? (rx + ry) * (1.0 - apex / slope) : 0.0;
-                    tight = std::min(tight, ground[c] + plane[c].lift + tangent[c].value + over);
+                if (c == apexCell)
+                    tight = apexDemand(ground[c], plane[c], tangent[c], tight);
+                const double value = std::min(loose, tight);
+                if (value > reached) {
+                    reached = value;
+                    contactRow = i;
+                    contactColumn = b - k + c;
                 }
-                reached = std::max(reached, std::min(loose, tight));
-            }
+            };
+            int c = first;
+            for (; c + 3 <= last; c += 4)
+                for (int mask = FourAbove(ground + c, cut + c, reached); mask != 0; mask &= mask - 1)
+                    take(c + std::countr_zero(static_cast<unsigned>(mask)));
+            for (; c <= last; ++c)
+                take(c);
             return reached;
         };
-        // The row of the highest first bound first (the first of equal
-        // rows): near the contact it holds the answer within a little, and
-        // only the few rows whose first bound beats that are read after it,
-        // highest first.
-        const int rows = 2 * h + 1;
-        int top = 0;
-        for (int hr = 1; hr < rows; ++hr)
-            if (best[hr] > best[top])
-                top = hr;
-        if (best[top] == kLowest)
-            return kLowest;
-        height = readRow(top, height);
-        // The few candidates put in order once (the maximum is the same
-        // whichever order they are read in), highest first.
-        int count = 0;
-        for (int hr = 0; hr < rows; ++hr) {
-            const double value = best[hr];
-            if (hr == top || value <= height)
-                continue;
-            int n = count++;
-            for (; n > 0 && best[order[static_cast<std::size_t>(n - 1)]] < value; --n)
-                order[static_cast<std::size_t>(n)] = order[static_cast<std::size_t>(n - 1)];
-            order[static_cast<std::size_t>(n)] = hr;
+        double height = kLowest;
+        // The last sample's contact, seen from here: one of the cells this
+        // sample reads, so its demand never exceeds the answer, and near
+        // it: few cells beat it.
+        const int firstRow = std::max(0, h - a);
+        const int lastRow = std::min(2 * h, g.GetRowCount() - 1 - a + h);
+        if (contactRow >= 0) {
+            const int hr = contactRow - a + h;
+            const int c = contactColumn - (b - k);
+            int first = 0, last = -1;
+            if (hr >= firstRow && hr <= lastRow)
+                columnsOf(hr, first, last);
+            if (c >= first && c <= last) {
+                const double ground = g.Row(contactRow)[contactColumn];
+                const CellPlane& plane = s.planes[static_cast<std::size_t>(contactRow) * geometryColumns + contactColumn];
+                const CutterTangent& tangent = tangents[static_cast<std::size_t>(hr) * cutterColumns + c];
+                double tight = TangentDemand(ground, plane, tangent);
+                if (hr == h && c == k && apex > 0.0)
+                    tight = apexDemand(ground, plane, tangent, tight);
+                height = std::min(ground + cutter.Row(hr)[c], tight);
+            }
         }
-        for (int n = 0; n < count; ++n) {
-            const int hr = order[static_cast<std::size_t>(n)];
-            if (best[hr] <= height)
-                break;
-            height = readRow(hr, height);
-        }
+        // Only rows whose first bound beats the height so far; half-row d
+        // over geometry row i is rowBest[i * (h + 1) + d].
+        const std::size_t stride = static_cast<std::size_t>(h) + 1;
+        const std::size_t above = static_cast<std::size_t>(a + firstRow - h) * stride;
+        for (int hr = firstRow; hr < h && hr <= lastRow; ++hr)
+            if (rowBest[above + static_cast<std::size_t>(hr - firstRow) * (stride - 1) + static_cast<std::size_t>(h - firstRow)] > height)
+                height = readRow(hr, height);
+        const int from = std::max(h, firstRow);
+        const std::size_t below = static_cast<std::size_t>(a + from - h) * stride;
+        for (int hr = from; hr <= lastRow; ++hr)
+            if (rowBest[below + static_cast<std::size_t>(hr - from) * (stride + 1) + static_cast<std::size_t>(from - h)] > height)
+                height = readRow(hr, height);
         return height;
     }
 
@@ -158,11 +200,14 @@ public:
         for (int r = 0; r < gridRows; ++r)
             column[static_cast<std::size_t>(r)] = out.Row(r)[target];
         double* col = column.Data();
-        // Per tool-centre row, the highest first bound of each cutter row.
-        const int cutterRows = 2 * h + 1;
-        double* best = s.planes != nullptr ? rowBest.data() : nullptr;
-        if (best != nullptr)
-            std::fill(rowBest.begin(), rowBest.end(), kLowest);
+        // With planes each row's tight height is taken as soon as its last
+        // geometry row is swept, while its rows are still in the cache.
+        const bool tight = s.planes != nullptr;
+        auto finish = [&](int r) {
+            if (col[r] != kLowest)
+                col[r] = std::min(col[r], TightHeight(r + s.offsetX, j));
+        };
+        contactRow = -1;
 
         for (int i = 0; i < geometryRows; ++i) {
             const double* row = g.Row(i);
@@ -181,6 +226,7 @@ public:
 
             const int under = j - k; // row[under + c]: the geometry below cutter column c
             const int centreRow = i - s.offsetX;
+            double* best = tight ? rowBest.data() + static_cast<std::size_t>(i) * (static_cast<std::size_t>(h) + 1) : nullptr;
             for (int hr = 0; hr <= h; ++hr) {
                 const double* cut = cutter.Row(hr);
                 double v = f + cut[k];
@@ -207,24 +253,20 @@ public:
                     col[below] = v;
                 if (above >= 0 && above < gridRows && v > col[above])
                     col[above] = v;
-                if (best != nullptr) {
-                    // Geometry row i lies d rows past the axis of `below`,
-                    // d rows before that of `above`.
-                    if (below >= 0 && below < gridRows)
-                        best[static_cast<std::size_t>(below) * cutterRows + h + d] = v;
-                    if (above >= 0 && above < gridRows)
-                        best[static_cast<std::size_t>(above) * cutterRows + h - d] = v;
-                }
+                if (tight)
+                    best[d] = v;
                 if (v < lowest)
                     lowest = v;
                 if (v > highest)
                     highest = v;
             }
+            if (tight && centreRow - h >= 0 && centreRow - h < gridRows)
+                finish(centreRow - h);
         }
-        if (best != nullptr)
-            for (int r = 0; r < gridRows; ++r)
-                if (col[r] != kLowest)
-                    col[r] = std::min(col[r], TightHeight(best + static_cast<std::size_t>(r) * cutterRows, r + s.offsetX, j));
+        // The rows whose footprints reach past the geometry's last row.
+        if (tight)
+            for (int r = std::max(0, geometryRows - s.offsetX - h); r < gridRows; ++r)
+                finish(r);
         for (int r = 0; r < gridRows; ++r)
             out.Row(r)[target] = col[r];
     }
@@ -239,7 +281,10 @@ private:
     RowIntervalQuery query;
     CacheLineArray<double> column;
     std::vector<double> rowBest;
-    std::vector<int> order;
+    // The geometry cell that gave the last tight height of the column, or
+    // none (row -1).
+    int contactRow = -1;
+    int contactColumn = 0;
 };
 
 // Reports the percentage only when it changes: at most one report per
