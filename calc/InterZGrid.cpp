@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -39,21 +38,73 @@ constexpr double kLowest = std::numeric_limits<double>::lowest();
 // Geometry columns handed to a thread at a time.
 constexpr int kColumnBlock = 4;
 
-// Bit n set where ground[n] + cut[n] > limit, n = 0 .. 3: most cells of a
-// footprint fail that test, so four are tested at once.
-inline int FourAbove(const double* ground, const double* cut, double limit)
+// The cutter cells of one footprint row, and where it stands over the
+// geometry: cell c of the row lies over ground[c] and plane[c].
+struct FootprintRow {
+    const double* ground;
+    const double* cut;
+    const CellPlane* plane;
+    const CutterTangent* tangent;
+    int first;
+    int last;
+    // The cell under the axis of a pointed cutter, -1 elsewhere.
+    int apexCell;
+};
+
+// A pointed cutter: the cell under its axis asks through its apex as well,
+// since the apex alone touches a slope up to its side's.
+struct Apex {
+    double slope = 0.0;
+    double halfX = 0.0;
+    double halfY = 0.0;
+
+    double Demand(double ground, const CellPlane& plane, const CutterTangent& tangent, double tight) const
+    {
+        const double rx = std::fabs(plane.riseX), ry = std::fabs(plane.riseY);
+        const double steepest = std::hypot(rx / halfX, ry / halfY);
+        const double over = steepest > slope ? (rx + ry) * (1.0 - slope / steepest) : 0.0;
+        return std::min(tight, ground + plane.lift + tangent.value + over);
+    }
+};
+
+// What cell c of the row asks: the lower of its two bounds.
+inline double CellDemand(const FootprintRow& row, const Apex& apex, int c)
 {
+    const double loose = row.ground[c] + row.cut[c];
+    double tight = TangentDemand(row.ground[c], row.plane[c], row.tangent[c]);
+    if (c == row.apexCell)
+        tight = apex.Demand(row.ground[c], row.plane[c], row.tangent[c], tight);
+    return std::min(loose, tight);
+}
+
+// Lists the cells of the row whose first bound beats `limit` into `cells`
+// (room for the row and 3 more) and gives their count. Most cells fail, four
+// are tested at once, and the list is written without a branch per test.
+inline int CellsAbove(const FootprintRow& row, double limit, int* cells)
+{
+    int n = 0;
+    int c = row.first;
 #if defined(__SSE2__)
+    // The positions of the set bits of each 4-bit mask, and their count.
+    alignas(16) static constexpr int kPositions[16][4] = {
+        {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {0, 1, 2, 0},
+        {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0}, {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+    static constexpr int kCounts[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
     const __m128d l = _mm_set1_pd(limit);
-    const __m128d low = _mm_add_pd(_mm_loadu_pd(ground), _mm_loadu_pd(cut));
-    const __m128d high = _mm_add_pd(_mm_loadu_pd(ground + 2), _mm_loadu_pd(cut + 2));
-    return _mm_movemask_pd(_mm_cmpgt_pd(low, l)) | (_mm_movemask_pd(_mm_cmpgt_pd(high, l)) << 2);
-#else
-    int mask = 0;
-    for (int n = 0; n < 4; ++n)
-        mask |= (ground[n] + cut[n] > limit ? 1 : 0) << n;
-    return mask;
+    for (; c + 3 <= row.last; c += 4) {
+        const __m128d low = _mm_add_pd(_mm_loadu_pd(row.ground + c), _mm_loadu_pd(row.cut + c));
+        const __m128d high = _mm_add_pd(_mm_loadu_pd(row.ground + c + 2), _mm_loadu_pd(row.cut + c + 2));
+        const int mask = _mm_movemask_pd(_mm_cmpgt_pd(low, l)) | (_mm_movemask_pd(_mm_cmpgt_pd(high, l)) << 2);
+        const __m128i at = _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(kPositions[mask])), _mm_set1_epi32(c));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + n), at);
+        n += kCounts[mask];
+    }
 #endif
+    for (; c <= row.last; ++c) {
+        cells[n] = c;
+        n += row.ground[c] + row.cut[c] > limit ? 1 : 0;
+    }
+    return n;
 }
 
 // The state one thread needs to sweep its own geometry columns, on cache
@@ -68,12 +119,24 @@ public:
     bool Prepare()
     {
         if (s.planes != nullptr) {
+            const int h = cutter.GetRowCount() / 2;
             try {
-                rowBest.resize(static_cast<std::size_t>(s.geometry->GetRowCount()) *
-                               static_cast<std::size_t>(cutter.GetRowCount() / 2 + 1));
+                rowBest.resize(static_cast<std::size_t>(s.geometry->GetRowCount()) * static_cast<std::size_t>(h + 1));
+                rowCells.resize(static_cast<std::size_t>(cutter.GetColumnCount()) + 4);
+                footprintFirst.resize(static_cast<std::size_t>(2 * h + 1));
+                footprintLast.resize(static_cast<std::size_t>(2 * h + 1));
             } catch (const std::bad_alloc&) {
                 return false;
             }
+            const RowIntervalTree& tree = cutter.GetTree();
+            for (int hr = 0; hr <= 2 * h; ++hr) {
+                const int half = hr <= h ? hr : 2 * h - hr;
+                footprintFirst[static_cast<std::size_t>(hr)] = tree.FootprintFirst(half);
+                footprintLast[static_cast<std::size_t>(hr)] = tree.FootprintLast(half);
+            }
+            apex.slope = cutter.GetApexSlope();
+            apex.halfX = cutter.GetCellX() / 2.0;
+            apex.halfY = cutter.GetCellY() / 2.0;
         }
         return column.Create(static_cast<std::size_t>(out.GetRowCount())) && query.BeginQueries(cutter.GetTree(), cutter.GetColumnCount() / 2);
     }
@@ -84,62 +147,48 @@ public:
     // geometry row, as the sweep found it. The cell that gave the last
     // sample's height gives a start near the answer; then only rows whose
     // first bound beats the height so far are read, and within a row only
-    // cells whose first bound does.
-    double TightHeight(int a, int b)
+    // cells whose first bound does. loose is raised to the highest first
+    // bound of the rows.
+    double TightHeight(int a, int b, double& loose)
     {
         const DoubleArray2D& g = *s.geometry;
         const int h = cutter.GetRowCount() / 2;
         const int k = cutter.GetColumnCount() / 2;
         const int geometryColumns = g.GetColumnCount();
         const int cutterColumns = cutter.GetColumnCount();
-        const RowIntervalTree& tree = cutter.GetTree();
         const CutterTangent* tangents = cutter.GetTangents();
-        const double apex = cutter.GetApexSlope();
-        const double hx = cutter.GetCellX() / 2.0, hy = cutter.GetCellY() / 2.0;
-        auto columnsOf = [&](int hr, int& first, int& last) {
-            const int half = hr <= h ? hr : 2 * h - hr;
-            first = std::max(tree.FootprintFirst(half), k - b);
-            last = std::min(tree.FootprintLast(half), geometryColumns - 1 - b + k);
-        };
-        // The cell under the axis of a pointed cutter asks through its apex
-        // as well: the apex alone touches a slope up to its side's.
-        auto apexDemand = [&](double ground, const CellPlane& plane, const CutterTangent& tangent, double tight) {
-            const double rx = std::fabs(plane.riseX), ry = std::fabs(plane.riseY);
-            const double slope = std::hypot(rx / hx, ry / hy);
-            const double over = slope > apex ? (rx + ry) * (1.0 - apex / slope) : 0.0;
-            return std::min(tight, ground + plane.lift + tangent.value + over);
-        };
-        // The running height stays in a register through the row: the
-        // inner loop is the tool-centre stage's hottest.
-        auto readRow = [&](int hr, double reached) {
+        const int low = k - b, high = geometryColumns - 1 - b + k;
+        auto rowAt = [&](int hr) {
             const int i = a + hr - h;
-            int first, last;
-            columnsOf(hr, first, last);
-            const double* ground = g.Row(i) + (b - k);
-            const double* cut = cutter.Row(hr);
-            const CellPlane* plane = s.planes + static_cast<std::size_t>(i) * geometryColumns + (b - k);
-            const CutterTangent* tangent = tangents + static_cast<std::size_t>(hr) * cutterColumns;
-            const int apexCell = hr == h && apex > 0.0 ? k : -1;
-            auto take = [&](int c) {
-                const double loose = ground[c] + cut[c];
-                if (loose <= reached)
-                    return;
-                double tight = TangentDemand(ground[c], plane[c], tangent[c]);
-                if (c == apexCell)
-                    tight = apexDemand(ground[c], plane[c], tangent[c], tight);
-                const double value = std::min(loose, tight);
-                if (value > reached) {
-                    reached = value;
-                    contactRow = i;
-                    contactColumn = b - k + c;
-                }
-            };
-            int c = first;
-            for (; c + 3 <= last; c += 4)
-                for (int mask = FourAbove(ground + c, cut + c, reached); mask != 0; mask &= mask - 1)
-                    take(c + std::countr_zero(static_cast<unsigned>(mask)));
-            for (; c <= last; ++c)
-                take(c);
+            FootprintRow row;
+            row.ground = g.Row(i) + (b - k);
+            row.cut = cutter.Row(hr);
+            row.plane = s.planes + static_cast<std::size_t>(i) * geometryColumns + (b - k);
+            row.tangent = tangents + static_cast<std::size_t>(hr) * cutterColumns;
+            row.first = std::max(footprintFirst[static_cast<std::size_t>(hr)], low);
+            row.last = std::min(footprintLast[static_cast<std::size_t>(hr)], high);
+            row.apexCell = hr == h && apex.slope > 0.0 ? k : -1;
+            return row;
+        };
+        int* cells = rowCells.data();
+        // The running height stays in a register through the row: the
+        // inner loop is the tool-centre stage's hottest. The contact is
+        // kept without a branch, as the height is.
+        int contactHr = -1, contactCell = 0;
+        auto readRow = [&](int hr, double reached) {
+            const FootprintRow row = rowAt(hr);
+            const int count = CellsAbove(row, reached, cells);
+            int found = -1;
+            for (int n = 0; n < count; ++n) {
+                const int c = cells[n];
+                const double value = CellDemand(row, apex, c);
+                found = value > reached ? c : found;
+                reached = std::max(reached, value);
+            }
+            if (found >= 0) {
+                contactHr = hr;
+                contactCell = found;
+            }
             return reached;
         };
         double height = kLowest;
@@ -150,32 +199,35 @@ public:
         const int lastRow = std::min(2 * h, g.GetRowCount() - 1 - a + h);
         if (contactRow >= 0) {
             const int hr = contactRow - a + h;
-            const int c = contactColumn - (b - k);
-            int first = 0, last = -1;
-            if (hr >= firstRow && hr <= lastRow)
-                columnsOf(hr, first, last);
-            if (c >= first && c <= last) {
-                const double ground = g.Row(contactRow)[contactColumn];
-                const CellPlane& plane = s.planes[static_cast<std::size_t>(contactRow) * geometryColumns + contactColumn];
-                const CutterTangent& tangent = tangents[static_cast<std::size_t>(hr) * cutterColumns + c];
-                double tight = TangentDemand(ground, plane, tangent);
-                if (hr == h && c == k && apex > 0.0)
-                    tight = apexDemand(ground, plane, tangent, tight);
-                height = std::min(ground + cutter.Row(hr)[c], tight);
+            if (hr >= firstRow && hr <= lastRow) {
+                const FootprintRow row = rowAt(hr);
+                const int c = contactColumn - (b - k);
+                if (c >= row.first && c <= row.last)
+                    height = CellDemand(row, apex, c);
             }
         }
         // Only rows whose first bound beats the height so far; half-row d
         // over geometry row i is rowBest[i * (h + 1) + d].
         const std::size_t stride = static_cast<std::size_t>(h) + 1;
         const std::size_t above = static_cast<std::size_t>(a + firstRow - h) * stride;
-        for (int hr = firstRow; hr < h && hr <= lastRow; ++hr)
-            if (rowBest[above + static_cast<std::size_t>(hr - firstRow) * (stride - 1) + static_cast<std::size_t>(h - firstRow)] > height)
+        for (int hr = firstRow; hr < h && hr <= lastRow; ++hr) {
+            const double best = rowBest[above + static_cast<std::size_t>(hr - firstRow) * (stride - 1) + static_cast<std::size_t>(h - firstRow)];
+            loose = std::max(loose, best);
+            if (best > height)
                 height = readRow(hr, height);
+        }
         const int from = std::max(h, firstRow);
         const std::size_t below = static_cast<std::size_t>(a + from - h) * stride;
-        for (int hr = from; hr <= lastRow; ++hr)
-            if (rowBest[below + static_cast<std::size_t>(hr - from) * (stride + 1) + static_cast<std::size_t>(from - h)] > height)
+        for (int hr = from; hr <= lastRow; ++hr) {
+            const double best = rowBest[below + static_cast<std::size_t>(hr - from) * (stride + 1) + static_cast<std::size_t>(from - h)];
+            loose = std::max(loose, best);
+            if (best > height)
                 height = readRow(hr, height);
+        }
+        if (contactHr >= 0) {
+            contactRow = a + contactHr - h;
+            contactColumn = b - k + contactCell;
+        }
         return height;
     }
 
@@ -204,21 +256,24 @@ public:
         // geometry row is swept, while its rows are still in the cache.
         const bool tight = s.planes != nullptr;
         auto finish = [&](int r) {
-            if (col[r] != kLowest)
-                col[r] = std::min(col[r], TightHeight(r + s.offsetX, j));
+            double loose = col[r];
+            const double height = TightHeight(r + s.offsetX, j, loose);
+            col[r] = loose != kLowest ? std::min(loose, height) : loose;
         };
         contactRow = -1;
 
         for (int i = 0; i < geometryRows; ++i) {
             const double* row = g.Row(i);
             const double f = row[j];
-            query.BeginCell(s.rowFloor[i]);
             bool leftHigher = false;
             for (int c = leftFrom; c < j && !leftHigher; ++c)
                 leftHigher = row[c] > f;
             bool rightHigher = false;
             for (int c = j + 1; c <= rightTo && !rightHigher; ++c)
                 rightHigher = row[c] > f;
+            // The ranges are read only on a side with higher ground.
+            if (leftHigher || rightHigher)
+                query.BeginCell(s.rowFloor[i]);
             if (leftHigher)
                 query.NarrowLeft(row, f);
             if (rightHigher)
@@ -247,14 +302,17 @@ public:
                     }
                 }
                 const int d = h - hr;
-                const int below = centreRow - d;
-                const int above = centreRow + d;
-                if (d != 0 && below >= 0 && below < gridRows && v > col[below])
-                    col[below] = v;
-                if (above >= 0 && above < gridRows && v > col[above])
-                    col[above] = v;
-                if (tight)
+                if (tight) {
+                    // The rows' heights are raised when they are finished.
                     best[d] = v;
+                } else {
+                    const int below = centreRow - d;
+                    const int above = centreRow + d;
+                    if (d != 0 && below >= 0 && below < gridRows && v > col[below])
+                        col[below] = v;
+                    if (above >= 0 && above < gridRows && v > col[above])
+                        col[above] = v;
+                }
                 if (v < lowest)
                     lowest = v;
                 if (v > highest)
@@ -281,6 +339,12 @@ private:
     RowIntervalQuery query;
     CacheLineArray<double> column;
     std::vector<double> rowBest;
+    // The cells of the row under way that beat the height so far.
+    std::vector<int> rowCells;
+    // The footprint's first and last column of each cutter row.
+    std::vector<int> footprintFirst;
+    std::vector<int> footprintLast;
+    Apex apex;
     // The geometry cell that gave the last tight height of the column, or
     // none (row -1).
     int contactRow = -1;
