@@ -51,20 +51,11 @@ struct FootprintRow {
     int apexCell;
 };
 
-// A pointed cutter: the cell under its axis asks through its apex as well,
-// since the apex alone touches a slope up to its side's.
+// A pointed cutter's apex: its side's steepness and half the cell's sides.
 struct Apex {
     double slope = 0.0;
     double halfX = 0.0;
     double halfY = 0.0;
-
-    double Demand(double ground, const CellPlane& plane, const CutterTangent& tangent, double tight) const
-    {
-        const double rx = std::fabs(plane.riseX), ry = std::fabs(plane.riseY);
-        const double steepest = std::hypot(rx / halfX, ry / halfY);
-        const double over = steepest > slope ? (rx + ry) * (1.0 - slope / steepest) : 0.0;
-        return std::min(tight, ground + plane.lift + tangent.value + over);
-    }
 };
 
 // What cell c of the row asks: the lower of its two bounds.
@@ -73,7 +64,7 @@ inline double CellDemand(const FootprintRow& row, const Apex& apex, int c)
     const double loose = row.ground[c] + row.cut[c];
     double tight = TangentDemand(row.ground[c], row.plane[c], row.tangent[c]);
     if (c == row.apexCell)
-        tight = apex.Demand(row.ground[c], row.plane[c], row.tangent[c], tight);
+        tight = std::min(tight, ApexDemand(row.ground[c], row.plane[c], row.tangent[c], apex.slope, apex.halfX, apex.halfY));
     return std::min(loose, tight);
 }
 

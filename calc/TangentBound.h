@@ -38,4 +38,17 @@ inline double TangentDemand(double height, const CellPlane& plane, const CutterT
     return height + plane.lift + t.value + std::fabs(plane.riseX + t.riseX) + std::fabs(plane.riseY + t.riseY);
 }
 
+// The tip height that the cell under the axis of a pointed cutter asks
+// through its apex as well: the apex alone touches a slope up to its side's
+// steepness `apexSlope`; halfX and halfY are half the cell's sides. The
+// lower of this and TangentDemand holds.
+inline double ApexDemand(double height, const CellPlane& plane, const CutterTangent& t, double apexSlope,
+                         double halfX, double halfY)
+{
+    const double rx = std::fabs(plane.riseX), ry = std::fabs(plane.riseY);
+    const double slope = std::hypot(rx / halfX, ry / halfY);
+    const double over = slope > apexSlope ? (rx + ry) * (1.0 - apexSlope / slope) : 0.0;
+    return height + plane.lift + t.value + over;
+}
+
 } // namespace kx

@@ -179,6 +179,123 @@ TEST(ToolCentreGrid, EqualsTheBruteForceMaxPlusBitForBit)
     }
 }
 
+// The sweep with cell planes written out: each tool-centre cell the
+// highest, over every cutter cell over the geometry, of the lower of that
+// cell's two bounds (under a pointed cutter's axis the apex's too), never
+// above the highest first bound; lowest and highest over the highest first
+// bound of every cutter half-row over every geometry row visited.
+void BruteForceWithPlanes(const ToolCentreSweep& sweep, int rows, int columns, DoubleArray2D& out, double& lowest,
+                          double& highest)
+{
+    const DoubleArray2D& g = *sweep.geometry;
+    const CutterZGrid& c = *sweep.cutter;
+    const CellPlane* planes = sweep.planes;
+    const int h = c.GetRowCount() / 2;
+    const int k = c.GetColumnCount() / 2;
+    const double halfX = c.GetCellX() / 2.0, halfY = c.GetCellY() / 2.0;
+    ASSERT_TRUE(out.Create(rows, columns, kLowest, true));
+    lowest = std::numeric_limits<double>::max();
+    highest = kLowest;
+    for (int j = sweep.columnStart; j <= sweep.columnEnd; ++j) {
+        const int J = j - sweep.offsetY;
+        if (J < 0 || J >= out.GetColumnCount())
+            continue;
+        for (int i = 0; i < g.GetRowCount(); ++i)
+            for (int hr = 0; hr <= h; ++hr) {
+                // Cells the cutter misses take no part, but for the centre
+                // column's.
+                double v = c.Get(hr, k) + g.Get(i, j);
+                for (int b = 0; b < c.GetColumnCount(); ++b)
+                    if (j + b - k >= 0 && j + b - k < g.GetColumnCount() && c.Get(hr, b) != kLowest)
+                        v = std::max(v, c.Get(hr, b) + g.Get(i, j + b - k));
+                lowest = std::min(lowest, v);
+                highest = std::max(highest, v);
+            }
+        for (int R = 0; R < out.GetRowCount(); ++R) {
+            double loose = kLowest;
+            double height = kLowest;
+            for (int a = 0; a < c.GetRowCount(); ++a) {
+                const int i = R + sweep.offsetX + a - h;
+                if (i < 0 || i >= g.GetRowCount())
+                    continue;
+                for (int b = 0; b < c.GetColumnCount(); ++b) {
+                    const int col = j + b - k;
+                    if (col < 0 || col >= g.GetColumnCount() || c.Get(a, b) == kLowest)
+                        continue;
+                    const double ground = g.Get(i, col);
+                    const CellPlane& plane = planes[static_cast<std::size_t>(i) * g.GetColumnCount() + col];
+                    const CutterTangent& tangent = c.GetTangents()[static_cast<std::size_t>(a) * c.GetColumnCount() + b];
+                    const double first = c.Get(a, b) + ground;
+                    double second = TangentDemand(ground, plane, tangent);
+                    if (a == h && b == k && c.GetApexSlope() > 0.0)
+                        second = std::min(second, ApexDemand(ground, plane, tangent, c.GetApexSlope(), halfX, halfY));
+                    loose = std::max(loose, first);
+                    height = std::max(height, std::min(first, second));
+                }
+            }
+            out.Set(R, J, loose != kLowest ? std::min(loose, height) : loose);
+        }
+    }
+}
+
+// The tight sweep passes over rows and cells that cannot raise the height
+// and starts from the last sample's contact: none of that may change a bit,
+// whatever the planes, the shape (apex, shaft and collet cells without a
+// tangent), the footprints cut off at the geometry's edges or the threads.
+// Planes at random leave the cells' maxima to decide mostly; a relief's own
+// planes below let the planes decide.
+TEST(ToolCentreGrid, PlanesGiveTheLowerBoundOfEveryCellBitForBit)
+{
+    std::mt19937 rng(20261216);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int n = 0; n < 36; ++n) {
+        SCOPED_TRACE("case " + std::to_string(n));
+        SweepCase s;
+        const int type = n % 6;
+        const CutterShape shape = RandomShape(rng, type);
+        const double cellX = 0.15 + 0.3 * unit(rng);
+        const double cellY = n % 4 == 0 ? cellX : 0.15 + 0.3 * unit(rng);
+        const double width = std::max(shape.diameter, shape.colletCounts ? shape.colletDiameter : 0.0);
+        const int cr = 2 * static_cast<int>(width / cellX / 2) + 1;
+        const int cc = 2 * static_cast<int>(width / cellY / 2) + 1;
+        ASSERT_EQ(s.cutter.BuildShape(cr, cc, cellX, cellY, shape, false), 0);
+        const int rows = 30 + static_cast<int>(40 * unit(rng));
+        const int columns = 30 + static_cast<int>(40 * unit(rng));
+        ASSERT_TRUE(s.geometry.Create(rows, columns));
+        const double floor = -1.0;
+        FillGeometry(rng, (n / 6) % 4, floor, s.geometry);
+        s.rowFloor.assign(static_cast<std::size_t>(rows), floor);
+        // Rises of up to two cells' slopes either way; a third of the
+        // cells flat.
+        std::vector<CellPlane> planes(static_cast<std::size_t>(rows) * columns);
+        for (CellPlane& p : planes)
+            if (unit(rng) > 0.3)
+                p = {static_cast<float>(4.0 * unit(rng) - 2.0), static_cast<float>(4.0 * unit(rng) - 2.0),
+                     static_cast<float>(0.3 * unit(rng))};
+        // Offsets from none to the cutter's half width and one more: the
+        // footprints of the outer tool-centre cells reach past the geometry.
+        const int ox = static_cast<int>(((cr + 1) / 2 + 2) * unit(rng));
+        const int oy = static_cast<int>(((cc + 1) / 2 + 2) * unit(rng));
+        s.Prepare(ox, oy, oy, columns - 1 - oy, 1);
+        s.sweep.planes = planes.data();
+        if (s.GridRows() <= 0 || s.GridColumns() <= 0)
+            continue;
+        DoubleArray2D want;
+        double wantLowest = 0, wantHighest = 0;
+        BruteForceWithPlanes(s.sweep, s.GridRows(), s.GridColumns(), want, wantLowest, wantHighest);
+        for (int threads : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            s.sweep.threads = threads;
+            InterZGrid out(nullptr, false);
+            double lowest = 0, highest = 0;
+            s.Run(out, lowest, highest);
+            ExpectBitIdentical(out, want, "tool-centre grid with planes");
+            EXPECT_EQ(lowest, wantLowest);
+            EXPECT_EQ(highest, wantHighest);
+        }
+    }
+}
+
 TEST(ToolCentreGrid, ParallelColumnsEqualTheSerialSweep)
 {
     std::mt19937 rng(77);
@@ -559,6 +676,63 @@ TEST(ToolCentreGrid, PlanesStandAboveTheExactCutterAndCloseToIt)
                 EXPECT_LT(above.back(), 0.005);
             else if (scene.build == Relief)
                 EXPECT_LT(median, tool.reliefMedian);
+        }
+    }
+}
+
+// The relief's own planes, where they decide near every contact: the sweep
+// equals every cell asked alone, with the footprints whole and cut off at
+// the geometry's edges, on one thread and several.
+TEST(ToolCentreGrid, PlanesOfAReliefGiveTheLowerBoundOfEveryCellBitForBit)
+{
+    using namespace tight;
+    const CutterShape shapes[] = {Shape(3, 3.0, 0.0, 45.0), Shape(4, 4.0, 2.0, 45.0), Shape(1, 4.0, 0.0, 30.0),
+                                  Shape(0, 2.0, 0.0, 45.0)};
+    const double cell = 0.1;
+    const int size = 80;
+    kxtest::TriangleList triangles;
+    Relief(triangles);
+    ZGridLayout layout;
+    layout.xCount = layout.yCount = size;
+    layout.cellSizeX = layout.cellSizeY = cell;
+    layout.ambientLevel = -5.0;
+    layout.lowestZ = -4.0;
+    layout.partBottom = -4.0;
+    layout.partTop = 10.0;
+    layout.planes = true;
+    OperationZGrid geometry(nullptr, 0);
+    geometry.SetUp(layout);
+    ASSERT_EQ(geometry.Fill(triangles, 0, 100), 0);
+    ASSERT_NE(geometry.GetPlanes(), nullptr);
+    std::vector<double> rowFloor(size, layout.ambientLevel);
+    for (const CutterShape& shape : shapes) {
+        CutterZGrid cutter(nullptr);
+        const int cells = 2 * static_cast<int>(shape.diameter / cell / 2 + 1) + 1;
+        ASSERT_EQ(cutter.BuildShape(cells, cells, cell, cell, shape, true), 0);
+        for (int offset : {cells / 2, 3}) {
+            SCOPED_TRACE(testing::Message() << "cutter type " << shape.type << ", offset " << offset);
+            ToolCentreSweep sweep;
+            sweep.geometry = &geometry;
+            sweep.cutter = &cutter;
+            sweep.rowFloor = rowFloor.data();
+            sweep.offsetX = sweep.offsetY = offset;
+            sweep.columnStart = offset;
+            sweep.columnEnd = size - 1;
+            sweep.planes = geometry.GetPlanes();
+            const int rows = size - offset, columns = size - offset;
+            DoubleArray2D want;
+            double wantLowest = 0, wantHighest = 0;
+            BruteForceWithPlanes(sweep, rows, columns, want, wantLowest, wantHighest);
+            for (int threads : {1, 4}) {
+                sweep.threads = threads;
+                InterZGrid out(nullptr, false);
+                ASSERT_TRUE(out.Create(rows, columns, kLowest, true));
+                double lowest = std::numeric_limits<double>::max(), highest = kLowest;
+                ASSERT_EQ(out.Sweep(sweep, nullptr, 0, 100, lowest, highest), 0);
+                ExpectBitIdentical(out, want, "tool-centre grid with the relief's planes");
+                EXPECT_EQ(lowest, wantLowest);
+                EXPECT_EQ(highest, wantHighest);
+            }
         }
     }
 }
