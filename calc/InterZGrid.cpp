@@ -114,6 +114,8 @@ public:
             try {
                 rowBest.resize(static_cast<std::size_t>(s.geometry->GetRowCount()) * static_cast<std::size_t>(h + 1));
                 rowCells.resize(static_cast<std::size_t>(cutter.GetColumnCount()) + 4);
+                rowList.resize(static_cast<std::size_t>(2 * h + 1));
+                rowListBest.resize(static_cast<std::size_t>(2 * h + 1));
                 footprintFirst.resize(static_cast<std::size_t>(2 * h + 1));
                 footprintLast.resize(static_cast<std::size_t>(2 * h + 1));
             } catch (const std::bad_alloc&) {
@@ -198,23 +200,29 @@ public:
             }
         }
         // Only rows whose first bound beats the height so far; half-row d
-        // over geometry row i is rowBest[i * (h + 1) + d].
+        // over geometry row i is rowBest[i * (h + 1) + d]. Those that beat
+        // the start are listed first without a branch per row: which do is
+        // hard to foretell.
         const std::size_t stride = static_cast<std::size_t>(h) + 1;
-        const std::size_t above = static_cast<std::size_t>(a + firstRow - h) * stride;
-        for (int hr = firstRow; hr < h && hr <= lastRow; ++hr) {
-            const double best = rowBest[above + static_cast<std::size_t>(hr - firstRow) * (stride - 1) + static_cast<std::size_t>(h - firstRow)];
+        int* rows = rowList.data();
+        double* bests = rowListBest.data();
+        int count = 0;
+        auto list = [&](int hr, double best) {
             loose = std::max(loose, best);
-            if (best > height)
-                height = readRow(hr, height);
-        }
+            rows[count] = hr;
+            bests[count] = best;
+            count += best > height ? 1 : 0;
+        };
+        const std::size_t above = static_cast<std::size_t>(a + firstRow - h) * stride;
+        for (int hr = firstRow; hr < h && hr <= lastRow; ++hr)
+            list(hr, rowBest[above + static_cast<std::size_t>(hr - firstRow) * (stride - 1) + static_cast<std::size_t>(h - firstRow)]);
         const int from = std::max(h, firstRow);
         const std::size_t below = static_cast<std::size_t>(a + from - h) * stride;
-        for (int hr = from; hr <= lastRow; ++hr) {
-            const double best = rowBest[below + static_cast<std::size_t>(hr - from) * (stride + 1) + static_cast<std::size_t>(from - h)];
-            loose = std::max(loose, best);
-            if (best > height)
-                height = readRow(hr, height);
-        }
+        for (int hr = from; hr <= lastRow; ++hr)
+            list(hr, rowBest[below + static_cast<std::size_t>(hr - from) * (stride + 1) + static_cast<std::size_t>(from - h)]);
+        for (int n = 0; n < count; ++n)
+            if (bests[n] > height)
+                height = readRow(rows[n], height);
         if (contactHr >= 0) {
             contactRow = a + contactHr - h;
             contactColumn = b - k + contactCell;
@@ -252,6 +260,9 @@ public:
             col[r] = loose != kLowest ? std::min(loose, height) : loose;
         };
         contactRow = -1;
+        // Kept in registers through the column: the rows' stores might
+        // alias the members.
+        double low = lowest, high = highest;
 
         for (int i = 0; i < geometryRows; ++i) {
             const double* row = g.Row(i);
@@ -304,10 +315,8 @@ public:
                     if (above >= 0 && above < gridRows && v > col[above])
                         col[above] = v;
                 }
-                if (v < lowest)
-                    lowest = v;
-                if (v > highest)
-                    highest = v;
+                low = std::min(low, v);
+                high = std::max(high, v);
             }
             if (tight && centreRow - h >= 0 && centreRow - h < gridRows)
                 finish(centreRow - h);
@@ -318,6 +327,8 @@ public:
                 finish(r);
         for (int r = 0; r < gridRows; ++r)
             out.Row(r)[target] = col[r];
+        lowest = low;
+        highest = high;
     }
 
     double lowest = std::numeric_limits<double>::max();
@@ -332,6 +343,10 @@ private:
     std::vector<double> rowBest;
     // The cells of the row under way that beat the height so far.
     std::vector<int> rowCells;
+    // The rows of the sample under way that beat its start, and their
+    // highest first bounds.
+    std::vector<int> rowList;
+    std::vector<double> rowListBest;
     // The footprint's first and last column of each cutter row.
     std::vector<int> footprintFirst;
     std::vector<int> footprintLast;

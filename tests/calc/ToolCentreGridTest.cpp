@@ -141,6 +141,27 @@ void FillGeometry(std::mt19937& rng, int kind, double floor, DoubleArray2D& g)
     }
 }
 
+// Case n: a random cutter of type n % 6 on cells of random sizes (cr rows,
+// cc columns) over random geometry of kind n / 6 % 4 with at least `least`
+// rows and columns, the floor at -1.
+void RandomCase(std::mt19937& rng, int n, int least, bool edgeDistances, SweepCase& s, int& cr, int& cc)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const CutterShape shape = RandomShape(rng, n % 6);
+    const double cellX = 0.15 + 0.3 * unit(rng);
+    const double cellY = n % 4 == 0 ? cellX : 0.15 + 0.3 * unit(rng);
+    const double width = std::max(shape.diameter, shape.colletCounts ? shape.colletDiameter : 0.0);
+    cr = 2 * static_cast<int>(width / cellX / 2) + 1;
+    cc = 2 * static_cast<int>(width / cellY / 2) + 1;
+    ASSERT_EQ(s.cutter.BuildShape(cr, cc, cellX, cellY, shape, edgeDistances), 0);
+    const int rows = least + static_cast<int>(40 * unit(rng));
+    const int columns = least + static_cast<int>(40 * unit(rng));
+    ASSERT_TRUE(s.geometry.Create(rows, columns));
+    const double floor = -1.0;
+    FillGeometry(rng, (n / 6) % 4, floor, s.geometry);
+    s.rowFloor.assign(static_cast<std::size_t>(rows), floor);
+}
+
 TEST(ToolCentreGrid, EqualsTheBruteForceMaxPlusBitForBit)
 {
     std::mt19937 rng(20240611);
@@ -149,20 +170,9 @@ TEST(ToolCentreGrid, EqualsTheBruteForceMaxPlusBitForBit)
         SCOPED_TRACE("case " + std::to_string(n));
         SweepCase s;
         const int type = n % 6;
-        const CutterShape shape = RandomShape(rng, type);
-        const double cellX = 0.15 + 0.3 * unit(rng);
-        const double cellY = n % 4 == 0 ? cellX : 0.15 + 0.3 * unit(rng);
-        const double width = std::max(shape.diameter, shape.colletCounts ? shape.colletDiameter : 0.0);
-        const int cr = 2 * static_cast<int>(width / cellX / 2) + 1;
-        const int cc = 2 * static_cast<int>(width / cellY / 2) + 1;
-        ASSERT_EQ(s.cutter.BuildShape(cr, cc, cellX, cellY, shape, n % 3 == 0 && (type == 1 || type == 2 || type == 5)),
-                  0);
-        const int rows = 20 + static_cast<int>(40 * unit(rng));
-        const int columns = 20 + static_cast<int>(40 * unit(rng));
-        ASSERT_TRUE(s.geometry.Create(rows, columns));
-        const double floor = -1.0;
-        FillGeometry(rng, (n / 6) % 4, floor, s.geometry);
-        s.rowFloor.assign(static_cast<std::size_t>(rows), floor);
+        int cr = 0, cc = 0;
+        RandomCase(rng, n, 20, n % 3 == 0 && (type == 1 || type == 2 || type == 5), s, cr, cc);
+        const int columns = s.geometry.GetColumnCount();
         const int ox = (cr + 1) / 2 - static_cast<int>(3 * unit(rng));
         const int oy = (cc + 1) / 2 - static_cast<int>(3 * unit(rng));
         s.Prepare(std::max(0, ox), std::max(0, oy), std::max(0, oy), columns - 1 - std::max(0, oy), 1);
@@ -242,8 +252,8 @@ void BruteForceWithPlanes(const ToolCentreSweep& sweep, int rows, int columns, D
 // and starts from the last sample's contact: none of that may change a bit,
 // whatever the planes, the shape (apex, shaft and collet cells without a
 // tangent), the footprints cut off at the geometry's edges or the threads.
-// Planes at random leave the cells' maxima to decide mostly; a relief's own
-// planes below let the planes decide.
+// Planes at random leave the cells' maxima to decide mostly; the meshes'
+// own planes below decide near the contacts.
 TEST(ToolCentreGrid, PlanesGiveTheLowerBoundOfEveryCellBitForBit)
 {
     std::mt19937 rng(20261216);
@@ -251,20 +261,9 @@ TEST(ToolCentreGrid, PlanesGiveTheLowerBoundOfEveryCellBitForBit)
     for (int n = 0; n < 36; ++n) {
         SCOPED_TRACE("case " + std::to_string(n));
         SweepCase s;
-        const int type = n % 6;
-        const CutterShape shape = RandomShape(rng, type);
-        const double cellX = 0.15 + 0.3 * unit(rng);
-        const double cellY = n % 4 == 0 ? cellX : 0.15 + 0.3 * unit(rng);
-        const double width = std::max(shape.diameter, shape.colletCounts ? shape.colletDiameter : 0.0);
-        const int cr = 2 * static_cast<int>(width / cellX / 2) + 1;
-        const int cc = 2 * static_cast<int>(width / cellY / 2) + 1;
-        ASSERT_EQ(s.cutter.BuildShape(cr, cc, cellX, cellY, shape, false), 0);
-        const int rows = 30 + static_cast<int>(40 * unit(rng));
-        const int columns = 30 + static_cast<int>(40 * unit(rng));
-        ASSERT_TRUE(s.geometry.Create(rows, columns));
-        const double floor = -1.0;
-        FillGeometry(rng, (n / 6) % 4, floor, s.geometry);
-        s.rowFloor.assign(static_cast<std::size_t>(rows), floor);
+        int cr = 0, cc = 0;
+        RandomCase(rng, n, 30, false, s, cr, cc);
+        const int rows = s.geometry.GetRowCount(), columns = s.geometry.GetColumnCount();
         // Rises of up to two cells' slopes either way; a third of the
         // cells flat.
         std::vector<CellPlane> planes(static_cast<std::size_t>(rows) * columns);
@@ -595,8 +594,8 @@ CutterShape Shape(int type, double diameter, double tip, double angle)
 } // namespace tight
 
 // Every tool-centre cell stands at or above the exact cutter, with or
-// without the planes, on every thread count; on planar ground the planes
-// give the exact height to within the tangents' curvature over half a cell,
+// without the planes, and with them equals every cell asked alone on every
+// thread count; on planar ground the planes give the exact height to within the tangents' curvature over half a cell,
 // and elsewhere they never stand higher than the cell maxima alone.
 TEST(ToolCentreGrid, PlanesStandAboveTheExactCutterAndCloseToIt)
 {
@@ -637,25 +636,46 @@ TEST(ToolCentreGrid, PlanesStandAboveTheExactCutterAndCloseToIt)
             const kxtest::CutterOnMesh exact(tool.profile, tris);
             const int o = cells / 2;
             std::vector<double> rowFloor(80, layout.ambientLevel);
-            auto sweep = [&](const CellPlane* planes, int threads, InterZGrid& out) {
+            // The axis over the geometry columns from `offset` on; from
+            // the cutter's half width on, the footprints are whole.
+            auto setUp = [&](const CellPlane* planes, int threads, int offset) {
                 ToolCentreSweep s;
                 s.geometry = &geometry;
                 s.cutter = &cutter;
                 s.rowFloor = rowFloor.data();
-                s.offsetX = s.offsetY = o;
-                s.columnStart = o;
-                s.columnEnd = 80 - 1 - o;
+                s.offsetX = s.offsetY = offset;
+                s.columnStart = offset;
+                s.columnEnd = 80 - 1 - offset;
                 s.threads = threads;
                 s.planes = planes;
-                ASSERT_TRUE(out.Create(80 - 2 * o, 80 - 2 * o, kLowest, true));
-                double lowest = std::numeric_limits<double>::max(), highest = kLowest;
+                return s;
+            };
+            auto run = [&](const ToolCentreSweep& s, InterZGrid& out, double& lowest, double& highest) {
+                ASSERT_TRUE(out.Create(80 - 2 * s.offsetX, 80 - 2 * s.offsetY, kLowest, true));
+                lowest = std::numeric_limits<double>::max();
+                highest = kLowest;
                 ASSERT_EQ(out.Sweep(s, nullptr, 0, 100, lowest, highest), 0);
             };
-            InterZGrid loose(nullptr, false), tight(nullptr, false), parallel(nullptr, false);
-            sweep(nullptr, 1, loose);
-            sweep(geometry.GetPlanes(), 1, tight);
-            sweep(geometry.GetPlanes(), 4, parallel);
-            ExpectBitIdentical(parallel, tight, "the sweep with planes on 4 threads");
+            InterZGrid loose(nullptr, false), tight(nullptr, false);
+            double lowest = 0, highest = 0;
+            run(setUp(nullptr, 1, o), loose, lowest, highest);
+            run(setUp(geometry.GetPlanes(), 1, o), tight, lowest, highest);
+            // Passing over rows and cells that cannot raise a height and
+            // starting from the last contact change no bit, on any thread
+            // count, with the footprints whole or cut off at the edges.
+            for (int offset : {o, 3}) {
+                DoubleArray2D want;
+                double wantLowest = 0, wantHighest = 0;
+                BruteForceWithPlanes(setUp(geometry.GetPlanes(), 1, offset), 80 - 2 * offset, 80 - 2 * offset, want,
+                                     wantLowest, wantHighest);
+                for (int threads : {1, 4}) {
+                    InterZGrid out(nullptr, false);
+                    run(setUp(geometry.GetPlanes(), threads, offset), out, lowest, highest);
+                    ExpectBitIdentical(out, want, "the sweep with planes against every cell alone");
+                    EXPECT_EQ(lowest, wantLowest);
+                    EXPECT_EQ(highest, wantHighest);
+                }
+            }
             std::vector<double> above;
             for (int r = 0; r < tight.GetRowCount(); ++r)
                 for (int c = 0; c < tight.GetColumnCount(); ++c) {
@@ -676,63 +696,6 @@ TEST(ToolCentreGrid, PlanesStandAboveTheExactCutterAndCloseToIt)
                 EXPECT_LT(above.back(), 0.005);
             else if (scene.build == Relief)
                 EXPECT_LT(median, tool.reliefMedian);
-        }
-    }
-}
-
-// The relief's own planes, where they decide near every contact: the sweep
-// equals every cell asked alone, with the footprints whole and cut off at
-// the geometry's edges, on one thread and several.
-TEST(ToolCentreGrid, PlanesOfAReliefGiveTheLowerBoundOfEveryCellBitForBit)
-{
-    using namespace tight;
-    const CutterShape shapes[] = {Shape(3, 3.0, 0.0, 45.0), Shape(4, 4.0, 2.0, 45.0), Shape(1, 4.0, 0.0, 30.0),
-                                  Shape(0, 2.0, 0.0, 45.0)};
-    const double cell = 0.1;
-    const int size = 80;
-    kxtest::TriangleList triangles;
-    Relief(triangles);
-    ZGridLayout layout;
-    layout.xCount = layout.yCount = size;
-    layout.cellSizeX = layout.cellSizeY = cell;
-    layout.ambientLevel = -5.0;
-    layout.lowestZ = -4.0;
-    layout.partBottom = -4.0;
-    layout.partTop = 10.0;
-    layout.planes = true;
-    OperationZGrid geometry(nullptr, 0);
-    geometry.SetUp(layout);
-    ASSERT_EQ(geometry.Fill(triangles, 0, 100), 0);
-    ASSERT_NE(geometry.GetPlanes(), nullptr);
-    std::vector<double> rowFloor(size, layout.ambientLevel);
-    for (const CutterShape& shape : shapes) {
-        CutterZGrid cutter(nullptr);
-        const int cells = 2 * static_cast<int>(shape.diameter / cell / 2 + 1) + 1;
-        ASSERT_EQ(cutter.BuildShape(cells, cells, cell, cell, shape, true), 0);
-        for (int offset : {cells / 2, 3}) {
-            SCOPED_TRACE(testing::Message() << "cutter type " << shape.type << ", offset " << offset);
-            ToolCentreSweep sweep;
-            sweep.geometry = &geometry;
-            sweep.cutter = &cutter;
-            sweep.rowFloor = rowFloor.data();
-            sweep.offsetX = sweep.offsetY = offset;
-            sweep.columnStart = offset;
-            sweep.columnEnd = size - 1;
-            sweep.planes = geometry.GetPlanes();
-            const int rows = size - offset, columns = size - offset;
-            DoubleArray2D want;
-            double wantLowest = 0, wantHighest = 0;
-            BruteForceWithPlanes(sweep, rows, columns, want, wantLowest, wantHighest);
-            for (int threads : {1, 4}) {
-                sweep.threads = threads;
-                InterZGrid out(nullptr, false);
-                ASSERT_TRUE(out.Create(rows, columns, kLowest, true));
-                double lowest = std::numeric_limits<double>::max(), highest = kLowest;
-                ASSERT_EQ(out.Sweep(sweep, nullptr, 0, 100, lowest, highest), 0);
-                ExpectBitIdentical(out, want, "tool-centre grid with the relief's planes");
-                EXPECT_EQ(lowest, wantLowest);
-                EXPECT_EQ(highest, wantHighest);
-            }
         }
     }
 }
