@@ -140,9 +140,8 @@ public:
     // geometry row, as the sweep found it. The cell that gave the last
     // sample's height gives a start near the answer; then only rows whose
     // first bound beats the height so far are read, and within a row only
-    // cells whose first bound does. loose is raised to the highest first
-    // bound of the rows.
-    double TightHeight(int a, int b, double& loose)
+    // cells whose first bound does.
+    double TightHeight(int a, int b)
     {
         const DoubleArray2D& g = *s.geometry;
         const int h = cutter.GetRowCount() / 2;
@@ -208,7 +207,6 @@ public:
         double* bests = rowListBest.data();
         int count = 0;
         auto list = [&](int hr, double best) {
-            loose = std::max(loose, best);
             rows[count] = hr;
             bests[count] = best;
             count += best > height ? 1 : 0;
@@ -254,11 +252,10 @@ public:
         // With planes each row's tight height is taken as soon as its last
         // geometry row is swept, while its rows are still in the cache.
         const bool tight = s.planes != nullptr;
-        auto finish = [&](int r) {
-            double loose = col[r];
-            const double height = TightHeight(r + s.offsetX, j, loose);
-            col[r] = loose != kLowest ? std::min(loose, height) : loose;
-        };
+        // Every cell's lower bound lies at or below its first, so the
+        // tight height never exceeds the rows' highest first bound: it
+        // replaces whatever the cell held.
+        auto finish = [&](int r) { col[r] = TightHeight(r + s.offsetX, j); };
         contactRow = -1;
         // Kept in registers through the column: the rows' stores might
         // alias the members.
