@@ -82,14 +82,28 @@ inline int CellsAbove(const FootprintRow& row, double limit, int* cells)
         {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0}, {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
     static constexpr int kCounts[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
     const __m128d l = _mm_set1_pd(limit);
-    for (; c + 3 <= row.last; c += 4) {
-        const __m128d low = _mm_add_pd(_mm_loadu_pd(row.ground + c), _mm_loadu_pd(row.cut + c));
-        const __m128d high = _mm_add_pd(_mm_loadu_pd(row.ground + c + 2), _mm_loadu_pd(row.cut + c + 2));
-        const int mask = _mm_movemask_pd(_mm_cmpgt_pd(low, l)) | (_mm_movemask_pd(_mm_cmpgt_pd(high, l)) << 2);
-        const __m128i at = _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(kPositions[mask])), _mm_set1_epi32(c));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + n), at);
+    auto maskOf = [&](int at) {
+        const __m128d low = _mm_add_pd(_mm_loadu_pd(row.ground + at), _mm_loadu_pd(row.cut + at));
+        const __m128d high = _mm_add_pd(_mm_loadu_pd(row.ground + at + 2), _mm_loadu_pd(row.cut + at + 2));
+        return _mm_movemask_pd(_mm_cmpgt_pd(low, l)) | (_mm_movemask_pd(_mm_cmpgt_pd(high, l)) << 2);
+    };
+    auto add = [&](int at, int mask) {
+        const __m128i where =
+            _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(kPositions[mask])), _mm_set1_epi32(at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + n), where);
         n += kCounts[mask];
+    };
+    // Eight cells of which none beats the limit, the common case, skip the
+    // listing.
+    for (; c + 7 <= row.last; c += 8) {
+        const int low = maskOf(c), high = maskOf(c + 4);
+        if ((low | high) == 0)
+            continue;
+        add(c, low);
+        add(c + 4, high);
     }
+    for (; c + 3 <= row.last; c += 4)
+        add(c, maskOf(c));
 #endif
     for (; c <= row.last; ++c) {
         cells[n] = c;
