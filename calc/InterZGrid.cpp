@@ -64,7 +64,8 @@ inline double CellDemand(const FootprintRow& row, const Apex& apex, int c)
     const double loose = row.ground[c] + row.cut[c];
     double tight = TangentDemand(row.ground[c], row.plane[c], row.tangent[c]);
     if (c == row.apexCell)
-        tight = std::min(tight, ApexDemand(row.ground[c], row.plane[c], row.tangent[c], apex.slope, apex.halfX, apex.halfY));
+        tight = std::min(tight, ApexDemand(row.ground[c], row.plane[c], row.tangent[c], apex.slope, apex.halfX,
+                                           apex.halfY));
     return std::min(loose, tight);
 }
 
@@ -225,13 +226,16 @@ public:
             bests[count] = best;
             count += best > height ? 1 : 0;
         };
-        const std::size_t above = static_cast<std::size_t>(a + firstRow - h) * stride;
+        // Rows before the axis step back a half-row per geometry row,
+        // those after it forward.
+        const std::size_t above =
+            static_cast<std::size_t>(a + firstRow - h) * stride + static_cast<std::size_t>(h - firstRow);
         for (int hr = firstRow; hr < h && hr <= lastRow; ++hr)
-            list(hr, rowBest[above + static_cast<std::size_t>(hr - firstRow) * (stride - 1) + static_cast<std::size_t>(h - firstRow)]);
+            list(hr, rowBest[above + static_cast<std::size_t>(hr - firstRow) * (stride - 1)]);
         const int from = std::max(h, firstRow);
-        const std::size_t below = static_cast<std::size_t>(a + from - h) * stride;
+        const std::size_t below = static_cast<std::size_t>(a + from - h) * stride + static_cast<std::size_t>(from - h);
         for (int hr = from; hr <= lastRow; ++hr)
-            list(hr, rowBest[below + static_cast<std::size_t>(hr - from) * (stride + 1) + static_cast<std::size_t>(from - h)]);
+            list(hr, rowBest[below + static_cast<std::size_t>(hr - from) * (stride + 1)]);
         for (int n = 0; n < count; ++n)
             if (bests[n] > height)
                 height = readRow(rows[n], height);
@@ -294,7 +298,8 @@ public:
 
             const int under = j - k; // row[under + c]: the geometry below cutter column c
             const int centreRow = i - s.offsetX;
-            double* best = tight ? rowBest.data() + static_cast<std::size_t>(i) * (static_cast<std::size_t>(h) + 1) : nullptr;
+            double* best =
+                tight ? rowBest.data() + static_cast<std::size_t>(i) * (static_cast<std::size_t>(h) + 1) : nullptr;
             for (int hr = 0; hr <= h; ++hr) {
                 const double* cut = cutter.Row(hr);
                 double v = f + cut[k];

@@ -234,7 +234,8 @@ void BruteForceWithPlanes(const ToolCentreSweep& sweep, int rows, int columns, D
                         continue;
                     const double ground = g.Get(i, col);
                     const CellPlane& plane = planes[static_cast<std::size_t>(i) * g.GetColumnCount() + col];
-                    const CutterTangent& tangent = c.GetTangents()[static_cast<std::size_t>(a) * c.GetColumnCount() + b];
+                    const CutterTangent& tangent =
+                        c.GetTangents()[static_cast<std::size_t>(a) * c.GetColumnCount() + b];
                     const double first = c.Get(a, b) + ground;
                     double second = TangentDemand(ground, plane, tangent);
                     if (a == h && b == k && c.GetApexSlope() > 0.0)
