@@ -22,14 +22,16 @@
 
 namespace kx {
 
-// What a pass of the rasterisation writes.
+// What a pass over the triangles writes.
 enum class RasterPass {
     // The highest ground of each cell.
     Heights,
-    // That, and the gradient of the highest triangle over each cell's centre.
-    HeightsAndCentres,
-    // Each cell's lift above the plane of that gradient through its height.
-    Lifts,
+    // The gradient of the highest triangle over each cell's centre and its
+    // height there: the plane the cell's lift is taken above.
+    Centres,
+    // The highest ground of each cell and the most any of its ground
+    // points stands above that plane.
+    HeightsAndExcess,
 };
 
 namespace {
@@ -65,43 +67,60 @@ inline CellOf Locate(double v, double inv)
     return {static_cast<int>(std::clamp(f, -1e9, 1e9)), u - f < 1e-6};
 }
 
+// The float at or above d: a plane kept in floats must not pass below the
+// ground it bounds.
+inline float RoundUp(double d)
+{
+    float f = static_cast<float>(d);
+    if (static_cast<double>(f) < d)
+        f = std::nextafter(f, INFINITY);
+    return f;
+}
+
 // Writes into the stored cells of one window of the grid. Every write takes
 // the larger of the cell and the value, so triangles may come in any order
 // and bands of rows may be written by different threads.
+template <RasterPass kPass>
 class Raster {
 public:
     Raster(double** rows, int offset, int xMin, int xMax, int yMin, int yMax, double cellX, double cellY,
-           double invX, double invY, RasterPass pass, CellPlane* planes, int planeStride)
+           double invX, double invY, CellPlane* planes, float* excess, int planeStride)
         : rows(rows), offset(offset), xMin(xMin), xMax(xMax), yMin(yMin), yMax(yMax), cellX(cellX), cellY(cellY),
-          invX(invX), invY(invY), pass(pass), planes(planes), planeStride(planeStride)
+          invX(invX), invY(invY), planes(planes), excess(excess), planeStride(planeStride)
     {
     }
 
+    void Draw(const Point3D* v) const
+    {
+        if constexpr (kPass == RasterPass::Centres)
+            Centres(v);
+        else
+            Triangle(v);
+    }
+
+private:
     void Triangle(const Point3D* v) const;
     // The cell centres the triangle covers.
     void Centres(const Point3D* v) const;
 
-private:
     [[gnu::always_inline]] void Write(int i, int j, double x, double y, double z) const
     {
         if (i < xMin || i > xMax || j < yMin || j > yMax)
             return;
         double& cell = rows[i + offset][j + offset];
-        if (pass != RasterPass::Lifts) {
-            if (z > cell)
-                cell = z;
-            return;
+        if (z > cell)
+            cell = z;
+        if constexpr (kPass == RasterPass::HeightsAndExcess) {
+            // Above the plane through the centre's height; the cell's height
+            // is not known yet, FinishCells takes it off.
+            const std::size_t c = static_cast<std::size_t>(i) * static_cast<std::size_t>(planeStride) +
+                                  static_cast<std::size_t>(j);
+            const CellPlane& plane = planes[c];
+            const double above = z - plane.lift - plane.riseX * ((x * invX - i) * 2.0) -
+                                 plane.riseY * ((y * invY - j) * 2.0);
+            if (above > excess[c])
+                excess[c] = RoundUp(above);
         }
-        CellPlane& plane = planes[static_cast<std::size_t>(i) * static_cast<std::size_t>(planeStride) +
-                                  static_cast<std::size_t>(j)];
-        const double above = z - cell - plane.riseX * (x - i * cellX) * (2.0 * invX) -
-                             plane.riseY * (y - j * cellY) * (2.0 * invY);
-        // Rounded up: the plane must not pass below the point.
-        float lift = static_cast<float>(above);
-        if (static_cast<double>(lift) < above)
-            lift = std::nextafter(lift, INFINITY);
-        if (lift > plane.lift)
-            plane.lift = lift;
     }
     // The point (x, y, z) at cell (i, j) and, for dx / dy of +1 or -1, at
     // its neighbour(s) on that side: the nine write patterns.
@@ -127,15 +146,16 @@ private:
     int offset;
     int xMin, xMax, yMin, yMax;
     double cellX, cellY, invX, invY;
-    RasterPass pass;
     CellPlane* planes;
+    float* excess;
     int planeStride;
 };
 
 // The vertical cell boundary x, between cells l and l + side, crossed by
 // the long edge a0-a1 and the short edge b0-b1: both crossings and the cell
 // corners on the line between them.
-void Raster::VerticalLine(double x, int l, const Point3D& a0, const Point3D& a1, const Point3D& b0,
+template <RasterPass kPass>
+void Raster<kPass>::VerticalLine(double x, int l, const Point3D& a0, const Point3D& a1, const Point3D& b0,
                           const Point3D& b1, int side) const
 {
     const double ta = (x - a0.x) / (a1.x - a0.x);
@@ -170,7 +190,8 @@ void Raster::VerticalLine(double x, int l, const Point3D& a0, const Point3D& a1,
 
 // The horizontal cell boundary y, between cells m and m + side, crossed by
 // the two edges from the vertex `from` to a and to b.
-void Raster::HorizontalLine(double y, int m, const Point3D& from, const Point3D& a, const Point3D& b,
+template <RasterPass kPass>
+void Raster<kPass>::HorizontalLine(double y, int m, const Point3D& from, const Point3D& a, const Point3D& b,
                             int side) const
 {
     for (const Point3D* to : {&a, &b}) {
@@ -182,7 +203,8 @@ void Raster::HorizontalLine(double y, int m, const Point3D& from, const Point3D&
     }
 }
 
-void Raster::Triangle(const Point3D* v) const
+template <RasterPass kPass>
+void Raster<kPass>::Triangle(const Point3D* v) const
 {
     // Order by X: first (lowest), middle, last; ties keep the earlier vertex
     // as the lowest and take the later one as the highest.
@@ -232,7 +254,8 @@ void Raster::Triangle(const Point3D* v) const
         HorizontalLine((m - 0.5) * cellY, m, pt, pb, pc, -1);
 }
 
-void Raster::Centres(const Point3D* v) const
+template <RasterPass kPass>
+void Raster<kPass>::Centres(const Point3D* v) const
 {
     const double ax = v[1].x - v[0].x, ay = v[1].y - v[0].y, az = v[1].z - v[0].z;
     const double bx = v[2].x - v[0].x, by = v[2].y - v[0].y, bz = v[2].z - v[0].z;
@@ -263,9 +286,9 @@ void Raster::Centres(const Point3D* v) const
             const double y = j * cellY;
             if (side(v[0], v[1], x, y) < 0.0 || side(v[1], v[2], x, y) < 0.0 || side(v[2], v[0], x, y) < 0.0)
                 continue;
-            // The lift holds the height over the centre until the lifts'
-            // pass; on equal heights the gentler, then the smaller gradient
-            // wins, whatever order the triangles come in.
+            // The lift holds the height over the centre until the cells are
+            // finished; on equal heights the gentler, then the smaller
+            // gradient wins, whatever order the triangles come in.
             const float z = static_cast<float>(v[0].z + gx * (x - v[0].x) + gy * (y - v[0].y));
             CellPlane& plane = planes[static_cast<std::size_t>(i) * static_cast<std::size_t>(planeStride) +
                                       static_cast<std::size_t>(j)];
@@ -501,6 +524,8 @@ void OperationZGrid::FreeCells()
 {
     Free();
     DropPlanes();
+    excess.clear();
+    excess.shrink_to_fit();
 }
 
 int OperationZGrid::Fill(ZGridTriangleSource& source, double from, double to)
@@ -524,35 +549,34 @@ int OperationZGrid::Fill(ZGridTriangleSource& source, double from, double to)
         for (int i = first; i <= last; ++i)
             std::fill_n(rows[i], storedY, kEmpty);
     });
-    // The planes need the gradients of every cell before the lifts.
+    // The planes' gradients come first, so that one pass over the triangles
+    // then gives both the heights and how far the ground rises above the
+    // planes.
     const bool withPlanes = layout.planes && !layout.borderRing;
     planes.clear();
+    excess.clear();
     if (withPlanes) {
         try {
-            planes.resize(static_cast<std::size_t>(storedX) * static_cast<std::size_t>(storedY),
-                          CellPlane{0.0f, 0.0f, -FLT_MAX});
+            const std::size_t cells = static_cast<std::size_t>(storedX) * static_cast<std::size_t>(storedY);
+            planes.resize(cells, CellPlane{0.0f, 0.0f, -FLT_MAX});
+            excess.resize(cells, -FLT_MAX);
         } catch (const std::bad_alloc&) {
             FreeCells();
             return 2;
         }
     }
-    const double split = withPlanes ? from + (mid - from) * 2 / 3 : mid;
+    const double split = withPlanes ? from + (mid - from) / 3 : from;
+    if (result == 0 && withPlanes)
+        result = Rasterise(source, workers, threads, from, split, RasterPass::Centres);
     if (result == 0)
-        result = Rasterise(source, workers, threads, from, split,
-                           withPlanes ? RasterPass::HeightsAndCentres : RasterPass::Heights);
-    if (result == 0 && withPlanes) {
-        result = ByRows(workers, storedX, split, split, [&](int first, int last) {
-            for (std::size_t c = static_cast<std::size_t>(first) * storedY, end = (last + 1) * static_cast<std::size_t>(storedY);
-                 c < end; ++c)
-                planes[c].lift = -FLT_MAX;
-        });
-        if (result == 0)
-            result = Rasterise(source, workers, threads, split, mid, RasterPass::Lifts);
-    }
+        result = Rasterise(source, workers, threads, split, mid,
+                           withPlanes ? RasterPass::HeightsAndExcess : RasterPass::Heights);
     if (result == 0 && layout.borderRing)
         result = TurnOver(workers, mid, late);
     if (result == 0)
         result = FinishCells(workers, late, to);
+    excess.clear();
+    excess.shrink_to_fit();
     if (result != 0)
         return result;
     needsRecalculation = false;
@@ -744,25 +768,36 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
         workers.Run(chunkRows > 0 ? chunkBands : 0, [&](int band) {
             const int b0 = bandStart(band);
             const int b1 = bandStart(band + 1) - 1;
-            const Raster raster(rows, storageOffset, b0, b1, clipYMin, clipYMax, cellX, cellY, invCellSizeX,
-                                invCellSizeY, pass, planes.data(), yCount + 2 * storageOffset);
-            auto draw = [&](const Point3D* v) {
-                raster.Triangle(v);
-                if (pass == RasterPass::HeightsAndCentres)
-                    raster.Centres(v);
-            };
-            if (chunkBands == 1) {
-                for (std::int64_t k = 0; k < filled; ++k) {
-                    const GridTriangle& t = fetched[static_cast<std::size_t>(k)];
-                    if (t.used && t.xHigh >= b0 && t.xLow <= b1)
-                        draw(t.v);
+            auto draw = [&](const auto& raster) {
+                if (chunkBands == 1) {
+                    for (std::int64_t k = 0; k < filled; ++k) {
+                        const GridTriangle& t = fetched[static_cast<std::size_t>(k)];
+                        if (t.used && t.xHigh >= b0 && t.xLow <= b1)
+                            raster.Draw(t.v);
+                    }
+                    return;
                 }
-                return;
+                // In the order of the chunk, part after part.
+                for (const Share& share : shares)
+                    for (const std::int32_t k : share.bands[static_cast<std::size_t>(band)])
+                        raster.Draw(fetched[static_cast<std::size_t>(k)].v);
+            };
+            const int stride = yCount + 2 * storageOffset;
+            switch (pass) {
+            case RasterPass::Heights:
+                draw(Raster<RasterPass::Heights>(rows, storageOffset, b0, b1, clipYMin, clipYMax, cellX, cellY,
+                                                 invCellSizeX, invCellSizeY, nullptr, nullptr, stride));
+                break;
+            case RasterPass::Centres:
+                draw(Raster<RasterPass::Centres>(rows, storageOffset, b0, b1, clipYMin, clipYMax, cellX, cellY,
+                                                 invCellSizeX, invCellSizeY, planes.data(), nullptr, stride));
+                break;
+            case RasterPass::HeightsAndExcess:
+                draw(Raster<RasterPass::HeightsAndExcess>(rows, storageOffset, b0, b1, clipYMin, clipYMax, cellX,
+                                                          cellY, invCellSizeX, invCellSizeY, planes.data(),
+                                                          excess.data(), stride));
+                break;
             }
-            // In the order of the chunk, part after part.
-            for (const Share& share : shares)
-                for (const std::int32_t k : share.bands[static_cast<std::size_t>(band)])
-                    draw(fetched[static_cast<std::size_t>(k)].v);
         });
 
         const double done = static_cast<double>(index - 1);
@@ -827,6 +862,7 @@ int OperationZGrid::FinishCells(BandWorkers& workers, double from, double to)
             const double below = layout.belowLowestIsAmbient ? ambient : lowest;
             double* row = rows[i];
             CellPlane* plane = planes.empty() ? nullptr : planes.data() + static_cast<std::size_t>(i) * yCount;
+            const float* above = excess.empty() ? nullptr : excess.data() + static_cast<std::size_t>(i) * yCount;
             for (int j = 0; j < yCount; ++j) {
                 double z = row[j];
                 if (z > top)
@@ -835,10 +871,14 @@ int OperationZGrid::FinishCells(BandWorkers& workers, double from, double to)
                     z = below;
                 if (z == kEmpty)
                     z = ambient;
-                // A height moved, or a cell the lifts never reached, keeps
-                // only a flat plane at its height.
-                if (plane != nullptr && (z != row[j] || plane[j].lift == -FLT_MAX))
-                    plane[j] = CellPlane();
+                if (plane != nullptr) {
+                    // A height moved, or a cell whose centre no triangle
+                    // covers, keeps only a flat plane at its height.
+                    if (z != row[j] || plane[j].lift == -FLT_MAX || above[j] == -FLT_MAX)
+                        plane[j] = CellPlane();
+                    else
+                        plane[j].lift = RoundUp(static_cast<double>(plane[j].lift) - z + static_cast<double>(above[j]));
+                }
                 row[j] = z;
             }
         }
