@@ -30,8 +30,9 @@ enum class RasterPass {
     // height there: the plane the cell's lift is taken above.
     Centres,
     // The highest ground of each cell and the most any of its ground
-    // points stands above that plane.
-    HeightsAndExcess,
+    // points stands above a plane of that gradient through the reference
+    // height.
+    HeightsAndLifts,
 };
 
 namespace {
@@ -84,9 +85,9 @@ template <RasterPass kPass>
 class Raster {
 public:
     Raster(double** rows, int offset, int xMin, int xMax, int yMin, int yMax, double cellX, double cellY,
-           double invX, double invY, CellPlane* planes, float* excess, int planeStride)
+           double invX, double invY, CellPlane* planes, int planeStride, double reference)
         : rows(rows), offset(offset), xMin(xMin), xMax(xMax), yMin(yMin), yMax(yMax), cellX(cellX), cellY(cellY),
-          invX(invX), invY(invY), planes(planes), excess(excess), planeStride(planeStride)
+          invX(invX), invY(invY), planes(planes), planeStride(planeStride), reference(reference)
     {
     }
 
@@ -110,16 +111,15 @@ private:
         double& cell = rows[i + offset][j + offset];
         if (z > cell)
             cell = z;
-        if constexpr (kPass == RasterPass::HeightsAndExcess) {
-            // Above the plane through the centre's height; the cell's height
-            // is not known yet, FinishCells takes it off.
-            const std::size_t c = static_cast<std::size_t>(i) * static_cast<std::size_t>(planeStride) +
-                                  static_cast<std::size_t>(j);
-            const CellPlane& plane = planes[c];
-            const double above = z - plane.lift - plane.riseX * ((x * invX - i) * 2.0) -
+        if constexpr (kPass == RasterPass::HeightsAndLifts) {
+            // The cell's height is not known yet: the lift is taken above
+            // the reference until FinishCells moves it to the height.
+            CellPlane& plane = planes[static_cast<std::size_t>(i) * static_cast<std::size_t>(planeStride) +
+                                      static_cast<std::size_t>(j)];
+            const double above = z - reference - plane.riseX * ((x * invX - i) * 2.0) -
                                  plane.riseY * ((y * invY - j) * 2.0);
-            if (above > excess[c])
-                excess[c] = RoundUp(above);
+            if (above > plane.lift)
+                plane.lift = RoundUp(above);
         }
     }
     // The point (x, y, z) at cell (i, j) and, for dx / dy of +1 or -1, at
@@ -147,8 +147,8 @@ private:
     int xMin, xMax, yMin, yMax;
     double cellX, cellY, invX, invY;
     CellPlane* planes;
-    float* excess;
     int planeStride;
+    double reference;
 };
 
 // The vertical cell boundary x, between cells l and l + side, crossed by
@@ -286,8 +286,8 @@ void Raster<kPass>::Centres(const Point3D* v) const
             const double y = j * cellY;
             if (side(v[0], v[1], x, y) < 0.0 || side(v[1], v[2], x, y) < 0.0 || side(v[2], v[0], x, y) < 0.0)
                 continue;
-            // The lift holds the height over the centre until the cells are
-            // finished; on equal heights the gentler, then the smaller
+            // The lift holds the height over the centre until the lifts are
+            // taken; on equal heights the gentler, then the smaller
             // gradient wins, whatever order the triangles come in.
             const float z = static_cast<float>(v[0].z + gx * (x - v[0].x) + gy * (y - v[0].y));
             CellPlane& plane = planes[static_cast<std::size_t>(i) * static_cast<std::size_t>(planeStride) +
@@ -524,8 +524,6 @@ void OperationZGrid::FreeCells()
 {
     Free();
     DropPlanes();
-    excess.clear();
-    excess.shrink_to_fit();
 }
 
 int OperationZGrid::Fill(ZGridTriangleSource& source, double from, double to)
@@ -545,38 +543,39 @@ int OperationZGrid::Fill(ZGridTriangleSource& source, double from, double to)
     const int threads =
         std::max(threadCount > 0 ? threadCount : static_cast<int>(std::thread::hardware_concurrency()), 1);
     BandWorkers workers(threads);
-    int result = ByRows(workers, storedX, from, from, [&](int first, int last) {
-        for (int i = first; i <= last; ++i)
-            std::fill_n(rows[i], storedY, kEmpty);
-    });
     // The planes' gradients come first, so that one pass over the triangles
     // then gives both the heights and how far the ground rises above the
     // planes.
     const bool withPlanes = layout.planes && !layout.borderRing;
     planes.clear();
-    excess.clear();
     if (withPlanes) {
         try {
-            const std::size_t cells = static_cast<std::size_t>(storedX) * static_cast<std::size_t>(storedY);
-            planes.resize(cells, CellPlane{0.0f, 0.0f, -FLT_MAX});
-            excess.resize(cells, -FLT_MAX);
+            planes.resize(static_cast<std::size_t>(storedX) * static_cast<std::size_t>(storedY),
+                          CellPlane{0.0f, 0.0f, -FLT_MAX});
         } catch (const std::bad_alloc&) {
             FreeCells();
             return 2;
         }
     }
     const double split = withPlanes ? from + (mid - from) / 3 : from;
-    if (result == 0 && withPlanes)
-        result = Rasterise(source, workers, threads, from, split, RasterPass::Centres);
+    int result = withPlanes ? Rasterise(source, workers, threads, from, split, RasterPass::Centres) : 0;
+    if (result == 0)
+        result = ByRows(workers, storedX, split, split, [&](int first, int last) {
+            for (int i = first; i <= last; ++i)
+                std::fill_n(rows[i], storedY, kEmpty);
+            if (withPlanes)
+                for (std::size_t c = static_cast<std::size_t>(first) * storedY,
+                                 end = static_cast<std::size_t>(last + 1) * storedY;
+                     c < end; ++c)
+                    planes[c].lift = -FLT_MAX;
+        });
     if (result == 0)
         result = Rasterise(source, workers, threads, split, mid,
-                           withPlanes ? RasterPass::HeightsAndExcess : RasterPass::Heights);
+                           withPlanes ? RasterPass::HeightsAndLifts : RasterPass::Heights);
     if (result == 0 && layout.borderRing)
         result = TurnOver(workers, mid, late);
     if (result == 0)
         result = FinishCells(workers, late, to);
-    excess.clear();
-    excess.shrink_to_fit();
     if (result != 0)
         return result;
     needsRecalculation = false;
@@ -786,16 +785,16 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
             switch (pass) {
             case RasterPass::Heights:
                 draw(Raster<RasterPass::Heights>(rows, storageOffset, b0, b1, clipYMin, clipYMax, cellX, cellY,
-                                                 invCellSizeX, invCellSizeY, nullptr, nullptr, stride));
+                                                 invCellSizeX, invCellSizeY, nullptr, stride, 0.0));
                 break;
             case RasterPass::Centres:
                 draw(Raster<RasterPass::Centres>(rows, storageOffset, b0, b1, clipYMin, clipYMax, cellX, cellY,
-                                                 invCellSizeX, invCellSizeY, planes.data(), nullptr, stride));
+                                                 invCellSizeX, invCellSizeY, planes.data(), stride, 0.0));
                 break;
-            case RasterPass::HeightsAndExcess:
-                draw(Raster<RasterPass::HeightsAndExcess>(rows, storageOffset, b0, b1, clipYMin, clipYMax, cellX,
-                                                          cellY, invCellSizeX, invCellSizeY, planes.data(),
-                                                          excess.data(), stride));
+            case RasterPass::HeightsAndLifts:
+                draw(Raster<RasterPass::HeightsAndLifts>(rows, storageOffset, b0, b1, clipYMin, clipYMax, cellX,
+                                                         cellY, invCellSizeX, invCellSizeY, planes.data(), stride,
+                                                         layout.partTop));
                 break;
             }
         });
@@ -862,7 +861,6 @@ int OperationZGrid::FinishCells(BandWorkers& workers, double from, double to)
             const double below = layout.belowLowestIsAmbient ? ambient : lowest;
             double* row = rows[i];
             CellPlane* plane = planes.empty() ? nullptr : planes.data() + static_cast<std::size_t>(i) * yCount;
-            const float* above = excess.empty() ? nullptr : excess.data() + static_cast<std::size_t>(i) * yCount;
             for (int j = 0; j < yCount; ++j) {
                 double z = row[j];
                 if (z > top)
@@ -872,12 +870,12 @@ int OperationZGrid::FinishCells(BandWorkers& workers, double from, double to)
                 if (z == kEmpty)
                     z = ambient;
                 if (plane != nullptr) {
-                    // A height moved, or a cell whose centre no triangle
-                    // covers, keeps only a flat plane at its height.
-                    if (z != row[j] || plane[j].lift == -FLT_MAX || above[j] == -FLT_MAX)
+                    // A height moved, or a cell the lifts never reached,
+                    // keeps only a flat plane at its height.
+                    if (z != row[j] || plane[j].lift == -FLT_MAX)
                         plane[j] = CellPlane();
                     else
-                        plane[j].lift = RoundUp(static_cast<double>(plane[j].lift) - z + static_cast<double>(above[j]));
+                        plane[j].lift = RoundUp(static_cast<double>(plane[j].lift) + (layout.partTop - z));
                 }
                 row[j] = z;
             }

@@ -193,9 +193,6 @@ private:
     IntArray yFirst;
     IntArray yLast;
     HugePageVector<CellPlane> planes;
-    // During a fill with planes: per cell, the most its ground stands above
-    // the plane through the height over its centre.
-    HugePageVector<float> excess;
 
     ZGridLayout layout;
     int clipXMin = 0;
