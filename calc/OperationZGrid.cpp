@@ -1,6 +1,7 @@
 #include "calc/OperationZGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <condition_variable>
@@ -72,10 +73,16 @@ inline CellOf Locate(double v, double inv)
 // ground it bounds.
 inline float RoundUp(double d)
 {
-    float f = static_cast<float>(d);
-    if (static_cast<double>(f) < d)
-        f = std::nextafter(f, INFINITY);
-    return f;
+    const float f = static_cast<float>(d);
+    if (!(static_cast<double>(f) < d))
+        return f;
+    // The next float up, without the library call: f is below d, so it is
+    // neither +infinity nor NaN; one step of the bits away from zero above
+    // zero, towards zero below it (-infinity steps to the lowest float).
+    if (f == 0.0f)
+        return FLT_TRUE_MIN;
+    const auto bits = std::bit_cast<std::uint32_t>(f);
+    return std::bit_cast<float>(f > 0.0f ? bits + 1 : bits - 1);
 }
 
 // Writes into the stored cells of one window of the grid. Every write takes
@@ -104,7 +111,9 @@ private:
     // The cell centres the triangle covers.
     void Centres(const Point3D* v) const;
 
-    [[gnu::always_inline]] void Write(int i, int j, double x, double y, double z) const
+    // u and v: the point's X and Y in half cells; zr: its height above the
+    // reference. Only the lifts read them.
+    [[gnu::always_inline]] void Write(int i, int j, double z, double u, double v, double zr) const
     {
         if (i < xMin || i > xMax || j < yMin || j > yMax)
             return;
@@ -116,8 +125,8 @@ private:
             // the reference until FinishCells moves it to the height.
             CellPlane& plane = planes[static_cast<std::size_t>(i) * static_cast<std::size_t>(planeStride) +
                                       static_cast<std::size_t>(j)];
-            const double above = z - reference - plane.riseX * ((x * invX - i) * 2.0) -
-                                 plane.riseY * ((y * invY - j) * 2.0);
+            const double above =
+                zr - plane.riseX * (u - static_cast<double>(2 * i)) - plane.riseY * (v - static_cast<double>(2 * j));
             if (above > plane.lift)
                 plane.lift = RoundUp(above);
         }
@@ -126,13 +135,19 @@ private:
     // its neighbour(s) on that side: the nine write patterns.
     [[gnu::always_inline]] void Put(int i, int j, int dx, int dy, double x, double y, double z) const
     {
-        Write(i, j, x, y, z);
+        double u = 0.0, v = 0.0, zr = 0.0;
+        if constexpr (kPass == RasterPass::HeightsAndLifts) {
+            u = x * (2.0 * invX);
+            v = y * (2.0 * invY);
+            zr = z - reference;
+        }
+        Write(i, j, z, u, v, zr);
         if (dx != 0)
-            Write(i + dx, j, x, y, z);
+            Write(i + dx, j, z, u, v, zr);
         if (dy != 0) {
-            Write(i, j + dy, x, y, z);
+            Write(i, j + dy, z, u, v, zr);
             if (dx != 0)
-                Write(i + dx, j + dy, x, y, z);
+                Write(i + dx, j + dy, z, u, v, zr);
         }
     }
     int ClampX(int i) const { return std::clamp(i, xMin - 1, xMax + 1); }
