@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "calc/CalculationDriver.h"
@@ -111,44 +112,77 @@ private:
     // The cell centres the triangle covers.
     void Centres(const Point3D* v) const;
 
-    // u and v: the point's X and Y in half cells; zr: its height above the
-    // reference. Only the lifts read them.
-    [[gnu::always_inline]] void Write(int i, int j, double z, double u, double v, double zr) const
+    // The cells of one row of the window that a point or a run of points
+    // on one X writes; no heights for a row outside the window.
+    struct Row {
+        double* heights;
+        CellPlane* planes;
+        // The points' X in half cells from the row's centres.
+        double u;
+    };
+    // u: the points' X in half cells.
+    [[gnu::always_inline]] Row RowAt(int i, double u) const
     {
-        if (i < xMin || i > xMax || j < yMin || j > yMax)
+        if (i < xMin || i > xMax)
+            return {nullptr, nullptr, 0.0};
+        Row row{rows[i + offset] + offset, nullptr, 0.0};
+        if constexpr (kPass == RasterPass::HeightsAndLifts) {
+            row.planes = planes + static_cast<std::size_t>(i) * static_cast<std::size_t>(planeStride);
+            row.u = u - static_cast<double>(2 * i);
+        }
+        return row;
+    }
+    // v: the point's Y in half cells; zr: its height above the reference.
+    // Only the lifts read them.
+    [[gnu::always_inline]] void Write(const Row& row, int j, double z, double v, double zr) const
+    {
+        if (row.heights == nullptr || j < yMin || j > yMax)
             return;
-        double& cell = rows[i + offset][j + offset];
+        double& cell = row.heights[j];
         if (z > cell)
             cell = z;
         if constexpr (kPass == RasterPass::HeightsAndLifts) {
             // The cell's height is not known yet: the lift is taken above
             // the reference until FinishCells moves it to the height.
-            CellPlane& plane = planes[static_cast<std::size_t>(i) * static_cast<std::size_t>(planeStride) +
-                                      static_cast<std::size_t>(j)];
-            const double above =
-                zr - plane.riseX * (u - static_cast<double>(2 * i)) - plane.riseY * (v - static_cast<double>(2 * j));
+            CellPlane& plane = row.planes[j];
+            const double above = zr - plane.riseX * row.u - plane.riseY * (v - static_cast<double>(2 * j));
             if (above > plane.lift)
                 plane.lift = RoundUp(above);
+        }
+    }
+    // The point's Y in half cells and its height above the reference, for
+    // the lifts.
+    [[gnu::always_inline]] std::pair<double, double> Offsets(double y, double z) const
+    {
+        if constexpr (kPass == RasterPass::HeightsAndLifts)
+            return {y * (2.0 * invY), z - reference};
+        return {0.0, 0.0};
+    }
+    // The point at cells j and, for dy of +1 or -1, j + dy of both rows.
+    [[gnu::always_inline]] void Put(const Row& near, const Row& far, int j, int dy, double y, double z) const
+    {
+        const auto [v, zr] = Offsets(y, z);
+        Write(near, j, z, v, zr);
+        Write(far, j, z, v, zr);
+        if (dy != 0) {
+            Write(near, j + dy, z, v, zr);
+            Write(far, j + dy, z, v, zr);
         }
     }
     // The point (x, y, z) at cell (i, j) and, for dx / dy of +1 or -1, at
     // its neighbour(s) on that side: the nine write patterns.
     [[gnu::always_inline]] void Put(int i, int j, int dx, int dy, double x, double y, double z) const
     {
-        double u = 0.0, v = 0.0, zr = 0.0;
-        if constexpr (kPass == RasterPass::HeightsAndLifts) {
-            u = x * (2.0 * invX);
-            v = y * (2.0 * invY);
-            zr = z - reference;
+        const double u = kPass == RasterPass::HeightsAndLifts ? x * (2.0 * invX) : 0.0;
+        const Row near = RowAt(i, u);
+        if (dx == 0) {
+            const auto [v, zr] = Offsets(y, z);
+            Write(near, j, z, v, zr);
+            if (dy != 0)
+                Write(near, j + dy, z, v, zr);
+            return;
         }
-        Write(i, j, z, u, v, zr);
-        if (dx != 0)
-            Write(i + dx, j, z, u, v, zr);
-        if (dy != 0) {
-            Write(i, j + dy, z, u, v, zr);
-            if (dx != 0)
-                Write(i + dx, j + dy, z, u, v, zr);
-        }
+        Put(near, RowAt(i + dx, u), j, dy, y, z);
     }
     int ClampX(int i) const { return std::clamp(i, xMin - 1, xMax + 1); }
     int ClampY(int j) const { return std::clamp(j, yMin - 1, yMax + 1); }
@@ -173,6 +207,13 @@ template <RasterPass kPass>
 void Raster<kPass>::VerticalLine(double x, int l, const Point3D& a0, const Point3D& a1, const Point3D& b0,
                           const Point3D& b1, int side) const
 {
+    // Every point of the line goes to both rows.
+    const double u = kPass == RasterPass::HeightsAndLifts ? x * (2.0 * invX) : 0.0;
+    const Row near = RowAt(l, u);
+    const Row far = RowAt(l + side, u);
+    if (near.heights == nullptr && far.heights == nullptr)
+        return;
+
     const double ta = (x - a0.x) / (a1.x - a0.x);
     const double yLong = a0.y + ta * (a1.y - a0.y);
     const double zLong = a0.z + ta * (a1.z - a0.z);
@@ -182,8 +223,8 @@ void Raster<kPass>::VerticalLine(double x, int l, const Point3D& a0, const Point
 
     const CellOf cLong = Locate(yLong, invY);
     const CellOf cShort = Locate(yShort, invY);
-    Put(l, cLong.index, side, cLong.onBoundary ? -1 : 0, x, yLong, zLong);
-    Put(l, cShort.index, side, cShort.onBoundary ? -1 : 0, x, yShort, zShort);
+    Put(near, far, cLong.index, cLong.onBoundary ? -1 : 0, yLong, zLong);
+    Put(near, far, cShort.index, cShort.onBoundary ? -1 : 0, yShort, zShort);
 
     const int mShort = ClampY(cShort.index);
     const int mLong = ClampY(cLong.index);
@@ -193,12 +234,12 @@ void Raster<kPass>::VerticalLine(double x, int l, const Point3D& a0, const Point
     if (mShort < mLong) {
         for (int m = mShort; m < mLong; ++m) {
             const double y = (m + 0.5) * cellY;
-            Put(l, m, side, 1, x, y, zShort + (y - yShort) * slope);
+            Put(near, far, m, 1, y, zShort + (y - yShort) * slope);
         }
     } else {
         for (int m = mShort; m > mLong; --m) {
             const double y = (m - 0.5) * cellY;
-            Put(l, m, side, -1, x, y, zShort + (y - yShort) * slope);
+            Put(near, far, m, -1, y, zShort + (y - yShort) * slope);
         }
     }
 }
