@@ -1,7 +1,6 @@
 #include "calc/OperationZGrid.h"
 
 #include <algorithm>
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <condition_variable>
@@ -70,20 +69,23 @@ inline CellOf Locate(double v, double inv)
     return {static_cast<int>(std::clamp(f, -1e9, 1e9)), u - f < 1e-6};
 }
 
-// The float at or above d: a plane kept in floats must not pass below the
-// ground it bounds.
+// A float at or above d by at most two float steps: a plane
+// kept in floats must not pass below the ground it bounds. d moves up by at
+// least one step of the float nearest it before the conversion rounds to the
+// nearest, which then costs at most half a step; the least float covers d
+// near zero. Cheaper than finding the float just above, and without its
+// branch, which a coin toss decides.
 inline float RoundUp(double d)
 {
-    const float f = static_cast<float>(d);
-    if (!(static_cast<double>(f) < d))
-        return f;
-    // The next float up, without the library call: f is below d, so it is
-    // neither +infinity nor NaN; one step of the bits away from zero above
-    // zero, towards zero below it (-infinity steps to the lowest float).
-    if (f == 0.0f)
-        return FLT_TRUE_MIN;
-    const auto bits = std::bit_cast<std::uint32_t>(f);
-    return std::bit_cast<float>(f > 0.0f ? bits + 1 : bits - 1);
+    return static_cast<float>(d + std::fabs(d) * 0x1p-23 + static_cast<double>(FLT_TRUE_MIN));
+}
+
+// The height the lifts are taken above while the cells' heights are not
+// known: halfway up the part, so that the floats they are kept in lose the
+// least to the ground's distance from it.
+inline double LiftReference(const ZGridLayout& layout)
+{
+    return (layout.partBottom + layout.partTop) / 2;
 }
 
 // Writes into the stored cells of one window of the grid. Every write takes
@@ -139,15 +141,13 @@ private:
         if (row.heights == nullptr || j < yMin || j > yMax)
             return;
         double& cell = row.heights[j];
-        if (z > cell)
-            cell = z;
+        cell = std::max(cell, z);
         if constexpr (kPass == RasterPass::HeightsAndLifts) {
             // The cell's height is not known yet: the lift is taken above
             // the reference until FinishCells moves it to the height.
             CellPlane& plane = row.planes[j];
             const double above = zr - plane.riseX * row.u - plane.riseY * (v - static_cast<double>(2 * j));
-            if (above > plane.lift)
-                plane.lift = RoundUp(above);
+            plane.lift = std::max(plane.lift, RoundUp(above));
         }
     }
     // The point's Y in half cells and its height above the reference, for
@@ -850,7 +850,7 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
             case RasterPass::HeightsAndLifts:
                 draw(Raster<RasterPass::HeightsAndLifts>(rows, storageOffset, b0, b1, clipYMin, clipYMax, cellX,
                                                          cellY, invCellSizeX, invCellSizeY, planes.data(), stride,
-                                                         layout.partTop));
+                                                         LiftReference(layout)));
                 break;
             }
         });
@@ -917,6 +917,7 @@ int OperationZGrid::FinishCells(BandWorkers& workers, double from, double to)
             const double below = layout.belowLowestIsAmbient ? ambient : lowest;
             double* row = rows[i];
             CellPlane* plane = planes.empty() ? nullptr : planes.data() + static_cast<std::size_t>(i) * yCount;
+            const double reference = LiftReference(layout);
             for (int j = 0; j < yCount; ++j) {
                 double z = row[j];
                 if (z > top)
@@ -931,7 +932,7 @@ int OperationZGrid::FinishCells(BandWorkers& workers, double from, double to)
                     if (z != row[j] || plane[j].lift == -FLT_MAX)
                         plane[j] = CellPlane();
                     else
-                        plane[j].lift = RoundUp(static_cast<double>(plane[j].lift) + (layout.partTop - z));
+                        plane[j].lift = RoundUp(static_cast<double>(plane[j].lift) + (reference - z));
                 }
                 row[j] = z;
             }
