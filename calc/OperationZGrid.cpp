@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <span>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -69,12 +70,27 @@ inline CellOf Locate(double v, double inv)
     return {static_cast<int>(std::clamp(f, -1e9, 1e9)), u - f < 1e-6};
 }
 
-// A float at or above d by at most two float steps: a plane
-// kept in floats must not pass below the ground it bounds. d moves up by at
-// least one step of the float nearest it before the conversion rounds to the
-// nearest, which then costs at most half a step; the least float covers d
-// near zero. Cheaper than finding the float just above, and without its
-// branch, which a coin toss decides.
+// The least whole number at or above v and the greatest at or below it,
+// kept within int, where every window clamps them.
+inline int CeilToInt(double v)
+{
+    v = std::clamp(v, -1e9, 1e9);
+    const int t = static_cast<int>(v);
+    return t + (static_cast<double>(t) < v);
+}
+inline int FloorToInt(double v)
+{
+    v = std::clamp(v, -1e9, 1e9);
+    const int t = static_cast<int>(v);
+    return t - (v < static_cast<double>(t));
+}
+
+// A float at or above d by at most two float steps: a plane kept in floats
+// must not pass below the ground it bounds. d moves up by at least one step
+// of the float nearest it, and the conversion to the nearest float then
+// takes off at most half a step; the least float covers d near zero.
+// Cheaper than finding the float just above d, and without its branch,
+// which a coin toss decides.
 inline float RoundUp(double d)
 {
     return static_cast<float>(d + std::fabs(d) * 0x1p-23 + static_cast<double>(FLT_TRUE_MIN));
@@ -313,6 +329,14 @@ void Raster<kPass>::Triangle(const Point3D* v) const
 template <RasterPass kPass>
 void Raster<kPass>::Centres(const Point3D* v) const
 {
+    const double x0 = std::min({v[0].x, v[1].x, v[2].x}), x1 = std::max({v[0].x, v[1].x, v[2].x});
+    const double y0 = std::min({v[0].y, v[1].y, v[2].y}), y1 = std::max({v[0].y, v[1].y, v[2].y});
+    const int i0 = std::max(xMin, CeilToInt(x0 * invX));
+    const int i1 = std::min(xMax, FloorToInt(x1 * invX));
+    const int j0 = std::max(yMin, CeilToInt(y0 * invY));
+    const int j1 = std::min(yMax, FloorToInt(y1 * invY));
+    if (i0 > i1 || j0 > j1)
+        return;
     const double ax = v[1].x - v[0].x, ay = v[1].y - v[0].y, az = v[1].z - v[0].z;
     const double bx = v[2].x - v[0].x, by = v[2].y - v[0].y, bz = v[2].z - v[0].z;
     const double nz = ax * by - ay * bx;
@@ -326,21 +350,25 @@ void Raster<kPass>::Centres(const Point3D* v) const
         return;
     const float riseX = static_cast<float>(gx * cellX / 2.0);
     const float riseY = static_cast<float>(gy * cellY / 2.0);
-    const double x0 = std::min({v[0].x, v[1].x, v[2].x}), x1 = std::max({v[0].x, v[1].x, v[2].x});
-    const double y0 = std::min({v[0].y, v[1].y, v[2].y}), y1 = std::max({v[0].y, v[1].y, v[2].y});
-    const int i0 = std::max(xMin, static_cast<int>(std::ceil(std::clamp(x0 * invX, -1e9, 1e9))));
-    const int i1 = std::min(xMax, static_cast<int>(std::floor(std::clamp(x1 * invX, -1e9, 1e9))));
-    const int j0 = std::max(yMin, static_cast<int>(std::ceil(std::clamp(y0 * invY, -1e9, 1e9))));
-    const int j1 = std::min(yMax, static_cast<int>(std::floor(std::clamp(y1 * invY, -1e9, 1e9))));
-    // Which side of each edge the triangle lies on.
-    auto side = [&](const Point3D& p, const Point3D& q, double x, double y) {
-        return ((q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x)) * (nz > 0.0 ? 1.0 : -1.0);
+    // Which side of each edge a centre lies on, as the triangle's inside
+    // sees it: the sign of the triangle's turn, taken into the edges'
+    // directions, changes no rounding of the cross products.
+    const double turn = nz > 0.0 ? 1.0 : -1.0;
+    struct Edge {
+        double x, y, dx, dy;
     };
+    const Edge edges[3] = {{v[0].x, v[0].y, turn * (v[1].x - v[0].x), turn * (v[1].y - v[0].y)},
+                           {v[1].x, v[1].y, turn * (v[2].x - v[1].x), turn * (v[2].y - v[1].y)},
+                           {v[2].x, v[2].y, turn * (v[0].x - v[2].x), turn * (v[0].y - v[2].y)}};
     for (int i = i0; i <= i1; ++i) {
         const double x = i * cellX;
+        double across[3];
+        for (int k = 0; k < 3; ++k)
+            across[k] = edges[k].dy * (x - edges[k].x);
         for (int j = j0; j <= j1; ++j) {
             const double y = j * cellY;
-            if (side(v[0], v[1], x, y) < 0.0 || side(v[1], v[2], x, y) < 0.0 || side(v[2], v[0], x, y) < 0.0)
+            if (edges[0].dx * (y - edges[0].y) - across[0] < 0.0 || edges[1].dx * (y - edges[1].y) - across[1] < 0.0 ||
+                edges[2].dx * (y - edges[2].y) - across[2] < 0.0)
                 continue;
             // The lift holds the height over the centre until the lifts are
             // taken; on equal heights the gentler, then the smaller
@@ -603,27 +631,30 @@ int OperationZGrid::Fill(ZGridTriangleSource& source, double from, double to)
     // then gives both the heights and how far the ground rises above the
     // planes.
     const bool withPlanes = layout.planes && !layout.borderRing;
-    planes.clear();
-    if (withPlanes) {
-        try {
-            planes.resize(static_cast<std::size_t>(storedX) * static_cast<std::size_t>(storedY),
-                          CellPlane{0.0f, 0.0f, -FLT_MAX});
-        } catch (const std::bad_alloc&) {
-            FreeCells();
-            return 2;
-        }
+    try {
+        // A buffer of the size the last fill left is not filled twice.
+        planes.resize(withPlanes ? static_cast<std::size_t>(storedX) * static_cast<std::size_t>(storedY) : 0);
+    } catch (const std::bad_alloc&) {
+        FreeCells();
+        return 2;
     }
+    auto planeRows = [&](int first, int last) {
+        return std::span(planes).subspan(static_cast<std::size_t>(first) * storedY,
+                                         static_cast<std::size_t>(last - first + 1) * storedY);
+    };
+    int result = ByRows(workers, storedX, from, from, [&](int first, int last) {
+        for (int i = first; i <= last; ++i)
+            std::fill_n(rows[i], storedY, kEmpty);
+        if (withPlanes)
+            std::ranges::fill(planeRows(first, last), CellPlane{0.0f, 0.0f, -FLT_MAX});
+    });
     const double split = withPlanes ? from + (mid - from) / 3 : from;
-    int result = withPlanes ? Rasterise(source, workers, threads, from, split, RasterPass::Centres) : 0;
-    if (result == 0)
+    if (result == 0 && withPlanes)
+        result = Rasterise(source, workers, threads, from, split, RasterPass::Centres);
+    if (result == 0 && withPlanes)
         result = ByRows(workers, storedX, split, split, [&](int first, int last) {
-            for (int i = first; i <= last; ++i)
-                std::fill_n(rows[i], storedY, kEmpty);
-            if (withPlanes)
-                for (std::size_t c = static_cast<std::size_t>(first) * storedY,
-                                 end = static_cast<std::size_t>(last + 1) * storedY;
-                     c < end; ++c)
-                    planes[c].lift = -FLT_MAX;
+            for (CellPlane& plane : planeRows(first, last))
+                plane.lift = -FLT_MAX;
         });
     if (result == 0)
         result = Rasterise(source, workers, threads, split, mid,
