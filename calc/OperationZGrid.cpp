@@ -64,10 +64,11 @@ struct CellOf {
 
 inline CellOf Locate(double v, double inv)
 {
-    const double u = v * inv + 0.5;
-    const double f = std::floor(u);
     // Far outside any grid: kept within int, where every window clamps it.
-    return {static_cast<int>(std::clamp(f, -1e9, 1e9)), u - f < 1e-6};
+    const double u = std::clamp(v * inv + 0.5, -1e9, 1e9);
+    const int t = static_cast<int>(u);
+    const int index = t - (u < static_cast<double>(t));
+    return {index, u - index < 1e-6};
 }
 
 // The least whole number at or above v and the greatest at or below it,
@@ -150,8 +151,8 @@ private:
         }
         return row;
     }
-    // v: the point's Y in half cells; zr: its height above the reference.
-    // Only the lifts read them.
+    // v: the point's Y in half cells from the centres of column j; zr: its
+    // height above the reference. Only the lifts read them.
     [[gnu::always_inline]] void Write(const Row& row, int j, double z, double v, double zr) const
     {
         if (row.heights == nullptr || j < yMin || j > yMax)
@@ -162,27 +163,33 @@ private:
             // The cell's height is not known yet: the lift is taken above
             // the reference until FinishCells moves it to the height.
             CellPlane& plane = row.planes[j];
-            const double above = zr - plane.riseX * row.u - plane.riseY * (v - static_cast<double>(2 * j));
+            const double above = zr - plane.riseX * row.u - plane.riseY * v;
             plane.lift = std::max(plane.lift, RoundUp(above));
         }
     }
-    // The point's Y in half cells and its height above the reference, for
-    // the lifts.
-    [[gnu::always_inline]] std::pair<double, double> Offsets(double y, double z) const
+    // For the lifts, the point's Y in half cells from the centres of
+    // columns j and j + dy, and its height above the reference.
+    struct Offsets {
+        double v, vNext, zr;
+    };
+    [[gnu::always_inline]] Offsets OffsetsAt(int j, int dy, double y, double z) const
     {
-        if constexpr (kPass == RasterPass::HeightsAndLifts)
-            return {y * (2.0 * invY), z - reference};
-        return {0.0, 0.0};
+        if constexpr (kPass == RasterPass::HeightsAndLifts) {
+            const double v = y * (2.0 * invY);
+            return {v - static_cast<double>(2 * j), dy != 0 ? v - static_cast<double>(2 * (j + dy)) : 0.0,
+                    z - reference};
+        }
+        return {};
     }
     // The point at cells j and, for dy of +1 or -1, j + dy of both rows.
     [[gnu::always_inline]] void Put(const Row& near, const Row& far, int j, int dy, double y, double z) const
     {
-        const auto [v, zr] = Offsets(y, z);
-        Write(near, j, z, v, zr);
-        Write(far, j, z, v, zr);
+        const Offsets o = OffsetsAt(j, dy, y, z);
+        Write(near, j, z, o.v, o.zr);
+        Write(far, j, z, o.v, o.zr);
         if (dy != 0) {
-            Write(near, j + dy, z, v, zr);
-            Write(far, j + dy, z, v, zr);
+            Write(near, j + dy, z, o.vNext, o.zr);
+            Write(far, j + dy, z, o.vNext, o.zr);
         }
     }
     // The point (x, y, z) at cell (i, j) and, for dx / dy of +1 or -1, at
@@ -192,10 +199,10 @@ private:
         const double u = kPass == RasterPass::HeightsAndLifts ? x * (2.0 * invX) : 0.0;
         const Row near = RowAt(i, u);
         if (dx == 0) {
-            const auto [v, zr] = Offsets(y, z);
-            Write(near, j, z, v, zr);
+            const Offsets o = OffsetsAt(j, dy, y, z);
+            Write(near, j, z, o.v, o.zr);
             if (dy != 0)
-                Write(near, j + dy, z, v, zr);
+                Write(near, j + dy, z, o.vNext, o.zr);
             return;
         }
         Put(near, RowAt(i + dx, u), j, dy, y, z);
