@@ -953,25 +953,31 @@ int OperationZGrid::FinishCells(BandWorkers& workers, double from, double to)
                 ambient = layout.tiltedHeight(x, ambient);
             }
             const double below = layout.belowLowestIsAmbient ? ambient : lowest;
-            double* row = rows[i];
-            CellPlane* plane = planes.empty() ? nullptr : planes.data() + static_cast<std::size_t>(i) * yCount;
-            const double reference = LiftReference(layout);
-            for (int j = 0; j < yCount; ++j) {
-                double z = row[j];
+            auto settle = [&](double z) {
                 if (z > top)
                     z = top;
                 if (z > kEmpty && z < lowest)
                     z = below;
                 if (z == kEmpty)
                     z = ambient;
-                if (plane != nullptr) {
-                    // A height moved, or a cell the lifts never reached,
-                    // keeps only a flat plane at its height.
-                    if (z != row[j] || plane[j].lift == -FLT_MAX)
-                        plane[j] = CellPlane();
-                    else
-                        plane[j].lift = RoundUp(static_cast<double>(plane[j].lift) + (reference - z));
-                }
+                return z;
+            };
+            double* row = rows[i];
+            if (planes.empty()) {
+                for (int j = 0; j < yCount; ++j)
+                    row[j] = settle(row[j]);
+                continue;
+            }
+            CellPlane* plane = planes.data() + static_cast<std::size_t>(i) * yCount;
+            const double reference = LiftReference(layout);
+            for (int j = 0; j < yCount; ++j) {
+                const double z = settle(row[j]);
+                // A height moved, or a cell the lifts never reached, keeps
+                // only a flat plane at its height.
+                if (z != row[j] || plane[j].lift == -FLT_MAX)
+                    plane[j] = CellPlane();
+                else
+                    plane[j].lift = RoundUp(static_cast<double>(plane[j].lift) + (reference - z));
                 row[j] = z;
             }
         }
