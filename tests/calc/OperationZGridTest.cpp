@@ -320,9 +320,10 @@ TEST(OperationZGridFill, BandsInParallelAndAnyTriangleOrderGiveTheSerialGridBitF
         mesh.GetFacet(k, f);
         source.triangles.push_back(f);
     }
-    // Loose triangles across the dome, some on cell centres and boundaries:
-    // cells whose centre several triangles cover at equal or different
-    // heights, whose plane the last of them must not decide.
+    // Loose triangles across the dome, some with a corner on a cell centre
+    // or boundary: cells whose centre several triangles cover and whose
+    // ground several triangles share, so that neither the plane nor its lift
+    // may depend on which triangle comes last.
     std::mt19937 random(5);
     std::uniform_real_distribution<double> coordinate(2.0, 48.0);
     std::uniform_real_distribution<double> height(0.0, 22.0);
