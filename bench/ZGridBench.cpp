@@ -1,6 +1,7 @@
 // The geometry Z-grid of a 1M-triangle height field over a 200 x 200 mm part
 // at 0.1 mm cells (2000 x 2000 cells) on 1, 2, 4 and 8 threads: allocation,
-// first touch, rasterisation and the final pass over the cells.
+// first touch, rasterisation and the final pass over the cells; with the
+// cells' upper planes too, as the parallel strategies ask.
 
 #include "calc/OperationZGrid.h"
 
@@ -52,7 +53,7 @@ FacetList& HeightField()
     return list;
 }
 
-// Argument: threads, 0 for one per processor.
+// Arguments: threads, 0 for one per processor; 1 for the cells' planes.
 void BM_ZGridMillionFacets(benchmark::State& state)
 {
     FacetList& source = HeightField();
@@ -64,6 +65,7 @@ void BM_ZGridMillionFacets(benchmark::State& state)
     layout.ambientLevel = 0.0;
     layout.lowestZ = 0.0;
     layout.partTop = 20.0;
+    layout.planes = state.range(1) != 0;
     kx::OperationZGrid grid(nullptr, 0);
     grid.SetThreadCount(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -74,6 +76,9 @@ void BM_ZGridMillionFacets(benchmark::State& state)
     }
     state.counters["facets"] = static_cast<double>(source.facets.size());
 }
-BENCHMARK(BM_ZGridMillionFacets)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZGridMillionFacets)
+    ->ArgsProduct({{1, 2, 4, 8}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "calc/CalculationDriver.h"
@@ -22,14 +24,17 @@
 
 namespace kx {
 
-// What a pass of the rasterisation writes.
+// What a pass over the triangles writes.
 enum class RasterPass {
     // The highest ground of each cell.
     Heights,
-    // That, and the gradient of the highest triangle over each cell's centre.
-    HeightsAndCentres,
-    // Each cell's lift above the plane of that gradient through its height.
-    Lifts,
+    // The gradient of the highest triangle over each cell's centre and its
+    // height there: the plane the cell's lift is taken above.
+    Centres,
+    // The highest ground of each cell and the most any of its ground
+    // points stands above a plane of that gradient through the reference
+    // height.
+    HeightsAndLifts,
 };
 
 namespace {
@@ -59,62 +64,148 @@ struct CellOf {
 
 inline CellOf Locate(double v, double inv)
 {
-    const double u = v * inv + 0.5;
-    const double f = std::floor(u);
     // Far outside any grid: kept within int, where every window clamps it.
-    return {static_cast<int>(std::clamp(f, -1e9, 1e9)), u - f < 1e-6};
+    const double u = std::clamp(v * inv + 0.5, -1e9, 1e9);
+    const int t = static_cast<int>(u);
+    const int index = t - (u < static_cast<double>(t));
+    return {index, u - index < 1e-6};
+}
+
+// The least whole number at or above v and the greatest at or below it,
+// kept within int, where every window clamps them.
+inline int CeilToInt(double v)
+{
+    v = std::clamp(v, -1e9, 1e9);
+    const int t = static_cast<int>(v);
+    return t + (static_cast<double>(t) < v);
+}
+inline int FloorToInt(double v)
+{
+    v = std::clamp(v, -1e9, 1e9);
+    const int t = static_cast<int>(v);
+    return t - (v < static_cast<double>(t));
+}
+
+// A float at or above d by at most two float steps: a plane kept in floats
+// must not pass below the ground it bounds. d moves up by at least one step
+// of the float nearest it, and the conversion to the nearest float then
+// takes off at most half a step; the least float covers d near zero.
+// Cheaper than finding the float just above d, and without its branch,
+// which a coin toss decides.
+inline float RoundUp(double d)
+{
+    return static_cast<float>(d + std::fabs(d) * 0x1p-23 + static_cast<double>(FLT_TRUE_MIN));
+}
+
+// The height the lifts are taken above while the cells' heights are not
+// known: halfway up the part, so that the floats they are kept in lose the
+// least to the ground's distance from it.
+inline double LiftReference(const ZGridLayout& layout)
+{
+    return (layout.partBottom + layout.partTop) / 2;
 }
 
 // Writes into the stored cells of one window of the grid. Every write takes
 // the larger of the cell and the value, so triangles may come in any order
 // and bands of rows may be written by different threads.
+template <RasterPass kPass>
 class Raster {
 public:
     Raster(double** rows, int offset, int xMin, int xMax, int yMin, int yMax, double cellX, double cellY,
-           double invX, double invY, RasterPass pass, CellPlane* planes, int planeStride)
+           double invX, double invY, CellPlane* planes, int planeStride, double reference)
         : rows(rows), offset(offset), xMin(xMin), xMax(xMax), yMin(yMin), yMax(yMax), cellX(cellX), cellY(cellY),
-          invX(invX), invY(invY), pass(pass), planes(planes), planeStride(planeStride)
+          invX(invX), invY(invY), planes(planes), planeStride(planeStride), reference(reference)
     {
     }
 
+    void Draw(const Point3D* v) const
+    {
+        if constexpr (kPass == RasterPass::Centres)
+            Centres(v);
+        else
+            Triangle(v);
+    }
+
+private:
     void Triangle(const Point3D* v) const;
     // The cell centres the triangle covers.
     void Centres(const Point3D* v) const;
 
-private:
-    [[gnu::always_inline]] void Write(int i, int j, double x, double y, double z) const
+    // The cells of one row of the window that a point or a run of points
+    // on one X writes; no heights for a row outside the window.
+    struct Row {
+        double* heights;
+        CellPlane* planes;
+        // The points' X in half cells from the row's centres.
+        double u;
+    };
+    // u: the points' X in half cells.
+    [[gnu::always_inline]] Row RowAt(int i, double u) const
     {
-        if (i < xMin || i > xMax || j < yMin || j > yMax)
-            return;
-        double& cell = rows[i + offset][j + offset];
-        if (pass != RasterPass::Lifts) {
-            if (z > cell)
-                cell = z;
-            return;
+        if (i < xMin || i > xMax)
+            return {nullptr, nullptr, 0.0};
+        Row row{rows[i + offset] + offset, nullptr, 0.0};
+        if constexpr (kPass == RasterPass::HeightsAndLifts) {
+            row.planes = planes + static_cast<std::size_t>(i) * static_cast<std::size_t>(planeStride);
+            row.u = u - static_cast<double>(2 * i);
         }
-        CellPlane& plane = planes[static_cast<std::size_t>(i) * static_cast<std::size_t>(planeStride) +
-                                  static_cast<std::size_t>(j)];
-        const double above = z - cell - plane.riseX * (x - i * cellX) * (2.0 * invX) -
-                             plane.riseY * (y - j * cellY) * (2.0 * invY);
-        // Rounded up: the plane must not pass below the point.
-        float lift = static_cast<float>(above);
-        if (static_cast<double>(lift) < above)
-            lift = std::nextafter(lift, INFINITY);
-        if (lift > plane.lift)
-            plane.lift = lift;
+        return row;
+    }
+    // v: the point's Y in half cells from the centres of column j; zr: its
+    // height above the reference. Only the lifts read them.
+    [[gnu::always_inline]] void Write(const Row& row, int j, double z, double v, double zr) const
+    {
+        if (row.heights == nullptr || j < yMin || j > yMax)
+            return;
+        double& cell = row.heights[j];
+        cell = std::max(cell, z);
+        if constexpr (kPass == RasterPass::HeightsAndLifts) {
+            // The cell's height is not known yet: the lift is taken above
+            // the reference until FinishCells moves it to the height.
+            CellPlane& plane = row.planes[j];
+            const double above = zr - plane.riseX * row.u - plane.riseY * v;
+            plane.lift = std::max(plane.lift, RoundUp(above));
+        }
+    }
+    // For the lifts, the point's Y in half cells from the centres of
+    // columns j and j + dy, and its height above the reference.
+    struct Offsets {
+        double v, vNext, zr;
+    };
+    [[gnu::always_inline]] Offsets OffsetsAt(int j, int dy, double y, double z) const
+    {
+        if constexpr (kPass == RasterPass::HeightsAndLifts) {
+            const double v = y * (2.0 * invY);
+            return {v - static_cast<double>(2 * j), dy != 0 ? v - static_cast<double>(2 * (j + dy)) : 0.0,
+                    z - reference};
+        }
+        return {};
+    }
+    // The point at cells j and, for dy of +1 or -1, j + dy of both rows.
+    [[gnu::always_inline]] void Put(const Row& near, const Row& far, int j, int dy, double y, double z) const
+    {
+        const Offsets o = OffsetsAt(j, dy, y, z);
+        Write(near, j, z, o.v, o.zr);
+        Write(far, j, z, o.v, o.zr);
+        if (dy != 0) {
+            Write(near, j + dy, z, o.vNext, o.zr);
+            Write(far, j + dy, z, o.vNext, o.zr);
+        }
     }
     // The point (x, y, z) at cell (i, j) and, for dx / dy of +1 or -1, at
     // its neighbour(s) on that side: the nine write patterns.
     [[gnu::always_inline]] void Put(int i, int j, int dx, int dy, double x, double y, double z) const
     {
-        Write(i, j, x, y, z);
-        if (dx != 0)
-            Write(i + dx, j, x, y, z);
-        if (dy != 0) {
-            Write(i, j + dy, x, y, z);
-            if (dx != 0)
-                Write(i + dx, j + dy, x, y, z);
+        const double u = kPass == RasterPass::HeightsAndLifts ? x * (2.0 * invX) : 0.0;
+        const Row near = RowAt(i, u);
+        if (dx == 0) {
+            const Offsets o = OffsetsAt(j, dy, y, z);
+            Write(near, j, z, o.v, o.zr);
+            if (dy != 0)
+                Write(near, j + dy, z, o.vNext, o.zr);
+            return;
         }
+        Put(near, RowAt(i + dx, u), j, dy, y, z);
     }
     int ClampX(int i) const { return std::clamp(i, xMin - 1, xMax + 1); }
     int ClampY(int j) const { return std::clamp(j, yMin - 1, yMax + 1); }
@@ -127,17 +218,25 @@ private:
     int offset;
     int xMin, xMax, yMin, yMax;
     double cellX, cellY, invX, invY;
-    RasterPass pass;
     CellPlane* planes;
     int planeStride;
+    double reference;
 };
 
 // The vertical cell boundary x, between cells l and l + side, crossed by
 // the long edge a0-a1 and the short edge b0-b1: both crossings and the cell
 // corners on the line between them.
-void Raster::VerticalLine(double x, int l, const Point3D& a0, const Point3D& a1, const Point3D& b0,
+template <RasterPass kPass>
+void Raster<kPass>::VerticalLine(double x, int l, const Point3D& a0, const Point3D& a1, const Point3D& b0,
                           const Point3D& b1, int side) const
 {
+    // Every point of the line goes to both rows.
+    const double u = kPass == RasterPass::HeightsAndLifts ? x * (2.0 * invX) : 0.0;
+    const Row near = RowAt(l, u);
+    const Row far = RowAt(l + side, u);
+    if (near.heights == nullptr && far.heights == nullptr)
+        return;
+
     const double ta = (x - a0.x) / (a1.x - a0.x);
     const double yLong = a0.y + ta * (a1.y - a0.y);
     const double zLong = a0.z + ta * (a1.z - a0.z);
@@ -147,8 +246,8 @@ void Raster::VerticalLine(double x, int l, const Point3D& a0, const Point3D& a1,
 
     const CellOf cLong = Locate(yLong, invY);
     const CellOf cShort = Locate(yShort, invY);
-    Put(l, cLong.index, side, cLong.onBoundary ? -1 : 0, x, yLong, zLong);
-    Put(l, cShort.index, side, cShort.onBoundary ? -1 : 0, x, yShort, zShort);
+    Put(near, far, cLong.index, cLong.onBoundary ? -1 : 0, yLong, zLong);
+    Put(near, far, cShort.index, cShort.onBoundary ? -1 : 0, yShort, zShort);
 
     const int mShort = ClampY(cShort.index);
     const int mLong = ClampY(cLong.index);
@@ -158,19 +257,20 @@ void Raster::VerticalLine(double x, int l, const Point3D& a0, const Point3D& a1,
     if (mShort < mLong) {
         for (int m = mShort; m < mLong; ++m) {
             const double y = (m + 0.5) * cellY;
-            Put(l, m, side, 1, x, y, zShort + (y - yShort) * slope);
+            Put(near, far, m, 1, y, zShort + (y - yShort) * slope);
         }
     } else {
         for (int m = mShort; m > mLong; --m) {
             const double y = (m - 0.5) * cellY;
-            Put(l, m, side, -1, x, y, zShort + (y - yShort) * slope);
+            Put(near, far, m, -1, y, zShort + (y - yShort) * slope);
         }
     }
 }
 
 // The horizontal cell boundary y, between cells m and m + side, crossed by
 // the two edges from the vertex `from` to a and to b.
-void Raster::HorizontalLine(double y, int m, const Point3D& from, const Point3D& a, const Point3D& b,
+template <RasterPass kPass>
+void Raster<kPass>::HorizontalLine(double y, int m, const Point3D& from, const Point3D& a, const Point3D& b,
                             int side) const
 {
     for (const Point3D* to : {&a, &b}) {
@@ -182,7 +282,8 @@ void Raster::HorizontalLine(double y, int m, const Point3D& from, const Point3D&
     }
 }
 
-void Raster::Triangle(const Point3D* v) const
+template <RasterPass kPass>
+void Raster<kPass>::Triangle(const Point3D* v) const
 {
     // Order by X: first (lowest), middle, last; ties keep the earlier vertex
     // as the lowest and take the later one as the highest.
@@ -232,8 +333,17 @@ void Raster::Triangle(const Point3D* v) const
         HorizontalLine((m - 0.5) * cellY, m, pt, pb, pc, -1);
 }
 
-void Raster::Centres(const Point3D* v) const
+template <RasterPass kPass>
+void Raster<kPass>::Centres(const Point3D* v) const
 {
+    const double x0 = std::min({v[0].x, v[1].x, v[2].x}), x1 = std::max({v[0].x, v[1].x, v[2].x});
+    const double y0 = std::min({v[0].y, v[1].y, v[2].y}), y1 = std::max({v[0].y, v[1].y, v[2].y});
+    const int i0 = std::max(xMin, CeilToInt(x0 * invX));
+    const int i1 = std::min(xMax, FloorToInt(x1 * invX));
+    const int j0 = std::max(yMin, CeilToInt(y0 * invY));
+    const int j1 = std::min(yMax, FloorToInt(y1 * invY));
+    if (i0 > i1 || j0 > j1)
+        return;
     const double ax = v[1].x - v[0].x, ay = v[1].y - v[0].y, az = v[1].z - v[0].z;
     const double bx = v[2].x - v[0].x, by = v[2].y - v[0].y, bz = v[2].z - v[0].z;
     const double nz = ax * by - ay * bx;
@@ -247,25 +357,29 @@ void Raster::Centres(const Point3D* v) const
         return;
     const float riseX = static_cast<float>(gx * cellX / 2.0);
     const float riseY = static_cast<float>(gy * cellY / 2.0);
-    const double x0 = std::min({v[0].x, v[1].x, v[2].x}), x1 = std::max({v[0].x, v[1].x, v[2].x});
-    const double y0 = std::min({v[0].y, v[1].y, v[2].y}), y1 = std::max({v[0].y, v[1].y, v[2].y});
-    const int i0 = std::max(xMin, static_cast<int>(std::ceil(std::clamp(x0 * invX, -1e9, 1e9))));
-    const int i1 = std::min(xMax, static_cast<int>(std::floor(std::clamp(x1 * invX, -1e9, 1e9))));
-    const int j0 = std::max(yMin, static_cast<int>(std::ceil(std::clamp(y0 * invY, -1e9, 1e9))));
-    const int j1 = std::min(yMax, static_cast<int>(std::floor(std::clamp(y1 * invY, -1e9, 1e9))));
-    // Which side of each edge the triangle lies on.
-    auto side = [&](const Point3D& p, const Point3D& q, double x, double y) {
-        return ((q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x)) * (nz > 0.0 ? 1.0 : -1.0);
+    // Which side of each edge a centre lies on, as the triangle's inside
+    // sees it: the sign of the triangle's turn, taken into the edges'
+    // directions, changes no rounding of the cross products.
+    const double turn = nz > 0.0 ? 1.0 : -1.0;
+    struct Edge {
+        double x, y, dx, dy;
     };
+    const Edge edges[3] = {{v[0].x, v[0].y, turn * (v[1].x - v[0].x), turn * (v[1].y - v[0].y)},
+                           {v[1].x, v[1].y, turn * (v[2].x - v[1].x), turn * (v[2].y - v[1].y)},
+                           {v[2].x, v[2].y, turn * (v[0].x - v[2].x), turn * (v[0].y - v[2].y)}};
     for (int i = i0; i <= i1; ++i) {
         const double x = i * cellX;
+        double across[3];
+        for (int k = 0; k < 3; ++k)
+            across[k] = edges[k].dy * (x - edges[k].x);
         for (int j = j0; j <= j1; ++j) {
             const double y = j * cellY;
-            if (side(v[0], v[1], x, y) < 0.0 || side(v[1], v[2], x, y) < 0.0 || side(v[2], v[0], x, y) < 0.0)
+            if (edges[0].dx * (y - edges[0].y) - across[0] < 0.0 || edges[1].dx * (y - edges[1].y) - across[1] < 0.0 ||
+                edges[2].dx * (y - edges[2].y) - across[2] < 0.0)
                 continue;
-            // The lift holds the height over the centre until the lifts'
-            // pass; on equal heights the gentler, then the smaller gradient
-            // wins, whatever order the triangles come in.
+            // The lift holds the height over the centre until the lifts are
+            // taken; on equal heights the gentler, then the smaller
+            // gradient wins, whatever order the triangles come in.
             const float z = static_cast<float>(v[0].z + gx * (x - v[0].x) + gy * (y - v[0].y));
             CellPlane& plane = planes[static_cast<std::size_t>(i) * static_cast<std::size_t>(planeStride) +
                                       static_cast<std::size_t>(j)];
@@ -520,35 +634,38 @@ int OperationZGrid::Fill(ZGridTriangleSource& source, double from, double to)
     const int threads =
         std::max(threadCount > 0 ? threadCount : static_cast<int>(std::thread::hardware_concurrency()), 1);
     BandWorkers workers(threads);
+    // The planes' gradients come first, so that one pass over the triangles
+    // then gives both the heights and how far the ground rises above the
+    // planes.
+    const bool withPlanes = layout.planes && !layout.borderRing;
+    try {
+        // A buffer of the size the last fill left is not filled twice.
+        planes.resize(withPlanes ? static_cast<std::size_t>(storedX) * static_cast<std::size_t>(storedY) : 0);
+    } catch (const std::bad_alloc&) {
+        FreeCells();
+        return 2;
+    }
+    auto planeRows = [&](int first, int last) {
+        return std::span(planes).subspan(static_cast<std::size_t>(first) * storedY,
+                                         static_cast<std::size_t>(last - first + 1) * storedY);
+    };
     int result = ByRows(workers, storedX, from, from, [&](int first, int last) {
         for (int i = first; i <= last; ++i)
             std::fill_n(rows[i], storedY, kEmpty);
+        if (withPlanes)
+            std::ranges::fill(planeRows(first, last), CellPlane{0.0f, 0.0f, -FLT_MAX});
     });
-    // The planes need the gradients of every cell before the lifts.
-    const bool withPlanes = layout.planes && !layout.borderRing;
-    planes.clear();
-    if (withPlanes) {
-        try {
-            planes.resize(static_cast<std::size_t>(storedX) * static_cast<std::size_t>(storedY),
-                          CellPlane{0.0f, 0.0f, -FLT_MAX});
-        } catch (const std::bad_alloc&) {
-            FreeCells();
-            return 2;
-        }
-    }
-    const double split = withPlanes ? from + (mid - from) * 2 / 3 : mid;
-    if (result == 0)
-        result = Rasterise(source, workers, threads, from, split,
-                           withPlanes ? RasterPass::HeightsAndCentres : RasterPass::Heights);
-    if (result == 0 && withPlanes) {
+    const double split = withPlanes ? from + (mid - from) / 3 : from;
+    if (result == 0 && withPlanes)
+        result = Rasterise(source, workers, threads, from, split, RasterPass::Centres);
+    if (result == 0 && withPlanes)
         result = ByRows(workers, storedX, split, split, [&](int first, int last) {
-            for (std::size_t c = static_cast<std::size_t>(first) * storedY, end = (last + 1) * static_cast<std::size_t>(storedY);
-                 c < end; ++c)
-                planes[c].lift = -FLT_MAX;
+            for (CellPlane& plane : planeRows(first, last))
+                plane.lift = -FLT_MAX;
         });
-        if (result == 0)
-            result = Rasterise(source, workers, threads, split, mid, RasterPass::Lifts);
-    }
+    if (result == 0)
+        result = Rasterise(source, workers, threads, split, mid,
+                           withPlanes ? RasterPass::HeightsAndLifts : RasterPass::Heights);
     if (result == 0 && layout.borderRing)
         result = TurnOver(workers, mid, late);
     if (result == 0)
@@ -744,25 +861,36 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
         workers.Run(chunkRows > 0 ? chunkBands : 0, [&](int band) {
             const int b0 = bandStart(band);
             const int b1 = bandStart(band + 1) - 1;
-            const Raster raster(rows, storageOffset, b0, b1, clipYMin, clipYMax, cellX, cellY, invCellSizeX,
-                                invCellSizeY, pass, planes.data(), yCount + 2 * storageOffset);
-            auto draw = [&](const Point3D* v) {
-                raster.Triangle(v);
-                if (pass == RasterPass::HeightsAndCentres)
-                    raster.Centres(v);
-            };
-            if (chunkBands == 1) {
-                for (std::int64_t k = 0; k < filled; ++k) {
-                    const GridTriangle& t = fetched[static_cast<std::size_t>(k)];
-                    if (t.used && t.xHigh >= b0 && t.xLow <= b1)
-                        draw(t.v);
+            auto draw = [&](const auto& raster) {
+                if (chunkBands == 1) {
+                    for (std::int64_t k = 0; k < filled; ++k) {
+                        const GridTriangle& t = fetched[static_cast<std::size_t>(k)];
+                        if (t.used && t.xHigh >= b0 && t.xLow <= b1)
+                            raster.Draw(t.v);
+                    }
+                    return;
                 }
-                return;
+                // In the order of the chunk, part after part.
+                for (const Share& share : shares)
+                    for (const std::int32_t k : share.bands[static_cast<std::size_t>(band)])
+                        raster.Draw(fetched[static_cast<std::size_t>(k)].v);
+            };
+            const int stride = yCount + 2 * storageOffset;
+            switch (pass) {
+            case RasterPass::Heights:
+                draw(Raster<RasterPass::Heights>(rows, storageOffset, b0, b1, clipYMin, clipYMax, cellX, cellY,
+                                                 invCellSizeX, invCellSizeY, nullptr, stride, 0.0));
+                break;
+            case RasterPass::Centres:
+                draw(Raster<RasterPass::Centres>(rows, storageOffset, b0, b1, clipYMin, clipYMax, cellX, cellY,
+                                                 invCellSizeX, invCellSizeY, planes.data(), stride, 0.0));
+                break;
+            case RasterPass::HeightsAndLifts:
+                draw(Raster<RasterPass::HeightsAndLifts>(rows, storageOffset, b0, b1, clipYMin, clipYMax, cellX,
+                                                         cellY, invCellSizeX, invCellSizeY, planes.data(), stride,
+                                                         LiftReference(layout)));
+                break;
             }
-            // In the order of the chunk, part after part.
-            for (const Share& share : shares)
-                for (const std::int32_t k : share.bands[static_cast<std::size_t>(band)])
-                    draw(fetched[static_cast<std::size_t>(k)].v);
         });
 
         const double done = static_cast<double>(index - 1);
@@ -825,20 +953,31 @@ int OperationZGrid::FinishCells(BandWorkers& workers, double from, double to)
                 ambient = layout.tiltedHeight(x, ambient);
             }
             const double below = layout.belowLowestIsAmbient ? ambient : lowest;
-            double* row = rows[i];
-            CellPlane* plane = planes.empty() ? nullptr : planes.data() + static_cast<std::size_t>(i) * yCount;
-            for (int j = 0; j < yCount; ++j) {
-                double z = row[j];
+            auto settle = [&](double z) {
                 if (z > top)
                     z = top;
                 if (z > kEmpty && z < lowest)
                     z = below;
                 if (z == kEmpty)
                     z = ambient;
+                return z;
+            };
+            double* row = rows[i];
+            if (planes.empty()) {
+                for (int j = 0; j < yCount; ++j)
+                    row[j] = settle(row[j]);
+                continue;
+            }
+            CellPlane* plane = planes.data() + static_cast<std::size_t>(i) * yCount;
+            const double reference = LiftReference(layout);
+            for (int j = 0; j < yCount; ++j) {
+                const double z = settle(row[j]);
                 // A height moved, or a cell the lifts never reached, keeps
                 // only a flat plane at its height.
-                if (plane != nullptr && (z != row[j] || plane[j].lift == -FLT_MAX))
+                if (z != row[j] || plane[j].lift == -FLT_MAX)
                     plane[j] = CellPlane();
+                else
+                    plane[j].lift = RoundUp(static_cast<double>(plane[j].lift) + (reference - z));
                 row[j] = z;
             }
         }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -309,7 +310,7 @@ TEST(OperationZGridFill, TiltedLimitsFollowTheRow)
         EXPECT_DOUBLE_EQ(grid->Get(i, 1), kAmbient + 10 * (i * 2.0 - 1.0));
 }
 
-TEST(OperationZGridFill, BandsInParallelGiveTheSerialGridBitForBit)
+TEST(OperationZGridFill, BandsInParallelAndAnyTriangleOrderGiveTheSerialGridBitForBit)
 {
     Geometry mesh;
     kxtest::BuildHemisphere(mesh, 20.0, 25.3, 24.9, 40, 100);
@@ -318,6 +319,23 @@ TEST(OperationZGridFill, BandsInParallelGiveTheSerialGridBitForBit)
         Facet f;
         mesh.GetFacet(k, f);
         source.triangles.push_back(f);
+    }
+    // Loose triangles across the dome, some with a corner on a cell centre
+    // or boundary: cells whose centre several triangles cover and whose
+    // ground several triangles share, so that neither the plane nor its lift
+    // may depend on which triangle comes last.
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> coordinate(2.0, 48.0);
+    std::uniform_real_distribution<double> height(0.0, 22.0);
+    std::uniform_int_distribution<int> snap(0, 2);
+    auto pick = [&] {
+        const double v = coordinate(random) / 0.23;
+        const int kind = snap(random);
+        return 0.23 * (kind == 0 ? std::floor(v) : kind == 1 ? std::floor(v) + 0.5 : v);
+    };
+    for (int k = 0; k < 600; ++k) {
+        const double x = pick(), y = pick(), z = height(random);
+        source.Add({x, y, z}, {x + pick() / 10, y + pick() / 20, z + 1.0}, {x - pick() / 20, y + pick() / 10, z});
     }
     ZGridLayout layout = PlainLayout(230, 220, 0.23);
     layout.clipCells[0] = 3;
@@ -330,19 +348,26 @@ TEST(OperationZGridFill, BandsInParallelGiveTheSerialGridBitForBit)
         bool CanFetchConcurrently() const override { return false; }
     } inOrder;
     inOrder.triangles = source.triangles;
-    for (TriangleList* from : {&source, static_cast<TriangleList*>(&inOrder)}) {
-        for (int threads : {2, 3, 8}) {
+    TriangleList shuffled;
+    shuffled.triangles = source.triangles;
+    std::shuffle(shuffled.triangles.begin(), shuffled.triangles.end(), random);
+    for (TriangleList* from : {&source, static_cast<TriangleList*>(&inOrder), &shuffled}) {
+        for (int threads : {1, 2, 3, 8}) {
+            if (threads == 1 && from != &shuffled)
+                continue;
             const auto parallel = FillGrid(*from, layout, threads);
             ASSERT_EQ(parallel->GetRowCount(), serial->GetRowCount());
             EXPECT_EQ(std::memcmp(parallel->Row(0), serial->Row(0),
                                   sizeof(double) * serial->GetRowCount() * serial->GetColumnCount()),
                       0)
-                << threads << " threads" << (from == &inOrder ? ", fetched in order" : "");
+                << threads << " threads" << (from == &inOrder ? ", fetched in order" : "")
+                << (from == &shuffled ? ", shuffled" : "");
             ASSERT_NE(parallel->GetPlanes(), nullptr);
             EXPECT_EQ(std::memcmp(parallel->GetPlanes(), serial->GetPlanes(),
                                   sizeof(CellPlane) * serial->GetRowCount() * serial->GetColumnCount()),
                       0)
-                << "planes, " << threads << " threads" << (from == &inOrder ? ", fetched in order" : "");
+                << "planes, " << threads << " threads" << (from == &inOrder ? ", fetched in order" : "")
+                << (from == &shuffled ? ", shuffled" : "");
         }
     }
 }
