@@ -41,10 +41,6 @@ constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 // taking them, few enough that the threads end together.
 constexpr std::int64_t kReachRows = 16;
 constexpr std::int64_t kMoveBlock = 8192;
-// The width of the blocks of ground cells whose highest the wall clean-up
-// keeps: a run of listed cells spans at most two.
-constexpr int kGroundBlock = 8;
-
 int Sign(int v)
 {
     return (v > 0) - (v < 0);
@@ -385,22 +381,19 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         std::vector<double> edges;
         std::vector<std::size_t> start;
         std::vector<std::uint32_t> members;
-        // Each band's members in runs along a row, no wider than a block
-        // of the ground's block maxima (runStart as start): a run whose
-        // highest cutter value over the highest ground of its blocks stays
-        // below a step's height is passed over whole.
-        struct Run {
-            int i, j0, j1;
-            double top;
-            std::size_t from, to;
-        };
-        std::vector<Run> runs;
-        std::vector<std::size_t> runStart;
+        // Each member's offset from the axis in the ground's cells (its
+        // rows lie one after another), its cutter value and its rises from
+        // A and B, in the members' order: a band's cells read straight
+        // through, from the highest value down, with a branch taken only for
+        // a cell that asks for more than the first bound allows.
+        std::vector<std::ptrdiff_t> offsets;
+        std::vector<double> values, fromA, fromB;
     };
     // Each cell's interval of climbs, widened far beyond the rounding of
     // the step's own sums, so that the band of a climb lists every cell the
     // exact test below can let through.
-    auto BandClimbs = [](RiskyLists& lists, double t) {
+    const std::ptrdiff_t groundColumns = geometry->GetColumnCount();
+    auto BandClimbs = [groundColumns](RiskyLists& lists, double t) {
         constexpr double kMargin = 1e-6;
         constexpr std::size_t kBands = 64;
         const std::size_t n = lists.cells.size();
@@ -434,26 +427,26 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                     inBand[b].push_back(static_cast<std::uint32_t>(c));
         lists.start.assign(1, 0);
         lists.members.clear();
-        lists.runs.clear();
-        lists.runStart.assign(1, 0);
-        for (const auto& members : inBand) {
-            // The cells came in row order, so a band's are in it too.
+        lists.offsets.clear();
+        lists.values.clear();
+        lists.fromA.clear();
+        lists.fromB.clear();
+        for (auto& members : inBand) {
+            // The highest cutter values first: read against the highest
+            // ground under the footprint, the rest of a band often cannot
+            // ask for more.
+            std::stable_sort(members.begin(), members.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return lists.cells[a].value > lists.cells[b].value;
+            });
             for (const std::uint32_t member : members) {
                 const Risky& cell = lists.cells[member];
-                const std::size_t at = lists.members.size();
-                if (lists.runs.size() == lists.runStart.back() || lists.runs.back().i != cell.i ||
-                    cell.j - lists.runs.back().j0 >= kGroundBlock)
-                    lists.runs.push_back({cell.i, cell.j, cell.j, cell.value, at, at + 1});
-                else {
-                    RiskyLists::Run& run = lists.runs.back();
-                    run.j1 = cell.j;
-                    run.top = std::max(run.top, cell.value);
-                    run.to = at + 1;
-                }
                 lists.members.push_back(member);
+                lists.offsets.push_back(static_cast<std::ptrdiff_t>(cell.i) * groundColumns + cell.j);
+                lists.values.push_back(cell.value);
+                lists.fromA.push_back(cell.fromA);
+                lists.fromB.push_back(cell.fromB);
             }
             lists.start.push_back(lists.members.size());
-            lists.runStart.push_back(lists.runs.size());
         }
     };
     RiskyLists risky[9][kWallSamples];
@@ -533,24 +526,71 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // The listed cells' offsets reach this far from the axis.
     const int footprintRows = table(0, 0, kExact)->table.GetRowCount() / 2;
     const int footprintColumns = table(0, 0, kExact)->table.GetColumnCount() / 2;
-    // The highest ground of each block of kGroundBlock cells along a row.
-    DoubleArray2D groundBlocks;
-    if (!groundBlocks.CreateUnfilled(geometryRows, (geometryColumns + kGroundBlock - 1) / kGroundBlock))
-        return 0;
-    ForEachBlock(threads, geometryRows, kReachRows, [&](std::int64_t first, std::int64_t last) {
-        for (auto i = static_cast<int>(first); i < last; ++i) {
-            const double* g = geometry->Row(i);
-            double* out = groundBlocks.Row(i);
-            for (int b = 0, j = 0; j < geometryColumns; ++b) {
-                double top = g[j];
-                for (const int end = std::min(j + kGroundBlock, geometryColumns); ++j < end;)
-                    top = std::max(top, g[j]);
-                out[b] = top;
-            }
-        }
-    });
     int offsetX = 0, offsetY = 0;
     toolCentreGrid->GetGeometryOffsets(offsetX, offsetY);
+    // The ground's cells, row after row.
+    const double* ground = geometry->Row(0);
+    // The highest ground under each footprint wholly on the grid, the
+    // listed cells' reach around its axis's cell, rounded up to a float
+    // (half the memory, still a bound): along the rows, then down the
+    // columns, each a running maximum over blocks of the window's width
+    // forwards and backwards, three comparisons a cell whatever the width.
+    HugePageVector<float> footprintTops;
+    try {
+        footprintTops.resize(static_cast<std::size_t>(geometryRows) * static_cast<std::size_t>(geometryColumns));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    // The maxima of the windows of half width `half` around each of the
+    // `count` values at `in`, written to `out` a stride apart; `forward`
+    // and `backward` hold count + 2 half values.
+    auto slidingMax = [](const float* in, int count, int half, float* out, std::ptrdiff_t stride,
+                         std::vector<float>& forward, std::vector<float>& backward) {
+        const int width = 2 * half + 1;
+        const int n = count + 2 * half;
+        constexpr float kNone = -std::numeric_limits<float>::infinity();
+        auto at = [&](int e) { return e >= half && e < count + half ? in[e - half] : kNone; };
+        for (int e = 0; e < n; ++e)
+            forward[static_cast<std::size_t>(e)] =
+                e % width == 0 ? at(e) : std::max(forward[static_cast<std::size_t>(e - 1)], at(e));
+        for (int e = n - 1; e >= 0; --e)
+            backward[static_cast<std::size_t>(e)] =
+                e == n - 1 || (e + 1) % width == 0 ? at(e)
+                                                    : std::max(backward[static_cast<std::size_t>(e + 1)], at(e));
+        for (int e = 0; e < count; ++e)
+            out[e * stride] =
+                std::max(backward[static_cast<std::size_t>(e)], forward[static_cast<std::size_t>(e + width - 1)]);
+    };
+    auto roundedUp = [](double v) {
+        if (!(v >= -std::numeric_limits<float>::max()))
+            return -std::numeric_limits<float>::infinity();
+        if (!(v <= std::numeric_limits<float>::max()))
+            return std::numeric_limits<float>::infinity();
+        const auto f = static_cast<float>(v);
+        return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+    };
+    ForEachBlock(threads, geometryRows, kReachRows, [&](std::int64_t first, std::int64_t last) {
+        const auto padded = static_cast<std::size_t>(geometryColumns + 2 * footprintColumns);
+        std::vector<float> row(static_cast<std::size_t>(geometryColumns)), forward(padded), backward(padded);
+        for (auto i = static_cast<int>(first); i < last; ++i) {
+            const double* g = geometry->Row(i);
+            for (int j = 0; j < geometryColumns; ++j)
+                row[static_cast<std::size_t>(j)] = roundedUp(g[j]);
+            slidingMax(row.data(), geometryColumns, footprintColumns,
+                       footprintTops.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(geometryColumns), 1,
+                       forward, backward);
+        }
+    });
+    ForEachBlock(threads, geometryColumns, kReachRows, [&](std::int64_t first, std::int64_t last) {
+        const auto padded = static_cast<std::size_t>(geometryRows + 2 * footprintRows);
+        std::vector<float> column(static_cast<std::size_t>(geometryRows)), forward(padded), backward(padded);
+        for (auto j = static_cast<int>(first); j < last; ++j) {
+            float* top = footprintTops.data() + j;
+            for (int i = 0; i < geometryRows; ++i)
+                column[static_cast<std::size_t>(i)] = top[static_cast<std::ptrdiff_t>(i) * geometryColumns];
+            slidingMax(column.data(), geometryRows, footprintRows, top, geometryColumns, forward, backward);
+        }
+    });
     // Whether the straight move from cell (r, c) at za to its neighbour
     // (r + dr, c + dc) at zb passes below what the geometry asks. A cell
     // asks no more than za + C_t - C_A and no more than zb + C_t - C_B, so
@@ -568,50 +608,47 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             const RiskyLists& lists = risky[(dr + 1) * 3 + dc + 1][s];
             const auto band = static_cast<std::size_t>(
                 std::upper_bound(lists.edges.begin(), lists.edges.end(), zb - za) - lists.edges.begin());
-            const Risky* cells = lists.cells.data();
-            for (std::size_t u = lists.runStart[band], runEnd = lists.runStart[band + 1]; u < runEnd; ++u) {
-                const RiskyLists::Run& run = lists.runs[u];
-                const int i = gr + run.i;
-                if (!inside && (i < 0 || i >= geometryRows))
-                    continue;
-                const int j0 = inside ? gc + run.j0 : std::max(gc + run.j0, 0);
-                const int j1 = inside ? gc + run.j1 : std::min(gc + run.j1, geometryColumns - 1);
-                if (j0 > j1)
-                    continue;
-                const double* blocks = groundBlocks.Row(i);
-                double ground = std::max(blocks[static_cast<unsigned>(j0) / kGroundBlock],
-                                         blocks[static_cast<unsigned>(j1) / kGroundBlock]);
-                if (ground + run.top <= limit)
-                    continue;
-                const double* row = geometry->Row(i);
-                for (std::size_t n = run.from; n < run.to; ++n) {
-                    const std::uint32_t member = lists.members[n];
-                    const Risky& cell = cells[member];
-                    if (!(cell.fromA > overA && cell.fromB > overB))
+            const std::size_t first = lists.start[band], last = lists.start[band + 1];
+            // The axis's cell in the ground's and the planes' cells.
+            const std::ptrdiff_t axis = static_cast<std::ptrdiff_t>(gr) * groundColumns + gc;
+            const std::ptrdiff_t* offsets = lists.offsets.data();
+            const double* values = lists.values.data();
+            const double* fromA = lists.fromA.data();
+            const double* fromB = lists.fromB.data();
+            // Past the first value that even the footprint's highest ground
+            // keeps below the step, none asks for more.
+            const double highest =
+                inside ? static_cast<double>(footprintTops[static_cast<std::size_t>(axis)]) : kUnbounded;
+            for (std::size_t n = first; n < last && highest + values[n] > limit; ++n) {
+                if (!inside) {
+                    const Risky& cell = lists.cells[lists.members[n]];
+                    if (gr + cell.i < 0 || gr + cell.i >= geometryRows || gc + cell.j < 0 ||
+                        gc + cell.j >= geometryColumns)
                         continue;
-                    const int j = gc + cell.j;
-                    if (!inside && (j < 0 || j >= geometryColumns))
-                        continue;
-                    ground = row[j];
-                    if (ground + cell.value <= limit)
-                        continue;
-                    if (planes == nullptr)
-                        return true;
-                    const CellPlane& plane = planes[static_cast<std::size_t>(i) * geometryColumns + j];
-                    const RiskyBound& bound = lists.bounds[member];
-                    if (TangentDemand(ground, plane, bound.tangentA) + bound.moveA > limit &&
-                        TangentDemand(ground, plane, bound.tangentB) + bound.moveB > limit)
-                        return true;
                 }
+                const std::ptrdiff_t at = axis + offsets[n];
+                const double height = ground[at];
+                // All three tests at once: the branch is seldom taken.
+                if (!((fromA[n] > overA) & (fromB[n] > overB) & (height + values[n] > limit)))
+                    continue;
+                if (planes == nullptr)
+                    return true;
+                const CellPlane& plane = planes[at];
+                const RiskyBound& bound = lists.bounds[lists.members[n]];
+                if (TangentDemand(height, plane, bound.tangentA) + bound.moveA > limit &&
+                    TangentDemand(height, plane, bound.tangentB) + bound.moveB > limit)
+                    return true;
             }
         }
         return false;
     };
-    // Without a strategy angle or border offsets a cell's centre is its
-    // indices times the spacings.
+    // Without a strategy angle a cell's centre is its indices times the
+    // spacings, unless a border offset moves it: only the grid's first and
+    // last rows and columns have one.
     const bool plainCentres = !usesStrategyAngle && !toolCentreGrid->HasActiveBorder();
     auto atCentre = [this, plainCentres](const CUTTERMOVEMENT& m) {
-        if (plainCentres)
+        if (plainCentres || (!usesStrategyAngle && m.gridRow > 0 && m.gridRow < maxRow && m.gridColumn > 0 &&
+                             m.gridColumn < maxColumn))
             return m.x == m.gridRow * gridSpacingX && m.y == m.gridColumn * gridSpacingY;
         CUTTERMOVEMENT centre;
         FillMovement(centre, m.gridRow, m.gridColumn, m.z, m.moveType, m.feedFactor);
