@@ -41,6 +41,11 @@ constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 // taking them, few enough that the threads end together.
 constexpr std::int64_t kReachRows = 16;
 constexpr std::int64_t kMoveBlock = 8192;
+// The footprint cut into kParts x kParts squares, each read against the
+// highest ground under it: on a slope the lower squares' cells stop early.
+constexpr int kParts = 2;
+constexpr int kPartCount = kParts * kParts;
+
 int Sign(int v)
 {
     return (v > 0) - (v < 0);
@@ -377,13 +382,14 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         std::vector<RiskyBound> bounds;
         // Band b holds the climbs from edges[b - 1] up to edges[b] (the
         // first from minus infinity, the last to plus infinity); its cells
-        // are members[start[b]] .. members[start[b + 1] - 1].
+        // in part p of the footprint are members[start[q]] ..
+        // members[start[q + 1] - 1], q = b kPartCount + p.
         std::vector<double> edges;
         std::vector<std::size_t> start;
         std::vector<std::uint32_t> members;
         // Each member's offset from the axis in the ground's cells (its
         // rows lie one after another), its cutter value and its rises from
-        // A and B, in the members' order: a band's cells read straight
+        // A and B, in the members' order: a part's cells read straight
         // through, from the highest value down, with a branch taken only for
         // a cell that asks for more than the first bound allows.
         std::vector<std::ptrdiff_t> offsets;
@@ -393,7 +399,9 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // the step's own sums, so that the band of a climb lists every cell the
     // exact test below can let through.
     const std::ptrdiff_t groundColumns = geometry->GetColumnCount();
-    auto BandClimbs = [groundColumns](RiskyLists& lists, double t) {
+    // The rows and columns of a part of the footprint of half sizes h, k.
+    auto partSize = [](int half) { return (2 * half + 1 + kParts - 1) / kParts; };
+    auto BandClimbs = [groundColumns, partSize](RiskyLists& lists, double t, int h, int k) {
         constexpr double kMargin = 1e-6;
         constexpr std::size_t kBands = 64;
         const std::size_t n = lists.cells.size();
@@ -431,13 +439,19 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         lists.values.clear();
         lists.fromA.clear();
         lists.fromB.clear();
+        auto partOf = [&](std::uint32_t member) {
+            const Risky& cell = lists.cells[member];
+            return (cell.i + h) / partSize(h) * kParts + (cell.j + k) / partSize(k);
+        };
         for (auto& members : inBand) {
-            // The highest cutter values first: read against the highest
-            // ground under the footprint, the rest of a band often cannot
-            // ask for more.
+            // Part by part, the highest cutter values first: read against
+            // the highest ground under the part, the rest of its cells often
+            // cannot ask for more.
             std::stable_sort(members.begin(), members.end(), [&](std::uint32_t a, std::uint32_t b) {
-                return lists.cells[a].value > lists.cells[b].value;
+                const int pa = partOf(a), pb = partOf(b);
+                return pa != pb ? pa < pb : lists.cells[a].value > lists.cells[b].value;
             });
+            const std::size_t base = lists.members.size();
             for (const std::uint32_t member : members) {
                 const Risky& cell = lists.cells[member];
                 lists.members.push_back(member);
@@ -446,7 +460,13 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 lists.fromA.push_back(cell.fromA);
                 lists.fromB.push_back(cell.fromB);
             }
-            lists.start.push_back(lists.members.size());
+            // Each part's end: where the next part's cells begin.
+            std::size_t end = 0;
+            for (int part = 0; part < kPartCount; ++part) {
+                while (end < members.size() && partOf(members[end]) == part)
+                    ++end;
+                lists.start.push_back(base + end);
+            }
         }
     };
     RiskyLists risky[9][kWallSamples];
@@ -518,7 +538,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                                 lists.bounds.push_back({ta, tb, moveA, moveB});
                             }
                         }
-                    BandClimbs(lists, t);
+                    BandClimbs(lists, t, h, k);
                 }
             }
     }
@@ -530,26 +550,31 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     toolCentreGrid->GetGeometryOffsets(offsetX, offsetY);
     // The ground's cells, row after row.
     const double* ground = geometry->Row(0);
-    // The highest ground under each footprint wholly on the grid, the
-    // listed cells' reach around its axis's cell, rounded up to a float
-    // (half the memory, still a bound): along the rows, then down the
-    // columns, each a running maximum over blocks of the window's width
-    // forwards and backwards, three comparisons a cell whatever the width.
-    HugePageVector<float> footprintTops;
+    // The highest ground of the square of a part of the footprint from each
+    // cell on, rounded up to a float (half the memory, still a bound):
+    // along the rows, then down the columns, each a running maximum over
+    // blocks of the square's width forwards and backwards, three
+    // comparisons a cell whatever the width.
+    const int partRows = partSize(footprintRows), partColumns = partSize(footprintColumns);
+    HugePageVector<float> partTops;
     try {
-        footprintTops.resize(static_cast<std::size_t>(geometryRows) * static_cast<std::size_t>(geometryColumns));
+        partTops.resize(static_cast<std::size_t>(geometryRows) * static_cast<std::size_t>(geometryColumns));
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    // The maxima of the windows of half width `half` around each of the
-    // `count` values at `in`, written to `out` a stride apart; `forward`
-    // and `backward` hold count + 2 half values.
-    auto slidingMax = [](const float* in, int count, int half, float* out, std::ptrdiff_t stride,
+    // Each part's square from the axis's cell.
+    std::ptrdiff_t partOffsets[kPartCount];
+    for (int part = 0; part < kPartCount; ++part)
+        partOffsets[part] = static_cast<std::ptrdiff_t>(part / kParts * partRows - footprintRows) * groundColumns +
+                            (part % kParts * partColumns - footprintColumns);
+    // The maxima of the `width` values from each of the `count` values at
+    // `in` on, written to `out` a stride apart; `forward` and `backward`
+    // hold count + width - 1 values.
+    auto slidingMax = [](const float* in, int count, int width, float* out, std::ptrdiff_t stride,
                          std::vector<float>& forward, std::vector<float>& backward) {
-        const int width = 2 * half + 1;
-        const int n = count + 2 * half;
+        const int n = count + width - 1;
         constexpr float kNone = -std::numeric_limits<float>::infinity();
-        auto at = [&](int e) { return e >= half && e < count + half ? in[e - half] : kNone; };
+        auto at = [&](int e) { return e < count ? in[e] : kNone; };
         for (int e = 0; e < n; ++e)
             forward[static_cast<std::size_t>(e)] =
                 e % width == 0 ? at(e) : std::max(forward[static_cast<std::size_t>(e - 1)], at(e));
@@ -570,25 +595,25 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
     };
     ForEachBlock(threads, geometryRows, kReachRows, [&](std::int64_t first, std::int64_t last) {
-        const auto padded = static_cast<std::size_t>(geometryColumns + 2 * footprintColumns);
+        const auto padded = static_cast<std::size_t>(geometryColumns + partColumns);
         std::vector<float> row(static_cast<std::size_t>(geometryColumns)), forward(padded), backward(padded);
         for (auto i = static_cast<int>(first); i < last; ++i) {
             const double* g = geometry->Row(i);
             for (int j = 0; j < geometryColumns; ++j)
                 row[static_cast<std::size_t>(j)] = roundedUp(g[j]);
-            slidingMax(row.data(), geometryColumns, footprintColumns,
-                       footprintTops.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(geometryColumns), 1,
+            slidingMax(row.data(), geometryColumns, partColumns,
+                       partTops.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(geometryColumns), 1,
                        forward, backward);
         }
     });
     ForEachBlock(threads, geometryColumns, kReachRows, [&](std::int64_t first, std::int64_t last) {
-        const auto padded = static_cast<std::size_t>(geometryRows + 2 * footprintRows);
+        const auto padded = static_cast<std::size_t>(geometryRows + partRows);
         std::vector<float> column(static_cast<std::size_t>(geometryRows)), forward(padded), backward(padded);
         for (auto j = static_cast<int>(first); j < last; ++j) {
-            float* top = footprintTops.data() + j;
+            float* top = partTops.data() + j;
             for (int i = 0; i < geometryRows; ++i)
                 column[static_cast<std::size_t>(i)] = top[static_cast<std::ptrdiff_t>(i) * geometryColumns];
-            slidingMax(column.data(), geometryRows, footprintRows, top, geometryColumns, forward, backward);
+            slidingMax(column.data(), geometryRows, partRows, top, geometryColumns, forward, backward);
         }
     });
     // Whether the straight move from cell (r, c) at za to its neighbour
@@ -608,36 +633,40 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             const RiskyLists& lists = risky[(dr + 1) * 3 + dc + 1][s];
             const auto band = static_cast<std::size_t>(
                 std::upper_bound(lists.edges.begin(), lists.edges.end(), zb - za) - lists.edges.begin());
-            const std::size_t first = lists.start[band], last = lists.start[band + 1];
             // The axis's cell in the ground's and the planes' cells.
             const std::ptrdiff_t axis = static_cast<std::ptrdiff_t>(gr) * groundColumns + gc;
             const std::ptrdiff_t* offsets = lists.offsets.data();
             const double* values = lists.values.data();
             const double* fromA = lists.fromA.data();
             const double* fromB = lists.fromB.data();
-            // Past the first value that even the footprint's highest ground
-            // keeps below the step, none asks for more.
-            const double highest =
-                inside ? static_cast<double>(footprintTops[static_cast<std::size_t>(axis)]) : kUnbounded;
-            for (std::size_t n = first; n < last && highest + values[n] > limit; ++n) {
-                if (!inside) {
-                    const Risky& cell = lists.cells[lists.members[n]];
-                    if (gr + cell.i < 0 || gr + cell.i >= geometryRows || gc + cell.j < 0 ||
-                        gc + cell.j >= geometryColumns)
+            for (int part = 0; part < kPartCount; ++part) {
+                const std::size_t first = lists.start[band * kPartCount + static_cast<std::size_t>(part)];
+                const std::size_t last = lists.start[band * kPartCount + static_cast<std::size_t>(part) + 1];
+                // Past the first value that even the part's highest ground
+                // keeps below the step, none asks for more.
+                const double highest =
+                    inside ? static_cast<double>(partTops[static_cast<std::size_t>(axis + partOffsets[part])])
+                           : kUnbounded;
+                for (std::size_t n = first; n < last && highest + values[n] > limit; ++n) {
+                    if (!inside) {
+                        const Risky& cell = lists.cells[lists.members[n]];
+                        if (gr + cell.i < 0 || gr + cell.i >= geometryRows || gc + cell.j < 0 ||
+                            gc + cell.j >= geometryColumns)
+                            continue;
+                    }
+                    const std::ptrdiff_t at = axis + offsets[n];
+                    const double height = ground[at];
+                    // All three tests at once: the branch is seldom taken.
+                    if (!((fromA[n] > overA) & (fromB[n] > overB) & (height + values[n] > limit)))
                         continue;
+                    if (planes == nullptr)
+                        return true;
+                    const CellPlane& plane = planes[at];
+                    const RiskyBound& bound = lists.bounds[lists.members[n]];
+                    if (TangentDemand(height, plane, bound.tangentA) + bound.moveA > limit &&
+                        TangentDemand(height, plane, bound.tangentB) + bound.moveB > limit)
+                        return true;
                 }
-                const std::ptrdiff_t at = axis + offsets[n];
-                const double height = ground[at];
-                // All three tests at once: the branch is seldom taken.
-                if (!((fromA[n] > overA) & (fromB[n] > overB) & (height + values[n] > limit)))
-                    continue;
-                if (planes == nullptr)
-                    return true;
-                const CellPlane& plane = planes[at];
-                const RiskyBound& bound = lists.bounds[lists.members[n]];
-                if (TangentDemand(height, plane, bound.tangentA) + bound.moveA > limit &&
-                    TangentDemand(height, plane, bound.tangentB) + bound.moveB > limit)
-                    return true;
             }
         }
         return false;
