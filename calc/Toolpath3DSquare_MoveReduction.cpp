@@ -546,6 +546,102 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // The listed cells' offsets reach this far from the axis.
     const int footprintRows = table(0, 0, kExact)->table.GetRowCount() / 2;
     const int footprintColumns = table(0, 0, kExact)->table.GetColumnCount() / 2;
+    // The cells that the cutter meets on only part of the way between two
+    // lattice points, entering or leaving its footprint there: the samples
+    // never read them where they ask the most, and beside a wall or an open
+    // edge that a step drops or climbs along, the straight move would cut
+    // them. For each eighth of a step, those cells with the cutter's
+    // highest surface over them seen from anywhere within the eighth, part
+    // by part of the footprint and the highest values first: such a cell
+    // asks no more than its ground plus that value over the eighth, which
+    // the move must clear at the lower of the eighth's ends. With planes,
+    // the ground is the plane's highest over the part of the cell that the
+    // cutter can reach from the eighth (`reach`, its offsets from the cell's
+    // centre in half cells along X and Y): entering or leaving, the cutter
+    // meets only a strip of the cell.
+    struct Reach {
+        double x0, x1, y0, y1;
+    };
+    struct PassingList {
+        std::vector<std::pair<int, int>> cells;
+        std::vector<std::ptrdiff_t> offsets;
+        std::vector<double> values;
+        std::vector<Reach> reach;
+        std::vector<std::size_t> start;
+    };
+    // No point of the cutter lies farther from its axis than the nearest
+    // point of any cell its table leaves out.
+    double reachRadius = kUnbounded;
+    {
+        const DoubleArray2D& own = table(0, 0, kExact)->table;
+        const double cellX = cutter->GetCellX(), cellY = cutter->GetCellY();
+        for (int i = -footprintRows; i <= footprintRows; ++i)
+            for (int j = -footprintColumns; j <= footprintColumns; ++j)
+                if (own.Get(footprintRows + i, footprintColumns + j) == kLowest)
+                    reachRadius = std::min(reachRadius, std::hypot(std::max(0.0, std::abs(i) - 0.5) * cellX,
+                                                                   std::max(0.0, std::abs(j) - 0.5) * cellY));
+    }
+    const double reachX = reachRadius / cutter->GetCellX(), reachY = reachRadius / cutter->GetCellY();
+    constexpr int kEighths = 2 * kLattice;
+    PassingList passing[9][kEighths];
+    for (int dr = -1; dr <= 1; ++dr)
+        for (int dc = -1; dc <= 1; ++dc) {
+            if (dr == 0 && dc == 0)
+                continue;
+            for (int e = 0; e < kEighths; ++e) {
+                const int from = e / 2, seen = (e + 1) / 2;
+                const Shifted* before = table(from * dr, from * dc, kExact);
+                const Shifted* after = table((from + 1) * dr, (from + 1) * dc, kExact);
+                const Shifted* within = table(seen * dr, seen * dc, kBetween);
+                if (before == nullptr || after == nullptr || within == nullptr)
+                    return 0;
+                struct Passing {
+                    int i, j, part;
+                    double value;
+                    Reach reach;
+                };
+                // The axis's way over the eighth, in cells.
+                const double t0 = static_cast<double>(e) / kEighths, t1 = static_cast<double>(e + 1) / kEighths;
+                const double lowX = std::min(t0 * dr, t1 * dr) - reachX, highX = std::max(t0 * dr, t1 * dr) + reachX;
+                const double lowY = std::min(t0 * dc, t1 * dc) - reachY, highY = std::max(t0 * dc, t1 * dc) + reachY;
+                std::vector<Passing> found;
+                for (int i = -footprintRows; i <= footprintRows; ++i)
+                    for (int j = -footprintColumns; j <= footprintColumns; ++j) {
+                        const double value = within->table.Get(footprintRows + i, footprintColumns + j);
+                        if (value == kLowest ||
+                            (before->table.Get(footprintRows + i, footprintColumns + j) != kLowest &&
+                             after->table.Get(footprintRows + i, footprintColumns + j) != kLowest))
+                            continue;
+                        // The cell's strip within the reach's box around the way,
+                        // in half cells from its centre; none, and the cutter
+                        // cannot meet it.
+                        const Reach reach{2.0 * (std::max(i - 0.5, lowX) - i), 2.0 * (std::min(i + 0.5, highX) - i),
+                                          2.0 * (std::max(j - 0.5, lowY) - j), 2.0 * (std::min(j + 0.5, highY) - j)};
+                        if (reach.x0 > reach.x1 || reach.y0 > reach.y1)
+                            continue;
+                        const int part = (i + footprintRows) / partSize(footprintRows) * kParts +
+                                         (j + footprintColumns) / partSize(footprintColumns);
+                        found.push_back({i, j, part, value, reach});
+                    }
+                std::stable_sort(found.begin(), found.end(), [](const Passing& a, const Passing& b) {
+                    return a.part != b.part ? a.part < b.part : a.value > b.value;
+                });
+                PassingList& list = passing[(dr + 1) * 3 + dc + 1][e];
+                list.start.assign(1, 0);
+                for (const Passing& cell : found) {
+                    list.cells.emplace_back(cell.i, cell.j);
+                    list.offsets.push_back(static_cast<std::ptrdiff_t>(cell.i) * groundColumns + cell.j);
+                    list.values.push_back(cell.value);
+                    list.reach.push_back(cell.reach);
+                }
+                std::size_t end = 0;
+                for (int part = 0; part < kPartCount; ++part) {
+                    while (end < found.size() && found[end].part == part)
+                        ++end;
+                    list.start.push_back(end);
+                }
+            }
+        }
     int offsetX = 0, offsetY = 0;
     toolCentreGrid->GetGeometryOffsets(offsetX, offsetY);
     // The ground's cells, row after row.
@@ -665,6 +761,36 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                     const RiskyBound& bound = lists.bounds[lists.members[n]];
                     if (TangentDemand(height, plane, bound.tangentA) + bound.moveA > limit &&
                         TangentDemand(height, plane, bound.tangentB) + bound.moveB > limit)
+                        return true;
+                }
+            }
+        }
+        const std::ptrdiff_t axis = static_cast<std::ptrdiff_t>(gr) * groundColumns + gc;
+        for (int e = 0; e < kEighths; ++e) {
+            const PassingList& list = passing[(dr + 1) * 3 + dc + 1][e];
+            const double limit =
+                std::min(za + (zb - za) * e / kEighths, za + (zb - za) * (e + 1) / kEighths) + kWallTolerance;
+            for (int part = 0; part < kPartCount; ++part) {
+                const double highest =
+                    inside ? static_cast<double>(partTops[static_cast<std::size_t>(axis + partOffsets[part])])
+                           : kUnbounded;
+                for (std::size_t n = list.start[static_cast<std::size_t>(part)],
+                                 last = list.start[static_cast<std::size_t>(part) + 1];
+                     n < last && highest + list.values[n] > limit; ++n) {
+                    const auto [i, j] = list.cells[n];
+                    if (!inside && (gr + i < 0 || gr + i >= geometryRows || gc + j < 0 || gc + j >= geometryColumns))
+                        continue;
+                    const std::ptrdiff_t at = axis + list.offsets[n];
+                    const double height = ground[at];
+                    if (height + list.values[n] <= limit)
+                        continue;
+                    if (planes == nullptr)
+                        return true;
+                    const CellPlane& plane = planes[at];
+                    const Reach& reach = list.reach[n];
+                    if (height + plane.lift + std::max(plane.riseX * reach.x0, plane.riseX * reach.x1) +
+                            std::max(plane.riseY * reach.y0, plane.riseY * reach.y1) + list.values[n] >
+                        limit)
                         return true;
                 }
             }

@@ -248,6 +248,57 @@ TEST_F(SteepMesh, ParallelFinishStandsCloseAboveTheExactCutter)
     }
 }
 
+// Where a step drops off or climbs onto a wall or the part's open edge, the
+// cutter leaves or meets the edge between the clean-up's samples: every
+// feed move of a parallel finish, read every 0.01 mm, stays above the exact
+// cutter, also at the part's outer corners.
+TEST_F(SteepMesh, NoFeedMoveCutsAnEdgeBetweenTheSamples)
+{
+    struct Scene {
+        const char* name;
+        void (*add)(Geometry&);
+    };
+    const Scene scenes[] = {{"steep relief", AddSteepScene}, {"walled pocket", AddWalledPocket}};
+    for (const Scene& scene : scenes) {
+        project->GetGeometry()->FreeAll();
+        scene.add(*project->GetGeometry());
+        for (const CutterCase& c : kCutters) {
+            SCOPED_TRACE(testing::Message() << scene.name << ", " << c.name);
+            cutter.SetShape(c.type, c.diameter, c.tip, c.angle);
+            cutter.SetCuttingLength(40.0);
+            Place(0.1);
+            op().GetZGrid()->SetModified(true);
+            oracle.reset();
+            ASSERT_EQ(Run(Strategy_ParallelX), kCalculationDone);
+            const kxtest::CutterOnMesh& exact = Oracle(c.profile);
+            double ox = 0.0, oy = 0.0;
+            MovementOrigin(ox, oy);
+            const std::vector<CUTTERMOVEMENT> moves = Movements();
+            double deepest = 0.0;
+            std::size_t at = 0;
+            for (std::size_t i = 1; i < moves.size(); ++i) {
+                const CUTTERMOVEMENT& a = moves[i - 1];
+                const CUTTERMOVEMENT& b = moves[i];
+                if (b.moveType & kMoveRapid)
+                    continue;
+                const int samples = static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / 0.01) + 1;
+                for (int n = 1; n <= samples; ++n) {
+                    const double t = static_cast<double>(n) / samples;
+                    const double below = exact.TipHeight(a.x + t * (b.x - a.x) - ox, a.y + t * (b.y - a.y) - oy) -
+                                         (a.z + t * (b.z - a.z));
+                    if (below > deepest) {
+                        deepest = below;
+                        at = i;
+                    }
+                }
+            }
+            EXPECT_LE(deepest, kGouge) << "movement " << at << " from " << moves[at - 1].x - ox << ","
+                                       << moves[at - 1].y - oy << "," << moves[at - 1].z << " to "
+                                       << moves[at].x - ox << "," << moves[at].y - oy << "," << moves[at].z;
+        }
+    }
+}
+
 // A real range scan, open at its base, with steep and overhanging sides: the
 // same check for every cutter and strategy.
 TEST_F(SteepMesh, NoPointCutsIntoARealScan)
