@@ -550,15 +550,20 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // lattice points, entering or leaving its footprint there: the samples
     // never read them where they ask the most, and beside a wall or an open
     // edge that a step drops or climbs along, the straight move would cut
-    // them. For each eighth of a step, those cells with the cutter's
-    // highest surface over them seen from anywhere within the eighth, part
+    // them. For each quarter of a step, those cells with the cutter's
+    // highest surface over them seen from anywhere within the quarter, part
     // by part of the footprint and the highest values first: such a cell
-    // asks no more than its ground plus that value over the eighth, which
-    // the move must clear at the lower of the eighth's ends. With planes,
-    // the ground is the plane's highest over the part of the cell that the
-    // cutter can reach from the eighth (`reach`, its offsets from the cell's
-    // centre in half cells along X and Y): entering or leaving, the cutter
-    // meets only a strip of the cell.
+    // asks no more than its ground plus that value over the quarter, which
+    // the move must clear at the lower of the quarter's ends. The surface
+    // over a cell falls with the cell's nearest distance from the axis, and
+    // along a row or column that distance only grows or only shrinks over a
+    // quarter for a cell seen at one end alone: there the higher of the
+    // ends' values is the highest. Along a diagonal the value is seen from
+    // anywhere within a quarter of a cell of the quarter's start. With
+    // planes, the ground is the plane's highest over the part of the cell
+    // that the cutter can reach from the quarter (`reach`, its offsets from
+    // the cell's centre in half cells along X and Y): entering or leaving,
+    // the cutter meets only a strip of the cell.
     struct Reach {
         double x0, x1, y0, y1;
     };
@@ -582,17 +587,19 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                                                                    std::max(0.0, std::abs(j) - 0.5) * cellY));
     }
     const double reachX = reachRadius / cutter->GetCellX(), reachY = reachRadius / cutter->GetCellY();
-    constexpr int kEighths = 2 * kLattice;
-    PassingList passing[9][kEighths];
+    PassingList passing[9][kLattice];
+    // The highest value of each part's cells over all quarters.
+    double passingTop[9][kPartCount];
+    std::fill(&passingTop[0][0], &passingTop[0][0] + 9 * kPartCount, kLowest);
     for (int dr = -1; dr <= 1; ++dr)
         for (int dc = -1; dc <= 1; ++dc) {
             if (dr == 0 && dc == 0)
                 continue;
-            for (int e = 0; e < kEighths; ++e) {
-                const int from = e / 2, seen = (e + 1) / 2;
-                const Shifted* before = table(from * dr, from * dc, kExact);
-                const Shifted* after = table((from + 1) * dr, (from + 1) * dc, kExact);
-                const Shifted* within = table(seen * dr, seen * dc, kBetween);
+            const bool diagonal = dr != 0 && dc != 0;
+            for (int w = 0; w < kLattice; ++w) {
+                const Shifted* before = table(w * dr, w * dc, kExact);
+                const Shifted* after = table((w + 1) * dr, (w + 1) * dc, kExact);
+                const Shifted* within = diagonal ? table(w * dr, w * dc, kWide) : before;
                 if (before == nullptr || after == nullptr || within == nullptr)
                     return 0;
                 struct Passing {
@@ -600,17 +607,18 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                     double value;
                     Reach reach;
                 };
-                // The axis's way over the eighth, in cells.
-                const double t0 = static_cast<double>(e) / kEighths, t1 = static_cast<double>(e + 1) / kEighths;
+                // The axis's way over the quarter, in cells.
+                const double t0 = static_cast<double>(w) / kLattice, t1 = static_cast<double>(w + 1) / kLattice;
                 const double lowX = std::min(t0 * dr, t1 * dr) - reachX, highX = std::max(t0 * dr, t1 * dr) + reachX;
                 const double lowY = std::min(t0 * dc, t1 * dc) - reachY, highY = std::max(t0 * dc, t1 * dc) + reachY;
                 std::vector<Passing> found;
                 for (int i = -footprintRows; i <= footprintRows; ++i)
                     for (int j = -footprintColumns; j <= footprintColumns; ++j) {
-                        const double value = within->table.Get(footprintRows + i, footprintColumns + j);
-                        if (value == kLowest ||
-                            (before->table.Get(footprintRows + i, footprintColumns + j) != kLowest &&
-                             after->table.Get(footprintRows + i, footprintColumns + j) != kLowest))
+                        const double atStart = before->table.Get(footprintRows + i, footprintColumns + j);
+                        const double atEnd = after->table.Get(footprintRows + i, footprintColumns + j);
+                        const double value = diagonal ? within->table.Get(footprintRows + i, footprintColumns + j)
+                                                      : std::max(atStart, atEnd);
+                        if (value == kLowest || (atStart != kLowest && atEnd != kLowest))
                             continue;
                         // The cell's strip within the reach's box around the way,
                         // in half cells from its centre; none, and the cutter
@@ -626,7 +634,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 std::stable_sort(found.begin(), found.end(), [](const Passing& a, const Passing& b) {
                     return a.part != b.part ? a.part < b.part : a.value > b.value;
                 });
-                PassingList& list = passing[(dr + 1) * 3 + dc + 1][e];
+                PassingList& list = passing[(dr + 1) * 3 + dc + 1][w];
                 list.start.assign(1, 0);
                 for (const Passing& cell : found) {
                     list.cells.emplace_back(cell.i, cell.j);
@@ -636,6 +644,10 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 }
                 std::size_t end = 0;
                 for (int part = 0; part < kPartCount; ++part) {
+                    // The part's first is its highest.
+                    if (end < found.size() && found[end].part == part)
+                        passingTop[(dr + 1) * 3 + dc + 1][part] =
+                            std::max(passingTop[(dr + 1) * 3 + dc + 1][part], found[end].value);
                     while (end < found.size() && found[end].part == part)
                         ++end;
                     list.start.push_back(end);
@@ -722,6 +734,13 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         // A footprint wholly on the grid needs no check of each cell.
         const bool inside = gr - footprintRows >= 0 && gr + footprintRows < geometryRows &&
                             gc - footprintColumns >= 0 && gc + footprintColumns < geometryColumns;
+        // The axis's cell in the ground's and the planes' cells, and the
+        // highest ground under each part of the footprint.
+        const std::ptrdiff_t axis = static_cast<std::ptrdiff_t>(gr) * groundColumns + gc;
+        double highest[kPartCount];
+        for (int part = 0; part < kPartCount; ++part)
+            highest[part] = inside ? static_cast<double>(partTops[static_cast<std::size_t>(axis + partOffsets[part])])
+                                   : kUnbounded;
         for (int s = 0; s < kWallSamples; ++s) {
             const double t = static_cast<double>((s + 1) * kLattice / (kWallSamples + 1)) / kLattice;
             const double limit = za + t * (zb - za) + kWallTolerance;
@@ -729,8 +748,6 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             const RiskyLists& lists = risky[(dr + 1) * 3 + dc + 1][s];
             const auto band = static_cast<std::size_t>(
                 std::upper_bound(lists.edges.begin(), lists.edges.end(), zb - za) - lists.edges.begin());
-            // The axis's cell in the ground's and the planes' cells.
-            const std::ptrdiff_t axis = static_cast<std::ptrdiff_t>(gr) * groundColumns + gc;
             const std::ptrdiff_t* offsets = lists.offsets.data();
             const double* values = lists.values.data();
             const double* fromA = lists.fromA.data();
@@ -740,10 +757,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 const std::size_t last = lists.start[band * kPartCount + static_cast<std::size_t>(part) + 1];
                 // Past the first value that even the part's highest ground
                 // keeps below the step, none asks for more.
-                const double highest =
-                    inside ? static_cast<double>(partTops[static_cast<std::size_t>(axis + partOffsets[part])])
-                           : kUnbounded;
-                for (std::size_t n = first; n < last && highest + values[n] > limit; ++n) {
+                for (std::size_t n = first; n < last && highest[part] + values[n] > limit; ++n) {
                     if (!inside) {
                         const Risky& cell = lists.cells[lists.members[n]];
                         if (gr + cell.i < 0 || gr + cell.i >= geometryRows || gc + cell.j < 0 ||
@@ -765,18 +779,19 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 }
             }
         }
-        const std::ptrdiff_t axis = static_cast<std::ptrdiff_t>(gr) * groundColumns + gc;
-        for (int e = 0; e < kEighths; ++e) {
-            const PassingList& list = passing[(dr + 1) * 3 + dc + 1][e];
-            const double limit =
-                std::min(za + (zb - za) * e / kEighths, za + (zb - za) * (e + 1) / kEighths) + kWallTolerance;
-            for (int part = 0; part < kPartCount; ++part) {
-                const double highest =
-                    inside ? static_cast<double>(partTops[static_cast<std::size_t>(axis + partOffsets[part])])
-                           : kUnbounded;
+        // A part whose cells that the cutter meets on the way stay below the
+        // lower end of the step is passed over at once.
+        const double lower = std::min(za, zb) + kWallTolerance;
+        for (int part = 0; part < kPartCount; ++part) {
+            if (highest[part] + passingTop[(dr + 1) * 3 + dc + 1][part] <= lower)
+                continue;
+            for (int w = 0; w < kLattice; ++w) {
+                const PassingList& list = passing[(dr + 1) * 3 + dc + 1][w];
+                const double limit =
+                    std::min(za + (zb - za) * w / kLattice, za + (zb - za) * (w + 1) / kLattice) + kWallTolerance;
                 for (std::size_t n = list.start[static_cast<std::size_t>(part)],
                                  last = list.start[static_cast<std::size_t>(part) + 1];
-                     n < last && highest + list.values[n] > limit; ++n) {
+                     n < last && highest[part] + list.values[n] > limit; ++n) {
                     const auto [i, j] = list.cells[n];
                     if (!inside && (gr + i < 0 || gr + i >= geometryRows || gc + j < 0 || gc + j >= geometryColumns))
                         continue;
