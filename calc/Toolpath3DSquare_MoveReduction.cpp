@@ -558,7 +558,12 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // over a cell falls with the cell's nearest distance from the axis, and
     // along a row or column that distance only grows or only shrinks over a
     // quarter for a cell seen at one end alone: there the higher of the
-    // ends' values is the highest. Along a diagonal the value is seen from
+    // ends' values is the highest, and the cell asks the most at that end,
+    // where the sample or the end's own height already holds it. So along
+    // a row or column only a cell leaving the footprint on a step that
+    // drops (the first list) or entering it on a step that climbs (the
+    // second) can ask for more. Along a diagonal a cell may pass by between
+    // the ends: all are in the first list, with the value seen from
     // anywhere within a quarter of a cell of the quarter's start. With
     // planes, the ground is the plane's highest over the part of the cell
     // that the cutter can reach from the quarter (`reach`, its offsets from
@@ -587,10 +592,10 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                                                                    std::max(0.0, std::abs(j) - 0.5) * cellY));
     }
     const double reachX = reachRadius / cutter->GetCellX(), reachY = reachRadius / cutter->GetCellY();
-    PassingList passing[9][kLattice];
-    // The highest value of each part's cells over all quarters.
-    double passingTop[9][kPartCount];
-    std::fill(&passingTop[0][0], &passingTop[0][0] + 9 * kPartCount, kLowest);
+    PassingList passing[9][kLattice][2];
+    // The highest value of each list's part over all quarters.
+    double passingTop[9][2][kPartCount];
+    std::fill(&passingTop[0][0][0], &passingTop[0][0][0] + 9 * 2 * kPartCount, kLowest);
     for (int dr = -1; dr <= 1; ++dr)
         for (int dc = -1; dc <= 1; ++dc) {
             if (dr == 0 && dc == 0)
@@ -606,6 +611,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                     int i, j, part;
                     double value;
                     Reach reach;
+                    int list;
                 };
                 // The axis's way over the quarter, in cells.
                 const double t0 = static_cast<double>(w) / kLattice, t1 = static_cast<double>(w + 1) / kLattice;
@@ -629,28 +635,29 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                             continue;
                         const int part = (i + footprintRows) / partSize(footprintRows) * kParts +
                                          (j + footprintColumns) / partSize(footprintColumns);
-                        found.push_back({i, j, part, value, reach});
+                        found.push_back({i, j, part, value, reach, !diagonal && atStart == kLowest ? 1 : 0});
                     }
                 std::stable_sort(found.begin(), found.end(), [](const Passing& a, const Passing& b) {
-                    return a.part != b.part ? a.part < b.part : a.value > b.value;
+                    return a.list != b.list ? a.list < b.list : a.part != b.part ? a.part < b.part : a.value > b.value;
                 });
-                PassingList& list = passing[(dr + 1) * 3 + dc + 1][w];
-                list.start.assign(1, 0);
-                for (const Passing& cell : found) {
-                    list.cells.emplace_back(cell.i, cell.j);
-                    list.offsets.push_back(static_cast<std::ptrdiff_t>(cell.i) * groundColumns + cell.j);
-                    list.values.push_back(cell.value);
-                    list.reach.push_back(cell.reach);
-                }
                 std::size_t end = 0;
-                for (int part = 0; part < kPartCount; ++part) {
-                    // The part's first is its highest.
-                    if (end < found.size() && found[end].part == part)
-                        passingTop[(dr + 1) * 3 + dc + 1][part] =
-                            std::max(passingTop[(dr + 1) * 3 + dc + 1][part], found[end].value);
-                    while (end < found.size() && found[end].part == part)
-                        ++end;
-                    list.start.push_back(end);
+                for (int kind = 0; kind < 2; ++kind) {
+                    PassingList& list = passing[(dr + 1) * 3 + dc + 1][w][kind];
+                    list.start.assign(1, 0);
+                    for (int part = 0; part < kPartCount; ++part) {
+                        for (; end < found.size() && found[end].list == kind && found[end].part == part; ++end) {
+                            const Passing& cell = found[end];
+                            // The part's first is its highest.
+                            if (list.cells.size() == list.start.back())
+                                passingTop[(dr + 1) * 3 + dc + 1][kind][part] =
+                                    std::max(passingTop[(dr + 1) * 3 + dc + 1][kind][part], cell.value);
+                            list.cells.emplace_back(cell.i, cell.j);
+                            list.offsets.push_back(static_cast<std::ptrdiff_t>(cell.i) * groundColumns + cell.j);
+                            list.values.push_back(cell.value);
+                            list.reach.push_back(cell.reach);
+                        }
+                        list.start.push_back(list.cells.size());
+                    }
                 }
             }
         }
@@ -779,14 +786,20 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 }
             }
         }
+        // Along a row or column a level step has no cell to fear, one that
+        // drops only those leaving, one that climbs only those entering.
+        const bool diagonal = dr != 0 && dc != 0;
+        if (!diagonal && za == zb)
+            return false;
+        const int kind = diagonal || zb < za ? 0 : 1;
         // A part whose cells that the cutter meets on the way stay below the
         // lower end of the step is passed over at once.
         const double lower = std::min(za, zb) + kWallTolerance;
         for (int part = 0; part < kPartCount; ++part) {
-            if (highest[part] + passingTop[(dr + 1) * 3 + dc + 1][part] <= lower)
+            if (highest[part] + passingTop[(dr + 1) * 3 + dc + 1][kind][part] <= lower)
                 continue;
             for (int w = 0; w < kLattice; ++w) {
-                const PassingList& list = passing[(dr + 1) * 3 + dc + 1][w];
+                const PassingList& list = passing[(dr + 1) * 3 + dc + 1][w][kind];
                 const double limit =
                     std::min(za + (zb - za) * w / kLattice, za + (zb - za) * (w + 1) / kLattice) + kWallTolerance;
                 for (std::size_t n = list.start[static_cast<std::size_t>(part)],
