@@ -157,8 +157,9 @@ void AddWalledPocket(Geometry& mesh)
 }
 
 // A parallel finish of each scene with each cutter, one layer deep, at
-// 0.1 mm: the positions within the scene, a cutter's radius from its edges,
-// stay above the exact cutter and close to it.
+// 0.1 mm: every feed move, beside the part's outer edges too, stays above
+// the exact cutter, and the positions within the scene, a cutter's radius
+// from its edges, stay close to it.
 TEST_F(SteepMesh, ParallelFinishStandsCloseAboveTheExactCutter)
 {
     struct Scene {
@@ -198,8 +199,11 @@ TEST_F(SteepMesh, ParallelFinishStandsCloseAboveTheExactCutter)
             double deepest = 0.0;
             std::vector<double> above;
             const double r = c.diameter / 2.0;
-            // The deepest point of every feed move, sampled every 0.05 mm
-            // along its length and at its end; the lowest height the moves
+            // The deepest point of every feed move, sampled every 0.01 mm
+            // along its length and at its end (a step that drops off or
+            // climbs onto an edge or wall, the part's open edge too, would
+            // cut it over a few hundredths of a millimetre between the
+            // clean-up's samples); the lowest height the moves
             // give each cell centre they reach, at their ends and where a
             // longer move along a row, column or diagonal passes one.
             std::map<std::pair<int, int>, double> lowest;
@@ -208,7 +212,7 @@ TEST_F(SteepMesh, ParallelFinishStandsCloseAboveTheExactCutter)
                 const CUTTERMOVEMENT& b = moves[i];
                 if (b.moveType & kMoveRapid)
                     continue;
-                const int samples = static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / 0.05) + 1;
+                const int samples = static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / 0.01) + 1;
                 for (int n = 1; n <= samples; ++n) {
                     const double t = static_cast<double>(n) / samples;
                     const double x = a.x + t * (b.x - a.x) - ox, y = a.y + t * (b.y - a.y) - oy;
@@ -244,57 +248,6 @@ TEST_F(SteepMesh, ParallelFinishStandsCloseAboveTheExactCutter)
             EXPECT_LE(deepest, kGouge);
             EXPECT_LE(median, limits[s][k].median);
             EXPECT_LE(p99, limits[s][k].p99);
-        }
-    }
-}
-
-// Where a step drops off or climbs onto a wall or the part's open edge, the
-// cutter leaves or meets the edge between the clean-up's samples: every
-// feed move of a parallel finish, read every 0.01 mm, stays above the exact
-// cutter, also at the part's outer corners.
-TEST_F(SteepMesh, NoFeedMoveCutsAnEdgeBetweenTheSamples)
-{
-    struct Scene {
-        const char* name;
-        void (*add)(Geometry&);
-    };
-    const Scene scenes[] = {{"steep relief", AddSteepScene}, {"walled pocket", AddWalledPocket}};
-    for (const Scene& scene : scenes) {
-        project->GetGeometry()->FreeAll();
-        scene.add(*project->GetGeometry());
-        for (const CutterCase& c : kCutters) {
-            SCOPED_TRACE(testing::Message() << scene.name << ", " << c.name);
-            cutter.SetShape(c.type, c.diameter, c.tip, c.angle);
-            cutter.SetCuttingLength(40.0);
-            Place(0.1);
-            op().GetZGrid()->SetModified(true);
-            oracle.reset();
-            ASSERT_EQ(Run(Strategy_ParallelX), kCalculationDone);
-            const kxtest::CutterOnMesh& exact = Oracle(c.profile);
-            double ox = 0.0, oy = 0.0;
-            MovementOrigin(ox, oy);
-            const std::vector<CUTTERMOVEMENT> moves = Movements();
-            double deepest = 0.0;
-            std::size_t at = 0;
-            for (std::size_t i = 1; i < moves.size(); ++i) {
-                const CUTTERMOVEMENT& a = moves[i - 1];
-                const CUTTERMOVEMENT& b = moves[i];
-                if (b.moveType & kMoveRapid)
-                    continue;
-                const int samples = static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / 0.01) + 1;
-                for (int n = 1; n <= samples; ++n) {
-                    const double t = static_cast<double>(n) / samples;
-                    const double below = exact.TipHeight(a.x + t * (b.x - a.x) - ox, a.y + t * (b.y - a.y) - oy) -
-                                         (a.z + t * (b.z - a.z));
-                    if (below > deepest) {
-                        deepest = below;
-                        at = i;
-                    }
-                }
-            }
-            EXPECT_LE(deepest, kGouge) << "movement " << at << " from " << moves[at - 1].x - ox << ","
-                                       << moves[at - 1].y - oy << "," << moves[at - 1].z << " to "
-                                       << moves[at].x - ox << "," << moves[at].y - oy << "," << moves[at].z;
         }
     }
 }
