@@ -241,6 +241,29 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // Each geometry cell's highest neighbour in its row within the tables'
     // half width: a row of the footprint whose highest cell and highest
     // cutter value together stay below a height cannot ask for more.
+    // The maxima of the windows of `width` values from `lead` before each
+    // of the `count` values at `in`, written to `out` a stride apart; the
+    // window's maximum from the running maxima of blocks of its width,
+    // forwards and backwards: three comparisons a value whatever the width.
+    // `forward` and `backward` hold count + width - 1 values.
+    auto slidingMax = []<typename T>(const T* in, int count, int lead, int width, T* out, std::ptrdiff_t stride,
+                                     std::vector<T>& forward, std::vector<T>& backward) {
+        const int n = count + width - 1;
+        // Padded by the lowest value on either side.
+        auto at = [&](int e) {
+            return e >= lead && e < count + lead ? in[e - lead] : std::numeric_limits<T>::lowest();
+        };
+        for (int e = 0; e < n; ++e)
+            forward[static_cast<std::size_t>(e)] =
+                e % width == 0 ? at(e) : std::max(forward[static_cast<std::size_t>(e - 1)], at(e));
+        for (int e = n - 1; e >= 0; --e)
+            backward[static_cast<std::size_t>(e)] =
+                e == n - 1 || (e + 1) % width == 0 ? at(e)
+                                                    : std::max(backward[static_cast<std::size_t>(e + 1)], at(e));
+        for (int e = 0; e < count; ++e)
+            out[e * stride] =
+                std::max(backward[static_cast<std::size_t>(e)], forward[static_cast<std::size_t>(e + width - 1)]);
+    };
     DoubleArray2D reach;
     auto buildReach = [&]() -> bool {
         const Shifted* any = table(0, 0, kExact);
@@ -249,31 +272,12 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         const int k = any->table.GetColumnCount() / 2;
         const int columns = geometry->GetColumnCount();
         // Rows on every thread, each thread first touching the rows it
-        // writes. Each window's maximum from the running maxima of blocks of
-        // the window's width, forwards and backwards: three comparisons a
-        // cell whatever the width.
+        // writes.
         ForEachBlock(threads, geometry->GetRowCount(), kReachRows, [&](std::int64_t first, std::int64_t last) {
-            const int width = 2 * k + 1;
             const auto padded = static_cast<std::size_t>(columns + 2 * k);
             std::vector<double> forward(padded), backward(padded);
-            for (auto i = static_cast<int>(first); i < last; ++i) {
-                const double* g = geometry->Row(i);
-                // Padded by k cells of the lowest double on either side.
-                auto at = [&](int e) { return e >= k && e < columns + k ? g[e - k] : kLowest; };
-                const int n = static_cast<int>(padded);
-                for (int e = 0; e < n; ++e)
-                    forward[static_cast<std::size_t>(e)] =
-                        e % width == 0 ? at(e) : std::max(forward[static_cast<std::size_t>(e - 1)], at(e));
-                for (int e = n - 1; e >= 0; --e)
-                    backward[static_cast<std::size_t>(e)] =
-                        e == n - 1 || (e + 1) % width == 0
-                            ? at(e)
-                            : std::max(backward[static_cast<std::size_t>(e + 1)], at(e));
-                double* out = reach.Row(i);
-                for (int j = 0; j < columns; ++j)
-                    out[j] = std::max(backward[static_cast<std::size_t>(j)],
-                                      forward[static_cast<std::size_t>(j + width - 1)]);
-            }
+            for (auto i = static_cast<int>(first); i < last; ++i)
+                slidingMax(geometry->Row(i), columns, k, 2 * k + 1, reach.Row(i), 1, forward, backward);
         });
             return true;
     };
@@ -667,9 +671,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     const double* ground = geometry->Row(0);
     // The highest ground of the square of a part of the footprint from each
     // cell on, rounded up to a float (half the memory, still a bound):
-    // along the rows, then down the columns, each a running maximum over
-    // blocks of the square's width forwards and backwards, three
-    // comparisons a cell whatever the width.
+    // along the rows, then down the columns.
     const int partRows = partSize(footprintRows), partColumns = partSize(footprintColumns);
     HugePageVector<float> partTops;
     try {
@@ -682,25 +684,6 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     for (int part = 0; part < kPartCount; ++part)
         partOffsets[part] = static_cast<std::ptrdiff_t>(part / kParts * partRows - footprintRows) * groundColumns +
                             (part % kParts * partColumns - footprintColumns);
-    // The maxima of the `width` values from each of the `count` values at
-    // `in` on, written to `out` a stride apart; `forward` and `backward`
-    // hold count + width - 1 values.
-    auto slidingMax = [](const float* in, int count, int width, float* out, std::ptrdiff_t stride,
-                         std::vector<float>& forward, std::vector<float>& backward) {
-        const int n = count + width - 1;
-        constexpr float kNone = -std::numeric_limits<float>::infinity();
-        auto at = [&](int e) { return e < count ? in[e] : kNone; };
-        for (int e = 0; e < n; ++e)
-            forward[static_cast<std::size_t>(e)] =
-                e % width == 0 ? at(e) : std::max(forward[static_cast<std::size_t>(e - 1)], at(e));
-        for (int e = n - 1; e >= 0; --e)
-            backward[static_cast<std::size_t>(e)] =
-                e == n - 1 || (e + 1) % width == 0 ? at(e)
-                                                    : std::max(backward[static_cast<std::size_t>(e + 1)], at(e));
-        for (int e = 0; e < count; ++e)
-            out[e * stride] =
-                std::max(backward[static_cast<std::size_t>(e)], forward[static_cast<std::size_t>(e + width - 1)]);
-    };
     auto roundedUp = [](double v) {
         if (!(v >= -std::numeric_limits<float>::max()))
             return -std::numeric_limits<float>::infinity();
@@ -716,7 +699,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             const double* g = geometry->Row(i);
             for (int j = 0; j < geometryColumns; ++j)
                 row[static_cast<std::size_t>(j)] = roundedUp(g[j]);
-            slidingMax(row.data(), geometryColumns, partColumns,
+            slidingMax(row.data(), geometryColumns, 0, partColumns,
                        partTops.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(geometryColumns), 1,
                        forward, backward);
         }
@@ -728,7 +711,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             float* top = partTops.data() + j;
             for (int i = 0; i < geometryRows; ++i)
                 column[static_cast<std::size_t>(i)] = top[static_cast<std::ptrdiff_t>(i) * geometryColumns];
-            slidingMax(column.data(), geometryRows, partRows, top, geometryColumns, forward, backward);
+            slidingMax(column.data(), geometryRows, 0, partRows, top, geometryColumns, forward, backward);
         }
     });
     // Whether the straight move from cell (r, c) at za to its neighbour
