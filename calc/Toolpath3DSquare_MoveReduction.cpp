@@ -41,9 +41,10 @@ constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 // taking them, few enough that the threads end together.
 constexpr std::int64_t kReachRows = 16;
 constexpr std::int64_t kMoveBlock = 8192;
-// The width of the blocks of ground cells whose highest the wall clean-up
-// keeps: a run of listed cells spans at most two.
-constexpr int kGroundBlock = 8;
+// The footprint cut into kParts x kParts squares, each read against the
+// highest ground under it: on a slope the lower squares' cells stop early.
+constexpr int kParts = 2;
+constexpr int kPartCount = kParts * kParts;
 
 int Sign(int v)
 {
@@ -240,6 +241,29 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // Each geometry cell's highest neighbour in its row within the tables'
     // half width: a row of the footprint whose highest cell and highest
     // cutter value together stay below a height cannot ask for more.
+    // The maxima of the windows of `width` values from `lead` before each
+    // of the `count` values at `in`, written to `out` a stride apart; the
+    // window's maximum from the running maxima of blocks of its width,
+    // forwards and backwards: three comparisons a value whatever the width.
+    // `forward` and `backward` hold count + width - 1 values.
+    auto slidingMax = []<typename T>(const T* in, int count, int lead, int width, T* out, std::ptrdiff_t stride,
+                                     std::vector<T>& forward, std::vector<T>& backward) {
+        const int n = count + width - 1;
+        // Padded by the lowest value on either side.
+        auto at = [&](int e) {
+            return e >= lead && e < count + lead ? in[e - lead] : std::numeric_limits<T>::lowest();
+        };
+        for (int e = 0; e < n; ++e)
+            forward[static_cast<std::size_t>(e)] =
+                e % width == 0 ? at(e) : std::max(forward[static_cast<std::size_t>(e - 1)], at(e));
+        for (int e = n - 1; e >= 0; --e)
+            backward[static_cast<std::size_t>(e)] =
+                e == n - 1 || (e + 1) % width == 0 ? at(e)
+                                                    : std::max(backward[static_cast<std::size_t>(e + 1)], at(e));
+        for (int e = 0; e < count; ++e)
+            out[e * stride] =
+                std::max(backward[static_cast<std::size_t>(e)], forward[static_cast<std::size_t>(e + width - 1)]);
+    };
     DoubleArray2D reach;
     auto buildReach = [&]() -> bool {
         const Shifted* any = table(0, 0, kExact);
@@ -248,31 +272,12 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         const int k = any->table.GetColumnCount() / 2;
         const int columns = geometry->GetColumnCount();
         // Rows on every thread, each thread first touching the rows it
-        // writes. Each window's maximum from the running maxima of blocks of
-        // the window's width, forwards and backwards: three comparisons a
-        // cell whatever the width.
+        // writes.
         ForEachBlock(threads, geometry->GetRowCount(), kReachRows, [&](std::int64_t first, std::int64_t last) {
-            const int width = 2 * k + 1;
             const auto padded = static_cast<std::size_t>(columns + 2 * k);
             std::vector<double> forward(padded), backward(padded);
-            for (auto i = static_cast<int>(first); i < last; ++i) {
-                const double* g = geometry->Row(i);
-                // Padded by k cells of the lowest double on either side.
-                auto at = [&](int e) { return e >= k && e < columns + k ? g[e - k] : kLowest; };
-                const int n = static_cast<int>(padded);
-                for (int e = 0; e < n; ++e)
-                    forward[static_cast<std::size_t>(e)] =
-                        e % width == 0 ? at(e) : std::max(forward[static_cast<std::size_t>(e - 1)], at(e));
-                for (int e = n - 1; e >= 0; --e)
-                    backward[static_cast<std::size_t>(e)] =
-                        e == n - 1 || (e + 1) % width == 0
-                            ? at(e)
-                            : std::max(backward[static_cast<std::size_t>(e + 1)], at(e));
-                double* out = reach.Row(i);
-                for (int j = 0; j < columns; ++j)
-                    out[j] = std::max(backward[static_cast<std::size_t>(j)],
-                                      forward[static_cast<std::size_t>(j + width - 1)]);
-            }
+            for (auto i = static_cast<int>(first); i < last; ++i)
+                slidingMax(geometry->Row(i), columns, k, 2 * k + 1, reach.Row(i), 1, forward, backward);
         });
             return true;
     };
@@ -381,26 +386,26 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         std::vector<RiskyBound> bounds;
         // Band b holds the climbs from edges[b - 1] up to edges[b] (the
         // first from minus infinity, the last to plus infinity); its cells
-        // are members[start[b]] .. members[start[b + 1] - 1].
+        // in part p of the footprint are members[start[q]] ..
+        // members[start[q + 1] - 1], q = b kPartCount + p.
         std::vector<double> edges;
         std::vector<std::size_t> start;
         std::vector<std::uint32_t> members;
-        // Each band's members in runs along a row, no wider than a block
-        // of the ground's block maxima (runStart as start): a run whose
-        // highest cutter value over the highest ground of its blocks stays
-        // below a step's height is passed over whole.
-        struct Run {
-            int i, j0, j1;
-            double top;
-            std::size_t from, to;
-        };
-        std::vector<Run> runs;
-        std::vector<std::size_t> runStart;
+        // Each member's offset from the axis in the ground's cells (its
+        // rows lie one after another), its cutter value and its rises from
+        // A and B, in the members' order: a part's cells read straight
+        // through, from the highest value down, with a branch taken only for
+        // a cell that asks for more than the first bound allows.
+        std::vector<std::ptrdiff_t> offsets;
+        std::vector<double> values, fromA, fromB;
     };
     // Each cell's interval of climbs, widened far beyond the rounding of
     // the step's own sums, so that the band of a climb lists every cell the
     // exact test below can let through.
-    auto BandClimbs = [](RiskyLists& lists, double t) {
+    const std::ptrdiff_t groundColumns = geometry->GetColumnCount();
+    // The rows and columns of a part of the footprint of half sizes h, k.
+    auto partSize = [](int half) { return (2 * half + 1 + kParts - 1) / kParts; };
+    auto BandClimbs = [groundColumns, partSize](RiskyLists& lists, double t, int h, int k) {
         constexpr double kMargin = 1e-6;
         constexpr std::size_t kBands = 64;
         const std::size_t n = lists.cells.size();
@@ -434,26 +439,38 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                     inBand[b].push_back(static_cast<std::uint32_t>(c));
         lists.start.assign(1, 0);
         lists.members.clear();
-        lists.runs.clear();
-        lists.runStart.assign(1, 0);
-        for (const auto& members : inBand) {
-            // The cells came in row order, so a band's are in it too.
+        lists.offsets.clear();
+        lists.values.clear();
+        lists.fromA.clear();
+        lists.fromB.clear();
+        auto partOf = [&](std::uint32_t member) {
+            const Risky& cell = lists.cells[member];
+            return (cell.i + h) / partSize(h) * kParts + (cell.j + k) / partSize(k);
+        };
+        for (auto& members : inBand) {
+            // Part by part, the highest cutter values first: read against
+            // the highest ground under the part, the rest of its cells often
+            // cannot ask for more.
+            std::stable_sort(members.begin(), members.end(), [&](std::uint32_t a, std::uint32_t b) {
+                const int pa = partOf(a), pb = partOf(b);
+                return pa != pb ? pa < pb : lists.cells[a].value > lists.cells[b].value;
+            });
+            const std::size_t base = lists.members.size();
             for (const std::uint32_t member : members) {
                 const Risky& cell = lists.cells[member];
-                const std::size_t at = lists.members.size();
-                if (lists.runs.size() == lists.runStart.back() || lists.runs.back().i != cell.i ||
-                    cell.j - lists.runs.back().j0 >= kGroundBlock)
-                    lists.runs.push_back({cell.i, cell.j, cell.j, cell.value, at, at + 1});
-                else {
-                    RiskyLists::Run& run = lists.runs.back();
-                    run.j1 = cell.j;
-                    run.top = std::max(run.top, cell.value);
-                    run.to = at + 1;
-                }
                 lists.members.push_back(member);
+                lists.offsets.push_back(static_cast<std::ptrdiff_t>(cell.i) * groundColumns + cell.j);
+                lists.values.push_back(cell.value);
+                lists.fromA.push_back(cell.fromA);
+                lists.fromB.push_back(cell.fromB);
             }
-            lists.start.push_back(lists.members.size());
-            lists.runStart.push_back(lists.runs.size());
+            // Each part's end: where the next part's cells begin.
+            std::size_t end = 0;
+            for (int part = 0; part < kPartCount; ++part) {
+                while (end < members.size() && partOf(members[end]) == part)
+                    ++end;
+                lists.start.push_back(base + end);
+            }
         }
     };
     RiskyLists risky[9][kWallSamples];
@@ -525,7 +542,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                                 lists.bounds.push_back({ta, tb, moveA, moveB});
                             }
                         }
-                    BandClimbs(lists, t);
+                    BandClimbs(lists, t, h, k);
                 }
             }
     }
@@ -533,24 +550,170 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // The listed cells' offsets reach this far from the axis.
     const int footprintRows = table(0, 0, kExact)->table.GetRowCount() / 2;
     const int footprintColumns = table(0, 0, kExact)->table.GetColumnCount() / 2;
-    // The highest ground of each block of kGroundBlock cells along a row.
-    DoubleArray2D groundBlocks;
-    if (!groundBlocks.CreateUnfilled(geometryRows, (geometryColumns + kGroundBlock - 1) / kGroundBlock))
-        return 0;
-    ForEachBlock(threads, geometryRows, kReachRows, [&](std::int64_t first, std::int64_t last) {
-        for (auto i = static_cast<int>(first); i < last; ++i) {
-            const double* g = geometry->Row(i);
-            double* out = groundBlocks.Row(i);
-            for (int b = 0, j = 0; j < geometryColumns; ++b) {
-                double top = g[j];
-                for (const int end = std::min(j + kGroundBlock, geometryColumns); ++j < end;)
-                    top = std::max(top, g[j]);
-                out[b] = top;
+    // The cells that the cutter meets on only part of the way between two
+    // lattice points, entering or leaving its footprint there: the samples
+    // never read them where they ask the most, and beside a wall or an open
+    // edge that a step drops or climbs along, the straight move would cut
+    // them. For each quarter of a step, those cells with the cutter's
+    // highest surface over them seen from anywhere within the quarter, part
+    // by part of the footprint and the highest values first: such a cell
+    // asks no more than its ground plus that value over the quarter, which
+    // the move must clear at the lower of the quarter's ends. The surface
+    // over a cell falls with the cell's nearest distance from the axis, and
+    // along a row or column that distance only grows or only shrinks over a
+    // quarter for a cell seen at one end alone: there the higher of the
+    // ends' values is the highest, and the cell asks the most at that end,
+    // where the sample or the end's own height already holds it. So along
+    // a row or column only a cell leaving the footprint on a step that
+    // drops (the first list) or entering it on a step that climbs (the
+    // second) can ask for more. Along a diagonal a cell may pass by between
+    // the ends: all are in the first list, with the value seen from
+    // anywhere within a quarter of a cell of the quarter's start. With
+    // planes, the ground is the plane's highest over the part of the cell
+    // that the cutter can reach from the quarter (`reach`, its offsets from
+    // the cell's centre in half cells along X and Y): entering or leaving,
+    // the cutter meets only a strip of the cell.
+    struct Reach {
+        double x0, x1, y0, y1;
+    };
+    struct PassingList {
+        std::vector<std::pair<int, int>> cells;
+        std::vector<std::ptrdiff_t> offsets;
+        std::vector<double> values;
+        std::vector<Reach> reach;
+        std::vector<std::size_t> start;
+    };
+    // No point of the cutter lies farther from its axis than the nearest
+    // point of any cell its table leaves out.
+    double reachRadius = kUnbounded;
+    {
+        const DoubleArray2D& own = table(0, 0, kExact)->table;
+        const double cellX = cutter->GetCellX(), cellY = cutter->GetCellY();
+        for (int i = -footprintRows; i <= footprintRows; ++i)
+            for (int j = -footprintColumns; j <= footprintColumns; ++j)
+                if (own.Get(footprintRows + i, footprintColumns + j) == kLowest)
+                    reachRadius = std::min(reachRadius, std::hypot(std::max(0.0, std::abs(i) - 0.5) * cellX,
+                                                                   std::max(0.0, std::abs(j) - 0.5) * cellY));
+    }
+    const double reachX = reachRadius / cutter->GetCellX(), reachY = reachRadius / cutter->GetCellY();
+    PassingList passing[9][kLattice][2];
+    // The highest value of each list's part over all quarters.
+    double passingTop[9][2][kPartCount];
+    std::fill(&passingTop[0][0][0], &passingTop[0][0][0] + 9 * 2 * kPartCount, kLowest);
+    for (int dr = -1; dr <= 1; ++dr)
+        for (int dc = -1; dc <= 1; ++dc) {
+            if (dr == 0 && dc == 0)
+                continue;
+            const bool diagonal = dr != 0 && dc != 0;
+            for (int w = 0; w < kLattice; ++w) {
+                const Shifted* before = table(w * dr, w * dc, kExact);
+                const Shifted* after = table((w + 1) * dr, (w + 1) * dc, kExact);
+                const Shifted* within = diagonal ? table(w * dr, w * dc, kWide) : before;
+                if (before == nullptr || after == nullptr || within == nullptr)
+                    return 0;
+                struct Passing {
+                    int i, j, part;
+                    double value;
+                    Reach reach;
+                    int list;
+                };
+                // The axis's way over the quarter, in cells.
+                const double t0 = static_cast<double>(w) / kLattice, t1 = static_cast<double>(w + 1) / kLattice;
+                const double lowX = std::min(t0 * dr, t1 * dr) - reachX, highX = std::max(t0 * dr, t1 * dr) + reachX;
+                const double lowY = std::min(t0 * dc, t1 * dc) - reachY, highY = std::max(t0 * dc, t1 * dc) + reachY;
+                std::vector<Passing> found;
+                for (int i = -footprintRows; i <= footprintRows; ++i)
+                    for (int j = -footprintColumns; j <= footprintColumns; ++j) {
+                        const double atStart = before->table.Get(footprintRows + i, footprintColumns + j);
+                        const double atEnd = after->table.Get(footprintRows + i, footprintColumns + j);
+                        const double value = diagonal ? within->table.Get(footprintRows + i, footprintColumns + j)
+                                                      : std::max(atStart, atEnd);
+                        if (value == kLowest || (atStart != kLowest && atEnd != kLowest))
+                            continue;
+                        // The cell's strip within the reach's box around the way,
+                        // in half cells from its centre; none, and the cutter
+                        // cannot meet it.
+                        const Reach reach{2.0 * (std::max(i - 0.5, lowX) - i), 2.0 * (std::min(i + 0.5, highX) - i),
+                                          2.0 * (std::max(j - 0.5, lowY) - j), 2.0 * (std::min(j + 0.5, highY) - j)};
+                        if (reach.x0 > reach.x1 || reach.y0 > reach.y1)
+                            continue;
+                        const int part = (i + footprintRows) / partSize(footprintRows) * kParts +
+                                         (j + footprintColumns) / partSize(footprintColumns);
+                        found.push_back({i, j, part, value, reach, !diagonal && atStart == kLowest ? 1 : 0});
+                    }
+                std::stable_sort(found.begin(), found.end(), [](const Passing& a, const Passing& b) {
+                    return a.list != b.list ? a.list < b.list : a.part != b.part ? a.part < b.part : a.value > b.value;
+                });
+                std::size_t end = 0;
+                for (int kind = 0; kind < 2; ++kind) {
+                    PassingList& list = passing[(dr + 1) * 3 + dc + 1][w][kind];
+                    list.start.assign(1, 0);
+                    for (int part = 0; part < kPartCount; ++part) {
+                        for (; end < found.size() && found[end].list == kind && found[end].part == part; ++end) {
+                            const Passing& cell = found[end];
+                            // The part's first is its highest.
+                            if (list.cells.size() == list.start.back())
+                                passingTop[(dr + 1) * 3 + dc + 1][kind][part] =
+                                    std::max(passingTop[(dr + 1) * 3 + dc + 1][kind][part], cell.value);
+                            list.cells.emplace_back(cell.i, cell.j);
+                            list.offsets.push_back(static_cast<std::ptrdiff_t>(cell.i) * groundColumns + cell.j);
+                            list.values.push_back(cell.value);
+                            list.reach.push_back(cell.reach);
+                        }
+                        list.start.push_back(list.cells.size());
+                    }
+                }
             }
         }
-    });
     int offsetX = 0, offsetY = 0;
     toolCentreGrid->GetGeometryOffsets(offsetX, offsetY);
+    // The ground's cells, row after row.
+    const double* ground = geometry->Row(0);
+    // The highest ground of the square of a part of the footprint from each
+    // cell on, rounded up to a float (half the memory, still a bound):
+    // along the rows, then down the columns.
+    const int partRows = partSize(footprintRows), partColumns = partSize(footprintColumns);
+    HugePageVector<float> partTops;
+    try {
+        partTops.resize(static_cast<std::size_t>(geometryRows) * static_cast<std::size_t>(geometryColumns));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    // Each part's square from the axis's cell.
+    std::ptrdiff_t partOffsets[kPartCount];
+    for (int part = 0; part < kPartCount; ++part)
+        partOffsets[part] = static_cast<std::ptrdiff_t>(part / kParts * partRows - footprintRows) * groundColumns +
+                            (part % kParts * partColumns - footprintColumns);
+    auto roundedUp = [](double v) {
+        if (!(v >= -std::numeric_limits<float>::max()))
+            return -std::numeric_limits<float>::infinity();
+        if (!(v <= std::numeric_limits<float>::max()))
+            return std::numeric_limits<float>::infinity();
+        const auto f = static_cast<float>(v);
+        return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+    };
+    ForEachBlock(threads, geometryRows, kReachRows, [&](std::int64_t first, std::int64_t last) {
+        const auto padded = static_cast<std::size_t>(geometryColumns + partColumns);
+        std::vector<float> row(static_cast<std::size_t>(geometryColumns)), forward(padded), backward(padded);
+        for (auto i = static_cast<int>(first); i < last; ++i) {
+            const double* g = geometry->Row(i);
+            for (int j = 0; j < geometryColumns; ++j)
+                row[static_cast<std::size_t>(j)] = roundedUp(g[j]);
+            slidingMax(row.data(), geometryColumns, 0, partColumns,
+                       partTops.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(geometryColumns), 1,
+                       forward, backward);
+        }
+    });
+    ForEachBlock(threads, geometryColumns, kReachRows, [&](std::int64_t first, std::int64_t last) {
+        const auto padded = static_cast<std::size_t>(geometryRows + partRows);
+        std::vector<float> column(static_cast<std::size_t>(geometryRows)), forward(padded), backward(padded);
+        for (auto j = static_cast<int>(first); j < last; ++j) {
+            float* top = partTops.data() + j;
+            for (int i = 0; i < geometryRows; ++i)
+                column[static_cast<std::size_t>(i)] = top[static_cast<std::ptrdiff_t>(i) * geometryColumns];
+            slidingMax(column.data(), geometryRows, 0, partRows, top, geometryColumns, forward, backward);
+        }
+    });
     // Whether the straight move from cell (r, c) at za to its neighbour
     // (r + dr, c + dc) at zb passes below what the geometry asks. A cell
     // asks no more than za + C_t - C_A and no more than zb + C_t - C_B, so
@@ -561,6 +724,13 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         // A footprint wholly on the grid needs no check of each cell.
         const bool inside = gr - footprintRows >= 0 && gr + footprintRows < geometryRows &&
                             gc - footprintColumns >= 0 && gc + footprintColumns < geometryColumns;
+        // The axis's cell in the ground's and the planes' cells, and the
+        // highest ground under each part of the footprint.
+        const std::ptrdiff_t axis = static_cast<std::ptrdiff_t>(gr) * groundColumns + gc;
+        double highest[kPartCount];
+        for (int part = 0; part < kPartCount; ++part)
+            highest[part] = inside ? static_cast<double>(partTops[static_cast<std::size_t>(axis + partOffsets[part])])
+                                   : kUnbounded;
         for (int s = 0; s < kWallSamples; ++s) {
             const double t = static_cast<double>((s + 1) * kLattice / (kWallSamples + 1)) / kLattice;
             const double limit = za + t * (zb - za) + kWallTolerance;
@@ -568,50 +738,83 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             const RiskyLists& lists = risky[(dr + 1) * 3 + dc + 1][s];
             const auto band = static_cast<std::size_t>(
                 std::upper_bound(lists.edges.begin(), lists.edges.end(), zb - za) - lists.edges.begin());
-            const Risky* cells = lists.cells.data();
-            for (std::size_t u = lists.runStart[band], runEnd = lists.runStart[band + 1]; u < runEnd; ++u) {
-                const RiskyLists::Run& run = lists.runs[u];
-                const int i = gr + run.i;
-                if (!inside && (i < 0 || i >= geometryRows))
-                    continue;
-                const int j0 = inside ? gc + run.j0 : std::max(gc + run.j0, 0);
-                const int j1 = inside ? gc + run.j1 : std::min(gc + run.j1, geometryColumns - 1);
-                if (j0 > j1)
-                    continue;
-                const double* blocks = groundBlocks.Row(i);
-                double ground = std::max(blocks[static_cast<unsigned>(j0) / kGroundBlock],
-                                         blocks[static_cast<unsigned>(j1) / kGroundBlock]);
-                if (ground + run.top <= limit)
-                    continue;
-                const double* row = geometry->Row(i);
-                for (std::size_t n = run.from; n < run.to; ++n) {
-                    const std::uint32_t member = lists.members[n];
-                    const Risky& cell = cells[member];
-                    if (!(cell.fromA > overA && cell.fromB > overB))
-                        continue;
-                    const int j = gc + cell.j;
-                    if (!inside && (j < 0 || j >= geometryColumns))
-                        continue;
-                    ground = row[j];
-                    if (ground + cell.value <= limit)
+            const std::ptrdiff_t* offsets = lists.offsets.data();
+            const double* values = lists.values.data();
+            const double* fromA = lists.fromA.data();
+            const double* fromB = lists.fromB.data();
+            for (int part = 0; part < kPartCount; ++part) {
+                const std::size_t first = lists.start[band * kPartCount + static_cast<std::size_t>(part)];
+                const std::size_t last = lists.start[band * kPartCount + static_cast<std::size_t>(part) + 1];
+                // Past the first value that even the part's highest ground
+                // keeps below the step, none asks for more.
+                for (std::size_t n = first; n < last && highest[part] + values[n] > limit; ++n) {
+                    if (!inside) {
+                        const Risky& cell = lists.cells[lists.members[n]];
+                        if (gr + cell.i < 0 || gr + cell.i >= geometryRows || gc + cell.j < 0 ||
+                            gc + cell.j >= geometryColumns)
+                            continue;
+                    }
+                    const std::ptrdiff_t at = axis + offsets[n];
+                    const double height = ground[at];
+                    // All three tests at once: the branch is seldom taken.
+                    if (!((fromA[n] > overA) & (fromB[n] > overB) & (height + values[n] > limit)))
                         continue;
                     if (planes == nullptr)
                         return true;
-                    const CellPlane& plane = planes[static_cast<std::size_t>(i) * geometryColumns + j];
-                    const RiskyBound& bound = lists.bounds[member];
-                    if (TangentDemand(ground, plane, bound.tangentA) + bound.moveA > limit &&
-                        TangentDemand(ground, plane, bound.tangentB) + bound.moveB > limit)
+                    const CellPlane& plane = planes[at];
+                    const RiskyBound& bound = lists.bounds[lists.members[n]];
+                    if (TangentDemand(height, plane, bound.tangentA) + bound.moveA > limit &&
+                        TangentDemand(height, plane, bound.tangentB) + bound.moveB > limit)
+                        return true;
+                }
+            }
+        }
+        // Along a row or column a level step has no cell to fear, one that
+        // drops only those leaving, one that climbs only those entering.
+        const bool diagonal = dr != 0 && dc != 0;
+        if (!diagonal && za == zb)
+            return false;
+        const int kind = diagonal || zb < za ? 0 : 1;
+        // A part whose cells that the cutter meets on the way stay below the
+        // lower end of the step is passed over at once.
+        const double lower = std::min(za, zb) + kWallTolerance;
+        for (int part = 0; part < kPartCount; ++part) {
+            if (highest[part] + passingTop[(dr + 1) * 3 + dc + 1][kind][part] <= lower)
+                continue;
+            for (int w = 0; w < kLattice; ++w) {
+                const PassingList& list = passing[(dr + 1) * 3 + dc + 1][w][kind];
+                const double limit =
+                    std::min(za + (zb - za) * w / kLattice, za + (zb - za) * (w + 1) / kLattice) + kWallTolerance;
+                for (std::size_t n = list.start[static_cast<std::size_t>(part)],
+                                 last = list.start[static_cast<std::size_t>(part) + 1];
+                     n < last && highest[part] + list.values[n] > limit; ++n) {
+                    const auto [i, j] = list.cells[n];
+                    if (!inside && (gr + i < 0 || gr + i >= geometryRows || gc + j < 0 || gc + j >= geometryColumns))
+                        continue;
+                    const std::ptrdiff_t at = axis + list.offsets[n];
+                    const double height = ground[at];
+                    if (height + list.values[n] <= limit)
+                        continue;
+                    if (planes == nullptr)
+                        return true;
+                    const CellPlane& plane = planes[at];
+                    const Reach& reach = list.reach[n];
+                    if (height + plane.lift + std::max(plane.riseX * reach.x0, plane.riseX * reach.x1) +
+                            std::max(plane.riseY * reach.y0, plane.riseY * reach.y1) + list.values[n] >
+                        limit)
                         return true;
                 }
             }
         }
         return false;
     };
-    // Without a strategy angle or border offsets a cell's centre is its
-    // indices times the spacings.
+    // Without a strategy angle a cell's centre is its indices times the
+    // spacings, unless a border offset moves it: only the grid's first and
+    // last rows and columns have one.
     const bool plainCentres = !usesStrategyAngle && !toolCentreGrid->HasActiveBorder();
     auto atCentre = [this, plainCentres](const CUTTERMOVEMENT& m) {
-        if (plainCentres)
+        if (plainCentres || (!usesStrategyAngle && m.gridRow > 0 && m.gridRow < maxRow && m.gridColumn > 0 &&
+                             m.gridColumn < maxColumn))
             return m.x == m.gridRow * gridSpacingX && m.y == m.gridColumn * gridSpacingY;
         CUTTERMOVEMENT centre;
         FillMovement(centre, m.gridRow, m.gridColumn, m.z, m.moveType, m.feedFactor);

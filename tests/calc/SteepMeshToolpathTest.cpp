@@ -157,8 +157,9 @@ void AddWalledPocket(Geometry& mesh)
 }
 
 // A parallel finish of each scene with each cutter, one layer deep, at
-// 0.1 mm: the positions within the scene, a cutter's radius from its edges,
-// stay above the exact cutter and close to it.
+// 0.1 mm: every feed move, beside the part's outer edges too, stays above
+// the exact cutter, and the positions within the scene, a cutter's radius
+// from its edges, stay close to it.
 TEST_F(SteepMesh, ParallelFinishStandsCloseAboveTheExactCutter)
 {
     struct Scene {
@@ -198,8 +199,11 @@ TEST_F(SteepMesh, ParallelFinishStandsCloseAboveTheExactCutter)
             double deepest = 0.0;
             std::vector<double> above;
             const double r = c.diameter / 2.0;
-            // The deepest point of every feed move, sampled every 0.05 mm
-            // along its length and at its end; the lowest height the moves
+            // The deepest point of every feed move, sampled every 0.01 mm
+            // along its length and at its end (a step that drops off or
+            // climbs onto an edge or wall, the part's open edge too, would
+            // cut it over a few hundredths of a millimetre between the
+            // clean-up's samples); the lowest height the moves
             // give each cell centre they reach, at their ends and where a
             // longer move along a row, column or diagonal passes one.
             std::map<std::pair<int, int>, double> lowest;
@@ -208,7 +212,7 @@ TEST_F(SteepMesh, ParallelFinishStandsCloseAboveTheExactCutter)
                 const CUTTERMOVEMENT& b = moves[i];
                 if (b.moveType & kMoveRapid)
                     continue;
-                const int samples = static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / 0.05) + 1;
+                const int samples = static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / 0.01) + 1;
                 for (int n = 1; n <= samples; ++n) {
                     const double t = static_cast<double>(n) / samples;
                     const double x = a.x + t * (b.x - a.x) - ox, y = a.y + t * (b.y - a.y) - oy;
