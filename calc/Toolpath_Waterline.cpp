@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <new>
+#include <thread>
 
 #include "calc/CalculationDriver.h"
+#include "common/ParallelBlocks.h"
+#include "common/ProgressObserver.h"
 #include "calc/InterZGrid.h"
 #include "calc/Waterline.h"
 #include "common/Tolerance.h"
@@ -29,7 +35,7 @@ Toolpath_Waterline::~Toolpath_Waterline() = default;
 
 int Toolpath_Waterline::Calculate(double from, double to)
 {
-    const int result = RunGuarded([&](PositionAllocRegistry& registry) {
+    const int result = RunGuarded([&](PositionAllocRegistry&) {
         BeginCalculation();
         layerCount = GetLayerCount();
         levelDistance = operation->GetWaterlineDistance();
@@ -40,31 +46,37 @@ int Toolpath_Waterline::Calculate(double from, double to)
         progressPosition = from;
         const int rows = toolCentreGrid->GetRowCount();
         const int columns = toolCentreGrid->GetColumnCount();
-        if (!untouched.Create(rows, columns) || !untouched.CopyFrom(*toolCentreGrid) || !work.Create(rows, columns))
+        if (!untouched.Create(rows, columns) || !untouched.CopyFrom(*toolCentreGrid))
             throw ToolpathCalculationException{kCalculationFailed};
+        if (skipAmbient == 2) {
+            if (!ambientMarked.Create(rows, columns) || !ambientMarked.CopyFrom(untouched))
+                throw ToolpathCalculationException{kCalculationFailed};
+            ambientMarked.Replace(toolAmbientLevel, kAmbientMarker);
+        }
         levelCount = std::max(0, static_cast<int>((topLevel - lowestLevel) / levelDistance));
         layerThickness = GetLayerThickness(true);
         BeginLayer(0);
         atClearance = false;
         hasLastCell = false;
+        steps.clear();
         if (operation->GetStrategy() == Strategy_WaterlineUp)
-            CalculateBottomToTop(registry, from, to);
+            CalculateBottomToTop(from, to);
         else
-            CalculateTopToBottom(registry, from, to);
+            CalculateTopToBottom(from, to);
+        progressPosition = from;
+        RunSteps();
+        RiseAtLastCell();
         RemoveContourLoops();
         EndCalculation();
     });
+    steps.clear();
     untouched.Free();
-    work.Free();
+    ambientMarked.Free();
     return result;
 }
 
-void Toolpath_Waterline::ResetWorkGrid()
-{
-    work.CopyFrom(untouched);
-}
-
-Waterline Toolpath_Waterline::MakeTracer(PositionAllocRegistry& registry)
+std::unique_ptr<Waterline> Toolpath_Waterline::MakeTracer(PositionAllocRegistry& registry, std::atomic<bool>& stop,
+                                                          bool pollsObserver)
 {
     WaterlineSettings settings;
     settings.ambientLevel = kAmbientMarker;
@@ -76,10 +88,152 @@ Waterline Toolpath_Waterline::MakeTracer(PositionAllocRegistry& registry)
     settings.cellX = gridSpacingX;
     settings.cellY = gridSpacingY;
     settings.skipper = &toolCentreGrid->GetSkipper();
-    return Waterline(registry, MakeTracingSettings(operation->GetStepsizeFactor()), settings);
+    TracingSettings tracing = MakeTracingSettings(operation->GetStepsizeFactor());
+    // Only the calculation's own thread speaks to the observer; a cancel it
+    // takes stops the tracings on the other threads too.
+    tracing.cancelRequested = [this, &stop, pollsObserver]() {
+        if (pollsObserver && !stop.load() && observer != nullptr && observer->PollCancel() != 0)
+            stop = true;
+        return stop.load();
+    };
+    return std::make_unique<Waterline>(registry, std::move(tracing), settings);
 }
 
-void Toolpath_Waterline::CalculateTopToBottom(PositionAllocRegistry& registry, double from, double to)
+void Toolpath_Waterline::PlanReport(double position)
+{
+    progressPosition = position;
+    LevelStep step;
+    step.kind = LevelStep::kReport;
+    step.progress = position;
+    steps.push_back(std::move(step));
+}
+
+void Toolpath_Waterline::PlanTracing(LevelStep::Kind kind, double level, int levelIndex, bool clampAmbient,
+                                     double lowerLevel, double progress)
+{
+    LevelStep step;
+    step.kind = kind;
+    step.level = level;
+    step.levelIndex = levelIndex;
+    step.clampAmbient = clampAmbient;
+    step.lowerLevel = lowerLevel;
+    step.progress = progress;
+    steps.push_back(std::move(step));
+}
+
+void Toolpath_Waterline::RunSteps()
+{
+    const int threads = std::max(1, toolCentreGrid->GetThreadCount());
+    // A stretch holds a few tracings per thread, so that a slow level does
+    // not hold the others back, and no more, so that the position lists
+    // of only a few levels wait to be cut.
+    const std::size_t stretch = static_cast<std::size_t>(4 * threads);
+    // The grids that clearings reshape, one per tracing at a time.
+    std::vector<DoubleArray2D> scratch(static_cast<std::size_t>(threads));
+    std::vector<int> freeScratch;
+    std::mutex mutex;
+    std::vector<std::size_t> pending;
+    const std::thread::id caller = std::this_thread::get_id();
+    for (std::size_t cut = 0; cut < steps.size();) {
+        pending.clear();
+        std::size_t end = cut;
+        for (; end < steps.size() && pending.size() < stretch; ++end)
+            if (steps[end].kind != LevelStep::kReport)
+                pending.push_back(end);
+        // Looked for once a stretch, before its tracings start.
+        if (observer != nullptr && observer->PollCancel() != 0)
+            throw ToolpathCalculationException{kCalculationCancelled};
+        std::atomic<bool> stop{false};
+        std::exception_ptr failure;
+        freeScratch.clear();
+        for (int k = threads - 1; k >= 0; --k)
+            freeScratch.push_back(k);
+        ForEachBlock(threads, static_cast<std::int64_t>(pending.size()), 1, [&](std::int64_t first, std::int64_t) {
+            if (stop.load())
+                return;
+            int slot = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                slot = freeScratch.back();
+                freeScratch.pop_back();
+            }
+            try {
+                TraceStep(steps[pending[static_cast<std::size_t>(first)]], scratch[static_cast<std::size_t>(slot)],
+                          stop, std::this_thread::get_id() == caller);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!failure)
+                    failure = std::current_exception();
+                stop = true;
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            freeScratch.push_back(slot);
+        });
+        if (failure)
+            std::rethrow_exception(failure);
+        for (; cut < end; ++cut) {
+            CutStep(steps[cut]);
+            steps[cut].tracer.reset();
+            steps[cut].registry.reset();
+        }
+    }
+}
+
+void Toolpath_Waterline::TraceStep(LevelStep& step, DoubleArray2D& scratch, std::atomic<bool>& stop,
+                                   bool pollsObserver)
+{
+    step.registry = std::make_unique<PositionAllocRegistry>();
+    step.tracer = MakeTracer(*step.registry, stop, pollsObserver);
+    Waterline& tracer = *step.tracer;
+    if (step.kind == LevelStep::kContours) {
+        tracer.Trace(ContourGrid(), step.level, false);
+        return;
+    }
+    if (!scratch.Create(untouched.GetRowCount(), untouched.GetColumnCount()) || !scratch.CopyFrom(untouched))
+        throw std::bad_alloc();
+    if (step.kind == LevelStep::kPlanes) {
+        tracer.TraceOffsetsWithinAmbient(scratch, untouched, step.level, step.lowerLevel);
+        return;
+    }
+    if (step.clampAmbient)
+        scratch.ClampBelow(toolAmbientLevel, kHigh);
+    if (skipAmbient == 1) {
+        // The ring of ambient cells along the material is cleared with the
+        // level; the rest of the ambient area is left out.
+        if (step.level >= toolAmbientLevel)
+            scratch.MarkBoundaryCells(toolAmbientLevel, step.level, 4, DoubleArray2D::kAtLevel, false);
+        scratch.Replace(toolAmbientLevel, kHigh);
+    } else if (skipAmbient == 2) {
+        scratch.Replace(toolAmbientLevel, kHigh);
+    }
+    tracer.TraceOffsets(scratch, step.level, skipAmbient == 0);
+}
+
+void Toolpath_Waterline::CutStep(LevelStep& step)
+{
+    switch (step.kind) {
+    case LevelStep::kReport:
+        ReportProgress(step.progress);
+        break;
+    case LevelStep::kContours: {
+        const int direction = operation->GetDirection();
+        const bool forward = direction == 1 || (direction == 0 && step.levelIndex % 2 == 0);
+        const Waterline& tracer = *step.tracer;
+        for (std::int64_t i = 0; i < tracer.GetContourCount(); ++i)
+            CutPath(tracer.GetContour(i), forward, step.level, ContourGrid());
+        break;
+    }
+    case LevelStep::kClear:
+        ReportProgress(step.progress);
+        CutChains(step.tracer->GetChains(), step.level);
+        break;
+    case LevelStep::kPlanes:
+        CutChains(step.tracer->GetChains(), step.level);
+        break;
+    }
+}
+
+void Toolpath_Waterline::CalculateTopToBottom(double from, double to)
 {
     const int n = levelCount;
     // A height below one distance has a single level, at the top.
@@ -92,22 +246,21 @@ void Toolpath_Waterline::CalculateTopToBottom(PositionAllocRegistry& registry, d
         const double previous = w + levelDistance;
         const double end = progressPosition + step;
         if (method == 1 && i == 0 && skipAmbient == 0)
-            ClearLevel(registry, ambient, true, progressPosition, end);
+            ClearLevel(ambient, true, progressPosition, end);
         if (method == 2 && w < ambient && ambient < previous)
-            ClearLevel(registry, ambient, true, progressPosition, end);
+            ClearLevel(ambient, true, progressPosition, end);
         depth += levelDistance;
         const bool clear = layerCount != 1 && layerThickness <= depth;
-        CutLevel(registry, w, i, clear, method, end);
+        CutLevel(w, i, clear, method, end);
         if (clear)
             depth = 0.0;
         if (method == 0 && i == n && skipAmbient == 0)
-            ClearLevel(registry, ambient, false, progressPosition, end);
-        ReportProgress(end);
+            ClearLevel(ambient, false, progressPosition, end);
+        PlanReport(end);
     }
-    RiseAtLastCell();
 }
 
-void Toolpath_Waterline::CalculateBottomToTop(PositionAllocRegistry& registry, double from, double to)
+void Toolpath_Waterline::CalculateBottomToTop(double from, double to)
 {
     const int n = levelCount;
     const double step = (to - from) / (1.5 * std::max(n, 1));
@@ -128,14 +281,14 @@ void Toolpath_Waterline::CalculateBottomToTop(PositionAllocRegistry& registry, d
         const double end = progressPosition + step;
         depth += d;
         if (method == 0 && remaining + 1 == n && skipAmbient == 0)
-            ClearLevel(registry, ambient, false, progressPosition, end);
+            ClearLevel(ambient, false, progressPosition, end);
         if (method == 1 && remaining == 0 && skipAmbient == 0)
-            ClearLevel(registry, ambient, true, progressPosition, end);
+            ClearLevel(ambient, true, progressPosition, end);
         if (method == 2 && w < ambient && ambient < previous)
-            ClearLevel(registry, ambient, true, progressPosition, end);
+            ClearLevel(ambient, true, progressPosition, end);
         // Method 0 clears the lowest level of each group of several layers.
         const bool clear = method == 0 ? !(layerCount == 1 || inGroup != a) : layerCount != 1 && layerThickness <= depth;
-        CutLevel(registry, w, remaining, clear, method, end);
+        CutLevel(w, remaining, clear, method, end);
         if (clear)
             depth = 0.0;
         --inGroup;
@@ -159,28 +312,26 @@ void Toolpath_Waterline::CalculateBottomToTop(PositionAllocRegistry& registry, d
         }
         progressPosition = end;
         if (progressPosition < to)
-            ReportProgress(progressPosition);
+            PlanReport(progressPosition);
         if (last)
             break;
     }
-    RiseAtLastCell();
 }
 
-void Toolpath_Waterline::CutLevel(PositionAllocRegistry& registry, double level, int levelIndex, bool clear,
-                                  int method, double progressTo)
+void Toolpath_Waterline::CutLevel(double level, int levelIndex, bool clear, int method, double progressTo)
 {
     if (clear) {
-        ClearLevel(registry, level, false, progressPosition, progressTo);
+        ClearLevel(level, false, progressPosition, progressTo);
         return;
     }
-    CutLevelContours(registry, level, levelIndex);
+    PlanTracing(LevelStep::kContours, level, levelIndex, false, 0.0, 0.0);
     const double ambient = toolAmbientLevel;
     const double lower = level - levelDistance;
     const bool planes = method == 0   ? ambient < lower
                         : method == 1 ? level < ambient
                                       : !(ambient > lower && level > ambient);
-    if (planes)
-        CutLevelPlanes(registry, level, lower);
+    if (planes && operation->GetFillHorizontalWaterlinePlanes())
+        PlanTracing(LevelStep::kPlanes, level, levelIndex, false, lower, 0.0);
 }
 
 void Toolpath_Waterline::RiseAtLastCell()
@@ -189,51 +340,12 @@ void Toolpath_Waterline::RiseAtLastCell()
         WaterlineMove(lastCell.row, lastCell.column, clearanceHeight, rapidMoveType, 1.0f);
 }
 
-void Toolpath_Waterline::CutLevelContours(PositionAllocRegistry& registry, double level, int levelIndex)
+void Toolpath_Waterline::ClearLevel(double level, bool clampAmbient, double from, double to)
 {
-    const DoubleArray2D* grid = &untouched;
-    if (skipAmbient == 2) {
-        ResetWorkGrid();
-        work.Replace(toolAmbientLevel, kAmbientMarker);
-        grid = &work;
-    }
-    Waterline tracer = MakeTracer(registry);
-    tracer.Trace(*grid, level, false);
-    const int direction = operation->GetDirection();
-    const bool forward = direction == 1 || (direction == 0 && levelIndex % 2 == 0);
-    for (std::int64_t i = 0; i < tracer.GetContourCount(); ++i)
-        CutPath(tracer.GetContour(i), forward, level, *grid);
-}
-
-void Toolpath_Waterline::ClearLevel(PositionAllocRegistry& registry, double level, bool clampAmbient, double from,
-                                    double to)
-{
-    ResetWorkGrid();
-    if (clampAmbient)
-        work.ClampBelow(toolAmbientLevel, kHigh);
-    if (skipAmbient == 1) {
-        // The ring of ambient cells along the material is cleared with the
-        // level; the rest of the ambient area is left out.
-        if (level >= toolAmbientLevel)
-            work.MarkBoundaryCells(toolAmbientLevel, level, 4, DoubleArray2D::kAtLevel, false);
-        work.Replace(toolAmbientLevel, kHigh);
-    } else if (skipAmbient == 2) {
-        work.Replace(toolAmbientLevel, kHigh);
-    }
-    Waterline tracer = MakeTracer(registry);
-    tracer.TraceOffsets(work, level, skipAmbient == 0);
-    ReportProgress((from + to) * 0.5);
-    CutChains(tracer.GetChains(), level);
-}
-
-void Toolpath_Waterline::CutLevelPlanes(PositionAllocRegistry& registry, double level, double lowerLevel)
-{
-    if (!operation->GetFillHorizontalWaterlinePlanes())
-        return;
-    ResetWorkGrid();
-    Waterline tracer = MakeTracer(registry);
-    tracer.TraceOffsetsWithinAmbient(work, untouched, level, lowerLevel);
-    CutChains(tracer.GetChains(), level);
+    // The position reported once its rings are traced, where the levels
+    // after it go on.
+    progressPosition = (from + to) * 0.5;
+    PlanTracing(LevelStep::kClear, level, 0, clampAmbient, 0.0, progressPosition);
 }
 
 void Toolpath_Waterline::CutChains(const LayerPositionList& chains, double level)
