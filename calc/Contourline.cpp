@@ -209,7 +209,8 @@ bool Contourline::StartInside(int row, int column)
         column = 0;
     }
     for (; row <= lastRow; ++row, column = 0) {
-        for (; column <= lastColumn; ++column) {
+        for (column = NextStartColumn(row, column); column <= lastColumn;
+             column = NextStartColumn(row, column + 1)) {
             int nr = 0;
             int nc = 0;
             if (NextCell(row, column, nr, nc)) {
@@ -484,6 +485,31 @@ bool Contourline::ChordClear(ArrayPosition a, ArrayPosition b) const
     return true;
 }
 
+bool Contourline::StraightClear(ArrayPosition from, ArrayPosition to, ArrayPosition& clearFrom,
+                                ArrayPosition& clearTo) const
+{
+    // A move along a row or column passes over the cells between its ends
+    // and no others: one that goes on from a clear run along its line
+    // needs only the cells past the run's end. A long straight stretch
+    // thus reads each of its cells once, not once per position dropped.
+    ArrayPosition start = from;
+    const bool sameRow = from.row == to.row && clearFrom.row == from.row && clearTo.row == from.row;
+    const bool sameColumn =
+        from.column == to.column && clearFrom.column == from.column && clearTo.column == from.column;
+    if (clearFrom == from && (sameRow || sameColumn)) {
+        const int a = sameRow ? from.column : from.row;
+        const int b = sameRow ? clearTo.column : clearTo.row;
+        const int c = sameRow ? to.column : to.row;
+        if ((a <= b && b <= c) || (c <= b && b <= a))
+            start = clearTo;
+    }
+    if (!ChordClear(start, to))
+        return false;
+    clearFrom = from;
+    clearTo = to;
+    return true;
+}
+
 void Contourline::RebuildContour(std::int64_t index, Pass pass, int thinningFactor)
 {
     const ArrayPositionList& old = *contours[index];
@@ -520,6 +546,9 @@ void Contourline::RebuildContour(std::int64_t index, Pass pass, int thinningFact
     // clean-up never cuts a corner of the material. A closed contour keeps
     // its start, where it closes.
     int counter = 0;
+    // The straight run the last chord of the straight pass found clear.
+    ArrayPosition straightFrom{-1, -1};
+    ArrayPosition straightTo{-1, -1};
     for (std::int64_t j = judgeFirst; j <= judgeLast; ++j) {
         const ArrayPosition o = at(j);
         auto previous = [&]() { return rebuilt->IsEmpty() ? at(j - 1) : (*rebuilt)[rebuilt->GetCount() - 1]; };
@@ -535,7 +564,7 @@ void Contourline::RebuildContour(std::int64_t index, Pass pass, int thinningFact
                                o.column <= std::max(m.column, t.column);
             const bool inColumn = m.column == o.column && o.column == t.column &&
                                   std::min(m.row, t.row) <= o.row && o.row <= std::max(m.row, t.row);
-            if ((!inRow && !inColumn) || !ChordClear(previous(), t))
+            if ((!inRow && !inColumn) || !StraightClear(previous(), t, straightFrom, straightTo))
                 rebuilt->Add(o);
             break;
         }

@@ -60,6 +60,10 @@ public:
 protected:
     virtual bool NextCell(int row, int column, int& outRow, int& outColumn);
     virtual bool Step(int row, int column, int& outRow, int& outColumn);
+    // The first column from `column` on of the row where Step may find a
+    // neighbour, lastColumn + 1 when none: the search for a contour's start
+    // passes over the cells between at the cost of a read each.
+    virtual int NextStartColumn(int /*row*/, int column) const { return column; }
 
     // Starts the per-level state: stores the grid and sizes the cell index for
     // the window rows firstRow..lastRow and columns firstColumn..lastColumn.
@@ -109,6 +113,9 @@ private:
     // Whether the cutter at the level clears every cell the straight move
     // between the two cell centres passes over.
     bool ChordClear(ArrayPosition a, ArrayPosition b) const;
+    // ChordClear of a move along a row or column, taking the run from
+    // clearFrom to clearTo as clear and remembering the run when clear.
+    bool StraightClear(ArrayPosition from, ArrayPosition to, ArrayPosition& clearFrom, ArrayPosition& clearTo) const;
 
     // Which contours hold a cell as position, and as neighbour: per cell the
     // head of a chain of (contour, next) links, so that NextCell needs no
