@@ -465,7 +465,8 @@ bool Contourline::ChordClear(ArrayPosition a, ArrayPosition b) const
     constexpr double kEdge = 1e-9;
     auto clear = [this](int row, int column) {
         return row < 0 || row > lastRow || column < 0 || column > lastColumn ||
-               grid->Get(row, column) <= level + kWallTolerance;
+               (grid->Get(row, column) <= level + kWallTolerance &&
+                (chordGrid == nullptr || chordGrid->Get(row, column) <= level + kWallTolerance));
     };
     const double dr = b.row - a.row, dc = b.column - a.column;
     for (int row = std::min(a.row, b.row); row <= std::max(a.row, b.row); ++row) {

@@ -45,6 +45,12 @@ public:
     // cuts contours where they cross skipped cells. Always 0.
     std::int64_t Trace(const DoubleArray2D& grid, double level, const Skipper* skipper = nullptr);
 
+    // A grid of the same size whose cells a straight move of the clean-up
+    // must clear as well; nullptr: the traced grid alone. Where the traced
+    // grid holds heights good at the cells' centres only, this one bounds
+    // the cutter over each cell's square.
+    void SetChordGrid(const DoubleArray2D* bound) { chordGrid = bound; }
+
     std::int64_t GetContourCount() const { return contours.GetCount(); }
     // -1 when i is past the last contour.
     std::int64_t GetPositionCount(std::int64_t i) const;
@@ -98,6 +104,7 @@ protected:
     PositionAllocRegistry& registry;
     TracingSettings settings;
     const DoubleArray2D* grid = nullptr;
+    const DoubleArray2D* chordGrid = nullptr;
     double level = 0.0;
     std::int64_t currentIndex = -1;
     int lastRow = -1;

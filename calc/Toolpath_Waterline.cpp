@@ -1,6 +1,7 @@
 #include "calc/Toolpath_Waterline.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -9,6 +10,8 @@
 #include <thread>
 
 #include "calc/CalculationDriver.h"
+#include "calc/CutterZGrid.h"
+#include "calc/ExactToolCentre.h"
 #include "common/ParallelBlocks.h"
 #include "common/ProgressObserver.h"
 #include "calc/InterZGrid.h"
@@ -17,6 +20,7 @@
 #include "model/Cutter.h"
 #include "model/Operation.h"
 #include "model/Part.h"
+#include "geometry/Geometry.h"
 
 namespace kx {
 
@@ -58,12 +62,14 @@ int Toolpath_Waterline::Calculate(double from, double to)
         BeginLayer(0);
         atClearance = false;
         hasLastCell = false;
+        lowered = false;
         steps.clear();
         if (operation->GetStrategy() == Strategy_WaterlineUp)
             CalculateBottomToTop(from, to);
         else
             CalculateTopToBottom(from, to);
         progressPosition = from;
+        LowerToExactNearLevels();
         RunSteps();
         RiseAtLastCell();
         RemoveContourLoops();
@@ -71,7 +77,10 @@ int Toolpath_Waterline::Calculate(double from, double to)
     });
     steps.clear();
     untouched.Free();
+    exactNear.Free();
     ambientMarked.Free();
+    exactNearMarked.Free();
+    lowered = false;
     return result;
 }
 
@@ -179,6 +188,219 @@ void Toolpath_Waterline::RunSteps()
     }
 }
 
+void Toolpath_Waterline::LowerToExactNearLevels()
+{
+    const Part* part = operation->GetPart();
+    if (part == nullptr || toolCentreGrid != operation->GetInterZGrid() || isTilted || isRotary ||
+        part->UsesRotationAxis() || part->Uses5thAxis() || part->GetInverseMilling() ||
+        operation->UsesStrategyAngle())
+        return;
+    std::vector<double> levels;
+    for (const LevelStep& step : steps)
+        if (step.kind != LevelStep::kReport)
+            levels.push_back(step.level);
+    std::sort(levels.begin(), levels.end());
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+    const CutterFlutes flutes(CutterZGrid::ShapeOf(*operation));
+    const std::int64_t facets = operation->GetNumberOfFacets();
+    if (levels.empty() || flutes.HasShaftOrCollet() || !(flutes.Radius() > 0.0) || facets <= 0)
+        return;
+    // A cell (r, c) stands at (r dx, c dy) in the grid's frame.
+    double ox = 0.0, oy = 0.0;
+    operation->GetGridOrigin(&ox, &oy, true, false);
+    std::vector<ExactToolCentre::Triangle> triangles(static_cast<std::size_t>(facets));
+    for (std::int64_t k = 0; k < facets; ++k) {
+        Facet f;
+        part->GetTransformedFacet(k, f);
+        ExactToolCentre::Triangle& t = triangles[static_cast<std::size_t>(k)];
+        for (int v = 0; v < 3; ++v) {
+            t.p[v][0] = f.vertex[v].x + ox;
+            t.p[v][1] = f.vertex[v].y + oy;
+            t.p[v][2] = f.vertex[v].z;
+        }
+    }
+    const ExactToolCentre exact(flutes, std::move(triangles));
+
+    const int rows = untouched.GetRowCount();
+    const int columns = untouched.GetColumnCount();
+    if (!exactNear.Create(rows, columns) || !exactNear.CopyFrom(untouched))
+        throw ToolpathCalculationException{kCalculationFailed};
+    // Whether a level L lies in [low, high): a cell at low is inside the
+    // contour of L and its neighbour at high outside.
+    auto crosses = [&levels](double low, double high) {
+        const auto at = std::lower_bound(levels.begin(), levels.end(), low);
+        return at != levels.end() && *at < high;
+    };
+    // The edge cells the border treatment raised keep their heights.
+    auto keeps = [this](int row, int column) {
+        double wx = 0.0, wy = 0.0;
+        int sx = 0, sy = 0;
+        return toolCentreGrid->HasActiveBorder() && toolCentreGrid->GetBorderSlope(row, column, wx, wy, sx, sy);
+    };
+    enum : std::uint8_t { kOpen = 0, kQueued = 1, kDone = 2 };
+    const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+    std::vector<std::uint8_t> state(cells, kOpen);
+    // Per cell the height of the dip's bottom it was reached from: only the
+    // levels below it, which the bound misses there, spread.
+    std::vector<double> ceiling(cells, 0.0);
+    std::vector<std::int64_t> wave;
+    auto queue = [&](int row, int column, double below) {
+        const std::size_t k = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                              static_cast<std::size_t>(column);
+        if (state[k] == kOpen && !keeps(row, column)) {
+            state[k] = kQueued;
+            ceiling[k] = below;
+            wave.push_back(static_cast<std::int64_t>(k));
+        }
+    };
+    // The bottoms of the dips: a cell no higher than any of its eight
+    // neighbours and lower than one, with a level below it.
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const double u = exactNear.Get(r, c);
+            double lowest8 = std::numeric_limits<double>::max();
+            double highest8 = std::numeric_limits<double>::lowest();
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dc = -1; dc <= 1; ++dc) {
+                    const int nr = r + dr, nc = c + dc;
+                    if ((dr == 0 && dc == 0) || nr < 0 || nr >= rows || nc < 0 || nc >= columns)
+                        continue;
+                    const double v = exactNear.Get(nr, nc);
+                    lowest8 = std::min(lowest8, v);
+                    highest8 = std::max(highest8, v);
+                }
+            if (u <= lowest8 && u < highest8 && crosses(lowestLevel, u))
+                queue(r, c, u);
+        }
+    }
+    const int threads = std::max(1, toolCentreGrid->GetThreadCount());
+    std::vector<ExactToolCentre::Scratch> scratch(static_cast<std::size_t>(threads));
+    std::vector<int> freeScratch;
+    std::mutex mutex;
+    std::vector<double> heights;
+    std::vector<std::int64_t> lowerCells;
+    std::vector<std::int64_t> allLowered;
+    while (!wave.empty()) {
+        std::sort(wave.begin(), wave.end());
+        heights.assign(wave.size(), 0.0);
+        freeScratch.clear();
+        for (int k = threads - 1; k >= 0; --k)
+            freeScratch.push_back(k);
+        // Each cell's height depends on the mesh alone: the same on any
+        // number of threads.
+        ForEachBlock(threads, static_cast<std::int64_t>(wave.size()), 64, [&](std::int64_t first, std::int64_t last) {
+            int slot = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                slot = freeScratch.back();
+                freeScratch.pop_back();
+            }
+            for (std::int64_t i = first; i < last; ++i) {
+                const std::int64_t k = wave[static_cast<std::size_t>(i)];
+                const double x = static_cast<double>(k / columns) * gridSpacingX;
+                const double y = static_cast<double>(k % columns) * gridSpacingY;
+                heights[static_cast<std::size_t>(i)] = exact.At(x, y, scratch[static_cast<std::size_t>(slot)]);
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            freeScratch.push_back(slot);
+        });
+        lowerCells.clear();
+        for (std::size_t i = 0; i < wave.size(); ++i) {
+            const std::int64_t k = wave[i];
+            const int r = static_cast<int>(k / columns), c = static_cast<int>(k % columns);
+            state[static_cast<std::size_t>(k)] = kDone;
+            const double height = std::max(heights[i], lowestLevel);
+            if (height < exactNear.Get(r, c)) {
+                exactNear.Set(r, c, height);
+                lowerCells.push_back(k);
+            }
+        }
+        wave.clear();
+        lowered = lowered || !lowerCells.empty();
+        allLowered.insert(allLowered.end(), lowerCells.begin(), lowerCells.end());
+        for (const std::int64_t k : lowerCells) {
+            const int r = static_cast<int>(k / columns), c = static_cast<int>(k % columns);
+            const double v = exactNear.Get(r, c);
+            const double below = ceiling[static_cast<std::size_t>(k)];
+            const int near[4][2] = {{r - 1, c}, {r + 1, c}, {r, c - 1}, {r, c + 1}};
+            for (const auto& n : near)
+                if (n[0] >= 0 && n[0] < rows && n[1] >= 0 && n[1] < columns &&
+                    crosses(v, std::min(below, exactNear.Get(n[0], n[1]))))
+                    queue(n[0], n[1], below);
+        }
+    }
+    if (!lowered) {
+        exactNear.Free();
+        return;
+    }
+    // A level's contour moves from a cell to a neighbour both at or below
+    // it, straight: where the mesh asks more somewhere along that move
+    // than the higher of the two, the lowered cell of the two (the higher
+    // first) comes up to what the move asks, never above its bound.
+    std::sort(allLowered.begin(), allLowered.end());
+    auto isLowered = [&](std::int64_t k) {
+        const int r = static_cast<int>(k / columns), c = static_cast<int>(k % columns);
+        return exactNear.Get(r, c) < untouched.Get(r, c);
+    };
+    std::vector<std::pair<std::int64_t, std::int64_t>> pairs;
+    for (const std::int64_t k : allLowered) {
+        const int r = static_cast<int>(k / columns), c = static_cast<int>(k % columns);
+        for (int dr = -1; dr <= 1; ++dr)
+            for (int dc = -1; dc <= 1; ++dc) {
+                const int nr = r + dr, nc = c + dc;
+                if ((dr == 0 && dc == 0) || nr < 0 || nr >= rows || nc < 0 || nc >= columns)
+                    continue;
+                const std::int64_t n = static_cast<std::int64_t>(nr) * columns + nc;
+                // A pair of two lowered cells is met from its first. Only a
+                // level that both reach now and not both before moves
+                // between them where the bound did not.
+                const double now = std::max(exactNear.Get(r, c), exactNear.Get(nr, nc));
+                const double before = std::max(untouched.Get(r, c), untouched.Get(nr, nc));
+                if (!(n < k && isLowered(n)) && crosses(now, before))
+                    pairs.emplace_back(k, n);
+            }
+    }
+    heights.assign(pairs.size(), 0.0);
+    freeScratch.clear();
+    for (int k = threads - 1; k >= 0; --k)
+        freeScratch.push_back(k);
+    ForEachBlock(threads, static_cast<std::int64_t>(pairs.size()), 64, [&](std::int64_t first, std::int64_t last) {
+        int slot = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            slot = freeScratch.back();
+            freeScratch.pop_back();
+        }
+        for (std::int64_t i = first; i < last; ++i) {
+            const auto [a, b] = pairs[static_cast<std::size_t>(i)];
+            heights[static_cast<std::size_t>(i)] =
+                exact.Along(static_cast<double>(a / columns) * gridSpacingX, static_cast<double>(a % columns) * gridSpacingY,
+                            static_cast<double>(b / columns) * gridSpacingX, static_cast<double>(b % columns) * gridSpacingY,
+                            scratch[static_cast<std::size_t>(slot)]);
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        freeScratch.push_back(slot);
+    });
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto [a, b] = pairs[i];
+        const double need = heights[i];
+        auto value = [&](std::int64_t k) { return exactNear.Get(static_cast<int>(k / columns), static_cast<int>(k % columns)); };
+        if (need <= std::max(value(a), value(b)))
+            continue;
+        for (const std::int64_t k : value(a) >= value(b) ? std::array{a, b} : std::array{b, a}) {
+            const int r = static_cast<int>(k / columns), c = static_cast<int>(k % columns);
+            exactNear.Set(r, c, std::min(untouched.Get(r, c), std::max(exactNear.Get(r, c), need)));
+            if (need <= std::max(value(a), value(b)))
+                break;
+        }
+    }
+    if (skipAmbient == 2) {
+        if (!exactNearMarked.Create(rows, columns) || !exactNearMarked.CopyFrom(exactNear))
+            throw ToolpathCalculationException{kCalculationFailed};
+        exactNearMarked.Replace(toolAmbientLevel, kAmbientMarker);
+    }
+}
+
 void Toolpath_Waterline::TraceStep(LevelStep& step, DoubleArray2D& scratch, std::atomic<bool>& stop,
                                    bool pollsObserver)
 {
@@ -186,11 +408,13 @@ void Toolpath_Waterline::TraceStep(LevelStep& step, DoubleArray2D& scratch, std:
     step.tracer = MakeTracer(*step.registry, stop, pollsObserver);
     Waterline& tracer = *step.tracer;
     if (step.kind == LevelStep::kContours) {
+        tracer.SetChordGrid(lowered ? &LinkGrid() : nullptr);
         tracer.Trace(ContourGrid(), step.level, false);
         return;
     }
-    if (!scratch.Create(untouched.GetRowCount(), untouched.GetColumnCount()) || !scratch.CopyFrom(untouched))
+    if (!scratch.Create(untouched.GetRowCount(), untouched.GetColumnCount()) || !scratch.CopyFrom(TracedGrid()))
         throw std::bad_alloc();
+    tracer.SetChordGrid(lowered ? &untouched : nullptr);
     if (step.kind == LevelStep::kPlanes) {
         tracer.TraceOffsetsWithinAmbient(scratch, untouched, step.level, step.lowerLevel);
         return;
@@ -220,7 +444,7 @@ void Toolpath_Waterline::CutStep(LevelStep& step)
         const bool forward = direction == 1 || (direction == 0 && step.levelIndex % 2 == 0);
         const Waterline& tracer = *step.tracer;
         for (std::int64_t i = 0; i < tracer.GetContourCount(); ++i)
-            CutPath(tracer.GetContour(i), forward, step.level, ContourGrid());
+            CutPath(tracer.GetContour(i), forward, step.level, LinkGrid());
         break;
     }
     case LevelStep::kClear:

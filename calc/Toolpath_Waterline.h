@@ -72,6 +72,15 @@ private:
     // each stretch in order.
     void RunSteps();
     void TraceStep(LevelStep& step, DoubleArray2D& scratch, std::atomic<bool>& stop, bool pollsObserver);
+    // Where the grid's bound keeps the bottom of a dip above a level that
+    // the cutter reaches there (a pocket about as wide as the cutter),
+    // lowers the dip's cells to the exact height of the cutter over the
+    // operation's mesh: its bottom, then the neighbours of each cell that
+    // comes down past such a level. Two neighbours both lowered to a level
+    // keep the straight move between them clear of the mesh. Only for the
+    // operation's own grid in the mesh's frame; no cell comes below the
+    // lowest level.
+    void LowerToExactNearLevels();
     void CutStep(LevelStep& step);
     // Cuts the chains of rings of a clearing at the level.
     void CutChains(const LayerPositionList& chains, double level);
@@ -81,14 +90,27 @@ private:
     void LinkToPoint(double level, Cell point, const DoubleArray2D& grid);
     std::unique_ptr<Waterline> MakeTracer(PositionAllocRegistry& registry, std::atomic<bool>& stop,
                                           bool pollsObserver);
-    // The grid a level's contours are traced and linked on.
-    const DoubleArray2D& ContourGrid() const { return skipAmbient == 2 ? ambientMarked : untouched; }
+    // The grid the levels are traced on: lowered to the exact heights near
+    // the levels, or as calculated.
+    const DoubleArray2D& TracedGrid() const { return lowered ? exactNear : untouched; }
+    // The grids a level's contours are traced on and linked over (the
+    // bound over each cell's square, which also checks their straight
+    // moves), with the ambient cells marked where the contours leave the
+    // ambient area out.
+    const DoubleArray2D& ContourGrid() const
+    {
+        return skipAmbient == 2 ? (lowered ? exactNearMarked : ambientMarked) : TracedGrid();
+    }
+    const DoubleArray2D& LinkGrid() const { return skipAmbient == 2 ? ambientMarked : untouched; }
 
-    // The tool-centre grid as calculated, and with the ambient cells
-    // marked where the contours leave the ambient area out: a level may
-    // reshape a copy of the grid it traces, never the operation's.
+    // The tool-centre grid as calculated, lowered to the exact heights, and
+    // both with the ambient cells marked: a level may reshape a copy of the
+    // grid it traces, never the operation's.
     DoubleArray2D untouched;
+    DoubleArray2D exactNear;
     DoubleArray2D ambientMarked;
+    DoubleArray2D exactNearMarked;
+    bool lowered = false;
     std::vector<LevelStep> steps;
     bool atClearance = false;
     bool hasLastCell = false;
