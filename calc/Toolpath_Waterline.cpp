@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -27,6 +28,28 @@ namespace kx {
 namespace {
 
 constexpr double kHigh = std::numeric_limits<double>::max();
+
+// ForEachBlock whose work is also given a slot of its own among `threads`,
+// for the scratch that blocks running at the same time must not share.
+void ForEachBlockInSlots(int threads, std::int64_t count, std::int64_t block,
+                         const std::function<void(std::int64_t, std::int64_t, int)>& work)
+{
+    std::mutex mutex;
+    std::vector<int> free;
+    for (int k = threads - 1; k >= 0; --k)
+        free.push_back(k);
+    ForEachBlock(threads, count, block, [&](std::int64_t first, std::int64_t last) {
+        int slot = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            slot = free.back();
+            free.pop_back();
+        }
+        work(first, last, slot);
+        std::lock_guard<std::mutex> lock(mutex);
+        free.push_back(slot);
+    });
+}
 
 } // namespace
 
@@ -139,7 +162,6 @@ void Toolpath_Waterline::RunSteps()
     const std::size_t stretch = static_cast<std::size_t>(4 * threads);
     // The grids that clearings reshape, one per tracing at a time.
     std::vector<DoubleArray2D> scratch(static_cast<std::size_t>(threads));
-    std::vector<int> freeScratch;
     std::mutex mutex;
     std::vector<std::size_t> pending;
     const std::thread::id caller = std::this_thread::get_id();
@@ -154,30 +176,21 @@ void Toolpath_Waterline::RunSteps()
             throw ToolpathCalculationException{kCalculationCancelled};
         std::atomic<bool> stop{false};
         std::exception_ptr failure;
-        freeScratch.clear();
-        for (int k = threads - 1; k >= 0; --k)
-            freeScratch.push_back(k);
-        ForEachBlock(threads, static_cast<std::int64_t>(pending.size()), 1, [&](std::int64_t first, std::int64_t) {
-            if (stop.load())
-                return;
-            int slot = 0;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                slot = freeScratch.back();
-                freeScratch.pop_back();
-            }
-            try {
-                TraceStep(steps[pending[static_cast<std::size_t>(first)]], scratch[static_cast<std::size_t>(slot)],
-                          stop, std::this_thread::get_id() == caller);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!failure)
-                    failure = std::current_exception();
-                stop = true;
-            }
-            std::lock_guard<std::mutex> lock(mutex);
-            freeScratch.push_back(slot);
-        });
+        ForEachBlockInSlots(threads, static_cast<std::int64_t>(pending.size()), 1,
+                            [&](std::int64_t first, std::int64_t, int slot) {
+                                if (stop.load())
+                                    return;
+                                try {
+                                    TraceStep(steps[pending[static_cast<std::size_t>(first)]],
+                                              scratch[static_cast<std::size_t>(slot)], stop,
+                                              std::this_thread::get_id() == caller);
+                                } catch (...) {
+                                    std::lock_guard<std::mutex> lock(mutex);
+                                    if (!failure)
+                                        failure = std::current_exception();
+                                    stop = true;
+                                }
+                            });
         if (failure)
             std::rethrow_exception(failure);
         for (; cut < end; ++cut) {
@@ -275,35 +288,34 @@ void Toolpath_Waterline::LowerToExactNearLevels()
     }
     const int threads = std::max(1, toolCentreGrid->GetThreadCount());
     std::vector<ExactToolCentre::Scratch> scratch(static_cast<std::size_t>(threads));
-    std::vector<int> freeScratch;
-    std::mutex mutex;
     std::vector<double> heights;
+    // The exact heights along the moves between two cells (a cell alone
+    // where both are one), on the grid's threads: each depends on the mesh
+    // alone, the same on any number of threads.
+    std::vector<std::pair<std::int64_t, std::int64_t>> moves;
+    auto heightsAlong = [&]() {
+        heights.assign(moves.size(), 0.0);
+        ForEachBlockInSlots(threads, static_cast<std::int64_t>(moves.size()), 64,
+                            [&](std::int64_t first, std::int64_t last, int slot) {
+                                for (std::int64_t i = first; i < last; ++i) {
+                                    const auto [a, b] = moves[static_cast<std::size_t>(i)];
+                                    heights[static_cast<std::size_t>(i)] = exact.Along(
+                                        static_cast<double>(a / columns) * gridSpacingX,
+                                        static_cast<double>(a % columns) * gridSpacingY,
+                                        static_cast<double>(b / columns) * gridSpacingX,
+                                        static_cast<double>(b % columns) * gridSpacingY,
+                                        scratch[static_cast<std::size_t>(slot)]);
+                                }
+                            });
+    };
     std::vector<std::int64_t> lowerCells;
     std::vector<std::int64_t> allLowered;
     while (!wave.empty()) {
         std::sort(wave.begin(), wave.end());
-        heights.assign(wave.size(), 0.0);
-        freeScratch.clear();
-        for (int k = threads - 1; k >= 0; --k)
-            freeScratch.push_back(k);
-        // Each cell's height depends on the mesh alone: the same on any
-        // number of threads.
-        ForEachBlock(threads, static_cast<std::int64_t>(wave.size()), 64, [&](std::int64_t first, std::int64_t last) {
-            int slot = 0;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                slot = freeScratch.back();
-                freeScratch.pop_back();
-            }
-            for (std::int64_t i = first; i < last; ++i) {
-                const std::int64_t k = wave[static_cast<std::size_t>(i)];
-                const double x = static_cast<double>(k / columns) * gridSpacingX;
-                const double y = static_cast<double>(k % columns) * gridSpacingY;
-                heights[static_cast<std::size_t>(i)] = exact.At(x, y, scratch[static_cast<std::size_t>(slot)]);
-            }
-            std::lock_guard<std::mutex> lock(mutex);
-            freeScratch.push_back(slot);
-        });
+        moves.clear();
+        for (const std::int64_t k : wave)
+            moves.emplace_back(k, k);
+        heightsAlong();
         lowerCells.clear();
         for (std::size_t i = 0; i < wave.size(); ++i) {
             const std::int64_t k = wave[i];
@@ -342,7 +354,7 @@ void Toolpath_Waterline::LowerToExactNearLevels()
         const int r = static_cast<int>(k / columns), c = static_cast<int>(k % columns);
         return exactNear.Get(r, c) < untouched.Get(r, c);
     };
-    std::vector<std::pair<std::int64_t, std::int64_t>> pairs;
+    moves.clear();
     for (const std::int64_t k : allLowered) {
         const int r = static_cast<int>(k / columns), c = static_cast<int>(k % columns);
         for (int dr = -1; dr <= 1; ++dr)
@@ -357,32 +369,12 @@ void Toolpath_Waterline::LowerToExactNearLevels()
                 const double now = std::max(exactNear.Get(r, c), exactNear.Get(nr, nc));
                 const double before = std::max(untouched.Get(r, c), untouched.Get(nr, nc));
                 if (!(n < k && isLowered(n)) && crosses(now, before))
-                    pairs.emplace_back(k, n);
+                    moves.emplace_back(k, n);
             }
     }
-    heights.assign(pairs.size(), 0.0);
-    freeScratch.clear();
-    for (int k = threads - 1; k >= 0; --k)
-        freeScratch.push_back(k);
-    ForEachBlock(threads, static_cast<std::int64_t>(pairs.size()), 64, [&](std::int64_t first, std::int64_t last) {
-        int slot = 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            slot = freeScratch.back();
-            freeScratch.pop_back();
-        }
-        for (std::int64_t i = first; i < last; ++i) {
-            const auto [a, b] = pairs[static_cast<std::size_t>(i)];
-            heights[static_cast<std::size_t>(i)] =
-                exact.Along(static_cast<double>(a / columns) * gridSpacingX, static_cast<double>(a % columns) * gridSpacingY,
-                            static_cast<double>(b / columns) * gridSpacingX, static_cast<double>(b % columns) * gridSpacingY,
-                            scratch[static_cast<std::size_t>(slot)]);
-        }
-        std::lock_guard<std::mutex> lock(mutex);
-        freeScratch.push_back(slot);
-    });
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const auto [a, b] = pairs[i];
+    heightsAlong();
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const auto [a, b] = moves[i];
         const double need = heights[i];
         auto value = [&](std::int64_t k) { return exactNear.Get(static_cast<int>(k / columns), static_cast<int>(k % columns)); };
         if (need <= std::max(value(a), value(b)))
