@@ -218,26 +218,8 @@ void Toolpath_Waterline::LowerToExactNearLevels()
     const std::int64_t facets = operation->GetNumberOfFacets();
     if (levels.empty() || flutes.HasShaftOrCollet() || !(flutes.Radius() > 0.0) || facets <= 0)
         return;
-    // A cell (r, c) stands at (r dx, c dy) in the grid's frame.
-    double ox = 0.0, oy = 0.0;
-    operation->GetGridOrigin(&ox, &oy, true, false);
-    std::vector<ExactToolCentre::Triangle> triangles(static_cast<std::size_t>(facets));
-    for (std::int64_t k = 0; k < facets; ++k) {
-        Facet f;
-        part->GetTransformedFacet(k, f);
-        ExactToolCentre::Triangle& t = triangles[static_cast<std::size_t>(k)];
-        for (int v = 0; v < 3; ++v) {
-            t.p[v][0] = f.vertex[v].x + ox;
-            t.p[v][1] = f.vertex[v].y + oy;
-            t.p[v][2] = f.vertex[v].z;
-        }
-    }
-    const ExactToolCentre exact(flutes, std::move(triangles));
-
     const int rows = untouched.GetRowCount();
     const int columns = untouched.GetColumnCount();
-    if (!exactNear.Create(rows, columns) || !exactNear.CopyFrom(untouched))
-        throw ToolpathCalculationException{kCalculationFailed};
     // Whether a level L lies in [low, high): a cell at low is inside the
     // contour of L and its neighbour at high outside.
     auto crosses = [&levels](double low, double high) {
@@ -270,7 +252,7 @@ void Toolpath_Waterline::LowerToExactNearLevels()
     // neighbours and lower than one, with a level below it.
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
-            const double u = exactNear.Get(r, c);
+            const double u = untouched.Get(r, c);
             double lowest8 = std::numeric_limits<double>::max();
             double highest8 = std::numeric_limits<double>::lowest();
             for (int dr = -1; dr <= 1; ++dr)
@@ -278,7 +260,7 @@ void Toolpath_Waterline::LowerToExactNearLevels()
                     const int nr = r + dr, nc = c + dc;
                     if ((dr == 0 && dc == 0) || nr < 0 || nr >= rows || nc < 0 || nc >= columns)
                         continue;
-                    const double v = exactNear.Get(nr, nc);
+                    const double v = untouched.Get(nr, nc);
                     lowest8 = std::min(lowest8, v);
                     highest8 = std::max(highest8, v);
                 }
@@ -286,6 +268,25 @@ void Toolpath_Waterline::LowerToExactNearLevels()
                 queue(r, c, u);
         }
     }
+    if (wave.empty())
+        return;
+    if (!exactNear.Create(rows, columns) || !exactNear.CopyFrom(untouched))
+        throw ToolpathCalculationException{kCalculationFailed};
+    // A cell (r, c) stands at (r dx, c dy) in the grid's frame.
+    double ox = 0.0, oy = 0.0;
+    operation->GetGridOrigin(&ox, &oy, true, false);
+    std::vector<ExactToolCentre::Triangle> triangles(static_cast<std::size_t>(facets));
+    for (std::int64_t k = 0; k < facets; ++k) {
+        Facet f;
+        part->GetTransformedFacet(k, f);
+        ExactToolCentre::Triangle& t = triangles[static_cast<std::size_t>(k)];
+        for (int v = 0; v < 3; ++v) {
+            t.p[v][0] = f.vertex[v].x + ox;
+            t.p[v][1] = f.vertex[v].y + oy;
+            t.p[v][2] = f.vertex[v].z;
+        }
+    }
+    const ExactToolCentre exact(flutes, std::move(triangles));
     const int threads = std::max(1, toolCentreGrid->GetThreadCount());
     std::vector<ExactToolCentre::Scratch> scratch(static_cast<std::size_t>(threads));
     std::vector<double> heights;
