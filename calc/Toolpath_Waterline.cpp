@@ -312,6 +312,9 @@ void Toolpath_Waterline::LowerToExactNearLevels()
     std::vector<std::int64_t> lowerCells;
     std::vector<std::int64_t> allLowered;
     while (!wave.empty()) {
+        // A mesh of many dips may take a while.
+        if (observer != nullptr && observer->PollCancel() != 0)
+            throw ToolpathCalculationException{kCalculationCancelled};
         std::sort(wave.begin(), wave.end());
         moves.clear();
         for (const std::int64_t k : wave)
