@@ -13,15 +13,15 @@
 #include "calc/CalculationDriver.h"
 #include "calc/CutterZGrid.h"
 #include "calc/ExactToolCentre.h"
-#include "common/ParallelBlocks.h"
-#include "common/ProgressObserver.h"
 #include "calc/InterZGrid.h"
 #include "calc/Waterline.h"
+#include "common/ParallelBlocks.h"
+#include "common/ProgressObserver.h"
 #include "common/Tolerance.h"
+#include "geometry/Geometry.h"
 #include "model/Cutter.h"
 #include "model/Operation.h"
 #include "model/Part.h"
-#include "geometry/Geometry.h"
 
 namespace kx {
 
@@ -92,7 +92,7 @@ int Toolpath_Waterline::Calculate(double from, double to)
         else
             CalculateTopToBottom(from, to);
         progressPosition = from;
-        LowerToExactNearLevels();
+        LowerDipsToExactHeights();
         RunSteps();
         RiseAtLastCell();
         RemoveContourLoops();
@@ -100,9 +100,9 @@ int Toolpath_Waterline::Calculate(double from, double to)
     });
     steps.clear();
     untouched.Free();
-    exactNear.Free();
+    exactDips.Free();
     ambientMarked.Free();
-    exactNearMarked.Free();
+    exactDipsMarked.Free();
     lowered = false;
     return result;
 }
@@ -201,7 +201,7 @@ void Toolpath_Waterline::RunSteps()
     }
 }
 
-void Toolpath_Waterline::LowerToExactNearLevels()
+void Toolpath_Waterline::LowerDipsToExactHeights()
 {
     const Part* part = operation->GetPart();
     if (part == nullptr || toolCentreGrid != operation->GetInterZGrid() || isTilted || isRotary ||
@@ -270,7 +270,7 @@ void Toolpath_Waterline::LowerToExactNearLevels()
     }
     if (wave.empty())
         return;
-    if (!exactNear.Create(rows, columns) || !exactNear.CopyFrom(untouched))
+    if (!exactDips.Create(rows, columns) || !exactDips.CopyFrom(untouched))
         throw ToolpathCalculationException{kCalculationFailed};
     // A cell (r, c) stands at (r dx, c dy) in the grid's frame.
     double ox = 0.0, oy = 0.0;
@@ -326,8 +326,8 @@ void Toolpath_Waterline::LowerToExactNearLevels()
             const int r = static_cast<int>(k / columns), c = static_cast<int>(k % columns);
             state[static_cast<std::size_t>(k)] = kDone;
             const double height = std::max(heights[i], lowestLevel);
-            if (height < exactNear.Get(r, c)) {
-                exactNear.Set(r, c, height);
+            if (height < exactDips.Get(r, c)) {
+                exactDips.Set(r, c, height);
                 lowerCells.push_back(k);
             }
         }
@@ -336,17 +336,17 @@ void Toolpath_Waterline::LowerToExactNearLevels()
         allLowered.insert(allLowered.end(), lowerCells.begin(), lowerCells.end());
         for (const std::int64_t k : lowerCells) {
             const int r = static_cast<int>(k / columns), c = static_cast<int>(k % columns);
-            const double v = exactNear.Get(r, c);
+            const double v = exactDips.Get(r, c);
             const double below = ceiling[static_cast<std::size_t>(k)];
             const int near[4][2] = {{r - 1, c}, {r + 1, c}, {r, c - 1}, {r, c + 1}};
             for (const auto& n : near)
                 if (n[0] >= 0 && n[0] < rows && n[1] >= 0 && n[1] < columns &&
-                    crosses(v, std::min(below, exactNear.Get(n[0], n[1]))))
+                    crosses(v, std::min(below, exactDips.Get(n[0], n[1]))))
                     queue(n[0], n[1], below);
         }
     }
     if (!lowered) {
-        exactNear.Free();
+        exactDips.Free();
         return;
     }
     // A level's contour moves from a cell to a neighbour both at or below
@@ -356,7 +356,7 @@ void Toolpath_Waterline::LowerToExactNearLevels()
     std::sort(allLowered.begin(), allLowered.end());
     auto isLowered = [&](std::int64_t k) {
         const int r = static_cast<int>(k / columns), c = static_cast<int>(k % columns);
-        return exactNear.Get(r, c) < untouched.Get(r, c);
+        return exactDips.Get(r, c) < untouched.Get(r, c);
     };
     moves.clear();
     for (const std::int64_t k : allLowered) {
@@ -370,7 +370,7 @@ void Toolpath_Waterline::LowerToExactNearLevels()
                 // A pair of two lowered cells is met from its first. Only a
                 // level that both reach now and not both before moves
                 // between them where the bound did not.
-                const double now = std::max(exactNear.Get(r, c), exactNear.Get(nr, nc));
+                const double now = std::max(exactDips.Get(r, c), exactDips.Get(nr, nc));
                 const double before = std::max(untouched.Get(r, c), untouched.Get(nr, nc));
                 if (!(n < k && isLowered(n)) && crosses(now, before))
                     moves.emplace_back(k, n);
@@ -380,20 +380,20 @@ void Toolpath_Waterline::LowerToExactNearLevels()
     for (std::size_t i = 0; i < moves.size(); ++i) {
         const auto [a, b] = moves[i];
         const double need = heights[i];
-        auto value = [&](std::int64_t k) { return exactNear.Get(static_cast<int>(k / columns), static_cast<int>(k % columns)); };
+        auto value = [&](std::int64_t k) { return exactDips.Get(static_cast<int>(k / columns), static_cast<int>(k % columns)); };
         if (need <= std::max(value(a), value(b)))
             continue;
         for (const std::int64_t k : value(a) >= value(b) ? std::array{a, b} : std::array{b, a}) {
             const int r = static_cast<int>(k / columns), c = static_cast<int>(k % columns);
-            exactNear.Set(r, c, std::min(untouched.Get(r, c), std::max(exactNear.Get(r, c), need)));
+            exactDips.Set(r, c, std::min(untouched.Get(r, c), std::max(exactDips.Get(r, c), need)));
             if (need <= std::max(value(a), value(b)))
                 break;
         }
     }
     if (skipAmbient == 2) {
-        if (!exactNearMarked.Create(rows, columns) || !exactNearMarked.CopyFrom(exactNear))
+        if (!exactDipsMarked.Create(rows, columns) || !exactDipsMarked.CopyFrom(exactDips))
             throw ToolpathCalculationException{kCalculationFailed};
-        exactNearMarked.Replace(toolAmbientLevel, kAmbientMarker);
+        exactDipsMarked.Replace(toolAmbientLevel, kAmbientMarker);
     }
 }
 

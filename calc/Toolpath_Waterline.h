@@ -80,7 +80,7 @@ private:
     // keep the straight move between them clear of the mesh. Only for the
     // operation's own grid in the mesh's frame; no cell comes below the
     // lowest level.
-    void LowerToExactNearLevels();
+    void LowerDipsToExactHeights();
     void CutStep(LevelStep& step);
     // Cuts the chains of rings of a clearing at the level.
     void CutChains(const LayerPositionList& chains, double level);
@@ -90,16 +90,16 @@ private:
     void LinkToPoint(double level, Cell point, const DoubleArray2D& grid);
     std::unique_ptr<Waterline> MakeTracer(PositionAllocRegistry& registry, std::atomic<bool>& stop,
                                           bool pollsObserver);
-    // The grid the levels are traced on: lowered to the exact heights near
-    // the levels, or as calculated.
-    const DoubleArray2D& TracedGrid() const { return lowered ? exactNear : untouched; }
+    // The grid the levels are traced on: with the dips lowered to the exact
+    // heights, or as calculated.
+    const DoubleArray2D& TracedGrid() const { return lowered ? exactDips : untouched; }
     // The grids a level's contours are traced on and linked over (the
     // bound over each cell's square, which also checks their straight
     // moves), with the ambient cells marked where the contours leave the
     // ambient area out.
     const DoubleArray2D& ContourGrid() const
     {
-        return skipAmbient == 2 ? (lowered ? exactNearMarked : ambientMarked) : TracedGrid();
+        return skipAmbient == 2 ? (lowered ? exactDipsMarked : ambientMarked) : TracedGrid();
     }
     const DoubleArray2D& LinkGrid() const { return skipAmbient == 2 ? ambientMarked : untouched; }
 
@@ -107,9 +107,9 @@ private:
     // both with the ambient cells marked: a level may reshape a copy of the
     // grid it traces, never the operation's.
     DoubleArray2D untouched;
-    DoubleArray2D exactNear;
+    DoubleArray2D exactDips;
     DoubleArray2D ambientMarked;
-    DoubleArray2D exactNearMarked;
+    DoubleArray2D exactDipsMarked;
     bool lowered = false;
     std::vector<LevelStep> steps;
     bool atClearance = false;
