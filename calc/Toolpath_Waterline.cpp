@@ -232,6 +232,29 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
         int sx = 0, sy = 0;
         return toolCentreGrid->HasActiveBorder() && toolCentreGrid->GetBorderSlope(row, column, wx, wy, sx, sy);
     };
+    // The bottoms of the dips: a cell no higher than any of its eight
+    // neighbours and lower than one, with a level below it.
+    std::vector<std::pair<int, int>> bottoms;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const double u = untouched.Get(r, c);
+            double lowest8 = std::numeric_limits<double>::max();
+            double highest8 = std::numeric_limits<double>::lowest();
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dc = -1; dc <= 1; ++dc) {
+                    const int nr = r + dr, nc = c + dc;
+                    if ((dr == 0 && dc == 0) || nr < 0 || nr >= rows || nc < 0 || nc >= columns)
+                        continue;
+                    const double v = untouched.Get(nr, nc);
+                    lowest8 = std::min(lowest8, v);
+                    highest8 = std::max(highest8, v);
+                }
+            if (u <= lowest8 && u < highest8 && crosses(lowestLevel, u))
+                bottoms.emplace_back(r, c);
+        }
+    }
+    if (bottoms.empty())
+        return;
     enum : std::uint8_t { kOpen = 0, kQueued = 1, kDone = 2 };
     const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
     std::vector<std::uint8_t> state(cells, kOpen);
@@ -248,26 +271,8 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
             wave.push_back(static_cast<std::int64_t>(k));
         }
     };
-    // The bottoms of the dips: a cell no higher than any of its eight
-    // neighbours and lower than one, with a level below it.
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const double u = untouched.Get(r, c);
-            double lowest8 = std::numeric_limits<double>::max();
-            double highest8 = std::numeric_limits<double>::lowest();
-            for (int dr = -1; dr <= 1; ++dr)
-                for (int dc = -1; dc <= 1; ++dc) {
-                    const int nr = r + dr, nc = c + dc;
-                    if ((dr == 0 && dc == 0) || nr < 0 || nr >= rows || nc < 0 || nc >= columns)
-                        continue;
-                    const double v = untouched.Get(nr, nc);
-                    lowest8 = std::min(lowest8, v);
-                    highest8 = std::max(highest8, v);
-                }
-            if (u <= lowest8 && u < highest8 && crosses(lowestLevel, u))
-                queue(r, c, u);
-        }
-    }
+    for (const auto& [r, c] : bottoms)
+        queue(r, c, untouched.Get(r, c));
     if (wave.empty())
         return;
     if (!exactDips.Create(rows, columns) || !exactDips.CopyFrom(untouched))
