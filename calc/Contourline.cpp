@@ -458,10 +458,13 @@ double CellDistance(ArrayPosition a, ArrayPosition b)
 
 bool Contourline::ChordClear(ArrayPosition a, ArrayPosition b) const
 {
-    // Each cell's value holds over its whole square, edges included, so a
-    // point on an edge or a corner is clear when any square holding it is:
-    // only the squares whose inside the move crosses count. Row by row, the
-    // columns the move spans strictly inside that row's band.
+    // First the squares whose inside the move crosses, each by its own
+    // value: row by row, the columns the move spans strictly inside that
+    // row's band. A move along a row or column goes where the traced
+    // contour's own steps went; any other passes points no cell's value
+    // holds for, corners and edges included (beside a convex corner of
+    // the part a sharp tip asks more there than at the centres on either
+    // side), and the chord check, where given, has the last word.
     constexpr double kEdge = 1e-9;
     auto clear = [this](int row, int column) {
         return row < 0 || row > lastRow || column < 0 || column > lastColumn ||
@@ -483,7 +486,7 @@ bool Contourline::ChordClear(ArrayPosition a, ArrayPosition b) const
             if (!clear(row, column))
                 return false;
     }
-    return true;
+    return chordCheck == nullptr || a.row == b.row || a.column == b.column || chordCheck->Clear(a, b, level);
 }
 
 bool Contourline::StraightClear(ArrayPosition from, ArrayPosition to, ArrayPosition& clearFrom,
@@ -579,7 +582,8 @@ void Contourline::RebuildContour(std::int64_t index, Pass pass, int thinningFact
         }
         case Pass::Staircase: {
             const ArrayPosition slid = SlideOnStaircase(at(j - 2), at(j - 1), o, at(j + 1), at(j + 2));
-            const bool clear = ChordClear(previous(), slid) && ChordClear(slid, at(j + 1));
+            // A position that does not slide keeps the moves it has.
+            const bool clear = slid != o && ChordClear(previous(), slid) && ChordClear(slid, at(j + 1));
             rebuilt->Add(clear ? slid : o);
             break;
         }

@@ -29,6 +29,16 @@ struct TracingSettings {
     std::function<bool()> cancelRequested;
 };
 
+// Whether the cutter at a level clears a straight move between two cell
+// centres that leaves the grid's rows and columns: a cell's height holds at
+// its centre, and such a move passes nearer the ground around it than
+// either end does.
+class ChordCheck {
+public:
+    virtual ~ChordCheck() = default;
+    virtual bool Clear(ArrayPosition a, ArrayPosition b, double level) const = 0;
+};
+
 // Traces the outlines of the cells of a grid that lie at one level.
 class Contourline {
 public:
@@ -47,9 +57,12 @@ public:
 
     // A grid of the same size whose cells a straight move of the clean-up
     // must clear as well; nullptr: the traced grid alone. Where the traced
-    // grid holds heights good at the cells' centres only, this one bounds
-    // the cutter over each cell's square.
+    // grid holds some cells lowered to exact heights, this one holds the
+    // grid's bound there.
     void SetChordGrid(const DoubleArray2D* bound) { chordGrid = bound; }
+    // What a move of the clean-up off the rows and columns must pass as
+    // well, once its cells are clear; nullptr: the cells alone.
+    void SetChordCheck(const ChordCheck* check) { chordCheck = check; }
 
     std::int64_t GetContourCount() const { return contours.GetCount(); }
     // -1 when i is past the last contour.
@@ -105,6 +118,7 @@ protected:
     TracingSettings settings;
     const DoubleArray2D* grid = nullptr;
     const DoubleArray2D* chordGrid = nullptr;
+    const ChordCheck* chordCheck = nullptr;
     double level = 0.0;
     std::int64_t currentIndex = -1;
     int lastRow = -1;

@@ -22,10 +22,25 @@ bool Inside(const ExactToolCentre::Triangle& t, double x, double y)
     return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
 }
 
+// The most a concave function known at x0 < x1 < x2 < x3 can reach
+// between x0 and x3: beyond a chord it stays under the chord's line.
+double HighestConcave(double x0, double f0, double x1, double f1, double x2, double f2, double x3, double f3)
+{
+    constexpr double kInfinite = std::numeric_limits<double>::infinity();
+    auto line = [](double xa, double fa, double xb, double fb, double x) {
+        return xb > xa ? fa + (fb - fa) * (x - xa) / (xb - xa) : kInfinite;
+    };
+    const double left = std::max(f1, line(x1, f1, x2, f2, x0));
+    const double right = std::max(f2, line(x1, f1, x2, f2, x3));
+    const double middle = std::min(std::max(f1, line(x0, f0, x1, f1, x2)), std::max(f2, line(x2, f2, x3, f3, x1)));
+    return std::max({left, right, middle});
+}
+
 } // namespace
 
 ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, std::vector<Triangle> triangles_)
-    : flutes(flutes_), radius(flutes_.Radius()), reach(radius * (1.0 + 1e-9) + 1e-9), triangles(std::move(triangles_))
+    : flutes(flutes_), radius(flutes_.Radius()), reach(radius * (1.0 + 1e-9) + 1e-9), tipValue(flutes_.Value(0.0)),
+      triangles(std::move(triangles_))
 {
     minX = minY = std::numeric_limits<double>::max();
     double maxX = std::numeric_limits<double>::lowest(), maxY = maxX;
@@ -92,6 +107,17 @@ double ExactToolCentre::Move::Distance(double x, double y) const
 
 double ExactToolCentre::Along(double ax, double ay, double bx, double by, Scratch& s) const
 {
+    return Highest(ax, ay, bx, by, kNone, std::numeric_limits<double>::infinity(), s);
+}
+
+bool ExactToolCentre::Clears(double ax, double ay, double bx, double by, double height, Scratch& s) const
+{
+    return Highest(ax, ay, bx, by, height, height, s) <= height;
+}
+
+double ExactToolCentre::Highest(double ax, double ay, double bx, double by, double floor, double ceiling,
+                                Scratch& s) const
+{
     double best = kNone;
     if (triangles.empty())
         return best;
@@ -124,16 +150,20 @@ double ExactToolCentre::Along(double ax, double ay, double bx, double by, Scratc
                     continue;
                 s.seen[t] = s.query;
                 const Box& b = boxes[t];
+                // Nor more than its highest vertex under the flutes' tip.
+                if (!(b.top + tipValue > floor))
+                    continue;
                 const double dx = std::max({b.x0 - x1, x0 - b.x1, 0.0});
                 const double dy = std::max({b.y0 - y1, y0 - b.y1, 0.0});
                 const double d = std::sqrt(dx * dx + dy * dy);
-                if (d <= reach)
-                    s.ranked.emplace_back(b.top + flutes.Value(std::min(d, radius)), t);
+                const double most = d <= reach ? b.top + flutes.Value(std::min(d, radius)) : kNone;
+                if (most > floor)
+                    s.ranked.emplace_back(most, t);
             }
         }
     std::make_heap(s.ranked.begin(), s.ranked.end());
-    while (!s.ranked.empty() && s.ranked.front().first > best) {
-        best = std::max(best, TriangleNeed(triangles[s.ranked.front().second], m, best));
+    while (!s.ranked.empty() && s.ranked.front().first > std::max(best, floor) && !(best > ceiling)) {
+        best = std::max(best, TriangleNeed(triangles[s.ranked.front().second], m, std::max(best, floor)));
         std::pop_heap(s.ranked.begin(), s.ranked.end());
         s.ranked.pop_back();
     }
@@ -220,21 +250,27 @@ double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m
     if (ceiling <= std::max(best, floor))
         return best;
     // Golden-section search of the concave height along the edge, down to
-    // a tenth of a micrometre along it.
+    // a tenth of a micrometre along it, or until the bracket shows it
+    // cannot ask more than floor.
     constexpr double kGolden = 0.6180339887498949;
     const double length = std::sqrt(A);
     double a = lo, b = hi;
+    double fa = at(lo), fb = at(hi);
     double m1 = b - kGolden * (b - a), m2 = a + kGolden * (b - a);
     double f1 = at(m1), f2 = at(m2);
     for (int i = 0; i < 80 && (b - a) * length > 1e-7; ++i) {
+        if (HighestConcave(a, fa, m1, f1, m2, f2, b, fb) <= std::max(best, floor))
+            break;
         if (f1 < f2) {
             a = m1;
+            fa = f1;
             m1 = m2;
             f1 = f2;
             m2 = a + kGolden * (b - a);
             f2 = at(m2);
         } else {
             b = m2;
+            fb = f2;
             m2 = m1;
             f2 = f1;
             m1 = b - kGolden * (b - a);

@@ -44,6 +44,9 @@ public:
     // to (bx, by): the same with the distance from the axis read as the
     // distance from the move.
     double Along(double ax, double ay, double bx, double by, Scratch& scratch) const;
+    // Whether Along stays no higher than height: it stops at the first
+    // triangle that asks more, and reads none that cannot.
+    bool Clears(double ax, double ay, double bx, double by, double height, Scratch& scratch) const;
 
 private:
     struct Box {
@@ -57,6 +60,10 @@ private:
         double Distance(double x, double y) const;
     };
 
+    // The most the triangles ask along the move; any value no higher
+    // than floor where none asks more, and any value above ceiling once
+    // one does.
+    double Highest(double ax, double ay, double bx, double by, double floor, double ceiling, Scratch& scratch) const;
     int BucketX(double x) const;
     int BucketY(double y) const;
     double Need(const Move& m, const double* v) const;
@@ -74,6 +81,8 @@ private:
     // A point the flutes' rim touches counts, rounding aside: there a
     // ball's surface stands vertical, and a cutter a hair nearer meets it.
     double reach = 0.0;
+    // The flutes' value on the axis, the most they add anywhere.
+    double tipValue = 0.0;
     std::vector<Triangle> triangles;
     std::vector<Box> boxes;
     // Per triangle its face's contact distance, NaN until first asked.

@@ -53,6 +53,22 @@ void ForEachBlockInSlots(int threads, std::int64_t count, std::int64_t block,
 
 } // namespace
 
+// A move of a level's clean-up off the rows and columns held to the exact
+// height of the cutter over the mesh along it; one per thread, for its
+// scratch.
+class Toolpath_Waterline::ExactChords : public ChordCheck {
+public:
+    explicit ExactChords(Toolpath_Waterline& owner_) : owner(owner_) {}
+    bool Clear(ArrayPosition a, ArrayPosition b, double level) const override
+    {
+        return owner.ExactHeightAlong(a, b, scratch, level + kWallTolerance) <= level + kWallTolerance;
+    }
+
+private:
+    Toolpath_Waterline& owner;
+    mutable ExactToolCentre::Scratch scratch;
+};
+
 Toolpath_Waterline::Toolpath_Waterline(Operation* operation)
     : Toolpath_Contour(operation)
 {
@@ -92,6 +108,7 @@ int Toolpath_Waterline::Calculate(double from, double to)
         else
             CalculateTopToBottom(from, to);
         progressPosition = from;
+        SetUpExactHeights();
         LowerDipsToExactHeights();
         RunSteps();
         RiseAtLastCell();
@@ -104,6 +121,8 @@ int Toolpath_Waterline::Calculate(double from, double to)
     ambientMarked.Free();
     exactDipsMarked.Free();
     lowered = false;
+    exactHeights.reset();
+    flutes.reset();
     return result;
 }
 
@@ -162,6 +181,12 @@ void Toolpath_Waterline::RunSteps()
     const std::size_t stretch = static_cast<std::size_t>(4 * threads);
     // The grids that clearings reshape, one per tracing at a time.
     std::vector<DoubleArray2D> scratch(static_cast<std::size_t>(threads));
+    // Where the mesh gives exact heights, the clean-up's moves off the rows
+    // and columns are held to them.
+    std::vector<std::unique_ptr<ExactChords>> chordChecks;
+    if (flutes)
+        for (int k = 0; k < threads; ++k)
+            chordChecks.push_back(std::make_unique<ExactChords>(*this));
     std::mutex mutex;
     std::vector<std::size_t> pending;
     const std::thread::id caller = std::this_thread::get_id();
@@ -182,8 +207,11 @@ void Toolpath_Waterline::RunSteps()
                                     return;
                                 try {
                                     TraceStep(steps[pending[static_cast<std::size_t>(first)]],
-                                              scratch[static_cast<std::size_t>(slot)], stop,
-                                              std::this_thread::get_id() == caller);
+                                              scratch[static_cast<std::size_t>(slot)],
+                                              chordChecks.empty()
+                                                  ? nullptr
+                                                  : chordChecks[static_cast<std::size_t>(slot)].get(),
+                                              stop, std::this_thread::get_id() == caller);
                                 } catch (...) {
                                     std::lock_guard<std::mutex> lock(mutex);
                                     if (!failure)
@@ -201,12 +229,60 @@ void Toolpath_Waterline::RunSteps()
     }
 }
 
-void Toolpath_Waterline::LowerDipsToExactHeights()
+void Toolpath_Waterline::SetUpExactHeights()
 {
+    exactHeights.reset();
+    flutes.reset();
+    exactBuilt = std::make_unique<std::once_flag>();
     const Part* part = operation->GetPart();
     if (part == nullptr || toolCentreGrid != operation->GetInterZGrid() || isTilted || isRotary ||
         part->UsesRotationAxis() || part->Uses5thAxis() || part->GetInverseMilling() ||
         operation->UsesStrategyAngle())
+        return;
+    auto shape = std::make_unique<CutterFlutes>(CutterZGrid::ShapeOf(*operation));
+    if (shape->HasShaftOrCollet() || !(shape->Radius() > 0.0) || operation->GetNumberOfFacets() <= 0)
+        return;
+    flutes = std::move(shape);
+}
+
+const ExactToolCentre& Toolpath_Waterline::ExactHeights()
+{
+    // Built by the first that asks, whichever thread that is.
+    std::call_once(*exactBuilt, [this]() {
+        const Part* part = operation->GetPart();
+        const std::int64_t facets = operation->GetNumberOfFacets();
+        // A cell (r, c) stands at (r dx, c dy) in the grid's frame.
+        double ox = 0.0, oy = 0.0;
+        operation->GetGridOrigin(&ox, &oy, true, false);
+        std::vector<ExactToolCentre::Triangle> triangles(static_cast<std::size_t>(facets));
+        for (std::int64_t k = 0; k < facets; ++k) {
+            Facet f;
+            part->GetTransformedFacet(k, f);
+            ExactToolCentre::Triangle& t = triangles[static_cast<std::size_t>(k)];
+            for (int v = 0; v < 3; ++v) {
+                t.p[v][0] = f.vertex[v].x + ox;
+                t.p[v][1] = f.vertex[v].y + oy;
+                t.p[v][2] = f.vertex[v].z;
+            }
+        }
+        exactHeights = std::make_unique<ExactToolCentre>(*flutes, std::move(triangles));
+    });
+    return *exactHeights;
+}
+
+double Toolpath_Waterline::ExactHeightAlong(ArrayPosition a, ArrayPosition b, ExactToolCentre::Scratch& scratch,
+                                            double enough)
+{
+    const double ax = a.row * gridSpacingX, ay = a.column * gridSpacingY;
+    const double bx = b.row * gridSpacingX, by = b.column * gridSpacingY;
+    if (std::isnan(enough))
+        return ExactHeights().Along(ax, ay, bx, by, scratch);
+    return ExactHeights().Clears(ax, ay, bx, by, enough, scratch) ? enough : kHigh;
+}
+
+void Toolpath_Waterline::LowerDipsToExactHeights()
+{
+    if (!flutes)
         return;
     std::vector<double> levels;
     for (const LevelStep& step : steps)
@@ -214,9 +290,7 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
             levels.push_back(step.level);
     std::sort(levels.begin(), levels.end());
     levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
-    const CutterFlutes flutes(CutterZGrid::ShapeOf(*operation));
-    const std::int64_t facets = operation->GetNumberOfFacets();
-    if (levels.empty() || flutes.HasShaftOrCollet() || !(flutes.Radius() > 0.0) || facets <= 0)
+    if (levels.empty())
         return;
     const int rows = untouched.GetRowCount();
     const int columns = untouched.GetColumnCount();
@@ -277,21 +351,6 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
         return;
     if (!exactDips.Create(rows, columns) || !exactDips.CopyFrom(untouched))
         throw ToolpathCalculationException{kCalculationFailed};
-    // A cell (r, c) stands at (r dx, c dy) in the grid's frame.
-    double ox = 0.0, oy = 0.0;
-    operation->GetGridOrigin(&ox, &oy, true, false);
-    std::vector<ExactToolCentre::Triangle> triangles(static_cast<std::size_t>(facets));
-    for (std::int64_t k = 0; k < facets; ++k) {
-        Facet f;
-        part->GetTransformedFacet(k, f);
-        ExactToolCentre::Triangle& t = triangles[static_cast<std::size_t>(k)];
-        for (int v = 0; v < 3; ++v) {
-            t.p[v][0] = f.vertex[v].x + ox;
-            t.p[v][1] = f.vertex[v].y + oy;
-            t.p[v][2] = f.vertex[v].z;
-        }
-    }
-    const ExactToolCentre exact(flutes, std::move(triangles));
     const int threads = std::max(1, toolCentreGrid->GetThreadCount());
     std::vector<ExactToolCentre::Scratch> scratch(static_cast<std::size_t>(threads));
     std::vector<double> heights;
@@ -305,11 +364,9 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
                             [&](std::int64_t first, std::int64_t last, int slot) {
                                 for (std::int64_t i = first; i < last; ++i) {
                                     const auto [a, b] = moves[static_cast<std::size_t>(i)];
-                                    heights[static_cast<std::size_t>(i)] = exact.Along(
-                                        static_cast<double>(a / columns) * gridSpacingX,
-                                        static_cast<double>(a % columns) * gridSpacingY,
-                                        static_cast<double>(b / columns) * gridSpacingX,
-                                        static_cast<double>(b % columns) * gridSpacingY,
+                                    heights[static_cast<std::size_t>(i)] = ExactHeightAlong(
+                                        {static_cast<int>(a / columns), static_cast<int>(a % columns)},
+                                        {static_cast<int>(b / columns), static_cast<int>(b % columns)},
                                         scratch[static_cast<std::size_t>(slot)]);
                                 }
                             });
@@ -402,12 +459,13 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
     }
 }
 
-void Toolpath_Waterline::TraceStep(LevelStep& step, DoubleArray2D& scratch, std::atomic<bool>& stop,
-                                   bool pollsObserver)
+void Toolpath_Waterline::TraceStep(LevelStep& step, DoubleArray2D& scratch, const ChordCheck* chordCheck,
+                                   std::atomic<bool>& stop, bool pollsObserver)
 {
     step.registry = std::make_unique<PositionAllocRegistry>();
     step.tracer = MakeTracer(*step.registry, stop, pollsObserver);
     Waterline& tracer = *step.tracer;
+    tracer.SetChordCheck(chordCheck);
     if (step.kind == LevelStep::kContours) {
         tracer.SetChordGrid(lowered ? &LinkGrid() : nullptr);
         tracer.Trace(ContourGrid(), step.level, false);

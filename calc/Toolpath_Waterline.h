@@ -2,15 +2,20 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+#include "calc/Contourline.h"
+#include "calc/ExactToolCentre.h"
 #include "calc/Toolpath_Contour.h"
 #include "geometry/Arrays.h"
 #include "geometry/PositionLists.h"
 
 namespace kx {
 
+class CutterFlutes;
 class Waterline;
 
 // The strategy of codes 5 (top to bottom) and 6 (bottom to top): the
@@ -71,7 +76,18 @@ private:
     // Traces the planned steps in stretches on the grid's threads and cuts
     // each stretch in order.
     void RunSteps();
-    void TraceStep(LevelStep& step, DoubleArray2D& scratch, std::atomic<bool>& stop, bool pollsObserver);
+    void TraceStep(LevelStep& step, DoubleArray2D& scratch, const ChordCheck* chordCheck, std::atomic<bool>& stop,
+                   bool pollsObserver);
+    // Takes the cutter's flutes where the operation's own grid in the
+    // mesh's frame allows exact heights; none elsewhere.
+    void SetUpExactHeights();
+    // The exact heights over the operation's mesh, built on first asking.
+    const ExactToolCentre& ExactHeights();
+    // The exact tip height along the straight move between two cells; with
+    // `enough` given, only whether it stays no higher: `enough` when it
+    // does, the highest double when not.
+    double ExactHeightAlong(ArrayPosition a, ArrayPosition b, ExactToolCentre::Scratch& scratch,
+                            double enough = std::numeric_limits<double>::quiet_NaN());
     // Where the grid's bound keeps the bottom of a dip above a level that
     // the cutter reaches there (a pocket about as wide as the cutter),
     // lowers the dip's cells to the exact height of the cutter over the
@@ -111,6 +127,10 @@ private:
     DoubleArray2D ambientMarked;
     DoubleArray2D exactDipsMarked;
     bool lowered = false;
+    class ExactChords;
+    std::unique_ptr<CutterFlutes> flutes;
+    std::unique_ptr<ExactToolCentre> exactHeights;
+    std::unique_ptr<std::once_flag> exactBuilt;
     std::vector<LevelStep> steps;
     bool atClearance = false;
     bool hasLastCell = false;

@@ -102,6 +102,10 @@ TEST(ExactToolCentre, MatchesTheBruteForceDropAtPointsAndAlongMoves)
             const double along = exact.Along(ax, ay, bx, by, scratch);
             EXPECT_GE(along, highest - 1e-6) << ax << "," << ay << " to " << bx << "," << by;
             EXPECT_LE(along, highest + 0.05) << ax << "," << ay << " to " << bx << "," << by;
+            // Asked only whether the move stays under a height: yes just
+            // above the height along it, no just under the highest drop.
+            EXPECT_TRUE(exact.Clears(ax, ay, bx, by, along + 1e-6, scratch)) << ax << "," << ay;
+            EXPECT_FALSE(exact.Clears(ax, ay, bx, by, highest - 1e-4, scratch)) << ax << "," << ay;
             if (HasFailure())
                 return;
         }

@@ -685,6 +685,22 @@ TEST_F(PocketBlock, WaterlineFollowsEveryPocketTheCutterEnters)
     }
 }
 
+// A V cutter's tip beside the block's convex corners: the grid's heights
+// hold at the cells' centres, and a clean-up move between two centres
+// passes nearer a corner than either. On cells of 4/43 mm the block's
+// corner at the origin falls on a cell's corner, where a diagonal step
+// across it cut 0.014 mm into the part at the first level below the top.
+TEST_F(PocketBlock, WaterlineStepsClearTheBlocksCornersWithAVCutter)
+{
+    Build(4.0);
+    cutter.SetShape(CutterType_Conic, 4.0, 0.0, 30.0);
+    cutter.SetCuttingLength(40.0);
+    Place(4.0 / 42.0);
+    op().SetWaterlineDistance(0.25);
+    ASSERT_EQ(Calculate(Strategy_WaterlineDown, 0), kCalculationDone);
+    EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Vee(2.0, 30.0), 0.005, 0.05), 500);
+}
+
 // The waterline's levels, traced on the grid's threads, give the same
 // movements to the bit on one thread and on several, clearings and planes
 // and the exact heights of the pockets' bottoms included.
