@@ -460,11 +460,13 @@ bool Contourline::ChordClear(ArrayPosition a, ArrayPosition b) const
 {
     // First the squares whose inside the move crosses, each by its own
     // value: row by row, the columns the move spans strictly inside that
-    // row's band. A move along a row or column goes where the traced
-    // contour's own steps went; any other passes points no cell's value
-    // holds for, corners and edges included (beside a convex corner of
-    // the part a sharp tip asks more there than at the centres on either
-    // side), and the chord check, where given, has the last word.
+    // row's band. A cell's value holds at its centre only, but a point of
+    // a move along a row or column lies no nearer any cell's square than
+    // one of the two centres on either side of it does, so those two
+    // bound it. A point of any other move, a shared corner of two cells
+    // first of all, may lie nearer the part than every centre around it
+    // (beside a convex corner of the part a sharp tip asks more there):
+    // the chord check, where given, has the last word.
     constexpr double kEdge = 1e-9;
     auto clear = [this](int row, int column) {
         return row < 0 || row > lastRow || column < 0 || column > lastColumn ||
