@@ -73,7 +73,7 @@ void SteepReliefFinish(benchmark::State& state, int strategy, int threads)
     op.GetInterZGrid()->SetThreadCount(threads);
     std::int64_t movements = 0;
     std::int64_t corners = 0;
-    double cleanUp = 0.0;
+    double zGrid = 0.0, toolCentre = 0.0, strategyTime = 0.0, cleanUp = 0.0;
     for (auto _ : state) {
         op.GetToolpath()->Invalidate(true);
         op.GetZGrid()->SetModified(true);
@@ -82,7 +82,11 @@ void SteepReliefFinish(benchmark::State& state, int strategy, int threads)
             state.SkipWithError("the calculation failed");
             return;
         }
-        cleanUp += clock.Between(kx::kMessageOptimizeToolpath, -1, kx::bench::StageClock::Clock::now());
+        const auto end = kx::bench::StageClock::Clock::now();
+        zGrid += clock.Between(kx::kMessageZValues, kx::kMessageCutterCorrections, end);
+        toolCentre += clock.Between(kx::kMessageCutterCorrections, kx::kMessageCreateToolpath2, end);
+        strategyTime += clock.Between(kx::kMessageCreateToolpath2, kx::kMessageOptimizeToolpath, end);
+        cleanUp += clock.Between(kx::kMessageOptimizeToolpath, -1, end);
         movements = op.GetToolpath()->GetMovementCount();
         if (const auto* square = dynamic_cast<const kx::Toolpath3DSquare_Base*>(op.GetToolpath()))
             corners = square->GetWallCornerCount();
@@ -92,7 +96,11 @@ void SteepReliefFinish(benchmark::State& state, int strategy, int threads)
     state.counters["facets"] = 2.0 * kQuadsX * kQuadsY;
     state.counters["movements"] = static_cast<double>(movements);
     state.counters["corners"] = static_cast<double>(corners);
-    state.counters["cleanup_s"] = cleanUp / static_cast<double>(state.iterations());
+    const double n = static_cast<double>(state.iterations());
+    state.counters["zgrid_s"] = zGrid / n;
+    state.counters["toolcentre_s"] = toolCentre / n;
+    state.counters["strategy_s"] = strategyTime / n;
+    state.counters["cleanup_s"] = cleanUp / n;
     // The movement list's checksum: a change of speed must not change it.
     std::uint64_t sum = 1469598103934665603ull;
     const auto* path = op.GetToolpath();

@@ -209,7 +209,8 @@ bool Contourline::StartInside(int row, int column)
         column = 0;
     }
     for (; row <= lastRow; ++row, column = 0) {
-        for (; column <= lastColumn; ++column) {
+        for (column = NextStartColumn(row, column); column <= lastColumn;
+             column = NextStartColumn(row, column + 1)) {
             int nr = 0;
             int nc = 0;
             if (NextCell(row, column, nr, nc)) {
@@ -457,14 +458,20 @@ double CellDistance(ArrayPosition a, ArrayPosition b)
 
 bool Contourline::ChordClear(ArrayPosition a, ArrayPosition b) const
 {
-    // Each cell's value holds over its whole square, edges included, so a
-    // point on an edge or a corner is clear when any square holding it is:
-    // only the squares whose inside the move crosses count. Row by row, the
-    // columns the move spans strictly inside that row's band.
+    // First the squares whose inside the move crosses, each by its own
+    // value: row by row, the columns the move spans strictly inside that
+    // row's band. A cell's value holds at its centre only, but a point of
+    // a move along a row or column lies no nearer any cell's square than
+    // one of the two centres on either side of it does, so those two
+    // bound it. A point of any other move, a shared corner of two cells
+    // first of all, may lie nearer the part than every centre around it
+    // (beside a convex corner of the part a sharp tip asks more there):
+    // the chord check, where given, has the last word.
     constexpr double kEdge = 1e-9;
     auto clear = [this](int row, int column) {
         return row < 0 || row > lastRow || column < 0 || column > lastColumn ||
-               grid->Get(row, column) <= level + kWallTolerance;
+               (grid->Get(row, column) <= level + kWallTolerance &&
+                (chordGrid == nullptr || chordGrid->Get(row, column) <= level + kWallTolerance));
     };
     const double dr = b.row - a.row, dc = b.column - a.column;
     for (int row = std::min(a.row, b.row); row <= std::max(a.row, b.row); ++row) {
@@ -481,6 +488,31 @@ bool Contourline::ChordClear(ArrayPosition a, ArrayPosition b) const
             if (!clear(row, column))
                 return false;
     }
+    return chordCheck == nullptr || a.row == b.row || a.column == b.column || chordCheck->Clear(a, b, level);
+}
+
+bool Contourline::StraightClear(ArrayPosition from, ArrayPosition to, ArrayPosition& clearFrom,
+                                ArrayPosition& clearTo) const
+{
+    // A move along a row or column passes over the cells between its ends
+    // and no others: one that goes on from a clear run along its line
+    // needs only the cells past the run's end. A long straight stretch
+    // thus reads each of its cells once, not once per position dropped.
+    ArrayPosition start = from;
+    const bool sameRow = from.row == to.row && clearFrom.row == from.row && clearTo.row == from.row;
+    const bool sameColumn =
+        from.column == to.column && clearFrom.column == from.column && clearTo.column == from.column;
+    if (clearFrom == from && (sameRow || sameColumn)) {
+        const int a = sameRow ? from.column : from.row;
+        const int b = sameRow ? clearTo.column : clearTo.row;
+        const int c = sameRow ? to.column : to.row;
+        if ((a <= b && b <= c) || (c <= b && b <= a))
+            start = clearTo;
+    }
+    if (!ChordClear(start, to))
+        return false;
+    clearFrom = from;
+    clearTo = to;
     return true;
 }
 
@@ -520,6 +552,9 @@ void Contourline::RebuildContour(std::int64_t index, Pass pass, int thinningFact
     // clean-up never cuts a corner of the material. A closed contour keeps
     // its start, where it closes.
     int counter = 0;
+    // The straight run the last chord of the straight pass found clear.
+    ArrayPosition straightFrom{-1, -1};
+    ArrayPosition straightTo{-1, -1};
     for (std::int64_t j = judgeFirst; j <= judgeLast; ++j) {
         const ArrayPosition o = at(j);
         auto previous = [&]() { return rebuilt->IsEmpty() ? at(j - 1) : (*rebuilt)[rebuilt->GetCount() - 1]; };
@@ -535,7 +570,7 @@ void Contourline::RebuildContour(std::int64_t index, Pass pass, int thinningFact
                                o.column <= std::max(m.column, t.column);
             const bool inColumn = m.column == o.column && o.column == t.column &&
                                   std::min(m.row, t.row) <= o.row && o.row <= std::max(m.row, t.row);
-            if ((!inRow && !inColumn) || !ChordClear(previous(), t))
+            if ((!inRow && !inColumn) || !StraightClear(previous(), t, straightFrom, straightTo))
                 rebuilt->Add(o);
             break;
         }
@@ -549,7 +584,8 @@ void Contourline::RebuildContour(std::int64_t index, Pass pass, int thinningFact
         }
         case Pass::Staircase: {
             const ArrayPosition slid = SlideOnStaircase(at(j - 2), at(j - 1), o, at(j + 1), at(j + 2));
-            const bool clear = ChordClear(previous(), slid) && ChordClear(slid, at(j + 1));
+            // A position that does not slide keeps the moves it has.
+            const bool clear = slid != o && ChordClear(previous(), slid) && ChordClear(slid, at(j + 1));
             rebuilt->Add(clear ? slid : o);
             break;
         }

@@ -29,6 +29,16 @@ struct TracingSettings {
     std::function<bool()> cancelRequested;
 };
 
+// Whether the cutter at a level clears a straight move between two cell
+// centres that leaves the grid's rows and columns: a cell's height holds at
+// its centre, and such a move passes nearer the ground around it than
+// either end does.
+class ChordCheck {
+public:
+    virtual ~ChordCheck() = default;
+    virtual bool Clear(ArrayPosition a, ArrayPosition b, double level) const = 0;
+};
+
 // Traces the outlines of the cells of a grid that lie at one level.
 class Contourline {
 public:
@@ -45,6 +55,15 @@ public:
     // cuts contours where they cross skipped cells. Always 0.
     std::int64_t Trace(const DoubleArray2D& grid, double level, const Skipper* skipper = nullptr);
 
+    // A grid of the same size whose cells a straight move of the clean-up
+    // must clear as well; nullptr: the traced grid alone. Where the traced
+    // grid holds some cells lowered to exact heights, this one holds the
+    // grid's bound there.
+    void SetChordGrid(const DoubleArray2D* bound) { chordGrid = bound; }
+    // What a move of the clean-up off the rows and columns must pass as
+    // well, once its cells are clear; nullptr: the cells alone.
+    void SetChordCheck(const ChordCheck* check) { chordCheck = check; }
+
     std::int64_t GetContourCount() const { return contours.GetCount(); }
     // -1 when i is past the last contour.
     std::int64_t GetPositionCount(std::int64_t i) const;
@@ -60,6 +79,10 @@ public:
 protected:
     virtual bool NextCell(int row, int column, int& outRow, int& outColumn);
     virtual bool Step(int row, int column, int& outRow, int& outColumn);
+    // The first column from `column` on of the row where Step may find a
+    // neighbour, lastColumn + 1 when none: the search for a contour's start
+    // passes over the cells between at the cost of a read each.
+    virtual int NextStartColumn(int /*row*/, int column) const { return column; }
 
     // Starts the per-level state: stores the grid and sizes the cell index for
     // the window rows firstRow..lastRow and columns firstColumn..lastColumn.
@@ -94,6 +117,8 @@ protected:
     PositionAllocRegistry& registry;
     TracingSettings settings;
     const DoubleArray2D* grid = nullptr;
+    const DoubleArray2D* chordGrid = nullptr;
+    const ChordCheck* chordCheck = nullptr;
     double level = 0.0;
     std::int64_t currentIndex = -1;
     int lastRow = -1;
@@ -109,6 +134,9 @@ private:
     // Whether the cutter at the level clears every cell the straight move
     // between the two cell centres passes over.
     bool ChordClear(ArrayPosition a, ArrayPosition b) const;
+    // ChordClear of a move along a row or column, taking the run from
+    // clearFrom to clearTo as clear and remembering the run when clear.
+    bool StraightClear(ArrayPosition from, ArrayPosition to, ArrayPosition& clearFrom, ArrayPosition& clearTo) const;
 
     // Which contours hold a cell as position, and as neighbour: per cell the
     // head of a chain of (contour, next) links, so that NextCell needs no

@@ -219,6 +219,35 @@ CutterTangent TangentAt(const Profile& p, double dx, double dy, double hx, doubl
 
 } // namespace
 
+struct CutterFlutes::Profile : kx::Profile {};
+
+CutterFlutes::CutterFlutes(const CutterShape& shape)
+    : profile(std::make_unique<const Profile>(Profile{MakeProfile(shape)}))
+{
+}
+
+CutterFlutes::~CutterFlutes() = default;
+
+double CutterFlutes::Value(double d) const
+{
+    return CutterValue(*profile, d, 0.0);
+}
+
+double CutterFlutes::Slope(double d) const
+{
+    return CutterSlope(*profile, d);
+}
+
+double CutterFlutes::Radius() const
+{
+    return profile->R;
+}
+
+bool CutterFlutes::HasShaftOrCollet() const
+{
+    return profile->shaft || profile->collet;
+}
+
 CutterZGrid::CutterZGrid(Operation* operation)
     : operation(operation)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "calc/RowIntervalTree.h"
@@ -25,6 +26,27 @@ struct CutterShape {
     bool colletCounts = false; // the operation's ColletDiameter option, not while simulating
     double colletDiameter = 10.0;
     double skin = 0.0; // 0 while simulating
+};
+
+// The flutes of a cutter shape offset by its skin, for exact heights: skin
+// minus the surface's height above the tip at distance d from the axis,
+// falling and concave out to the radius, and its slope (never positive).
+class CutterFlutes {
+public:
+    explicit CutterFlutes(const CutterShape& shape);
+    ~CutterFlutes();
+    CutterFlutes(const CutterFlutes&) = delete;
+    CutterFlutes& operator=(const CutterFlutes&) = delete;
+
+    double Value(double d) const;
+    double Slope(double d) const;
+    double Radius() const;
+    // A shaft or collet stands beside the flutes.
+    bool HasShaftOrCollet() const;
+
+private:
+    struct Profile;
+    std::unique_ptr<const Profile> profile;
 };
 
 // The cutter's own shape sampled on the operation's grid spacing: skin minus

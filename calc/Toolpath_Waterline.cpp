@@ -1,13 +1,24 @@
 #include "calc/Toolpath_Waterline.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <limits>
+#include <mutex>
+#include <new>
+#include <thread>
 
 #include "calc/CalculationDriver.h"
+#include "calc/CutterZGrid.h"
+#include "calc/ExactToolCentre.h"
 #include "calc/InterZGrid.h"
 #include "calc/Waterline.h"
+#include "common/ParallelBlocks.h"
+#include "common/ProgressObserver.h"
 #include "common/Tolerance.h"
+#include "geometry/Geometry.h"
 #include "model/Cutter.h"
 #include "model/Operation.h"
 #include "model/Part.h"
@@ -18,7 +29,45 @@ namespace {
 
 constexpr double kHigh = std::numeric_limits<double>::max();
 
+// ForEachBlock whose work is also given a slot of its own among `threads`,
+// for the scratch that blocks running at the same time must not share.
+void ForEachBlockInSlots(int threads, std::int64_t count, std::int64_t block,
+                         const std::function<void(std::int64_t, std::int64_t, int)>& work)
+{
+    std::mutex mutex;
+    std::vector<int> free;
+    for (int k = threads - 1; k >= 0; --k)
+        free.push_back(k);
+    ForEachBlock(threads, count, block, [&](std::int64_t first, std::int64_t last) {
+        int slot = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            slot = free.back();
+            free.pop_back();
+        }
+        work(first, last, slot);
+        std::lock_guard<std::mutex> lock(mutex);
+        free.push_back(slot);
+    });
+}
+
 } // namespace
+
+// A move of a level's clean-up off the rows and columns held to the exact
+// height of the cutter over the mesh along it; one per thread, for its
+// scratch.
+class Toolpath_Waterline::ExactChords : public ChordCheck {
+public:
+    explicit ExactChords(Toolpath_Waterline& owner_) : owner(owner_) {}
+    bool Clear(ArrayPosition a, ArrayPosition b, double level) const override
+    {
+        return owner.ExactHeightAlong(a, b, scratch, level + kWallTolerance) <= level + kWallTolerance;
+    }
+
+private:
+    Toolpath_Waterline& owner;
+    mutable ExactToolCentre::Scratch scratch;
+};
 
 Toolpath_Waterline::Toolpath_Waterline(Operation* operation)
     : Toolpath_Contour(operation)
@@ -29,7 +78,7 @@ Toolpath_Waterline::~Toolpath_Waterline() = default;
 
 int Toolpath_Waterline::Calculate(double from, double to)
 {
-    const int result = RunGuarded([&](PositionAllocRegistry& registry) {
+    const int result = RunGuarded([&](PositionAllocRegistry&) {
         BeginCalculation();
         layerCount = GetLayerCount();
         levelDistance = operation->GetWaterlineDistance();
@@ -40,31 +89,45 @@ int Toolpath_Waterline::Calculate(double from, double to)
         progressPosition = from;
         const int rows = toolCentreGrid->GetRowCount();
         const int columns = toolCentreGrid->GetColumnCount();
-        if (!untouched.Create(rows, columns) || !untouched.CopyFrom(*toolCentreGrid) || !work.Create(rows, columns))
+        if (!untouched.Create(rows, columns) || !untouched.CopyFrom(*toolCentreGrid))
             throw ToolpathCalculationException{kCalculationFailed};
+        if (skipAmbient == 2) {
+            if (!ambientMarked.Create(rows, columns) || !ambientMarked.CopyFrom(untouched))
+                throw ToolpathCalculationException{kCalculationFailed};
+            ambientMarked.Replace(toolAmbientLevel, kAmbientMarker);
+        }
         levelCount = std::max(0, static_cast<int>((topLevel - lowestLevel) / levelDistance));
         layerThickness = GetLayerThickness(true);
         BeginLayer(0);
         atClearance = false;
         hasLastCell = false;
+        lowered = false;
+        steps.clear();
         if (operation->GetStrategy() == Strategy_WaterlineUp)
-            CalculateBottomToTop(registry, from, to);
+            CalculateBottomToTop(from, to);
         else
-            CalculateTopToBottom(registry, from, to);
+            CalculateTopToBottom(from, to);
+        progressPosition = from;
+        SetUpExactHeights();
+        LowerDipsToExactHeights();
+        RunSteps();
+        RiseAtLastCell();
         RemoveContourLoops();
         EndCalculation();
     });
+    steps.clear();
     untouched.Free();
-    work.Free();
+    exactDips.Free();
+    ambientMarked.Free();
+    exactDipsMarked.Free();
+    lowered = false;
+    exactHeights.reset();
+    flutes.reset();
     return result;
 }
 
-void Toolpath_Waterline::ResetWorkGrid()
-{
-    work.CopyFrom(untouched);
-}
-
-Waterline Toolpath_Waterline::MakeTracer(PositionAllocRegistry& registry)
+std::unique_ptr<Waterline> Toolpath_Waterline::MakeTracer(PositionAllocRegistry& registry, std::atomic<bool>& stop,
+                                                          bool pollsObserver)
 {
     WaterlineSettings settings;
     settings.ambientLevel = kAmbientMarker;
@@ -76,10 +139,384 @@ Waterline Toolpath_Waterline::MakeTracer(PositionAllocRegistry& registry)
     settings.cellX = gridSpacingX;
     settings.cellY = gridSpacingY;
     settings.skipper = &toolCentreGrid->GetSkipper();
-    return Waterline(registry, MakeTracingSettings(operation->GetStepsizeFactor()), settings);
+    TracingSettings tracing = MakeTracingSettings(operation->GetStepsizeFactor());
+    // Only the calculation's own thread speaks to the observer; a cancel it
+    // takes stops the tracings on the other threads too.
+    tracing.cancelRequested = [this, &stop, pollsObserver]() {
+        if (pollsObserver && !stop.load() && observer != nullptr && observer->PollCancel() != 0)
+            stop = true;
+        return stop.load();
+    };
+    return std::make_unique<Waterline>(registry, std::move(tracing), settings);
 }
 
-void Toolpath_Waterline::CalculateTopToBottom(PositionAllocRegistry& registry, double from, double to)
+void Toolpath_Waterline::PlanReport(double position)
+{
+    progressPosition = position;
+    LevelStep step;
+    step.kind = LevelStep::kReport;
+    step.progress = position;
+    steps.push_back(std::move(step));
+}
+
+void Toolpath_Waterline::PlanTracing(LevelStep::Kind kind, double level, int levelIndex, bool clampAmbient,
+                                     double lowerLevel, double progress)
+{
+    LevelStep step;
+    step.kind = kind;
+    step.level = level;
+    step.levelIndex = levelIndex;
+    step.clampAmbient = clampAmbient;
+    step.lowerLevel = lowerLevel;
+    step.progress = progress;
+    steps.push_back(std::move(step));
+}
+
+void Toolpath_Waterline::RunSteps()
+{
+    const int threads = std::max(1, toolCentreGrid->GetThreadCount());
+    // A stretch holds a few tracings per thread, so that a slow level does
+    // not hold the others back, and no more, so that the position lists
+    // of only a few levels wait to be cut.
+    const std::size_t stretch = static_cast<std::size_t>(4 * threads);
+    // The grids that clearings reshape, one per tracing at a time.
+    std::vector<DoubleArray2D> scratch(static_cast<std::size_t>(threads));
+    // Where the mesh gives exact heights, the clean-up's moves off the rows
+    // and columns are held to them.
+    std::vector<std::unique_ptr<ExactChords>> chordChecks;
+    if (flutes)
+        for (int k = 0; k < threads; ++k)
+            chordChecks.push_back(std::make_unique<ExactChords>(*this));
+    std::mutex mutex;
+    std::vector<std::size_t> pending;
+    const std::thread::id caller = std::this_thread::get_id();
+    for (std::size_t cut = 0; cut < steps.size();) {
+        pending.clear();
+        std::size_t end = cut;
+        for (; end < steps.size() && pending.size() < stretch; ++end)
+            if (steps[end].kind != LevelStep::kReport)
+                pending.push_back(end);
+        // Looked for once a stretch, before its tracings start.
+        if (observer != nullptr && observer->PollCancel() != 0)
+            throw ToolpathCalculationException{kCalculationCancelled};
+        std::atomic<bool> stop{false};
+        std::exception_ptr failure;
+        ForEachBlockInSlots(threads, static_cast<std::int64_t>(pending.size()), 1,
+                            [&](std::int64_t first, std::int64_t, int slot) {
+                                if (stop.load())
+                                    return;
+                                try {
+                                    TraceStep(steps[pending[static_cast<std::size_t>(first)]],
+                                              scratch[static_cast<std::size_t>(slot)],
+                                              chordChecks.empty()
+                                                  ? nullptr
+                                                  : chordChecks[static_cast<std::size_t>(slot)].get(),
+                                              stop, std::this_thread::get_id() == caller);
+                                } catch (...) {
+                                    std::lock_guard<std::mutex> lock(mutex);
+                                    if (!failure)
+                                        failure = std::current_exception();
+                                    stop = true;
+                                }
+                            });
+        if (failure)
+            std::rethrow_exception(failure);
+        for (; cut < end; ++cut) {
+            CutStep(steps[cut]);
+            steps[cut].tracer.reset();
+            steps[cut].registry.reset();
+        }
+    }
+}
+
+void Toolpath_Waterline::SetUpExactHeights()
+{
+    exactHeights.reset();
+    flutes.reset();
+    exactBuilt = std::make_unique<std::once_flag>();
+    const Part* part = operation->GetPart();
+    if (part == nullptr || toolCentreGrid != operation->GetInterZGrid() || isTilted || isRotary ||
+        part->UsesRotationAxis() || part->Uses5thAxis() || part->GetInverseMilling() ||
+        operation->UsesStrategyAngle())
+        return;
+    auto shape = std::make_unique<CutterFlutes>(CutterZGrid::ShapeOf(*operation));
+    if (shape->HasShaftOrCollet() || !(shape->Radius() > 0.0) || operation->GetNumberOfFacets() <= 0)
+        return;
+    flutes = std::move(shape);
+}
+
+const ExactToolCentre& Toolpath_Waterline::ExactHeights()
+{
+    // Built by the first that asks, whichever thread that is.
+    std::call_once(*exactBuilt, [this]() {
+        const Part* part = operation->GetPart();
+        const std::int64_t facets = operation->GetNumberOfFacets();
+        // A cell (r, c) stands at (r dx, c dy) in the grid's frame.
+        double ox = 0.0, oy = 0.0;
+        operation->GetGridOrigin(&ox, &oy, true, false);
+        std::vector<ExactToolCentre::Triangle> triangles(static_cast<std::size_t>(facets));
+        for (std::int64_t k = 0; k < facets; ++k) {
+            Facet f;
+            part->GetTransformedFacet(k, f);
+            ExactToolCentre::Triangle& t = triangles[static_cast<std::size_t>(k)];
+            for (int v = 0; v < 3; ++v) {
+                t.p[v][0] = f.vertex[v].x + ox;
+                t.p[v][1] = f.vertex[v].y + oy;
+                t.p[v][2] = f.vertex[v].z;
+            }
+        }
+        exactHeights = std::make_unique<ExactToolCentre>(*flutes, std::move(triangles));
+    });
+    return *exactHeights;
+}
+
+double Toolpath_Waterline::ExactHeightAlong(ArrayPosition a, ArrayPosition b, ExactToolCentre::Scratch& scratch,
+                                            double enough)
+{
+    const double ax = a.row * gridSpacingX, ay = a.column * gridSpacingY;
+    const double bx = b.row * gridSpacingX, by = b.column * gridSpacingY;
+    if (std::isnan(enough))
+        return ExactHeights().Along(ax, ay, bx, by, scratch);
+    return ExactHeights().Clears(ax, ay, bx, by, enough, scratch) ? enough : kHigh;
+}
+
+void Toolpath_Waterline::LowerDipsToExactHeights()
+{
+    if (!flutes)
+        return;
+    std::vector<double> levels;
+    for (const LevelStep& step : steps)
+        if (step.kind != LevelStep::kReport)
+            levels.push_back(step.level);
+    std::sort(levels.begin(), levels.end());
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+    if (levels.empty())
+        return;
+    const int rows = untouched.GetRowCount();
+    const int columns = untouched.GetColumnCount();
+    // Whether a level L lies in [low, high): a cell at low is inside the
+    // contour of L and its neighbour at high outside.
+    auto crosses = [&levels](double low, double high) {
+        const auto at = std::lower_bound(levels.begin(), levels.end(), low);
+        return at != levels.end() && *at < high;
+    };
+    // The edge cells the border treatment raised keep their heights.
+    auto keeps = [this](int row, int column) {
+        double wx = 0.0, wy = 0.0;
+        int sx = 0, sy = 0;
+        return toolCentreGrid->HasActiveBorder() && toolCentreGrid->GetBorderSlope(row, column, wx, wy, sx, sy);
+    };
+    // The bottoms of the dips: a cell no higher than any of its eight
+    // neighbours and lower than one, with a level below it.
+    std::vector<std::pair<int, int>> bottoms;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const double u = untouched.Get(r, c);
+            double lowest8 = std::numeric_limits<double>::max();
+            double highest8 = std::numeric_limits<double>::lowest();
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dc = -1; dc <= 1; ++dc) {
+                    const int nr = r + dr, nc = c + dc;
+                    if ((dr == 0 && dc == 0) || nr < 0 || nr >= rows || nc < 0 || nc >= columns)
+                        continue;
+                    const double v = untouched.Get(nr, nc);
+                    lowest8 = std::min(lowest8, v);
+                    highest8 = std::max(highest8, v);
+                }
+            if (u <= lowest8 && u < highest8 && crosses(lowestLevel, u))
+                bottoms.emplace_back(r, c);
+        }
+    }
+    if (bottoms.empty())
+        return;
+    enum : std::uint8_t { kOpen = 0, kQueued = 1, kDone = 2 };
+    const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+    std::vector<std::uint8_t> state(cells, kOpen);
+    // Per cell the height of the dip's bottom it was reached from: only the
+    // levels below it, which the bound misses there, spread.
+    std::vector<double> ceiling(cells, 0.0);
+    std::vector<std::int64_t> wave;
+    auto queue = [&](int row, int column, double below) {
+        const std::size_t k = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                              static_cast<std::size_t>(column);
+        if (state[k] == kOpen && !keeps(row, column)) {
+            state[k] = kQueued;
+            ceiling[k] = below;
+            wave.push_back(static_cast<std::int64_t>(k));
+        }
+    };
+    for (const auto& [r, c] : bottoms)
+        queue(r, c, untouched.Get(r, c));
+    if (wave.empty())
+        return;
+    if (!exactDips.Create(rows, columns) || !exactDips.CopyFrom(untouched))
+        throw ToolpathCalculationException{kCalculationFailed};
+    const int threads = std::max(1, toolCentreGrid->GetThreadCount());
+    std::vector<ExactToolCentre::Scratch> scratch(static_cast<std::size_t>(threads));
+    std::vector<double> heights;
+    // The exact heights along the moves between two cells (a cell alone
+    // where both are one), on the grid's threads: each depends on the mesh
+    // alone, the same on any number of threads.
+    std::vector<std::pair<std::int64_t, std::int64_t>> moves;
+    auto heightsAlong = [&]() {
+        heights.assign(moves.size(), 0.0);
+        ForEachBlockInSlots(threads, static_cast<std::int64_t>(moves.size()), 64,
+                            [&](std::int64_t first, std::int64_t last, int slot) {
+                                for (std::int64_t i = first; i < last; ++i) {
+                                    const auto [a, b] = moves[static_cast<std::size_t>(i)];
+                                    heights[static_cast<std::size_t>(i)] = ExactHeightAlong(
+                                        {static_cast<int>(a / columns), static_cast<int>(a % columns)},
+                                        {static_cast<int>(b / columns), static_cast<int>(b % columns)},
+                                        scratch[static_cast<std::size_t>(slot)]);
+                                }
+                            });
+    };
+    std::vector<std::int64_t> lowerCells;
+    std::vector<std::int64_t> allLowered;
+    while (!wave.empty()) {
+        // A mesh of many dips may take a while.
+        if (observer != nullptr && observer->PollCancel() != 0)
+            throw ToolpathCalculationException{kCalculationCancelled};
+        std::sort(wave.begin(), wave.end());
+        moves.clear();
+        for (const std::int64_t k : wave)
+            moves.emplace_back(k, k);
+        heightsAlong();
+        lowerCells.clear();
+        for (std::size_t i = 0; i < wave.size(); ++i) {
+            const std::int64_t k = wave[i];
+            const int r = static_cast<int>(k / columns), c = static_cast<int>(k % columns);
+            state[static_cast<std::size_t>(k)] = kDone;
+            const double height = std::max(heights[i], lowestLevel);
+            if (height < exactDips.Get(r, c)) {
+                exactDips.Set(r, c, height);
+                lowerCells.push_back(k);
+            }
+        }
+        wave.clear();
+        lowered = lowered || !lowerCells.empty();
+        allLowered.insert(allLowered.end(), lowerCells.begin(), lowerCells.end());
+        for (const std::int64_t k : lowerCells) {
+            const int r = static_cast<int>(k / columns), c = static_cast<int>(k % columns);
+            const double v = exactDips.Get(r, c);
+            const double below = ceiling[static_cast<std::size_t>(k)];
+            const int near[4][2] = {{r - 1, c}, {r + 1, c}, {r, c - 1}, {r, c + 1}};
+            for (const auto& n : near)
+                if (n[0] >= 0 && n[0] < rows && n[1] >= 0 && n[1] < columns &&
+                    crosses(v, std::min(below, exactDips.Get(n[0], n[1]))))
+                    queue(n[0], n[1], below);
+        }
+    }
+    if (!lowered) {
+        exactDips.Free();
+        return;
+    }
+    // A level's contour moves from a cell to a neighbour both at or below
+    // it, straight: where the mesh asks more somewhere along that move
+    // than the higher of the two, the lowered cell of the two (the higher
+    // first) comes up to what the move asks, never above its bound.
+    std::sort(allLowered.begin(), allLowered.end());
+    auto isLowered = [&](std::int64_t k) {
+        const int r = static_cast<int>(k / columns), c = static_cast<int>(k % columns);
+        return exactDips.Get(r, c) < untouched.Get(r, c);
+    };
+    moves.clear();
+    for (const std::int64_t k : allLowered) {
+        const int r = static_cast<int>(k / columns), c = static_cast<int>(k % columns);
+        for (int dr = -1; dr <= 1; ++dr)
+            for (int dc = -1; dc <= 1; ++dc) {
+                const int nr = r + dr, nc = c + dc;
+                if ((dr == 0 && dc == 0) || nr < 0 || nr >= rows || nc < 0 || nc >= columns)
+                    continue;
+                const std::int64_t n = static_cast<std::int64_t>(nr) * columns + nc;
+                // A pair of two lowered cells is met from its first. Only a
+                // level that both reach now and not both before moves
+                // between them where the bound did not.
+                const double now = std::max(exactDips.Get(r, c), exactDips.Get(nr, nc));
+                const double before = std::max(untouched.Get(r, c), untouched.Get(nr, nc));
+                if (!(n < k && isLowered(n)) && crosses(now, before))
+                    moves.emplace_back(k, n);
+            }
+    }
+    heightsAlong();
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const auto [a, b] = moves[i];
+        const double need = heights[i];
+        auto value = [&](std::int64_t k) { return exactDips.Get(static_cast<int>(k / columns), static_cast<int>(k % columns)); };
+        if (need <= std::max(value(a), value(b)))
+            continue;
+        for (const std::int64_t k : value(a) >= value(b) ? std::array{a, b} : std::array{b, a}) {
+            const int r = static_cast<int>(k / columns), c = static_cast<int>(k % columns);
+            exactDips.Set(r, c, std::min(untouched.Get(r, c), std::max(exactDips.Get(r, c), need)));
+            if (need <= std::max(value(a), value(b)))
+                break;
+        }
+    }
+    if (skipAmbient == 2) {
+        if (!exactDipsMarked.Create(rows, columns) || !exactDipsMarked.CopyFrom(exactDips))
+            throw ToolpathCalculationException{kCalculationFailed};
+        exactDipsMarked.Replace(toolAmbientLevel, kAmbientMarker);
+    }
+}
+
+void Toolpath_Waterline::TraceStep(LevelStep& step, DoubleArray2D& scratch, const ChordCheck* chordCheck,
+                                   std::atomic<bool>& stop, bool pollsObserver)
+{
+    step.registry = std::make_unique<PositionAllocRegistry>();
+    step.tracer = MakeTracer(*step.registry, stop, pollsObserver);
+    Waterline& tracer = *step.tracer;
+    tracer.SetChordCheck(chordCheck);
+    if (step.kind == LevelStep::kContours) {
+        tracer.SetChordGrid(lowered ? &LinkGrid() : nullptr);
+        tracer.Trace(ContourGrid(), step.level, false);
+        return;
+    }
+    if (!scratch.Create(untouched.GetRowCount(), untouched.GetColumnCount()) || !scratch.CopyFrom(TracedGrid()))
+        throw std::bad_alloc();
+    tracer.SetChordGrid(lowered ? &untouched : nullptr);
+    if (step.kind == LevelStep::kPlanes) {
+        tracer.TraceOffsetsWithinAmbient(scratch, untouched, step.level, step.lowerLevel);
+        return;
+    }
+    if (step.clampAmbient)
+        scratch.ClampBelow(toolAmbientLevel, kHigh);
+    if (skipAmbient == 1) {
+        // The ring of ambient cells along the material is cleared with the
+        // level; the rest of the ambient area is left out.
+        if (step.level >= toolAmbientLevel)
+            scratch.MarkBoundaryCells(toolAmbientLevel, step.level, 4, DoubleArray2D::kAtLevel, false);
+        scratch.Replace(toolAmbientLevel, kHigh);
+    } else if (skipAmbient == 2) {
+        scratch.Replace(toolAmbientLevel, kHigh);
+    }
+    tracer.TraceOffsets(scratch, step.level, skipAmbient == 0);
+}
+
+void Toolpath_Waterline::CutStep(LevelStep& step)
+{
+    switch (step.kind) {
+    case LevelStep::kReport:
+        ReportProgress(step.progress);
+        break;
+    case LevelStep::kContours: {
+        const int direction = operation->GetDirection();
+        const bool forward = direction == 1 || (direction == 0 && step.levelIndex % 2 == 0);
+        const Waterline& tracer = *step.tracer;
+        for (std::int64_t i = 0; i < tracer.GetContourCount(); ++i)
+            CutPath(tracer.GetContour(i), forward, step.level, LinkGrid());
+        break;
+    }
+    case LevelStep::kClear:
+        ReportProgress(step.progress);
+        CutChains(step.tracer->GetChains(), step.level);
+        break;
+    case LevelStep::kPlanes:
+        CutChains(step.tracer->GetChains(), step.level);
+        break;
+    }
+}
+
+void Toolpath_Waterline::CalculateTopToBottom(double from, double to)
 {
     const int n = levelCount;
     // A height below one distance has a single level, at the top.
@@ -92,22 +529,21 @@ void Toolpath_Waterline::CalculateTopToBottom(PositionAllocRegistry& registry, d
         const double previous = w + levelDistance;
         const double end = progressPosition + step;
         if (method == 1 && i == 0 && skipAmbient == 0)
-            ClearLevel(registry, ambient, true, progressPosition, end);
+            ClearLevel(ambient, true, progressPosition, end);
         if (method == 2 && w < ambient && ambient < previous)
-            ClearLevel(registry, ambient, true, progressPosition, end);
+            ClearLevel(ambient, true, progressPosition, end);
         depth += levelDistance;
         const bool clear = layerCount != 1 && layerThickness <= depth;
-        CutLevel(registry, w, i, clear, method, end);
+        CutLevel(w, i, clear, method, end);
         if (clear)
             depth = 0.0;
         if (method == 0 && i == n && skipAmbient == 0)
-            ClearLevel(registry, ambient, false, progressPosition, end);
-        ReportProgress(end);
+            ClearLevel(ambient, false, progressPosition, end);
+        PlanReport(end);
     }
-    RiseAtLastCell();
 }
 
-void Toolpath_Waterline::CalculateBottomToTop(PositionAllocRegistry& registry, double from, double to)
+void Toolpath_Waterline::CalculateBottomToTop(double from, double to)
 {
     const int n = levelCount;
     const double step = (to - from) / (1.5 * std::max(n, 1));
@@ -128,14 +564,14 @@ void Toolpath_Waterline::CalculateBottomToTop(PositionAllocRegistry& registry, d
         const double end = progressPosition + step;
         depth += d;
         if (method == 0 && remaining + 1 == n && skipAmbient == 0)
-            ClearLevel(registry, ambient, false, progressPosition, end);
+            ClearLevel(ambient, false, progressPosition, end);
         if (method == 1 && remaining == 0 && skipAmbient == 0)
-            ClearLevel(registry, ambient, true, progressPosition, end);
+            ClearLevel(ambient, true, progressPosition, end);
         if (method == 2 && w < ambient && ambient < previous)
-            ClearLevel(registry, ambient, true, progressPosition, end);
+            ClearLevel(ambient, true, progressPosition, end);
         // Method 0 clears the lowest level of each group of several layers.
         const bool clear = method == 0 ? !(layerCount == 1 || inGroup != a) : layerCount != 1 && layerThickness <= depth;
-        CutLevel(registry, w, remaining, clear, method, end);
+        CutLevel(w, remaining, clear, method, end);
         if (clear)
             depth = 0.0;
         --inGroup;
@@ -159,28 +595,26 @@ void Toolpath_Waterline::CalculateBottomToTop(PositionAllocRegistry& registry, d
         }
         progressPosition = end;
         if (progressPosition < to)
-            ReportProgress(progressPosition);
+            PlanReport(progressPosition);
         if (last)
             break;
     }
-    RiseAtLastCell();
 }
 
-void Toolpath_Waterline::CutLevel(PositionAllocRegistry& registry, double level, int levelIndex, bool clear,
-                                  int method, double progressTo)
+void Toolpath_Waterline::CutLevel(double level, int levelIndex, bool clear, int method, double progressTo)
 {
     if (clear) {
-        ClearLevel(registry, level, false, progressPosition, progressTo);
+        ClearLevel(level, false, progressPosition, progressTo);
         return;
     }
-    CutLevelContours(registry, level, levelIndex);
+    PlanTracing(LevelStep::kContours, level, levelIndex, false, 0.0, 0.0);
     const double ambient = toolAmbientLevel;
     const double lower = level - levelDistance;
     const bool planes = method == 0   ? ambient < lower
                         : method == 1 ? level < ambient
                                       : !(ambient > lower && level > ambient);
-    if (planes)
-        CutLevelPlanes(registry, level, lower);
+    if (planes && operation->GetFillHorizontalWaterlinePlanes())
+        PlanTracing(LevelStep::kPlanes, level, levelIndex, false, lower, 0.0);
 }
 
 void Toolpath_Waterline::RiseAtLastCell()
@@ -189,51 +623,12 @@ void Toolpath_Waterline::RiseAtLastCell()
         WaterlineMove(lastCell.row, lastCell.column, clearanceHeight, rapidMoveType, 1.0f);
 }
 
-void Toolpath_Waterline::CutLevelContours(PositionAllocRegistry& registry, double level, int levelIndex)
+void Toolpath_Waterline::ClearLevel(double level, bool clampAmbient, double from, double to)
 {
-    const DoubleArray2D* grid = &untouched;
-    if (skipAmbient == 2) {
-        ResetWorkGrid();
-        work.Replace(toolAmbientLevel, kAmbientMarker);
-        grid = &work;
-    }
-    Waterline tracer = MakeTracer(registry);
-    tracer.Trace(*grid, level, false);
-    const int direction = operation->GetDirection();
-    const bool forward = direction == 1 || (direction == 0 && levelIndex % 2 == 0);
-    for (std::int64_t i = 0; i < tracer.GetContourCount(); ++i)
-        CutPath(tracer.GetContour(i), forward, level, *grid);
-}
-
-void Toolpath_Waterline::ClearLevel(PositionAllocRegistry& registry, double level, bool clampAmbient, double from,
-                                    double to)
-{
-    ResetWorkGrid();
-    if (clampAmbient)
-        work.ClampBelow(toolAmbientLevel, kHigh);
-    if (skipAmbient == 1) {
-        // The ring of ambient cells along the material is cleared with the
-        // level; the rest of the ambient area is left out.
-        if (level >= toolAmbientLevel)
-            work.MarkBoundaryCells(toolAmbientLevel, level, 4, DoubleArray2D::kAtLevel, false);
-        work.Replace(toolAmbientLevel, kHigh);
-    } else if (skipAmbient == 2) {
-        work.Replace(toolAmbientLevel, kHigh);
-    }
-    Waterline tracer = MakeTracer(registry);
-    tracer.TraceOffsets(work, level, skipAmbient == 0);
-    ReportProgress((from + to) * 0.5);
-    CutChains(tracer.GetChains(), level);
-}
-
-void Toolpath_Waterline::CutLevelPlanes(PositionAllocRegistry& registry, double level, double lowerLevel)
-{
-    if (!operation->GetFillHorizontalWaterlinePlanes())
-        return;
-    ResetWorkGrid();
-    Waterline tracer = MakeTracer(registry);
-    tracer.TraceOffsetsWithinAmbient(work, untouched, level, lowerLevel);
-    CutChains(tracer.GetChains(), level);
+    // The position reported once its rings are traced, where the levels
+    // after it go on.
+    progressPosition = (from + to) * 0.5;
+    PlanTracing(LevelStep::kClear, level, 0, clampAmbient, 0.0, progressPosition);
 }
 
 void Toolpath_Waterline::CutChains(const LayerPositionList& chains, double level)

@@ -1,13 +1,21 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <vector>
 
+#include "calc/Contourline.h"
+#include "calc/ExactToolCentre.h"
 #include "calc/Toolpath_Contour.h"
 #include "geometry/Arrays.h"
 #include "geometry/PositionLists.h"
 
 namespace kx {
 
+class CutterFlutes;
 class Waterline;
 
 // The strategy of codes 5 (top to bottom) and 6 (bottom to top): the
@@ -36,30 +44,94 @@ private:
         int column;
     };
 
-    void CalculateTopToBottom(PositionAllocRegistry& registry, double from, double to);
-    void CalculateBottomToTop(PositionAllocRegistry& registry, double from, double to);
+    // One step of the levels' order: a tracing, or a progress report. The
+    // tracings of a stretch of steps run on the grid's threads, each with
+    // its own position lists, and are then cut in order: a level's tracing
+    // reads only the grid, so the movements do not depend on the threads.
+    struct LevelStep {
+        enum Kind { kContours, kClear, kPlanes, kReport };
+        Kind kind = kReport;
+        double level = 0.0;
+        int levelIndex = 0;
+        bool clampAmbient = false;
+        double lowerLevel = 0.0;
+        // kReport: the position reported; kClear: the one reported once
+        // its rings are traced.
+        double progress = 0.0;
+        std::unique_ptr<PositionAllocRegistry> registry;
+        std::unique_ptr<Waterline> tracer;
+    };
+
+    void CalculateTopToBottom(double from, double to);
+    void CalculateBottomToTop(double from, double to);
     // One level: cleared by rings, or cut along its contours and, where the
     // ambient method asks, over its horizontal planes.
-    void CutLevel(PositionAllocRegistry& registry, double level, int levelIndex, bool clear, int method,
-                  double progressTo);
+    void CutLevel(double level, int levelIndex, bool clear, int method, double progressTo);
     void RiseAtLastCell();
-    void CutLevelContours(PositionAllocRegistry& registry, double level, int levelIndex);
-    void ClearLevel(PositionAllocRegistry& registry, double level, bool clampAmbient, double from, double to);
-    void CutLevelPlanes(PositionAllocRegistry& registry, double level, double lowerLevel);
+    void ClearLevel(double level, bool clampAmbient, double from, double to);
+    // The steps planned: progress reports and tracings.
+    void PlanReport(double position);
+    void PlanTracing(LevelStep::Kind kind, double level, int levelIndex, bool clampAmbient, double lowerLevel,
+                     double progress);
+    // Traces the planned steps in stretches on the grid's threads and cuts
+    // each stretch in order.
+    void RunSteps();
+    void TraceStep(LevelStep& step, DoubleArray2D& scratch, const ChordCheck* chordCheck, std::atomic<bool>& stop,
+                   bool pollsObserver);
+    // Takes the cutter's flutes where the operation's own grid in the
+    // mesh's frame allows exact heights; none elsewhere.
+    void SetUpExactHeights();
+    // The exact heights over the operation's mesh, built on first asking.
+    const ExactToolCentre& ExactHeights();
+    // The exact tip height along the straight move between two cells; with
+    // `enough` given, only whether it stays no higher: `enough` when it
+    // does, the highest double when not.
+    double ExactHeightAlong(ArrayPosition a, ArrayPosition b, ExactToolCentre::Scratch& scratch,
+                            double enough = std::numeric_limits<double>::quiet_NaN());
+    // Where the grid's bound keeps the bottom of a dip above a level that
+    // the cutter reaches there (a pocket about as wide as the cutter),
+    // lowers the dip's cells to the exact height of the cutter over the
+    // operation's mesh: its bottom, then the neighbours of each cell that
+    // comes down past such a level. Two neighbours both lowered to a level
+    // keep the straight move between them clear of the mesh. Only for the
+    // operation's own grid in the mesh's frame; no cell comes below the
+    // lowest level.
+    void LowerDipsToExactHeights();
+    void CutStep(LevelStep& step);
     // Cuts the chains of rings of a clearing at the level.
     void CutChains(const LayerPositionList& chains, double level);
     // Cuts along a contour or ring at the level, reached from the last cell
     // by a link over linkGrid or from the clearance height.
     void CutPath(const ArrayPositionList& path, bool forward, double level, const DoubleArray2D& linkGrid);
     void LinkToPoint(double level, Cell point, const DoubleArray2D& grid);
-    Waterline MakeTracer(PositionAllocRegistry& registry);
-    // The working grid starts each level as the untouched tool-centre grid.
-    void ResetWorkGrid();
+    std::unique_ptr<Waterline> MakeTracer(PositionAllocRegistry& registry, std::atomic<bool>& stop,
+                                          bool pollsObserver);
+    // The grid the levels are traced on: with the dips lowered to the exact
+    // heights, or as calculated.
+    const DoubleArray2D& TracedGrid() const { return lowered ? exactDips : untouched; }
+    // The grids a level's contours are traced on and linked over (the
+    // bound over each cell's square, which also checks their straight
+    // moves), with the ambient cells marked where the contours leave the
+    // ambient area out.
+    const DoubleArray2D& ContourGrid() const
+    {
+        return skipAmbient == 2 ? (lowered ? exactDipsMarked : ambientMarked) : TracedGrid();
+    }
+    const DoubleArray2D& LinkGrid() const { return skipAmbient == 2 ? ambientMarked : untouched; }
 
-    // The tool-centre grid as calculated, and the grid a level is traced
-    // on: a level may reshape the grid it traces, never the operation's.
+    // The tool-centre grid as calculated, lowered to the exact heights, and
+    // both with the ambient cells marked: a level may reshape a copy of the
+    // grid it traces, never the operation's.
     DoubleArray2D untouched;
-    DoubleArray2D work;
+    DoubleArray2D exactDips;
+    DoubleArray2D ambientMarked;
+    DoubleArray2D exactDipsMarked;
+    bool lowered = false;
+    class ExactChords;
+    std::unique_ptr<CutterFlutes> flutes;
+    std::unique_ptr<ExactToolCentre> exactHeights;
+    std::unique_ptr<std::once_flag> exactBuilt;
+    std::vector<LevelStep> steps;
     bool atClearance = false;
     bool hasLastCell = false;
     Cell lastCell{0, 0};

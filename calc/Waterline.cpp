@@ -72,6 +72,30 @@ bool Waterline::Step(int row, int column, int& outRow, int& outColumn)
     return IsBoundaryCell(row, column, outRow, outColumn);
 }
 
+int Waterline::NextStartColumn(int row, int column) const
+{
+    // IsBoundaryCell on the grid's rows: a cell at or below the level with
+    // a neighbour in the window above it and off the ambient level; the
+    // virtual border stands above every level.
+    const double* here = grid->Row(row);
+    const double* above = row > 0 ? grid->Row(row - 1) : nullptr;
+    const double* below = row < lastRow ? grid->Row(row + 1) : nullptr;
+    const bool borderAbove = virtualBorder && row == 0;
+    const bool borderBelow = virtualBorder && row == lastRow;
+    const double ambient = waterline.ambientLevel;
+    auto high = [this, ambient](double value) { return value > level && value != ambient; };
+    for (; column <= lastColumn; ++column) {
+        if (!(here[column] <= level))
+            continue;
+        if (borderAbove || borderBelow || (virtualBorder && (column == 0 || column == lastColumn)))
+            return column;
+        if ((above != nullptr && high(above[column])) || (below != nullptr && high(below[column])) ||
+            (column > 0 && high(here[column - 1])) || (column < lastColumn && high(here[column + 1])))
+            return column;
+    }
+    return column;
+}
+
 bool Waterline::IsBoundaryCell(int row, int column, int& neighbourRow, int& neighbourColumn) const
 {
     if (!(GetValue(row, column) <= level))

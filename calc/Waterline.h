@@ -54,6 +54,7 @@ public:
 
 protected:
     bool Step(int row, int column, int& outRow, int& outColumn) override;
+    int NextStartColumn(int row, int column) const override;
     // The border walks open contours between a high and a low cell and
     // follow them around their high neighbours.
     bool OpensAtBorder(ArrayPosition high, ArrayPosition low) const override;

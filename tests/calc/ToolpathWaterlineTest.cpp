@@ -6,13 +6,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "calc/InterZGrid.h"
+#include "calc/OperationZGrid.h"
 #include "calc/Toolpath_Contour.h"
 #include "calc/Toolpath_Waterline.h"
 #include "ToolpathFixture.h"
@@ -508,6 +511,221 @@ TEST_F(LevelStrategies, StayAboveTheRelief)
             if (HasFailure())
                 return;
         }
+    }
+}
+
+// A block 18 x 12 mm and 5 mm high with six round pockets 3 mm deep, one
+// per tile of 6 mm: two narrower than the cutter, which dips into them
+// without reaching the floor, and four from a few tenths to 1.5 mm wider.
+// Each pocket's wall is a polygon of 64 sides, so the exact free area at a
+// level is, to a few thousandths, a disc about the pocket's centre.
+class PocketBlock : public LevelStrategies {
+protected:
+    static constexpr double kTop = 5.0;
+    static constexpr double kFloor = 2.0;
+    static constexpr double kTile = 6.0;
+    struct Pocket {
+        double x, y, radius;
+    };
+    std::vector<Pocket> pockets;
+
+    void Build(double cutterDiameter)
+    {
+        Geometry& mesh = *project->GetGeometry();
+        const double widths[6] = {-0.4, -0.1, 0.2, 0.5, 1.0, 1.5};
+        constexpr int kSides = 64;
+        for (int k = 0; k < 6; ++k) {
+            // Centres off the cells' centres and edges.
+            const Pocket pocket{kTile * (k % 3 + 0.5) + 0.0137, kTile * (k / 3 + 0.5) + 0.0213,
+                                (cutterDiameter + widths[k]) / 2.0};
+            pockets.push_back(pocket);
+            auto rim = [&](int i, double radius, double z) {
+                const double a = 2.0 * std::numbers::pi * i / kSides;
+                return Point3D(pocket.x + radius * std::cos(a), pocket.y + radius * std::sin(a), z);
+            };
+            // The tile's square edge at the same angle: its corners fall on
+            // every eighth angle, so its sides stay straight.
+            auto edge = [&](int i) {
+                const double a = 2.0 * std::numbers::pi * i / kSides;
+                const double m = std::max(std::fabs(std::cos(a)), std::fabs(std::sin(a)));
+                return Point3D(pocket.x + kTile / 2.0 * std::cos(a) / m, pocket.y + kTile / 2.0 * std::sin(a) / m,
+                               kTop);
+            };
+            const Point3D centre(pocket.x, pocket.y, kFloor);
+            for (int i = 0; i < kSides; ++i) {
+                const int j = i + 1;
+                mesh.AddFacetByPoints(rim(i, pocket.radius, kTop), edge(i), edge(j), 0, 0, 0, true);
+                mesh.AddFacetByPoints(rim(i, pocket.radius, kTop), edge(j), rim(j, pocket.radius, kTop), 0, 0, 0, true);
+                mesh.AddFacetByPoints(rim(i, pocket.radius, kFloor), rim(j, pocket.radius, kTop),
+                                      rim(j, pocket.radius, kFloor), 0, 0, 0, true);
+                mesh.AddFacetByPoints(rim(i, pocket.radius, kFloor), rim(i, pocket.radius, kTop),
+                                      rim(j, pocket.radius, kTop), 0, 0, 0, true);
+                mesh.AddFacetByPoints(centre, rim(j, pocket.radius, kFloor), rim(i, pocket.radius, kFloor), 0, 0, 0,
+                                      true);
+            }
+        }
+        // The block's sides, open underneath.
+        const Point3D c[4] = {{0, 0, 0}, {3 * kTile, 0, 0}, {3 * kTile, 2 * kTile, 0}, {0, 2 * kTile, 0}};
+        for (int k = 0; k < 4; ++k) {
+            const Point3D a = c[k], b = c[(k + 1) % 4];
+            const Point3D at(a.x, a.y, kTop), bt(b.x, b.y, kTop);
+            mesh.AddFacetByPoints(a, b, bt, 0, 0, 0, true);
+            mesh.AddFacetByPoints(a, bt, at, 0, 0, 0, true);
+        }
+    }
+
+    // How far from the pocket's centre the exact cutter stays below the
+    // level along the ray through (x, y): the radius of the exact loop
+    // there; 0 where it does not go below the level at the centre.
+    double ExactLoopRadius(const kxtest::CutterOnMesh& exact, const Pocket& pocket, double x, double y,
+                           double level) const
+    {
+        double dx = x - pocket.x, dy = y - pocket.y;
+        const double length = std::hypot(dx, dy);
+        if (length > 1e-9) {
+            dx /= length;
+            dy /= length;
+        } else {
+            dx = 1.0;
+            dy = 0.0;
+        }
+        if (!(exact.TipHeight(pocket.x, pocket.y) < level))
+            return 0.0;
+        double inside = 0.0, outside = pocket.radius;
+        for (int i = 0; i < 30; ++i) {
+            const double middle = (inside + outside) / 2.0;
+            (exact.TipHeight(pocket.x + middle * dx, pocket.y + middle * dy) < level ? inside : outside) = middle;
+        }
+        return inside;
+    }
+};
+
+// Every pocket the exact cutter enters by more than a cell at a level below
+// the top has a contour at that level, with each cutter; the contours stand
+// inside the exact loops by no more than the grid's bound puts them, and no
+// move cuts into the part.
+TEST_F(PocketBlock, WaterlineFollowsEveryPocketTheCutterEnters)
+{
+    constexpr double kCell = 0.1;
+    constexpr double kDistance = 0.25;
+    constexpr int kLevels = static_cast<int>((kTop - kFloor) / kDistance) + 1;
+    struct Case {
+        const char* name;
+        int type;
+        double diameter;
+        double angle;
+        kxtest::CutterProfile profile;
+        // The median and 99th percentile distance inside the exact loops
+        // as the grid's bound gives them: a cell's highest ground under the
+        // cutter's highest surface over it stands about a cell off a wall.
+        double median, p99;
+    };
+    const Case cases[] = {
+        {"ball 3", CutterType_Ball, 3.0, 45.0, kxtest::CutterProfile::Ball(1.5), 0.15, 0.26},
+        {"flat 2", CutterType_Flat, 2.0, 45.0, kxtest::CutterProfile::Flat(1.0), 0.15, 0.26},
+        {"V 60", CutterType_Conic, 4.0, 30.0, kxtest::CutterProfile::Vee(2.0, 30.0), 0.15, 0.26},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each cutter on a project of its own.
+        SetUp();
+        pockets.clear();
+        oracle.reset();
+        Build(c.diameter);
+        cutter.SetShape(c.type, c.diameter, 0.0, c.angle);
+        cutter.SetCuttingLength(40.0);
+        Place(kCell);
+        op().GetZGrid()->SetModified(true);
+        op().SetWaterlineDistance(kDistance);
+        ASSERT_EQ(Calculate(Strategy_WaterlineDown, 0), kCalculationDone);
+        EXPECT_GT(ExpectNoGouge(c.profile, 0.005, 0.1), 500);
+        const kxtest::CutterOnMesh& exact = Oracle(c.profile);
+        double ox = 0.0, oy = 0.0;
+        MovementOrigin(ox, oy);
+        // Per pocket and level (from the top down) whether a contour was cut.
+        std::vector<std::vector<bool>> followed(pockets.size(), std::vector<bool>(kLevels, false));
+        std::vector<double> outside;
+        for (const CUTTERMOVEMENT& m : Movements()) {
+            const double steps = (kTop - m.z) / kDistance;
+            const int level = static_cast<int>(std::lround(steps));
+            if (!IsFeed(m) || std::fabs(steps - level) > 1e-6 || level < 0 || level >= kLevels)
+                continue;
+            const double x = m.x - ox, y = m.y - oy;
+            for (std::size_t k = 0; k < pockets.size(); ++k) {
+                const Pocket& pocket = pockets[k];
+                const double r = std::hypot(x - pocket.x, y - pocket.y);
+                if (r >= pocket.radius)
+                    continue;
+                followed[k][static_cast<std::size_t>(level)] = true;
+                outside.push_back(ExactLoopRadius(exact, pocket, x, y, m.z) - r);
+            }
+        }
+        // At the top level the top itself lies at the level: no pocket
+        // stands apart there.
+        int entered = 0;
+        for (std::size_t k = 0; k < pockets.size(); ++k)
+            for (int level = 1; level < kLevels; ++level) {
+                const Pocket& pocket = pockets[k];
+                if (ExactLoopRadius(exact, pocket, pocket.x + 1.0, pocket.y, kTop - level * kDistance) < kCell)
+                    continue;
+                ++entered;
+                EXPECT_TRUE(followed[k][static_cast<std::size_t>(level)])
+                    << "pocket " << k << " of radius " << pocket.radius << " at " << kTop - level * kDistance;
+            }
+        EXPECT_GT(entered, 20);
+        ASSERT_GT(outside.size(), 300u);
+        std::sort(outside.begin(), outside.end());
+        const double median = outside[outside.size() / 2];
+        const double p99 = outside[outside.size() * 99 / 100];
+        std::printf("%s: pockets entered at %d levels; %zu contour points: median %.4f, p99 %.4f inside the exact "
+                    "loop\n",
+                    c.name, entered, outside.size(), median, p99);
+        EXPECT_LE(median, c.median);
+        EXPECT_LE(p99, c.p99);
+    }
+}
+
+// A V cutter's tip beside the block's convex corners: the grid's heights
+// hold at the cells' centres, and a clean-up move between two centres
+// passes nearer a corner than either. On cells of 4/43 mm the block's
+// corner at the origin falls on a cell's corner, where a diagonal step
+// across it cut 0.014 mm into the part at the first level below the top.
+TEST_F(PocketBlock, WaterlineStepsClearTheBlocksCornersWithAVCutter)
+{
+    Build(4.0);
+    cutter.SetShape(CutterType_Conic, 4.0, 0.0, 30.0);
+    cutter.SetCuttingLength(40.0);
+    Place(4.0 / 42.0);
+    op().SetWaterlineDistance(0.25);
+    ASSERT_EQ(Calculate(Strategy_WaterlineDown, 0), kCalculationDone);
+    EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Vee(2.0, 30.0), 0.005, 0.05), 500);
+}
+
+// The waterline's levels, traced on the grid's threads, give the same
+// movements to the bit on one thread and on several, clearings and planes
+// and the exact heights of the pockets' bottoms included.
+TEST_F(PocketBlock, WaterlineDoesNotDependOnTheThreadCount)
+{
+    Build(3.0);
+    cutter.SetShape(CutterType_Ball, 3.0, 0.0, 45.0);
+    cutter.SetCuttingLength(40.0);
+    Place(0.1);
+    op().SetWaterlineDistance(0.25);
+    op().SetRoughingLayer(1, 0.75);
+    op().SetFillHorizontalWaterlinePlanes(true);
+    for (const int code : {Strategy_WaterlineDown, Strategy_WaterlineUp}) {
+        SCOPED_TRACE(code);
+        std::vector<CUTTERMOVEMENT> lists[2];
+        for (const int threads : {1, 4}) {
+            op().GetZGrid()->SetThreadCount(threads);
+            op().GetInterZGrid()->SetThreadCount(threads);
+            op().GetZGrid()->SetModified(true);
+            ASSERT_EQ(Calculate(code, 0), kCalculationDone);
+            lists[threads == 1 ? 0 : 1] = Movements();
+        }
+        ASSERT_EQ(lists[0].size(), lists[1].size());
+        ASSERT_GT(lists[0].size(), 1000u);
+        EXPECT_EQ(std::memcmp(lists[0].data(), lists[1].data(), lists[0].size() * sizeof(CUTTERMOVEMENT)), 0);
     }
 }
 

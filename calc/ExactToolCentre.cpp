@@ -1,0 +1,336 @@
+#include "calc/ExactToolCentre.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+#include "calc/CutterZGrid.h"
+
+namespace kx {
+
+namespace {
+
+constexpr double kNone = std::numeric_limits<double>::lowest();
+
+bool Inside(const ExactToolCentre::Triangle& t, double x, double y)
+{
+    auto side = [&](int i, int j) {
+        return (t.p[j][0] - t.p[i][0]) * (y - t.p[i][1]) - (t.p[j][1] - t.p[i][1]) * (x - t.p[i][0]);
+    };
+    const double s0 = side(0, 1), s1 = side(1, 2), s2 = side(2, 0);
+    return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
+}
+
+// The most a concave function known at x0 < x1 < x2 < x3 can reach
+// between x0 and x3: beyond a chord it stays under the chord's line.
+double HighestConcave(double x0, double f0, double x1, double f1, double x2, double f2, double x3, double f3)
+{
+    constexpr double kInfinite = std::numeric_limits<double>::infinity();
+    auto line = [](double xa, double fa, double xb, double fb, double x) {
+        return xb > xa ? fa + (fb - fa) * (x - xa) / (xb - xa) : kInfinite;
+    };
+    const double left = std::max(f1, line(x1, f1, x2, f2, x0));
+    const double right = std::max(f2, line(x1, f1, x2, f2, x3));
+    const double middle = std::min(std::max(f1, line(x0, f0, x1, f1, x2)), std::max(f2, line(x2, f2, x3, f3, x1)));
+    return std::max({left, right, middle});
+}
+
+} // namespace
+
+ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, std::vector<Triangle> triangles_)
+    : flutes(flutes_), radius(flutes_.Radius()), reach(radius * (1.0 + 1e-9) + 1e-9), tipValue(flutes_.Value(0.0)),
+      triangles(std::move(triangles_))
+{
+    minX = minY = std::numeric_limits<double>::max();
+    double maxX = std::numeric_limits<double>::lowest(), maxY = maxX;
+    boxes.reserve(triangles.size());
+    for (const Triangle& t : triangles) {
+        Box b;
+        b.x0 = std::min({t.p[0][0], t.p[1][0], t.p[2][0]});
+        b.x1 = std::max({t.p[0][0], t.p[1][0], t.p[2][0]});
+        b.y0 = std::min({t.p[0][1], t.p[1][1], t.p[2][1]});
+        b.y1 = std::max({t.p[0][1], t.p[1][1], t.p[2][1]});
+        b.top = std::max({t.p[0][2], t.p[1][2], t.p[2][2]});
+        boxes.push_back(b);
+        minX = std::min(minX, b.x0), maxX = std::max(maxX, b.x1);
+        minY = std::min(minY, b.y0), maxY = std::max(maxY, b.y1);
+    }
+    contacts.assign(triangles.size(), std::numeric_limits<double>::quiet_NaN());
+    if (triangles.empty())
+        return;
+    // Buckets of half the radius: a height reads the triangles of about
+    // the buckets its disc covers.
+    bucket = std::max(radius / 2.0, 1e-3);
+    const double spanX = (maxX - minX) / bucket, spanY = (maxY - minY) / bucket;
+    // A mesh far wider than the cutter gets coarser buckets, never more
+    // than a few per triangle.
+    const double most = 4.0 * static_cast<double>(triangles.size()) + 1024.0;
+    if ((spanX + 1.0) * (spanY + 1.0) > most)
+        bucket *= std::sqrt((spanX + 1.0) * (spanY + 1.0) / most);
+    bucketsX = static_cast<int>((maxX - minX) / bucket) + 1;
+    bucketsY = static_cast<int>((maxY - minY) / bucket) + 1;
+    bucketStart.assign(static_cast<std::size_t>(bucketsX) * static_cast<std::size_t>(bucketsY) + 1, 0);
+    auto forEachBucket = [this](const Box& b, auto&& visit) {
+        for (int i = BucketX(b.x0); i <= BucketX(b.x1); ++i)
+            for (int j = BucketY(b.y0); j <= BucketY(b.y1); ++j)
+                visit(static_cast<std::size_t>(i) * static_cast<std::size_t>(bucketsY) + static_cast<std::size_t>(j));
+    };
+    for (const Box& b : boxes)
+        forEachBucket(b, [this](std::size_t k) { ++bucketStart[k + 1]; });
+    for (std::size_t k = 1; k < bucketStart.size(); ++k)
+        bucketStart[k] += bucketStart[k - 1];
+    bucketTriangles.resize(bucketStart.back());
+    std::vector<std::uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+    for (std::size_t t = 0; t < boxes.size(); ++t)
+        forEachBucket(boxes[t], [&](std::size_t k) { bucketTriangles[fill[k]++] = static_cast<std::uint32_t>(t); });
+}
+
+int ExactToolCentre::BucketX(double x) const
+{
+    const double i = std::floor((x - minX) / bucket);
+    return static_cast<int>(std::clamp(i, 0.0, static_cast<double>(bucketsX - 1)));
+}
+
+int ExactToolCentre::BucketY(double y) const
+{
+    const double j = std::floor((y - minY) / bucket);
+    return static_cast<int>(std::clamp(j, 0.0, static_cast<double>(bucketsY - 1)));
+}
+
+double ExactToolCentre::Move::Distance(double x, double y) const
+{
+    const double along = std::clamp((x - ax) * tx + (y - ay) * ty, 0.0, length);
+    const double dx = x - ax - along * tx, dy = y - ay - along * ty;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+double ExactToolCentre::Along(double ax, double ay, double bx, double by, Scratch& s) const
+{
+    return Highest(ax, ay, bx, by, kNone, std::numeric_limits<double>::infinity(), s);
+}
+
+bool ExactToolCentre::Clears(double ax, double ay, double bx, double by, double height, Scratch& s) const
+{
+    return Highest(ax, ay, bx, by, height, height, s) <= height;
+}
+
+double ExactToolCentre::Highest(double ax, double ay, double bx, double by, double floor, double ceiling,
+                                Scratch& s) const
+{
+    double best = kNone;
+    if (triangles.empty())
+        return best;
+    Move m{ax, ay, bx, by};
+    m.length = std::hypot(bx - ax, by - ay);
+    if (m.length > 0.0) {
+        m.tx = (bx - ax) / m.length;
+        m.ty = (by - ay) / m.length;
+    }
+    if (s.seen.size() != triangles.size()) {
+        s.seen.assign(triangles.size(), 0);
+        s.query = 0;
+    }
+    if (++s.query == 0) {
+        std::fill(s.seen.begin(), s.seen.end(), 0);
+        s.query = 1;
+    }
+    // No point of a triangle asks more than its highest vertex with the
+    // flutes' value at the nearest point of its box: the most promising
+    // triangles first, until none can raise the answer.
+    const double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
+    s.ranked.clear();
+    for (int i = BucketX(x0 - reach); i <= BucketX(x1 + reach); ++i)
+        for (int j = BucketY(y0 - reach); j <= BucketY(y1 + reach); ++j) {
+            const std::size_t k = static_cast<std::size_t>(i) * static_cast<std::size_t>(bucketsY) +
+                                  static_cast<std::size_t>(j);
+            for (std::uint32_t e = bucketStart[k]; e < bucketStart[k + 1]; ++e) {
+                const std::uint32_t t = bucketTriangles[e];
+                if (s.seen[t] == s.query)
+                    continue;
+                s.seen[t] = s.query;
+                const Box& b = boxes[t];
+                // Nor more than its highest vertex under the flutes' tip.
+                if (!(b.top + tipValue > floor))
+                    continue;
+                const double dx = std::max({b.x0 - x1, x0 - b.x1, 0.0});
+                const double dy = std::max({b.y0 - y1, y0 - b.y1, 0.0});
+                const double d = std::sqrt(dx * dx + dy * dy);
+                const double most = d <= reach ? b.top + flutes.Value(std::min(d, radius)) : kNone;
+                if (most > floor)
+                    s.ranked.emplace_back(most, t);
+            }
+        }
+    std::make_heap(s.ranked.begin(), s.ranked.end());
+    while (!s.ranked.empty() && s.ranked.front().first > std::max(best, floor) && !(best > ceiling)) {
+        best = std::max(best, TriangleNeed(triangles[s.ranked.front().second], m, std::max(best, floor)));
+        std::pop_heap(s.ranked.begin(), s.ranked.end());
+        s.ranked.pop_back();
+    }
+    return best;
+}
+
+double ExactToolCentre::Need(const Move& m, const double* v) const
+{
+    const double d = m.Distance(v[0], v[1]);
+    return d > reach ? kNone : v[2] + flutes.Value(std::min(d, radius));
+}
+
+double ExactToolCentre::TriangleNeed(const Triangle& t, const Move& m, double floor) const
+{
+    double best = floor;
+    for (const auto& v : t.p)
+        best = std::max(best, Need(m, v));
+    for (int e = 0; e < 3; ++e)
+        best = std::max(best, EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, best));
+    return std::max(best, FaceNeed(t, m));
+}
+
+double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m, double floor) const
+{
+    const double ex = q[0] - p[0], ey = q[1] - p[1];
+    const double A = ex * ex + ey * ey;
+    if (A == 0.0)
+        return kNone; // vertical: its ends decide
+    // The part of the edge within reach of the move: the hull of the parts
+    // within reach of either end and beside the move (one interval, the
+    // area within reach being convex).
+    double lo = 2.0, hi = -1.0;
+    auto disc = [&](double cx, double cy) {
+        const double wx = p[0] - cx, wy = p[1] - cy;
+        const double B = wx * ex + wy * ey;
+        const double C = wx * wx + wy * wy - reach * reach;
+        const double d = B * B - A * C;
+        if (d < 0.0)
+            return;
+        const double root = std::sqrt(d);
+        lo = std::min(lo, (-B - root) / A);
+        hi = std::max(hi, (-B + root) / A);
+    };
+    disc(m.ax, m.ay);
+    if (m.length > 0.0) {
+        disc(m.bx, m.by);
+        // Beside the move: 0 <= along <= length and |across| <= reach, each
+        // linear in the edge's parameter.
+        double from = -std::numeric_limits<double>::infinity(), to = std::numeric_limits<double>::infinity();
+        auto within = [&](double at0, double rate, double low, double high) {
+            if (rate == 0.0) {
+                if (at0 < low || at0 > high)
+                    to = -std::numeric_limits<double>::infinity();
+                return;
+            }
+            const double u = (low - at0) / rate, v = (high - at0) / rate;
+            from = std::max(from, std::min(u, v));
+            to = std::min(to, std::max(u, v));
+        };
+        const double wx = p[0] - m.ax, wy = p[1] - m.ay;
+        within(wx * m.tx + wy * m.ty, ex * m.tx + ey * m.ty, 0.0, m.length);
+        within(wx * -m.ty + wy * m.tx, ex * -m.ty + ey * m.tx, -reach, reach);
+        if (from <= to) {
+            lo = std::min(lo, from);
+            hi = std::max(hi, to);
+        }
+    }
+    lo = std::max(lo, 0.0);
+    hi = std::min(hi, 1.0);
+    if (lo > hi)
+        return kNone;
+    auto at = [&](double s) {
+        return p[2] + s * (q[2] - p[2]) + flutes.Value(std::min(radius, m.Distance(p[0] + s * ex, p[1] + s * ey)));
+    };
+    const double best = std::max(at(lo), at(hi));
+    // Nowhere higher than its higher end, nowhere nearer the move than its
+    // nearest point to the move's middle less half the move: when even that
+    // cannot ask more, no search.
+    const double mx = (m.ax + m.bx) / 2.0 - p[0], my = (m.ay + m.by) / 2.0 - p[1];
+    const double sNear = std::clamp((mx * ex + my * ey) / A, lo, hi);
+    const double near = std::max(0.0, std::hypot(sNear * ex - mx, sNear * ey - my) - m.length / 2.0);
+    const double ceiling = std::max(p[2] + lo * (q[2] - p[2]), p[2] + hi * (q[2] - p[2])) +
+                           flutes.Value(std::min(radius, near));
+    if (ceiling <= std::max(best, floor))
+        return best;
+    // Golden-section search of the concave height along the edge, down to
+    // a tenth of a micrometre along it, or until the bracket shows it
+    // cannot ask more than floor.
+    constexpr double kGolden = 0.6180339887498949;
+    const double length = std::sqrt(A);
+    double a = lo, b = hi;
+    double fa = at(lo), fb = at(hi);
+    double m1 = b - kGolden * (b - a), m2 = a + kGolden * (b - a);
+    double f1 = at(m1), f2 = at(m2);
+    for (int i = 0; i < 80 && (b - a) * length > 1e-7; ++i) {
+        if (HighestConcave(a, fa, m1, f1, m2, f2, b, fb) <= std::max(best, floor))
+            break;
+        if (f1 < f2) {
+            a = m1;
+            fa = f1;
+            m1 = m2;
+            f1 = f2;
+            m2 = a + kGolden * (b - a);
+            f2 = at(m2);
+        } else {
+            b = m2;
+            fb = f2;
+            m2 = m1;
+            f2 = f1;
+            m1 = b - kGolden * (b - a);
+            f1 = at(m1);
+        }
+    }
+    return std::max({best, f1, f2});
+}
+
+double ExactToolCentre::Contact(double slope) const
+{
+    // The flutes' rise grows with the distance from the axis.
+    if (!(-flutes.Slope(radius * (1.0 - 1e-12)) >= slope))
+        return radius;
+    double inside = 0.0, outside = radius;
+    for (int i = 0; i < 60 && outside - inside > 1e-12; ++i) {
+        const double middle = (inside + outside) / 2.0;
+        (-flutes.Slope(middle) >= slope ? outside : inside) = middle;
+    }
+    return outside;
+}
+
+double ExactToolCentre::FaceNeed(const Triangle& t, const Move& m) const
+{
+    const double ux = t.p[1][0] - t.p[0][0], uy = t.p[1][1] - t.p[0][1], uz = t.p[1][2] - t.p[0][2];
+    const double vx = t.p[2][0] - t.p[0][0], vy = t.p[2][1] - t.p[0][1], vz = t.p[2][2] - t.p[0][2];
+    const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (length == 0.0 || std::fabs(nz) < 1e-12 * length)
+        return kNone; // vertical or degenerate: its edges decide
+    const double gx = -nx / nz, gy = -ny / nz;
+    const double slope = std::hypot(gx, gy);
+    auto height = [&](double x, double y) { return t.p[0][2] + gx * (x - t.p[0][0]) + gy * (y - t.p[0][1]); };
+    if (slope == 0.0) {
+        // On the move itself, where it lies over the face; a move that
+        // only crosses the face meets an edge there.
+        double best = kNone;
+        for (const auto& [x, y] : {std::pair{m.ax, m.ay}, std::pair{m.bx, m.by}})
+            if (Inside(t, x, y))
+                best = std::max(best, height(x, y) + flutes.Value(0.0));
+        return best;
+    }
+    // The face's way up leads from the move's end that way.
+    const bool fromEnd = (m.bx - m.ax) * gx + (m.by - m.ay) * gy > 0.0;
+    const double cx = fromEnd ? m.bx : m.ax, cy = fromEnd ? m.by : m.ay;
+    double best = kNone;
+    // Each face's contact distance is worked out once, by whichever thread
+    // meets the face first: any would find the same.
+    std::atomic_ref<double> known(contacts[static_cast<std::size_t>(&t - triangles.data())]);
+    double contact = known.load(std::memory_order_relaxed);
+    if (std::isnan(contact)) {
+        contact = Contact(slope);
+        known.store(contact, std::memory_order_relaxed);
+    }
+    for (const double rho : {contact, radius}) {
+        const double px = cx + rho * gx / slope, py = cy + rho * gy / slope;
+        if (Inside(t, px, py))
+            best = std::max(best, height(px, py) + flutes.Value(rho));
+    }
+    return best;
+}
+
+} // namespace kx

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace kx {
+
+class CutterFlutes;
+
+// The exact lowest tip height of a cutter's flutes over a set of
+// triangles: at a point, the highest of z + value(d) over every triangle
+// point within the flutes' radius, d its distance from the axis; along a
+// straight move, d its distance from the move. The grids
+// bound each cell by its highest ground under the cutter's highest surface
+// over it, which stands a cell off the part beside a wall; this is the
+// height itself, for the few cells where that cell matters.
+//
+// Over one triangle z + value(d) is concave (a linear height plus a falling
+// concave function of a convex distance), so its largest value lies at a
+// vertex, on an edge (searched along the part within the radius), at the
+// face's point where the flutes' slope meets the face's, or on the rim in
+// the face's direction of steepest ascent (beyond the move's end that
+// direction leads from).
+class ExactToolCentre {
+public:
+    struct Triangle {
+        double p[3][3];
+    };
+    // What one thread's heights read and write besides the triangles.
+    struct Scratch {
+        std::vector<std::pair<double, std::uint32_t>> ranked;
+        std::vector<std::uint32_t> seen;
+        std::uint32_t query = 0;
+    };
+
+    // The flutes must outlive this.
+    ExactToolCentre(const CutterFlutes& flutes, std::vector<Triangle> triangles);
+
+    // The lowest safe tip height at (x, y); the lowest double where no
+    // triangle lies within the radius.
+    double At(double x, double y, Scratch& scratch) const { return Along(x, y, x, y, scratch); }
+    // The lowest tip height safe all along the straight move from (ax, ay)
+    // to (bx, by): the same with the distance from the axis read as the
+    // distance from the move.
+    double Along(double ax, double ay, double bx, double by, Scratch& scratch) const;
+    // Whether Along stays no higher than height: it stops at the first
+    // triangle that asks more, and reads none that cannot.
+    bool Clears(double ax, double ay, double bx, double by, double height, Scratch& scratch) const;
+
+private:
+    struct Box {
+        double x0, x1, y0, y1, top;
+    };
+    // The move a height is asked along; a point when both ends are one.
+    struct Move {
+        double ax, ay, bx, by;
+        double tx = 0.0, ty = 0.0; // unit direction, 0 for a point
+        double length = 0.0;
+        double Distance(double x, double y) const;
+    };
+
+    // The most the triangles ask along the move; any value no higher
+    // than floor where none asks more, and any value above ceiling once
+    // one does.
+    double Highest(double ax, double ay, double bx, double by, double floor, double ceiling, Scratch& scratch) const;
+    int BucketX(double x) const;
+    int BucketY(double y) const;
+    double Need(const Move& m, const double* v) const;
+    // The most the triangle asks, or no more than floor when it cannot
+    // ask more.
+    double TriangleNeed(const Triangle& t, const Move& m, double floor) const;
+    double EdgeNeed(const double* p, const double* q, const Move& m, double floor) const;
+    double FaceNeed(const Triangle& t, const Move& m) const;
+    // The distance from the axis where the flutes rise as steeply as a
+    // face of the given slope, the radius where they never do.
+    double Contact(double slope) const;
+
+    const CutterFlutes& flutes;
+    double radius = 0.0;
+    // A point the flutes' rim touches counts, rounding aside: there a
+    // ball's surface stands vertical, and a cutter a hair nearer meets it.
+    double reach = 0.0;
+    // The flutes' value on the axis, the most they add anywhere.
+    double tipValue = 0.0;
+    std::vector<Triangle> triangles;
+    std::vector<Box> boxes;
+    // Per triangle its face's contact distance, NaN until first asked.
+    mutable std::vector<double> contacts;
+    double minX = 0.0;
+    double minY = 0.0;
+    double bucket = 1.0;
+    int bucketsX = 1;
+    int bucketsY = 1;
+    // Per bucket (row by row along Y) the triangles whose boxes reach it.
+    std::vector<std::uint32_t> bucketStart;
+    std::vector<std::uint32_t> bucketTriangles;
+};
+
+} // namespace kx

@@ -1,0 +1,116 @@
+// The exact tool-centre height of the core against the brute-force drop of
+// the tests, at points and along short moves, for each cutter shape, over
+// a mesh with slopes, vertical walls, a spike and a fin of no thickness.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "CutterOnMesh.h"
+#include "calc/CutterZGrid.h"
+#include "calc/ExactToolCentre.h"
+#include "model/Cutter.h"
+
+namespace kx {
+namespace {
+
+std::vector<kxtest::Tri> Scene()
+{
+    std::vector<kxtest::Tri> out;
+    auto add = [&out](double ax, double ay, double az, double bx, double by, double bz, double cx, double cy,
+                      double cz) { out.push_back({{{ax, ay, az}, {bx, by, bz}, {cx, cy, cz}}}); };
+    // Rolling ground over 8 x 6 mm.
+    auto h = [](double x, double y) { return 1.0 + 0.6 * std::sin(x / 1.3) * std::cos(y / 1.7); };
+    for (int i = 0; i < 16; ++i)
+        for (int j = 0; j < 12; ++j) {
+            const double x0 = 0.5 * i, x1 = x0 + 0.5, y0 = 0.5 * j, y1 = y0 + 0.5;
+            add(x0, y0, h(x0, y0), x1, y0, h(x1, y0), x1, y1, h(x1, y1));
+            add(x0, y0, h(x0, y0), x1, y1, h(x1, y1), x0, y1, h(x0, y1));
+        }
+    // A block with vertical sides 3 mm high.
+    add(2, 2, 4, 3, 2, 4, 3, 3, 4);
+    add(2, 2, 4, 3, 3, 4, 2, 3, 4);
+    add(2, 2, 0, 3, 2, 0, 3, 2, 4);
+    add(2, 2, 0, 3, 2, 4, 2, 2, 4);
+    add(3, 2, 0, 3, 3, 0, 3, 3, 4);
+    add(3, 2, 0, 3, 3, 4, 3, 2, 4);
+    // A spike and a fin of no thickness.
+    add(5.0, 1.0, 1.0, 5.4, 1.0, 1.0, 5.2, 1.2, 5.0);
+    add(6.0, 3.0, 0.5, 6.0, 5.0, 0.5, 6.0, 5.0, 3.5);
+    return out;
+}
+
+TEST(ExactToolCentre, MatchesTheBruteForceDropAtPointsAndAlongMoves)
+{
+    struct Case {
+        const char* name;
+        CutterShape shape;
+        kxtest::CutterProfile profile;
+    };
+    auto shape = [](int type, double diameter, double tip, double angle) {
+        CutterShape s;
+        s.type = type;
+        s.diameter = diameter;
+        s.tipDiameter = tip;
+        s.angle = angle;
+        return s;
+    };
+    const Case cases[] = {
+        {"ball 3", shape(CutterType_Ball, 3.0, 0.0, 45.0), kxtest::CutterProfile::Ball(1.5)},
+        {"flat 2", shape(CutterType_Flat, 2.0, 0.0, 45.0), kxtest::CutterProfile::Flat(1.0)},
+        {"bull-nose 4 r1", shape(CutterType_BallFlatTip, 4.0, 2.0, 45.0), kxtest::CutterProfile::BullNose(2.0, 1.0)},
+        {"V 60", shape(CutterType_Conic, 4.0, 0.0, 30.0), kxtest::CutterProfile::Vee(2.0, 30.0)},
+    };
+    const std::vector<kxtest::Tri> tris = Scene();
+    std::vector<ExactToolCentre::Triangle> triangles;
+    for (const kxtest::Tri& t : tris) {
+        ExactToolCentre::Triangle e;
+        for (int v = 0; v < 3; ++v)
+            for (int k = 0; k < 3; ++k)
+                e.p[v][k] = t.p[v][k];
+        triangles.push_back(e);
+    }
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> x(-1.0, 9.0), y(-1.0, 7.0), step(-0.15, 0.15);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CutterFlutes flutes(c.shape);
+        const ExactToolCentre exact(flutes, triangles);
+        const kxtest::CutterOnMesh oracle(c.profile, tris);
+        ExactToolCentre::Scratch scratch;
+        for (int n = 0; n < 400; ++n) {
+            const double ax = x(random), ay = y(random);
+            const double expected = oracle.TipHeight(ax, ay);
+            const double got = exact.At(ax, ay, scratch);
+            if (std::isinf(expected)) {
+                EXPECT_EQ(got, std::numeric_limits<double>::lowest()) << ax << "," << ay;
+                continue;
+            }
+            EXPECT_NEAR(got, expected, 1e-6) << ax << "," << ay;
+            // A move of a cell or so: never below the drop anywhere along
+            // it, and no higher than the highest drop along it (sampled
+            // finely) by more than a move a hundredth as long could rise.
+            const double bx = ax + step(random), by = ay + step(random);
+            double highest = std::numeric_limits<double>::lowest();
+            for (int s = 0; s <= 200; ++s) {
+                const double t = s / 200.0;
+                highest = std::max(highest, oracle.TipHeight(ax + t * (bx - ax), ay + t * (by - ay)));
+            }
+            const double along = exact.Along(ax, ay, bx, by, scratch);
+            EXPECT_GE(along, highest - 1e-6) << ax << "," << ay << " to " << bx << "," << by;
+            EXPECT_LE(along, highest + 0.05) << ax << "," << ay << " to " << bx << "," << by;
+            // Asked only whether the move stays under a height: yes just
+            // above the height along it, no just under the highest drop.
+            EXPECT_TRUE(exact.Clears(ax, ay, bx, by, along + 1e-6, scratch)) << ax << "," << ay;
+            EXPECT_FALSE(exact.Clears(ax, ay, bx, by, highest - 1e-4, scratch)) << ax << "," << ay;
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+} // namespace
+} // namespace kx
