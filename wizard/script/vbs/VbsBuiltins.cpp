@@ -18,6 +18,16 @@
 
 namespace kx::KxScript::vbs {
 
+char16_t LowerUnit(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? static_cast<char16_t>(c + 32) : c;
+}
+
+char16_t UpperUnit(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) ? static_cast<char16_t>(c - 32) : c;
+}
+
 namespace {
 
 using Args = std::vector<Value>;
@@ -61,16 +71,6 @@ std::size_t Count(Interpreter& in, const Value& v)
     if (n < 0)
         Raise(kErrInvalidCall);
     return static_cast<std::size_t>(n);
-}
-
-char16_t LowerUnit(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? static_cast<char16_t>(c + 32) : c;
-}
-
-char16_t UpperUnit(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) ? static_cast<char16_t>(c - 32) : c;
 }
 
 std::u16string Folded(std::u16string text, bool textCompare)

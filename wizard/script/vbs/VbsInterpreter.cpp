@@ -43,18 +43,8 @@ public:
 
     HRESULT GetIDsOfNames(const IID&, const char* const* names, std::uint32_t count, LCID, DISPID* ids) override
     {
-        if (!names || !ids || count == 0)
-            return E_INVALIDARG;
         static const char* const kNames[] = {"number", "description", "source", "clear", "raise"};
-        const std::string lower = LowerName(names[0]);
-        for (DISPID id = 0; id < 5; ++id) {
-            if (lower == kNames[id]) {
-                ids[0] = id;
-                return S_OK;
-            }
-        }
-        ids[0] = DISPID_UNKNOWN;
-        return DISP_E_UNKNOWNNAME;
+        return IdOfMemberName(kNames, 0, names, count, ids);
     }
 
     HRESULT Invoke(DISPID id, const IID&, LCID, std::uint16_t flags, DISPPARAMS* params, VARIANT* result,
@@ -874,7 +864,11 @@ Value Interpreter::NewObject(const Expr& expr)
     const auto found = classes_.find(expr.lower);
     if (found == classes_.end()) {
         Value made;
-        if (NewBuiltinObject(expr.lower, made))
+        auto work = [self = weak_from_this()] {
+            if (auto interpreter = self.lock())
+                interpreter->CountWork();
+        };
+        if (NewBuiltinObject(expr.lower, std::move(work), made))
             return made;
         Raise(kErrClassNotDefined, "'" + expr.name + "'");
     }
@@ -1226,6 +1220,17 @@ void Interpreter::Step()
         throw Stopped{};
 }
 
+void Interpreter::CountWork()
+{
+    try {
+        Step();
+    } catch (const BudgetExhausted&) {
+        Raise(kErrStepBudget);
+    } catch (const Stopped&) {
+        Raise(kErrStopped);
+    }
+}
+
 bool Interpreter::Condition(const Expr& expr)
 {
     const Value value = DefaultValue(Eval(expr));
@@ -1245,7 +1250,9 @@ Interpreter::Flow Interpreter::ExecBlock(const Block& block)
                 fault.line = stmt->line;
                 fault.chunk = Current().chunk;
             }
-            if (!Current().resumeNext)
+            // The budget and Stop, raised by an object's work, end the
+            // script past its handlers as they do between statements.
+            if (!Current().resumeNext || fault.number == kErrStepBudget || fault.number == kErrStopped)
                 throw;
             SetErr(fault);
         } catch (const std::bad_alloc&) {

@@ -76,6 +76,12 @@ public:
     };
     using VariablePtr = std::shared_ptr<Variable>;
 
+    // Work an object of the interpreter does for the script between two
+    // statements (a regular expression's matching), about a statement's
+    // worth: held to the same budget and Stop, whose errors no handler of
+    // the script catches.
+    void CountWork();
+
     // Used by the built-in functions.
     Value DefaultValue(const Value& value);
     Value GetRef(const std::string& name);
