@@ -14,47 +14,11 @@
 namespace kxtest {
 namespace {
 
+using kx::KxScript::vbs::CodePoints;
 using kx::KxScript::vbs::RegExpMatcher;
 using kx::KxScript::vbs::RegExpProgram;
 using kx::KxScript::vbs::ScriptFault;
-
-std::u32string Points(const std::string& utf8)
-{
-    std::u32string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        const int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        char32_t code = extra == 0 ? c : c & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k)
-            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        out.push_back(code);
-        i += extra + 1;
-    }
-    return out;
-}
-
-std::string Utf8(std::u32string_view points)
-{
-    std::string out;
-    for (const char32_t c : points) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+using kx::KxScript::vbs::Utf8Text;
 
 // Every match as text@start{group|group}, "-" for a group that took no
 // part; with global every match, else the first. A refused pattern gives
@@ -62,9 +26,9 @@ std::string Utf8(std::u32string_view points)
 std::string Matches(const std::string& pattern, const std::string& flags, const std::string& text)
 {
     try {
-        const RegExpProgram program(Points(pattern), flags.find('i') != std::string::npos,
+        const RegExpProgram program(CodePoints(pattern), flags.find('i') != std::string::npos,
                                     flags.find('m') != std::string::npos);
-        const std::u32string subject = Points(text);
+        const std::u32string subject = CodePoints(text);
         RegExpMatcher matcher(program, subject, {});
         std::string out;
         std::vector<std::uint32_t> captures;
@@ -73,7 +37,7 @@ std::string Matches(const std::string& pattern, const std::string& flags, const 
             auto part = [&](std::size_t g) {
                 return captures[2 * g] == RegExpProgram::kUnset
                            ? std::string("-")
-                           : Utf8(std::u32string_view(subject).substr(captures[2 * g],
+                           : Utf8Text(std::u32string_view(subject).substr(captures[2 * g],
                                                                       captures[2 * g + 1] - captures[2 * g]));
             };
             out += (out.empty() ? "" : " ") + part(0) + "@" + std::to_string(captures[0]);
@@ -177,8 +141,8 @@ TEST(VbsRegExp, PatternsFindWhatTheirSyntaxMeans)
 std::string Spans(const std::string& pattern, const std::string& text)
 {
     try {
-        const RegExpProgram program(Points(pattern), false, false);
-        const std::u32string subject = Points(text);
+        const RegExpProgram program(CodePoints(pattern), false, false);
+        const std::u32string subject = CodePoints(text);
         std::vector<std::uint32_t> captures;
         if (!RegExpMatcher(program, subject, {}).Search(0, captures))
             return "none";
@@ -225,8 +189,8 @@ TEST(VbsRegExp, LongSubjectsMatchWithoutRunningOutOfStack)
 // caller's budget or Stop can end it.
 TEST(VbsRegExp, ACatastrophicPatternHandsItsWorkToTheCallerWhoEndsIt)
 {
-    const RegExpProgram program(Points("(a+)+$"), false, false);
-    const std::u32string subject = Points(std::string(40, 'a') + "b");
+    const RegExpProgram program(CodePoints("(a+)+$"), false, false);
+    const std::u32string subject = CodePoints(std::string(40, 'a') + "b");
     int ticks = 0;
     RegExpMatcher matcher(program, subject, [&] {
         if (++ticks == 200)

@@ -11,37 +11,6 @@ namespace kx::KxScript::vbs {
 
 namespace {
 
-// Texts as code points for the matcher, so that a pattern's quantifier
-// applies to a whole character, and back.
-std::u32string Points(const std::string& text)
-{
-    const std::u16string units = ToUtf16(text);
-    std::u32string points;
-    points.reserve(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t code = units[i];
-        if (code >= 0xD800 && code < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
-            code = 0x10000 + ((code - 0xD800) << 10) + (units[++i] - 0xDC00);
-        points.push_back(code);
-    }
-    return points;
-}
-
-std::string Text(std::u32string_view points)
-{
-    std::u16string units;
-    units.reserve(points.size());
-    for (const char32_t code : points) {
-        if (code >= 0x10000) {
-            units.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-            units.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-        } else {
-            units.push_back(static_cast<char16_t>(code));
-        }
-    }
-    return FromUtf16(units);
-}
-
 // An object with a fixed list of members: dispatch id n is the n-th name,
 // 0 the default member (none when DefaultId is 0).
 class MemberObject : public ScriptObject {
@@ -219,7 +188,7 @@ protected:
         case kReplace: {
             Count(args, 2);
             const std::u32string subject = Subject(args[0]);
-            const std::u32string with = Points(ToString(args[1]));
+            const std::u32string with = CodePoints(ToString(args[1]));
             std::u32string replaced;
             std::size_t kept = 0;
             EachMatch(subject, [&](const std::vector<std::uint32_t>& captures) {
@@ -228,7 +197,7 @@ protected:
                 kept = captures[1];
             });
             replaced.append(subject, kept);
-            return Value::String(Text(replaced));
+            return Value::String(Utf8Text(replaced));
         }
         default:
             Count(args, 1);
@@ -257,7 +226,7 @@ private:
 
     static std::u32string Subject(const Value& value)
     {
-        std::u32string subject = Points(ToString(value));
+        std::u32string subject = CodePoints(ToString(value));
         if (subject.size() > kMaxRegExpSubject)
             Raise(kErrInvalidCall);
         return subject;
@@ -268,7 +237,7 @@ private:
     const RegExpProgram& Program()
     {
         if (!program_)
-            program_ = std::make_unique<RegExpProgram>(Points(pattern_), ignoreCase_, multiline_);
+            program_ = std::make_unique<RegExpProgram>(CodePoints(pattern_), ignoreCase_, multiline_);
         return *program_;
     }
 
@@ -299,10 +268,10 @@ private:
             for (std::size_t g = 2; g < captures.size(); g += 2)
                 groups.push_back(captures[g] == RegExpProgram::kUnset || captures[g + 1] == RegExpProgram::kUnset
                                      ? Value()
-                                     : Value::String(Text(std::u32string_view(subject).substr(
+                                     : Value::String(Utf8Text(std::u32string_view(subject).substr(
                                            captures[g], captures[g + 1] - captures[g]))));
             const std::string value =
-                Text(std::u32string_view(subject).substr(captures[0], captures[1] - captures[0]));
+                Utf8Text(std::u32string_view(subject).substr(captures[0], captures[1] - captures[0]));
             matches.push_back(Value::Object(
                 DispatchRef(new MatchObject(value, static_cast<std::int32_t>(unit), std::move(groups))).get()));
         });

@@ -133,38 +133,35 @@ bool ClassEscape(char32_t letter, Ranges& ranges)
     return true;
 }
 
+// A parsed pattern: a leaf is one instruction of the machine, a character
+// or an assertion.
 struct Node {
-    enum Kind : std::uint8_t {
-        kEmpty,
-        kChar,
-        kAny,
-        kClass,
-        kLineStart,
-        kLineEnd,
-        kWordEdge,
-        kNotWordEdge,
-        kGroup,
-        kLook,
-        kBackref,
-        kSequence,
-        kAlternatives,
-        kRepeat,
-    };
-    Kind kind = kEmpty;
-    std::uint32_t value = 0; // character, class, group; 1 for a negated class or look-ahead
-    std::uint32_t flag = 0;
+    enum Kind : std::uint8_t { kLeaf, kGroup, kLook, kSequence, kAlternatives, kRepeat };
+    Kind kind = kSequence;
+    std::uint8_t op = 0;     // of a leaf
+    std::uint32_t value = 0; // a leaf's a, a group's number; 1 for a negative look-ahead
+    std::uint32_t flag = 0;  // a leaf's b
     std::uint32_t min = 0;
     std::uint32_t max = 0;
     bool greedy = true;
     std::vector<Node> children;
 };
 
-Node Leaf(Node::Kind kind, std::uint32_t value = 0, std::uint32_t flag = 0)
+Node Leaf(std::uint8_t op, std::uint32_t value = 0, std::uint32_t flag = 0)
+{
+    Node node;
+    node.kind = Node::kLeaf;
+    node.op = op;
+    node.value = value;
+    node.flag = flag;
+    return node;
+}
+
+Node Branch(Node::Kind kind, std::uint32_t value = 0)
 {
     Node node;
     node.kind = kind;
     node.value = value;
-    node.flag = flag;
     return node;
 }
 
@@ -219,7 +216,7 @@ private:
         Node first = Alternative(depth);
         if (!Next(U'|'))
             return first;
-        Node node = Leaf(Node::kAlternatives);
+        Node node = Branch(Node::kAlternatives);
         node.children.push_back(std::move(first));
         while (Eat(U'|'))
             node.children.push_back(Alternative(depth));
@@ -228,7 +225,7 @@ private:
 
     Node Alternative(int depth)
     {
-        Node node = Leaf(Node::kSequence);
+        Node node = Branch(Node::kSequence);
         while (More() && p_[at_] != U'|' && p_[at_] != U')')
             node.children.push_back(Term(depth));
         if (node.children.size() == 1)
@@ -239,12 +236,12 @@ private:
     Node Term(int depth)
     {
         if (Eat(U'^'))
-            return Leaf(Node::kLineStart);
+            return Leaf(kLineStart);
         if (Eat(U'$'))
-            return Leaf(Node::kLineEnd);
+            return Leaf(kLineEnd);
         if (Next(U'\\') && at_ + 1 < p_.size() && (p_[at_ + 1] == U'b' || p_[at_ + 1] == U'B')) {
             at_ += 2;
-            return Leaf(p_[at_ - 1] == U'b' ? Node::kWordEdge : Node::kNotWordEdge);
+            return Leaf(p_[at_ - 1] == U'b' ? kWordEdge : kNotWordEdge);
         }
         return Quantified(Atom(depth));
     }
@@ -254,20 +251,20 @@ private:
         const char32_t c = p_[at_++];
         switch (c) {
         case U'.':
-            return Leaf(Node::kAny);
+            return Leaf(kAny);
         case U'(': {
             Node node;
             if (Eat(U'?')) {
                 if (Eat(U':')) {
                     node = Disjunction(depth + 1);
                 } else if (Next(U'=') || Next(U'!')) {
-                    node = Leaf(Node::kLook, p_[at_++] == U'!' ? 1 : 0);
+                    node = Branch(Node::kLook, p_[at_++] == U'!' ? 1 : 0);
                     node.children.push_back(Disjunction(depth + 1));
                 } else {
                     Bad();
                 }
             } else {
-                node = Leaf(Node::kGroup, ++groups_);
+                node = Branch(Node::kGroup, ++groups_);
                 node.children.push_back(Disjunction(depth + 1));
             }
             if (!Eat(U')'))
@@ -297,7 +294,7 @@ private:
         }
     }
 
-    Node Char(char32_t c) const { return Leaf(Node::kChar, ignoreCase_ ? Lower(c) : c); }
+    Node Char(char32_t c) const { return Leaf(kChar, ignoreCase_ ? Lower(c) : c); }
 
     std::uint32_t Number()
     {
@@ -341,7 +338,7 @@ private:
             return atom;
         if (max < min)
             Bad();
-        Node node = Leaf(Node::kRepeat);
+        Node node = Branch(Node::kRepeat);
         node.min = min;
         node.max = max;
         node.greedy = !Eat(U'?');
@@ -432,7 +429,7 @@ private:
             const std::size_t start = at_;
             const std::uint32_t group = Number();
             if (group <= totalGroups_)
-                return Leaf(Node::kBackref, group);
+                return Leaf(kBackref, group);
             at_ = start;
             if (c >= U'8') {
                 ++at_;
@@ -500,7 +497,7 @@ private:
     Node ClassNode(Ranges ranges, bool negated)
     {
         classes_.push_back(Merged(std::move(ranges)));
-        return Leaf(Node::kClass, static_cast<std::uint32_t>(classes_.size() - 1), negated ? 1 : 0);
+        return Leaf(kClass, static_cast<std::uint32_t>(classes_.size() - 1), negated ? 1 : 0);
     }
 
     std::u32string_view p_;
@@ -518,28 +515,8 @@ public:
     void Emit(const Node& node)
     {
         switch (node.kind) {
-        case Node::kEmpty:
-            break;
-        case Node::kChar:
-            Add(kChar, node.value);
-            break;
-        case Node::kAny:
-            Add(kAny);
-            break;
-        case Node::kClass:
-            Add(kClass, node.value, node.flag);
-            break;
-        case Node::kLineStart:
-            Add(kLineStart);
-            break;
-        case Node::kLineEnd:
-            Add(kLineEnd);
-            break;
-        case Node::kWordEdge:
-            Add(kWordEdge);
-            break;
-        case Node::kNotWordEdge:
-            Add(kNotWordEdge);
+        case Node::kLeaf:
+            Add(node.op, node.value, node.flag);
             break;
         case Node::kGroup:
             Add(kSave, 2 * node.value);
@@ -553,9 +530,6 @@ public:
             code_[look].b = Here();
             break;
         }
-        case Node::kBackref:
-            Add(kBackref, node.value);
-            break;
         case Node::kSequence:
             for (const Node& child : node.children)
                 Emit(child);
@@ -601,7 +575,7 @@ private:
             Emit(body);
             return;
         }
-        if (body.kind == Node::kChar || body.kind == Node::kAny || body.kind == Node::kClass) {
+        if (body.kind == Node::kLeaf && (body.op == kChar || body.op == kAny || body.op == kClass)) {
             // One character at a time: the run's length is one choice, not
             // one per character.
             const std::size_t run = Add(kRun);
@@ -917,6 +891,35 @@ bool RegExpMatcher::Run(std::uint32_t pc, std::uint32_t pos, std::uint32_t& end)
         if (!ok && !Backtrack(base, pc, pos))
             return false;
     }
+}
+
+std::u32string CodePoints(const std::string& text)
+{
+    const std::u16string units = ToUtf16(text);
+    std::u32string points;
+    points.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t code = units[i];
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
+            code = 0x10000 + ((code - 0xD800) << 10) + (units[++i] - 0xDC00);
+        points.push_back(code);
+    }
+    return points;
+}
+
+std::string Utf8Text(std::u32string_view points)
+{
+    std::u16string units;
+    units.reserve(points.size());
+    for (const char32_t code : points) {
+        if (code >= 0x10000) {
+            units.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            units.push_back(static_cast<char16_t>(code));
+        }
+    }
+    return FromUtf16(units);
 }
 
 std::u32string ExpandReplacement(std::u32string_view with, std::u32string_view subject,

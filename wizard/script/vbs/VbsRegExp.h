@@ -89,6 +89,11 @@ private:
     std::uint64_t nextTick_ = RegExpProgram::kTickSteps;
 };
 
+// A text of the language (UTF-8) as the matcher's characters, so that a
+// quantifier applies to a whole character, and back.
+std::u32string CodePoints(const std::string& text);
+std::string Utf8Text(std::u32string_view points);
+
 // The replacement of a match: $& the match, $` what precedes it, $' what
 // follows, $1 to $99 a group, $$ a dollar sign; anything else as written.
 std::u32string ExpandReplacement(std::u32string_view with, std::u32string_view subject,
