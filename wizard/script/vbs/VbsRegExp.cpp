@@ -192,8 +192,10 @@ public:
     Node Parse()
     {
         Node node = Disjunction(0);
-        if (at_ != p_.size())
-            Bad(); // a ')' that opens nothing
+        // A ')' that opens nothing; a back-reference past the groups the
+        // count ahead promised.
+        if (at_ != p_.size() || lastBackref_ > groups_)
+            Bad();
         return node;
     }
     std::uint32_t Groups() const { return groups_; }
@@ -428,8 +430,10 @@ private:
         if (c >= U'1' && c <= U'9') {
             const std::size_t start = at_;
             const std::uint32_t group = Number();
-            if (group <= totalGroups_)
+            if (group <= totalGroups_) {
+                lastBackref_ = std::max(lastBackref_, group);
                 return Leaf(kBackref, group);
+            }
             at_ = start;
             if (c >= U'8') {
                 ++at_;
@@ -506,6 +510,7 @@ private:
     std::vector<Ranges>& classes_;
     std::uint32_t groups_ = 0;
     std::uint32_t totalGroups_ = 0;
+    std::uint32_t lastBackref_ = 0;
 };
 
 class Compiler {
