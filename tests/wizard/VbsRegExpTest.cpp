@@ -164,10 +164,8 @@ std::string Spans(const std::string& pattern, const std::string& text)
 TEST(VbsRegExp, LongSubjectsMatchWithoutRunningOutOfStack)
 {
     // A matcher that recursed per character ran out of stack at a few
-    // thousand; a loop with a group leaves several choices per character,
-    // so its rows are shorter.
+    // thousand.
     const std::string many(1000000, 'a');
-    const std::string some(200000, 'a');
     const struct {
         const char* pattern;
         std::string subject;
@@ -176,9 +174,9 @@ TEST(VbsRegExp, LongSubjectsMatchWithoutRunningOutOfStack)
         {"a+b$", many + "b", "0-1000001"},
         {"a*?b", many + "b", "0-1000001"},
         {"(?=a)(a+)b", many + "b", "0-1000001 0-1000000"},
-        {"(a|b)+$", some + "b", "0-200001 200000-200001"},
-        {"(?:a|b)*$", some + "b", "0-200001"},
-        {"(a)*b", some + "b", "0-200001 199999-200000"},
+        {"(a|b)+$", many + "b", "0-1000001 1000000-1000001"},
+        {"(?:a|b)*$", many + "b", "0-1000001"},
+        {"(a)*b", many + "b", "0-1000001 999999-1000000"},
         {"((((((((a))))))))*", std::string(300000, 'a'), "error 28"},
     };
     for (const auto& c : cases)

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/HugePages.h"
+
 // The regular expressions of the language's RegExp: JScript's syntax
 // (classes, groups, look-ahead, back-references, greedy and lazy
 // quantifiers), matched by a backtracking machine that keeps its choices on
@@ -84,7 +86,9 @@ private:
     std::vector<std::uint32_t> counts_;
     std::vector<std::uint32_t> starts_;
     std::vector<std::uint32_t> lookSaves_;
-    std::vector<Entry> stack_;
+    // Millions of entries on a long subject: in large pages, whose first
+    // touch costs one page fault per 2 MB.
+    HugePageVector<Entry> stack_;
     std::uint64_t steps_ = 0;
     std::uint64_t nextTick_ = RegExpProgram::kTickSteps;
 };
