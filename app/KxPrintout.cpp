@@ -261,7 +261,9 @@ void PreviewPrintout(wxWindow* parent, KxPrintout::Kind kind)
             frame->Show();
             return;
         }
-        frame->Destroy();
+        // Closed, not destroyed: the frame gives the other windows back
+        // only in its close handler.
+        frame->Close(true);
     }
     if (failed.empty())
         failed = reason.empty() ? AppStr(60014) : reason;

@@ -523,6 +523,9 @@ bool Tristate(Interpreter& in, const Args& a, std::size_t at, bool fallback)
 std::string FormattedNumber(Interpreter& in, Args& a, double x, const std::string& prefix,
                             const std::string& suffix)
 {
+    // A percentage of a Double near its limit has no digits to show.
+    if (!std::isfinite(x))
+        Raise(kErrOverflow);
     const std::int32_t places = a.size() > 1 && !a[1].IsEmpty() ? Long(in, a[1]) : -1;
     if (places < -1 || places > 255)
         Raise(kErrInvalidCall);

@@ -329,13 +329,32 @@ class Interpreter::FramePush {
 public:
     FramePush(Interpreter& interpreter, Frame& frame) : interpreter_(interpreter)
     {
-        if (interpreter_.frames_.size() >= kMaxCallDepth)
+        if (interpreter_.frames_.size() + interpreter_.textNesting_ >= kMaxCallDepth)
             Raise(kErrOutOfStack);
         interpreter_.frames_.push_back(&frame);
     }
     ~FramePush() { interpreter_.frames_.pop_back(); }
     FramePush(const FramePush&) = delete;
     FramePush& operator=(const FramePush&) = delete;
+
+private:
+    Interpreter& interpreter_;
+};
+
+// Eval and Execute recurse in the program's own stack (a text that evaluates
+// itself never calls a procedure), so they count against the same depth as
+// calls do.
+class Interpreter::TextNesting {
+public:
+    explicit TextNesting(Interpreter& interpreter) : interpreter_(interpreter)
+    {
+        if (interpreter_.frames_.size() + interpreter_.textNesting_ >= kMaxCallDepth)
+            Raise(kErrOutOfStack);
+        ++interpreter_.textNesting_;
+    }
+    ~TextNesting() { --interpreter_.textNesting_; }
+    TextNesting(const TextNesting&) = delete;
+    TextNesting& operator=(const TextNesting&) = delete;
 
 private:
     Interpreter& interpreter_;
@@ -954,6 +973,7 @@ void Interpreter::MemberPut(ClassInstance& object, const std::string& lower, con
 
 Value Interpreter::EvalText(const std::string& text)
 {
+    TextNesting nesting(*this);
     ExprPtr expr;
     try {
         expr = ParseExpressionText(text);
@@ -965,6 +985,7 @@ Value Interpreter::EvalText(const std::string& text)
 
 void Interpreter::ExecuteText(const std::string& text, bool global)
 {
+    TextNesting nesting(*this);
     std::shared_ptr<Program> program;
     try {
         program = Parse(text);

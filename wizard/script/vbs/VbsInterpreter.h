@@ -120,6 +120,7 @@ private:
     };
     class OutsideCall;
     class FramePush;
+    class TextNesting;
 
     // Statements.
     Flow ExecBlock(const Block& block);
@@ -190,6 +191,7 @@ private:
     std::unordered_set<ClassInstance*> instances_;
     std::vector<std::string> procedureNames_; // as written, in source order
     std::vector<Frame*> frames_;
+    std::size_t textNesting_ = 0; // Eval and Execute running inside one another
     DispatchRef err_;
     bool optionExplicit_ = false;
     bool alive_ = true;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Automation.h"
@@ -113,6 +114,23 @@ struct Value {
     std::string s;
     DispatchRef object;
     std::shared_ptr<Array> array;
+
+    Value() = default;
+    Value(const Value&) = default;
+    Value(Value&&) noexcept = default;
+    ~Value() = default;
+    // The old contents go only once the new ones are whole: letting go of an
+    // object runs its Class_Terminate, which may read this very variable.
+    Value& operator=(Value other) noexcept
+    {
+        std::swap(vt, other.vt);
+        std::swap(n, other.n);
+        std::swap(d, other.d);
+        s.swap(other.s);
+        std::swap(object, other.object);
+        array.swap(other.array);
+        return *this;
+    }
 
     static Value Null();
     static Value Bool(bool b);
