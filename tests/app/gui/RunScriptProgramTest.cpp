@@ -206,6 +206,9 @@ TEST_F(RunScriptInProgram, AnEndlessScriptIsStoppedByStopOrEscapeAndTheProgramAn
     } cases[] = {
         {"loop.js", "function Main() {\n  var i = 0;\n  while (true) { i++; }\n}\n", true, false},
         {"loop.vbs", "Sub Main\n  Dim i\n  Do\n    i = i + 1\n  Loop\nEnd Sub\n", false, true},
+        // A regular expression that backtracks for ever ends alike.
+        {"regexp.vbs", "Sub Main\n  Dim re, x\n  Set re = New RegExp\n  re.Pattern = \"(a+)+$\"\n"
+                       "  x = re.Test(String(40, \"a\") & \"b\")\nEnd Sub\n", true, true},
     };
     wxWindow* view = nullptr;
     for (wxWindow* window : kxtest::WindowsOf(main))
