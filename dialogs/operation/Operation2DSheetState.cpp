@@ -29,6 +29,7 @@ constexpr const char* kScaleFormat = "%.5f";
 constexpr const char* kRotationFormat = "%.2f";
 constexpr int kDivisors[] = {1, 3, 5, 9, 17, 33, 65, 129, 257};
 constexpr double kSmallestPrecision = 0.001;
+constexpr unsigned kPrecisionRange = 30961;
 constexpr int kMinimumPlungeRate = 1;
 constexpr int kMaximumPlungeRate = 100;
 
@@ -293,6 +294,21 @@ double Operation2DZState::ListValue(int index, const std::string& typed) const
         return sheet_.Units().ParseLength(typed);
     const double d = CutterDiameter();
     return index == 0 ? d : d / (std::ldexp(1.0, index) + 1.0);
+}
+
+bool Operation2DZState::TakeListValue(int index, const std::string& typed)
+{
+    const double value = ListValue(index, typed);
+    const double diameter = CutterDiameter();
+    if (relativeToPart && (!(value > 0.0) || value > diameter)) {
+        const DisplayUnits& units = sheet_.Units();
+        const std::string shown = FormatText(units.inch ? "%.5f" : "%.3f", {diameter * units.factor});
+        ShowMessage(FormatText(LoadStr(kPrecisionRange), {shown}), LoadStr(kCaptionPropertyError),
+                    kMsgOk | kMsgIconWarning);
+        return false;
+    }
+    precision = value;
+    return true;
 }
 
 int Operation2DZState::SelectPrecisionValue(std::string& text)

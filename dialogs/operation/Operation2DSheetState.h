@@ -124,6 +124,10 @@ public:
     std::vector<PrecisionEntry> PrecisionEntries() const;
     // The value of entry index, -1 reading typed.
     double ListValue(int index, const std::string& typed) const;
+    // Takes the value of entry index or typed as the precision. While the
+    // projection uses it, a value not larger than 0 or above the cutter's
+    // diameter is refused with a message, and the precision stays.
+    bool TakeListValue(int index, const std::string& typed);
     // Raises the precision to 0.001 mm; the entry that holds it, or -1 with
     // text the precision as the field shows it.
     int SelectPrecisionValue(std::string& text);

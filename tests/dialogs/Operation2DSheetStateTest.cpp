@@ -464,6 +464,48 @@ TEST_F(Operation2DStates, ZSettingsPrecisionList)
     EXPECT_EQ(text, "0.05906");
 }
 
+// A precision typed or chosen while the projection uses it: from above 0 up
+// to the cutter's diameter (6 mm), else the message and the old precision.
+TEST_F(Operation2DStates, AListValueOutsideZeroToTheDiameterIsRefusedWhileTheProjectionUsesIt)
+{
+    struct Case {
+        const char* name;
+        bool inch;
+        bool relative;
+        int index;
+        const char* typed;
+        bool taken;
+        double precision; // mm, after
+    };
+    const Case cases[] = {
+        {"the diameter typed", false, true, -1, "6", true, 6.0},
+        {"an entry", false, true, 2, "", true, 1.2},
+        {"finer than the list", false, true, -1, "0.0005", true, 0.0005},
+        {"just above the diameter", false, true, -1, "6.001", false, 2.0},
+        {"zero", false, true, -1, "0", false, 2.0},
+        {"negative", false, true, -1, "-1", false, 2.0},
+        {"no number", false, true, -1, "fine", false, 2.0},
+        {"in inch, the diameter", true, true, -1, "0.23622", true, 0.23622 * 25.4},
+        {"in inch, above it", true, true, -1, "0.3", false, 2.0},
+        {"not projected: kept as it is", false, false, -1, "50", true, 50.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        operation->SetProjectionPrecision(2.0);
+        auto sheet = c.inch ? Sheet(Inch()) : Sheet();
+        sheet->Z().relativeToPart = c.relative;
+        const std::size_t before = ui.shown().size();
+        EXPECT_EQ(sheet->Z().TakeListValue(c.index, c.typed), c.taken);
+        EXPECT_NEAR(sheet->Z().precision, c.precision, 1e-9);
+        ASSERT_EQ(ui.shown().size(), before + (c.taken ? 0 : 1));
+        if (!c.taken) {
+            const std::string diameter = c.inch ? "0.23622" : "6.000";
+            EXPECT_EQ(ui.shown().back().text, FormatText(LoadStr(30961), {diameter}));
+            EXPECT_EQ(ui.shown().back().caption, LoadStr(280));
+        }
+    }
+}
+
 TEST_F(Operation2DStates, ProjectionOnlyOntoA3DFirstOperationOfAProjectWithGeometry)
 {
     operation->SetRelativeToPart(true);
