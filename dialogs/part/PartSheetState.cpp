@@ -148,9 +148,11 @@ PartSheetState::PartSheetState(Part& part, CProject* object, bool editingDefault
     general_ = std::make_unique<PartGeneralState>(*this);
     transform_ = std::make_unique<PartTransformState>(*this);
     support_ = std::make_unique<PartSupportState>(*this);
+    // The segment shows its values moved by the translation when the part
+    // says so: the translation is there first.
+    translate_ = std::make_unique<PartTranslateState>(*this);
     segment_ = std::make_unique<PartSegmentState>(*this);
     ambient_ = std::make_unique<PartAmbientState>(*this);
-    translate_ = std::make_unique<PartTranslateState>(*this);
 }
 
 PartSheetState::~PartSheetState()
@@ -1008,20 +1010,31 @@ void PartSegmentState::ValuesToTexts()
     texts.maxZ = sheet_.Length(tz + maxZ);
     texts.minA = Fixed("%.2f", minAngle);
     texts.maxA = Fixed("%.2f", maxAngle);
+    shownTexts_ = texts;
 }
 
 void PartSegmentState::TextsToValues()
 {
     double tx, ty, tz;
     Translation(tx, ty, tz);
-    minX = sheet_.ParseLength(texts.minX) - tx;
-    maxX = sheet_.ParseLength(texts.maxX) - tx;
-    minY = sheet_.ParseLength(texts.minY) - ty;
-    maxY = sheet_.ParseLength(texts.maxY) - ty;
-    minZ = sheet_.ParseLength(texts.minZ) - tz;
-    maxZ = sheet_.ParseLength(texts.maxZ) - tz;
-    minAngle = ReadNumber(texts.minA);
-    maxAngle = ReadNumber(texts.maxA);
+    // A text left as shown keeps its value: read back and moved by the
+    // translation it would come back rounded.
+    const auto length = [&](const std::string& text, const std::string& shown, double translation, double& value) {
+        if (text != shown)
+            value = sheet_.ParseLength(text) - translation;
+    };
+    const auto angle = [](const std::string& text, const std::string& shown, double& value) {
+        if (text != shown)
+            value = ReadNumber(text);
+    };
+    length(texts.minX, shownTexts_.minX, tx, minX);
+    length(texts.maxX, shownTexts_.maxX, tx, maxX);
+    length(texts.minY, shownTexts_.minY, ty, minY);
+    length(texts.maxY, shownTexts_.maxY, ty, maxY);
+    length(texts.minZ, shownTexts_.minZ, tz, minZ);
+    length(texts.maxZ, shownTexts_.maxZ, tz, maxZ);
+    angle(texts.minA, shownTexts_.minA, minAngle);
+    angle(texts.maxA, shownTexts_.maxA, maxAngle);
 }
 
 void PartSegmentState::DisplayTranslatedToggled()

@@ -249,6 +249,8 @@ private:
 
     PartSheetState& sheet_;
     int shownTranslated_ = 0;
+    // The texts as ValuesToTexts last made them.
+    Texts shownTexts_;
 };
 
 // The level of the ambient area.
