@@ -239,10 +239,9 @@ std::unique_ptr<Part> PartSheetState::MakeWorkingCopy(int supportType)
     if (supportType >= 0)
         copy->StoreSupportBlockType(supportType);
     const PartTransformState& t = *transform_;
-    copy->SetScale(ReadNumber(t.scale[0]), ReadNumber(t.uniform ? t.scale[0] : t.scale[1]),
-                   ReadNumber(t.uniform ? t.scale[0] : t.scale[2]));
+    copy->SetScale(t.Scale(0), t.Scale(1), t.Scale(2));
     copy->SetMirror(t.mirror[0] == 1, t.mirror[1] == 1, t.mirror[2] == 1);
-    copy->SetRotation(ReadNumber(t.rotation[0]), ReadNumber(t.rotation[1]), ReadNumber(t.rotation[2]));
+    copy->SetRotation(t.Rotation(0), t.Rotation(1), t.Rotation(2));
     copy->SetInverseMilling(t.inverseMilling == 1);
     copy->SetCentreAroundRotationAxis(t.centring == 1);
     copy->UpdateBoundingBox(false, false);
@@ -573,16 +572,18 @@ void PartGeneralState::SetDefaults()
 PartTransformState::PartTransformState(PartSheetState& sheet) : sheet_(sheet)
 {
     const Part& part = sheet.GetPart();
-    scale[0] = Fixed("%.5f", part.GetScaleX());
-    scale[1] = Fixed("%.5f", part.GetScaleY());
-    scale[2] = Fixed("%.5f", part.GetScaleZ());
+    const double scales[3] = {part.GetScaleX(), part.GetScaleY(), part.GetScaleZ()};
+    const double rotations[3] = {part.GetRotationX(), part.GetRotationY(), part.GetRotationZ()};
+    for (int i = 0; i < 3; ++i) {
+        shownScale_[i] = scale[i] = Fixed("%.5f", scales[i]);
+        shownScaleValue_[i] = scales[i];
+        shownRotation_[i] = rotation[i] = Fixed("%.2f", rotations[i]);
+        shownRotationValue_[i] = rotations[i];
+    }
     uniform = DoubleEqual(part.GetScaleX(), part.GetScaleY()) && DoubleEqual(part.GetScaleX(), part.GetScaleZ());
     mirror[0] = part.GetMirrorX();
     mirror[1] = part.GetMirrorY();
     mirror[2] = part.GetMirrorZ();
-    rotation[0] = Fixed("%.2f", part.GetRotationX());
-    rotation[1] = Fixed("%.2f", part.GetRotationY());
-    rotation[2] = Fixed("%.2f", part.GetRotationZ());
     inverseMilling = part.GetInverseMilling();
     centring = part.GetCentreAroundRotationAxis();
     preview_ = part.GetPartBox();
@@ -594,12 +595,23 @@ PartTransformState::PartTransformState(PartSheetState& sheet) : sheet_(sheet)
     UpdatePreviewBox();
 }
 
+double PartTransformState::Scale(int axis) const
+{
+    const std::string& text = uniform ? scale[0] : scale[axis];
+    return text == shownScale_[axis] ? shownScaleValue_[axis] : ReadNumber(text);
+}
+
+double PartTransformState::Rotation(int axis) const
+{
+    return rotation[axis] == shownRotation_[axis] ? shownRotationValue_[axis] : ReadNumber(rotation[axis]);
+}
+
 PlacementValues PartTransformState::PagePlacement() const
 {
     PlacementValues p;
     for (int i = 0; i < 3; ++i) {
-        p.scale[i] = ReadNumber(uniform ? scale[0] : scale[i]) * (mirror[i] == 1 ? -1.0 : 1.0);
-        p.rotation[i] = ReadNumber(rotation[i]);
+        p.scale[i] = Scale(i) * (mirror[i] == 1 ? -1.0 : 1.0);
+        p.rotation[i] = Rotation(i);
     }
     p.SetCentring(sheet_.GetProject(), centring == 1);
     return p;
@@ -669,8 +681,8 @@ int PartTransformState::CheckRotation() const
     const bool partCustom = sheet_.Segment().method == 2;
     if (!partCustom && !custom && !freeform)
         return 0;
-    const double d[3] = {ReadNumber(rotation[0]) - part.GetRotationX(), ReadNumber(rotation[1]) - part.GetRotationY(),
-                         ReadNumber(rotation[2]) - part.GetRotationZ()};
+    const double d[3] = {Rotation(0) - part.GetRotationX(), Rotation(1) - part.GetRotationY(),
+                         Rotation(2) - part.GetRotationZ()};
     if (freeform)
         return std::fmod(d[0], 180.0) == 0 && std::fmod(d[1], 180.0) == 0 && std::fmod(d[2], 90.0) == 0 ? 0 : 15;
     if (std::fmod(d[0], 90.0) == 0 && std::fmod(d[1], 90.0) == 0 && std::fmod(d[2], 90.0) == 0)
@@ -733,8 +745,7 @@ bool PartTransformState::DiffersFromPart() const
     const double rotations[3] = {part.GetRotationX(), part.GetRotationY(), part.GetRotationZ()};
     const double scales[3] = {part.GetScaleX(), part.GetScaleY(), part.GetScaleZ()};
     for (int i = 0; i < 3; ++i)
-        if ((mirror[i] == 1) != mirrors[i] || ReadNumber(rotation[i]) != rotations[i] ||
-            ReadNumber(uniform ? scale[0] : scale[i]) != scales[i])
+        if ((mirror[i] == 1) != mirrors[i] || Rotation(i) != rotations[i] || Scale(i) != scales[i])
             return true;
     return (centring == 1) != part.GetCentreAroundRotationAxis();
 }
@@ -798,10 +809,9 @@ void PartTransformState::Write()
         MovePartSegment();
         MoveOperationSegments();
     }
-    part.SetScale(ReadNumber(scale[0]), ReadNumber(uniform ? scale[0] : scale[1]),
-                  ReadNumber(uniform ? scale[0] : scale[2]));
+    part.SetScale(Scale(0), Scale(1), Scale(2));
     part.SetMirror(mirror[0] == 1, mirror[1] == 1, mirror[2] == 1);
-    part.SetRotation(ReadNumber(rotation[0]), ReadNumber(rotation[1]), ReadNumber(rotation[2]));
+    part.SetRotation(Rotation(0), Rotation(1), Rotation(2));
     part.SetInverseMilling(inverseMilling == 1);
     part.SetCentreAroundRotationAxis(centring == 1);
     part.UpdateBoundingBox(true, true);
@@ -815,10 +825,14 @@ void PartTransformState::Write()
 
 void PartTransformState::SetDefaults()
 {
+    // The defaults are 1 and 0 exactly, whatever the part's own values
+    // looked like.
     for (int i = 0; i < 3; ++i) {
-        scale[i] = Fixed("%.5f", 1.0);
+        shownScale_[i] = scale[i] = Fixed("%.5f", 1.0);
+        shownScaleValue_[i] = 1.0;
         mirror[i] = 0;
-        rotation[i] = Fixed("%.2f", 0.0);
+        shownRotation_[i] = rotation[i] = Fixed("%.2f", 0.0);
+        shownRotationValue_[i] = 0.0;
     }
     uniform = 1;
     inverseMilling = 0;

@@ -102,8 +102,9 @@ TEST(InchRoundTrip, MachineSettings)
     EXPECT_NEAR(feed.factor * 25.4, 1.0, 1e-12) << "a metric feed unit is shown in inch";
 }
 
-// The part sheet on the ramp, with a custom segment shown translated: the
-// segment page is entered and left and the sheet applied as its window does.
+// The part sheet on the ramp, placed by a scale and a rotation whose texts
+// round, with a custom segment shown translated: the segment page is
+// entered and left and the sheet applied as its window does.
 class InchPartSheet : public kxtest::ProjectObject {
 protected:
     void SetUp() override
@@ -111,6 +112,9 @@ protected:
         ProjectObject::SetUp();
         NewProjectOnRamp();
         part = static_cast<CProject*>(object)->ModelProject()->GetPart(0);
+        part->SetScale(1.000001234, 1.000001234, 1.000001234);
+        part->SetRotation(0.0012345, 0.0, -0.0000002);
+        part->UpdateBoundingBox(true, true);
         ASSERT_TRUE(part->SetSegmentRange(1, 1.2345678, 0.3333333, 0.1234567, 8.7654321, 9.1111111, 0.9876543, 12.3456789,
                                           300.0000001) ||
                     part->GetSegmentMethod() == 1);
@@ -131,6 +135,10 @@ TEST_F(InchPartSheet, EveryLengthShowsInchAndAnUntouchedOneWritesBackAsItWas)
     // Shown moved by the translation, in inch.
     EXPECT_NEAR(ParseDouble(s.texts.minX), (segment.minX + translation[0]) * kInch, 0.00005) << s.texts.minX;
     EXPECT_NEAR(ParseDouble(s.texts.maxZ), (segment.maxZ + translation[2]) * kInch, 0.00005) << s.texts.maxZ;
+    // The Transform page made and left unchanged, the segment page entered
+    // and left.
+    sheet.Transform().WindowMade();
+    ASSERT_TRUE(sheet.Transform().Leave());
     s.Refresh();
     s.TextsToValues();
     s.Leave();
@@ -139,6 +147,7 @@ TEST_F(InchPartSheet, EveryLengthShowsInchAndAnUntouchedOneWritesBackAsItWas)
     const PartSegmentState::Texts shown = s.texts;
     const std::string level = sheet.Ambient().level;
     const PartTranslateState& translate = sheet.Translate();
+    const PartTransformState& transform = sheet.Transform();
     const auto box = [&](double SegmentBox::*side) { return [this, side] { return part->GetSegment().*side; }; };
     const std::vector<Control> controls = {
         {"segment min X", shown.minX, segment.minX, kInch, box(&SegmentBox::minX)},
@@ -153,6 +162,11 @@ TEST_F(InchPartSheet, EveryLengthShowsInchAndAnUntouchedOneWritesBackAsItWas)
         {"translation X", translate.x, translation[0], kInch, [&] { return part->GetTranslationCustomX(); }},
         {"translation Y", translate.y, translation[1], kInch, [&] { return part->GetTranslationCustomY(); }},
         {"translation Z", translate.z, translation[2], kInch, [&] { return part->GetTranslationCustomZ(); }},
+        // Scale and rotation are no lengths, but round in their texts too.
+        {"scale X", transform.scale[0], part->GetScaleX(), 1.0, [&] { return part->GetScaleX(); }},
+        {"scale Z", transform.scale[2], part->GetScaleZ(), 1.0, [&] { return part->GetScaleZ(); }},
+        {"rotation X", transform.rotation[0], part->GetRotationX(), 1.0, [&] { return part->GetRotationX(); }},
+        {"rotation Z", transform.rotation[2], part->GetRotationZ(), 1.0, [&] { return part->GetRotationZ(); }},
     };
     ASSERT_TRUE(sheet.Apply());
     ExpectShownAndUntouched(controls);
