@@ -598,7 +598,10 @@ PartTransformState::PartTransformState(PartSheetState& sheet) : sheet_(sheet)
 double PartTransformState::Scale(int axis) const
 {
     const std::string& text = uniform ? scale[0] : scale[axis];
-    return text == shownScale_[axis] ? shownScaleValue_[axis] : ReadNumber(text);
+    if (text == shownScale_[axis])
+        return shownScaleValue_[axis];
+    // Uniform: Y and Z take X's scale.
+    return uniform && axis > 0 ? Scale(0) : ReadNumber(text);
 }
 
 double PartTransformState::Rotation(int axis) const

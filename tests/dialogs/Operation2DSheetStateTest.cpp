@@ -707,13 +707,15 @@ TEST_F(Operation2DStates, AlignReferenceBoxes)
 
 // In inch every length and the feed of the pages shows inch, and one left as
 // it was shown is written back bit for bit: the projection precision too,
-// whether a list entry shows it or its own text.
+// whether a list entry shows it or its own text, and the scale and rotation.
 TEST_F(Operation2DStates, InchShowsEveryLengthAndFeedAndAnUntouchedOneWritesBackAsItWas)
 {
     Load(*operation, rectangle);
     operation->SetFeedrateAndSpindlespeed(12.3456789, 10000);
     operation->SetZLevelPenDown(-1.2345678);
     operation->SetTranslate(3.3333333, -7.7777777);
+    operation->SetScale(1.234567891, 1.234567891);
+    operation->SetZRotation(12.3456789);
     operation->SetFreeMovementHeight(5.5555555);
     operation->SetUseRoughingLayers(true);
     operation->SetRoughingLayer(1, 0.9876543);
@@ -740,6 +742,11 @@ TEST_F(Operation2DStates, InchShowsEveryLengthAndFeedAndAnUntouchedOneWritesBack
              [&] { return operation->GetProjectionPrecision(); }},
             {"roughing layer", sheet->Roughing().layer, operation->GetRoughingLayer(), kxtest::kInch,
              [&] { return operation->GetRoughingLayer(); }},
+            // No lengths, but rounded in their texts too.
+            {"scale X", sheet->XY().scaleX, operation->GetScaleX(), 1.0, [&] { return operation->GetScaleX(); }},
+            {"scale Y", sheet->XY().scaleY, operation->GetScaleY(), 1.0, [&] { return operation->GetScaleY(); }},
+            {"rotation", sheet->XY().rotation, operation->GetZRotation(), 1.0,
+             [&] { return operation->GetZRotation(); }},
         };
         // The page reads its precision back as it reads the list.
         const auto entries = sheet->Z().PrecisionEntries();
