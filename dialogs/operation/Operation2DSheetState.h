@@ -81,6 +81,12 @@ public:
     std::string translateX, translateY; // display unit
     std::string rotation; // degrees, "%.2f"
 
+    // The numbers the texts stand for: a text as the page first showed it
+    // stands for the operation's value then, not for its rounded digits.
+    double ScaleX() const;
+    double ScaleY() const;
+    double Rotation() const;
+
     // Scale X typed: with uniform, scale Y follows it.
     void TypeScaleX(const std::string& text);
     void SetUniform(bool on);
@@ -99,6 +105,9 @@ public:
 
 private:
     Operation2DSheetState& sheet_;
+    // The texts first shown and the values they were shown for.
+    std::string shownScaleX_, shownScaleY_, shownRotation_;
+    double scaleXValue_ = 1.0, scaleYValue_ = 1.0, rotationValue_ = 0.0;
 };
 
 // Free movement height and the projection on the part's geometry.
