@@ -790,9 +790,9 @@ TEST_F(BitmapSheetsDialog, TheSettingsSheetOverTheFullSheetRestoresTheFlagEachFo
 {
     struct Case {
         const char* name;
-        std::uint8_t atOpen;  // the flag when the full sheet opens
-        bool apply;           // in the full sheet before the settings
-        std::uint8_t found;   // by the settings sheet
+        int atOpen;  // the flag when the full sheet opens
+        bool apply;  // in the full sheet before the settings
+        int found;   // by the settings sheet
     };
     const Case cases[] = {
         {"nothing applied", 0, false, 0},
@@ -801,7 +801,7 @@ TEST_F(BitmapSheetsDialog, TheSettingsSheetOverTheFullSheetRestoresTheFlagEachFo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CalculationSuspended = c.atOpen;
+        CalculationSuspended = static_cast<std::uint8_t>(c.atOpen);
         int underSettings = -1, afterSettings = -1;
         bool settingsShown = false;
         {
@@ -831,7 +831,7 @@ TEST_F(BitmapSheetsDialog, TheSettingsSheetOverTheFullSheetRestoresTheFlagEachFo
         EXPECT_TRUE(settingsShown);
         EXPECT_EQ(underSettings, c.found);
         EXPECT_EQ(afterSettings, c.found) << "the settings sheet gives back what it found";
-        EXPECT_EQ(CalculationSuspended.load(), c.atOpen) << "the full sheet gives back what it found";
+        EXPECT_EQ(int(CalculationSuspended.load()), c.atOpen) << "the full sheet gives back what it found";
     }
     EXPECT_EQ(bitmap->GetName(), "renamed") << "the Apply reached the operation";
 }
