@@ -28,11 +28,12 @@ endfunction()
 add_custom_target(kx_core_tests)
 add_custom_target(kx_calc_tests)
 add_custom_target(kx_tsan_tests)
-# Besides the calculation tests, which run in one process: the kernel's
-# (progress window rules, lifetimes of calculated objects), the dialogs'
-# state and the wizards' core. In a ThreadSanitizer build their tests carry
-# the label tsan instead of core.
-set(KX_TSAN_TEST_FOLDERS test_kernel test_dialogs test_wizard)
+# Besides the calculation tests, which run in one process: the common ones
+# (the progress window's state between a worker and the window's thread),
+# the kernel's (lifetimes of calculated objects), the dialogs' state and the
+# wizards' core. In a ThreadSanitizer build their tests carry the label tsan
+# instead of core.
+set(KX_TSAN_TEST_FOLDERS test_common test_kernel test_dialogs test_wizard)
 
 # kx_test_folder(<name> LIBS <libs> [LABEL <label>] [ENVIRONMENT <env>...]):
 # one GoogleTest executable of the .cpp files of the current folder.
