@@ -321,8 +321,7 @@ void PreviewPrintout(wxWindow* parent, KxPrintout::Kind kind)
         preview = new KxPrintPreview(parent, kind, printout, landscape, &data);
         reason = logged.Text();
     }
-    // Blank pages are not shown as a preview. The first page is drawn as
-    // the frame is made.
+    // Blank pages are not shown as a preview.
     const auto failure = [&] {
         if (printout->Refused())
             return AppStr(60013);
@@ -337,6 +336,10 @@ void PreviewPrintout(wxWindow* parent, KxPrintout::Kind kind)
         auto* frame = new wxPreviewFrame(preview, parent, AppStr(60002));
         frame->Centre(wxBOTH);
         frame->Initialize();
+        // The preview would draw its first page only when the frame is
+        // painted, on screen already: drawn now, a page the kernel cannot
+        // prepare or draw is known before the frame shows.
+        preview->UpdatePageRendering();
         failed = failure();
         if (failed.empty()) {
             frame->Show();
