@@ -162,6 +162,7 @@ TEST_F(ProgramWithKernel, APreviewTheKernelCannotPrepareIsToldAndNotShownBlank)
                                       "offscreen picture of the views could be made)");
     EXPECT_EQ(ui.shown().back().style & kx::kMsgIconMask, unsigned(kx::kMsgIconError));
     EXPECT_TRUE(kxtest::WaitFor(NoPreviewFrameLeft)) << "no preview frame is left";
+    EXPECT_TRUE(main->IsEnabled()) << "the preview that went gave the main window back";
 
     // The kernel's printout was given back: with a project again the
     // preview comes.
