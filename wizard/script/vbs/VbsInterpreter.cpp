@@ -1076,8 +1076,13 @@ Value Interpreter::EvalName(const Expr& expr)
         // Inside a function its name is its result, and with arguments a
         // call of itself.
         const Procedure* running = frames_.empty() ? nullptr : Current().procedure;
-        if (expr.hasArgs && running && running->isFunction && running->lower == expr.lower)
-            return CallWithExprs(FindProcedure(expr.lower), expr.args);
+        if (expr.hasArgs && running && running->isFunction && running->lower == expr.lower) {
+            // A class's function or Property Get is its object's member.
+            if (me)
+                return MemberGet(*me, expr.lower, expr.name, expr.args);
+            if (std::shared_ptr<Procedure> self = FindProcedure(expr.lower))
+                return CallWithExprs(self, expr.args);
+        }
         // A copy: the arguments may assign the variable meanwhile.
         const Value callee = variable->value;
         if (!expr.hasArgs)
