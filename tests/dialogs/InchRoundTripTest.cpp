@@ -133,8 +133,8 @@ TEST_F(InchPartSheet, EveryLengthShowsInchAndAnUntouchedOneWritesBackAsItWas)
     PartSheetState sheet(*part, static_cast<CProject*>(object), false, kxtest::Inch());
     PartSegmentState& s = sheet.Segment();
     // Shown moved by the translation, in inch.
-    EXPECT_NEAR(ParseDouble(s.texts.minX), (segment.minX + translation[0]) * kInch, 0.00005) << s.texts.minX;
-    EXPECT_NEAR(ParseDouble(s.texts.maxZ), (segment.maxZ + translation[2]) * kInch, 0.00005) << s.texts.maxZ;
+    EXPECT_NEAR(ParseDouble(s.texts.minX.text), (segment.minX + translation[0]) * kInch, 0.00005) << s.texts.minX;
+    EXPECT_NEAR(ParseDouble(s.texts.maxZ.text), (segment.maxZ + translation[2]) * kInch, 0.00005) << s.texts.maxZ;
     // The Transform page made and left unchanged, the segment page entered
     // and left.
     sheet.Transform().WindowMade();
