@@ -182,4 +182,23 @@ TEST_F(InchPartSheet, EveryLengthShowsInchAndAnUntouchedOneWritesBackAsItWas)
     EXPECT_EQ(part->GetSegment().minX, segment.minX);
 }
 
+// Translations X and Y differ below the decimals shown, so both fields show
+// one text: each writes back its own value, and that text typed into Z is
+// read as typed, not as X's or Y's.
+TEST_F(InchPartSheet, FieldsShowingOneTextEachWriteBackTheirOwnValue)
+{
+    part->SetTranslation(4, 4, 4, 3.1415926, 3.1415929, 0.5772156, 0.0);
+    PartSheetState sheet(*part, static_cast<CProject*>(object), false, kxtest::Inch());
+    PartTranslateState& translate = sheet.Translate();
+    ASSERT_EQ(translate.x, translate.y.text);
+    const std::vector<Control> controls = {
+        {"translation X", translate.x, 3.1415926, kInch, [&] { return part->GetTranslationCustomX(); }},
+        {"translation Y", translate.y, 3.1415929, kInch, [&] { return part->GetTranslationCustomY(); }},
+    };
+    translate.z = translate.x.text;
+    ASSERT_TRUE(sheet.Apply());
+    ExpectShownAndUntouched(controls);
+    EXPECT_EQ(part->GetTranslationCustomZ(), ParseDouble(translate.x.text) / kInch);
+}
+
 } // namespace
