@@ -315,8 +315,9 @@ std::vector<Operation2DZState::PrecisionEntry> Operation2DZState::PrecisionEntri
 
 double Operation2DZState::ListValue(int index, const std::string& typed) const
 {
+    // The text shown for the precision, left as it was, keeps it exactly.
     if (index < 0)
-        return sheet_.Units().ParseLength(typed);
+        return FieldValue(typed, sheet_.Units().Precision(precision), precision, sheet_.Units().factor);
     const double d = CutterDiameter();
     return index == 0 ? d : d / (std::ldexp(1.0, index) + 1.0);
 }
@@ -326,9 +327,7 @@ bool Operation2DZState::TakeListValue(int index, const std::string& typed)
     const double value = ListValue(index, typed);
     const double diameter = CutterDiameter();
     if (relativeToPart && (!(value > 0.0) || value > diameter)) {
-        const DisplayUnits& units = sheet_.Units();
-        const std::string shown = FormatText(units.inch ? "%.5f" : "%.3f", {diameter * units.factor});
-        ShowMessage(FormatText(LoadStr(kPrecisionRange), {shown}), LoadStr(kCaptionPropertyError),
+        ShowMessage(FormatText(LoadStr(kPrecisionRange), {sheet_.Units().Precision(diameter).text}), LoadStr(kCaptionPropertyError),
                     kMsgOk | kMsgIconWarning);
         return false;
     }
@@ -346,8 +345,7 @@ int Operation2DZState::SelectPrecisionValue(std::string& text)
             text = entries[i].text;
             return static_cast<int>(i);
         }
-    const DisplayUnits& units = sheet_.Units();
-    text = FormatText(units.inch ? "%.5f" : "%.3f", {precision * units.factor});
+    text = sheet_.Units().Precision(precision);
     return -1;
 }
 
@@ -404,15 +402,17 @@ double Operation2DRoughingState::CuttingLength() const
     return cutter ? cutter->GetCuttingLength() : 0.0;
 }
 
-std::string Operation2DRoughingState::FormatLayer(double x) const
+ShownText Operation2DRoughingState::FormatLayer(double x) const
 {
     const DisplayUnits& units = sheet_.Units();
-    const std::string text = units.Length(x);
+    ShownText text = units.Length(x);
     if (method != 0 || ParseTypedNumber(text) / units.factor <= x)
         return text;
-    // Half a unit of the last decimal shown: the text rounds down instead.
+    // Half a unit of the last decimal shown: the text rounds down instead,
+    // and stands for the shorter layer it shows.
     const double half = ParseTypedNumber(FormatText(units.Format(), {0.0}) + "5");
-    return FormatText(units.Format(), {x * units.factor - half});
+    const std::string down = FormatText(units.Format(), {x * units.factor - half});
+    return {down, ParseTypedNumber(down) / units.factor};
 }
 
 void Operation2DRoughingState::RefreshLayer(double cuttingLength)

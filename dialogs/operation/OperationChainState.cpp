@@ -207,7 +207,7 @@ void OperationChainState::Save(const StepControls& pre, const StepControls& post
                 continue;
             // A move left as Load showed it keeps the step's value.
             if (c.move[m] != shown_[s].move[m])
-                *MoveValue(step, m) = m == 3 ? ParseTypedNumber(c.move[m]) : units_.ParseLength(c.move[m]);
+                *MoveValue(step, m) = ParseTypedNumber(c.move[m]) / (m == 3 ? 1.0 : units_.factor);
             step.Flags |= kMoveBits[m];
         }
     }

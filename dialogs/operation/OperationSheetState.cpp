@@ -23,42 +23,19 @@ int CheckStateOf(int value)
     return value == 0 || value == 1 ? value : 2;
 }
 
-std::string DisplayUnits::Length(double mm) const
+ShownText DisplayUnits::Length(double mm) const
 {
     return Show(Format(), mm);
 }
 
-std::string DisplayUnits::Show(const std::string& format, double mm) const
+ShownText DisplayUnits::Show(const std::string& format, double mm) const
 {
-    std::string text = FormatText(format, {mm * factor});
-    (*shown)[text] = mm;
-    return text;
+    return {FormatText(format, {mm * factor}), mm};
 }
 
-double DisplayUnits::ParseLength(const std::string& text) const
+ShownText DisplayUnits::ShowFeed(const FeedUnit& unit, double feed) const
 {
-    return ShownLength(text).value_or(ParseTypedNumber(text) / factor);
-}
-
-std::string DisplayUnits::ShowFeed(const FeedUnit& unit, double feed) const
-{
-    std::string text = unit.Show(feed);
-    (*shownFeeds)[text] = feed;
-    return text;
-}
-
-double DisplayUnits::ParseFeed(const FeedUnit& unit, const std::string& text) const
-{
-    const auto found = shownFeeds->find(text);
-    return found != shownFeeds->end() ? found->second : ParseTypedNumber(text) / unit.factor;
-}
-
-std::optional<double> DisplayUnits::ShownLength(const std::string& text) const
-{
-    const auto found = shown->find(text);
-    if (found == shown->end())
-        return std::nullopt;
-    return found->second;
+    return {unit.Show(feed), feed};
 }
 
 DisplayUnits CurrentDisplayUnits()

@@ -165,9 +165,10 @@ KxProject* PartSheetState::GetProject() const
     return part_.GetProject();
 }
 
-double PartSheetState::ParseLength(const std::string& text) const
+double PartSheetState::ParseLength(const ShownText& field) const
 {
-    return units_.ShownLength(text).value_or(ReadNumber(text) / units_.factor);
+    const double value = units_.ParseLength(field);
+    return std::isfinite(value) ? value : 0.0;
 }
 
 bool PartSheetState::GeometryLoaded() const
@@ -1036,8 +1037,8 @@ void PartSegmentState::TextsToValues()
     Translation(tx, ty, tz);
     // A text left as shown keeps its value: read back and moved by the
     // translation it would come back rounded.
-    const auto length = [&](const std::string& text, const std::string& shown, double translation, double& value) {
-        if (text != shown)
+    const auto length = [&](const ShownText& text, const ShownText& shown, double translation, double& value) {
+        if (text.text != shown.text)
             value = sheet_.ParseLength(text) - translation;
     };
     const auto angle = [](const std::string& text, const std::string& shown, double& value) {
@@ -1431,7 +1432,7 @@ PartTranslateState::Controls PartTranslateState::UpdateControls()
     const PartSegmentState& s = sheet_.Segment();
     double lowestX = DBL_MAX, lowestY = DBL_MAX;
     sheet_.GetPart().GetOperationsGridStart(&lowestX, &lowestY);
-    auto result = [&](int m, double lo, double hi, double lowest, std::string& text) {
+    auto result = [&](int m, double lo, double hi, double lowest, ShownText& text) {
         switch (m) {
         case 0: text = sheet_.Length(0.0); break;
         case 1: text = sheet_.Length(-lo); break;

@@ -133,8 +133,8 @@ TEST_F(InchPartSheet, EveryLengthShowsInchAndAnUntouchedOneWritesBackAsItWas)
     PartSheetState sheet(*part, static_cast<CProject*>(object), false, kxtest::Inch());
     PartSegmentState& s = sheet.Segment();
     // Shown moved by the translation, in inch.
-    EXPECT_NEAR(ParseDouble(s.texts.minX), (segment.minX + translation[0]) * kInch, 0.00005) << s.texts.minX;
-    EXPECT_NEAR(ParseDouble(s.texts.maxZ), (segment.maxZ + translation[2]) * kInch, 0.00005) << s.texts.maxZ;
+    EXPECT_NEAR(ParseDouble(s.texts.minX.text), (segment.minX + translation[0]) * kInch, 0.00005) << s.texts.minX;
+    EXPECT_NEAR(ParseDouble(s.texts.maxZ.text), (segment.maxZ + translation[2]) * kInch, 0.00005) << s.texts.maxZ;
     // The Transform page made and left unchanged, the segment page entered
     // and left.
     sheet.Transform().WindowMade();
@@ -180,6 +180,25 @@ TEST_F(InchPartSheet, EveryLengthShowsInchAndAnUntouchedOneWritesBackAsItWas)
     EXPECT_DOUBLE_EQ(part->GetAmbientLevelZ(), 0.508);
     EXPECT_DOUBLE_EQ(part->GetSegment().maxX, 7.62);
     EXPECT_EQ(part->GetSegment().minX, segment.minX);
+}
+
+// Translations X and Y differ below the decimals shown, so both fields show
+// one text: each writes back its own value, and that text typed into Z is
+// read as typed, not as X's or Y's.
+TEST_F(InchPartSheet, FieldsShowingOneTextEachWriteBackTheirOwnValue)
+{
+    part->SetTranslation(4, 4, 4, 3.1415926, 3.1415929, 0.5772156, 0.0);
+    PartSheetState sheet(*part, static_cast<CProject*>(object), false, kxtest::Inch());
+    PartTranslateState& translate = sheet.Translate();
+    ASSERT_EQ(translate.x, translate.y.text);
+    const std::vector<Control> controls = {
+        {"translation X", translate.x, 3.1415926, kInch, [&] { return part->GetTranslationCustomX(); }},
+        {"translation Y", translate.y, 3.1415929, kInch, [&] { return part->GetTranslationCustomY(); }},
+    };
+    translate.z = translate.x.text;
+    ASSERT_TRUE(sheet.Apply());
+    ExpectShownAndUntouched(controls);
+    EXPECT_EQ(part->GetTranslationCustomZ(), ParseDouble(translate.x.text) / kInch);
 }
 
 } // namespace

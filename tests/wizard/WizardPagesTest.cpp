@@ -332,7 +332,7 @@ TEST_F(WizardPages, InchSegmentFieldsShowInchAndAnUntouchedOneWritesBackAsItWas)
     double SegmentBox::* const sides[6] = {&SegmentBox::minX, &SegmentBox::maxX, &SegmentBox::minY,
                                            &SegmentBox::maxY, &SegmentBox::minZ, &SegmentBox::maxZ};
     for (int i = 0; i < 6; ++i)
-        EXPECT_NEAR(kx::ParseDouble(segment.texts[i]), given.*sides[i] / 25.4, 0.00005) << i << " " << segment.texts[i];
+        EXPECT_NEAR(kx::ParseDouble(segment.texts[i].text), given.*sides[i] / 25.4, 0.00005) << i << " " << segment.texts[i];
     segment.Apply();
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(Active().GetSegment().*sides[i], given.*sides[i]) << "not bit for bit: " << i;

@@ -43,7 +43,7 @@ public:
     double box[6] = {0, 0, 0, 0, 0, 0};
     double marginX = 0, marginY = 0; // frame per side, mm
     double modelHeight = 0;          // mm
-    std::string material;            // typed height, display unit
+    ShownText material;              // typed height, display unit
     double referenceY = 0;           // the back reference plane, mm
 
     // The texts of the page's fields.
