@@ -37,6 +37,17 @@ void TurnWheel(int notches)
     XSync(display.get(), False);
 }
 
+void StrikeKey(unsigned long keysym)
+{
+    auto display = OpenDisplay();
+    if (!display)
+        return;
+    const KeyCode code = XKeysymToKeycode(display.get(), keysym);
+    XTestFakeKeyEvent(display.get(), code, True, CurrentTime);
+    XTestFakeKeyEvent(display.get(), code, False, CurrentTime);
+    XSync(display.get(), False);
+}
+
 wxColour ScreenPixel(wxWindow* window, const wxPoint& clientPoint)
 {
     auto display = OpenDisplay();

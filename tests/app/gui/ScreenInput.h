@@ -14,6 +14,11 @@ namespace kxtest {
 // the user), negative back; one press and release per notch.
 void TurnWheel(int notches);
 
+// Presses and releases the key of an X key symbol (XK_Escape) and returns
+// at once: unlike wxUIActionSimulator it handles no events of the program
+// meanwhile, so the key waits for the program as a user's key does.
+void StrikeKey(unsigned long keysym);
+
 // The colour of a point of window (client coordinates) as shown on screen.
 wxColour ScreenPixel(wxWindow* window, const wxPoint& clientPoint);
 
