@@ -137,7 +137,7 @@ public:
             auto* dialog = dynamic_cast<wxFileDialog*>(kxtest::ActiveModalDialog());
             if (dialog && dialog->IsShown() && ++waits_ % 5 == 1) {
                 seen = true;
-                kxtest::PressKey(WXK_ESCAPE);
+                kxtest::StrikeKeyIn(dialog, XK_Escape);
             }
             timer_.StartOnce(100);
         });
