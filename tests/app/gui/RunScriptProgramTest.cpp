@@ -42,6 +42,17 @@ protected:
         ProgramWithKernel::TearDown();
         std::filesystem::current_path(cwd);
     }
+    // A script stopped by the user: its message followed the notices shown
+    // before, and the program answers again, its window taking input and
+    // the Stop window gone.
+    void ExpectStopped(std::size_t noticesBefore)
+    {
+        ASSERT_GT(boxes.notices.size(), noticesBefore);
+        EXPECT_NE(boxes.notices.back().text.find("The script was stopped."), std::string::npos)
+            << boxes.notices.back().text;
+        EXPECT_TRUE(main->IsEnabled());
+        EXPECT_EQ(kxtest::ShownWindowTitled("Running Script"), nullptr);
+    }
     std::filesystem::path cwd = std::filesystem::current_path();
 };
 
@@ -271,13 +282,8 @@ TEST_F(RunScriptInProgram, AnEndlessScriptIsStoppedByStopOrEscapeAndTheProgramAn
         EXPECT_TRUE(seen->stopShown);
         EXPECT_FALSE(seen->mainEnabled) << "the main window took input while the script ran";
         EXPECT_TRUE(seen->acted) << "the view painted while the script ran";
-        ASSERT_GT(boxes.notices.size(), noticesBefore);
-        EXPECT_NE(boxes.notices.back().text.find("The script was stopped."), std::string::npos)
-            << boxes.notices.back().text;
-        // The program answers: its window takes input and paints again, and
-        // the Stop window is gone.
-        EXPECT_TRUE(main->IsEnabled());
-        EXPECT_EQ(kxtest::ShownWindowTitled("Running Script"), nullptr);
+        ExpectStopped(noticesBefore);
+        // The program paints again.
         seen->paints = 0;
         view->Refresh();
         EXPECT_TRUE(kxtest::WaitFor([&] { return seen->paints > 0; }));
@@ -333,11 +339,7 @@ TEST_F(RunScriptInProgram, EscapeStopsAScriptBeforeItsStopWindowComes)
         ASSERT_TRUE(seen->pressed);
         EXPECT_FALSE(seen->stopShown) << "Escape came after the Stop window";
         EXPECT_FALSE(seen->clickedStop) << "Escape did not stop the script";
-        ASSERT_GT(boxes.notices.size(), noticesBefore);
-        EXPECT_NE(boxes.notices.back().text.find("The script was stopped."), std::string::npos)
-            << boxes.notices.back().text;
-        EXPECT_TRUE(main->IsEnabled());
-        EXPECT_EQ(kxtest::ShownWindowTitled("Running Script"), nullptr);
+        ExpectStopped(noticesBefore);
     }
 }
 
