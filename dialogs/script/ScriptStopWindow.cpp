@@ -1,5 +1,8 @@
 #include "dialogs/script/ScriptStopWindow.h"
 
+#include <vector>
+
+#include <gdk/gdk.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/evtloop.h>
@@ -11,6 +14,38 @@
 #include "wizard/script/KxScriptEngine.h"
 
 namespace kx {
+
+namespace {
+
+// Takes an Escape press out of the input waiting for the program, leaving
+// the rest in its order. The input of a window other than the Stop window
+// waits until the script has ended (a click must not start a command under
+// it), so Escape is looked for there as well: it stops the script from its
+// first moment on, before the Stop window comes, and whichever window has
+// the keyboard.
+bool TakeEscapePress()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display)
+        return false;
+    bool escape = false;
+    std::vector<GdkEvent*> others;
+    while (GdkEvent* event = gdk_display_get_event(display)) {
+        if (event->type == GDK_KEY_PRESS && event->key.keyval == GDK_KEY_Escape) {
+            escape = true;
+            gdk_event_free(event);
+        } else {
+            others.push_back(event);
+        }
+    }
+    for (GdkEvent* event : others) {
+        gdk_display_put_event(display, event);
+        gdk_event_free(event);
+    }
+    return escape;
+}
+
+} // namespace
 
 CScriptStopWindow::CScriptStopWindow()
 {
@@ -41,6 +76,10 @@ void CScriptStopWindow::Pump(bool ended)
     }
     if (!wxTheApp || !wxIsMainThread())
         return;
+    if (TakeEscapePress()) {
+        KxScript::ScriptInterrupt::RequestStop();
+        return;
+    }
     // A short script shows no window.
     if (!window_ && now - started_ >= std::chrono::milliseconds(500))
         Show();

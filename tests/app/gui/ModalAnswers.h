@@ -13,7 +13,10 @@
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
+#include "ScreenInput.h"
 #include "harness/GuiTest.h"
+
+#include <X11/keysym.h>
 
 namespace kxtest {
 
@@ -32,9 +35,9 @@ public:
                 filterIndex = dialog->GetFilterIndex();
                 title = dialog->GetMessage();
                 dialog->SetPath(wxString::FromUTF8(path_));
-                kxtest::PressKey(WXK_RETURN);
+                kxtest::StrikeKeyIn(dialog, XK_Return);
             } else if (dialog && dialog == answered_ && dialog->IsShown() && ++waits_ % 10 == 0) {
-                kxtest::PressKey(WXK_RETURN);
+                kxtest::StrikeKeyIn(dialog, XK_Return);
             }
             timer_.StartOnce(50);
         });
@@ -60,7 +63,7 @@ public:
             auto* dialog = dynamic_cast<wxFileDialog*>(kxtest::ActiveModalDialog());
             if (dialog && dialog->IsShown() && ++waits_ % 5 == 1) {
                 seen = true;
-                kxtest::PressKey(WXK_ESCAPE);
+                kxtest::StrikeKeyIn(dialog, XK_Escape);
             }
             timer_.StartOnce(100);
         });

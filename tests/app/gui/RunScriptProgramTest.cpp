@@ -7,6 +7,7 @@
 #include "ModalAnswers.h"
 #include "ProgramWithKernel.h"
 #include "RealKernelProgram.h"
+#include "ScreenInput.h"
 
 #include <ctime>
 #include <filesystem>
@@ -23,6 +24,8 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
+#include <X11/keysym.h>
+
 #include "files/Rs274Check.h"
 #include "support/RunProcess.h"
 #include "support/TestMeshes.h"
@@ -38,6 +41,17 @@ protected:
     {
         ProgramWithKernel::TearDown();
         std::filesystem::current_path(cwd);
+    }
+    // A script stopped by the user: its message followed the notices shown
+    // before, and the program answers again, its window taking input and
+    // the Stop window gone.
+    void ExpectStopped(std::size_t noticesBefore)
+    {
+        ASSERT_GT(boxes.notices.size(), noticesBefore);
+        EXPECT_NE(boxes.notices.back().text.find("The script was stopped."), std::string::npos)
+            << boxes.notices.back().text;
+        EXPECT_TRUE(main->IsEnabled());
+        EXPECT_EQ(kxtest::ShownWindowTitled("Running Script"), nullptr);
     }
     std::filesystem::path cwd = std::filesystem::current_path();
 };
@@ -271,16 +285,64 @@ TEST_F(RunScriptInProgram, AnEndlessScriptIsStoppedByStopOrEscapeAndTheProgramAn
         EXPECT_TRUE(seen->stopShown);
         EXPECT_FALSE(seen->mainEnabled) << "the main window took input while the script ran";
         EXPECT_TRUE(seen->acted) << "the view painted while the script ran";
-        ASSERT_GT(boxes.notices.size(), noticesBefore);
-        EXPECT_NE(boxes.notices.back().text.find("The script was stopped."), std::string::npos)
-            << boxes.notices.back().text;
-        // The program answers: its window takes input and paints again, and
-        // the Stop window is gone.
-        EXPECT_TRUE(main->IsEnabled());
-        EXPECT_EQ(kxtest::ShownWindowTitled("Running Script"), nullptr);
+        ExpectStopped(noticesBefore);
+        // The program paints again.
         seen->paints = 0;
         view->Refresh();
         EXPECT_TRUE(kxtest::WaitFor([&] { return seen->paints > 0; }));
+    }
+}
+
+// Escape stops a script from its first moment on, before the Stop window
+// comes, in either language; the program answers again.
+TEST_F(RunScriptInProgram, EscapeStopsAScriptBeforeItsStopWindowComes)
+{
+    const struct {
+        const char* file;
+        const char* code;
+    } cases[] = {
+        {"loop.js", "function Main() {\n  var i = 0;\n  while (true) { i++; }\n}\n"},
+        {"loop.vbs", "Sub Main\n  Dim i\n  Do\n    i = i + 1\n  Loop\nEnd Sub\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = (dir / c.file).string();
+        kxtest::WriteFileBytes(path, c.code);
+        // The keyboard is the main window's, as after a command-line start
+        // or a choice in its menu.
+        kxtest::MoveTo(main, wxPoint(main->GetClientSize().x / 2, main->GetClientSize().y / 2));
+        main->Raise();
+        kxtest::WaitFor([&] { return main->IsActive(); }, 3000);
+        // Shared with the handler, which may outlive the test's frame.
+        struct Seen {
+            bool pressed = false;
+            bool stopShown = false;
+            bool clickedStop = false;
+        };
+        auto seen = std::make_shared<Seen>();
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&, seen](wxTimerEvent&) {
+            wxTopLevelWindow* stop = kxtest::ShownWindowTitled("Running Script");
+            if (!seen->pressed) {
+                seen->pressed = true;
+                seen->stopShown = stop != nullptr;
+                kxtest::StrikeKey(XK_Escape);
+            } else if (stop && !seen->clickedStop) {
+                // The key was not taken: Stop ends the script, so that the
+                // test fails instead of waiting for ever.
+                seen->clickedStop = true;
+                kxtest::Press(stop->FindWindow(wxID_CANCEL));
+            }
+        });
+        // The first tick comes at the script's first check of its way out.
+        timer.Start(20);
+        const std::size_t noticesBefore = boxes.notices.size();
+        EXPECT_EQ(app->project.RunScriptFile(path, "Main"), 1);
+        timer.Stop();
+        ASSERT_TRUE(seen->pressed);
+        EXPECT_FALSE(seen->stopShown) << "Escape came after the Stop window";
+        EXPECT_FALSE(seen->clickedStop) << "Escape did not stop the script";
+        ExpectStopped(noticesBefore);
     }
 }
 
