@@ -4,12 +4,10 @@
 
 #include <gdk/gdk.h>
 #include <wx/app.h>
-#include <wx/button.h>
 #include <wx/evtloop.h>
-#include <wx/sizer.h>
-#include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "common/wx/KXDialog.h"
 #include "common/wx/WxUserInterface.h"
 #include "wizard/script/KxScriptEngine.h"
 
@@ -90,14 +88,12 @@ void CScriptStopWindow::Pump(bool ended)
 
 void CScriptStopWindow::Show()
 {
-    auto* window = new wxDialog(GetMessageOwnerWindow(), wxID_ANY, kTitle, wxDefaultPosition, wxDefaultSize,
-                                wxCAPTION);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(window, wxID_ANY, "The script is running."), wxSizerFlags().Border(wxALL, 12));
-    // The Cancel id makes Escape press it.
-    auto* stop = new wxButton(window, wxID_CANCEL, "&Stop");
-    sizer->Add(stop, wxSizerFlags().Center().Border(wxLEFT | wxRIGHT | wxBOTTOM, 12));
-    window->SetSizerAndFit(sizer);
+    auto* window = new CKXDialog();
+    if (!window->Create(kTemplateName, GetMessageOwnerWindow())) {
+        // Without its window the script still stops at Escape.
+        delete window;
+        return;
+    }
     window->SetEscapeId(wxID_CANCEL);
     window->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { KxScript::ScriptInterrupt::RequestStop(); }, wxID_CANCEL);
     // The close box stops the script as well, and leaves the window to its end.
@@ -107,7 +103,8 @@ void CScriptStopWindow::Show()
     });
     window->CentreOnParent();
     window->Show();
-    stop->SetFocus();
+    if (wxWindow* stop = window->FindWindow(wxID_CANCEL))
+        stop->SetFocus();
     window_ = window;
     disabler_ = std::make_unique<wxWindowDisabler>(window);
 }
