@@ -135,7 +135,10 @@ Value Value::String(std::string text)
         Raise(kErrOutOfMemory);
     Value v;
     v.vt = VT_BSTR;
-    v.held = HeapCharge(text.size());
+    // A short text lives inside the value, which an array counts already;
+    // only a longer one takes memory of its own.
+    static const std::size_t inside = std::string().capacity();
+    v.held = HeapCharge(text.size() > inside ? text.size() : 0);
     v.s = std::move(text);
     return v;
 }

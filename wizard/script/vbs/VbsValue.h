@@ -101,7 +101,8 @@ struct Array;
 // The bytes the strings and arrays of every interpreter hold are counted
 // against one limit (none until SetHeapLimit): a string or an array that
 // would pass it raises "Out of memory". Sizes are counted, not allocations:
-// a string counts its length for as long as a value holds it.
+// a string too long to live inside its value counts its length for as long
+// as a value holds it.
 void SetHeapLimit(std::size_t bytes);
 
 // Bytes counted against the limit while their holder lives; a copy counts
