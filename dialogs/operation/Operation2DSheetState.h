@@ -81,6 +81,12 @@ public:
     std::string translateX, translateY; // display unit
     std::string rotation; // degrees, "%.2f"
 
+    // The numbers the texts stand for: a text as the page first showed it
+    // stands for the operation's value then, not for its rounded digits.
+    double ScaleX() const;
+    double ScaleY() const;
+    double Rotation() const;
+
     // Scale X typed: with uniform, scale Y follows it.
     void TypeScaleX(const std::string& text);
     void SetUniform(bool on);
@@ -99,6 +105,9 @@ public:
 
 private:
     Operation2DSheetState& sheet_;
+    // The texts first shown and the values they were shown for.
+    std::string shownScaleX_, shownScaleY_, shownRotation_;
+    double scaleXValue_ = 1.0, scaleYValue_ = 1.0, rotationValue_ = 0.0;
 };
 
 // Free movement height and the projection on the part's geometry.
@@ -124,6 +133,10 @@ public:
     std::vector<PrecisionEntry> PrecisionEntries() const;
     // The value of entry index, -1 reading typed.
     double ListValue(int index, const std::string& typed) const;
+    // Takes the value of entry index or typed as the precision. While the
+    // projection uses it, a value not larger than 0 or above the cutter's
+    // diameter is refused with a message, and the precision stays.
+    bool TakeListValue(int index, const std::string& typed);
     // Raises the precision to 0.001 mm; the entry that holds it, or -1 with
     // text the precision as the field shows it.
     int SelectPrecisionValue(std::string& text);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/FeedUnit.h"
+
 // What the pages of the sheet of a 3D operation share while it is open,
 // apart from any window: the display unit, the operation with its part and
 // project, the pages' states and the values one page reads from another.
@@ -32,8 +34,6 @@ class PostProcessor;
 // The state of a three-state check box for value: 0 and 1 as they are,
 // every other value the undetermined state 2.
 int CheckStateOf(int value);
-
-struct FeedUnit;
 
 // How lengths are shown and typed: in millimetres, or in inch with the
 // factor 1/25.4, with the number of decimals of the unit. A text it showed
@@ -70,23 +70,6 @@ struct DisplayUnits {
 
 // The units of the preferences; millimetres without preferences.
 DisplayUnits CurrentDisplayUnits();
-
-// How feed rates kept in a postprocessor's unit are shown: with inch shown
-// and a metric distance unit (mm, cm, m), in inch per the same time unit
-// with two decimals more; else in that unit with its decimals.
-struct FeedUnit {
-    double factor = 1.0; // shown = kept x factor
-    int decimals = 0;
-    int distanceUnit = 0; // 0 mm, 1 cm, 2 m, 3 inch, 4 ft
-    int timeUnit = 0;     // 0 sec, 1 min, 2 hr
-
-    // "inch/min" ...
-    std::string Text() const;
-    // A feed kept in the postprocessor's unit, as shown.
-    std::string Show(double feed) const;
-};
-// Without a postprocessor: mm/sec, no decimals.
-FeedUnit FeedUnitOf(const PostProcessor* post, bool inch);
 
 // The number at the start of a typed text ("C" locale), 0 without one.
 double ParseTypedNumber(const std::string& text);

@@ -126,6 +126,11 @@ public:
     const BoundingBox& PreviewBox() const { return preview_; }
     double PreviewRadius() const { return previewRadius_; }
     PlacementValues PagePlacement() const;
+    // The scale (without mirror) and the rotation of an axis the texts stand
+    // for: a text as the page first showed it stands for the value it was
+    // shown for, not for its rounded digits.
+    double Scale(int axis) const;
+    double Rotation(int axis) const;
 
     void UpdatePreviewBox();
     // "Uniform": Y and Z follow X.
@@ -159,6 +164,9 @@ private:
     std::string lastScale_[3];
     int lastMirror_[3] = {0, 0, 0};
     std::string lastRotation_[3];
+    // The texts first shown and the values they were shown for.
+    std::string shownScale_[3], shownRotation_[3];
+    double shownScaleValue_[3] = {1.0, 1.0, 1.0}, shownRotationValue_[3] = {0.0, 0.0, 0.0};
 };
 
 // The support bridges.
@@ -249,6 +257,8 @@ private:
 
     PartSheetState& sheet_;
     int shownTranslated_ = 0;
+    // The texts as ValuesToTexts last made them.
+    Texts shownTexts_;
 };
 
 // The level of the ambient area.

@@ -8,6 +8,8 @@
 #include "kernel/KxKernelApp.h"
 #include "kernel/Project.h"
 #include "kernel/ProjectHost.h"
+#include "geometry/Geometry.h"
+#include "model/KxProject.h"
 #include "model/Operation2D.h"
 #include "model/OperationBitmap.h"
 #include "model/Operation_Base.h"
@@ -23,6 +25,7 @@ using namespace kxtest;
 struct FakeInfoWindows : IGeometryInfoWindows {
     struct State {
         int refills = 0;
+        std::int64_t facets = -1; // the mesh's at the last refill
         bool expanded = false;
         bool visible[2] = {false, false};
         int x[2] = {-1, -1}, y[2] = {-1, -1};
@@ -31,7 +34,11 @@ struct FakeInfoWindows : IGeometryInfoWindows {
     };
     explicit FakeInfoWindows(State& s) : state(s) {}
     ~FakeInfoWindows() override { state.destroyed = true; }
-    void Refill(const KxProject&) override { ++state.refills; }
+    void Refill(const KxProject& project) override
+    {
+        ++state.refills;
+        state.facets = project.IsGeometryLoaded() ? project.GetGeometry()->GetNumberOfFacets() : 0;
+    }
     void SetShownForm(bool expanded) override { state.expanded = expanded; }
     bool Exists() const override { return true; }
     bool IsVisible() const override { return state.visible[state.expanded]; }
@@ -204,6 +211,32 @@ TEST_F(ProjectWindows, TheGeometryWindowGoesThroughTheDialogInterface)
     // At the start the window comes back only when it was left open.
     EXPECT_TRUE(CallBool(100));
     EXPECT_FALSE(CallBool(32));
+}
+
+// Whatever the program redraws or not: the window holds the geometry just
+// loaded, and a window hidden while the project changed shows it as it is.
+TEST_F(ProjectWindows, TheGeometryWindowHoldsALoadedMeshAtOnceAndComesBackUpToDate)
+{
+    Dialogs dialogs;
+    ASSERT_TRUE(CallBool(29));
+    ASSERT_TRUE(CallBool(103));
+    EXPECT_EQ(dialogs.info.facets, 0);
+    ASSERT_TRUE(CallBool(33, {Bool(false), Str(WriteStl("ramp.stl"))}));
+    EXPECT_EQ(dialogs.info.facets, 2) << "shown";
+    // Hidden while a new project is made: shown again, it holds that one.
+    ASSERT_TRUE(CallBool(103));
+    ASSERT_FALSE(CallBool(32));
+    ASSERT_TRUE(CallBool(29));
+    EXPECT_EQ(dialogs.info.facets, 2) << "not refilled while hidden";
+    ASSERT_TRUE(CallBool(103));
+    EXPECT_EQ(dialogs.info.facets, 0);
+    // A load that fails keeps the mesh, and the window says so.
+    ASSERT_TRUE(CallBool(33, {Bool(false), Str(WriteStl("ramp.stl"))}));
+    const int refills = dialogs.info.refills;
+    ui.answer(kButtonOk);
+    EXPECT_FALSE(CallBool(33, {Bool(false), Str((folders.dir / "missing.stl").string())}));
+    EXPECT_EQ(dialogs.info.refills, refills + 1);
+    EXPECT_EQ(dialogs.info.facets, 2);
 }
 
 TEST_F(ProjectWindows, TheOtherFormTakesTheShownOnesPlaceAndTheLanguageMakesBothAgain)

@@ -91,7 +91,7 @@ bool Wizard2DPenDownState::ReadLevel(const std::string& text, const DisplayUnits
     // text that is no finite number reads as no number at all.
     if (typed > 0.0)
         return false;
-    mm = std::isfinite(typed) ? typed / units.factor : 0.0;
+    mm = std::isfinite(typed) ? units.ShownLength(text).value_or(typed / units.factor) : 0.0;
     return true;
 }
 

@@ -233,7 +233,7 @@ void WizardSegmentState::Values(double v[6]) const
     for (int i = 0; i < 6; ++i) {
         double typed = 0.0;
         ReadFieldNumber(texts[i], typed);
-        v[i] = typed / sheet_.units.factor;
+        v[i] = sheet_.units.ShownLength(texts[i]).value_or(typed / sheet_.units.factor);
     }
 }
 

@@ -167,7 +167,7 @@ bool WizardDimensionsState::Next()
     double typed = 0.0;
     if (ReadMaterial() != (kWizBack | kWizNext) || !ReadFieldNumber(material, typed))
         return false;
-    const double h = typed / sheet_.units.factor;
+    const double h = sheet_.units.ShownLength(material).value_or(typed / sheet_.units.factor);
     const double d = (h - (box[5] - box[4])) / 2.0;
     const double bottom = box[4] - d;
     const double top = box[5] + d;
@@ -194,9 +194,9 @@ bool WizardDimensionsState::Next()
 
 // ---------------------------------------------------------------- SecondPart
 
-std::string WizardSecondPartState::Hint(double referenceY)
+std::string WizardSecondPartState::Hint(double referenceY) const
 {
-    return FormatText(LoadStr(118), {referenceY});
+    return FormatText(LoadStr(118), {referenceY * sheet_.units.factor});
 }
 
 void WizardSecondPartState::Copy(int view)

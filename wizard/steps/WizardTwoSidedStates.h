@@ -75,8 +75,9 @@ class WizardSecondPartState {
 public:
     WizardSecondPartState(WizardSheetState& sheet, CProject& project) : sheet_(sheet), project_(project) {}
     int done = 0;
-    // Where the reference planes go, with the back plane's Y in mm.
-    static std::string Hint(double referenceY);
+    // Where the reference planes go, with the back plane's Y given in mm
+    // and shown in the display unit.
+    std::string Hint(double referenceY) const;
     unsigned Buttons() const { return done ? kWizNext : kWizBack; }
     // The second part made, turned and placed; its toolpaths hidden in view.
     void Copy(int view);

@@ -155,28 +155,6 @@ std::vector<std::string> TreeLabels(wxTreeCtrl& tree)
     return labels;
 }
 
-// Closes the next file dialog with Escape, as a user who changed his mind.
-class FileDialogCancel {
-public:
-    FileDialogCancel()
-    {
-        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            auto* dialog = dynamic_cast<wxFileDialog*>(kxtest::ActiveModalDialog());
-            if (dialog && dialog->IsShown() && ++waits_ % 5 == 1) {
-                seen = true;
-                kxtest::PressKey(WXK_ESCAPE);
-            }
-            timer_.StartOnce(100);
-        });
-        timer_.StartOnce(100);
-    }
-    bool seen = false;
-
-private:
-    wxTimer timer_;
-    int waits_ = 0;
-};
-
 TEST_F(ProgramWithKernel, AnImportThatDoesNotHappenKeepsTheOpenProject)
 {
     wxTreeCtrl& tree = *main->LeftPane()->GetTreeView()->Tree();
@@ -230,7 +208,7 @@ TEST_F(ProgramWithKernel, AnImportThatDoesNotHappenKeepsTheOpenProject)
                 kxtest::FileDialogAnswer answer(file);
                 kxtest::Press(d.FindWindow(XRCID("IDC_IMPORT")));
             } else {
-                FileDialogCancel cancel;
+                kxtest::FileDialogCancel cancel;
                 kxtest::Press(d.FindWindow(XRCID("IDC_IMPORT")));
                 EXPECT_TRUE(cancel.seen);
             }

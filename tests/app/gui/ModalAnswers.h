@@ -51,6 +51,28 @@ private:
     int waits_ = 0;
 };
 
+// Closes the next file dialog with Escape, as a user who changed his mind.
+class FileDialogCancel {
+public:
+    FileDialogCancel()
+    {
+        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            auto* dialog = dynamic_cast<wxFileDialog*>(kxtest::ActiveModalDialog());
+            if (dialog && dialog->IsShown() && ++waits_ % 5 == 1) {
+                seen = true;
+                kxtest::PressKey(WXK_ESCAPE);
+            }
+            timer_.StartOnce(100);
+        });
+        timer_.StartOnce(100);
+    }
+    bool seen = false;
+
+private:
+    wxTimer timer_;
+    int waits_ = 0;
+};
+
 // Runs script once inside the first modal dialog titled title that comes on
 // screen. A dialog a failed check leaves running is ended with kLeftRunning,
 // so the failure is reported instead of waiting forever.
@@ -86,20 +108,27 @@ private:
     wxTimer timer_;
 };
 
-// Clicks into field until it has the focus, as a user clicks again when the
-// first click came while the desktop was still handing the keyboard on; true
-// once it has it.
-inline bool ClickIntoField(wxWindow* field)
+// Clicks window until done holds, as a user clicks again when the first
+// click came while the desktop was still handing the pointer or the
+// keyboard on (a dialog just closed, a field taking the focus); true once
+// it holds.
+inline bool ClickUntil(wxWindow* window, const std::function<bool()>& done)
 {
     auto clicked = std::chrono::steady_clock::now();
-    kxtest::Click(field);
+    kxtest::Click(window);
     return kxtest::WaitFor([&] {
-        if (!field->HasFocus() && std::chrono::steady_clock::now() - clicked > std::chrono::seconds(1)) {
+        if (!done() && std::chrono::steady_clock::now() - clicked > std::chrono::seconds(1)) {
             clicked = std::chrono::steady_clock::now();
-            kxtest::Click(field);
+            kxtest::Click(window);
         }
-        return field->HasFocus();
+        return done();
     });
+}
+
+// Clicks into field until it has the focus; true once it has it.
+inline bool ClickIntoField(wxWindow* field)
+{
+    return ClickUntil(field, [field] { return field->HasFocus(); });
 }
 
 } // namespace kxtest

@@ -206,6 +206,9 @@ TEST_F(RunScriptInProgram, AnEndlessScriptIsStoppedByStopOrEscapeAndTheProgramAn
     } cases[] = {
         {"loop.js", "function Main() {\n  var i = 0;\n  while (true) { i++; }\n}\n", true, false},
         {"loop.vbs", "Sub Main\n  Dim i\n  Do\n    i = i + 1\n  Loop\nEnd Sub\n", false, true},
+        // A regular expression that backtracks for ever ends alike.
+        {"regexp.vbs", "Sub Main\n  Dim re, x\n  Set re = New RegExp\n  re.Pattern = \"(a+)+$\"\n"
+                       "  x = re.Test(String(40, \"a\") & \"b\")\nEnd Sub\n", true, true},
     };
     wxWindow* view = nullptr;
     for (wxWindow* window : kxtest::WindowsOf(main))
@@ -456,69 +459,15 @@ TEST_F(ScriptOnTheCommandLine, TheShippedSamplesRunAsShippedBesideTheirMesh)
     }
 }
 
-// A job as users write it in VBScript: a class holds its settings, whole
-// numbers go to the program as written, the NC file's name carries the
-// date, a regular expression picks the parts, errors are handled.
+// A job as users write it in VBScript, started as "Kx job.vbs Main" beside
+// its mesh: a class holds its settings, whole numbers of several kinds go
+// to the program as written, the NC file's name carries the date, a
+// regular expression picks the part, expected errors are handled. It ends
+// the program, asking whether to save the project.
 TEST_F(ScriptOnTheCommandLine, AVBScriptJobWithAClassDatesARegExpAndErrorHandling)
 {
-    const std::string script = (dir / "job.vbs").string();
-    kxtest::WriteFileBytes(script, R"(Option Explicit
-
-Class JobSettings
-    Public Mesh, PartIndex, Stepsize, Feed, Spindle
-    Private prefix
-
-    Private Sub Class_Initialize
-        Mesh = "box.stl"
-        PartIndex = 3
-        Stepsize = 2
-        Feed = 1500
-        Spindle = 12000
-        prefix = "job"
-    End Sub
-
-    Public Property Get NcFile
-        NcFile = prefix & "_" & Year(Date) & Right("0" & Month(Date), 2) & Right("0" & Day(Date), 2) & ".nc"
-    End Property
-End Class
-
-Function Matching(project, pattern)
-    Dim re, i, found
-    Set re = New RegExp
-    re.Pattern = pattern
-    re.IgnoreCase = True
-    found = 0
-    For i = 0 To project.numberOfParts - 1
-        If re.Test(project.parts(i).name) Then found = found + 1
-    Next
-    Matching = found
-End Function
-
-Sub Main
-    Dim settings, project, part, operation, failed
-    Set settings = New JobSettings
-    Set project = Korvantix.project
-    If Not project.loadGeometry(False, settings.Mesh) Then Err.Raise vbObjectError + 1, "job", "no mesh"
-    ' The part the settings name, else the active one.
-    On Error Resume Next
-    Set part = project.parts(settings.PartIndex)
-    If Err.Number <> 0 Then
-        failed = Err.Number
-        Set part = project.activePart
-    End If
-    On Error GoTo 0
-    If failed <> 9 Then Err.Raise vbObjectError + 5, "job", "no index error: " & failed
-    part.name = "Part Roughing"
-    If Matching(project, "^part\s+rough") <> 1 Then Err.Raise vbObjectError + 2, "job", "no part"
-    Set operation = part.operations(0)
-    operation.setSpeeds settings.Feed, settings.Spindle
-    operation.setToolpathStepsizeDistance settings.Stepsize, settings.Stepsize
-    If operation.spindleSpeed <> 12000 Then Err.Raise vbObjectError + 3, "job", "speeds not set"
-    If Not project.calculateToolpaths() Then Err.Raise vbObjectError + 4, "job", "not calculated"
-    project.writeNCProgram settings.NcFile
-    Korvantix.exit
-End Sub
-)");
+    const std::filesystem::path script = dir / "job.vbs";
+    std::filesystem::copy_file(std::filesystem::path(KX_SOURCE_DIR) / "tests/data/script/job.vbs", script);
     const auto today = [] {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -528,7 +477,7 @@ End Sub
         return std::string(name);
     };
     const std::string before = today();
-    RunScript(script, "Main", [&] {
+    RunScript(script.string(), "Main", [&] {
         // The day may have turned during the run.
         const std::filesystem::path first = dir / before;
         return std::filesystem::exists(first) ? first : dir / today();

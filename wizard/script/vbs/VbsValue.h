@@ -142,6 +142,23 @@ struct Value {
     DispatchRef object;
     std::shared_ptr<Array> array;
 
+    Value() = default;
+    Value(const Value&) = default;
+    Value(Value&&) noexcept = default;
+    ~Value() = default;
+    // The old contents go only once the new ones are whole: letting go of an
+    // object runs its Class_Terminate, which may read this very variable.
+    Value& operator=(Value other) noexcept
+    {
+        std::swap(vt, other.vt);
+        std::swap(n, other.n);
+        std::swap(d, other.d);
+        s.swap(other.s);
+        std::swap(object, other.object);
+        array.swap(other.array);
+        return *this;
+    }
+
     static Value Null();
     static Value Bool(bool b);
     static Value Integer(std::int32_t i);
