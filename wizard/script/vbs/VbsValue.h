@@ -153,6 +153,7 @@ struct Value {
         std::swap(vt, other.vt);
         std::swap(n, other.n);
         std::swap(d, other.d);
+        std::swap(held, other.held);
         s.swap(other.s);
         std::swap(object, other.object);
         array.swap(other.array);
