@@ -112,6 +112,33 @@ TEST_F(ProgramWithKernel, ExportWritesTheSettingsAndImportBringsThemBack)
     EXPECT_EQ(Marker(), 1u) << "the exported settings are back";
 }
 
+// An export chosen over a link: the one question before replacing names the
+// file the link leads to, and Yes writes there.
+TEST_F(ProgramWithKernel, ExportOverALinkAsksOnceNamingTheFileBehindIt)
+{
+    const std::filesystem::path target = dir / "kept.reg";
+    const std::filesystem::path link = dir / "link.reg";
+    kxtest::WriteFileBytes(target, "old settings");
+    std::filesystem::create_symlink(target, link);
+    const std::size_t asked = boxes.texts.size();
+    const std::size_t told = boxes.notices.size();
+    kxtest::WhenModalTitled dialog("Import / Export", [&](wxDialog& d) {
+        {
+            kxtest::FileDialogAnswer answer(link.string());
+            kxtest::Press(d.FindWindow(XRCID("IDC_EXPORT")));
+            ASSERT_TRUE(kxtest::WaitFor([&] { return boxes.notices.size() > told; }));
+        }
+        kxtest::Press(d.FindWindow(wxID_OK));
+    });
+    main->RunCommand(kImportExport);
+    ASSERT_TRUE(dialog.ran);
+    ASSERT_EQ(boxes.texts.size(), asked + 1);
+    EXPECT_EQ(boxes.texts.back(), "The file " + std::filesystem::canonical(target).string() +
+                                      " already exists. Do you want to replace the existing file?");
+    EXPECT_NE(kxtest::ReadFileBytes(target), "old settings");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
 // The labels of the project tree, depth first.
 std::vector<std::string> TreeLabels(wxTreeCtrl& tree)
 {

@@ -346,9 +346,9 @@ TEST_F(RunScriptInProgram, EscapeStopsAScriptBeforeItsStopWindowComes)
     }
 }
 
-// An array grown without end, in either language, ends with "Out of memory"
-// at the engines' limit (set small here) instead of taking the machine's
-// memory; the program goes on.
+// An array grown without end, in either language, or strings held without
+// end, end with "Out of memory" at the engines' limit (set small here)
+// instead of taking the machine's memory; the program goes on.
 // The program started with the engines' memory limit set small.
 class RunScriptUnderASmallLimit : public RunScriptInProgram {
 protected:
@@ -368,6 +368,8 @@ TEST_F(RunScriptUnderASmallLimit, AnArrayGrownWithoutEndEndsOutOfMemory)
         {"grow.js", "function Main() { var a = []; for (;;) a.push([1, 2, 3, 4, 5, 6, 7, 8]); }\n"},
         {"grow.vbs", "Sub Main\n  Dim a(), i\n  ReDim a(0)\n  Do\n    i = i * 2 + 1\n    ReDim Preserve a(i)\n"
                      "    a(i) = Array(1, 2, 3, 4, 5, 6, 7, 8)\n  Loop\nEnd Sub\n"},
+        // Strings count too: many of a megabyte, none large.
+        {"strings.vbs", "Sub Main\n  Dim a(63), i\n  For i = 0 To 63\n    a(i) = Space(1048576) & i\n  Next\nEnd Sub\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
