@@ -2,6 +2,8 @@
 // the kernel, the geometry-information window through the dialog interface,
 // the settings import and export, and the global model the first switch
 // builds.
+#include <memory>
+
 #include "ProjectObjectFixture.h"
 
 #include "common/Texts.h"
@@ -32,7 +34,9 @@ struct FakeInfoWindows : IGeometryInfoWindows {
         int page = -1;
         bool destroyed = false;
     };
-    explicit FakeInfoWindows(State& s) : state(s) {}
+    // The state outlives the test's dialogs: the project may still ask the
+    // windows where they are as it goes, after the test's end.
+    explicit FakeInfoWindows(std::shared_ptr<State> s) : keep(std::move(s)), state(*keep) {}
     ~FakeInfoWindows() override { state.destroyed = true; }
     void Refill(const KxProject& project) override
     {
@@ -58,6 +62,7 @@ struct FakeInfoWindows : IGeometryInfoWindows {
     int GetPage() const override { return state.page; }
     void SetPage(int page) override { state.page = page; }
     void FocusOwner() override {}
+    std::shared_ptr<State> keep;
     State& state;
 };
 
@@ -76,7 +81,7 @@ public:
         // New windows are hidden.
         info.page = page;
         info.visible[0] = info.visible[1] = false;
-        return std::make_unique<FakeInfoWindows>(info);
+        return std::make_unique<FakeInfoWindows>(shared);
     }
     bool EditOperationBitmap(OperationBitmap& operation, CProject*, bool, bool, bool& modified) override
     {
@@ -100,7 +105,8 @@ public:
     }
     std::vector<int> ran;
     std::vector<std::string> edited;
-    FakeInfoWindows::State info;
+    std::shared_ptr<FakeInfoWindows::State> shared = std::make_shared<FakeInfoWindows::State>();
+    FakeInfoWindows::State& info = *shared;
     int made = 0;
     bool answer = true;
 };
