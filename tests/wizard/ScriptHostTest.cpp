@@ -287,9 +287,12 @@ TEST_F(ScriptHost, ErrorsNameTheFailingLineAndItsText)
     ASSERT_TRUE(Load("function Tricky() {\n"
                      "  throw { get description() { throw 1; }, get lineNumber() { throw 2; } };\n"
                      "}\n"
-                     "function Plain() { throw 'just text'; }\n", "tricky.js"));
+                     "function Plain() { throw 'just text'; }\n"
+                     "function Sentence() { throw 'A whole sentence.'; }\n", "tricky.js"));
     EXPECT_EQ(Run("Tricky").rfind("failed: Error: ", 0), 0u);
     EXPECT_EQ(Run("Plain"), "failed: Error: just text, ; in line 0");
+    // A message's own full stop gives way to the comma after it.
+    EXPECT_EQ(Run("Sentence"), "failed: Error: A whole sentence, ; in line 0");
 }
 
 TEST_F(ScriptHost, ALongErrorIsCutBetweenCharacters)
@@ -488,7 +491,7 @@ TEST_F(ScriptHost, AnEndlessScriptEndsWhenStoppedAndTheModelStaysUsable)
             const int before = pumped;
             const std::string text = Run(procedure);
             EXPECT_NE(text.find("failed: "), std::string::npos) << text;
-            EXPECT_NE(text.find(ScriptInterrupt::kStoppedMessage), std::string::npos) << text;
+            EXPECT_NE(text.find("Error: The script was stopped, "), std::string::npos) << text;
             EXPECT_EQ(pumped, before + 1);
             EXPECT_FALSE(ScriptInterrupt::Running());
             EXPECT_EQ(Run("Alive"), "alive");

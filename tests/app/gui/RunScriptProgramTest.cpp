@@ -48,7 +48,7 @@ protected:
     void ExpectStopped(std::size_t noticesBefore)
     {
         ASSERT_GT(boxes.notices.size(), noticesBefore);
-        EXPECT_NE(boxes.notices.back().text.find("The script was stopped."), std::string::npos)
+        EXPECT_NE(boxes.notices.back().text.find("Error: The script was stopped, "), std::string::npos)
             << boxes.notices.back().text;
         EXPECT_TRUE(main->IsEnabled());
         EXPECT_EQ(kxtest::ShownWindowTitled("Running Script"), nullptr);
