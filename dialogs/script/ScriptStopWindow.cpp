@@ -81,9 +81,12 @@ void CScriptStopWindow::Pump(bool ended)
     // A short script shows no window.
     if (!window_ && now - started_ >= std::chrono::milliseconds(500))
         Show();
+    // A script named on the command line runs before the program's main
+    // loop: without a loop of its own nothing would paint, the Stop window
+    // would never be laid out and a closed dialog would stay on screen.
+    wxEventLoopGuarantor loop;
     // Input is taken only while every window but this one is disabled.
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-        loop->YieldFor(window_ ? wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT : wxEVT_CATEGORY_UI);
+    wxEventLoopBase::GetActive()->YieldFor(window_ ? wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT : wxEVT_CATEGORY_UI);
 }
 
 void CScriptStopWindow::Show()

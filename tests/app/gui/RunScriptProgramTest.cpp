@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include <wx/evtloop.h>
 #include <wx/glcanvas.h>
 #include <wx/listbox.h>
 #include <wx/modalhook.h>
@@ -488,6 +489,63 @@ TEST_F(ScriptOnTheCommandLine, ScriptsThatAddGeometryAtStartOrRemoveTheOnlyPartR
         for (const auto& notice : boxes.notices)
             EXPECT_EQ(notice.text.find("failed"), std::string::npos) << notice.text;
     }
+}
+
+// A script named on the command line runs before the program's main loop
+// has started. Its Stop window still comes laid out and drawn, and Stop
+// ends the script; without the window the script gives up after 20 s.
+TEST_F(ScriptOnTheCommandLine, ALongScriptAtStartShowsItsWholeStopWindow)
+{
+    const std::string script = (dir / "loop.js").string();
+    kxtest::WriteFileBytes(script, "function Main() {\n  var end = new Date().getTime() + 20000;\n"
+                                   "  while (new Date().getTime() < end) {}\n}\n");
+    kxtest::KernelBoxes boxes(false);
+    kxtest::ScriptedUserInterface ui;
+    ui.answer(kx::kButtonNo);
+    wxSize stopSize;
+    int paints = 0;
+    bool clicked = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxTopLevelWindow* stop = kxtest::ShownWindowTitled("Running Script");
+        if (!stop || clicked)
+            return;
+        if (stopSize == wxSize()) {
+            stopSize = stop->GetSize();
+            stop->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
+                ++paints;
+                event.Skip();
+            });
+            stop->Refresh();
+            return;
+        }
+        if (paints == 0)
+            return;
+        clicked = true;
+        kxtest::Click(stop->FindWindow(wxID_CANCEL));
+    });
+    timer.Start(50);
+    {
+        kx::app::CKxApp app(KX_PROGRAM_FOLDER);
+        // As at the program's start: no event loop runs yet.
+        wxEventLoopBase* running = wxEventLoopBase::GetActive();
+        wxEventLoopBase::SetActive(nullptr);
+        const bool started = app.InitInstance({script, "Main"});
+        wxEventLoopBase::SetActive(running);
+        timer.Stop();
+        EXPECT_TRUE(started);
+        EXPECT_GE(stopSize.GetWidth(), 100);
+        EXPECT_GE(stopSize.GetHeight(), 50);
+        EXPECT_GT(paints, 0);
+        EXPECT_TRUE(clicked);
+        const std::string shown = boxes.notices.empty() ? std::string() : boxes.notices.back().text;
+        EXPECT_NE(shown.find("Error: The script was stopped, "), std::string::npos) << shown;
+        if (app.MainFrame())
+            app.MainFrame()->Close(true);
+        EXPECT_TRUE(kxtest::WaitFor([&] { return app.MainFrame() == nullptr; }));
+        app.ExitInstance();
+    }
+    kx::CoFreeUnusedLibraries();
 }
 
 TEST_F(ScriptOnTheCommandLine, AScriptFileAndAFunctionRunAJobAndEndTheProgram)
