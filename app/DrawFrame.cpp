@@ -118,8 +118,8 @@ void CKxDrawFrame::LayoutViews(int code)
     for (int i = 0; i < 4; ++i)
         views[i]->PlaceView(ToWxRect(placed[i]));
     // The rotation disc is larger than the corner between the strips and
-    // reaches into the view area: it lies above the views, whole, rather
-    // than under them.
+    // reaches a little into the view area: it lies above the views, whole,
+    // rather than under them.
     wheels[2]->Raise();
 }
 
@@ -235,8 +235,11 @@ void CKxDrawFrame::PositionThumbwheels()
     const int m = down(rotX);
     rotX->Move(verticalX, t - 3 * m / 2 - 10);
     panY->Move(verticalX, t - 3 * m / 2 - down(panY) - 30);
-    const int h = across(rotZ) / 2;
-    rotZ->Move(l + (kStripWithWheels - h) / 2 - 2, t + (kStripWithWheels - h) / 2 - h + 1);
+    // The disc is larger than the corner between the strips: it lies in
+    // the frame's very corner, where it reaches no further into the view
+    // above it than the corner of that view's axis marker, which the
+    // marker's labels never come into however the view is turned.
+    rotZ->Move(l, size.y - down(rotZ));
 }
 
 void CKxDrawFrame::ShowThumbwheels(bool show, bool relayout)

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 #include <wx/gtk/print.h>
+#include <wx/app.h>
+#include <wx/modalhook.h>
 #include <wx/printdlg.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
@@ -46,7 +48,7 @@ void KxPrintout::Prepare()
     // A preview asks for its pages before it has the printer's metrics.
     int x = 0, y = 0;
     GetPPIPrinter(&x, &y);
-    if (prepared_ || x <= 0 || y <= 0)
+    if (prepared_ || givenUp_ || x <= 0 || y <= 0)
         return;
     prepared_ = true;
     info_.resolutionX = x;
@@ -161,6 +163,76 @@ bool KxPrintout::OnPrintPage(int page)
     return printed;
 }
 
+namespace {
+
+// The print dialog's Preview: the program's own preview, with the printer,
+// paper and orientation chosen in the dialog. The print system would hand
+// the pages to an outside viewer, which a desktop may well not have: the
+// job is given up instead and the preview opens once the dialog is gone.
+class PreviewButton : public wxModalDialogHook {
+public:
+    PreviewButton(wxPrinter& printer, KxPrintout& printout) : printer_(printer), printout_(printout) { Register(); }
+    ~PreviewButton() override
+    {
+        Unregister();
+        if (settings_)
+            g_object_unref(settings_);
+    }
+
+    bool Pressed() const { return settings_ != nullptr; }
+    // The dialog's choices become the program's print set-up.
+    void TakeSettings() const
+    {
+        wxPrintData& data = ThePrintData();
+        data.ConvertToNative();
+        static_cast<wxGtkPrintNativeData*>(data.GetNativeData())->SetPrintConfig(settings_);
+        data.ConvertFromNative();
+    }
+
+private:
+    int Enter(wxDialog* dialog) override
+    {
+        // The printer's job exists once its print dialog is about to run.
+        GtkPrintOperation* job = dynamic_cast<wxPrintDialogBase*>(dialog) ? NativeData(printer_).GetPrintJob() : nullptr;
+        if (job && job != connected_) {
+            connected_ = job;
+            g_signal_connect(job, "preview", G_CALLBACK(&PreviewButton::OnPreview), this);
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+    static gboolean OnPreview(GtkPrintOperation* job, GtkPrintOperationPreview*, GtkPrintContext* context,
+                              GtkWindow*, gpointer self)
+    {
+        auto* button = static_cast<PreviewButton*>(self);
+        if (!button->settings_) {
+            button->settings_ = gtk_print_settings_copy(gtk_print_operation_get_print_settings(job));
+            if (GtkPageSetup* setup = gtk_print_context_get_page_setup(context)) {
+                gtk_print_settings_set_orientation(button->settings_, gtk_page_setup_get_orientation(setup));
+                gtk_print_settings_set_paper_size(button->settings_, gtk_page_setup_get_paper_size(setup));
+            }
+        }
+        button->printout_.GiveUp();
+        // The print system insists on a surface for a preview it is told
+        // is handled, even one given up at once.
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+        cairo_t* cr = cairo_create(surface);
+        gtk_print_context_set_cairo_context(context, cr, 72.0, 72.0);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        gtk_print_operation_cancel(job);
+        return TRUE;
+    }
+
+    wxPrinter& printer_;
+    KxPrintout& printout_;
+    GtkPrintOperation* connected_ = nullptr;
+    GtkPrintSettings* settings_ = nullptr;
+};
+
+} // namespace
+
 void PrintWithDialog(wxWindow* parent, KxPrintout::Kind kind)
 {
     wxPrintDialogData data(ThePrintData());
@@ -169,6 +241,7 @@ void PrintWithDialog(wxWindow* parent, KxPrintout::Kind kind)
     printout.SetPrinter(&printer);
     bool printed = false;
     std::string reason;
+    PreviewButton preview(printer, printout);
     {
         // What the print system says of a job it refuses becomes the reason
         // of the program's own message.
@@ -176,7 +249,15 @@ void PrintWithDialog(wxWindow* parent, KxPrintout::Kind kind)
         printed = printer.Print(parent, &printout, true);
         reason = logged.Text();
     }
-    if (printout.Refused()) {
+    if (preview.Pressed()) {
+        preview.TakeSettings();
+        // After this printout has handed the kernel's one printout back.
+        wxWeakRef<wxWindow> owner(parent);
+        wxTheApp->CallAfter([owner, kind] {
+            if (owner)
+                PreviewPrintout(owner, kind);
+        });
+    } else if (printout.Refused()) {
         ShowMessage(AppStr(60010), AppStr(60002), kMsgOk | kMsgIconError);
     } else if (printout.FailedPage() != 0) {
         ShowMessage(FormatText(AppStr(60012), {FormatText(AppStr(60015), {printout.FailedPage()})}), AppStr(60002),
@@ -240,8 +321,7 @@ void PreviewPrintout(wxWindow* parent, KxPrintout::Kind kind)
         preview = new KxPrintPreview(parent, kind, printout, landscape, &data);
         reason = logged.Text();
     }
-    // Blank pages are not shown as a preview. The first page is drawn as
-    // the frame is made.
+    // Blank pages are not shown as a preview.
     const auto failure = [&] {
         if (printout->Refused())
             return AppStr(60013);
@@ -256,12 +336,18 @@ void PreviewPrintout(wxWindow* parent, KxPrintout::Kind kind)
         auto* frame = new wxPreviewFrame(preview, parent, AppStr(60002));
         frame->Centre(wxBOTH);
         frame->Initialize();
+        // The preview would draw its first page only when the frame is
+        // painted, on screen already: drawn now, a page the kernel cannot
+        // prepare or draw is known before the frame shows.
+        preview->UpdatePageRendering();
         failed = failure();
         if (failed.empty()) {
             frame->Show();
             return;
         }
-        frame->Destroy();
+        // Closed, not destroyed: the frame gives the other windows back
+        // only in its close handler.
+        frame->Close(true);
     }
     if (failed.empty())
         failed = reason.empty() ? AppStr(60014) : reason;

@@ -31,6 +31,9 @@ public:
     void Finish();
     // The first page the kernel could not draw, 0 for none.
     int FailedPage() const { return failedPage_; }
+    // The print dialog's Preview was pressed: the job is given up before
+    // the kernel prepares anything for it.
+    void GiveUp() { givenUp_ = true; }
 
 private:
     void Prepare();
@@ -42,6 +45,7 @@ private:
     bool prepared_ = false;
     bool ready_ = false;
     bool refused_ = false;
+    bool givenUp_ = false;
     int failedPage_ = 0;
     wxPrinter* printer_ = nullptr;
     // Where the printable area starts on the device, in printer pixels.

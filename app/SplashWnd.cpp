@@ -5,7 +5,6 @@
 #include <wx/app.h>
 #include <wx/apptrait.h>
 #include <wx/dcbuffer.h>
-#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/filefn.h>
 #include <wx/image.h>
@@ -115,10 +114,11 @@ void CSplashWnd::CloseSplashLater(int /*delayMs*/)
 
 namespace {
 
-bool ModalDialogShown()
+// Whether a window beside the main window is on screen.
+bool OtherWindowShown(const wxWindow* frame)
 {
     for (wxWindow* window : wxTopLevelWindows)
-        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsShown() && dialog->IsModal())
+        if (window != frame && window->IsShown())
             return true;
     return false;
 }
@@ -137,10 +137,11 @@ void CSplashWnd::HideSplash()
     going->Destroy();
     if (HasApp())
         if (CKxMainFrame* frame = TheApp().MainFrame(); frame && !frame->IsBeingDeleted()) {
-            // A dialog the user opened while the splash lasted stays above
-            // the main window: raised over it, the window would hide the
-            // dialog that holds the input.
-            if (!ModalDialogShown())
+            // A window opened while the splash lasted (a sheet, the progress
+            // of a calculation, a wizard) stays above the main window:
+            // raised over it, the main window would hide the one that takes
+            // the input.
+            if (!OtherWindowShown(frame))
                 frame->Raise();
             frame->Update();
         }

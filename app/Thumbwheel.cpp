@@ -378,7 +378,9 @@ wxBitmap CThumbwheelVertical::MakeFrame(int index) const
     return wxBitmap(StraightWheel(length, thickness, {red, green, blue}, index, true));
 }
 
-CThumbwheelFlat::CThumbwheelFlat() : CThumbwheel(60, 16, 255, 0, 0, wxCURSOR_SIZING)
+// 46 pixels across: in the frame's corner it then leaves the view's axis
+// marker free (see CKxDrawFrame::PositionThumbwheels).
+CThumbwheelFlat::CThumbwheelFlat() : CThumbwheel(46, 16, 255, 0, 0, wxCURSOR_SIZING)
 {
     MakeFrames();
 }

@@ -105,6 +105,16 @@ inline double LiftReference(const ZGridLayout& layout)
     return (layout.partBottom + layout.partTop) / 2;
 }
 
+// Where along an edge from a to b the boundary at v lies. A vertex within
+// rounding of a boundary can be given the cell beyond it, so the boundary
+// between its cell and the next may lie just past the edge's end: the
+// crossing is then that end, never a point on the edge's extension (which,
+// along an edge almost level with the boundary, lands many cells away).
+inline double EdgeFraction(double v, double a, double b)
+{
+    return std::clamp((v - a) / (b - a), 0.0, 1.0);
+}
+
 // Writes into the stored cells of one window of the grid. Every write takes
 // the larger of the cell and the value, so triangles may come in any order
 // and bands of rows may be written by different threads.
@@ -237,10 +247,10 @@ void Raster<kPass>::VerticalLine(double x, int l, const Point3D& a0, const Point
     if (near.heights == nullptr && far.heights == nullptr)
         return;
 
-    const double ta = (x - a0.x) / (a1.x - a0.x);
+    const double ta = EdgeFraction(x, a0.x, a1.x);
     const double yLong = a0.y + ta * (a1.y - a0.y);
     const double zLong = a0.z + ta * (a1.z - a0.z);
-    const double tb = (x - b0.x) / (b1.x - b0.x);
+    const double tb = EdgeFraction(x, b0.x, b1.x);
     const double yShort = b0.y + tb * (b1.y - b0.y);
     const double zShort = b0.z + tb * (b1.z - b0.z);
 
@@ -274,7 +284,7 @@ void Raster<kPass>::HorizontalLine(double y, int m, const Point3D& from, const P
                             int side) const
 {
     for (const Point3D* to : {&a, &b}) {
-        const double t = (y - from.y) / (to->y - from.y);
+        const double t = EdgeFraction(y, from.y, to->y);
         const double x = from.x + t * (to->x - from.x);
         const double z = from.z + t * (to->z - from.z);
         const CellOf c = Locate(x, invX);

@@ -23,10 +23,17 @@ function(kx_core_part name)
 endfunction()
 
 # Build targets of groups of test executables, for the sanitizer builds that
-# need not build the program: every core-labelled test, and the calculation
-# tests.
+# need not build the program: every core-labelled test, the calculation
+# tests, and the tests whose threads ThreadSanitizer watches.
 add_custom_target(kx_core_tests)
 add_custom_target(kx_calc_tests)
+add_custom_target(kx_tsan_tests)
+# Besides the calculation tests, which run in one process: the common ones
+# (the progress window's state between a worker and the window's thread),
+# the kernel's (lifetimes of calculated objects), the dialogs' state and the
+# wizards' core. In a ThreadSanitizer build their tests carry the label tsan
+# instead of core.
+set(KX_TSAN_TEST_FOLDERS test_common test_kernel test_dialogs test_wizard)
 
 # kx_test_folder(<name> LIBS <libs> [LABEL <label>] [ENVIRONMENT <env>...]):
 # one GoogleTest executable of the .cpp files of the current folder.
@@ -39,7 +46,13 @@ function(kx_test_folder name)
   if(NOT ARG_LABEL)
     set(ARG_LABEL core)
   endif()
+  if(KX_TSAN AND name IN_LIST KX_TSAN_TEST_FOLDERS)
+    set(ARG_LABEL tsan)
+  endif()
   add_executable(${name} ${sources})
+  if(name IN_LIST KX_TSAN_TEST_FOLDERS OR name STREQUAL "test_calc")
+    add_dependencies(kx_tsan_tests ${name})
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kxtestsupport GTest::gtest GTest::gmock GTest::gtest_main)
   if(ARG_LABEL STREQUAL "core")
     add_dependencies(kx_core_tests ${name})

@@ -1,5 +1,7 @@
 #include "common/ProgressObserver.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "common/Texts.h"
@@ -97,7 +99,15 @@ void ProgressObserver::SetMessageTexts(std::string_view text1, std::string_view 
     inner_->SetMessageTexts(text1, text2);
 }
 void ProgressObserver::ShowMessage(int kind) { inner_->ShowMessage(kind); }
-bool ProgressObserver::SetProgress(int percent) { return inner_->SetProgress(percent) && !cancelRequested_.load(); }
+bool ProgressObserver::SetProgress(int percent)
+{
+    // Work the user paused holds at its report until Resume or Cancel. The
+    // program's own cancel (closing, another project) lets it go as well:
+    // the program waits for the work to end.
+    while (IsPaused())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return inner_->SetProgress(percent) && !cancelRequested_.load();
+}
 bool ProgressObserver::IsPaused() { return !cancelRequested_.load() && inner_->IsPaused(); }
 // A cancel the program asked for stands until the work has ended, so the
 // work sees it at every poll, as at every report.

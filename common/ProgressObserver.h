@@ -119,7 +119,7 @@ public:
     bool IsVisible() const { return visible_; }
     // While set, every report answers as the user's Cancel would and nothing
     // is held paused: the work running, on any thread, stops at its next
-    // report.
+    // report, also one where it stood paused.
     void SetCancelRequested(bool requested) { cancelRequested_.store(requested); }
 
     void Begin(int kind, bool pausable) override;
@@ -128,6 +128,7 @@ public:
     void SetMessage(int kind, std::string_view text1, std::string_view text2) override;
     void SetMessageTexts(std::string_view text1, std::string_view text2) override;
     void ShowMessage(int kind) override;
+    // Holds the work here while the user holds it paused.
     bool SetProgress(int percent) override;
     bool IsPaused() override;
     int PollCancel() override;

@@ -1,9 +1,7 @@
 #include "common/ProgressState.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "common/ProgressObserver.h"
@@ -46,12 +44,6 @@ void ProgressState::BeginWork(bool pauseOffered)
     cancel_ = false;
     percent_ = 0;
     bar_ = 0;
-}
-
-void ProgressState::HoldWhilePaused() const
-{
-    while (pauseOffered_.load() && paused_.load() && !cancel_.load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 void ProgressState::EndWork()

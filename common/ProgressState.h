@@ -32,11 +32,9 @@ public:
     void EndWork();
     // Takes the user's cancel request: true once per click.
     bool PollCancel() { return cancel_.exchange(false); }
-    bool IsPaused() const { return paused_.load(); }
-    // For work on a worker thread that offered Pause: returns once the user
-    // resumes or cancels (a cancel resumes first), so that every report of
-    // such work holds it while it is paused.
-    void HoldWhilePaused() const;
+    // Work that did not offer Pause is never held, even when a start
+    // without it came while the user held the work before.
+    bool IsPaused() const { return pauseOffered_.load() && paused_.load(); }
     // A percentage from the work: cancelled (the work is then ended),
     // finished at exactly 100, rose above the shown one, or the same.
     Report ReportProgress(int percent);

@@ -69,10 +69,12 @@ public:
 Operation_Base* File_NCProgram::s_FirstCheckOperation = nullptr;
 Operation_Base* File_NCProgram::s_SecondCheckOperation = nullptr;
 
-File_NCProgram::File_NCProgram(std::string path, bool send, bool toDevice)
+File_NCProgram::File_NCProgram(std::string path, bool send, bool toDevice, bool namedByProgram)
     : FileBase(std::move(path)), send_(send), toDevice_(toDevice)
 {
     title_ = GetTitleWithoutExtension();
+    if (!namedByProgram)
+        namedPath_ = GetFilePath();
     s_FirstCheckOperation = nullptr;
     s_SecondCheckOperation = nullptr;
 }
@@ -422,7 +424,7 @@ bool File_NCProgram::OpenOutput()
 {
     if (!toDevice_) {
         output_ = Output::File;
-        if (OpenWriteBinary())
+        if (OpenWriteBinary(GetFilePath() == namedPath_ ? 0 : kModeReplaceLink))
             return true;
         if (RefusedReadOnly())
             GetErrorText(LoadStr(kIdErrorCaption));

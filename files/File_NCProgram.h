@@ -105,7 +105,12 @@ public:
     static Operation_Base* s_FirstCheckOperation;
     static Operation_Base* s_SecondCheckOperation;
 
-    File_NCProgram(std::string path, bool send, bool toDevice);
+    // The files the writer names itself (the further files of a program
+    // split by size, tool or tilt, and the first one renamed for its
+    // operations) replace a symbolic link at their place; the file of path
+    // is written where a link leads, as its namer may mean, unless
+    // namedByProgram says the program chose that name too.
+    File_NCProgram(std::string path, bool send, bool toDevice, bool namedByProgram = false);
     ~File_NCProgram() override;
 
     // The list that gets every closed file (none: no entries) and the
@@ -204,6 +209,7 @@ private:
 
     // The job.
     std::string title_;
+    std::string namedPath_; // the path as given, while a link there is followed
     bool send_;
     bool toDevice_;
     NCProgramList* programList_ = nullptr;

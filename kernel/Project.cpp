@@ -706,6 +706,8 @@ bool CProject::LoadGeometry(bool add, const std::string& file)
         ShowGeometryFileError(result, model.GetLoadMessage());
     else
         ShowGeometryLoadNote();
+    // Whoever loaded, and whether the views redraw after it or not.
+    UpdateGeometryInfoDlg();
     // The answer is about this file: a mesh loaded before and kept after a
     // failure is no success of this load.
     return result == 0;

@@ -353,6 +353,13 @@ public:
     // The copies removed: part 0 alone and active, on its whole box.
     bool WizardReduceToOnePart();
 
+    // The out-of-range error, with one message naming the value, when a
+    // number the value id takes on part (null: the project) is no finite
+    // number or lies beyond what any machine runs (a length beyond the
+    // machine's longest travel, a scale outside 1e-6..1e6); 0 when it is
+    // taken. Every member that sets such a number asks here first.
+    int RefuseValue(int id, const Part* part, double value);
+
 
 private:
     friend class CKxAutomationObject<CProject>;

@@ -319,10 +319,7 @@ bool CProject::WriteNCProgram(std::int32_t view)
     }
     // The batch run's file is named by the program: a link planted at its
     // place is replaced, never the file it points to.
-    std::error_code ignored;
-    if (standardNCOutput_ && std::filesystem::is_symlink(path, ignored))
-        std::filesystem::remove(path, ignored);
-    const int written = part.WriteNCProgram(path, view, false);
+    const int written = part.WriteNCProgram(path, view, false, standardNCOutput_);
     // A cancelled chain question is the user's choice, no error.
     if (written == PartNCChainCancelled)
         return false;
@@ -567,7 +564,8 @@ int CProject::SendToolpathToExternalProgram(int view, bool wholeChain, Operation
     const std::string path =
         (std::filesystem::path(folder) / (kSendFileName + part.GetMachine()->GetPostProcessor()->GetOutputFileExtension()))
             .string();
-    File_NCProgram writer(path, true, false);
+    // A file of the program's own, in a folder of its own.
+    File_NCProgram writer(path, true, false, true);
     const int written = writer.Write(&part, view, progress_.get(), wholeChain, chainStart);
     if (written != File_NCProgram::kWritten) {
         HandedOverFiles::Remove(folder);

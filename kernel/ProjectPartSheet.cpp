@@ -116,7 +116,7 @@ bool CProject::PartSetSegment(std::int32_t type, double minX, double maxX, doubl
         std::string text = LoadStr(textId);
         if (code == 7 || code == 8) {
             const MillingMachine* machine = part.GetMachine();
-            auto size = [&](double mm) { return units.Length(mm) + " " + units.unit; };
+            auto size = [&](double mm) { return units.Length(mm).text + " " + units.unit; };
             text = FormatText(text, {size(machine->GetWorkingAreaXSize()), size(machine->GetWorkingAreaYSize()),
                                      size(machine->GetWorkingAreaZSize())});
         }

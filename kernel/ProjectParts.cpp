@@ -151,7 +151,8 @@ double CProject::GetCutterDiameter()
 
 void CProject::OperationSetPrecision(double distance, double stepsize)
 {
-    if (Operation* operation = As3D(FirstOperation()))
+    Operation* operation = As3D(FirstOperation());
+    if (operation && !RefuseValue(76, &ActivePart(), distance) && !RefuseValue(75, &ActivePart(), stepsize))
         operation->SetPrecision(stepsize, distance, 1);
 }
 
@@ -222,7 +223,9 @@ void CProject::OperationSetToolpathAngle(double /*angle*/) {}
 
 void CProject::PartSetAmbientLevel(std::int32_t method, double level)
 {
-    ActivePart().SetAmbientLevel(method, level);
+    // Only a custom level (method 2) takes the number.
+    if (method != 2 || !RefuseValue(1131, &ActivePart(), level))
+        ActivePart().SetAmbientLevel(method, level);
 }
 
 double CProject::PartGetAmbientLevel()
@@ -233,6 +236,8 @@ double CProject::PartGetAmbientLevel()
 void CProject::OperationSetAmbientSize(std::int32_t method, double x, double y)
 {
     Part& part = ActivePart();
+    if (RefuseValue(30, &part, x) || RefuseValue(31, &part, y))
+        return;
     for (int i = 0; i < part.GetNumberOfOperations(); ++i)
         if (Operation* operation = As3D(part.GetOperation(i)))
             operation->SetAmbientSize(method, x, y, x, y);

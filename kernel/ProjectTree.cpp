@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/treectrl.h>
+#include <wx/weakref.h>
 
 #include "common/MessageTarget.h"
 #include "common/Texts.h"
@@ -74,7 +75,15 @@ wxTreeItemId ItemOf(TreeNode node)
 // returned, since the command may place the tree anew.
 class ProjectTreeLink : public ITreeControl, public ITreeItemHost {
 public:
-    ProjectTreeLink(CProject& object, wxTreeCtrl* control) : object(object), control(control) {}
+    ProjectTreeLink(CProject& object, wxTreeCtrl* control) : object(object), control(control), watched(control)
+    {
+        control->Bind(wxEVT_TREE_ITEM_GETTOOLTIP, &ProjectTreeLink::OnToolTip, this);
+    }
+    ~ProjectTreeLink()
+    {
+        if (watched)
+            watched->Unbind(wxEVT_TREE_ITEM_GETTOOLTIP, &ProjectTreeLink::OnToolTip, this);
+    }
 
     // --- ITreeControl
     TreeNode InsertNode(TreeNode parent, const std::string& text) override
@@ -83,6 +92,7 @@ public:
         if (parent == 0) {
             // A tree control has one root: the project replaces it.
             control->DeleteAllItems();
+            tips.clear();
             return NodeOf(control->AddRoot(label));
         }
         return NodeOf(control->AppendItem(ItemOf(parent), label));
@@ -100,6 +110,23 @@ public:
     void SetNodeStateImage(TreeNode node, int state) override
     {
         control->SetItemState(ItemOf(node), state == kStateNone ? wxTREE_ITEMSTATE_NONE : state);
+    }
+    void SetNodeToolTip(TreeNode node, const std::string& text) override
+    {
+        if (text.empty())
+            tips.erase(node);
+        else
+            tips[node] = text;
+    }
+    // The control asks as the pointer moves over an item; an item without
+    // a text takes any tooltip away.
+    void OnToolTip(wxTreeEvent& event)
+    {
+        const auto found = tips.find(NodeOf(event.GetItem()));
+        if (found == tips.end())
+            event.Veto();
+        else
+            event.SetToolTip(wxString::FromUTF8(found->second));
     }
 
     // --- ITreeItemHost
@@ -188,6 +215,9 @@ public:
 
     CProject& object;
     wxTreeCtrl* control;
+    // The control may go before the link.
+    wxWeakRef<wxTreeCtrl> watched;
+    std::map<TreeNode, std::string> tips;
     std::unique_ptr<TreeItem_KxProject> root;
     std::vector<std::unique_ptr<TreeItem_KxProject>> retired;
     int depth = 0;

@@ -132,6 +132,10 @@ ValueRange RangeOfValue(int id, const Part* part)
     if (!(travel > 0.0))
         travel = 1e6;
     switch (id) {
+    case 30: return {"border start X", -travel, travel};
+    case 31: return {"border start Y", -travel, travel};
+    case 32: return {"border end X", -travel, travel};
+    case 33: return {"border end Y", -travel, travel};
     case 40: return {"roughing skin", -travel, travel};
     case 41: return {"roughing layer", -travel, travel};
     case 51: return {"free movement height", -travel, travel};
@@ -144,6 +148,25 @@ ValueRange RangeOfValue(int id, const Part* part)
     case 1020: return {"rotation X", -1e6, 1e6};
     case 1021: return {"rotation Y", -1e6, 1e6};
     case 1022: return {"rotation Z", -1e6, 1e6};
+    case 1027: return {"support block size X", -travel, travel};
+    case 1028: return {"support block size Y", -travel, travel};
+    case 1029: return {"support block size Z", -travel, travel};
+    case 1030: return {"support block centre X", -travel, travel};
+    case 1031: return {"support block centre Y", -travel, travel};
+    case 1032: return {"support block centre Z", -travel, travel};
+    case 1115: return {"segment minimum X", -travel, travel};
+    case 1116: return {"segment maximum X", -travel, travel};
+    case 1117: return {"segment minimum Y", -travel, travel};
+    case 1118: return {"segment maximum Y", -travel, travel};
+    case 1119: return {"segment minimum Z", -travel, travel};
+    case 1120: return {"segment maximum Z", -travel, travel};
+    case 1121: return {"segment minimum A", -1e6, 1e6};
+    case 1122: return {"segment maximum A", -1e6, 1e6};
+    case 1131: return {"ambient level", -travel, travel};
+    case 1145: return {"custom X translation", -travel, travel};
+    case 1146: return {"custom Y translation", -travel, travel};
+    case 1147: return {"custom Z translation", -travel, travel};
+    case 1148: return {"distance to part segment", -travel, travel};
     default: return {};
     }
 }
@@ -537,22 +560,29 @@ int CProject::RefuseNonFinite(int id, const double* values, std::size_t count)
     return kDone;
 }
 
+int CProject::RefuseValue(int id, const Part* part, double value)
+{
+    if (const int error = RefuseNonFinite(id, &value, 1))
+        return error;
+    // Refused here with its name, what validation would refuse later, or
+    // the NC program would hold it.
+    if (const ValueRange range = RangeOfValue(id, part);
+        range.name && (value < range.lowest || value > range.highest)) {
+        ReportMessage(FormatText(LoadStr(kStrValueOutsideRange), {id, range.name, value, range.lowest, range.highest}),
+                      LoadStr(278), kMsgOk | kMsgIconWarning);
+        return kOutOfRange;
+    }
+    return kDone;
+}
+
 std::int32_t CProject::SetProjectValueDouble(std::int16_t partIndex, std::int16_t operationIndex, std::int32_t id,
                                              double value)
 {
     Target t;
     if (const int error = Resolve(partIndex, operationIndex, id, t))
         return error;
-    if (const int error = RefuseNonFinite(id, &value, 1))
+    if (const int error = RefuseValue(id, t.part, value))
         return error;
-    // Refused here with its name, what validation would refuse later, or
-    // the NC program would hold it.
-    if (const ValueRange range = RangeOfValue(id, t.part);
-        range.name && (value < range.lowest || value > range.highest)) {
-        ReportMessage(FormatText(LoadStr(kStrValueOutsideRange), {id, range.name, value, range.lowest, range.highest}),
-                      LoadStr(278), kMsgOk | kMsgIconWarning);
-        return kOutOfRange;
-    }
     Operation* o = t.operation3D;
     Part* p = t.part;
     if (id >= 1115 && id <= 1122) {

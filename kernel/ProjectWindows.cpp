@@ -132,6 +132,10 @@ bool CProject::ShowHideGeometryInformation()
         return false;
     const bool show = !geometryInfo_->IsVisible();
     if (show) {
+        // The project may have changed while the window was hidden: it
+        // comes back as the project is, with the pages that have data.
+        if (project_)
+            geometryInfo_->Refill(*project_);
         geometryInfo_->SetPage(geometryInfoPage_);
         geometryInfo_->Show(true);
     } else {

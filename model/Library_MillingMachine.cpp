@@ -53,7 +53,7 @@ void Library_MillingMachine::PostProcessorRenamed(PostProcessor* postProcessor)
             machine->SetModified();
             uses = true;
         }
-    // At once, as the postprocessor's own file is: the next start must find
+    // At once, as the postprocessor's own file was: the next start must find
     // the name the machine names.
     if (uses)
         SaveModified();

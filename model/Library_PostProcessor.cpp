@@ -56,9 +56,18 @@ bool Library_PostProcessor::IsUsedByLibraryMachines(PostProcessor* postProcessor
 void Library_PostProcessor::TellRenamed(PostProcessor* postProcessor)
 {
     for (const Library_PostProcessor* library : LiveLibraries())
-        if (library->Holds(postProcessor))
+        for (const auto& entry : library->entries_) {
+            if (entry->GetTool() != postProcessor)
+                continue;
+            // Its own file first: machines written with a name that no
+            // postprocessor file holds would find none at the next start.
+            if (!entry->Write(nullptr)) {
+                entry->ShowWriteError();
+                return;
+            }
             for (Observer_PostProcessorName* observer : library->nameObservers_)
                 observer->PostProcessorRenamed(postProcessor);
+        }
 }
 
 bool Library_PostProcessor::Add(PostProcessor* postProcessor, const std::string& fileTitle)

@@ -9,10 +9,12 @@
 #include "common/Texts.h"
 #include "geometry/Point3D.h"
 #include "model/Cutter.h"
+#include "model/FeedUnit.h"
 #include "model/KxProject.h"
 #include "model/MillingMachine.h"
 #include "model/Part.h"
 #include "model/PostProcessor.h"
+#include "model/Preferences.h"
 #include "model/SettingsFile.h"
 
 namespace kx {
@@ -317,10 +319,14 @@ std::string Operation_Base::FormatFeedrateRange(const std::string& text) const
 {
     const MillingMachine* machine = part ? part->GetMachine() : nullptr;
     const PostProcessor* post = machine ? machine->GetPostProcessor() : nullptr;
-    const int decimals = post ? post->GetFeedrateDecimals(-1, -1) : 6;
+    // In the unit the sheets show feed rates in.
+    const Preferences* preferences = ThePreferences();
+    FeedUnit unit = FeedUnitOf(post, preferences && preferences->IsInch());
+    if (!post)
+        unit.decimals += 6;
     const double low = machine ? machine->GetMinimumFeedrate() : 0.0;
     const double high = machine ? machine->GetMaximumFeedrate() : 0.0;
-    return FormatText(text, {FormatFixed(low, decimals), FormatFixed(high, decimals)});
+    return FormatText(text, {unit.Show(low), unit.Show(high)});
 }
 
 std::string Operation_Base::FormatSpindleRange(const std::string& text) const

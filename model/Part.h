@@ -262,8 +262,10 @@ public:
     Operation_Base* GetFirstVisibleChainedOperation(int scene) const;
     // A PartChainAnswer; chainStart gets the chain start on PartChainWhole.
     int AskChainOutput(int scene, Operation_Base** chainStart);
-    // A File_NCProgram::Result or a PartNCResult.
-    int WriteNCProgram(const std::string& path, int scene, bool askBeforeReplace);
+    // A File_NCProgram::Result or a PartNCResult. namedByProgram: the
+    // program chose path (a batch run's output), so a link there is
+    // replaced instead of written through.
+    int WriteNCProgram(const std::string& path, int scene, bool askBeforeReplace, bool namedByProgram = false);
     bool UsesSeveralCutters(int scene) const;
     bool UsesSeveralTiltAngles(int scene) const;
 

@@ -253,7 +253,7 @@ int Part::AskChainOutput(int scene, Operation_Base** chainStart)
     return PartChainWhole;
 }
 
-int Part::WriteNCProgram(const std::string& path, int scene, bool askBeforeReplace)
+int Part::WriteNCProgram(const std::string& path, int scene, bool askBeforeReplace, bool namedByProgram)
 {
     std::error_code error;
     if (askBeforeReplace && std::filesystem::exists(path, error)) {
@@ -269,7 +269,7 @@ int Part::WriteNCProgram(const std::string& path, int scene, bool askBeforeRepla
         return PartNCChainCancelled;
     if (answer == PartChainFailed)
         return PartNCChainCalculationFailed;
-    File_NCProgram writer(path, false, false);
+    File_NCProgram writer(path, false, false, namedByProgram);
     return writer.Write(this, scene, progressObserver, answer == PartChainWhole, chainStart);
 }
 

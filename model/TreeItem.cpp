@@ -271,13 +271,18 @@ void TreeItem_Part::UpdateOwnState(ITreeControl& tree)
     const bool active = project->GetActivePart() == part;
     tree.SetNodeImage(node, active ? kImageActivePart : kImagePart);
     int state = kStateBusy;
+    // A red part says why it cannot be machined.
+    std::string why;
     if (!busy) {
-        if (part->IsValid())
+        if (part->IsValid()) {
             state = active ? kStateValidShown : kStateValidHidden;
-        else
+        } else {
             state = active ? kStateInvalidShown : kStateInvalidHidden;
+            why = part->GetValidationMessage(part->GetValidationResult());
+        }
     }
     tree.SetNodeStateImage(node, state);
+    tree.SetNodeToolTip(node, why);
 }
 
 void TreeItem_Part::UpdateState(ITreeControl& tree, int view)

@@ -55,6 +55,8 @@ public:
     // The icon, both normal and selected.
     virtual void SetNodeImage(TreeNode node, int image) = 0;
     virtual void SetNodeStateImage(TreeNode node, int state) = 0;
+    // What the pointer resting on the node tells; empty: nothing.
+    virtual void SetNodeToolTip(TreeNode node, const std::string& text) = 0;
 };
 
 // Commands of the items' context menus.

@@ -6,7 +6,8 @@ namespace kx {
 
 // The main thread has no target of its own: it logs to the active one.
 LoggedReasons::LoggedReasons()
-    : previous_(wxThread::IsMain() ? wxLog::SetActiveTarget(this) : wxLog::SetThreadActiveTarget(this))
+    : previous_(wxThread::IsMain() ? wxLog::SetActiveTarget(this) : wxLog::SetThreadActiveTarget(this)),
+      thread_(wxThread::GetCurrentId())
 {
 }
 
@@ -18,8 +19,15 @@ LoggedReasons::~LoggedReasons()
         wxLog::SetThreadActiveTarget(previous_);
 }
 
-void LoggedReasons::DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo&)
+void LoggedReasons::DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo& info)
 {
+    // What other threads logged reaches the main thread's target when it
+    // flushes, maybe while this one is active: it is no reason of ours.
+    if (info.threadId != thread_) {
+        if (previous_)
+            previous_->LogRecord(level, message, info);
+        return;
+    }
     if (level > wxLOG_Warning)
         return;
     ++count_;

@@ -27,6 +27,7 @@ protected:
 
 private:
     wxLog* previous_;
+    wxThreadIdType thread_;
     std::string text_;
     int count_ = 0;
 };

@@ -1,11 +1,24 @@
 #include "common/wx/XFileDialog.h"
 
 #include <cctype>
+#include <filesystem>
+#include <string>
 
 #include <wx/filename.h>
 #include <wx/stockitem.h>
 
+#include "common/ReplacedFile.h"
+#include "common/Texts.h"
+#include "common/UserInterface.h"
+
 namespace kx {
+
+namespace {
+
+constexpr unsigned kIdWarningCaption = 275;
+constexpr unsigned kIdReplaceQuestion = 817;
+
+} // namespace
 
 XFileDialog::XFileDialog(bool open, const wxString& defaultExtension, const wxString& fileName,
                          long flags, const wxString& filter, wxWindow* parent)
@@ -13,10 +26,25 @@ XFileDialog::XFileDialog(bool open, const wxString& defaultExtension, const wxSt
     : wxFileDialog(parent, wxGetStockLabel(open ? wxID_OPEN : wxID_SAVEAS, wxSTOCK_WITHOUT_ELLIPSIS),
                    wxFileName(fileName).GetPath(),
                    wxFileName(fileName).GetFullName(), WxWildcard(filter, open),
-                   (open ? wxFD_OPEN : wxFD_SAVE) |
-                       (flags & (wxFD_OVERWRITE_PROMPT | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE))),
-      m_defaultExtension(defaultExtension)
+                   (open ? wxFD_OPEN : wxFD_SAVE) | (flags & (wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE))),
+      m_defaultExtension(defaultExtension), m_askBeforeReplace(!open && (flags & wxFD_OVERWRITE_PROMPT) != 0)
 {
+}
+
+int XFileDialog::ShowModal()
+{
+    for (;;) {
+        const int result = wxFileDialog::ShowModal();
+        if (result != wxID_OK || !m_askBeforeReplace)
+            return result;
+        const std::string path = GetPathName().utf8_string();
+        std::error_code ignored;
+        if (!std::filesystem::exists(path, ignored))
+            return result;
+        if (ShowMessage(FormatText(LoadStr(kIdReplaceQuestion), {ReplacedFile(path)}), LoadStr(kIdWarningCaption),
+                        kMsgYesNo | kMsgIconQuestion) == kButtonYes)
+            return result;
+    }
 }
 
 wxString XFileDialog::GetPathName() const

@@ -36,9 +36,9 @@ public:
     int type = kDpi;
     int factorX = 1, factorY = 1;
     int dpi = -1;
-    std::string sizeX, sizeY; // display unit
+    ShownText sizeX, sizeY; // display unit
     bool keepAspect = true;
-    std::string translateX, translateY; // display unit
+    ShownText translateX, translateY; // display unit
     // The check says why it fails only while set.
     bool warn = true;
 
@@ -92,7 +92,7 @@ public:
     explicit BitmapZState(BitmapSheetState& sheet);
 
     bool relative = false;
-    std::string white, black; // display unit
+    ShownText white, black; // display unit
     // The project holds geometry and the part's first operation is a 3D
     // one: only then can the picture lie on the geometry.
     bool has3D = false;

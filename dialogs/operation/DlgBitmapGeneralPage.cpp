@@ -78,8 +78,8 @@ void CDlgBitmapGeneralPage::OnInitDialog()
     BindClicks(*this, {"IDC_RELOAD"}, [this](wxCommandEvent&) { OnReload(); });
     BindClicks(*this, {"IDC_BITMAP_SETTINGS"}, [this](wxCommandEvent&) { OnSettings(); });
     for (CDisabledItemComboBox* list : {m_distanceList, m_stepsizeList})
-        BindPrecisionList(list, General(), [this] { return UpdateData(true); },
-                          [this] { Sheet().CutterOrPrecisionChanged(); });
+        BindTypedList(list, list->GetTextCtrl(), [this] { return UpdateData(true); },
+                      [this] { return General().CheckPrecision(); }, [this] { Sheet().CutterOrPrecisionChanged(); });
     Layout();
 }
 

@@ -152,7 +152,7 @@ bool CDlgStrategyBase::UpdateData(bool save)
             (state.orderIndex == 0 ? xFirst : yFirst)->SetValue(true);
     }
     Exchange(Control<wxTextCtrl>("IDC_ANGLE"), state.angle, save);
-    Exchange(Control<wxTextCtrl>("IDC_WATERLINE_DISTANCE"), state.waterlineDistance, save);
+    Exchange(Control<wxTextCtrl>("IDC_WATERLINE_DISTANCE"), state.waterlineDistance.text, save);
     Exchange(Control<wxCheckBox>("IDC_FILL_PLANES"), state.fill, save);
     if (state.HasCentre()) {
         ExchangeCentre(save);
@@ -175,8 +175,8 @@ void CDlgStrategyBase::ExchangeCentre(bool save)
         for (int method = 0; method < 3; ++method)
             if (auto* radio = Control<wxRadioButton>(kCentreMethods[method]); radio && radio->GetValue())
                 state.centreMethod = method;
-        Exchange(x, state.centreX, true);
-        Exchange(y, state.centreY, true);
+        Exchange(x, state.centreX.text, true);
+        Exchange(y, state.centreY.text, true);
         Exchange(corners, state.corners, true);
         Exchange(Control<wxCheckBox>("IDC_CIRCULAR_SPIRAL"), state.spiral, true);
         return;
@@ -194,8 +194,8 @@ void CDlgStrategyBase::ExchangeCentre(bool save)
         if (field)
             field->Enable(rules.customEnabled);
     Exchange(corners, state.corners, false);
-    Exchange(x, state.centreX, false);
-    Exchange(y, state.centreY, false);
+    Exchange(x, state.centreX.text, false);
+    Exchange(y, state.centreY.text, false);
     Exchange(Control<wxCheckBox>("IDC_CIRCULAR_SPIRAL"), state.spiral, false);
 }
 

@@ -23,6 +23,7 @@
 #include "dialogs/operation/DlgAlign.h"
 #include "dialogs/operation/DlgOperationSetChain.h"
 #include "dialogs/operation/DlgOperationSheet.h"
+#include "dialogs/operation/OperationGeneralPage.h"
 #include "dialogs/operation/OperationPageControls.h"
 #include "geometry/BoundingBox.h"
 #include "kernel/KxKernelApp.h"
@@ -309,6 +310,9 @@ void CDlg2DZSettingsPage::OnInitDialog()
         low->Hide();
     m_precision = Control<wxComboBox>("IDC_PRECISION");
     FillPrecisionList();
+    if (m_precision)
+        BindTypedList(m_precision, m_precision, [this] { return UpdateData(true); }, {},
+                      [this] { SetModified(true); });
     if (auto* relative = Control<wxCheckBox>("IDC_RELATIVE"))
         relative->Bind(wxEVT_CHECKBOX, &CDlg2DZSettingsPage::OnRelative, this);
     if (auto* low = Control<wxCheckBox>("IDC_ALWAYS_LOW"))
@@ -351,7 +355,12 @@ bool CDlg2DZSettingsPage::UpdateData(bool save)
         z.alwaysStayLow = CheckOf("IDC_ALWAYS_LOW");
         if (m_precision) {
             const wxString typed = m_precision->GetValue();
-            z.precision = z.ListValue(m_precision->FindString(typed, true), typed.utf8_string());
+            // A value refused goes back to the one the field had.
+            if (!z.TakeListValue(m_precision->FindString(typed, true), typed.utf8_string())) {
+                SelectPrecisionValue();
+                m_precision->SetFocus();
+                return false;
+            }
         }
     } else {
         ShowCheck("IDC_RELATIVE", z.relativeToPart);

@@ -9,6 +9,7 @@
 #include "common/Tolerance.h"
 #include "common/UserInterface.h"
 #include "dialogs/operation/OperationGeneralState.h"
+#include "dialogs/tools/ShownValue.h"
 #include "files/File_KxProject.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/Plot_Data.h"
@@ -29,6 +30,7 @@ constexpr const char* kScaleFormat = "%.5f";
 constexpr const char* kRotationFormat = "%.2f";
 constexpr int kDivisors[] = {1, 3, 5, 9, 17, 33, 65, 129, 257};
 constexpr double kSmallestPrecision = 0.001;
+constexpr unsigned kPrecisionRange = 30961;
 constexpr int kMinimumPlungeRate = 1;
 constexpr int kMaximumPlungeRate = 100;
 
@@ -174,10 +176,31 @@ Operation2DXYState::Operation2DXYState(Operation2DSheetState& sheet) : sheet_(sh
     const Operation2D& operation = sheet.GetOperation();
     translateX = sheet.Units().Length(operation.GetTranslateX());
     translateY = sheet.Units().Length(operation.GetTranslateY());
-    scaleX = FormatText(kScaleFormat, {operation.GetScaleX()});
-    scaleY = FormatText(kScaleFormat, {operation.GetScaleY()});
-    rotation = FormatText(kRotationFormat, {operation.GetZRotation()});
+    scaleXValue_ = operation.GetScaleX();
+    scaleYValue_ = operation.GetScaleY();
+    rotationValue_ = operation.GetZRotation();
+    shownScaleX_ = scaleX = FormatText(kScaleFormat, {scaleXValue_});
+    shownScaleY_ = scaleY = FormatText(kScaleFormat, {scaleYValue_});
+    shownRotation_ = rotation = FormatText(kRotationFormat, {rotationValue_});
     uniform = DoubleEqual(operation.GetScaleX(), operation.GetScaleY());
+}
+
+double Operation2DXYState::ScaleX() const
+{
+    return FieldValue(scaleX, shownScaleX_, scaleXValue_);
+}
+
+double Operation2DXYState::ScaleY() const
+{
+    if (!uniform)
+        return FieldValue(scaleY, shownScaleY_, scaleYValue_);
+    // Uniform: X's scale, unless its text is still what Y showed.
+    return scaleX == shownScaleY_ ? scaleYValue_ : ScaleX();
+}
+
+double Operation2DXYState::Rotation() const
+{
+    return FieldValue(rotation, shownRotation_, rotationValue_);
 }
 
 void Operation2DXYState::TypeScaleX(const std::string& text)
@@ -205,8 +228,12 @@ bool Operation2DXYState::Validate() const
 void Operation2DXYState::SetDefaults()
 {
     translateX = translateY = sheet_.Units().Length(0.0);
-    scaleX = scaleY = FormatText(kScaleFormat, {1.0});
-    rotation = FormatText(kRotationFormat, {0.0});
+    // The defaults are 1 and 0 exactly, whatever the operation's own values
+    // looked like.
+    shownScaleX_ = shownScaleY_ = scaleX = scaleY = FormatText(kScaleFormat, {1.0});
+    shownRotation_ = rotation = FormatText(kRotationFormat, {0.0});
+    scaleXValue_ = scaleYValue_ = 1.0;
+    rotationValue_ = 0.0;
     uniform = true;
 }
 
@@ -219,8 +246,7 @@ bool Operation2DXYState::PlacedContourBox(BoundingBox& box) const
     // Scaled first, then turned, as the page numbers its groups; the
     // operation itself is left as it is.
     TransformSettings placement;
-    const double kx = ParseTypedNumber(scaleX);
-    placement.SetScale(kx, uniform ? kx : ParseTypedNumber(scaleY), 1.0);
+    placement.SetScale(ScaleX(), ScaleY(), 1.0);
     placement.rotationZ = operation.GetZRotation();
     box.SetEmpty();
     for (int c = 0; c < outlines->GetChainCount(); ++c)
@@ -289,10 +315,24 @@ std::vector<Operation2DZState::PrecisionEntry> Operation2DZState::PrecisionEntri
 
 double Operation2DZState::ListValue(int index, const std::string& typed) const
 {
+    // The text shown for the precision, left as it was, keeps it exactly.
     if (index < 0)
-        return sheet_.Units().ParseLength(typed);
+        return FieldValue(typed, sheet_.Units().Precision(precision), precision, sheet_.Units().factor);
     const double d = CutterDiameter();
     return index == 0 ? d : d / (std::ldexp(1.0, index) + 1.0);
+}
+
+bool Operation2DZState::TakeListValue(int index, const std::string& typed)
+{
+    const double value = ListValue(index, typed);
+    const double diameter = CutterDiameter();
+    if (relativeToPart && (!(value > 0.0) || value > diameter)) {
+        ShowMessage(FormatText(LoadStr(kPrecisionRange), {sheet_.Units().Precision(diameter).text}), LoadStr(kCaptionPropertyError),
+                    kMsgOk | kMsgIconWarning);
+        return false;
+    }
+    precision = value;
+    return true;
 }
 
 int Operation2DZState::SelectPrecisionValue(std::string& text)
@@ -305,8 +345,7 @@ int Operation2DZState::SelectPrecisionValue(std::string& text)
             text = entries[i].text;
             return static_cast<int>(i);
         }
-    const DisplayUnits& units = sheet_.Units();
-    text = FormatText(units.inch ? "%.5f" : "%.3f", {precision * units.factor});
+    text = sheet_.Units().Precision(precision);
     return -1;
 }
 
@@ -363,15 +402,17 @@ double Operation2DRoughingState::CuttingLength() const
     return cutter ? cutter->GetCuttingLength() : 0.0;
 }
 
-std::string Operation2DRoughingState::FormatLayer(double x) const
+ShownText Operation2DRoughingState::FormatLayer(double x) const
 {
     const DisplayUnits& units = sheet_.Units();
-    const std::string text = units.Length(x);
+    ShownText text = units.Length(x);
     if (method != 0 || ParseTypedNumber(text) / units.factor <= x)
         return text;
-    // Half a unit of the last decimal shown: the text rounds down instead.
+    // Half a unit of the last decimal shown: the text rounds down instead,
+    // and stands for the shorter layer it shows.
     const double half = ParseTypedNumber(FormatText(units.Format(), {0.0}) + "5");
-    return FormatText(units.Format(), {x * units.factor - half});
+    const std::string down = FormatText(units.Format(), {x * units.factor - half});
+    return {down, ParseTypedNumber(down) / units.factor};
 }
 
 void Operation2DRoughingState::RefreshLayer(double cuttingLength)
@@ -494,9 +535,8 @@ bool Operation2DSheetState::ApplyXY()
     const double oldScaleX = operation_.GetScaleX();
     const double oldScaleY = operation_.GetScaleY();
     const double oldRotation = operation_.GetZRotation();
-    const double scaleX = ParseTypedNumber(xy_.scaleX);
-    operation_.SetZRotation(ParseTypedNumber(xy_.rotation));
-    operation_.SetScale(scaleX, xy_.uniform ? scaleX : ParseTypedNumber(xy_.scaleY));
+    operation_.SetZRotation(xy_.Rotation());
+    operation_.SetScale(xy_.ScaleX(), xy_.ScaleY());
     operation_.SetTranslate(units_.ParseLength(xy_.translateX), units_.ParseLength(xy_.translateY));
     z_.warn = false;
     z_.Apply();

@@ -33,9 +33,9 @@ public:
 
     std::string name;
     Cutter* cutter = nullptr;
-    std::string feedrate;
+    ShownText feedrate;
     int spindlespeed = 0;
-    std::string level; // display unit
+    ShownText level; // display unit
     // The operation's file name as it was at opening or at the last apply.
     std::string committedFile;
 
@@ -78,8 +78,14 @@ public:
 
     std::string scaleX, scaleY; // "%.5f"
     bool uniform = true;
-    std::string translateX, translateY; // display unit
+    ShownText translateX, translateY; // display unit
     std::string rotation; // degrees, "%.2f"
+
+    // The numbers the texts stand for: a text as the page first showed it
+    // stands for the operation's value then, not for its rounded digits.
+    double ScaleX() const;
+    double ScaleY() const;
+    double Rotation() const;
 
     // Scale X typed: with uniform, scale Y follows it.
     void TypeScaleX(const std::string& text);
@@ -99,6 +105,9 @@ public:
 
 private:
     Operation2DSheetState& sheet_;
+    // The texts first shown and the values they were shown for.
+    std::string shownScaleX_, shownScaleY_, shownRotation_;
+    double scaleXValue_ = 1.0, scaleYValue_ = 1.0, rotationValue_ = 0.0;
 };
 
 // Free movement height and the projection on the part's geometry.
@@ -111,7 +120,7 @@ public:
         double value = 0.0; // mm
     };
 
-    std::string freeHeight; // display unit
+    ShownText freeHeight; // display unit
     bool relativeToPart = false;
     bool alwaysStayLow = false;
     double precision = 0.0; // mm
@@ -122,8 +131,13 @@ public:
 
     // d/1, d/3 ... d/257 of the chosen cutter, down to 0.01 mm.
     std::vector<PrecisionEntry> PrecisionEntries() const;
-    // The value of entry index, -1 reading typed.
+    // The value of entry index, -1 reading typed; the text
+    // SelectPrecisionValue showed for the precision gives it exactly.
     double ListValue(int index, const std::string& typed) const;
+    // Takes the value of entry index or typed as the precision. While the
+    // projection uses it, a value not larger than 0 or above the cutter's
+    // diameter is refused with a message, and the precision stays.
+    bool TakeListValue(int index, const std::string& typed);
     // Raises the precision to 0.001 mm; the entry that holds it, or -1 with
     // text the precision as the field shows it.
     int SelectPrecisionValue(std::string& text);
@@ -146,12 +160,12 @@ public:
     explicit Operation2DRoughingState(Operation2DSheetState& sheet);
 
     bool useLayers = false;
-    std::string layer; // display unit
+    ShownText layer; // display unit
     int method = 0;    // 0 the cutter's cutting length, 1 custom
     bool rise = true;
 
     // x mm as shown; with the cutting length it never rounds up above x.
-    std::string FormatLayer(double x) const;
+    ShownText FormatLayer(double x) const;
     // The cutter's cutting length L shown while the layer follows it.
     void RefreshLayer(double cuttingLength);
     bool MethodEnabled() const { return useLayers; }

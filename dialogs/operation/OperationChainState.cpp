@@ -185,6 +185,7 @@ void OperationChainState::Load(StepControls& pre, StepControls& post)
             const double value = *MoveValue(*steps[s], m);
             c.move[m] = m == 3 ? FormatText(units_.Format(), {value}) : units_.Length(value);
         }
+        shown_[s] = c;
     }
 }
 
@@ -204,7 +205,9 @@ void OperationChainState::Save(const StepControls& pre, const StepControls& post
         for (int m = 0; m < 4; ++m) {
             if (!c.moveOn[m] || c.move[m].empty())
                 continue;
-            *MoveValue(step, m) = m == 3 ? ParseTypedNumber(c.move[m]) : units_.ParseLength(c.move[m]);
+            // A move left as Load showed it keeps the step's value.
+            if (c.move[m] != shown_[s].move[m])
+                *MoveValue(step, m) = ParseTypedNumber(c.move[m]) / (m == 3 ? 1.0 : units_.factor);
             step.Flags |= kMoveBits[m];
         }
     }

@@ -90,6 +90,8 @@ private:
     bool locked_;
     DisplayUnits units_;
     Part* shownPart_ = nullptr;
+    // The controls of the steps as Load filled them.
+    StepControls shown_[2];
 };
 
 } // namespace kx

@@ -90,23 +90,22 @@ double PrecisionListValue(const OperationGeneralState& general, CDisabledItemCom
     return general.ListValue(found, text.utf8_string(), current);
 }
 
-void BindPrecisionList(CDisabledItemComboBox* list, const OperationGeneralState& general,
-                       std::function<bool()> take, std::function<void()> changed)
+void BindTypedList(wxWindow* list, wxWindow* field, std::function<bool()> take, std::function<bool()> check,
+                   std::function<void()> changed)
 {
     list->Bind(wxEVT_COMBOBOX, [take, changed](wxCommandEvent& event) {
         event.Skip();
         if (take())
             changed();
     });
-    wxWindow* field = list->GetTextCtrl();
     if (!field)
         return;
     // The check runs once the focus has moved on: a message box inside the
     // change of focus would take the focus again.
-    field->Bind(wxEVT_KILL_FOCUS, [list, &general, take, changed](wxFocusEvent& event) {
+    field->Bind(wxEVT_KILL_FOCUS, [list, take, check, changed](wxFocusEvent& event) {
         event.Skip();
-        list->CallAfter([&general, take, changed] {
-            if (take() && general.CheckPrecision())
+        list->CallAfter([take, check, changed] {
+            if (take() && (!check || check()))
                 changed();
         });
     });
@@ -147,8 +146,8 @@ void COperationGeneralPage::OnInitDialog()
         name->Bind(wxEVT_TEXT, &COperationGeneralPage::OnName, this);
     // A precision chosen or typed: the borders' grid terms follow.
     for (CDisabledItemComboBox* list : {m_distanceList, m_stepsizeList})
-        BindPrecisionList(list, General(), [this] { return UpdateData(true); },
-                          [this] { Sheet().CutterOrPrecisionChanged(); });
+        BindTypedList(list, list->GetTextCtrl(), [this] { return UpdateData(true); },
+                      [this] { return General().CheckPrecision(); }, [this] { Sheet().CutterOrPrecisionChanged(); });
     for (wxWindow* list : {static_cast<wxWindow*>(m_distanceList), static_cast<wxWindow*>(m_stepsizeList)})
         list->GetParent()->Layout();
     Layout();

@@ -23,12 +23,13 @@ void SelectPrecisionValues(const OperationGeneralState& general, CDisabledItemCo
                            CDisabledItemComboBox* distance);
 // current: the value the list showed.
 double PrecisionListValue(const OperationGeneralState& general, CDisabledItemComboBox* list, double current);
-// A precision list answers the user: an entry chosen takes effect at once; a
-// value typed stays as it is typed and is taken and checked when the field
-// is left. take reads the page (false when it cannot), changed tells the
-// sheet.
-void BindPrecisionList(CDisabledItemComboBox* list, const OperationGeneralState& general,
-                       std::function<bool()> take, std::function<void()> changed);
+// A list that takes typing answers the user: an entry chosen takes effect
+// at once; a value typed stays as it is typed and is taken and checked when
+// field, the list's text field, is left. take reads the page (false when it
+// cannot), check (when given) tells what is wrong with the value taken,
+// changed tells the sheet.
+void BindTypedList(wxWindow* list, wxWindow* field, std::function<bool()> take, std::function<bool()> check,
+                   std::function<void()> changed);
 
 class COperationGeneralPage : public CDlgOperationPageBase {
 public:

@@ -46,12 +46,12 @@ std::string FeedrateUnitTextOf(const Operation_Base& operation, const DisplayUni
     return FeedUnitOf(PostOf(operation), units.inch).Text();
 }
 
-std::string FormatFeedrateOf(const Operation_Base& operation, double feed, const DisplayUnits& units)
+ShownText FormatFeedrateOf(const Operation_Base& operation, double feed, const DisplayUnits& units)
 {
     return units.ShowFeed(FeedUnitOf(PostOf(operation), units.inch), feed);
 }
 
-double ParseFeedrateOf(const Operation_Base& operation, const std::string& text, const DisplayUnits& units)
+double ParseFeedrateOf(const Operation_Base& operation, const ShownText& text, const DisplayUnits& units)
 {
     return units.ParseFeed(FeedUnitOf(PostOf(operation), units.inch), text);
 }
@@ -66,18 +66,18 @@ Cutter* DefaultCutterOf(const std::vector<Cutter*>& cutters, Cutter* fallback, c
 }
 
 void TakeAutoSpeeds(const Operation_Base& operation, const DisplayUnits& units, const Cutter* cutter,
-                    std::string& feedrate, int& spindlespeed)
+                    ShownText& feedrate, int& spindlespeed)
 {
     if (cutter && cutter->GetUseAutoSpeeds()) {
         spindlespeed = cutter->GetAutoSpindlespeed();
         const FeedUnit unit = FeedUnitOf(PostOf(operation), units.inch);
-        feedrate = unit.factor == 1.0 ? FormatText("%d", {cutter->GetAutoFeedrate()})
-                                      : units.ShowFeed(unit, cutter->GetAutoFeedrate());
+        const int feed = cutter->GetAutoFeedrate();
+        feedrate = unit.factor == 1.0 ? ShownText(FormatText("%d", {feed}), feed) : units.ShowFeed(unit, feed);
     }
 }
 
 bool CheckSpeeds(const Operation_Base& operation, const DisplayUnits& units, const Cutter* cutter,
-                 const std::string& feedrate, int spindlespeed)
+                 const ShownText& feedrate, int spindlespeed)
 {
     const MillingMachine* machine = MachineOf(operation);
     const bool feedUsed = operation.PostProcessorUsesFeedrate();
@@ -94,8 +94,8 @@ bool CheckSpeeds(const Operation_Base& operation, const DisplayUnits& units, con
     if (!machine)
         return true;
     if (feedUsed && (feed < machine->GetMinimumFeedrate() || feed > machine->GetMaximumFeedrate())) {
-        Warn(FormatText(LoadStr(334), {FormatFeedrateOf(operation, machine->GetMinimumFeedrate(), units),
-                                       FormatFeedrateOf(operation, machine->GetMaximumFeedrate(), units)}));
+        Warn(FormatText(LoadStr(334), {FormatFeedrateOf(operation, machine->GetMinimumFeedrate(), units).text,
+                                       FormatFeedrateOf(operation, machine->GetMaximumFeedrate(), units).text}));
         return false;
     }
     if (!speedUsed)
@@ -164,13 +164,14 @@ int OperationGeneralState::MatchingEntry(double value) const
 std::string OperationGeneralState::PrecisionText(double value) const
 {
     const DisplayUnits& units = sheet_.Units();
-    return units.Show(units.inch ? "%.5f" : "%.3f", value);
+    return units.Precision(value).text;
 }
 
 double OperationGeneralState::ListValue(int index, const std::string& typed, double current) const
 {
+    // The text shown for current, left as it was, keeps current exactly.
     if (index < 0)
-        return sheet_.Units().ParseLength(typed);
+        return FieldValue(typed, PrecisionText(current), current, sheet_.Units().factor);
     if (index == MatchingEntry(current))
         return current;
     const double d = CutterDiameter() + 2.0 * sheet_.RoughingSkin();
@@ -197,7 +198,7 @@ std::string OperationGeneralState::FeedrateUnitText() const
     return FeedrateUnitTextOf(sheet_.GetOperation(), sheet_.Units());
 }
 
-std::string OperationGeneralState::FormatFeedrate(double feed) const
+ShownText OperationGeneralState::FormatFeedrate(double feed) const
 {
     return FormatFeedrateOf(sheet_.GetOperation(), feed, sheet_.Units());
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+
+#include "dialogs/tools/ShownValue.h"
 #include <vector>
 
 // The General page's values while the sheet is open: name, cutter, the two
@@ -20,20 +22,20 @@ struct DisplayUnits;
 // "mm/sec" ... of the feed unit shown.
 std::string FeedrateUnitTextOf(const Operation_Base& operation, const DisplayUnits& units);
 // feed as shown.
-std::string FormatFeedrateOf(const Operation_Base& operation, double feed, const DisplayUnits& units);
+ShownText FormatFeedrateOf(const Operation_Base& operation, double feed, const DisplayUnits& units);
 // The feed rate kept for a text shown or typed.
-double ParseFeedrateOf(const Operation_Base& operation, const std::string& text, const DisplayUnits& units);
+double ParseFeedrateOf(const Operation_Base& operation, const ShownText& text, const DisplayUnits& units);
 // The first 6 mm ball nose cutter of cutters (in library order; 1/4 inch
 // with inch units), else fallback.
 Cutter* DefaultCutterOf(const std::vector<Cutter*>& cutters, Cutter* fallback, const DisplayUnits& units);
 // A cutter with automatic speeds gives its feed rate ("%d" where it is shown
 // in its own unit) and speed.
 void TakeAutoSpeeds(const Operation_Base& operation, const DisplayUnits& units, const Cutter* cutter,
-                    std::string& feedrate, int& spindlespeed);
+                    ShownText& feedrate, int& spindlespeed);
 // The checks of feed rate and spindle speed against the machine and cutter,
 // where the postprocessor uses them; the first failure is shown as a warning.
 bool CheckSpeeds(const Operation_Base& operation, const DisplayUnits& units, const Cutter* cutter,
-                 const std::string& feedrate, int spindlespeed);
+                 const ShownText& feedrate, int spindlespeed);
 
 class OperationGeneralState {
 public:
@@ -50,7 +52,7 @@ public:
     Cutter* cutter = nullptr;
     double stepsize = 0.0; // mm
     double distance = 0.0; // mm
-    std::string feedrate;
+    ShownText feedrate;
     int spindlespeed = 0;
 
     // d = cutter diameter + 2 x skin; entries d/1, d/3, d/5 ... d/257 from
@@ -61,7 +63,8 @@ public:
     // A value no entry matches, as its field shows it.
     std::string PrecisionText(double value) const;
     // The value of entry index of the lists, -1 reading typed; the entry
-    // that matches current, the value the list showed, gives current itself.
+    // that matches current, or the text PrecisionText showed for current,
+    // gives current itself.
     double ListValue(int index, const std::string& typed, double current = 0.0) const;
 
     bool FeedrateEnabled() const;
@@ -72,7 +75,7 @@ public:
     // "mm/sec" ... of the postprocessor's feed unit.
     std::string FeedrateUnitText() const;
     // The feed rate formatted with the postprocessor's decimals.
-    std::string FormatFeedrate(double feed) const;
+    ShownText FormatFeedrate(double feed) const;
 
     // Another cutter chosen: automatic speeds replace feed rate and speed.
     void ChooseCutter(Cutter* chosen);

@@ -231,7 +231,7 @@ void OperationSimulationState::RefreshPrecisionValues()
     const int factor = std::max(operation.GetToolpathSubSamplingFactor(), 1);
     const double value =
         operation.FitDistanceToCutter(std::min(general.distance, general.stepsize) / factor, general.cutter);
-    const std::string text = sheet_.Units().Length(value);
+    const ShownText text = sheet_.Units().Length(value);
     if (sourceRemoved == kUsePrecision)
         toleranceRemoved = text;
     if (sourceRest == kUsePrecision)

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dialogs/tools/ShownValue.h"
 #include "model/OperationChainLink.h"
 
 // The last pages' values while the sheet is open: movement (direction, free
@@ -24,7 +25,7 @@ public:
 
     enum { kMeander = 0, kConventional = 1, kClimb = 2 };
 
-    std::string freeHeight; // display unit
+    ShownText freeHeight; // display unit
     int plunge = 100;       // % of feedrate, 1 to 100
     int startRate = 30;     // % of feedrate, 1 to 100
     int direction = kMeander;
@@ -99,7 +100,7 @@ public:
 
     enum { kUsePrecision = 0, kCustom = 1 };
 
-    std::string toleranceRemoved, toleranceRest; // display unit
+    ShownText toleranceRemoved, toleranceRest; // display unit
     int slider = 2;                              // 0 highest ... 4 lowest
     int sourceRemoved = kUsePrecision;
     int sourceRest = kUsePrecision;

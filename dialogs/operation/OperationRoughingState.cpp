@@ -67,15 +67,17 @@ double OperationRoughingState::EffectiveCuttingLength() const
     return length;
 }
 
-std::string OperationRoughingState::LayerText(double mm) const
+ShownText OperationRoughingState::LayerText(double mm) const
 {
     const DisplayUnits& units = sheet_.Units();
     const double shown = mm * units.factor;
-    const std::string text = units.Length(mm);
+    ShownText text = units.Length(mm);
     if (method != kCuttingLength || ParseTypedNumber(text) <= shown)
         return text;
+    // Rounded down, the text stands for the shorter layer it shows.
     const double halfLastDecimal = units.inch ? 0.00005 : 0.005;
-    return FormatText(units.Format(), {shown - halfLastDecimal});
+    const std::string down = FormatText(units.Format(), {shown - halfLastDecimal});
+    return {down, ParseTypedNumber(down) / units.factor};
 }
 
 void OperationRoughingState::Load()
@@ -213,8 +215,8 @@ void OperationBordersState::ResetToNoExtra()
 void OperationBordersState::Load()
 {
     if (rotation) {
-        yFront.clear();
-        yBack.clear();
+        yFront = ShownText();
+        yBack = ShownText();
     } else {
         yFront = yFrontStored;
         yBack = yBackStored;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "dialogs/tools/ShownValue.h"
+
 // The Roughing and Borders pages' values while the sheet is open: roughing
 // layers, skin and vertical surfaces; how far the machined area reaches
 // beyond the segment on each side. The two are tied: the skin is part of
@@ -18,8 +20,8 @@ public:
     // Layer methods: the radio buttons' order.
     enum { kCuttingLength = 0, kCustom = 1 };
 
-    std::string layer; // display unit
-    std::string skin;  // display unit
+    ShownText layer; // display unit
+    ShownText skin;  // display unit
     bool protect = false;
     int method = kCuttingLength;
     bool useLayers = false;
@@ -32,7 +34,7 @@ public:
     double EffectiveCuttingLength() const;
     // A layer of mm as shown; with the cutting-length method never more
     // than the value, so the text never claims more than the cutter cuts.
-    std::string LayerText(double mm) const;
+    ShownText LayerText(double mm) const;
     // Loading the controls: the cutting-length method shows the effective
     // cutting length.
     void Load();
@@ -60,8 +62,8 @@ public:
     static int MethodOfRadio(int radio);
     static int RadioOfMethod(int method);
 
-    std::string xLeft, yFront, xRight, yBack; // as shown, display unit
-    std::string yFrontStored, yBackStored;    // what reaches the operation
+    ShownText xLeft, yFront, xRight, yBack; // as shown, display unit
+    ShownText yFrontStored, yBackStored;    // what reaches the operation
     int method = kExtraForCutter;
     bool rotation = false;
     bool fifthAxis = false;

@@ -23,71 +23,19 @@ int CheckStateOf(int value)
     return value == 0 || value == 1 ? value : 2;
 }
 
-std::string DisplayUnits::Length(double mm) const
+ShownText DisplayUnits::Length(double mm) const
 {
     return Show(Format(), mm);
 }
 
-std::string DisplayUnits::Show(const std::string& format, double mm) const
+ShownText DisplayUnits::Show(const std::string& format, double mm) const
 {
-    std::string text = FormatText(format, {mm * factor});
-    (*shown)[text] = mm;
-    return text;
+    return {FormatText(format, {mm * factor}), mm};
 }
 
-double DisplayUnits::ParseLength(const std::string& text) const
+ShownText DisplayUnits::ShowFeed(const FeedUnit& unit, double feed) const
 {
-    return ShownLength(text).value_or(ParseTypedNumber(text) / factor);
-}
-
-std::string DisplayUnits::ShowFeed(const FeedUnit& unit, double feed) const
-{
-    std::string text = unit.Show(feed);
-    (*shownFeeds)[text] = feed;
-    return text;
-}
-
-double DisplayUnits::ParseFeed(const FeedUnit& unit, const std::string& text) const
-{
-    const auto found = shownFeeds->find(text);
-    return found != shownFeeds->end() ? found->second : ParseTypedNumber(text) / unit.factor;
-}
-
-std::optional<double> DisplayUnits::ShownLength(const std::string& text) const
-{
-    const auto found = shown->find(text);
-    if (found == shown->end())
-        return std::nullopt;
-    return found->second;
-}
-
-FeedUnit FeedUnitOf(const PostProcessor* post, bool inch)
-{
-    FeedUnit unit;
-    if (post) {
-        unit.distanceUnit = post->GetFeedrateDistanceUnit();
-        unit.timeUnit = post->GetFeedrateTimeUnit();
-        unit.decimals = post->GetFeedrateDecimals(-1, -1);
-    }
-    constexpr double kMillimetres[] = {1.0, 10.0, 1000.0};
-    if (inch && unit.distanceUnit >= 0 && unit.distanceUnit <= 2) {
-        unit.factor = kMillimetres[unit.distanceUnit] / 25.4;
-        unit.distanceUnit = 3;
-        unit.decimals += 2;
-    }
-    return unit;
-}
-
-std::string FeedUnit::Text() const
-{
-    const std::string distance = distanceUnit >= 0 && distanceUnit <= 4 ? LoadStr(561 + distanceUnit) : std::string();
-    const std::string time = timeUnit >= 0 && timeUnit <= 2 ? LoadStr(566 + timeUnit) : std::string();
-    return distance + "/" + time;
-}
-
-std::string FeedUnit::Show(double feed) const
-{
-    return FormatFixed(feed * factor, decimals);
+    return {unit.Show(feed), feed};
 }
 
 DisplayUnits CurrentDisplayUnits()

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "dialogs/tools/ShownValue.h"
+#include "model/FeedUnit.h"
 
 // What the pages of the sheet of a 3D operation share while it is open,
 // apart from any window: the display unit, the operation with its part and
@@ -33,13 +34,11 @@ class PostProcessor;
 // every other value the undetermined state 2.
 int CheckStateOf(int value);
 
-struct FeedUnit;
-
 // How lengths are shown and typed: in millimetres, or in inch with the
-// factor 1/25.4, with the number of decimals of the unit. A text it showed
-// reads back as the very length it showed, so that a field the user leaves
-// alone writes back what it was given, bit for bit, however the unit and
-// its decimals rounded it; copies share what was shown.
+// factor 1/25.4, with the number of decimals of the unit. Each field keeps
+// the text it was filled with and the length it stands for (ShownText), so
+// that a field the user leaves alone writes back what it was given, bit for
+// bit, however the unit and its decimals rounded it.
 struct DisplayUnits {
     double factor = 1.0;
     bool inch = false;
@@ -47,46 +46,24 @@ struct DisplayUnits {
 
     // "%.2f" for millimetres, "%.4f" for inch.
     std::string Format() const { return inch ? "%.4f" : "%.2f"; }
-    // The text of a length given in mm.
-    std::string Length(double mm) const;
-    // The text of a length given in mm made with format ("%.3f"), which
-    // reads back as that length.
-    std::string Show(const std::string& format, double mm) const;
-    // The length in mm of a typed text.
-    double ParseLength(const std::string& text) const;
-    // The length text was last shown for by Length, if it was.
-    std::optional<double> ShownLength(const std::string& text) const;
+    // A field filled with a length given in mm.
+    ShownText Length(double mm) const;
+    // A field filled with a length given in mm, made with format ("%.3f").
+    ShownText Show(const std::string& format, double mm) const;
+    // A field filled with a step or distance in the finer decimals of the
+    // precision lists: "%.3f" in mm, "%.5f" in inch.
+    ShownText Precision(double mm) const { return Show(inch ? "%.5f" : "%.3f", mm); }
+    // The length in mm of a field.
+    double ParseLength(const ShownText& field) const { return field.Value(factor); }
 
-    // A feed rate kept in unit's postprocessor unit, as shown; it reads back
-    // through ParseFeed as that very feed.
-    std::string ShowFeed(const FeedUnit& unit, double feed) const;
-    // The feed rate in the postprocessor's unit of a typed text.
-    double ParseFeed(const FeedUnit& unit, const std::string& text) const;
-
-    // The texts Length and ShowFeed made, with the values they stand for.
-    std::shared_ptr<std::map<std::string, double>> shown = std::make_shared<std::map<std::string, double>>();
-    std::shared_ptr<std::map<std::string, double>> shownFeeds = std::make_shared<std::map<std::string, double>>();
+    // A field filled with a feed rate kept in unit's postprocessor unit.
+    ShownText ShowFeed(const FeedUnit& unit, double feed) const;
+    // The feed rate in the postprocessor's unit of a field.
+    double ParseFeed(const FeedUnit& unit, const ShownText& field) const { return field.Value(unit.factor); }
 };
 
 // The units of the preferences; millimetres without preferences.
 DisplayUnits CurrentDisplayUnits();
-
-// How feed rates kept in a postprocessor's unit are shown: with inch shown
-// and a metric distance unit (mm, cm, m), in inch per the same time unit
-// with two decimals more; else in that unit with its decimals.
-struct FeedUnit {
-    double factor = 1.0; // shown = kept x factor
-    int decimals = 0;
-    int distanceUnit = 0; // 0 mm, 1 cm, 2 m, 3 inch, 4 ft
-    int timeUnit = 0;     // 0 sec, 1 min, 2 hr
-
-    // "inch/min" ...
-    std::string Text() const;
-    // A feed kept in the postprocessor's unit, as shown.
-    std::string Show(double feed) const;
-};
-// Without a postprocessor: mm/sec, no decimals.
-FeedUnit FeedUnitOf(const PostProcessor* post, bool inch);
 
 // The number at the start of a typed text ("C" locale), 0 without one.
 double ParseTypedNumber(const std::string& text);

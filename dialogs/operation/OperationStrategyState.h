@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/tools/ShownValue.h"
+
 // The Strategy page's values while the sheet is open: the strategy code,
 // the surface sampling refinement factor and the settings of the eight
 // strategy panels, with the rules that tie them together.
@@ -44,11 +46,11 @@ public:
     std::string angle;         // parallel, crosswise, block
     int orderIndex = 0;        // crosswise: 0 X first, 1 Y first
     bool corners = false;      // spiral, radial, circular
-    std::string waterlineDistance;
+    ShownText waterlineDistance;
     bool fill = false;         // waterline
     bool spiral = false;       // circular
     int centreMethod = 1;      // radial, circular: 0 part, 1 operation, 2 custom
-    std::string centreX, centreY;
+    ShownText centreX, centreY;
     bool refinement = false;
 
     int StrategyType() const;

@@ -415,8 +415,8 @@ void CPartSegmentPage::UpdateData(bool save)
     PartSegmentState& s = State().Segment();
     PartSegmentState::Texts& t = s.texts;
     const std::pair<const char*, std::string*> edits[] = {
-        {"IDC_SEGMENT_MIN_X", &t.minX}, {"IDC_SEGMENT_MAX_X", &t.maxX}, {"IDC_SEGMENT_MIN_Y", &t.minY},
-        {"IDC_SEGMENT_MAX_Y", &t.maxY}, {"IDC_SEGMENT_MIN_Z", &t.minZ}, {"IDC_SEGMENT_MAX_Z", &t.maxZ},
+        {"IDC_SEGMENT_MIN_X", &t.minX.text}, {"IDC_SEGMENT_MAX_X", &t.maxX.text}, {"IDC_SEGMENT_MIN_Y", &t.minY.text},
+        {"IDC_SEGMENT_MAX_Y", &t.maxY.text}, {"IDC_SEGMENT_MIN_Z", &t.minZ.text}, {"IDC_SEGMENT_MAX_Z", &t.maxZ.text},
         {"IDC_SEGMENT_MIN_A", &t.minA}, {"IDC_SEGMENT_MAX_A", &t.maxA}};
     if (!save)
         s.ValuesToTexts();
@@ -497,7 +497,7 @@ void CPartAmbientPage::UpdateData(bool save)
 {
     PartAmbientState& a = State().Ambient();
     ExchangeRadios({"IDC_AMBIENT_BOTTOM", "IDC_AMBIENT_TOP", "IDC_AMBIENT_CUSTOM"}, a.method, save);
-    Exchange("IDC_AMBIENT_LEVEL", a.level, save);
+    Exchange("IDC_AMBIENT_LEVEL", a.level.text, save);
     if (!save)
         Enable("IDC_AMBIENT_LEVEL", a.method == 2);
 }
@@ -556,10 +556,10 @@ void CPartTranslatePage::OnInitDialog()
 void CPartTranslatePage::UpdateData(bool save)
 {
     PartTranslateState& t = State().Translate();
-    Exchange("IDC_TRANSLATE_X", t.x, save);
-    Exchange("IDC_TRANSLATE_Y", t.y, save);
-    Exchange("IDC_TRANSLATE_Z", t.z, save);
-    Exchange("IDC_TRANSLATE_D", t.d, save);
+    Exchange("IDC_TRANSLATE_X", t.x.text, save);
+    Exchange("IDC_TRANSLATE_Y", t.y.text, save);
+    Exchange("IDC_TRANSLATE_Z", t.z.text, save);
+    Exchange("IDC_TRANSLATE_D", t.d.text, save);
     const int xRow = t.xRow;
     ExchangeRadios({kXRows[0], kXRows[1], kXRows[2], kXRows[3], kXRows[4]}, t.xRow, save);
     // The distance row has no radio of its own.

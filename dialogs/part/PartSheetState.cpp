@@ -148,9 +148,11 @@ PartSheetState::PartSheetState(Part& part, CProject* object, bool editingDefault
     general_ = std::make_unique<PartGeneralState>(*this);
     transform_ = std::make_unique<PartTransformState>(*this);
     support_ = std::make_unique<PartSupportState>(*this);
+    // The segment shows its values moved by the translation when the part
+    // says so: the translation is there first.
+    translate_ = std::make_unique<PartTranslateState>(*this);
     segment_ = std::make_unique<PartSegmentState>(*this);
     ambient_ = std::make_unique<PartAmbientState>(*this);
-    translate_ = std::make_unique<PartTranslateState>(*this);
 }
 
 PartSheetState::~PartSheetState()
@@ -163,9 +165,10 @@ KxProject* PartSheetState::GetProject() const
     return part_.GetProject();
 }
 
-double PartSheetState::ParseLength(const std::string& text) const
+double PartSheetState::ParseLength(const ShownText& field) const
 {
-    return units_.ShownLength(text).value_or(ReadNumber(text) / units_.factor);
+    const double value = units_.ParseLength(field);
+    return std::isfinite(value) ? value : 0.0;
 }
 
 bool PartSheetState::GeometryLoaded() const
@@ -237,10 +240,9 @@ std::unique_ptr<Part> PartSheetState::MakeWorkingCopy(int supportType)
     if (supportType >= 0)
         copy->StoreSupportBlockType(supportType);
     const PartTransformState& t = *transform_;
-    copy->SetScale(ReadNumber(t.scale[0]), ReadNumber(t.uniform ? t.scale[0] : t.scale[1]),
-                   ReadNumber(t.uniform ? t.scale[0] : t.scale[2]));
+    copy->SetScale(t.Scale(0), t.Scale(1), t.Scale(2));
     copy->SetMirror(t.mirror[0] == 1, t.mirror[1] == 1, t.mirror[2] == 1);
-    copy->SetRotation(ReadNumber(t.rotation[0]), ReadNumber(t.rotation[1]), ReadNumber(t.rotation[2]));
+    copy->SetRotation(t.Rotation(0), t.Rotation(1), t.Rotation(2));
     copy->SetInverseMilling(t.inverseMilling == 1);
     copy->SetCentreAroundRotationAxis(t.centring == 1);
     copy->UpdateBoundingBox(false, false);
@@ -571,16 +573,18 @@ void PartGeneralState::SetDefaults()
 PartTransformState::PartTransformState(PartSheetState& sheet) : sheet_(sheet)
 {
     const Part& part = sheet.GetPart();
-    scale[0] = Fixed("%.5f", part.GetScaleX());
-    scale[1] = Fixed("%.5f", part.GetScaleY());
-    scale[2] = Fixed("%.5f", part.GetScaleZ());
+    const double scales[3] = {part.GetScaleX(), part.GetScaleY(), part.GetScaleZ()};
+    const double rotations[3] = {part.GetRotationX(), part.GetRotationY(), part.GetRotationZ()};
+    for (int i = 0; i < 3; ++i) {
+        shownScale_[i] = scale[i] = Fixed("%.5f", scales[i]);
+        shownScaleValue_[i] = scales[i];
+        shownRotation_[i] = rotation[i] = Fixed("%.2f", rotations[i]);
+        shownRotationValue_[i] = rotations[i];
+    }
     uniform = DoubleEqual(part.GetScaleX(), part.GetScaleY()) && DoubleEqual(part.GetScaleX(), part.GetScaleZ());
     mirror[0] = part.GetMirrorX();
     mirror[1] = part.GetMirrorY();
     mirror[2] = part.GetMirrorZ();
-    rotation[0] = Fixed("%.2f", part.GetRotationX());
-    rotation[1] = Fixed("%.2f", part.GetRotationY());
-    rotation[2] = Fixed("%.2f", part.GetRotationZ());
     inverseMilling = part.GetInverseMilling();
     centring = part.GetCentreAroundRotationAxis();
     preview_ = part.GetPartBox();
@@ -592,12 +596,26 @@ PartTransformState::PartTransformState(PartSheetState& sheet) : sheet_(sheet)
     UpdatePreviewBox();
 }
 
+double PartTransformState::Scale(int axis) const
+{
+    const std::string& text = uniform ? scale[0] : scale[axis];
+    if (text == shownScale_[axis])
+        return shownScaleValue_[axis];
+    // Uniform: Y and Z take X's scale.
+    return uniform && axis > 0 ? Scale(0) : ReadNumber(text);
+}
+
+double PartTransformState::Rotation(int axis) const
+{
+    return rotation[axis] == shownRotation_[axis] ? shownRotationValue_[axis] : ReadNumber(rotation[axis]);
+}
+
 PlacementValues PartTransformState::PagePlacement() const
 {
     PlacementValues p;
     for (int i = 0; i < 3; ++i) {
-        p.scale[i] = ReadNumber(uniform ? scale[0] : scale[i]) * (mirror[i] == 1 ? -1.0 : 1.0);
-        p.rotation[i] = ReadNumber(rotation[i]);
+        p.scale[i] = Scale(i) * (mirror[i] == 1 ? -1.0 : 1.0);
+        p.rotation[i] = Rotation(i);
     }
     p.SetCentring(sheet_.GetProject(), centring == 1);
     return p;
@@ -667,8 +685,8 @@ int PartTransformState::CheckRotation() const
     const bool partCustom = sheet_.Segment().method == 2;
     if (!partCustom && !custom && !freeform)
         return 0;
-    const double d[3] = {ReadNumber(rotation[0]) - part.GetRotationX(), ReadNumber(rotation[1]) - part.GetRotationY(),
-                         ReadNumber(rotation[2]) - part.GetRotationZ()};
+    const double d[3] = {Rotation(0) - part.GetRotationX(), Rotation(1) - part.GetRotationY(),
+                         Rotation(2) - part.GetRotationZ()};
     if (freeform)
         return std::fmod(d[0], 180.0) == 0 && std::fmod(d[1], 180.0) == 0 && std::fmod(d[2], 90.0) == 0 ? 0 : 15;
     if (std::fmod(d[0], 90.0) == 0 && std::fmod(d[1], 90.0) == 0 && std::fmod(d[2], 90.0) == 0)
@@ -731,8 +749,7 @@ bool PartTransformState::DiffersFromPart() const
     const double rotations[3] = {part.GetRotationX(), part.GetRotationY(), part.GetRotationZ()};
     const double scales[3] = {part.GetScaleX(), part.GetScaleY(), part.GetScaleZ()};
     for (int i = 0; i < 3; ++i)
-        if ((mirror[i] == 1) != mirrors[i] || ReadNumber(rotation[i]) != rotations[i] ||
-            ReadNumber(uniform ? scale[0] : scale[i]) != scales[i])
+        if ((mirror[i] == 1) != mirrors[i] || Rotation(i) != rotations[i] || Scale(i) != scales[i])
             return true;
     return (centring == 1) != part.GetCentreAroundRotationAxis();
 }
@@ -796,10 +813,9 @@ void PartTransformState::Write()
         MovePartSegment();
         MoveOperationSegments();
     }
-    part.SetScale(ReadNumber(scale[0]), ReadNumber(uniform ? scale[0] : scale[1]),
-                  ReadNumber(uniform ? scale[0] : scale[2]));
+    part.SetScale(Scale(0), Scale(1), Scale(2));
     part.SetMirror(mirror[0] == 1, mirror[1] == 1, mirror[2] == 1);
-    part.SetRotation(ReadNumber(rotation[0]), ReadNumber(rotation[1]), ReadNumber(rotation[2]));
+    part.SetRotation(Rotation(0), Rotation(1), Rotation(2));
     part.SetInverseMilling(inverseMilling == 1);
     part.SetCentreAroundRotationAxis(centring == 1);
     part.UpdateBoundingBox(true, true);
@@ -813,10 +829,14 @@ void PartTransformState::Write()
 
 void PartTransformState::SetDefaults()
 {
+    // The defaults are 1 and 0 exactly, whatever the part's own values
+    // looked like.
     for (int i = 0; i < 3; ++i) {
-        scale[i] = Fixed("%.5f", 1.0);
+        shownScale_[i] = scale[i] = Fixed("%.5f", 1.0);
+        shownScaleValue_[i] = 1.0;
         mirror[i] = 0;
-        rotation[i] = Fixed("%.2f", 0.0);
+        shownRotation_[i] = rotation[i] = Fixed("%.2f", 0.0);
+        shownRotationValue_[i] = 0.0;
     }
     uniform = 1;
     inverseMilling = 0;
@@ -1008,20 +1028,31 @@ void PartSegmentState::ValuesToTexts()
     texts.maxZ = sheet_.Length(tz + maxZ);
     texts.minA = Fixed("%.2f", minAngle);
     texts.maxA = Fixed("%.2f", maxAngle);
+    shownTexts_ = texts;
 }
 
 void PartSegmentState::TextsToValues()
 {
     double tx, ty, tz;
     Translation(tx, ty, tz);
-    minX = sheet_.ParseLength(texts.minX) - tx;
-    maxX = sheet_.ParseLength(texts.maxX) - tx;
-    minY = sheet_.ParseLength(texts.minY) - ty;
-    maxY = sheet_.ParseLength(texts.maxY) - ty;
-    minZ = sheet_.ParseLength(texts.minZ) - tz;
-    maxZ = sheet_.ParseLength(texts.maxZ) - tz;
-    minAngle = ReadNumber(texts.minA);
-    maxAngle = ReadNumber(texts.maxA);
+    // A text left as shown keeps its value: read back and moved by the
+    // translation it would come back rounded.
+    const auto length = [&](const ShownText& text, const ShownText& shown, double translation, double& value) {
+        if (text.text != shown.text)
+            value = sheet_.ParseLength(text) - translation;
+    };
+    const auto angle = [](const std::string& text, const std::string& shown, double& value) {
+        if (text != shown)
+            value = ReadNumber(text);
+    };
+    length(texts.minX, shownTexts_.minX, tx, minX);
+    length(texts.maxX, shownTexts_.maxX, tx, maxX);
+    length(texts.minY, shownTexts_.minY, ty, minY);
+    length(texts.maxY, shownTexts_.maxY, ty, maxY);
+    length(texts.minZ, shownTexts_.minZ, tz, minZ);
+    length(texts.maxZ, shownTexts_.maxZ, tz, maxZ);
+    angle(texts.minA, shownTexts_.minA, minAngle);
+    angle(texts.maxA, shownTexts_.maxA, maxAngle);
 }
 
 void PartSegmentState::DisplayTranslatedToggled()
@@ -1401,7 +1432,7 @@ PartTranslateState::Controls PartTranslateState::UpdateControls()
     const PartSegmentState& s = sheet_.Segment();
     double lowestX = DBL_MAX, lowestY = DBL_MAX;
     sheet_.GetPart().GetOperationsGridStart(&lowestX, &lowestY);
-    auto result = [&](int m, double lo, double hi, double lowest, std::string& text) {
+    auto result = [&](int m, double lo, double hi, double lowest, ShownText& text) {
         switch (m) {
         case 0: text = sheet_.Length(0.0); break;
         case 1: text = sheet_.Length(-lo); break;

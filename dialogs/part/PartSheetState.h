@@ -126,6 +126,11 @@ public:
     const BoundingBox& PreviewBox() const { return preview_; }
     double PreviewRadius() const { return previewRadius_; }
     PlacementValues PagePlacement() const;
+    // The scale (without mirror) and the rotation of an axis the texts stand
+    // for: a text as the page first showed it stands for the value it was
+    // shown for, not for its rounded digits.
+    double Scale(int axis) const;
+    double Rotation(int axis) const;
 
     void UpdatePreviewBox();
     // "Uniform": Y and Z follow X.
@@ -159,6 +164,9 @@ private:
     std::string lastScale_[3];
     int lastMirror_[3] = {0, 0, 0};
     std::string lastRotation_[3];
+    // The texts first shown and the values they were shown for.
+    std::string shownScale_[3], shownRotation_[3];
+    double shownScaleValue_[3] = {1.0, 1.0, 1.0}, shownRotationValue_[3] = {0.0, 0.0, 0.0};
 };
 
 // The support bridges.
@@ -203,7 +211,8 @@ public:
     double minX = 0, maxX = 0, minY = 0, maxY = 0, minZ = 0, maxZ = 0, minAngle = 0, maxAngle = 360;
     int displayTranslated = 0;
     struct Texts {
-        std::string minX, maxX, minY, maxY, minZ, maxZ, minA, maxA;
+        ShownText minX, maxX, minY, maxY, minZ, maxZ;
+        std::string minA, maxA;
     } texts;
 
     // The part's segment method of a method index, and back.
@@ -249,6 +258,8 @@ private:
 
     PartSheetState& sheet_;
     int shownTranslated_ = 0;
+    // The texts as ValuesToTexts last made them.
+    Texts shownTexts_;
 };
 
 // The level of the ambient area.
@@ -258,7 +269,7 @@ public:
 
     // 0 bottom of segment, 1 top, 2 custom.
     int method = 0;
-    std::string level;
+    ShownText level;
 
     // The level of the method from the segment page's values.
     void RefreshLevel();
@@ -274,7 +285,7 @@ class PartTranslateState {
 public:
     explicit PartTranslateState(PartSheetState& sheet);
 
-    std::string x, y, z, d;
+    ShownText x, y, z, d;
     // Rows 0 to 4 of the three groups, and 5 for X: distance to the part.
     int xRow = 0, yRow = 0, zRow = 0;
     int savedXRow = 0;
@@ -318,8 +329,9 @@ public:
     bool EditingDefaults() const { return editingDefaults_; }
     const DisplayUnits& Units() const { return units_; }
     // Without a minus sign for zero.
-    std::string Length(double mm) const { return units_.Length(mm == 0.0 ? 0.0 : mm); }
-    double ParseLength(const std::string& text) const;
+    ShownText Length(double mm) const { return units_.Length(mm == 0.0 ? 0.0 : mm); }
+    // The length of a field, 0 for a text that is no finite number.
+    double ParseLength(const ShownText& field) const;
     bool GeometryLoaded() const;
 
     PartGeneralState& General() { return *general_; }

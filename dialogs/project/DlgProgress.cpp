@@ -98,8 +98,6 @@ bool CDlgProgress::SetProgress(int percent)
 {
     if (wxIsMainThread())
         Pump();
-    else
-        state_.HoldWhilePaused();
     const ProgressState::Report report = state_.ReportProgress(percent);
     if (report == ProgressState::Report::kCancelled || report == ProgressState::Report::kFinished)
         OnWindowThread([this] {

@@ -421,20 +421,24 @@ bool NCOutputPageModel::Apply(Preferences& preferences, const GeneralPageModel& 
 void WizardPageModel::Fill(const Preferences& preferences)
 {
     method = preferences.GetWizardBlockSizeMethod() == 1 ? 1 : 0;
-    const double factor = preferences.GetUnitFactor();
+    factor_ = preferences.GetUnitFactor();
     const int decimals = preferences.GetDecimals();
-    fixedX = FormatFixed(preferences.GetWizardFixedSizeX() * factor, decimals);
-    fixedY = FormatFixed(preferences.GetWizardFixedSizeY() * factor, decimals);
-    floatingX = FormatFixed(preferences.GetWizardFloatingSizeX() * factor, decimals);
-    floatingY = FormatFixed(preferences.GetWizardFloatingSizeY() * factor, decimals);
+    const double sizes[4] = {preferences.GetWizardFixedSizeX(), preferences.GetWizardFixedSizeY(),
+                             preferences.GetWizardFloatingSizeX(), preferences.GetWizardFloatingSizeY()};
+    std::string* texts[4] = {&fixedX, &fixedY, &floatingX, &floatingY};
+    for (int i = 0; i < 4; ++i) {
+        filled_[i] = sizes[i];
+        shown_[i] = *texts[i] = FormatFixed(sizes[i] * factor_, decimals);
+    }
 }
 
 void WizardPageModel::Apply(Preferences& preferences) const
 {
-    const double factor = preferences.GetUnitFactor();
-    preferences.SetWizardSizes(static_cast<std::uint32_t>(method), FiniteNumber(fixedX) / factor,
-                               FiniteNumber(fixedY) / factor, FiniteNumber(floatingX) / factor,
-                               FiniteNumber(floatingY) / factor);
+    const std::string* texts[4] = {&fixedX, &fixedY, &floatingX, &floatingY};
+    double sizes[4];
+    for (int i = 0; i < 4; ++i)
+        sizes[i] = *texts[i] == shown_[i] ? filled_[i] : FiniteNumber(*texts[i]) / factor_;
+    preferences.SetWizardSizes(static_cast<std::uint32_t>(method), sizes[0], sizes[1], sizes[2], sizes[3]);
 }
 
 } // namespace kx

@@ -178,8 +178,16 @@ public:
     std::string fixedX, fixedY, floatingX, floatingY;
 
     // The texts read in the "C" locale (no number, infinite or not-a-number
-    // is 0), back in millimetres.
+    // is 0), back in millimetres in the unit they were filled in, even when
+    // the unit changed since; a text left as filled gives its size back as
+    // it was.
     void Apply(Preferences& preferences) const;
+
+private:
+    double factor_ = 1.0;
+    // The sizes filled, in mm, in the order of the texts, and their texts.
+    double filled_[4] = {0.0, 0.0, 0.0, 0.0};
+    std::string shown_[4];
 };
 
 // The number a text starts with in the "C" locale; 0 when there is none or

@@ -10,14 +10,16 @@ class wxWindowDisabler;
 
 namespace kx {
 
-// The window of a running script: its Stop button (Escape alike) ends the
-// script. It comes up once a script has run for half a second and goes when
-// the script returns; meanwhile every other window is disabled, so that Stop
-// is the only input taken (no menu command, no second script) while the
-// program keeps repainting. One lives as long as the kernel's window side.
+// The window of a running script: its Stop button ends the script, as
+// Escape does from the script's first moment on, in whichever window of the
+// program has the keyboard. It comes up once a script has run for half a
+// second and goes when the script returns; meanwhile every other window is
+// disabled, so that Stop is the only input taken (no menu command, no second
+// script) while the program keeps repainting. One lives as long as the
+// kernel's window side.
 class CScriptStopWindow {
 public:
-    static constexpr const char* kTitle = "Running Script";
+    static constexpr const char* kTemplateName = "IDD_SCRIPT_STOP";
 
     CScriptStopWindow();
     ~CScriptStopWindow();

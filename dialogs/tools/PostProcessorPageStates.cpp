@@ -100,12 +100,12 @@ bool GeneralPageState::Apply(PostProcessor& post, std::string& callerFileName) c
     if (renamed && post.HasReferences())
         ShowMessage(LoadStr(kStrRenamedReferenced), LoadStr(kStrWarning), kMsgOk | kMsgIconInformation);
     post.SetName(name);
-    if (renamed)
-        Library_PostProcessor::TellRenamed(&post);
     post.SetGeneral(limitSize, maximumSizeKB, extension, newLines[0], newLines[1], newLines[2], newLines[3],
                     DecimalCharacter());
     post.SetLineNumbering(lineNumbers, lineToStartAt, lineStartCommand, lineEndCommand, lineStartValue,
                           lineIncrement);
+    if (renamed)
+        Library_PostProcessor::TellRenamed(&post);
     return true;
 }
 

@@ -1186,9 +1186,16 @@ int main(int argc, char** argv)
                         std::fprintf(stderr, "%s differs from its drawing (by %d)\n", file.c_str(), off);
                         ++failures;
                     }
-                } else if (cairo_surface_write_to_png(surface, file.c_str()) != CAIRO_STATUS_SUCCESS) {
-                    std::fprintf(stderr, "cannot write %s\n", file.c_str());
-                    ++failures;
+                } else {
+                    // Beside it first, so that a failed write leaves the
+                    // committed picture whole.
+                    const std::string written = file + ".new";
+                    if (cairo_surface_write_to_png(surface, written.c_str()) != CAIRO_STATUS_SUCCESS ||
+                        std::rename(written.c_str(), file.c_str()) != 0) {
+                        std::fprintf(stderr, "cannot write %s\n", file.c_str());
+                        std::remove(written.c_str());
+                        ++failures;
+                    }
                 }
                 cairo_surface_destroy(surface);
             }

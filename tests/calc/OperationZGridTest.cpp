@@ -257,6 +257,35 @@ TEST(OperationZGridFill, BoundaryCasesWriteExactlyTheCellsTheyTouch)
     }
 }
 
+// A level triangle whose two upper vertices lie an ulp apart at a cell
+// boundary, one given the cell above it by rounding (a tile's edge beside a
+// pocket whose centre is on a boundary, in grid coordinates at 3/31 mm):
+// the crossing of its almost level edge stays on the edge. It once landed
+// 18 cells away and raised a pocket's floor to the top, on one thread only.
+TEST(OperationZGridFill, AnEdgeAlmostOnABoundaryWritesOnlyBesideItself)
+{
+    TriangleList source;
+    source.Add({8.8905143382222427, 7.4693519111199578, 5.0}, {10.596774193548386, 7.5967741935483852, 5.0},
+               {8.8967741935483851, 7.5967741935483861, 5.0});
+    // Low triangles far apart, so the serial fill's window spans the grid.
+    source.Add({0.1, 0.1, 0.0}, {0.3, 0.1, 0.0}, {0.1, 0.3, 0.0});
+    source.Add({11.0, 8.0, 0.0}, {11.2, 8.0, 0.0}, {11.0, 8.2, 0.0});
+    const double cell = 3.0 / 31.0;
+    const ZGridLayout layout = PlainLayout(120, 90, cell);
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        const auto grid = FillGrid(source, layout, threads);
+        for (int i = 0; i < 120; ++i)
+            for (int j = 0; j < 90; ++j) {
+                const double x = i * cell, y = j * cell;
+                const bool beside = x > 8.89 - cell && x < 10.6 + cell && y > 7.46 - cell && y < 7.6 + cell;
+                if (!beside)
+                    EXPECT_LT(grid->Get(i, j), 5.0) << "cell " << i << "," << j;
+            }
+        ExpectConservativeMaximum(*grid, source.triangles, 120, 90, cell);
+    }
+}
+
 TEST(OperationZGridFill, ClipWindowAndFinalPassLimits)
 {
     // One large triangle over the whole grid at z = 20 - x, with a window
@@ -606,3 +635,4 @@ TEST_F(MemoryQuestion, TickedBoxKeepsTheRestOfTheCommandFromBeingAsked)
 
 } // namespace
 } // namespace kx
+

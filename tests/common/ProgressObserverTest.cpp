@@ -1,7 +1,13 @@
 #include "common/ProgressObserver.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
+
+#include "common/ProgressState.h"
 
 namespace kx {
 namespace {
@@ -9,7 +15,11 @@ namespace {
 // Records every call, standing in for the progress dialog.
 class RecordingObserver : public IProgressObserver {
 public:
-    explicit RecordingObserver(std::vector<std::string>& log) : log_(log) { log_.push_back("created"); }
+    // paused: what IsPaused answers, none for false.
+    explicit RecordingObserver(std::vector<std::string>& log, const bool* paused = nullptr) : log_(log), paused_(paused)
+    {
+        log_.push_back("created");
+    }
     ~RecordingObserver() override { log_.push_back("destroyed"); }
     void Begin(int kind, bool pausable) override
     {
@@ -37,7 +47,7 @@ public:
     bool IsPaused() override
     {
         log_.push_back("paused?");
-        return true;
+        return paused_ && *paused_;
     }
     int PollCancel() override
     {
@@ -47,7 +57,75 @@ public:
 
 private:
     std::vector<std::string>& log_;
+    const bool* paused_;
 };
+
+// Stands in for the progress window with the state it would show.
+class WindowState : public IProgressObserver {
+public:
+    explicit WindowState(ProgressState& state) : state_(state) {}
+    void Begin(int, bool pausable) override { state_.BeginWork(pausable); }
+    void End() override { state_.EndWork(); }
+    void SetOperationMessage(int, Operation_Base*) override {}
+    void SetMessage(int, std::string_view, std::string_view) override {}
+    void SetMessageTexts(std::string_view, std::string_view) override {}
+    void ShowMessage(int) override {}
+    bool SetProgress(int percent) override
+    {
+        return state_.ReportProgress(percent) != ProgressState::Report::kCancelled;
+    }
+    bool IsPaused() override { return state_.IsPaused(); }
+    int PollCancel() override { return state_.PollCancel() ? 1 : 0; }
+
+private:
+    ProgressState& state_;
+};
+
+// Work on a worker thread that offered Pause holds at its report while the
+// user holds it, and goes on at Resume or stops at a cancel: the user's, or
+// the program's own, which waits for the work to end (closing the program
+// while a calculation stood paused waited for ever). Work that did not
+// offer Pause never holds.
+TEST(ProgressObservers, PausedWorkHoldsAtItsReportUntilResumeOrACancel)
+{
+    enum class Then { kResume, kCancel, kProgramCancel, kNothing };
+    const struct {
+        const char* name;
+        bool offered;
+        Then then;
+        bool goesOn;
+    } cases[] = {
+        {"resumed", true, Then::kResume, true},
+        {"cancelled by the user", true, Then::kCancel, false},
+        {"cancelled by the program", true, Then::kProgramCancel, false},
+        {"without Pause", false, Then::kNothing, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgressState state;
+        ProgressObserver observer([&] { return std::make_unique<WindowState>(state); });
+        observer.Begin(kProgressToolpath, c.offered);
+        state.Pause();
+        std::atomic<bool> reported{false};
+        bool goesOn = !c.goesOn;
+        std::thread worker([&] {
+            goesOn = observer.SetProgress(10);
+            reported = true;
+        });
+        if (c.offered) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_FALSE(reported.load()) << "paused work went on";
+        }
+        if (c.then == Then::kResume)
+            state.Pause();
+        else if (c.then == Then::kCancel)
+            state.Cancel(true);
+        else if (c.then == Then::kProgramCancel)
+            observer.SetCancelRequested(true);
+        worker.join();
+        EXPECT_EQ(goesOn, c.goesOn);
+    }
+}
 
 TEST(ProgressObservers, TheSilentObserverNeverStopsWork)
 {
@@ -65,9 +143,10 @@ TEST(ProgressObservers, TheForwardingObserverPassesEveryCallOn)
 {
     std::vector<std::string> log;
     int made = 0;
+    bool paused = false;
     ProgressObserver observer([&] {
         ++made;
-        return std::make_unique<RecordingObserver>(log);
+        return std::make_unique<RecordingObserver>(log, &paused);
     });
     observer.Begin(kProgressLoadGeometry, false);
     observer.SetMessage(kMessageReadGeometry, "a.stl", "");
@@ -76,12 +155,14 @@ TEST(ProgressObservers, TheForwardingObserverPassesEveryCallOn)
     observer.SetOperationMessage(kMessageZValues, nullptr);
     EXPECT_TRUE(observer.SetProgress(10));
     EXPECT_FALSE(observer.SetProgress(60)); // the user's cancel comes back
+    paused = true;
     EXPECT_TRUE(observer.IsPaused());
     EXPECT_EQ(observer.PollCancel(), 1);
     observer.End();
+    // Each report asks first whether the user holds the work.
     EXPECT_EQ(log, (std::vector<std::string>{"created", "begin 5", "message 5 a.stl|", "texts op|part", "show 4",
-                                             "operation message 0", "progress 10", "progress 60", "paused?", "poll",
-                                             "end"}));
+                                             "operation message 0", "paused?", "progress 10", "paused?",
+                                             "progress 60", "paused?", "poll", "end"}));
     EXPECT_EQ(made, 1);
 }
 

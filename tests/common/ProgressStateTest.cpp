@@ -278,43 +278,5 @@ TEST(ProgressState, AWorkerIsPausedAndCancelledFromTheWindowThread)
     EXPECT_FALSE(s.Visible());
 }
 
-// Work that offered Pause holds at its report while paused, and goes on at
-// Resume or stops at Cancel; work without Pause never holds.
-TEST(ProgressState, AWorkerHoldsAtItsReportWhilePaused)
-{
-    enum class Then { kResume, kCancel, kNothing };
-    const struct {
-        bool offered;
-        Then then;
-        ProgressState::Report report;
-    } cases[] = {
-        {true, Then::kResume, ProgressState::Report::kRose},
-        {true, Then::kCancel, ProgressState::Report::kCancelled},
-        {false, Then::kNothing, ProgressState::Report::kRose},
-    };
-    for (const auto& c : cases) {
-        ProgressState s;
-        s.BeginWork(c.offered);
-        s.Pause();
-        std::atomic<bool> reported{false};
-        ProgressState::Report report = ProgressState::Report::kSame;
-        std::thread worker([&] {
-            s.HoldWhilePaused();
-            report = s.ReportProgress(10);
-            reported = true;
-        });
-        if (c.offered) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            EXPECT_FALSE(reported.load()) << "paused work went on";
-        }
-        if (c.then == Then::kResume)
-            s.Pause();
-        else if (c.then == Then::kCancel)
-            s.Cancel(true);
-        worker.join();
-        EXPECT_EQ(report, c.report) << c.offered;
-    }
-}
-
 } // namespace
 } // namespace kx

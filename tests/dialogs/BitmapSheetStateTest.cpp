@@ -26,6 +26,8 @@
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
 #include "support/TestPictures.h"
+#include "InchRoundTrip.h"
+#include "OperationSheetUnits.h"
 
 namespace {
 
@@ -493,6 +495,42 @@ TEST_F(BitmapSheetStates, DefaultOperationHasNoPictureToSize)
     own->General().Apply();
     ASSERT_EQ(Shown(), before + 1);
     EXPECT_EQ(ui.shown().back().text, LoadStr(493));
+}
+
+// In inch the picture's size, its placement and its Z levels show inch, and
+// one left as it was shown is written back bit for bit (the pages the bitmap
+// sheets share with the 3D sheet: OperationSheetStateTest).
+TEST_F(BitmapSheetStates, InchShowsEveryLengthAndAnUntouchedOneWritesBackAsItWas)
+{
+    LoadPicture();
+    bitmap->SetBitmapDimensionsType(BitmapXYState::kCustom);
+    bitmap->SetKeepAspectRatio(false);
+    bitmap->SetBitmapSize(33.3333333, 16.6666667);
+    bitmap->SetTranslation(1.1111111, -2.2222222);
+    bitmap->SetZLevels(0.3333333, -4.4444444);
+    BitmapSheetState sheet(*bitmap, &project, false, kxtest::Inch());
+    BitmapXYState& xy = sheet.XY();
+    xy.UpdateBitmapSize();
+    const std::vector<kxtest::Control> controls = {
+        {"size X", xy.sizeX, bitmap->GetXBitmapSize(), kxtest::kInch, [&] { return bitmap->GetXBitmapSize(); }},
+        {"size Y", xy.sizeY, bitmap->GetYBitmapSize(), kxtest::kInch, [&] { return bitmap->GetYBitmapSize(); }},
+        {"translation X", xy.translateX, bitmap->GetXTranslation(), kxtest::kInch,
+         [&] { return bitmap->GetXTranslation(); }},
+        {"translation Y", xy.translateY, bitmap->GetYTranslation(), kxtest::kInch,
+         [&] { return bitmap->GetYTranslation(); }},
+        {"white level", sheet.Z().white, bitmap->GetZLevelWhite(), kxtest::kInch,
+         [&] { return bitmap->GetZLevelWhite(); }},
+        {"black level", sheet.Z().black, bitmap->GetZLevelBlack(), kxtest::kInch,
+         [&] { return bitmap->GetZLevelBlack(); }},
+    };
+    ASSERT_TRUE(xy.Apply());
+    sheet.Z().Apply();
+    kxtest::ExpectShownAndUntouched(controls);
+    // A typed size is read in inch.
+    xy.sizeX = "2";
+    xy.SizeTyped(true);
+    ASSERT_TRUE(xy.Apply());
+    EXPECT_DOUBLE_EQ(bitmap->GetXBitmapSize(), 50.8);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "support/TempDir.h"
 #include "support/TestMeshes.h"
 #include "support/TestOutlines.h"
+#include "InchRoundTrip.h"
 
 namespace {
 
@@ -464,6 +465,48 @@ TEST_F(Operation2DStates, ZSettingsPrecisionList)
     EXPECT_EQ(text, "0.05906");
 }
 
+// A precision typed or chosen while the projection uses it: from above 0 up
+// to the cutter's diameter (6 mm), else the message and the old precision.
+TEST_F(Operation2DStates, AListValueOutsideZeroToTheDiameterIsRefusedWhileTheProjectionUsesIt)
+{
+    struct Case {
+        const char* name;
+        bool inch;
+        bool relative;
+        int index;
+        const char* typed;
+        bool taken;
+        double precision; // mm, after
+    };
+    const Case cases[] = {
+        {"the diameter typed", false, true, -1, "6", true, 6.0},
+        {"an entry", false, true, 2, "", true, 1.2},
+        {"finer than the list", false, true, -1, "0.0005", true, 0.0005},
+        {"just above the diameter", false, true, -1, "6.001", false, 2.0},
+        {"zero", false, true, -1, "0", false, 2.0},
+        {"negative", false, true, -1, "-1", false, 2.0},
+        {"no number", false, true, -1, "fine", false, 2.0},
+        {"in inch, the diameter", true, true, -1, "0.23622", true, 0.23622 * 25.4},
+        {"in inch, above it", true, true, -1, "0.3", false, 2.0},
+        {"not projected: kept as it is", false, false, -1, "50", true, 50.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        operation->SetProjectionPrecision(2.0);
+        auto sheet = c.inch ? Sheet(Inch()) : Sheet();
+        sheet->Z().relativeToPart = c.relative;
+        const std::size_t before = ui.shown().size();
+        EXPECT_EQ(sheet->Z().TakeListValue(c.index, c.typed), c.taken);
+        EXPECT_NEAR(sheet->Z().precision, c.precision, 1e-9);
+        ASSERT_EQ(ui.shown().size(), before + (c.taken ? 0 : 1));
+        if (!c.taken) {
+            const std::string diameter = c.inch ? "0.23622" : "6.000";
+            EXPECT_EQ(ui.shown().back().text, FormatText(LoadStr(30961), {diameter}));
+            EXPECT_EQ(ui.shown().back().caption, LoadStr(280));
+        }
+    }
+}
+
 TEST_F(Operation2DStates, ProjectionOnlyOntoA3DFirstOperationOfAProjectWithGeometry)
 {
     operation->SetRelativeToPart(true);
@@ -702,6 +745,73 @@ TEST_F(Operation2DStates, AlignReferenceBoxes)
         EXPECT_DOUBLE_EQ(box.maxY, c.expected.maxY);
     }
     EXPECT_EQ(other->GetContourBox().minX, 100.0) << "the contour box is where the operation placed it";
+}
+
+// In inch every length and the feed of the pages shows inch, and one left as
+// it was shown is written back bit for bit: the projection precision too,
+// whether a list entry shows it or its own text, and the scale and rotation.
+TEST_F(Operation2DStates, InchShowsEveryLengthAndFeedAndAnUntouchedOneWritesBackAsItWas)
+{
+    Load(*operation, rectangle);
+    operation->SetFeedrateAndSpindlespeed(12.3456789, 10000);
+    operation->SetZLevelPenDown(-1.2345678);
+    operation->SetTranslate(3.3333333, -7.7777777);
+    operation->SetScale(1.234567891, 1.234567891);
+    operation->SetZRotation(12.3456789);
+    operation->SetFreeMovementHeight(5.5555555);
+    operation->SetUseRoughingLayers(true);
+    operation->SetRoughingLayer(1, 0.9876543);
+    for (const double precision : {1.2000001, 0.7123456}) {
+        SCOPED_TRACE(precision);
+        operation->SetProjectionPrecision(precision);
+        auto sheet = Sheet(Inch());
+        Operation2DGeneralState& general = sheet->General();
+        const FeedUnit feed = FeedUnitOf(&post, true);
+        std::string precisionShown;
+        const int entry = sheet->Z().SelectPrecisionValue(precisionShown);
+        EXPECT_EQ(entry >= 0, precision == 1.2000001) << "d/5 of the 6 mm cutter is listed";
+        const std::vector<kxtest::Control> controls = {
+            {"feed rate", general.feedrate, operation->GetFeedrate(), feed.factor, [&] { return operation->GetFeedrate(); }},
+            {"pen-down level", general.level, operation->GetZLevelPenDown(), kxtest::kInch,
+             [&] { return operation->GetZLevelPenDown(); }},
+            {"translate X", sheet->XY().translateX, operation->GetTranslateX(), kxtest::kInch,
+             [&] { return operation->GetTranslateX(); }},
+            {"translate Y", sheet->XY().translateY, operation->GetTranslateY(), kxtest::kInch,
+             [&] { return operation->GetTranslateY(); }},
+            {"free movement height", sheet->Z().freeHeight, operation->GetFreeMovementHeight(), kxtest::kInch,
+             [&] { return operation->GetFreeMovementHeight(); }},
+            {"projection precision", precisionShown, precision, kxtest::kInch,
+             [&] { return operation->GetProjectionPrecision(); }},
+            {"roughing layer", sheet->Roughing().layer, operation->GetRoughingLayer(), kxtest::kInch,
+             [&] { return operation->GetRoughingLayer(); }},
+            // No lengths, but rounded in their texts too.
+            {"scale X", sheet->XY().scaleX, operation->GetScaleX(), 1.0, [&] { return operation->GetScaleX(); }},
+            {"scale Y", sheet->XY().scaleY, operation->GetScaleY(), 1.0, [&] { return operation->GetScaleY(); }},
+            {"rotation", sheet->XY().rotation, operation->GetZRotation(), 1.0,
+             [&] { return operation->GetZRotation(); }},
+        };
+        // The page reads its precision back as it reads the list.
+        const auto entries = sheet->Z().PrecisionEntries();
+        int found = -1;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].text == precisionShown)
+                found = static_cast<int>(i);
+        sheet->Z().precision = sheet->Z().ListValue(found, precisionShown);
+        general.Apply();
+        ASSERT_TRUE(sheet->ApplyXY());
+        sheet->Roughing().Apply();
+        kxtest::ExpectShownAndUntouched(controls);
+    }
+    // Typed values are read in inch, the feed in inch per the time unit.
+    auto sheet = Sheet(Inch());
+    sheet->General().level = "-0.1";
+    sheet->General().feedrate = "2";
+    sheet->XY().translateX = "1";
+    sheet->General().Apply();
+    ASSERT_TRUE(sheet->ApplyXY());
+    EXPECT_DOUBLE_EQ(operation->GetZLevelPenDown(), -2.54);
+    EXPECT_DOUBLE_EQ(operation->GetTranslateX(), 25.4);
+    EXPECT_NEAR(operation->GetFeedrate(), 2 / FeedUnitOf(&post, true).factor, 1e-9);
 }
 
 } // namespace

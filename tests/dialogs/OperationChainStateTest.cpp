@@ -11,6 +11,8 @@
 #include "model/Part.h"
 #include "model/PostProcessor.h"
 #include "support/ScriptedUserInterface.h"
+#include "InchRoundTrip.h"
+#include "OperationSheetUnits.h"
 
 namespace {
 
@@ -208,6 +210,44 @@ TEST_F(OperationChain, AnotherMachineIsRefusedAndCancelRestores)
     second->SetMachine(&machine);
     state.ChoosePart(2);
     EXPECT_TRUE(state.CheckSameMachine());
+}
+
+// In inch the moves of both steps show inch (the A move degrees), and a move
+// left as it was shown is written back bit for bit.
+TEST_F(OperationChain, InchShowsTheMovesAndAnUntouchedOneWritesBackAsItWas)
+{
+    machine.SetRotationAxis(true, 50.0);
+    OperationChainLink link = *a->GetNCSteps();
+    OperationStep& pre = *link.GetPreStep();
+    pre.Flags = OperationStep::kZMovement | OperationStep::kYMovement | OperationStep::kXMovement | OperationStep::kAngle;
+    pre.ZMovement = 12.3456789, pre.YMovement = -0.0000001, pre.XMovement = 99.9999999, pre.Angle = 12.3456789;
+    OperationStep& post = *link.GetPostStep();
+    post.Flags = OperationStep::kZMovement;
+    post.ZMovement = 25.4000001;
+    OperationChainState state(*a, link, false, kxtest::Inch());
+    Steps preShown, postShown;
+    state.Load(preShown, postShown);
+    const auto step = [&](bool first, double OperationStep::*move) {
+        return [&state, first, move] {
+            OperationChainLink result = state.GetResult();
+            return (first ? *result.GetPreStep() : *result.GetPostStep()).*move;
+        };
+    };
+    // Moves in the order Z, Y, X, A.
+    const std::vector<kxtest::Control> controls = {
+        {"start Z", preShown.move[0], pre.ZMovement, kxtest::kInch, step(true, &OperationStep::ZMovement)},
+        {"start Y", preShown.move[1], pre.YMovement, kxtest::kInch, step(true, &OperationStep::YMovement)},
+        {"start X", preShown.move[2], pre.XMovement, kxtest::kInch, step(true, &OperationStep::XMovement)},
+        {"start A", preShown.move[3], pre.Angle, 1.0, step(true, &OperationStep::Angle)},
+        {"end Z", postShown.move[0], post.ZMovement, kxtest::kInch, step(false, &OperationStep::ZMovement)},
+    };
+    state.Save(preShown, postShown);
+    kxtest::ExpectShownAndUntouched(controls);
+    EXPECT_EQ(state.GetResult().GetPreStep()->Flags, pre.Flags);
+    // A move typed is read in inch.
+    postShown.move[0] = "1";
+    state.Save(preShown, postShown);
+    EXPECT_DOUBLE_EQ(state.GetResult().GetPostStep()->ZMovement, 25.4);
 }
 
 } // namespace

@@ -322,7 +322,7 @@ TEST_F(OperationSheetPages, FreeformedSegmentLeavesOnlyNoExtra)
     borders.ResetToNoExtra();
     EXPECT_FALSE(borders.EnableRules().choiceEnabled);
     EXPECT_EQ(borders.method, OperationBordersState::kNoExtra);
-    for (const std::string* text : {&borders.xLeft, &borders.xRight, &borders.yFront, &borders.yBack})
+    for (const ShownText* text : {&borders.xLeft, &borders.xRight, &borders.yFront, &borders.yBack})
         EXPECT_EQ(*text, "0.00");
     FifthAxisPart();
     auto fifth = Sheet();

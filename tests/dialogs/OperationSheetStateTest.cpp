@@ -418,7 +418,10 @@ TEST_F(OperationSheetStates, PanelChecksWarnAndApplyAllTheSame)
         operation->SetStrategy(StrategyPanelState(c.panel, Sheet()->Strategy()).StrategyType());
         auto sheet = Sheet();
         StrategyPanelState& panel = sheet->Strategy().Panel(c.panel);
-        (c.panel == kPanelWaterline ? panel.waterlineDistance : panel.angle) = c.value;
+        if (c.panel == kPanelWaterline)
+            panel.waterlineDistance = c.value;
+        else
+            panel.angle = c.value;
         const std::size_t before = ui.shown().size();
         EXPECT_EQ(sheet->Strategy().Validate(), c.message == nullptr);
         if (c.message) {
@@ -627,8 +630,9 @@ TEST_F(OperationSheetStates, InchShowsEveryLengthAndFeedAndAnUntouchedOneWritesB
         {"roughing layer", sheet.Roughing().layer, operation->GetRoughingLayer(), kxtest::kInch,
          [&] { return operation->GetRoughingLayer(); }},
     };
-    general.stepsize = general.ListValue(-1, stepsizeShown);
-    general.distance = general.ListValue(-1, distanceShown);
+    // As the page reads its lists: the value each showed is the current one.
+    general.stepsize = general.ListValue(-1, stepsizeShown, general.stepsize);
+    general.distance = general.ListValue(-1, distanceShown, general.distance);
     general.Apply(1);
     sheet.Roughing().Apply();
     ASSERT_TRUE(sheet.Movement().Apply());
@@ -637,6 +641,40 @@ TEST_F(OperationSheetStates, InchShowsEveryLengthAndFeedAndAnUntouchedOneWritesB
     general.feedrate = "2";
     general.Apply(1);
     EXPECT_NEAR(operation->GetFeedrate(), 2 / feed.factor, 1e-9);
+}
+
+// The skin and the layer differ below the decimals shown, so both fields
+// show one text: each writes back its own value, and that text typed into
+// the free movement height is read as typed, not as either of theirs.
+TEST_F(OperationSheetStates, FieldsShowingOneTextEachWriteBackTheirOwnValue)
+{
+    struct Case {
+        const char* name;
+        DisplayUnits units;
+        double skin, layer;
+    };
+    const Case cases[] = {
+        {"mm", DisplayUnits(), 1.004, 1.001},
+        {"inch", Inch(), 0.3333333, 0.3333339},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        operation->SetRoughingSkin(c.skin);
+        operation->SetRoughingLayer(1, c.layer);
+        operation->SetFreeMovementHeight(10.0);
+        OperationSheetState sheet(*operation, &project, false, c.units);
+        OperationRoughingState& roughing = sheet.Roughing();
+        ASSERT_EQ(roughing.skin, roughing.layer.text);
+        const std::vector<kxtest::Control> controls = {
+            {"roughing skin", roughing.skin, c.skin, c.units.factor, [&] { return operation->GetRoughingSkin(); }},
+            {"roughing layer", roughing.layer, c.layer, c.units.factor, [&] { return operation->GetRoughingLayer(); }},
+        };
+        sheet.Movement().freeHeight = roughing.skin.text;
+        roughing.Apply();
+        ASSERT_TRUE(sheet.Movement().Apply());
+        kxtest::ExpectShownAndUntouched(controls);
+        EXPECT_EQ(operation->GetFreeMovementHeight(), ParseDouble(roughing.skin.text) / c.units.factor);
+    }
 }
 
 } // namespace

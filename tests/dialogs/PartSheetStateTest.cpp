@@ -538,6 +538,21 @@ TEST_F(PartSheet, LeavingTheSegmentPageShowsUntranslatedValues)
     EXPECT_DOUBLE_EQ(ReadNumber(s.texts.minX), minX);
 }
 
+// A part kept with its segment shown translated opens its sheet with the
+// segment moved by its custom translation (it crashed: the segment looked
+// for a translation not made yet).
+TEST_F(PartSheet, APartShowingTranslatedSegmentValuesOpensItsSheet)
+{
+    part->SetTranslation(4, 4, 4, 100.0, 0.0, -5.0, 0.0);
+    part->SetDisplayRelativeSegmentValues(true);
+    const SegmentBox segment = part->GetSegment();
+    auto sheet = Sheet();
+    const PartSegmentState& s = sheet->Segment();
+    EXPECT_EQ(s.displayTranslated, 1);
+    EXPECT_DOUBLE_EQ(ReadNumber(s.texts.minX), segment.minX + 100);
+    EXPECT_DOUBLE_EQ(ReadNumber(s.texts.maxZ), segment.maxZ - 5);
+}
+
 TEST_F(PartSheet, WholeGeometryWithTheRotationAxis)
 {
     auto sheet = Sheet();

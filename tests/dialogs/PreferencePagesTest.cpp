@@ -435,6 +435,33 @@ TEST_F(PreferencePages, WizardSizesAreShownAndReadInTheDisplayUnit)
     EXPECT_EQ(wizard.floatingX, "50.80");
 }
 
+// Sizes left as shown go back to the bit, in either unit; and texts shown
+// in mm stay mm when the General page switches to inch before OK (they were
+// read as inch: 120 mm became 3048 mm).
+TEST_F(PreferencePages, WizardSizesLeftAsShownStayAndKeepTheUnitTheyWereShownIn)
+{
+    const double sizes[4] = {120.0000001, 79.9999999, 25.4000004, 10.0000001};
+    for (const bool inch : {false, true}) {
+        SCOPED_TRACE(inch);
+        prefs.SetUnit(inch);
+        prefs.SetWizardSizes(1, sizes[0], sizes[1], sizes[2], sizes[3]);
+        WizardPageModel wizard;
+        wizard.Fill(prefs);
+        wizard.Apply(prefs);
+        EXPECT_EQ(prefs.GetWizardFixedSizeX(), sizes[0]);
+        EXPECT_EQ(prefs.GetWizardFixedSizeY(), sizes[1]);
+        EXPECT_EQ(prefs.GetWizardFloatingSizeX(), sizes[2]);
+        EXPECT_EQ(prefs.GetWizardFloatingSizeY(), sizes[3]);
+        // The unit switched after the page was filled: typed texts are read
+        // in the unit they were typed in.
+        prefs.SetUnit(!inch);
+        wizard.fixedX = inch ? "5" : "127";
+        wizard.Apply(prefs);
+        EXPECT_DOUBLE_EQ(prefs.GetWizardFixedSizeX(), 127.0);
+        EXPECT_EQ(prefs.GetWizardFixedSizeY(), sizes[1]);
+    }
+}
+
 TEST(PreferenceNumbers, OnlyFiniteNumbersCount)
 {
     struct Case {

@@ -4,6 +4,7 @@
 
 #include "dialogs/project/StrategyCentreValues.h"
 #include "dialogs/sideview/CentreMark.h"
+#include "InchRoundTrip.h"
 
 namespace {
 
@@ -85,6 +86,33 @@ TEST(StrategyCentre, RelativeDisplayAndTheTitle)
     EXPECT_TRUE(v.Type(0, "20"));
     EXPECT_EQ(x, 10);
     EXPECT_EQ(v.Title("temp", "Roughing"), "Set Centre Of Operation 'Roughing' Of Part 'temp'");
+}
+
+// In inch the centre shows inch, also relative to the part's translation;
+// left alone it stays as it was, and a typed one is read in inch.
+TEST(StrategyCentre, InchShowsTheCentreAndAnUntouchedOneStaysAsItWas)
+{
+    for (const bool relative : {false, true}) {
+        SCOPED_TRACE(relative);
+        double x = 12.3456789, y = -0.0000001;
+        const double given[2] = {x, y};
+        const double translation[3] = {25.4, 0.0, 0.0};
+        EditorNumbers numbers;
+        numbers.unitFactor = kxtest::kInch;
+        numbers.format = "%.4f";
+        numbers.relative = relative;
+        for (int i = 0; i < 3; ++i)
+            numbers.offset[i] = translation[i] * numbers.unitFactor;
+        StrategyCentreValues v(x, y, numbers);
+        const double offset = relative ? 1.0 : 0.0;
+        EXPECT_NEAR(ParseDouble(v.Shown(0)), given[0] * kxtest::kInch + offset, 0.00005) << v.Shown(0);
+        EXPECT_NEAR(ParseDouble(v.Shown(1)), given[1] * kxtest::kInch, 0.00005) << v.Shown(1);
+        EXPECT_EQ(x, given[0]);
+        EXPECT_EQ(y, given[1]);
+        EXPECT_TRUE(v.Type(0, relative ? "2" : "1"));
+        EXPECT_DOUBLE_EQ(x, 25.4);
+        EXPECT_EQ(y, given[1]);
+    }
 }
 
 } // namespace

@@ -93,7 +93,8 @@ TEST(FileDialog, StartsInTheFolderOfTheFileName)
     EXPECT_EQ(dialog.GetDirectory(), "/tmp/programs");
     EXPECT_EQ(dialog.GetFilename(), "part.nc");
     EXPECT_TRUE(dialog.HasFlag(wxFD_SAVE));
-    EXPECT_TRUE(dialog.HasFlag(wxFD_OVERWRITE_PROMPT));
+    // The overwrite question is the program's own, not the desktop's.
+    EXPECT_FALSE(dialog.HasFlag(wxFD_OVERWRITE_PROMPT));
     EXPECT_EQ(dialog.GetWildcard(), "NC files (*.nc)|*.nc");
 }
 

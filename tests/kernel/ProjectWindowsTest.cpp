@@ -2,12 +2,16 @@
 // the kernel, the geometry-information window through the dialog interface,
 // the settings import and export, and the global model the first switch
 // builds.
+#include <memory>
+
 #include "ProjectObjectFixture.h"
 
 #include "common/Texts.h"
 #include "kernel/KxKernelApp.h"
 #include "kernel/Project.h"
 #include "kernel/ProjectHost.h"
+#include "geometry/Geometry.h"
+#include "model/KxProject.h"
 #include "model/Operation2D.h"
 #include "model/OperationBitmap.h"
 #include "model/Operation_Base.h"
@@ -23,15 +27,22 @@ using namespace kxtest;
 struct FakeInfoWindows : IGeometryInfoWindows {
     struct State {
         int refills = 0;
+        std::int64_t facets = -1; // the mesh's at the last refill
         bool expanded = false;
         bool visible[2] = {false, false};
         int x[2] = {-1, -1}, y[2] = {-1, -1};
         int page = -1;
         bool destroyed = false;
     };
-    explicit FakeInfoWindows(State& s) : state(s) {}
+    // The state outlives the test's dialogs: the project may still ask the
+    // windows where they are as it goes, after the test's end.
+    explicit FakeInfoWindows(std::shared_ptr<State> s) : keep(std::move(s)), state(*keep) {}
     ~FakeInfoWindows() override { state.destroyed = true; }
-    void Refill(const KxProject&) override { ++state.refills; }
+    void Refill(const KxProject& project) override
+    {
+        ++state.refills;
+        state.facets = project.IsGeometryLoaded() ? project.GetGeometry()->GetNumberOfFacets() : 0;
+    }
     void SetShownForm(bool expanded) override { state.expanded = expanded; }
     bool Exists() const override { return true; }
     bool IsVisible() const override { return state.visible[state.expanded]; }
@@ -51,6 +62,7 @@ struct FakeInfoWindows : IGeometryInfoWindows {
     int GetPage() const override { return state.page; }
     void SetPage(int page) override { state.page = page; }
     void FocusOwner() override {}
+    std::shared_ptr<State> keep;
     State& state;
 };
 
@@ -69,7 +81,7 @@ public:
         // New windows are hidden.
         info.page = page;
         info.visible[0] = info.visible[1] = false;
-        return std::make_unique<FakeInfoWindows>(info);
+        return std::make_unique<FakeInfoWindows>(shared);
     }
     bool EditOperationBitmap(OperationBitmap& operation, CProject*, bool, bool, bool& modified) override
     {
@@ -93,7 +105,8 @@ public:
     }
     std::vector<int> ran;
     std::vector<std::string> edited;
-    FakeInfoWindows::State info;
+    std::shared_ptr<FakeInfoWindows::State> shared = std::make_shared<FakeInfoWindows::State>();
+    FakeInfoWindows::State& info = *shared;
     int made = 0;
     bool answer = true;
 };
@@ -204,6 +217,32 @@ TEST_F(ProjectWindows, TheGeometryWindowGoesThroughTheDialogInterface)
     // At the start the window comes back only when it was left open.
     EXPECT_TRUE(CallBool(100));
     EXPECT_FALSE(CallBool(32));
+}
+
+// Whatever the program redraws or not: the window holds the geometry just
+// loaded, and a window hidden while the project changed shows it as it is.
+TEST_F(ProjectWindows, TheGeometryWindowHoldsALoadedMeshAtOnceAndComesBackUpToDate)
+{
+    Dialogs dialogs;
+    ASSERT_TRUE(CallBool(29));
+    ASSERT_TRUE(CallBool(103));
+    EXPECT_EQ(dialogs.info.facets, 0);
+    ASSERT_TRUE(CallBool(33, {Bool(false), Str(WriteStl("ramp.stl"))}));
+    EXPECT_EQ(dialogs.info.facets, 2) << "shown";
+    // Hidden while a new project is made: shown again, it holds that one.
+    ASSERT_TRUE(CallBool(103));
+    ASSERT_FALSE(CallBool(32));
+    ASSERT_TRUE(CallBool(29));
+    EXPECT_EQ(dialogs.info.facets, 2) << "not refilled while hidden";
+    ASSERT_TRUE(CallBool(103));
+    EXPECT_EQ(dialogs.info.facets, 0);
+    // A load that fails keeps the mesh, and the window says so.
+    ASSERT_TRUE(CallBool(33, {Bool(false), Str(WriteStl("ramp.stl"))}));
+    const int refills = dialogs.info.refills;
+    ui.answer(kButtonOk);
+    EXPECT_FALSE(CallBool(33, {Bool(false), Str((folders.dir / "missing.stl").string())}));
+    EXPECT_EQ(dialogs.info.refills, refills + 1);
+    EXPECT_EQ(dialogs.info.facets, 2);
 }
 
 TEST_F(ProjectWindows, TheOtherFormTakesTheShownOnesPlaceAndTheLanguageMakesBothAgain)

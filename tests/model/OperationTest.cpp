@@ -15,6 +15,7 @@
 #include "calc/Toolpath_Spiral.h"
 #include "calc/Toolpath_Waterline.h"
 #include "ProjectFixture.h"
+#include "model/Preferences.h"
 
 namespace kx {
 namespace {
@@ -796,6 +797,28 @@ TEST_F(OperationTest, ValidationEdgesAndTexts)
     // The cached result stays until a setter changes something.
     o.SetSkipAmbient(1);
     EXPECT_EQ(o.GetValidationResult(), -1);
+}
+
+// The machine's feed range in the message of a feed it cannot take is told
+// as the sheets show feeds: in the postprocessor's unit, or in inch per its
+// time unit when the session shows inch (as a wizard's calculation tells it).
+TEST_F(OperationTest, TheFeedRangeMessageFollowsTheDisplayUnit)
+{
+    post.SetFeedrateSettings(true, false, "F", "", 1, 0, 1, 0, 0, 1); // mm/min, whole numbers
+    machine.SetFeedrates(254.0, 1000.0, 2540.0);
+    Operation& o = *op();
+    LoadBox(0, 0, 0, 50, 40, 20);
+    o.SetFeedrateAndSpindlespeed(3000.0, o.GetSpindlespeed());
+    ASSERT_EQ(o.Validate(), 7);
+    Preferences prefs("/nonexistent/");
+    Preferences* before = ThePreferences();
+    SetThePreferences(&prefs);
+    for (const bool inch : {false, true}) {
+        prefs.SetUnit(inch);
+        EXPECT_EQ(o.GetValidationMessage(7),
+                  FormatText(LoadStr(334), {inch ? "10.00" : "254", inch ? "100.00" : "2540"}));
+    }
+    SetThePreferences(before);
 }
 
 } // namespace

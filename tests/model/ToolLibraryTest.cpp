@@ -391,6 +391,8 @@ TEST_F(LibraryTest, APostProcessorRenamedUnderALibraryMachineIsNamedAnewInItsFil
         Library_PostProcessor::TellRenamed(used);
         EXPECT_NE(kxtest::ReadFileBytes(drivers_ / "mill.mch").find("PostProcessor = Renamed"), std::string::npos)
             << "written at once";
+        EXPECT_NE(kxtest::ReadFileBytes(drivers_ / "used.ppr").find("Renamed"), std::string::npos)
+            << "the postprocessor's own file too";
         ASSERT_TRUE(postProcessors.SaveModified());
         EXPECT_EQ(kxtest::ReadFileBytes(drivers_ / "lathe.mch"), lathe) << "a machine of another one is not written";
     }
@@ -403,6 +405,31 @@ TEST_F(LibraryTest, APostProcessorRenamedUnderALibraryMachineIsNamedAnewInItsFil
     EXPECT_TRUE(mill->IsPostProcessorFound());
     EXPECT_EQ(mill->GetPostProcessor(), postProcessors.FindByName("Renamed"));
     EXPECT_TRUE(ui_.shown().empty());
+}
+
+// A postprocessor whose new name cannot be written leaves its machines
+// naming the old one, which its file still holds.
+TEST_F(LibraryTest, APostProcessorRenamedButNotWrittenLeavesItsMachinesAlone)
+{
+    Put("used.ppr", PostProcessorFile("Used"));
+    Put("mill.mch", MachineFile("Mill", "Used"));
+    const std::string mill = kxtest::ReadFileBytes(drivers_ / "mill.mch");
+    Library_PostProcessor postProcessors(Folder(), "nameless postprocessor");
+    ASSERT_FALSE(postProcessors.Load());
+    Library_MillingMachine machines(Folder(), "nameless machine", postProcessors);
+    ASSERT_FALSE(machines.Load());
+    auto* used = static_cast<PostProcessor*>(postProcessors.FindByName("Used"));
+    // A folder in the file's place cannot be replaced by a file, whoever
+    // runs the test.
+    fs::remove(drivers_ / "used.ppr");
+    fs::create_directories(drivers_ / "used.ppr" / "inside");
+
+    used->SetName("Renamed");
+    Library_PostProcessor::TellRenamed(used);
+    EXPECT_EQ(kxtest::ReadFileBytes(drivers_ / "mill.mch"), mill);
+    const auto shown = ui_.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find(Folder() + "used.ppr"), std::string::npos) << shown[0].text;
 }
 
 TEST_F(LibraryTest, AddRefusesFileTitlesThatLeaveTheFolder)

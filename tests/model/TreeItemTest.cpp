@@ -23,6 +23,7 @@ public:
         std::string text;
         int image = -1;
         int state = -1;
+        std::string tip;
     };
     TreeNode InsertNode(TreeNode parent, const std::string& text) override
     {
@@ -33,6 +34,7 @@ public:
     TreeNode GetCaretNode() const override { return caret; }
     void SetNodeImage(TreeNode node, int image) override { nodes.at(node - 1).image = image; }
     void SetNodeStateImage(TreeNode node, int state) override { nodes.at(node - 1).state = state; }
+    void SetNodeToolTip(TreeNode node, const std::string& text) override { nodes.at(node - 1).tip = text; }
 
     const Node& at(TreeNode node) const { return nodes.at(node - 1); }
     std::vector<std::string> Labels() const
@@ -77,6 +79,8 @@ public:
     {
         sheets.push_back("part " + part.GetName());
         RecordStates();
+        if (onSheet)
+            onSheet();
         return sheetOk;
     }
     bool EditOperationSheet(Operation_Base& operation, bool bitmapSettings) override
@@ -105,6 +109,7 @@ public:
     std::vector<int> chooserFilters;
     std::vector<std::string> sheets;
     std::vector<int> statesDuringSheet;
+    std::function<void()> onSheet;
 };
 
 // A project "/data/job.kxj" of two parts: "P1" with operations "A" (3D) and
@@ -231,6 +236,59 @@ TEST_F(TreeItems, ImagesAndStatesFollowActivityVisibilityAndValidity)
     // The same operation in a view where it is visible.
     root->UpdateState(tree, 0);
     EXPECT_EQ(tree.at(Node("B")).image, 16);
+}
+
+// The red dot of a part that cannot be machined tells why; a green one
+// tells nothing, nor does a part whose sheet is open.
+TEST_F(TreeItems, ARedPartTellsWhyItCannotBeMachined)
+{
+    Part& p1 = *project->GetPart(0);
+    const SegmentBox s = p1.GetSegment();
+    const double wide = machine.GetWorkingAreaXSize() + 10.0;
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"no name", [&] { p1.SetName(""); }},
+        {"wider than the machine",
+         [&] { p1.SetSegmentRange(1, 0.0, s.minY, s.minZ, wide, s.maxY, s.maxZ, s.minAngle, s.maxAngle); }},
+    };
+    const auto restore = [&] {
+        p1.SetName("P1");
+        p1.SetSegmentRange(1, s.minX, s.minY, s.minZ, s.maxX, s.maxY, s.maxZ, s.minAngle, s.maxAngle);
+    };
+    int operation = -1;
+    restore();
+    p1.Validate(&operation);
+    ASSERT_TRUE(p1.IsValid());
+    root->UpdateState(tree, 0);
+    EXPECT_EQ(tree.at(Node("P1")).tip, "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        p1.Validate(&operation);
+        ASSERT_FALSE(p1.IsValid());
+        const int code = p1.GetValidationResult();
+        root->UpdateState(tree, 0);
+        EXPECT_EQ(tree.at(Node("P1")).state, kStateInvalidShown);
+        EXPECT_FALSE(tree.at(Node("P1")).tip.empty());
+        EXPECT_EQ(tree.at(Node("P1")).tip, p1.GetValidationMessage(code));
+        // Busy while its sheet is open: the dot is no longer red.
+        Select("P1");
+        host.sheetOk = false;
+        std::string tipDuringSheet = "unset";
+        host.onSheet = [&] { tipDuringSheet = tree.at(Node("P1")).tip; };
+        EXPECT_FALSE(root->EditInDialog(tree, 0, 0));
+        host.onSheet = nullptr;
+        host.sheetOk = true;
+        EXPECT_EQ(tipDuringSheet, "");
+        restore();
+        p1.Validate(&operation);
+        ASSERT_TRUE(p1.IsValid());
+        root->UpdateState(tree, 0);
+        EXPECT_EQ(tree.at(Node("P1")).tip, "") << "green again";
+    }
 }
 
 TEST_F(TreeItems, AnItemIsBusyWhileItsSheetIsOpen)

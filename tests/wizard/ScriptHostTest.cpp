@@ -287,9 +287,12 @@ TEST_F(ScriptHost, ErrorsNameTheFailingLineAndItsText)
     ASSERT_TRUE(Load("function Tricky() {\n"
                      "  throw { get description() { throw 1; }, get lineNumber() { throw 2; } };\n"
                      "}\n"
-                     "function Plain() { throw 'just text'; }\n", "tricky.js"));
+                     "function Plain() { throw 'just text'; }\n"
+                     "function Sentence() { throw 'A whole sentence.'; }\n", "tricky.js"));
     EXPECT_EQ(Run("Tricky").rfind("failed: Error: ", 0), 0u);
     EXPECT_EQ(Run("Plain"), "failed: Error: just text, ; in line 0");
+    // A message's own full stop gives way to the comma after it.
+    EXPECT_EQ(Run("Sentence"), "failed: Error: A whole sentence, ; in line 0");
 }
 
 TEST_F(ScriptHost, ALongErrorIsCutBetweenCharacters)
@@ -488,7 +491,7 @@ TEST_F(ScriptHost, AnEndlessScriptEndsWhenStoppedAndTheModelStaysUsable)
             const int before = pumped;
             const std::string text = Run(procedure);
             EXPECT_NE(text.find("failed: "), std::string::npos) << text;
-            EXPECT_NE(text.find(ScriptInterrupt::kStoppedMessage), std::string::npos) << text;
+            EXPECT_NE(text.find("Error: The script was stopped, "), std::string::npos) << text;
             EXPECT_EQ(pumped, before + 1);
             EXPECT_FALSE(ScriptInterrupt::Running());
             EXPECT_EQ(Run("Alive"), "alive");
@@ -500,24 +503,34 @@ TEST_F(ScriptHost, AnEndlessScriptEndsWhenStoppedAndTheModelStaysUsable)
 
 // An array grown without end, in either language, ends with "Out of memory"
 // once the engine holds the limit the registry sets; the next call runs.
+// In VBScript strings count as arrays do: 64 strings of a megabyte, each
+// made another way, pass a 16 MB limit though no array or string is large.
 TEST_F(ScriptHost, AnArrayGrownWithoutEndEndsOutOfMemoryAtTheHeapLimit)
 {
+    const std::string alive = "Function Alive()\n  Alive = \"alive\"\nEnd Function\n";
+    auto stringsOf = [&](const std::string& made) {
+        return "Function Grow()\n  Dim a(63), s, i\n  s = Space(524288)\n  For i = 0 To 63\n    a(i) = " + made +
+               "\n  Next\n  Grow = \"held\"\nEnd Function\n" + alive;
+    };
     const struct {
         const char* language;
         const char* file;
-        const char* code;
+        std::string code;
     } cases[] = {
         {"JScript", "grow.js",
          "function Grow() { var a = []; for (;;) a.push([1, 2, 3, 4, 5, 6, 7, 8]); }\n"
          "function Alive() { return 'alive'; }\n"},
         {"VBScript", "grow.vbs",
          "Function Grow()\n  Dim a(), i\n  ReDim a(0)\n  Do\n    i = i * 2 + 1\n    ReDim Preserve a(i)\n"
-         "    a(i) = Array(1, 2, 3, 4, 5, 6, 7, 8)\n  Loop\nEnd Function\n"
-         "Function Alive()\n  Alive = \"alive\"\nEnd Function\n"},
+         "    a(i) = Array(1, 2, 3, 4, 5, 6, 7, 8)\n  Loop\nEnd Function\n" + alive},
+        {"VBScript", "concatenated.vbs", stringsOf("s & s & i")},
+        {"VBScript", "string.vbs", stringsOf("String(1048576, \"x\")")},
+        {"VBScript", "space.vbs", stringsOf("Space(1048576)")},
+        {"VBScript", "replace.vbs", stringsOf("Replace(s, \" \", \"xy\")")},
     };
     kx::KernelProfile().WriteInt("Preferences General", "ScriptHeapLimitMB", 16);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.language);
+        SCOPED_TRACE(c.file);
         // The language's new engine reads the limit.
         host->SetLanguage(c.language);
         ASSERT_TRUE(Load(c.code, c.file));
@@ -526,6 +539,14 @@ TEST_F(ScriptHost, AnArrayGrownWithoutEndEndsOutOfMemoryAtTheHeapLimit)
         EXPECT_NE(text.find("Out of memory"), std::string::npos) << text;
         EXPECT_EQ(Run("Alive"), "alive");
     }
+    // What the failed scripts held is given back: half the limit in strings
+    // still fits, again and again.
+    host->SetLanguage("VBScript");
+    ASSERT_TRUE(Load("Function Fits()\n  Dim a(7), i\n  For i = 0 To 7\n    a(i) = Space(1048576)\n  Next\n"
+                     "  Fits = \"fits\"\nEnd Function\n",
+                     "fits.vbs"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Run("Fits"), "fits");
 }
 
 } // namespace

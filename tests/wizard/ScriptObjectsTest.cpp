@@ -2,6 +2,7 @@
 // what each changes, what it answers and what it tells the main window.
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "ScriptModelFixture.h"
 #include "model/Drawing.h"
@@ -376,6 +377,56 @@ TEST_F(ScriptObjects, PlacementMembersCheckCountTypeAndRange)
     ASSERT_TRUE(GetBool(part, "setAmbientlevel", {I4(2), R8(-1.5)}));
     EXPECT_EQ(GetLong(part, "ambientLevelMethod"), 2);
     EXPECT_DOUBLE_EQ(GetDouble(part, "ambientLevel"), -1.5);
+}
+
+// The members refuse a number no machine runs as the value id that sets the
+// same quantity does: the call fails, the project names the value, and the
+// project is as it was.
+TEST_F(ScriptObjects, MembersRefuseNumbersNoMachineRunsNamingThem)
+{
+    constexpr double kFar = 1e300;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        bool onOperation; // else on the part
+        const char* member;
+        std::vector<VARIANT> args;
+        const char* named;
+    } cases[] = {
+        {false, "setScale", {R8(2), R8(1e7), R8(1)}, "scale Y"},
+        {false, "setScale", {R8(1e-9), R8(1), R8(1)}, "scale X"},
+        {false, "setScale", {R8(1), R8(1), R8(nan)}, "nan"},
+        {false, "setRotation", {R8(0), R8(0), R8(-kFar)}, "rotation Z"},
+        {false, "setTranslation", {I4(4), I4(4), I4(4), R8(0), R8(kFar), R8(0)}, "custom Y translation"},
+        {false, "setTranslation", {I4(5), I4(0), I4(0), R8(0), R8(0), R8(0), R8(kFar)}, "distance to part segment"},
+        {false, "setSegment", {I4(1), R8(0), R8(0), R8(0), R8(kFar), R8(1), R8(1), R8(0), R8(360)},
+         "segment maximum X"},
+        {false, "setSegment", {I4(0), R8(0), R8(0), R8(0), R8(1), R8(1), R8(1), R8(0), R8(kFar)}, "segment maximum A"},
+        {false, "setAmbientlevel", {I4(2), R8(-kFar)}, "ambient level"},
+        {false, "setCustomSupportBlock", {I4(1), Bool(true), R8(10), R8(10), R8(10), R8(kFar), R8(0), R8(0)},
+         "support block centre X"},
+        {true, "setToolpathStepsizeDistance", {R8(kFar), R8(1)}, "stepsize along toolpath"},
+        {true, "setToolpathStepsizeDistance", {R8(1), R8(-kFar)}, "toolpath distance"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " " + c.named);
+        IDispatch* part = RampPart();
+        IDispatch* target = c.onOperation ? Object(part, "operations", {I4(0)}) : part;
+        std::string before;
+        ASSERT_EQ(ProjectObject::GetString(0, 0, 2031, before), 0);
+        EXPECT_EQ(Code(target, c.member, c.args), E_INVALIDARG);
+        std::string message;
+        ASSERT_EQ(ProjectObject::GetString(0, 0, 3002, message), 0);
+        EXPECT_NE(message.find(c.named), std::string::npos) << message;
+        std::string after;
+        ASSERT_EQ(ProjectObject::GetString(0, 0, 2031, after), 0);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(window.Take(), Messages{});
+    }
+    // A scale not above 0 keeps its factor and is no refusal; numbers a
+    // machine runs are taken.
+    IDispatch* part = RampPart();
+    EXPECT_TRUE(GetBool(part, "setScale", {R8(0), R8(-1e300), R8(1e6)}));
+    EXPECT_TRUE(GetBool(part, "setTranslation", {I4(4), I4(4), I4(4), R8(-20), R8(20), R8(1)}));
 }
 
 // Each placement member leaves the part where the saved and reopened

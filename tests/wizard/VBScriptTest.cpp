@@ -426,6 +426,33 @@ TEST_F(VBScriptEngine, BoundsEndRunawayScriptsWithAnError)
     interpreter->Shutdown();
 }
 
+// A pattern that backtracks for ever is held to the statement budget and to
+// Stop as the script's own loops are, past its error handler.
+TEST_F(VBScriptEngine, ACatastrophicPatternEndsAtTheBudgetOrAtStop)
+{
+    const std::string code = "On Error Resume Next\nSet re = New RegExp\nre.Pattern = \"(a+)+$\"\n"
+                             "x = re.Test(String(40, \"a\") & \"b\")\nMsgBox \"went on\"\n";
+    auto interpreter = std::make_shared<kx::KxScript::vbs::Interpreter>();
+    interpreter->SetStepBudget(1000);
+    EXPECT_FALSE(interpreter->AddCode(code, "catastrophic.vbs"));
+    EXPECT_EQ(interpreter->LastError().description, "The script ran longer than allowed");
+    EXPECT_EQ(interpreter->LastError().line, 4);
+    interpreter->Shutdown();
+
+    // The engine sets no budget: the user's Stop ends the match.
+    int pumped = 0;
+    ScriptInterrupt::SetPump([&](bool end) {
+        if (!end && ++pumped)
+            ScriptInterrupt::RequestStop();
+    });
+    EXPECT_EQ(Shown(code), Texts{"The script was stopped., x = re.Test(String(40, \"a\") & \"b\"); in line 4"});
+    ScriptInterrupt::SetPump({});
+    EXPECT_EQ(pumped, 1);
+    EXPECT_EQ(Shown("Set re = New RegExp\nre.Pattern = \"(a+)+$\"\nMsgBox re.Test(\"aab\") & re.Test(\"aa\")\n"),
+              Texts{"FalseTrue"})
+        << "the next run is not stopped";
+}
+
 // ------------------------------------------------------ the object model
 
 class VBScriptOnTheModel : public ScriptModel {

@@ -290,6 +290,12 @@ TEST_F(Wizard2D, PenDownLevelIsReadInTheDisplayUnitAndNeverAboveTheTop)
     pen.Init();
     EXPECT_EQ(pen.level, "-0.1000");
     EXPECT_EQ(pen.unit, "inch");
+    // A level left as shown is written back bit for bit.
+    ASSERT_EQ(SetDouble(0, 0, 160, -2.5400001), 0);
+    pen.Init();
+    EXPECT_EQ(pen.level, "-0.1000");
+    EXPECT_TRUE(pen.Next());
+    EXPECT_EQ(Value(160), -2.5400001);
 }
 
 TEST_F(Wizard2DOnShippedTools, CutterPreselectsTheDefault2DCutterAndGoesToTheOperationOnLeaving)

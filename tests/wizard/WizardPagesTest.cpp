@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ProjectObjectFixture.h"
+#include "common/NumberText.h"
 #include "common/Texts.h"
 #include "kernel/KxKernelApp.h"
 #include "kernel/Project.h"
@@ -313,6 +314,32 @@ TEST_F(WizardPages, SegmentCustomFieldsApplyAndNextChecksTheMachine)
     EXPECT_FALSE(segment.Next());
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_NE(Shown()[0].find("The segment values are invalid."), std::string::npos);
+}
+
+// In inch the segment's fields show inch; left as shown they write the
+// segment back bit for bit, and a typed one is read in inch.
+TEST_F(WizardPages, InchSegmentFieldsShowInchAndAnUntouchedOneWritesBackAsItWas)
+{
+    ASSERT_TRUE(Active().SetSegmentRange(1, 1.2345678, 0.3333333, 0.1234567, 8.7654321, 9.1111111, 0.9876543, 0.0,
+                                         360.0) ||
+                Active().GetSegmentMethod() == 1);
+    const SegmentBox given = Active().GetSegment();
+    WizardSheetState inch;
+    inch.units = DisplayUnits{1.0 / 25.4, true, "inch"};
+    WizardSegmentState segment(inch, Project());
+    segment.method = 1;
+    segment.Load();
+    double SegmentBox::* const sides[6] = {&SegmentBox::minX, &SegmentBox::maxX, &SegmentBox::minY,
+                                           &SegmentBox::maxY, &SegmentBox::minZ, &SegmentBox::maxZ};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(kx::ParseDouble(segment.texts[i].text), given.*sides[i] / 25.4, 0.00005) << i << " " << segment.texts[i];
+    segment.Apply();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(Active().GetSegment().*sides[i], given.*sides[i]) << "not bit for bit: " << i;
+    segment.texts[1] = "0.3";
+    segment.Apply();
+    EXPECT_DOUBLE_EQ(Active().GetSegment().maxX, 7.62);
+    EXPECT_EQ(Active().GetSegment().minX, given.minX);
 }
 
 TEST_F(WizardPages, CutterPrecisionListDividesTheDiameterByOddNumbers)

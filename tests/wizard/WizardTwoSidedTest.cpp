@@ -298,14 +298,19 @@ TEST_F(WizardTwoSided, TheBlockFollowsTheFixedSizeAndTheInchUnit)
     dimensions.Activate();
     EXPECT_EQ(dimensions.material, "1.0000");
     EXPECT_EQ(dimensions.texts.modelX, "3.94");
+    // The material left as shown is the model's height to the bit.
+    ASSERT_TRUE(dimensions.Next());
+    EXPECT_EQ(Active().GetSegment().maxZ - Active().GetSegment().minZ, dimensions.modelHeight);
     dimensions.material = "1.5";
     EXPECT_EQ(dimensions.ReadMaterial(), kWizBack | kWizNext);
     EXPECT_EQ(dimensions.texts.sawZ, "1.5000");
     ASSERT_TRUE(dimensions.Next());
     const SegmentBox& block = Active().GetSegment();
     EXPECT_NEAR(block.maxZ - block.minZ, 38.1, 1e-9);
-    // The reference plane is shown in mm whatever the unit.
-    EXPECT_NE(WizardSecondPartState::Hint(dimensions.referenceY).find("one on Y=70.00 (the max Y"), std::string::npos);
+    // The reference plane is shown in the unit too: 70 mm.
+    EXPECT_NE(WizardSecondPartState(inch, Project()).Hint(dimensions.referenceY).find("one on Y=2.76 (the max Y"),
+              std::string::npos);
+    EXPECT_NE(WizardSecondPartState(sheet, Project()).Hint(70.0).find("one on Y=70.00 (the max Y"), std::string::npos);
     Prefs().SetUnit(false);
 }
 

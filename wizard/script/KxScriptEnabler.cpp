@@ -138,7 +138,12 @@ const std::string& CKxScriptEnabler::GetErrorText()
     const ScriptError* error = ownError_.set ? &ownError_ : engine_ ? &engine_->LastError() : nullptr;
     if (!error || !error->set)
         return errorText_;
-    errorText_ = CutToUtf16Units("Error: " + error->description + ", " + error->text + "; in line " +
+    // Engine messages end in a full stop ("The script was stopped."); the
+    // comma that follows reads as the sentence's own.
+    std::string description = error->description;
+    if (!description.empty() && description.back() == '.')
+        description.pop_back();
+    errorText_ = CutToUtf16Units("Error: " + description + ", " + error->text + "; in line " +
                                      std::to_string(error->line),
                                  kErrorLength);
     ownError_ = {};

@@ -6,6 +6,7 @@
 
 #include "common/AsciiCase.h"
 #include "common/MessageTarget.h"
+#include "kernel/Project.h"
 #include "model/KxProject.h"
 #include "model/Operation_Base.h"
 #include "model/Part.h"
@@ -26,6 +27,14 @@ HRESULT HResultFromValueError(int error)
     if (error == 0)
         return S_OK;
     return error >= 1 && error <= 8 ? E_INVALIDARG : E_FAIL;
+}
+
+HRESULT RefuseValues(CProject& project, const Part* part, std::initializer_list<std::pair<int, double>> values)
+{
+    for (const auto& [id, value] : values)
+        if (const int error = project.RefuseValue(id, part, value))
+            return HResultFromValueError(error);
+    return S_OK;
 }
 
 Part* PartWithSerial(const KxProject* project, std::uint64_t serial)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "platform/Automation.h"
 
 namespace kx {
+class CProject;
 class IMessageTarget;
 class KxProject;
 class Operation_Base;
@@ -110,6 +113,12 @@ inline constexpr ScriptHandler Handler = &HandlerOf<Method>::Call;
 // 0 S_OK, 1 to 8 E_INVALIDARG, any other error code of the project's value
 // methods E_FAIL.
 HRESULT HResultFromValueError(int error);
+
+// The numbers a member is to set, each with the value id that sets the same
+// quantity, checked as the value ids check them (the project names the
+// first it refuses): the failure of the first refused, S_OK when all are
+// taken.
+HRESULT RefuseValues(CProject& project, const Part* part, std::initializer_list<std::pair<int, double>> values);
 
 // The part (of the project) or operation (of the part) with a serial
 // number, or null when it has left; either argument may be null.

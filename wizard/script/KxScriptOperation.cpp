@@ -18,6 +18,8 @@ namespace {
 constexpr int kValueName = 70;
 constexpr int kValueCutter = 71;
 constexpr int kValueKind = 120;
+constexpr int kValueStepsize = 75;
+constexpr int kValueDistance = 76;
 
 } // namespace
 
@@ -167,6 +169,10 @@ HRESULT CKxScriptOperation::setToolpathStepsizeDistance(DISPPARAMS* params, VARI
     double distance = 0;
     if (FAILED(NumberArg(Argument(params, 0), stepsize)) || FAILED(NumberArg(Argument(params, 1), distance)))
         return DISP_E_TYPEMISMATCH;
+    if (const HRESULT hr =
+            RefuseValues(*project_, LivePart(), {{kValueStepsize, stepsize}, {kValueDistance, distance}});
+        FAILED(hr))
+        return hr;
     operation->SetPrecision(stepsize, distance, 1);
     return ReturnBool(result, true);
 }

@@ -18,6 +18,17 @@ namespace {
 constexpr int kNoRotationAxis = 6;
 constexpr int kNo5thAxis = 9;
 
+// The value ids that set the quantities the members set too, each the first
+// of its X, Y, Z (or minimum X, maximum X, ...) run.
+constexpr int kValueScaleX = 1010;
+constexpr int kValueRotationX = 1020;
+constexpr int kValueBlockSizeX = 1027;
+constexpr int kValueBlockCentreX = 1030;
+constexpr int kValueSegmentMinX = 1115;
+constexpr int kValueAmbientLevel = 1131;
+constexpr int kValueTranslationX = 1145;
+constexpr int kValueDistanceToPart = 1148;
+
 } // namespace
 
 #define KX_GET(name) Handler<&CKxScriptPart::name>
@@ -283,7 +294,8 @@ HRESULT CKxScriptPart::setCenterAroundRotationAxis(DISPPARAMS* params, VARIANT*)
 
 // -------------------------------------------------------------- placement
 
-HRESULT CKxScriptPart::Place(DISPPARAMS* params, VARIANT* result, void (Part::*set)(double, double, double))
+HRESULT CKxScriptPart::Place(DISPPARAMS* params, VARIANT* result, void (Part::*set)(double, double, double),
+                             int firstId)
 {
     if (ArgumentCount(params) != 3)
         return DISP_E_BADPARAMCOUNT;
@@ -291,19 +303,28 @@ HRESULT CKxScriptPart::Place(DISPPARAMS* params, VARIANT* result, void (Part::*s
     for (std::uint32_t i = 0; i < 3; ++i)
         if (FAILED(NumberArg(Argument(params, i), v[i])))
             return DISP_E_TYPEMISMATCH;
-    (LivePart()->*set)(v[0], v[1], v[2]);
+    Part* part = LivePart();
+    for (int i = 0; i < 3; ++i) {
+        // A scale not above 0 keeps the factor the part has: nothing of it
+        // is taken.
+        if (firstId == kValueScaleX && v[i] <= 0)
+            continue;
+        if (const HRESULT hr = RefuseValues(*project_, part, {{firstId + i, v[i]}}); FAILED(hr))
+            return hr;
+    }
+    (part->*set)(v[0], v[1], v[2]);
     Send(mainWindow_, WM_APP);
     return ReturnBool(result, true);
 }
 
 HRESULT CKxScriptPart::setRotation(DISPPARAMS* params, VARIANT* result)
 {
-    return Place(params, result, &Part::SetRotation);
+    return Place(params, result, &Part::SetRotation, kValueRotationX);
 }
 
 HRESULT CKxScriptPart::setScale(DISPPARAMS* params, VARIANT* result)
 {
-    return Place(params, result, &Part::SetScale);
+    return Place(params, result, &Part::SetScale, kValueScaleX);
 }
 
 HRESULT CKxScriptPart::setMirror(DISPPARAMS* params, VARIANT* result)
@@ -336,6 +357,13 @@ HRESULT CKxScriptPart::setTranslation(DISPPARAMS* params, VARIANT* result)
         if (FAILED(NumberArg(Argument(params, i), custom[i - 3])))
             custom[i - 3] = 0;
     Part& part = *LivePart();
+    if (const HRESULT hr = RefuseValues(*project_, &part,
+                                        {{kValueTranslationX, custom[0]},
+                                         {kValueTranslationX + 1, custom[1]},
+                                         {kValueTranslationX + 2, custom[2]},
+                                         {kValueDistanceToPart, custom[3]}});
+        FAILED(hr))
+        return hr;
     part.SetTranslation(methods[0], methods[1], methods[2], custom[0], custom[1], custom[2], custom[3]);
     part.UpdateBoundingBox(true, true);
     Send(mainWindow_, WM_APP);
@@ -356,6 +384,14 @@ HRESULT CKxScriptPart::setSegment(DISPPARAMS* params, VARIANT* result)
     if (method < 0 || method > 4)
         return DISP_E_BADINDEX;
     Part& part = *LivePart();
+    // What the method takes is checked: every number for custom values,
+    // the angles for the part's box. The arguments run minimum X, Y, Z,
+    // maximum X, Y, Z, minimum and maximum A; the value ids minimum X,
+    // maximum X, minimum Y, ...
+    const int ids[8] = {0, 2, 4, 1, 3, 5, 6, 7};
+    for (int i = method == 1 ? 0 : method <= 2 ? 6 : 8; i < 8; ++i)
+        if (const HRESULT hr = RefuseValues(*project_, &part, {{kValueSegmentMinX + ids[i], v[i]}}); FAILED(hr))
+            return hr;
     const bool set = part.SetSegmentRange(method, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
     part.UpdateBoundingBox(true, true);
     Send(mainWindow_, WM_APP);
@@ -378,6 +414,8 @@ HRESULT CKxScriptPart::setAmbientlevel(DISPPARAMS* params, VARIANT* result)
             return DISP_E_BADPARAMCOUNT;
         if (FAILED(NumberArg(Argument(params, 1), level)))
             return DISP_E_TYPEMISMATCH;
+        if (const HRESULT hr = RefuseValues(*project_, LivePart(), {{kValueAmbientLevel, level}}); FAILED(hr))
+            return hr;
     }
     LivePart()->SetAmbientLevel(method, level);
     Send(mainWindow_, WM_APP);
@@ -467,6 +505,11 @@ HRESULT CKxScriptPart::setCustomSupportBlock(DISPPARAMS* params, VARIANT* result
     if (side == 0)
         return ReturnBool(result, true);
     Part& part = *LivePart();
+    for (int i = 0; i < 3; ++i)
+        if (const HRESULT hr = RefuseValues(*project_, &part,
+                                            {{kValueBlockSizeX + i, v[i]}, {kValueBlockCentreX + i, v[3 + i]}});
+            FAILED(hr))
+            return hr;
     BoxSolid* block = nullptr;
     VARIANT sideArgument;
     sideArgument.vt = VT_I4;

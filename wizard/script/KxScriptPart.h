@@ -74,8 +74,9 @@ private:
     HRESULT setViewpoint(DISPPARAMS* params, VARIANT* result);
 
     // Three numbers handed to a placement setter of the part, then the
-    // bounding box and a redraw.
-    HRESULT Place(DISPPARAMS* params, VARIANT* result, void (Part::*set)(double, double, double));
+    // bounding box and a redraw; each is first checked as the value id
+    // firstId + its index checks it.
+    HRESULT Place(DISPPARAMS* params, VARIANT* result, void (Part::*set)(double, double, double), int firstId);
     // The one argument of a member that takes an operation's index:
     // converted and within the part's operations.
     HRESULT OperationIndex(DISPPARAMS* params, std::int32_t& index) const;

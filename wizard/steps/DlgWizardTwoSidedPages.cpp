@@ -159,7 +159,7 @@ void CDlgWizardPageSecondPart::OnSetActive()
 {
     const CDlgWizardPageDimensions* dimensions = GetParentSheet().DimensionsPage();
     if (auto* hint = Control<wxStaticText>("IDC_SECOND_HINT")) {
-        hint->SetLabel(Wx(WizardSecondPartState::Hint(dimensions ? dimensions->GetReferenceY() : 0.0)));
+        hint->SetLabel(Wx(m_state.Hint(dimensions ? dimensions->GetReferenceY() : 0.0)));
         hint->Wrap(360);
     }
     Layout();

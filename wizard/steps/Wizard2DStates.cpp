@@ -84,14 +84,14 @@ void Wizard2DPenDownState::Init()
     level = sheet_.units.Length(mm);
 }
 
-bool Wizard2DPenDownState::ReadLevel(const std::string& text, const DisplayUnits& units, double& mm)
+bool Wizard2DPenDownState::ReadLevel(const ShownText& text, const DisplayUnits& units, double& mm)
 {
-    const double typed = ParseDouble(text);
+    const double typed = ParseDouble(text.text);
     // Infinity above the top is refused like any level there; any other
     // text that is no finite number reads as no number at all.
     if (typed > 0.0)
         return false;
-    mm = std::isfinite(typed) ? typed / units.factor : 0.0;
+    mm = std::isfinite(typed) ? units.ParseLength(text) : 0.0;
     return true;
 }
 

@@ -57,14 +57,14 @@ private:
 class Wizard2DPenDownState {
 public:
     Wizard2DPenDownState(WizardSheetState& sheet, CProject& project) : sheet_(sheet), project_(project) {}
-    std::string level; // in the display unit
+    ShownText level; // in the display unit
     std::string unit;
     // The operation's level, when its page is first shown.
     void Init();
     // The level typed, in mm, as the page reads any text: the number it
     // starts with (a text without one is 0); nothing above 0 passes.
     // False for a level above the top.
-    static bool ReadLevel(const std::string& text, const DisplayUnits& units, double& mm);
+    static bool ReadLevel(const ShownText& text, const DisplayUnits& units, double& mm);
     // Next: the level to the operation; false, with text 133, stays.
     bool Next();
 

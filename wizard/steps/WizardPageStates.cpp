@@ -232,8 +232,7 @@ void WizardSegmentState::Values(double v[6]) const
 {
     for (int i = 0; i < 6; ++i) {
         double typed = 0.0;
-        ReadFieldNumber(texts[i], typed);
-        v[i] = typed / sheet_.units.factor;
+        v[i] = ReadFieldNumber(texts[i], typed) ? sheet_.units.ParseLength(texts[i]) : 0.0;
     }
 }
 
@@ -349,7 +348,7 @@ std::vector<std::string> WizardCutterState::PrecisionTexts(double diameter, cons
         const int n = Divisor(entry);
         if (!(diameter / n >= 0.01))
             break;
-        texts.push_back(units.Length(diameter / n) + "  (d/" + std::to_string(n) + ")");
+        texts.push_back(units.Length(diameter / n).text + "  (d/" + std::to_string(n) + ")");
     }
     return texts;
 }

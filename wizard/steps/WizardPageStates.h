@@ -109,7 +109,7 @@ public:
     int method = 0;
     // Minimum X, maximum X, minimum Y, maximum Y, minimum Z, maximum Z in
     // the display unit.
-    std::string texts[6];
+    ShownText texts[6];
 
     static int MethodOfRadio(int radio);
     static int RadioOfMethod(int method);

@@ -136,8 +136,8 @@ void WizardDimensionsState::Activate()
         marginX = (prefs->GetWizardFixedSizeX() - sizeX) / 2.0;
         marginY = (prefs->GetWizardFixedSizeY() - sizeY) / 2.0;
     }
-    texts.twiceMarginX = "2 x " + u.Length(marginX);
-    texts.twiceMarginY = "2 x " + u.Length(marginY);
+    texts.twiceMarginX = "2 x " + u.Length(marginX).text;
+    texts.twiceMarginY = "2 x " + u.Length(marginY).text;
     texts.suggestedX = TwoDecimals((sizeX + 2.0 * marginX) * u.factor);
     texts.suggestedY = TwoDecimals((sizeY + 2.0 * marginY) * u.factor);
     texts.sawX = u.Length(sizeX + 2.0 * marginX);
@@ -151,7 +151,7 @@ unsigned WizardDimensionsState::ReadMaterial()
 {
     const DisplayUnits& u = sheet_.units;
     // The model as the page shows it: a material typed as shown is enough.
-    const double model = ParseDouble(u.Length(modelHeight));
+    const double model = ParseDouble(u.Length(modelHeight).text);
     double typed = 0.0;
     if (ReadFieldNumber(material, typed) && typed >= model) {
         texts.sawZ = UnitNumber(u, typed);
@@ -167,7 +167,7 @@ bool WizardDimensionsState::Next()
     double typed = 0.0;
     if (ReadMaterial() != (kWizBack | kWizNext) || !ReadFieldNumber(material, typed))
         return false;
-    const double h = typed / sheet_.units.factor;
+    const double h = sheet_.units.ParseLength(material);
     const double d = (h - (box[5] - box[4])) / 2.0;
     const double bottom = box[4] - d;
     const double top = box[5] + d;
@@ -194,9 +194,9 @@ bool WizardDimensionsState::Next()
 
 // ---------------------------------------------------------------- SecondPart
 
-std::string WizardSecondPartState::Hint(double referenceY)
+std::string WizardSecondPartState::Hint(double referenceY) const
 {
-    return FormatText(LoadStr(118), {referenceY});
+    return FormatText(LoadStr(118), {referenceY * sheet_.units.factor});
 }
 
 void WizardSecondPartState::Copy(int view)

@@ -43,7 +43,7 @@ public:
     double box[6] = {0, 0, 0, 0, 0, 0};
     double marginX = 0, marginY = 0; // frame per side, mm
     double modelHeight = 0;          // mm
-    std::string material;            // typed height, display unit
+    ShownText material;              // typed height, display unit
     double referenceY = 0;           // the back reference plane, mm
 
     // The texts of the page's fields.
@@ -75,8 +75,9 @@ class WizardSecondPartState {
 public:
     WizardSecondPartState(WizardSheetState& sheet, CProject& project) : sheet_(sheet), project_(project) {}
     int done = 0;
-    // Where the reference planes go, with the back plane's Y in mm.
-    static std::string Hint(double referenceY);
+    // Where the reference planes go, with the back plane's Y given in mm
+    // and shown in the display unit.
+    std::string Hint(double referenceY) const;
     unsigned Buttons() const { return done ? kWizNext : kWizBack; }
     // The second part made, turned and placed; its toolpaths hidden in view.
     void Copy(int view);

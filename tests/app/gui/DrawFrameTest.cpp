@@ -223,7 +223,7 @@ TEST_F(DrawFrame, ThumbwheelsSitAtTheirPlaces)
 {
     const wxSize client = frame->GetClientSize();
     const int t = client.y - 30;
-    const wxRect expected[6] = {{7, t - 85, 16, 50},  {65, t + 7, 50, 16},  {-2, t - 29, 60, 60},
+    const wxRect expected[6] = {{7, t - 85, 16, 50},  {65, t + 7, 50, 16},  {0, t - 16, 46, 46},
                                 {135, t + 7, 50, 16}, {7, t - 155, 16, 50}, {205, t + 7, 50, 16}};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(Wheel(i)->GetRect(), expected[i]) << "wheel " << i;
@@ -367,7 +367,7 @@ TEST_F(DrawFrame, ADragOnAThumbwheelActsAndPutsThePointerBack)
         std::vector<double> args;
     } cases[] = {
         {1, {10, 8}, {35, 8}, {25, 8}, 15, {0, 0, 25, 0, 15}},
-        {2, {30, 30}, {45, 35}, {20, 40}, 15, {0, 0, 0, 20, 15}},
+        {2, {25, 25}, {38, 32}, {15, 30}, 15, {0, 0, 0, 20, 15}},
         {3, {20, 8}, {14, 8}, {25, 8}, 17, {0, -12, 0, 22}},
         {5, {20, 8}, {23, 8}, {25, 8}, 16, {0, 3, 31}},
         {0, {8, 20}, {8, 30}, {8, 25}, 15, {0, 10, 0, 0, 15}},

@@ -17,6 +17,7 @@
 #include "ScreenInput.h"
 #include "app/DrawFrame.h"
 #include "app/DrawView.h"
+#include "app/Thumbwheel.h"
 #include "app/KxApp.h"
 #include "app/KxMainFrame.h"
 #include "common/RegistryHelpers.h"
@@ -107,6 +108,61 @@ TEST_F(DrawViewWithKernel, ARotationDragTurnsTheView)
     view->ReadViewRotation(after[0], after[1], after[2]);
     EXPECT_TRUE(before[0] != after[0] || before[1] != after[1] || before[2] != after[2])
         << after[0] << " " << after[1] << " " << after[2];
+}
+
+// On a small main window the thumbwheels leave every pixel of the axis
+// marker of the view in the lower left corner free, however it is turned:
+// its labels come nearest the corner with an axis pointing down to the left.
+TEST_F(DrawViewWithKernel, OnASmallWindowTheThumbwheelsLeaveTheAxisMarkerFree)
+{
+    main->SetSize(420, 320);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return main->GetSize() == wxSize(420, 320); }));
+    const wxColour background = Background();
+    struct Case {
+        int layout, views;
+        double rz;
+    };
+    const Case cases[] = {{0, 1, 225.0}, {0, 1, 205.0}, {0, 1, 245.0}, {1, 4, 225.0}, {1, 4, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "layout " << c.layout << ", turned " << c.rz << " degrees");
+        ShowLayout(c.layout, c.views);
+        const wxRect area = frame->GetViewArea();
+        int corner = -1;
+        for (int i = 0; i < c.views; ++i) {
+            const wxRect placed = frame->View(i)->PlacementRect();
+            if (placed.GetLeft() <= area.GetLeft() && placed.GetBottom() >= area.GetBottom() - 1)
+                corner = i;
+        }
+        ASSERT_GE(corner, 0);
+        CKxDrawView* view = frame->View(corner);
+        ASSERT_TRUE(app->project.SetViewpointRotation(corner, 0.0, 0.0, c.rz, 10));
+        // The marker's pixels as the view draws them, with no wheel shown.
+        frame->ShowThumbwheels(false, false);
+        frame->RedrawViews();
+        const wxRect screen = view->GetScreenRect();
+        std::vector<wxPoint> marker;
+        // Read once the view shows its drawing: mostly its background.
+        const auto readMarker = [&] {
+            const wxImage image = kxtest::ScreenImage(view);
+            marker.clear();
+            int cleared = 0;
+            for (int y = std::max(2, image.GetHeight() - 100); y < image.GetHeight() - 2; ++y)
+                for (int x = 2; x < std::min(100, image.GetWidth() - 2); ++x) {
+                    if (wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) == background)
+                        ++cleared;
+                    else
+                        marker.push_back(frame->ScreenToClient(screen.GetTopLeft() + wxPoint(x, y)));
+                }
+            return cleared > static_cast<int>(marker.size()) && marker.size() > 100;
+        };
+        EXPECT_TRUE(kxtest::WaitFor(readMarker)) << marker.size() << " pixels of the marker";
+        frame->ShowThumbwheels(true, false);
+        int covered = 0;
+        for (int i = 0; i < 6; ++i)
+            for (const wxPoint& p : marker)
+                covered += frame->Wheel(i)->GetRect().Contains(p) ? 1 : 0;
+        EXPECT_EQ(covered, 0) << "of " << marker.size() << " pixels of the marker";
+    }
 }
 
 TEST_F(DrawViewWithKernel, StatusPanesShowTheModelPointUnderThePointerInTheTopView)

@@ -20,6 +20,8 @@
 #include <wx/weakref.h>
 #include <wx/xrc/xmlres.h>
 
+#include <X11/keysym.h>
+
 #include "common/MessageTarget.h"
 
 namespace {
@@ -178,12 +180,9 @@ TEST_F(GeometryInformationWindow, FollowsALoadedGeometryAndShortensALongPath)
         if (dialog && dialog->IsShown() && !answered) {
             answered = dialog;
             dialog->SetPath(wxString::FromUTF8(file.string()));
-            // Keys go where the pointer is while no window manager hands the
-            // keyboard to the new dialog.
-            kxtest::MoveTo(dialog, wxPoint(dialog->GetClientSize().x / 2, dialog->GetClientSize().y / 2));
-            kxtest::PressKey(WXK_RETURN);
+            kxtest::StrikeKeyIn(dialog, XK_Return);
         } else if (dialog && dialog == answered && dialog->IsShown() && ++waits % 10 == 0) {
-            kxtest::PressKey(WXK_RETURN);
+            kxtest::StrikeKeyIn(dialog, XK_Return);
         }
         timer.StartOnce(50);
     });

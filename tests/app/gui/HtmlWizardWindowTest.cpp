@@ -32,6 +32,7 @@
 #include <wx/webview.h>
 #include <wx/xrc/xmlres.h>
 
+#include "common/RegistryHelpers.h"
 #include "files/Rs274Check.h"
 #include "support/RunProcess.h"
 #include "support/TestMeshes.h"
@@ -237,6 +238,52 @@ TEST_F(HtmlWizardWindow, TheSampleWizardMachinesAMeshAndWritesAnNCProgram)
     const kxtest::ProcessResult check = kxtest::RunRs274((dir / "tools.tbl").string(), nc.string());
     EXPECT_EQ(check.exitCode, 0) << check.output;
     EXPECT_NE(check.output.find("STRAIGHT_FEED("), std::string::npos);
+}
+
+// The sample wizard with the preferences in inch.
+class HtmlWizardWindowInInch : public HtmlWizardWindow {
+protected:
+    void SetUp() override
+    {
+        kx::KernelProfile().WriteInt("Preferences General", "Unit", 1);
+        HtmlWizardWindow::SetUp();
+    }
+};
+
+// Its cutter page shows the distance and the stepsize in inch; the distance
+// typed in inch reaches the operation in mm, the stepsize left as shown
+// goes back to the bit.
+TEST_F(HtmlWizardWindowInInch, TheSampleShowsAndReadsItsLengthsInInch)
+{
+    app->project.RunScriptWizard(KX_PROGRAM_FOLDER "/Wizard/Sample.kxw");
+    wxDialog* wizard = Wizard();
+    ASSERT_NE(wizard, nullptr);
+    wxWebView* view = View(wizard);
+    const auto field = [&](const char* id) { return Eval(view, std::string("document.getElementById('") + id + "').value"); };
+    const auto message = [&] { return Eval(view, "document.getElementById('message').textContent"); };
+    ASSERT_TRUE(WaitForTitle(wizard, "Sample wizard - 1. The mesh"));
+    ASSERT_TRUE(kxtest::WaitFor([&] { return field("mesh") != ""; }));
+    Eval(view, "document.getElementById('load').click()");
+    ASSERT_TRUE(PressNext(wizard)) << message();
+    ASSERT_TRUE(WaitForTitle(wizard, "Sample wizard - 2. Cutter and precision"));
+    ASSERT_TRUE(kxtest::WaitFor([&] { return field("distance") != ""; }));
+    double stepsize = 0, distance = 0;
+    app->project.GetProjectValueDouble(0, 0, 75, &stepsize);
+    app->project.GetProjectValueDouble(0, 0, 76, &distance);
+    EXPECT_EQ(Eval(view, "document.querySelector('label[for=distance] .unit').textContent"), "inch");
+    EXPECT_NEAR(std::stod(field("distance")), distance / 25.4, 0.00005) << field("distance");
+    EXPECT_NEAR(std::stod(field("stepsize")), stepsize / 25.4, 0.00005) << field("stepsize");
+    Eval(view, "document.getElementById('distance').value = '0.1'");
+    Eval(view, "document.getElementById('apply').click()");
+    ASSERT_TRUE(kxtest::WaitFor([&] { return wizard->FindWindow(XRCID("IDC_WIZARD_NEXT"))->IsEnabled(); }))
+        << message();
+    EXPECT_NE(message().find("0.1000 inch between paths"), std::string::npos) << message();
+    double after = 0;
+    app->project.GetProjectValueDouble(0, 0, 76, &after);
+    EXPECT_NEAR(after, 2.54, 1e-9);
+    app->project.GetProjectValueDouble(0, 0, 75, &after);
+    EXPECT_EQ(after, stepsize);
+    kxtest::Press(wizard->FindWindow(wxID_CANCEL));
 }
 
 // The wizards shipped beside the program, also beside the test's own

@@ -112,6 +112,33 @@ TEST_F(ProgramWithKernel, ExportWritesTheSettingsAndImportBringsThemBack)
     EXPECT_EQ(Marker(), 1u) << "the exported settings are back";
 }
 
+// An export chosen over a link: the one question before replacing names the
+// file the link leads to, and Yes writes there.
+TEST_F(ProgramWithKernel, ExportOverALinkAsksOnceNamingTheFileBehindIt)
+{
+    const std::filesystem::path target = dir / "kept.reg";
+    const std::filesystem::path link = dir / "link.reg";
+    kxtest::WriteFileBytes(target, "old settings");
+    std::filesystem::create_symlink(target, link);
+    const std::size_t asked = boxes.texts.size();
+    const std::size_t told = boxes.notices.size();
+    kxtest::WhenModalTitled dialog("Import / Export", [&](wxDialog& d) {
+        {
+            kxtest::FileDialogAnswer answer(link.string());
+            kxtest::Press(d.FindWindow(XRCID("IDC_EXPORT")));
+            ASSERT_TRUE(kxtest::WaitFor([&] { return boxes.notices.size() > told; }));
+        }
+        kxtest::Press(d.FindWindow(wxID_OK));
+    });
+    main->RunCommand(kImportExport);
+    ASSERT_TRUE(dialog.ran);
+    ASSERT_EQ(boxes.texts.size(), asked + 1);
+    EXPECT_EQ(boxes.texts.back(), "The file " + std::filesystem::canonical(target).string() +
+                                      " already exists. Do you want to replace the existing file?");
+    EXPECT_NE(kxtest::ReadFileBytes(target), "old settings");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
 // The labels of the project tree, depth first.
 std::vector<std::string> TreeLabels(wxTreeCtrl& tree)
 {
@@ -127,28 +154,6 @@ std::vector<std::string> TreeLabels(wxTreeCtrl& tree)
         visit(tree.GetRootItem());
     return labels;
 }
-
-// Closes the next file dialog with Escape, as a user who changed his mind.
-class FileDialogCancel {
-public:
-    FileDialogCancel()
-    {
-        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            auto* dialog = dynamic_cast<wxFileDialog*>(kxtest::ActiveModalDialog());
-            if (dialog && dialog->IsShown() && ++waits_ % 5 == 1) {
-                seen = true;
-                kxtest::PressKey(WXK_ESCAPE);
-            }
-            timer_.StartOnce(100);
-        });
-        timer_.StartOnce(100);
-    }
-    bool seen = false;
-
-private:
-    wxTimer timer_;
-    int waits_ = 0;
-};
 
 TEST_F(ProgramWithKernel, AnImportThatDoesNotHappenKeepsTheOpenProject)
 {
@@ -203,7 +208,7 @@ TEST_F(ProgramWithKernel, AnImportThatDoesNotHappenKeepsTheOpenProject)
                 kxtest::FileDialogAnswer answer(file);
                 kxtest::Press(d.FindWindow(XRCID("IDC_IMPORT")));
             } else {
-                FileDialogCancel cancel;
+                kxtest::FileDialogCancel cancel;
                 kxtest::Press(d.FindWindow(XRCID("IDC_IMPORT")));
                 EXPECT_TRUE(cancel.seen);
             }

@@ -13,7 +13,10 @@
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
+#include "ScreenInput.h"
 #include "harness/GuiTest.h"
+
+#include <X11/keysym.h>
 
 namespace kxtest {
 
@@ -32,9 +35,9 @@ public:
                 filterIndex = dialog->GetFilterIndex();
                 title = dialog->GetMessage();
                 dialog->SetPath(wxString::FromUTF8(path_));
-                kxtest::PressKey(WXK_RETURN);
+                kxtest::StrikeKeyIn(dialog, XK_Return);
             } else if (dialog && dialog == answered_ && dialog->IsShown() && ++waits_ % 10 == 0) {
-                kxtest::PressKey(WXK_RETURN);
+                kxtest::StrikeKeyIn(dialog, XK_Return);
             }
             timer_.StartOnce(50);
         });
@@ -48,6 +51,28 @@ private:
     std::string path_;
     wxTimer timer_;
     const wxFileDialog* answered_ = nullptr;
+    int waits_ = 0;
+};
+
+// Closes the next file dialog with Escape, as a user who changed his mind.
+class FileDialogCancel {
+public:
+    FileDialogCancel()
+    {
+        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            auto* dialog = dynamic_cast<wxFileDialog*>(kxtest::ActiveModalDialog());
+            if (dialog && dialog->IsShown() && ++waits_ % 5 == 1) {
+                seen = true;
+                kxtest::StrikeKeyIn(dialog, XK_Escape);
+            }
+            timer_.StartOnce(100);
+        });
+        timer_.StartOnce(100);
+    }
+    bool seen = false;
+
+private:
+    wxTimer timer_;
     int waits_ = 0;
 };
 
@@ -86,20 +111,27 @@ private:
     wxTimer timer_;
 };
 
-// Clicks into field until it has the focus, as a user clicks again when the
-// first click came while the desktop was still handing the keyboard on; true
-// once it has it.
-inline bool ClickIntoField(wxWindow* field)
+// Clicks window until done holds, as a user clicks again when the first
+// click came while the desktop was still handing the pointer or the
+// keyboard on (a dialog just closed, a field taking the focus); true once
+// it holds.
+inline bool ClickUntil(wxWindow* window, const std::function<bool()>& done)
 {
     auto clicked = std::chrono::steady_clock::now();
-    kxtest::Click(field);
+    kxtest::Click(window);
     return kxtest::WaitFor([&] {
-        if (!field->HasFocus() && std::chrono::steady_clock::now() - clicked > std::chrono::seconds(1)) {
+        if (!done() && std::chrono::steady_clock::now() - clicked > std::chrono::seconds(1)) {
             clicked = std::chrono::steady_clock::now();
-            kxtest::Click(field);
+            kxtest::Click(window);
         }
-        return field->HasFocus();
+        return done();
     });
+}
+
+// Clicks into field until it has the focus; true once it has it.
+inline bool ClickIntoField(wxWindow* field)
+{
+    return ClickUntil(field, [field] { return field->HasFocus(); });
 }
 
 } // namespace kxtest

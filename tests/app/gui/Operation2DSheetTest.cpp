@@ -19,6 +19,7 @@
 #include <wx/filedlg.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/combobox.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -242,6 +243,48 @@ TEST_F(Operation2DSheet, EveryPageReachesTheOperation)
     const Extent after = Contour();
     EXPECT_NEAR(after.Width(), 2 * before.Width(), 1e-6);
     EXPECT_NEAR(after.Height(), 2 * before.Height(), 1e-6);
+}
+
+// The projection's precision typed as a user types it: each key stays in
+// the field, and the value is checked when the field is left with Tab. One
+// above the cutter's diameter is told and the field shows the value it had;
+// one within reaches the operation.
+TEST_F(Operation2DSheet, APrecisionTypedIsCheckedWhenTheFieldIsLeft)
+{
+    ASSERT_EQ(app->project.SetProjectValueInt(0, static_cast<std::int16_t>(index), 150, 1), 0);
+    const double before = Real(151);
+    std::vector<wxString> shown;
+    std::vector<std::string> told;
+    InSheet([&](wxDialog& sheet, wxBookCtrlBase& book) {
+        ShowTab(book, 2);
+        auto* list = Find<wxComboBox>(sheet, "IDC_PRECISION");
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->IsEnabled()) << "projected onto the part";
+        const wxString old = list->GetValue();
+        for (const char* typed : {"50", "0.3"}) {
+            SCOPED_TRACE(typed);
+            const std::size_t notices = boxes.notices.size();
+            ASSERT_TRUE(kxtest::ClickIntoField(list));
+            kxtest::PressKey('A', wxMOD_CONTROL);
+            for (const char* key = typed; *key; ++key)
+                wxUIActionSimulator().Char(*key);
+            EXPECT_TRUE(kxtest::WaitFor([&] { return list->GetValue() == typed; })) << list->GetValue();
+            kxtest::PressKey(WXK_TAB);
+            // The check on leaving has run.
+            kxtest::WaitFor([&] { return boxes.notices.size() > notices; }, 1500);
+            for (std::size_t i = notices; i < boxes.notices.size(); ++i)
+                told.push_back(boxes.notices[i].text);
+            shown.push_back(list->GetValue());
+        }
+        EXPECT_EQ(shown.front(), old) << "the value refused is not kept";
+        CloseWith(sheet, wxID_OK);
+    });
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.front().rfind("The 'Calculation precision in XY' should be\nlarger than 0", 0), 0u) << told.front();
+    EXPECT_NE(before, 0.3);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown.back(), "0.300") << "as the field shows a value no entry holds";
+    EXPECT_DOUBLE_EQ(Real(151), 0.3);
 }
 
 TEST_F(Operation2DSheet, AlignCentresTheContourOnTheZeroPoint)

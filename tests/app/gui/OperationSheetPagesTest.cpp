@@ -1,14 +1,17 @@
 // The pages of the sheet of a 3D operation in the program with the kernel
 // built beside it: the tabs of a part milled with three axes, a custom
-// segment typed, and the freeform segment editor opened from the Segment
-// page with a rectangle drawn in it.
+// segment typed, the freeform segment editor opened from the Segment page
+// with a rectangle drawn in it and a DXF outline imported and undone, and a
+// pre-step set in the Advanced page's settings kept through a save.
 #include <gtest/gtest.h>
 
+#include "ModalAnswers.h"
 #include "ProgramWithKernel.h"
 #include "TreeClicks.h"
 #include "ScreenInput.h"
 
 #include <wx/bookctrl.h>
+#include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
@@ -34,8 +37,7 @@ T* Find(wxWindow& root, const char* name)
 // as a user replaces a value; true when the field then holds text.
 bool TypeOver(wxTextCtrl* field, const wxString& text)
 {
-    kxtest::Click(field);
-    if (!kxtest::WaitFor([&] { return field->HasFocus(); }))
+    if (!kxtest::ClickIntoField(field))
         return false;
     kxtest::PressKey('A', wxMOD_CONTROL);
     long from = 0, to = 0;
@@ -261,6 +263,135 @@ TEST_F(OperationSheetPages, ARectangleDrawnInTheFreeformEditorBecomesTheSegment)
     EXPECT_GT(DoubleValue(12), partMinY);
     EXPECT_LT(DoubleValue(13), partMaxY);
     EXPECT_LT(DoubleValue(10), DoubleValue(11));
+}
+
+// The freeform editor's segment fields as shown.
+struct ShownSegment {
+    wxString minX, maxX, minY, maxY;
+    bool operator==(const ShownSegment&) const = default;
+};
+
+// Presses a tool button of an editor as a click toggles it, by its event.
+void PressTool(wxWindow* button)
+{
+    auto* tool = dynamic_cast<wxBitmapToggleButton*>(button);
+    ASSERT_TRUE(tool);
+    tool->SetValue(!tool->GetValue());
+    wxCommandEvent toggled(wxEVT_TOGGLEBUTTON, tool->GetId());
+    toggled.SetEventObject(tool);
+    toggled.SetInt(tool->GetValue());
+    tool->GetEventHandler()->ProcessEvent(toggled);
+}
+
+void PrintTo(const ShownSegment& s, std::ostream* out)
+{
+    *out << "X " << s.minX << ".." << s.maxX << ", Y " << s.minY << ".." << s.maxY;
+}
+
+ShownSegment ShownSegmentOf(wxDialog& editor)
+{
+    auto text = [&](const char* name) {
+        auto* field = Find<wxTextCtrl>(editor, name);
+        return field ? field->GetValue() : wxString("(none)");
+    };
+    return {text("IDC_SEG_MIN_X"), text("IDC_SEG_MAX_X"), text("IDC_SEG_MIN_Y"), text("IDC_SEG_MAX_Y")};
+}
+
+TEST_F(OperationSheetPages, ADxfOutlineImportedInTheFreeformEditorIsUndoneAndRedone)
+{
+    // A 10 mm square with a circle inside it.
+    const std::string dxf = KX_SOURCE_DIR "/tests/data/geometry2d/circle_and_square.dxf";
+    ShownSegment before, imported, undone, redone;
+    bool undoAtFirst = true, redoAfterUndo = false;
+    InSheet([&](wxDialog& sheet) {
+        ShowPage(sheet, 3);
+        wxWindow* set = sheet.FindWindow(XRCID("IDC_SET_FREEFORMED"));
+        ASSERT_TRUE(set && set->IsEnabled()) << "the editor is installed";
+        InDialogOpenedBy(sheet, set, [&](wxDialog& editor) {
+            wxWindow* view = wxWindow::FindWindowByName("SegmentView", &editor);
+            ASSERT_TRUE(view);
+            ASSERT_TRUE(kxtest::WaitUntilDrawn(view));
+            wxWindow* import = editor.FindWindow(XRCID("IDC_IMPORT"));
+            ASSERT_TRUE(import && import->IsShown()) << "the program's editor imports";
+            wxWindow* undo = editor.FindWindow(XRCID("IDC_UNDO"));
+            wxWindow* redo = editor.FindWindow(XRCID("IDC_REDO"));
+            ASSERT_TRUE(undo && redo);
+            before = ShownSegmentOf(editor);
+            undoAtFirst = undo->IsEnabled();
+            {
+                kxtest::FileDialogAnswer answer(dxf);
+                kxtest::Press(import);
+            }
+            ASSERT_TRUE(kxtest::WaitFor([&] { return undo->IsEnabled(); })) << "the import is a step to undo";
+            imported = ShownSegmentOf(editor);
+            // Under Xvfb, without a window manager, clicks reached no window
+            // of the editor once the file chooser had closed: its buttons
+            // are pressed by their events from here.
+            PressTool(undo);
+            ASSERT_TRUE(kxtest::WaitFor([&] { return !undo->IsEnabled(); }));
+            undone = ShownSegmentOf(editor);
+            redoAfterUndo = redo->IsEnabled();
+            PressTool(redo);
+            ASSERT_TRUE(kxtest::WaitFor([&] { return undo->IsEnabled(); }));
+            redone = ShownSegmentOf(editor);
+            kxtest::Press(editor.FindWindow(XRCID("IDC_FREEFORM_OK")));
+            EXPECT_TRUE(kxtest::WaitFor([&] { return !editor.IsModal(); }));
+        });
+        kxtest::Press(sheet.FindWindow(wxID_OK));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return !sheet.IsModal(); }));
+    });
+    EXPECT_FALSE(undoAtFirst);
+    EXPECT_EQ(imported, (ShownSegment{"0.00", "10.00", "0.00", "10.00"}));
+    EXPECT_EQ(undone, before) << "Undo takes the outline back";
+    EXPECT_TRUE(redoAfterUndo);
+    EXPECT_EQ(redone, imported);
+    EXPECT_EQ(IntValue(5), 2) << "freeformed";
+    EXPECT_NEAR(DoubleValue(10), 0.0, 1e-9);
+    EXPECT_NEAR(DoubleValue(11), 10.0, 1e-9);
+    EXPECT_NEAR(DoubleValue(12), 0.0, 1e-9);
+    EXPECT_NEAR(DoubleValue(13), 10.0, 1e-9);
+}
+
+TEST_F(OperationSheetPages, APreStepZSetInTheAdvancedSettingsIsSavedAndReadBack)
+{
+    InSheet([&](wxDialog& sheet) {
+        ShowPage(sheet, 6);
+        wxWindow* settings = sheet.FindWindow(XRCID("IDC_CHAIN_SETTINGS"));
+        ASSERT_TRUE(settings && settings->IsEnabled());
+        InDialogOpenedBy(sheet, settings, [&](wxDialog& chain) {
+            // The dialog grows once on screen, for its bold warning: the
+            // box is clicked where it ends up.
+            auto* warning = Find<wxWindow>(chain, "IDC_WARNING_TEXT");
+            ASSERT_TRUE(warning);
+            kxtest::WaitFor([&] {
+                warning->InvalidateBestSize();
+                return warning->GetSize().y >= warning->GetBestSize().y;
+            });
+            kxtest::WaitUntilDrawn(&chain);
+            auto* box = Find<wxCheckBox>(chain, "IDC_PRE_Z");
+            auto* value = Find<wxTextCtrl>(chain, "IDC_PRE_Z_VALUE");
+            ASSERT_TRUE(box && value);
+            EXPECT_FALSE(box->GetValue());
+            kxtest::Click(box);
+            ASSERT_TRUE(kxtest::WaitFor([&] { return box->GetValue() && value->IsEnabled(); }));
+            // Without a window manager the nested dialog never gets the
+            // keyboard: the value is put in as typing would, with its event.
+            value->SetValue("12.50");
+            kxtest::Press(chain.FindWindow(wxID_OK));
+            EXPECT_TRUE(kxtest::WaitFor([&] { return !chain.IsModal(); }));
+        });
+        Ok(sheet);
+    });
+    ASSERT_EQ(IntValue(261), 1) << "the pre-step moves along Z only";
+    ASSERT_DOUBLE_EQ(DoubleValue(259), 12.5);
+    const std::filesystem::path file = dir / "prestep.kxj";
+    ASSERT_TRUE(app->project.Save(file.string()));
+    // What the program holds is cleared: only the file can bring it back.
+    ASSERT_EQ(app->project.SetProjectValueInt(0, 0, 261, 0), 0);
+    ASSERT_EQ(app->project.SetProjectValueDouble(0, 0, 259, 0.0), 0);
+    ASSERT_TRUE(app->project.Load(file.string()));
+    EXPECT_EQ(IntValue(261), 1);
+    EXPECT_DOUBLE_EQ(DoubleValue(259), 12.5);
 }
 
 } // namespace

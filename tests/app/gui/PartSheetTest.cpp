@@ -21,6 +21,7 @@
 #include "ProgramWithKernel.h"
 #include "app/KxTreeView.h"
 #include "app/LeftPane.h"
+#include "common/RegistryHelpers.h"
 
 namespace {
 
@@ -228,6 +229,61 @@ TEST_F(PartSheet, DefaultPartParametersEditTheDefaultPartThatAddedPartsTake)
     const int added = app->project.AddPart();
     ASSERT_EQ(added, 1);
     EXPECT_EQ(PartName(added), "Stock part");
+}
+
+// The part sheet with the preferences in inch.
+class PartSheetInInch : public PartSheet {
+protected:
+    void SetUp() override
+    {
+        kx::KernelProfile().WriteInt("Preferences General", "Unit", 1);
+        PartSheet::SetUp();
+    }
+    // The page of book that holds the control name.
+    static int PageWith(wxBookCtrlBase& book, const char* name)
+    {
+        for (std::size_t page = 0; page < book.GetPageCount(); ++page)
+            if (book.GetPage(page)->FindWindow(XRCID(name)))
+                return static_cast<int>(page);
+        return -1;
+    }
+};
+
+// Lengths show in inch; one typed is read in inch, the others go back to
+// the part as they were, to the bit.
+TEST_F(PartSheetInInch, LengthsShowInInchAndOnlyTheTypedOneChanges)
+{
+    ASSERT_EQ(app->project.SetProjectValueDouble(0, 0, 1145, 3.1415926), 0);
+    ASSERT_EQ(app->project.SetProjectValueDouble(0, 0, 1147, 0.5772156), 0);
+    ASSERT_EQ(app->project.SetProjectValueInt(0, 0, 1130, 2), 0);
+    ASSERT_EQ(app->project.SetProjectValueDouble(0, 0, 1131, 0.4444444), 0);
+    std::vector<std::string> shown;
+    bool ran = false;
+    kxtest::RunModal([&] { return main->RunCommand(32811) ? 0 : 1; },
+                     [&](wxDialog& sheet) {
+                         ran = IsPartSheet(sheet);
+                         wxBookCtrlBase* book = kxtest::BookOf(&sheet);
+                         ASSERT_NE(book, nullptr);
+                         const int ambient = PageWith(*book, "IDC_AMBIENT_LEVEL");
+                         const int translate = PageWith(*book, "IDC_TRANSLATE_X");
+                         ASSERT_GE(ambient, 0);
+                         ASSERT_GE(translate, 0);
+                         kxtest::ClickTab(book, ambient);
+                         ASSERT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == ambient; }));
+                         shown.push_back(Find<wxTextCtrl>(sheet, "IDC_AMBIENT_LEVEL")->GetValue().utf8_string());
+                         kxtest::ClickTab(book, translate);
+                         ASSERT_TRUE(kxtest::WaitFor([&] { return book->GetSelection() == translate; }));
+                         shown.push_back(sheet.FindWindow(XRCID("IDC_UNIT_TX"))->GetLabel().utf8_string());
+                         shown.push_back(Find<wxTextCtrl>(sheet, "IDC_TRANSLATE_X")->GetValue().utf8_string());
+                         Retype(Find<wxTextCtrl>(sheet, "IDC_TRANSLATE_Z"), "1");
+                         kxtest::Click(sheet.FindWindow(wxID_OK));
+                         EXPECT_TRUE(kxtest::WaitFor([&] { return !sheet.IsModal(); }));
+                     });
+    ASSERT_TRUE(ran) << "no part sheet";
+    EXPECT_EQ(shown, (std::vector<std::string>{"0.0175", "inch", "0.1237"}));
+    EXPECT_EQ(PartDouble(0, 1131), 0.4444444);
+    EXPECT_EQ(PartDouble(0, 1145), 3.1415926);
+    EXPECT_DOUBLE_EQ(PartDouble(0, 1147), 25.4);
 }
 
 } // namespace

@@ -86,6 +86,15 @@ std::string PdfText(const std::string& pdf)
     return text.output;
 }
 
+// The shown print preview, or null.
+wxPreviewFrame* ShownPreview()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* preview = dynamic_cast<wxPreviewFrame*>(window); preview && preview->IsShown())
+            return preview;
+    return nullptr;
+}
+
 class PrintToFile : public ProgramWithKernel {
 protected:
     // Runs the menu command and answers the print dialog for the printer.
@@ -134,12 +143,7 @@ TEST_F(PrintToFile, ThePreviewsPrintButtonPrints)
     const std::string pdf = (dir / "previewed.pdf").string();
     ChoosePrinter("Print to File", pdf);
     main->RunCommand(57609);
-    const auto previewFrame = [] {
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* preview = dynamic_cast<wxPreviewFrame*>(window); preview && preview->IsShown())
-                return preview;
-        return static_cast<wxPreviewFrame*>(nullptr);
-    };
+    const auto previewFrame = ShownPreview;
     ASSERT_TRUE(kxtest::WaitFor([&] { return previewFrame() != nullptr; }));
     wxWindow* print = previewFrame()->FindWindow(wxID_PREVIEW_PRINT);
     ASSERT_NE(print, nullptr) << "the preview offers Print";
@@ -150,6 +154,62 @@ TEST_F(PrintToFile, ThePreviewsPrintButtonPrints)
     ASSERT_TRUE(kxtest::WaitFor([&] { return std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 0; }));
     EXPECT_NE(PdfText(pdf).find("printed by Korvantix 5.0 on"), std::string::npos);
     EXPECT_EQ(previewFrame(), nullptr);
+}
+
+// Preview in the print dialog: the program's own preview opens, on the
+// page the dialog set up (turned to landscape there), and nothing is
+// printed.
+TEST_F(PrintToFile, ThePrintDialogsPreviewOpensThePreviewAsTheDialogSetItUp)
+{
+    const std::string pdf = (dir / "not-printed.pdf").string();
+    ChoosePrinter("Print to File", pdf);
+    ASSERT_EQ(kx::app::ThePrintData().GetOrientation(), wxPORTRAIT);
+    struct PressPreview : wxTimer {
+        PressPreview() { Start(50); }
+        void Notify() override
+        {
+            GtkWidget* dialog = ShownGtkDialog(GTK_TYPE_PRINT_UNIX_DIALOG);
+            if (!dialog || pressed)
+                return;
+            auto* print = GTK_PRINT_UNIX_DIALOG(dialog);
+            GtkPrinter* selected = gtk_print_unix_dialog_get_selected_printer(print);
+            if (!selected || std::string(gtk_printer_get_name(selected)) != "Print to File")
+                return;
+            GtkPageSetup* page = gtk_page_setup_copy(gtk_print_unix_dialog_get_page_setup(print));
+            gtk_page_setup_set_orientation(page, GTK_PAGE_ORIENTATION_LANDSCAPE);
+            gtk_print_unix_dialog_set_page_setup(print, page);
+            g_object_unref(page);
+            pressed = true;
+            GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_APPLY);
+            offered = button && gtk_widget_is_visible(button) && gtk_widget_is_sensitive(button);
+            if (offered)
+                gtk_button_clicked(GTK_BUTTON(button));
+            else
+                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        }
+        bool pressed = false;
+        bool offered = false;
+    } press;
+    main->RunCommand(57607);
+    press.Stop();
+    ASSERT_TRUE(press.offered) << "the print dialog offers Preview";
+    ASSERT_TRUE(kxtest::WaitFor([&] { return ShownPreview() != nullptr; }));
+    wxPreviewFrame* frame = ShownPreview();
+    wxPrintPreviewBase* preview = frame->GetControlBar()->GetPrintPreview();
+    ASSERT_TRUE(preview && preview->IsOk());
+    auto* printout = dynamic_cast<kx::app::KxPrintout*>(preview->GetPrintout());
+    ASSERT_NE(printout, nullptr);
+    EXPECT_EQ(printout->GetTitle(), "Korvantix Image");
+    EXPECT_TRUE(printout->Info().landscape);
+    EXPECT_EQ(kx::app::ThePrintData().GetOrientation(), wxLANDSCAPE) << "the dialog's choice is kept";
+    EXPECT_TRUE(ui.shown().empty()) << ui.shown().front().text;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(pdf, error);
+    EXPECT_TRUE(error || size == 0) << "nothing printed: " << size;
+    // The preview's own Print goes on from there.
+    EXPECT_NE(frame->FindWindow(wxID_PREVIEW_PRINT), nullptr);
+    frame->Close();
+    EXPECT_TRUE(kxtest::WaitFor([&] { return ShownPreview() == nullptr; }));
 }
 
 TEST_F(PrintToFile, PrintProjectDataToPdfRunsOverPages)

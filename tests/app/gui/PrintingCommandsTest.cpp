@@ -1,6 +1,7 @@
 // Printing and the clipboard from the program's menu with the kernel built
-// beside it: the views' picture on the clipboard, and the print preview's
-// page drawn as the preview draws it.
+// beside it: the views' picture on the clipboard, the print preview's page
+// drawn as the preview draws it, and a preview the kernel cannot prepare
+// told instead of shown blank.
 #include <gtest/gtest.h>
 
 #include "ProgramWithKernel.h"
@@ -12,6 +13,7 @@
 
 #include "app/DrawFrame.h"
 #include "app/KxPrintout.h"
+#include "common/MessageTarget.h"
 
 namespace {
 
@@ -20,6 +22,24 @@ using kxtest::ProgramWithKernel;
 bool IsWhite(const wxImage& image, int x, int y)
 {
     return image.GetRed(x, y) > 240 && image.GetGreen(x, y) > 240 && image.GetBlue(x, y) > 240;
+}
+
+// The shown print preview frame, or null.
+wxPreviewFrame* ShownPreview()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* preview = dynamic_cast<wxPreviewFrame*>(window); preview && preview->IsShown())
+            return preview;
+    return nullptr;
+}
+
+// No preview frame, shown or hidden, is left.
+bool NoPreviewFrameLeft()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (dynamic_cast<wxPreviewFrame*>(window))
+            return false;
+    return true;
 }
 
 TEST_F(ProgramWithKernel, CopyImagePutsTheViewsOnTheClipboard)
@@ -78,12 +98,7 @@ TEST_F(ProgramWithKernel, PrintPreviewShowsTheViewsBetweenHeaderAndFooter)
 {
     main->RunCommand(57609);
     wxPreviewFrame* frame = nullptr;
-    ASSERT_TRUE(kxtest::WaitFor([&] {
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* preview = dynamic_cast<wxPreviewFrame*>(window); preview && preview->IsShown())
-                frame = preview;
-        return frame != nullptr;
-    }));
+    ASSERT_TRUE(kxtest::WaitFor([&] { return (frame = ShownPreview()) != nullptr; }));
     wxPrintPreviewBase* preview = frame->GetControlBar()->GetPrintPreview();
     ASSERT_TRUE(preview && preview->IsOk());
     EXPECT_EQ(preview->GetMaxPage(), 1);
@@ -133,12 +148,33 @@ TEST_F(ProgramWithKernel, PrintPreviewShowsTheViewsBetweenHeaderAndFooter)
         }
     EXPECT_GT(coloured, 500);
     frame->Close(true);
-    EXPECT_TRUE(kxtest::WaitFor([&] {
-        for (wxWindow* window : wxTopLevelWindows)
-            if (dynamic_cast<wxPreviewFrame*>(window))
-                return false;
-        return true;
-    }));
+    EXPECT_TRUE(kxtest::WaitFor(NoPreviewFrameLeft));
+}
+
+TEST_F(ProgramWithKernel, APreviewTheKernelCannotPrepareIsToldAndNotShownBlank)
+{
+    // With no project there are no views to draw.
+    ASSERT_TRUE(app->project.Close());
+    const std::size_t before = ui.shown().size();
+    main->RunCommand(57609);
+    ASSERT_EQ(ui.shown().size(), before + 1);
+    EXPECT_EQ(ui.shown().back().text, "The print preview cannot be shown: the kernel could not prepare it (no "
+                                      "offscreen picture of the views could be made)");
+    EXPECT_EQ(ui.shown().back().style & kx::kMsgIconMask, unsigned(kx::kMsgIconError));
+    EXPECT_TRUE(kxtest::WaitFor(NoPreviewFrameLeft)) << "no preview frame is left";
+    EXPECT_TRUE(main->IsEnabled()) << "the preview that went gave the main window back";
+
+    // The kernel's printout was given back: with a project again the
+    // preview comes.
+    ASSERT_TRUE(app->project.New());
+    ASSERT_TRUE(app->project.LoadGeometry(true, (dir / "relief.stl").string()));
+    main->SendMessage(kx::WM_APP + 3, 0, 0);
+    main->RunCommand(57609);
+    wxPreviewFrame* frame = nullptr;
+    ASSERT_TRUE(kxtest::WaitFor([&] { return (frame = ShownPreview()) != nullptr; }));
+    EXPECT_EQ(ui.shown().size(), before + 1);
+    frame->Close(true);
+    EXPECT_TRUE(kxtest::WaitFor(NoPreviewFrameLeft));
 }
 
 } // namespace

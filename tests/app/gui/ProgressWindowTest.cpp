@@ -55,16 +55,12 @@ namespace {
 using kxtest::ProgramWithKernel;
 using kxtest::ShownWindowTitled;
 
-// Clicks the button until its label reads `label`: on a loaded display a
-// click can be lost, and the button then waits for the next one.
-bool ClickUntilLabelled(wxWindow* button, const wxString& label)
+// Clicks the button as a user does and waits for its label to read label.
+bool ClickToLabel(wxWindow* button, const wxString& label)
 {
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        kxtest::Click(button);
-        if (kxtest::WaitFor([&] { return button->GetLabel() == label; }, 5000))
-            return true;
-    }
-    return false;
+    const wxSize size = button->GetClientSize();
+    kxtest::ClickAtAndWait(button, wxPoint(size.x / 2, size.y / 2));
+    return kxtest::WaitFor([&] { return button->GetLabel() == label; });
 }
 
 int PercentShown(wxTopLevelWindow* progress)
@@ -82,13 +78,16 @@ void PauseResumeAndCancel(kx::app::CKxApp& app, wxWeakRef<wxTopLevelWindow>& pro
     ASSERT_TRUE(pause && pause->IsShown());
     ASSERT_TRUE(cancel && cancel->IsShown());
     EXPECT_EQ(pause->GetLabel(), "Pause");
-    ASSERT_TRUE(ClickUntilLabelled(pause, "Resume"));
+    ASSERT_TRUE(ClickToLabel(pause, "Resume"));
     // A report already on its way may still land; after that nothing moves.
-    kxtest::WaitFor([] { return false; }, 300);
-    const int held = PercentShown(progress);
+    int held = PercentShown(progress);
+    for (int settling = 0, moved = 1; moved && settling < 4; ++settling) {
+        moved = kxtest::WaitFor([&] { return PercentShown(progress) != held; }, 500);
+        held = PercentShown(progress);
+    }
     EXPECT_FALSE(kxtest::WaitFor([&] { return PercentShown(progress) != held; }, 1000)) << "paused work goes on";
     EXPECT_TRUE(app.project.IsCalculating());
-    ASSERT_TRUE(ClickUntilLabelled(pause, "Pause"));
+    ASSERT_TRUE(ClickToLabel(pause, "Pause"));
     EXPECT_TRUE(kxtest::WaitFor([&] { return !progress || PercentShown(progress) > held || !progress->IsShown(); }))
         << "resumed work stands still";
     if (progress && progress->IsShown())
@@ -99,8 +98,7 @@ void PauseResumeAndCancel(kx::app::CKxApp& app, wxWeakRef<wxTopLevelWindow>& pro
 
 // A simulation on a worker thread can be paused: the percentage stands still
 // until Resume, and Cancel still ends it.
-// Disabled with the calculation's below: it too hung on a loaded machine.
-TEST_F(ProgramWithKernel, DISABLED_SimulationOffersPauseThatHoldsItUntilResume)
+TEST_F(ProgramWithKernel, SimulationOffersPauseThatHoldsItUntilResume)
 {
     app->project.OperationSetPrecision(0.2, 0.2);
     main->RunCommand(32821);
@@ -118,10 +116,8 @@ TEST_F(ProgramWithKernel, DISABLED_SimulationOffersPauseThatHoldsItUntilResume)
 }
 
 // The toolpath calculation offers the same Pause; cancelled, it leaves no
-// toolpath marked calculated. Disabled while it hangs whenever it starts
-// among the first GUI tests of a full run (it passes alone): after Resume
-// the percentage never rises there.
-TEST_F(ProgramWithKernel, DISABLED_CalculationOffersPauseThatHoldsItUntilResume)
+// toolpath marked calculated.
+TEST_F(ProgramWithKernel, CalculationOffersPauseThatHoldsItUntilResume)
 {
     app->project.OperationSetPrecision(0.03, 0.03);
     main->RunCommand(32821);

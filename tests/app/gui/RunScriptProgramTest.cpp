@@ -7,6 +7,7 @@
 #include "ModalAnswers.h"
 #include "ProgramWithKernel.h"
 #include "RealKernelProgram.h"
+#include "ScreenInput.h"
 
 #include <ctime>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include <wx/evtloop.h>
 #include <wx/glcanvas.h>
 #include <wx/listbox.h>
 #include <wx/modalhook.h>
@@ -22,6 +24,8 @@
 #include <wx/uiaction.h>
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
+
+#include <X11/keysym.h>
 
 #include "files/Rs274Check.h"
 #include "support/RunProcess.h"
@@ -38,6 +42,17 @@ protected:
     {
         ProgramWithKernel::TearDown();
         std::filesystem::current_path(cwd);
+    }
+    // A script stopped by the user: its message followed the notices shown
+    // before, and the program answers again, its window taking input and
+    // the Stop window gone.
+    void ExpectStopped(std::size_t noticesBefore)
+    {
+        ASSERT_GT(boxes.notices.size(), noticesBefore);
+        EXPECT_NE(boxes.notices.back().text.find("Error: The script was stopped, "), std::string::npos)
+            << boxes.notices.back().text;
+        EXPECT_TRUE(main->IsEnabled());
+        EXPECT_EQ(kxtest::ShownWindowTitled("Running Script"), nullptr);
     }
     std::filesystem::path cwd = std::filesystem::current_path();
 };
@@ -206,6 +221,9 @@ TEST_F(RunScriptInProgram, AnEndlessScriptIsStoppedByStopOrEscapeAndTheProgramAn
     } cases[] = {
         {"loop.js", "function Main() {\n  var i = 0;\n  while (true) { i++; }\n}\n", true, false},
         {"loop.vbs", "Sub Main\n  Dim i\n  Do\n    i = i + 1\n  Loop\nEnd Sub\n", false, true},
+        // A regular expression that backtracks for ever ends alike.
+        {"regexp.vbs", "Sub Main\n  Dim re, x\n  Set re = New RegExp\n  re.Pattern = \"(a+)+$\"\n"
+                       "  x = re.Test(String(40, \"a\") & \"b\")\nEnd Sub\n", true, true},
     };
     wxWindow* view = nullptr;
     for (wxWindow* window : kxtest::WindowsOf(main))
@@ -268,22 +286,70 @@ TEST_F(RunScriptInProgram, AnEndlessScriptIsStoppedByStopOrEscapeAndTheProgramAn
         EXPECT_TRUE(seen->stopShown);
         EXPECT_FALSE(seen->mainEnabled) << "the main window took input while the script ran";
         EXPECT_TRUE(seen->acted) << "the view painted while the script ran";
-        ASSERT_GT(boxes.notices.size(), noticesBefore);
-        EXPECT_NE(boxes.notices.back().text.find("The script was stopped."), std::string::npos)
-            << boxes.notices.back().text;
-        // The program answers: its window takes input and paints again, and
-        // the Stop window is gone.
-        EXPECT_TRUE(main->IsEnabled());
-        EXPECT_EQ(kxtest::ShownWindowTitled("Running Script"), nullptr);
+        ExpectStopped(noticesBefore);
+        // The program paints again.
         seen->paints = 0;
         view->Refresh();
         EXPECT_TRUE(kxtest::WaitFor([&] { return seen->paints > 0; }));
     }
 }
 
-// An array grown without end, in either language, ends with "Out of memory"
-// at the engines' limit (set small here) instead of taking the machine's
-// memory; the program goes on.
+// Escape stops a script from its first moment on, before the Stop window
+// comes, in either language; the program answers again.
+TEST_F(RunScriptInProgram, EscapeStopsAScriptBeforeItsStopWindowComes)
+{
+    const struct {
+        const char* file;
+        const char* code;
+    } cases[] = {
+        {"loop.js", "function Main() {\n  var i = 0;\n  while (true) { i++; }\n}\n"},
+        {"loop.vbs", "Sub Main\n  Dim i\n  Do\n    i = i + 1\n  Loop\nEnd Sub\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = (dir / c.file).string();
+        kxtest::WriteFileBytes(path, c.code);
+        // The keyboard is the main window's, as after a command-line start
+        // or a choice in its menu.
+        kxtest::MoveTo(main, wxPoint(main->GetClientSize().x / 2, main->GetClientSize().y / 2));
+        main->Raise();
+        kxtest::WaitFor([&] { return main->IsActive(); }, 3000);
+        // Shared with the handler, which may outlive the test's frame.
+        struct Seen {
+            bool pressed = false;
+            bool stopShown = false;
+            bool clickedStop = false;
+        };
+        auto seen = std::make_shared<Seen>();
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&, seen](wxTimerEvent&) {
+            wxTopLevelWindow* stop = kxtest::ShownWindowTitled("Running Script");
+            if (!seen->pressed) {
+                seen->pressed = true;
+                seen->stopShown = stop != nullptr;
+                kxtest::StrikeKey(XK_Escape);
+            } else if (stop && !seen->clickedStop) {
+                // The key was not taken: Stop ends the script, so that the
+                // test fails instead of waiting for ever.
+                seen->clickedStop = true;
+                kxtest::Press(stop->FindWindow(wxID_CANCEL));
+            }
+        });
+        // The first tick comes at the script's first check of its way out.
+        timer.Start(20);
+        const std::size_t noticesBefore = boxes.notices.size();
+        EXPECT_EQ(app->project.RunScriptFile(path, "Main"), 1);
+        timer.Stop();
+        ASSERT_TRUE(seen->pressed);
+        EXPECT_FALSE(seen->stopShown) << "Escape came after the Stop window";
+        EXPECT_FALSE(seen->clickedStop) << "Escape did not stop the script";
+        ExpectStopped(noticesBefore);
+    }
+}
+
+// An array grown without end, in either language, or strings held without
+// end, end with "Out of memory" at the engines' limit (set small here)
+// instead of taking the machine's memory; the program goes on.
 // The program started with the engines' memory limit set small.
 class RunScriptUnderASmallLimit : public RunScriptInProgram {
 protected:
@@ -303,6 +369,8 @@ TEST_F(RunScriptUnderASmallLimit, AnArrayGrownWithoutEndEndsOutOfMemory)
         {"grow.js", "function Main() { var a = []; for (;;) a.push([1, 2, 3, 4, 5, 6, 7, 8]); }\n"},
         {"grow.vbs", "Sub Main\n  Dim a(), i\n  ReDim a(0)\n  Do\n    i = i * 2 + 1\n    ReDim Preserve a(i)\n"
                      "    a(i) = Array(1, 2, 3, 4, 5, 6, 7, 8)\n  Loop\nEnd Sub\n"},
+        // Strings count too: many of a megabyte, none large.
+        {"strings.vbs", "Sub Main\n  Dim a(63), i\n  For i = 0 To 63\n    a(i) = Space(1048576) & i\n  Next\nEnd Sub\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -423,6 +491,63 @@ TEST_F(ScriptOnTheCommandLine, ScriptsThatAddGeometryAtStartOrRemoveTheOnlyPartR
     }
 }
 
+// A script named on the command line runs before the program's main loop
+// has started. Its Stop window still comes laid out and drawn, and Stop
+// ends the script; without the window the script gives up after 20 s.
+TEST_F(ScriptOnTheCommandLine, ALongScriptAtStartShowsItsWholeStopWindow)
+{
+    const std::string script = (dir / "loop.js").string();
+    kxtest::WriteFileBytes(script, "function Main() {\n  var end = new Date().getTime() + 20000;\n"
+                                   "  while (new Date().getTime() < end) {}\n}\n");
+    kxtest::KernelBoxes boxes(false);
+    kxtest::ScriptedUserInterface ui;
+    ui.answer(kx::kButtonNo);
+    wxSize stopSize;
+    int paints = 0;
+    bool clicked = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxTopLevelWindow* stop = kxtest::ShownWindowTitled("Running Script");
+        if (!stop || clicked)
+            return;
+        if (stopSize == wxSize()) {
+            stopSize = stop->GetSize();
+            stop->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
+                ++paints;
+                event.Skip();
+            });
+            stop->Refresh();
+            return;
+        }
+        if (paints == 0)
+            return;
+        clicked = true;
+        kxtest::Click(stop->FindWindow(wxID_CANCEL));
+    });
+    timer.Start(50);
+    {
+        kx::app::CKxApp app(KX_PROGRAM_FOLDER);
+        // As at the program's start: no event loop runs yet.
+        wxEventLoopBase* running = wxEventLoopBase::GetActive();
+        wxEventLoopBase::SetActive(nullptr);
+        const bool started = app.InitInstance({script, "Main"});
+        wxEventLoopBase::SetActive(running);
+        timer.Stop();
+        EXPECT_TRUE(started);
+        EXPECT_GE(stopSize.GetWidth(), 100);
+        EXPECT_GE(stopSize.GetHeight(), 50);
+        EXPECT_GT(paints, 0);
+        EXPECT_TRUE(clicked);
+        const std::string shown = boxes.notices.empty() ? std::string() : boxes.notices.back().text;
+        EXPECT_NE(shown.find("Error: The script was stopped, "), std::string::npos) << shown;
+        if (app.MainFrame())
+            app.MainFrame()->Close(true);
+        EXPECT_TRUE(kxtest::WaitFor([&] { return app.MainFrame() == nullptr; }));
+        app.ExitInstance();
+    }
+    kx::CoFreeUnusedLibraries();
+}
+
 TEST_F(ScriptOnTheCommandLine, AScriptFileAndAFunctionRunAJobAndEndTheProgram)
 {
     RunJob("job.js", "function Main() {\n"
@@ -454,69 +579,15 @@ TEST_F(ScriptOnTheCommandLine, TheShippedSamplesRunAsShippedBesideTheirMesh)
     }
 }
 
-// A job as users write it in VBScript: a class holds its settings, whole
-// numbers go to the program as written, the NC file's name carries the
-// date, a regular expression picks the parts, errors are handled.
+// A job as users write it in VBScript, started as "Kx job.vbs Main" beside
+// its mesh: a class holds its settings, whole numbers of several kinds go
+// to the program as written, the NC file's name carries the date, a
+// regular expression picks the part, expected errors are handled. It ends
+// the program, asking whether to save the project.
 TEST_F(ScriptOnTheCommandLine, AVBScriptJobWithAClassDatesARegExpAndErrorHandling)
 {
-    const std::string script = (dir / "job.vbs").string();
-    kxtest::WriteFileBytes(script, R"(Option Explicit
-
-Class JobSettings
-    Public Mesh, PartIndex, Stepsize, Feed, Spindle
-    Private prefix
-
-    Private Sub Class_Initialize
-        Mesh = "box.stl"
-        PartIndex = 3
-        Stepsize = 2
-        Feed = 1500
-        Spindle = 12000
-        prefix = "job"
-    End Sub
-
-    Public Property Get NcFile
-        NcFile = prefix & "_" & Year(Date) & Right("0" & Month(Date), 2) & Right("0" & Day(Date), 2) & ".nc"
-    End Property
-End Class
-
-Function Matching(project, pattern)
-    Dim re, i, found
-    Set re = New RegExp
-    re.Pattern = pattern
-    re.IgnoreCase = True
-    found = 0
-    For i = 0 To project.numberOfParts - 1
-        If re.Test(project.parts(i).name) Then found = found + 1
-    Next
-    Matching = found
-End Function
-
-Sub Main
-    Dim settings, project, part, operation, failed
-    Set settings = New JobSettings
-    Set project = Korvantix.project
-    If Not project.loadGeometry(False, settings.Mesh) Then Err.Raise vbObjectError + 1, "job", "no mesh"
-    ' The part the settings name, else the active one.
-    On Error Resume Next
-    Set part = project.parts(settings.PartIndex)
-    If Err.Number <> 0 Then
-        failed = Err.Number
-        Set part = project.activePart
-    End If
-    On Error GoTo 0
-    If failed <> 9 Then Err.Raise vbObjectError + 5, "job", "no index error: " & failed
-    part.name = "Part Roughing"
-    If Matching(project, "^part\s+rough") <> 1 Then Err.Raise vbObjectError + 2, "job", "no part"
-    Set operation = part.operations(0)
-    operation.setSpeeds settings.Feed, settings.Spindle
-    operation.setToolpathStepsizeDistance settings.Stepsize, settings.Stepsize
-    If operation.spindleSpeed <> 12000 Then Err.Raise vbObjectError + 3, "job", "speeds not set"
-    If Not project.calculateToolpaths() Then Err.Raise vbObjectError + 4, "job", "not calculated"
-    project.writeNCProgram settings.NcFile
-    Korvantix.exit
-End Sub
-)");
+    const std::filesystem::path script = dir / "job.vbs";
+    std::filesystem::copy_file(std::filesystem::path(KX_SOURCE_DIR) / "tests/data/script/job.vbs", script);
     const auto today = [] {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -526,7 +597,7 @@ End Sub
         return std::string(name);
     };
     const std::string before = today();
-    RunScript(script, "Main", [&] {
+    RunScript(script.string(), "Main", [&] {
         // The day may have turned during the run.
         const std::filesystem::path first = dir / before;
         return std::filesystem::exists(first) ? first : dir / today();

@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 
 #include <wx/utils.h>
 #include <wx/window.h>
@@ -35,6 +37,34 @@ void TurnWheel(int notches)
         XTestFakeButtonEvent(display.get(), button, False, CurrentTime);
     }
     XSync(display.get(), False);
+}
+
+namespace {
+
+void Strike(Display* display, unsigned long keysym)
+{
+    const KeyCode code = XKeysymToKeycode(display, keysym);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XSync(display, False);
+}
+
+} // namespace
+
+void StrikeKey(unsigned long keysym)
+{
+    if (auto display = OpenDisplay())
+        Strike(display.get(), keysym);
+}
+
+void StrikeKeyIn(wxWindow* top, unsigned long keysym)
+{
+    GdkWindow* window = top ? gtk_widget_get_window(static_cast<GtkWidget*>(top->GetHandle())) : nullptr;
+    auto display = OpenDisplay();
+    if (!window || !display)
+        return;
+    XSetInputFocus(display.get(), GDK_WINDOW_XID(window), RevertToPointerRoot, CurrentTime);
+    Strike(display.get(), keysym);
 }
 
 wxColour ScreenPixel(wxWindow* window, const wxPoint& clientPoint)

@@ -14,6 +14,17 @@ namespace kxtest {
 // the user), negative back; one press and release per notch.
 void TurnWheel(int notches);
 
+// Presses and releases the key of an X key symbol (XK_Escape) and returns
+// at once: unlike wxUIActionSimulator it handles no events of the program
+// meanwhile, so the key waits for the program as a user's key does.
+void StrikeKey(unsigned long keysym);
+// Gives the keyboard to the top-level window top, as a desktop gives it to
+// a new dialog, and strikes the key there. wxUIActionSimulator hands the
+// keyboard to the window wx holds active first, which a native dialog (the
+// desktop's file chooser) may not be yet: its keys then went to the window
+// below.
+void StrikeKeyIn(wxWindow* top, unsigned long keysym);
+
 // The colour of a point of window (client coordinates) as shown on screen.
 wxColour ScreenPixel(wxWindow* window, const wxPoint& clientPoint);
 

@@ -1,7 +1,8 @@
 // Sending to the machine from the program's menu with the kernel built
 // beside it, the output device a pseudo-terminal: the NC file dialog sends
-// the file dropped on its name byte for byte; Cancel in the toolpaths dialog
-// sends nothing.
+// the file dropped on its name or chosen with Browse byte for byte, and
+// nothing after Cancel in the file chooser or in the dialog itself; Cancel
+// in the toolpaths dialog sends nothing.
 #include <gtest/gtest.h>
 
 #include "ModalAnswers.h"
@@ -81,6 +82,56 @@ TEST_F(SendToMachine, TheFileDroppedOnTheNameIsSentByteForByte)
     EXPECT_TRUE(noticeAfterDrop);
     EXPECT_EQ(dropped.utf8_string(), file.string());
     EXPECT_EQ(pty.Drain(), bytes);
+}
+
+TEST_F(SendToMachine, BrowseNamesTheFileAndOnlySendSendsIt)
+{
+    const std::string bytes = "%\r\nG21\r\nG0 Z5.000\r\nM30\r\n";
+    const std::filesystem::path file = dir / "browsed.nc";
+    std::ofstream(file, std::ios::binary) << bytes;
+
+    struct Case {
+        const char* name;
+        bool choose;      // else Cancel in the file chooser
+        int button;       // that ends the send dialog
+        bool sent;
+    };
+    const Case cases[] = {
+        {"Browse, Cancel in the chooser", false, wxID_CANCEL, false},
+        {"Browse, then Cancel in the dialog", true, wxID_CANCEL, false},
+        {"Browse, then Send", true, wxID_OK, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wxString before, after, chooserTitle;
+        bool sendEnabled = false, chooserSeen = false;
+        kxtest::WhenModalTitled dialog("Send NC Program File To Machine", [&](wxDialog& d) {
+            wxWindow* browse = d.FindWindow(XRCID("IDC_SEND_BROWSE"));
+            ASSERT_NE(browse, nullptr);
+            before = NameBox(d)->GetValue();
+            if (c.choose) {
+                kxtest::FileDialogAnswer answer(file.string());
+                kxtest::Press(browse);
+                chooserTitle = answer.title;
+                chooserSeen = !chooserTitle.empty();
+            } else {
+                kxtest::FileDialogCancel cancel;
+                kxtest::Press(browse);
+                chooserSeen = cancel.seen;
+            }
+            after = NameBox(d)->GetValue();
+            sendEnabled = d.FindWindow(wxID_OK)->IsEnabled();
+            kxtest::Click(d.FindWindow(c.button));
+        });
+        main->RunCommand(kSendNCProgram);
+        ASSERT_TRUE(dialog.ran);
+        EXPECT_TRUE(chooserSeen);
+        if (c.choose)
+            EXPECT_EQ(chooserTitle, "Send NC-Program To Machine (" + wxString::FromUTF8(pty.path()) + ")");
+        EXPECT_EQ(after, c.choose ? wxString::FromUTF8(file.string()) : before);
+        EXPECT_EQ(sendEnabled, !after.empty()) << "Send needs a name";
+        EXPECT_EQ(pty.Drain(), c.sent ? bytes : "");
+    }
 }
 
 TEST_F(SendToMachine, CancelInTheToolpathsDialogSendsNothing)

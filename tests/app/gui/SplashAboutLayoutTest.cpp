@@ -159,6 +159,43 @@ TEST_F(Program, AClickOnTheSplashTakesItAwayAtOnce)
     EXPECT_FALSE(splash->IsShown());
 }
 
+// A window opened over the main window while the splash lasted, modal or
+// not (a sheet, the progress of a calculation), stays above it when the
+// splash goes: without a window manager the main window raised over it hid
+// the window, and every click meant for it went to the main window.
+class WindowWhileTheSplashLasts : public Program, public testing::WithParamInterface<bool> {};
+
+TEST_P(WindowWhileTheSplashLasts, StaysAboveTheMainWindowWhenTheSplashGoes)
+{
+    const bool modal = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    ASSERT_NE(CSplashWnd::Current(), nullptr);
+    ASSERT_TRUE(kxtest::WaitUntilDrawn(frame));
+    auto* window = new wxDialog(frame, wxID_ANY, "Over the main window", wxDefaultPosition, wxSize(300, 200));
+    auto* button = new wxButton(window, wxID_ANY, "Take", wxPoint(100, 80), wxSize(100, 40));
+    int clicks = 0;
+    button->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++clicks; });
+    auto goAndClick = [&] {
+        ASSERT_TRUE(kxtest::WaitUntilDrawn(window));
+        CSplashWnd::Current()->CloseTimer().Notify();
+        ASSERT_EQ(CSplashWnd::Current(), nullptr);
+        kxtest::WaitUntilDrawn(frame);
+        kxtest::ClickAtAndWait(button, wxPoint(50, 20));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return clicks > 0; }, 3000)) << "the click went to the main window";
+    };
+    window->CentreOnParent();
+    if (modal) {
+        kxtest::RunModal([&] { return window->ShowModal(); }, [&](wxDialog&) { goAndClick(); });
+    } else {
+        window->Show();
+        goAndClick();
+    }
+    window->Destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Splash, WindowWhileTheSplashLasts, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Modal" : "NotModal"; });
+
 TEST_F(Program, ADisabledSplashIsNotShown)
 {
     CSplashWnd::EnableSplash(false);

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <wx/bookctrl.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 #include <wx/xrc/xmlres.h>
@@ -69,6 +71,26 @@ void TypeInto(wxTextCtrl* field, const wxString& text)
     EXPECT_EQ(field->GetValue(), text);
 }
 
+// The page the geometry information shows: its tab and the X and Y deltas
+// on it.
+std::string GeometryInformationPage()
+{
+    wxTopLevelWindow* info = kxtest::ShownWindowTitled("Geometry Information");
+    if (!info)
+        return "not shown";
+    for (wxWindow* window : kxtest::WindowsOf(info))
+        if (auto* book = dynamic_cast<wxBookCtrlBase*>(window)) {
+            wxWindow* page = book->GetCurrentPage();
+            const auto delta = [&](const char* name) {
+                auto* text = dynamic_cast<wxStaticText*>(page->FindWindow(XRCID(name)));
+                return text ? text->GetLabel().utf8_string() : std::string("?");
+            };
+            return book->GetPageText(book->GetSelection()).utf8_string() + " " + delta("IDC_GEOM_DELTA_X") +
+                   " " + delta("IDC_GEOM_DELTA_Y");
+        }
+    return "no pages";
+}
+
 TEST_F(ProgramWithKernel, TheBasic2DJobFollowsASquareOutlineAtThePenDownLevel)
 {
     const std::filesystem::path square = dir / "square.dxf";
@@ -114,6 +136,9 @@ TEST_F(ProgramWithKernel, TheBasic2DJobFollowsASquareOutlineAtThePenDownLevel)
         }
         NextTo(dialog, "Korvantix Wizard - Scaling your geometry");
         EXPECT_TRUE(kxtest::WaitFor([&] { return app->project.IsGeometryInformationVisible(); }));
+        // The geometry information shows the outline just loaded, on its
+        // 2D page, as it comes.
+        EXPECT_EQ(GeometryInformationPage(), "2D 20.00 20.00");
         EXPECT_TRUE(Control(dialog, "IDC_SCALE_Y")->IsShown());
         EXPECT_FALSE(Control(dialog, "IDC_SCALE_Z")->IsShown());
         EXPECT_FALSE(Control(dialog, "IDC_SCALE_Z_LABEL")->IsShown());

@@ -8,6 +8,9 @@
 #include <wx/choice.h>
 #include <wx/display.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/weakref.h>
@@ -352,6 +355,76 @@ TEST_F(ProgramWithKernel, CancelInTheCalculationsProgressLeavesTheWizardWithBack
     std::int32_t calculated = -1;
     EXPECT_EQ(app->project.GetProjectValueInt(0, 0, 271, &calculated), 0);
     EXPECT_EQ(calculated, 0);
+}
+
+// The wizard with the preferences in inch.
+class WizardInInch : public ProgramWithKernel {
+protected:
+    void SetUp() override
+    {
+        kx::KernelProfile().WriteInt("Preferences General", "Unit", 1);
+        ProgramWithKernel::SetUp();
+    }
+    struct Segment {
+        double v[6] = {0, 0, 0, 0, 0, 0}; // min X, max X, min Y, max Y, min Z, max Z
+    };
+    Segment PartSegment()
+    {
+        Segment s;
+        app->project.PartGetSegment(&s.v[0], &s.v[1], &s.v[2], &s.v[3], &s.v[4], &s.v[5]);
+        return s;
+    }
+};
+
+// The segment page shows inch; made custom as it stands the segment keeps
+// its values to the bit, and a maximum typed in inch reaches the part in mm
+// when the field is left. (The relief, read in inch, is too large for the
+// machine to go on.)
+TEST_F(WizardInInch, TheSegmentPageShowsInchAndReadsTheTypedValueInInch)
+{
+    Segment whole, custom, typed;
+    std::string unit, shownMaxX;
+    double typedMaxX = 0;
+    kxtest::RunStepWizard(app->project, [&](wxDialog& dialog) {
+        NextTo(dialog, kLoadGeom);
+        NextTo(dialog, "Korvantix Wizard - Rotating the geometry");
+        NextTo(dialog, "Korvantix Wizard - Scaling your geometry");
+        NextTo(dialog, "Korvantix Wizard - Segmenting your geometry");
+        whole = PartSegment();
+        unit = kxtest::WizardControl(dialog, "IDC_UNIT1")->GetLabel().utf8_string();
+        auto* maxX = dynamic_cast<wxTextCtrl*>(kxtest::WizardControl(dialog, "IDC_MAX_X"));
+        ASSERT_NE(maxX, nullptr);
+        shownMaxX = maxX->GetValue().utf8_string();
+        auto* radio = dynamic_cast<wxRadioButton*>(kxtest::WizardControl(dialog, "IDC_SEGMENT_CUSTOM"));
+        ASSERT_NE(radio, nullptr);
+        radio->SetValue(true);
+        wxCommandEvent choose(wxEVT_RADIOBUTTON, radio->GetId());
+        choose.SetEventObject(radio);
+        choose.SetInt(1);
+        radio->GetEventHandler()->ProcessEvent(choose);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return maxX->IsEnabled(); }));
+        custom = PartSegment();
+        // A tenth of an inch less, typed as a user types.
+        typedMaxX = std::stod(shownMaxX) - 0.1;
+        kxtest::Click(maxX);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return maxX->HasFocus(); }));
+        kxtest::PressKey('A', wxMOD_CONTROL);
+        wxUIActionSimulator().Text(wxString::Format("%.4f", typedMaxX).utf8_str());
+        ASSERT_TRUE(kxtest::WaitFor([&] { return maxX->GetValue() == wxString::Format("%.4f", typedMaxX); }));
+        // Leaving the field takes it.
+        kxtest::PressKey(WXK_TAB);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return !maxX->HasFocus(); }));
+        ASSERT_TRUE(kxtest::WaitFor([&] { return PartSegment().v[1] != whole.v[1]; }));
+        typed = PartSegment();
+        CancelWizard(dialog);
+    });
+    EXPECT_EQ(unit, "inch");
+    EXPECT_NEAR(std::stod(shownMaxX), whole.v[1] / 25.4, 0.00005) << shownMaxX;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(custom.v[i], whole.v[i]) << "made custom, side " << i << " moved";
+    EXPECT_NEAR(typed.v[1], std::stod(wxString::Format("%.4f", typedMaxX).ToStdString()) * 25.4, 1e-9);
+    for (int i : {0, 2, 3, 4, 5})
+        EXPECT_EQ(typed.v[i], whole.v[i]) << "side " << i << " was not typed";
 }
 
 } // namespace

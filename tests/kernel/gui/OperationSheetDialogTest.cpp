@@ -1,7 +1,8 @@
 // The sheet of 3D operations on screen, opened by itself: the default
 // operation's sheet with its restore button, Help by the page shown, the
-// strategy panels with the refinement dialog, and the strategy centre
-// through a scripted editor.
+// strategy panels with the refinement dialog, the strategy centre through a
+// scripted editor; and the calculation flag a bitmap operation's settings
+// sheet gives back over its full sheet.
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,8 @@
 #include <wx/zipstrm.h>
 
 #include "calc/CalculationDriver.h"
+#include "common/Picture.h"
+#include "dialogs/operation/DlgBitmapOperationSheet.h"
 #include "dialogs/operation/DlgOperationSetChain.h"
 #include "dialogs/operation/DlgOperationSheet.h"
 #include "dialogs/operation/OperationEditors.h"
@@ -40,10 +43,12 @@
 #include "model/KxProject.h"
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
+#include "model/OperationBitmap.h"
 #include "model/Part.h"
 #include "model/PostProcessor.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
+#include "support/TestPictures.h"
 
 namespace {
 
@@ -747,6 +752,88 @@ TEST_F(OperationSheetPagesDialog, CancelRestoresTheStepsOfTheLastApply)
         });
         EXPECT_EQ(operation->GetNCSteps()->GetPostStep()->UserDefined, button == wxID_OK ? "M8" : "");
     }
+}
+
+} // namespace
+
+namespace {
+
+// The bitmap operation's full sheet with a picture, and its settings sheet
+// over it.
+class BitmapSheetsDialog : public OperationSheetDialog {
+protected:
+    static void SetUpTestSuite()
+    {
+        OperationSheetDialog::SetUpTestSuite();
+        ASSERT_TRUE(wxXmlResource::Get()->Load(KX_SOURCE_DIR "/resources/kernel/xrc/BitmapOperationPages.xrc"));
+    }
+    void SetUp() override
+    {
+        OperationSheetDialog::SetUp();
+        SetThePictureDecoder(&decoder);
+        bitmap = part->AddOperationBitmap(&cutter);
+        const auto bytes = kxtest::MakeGreyBmp(60, 30, std::vector<std::uint8_t>(60 * 30, 128), 11811);
+        kxtest::WriteFileBytes(dir / "grey.bmp", std::string(bytes.begin(), bytes.end()));
+        ASSERT_EQ(bitmap->LoadBitmap((dir / "grey.bmp").string()), BitmapLoaded);
+    }
+    void TearDown() override { SetThePictureDecoder(nullptr); }
+
+    kxtest::TempDir dir;
+    kxtest::BmpTestDecoder decoder;
+    OperationBitmap* bitmap = nullptr;
+};
+
+// Each sheet gives back the calculation flag it found when it opened: the
+// settings sheet the full sheet's (held after an Apply), the full sheet
+// the one from before it.
+TEST_F(BitmapSheetsDialog, TheSettingsSheetOverTheFullSheetRestoresTheFlagEachFound)
+{
+    struct Case {
+        const char* name;
+        int atOpen;  // the flag when the full sheet opens
+        bool apply;  // in the full sheet before the settings
+        int found;   // by the settings sheet
+    };
+    const Case cases[] = {
+        {"nothing applied", 0, false, 0},
+        {"applied first", 0, true, 1},
+        {"opened while held", 1, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CalculationSuspended = static_cast<std::uint8_t>(c.atOpen);
+        int underSettings = -1, afterSettings = -1;
+        bool settingsShown = false;
+        {
+            CDlgBitmapOperationSheet sheet(*bitmap, nullptr, false, CDlgBitmapOperationSheet::kFull, 0, nullptr);
+            kxtest::RunModal([&] { return sheet.DoModal(); }, [&](wxDialog& shown) {
+                if (c.apply) {
+                    auto* name = Find<wxTextCtrl>(shown, "IDC_NAME");
+                    ASSERT_NE(name, nullptr);
+                    name->SetValue("renamed");
+                    wxWindow* apply = shown.FindWindow(wxID_APPLY);
+                    ASSERT_TRUE(kxtest::WaitFor([&] { return apply->IsEnabled(); }));
+                    kxtest::Click(apply);
+                    ASSERT_TRUE(kxtest::WaitFor([&] { return !apply->IsEnabled(); }));
+                }
+                wxWindow* settings = shown.FindWindow(XRCID("IDC_BITMAP_SETTINGS"));
+                ASSERT_TRUE(settings && settings->IsEnabled());
+                RunNested(shown, settings, [&](wxDialog& over) {
+                    settingsShown = over.GetTitle() == "Bitmap Settings";
+                    underSettings = CalculationSuspended.load();
+                    PressOk(over);
+                });
+                afterSettings = CalculationSuspended.load();
+                kxtest::Click(shown.FindWindow(wxID_CANCEL));
+                EXPECT_TRUE(kxtest::WaitFor([&] { return !shown.IsModal(); }));
+            });
+        }
+        EXPECT_TRUE(settingsShown);
+        EXPECT_EQ(underSettings, c.found);
+        EXPECT_EQ(afterSettings, c.found) << "the settings sheet gives back what it found";
+        EXPECT_EQ(int(CalculationSuspended.load()), c.atOpen) << "the full sheet gives back what it found";
+    }
+    EXPECT_EQ(bitmap->GetName(), "renamed") << "the Apply reached the operation";
 }
 
 } // namespace

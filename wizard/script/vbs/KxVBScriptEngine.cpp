@@ -7,19 +7,6 @@ namespace kx::KxScript {
 
 namespace {
 
-// The bytes the arrays of every VBScript engine hold, and the most they may
-// (read as the newest engine is made).
-std::size_t arrayBytes = 0;
-std::size_t arrayLimit = 0;
-
-bool AccountArrays(std::ptrdiff_t bytes)
-{
-    if (bytes > 0 && arrayBytes + static_cast<std::size_t>(bytes) > arrayLimit)
-        return false;
-    arrayBytes += static_cast<std::size_t>(bytes);
-    return true;
-}
-
 class VBScriptEngine final : public IScriptEngine {
 public:
     explicit VBScriptEngine(CKxObjectModelFactory* factory) : factory_(factory) { Reset(); }
@@ -76,8 +63,9 @@ private:
 
 std::unique_ptr<IScriptEngine> MakeVBScriptEngine(CKxObjectModelFactory* factory)
 {
-    arrayLimit = ScriptHeapLimit();
-    vbs::SetArrayAccounting(AccountArrays);
+    // Every VBScript engine's strings and arrays share the limit, as the
+    // newest engine reads it.
+    vbs::SetHeapLimit(ScriptHeapLimit());
     return std::make_unique<VBScriptEngine>(factory);
 }
 

@@ -18,6 +18,16 @@
 
 namespace kx::KxScript::vbs {
 
+char16_t LowerUnit(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? static_cast<char16_t>(c + 32) : c;
+}
+
+char16_t UpperUnit(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) ? static_cast<char16_t>(c - 32) : c;
+}
+
 namespace {
 
 using Args = std::vector<Value>;
@@ -61,16 +71,6 @@ std::size_t Count(Interpreter& in, const Value& v)
     if (n < 0)
         Raise(kErrInvalidCall);
     return static_cast<std::size_t>(n);
-}
-
-char16_t LowerUnit(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? static_cast<char16_t>(c + 32) : c;
-}
-
-char16_t UpperUnit(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) ? static_cast<char16_t>(c - 32) : c;
 }
 
 std::u16string Folded(std::u16string text, bool textCompare)
@@ -523,6 +523,9 @@ bool Tristate(Interpreter& in, const Args& a, std::size_t at, bool fallback)
 std::string FormattedNumber(Interpreter& in, Args& a, double x, const std::string& prefix,
                             const std::string& suffix)
 {
+    // A percentage of a Double near its limit has no digits to show.
+    if (!std::isfinite(x))
+        Raise(kErrOverflow);
     const std::int32_t places = a.size() > 1 && !a[1].IsEmpty() ? Long(in, a[1]) : -1;
     if (places < -1 || places > 255)
         Raise(kErrInvalidCall);

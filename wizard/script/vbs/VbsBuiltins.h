@@ -20,4 +20,10 @@ bool BuiltinConstant(const std::string& lower, Value& value);
 // the feature's name for the error.
 bool LeftOutFeature(const std::string& lower);
 
+// The case partners of a text unit that LCase and UCase give, a regular
+// expression that ignores case and text comparison alike: those of ASCII
+// and Latin-1 letters.
+char16_t LowerUnit(char16_t c);
+char16_t UpperUnit(char16_t c);
+
 } // namespace kx::KxScript::vbs

@@ -43,18 +43,8 @@ public:
 
     HRESULT GetIDsOfNames(const IID&, const char* const* names, std::uint32_t count, LCID, DISPID* ids) override
     {
-        if (!names || !ids || count == 0)
-            return E_INVALIDARG;
         static const char* const kNames[] = {"number", "description", "source", "clear", "raise"};
-        const std::string lower = LowerName(names[0]);
-        for (DISPID id = 0; id < 5; ++id) {
-            if (lower == kNames[id]) {
-                ids[0] = id;
-                return S_OK;
-            }
-        }
-        ids[0] = DISPID_UNKNOWN;
-        return DISP_E_UNKNOWNNAME;
+        return IdOfMemberName(kNames, 0, names, count, ids);
     }
 
     HRESULT Invoke(DISPID id, const IID&, LCID, std::uint16_t flags, DISPPARAMS* params, VARIANT* result,
@@ -339,13 +329,32 @@ class Interpreter::FramePush {
 public:
     FramePush(Interpreter& interpreter, Frame& frame) : interpreter_(interpreter)
     {
-        if (interpreter_.frames_.size() >= kMaxCallDepth)
+        if (interpreter_.frames_.size() + interpreter_.textNesting_ >= kMaxCallDepth)
             Raise(kErrOutOfStack);
         interpreter_.frames_.push_back(&frame);
     }
     ~FramePush() { interpreter_.frames_.pop_back(); }
     FramePush(const FramePush&) = delete;
     FramePush& operator=(const FramePush&) = delete;
+
+private:
+    Interpreter& interpreter_;
+};
+
+// Eval and Execute recurse in the program's own stack (a text that evaluates
+// itself never calls a procedure), so they count against the same depth as
+// calls do.
+class Interpreter::TextNesting {
+public:
+    explicit TextNesting(Interpreter& interpreter) : interpreter_(interpreter)
+    {
+        if (interpreter_.frames_.size() + interpreter_.textNesting_ >= kMaxCallDepth)
+            Raise(kErrOutOfStack);
+        ++interpreter_.textNesting_;
+    }
+    ~TextNesting() { --interpreter_.textNesting_; }
+    TextNesting(const TextNesting&) = delete;
+    TextNesting& operator=(const TextNesting&) = delete;
 
 private:
     Interpreter& interpreter_;
@@ -874,7 +883,11 @@ Value Interpreter::NewObject(const Expr& expr)
     const auto found = classes_.find(expr.lower);
     if (found == classes_.end()) {
         Value made;
-        if (NewBuiltinObject(expr.lower, made))
+        auto work = [self = weak_from_this()] {
+            if (auto interpreter = self.lock())
+                interpreter->CountWork();
+        };
+        if (NewBuiltinObject(expr.lower, std::move(work), made))
             return made;
         Raise(kErrClassNotDefined, "'" + expr.name + "'");
     }
@@ -960,6 +973,7 @@ void Interpreter::MemberPut(ClassInstance& object, const std::string& lower, con
 
 Value Interpreter::EvalText(const std::string& text)
 {
+    TextNesting nesting(*this);
     ExprPtr expr;
     try {
         expr = ParseExpressionText(text);
@@ -971,6 +985,7 @@ Value Interpreter::EvalText(const std::string& text)
 
 void Interpreter::ExecuteText(const std::string& text, bool global)
 {
+    TextNesting nesting(*this);
     std::shared_ptr<Program> program;
     try {
         program = Parse(text);
@@ -1061,8 +1076,13 @@ Value Interpreter::EvalName(const Expr& expr)
         // Inside a function its name is its result, and with arguments a
         // call of itself.
         const Procedure* running = frames_.empty() ? nullptr : Current().procedure;
-        if (expr.hasArgs && running && running->isFunction && running->lower == expr.lower)
-            return CallWithExprs(FindProcedure(expr.lower), expr.args);
+        if (expr.hasArgs && running && running->isFunction && running->lower == expr.lower) {
+            // A class's function or Property Get is its object's member.
+            if (me)
+                return MemberGet(*me, expr.lower, expr.name, expr.args);
+            if (std::shared_ptr<Procedure> self = FindProcedure(expr.lower))
+                return CallWithExprs(self, expr.args);
+        }
         // A copy: the arguments may assign the variable meanwhile.
         const Value callee = variable->value;
         if (!expr.hasArgs)
@@ -1226,6 +1246,17 @@ void Interpreter::Step()
         throw Stopped{};
 }
 
+void Interpreter::CountWork()
+{
+    try {
+        Step();
+    } catch (const BudgetExhausted&) {
+        Raise(kErrStepBudget);
+    } catch (const Stopped&) {
+        Raise(kErrStopped);
+    }
+}
+
 bool Interpreter::Condition(const Expr& expr)
 {
     const Value value = DefaultValue(Eval(expr));
@@ -1245,7 +1276,9 @@ Interpreter::Flow Interpreter::ExecBlock(const Block& block)
                 fault.line = stmt->line;
                 fault.chunk = Current().chunk;
             }
-            if (!Current().resumeNext)
+            // The budget and Stop, raised by an object's work, end the
+            // script past its handlers as they do between statements.
+            if (!Current().resumeNext || fault.number == kErrStepBudget || fault.number == kErrStopped)
                 throw;
             SetErr(fault);
         } catch (const std::bad_alloc&) {

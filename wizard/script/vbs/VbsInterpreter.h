@@ -76,6 +76,12 @@ public:
     };
     using VariablePtr = std::shared_ptr<Variable>;
 
+    // Work an object of the interpreter does for the script between two
+    // statements (a regular expression's matching), about a statement's
+    // worth: held to the same budget and Stop, whose errors no handler of
+    // the script catches.
+    void CountWork();
+
     // Used by the built-in functions.
     Value DefaultValue(const Value& value);
     Value GetRef(const std::string& name);
@@ -114,6 +120,7 @@ private:
     };
     class OutsideCall;
     class FramePush;
+    class TextNesting;
 
     // Statements.
     Flow ExecBlock(const Block& block);
@@ -184,6 +191,7 @@ private:
     std::unordered_set<ClassInstance*> instances_;
     std::vector<std::string> procedureNames_; // as written, in source order
     std::vector<Frame*> frames_;
+    std::size_t textNesting_ = 0; // Eval and Execute running inside one another
     DispatchRef err_;
     bool optionExplicit_ = false;
     bool alive_ = true;

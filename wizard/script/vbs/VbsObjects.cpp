@@ -1,44 +1,15 @@
 #include "wizard/script/vbs/VbsObjects.h"
 
-#include <regex>
+#include <memory>
 #include <vector>
 
 #include "wizard/script/vbs/VbsInterpreter.h"
+#include "wizard/script/vbs/VbsRegExp.h"
 #include "wizard/script/vbs/VbsSyntax.h"
 
 namespace kx::KxScript::vbs {
 
 namespace {
-
-// Texts as code points for the matcher, so that a pattern's quantifier
-// applies to a whole character, and back.
-std::wstring Wide(const std::string& text)
-{
-    const std::u16string units = ToUtf16(text);
-    std::wstring wide;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t code = units[i];
-        if (code >= 0xD800 && code < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
-            code = 0x10000 + ((code - 0xD800) << 10) + (units[++i] - 0xDC00);
-        wide.push_back(static_cast<wchar_t>(code));
-    }
-    return wide;
-}
-
-std::string Narrow(const std::wstring& wide)
-{
-    std::u16string units;
-    for (const wchar_t c : wide) {
-        const auto code = static_cast<char32_t>(c);
-        if (code >= 0x10000) {
-            units.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-            units.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-        } else {
-            units.push_back(static_cast<char16_t>(code));
-        }
-    }
-    return FromUtf16(units);
-}
 
 // An object with a fixed list of members: dispatch id n is the n-th name,
 // 0 the default member (none when DefaultId is 0).
@@ -46,18 +17,7 @@ class MemberObject : public ScriptObject {
 public:
     HRESULT GetIDsOfNames(const IID&, const char* const* names, std::uint32_t count, LCID, DISPID* ids) override
     {
-        if (!names || !ids || count == 0)
-            return E_INVALIDARG;
-        const std::string lower = LowerName(names[0]);
-        const auto& known = Names();
-        for (std::size_t i = 0; i < known.size(); ++i) {
-            if (lower == known[i]) {
-                ids[0] = static_cast<DISPID>(i + 1);
-                return S_OK;
-            }
-        }
-        ids[0] = DISPID_UNKNOWN;
-        return DISP_E_UNKNOWNNAME;
+        return IdOfMemberName(Names(), 1, names, count, ids);
     }
 
     HRESULT Invoke(DISPID id, const IID&, LCID, std::uint16_t flags, DISPPARAMS* params, VARIANT* result,
@@ -197,6 +157,7 @@ private:
 
 class RegExpObject final : public MemberObject {
 public:
+    explicit RegExpObject(std::function<void()> work) : work_(std::move(work)) {}
     std::string TypeName() const override { return "IRegExp2"; }
 
 protected:
@@ -220,15 +181,23 @@ protected:
             return Value::Bool(id == kIgnoreCase ? ignoreCase_ : id == kGlobal ? global_ : multiline_);
         case kTest: {
             Count(args, 1);
-            const std::wstring subject = Subject(args[0]);
-            return Value::Bool(std::regex_search(subject, Compiled()));
+            const std::u32string subject = Subject(args[0]);
+            std::vector<std::uint32_t> captures;
+            return Value::Bool(RegExpMatcher(Program(), subject, work_).Search(0, captures));
         }
         case kReplace: {
             Count(args, 2);
-            const std::wstring subject = Subject(args[0]);
-            const std::wstring with = Wide(ToString(args[1]));
-            const auto format = global_ ? std::regex_constants::format_default : std::regex_constants::format_first_only;
-            return Value::String(Narrow(std::regex_replace(subject, Compiled(), with, format)));
+            const std::u32string subject = Subject(args[0]);
+            const std::u32string with = CodePoints(ToString(args[1]));
+            std::u32string replaced;
+            std::size_t kept = 0;
+            EachMatch(subject, [&](const std::vector<std::uint32_t>& captures) {
+                replaced.append(subject, kept, captures[0] - kept);
+                replaced += ExpandReplacement(with, subject, captures);
+                kept = captures[1];
+            });
+            replaced.append(subject, kept);
+            return Value::String(Utf8Text(replaced));
         }
         default:
             Count(args, 1);
@@ -238,76 +207,108 @@ protected:
     bool Put(DISPID id, const Value& value) override
     {
         if (id == kPattern) {
-            pattern_ = ToString(value);
-            if (pattern_.size() > kMaxRegExpPattern)
+            std::string pattern = ToString(value);
+            if (pattern.size() > kMaxRegExpPattern)
                 Raise(kErrRegExpSyntax);
+            pattern_ = std::move(pattern);
+            program_.reset();
             return true;
         }
         if (id != kIgnoreCase && id != kGlobal && id != kMultiline)
             return false;
         (id == kIgnoreCase ? ignoreCase_ : id == kGlobal ? global_ : multiline_) = ToBool(value);
+        program_.reset();
         return true;
     }
 
 private:
     ~RegExpObject() override = default;
 
-    static std::wstring Subject(const Value& value)
+    static std::u32string Subject(const Value& value)
     {
-        std::wstring subject = Wide(ToString(value));
+        std::u32string subject = CodePoints(ToString(value));
         if (subject.size() > kMaxRegExpSubject)
             Raise(kErrInvalidCall);
         return subject;
     }
 
-    std::wregex Compiled() const
+    // Compiled once per pattern and flags; a pattern that is no regular
+    // expression raises its error at each use.
+    const RegExpProgram& Program()
     {
-        auto flags = std::regex::ECMAScript;
-        if (ignoreCase_)
-            flags |= std::regex::icase;
-        if (multiline_)
-            flags |= std::regex::multiline;
-        try {
-            return std::wregex(Wide(pattern_), flags);
-        } catch (const std::regex_error&) {
-            Raise(kErrRegExpSyntax);
+        if (!program_)
+            program_ = std::make_unique<RegExpProgram>(CodePoints(pattern_), ignoreCase_, multiline_);
+        return *program_;
+    }
+
+    // The first match, or with Global every one: after an empty match the
+    // search goes on one character further.
+    template <class Found>
+    void EachMatch(const std::u32string& subject, Found&& found)
+    {
+        RegExpMatcher matcher(Program(), subject, work_);
+        std::vector<std::uint32_t> captures;
+        for (std::size_t from = 0; from <= subject.size() && matcher.Search(from, captures);) {
+            found(captures);
+            if (!global_)
+                break;
+            from = captures[1] == captures[0] ? captures[1] + 1 : captures[1];
         }
     }
 
-    Value Execute(const std::wstring& subject) const
+    Value Execute(const std::u32string& subject)
     {
-        const std::wregex expression = Compiled();
         std::vector<Value> matches;
-        for (auto it = std::wsregex_iterator(subject.begin(), subject.end(), expression);
-             it != std::wsregex_iterator(); ++it) {
-            const std::wsmatch& match = *it;
+        // Positions count UTF-16 units, as the language's texts do.
+        std::size_t point = 0, unit = 0;
+        EachMatch(subject, [&](const std::vector<std::uint32_t>& captures) {
+            for (; point < captures[0]; ++point)
+                unit += subject[point] >= 0x10000 ? 2 : 1;
             std::vector<Value> groups;
-            for (std::size_t g = 1; g < match.size(); ++g)
-                groups.push_back(match[g].matched ? Value::String(Narrow(match[g].str())) : Value());
-            // Positions count UTF-16 units, as the language's texts do.
-            const auto first = static_cast<std::int32_t>(
-                ToUtf16(Narrow(subject.substr(0, static_cast<std::size_t>(match.position(0))))).size());
-            matches.push_back(
-                Value::Object(DispatchRef(new MatchObject(Narrow(match.str(0)), first, std::move(groups))).get()));
-            if (!global_)
-                break;
-        }
+            for (std::size_t g = 2; g < captures.size(); g += 2)
+                groups.push_back(captures[g] == RegExpProgram::kUnset || captures[g + 1] == RegExpProgram::kUnset
+                                     ? Value()
+                                     : Value::String(Utf8Text(std::u32string_view(subject).substr(
+                                           captures[g], captures[g + 1] - captures[g]))));
+            const std::string value =
+                Utf8Text(std::u32string_view(subject).substr(captures[0], captures[1] - captures[0]));
+            matches.push_back(Value::Object(
+                DispatchRef(new MatchObject(value, static_cast<std::int32_t>(unit), std::move(groups))).get()));
+        });
         return Value::Object(DispatchRef(new ListObject("IMatchCollection2", std::move(matches))).get());
     }
 
+    std::function<void()> work_;
     std::string pattern_;
     bool ignoreCase_ = false;
     bool global_ = false;
     bool multiline_ = false;
+    std::unique_ptr<RegExpProgram> program_;
 };
 
 } // namespace
 
-bool NewBuiltinObject(const std::string& lower, Value& made)
+HRESULT IdOfMemberName(std::span<const char* const> known, DISPID first, const char* const* names,
+                       std::uint32_t count, DISPID* ids)
+{
+    if (!names || !ids || count == 0)
+        return E_INVALIDARG;
+    const std::string lower = LowerName(names[0]);
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        if (lower == known[i]) {
+            ids[0] = first + static_cast<DISPID>(i);
+            return S_OK;
+        }
+    }
+    ids[0] = DISPID_UNKNOWN;
+    return DISP_E_UNKNOWNNAME;
+}
+
+bool NewBuiltinObject(const std::string& lower, std::function<void()> work, Value& made)
 {
     if (lower != "regexp")
         return false;
-    made = Value::Object(DispatchRef(new RegExpObject).get());
+    made = Value::Object(DispatchRef(new RegExpObject(std::move(work))).get());
     return true;
 }
 

@@ -1,8 +1,10 @@
 #include "wizard/script/vbs/VbsValue.h"
 
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "wizard/script/KxScriptEngine.h"
@@ -133,6 +135,10 @@ Value Value::String(std::string text)
         Raise(kErrOutOfMemory);
     Value v;
     v.vt = VT_BSTR;
+    // A short text lives inside the value, which an array counts already;
+    // only a longer one takes memory of its own.
+    static const std::size_t inside = std::string().capacity();
+    v.held = HeapCharge(text.size() > inside ? text.size() : 0);
     v.s = std::move(text);
     return v;
 }
@@ -153,32 +159,51 @@ Value Value::OfArray(std::shared_ptr<Array> a)
 
 namespace {
 
-std::function<bool(std::ptrdiff_t)>& ArrayAccounting()
+std::atomic<std::size_t> heapHeld{0};
+std::atomic<std::size_t> heapLimit{SIZE_MAX};
+
+void ChargeHeap(std::size_t bytes)
 {
-    static std::function<bool(std::ptrdiff_t)> account;
-    return account;
+    const std::size_t held = heapHeld.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    if (held < bytes || held > heapLimit.load(std::memory_order_relaxed)) {
+        heapHeld.fetch_sub(bytes, std::memory_order_relaxed);
+        Raise(kErrOutOfMemory);
+    }
 }
 
-// Accounts the storage of elements values before array takes them.
+// Counts the storage of elements values before array takes them.
 void Charge(Array& array, std::size_t elements)
 {
     const std::size_t bytes = elements * sizeof(Value);
-    if (bytes && ArrayAccounting() && !ArrayAccounting()(static_cast<std::ptrdiff_t>(bytes)))
-        Raise(kErrOutOfMemory);
+    if (bytes)
+        ChargeHeap(bytes);
     array.charged += bytes;
 }
 
 } // namespace
 
-void SetArrayAccounting(std::function<bool(std::ptrdiff_t bytes)> account)
+void SetHeapLimit(std::size_t bytes)
 {
-    ArrayAccounting() = std::move(account);
+    heapLimit.store(bytes, std::memory_order_relaxed);
+}
+
+HeapCharge::HeapCharge(std::size_t bytes)
+{
+    if (bytes)
+        ChargeHeap(bytes);
+    bytes_ = bytes;
+}
+
+HeapCharge::~HeapCharge()
+{
+    if (bytes_)
+        heapHeld.fetch_sub(bytes_, std::memory_order_relaxed);
 }
 
 Array::~Array()
 {
-    if (charged && ArrayAccounting())
-        ArrayAccounting()(-static_cast<std::ptrdiff_t>(charged));
+    if (charged)
+        heapHeld.fetch_sub(charged, std::memory_order_relaxed);
 }
 
 std::shared_ptr<Array> MakeArray(const std::vector<std::int32_t>& upperBounds)

@@ -2,11 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Automation.h"
@@ -98,6 +98,33 @@ private:
 
 struct Array;
 
+// The bytes the strings and arrays of every interpreter hold are counted
+// against one limit (none until SetHeapLimit): a string or an array that
+// would pass it raises "Out of memory". Sizes are counted, not allocations:
+// a string too long to live inside its value counts its length for as long
+// as a value holds it.
+void SetHeapLimit(std::size_t bytes);
+
+// Bytes counted against the limit while their holder lives; a copy counts
+// them again.
+class HeapCharge {
+public:
+    HeapCharge() = default;
+    // Raises "Out of memory" when the bytes would pass the limit.
+    explicit HeapCharge(std::size_t bytes);
+    HeapCharge(const HeapCharge& other) : HeapCharge(other.bytes_) {}
+    HeapCharge(HeapCharge&& other) noexcept : bytes_(std::exchange(other.bytes_, 0)) {}
+    HeapCharge& operator=(HeapCharge other) noexcept
+    {
+        std::swap(bytes_, other.bytes_);
+        return *this;
+    }
+    ~HeapCharge();
+
+private:
+    std::size_t bytes_ = 0;
+};
+
 // The type tags of Currency and Date, which the automation layer has no
 // other use for.
 inline constexpr VARTYPE kVtCurrency = 6;
@@ -110,9 +137,28 @@ struct Value {
     VARTYPE vt = VT_EMPTY;
     std::int32_t n = 0; // Boolean (0 or -1), Byte, Integer and Long
     double d = 0;       // Single, Double, Currency (to 4 places), Date (days)
+    HeapCharge held;    // the bytes of s, counted before s takes them
     std::string s;
     DispatchRef object;
     std::shared_ptr<Array> array;
+
+    Value() = default;
+    Value(const Value&) = default;
+    Value(Value&&) noexcept = default;
+    ~Value() = default;
+    // The old contents go only once the new ones are whole: letting go of an
+    // object runs its Class_Terminate, which may read this very variable.
+    Value& operator=(Value other) noexcept
+    {
+        std::swap(vt, other.vt);
+        std::swap(n, other.n);
+        std::swap(d, other.d);
+        std::swap(held, other.held);
+        s.swap(other.s);
+        std::swap(object, other.object);
+        array.swap(other.array);
+        return *this;
+    }
 
     static Value Null();
     static Value Bool(bool b);
@@ -151,13 +197,8 @@ struct Array {
     std::vector<std::int32_t> counts; // elements per dimension
     std::vector<Value> data;
     bool fixed = false; // declared with its bounds: no ReDim
-    std::size_t charged = 0; // the bytes accounted for data
+    std::size_t charged = 0; // the bytes counted for data
 };
-
-// The host's accounting of the arrays' storage: called with the bytes an
-// array is to take (refusing them is "Out of memory") and with the bytes
-// given back, negative, as it goes.
-void SetArrayAccounting(std::function<bool(std::ptrdiff_t bytes)> account);
 
 constexpr std::size_t kMaxDimensions = 60;
 // Above this, a string or an array is refused as out of memory.

@@ -35,5 +35,14 @@ Err.Clear
 x = re.Nothing
 MsgBox "no member " & Err.Number
 Err.Clear
-x = re.Test(String(4001, "a"))
-MsgBox "long subject " & Err.Number
+On Error GoTo 0
+re.Pattern = "a+b$"
+Set m = re.Execute(String(1000000, "a") & "b")(0)
+MsgBox "long subject " & m.FirstIndex & " " & m.Length
+re.Pattern = "b"
+MsgBox "after two characters outside the first plane " & re.Execute("😀😀b")(0).FirstIndex
+re.Global = True
+re.Pattern = "x*"
+MsgBox re.Replace("abc", "-")
+re.Pattern = "(b)"
+MsgBox re.Replace("abc", "[$$|$`|$'|$1|$2]")
