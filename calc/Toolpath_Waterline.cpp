@@ -29,28 +29,6 @@ namespace {
 
 constexpr double kHigh = std::numeric_limits<double>::max();
 
-// ForEachBlock whose work is also given a slot of its own among `threads`,
-// for the scratch that blocks running at the same time must not share.
-void ForEachBlockInSlots(int threads, std::int64_t count, std::int64_t block,
-                         const std::function<void(std::int64_t, std::int64_t, int)>& work)
-{
-    std::mutex mutex;
-    std::vector<int> free;
-    for (int k = threads - 1; k >= 0; --k)
-        free.push_back(k);
-    ForEachBlock(threads, count, block, [&](std::int64_t first, std::int64_t last) {
-        int slot = 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            slot = free.back();
-            free.pop_back();
-        }
-        work(first, last, slot);
-        std::lock_guard<std::mutex> lock(mutex);
-        free.push_back(slot);
-    });
-}
-
 } // namespace
 
 // A move of a level's clean-up off the rows and columns held to the exact
@@ -201,7 +179,7 @@ void Toolpath_Waterline::RunSteps()
             throw ToolpathCalculationException{kCalculationCancelled};
         std::atomic<bool> stop{false};
         std::exception_ptr failure;
-        ForEachBlockInSlots(threads, static_cast<std::int64_t>(pending.size()), 1,
+        ForEachBlockOnThreads(threads, static_cast<std::int64_t>(pending.size()), 1,
                             [&](std::int64_t first, std::int64_t, int slot) {
                                 if (stop.load())
                                     return;
@@ -360,7 +338,7 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
     std::vector<std::pair<std::int64_t, std::int64_t>> moves;
     auto heightsAlong = [&]() {
         heights.assign(moves.size(), 0.0);
-        ForEachBlockInSlots(threads, static_cast<std::int64_t>(moves.size()), 64,
+        ForEachBlockOnThreads(threads, static_cast<std::int64_t>(moves.size()), 64,
                             [&](std::int64_t first, std::int64_t last, int slot) {
                                 for (std::int64_t i = first; i < last; ++i) {
                                     const auto [a, b] = moves[static_cast<std::size_t>(i)];

@@ -12,27 +12,34 @@ namespace kx {
 void ForEachBlock(int threads, std::int64_t count, std::int64_t block,
                   const std::function<void(std::int64_t, std::int64_t)>& work)
 {
+    ForEachBlockOnThreads(threads, count, block,
+                          [&work](std::int64_t first, std::int64_t last, int) { work(first, last); });
+}
+
+void ForEachBlockOnThreads(int threads, std::int64_t count, std::int64_t block,
+                           const std::function<void(std::int64_t, std::int64_t, int)>& work)
+{
     if (count <= 0)
         return;
     block = std::max<std::int64_t>(block, 1);
     const std::int64_t blocks = (count + block - 1) / block;
     threads = static_cast<int>(std::clamp<std::int64_t>(threads, 1, blocks));
     std::atomic<std::int64_t> next{0};
-    auto run = [&] {
+    auto run = [&](int thread) {
         for (std::int64_t b = next.fetch_add(1, std::memory_order_relaxed); b < blocks;
              b = next.fetch_add(1, std::memory_order_relaxed))
-            work(b * block, std::min(count, (b + 1) * block));
+            work(b * block, std::min(count, (b + 1) * block), thread);
     };
     std::vector<std::thread> pool;
     try {
         pool.reserve(static_cast<std::size_t>(threads - 1));
         for (int t = 1; t < threads; ++t)
-            pool.emplace_back(run);
+            pool.emplace_back(run, t);
     } catch (const std::system_error&) {
         // Fewer threads: those started and this one take every block.
     } catch (const std::bad_alloc&) {
     }
-    run();
+    run(0);
     for (std::thread& thread : pool)
         thread.join();
 }

@@ -18,4 +18,9 @@ namespace kx {
 void ForEachBlock(int threads, std::int64_t count, std::int64_t block,
                   const std::function<void(std::int64_t first, std::int64_t last)>& work);
 
+// The same, work also told which of the threads (0 .. threads - 1) runs
+// it, for scratch that blocks running at the same time must not share.
+void ForEachBlockOnThreads(int threads, std::int64_t count, std::int64_t block,
+                           const std::function<void(std::int64_t first, std::int64_t last, int thread)>& work);
+
 } // namespace kx

@@ -59,5 +59,31 @@ TEST(ForEachBlock, BlocksRunOnSeveralThreadsAtOnce)
     EXPECT_TRUE(metOther.load());
 }
 
+// Each block is told its thread, one of those asked for, and no two blocks
+// running at the same time are told the same one: their scratch is theirs.
+TEST(ForEachBlock, BlocksRunningAtOnceAreToldThreadsOfTheirOwn)
+{
+    constexpr int kThreads = 4;
+    std::atomic<bool> busy[kThreads] = {};
+    std::atomic<bool> shared{false};
+    std::atomic<bool> outside{false};
+    std::atomic<std::int64_t> done{0};
+    ForEachBlockOnThreads(kThreads, 4000, 1, [&](std::int64_t first, std::int64_t last, int thread) {
+        if (thread < 0 || thread >= kThreads) {
+            outside = true;
+            return;
+        }
+        if (busy[thread].exchange(true))
+            shared = true;
+        for (volatile int spin = 0; spin < 1000; ++spin) {
+        }
+        done += last - first;
+        busy[thread] = false;
+    });
+    EXPECT_FALSE(outside.load());
+    EXPECT_FALSE(shared.load());
+    EXPECT_EQ(done.load(), 4000);
+}
+
 } // namespace
 } // namespace kx
