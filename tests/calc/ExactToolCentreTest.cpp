@@ -50,19 +50,16 @@ TEST(ExactToolCentre, MatchesTheBruteForceDropAtPointsAndAlongMoves)
         CutterShape shape;
         kxtest::CutterProfile profile;
     };
-    auto shape = [](int type, double diameter, double tip, double angle) {
-        CutterShape s;
-        s.type = type;
-        s.diameter = diameter;
-        s.tipDiameter = tip;
-        s.angle = angle;
-        return s;
-    };
     const Case cases[] = {
-        {"ball 3", shape(CutterType_Ball, 3.0, 0.0, 45.0), kxtest::CutterProfile::Ball(1.5)},
-        {"flat 2", shape(CutterType_Flat, 2.0, 0.0, 45.0), kxtest::CutterProfile::Flat(1.0)},
-        {"bull-nose 4 r1", shape(CutterType_BallFlatTip, 4.0, 2.0, 45.0), kxtest::CutterProfile::BullNose(2.0, 1.0)},
-        {"V 60", shape(CutterType_Conic, 4.0, 0.0, 30.0), kxtest::CutterProfile::Vee(2.0, 30.0)},
+        {"ball 3", CutterShape{.type = CutterType_Ball, .diameter = 3.0, .tipDiameter = 0.0, .angle = 45.0},
+         kxtest::CutterProfile::Ball(1.5)},
+        {"flat 2", CutterShape{.type = CutterType_Flat, .diameter = 2.0, .tipDiameter = 0.0, .angle = 45.0},
+         kxtest::CutterProfile::Flat(1.0)},
+        {"bull-nose 4 r1",
+         CutterShape{.type = CutterType_BallFlatTip, .diameter = 4.0, .tipDiameter = 2.0, .angle = 45.0},
+         kxtest::CutterProfile::BullNose(2.0, 1.0)},
+        {"V 60", CutterShape{.type = CutterType_Conic, .diameter = 4.0, .tipDiameter = 0.0, .angle = 30.0},
+         kxtest::CutterProfile::Vee(2.0, 30.0)},
     };
     const std::vector<kxtest::Tri> tris = Scene();
     std::vector<ExactToolCentre::Triangle> triangles;

@@ -582,16 +582,6 @@ struct Tool {
     double reliefMedian;
 };
 
-CutterShape Shape(int type, double diameter, double tip, double angle)
-{
-    CutterShape s;
-    s.type = type;
-    s.diameter = diameter;
-    s.tipDiameter = tip;
-    s.angle = angle;
-    return s;
-}
-
 } // namespace tight
 
 // Every tool-centre cell stands at or above the exact cutter, with or
@@ -603,10 +593,14 @@ TEST(ToolCentreGrid, PlanesStandAboveTheExactCutterAndCloseToIt)
     using namespace tight;
     const Scene scenes[] = {{"tilted plane", TiltedPlane}, {"relief", Relief}};
     const Tool tools[] = {
-        {"ball 3", Shape(3, 3.0, 0.0, 45.0), kxtest::CutterProfile::Ball(1.5), 0.015},
-        {"bull-nose 4 r1", Shape(4, 4.0, 2.0, 45.0), kxtest::CutterProfile::BullNose(2.0, 1.0), 0.017},
-        {"V 60", Shape(1, 4.0, 0.0, 30.0), kxtest::CutterProfile::Vee(2.0, 30.0), 0.003},
-        {"flat 2", Shape(0, 2.0, 0.0, 45.0), kxtest::CutterProfile::Flat(1.0), 0.04},
+        {"ball 3", CutterShape{.type = 3, .diameter = 3.0, .tipDiameter = 0.0, .angle = 45.0},
+         kxtest::CutterProfile::Ball(1.5), 0.015},
+        {"bull-nose 4 r1", CutterShape{.type = 4, .diameter = 4.0, .tipDiameter = 2.0, .angle = 45.0},
+         kxtest::CutterProfile::BullNose(2.0, 1.0), 0.017},
+        {"V 60", CutterShape{.type = 1, .diameter = 4.0, .tipDiameter = 0.0, .angle = 30.0},
+         kxtest::CutterProfile::Vee(2.0, 30.0), 0.003},
+        {"flat 2", CutterShape{.type = 0, .diameter = 2.0, .tipDiameter = 0.0, .angle = 45.0},
+         kxtest::CutterProfile::Flat(1.0), 0.04},
     };
     const double cell = 0.1;
     for (const Scene& scene : scenes) {
@@ -693,10 +687,11 @@ TEST(ToolCentreGrid, PlanesStandAboveTheExactCutterAndCloseToIt)
             const double median = above[above.size() / 2];
             std::printf("%s, %s: median above %.4f, highest above %.4f\n", scene.name, tool.name, median, above.back());
             // The flat end's tangent is its flat: no closer than the cells.
-            if (scene.build == TiltedPlane && tool.shape.type != 0)
+            if (scene.build == TiltedPlane && tool.shape.type != 0) {
                 EXPECT_LT(above.back(), 0.005);
-            else if (scene.build == Relief)
+            } else if (scene.build == Relief) {
                 EXPECT_LT(median, tool.reliefMedian);
+            }
         }
     }
 }
