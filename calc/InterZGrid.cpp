@@ -555,14 +555,11 @@ int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double*
     sweep.columnStart = columnStart;
     sweep.columnEnd = columnEnd;
     sweep.threads = GetThreadCount();
-    // The planes lie in the grid's own frame: not with a strategy angle,
-    // a polar grid, a tilt or the rotation axis. The grid may have been
-    // filled for another strategy.
+    // The planes lie in the part's frame: not with a polar grid or a tilt
+    // either. The grid may have been filled for another strategy.
     const auto* zGrid = dynamic_cast<const OperationZGrid*>(&geometry);
-    const Part* part = operation->GetPart();
-    usedPlanes = zGrid != nullptr && !tilted && !operation->UsesStrategyAngle() && !operation->IsRotaryStrategy() &&
-                         StrategyUsesCellPlanes(operation->GetStrategy()) &&
-                         !(part != nullptr && (part->UsesRotationAxis() || part->Uses5thAxis())) &&
+    usedPlanes = zGrid != nullptr && !tilted && !operation->IsRotaryStrategy() &&
+                         StrategyUsesCellPlanes(operation->GetStrategy()) && GridsInPartFrame(*operation) &&
                          cutterGrid->GetTangents() != nullptr
                      ? zGrid->GetPlanes()
                      : nullptr;

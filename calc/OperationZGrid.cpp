@@ -517,6 +517,12 @@ bool StrategyUsesCellPlanes(int strategy)
     }
 }
 
+bool GridsInPartFrame(const Operation& operation)
+{
+    const Part* part = operation.GetPart();
+    return !operation.UsesStrategyAngle() && !(part != nullptr && (part->UsesRotationAxis() || part->Uses5thAxis()));
+}
+
 std::uint64_t ZGridMemoryEstimate(int xCount, int yCount, int strategy)
 {
     const std::uint64_t cells = static_cast<std::uint64_t>(std::max(xCount, 0)) * static_cast<std::uint64_t>(std::max(yCount, 0));
@@ -1045,12 +1051,9 @@ bool OperationZGrid::Init(int xCount, int yCount, double ambientLevel, double lo
     next.partTop = partTop;
     next.subCells = std::max(subCells, 1);
     next.fetchUnturned = fetchUnturned;
-    // The planes lie in the grid's own frame: not with a strategy angle, a
-    // tilt or a part on the rotation axis.
-    const Part* placed = owner->GetPart();
+    // The planes lie in the part's frame: not with a tilt either.
     next.planes = !bitmap && !borderRing && variant == 0 && !tilted && !rotarySlice &&
-                  StrategyUsesCellPlanes(operation->GetStrategy()) && !operation->UsesStrategyAngle() &&
-                  !(placed != nullptr && (placed->UsesRotationAxis() || placed->Uses5thAxis()));
+                  StrategyUsesCellPlanes(operation->GetStrategy()) && GridsInPartFrame(*operation);
     operation->GetGridClipCells(&next.clipCells[0], &next.clipCells[1], &next.clipCells[2], &next.clipCells[3],
                                 fetchUnturned);
     next.cellSizeX = operation->GetGridDistanceX() / next.subCells;

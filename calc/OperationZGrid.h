@@ -11,6 +11,7 @@
 
 namespace kx {
 
+class Operation;
 class Operation_Base;
 class OperationBitmap;
 class IProgressObserver;
@@ -76,6 +77,11 @@ struct ZGridLayout {
 // need the clean-up's checks; the contour strategy and the polar ones read
 // no such grid.
 bool StrategyUsesCellPlanes(int strategy);
+
+// Whether the operation's grids stand in the part's own frame, where a
+// cell's ground is the mesh straight below it: no strategy angle turns
+// them, and the part is on no rotation or fifth axis.
+bool GridsInPartFrame(const Operation& operation);
 
 // Bytes the grids of one calculation take per Z-grid cell: the contour
 // strategy (code 9) needs fewer.

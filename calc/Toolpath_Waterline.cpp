@@ -14,6 +14,7 @@
 #include "calc/CutterZGrid.h"
 #include "calc/ExactToolCentre.h"
 #include "calc/InterZGrid.h"
+#include "calc/OperationZGrid.h"
 #include "calc/Waterline.h"
 #include "common/ParallelBlocks.h"
 #include "common/ProgressObserver.h"
@@ -214,8 +215,7 @@ void Toolpath_Waterline::SetUpExactHeights()
     exactBuilt = std::make_unique<std::once_flag>();
     const Part* part = operation->GetPart();
     if (part == nullptr || toolCentreGrid != operation->GetInterZGrid() || isTilted || isRotary ||
-        part->UsesRotationAxis() || part->Uses5thAxis() || part->GetInverseMilling() ||
-        operation->UsesStrategyAngle())
+        !GridsInPartFrame(*operation) || part->GetInverseMilling())
         return;
     auto shape = std::make_unique<CutterFlutes>(CutterZGrid::ShapeOf(*operation));
     if (shape->HasShaftOrCollet() || !(shape->Radius() > 0.0) || operation->GetNumberOfFacets() <= 0)

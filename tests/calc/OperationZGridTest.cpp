@@ -279,8 +279,9 @@ TEST(OperationZGridFill, AnEdgeAlmostOnABoundaryWritesOnlyBesideItself)
             for (int j = 0; j < 90; ++j) {
                 const double x = i * cell, y = j * cell;
                 const bool beside = x > 8.89 - cell && x < 10.6 + cell && y > 7.46 - cell && y < 7.6 + cell;
-                if (!beside)
+                if (!beside) {
                     EXPECT_LT(grid->Get(i, j), 5.0) << "cell " << i << "," << j;
+                }
             }
         ExpectConservativeMaximum(*grid, source.triangles, 120, 90, cell);
     }
