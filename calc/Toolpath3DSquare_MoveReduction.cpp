@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <emmintrin.h>
 #include <limits>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "calc/CalculationDriver.h"
@@ -31,8 +34,10 @@ bool SameCell(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b)
 }
 
 // The points along a move between neighbouring cell centres where the
-// geometry's demand is compared with the move's height.
+// geometry's demand is compared with the move's height, on the lattice of
+// points kLattice to a cell.
 constexpr int kWallSamples = 3;
+constexpr int kLattice = 4;
 
 constexpr double kLowest = std::numeric_limits<double>::lowest();
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
@@ -49,6 +54,30 @@ constexpr int kPartCount = kParts * kParts;
 int Sign(int v)
 {
     return (v > 0) - (v < 0);
+}
+
+// The fraction of the way between neighbouring cell centres at which
+// sample s of a step is read: a point of the quarter-cell lattice.
+double SampleFraction(int s)
+{
+    return static_cast<double>((s + 1) * kLattice / (kWallSamples + 1)) / kLattice;
+}
+
+// The number of `edges` (ascending) at or below `climb`, where
+// std::upper_bound would stop, without a branch that the climbs of the
+// steps in turn would mispredict.
+std::size_t BandOf(const std::vector<double>& edges, double climb)
+{
+    if (edges.empty())
+        return 0;
+    const double* base = edges.data();
+    std::size_t n = edges.size();
+    while (n > 1) {
+        const std::size_t half = n / 2;
+        base = base[half] <= climb ? base + half : base;
+        n -= half;
+    }
+    return static_cast<std::size_t>(base - edges.data()) + (*base <= climb ? 1 : 0);
 }
 
 } // namespace
@@ -204,7 +233,6 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // the axis, exactly (a point on that lattice) or from anywhere within an
     // eighth of a cell (a point between), with the largest value of each of
     // its rows, built when first needed.
-    constexpr int kLattice = 4;
     constexpr int kSpan = 2 * kLattice + 1;
     struct Shifted {
         DoubleArray2D table;
@@ -375,6 +403,14 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         CutterTangent tangentA, tangentB;
         double moveA, moveB;
     };
+    // A member's offset from the axis in the ground's cells (its rows lie
+    // one after another), its cutter value and its rises from A and B, the
+    // two rises side by side so that they are compared as a pair.
+    struct RiskyEntry {
+        double value, fromA, fromB;
+        std::ptrdiff_t offset;
+    };
+    static_assert(offsetof(RiskyEntry, fromB) == offsetof(RiskyEntry, fromA) + sizeof(double));
     // A cell can ask for more only where both its rises beat the move's
     // climb from the ends: at sample t of a step that climbs by d, where
     // fromA > t d + tolerance and fromB > (t - 1) d + tolerance, an interval
@@ -384,20 +420,27 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     struct RiskyLists {
         std::vector<Risky> cells;
         std::vector<RiskyBound> bounds;
-        // Band b holds the climbs from edges[b - 1] up to edges[b] (the
-        // first from minus infinity, the last to plus infinity); its cells
-        // in part p of the footprint are members[start[q]] ..
-        // members[start[q + 1] - 1], q = b kPartCount + p.
-        std::vector<double> edges;
+        // The cells of band b in part p of the footprint are
+        // members[start[q]] .. members[start[q + 1] - 1], q = b kPartCount
+        // + p, and first[q] is the highest value among them (the lowest
+        // value where there are none): a part that even its highest ground
+        // keeps below the step is passed over at once.
         std::vector<std::size_t> start;
+        std::vector<double> first;
         std::vector<std::uint32_t> members;
-        // Each member's offset from the axis in the ground's cells (its
-        // rows lie one after another), its cutter value and its rises from
-        // A and B, in the members' order: a part's cells read straight
-        // through, from the highest value down, with a branch taken only for
-        // a cell that asks for more than the first bound allows.
-        std::vector<std::ptrdiff_t> offsets;
-        std::vector<double> values, fromA, fromB;
+        // What the step's loop reads of each member, in the members' order
+        // and side by side: a part's cells read straight through, from the
+        // highest value down, with a branch taken only for a cell that asks
+        // for more than the first bound allows.
+        std::vector<RiskyEntry> entries;
+    };
+    // The samples of one direction of step share the bands of climbs, so a
+    // step looks its band up once: band b holds the climbs from
+    // edges[b - 1] up to edges[b] (the first from minus infinity, the last
+    // to plus infinity).
+    struct RiskyDirection {
+        std::vector<double> edges;
+        RiskyLists samples[kWallSamples];
     };
     // Each cell's interval of climbs, widened far beyond the rounding of
     // the step's own sums, so that the band of a climb lists every cell the
@@ -405,75 +448,82 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     const std::ptrdiff_t groundColumns = geometry->GetColumnCount();
     // The rows and columns of a part of the footprint of half sizes h, k.
     auto partSize = [](int half) { return (2 * half + 1 + kParts - 1) / kParts; };
-    auto BandClimbs = [groundColumns, partSize](RiskyLists& lists, double t, int h, int k) {
+    auto BandClimbs = [groundColumns, partSize](RiskyDirection& direction, int h, int k) {
         constexpr double kMargin = 1e-6;
-        constexpr std::size_t kBands = 64;
-        const std::size_t n = lists.cells.size();
-        std::vector<double> low(n), high(n);
+        // Narrow bands leave few cells whose rises fail the step, but list
+        // a cell once in every band its interval meets.
+        constexpr std::size_t kBands = 256;
+        std::vector<double> low[kWallSamples], high[kWallSamples];
         std::vector<double> ends;
-        ends.reserve(2 * n);
-        for (std::size_t c = 0; c < n; ++c) {
-            const Risky& cell = lists.cells[c];
-            low[c] = (kWallTolerance - cell.fromB) / (1.0 - t) - kMargin;
-            high[c] = (cell.fromA - kWallTolerance) / t + kMargin;
-            for (const double e : {low[c], high[c]})
-                if (std::isfinite(e))
-                    ends.push_back(e);
+        for (int s = 0; s < kWallSamples; ++s) {
+            const double t = SampleFraction(s);
+            const std::vector<Risky>& cells = direction.samples[s].cells;
+            const std::size_t n = cells.size();
+            low[s].resize(n);
+            high[s].resize(n);
+            for (std::size_t c = 0; c < n; ++c) {
+                low[s][c] = (kWallTolerance - cells[c].fromB) / (1.0 - t) - kMargin;
+                high[s][c] = (cells[c].fromA - kWallTolerance) / t + kMargin;
+                for (const double e : {low[s][c], high[s][c]})
+                    if (std::isfinite(e))
+                        ends.push_back(e);
+            }
         }
         std::sort(ends.begin(), ends.end());
-        lists.edges.clear();
+        std::vector<double>& edges = direction.edges;
+        edges.clear();
         for (std::size_t b = 1; b < kBands && !ends.empty(); ++b) {
             const double e = ends[b * (ends.size() - 1) / kBands];
-            if (lists.edges.empty() || e > lists.edges.back())
-                lists.edges.push_back(e);
+            if (edges.empty() || e > edges.back())
+                edges.push_back(e);
         }
-        auto band = [&](double climb) {
-            return static_cast<std::size_t>(std::upper_bound(lists.edges.begin(), lists.edges.end(), climb) -
-                                            lists.edges.begin());
-        };
-        const std::size_t bands = lists.edges.size() + 1;
-        std::vector<std::vector<std::uint32_t>> inBand(bands);
-        for (std::size_t c = 0; c < n; ++c)
-            if (low[c] < high[c])
-                for (std::size_t b = band(low[c]), last = band(high[c]); b <= last; ++b)
-                    inBand[b].push_back(static_cast<std::uint32_t>(c));
-        lists.start.assign(1, 0);
-        lists.members.clear();
-        lists.offsets.clear();
-        lists.values.clear();
-        lists.fromA.clear();
-        lists.fromB.clear();
-        auto partOf = [&](std::uint32_t member) {
-            const Risky& cell = lists.cells[member];
-            return (cell.i + h) / partSize(h) * kParts + (cell.j + k) / partSize(k);
-        };
-        for (auto& members : inBand) {
+        const std::size_t places = (edges.size() + 1) * kPartCount;
+        for (int s = 0; s < kWallSamples; ++s) {
+            RiskyLists& lists = direction.samples[s];
+            const std::size_t n = lists.cells.size();
+            auto partOf = [&](std::size_t c) {
+                const Risky& cell = lists.cells[c];
+                return static_cast<std::size_t>((cell.i + h) / partSize(h) * kParts + (cell.j + k) / partSize(k));
+            };
             // Part by part, the highest cutter values first: read against
             // the highest ground under the part, the rest of its cells often
-            // cannot ask for more.
-            std::stable_sort(members.begin(), members.end(), [&](std::uint32_t a, std::uint32_t b) {
-                const int pa = partOf(a), pb = partOf(b);
+            // cannot ask for more. Taken in that order, each band's cells
+            // fall into their places already sorted.
+            std::vector<std::uint32_t> order(n);
+            for (std::size_t c = 0; c < n; ++c)
+                order[c] = static_cast<std::uint32_t>(c);
+            std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+                const std::size_t pa = partOf(a), pb = partOf(b);
                 return pa != pb ? pa < pb : lists.cells[a].value > lists.cells[b].value;
             });
-            const std::size_t base = lists.members.size();
-            for (const std::uint32_t member : members) {
-                const Risky& cell = lists.cells[member];
-                lists.members.push_back(member);
-                lists.offsets.push_back(static_cast<std::ptrdiff_t>(cell.i) * groundColumns + cell.j);
-                lists.values.push_back(cell.value);
-                lists.fromA.push_back(cell.fromA);
-                lists.fromB.push_back(cell.fromB);
-            }
-            // Each part's end: where the next part's cells begin.
-            std::size_t end = 0;
-            for (int part = 0; part < kPartCount; ++part) {
-                while (end < members.size() && partOf(members[end]) == part)
-                    ++end;
-                lists.start.push_back(base + end);
-            }
+            // Each cell in every band its interval meets: counted, then
+            // placed.
+            auto eachPlace = [&](auto&& f) {
+                for (const std::uint32_t c : order)
+                    if (low[s][c] < high[s][c])
+                        for (std::size_t b = BandOf(edges, low[s][c]), last = BandOf(edges, high[s][c]); b <= last;
+                             ++b)
+                            f(c, b * kPartCount + partOf(c));
+            };
+            lists.start.assign(places + 1, 0);
+            eachPlace([&](std::uint32_t, std::size_t q) { ++lists.start[q + 1]; });
+            for (std::size_t q = 0; q < places; ++q)
+                lists.start[q + 1] += lists.start[q];
+            lists.members.resize(lists.start[places]);
+            lists.entries.resize(lists.start[places]);
+            std::vector<std::size_t> next(lists.start.begin(), lists.start.end() - 1);
+            eachPlace([&](std::uint32_t c, std::size_t q) {
+                const Risky& cell = lists.cells[c];
+                lists.members[next[q]] = c;
+                lists.entries[next[q]++] = {cell.value, cell.fromA, cell.fromB,
+                                            static_cast<std::ptrdiff_t>(cell.i) * groundColumns + cell.j};
+            });
+            lists.first.resize(places);
+            for (std::size_t q = 0; q < places; ++q)
+                lists.first[q] = lists.start[q] < lists.start[q + 1] ? lists.entries[lists.start[q]].value : kLowest;
         }
     };
-    RiskyLists risky[9][kWallSamples];
+    RiskyDirection risky[9];
     const double apexMargin =
         planes != nullptr ? cutter->GetApexSlope() * (cutter->GetCellX() + cutter->GetCellY()) / 2.0 : 0.0;
     {
@@ -488,11 +538,11 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                     continue;
                 for (int s = 0; s < kWallSamples; ++s) {
                     const int q = (s + 1) * kLattice / (kWallSamples + 1);
-                    const double t = static_cast<double>(q) / kLattice;
+                    const double t = SampleFraction(s);
                     const Shifted* atT = table(q * dr, q * dc, kExact);
                     if (atT == nullptr)
                         return 0;
-                    RiskyLists& lists = risky[(dr + 1) * 3 + dc + 1][s];
+                    RiskyLists& lists = risky[(dr + 1) * 3 + dc + 1].samples[s];
                     std::vector<Risky>& list = lists.cells;
                     const int columns = atA->table.GetColumnCount();
                     auto tangentOf = [&](const Shifted* at, int i, int j) {
@@ -542,8 +592,8 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                                 lists.bounds.push_back({ta, tb, moveA, moveB});
                             }
                         }
-                    BandClimbs(lists, t, h, k);
                 }
+                BandClimbs(risky[(dr + 1) * 3 + dc + 1], h, k);
             }
     }
     const int geometryRows = geometry->GetRowCount(), geometryColumns = geometry->GetColumnCount();
@@ -667,8 +717,6 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         }
     int offsetX = 0, offsetY = 0;
     toolCentreGrid->GetGeometryOffsets(offsetX, offsetY);
-    // The ground's cells, row after row.
-    const double* ground = geometry->Row(0);
     // The highest ground of the square of a part of the footprint from each
     // cell on, rounded up to a float (half the memory, still a bound):
     // along the rows, then down the columns.
@@ -714,6 +762,59 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             slidingMax(column.data(), geometryRows, 0, partRows, top, geometryColumns, forward, backward);
         }
     });
+    // Whether a cell of the risky lists asks for more than the straight
+    // move from the axis's cell (gr, gc) in the ground's cells at za to its
+    // neighbour at zb, given the highest ground under each part of the
+    // footprint; with Inside the footprint lies wholly on the grid.
+    const double* const ground = geometry->Row(0);
+    auto risksCut = [&]<bool Inside>(std::bool_constant<Inside>, int gr, int gc, std::ptrdiff_t axis, double za,
+                                     int dr, int dc, double zb, const double* highest) {
+        const RiskyDirection& direction = risky[(dr + 1) * 3 + dc + 1];
+        const std::size_t band = BandOf(direction.edges, zb - za) * kPartCount;
+        for (int s = 0; s < kWallSamples; ++s) {
+            const double t = SampleFraction(s);
+            const double limit = za + t * (zb - za) + kWallTolerance;
+            const double overA = limit - za, overB = limit - zb;
+            // The two rises' bounds, compared with a member's rises side by side.
+            const __m128d over = _mm_set_pd(overB, overA);
+            const RiskyLists& lists = direction.samples[s];
+            const std::size_t* start = lists.start.data() + band;
+            const double* first = lists.first.data() + band;
+            const RiskyEntry* const entries = lists.entries.data();
+            for (int part = 0; part < kPartCount; ++part) {
+                const double top = highest[part];
+                if (!(top + first[part] > limit))
+                    continue;
+                const RiskyEntry* const end = entries + start[part + 1];
+                // Past the first value that even the part's highest ground
+                // keeps below the step, none asks for more.
+                for (const RiskyEntry* e = entries + start[part]; e != end && top + e->value > limit; ++e) {
+                    if constexpr (!Inside) {
+                        const Risky& cell = lists.cells[lists.members[static_cast<std::size_t>(e - entries)]];
+                        if (gr + cell.i < 0 || gr + cell.i >= geometryRows || gc + cell.j < 0 ||
+                            gc + cell.j >= geometryColumns)
+                            continue;
+                    }
+                    const std::ptrdiff_t at = axis + e->offset;
+                    const double height = ground[at];
+                    // All three tests at once, without a branch on each: the
+                    // one left is seldom taken.
+                    const int rises = _mm_movemask_pd(_mm_cmpgt_pd(_mm_loadu_pd(&e->fromA), over));
+                    const int stands = _mm_movemask_pd(_mm_cmpgt_sd(_mm_set_sd(height + e->value), _mm_set_sd(limit)));
+                    if ((rises | stands << 2) != 7)
+                        continue;
+                    if (planes == nullptr)
+                        return true;
+                    const CellPlane& plane = planes[at];
+                    const RiskyBound& bound = lists.bounds[lists.members[static_cast<std::size_t>(e - entries)]];
+                    if (TangentDemand(height, plane, bound.tangentA) + bound.moveA > limit &&
+                        TangentDemand(height, plane, bound.tangentB) + bound.moveB > limit)
+                        return true;
+                }
+            }
+        }
+        return false;
+    };
     // Whether the straight move from cell (r, c) at za to its neighbour
     // (r + dr, c + dc) at zb passes below what the geometry asks. A cell
     // asks no more than za + C_t - C_A and no more than zb + C_t - C_B, so
@@ -731,44 +832,9 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         for (int part = 0; part < kPartCount; ++part)
             highest[part] = inside ? static_cast<double>(partTops[static_cast<std::size_t>(axis + partOffsets[part])])
                                    : kUnbounded;
-        for (int s = 0; s < kWallSamples; ++s) {
-            const double t = static_cast<double>((s + 1) * kLattice / (kWallSamples + 1)) / kLattice;
-            const double limit = za + t * (zb - za) + kWallTolerance;
-            const double overA = limit - za, overB = limit - zb;
-            const RiskyLists& lists = risky[(dr + 1) * 3 + dc + 1][s];
-            const auto band = static_cast<std::size_t>(
-                std::upper_bound(lists.edges.begin(), lists.edges.end(), zb - za) - lists.edges.begin());
-            const std::ptrdiff_t* offsets = lists.offsets.data();
-            const double* values = lists.values.data();
-            const double* fromA = lists.fromA.data();
-            const double* fromB = lists.fromB.data();
-            for (int part = 0; part < kPartCount; ++part) {
-                const std::size_t first = lists.start[band * kPartCount + static_cast<std::size_t>(part)];
-                const std::size_t last = lists.start[band * kPartCount + static_cast<std::size_t>(part) + 1];
-                // Past the first value that even the part's highest ground
-                // keeps below the step, none asks for more.
-                for (std::size_t n = first; n < last && highest[part] + values[n] > limit; ++n) {
-                    if (!inside) {
-                        const Risky& cell = lists.cells[lists.members[n]];
-                        if (gr + cell.i < 0 || gr + cell.i >= geometryRows || gc + cell.j < 0 ||
-                            gc + cell.j >= geometryColumns)
-                            continue;
-                    }
-                    const std::ptrdiff_t at = axis + offsets[n];
-                    const double height = ground[at];
-                    // All three tests at once: the branch is seldom taken.
-                    if (!((fromA[n] > overA) & (fromB[n] > overB) & (height + values[n] > limit)))
-                        continue;
-                    if (planes == nullptr)
-                        return true;
-                    const CellPlane& plane = planes[at];
-                    const RiskyBound& bound = lists.bounds[lists.members[n]];
-                    if (TangentDemand(height, plane, bound.tangentA) + bound.moveA > limit &&
-                        TangentDemand(height, plane, bound.tangentB) + bound.moveB > limit)
-                        return true;
-                }
-            }
-        }
+        if (inside ? risksCut(std::true_type{}, gr, gc, axis, za, dr, dc, zb, highest)
+                   : risksCut(std::false_type{}, gr, gc, axis, za, dr, dc, zb, highest))
+            return true;
         // Along a row or column a level step has no cell to fear, one that
         // drops only those leaving, one that climbs only those entering.
         const bool diagonal = dr != 0 && dc != 0;
