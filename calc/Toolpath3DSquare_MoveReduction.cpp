@@ -829,12 +829,17 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         // highest ground under each part of the footprint.
         const std::ptrdiff_t axis = static_cast<std::ptrdiff_t>(gr) * groundColumns + gc;
         double highest[kPartCount];
-        for (int part = 0; part < kPartCount; ++part)
-            highest[part] = inside ? static_cast<double>(partTops[static_cast<std::size_t>(axis + partOffsets[part])])
-                                   : kUnbounded;
-        if (inside ? risksCut(std::true_type{}, gr, gc, axis, za, dr, dc, zb, highest)
-                   : risksCut(std::false_type{}, gr, gc, axis, za, dr, dc, zb, highest))
-            return true;
+        if (inside) {
+            const float* tops = partTops.data() + axis;
+            for (int part = 0; part < kPartCount; ++part)
+                highest[part] = static_cast<double>(tops[partOffsets[part]]);
+            if (risksCut(std::true_type{}, gr, gc, axis, za, dr, dc, zb, highest))
+                return true;
+        } else {
+            std::fill(highest, highest + kPartCount, kUnbounded);
+            if (risksCut(std::false_type{}, gr, gc, axis, za, dr, dc, zb, highest))
+                return true;
+        }
         // Along a row or column a level step has no cell to fear, one that
         // drops only those leaving, one that climbs only those entering.
         const bool diagonal = dr != 0 && dc != 0;
