@@ -66,7 +66,7 @@ double SampleFraction(int s)
 // The number of `edges` (ascending) at or below `climb`, where
 // std::upper_bound would stop, without a branch that the climbs of the
 // steps in turn would mispredict.
-std::size_t BandOf(const std::vector<double>& edges, double climb)
+inline std::size_t BandOf(const std::vector<double>& edges, double climb)
 {
     if (edges.empty())
         return 0;
