@@ -421,10 +421,12 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         std::vector<Risky> cells;
         std::vector<RiskyBound> bounds;
         // The cells of band b in part p of the footprint are
-        // members[start[q]] .. members[start[q + 1] - 1], q = b kPartCount
-        // + p, and first[q] is the highest value among them (the lowest
-        // value where there are none): a part that even its highest ground
-        // keeps below the step is passed over at once.
+        // members[start[q]] .. members[start[q + 1] - 2], q = b kPartCount
+        // + p, and first[q] is the highest value among them: a part that
+        // even its highest ground keeps below the step is passed over at
+        // once. Each place ends in an entry of value minus infinity, which
+        // no ground lifts above a step, so the loop over a place needs no
+        // test of its end.
         std::vector<std::size_t> start;
         std::vector<double> first;
         std::vector<std::uint32_t> members;
@@ -508,9 +510,9 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             lists.start.assign(places + 1, 0);
             eachPlace([&](std::uint32_t, std::size_t q) { ++lists.start[q + 1]; });
             for (std::size_t q = 0; q < places; ++q)
-                lists.start[q + 1] += lists.start[q];
-            lists.members.resize(lists.start[places]);
-            lists.entries.resize(lists.start[places]);
+                lists.start[q + 1] += lists.start[q] + 1;
+            lists.members.assign(lists.start[places], 0);
+            lists.entries.assign(lists.start[places], RiskyEntry{-kUnbounded, 0.0, 0.0, 0});
             std::vector<std::size_t> next(lists.start.begin(), lists.start.end() - 1);
             eachPlace([&](std::uint32_t c, std::size_t q) {
                 const Risky& cell = lists.cells[c];
@@ -520,7 +522,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             });
             lists.first.resize(places);
             for (std::size_t q = 0; q < places; ++q)
-                lists.first[q] = lists.start[q] < lists.start[q + 1] ? lists.entries[lists.start[q]].value : kLowest;
+                lists.first[q] = lists.entries[lists.start[q]].value;
         }
     };
     RiskyDirection risky[9];
@@ -785,10 +787,9 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 const double top = highest[part];
                 if (!(top + first[part] > limit))
                     continue;
-                const RiskyEntry* const end = entries + start[part + 1];
                 // Past the first value that even the part's highest ground
                 // keeps below the step, none asks for more.
-                for (const RiskyEntry* e = entries + start[part]; e != end && top + e->value > limit; ++e) {
+                for (const RiskyEntry* e = entries + start[part]; top + e->value > limit; ++e) {
                     if constexpr (!Inside) {
                         const Risky& cell = lists.cells[lists.members[static_cast<std::size_t>(e - entries)]];
                         if (gr + cell.i < 0 || gr + cell.i >= geometryRows || gc + cell.j < 0 ||
