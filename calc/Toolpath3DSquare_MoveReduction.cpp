@@ -281,13 +281,18 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         auto at = [&](int e) {
             return e >= lead && e < count + lead ? in[e - lead] : std::numeric_limits<T>::lowest();
         };
-        for (int e = 0; e < n; ++e)
-            forward[static_cast<std::size_t>(e)] =
-                e % width == 0 ? at(e) : std::max(forward[static_cast<std::size_t>(e - 1)], at(e));
-        for (int e = n - 1; e >= 0; --e)
-            backward[static_cast<std::size_t>(e)] =
-                e == n - 1 || (e + 1) % width == 0 ? at(e)
-                                                    : std::max(backward[static_cast<std::size_t>(e + 1)], at(e));
+        // Block by block, without a division for each value.
+        T* const ahead = forward.data();
+        T* const behind = backward.data();
+        for (int first = 0; first < n; first += width) {
+            const int last = std::min(first + width, n) - 1;
+            ahead[first] = at(first);
+            for (int e = first + 1; e <= last; ++e)
+                ahead[e] = std::max(ahead[e - 1], at(e));
+            behind[last] = at(last);
+            for (int e = last - 1; e >= first; --e)
+                behind[e] = std::max(behind[e + 1], at(e));
+        }
         for (int e = 0; e < count; ++e)
             out[e * stride] =
                 std::max(backward[static_cast<std::size_t>(e)], forward[static_cast<std::size_t>(e + width - 1)]);
