@@ -46,6 +46,8 @@ constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 // taking them, few enough that the threads end together.
 constexpr std::int64_t kReachRows = 16;
 constexpr std::int64_t kMoveBlock = 8192;
+// The moves whose checks one band of climbs more than pays for.
+constexpr std::int64_t kMovesPerBand = 16384;
 // The footprint cut into kParts x kParts squares, each read against the
 // highest ground under it: on a slope the lower squares' cells stop early.
 constexpr int kParts = 2;
@@ -455,11 +457,13 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     const std::ptrdiff_t groundColumns = geometry->GetColumnCount();
     // The rows and columns of a part of the footprint of half sizes h, k.
     auto partSize = [](int half) { return (2 * half + 1 + kParts - 1) / kParts; };
-    auto BandClimbs = [groundColumns, partSize](RiskyDirection& direction, int h, int k) {
+    // Narrow bands leave few cells whose rises fail the step, but list a
+    // cell once in every band its interval meets: a long list of moves
+    // pays for more of them than a short one.
+    const auto bandCount =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(GetMovementCount() / kMovesPerBand, 64, 256));
+    auto BandClimbs = [groundColumns, partSize, bandCount](RiskyDirection& direction, int h, int k) {
         constexpr double kMargin = 1e-6;
-        // Narrow bands leave few cells whose rises fail the step, but list
-        // a cell once in every band its interval meets.
-        constexpr std::size_t kBands = 256;
         std::vector<double> low[kWallSamples], high[kWallSamples];
         std::vector<double> ends;
         for (int s = 0; s < kWallSamples; ++s) {
@@ -479,8 +483,8 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         std::sort(ends.begin(), ends.end());
         std::vector<double>& edges = direction.edges;
         edges.clear();
-        for (std::size_t b = 1; b < kBands && !ends.empty(); ++b) {
-            const double e = ends[b * (ends.size() - 1) / kBands];
+        for (std::size_t b = 1; b < bandCount && !ends.empty(); ++b) {
+            const double e = ends[b * (ends.size() - 1) / bandCount];
             if (edges.empty() || e > edges.back())
                 edges.push_back(e);
         }
