@@ -7,6 +7,8 @@
 #include <tuple>
 
 #include "calc/CutterZGrid.h"
+#include "model/Operation.h"
+#include "model/Part.h"
 
 namespace kx {
 
@@ -85,6 +87,26 @@ ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, std::vector<Triang
     std::vector<std::uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
     for (std::size_t t = 0; t < boxes.size(); ++t)
         forEachBucket(boxes[t], [&](std::size_t k) { bucketTriangles[fill[k]++] = static_cast<std::uint32_t>(t); });
+}
+
+std::vector<ExactToolCentre::Triangle> ExactToolCentre::PartTriangles(Operation& operation)
+{
+    const Part* part = operation.GetPart();
+    const std::int64_t facets = part != nullptr ? operation.GetNumberOfFacets() : 0;
+    double ox = 0.0, oy = 0.0;
+    operation.GetGridOrigin(&ox, &oy, true, false);
+    std::vector<Triangle> out(static_cast<std::size_t>(std::max<std::int64_t>(facets, 0)));
+    for (std::int64_t k = 0; k < facets; ++k) {
+        Facet f;
+        part->GetTransformedFacet(k, f);
+        Triangle& t = out[static_cast<std::size_t>(k)];
+        for (int v = 0; v < 3; ++v) {
+            t.p[v][0] = f.vertex[v].x + ox;
+            t.p[v][1] = f.vertex[v].y + oy;
+            t.p[v][2] = f.vertex[v].z;
+        }
+    }
+    return out;
 }
 
 int ExactToolCentre::BucketX(double x) const

@@ -7,6 +7,7 @@
 namespace kx {
 
 class CutterFlutes;
+class Operation;
 
 // The exact lowest tip height of a cutter's flutes over a set of
 // triangles: at a point, the highest of z + value(d) over every triangle
@@ -38,6 +39,10 @@ public:
 
     // The flutes must outlive this.
     ExactToolCentre(const CutterFlutes& flutes, std::vector<Triangle> triangles);
+    // The facets of the operation's part in the frame of its grids, where
+    // cell (r, c) stands at (r dx, c dy): for an operation whose grids
+    // stand in the part's own frame.
+    static std::vector<Triangle> PartTriangles(Operation& operation);
 
     // The lowest safe tip height at (x, y); the lowest double where no
     // triangle lies within the radius.

@@ -193,6 +193,7 @@ void Toolpath3DSquare_Base::AddVerticalWallPoints()
 std::int64_t Toolpath3DSquare_Base::AddWallCorners()
 {
     wallCornerCount = 0;
+    const std::shared_ptr<const ExactWalls> exact = std::move(exactWalls);
     if (isTilted || isRotary || toolCentreGrid == nullptr || GetMovementCount() < 2)
         return 0;
     const OperationZGrid* geometry = operation->GetZGrid();
@@ -940,7 +941,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         return 0;
     }
     std::atomic<bool> noMemory{false};
-    ForEachBlock(threads, count, kMoveBlock, [&](std::int64_t first, std::int64_t last) {
+    ForEachBlockOnThreads(threads, count, kMoveBlock, [&](std::int64_t first, std::int64_t last, int thread) {
         Inserts& found = needs[static_cast<std::size_t>(first / kMoveBlock)];
         try {
             for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last; ++j) {
@@ -952,7 +953,16 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 const int cells =
                     std::max(std::abs(b.gridRow - from.gridRow), std::abs(b.gridColumn - from.gridColumn));
                 CUTTERMOVEMENT need;
-                for (int tries = 4 * cells + 4; tries > 0 && firstNeed(from, b, need); --tries) {
+                // With exact heights the grid's bound only tells where a
+                // move may cut; a move that meets a lowered sample, which
+                // the grid asks more of, is always judged exactly.
+                auto nextNeed = [&](const CUTTERMOVEMENT& a) {
+                    if (exact == nullptr)
+                        return firstNeed(a, b, need);
+                    return (MeetsLoweredSample(*exact, a, b) || firstNeed(a, b, need)) &&
+                           ExactWallNeed(*exact, a, b, need, thread);
+                };
+                for (int tries = 4 * cells + 4; tries > 0 && nextNeed(from); --tries) {
                     found.emplace_back(j, need);
                     from = need;
                 }
