@@ -171,18 +171,26 @@ double ExactToolCentre::Lift(const Move& m, double x, double y) const
         const double d = distance(s);
         return d > 0.0 ? -flutes.Slope(std::min(d, inner)) * (along - s) / d - m.rise : -m.rise;
     };
-    double s = low;
-    if (slope(high) >= 0.0) {
-        s = high;
-    } else if (slope(low) > 0.0) {
-        double a = low, b = high;
-        for (int i = 0; i < 60 && b - a > 1e-12; ++i) {
-            const double middle = (a + b) / 2.0;
-            (slope(middle) > 0.0 ? a : b) = middle;
+    auto value = [&](double s) { return flutes.Value(std::min(radius, distance(s))) - m.rise * s; };
+    if (slope(high) >= 0.0)
+        return value(high);
+    const double rising = slope(low);
+    if (!(rising > 0.0))
+        return value(low);
+    // Halved until the tangent at the bracket's start, above a concave
+    // function, shows the best within a tenth of a micrometre of it.
+    double a = low, b = high, atA = rising;
+    for (int i = 0; i < 60 && atA * (b - a) > 1e-7; ++i) {
+        const double middle = (a + b) / 2.0;
+        const double at = slope(middle);
+        if (at > 0.0) {
+            a = middle;
+            atA = at;
+        } else {
+            b = middle;
         }
-        s = (a + b) / 2.0;
     }
-    return flutes.Value(std::min(radius, distance(s))) - m.rise * s;
+    return value(a) + atA * (b - a);
 }
 
 double ExactToolCentre::Highest(double ax, double ay, double bx, double by, double floor, double ceiling,
@@ -227,7 +235,14 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
                 const double dx = std::max({b.x0 - x1, x0 - b.x1, 0.0});
                 const double dy = std::max({b.y0 - y1, y0 - b.y1, 0.0});
                 const double d = std::sqrt(dx * dx + dy * dy);
-                const double most = d <= reach ? b.top + flutes.Value(std::min(d, radius)) : kNone;
+                double most = d <= reach ? b.top + flutes.Value(std::min(d, radius)) : kNone;
+                // Along a climbing move no point of the box is within reach
+                // before its nearest corner along the move less the reach.
+                if (rise > 0.0 && most != kNone) {
+                    const double ex = m.tx > 0.0 ? b.x0 : b.x1, ey = m.ty > 0.0 ? b.y0 : b.y1;
+                    const double first = (ex - ax) * m.tx + (ey - ay) * m.ty - reach;
+                    most -= rise * std::clamp(first, 0.0, m.length);
+                }
                 if (most > floor)
                     s.ranked.emplace_back(most, t);
             }

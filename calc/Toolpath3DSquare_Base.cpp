@@ -79,6 +79,7 @@ int Toolpath3DSquare_Base::CalculateLayers(const std::function<void()>& sweep)
         EndCalculation();
     } catch (const ToolpathCalculationException& e) {
         AbandonSweep();
+        exactWalls.reset();
         ClearMovements();
         return e.code;
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "calc/CutterZGrid.h"
@@ -21,11 +22,22 @@ namespace kx {
 
 namespace {
 
-// A sample whose height differs from a neighbour's by more than this may
-// stand this much above the exact cutter: a cell that the cutter's rim
+// A sample whose height parts from a neighbour's more steeply than this
+// may stand well above the exact cutter: a cell that the cutter's rim
 // crosses asks for its highest ground, so beside a wall the bound grows
-// with the wall's slope times the cell, as the neighbours' heights do.
-constexpr double kJump = 0.05;
+// with the cutter's slope at its rim times the cell. Over smooth ground,
+// however steep, the planes' bound stays close to exact, and ground
+// steeper than this is a wall more often than not.
+constexpr double kSteep = 1.5;
+// The neighbours around a sample.
+constexpr std::pair<int, int> kAround[] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
+// A sample whose bound stands less than this above exact keeps it, and
+// its moves the grid's judgement, far cheaper than the exact one.
+constexpr double kGain = 0.1;
+// A gentle move the grid finds cutting is cleared by the exact heights in
+// up to this many pieces, each at its lower end's height: a climb checked
+// exactly costs far more, and the grid's bound holds a margin there.
+constexpr int kPieces = 4;
 
 // Rows looked over and samples lowered per block: enough to outweigh
 // taking them, few enough that the threads end together.
@@ -95,14 +107,16 @@ void Toolpath3DSquare_Base::LowerWallSamples()
                     if (border && (i == 0 || j == 0 || i == rows - 1 || j == columns - 1) &&
                         toolCentreGrid->GetBorderSlope(i, j, wx, wy, sx, sy))
                         continue;
+                    // Where the heights part from a neighbour's more steeply
+                    // than smooth ground's.
                     bool steep = false;
-                    for (int di = -1; di <= 1 && !steep; ++di) {
-                        if (i + di < 0 || i + di >= rows)
-                            continue;
-                        const double* near = toolCentreGrid->Row(i + di);
-                        for (int dj = -1; dj <= 1 && !steep; ++dj)
-                            if (j + dj >= 0 && j + dj < columns && near[j + dj] != kLowest)
-                                steep = std::fabs(near[j + dj] - z) > kJump;
+                    for (const auto& [di, dj] : kAround) {
+                        const int r = i + di, c = j + dj;
+                        if (r >= 0 && r < rows && c >= 0 && c < columns && toolCentreGrid->Row(r)[c] != kLowest &&
+                            std::fabs(toolCentreGrid->Row(r)[c] - z) > kSteep * std::hypot(di * gridSpacingX, dj * gridSpacingY)) {
+                            steep = true;
+                            break;
+                        }
                     }
                     if (steep)
                         list.push_back(static_cast<std::int64_t>(i) * columns + j);
@@ -137,7 +151,7 @@ void Toolpath3DSquare_Base::LowerWallSamples()
         exact->lowered.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), 0);
         for (std::size_t n = 0; n < cells.size(); ++n) {
             double& z = toolCentreGrid->Row(static_cast<int>(cells[n] / columns))[cells[n] % columns];
-            if (heights[n] < z) {
+            if (heights[n] < z - kGain) {
                 z = heights[n];
                 exact->lowered[static_cast<std::size_t>(cells[n])] = 1;
                 ++loweredSampleCount;
@@ -166,11 +180,30 @@ bool Toolpath3DSquare_Base::MeetsLoweredSample(const ExactWalls& exact, const CU
     return false;
 }
 
+bool Toolpath3DSquare_Base::ClimbsSteeply(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b)
+{
+    return std::fabs(b.z - a.z) > kSteep * std::hypot(b.x - a.x, b.y - a.y);
+}
+
 bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
-                                          CUTTERMOVEMENT& need, int thread) const
+                                          CUTTERMOVEMENT& need, int thread, bool sloped) const
 {
     if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y))
         return false;
+    if (!sloped) {
+        // The grid's need stands unless each piece clears at its lower
+        // end's height.
+        const int pieces = std::clamp(static_cast<int>(std::ceil(std::fabs(b.z - a.z) / kWallTolerance)), 1, kPieces);
+        for (int k = 0; k < pieces; ++k) {
+            const double t0 = static_cast<double>(k) / pieces, t1 = static_cast<double>(k + 1) / pieces;
+            if (!exact.heights->Clears(a.x + t0 * (b.x - a.x), a.y + t0 * (b.y - a.y), a.x + t1 * (b.x - a.x),
+                                       a.y + t1 * (b.y - a.y),
+                                       std::min(a.z + t0 * (b.z - a.z), a.z + t1 * (b.z - a.z)) + kWallTolerance,
+                                       exact.scratch[static_cast<std::size_t>(thread)]))
+                return true;
+        }
+        return false;
+    }
     ExactToolCentre::Scratch& scratch = exact.scratch[static_cast<std::size_t>(thread)];
     const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
     // Along a row, a column or a diagonal: step by step between the cells
@@ -204,7 +237,10 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
             need = from;
             return true;
         }
-        if (exact.heights->ClearsSloped(from.x, from.y, za + kWallTolerance, to.x, to.y, zb + kWallTolerance, scratch))
+        // Clear at its lower end's height, clear all along: the level
+        // test is the quicker.
+        if (exact.heights->Clears(from.x, from.y, to.x, to.y, std::min(za, zb) + kWallTolerance, scratch) ||
+            exact.heights->ClearsSloped(from.x, from.y, za + kWallTolerance, to.x, to.y, zb + kWallTolerance, scratch))
             continue;
         if (s > 0) {
             need = from;

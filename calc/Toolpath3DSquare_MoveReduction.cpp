@@ -953,14 +953,14 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 const int cells =
                     std::max(std::abs(b.gridRow - from.gridRow), std::abs(b.gridColumn - from.gridColumn));
                 CUTTERMOVEMENT need;
-                // With exact heights the grid's bound only tells where a
-                // move may cut; a move that meets a lowered sample, which
-                // the grid asks more of, is always judged exactly.
+                // A move that meets a lowered sample, which the grid asks
+                // more of, is judged exactly; a need the grid finds is
+                // checked against the exact heights.
                 auto nextNeed = [&](const CUTTERMOVEMENT& a) {
-                    if (exact == nullptr)
-                        return firstNeed(a, b, need);
-                    return (MeetsLoweredSample(*exact, a, b) || firstNeed(a, b, need)) &&
-                           ExactWallNeed(*exact, a, b, need, thread);
+                    if (exact != nullptr && MeetsLoweredSample(*exact, a, b))
+                        return ExactWallNeed(*exact, a, b, need, thread);
+                    return firstNeed(a, b, need) &&
+                           (exact == nullptr || ExactWallNeed(*exact, a, b, need, thread, ClimbsSteeply(a, b)));
                 };
                 for (int tries = 4 * cells + 4; tries > 0 && nextNeed(from); --tries) {
                     found.emplace_back(j, need);
