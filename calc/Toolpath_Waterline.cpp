@@ -42,6 +42,7 @@ public:
     {
         return owner.ExactHeightAlong(a, b, scratch, level + kWallTolerance) <= level + kWallTolerance;
     }
+    ExactToolCentre::Scratch& Scratch() const { return scratch; }
 
 private:
     Toolpath_Waterline& owner;
@@ -80,6 +81,7 @@ int Toolpath_Waterline::Calculate(double from, double to)
         BeginLayer(0);
         atClearance = false;
         hasLastCell = false;
+        lastPlaced = false;
         lowered = false;
         steps.clear();
         if (operation->GetStrategy() == Strategy_WaterlineUp)
@@ -278,12 +280,6 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
         const auto at = std::lower_bound(levels.begin(), levels.end(), low);
         return at != levels.end() && *at < high;
     };
-    // The edge cells the border treatment raised keep their heights.
-    auto keeps = [this](int row, int column) {
-        double wx = 0.0, wy = 0.0;
-        int sx = 0, sy = 0;
-        return toolCentreGrid->HasActiveBorder() && toolCentreGrid->GetBorderSlope(row, column, wx, wy, sx, sy);
-    };
     // The bottoms of the dips: a cell no higher than any of its eight
     // neighbours and lower than one, with a level below it.
     std::vector<std::pair<int, int>> bottoms;
@@ -317,7 +313,7 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
     auto queue = [&](int row, int column, double below) {
         const std::size_t k = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
                               static_cast<std::size_t>(column);
-        if (state[k] == kOpen && !keeps(row, column)) {
+        if (state[k] == kOpen && !OnBorderSlope(row, column)) {
             state[k] = kQueued;
             ceiling[k] = below;
             wave.push_back(static_cast<std::int64_t>(k));
@@ -437,7 +433,159 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
     }
 }
 
-void Toolpath_Waterline::TraceStep(LevelStep& step, DoubleArray2D& scratch, const ChordCheck* chordCheck,
+bool Toolpath_Waterline::OnBorderSlope(int row, int column) const
+{
+    double wx = 0.0, wy = 0.0;
+    int sx = 0, sy = 0;
+    return toolCentreGrid->HasActiveBorder() && toolCentreGrid->GetBorderSlope(row, column, wx, wy, sx, sy);
+}
+
+void Toolpath_Waterline::PlaceOnExactLoops(LevelStep& step, ExactToolCentre::Scratch& scratch)
+{
+    const Waterline& tracer = *step.tracer;
+    const std::int64_t contours = tracer.GetContourCount();
+    step.placedStart.assign(static_cast<std::size_t>(contours) + 1, 0);
+    for (std::int64_t i = 0; i < contours; ++i)
+        step.placedStart[static_cast<std::size_t>(i) + 1] =
+            step.placedStart[static_cast<std::size_t>(i)] + 2 * tracer.GetContour(i).GetCount();
+    step.placed.resize(static_cast<std::size_t>(step.placedStart.back()));
+    std::vector<std::uint8_t> moved;
+    for (std::int64_t i = 0; i < contours; ++i)
+        PlaceContour(tracer.GetContour(i), step.level, scratch,
+                     step.placed.data() + step.placedStart[static_cast<std::size_t>(i)], moved);
+}
+
+void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double level, ExactToolCentre::Scratch& scratch,
+                                      double* xy, std::vector<std::uint8_t>& moved)
+{
+    const ExactToolCentre& exact = ExactHeights();
+    const DoubleArray2D& grid = ContourGrid();
+    const int rows = grid.GetRowCount();
+    const int columns = grid.GetColumnCount();
+    const std::int64_t n = list.GetCount();
+    const bool closed = list.IsClosed();
+    const std::int64_t distinct = closed ? n - 1 : n;
+    moved.assign(static_cast<std::size_t>(n), 0);
+    for (std::int64_t j = 0; j < n; ++j) {
+        xy[2 * j] = list[j].row * gridSpacingX;
+        xy[2 * j + 1] = list[j].column * gridSpacingY;
+    }
+    if (n < 2)
+        return;
+    // Cells off the grid or in the ambient area left out are no wall.
+    auto high = [&](int r, int c) {
+        if (r < 0 || r >= rows || c < 0 || c >= columns)
+            return false;
+        const double v = grid.Get(r, c);
+        return v > level && v != kAmbientMarker;
+    };
+    // The loop lies within the cell the bound holds free and the high one
+    // beside it; a bound looser than that leaves the position where it is.
+    const double reach = 2.0 * std::max(gridSpacingX, gridSpacingY);
+    constexpr double kClose = 0.002;
+    // The sector of the eight neighbours a unit direction points into.
+    auto sector = [](double v) { return v > 0.3827 ? 1 : (v < -0.3827 ? -1 : 0); };
+    for (std::int64_t j = 0; j < distinct; ++j) {
+        const ArrayPosition p = list[j];
+        const ArrayPosition a = closed ? Contourline::GetPositionWrapped(list, j - 1) : list[std::max<std::int64_t>(j - 1, 0)];
+        const ArrayPosition b = closed ? Contourline::GetPositionWrapped(list, j + 1) : list[std::min(j + 1, n - 1)];
+        const double tx = (b.row - a.row) * gridSpacingX, ty = (b.column - a.column) * gridSpacingY;
+        const double length = std::hypot(tx, ty);
+        if (!(length > 0.0) || OnBorderSlope(p.row, p.column))
+            continue;
+        double nx = -ty / length, ny = tx / length;
+        const int dr = sector(nx), dc = sector(ny);
+        const bool plus = high(p.row + dr, p.column + dc);
+        if (plus == high(p.row - dr, p.column - dc))
+            continue;
+        if (!plus) {
+            nx = -nx;
+            ny = -ny;
+        }
+        const double px = xy[2 * j], py = xy[2 * j + 1];
+        // False position with the Illinois halving between the centre
+        // (free) and the reach (blocked), kept inside the bracket so that
+        // each step shrinks it; the free end is the place.
+        double blocked = reach;
+        double blockedNeed = exact.At(px + reach * nx, py + reach * ny, scratch) - level;
+        if (!(blockedNeed > 0.0))
+            continue;
+        double free = 0.0;
+        double freeNeed = std::max(exact.At(px, py, scratch) - level, -reach);
+        if (freeNeed > 0.0)
+            continue;
+        int lastSide = 0;
+        for (int iteration = 0; iteration < 16 && blocked - free > kClose; ++iteration) {
+            const double width = blocked - free;
+            double s = free + width * (-freeNeed) / (blockedNeed - freeNeed);
+            s = std::clamp(s, free + 0.25 * kClose, blocked - 0.25 * kClose);
+            const double need = exact.At(px + s * nx, py + s * ny, scratch) - level;
+            if (need > 0.0) {
+                blocked = s;
+                blockedNeed = need;
+                if (lastSide == 1)
+                    freeNeed *= 0.5;
+                lastSide = 1;
+            } else {
+                free = s;
+                freeNeed = need;
+                if (lastSide == -1)
+                    blockedNeed *= 0.5;
+                lastSide = -1;
+            }
+        }
+        if (free > 0.0) {
+            xy[2 * j] = px + free * nx;
+            xy[2 * j + 1] = py + free * ny;
+            moved[static_cast<std::size_t>(j)] = 1;
+        }
+    }
+    if (closed) {
+        xy[2 * (n - 1)] = xy[0];
+        xy[2 * (n - 1) + 1] = xy[1];
+        moved[static_cast<std::size_t>(n - 1)] = moved[0];
+    }
+    auto revert = [&](std::int64_t j) {
+        for (const std::int64_t k : {j, closed && j == 0 ? n - 1 : (closed && j == n - 1 ? 0 : j)}) {
+            xy[2 * k] = list[k].row * gridSpacingX;
+            xy[2 * k + 1] = list[k].column * gridSpacingY;
+            moved[static_cast<std::size_t>(k)] = 0;
+        }
+    };
+    const double clearance = level + kWallTolerance;
+    // A contour's ends are reached and left through their cells' centres
+    // where the links go over the grid.
+    for (const std::int64_t j : {std::int64_t{0}, n - 1})
+        if (moved[static_cast<std::size_t>(j)] &&
+            !exact.Clears(list[j].row * gridSpacingX, list[j].column * gridSpacingY, xy[2 * j], xy[2 * j + 1],
+                          clearance, scratch))
+            revert(j);
+    // The moves between placed positions: a move that does not clear the
+    // mesh takes both its ends back to their centres, and the moves beside
+    // them are checked again, until every move clears (the moves between
+    // two centres the clean-up has checked).
+    std::vector<std::uint8_t> checked(static_cast<std::size_t>(n - 1), 0);
+    for (bool again = true; again;) {
+        again = false;
+        for (std::int64_t j = 0; j + 1 < n; ++j) {
+            if (checked[static_cast<std::size_t>(j)])
+                continue;
+            checked[static_cast<std::size_t>(j)] = 1;
+            if (!moved[static_cast<std::size_t>(j)] && !moved[static_cast<std::size_t>(j + 1)])
+                continue;
+            if (exact.Clears(xy[2 * j], xy[2 * j + 1], xy[2 * j + 2], xy[2 * j + 3], clearance, scratch))
+                continue;
+            revert(j);
+            revert(j + 1);
+            for (const std::int64_t k : {j - 1, j + 1, closed && j == 0 ? n - 2 : std::int64_t{-1}, closed && j + 2 == n ? std::int64_t{0} : std::int64_t{-1}})
+                if (k >= 0 && k + 1 < n)
+                    checked[static_cast<std::size_t>(k)] = 0;
+            again = true;
+        }
+    }
+}
+
+void Toolpath_Waterline::TraceStep(LevelStep& step, DoubleArray2D& scratch, ExactChords* chordCheck,
                                    std::atomic<bool>& stop, bool pollsObserver)
 {
     step.registry = std::make_unique<PositionAllocRegistry>();
@@ -447,6 +595,8 @@ void Toolpath_Waterline::TraceStep(LevelStep& step, DoubleArray2D& scratch, cons
     if (step.kind == LevelStep::kContours) {
         tracer.SetChordGrid(lowered ? &LinkGrid() : nullptr);
         tracer.Trace(ContourGrid(), step.level, false);
+        if (chordCheck != nullptr)
+            PlaceOnExactLoops(step, chordCheck->Scratch());
         return;
     }
     if (!scratch.Create(untouched.GetRowCount(), untouched.GetColumnCount()) || !scratch.CopyFrom(TracedGrid()))
@@ -481,7 +631,8 @@ void Toolpath_Waterline::CutStep(LevelStep& step)
         const bool forward = direction == 1 || (direction == 0 && step.levelIndex % 2 == 0);
         const Waterline& tracer = *step.tracer;
         for (std::int64_t i = 0; i < tracer.GetContourCount(); ++i)
-            CutPath(tracer.GetContour(i), forward, step.level, LinkGrid());
+            CutPath(tracer.GetContour(i), forward, step.level, LinkGrid(),
+                    step.placed.empty() ? nullptr : step.placed.data() + step.placedStart[static_cast<std::size_t>(i)]);
         break;
     }
     case LevelStep::kClear:
@@ -597,8 +748,13 @@ void Toolpath_Waterline::CutLevel(double level, int levelIndex, bool clear, int 
 
 void Toolpath_Waterline::RiseAtLastCell()
 {
-    if (hasLastCell)
-        WaterlineMove(lastCell.row, lastCell.column, clearanceHeight, rapidMoveType, 1.0f);
+    if (!hasLastCell)
+        return;
+    WaterlineMove(lastCell.row, lastCell.column, clearanceHeight, rapidMoveType, 1.0f);
+    if (lastPlaced) {
+        SetLastMovementXY(lastX, lastY);
+        lastPlaced = false;
+    }
 }
 
 void Toolpath_Waterline::ClearLevel(double level, bool clampAmbient, double from, double to)
@@ -626,24 +782,66 @@ void Toolpath_Waterline::CutChains(const LayerPositionList& chains, double level
 }
 
 void Toolpath_Waterline::CutPath(const ArrayPositionList& path, bool forward, double level,
-                                 const DoubleArray2D& linkGrid)
+                                 const DoubleArray2D& linkGrid, const double* xy)
 {
     const std::int64_t count = path.GetCount();
     if (count == 0)
         return;
-    auto at = [&](std::int64_t k) { return path[forward ? k : count - 1 - k]; };
+    auto index = [&](std::int64_t k) { return forward ? k : count - 1 - k; };
+    auto at = [&](std::int64_t k) { return path[index(k)]; };
+    // Where position k stands; true where it left its cell's centre.
+    auto place = [&](std::int64_t k, double& x, double& y) {
+        const ArrayPosition p = at(k);
+        x = p.row * gridSpacingX;
+        y = p.column * gridSpacingY;
+        if (xy == nullptr)
+            return false;
+        const double* q = xy + 2 * index(k);
+        const bool placed = q[0] != x || q[1] != y;
+        x = q[0];
+        y = q[1];
+        return placed;
+    };
     const ArrayPosition first = at(0);
-    if (!hasLastCell || atClearance)
+    double x = 0.0, y = 0.0;
+    bool placed = place(0, x, y);
+    if (!hasLastCell || atClearance) {
         WaterlineMove(first.row, first.column, clearanceHeight, rapidMoveType, 1.0f);
-    else
+        if (placed)
+            SetLastMovementXY(x, y);
+    } else if (lastPlaced || placed) {
+        // The links go over the grid between the cells' centres; at one
+        // level the cutter may go straight between the places where the
+        // mesh lets it.
+        double h1 = 0.0, h2 = 0.0;
+        const bool straight = lastCellLevel == level &&
+                              FindLinkHeights(lastCell.row, lastCell.column, level, first.row, first.column, level,
+                                              level, level, linkGrid, h1, h2, true) &&
+                              !(level < h1) && !(level < h2) &&
+                              ExactHeights().Clears(lastX, lastY, x, y, level + kWallTolerance, linkScratch);
+        if (!straight) {
+            if (lastPlaced)
+                WaterlineMove(lastCell.row, lastCell.column, lastCellLevel, feedMoveType, 1.0f);
+            LinkToPoint(level, {first.row, first.column}, linkGrid);
+            if (placed)
+                WaterlineMove(first.row, first.column, level, feedMoveType, 1.0f);
+        }
+    } else {
         LinkToPoint(level, {first.row, first.column}, linkGrid);
+    }
     for (std::int64_t k = 0; k < count; ++k) {
         const ArrayPosition p = at(k);
+        placed = place(k, x, y);
         WaterlineMove(p.row, p.column, level, feedMoveType, 1.0f);
+        if (placed)
+            SetLastMovementXY(x, y);
     }
     const ArrayPosition last = at(count - 1);
     lastCell = {last.row, last.column};
     lastCellLevel = level;
+    lastX = x;
+    lastY = y;
+    lastPlaced = placed;
     hasLastCell = true;
 }
 

@@ -60,6 +60,11 @@ private:
         double progress = 0.0;
         std::unique_ptr<PositionAllocRegistry> registry;
         std::unique_ptr<Waterline> tracer;
+        // kContours where exact heights apply: per contour from
+        // placedStart on, its positions' (x, y), each on the exact loop
+        // where one was found beside its cell, its cell's centre elsewhere.
+        std::vector<double> placed;
+        std::vector<std::int64_t> placedStart;
     };
 
     void CalculateTopToBottom(double from, double to);
@@ -76,8 +81,20 @@ private:
     // Traces the planned steps in stretches on the grid's threads and cuts
     // each stretch in order.
     void RunSteps();
-    void TraceStep(LevelStep& step, DoubleArray2D& scratch, const ChordCheck* chordCheck, std::atomic<bool>& stop,
+    class ExactChords;
+    void TraceStep(LevelStep& step, DoubleArray2D& scratch, ExactChords* chordCheck, std::atomic<bool>& stop,
                    bool pollsObserver);
+    // The grid's contours stand where the bound over each cell's square
+    // leaves the cutter free, up to a cell and a half inside the loop the
+    // exact cutter leaves free. Each position moves out along the
+    // contour's normal onto that loop (a bracketed search from its cell's
+    // centre, which the bound holds free, to the high cell beside it); a
+    // position stays at its centre where no high cell stands on one side
+    // alone, no loop lies within two cells, or a move to or from it, or
+    // from its centre to it at a contour's end, would not clear the mesh.
+    void PlaceOnExactLoops(LevelStep& step, ExactToolCentre::Scratch& scratch);
+    void PlaceContour(const ArrayPositionList& list, double level, ExactToolCentre::Scratch& scratch, double* xy,
+                      std::vector<std::uint8_t>& moved);
     // Takes the cutter's flutes where the operation's own grid in the
     // mesh's frame allows exact heights; none elsewhere.
     void SetUpExactHeights();
@@ -97,12 +114,18 @@ private:
     // operation's own grid in the mesh's frame; no cell comes below the
     // lowest level.
     void LowerDipsToExactHeights();
+    // Whether the border treatment raised the cell's height: such a cell
+    // keeps it.
+    bool OnBorderSlope(int row, int column) const;
     void CutStep(LevelStep& step);
     // Cuts the chains of rings of a clearing at the level.
     void CutChains(const LayerPositionList& chains, double level);
     // Cuts along a contour or ring at the level, reached from the last cell
     // by a link over linkGrid or from the clearance height.
-    void CutPath(const ArrayPositionList& path, bool forward, double level, const DoubleArray2D& linkGrid);
+    // xy: the positions' places (two per position) where they left their
+    // cells' centres, nullptr where all stand at the centres.
+    void CutPath(const ArrayPositionList& path, bool forward, double level, const DoubleArray2D& linkGrid,
+                 const double* xy = nullptr);
     void LinkToPoint(double level, Cell point, const DoubleArray2D& grid);
     std::unique_ptr<Waterline> MakeTracer(PositionAllocRegistry& registry, std::atomic<bool>& stop,
                                           bool pollsObserver);
@@ -127,7 +150,6 @@ private:
     DoubleArray2D ambientMarked;
     DoubleArray2D exactDipsMarked;
     bool lowered = false;
-    class ExactChords;
     std::unique_ptr<CutterFlutes> flutes;
     std::unique_ptr<ExactToolCentre> exactHeights;
     std::unique_ptr<std::once_flag> exactBuilt;
@@ -135,6 +157,13 @@ private:
     bool atClearance = false;
     bool hasLastCell = false;
     Cell lastCell{0, 0};
+    // Where the cutter left the last cell: its centre, or the place on the
+    // exact loop the contour moved it to.
+    double lastX = 0.0;
+    double lastY = 0.0;
+    bool lastPlaced = false;
+    // The cutting thread's, for the links between placed positions.
+    ExactToolCentre::Scratch linkScratch;
     // The level the last cell was cut at, where a link to the next contour
     // starts.
     double lastCellLevel = 0.0;

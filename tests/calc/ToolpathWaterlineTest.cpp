@@ -602,8 +602,7 @@ protected:
 
 // Every pocket the exact cutter enters by more than a cell at a level below
 // the top has a contour at that level, with each cutter; the contours stand
-// inside the exact loops by no more than the grid's bound puts them, and no
-// move cuts into the part.
+// on the exact loops, and no move cuts into the part.
 TEST_F(PocketBlock, WaterlineFollowsEveryPocketTheCutterEnters)
 {
     constexpr double kCell = 0.1;
@@ -615,15 +614,17 @@ TEST_F(PocketBlock, WaterlineFollowsEveryPocketTheCutterEnters)
         double diameter;
         double angle;
         kxtest::CutterProfile profile;
-        // The median and 99th percentile distance inside the exact loops
-        // as the grid's bound gives them: a cell's highest ground under the
-        // cutter's highest surface over it stands about a cell off a wall.
+        // The median and 99th percentile distance inside the exact loops:
+        // the contours' positions stand on the exact loops, but the links
+        // between contours and the positions whose moves would not clear
+        // the mesh keep their cells' centres, which the grid's bound holds
+        // about a cell off a wall.
         double median, p99;
     };
     const Case cases[] = {
-        {"ball 3", CutterType_Ball, 3.0, 45.0, kxtest::CutterProfile::Ball(1.5), 0.15, 0.26},
-        {"flat 2", CutterType_Flat, 2.0, 45.0, kxtest::CutterProfile::Flat(1.0), 0.15, 0.26},
-        {"V 60", CutterType_Conic, 4.0, 30.0, kxtest::CutterProfile::Vee(2.0, 30.0), 0.15, 0.26},
+        {"ball 3", CutterType_Ball, 3.0, 45.0, kxtest::CutterProfile::Ball(1.5), 0.01, 0.26},
+        {"flat 2", CutterType_Flat, 2.0, 45.0, kxtest::CutterProfile::Flat(1.0), 0.01, 0.26},
+        {"V 60", CutterType_Conic, 4.0, 30.0, kxtest::CutterProfile::Vee(2.0, 30.0), 0.01, 0.26},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
