@@ -449,14 +449,14 @@ void Toolpath_Waterline::PlaceOnExactLoops(LevelStep& step, ExactToolCentre::Scr
         step.placedStart[static_cast<std::size_t>(i) + 1] =
             step.placedStart[static_cast<std::size_t>(i)] + 2 * tracer.GetContour(i).GetCount();
     step.placed.resize(static_cast<std::size_t>(step.placedStart.back()));
-    std::vector<std::uint8_t> moved;
+    std::vector<Away> away;
     for (std::int64_t i = 0; i < contours; ++i)
         PlaceContour(tracer.GetContour(i), step.level, scratch,
-                     step.placed.data() + step.placedStart[static_cast<std::size_t>(i)], moved);
+                     step.placed.data() + step.placedStart[static_cast<std::size_t>(i)], away);
 }
 
 void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double level, ExactToolCentre::Scratch& scratch,
-                                      double* xy, std::vector<std::uint8_t>& moved)
+                                      double* xy, std::vector<Away>& away)
 {
     const ExactToolCentre& exact = ExactHeights();
     const DoubleArray2D& grid = ContourGrid();
@@ -465,7 +465,7 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
     const std::int64_t n = list.GetCount();
     const bool closed = list.IsClosed();
     const std::int64_t distinct = closed ? n - 1 : n;
-    moved.assign(static_cast<std::size_t>(n), 0);
+    away.assign(static_cast<std::size_t>(n), Away{});
     for (std::int64_t j = 0; j < n; ++j) {
         xy[2 * j] = list[j].row * gridSpacingX;
         xy[2 * j + 1] = list[j].column * gridSpacingY;
@@ -482,7 +482,7 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
     // The loop lies within the cell the bound holds free and the high one
     // beside it; a bound looser than that leaves the position where it is.
     const double reach = 2.0 * std::max(gridSpacingX, gridSpacingY);
-    constexpr double kClose = 0.002;
+    constexpr double kClose = 0.004;
     // The sector of the eight neighbours a unit direction points into.
     auto sector = [](double v) { return v > 0.3827 ? 1 : (v < -0.3827 ? -1 : 0); };
     for (std::int64_t j = 0; j < distinct; ++j) {
@@ -503,67 +503,66 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
             ny = -ny;
         }
         const double px = xy[2 * j], py = xy[2 * j + 1];
-        // False position with the Illinois halving between the centre
-        // (free) and the reach (blocked), kept inside the bracket so that
-        // each step shrinks it; the free end is the place.
-        double blocked = reach;
-        double blockedNeed = exact.At(px + reach * nx, py + reach * ny, scratch) - level;
-        if (!(blockedNeed > 0.0))
+        // Where the loop is a wall, the exact height leaps up at it, which
+        // no interpolation follows: halving the bracket between the centre
+        // (free) and the reach (blocked) asks only which side each point
+        // is on, and the free end is the place.
+        auto clear = [&](double at) {
+            return exact.Clears(px + at * nx, py + at * ny, px + at * nx, py + at * ny, level, scratch);
+        };
+        if (clear(reach))
             continue;
-        double free = 0.0;
-        double freeNeed = std::max(exact.At(px, py, scratch) - level, -reach);
-        if (freeNeed > 0.0)
-            continue;
-        int lastSide = 0;
-        for (int iteration = 0; iteration < 16 && blocked - free > kClose; ++iteration) {
-            const double width = blocked - free;
-            double s = free + width * (-freeNeed) / (blockedNeed - freeNeed);
-            s = std::clamp(s, free + 0.25 * kClose, blocked - 0.25 * kClose);
-            const double need = exact.At(px + s * nx, py + s * ny, scratch) - level;
-            if (need > 0.0) {
-                blocked = s;
-                blockedNeed = need;
-                if (lastSide == 1)
-                    freeNeed *= 0.5;
-                lastSide = 1;
-            } else {
-                free = s;
-                freeNeed = need;
-                if (lastSide == -1)
-                    blockedNeed *= 0.5;
-                lastSide = -1;
-            }
+        double free = 0.0, blocked = reach;
+        while (blocked - free > kClose) {
+            const double middle = 0.5 * (free + blocked);
+            (clear(middle) ? free : blocked) = middle;
         }
         if (free > 0.0) {
             xy[2 * j] = px + free * nx;
             xy[2 * j + 1] = py + free * ny;
-            moved[static_cast<std::size_t>(j)] = 1;
+            away[static_cast<std::size_t>(j)] = {free, nx, ny, 0};
         }
     }
     if (closed) {
         xy[2 * (n - 1)] = xy[0];
         xy[2 * (n - 1) + 1] = xy[1];
-        moved[static_cast<std::size_t>(n - 1)] = moved[0];
+        away[static_cast<std::size_t>(n - 1)] = away[0];
     }
-    auto revert = [&](std::int64_t j) {
-        for (const std::int64_t k : {j, closed && j == 0 ? n - 1 : (closed && j == n - 1 ? 0 : j)}) {
-            xy[2 * k] = list[k].row * gridSpacingX;
-            xy[2 * k + 1] = list[k].column * gridSpacingY;
-            moved[static_cast<std::size_t>(k)] = 0;
+    auto moved = [&](std::int64_t j) { return away[static_cast<std::size_t>(j)].distance > 0.0; };
+    // Back along the way out, the first time by a little more than a
+    // chord of the loop between two positions sinks into it, the second
+    // time halfway, then to the centre.
+    auto retreat = [&](std::int64_t j) {
+        Away& w = away[static_cast<std::size_t>(j)];
+        ++w.tries;
+        w.distance = w.tries == 1 ? w.distance - 0.01 : (w.tries == 2 ? 0.5 * w.distance : 0.0);
+        if (!(w.distance >= 0.25 * kClose))
+            w.distance = 0.0;
+        xy[2 * j] = list[j].row * gridSpacingX + w.distance * w.nx;
+        xy[2 * j + 1] = list[j].column * gridSpacingY + w.distance * w.ny;
+        if (closed && (j == 0 || j == n - 1)) {
+            const std::int64_t k = j == 0 ? n - 1 : 0;
+            away[static_cast<std::size_t>(k)] = w;
+            xy[2 * k] = xy[2 * j];
+            xy[2 * k + 1] = xy[2 * j + 1];
         }
+    };
+    auto revert = [&](std::int64_t j) {
+        away[static_cast<std::size_t>(j)].tries = 2;
+        retreat(j);
     };
     const double clearance = level + kWallTolerance;
     // A contour's ends are reached and left through their cells' centres
     // where the links go over the grid.
     for (const std::int64_t j : {std::int64_t{0}, n - 1})
-        if (moved[static_cast<std::size_t>(j)] &&
+        if (moved(j) &&
             !exact.Clears(list[j].row * gridSpacingX, list[j].column * gridSpacingY, xy[2 * j], xy[2 * j + 1],
                           clearance, scratch))
             revert(j);
     // The moves between placed positions: a move that does not clear the
-    // mesh takes both its ends back to their centres, and the moves beside
-    // them are checked again, until every move clears (the moves between
-    // two centres the clean-up has checked).
+    // mesh takes its placed ends back towards their centres, and the moves
+    // beside them are checked again, until every move clears (the moves
+    // between two centres the clean-up has checked).
     std::vector<std::uint8_t> checked(static_cast<std::size_t>(n - 1), 0);
     for (bool again = true; again;) {
         again = false;
@@ -571,13 +570,15 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
             if (checked[static_cast<std::size_t>(j)])
                 continue;
             checked[static_cast<std::size_t>(j)] = 1;
-            if (!moved[static_cast<std::size_t>(j)] && !moved[static_cast<std::size_t>(j + 1)])
+            if (!moved(j) && !moved(j + 1))
                 continue;
             if (exact.Clears(xy[2 * j], xy[2 * j + 1], xy[2 * j + 2], xy[2 * j + 3], clearance, scratch))
                 continue;
-            revert(j);
-            revert(j + 1);
-            for (const std::int64_t k : {j - 1, j + 1, closed && j == 0 ? n - 2 : std::int64_t{-1}, closed && j + 2 == n ? std::int64_t{0} : std::int64_t{-1}})
+            if (moved(j))
+                retreat(j);
+            if (moved(j + 1))
+                retreat(j + 1);
+            for (const std::int64_t k : {j - 1, j, j + 1, closed && j == 0 ? n - 2 : std::int64_t{-1}, closed && j + 2 == n ? std::int64_t{0} : std::int64_t{-1}})
                 if (k >= 0 && k + 1 < n)
                     checked[static_cast<std::size_t>(k)] = 0;
             again = true;

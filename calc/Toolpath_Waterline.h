@@ -93,8 +93,15 @@ private:
     // alone, no loop lies within two cells, or a move to or from it, or
     // from its centre to it at a contour's end, would not clear the mesh.
     void PlaceOnExactLoops(LevelStep& step, ExactToolCentre::Scratch& scratch);
+    // How far a position went out from its cell's centre, along which
+    // unit direction, and how often it was taken back.
+    struct Away {
+        double distance = 0.0;
+        double nx = 0.0, ny = 0.0;
+        int tries = 0;
+    };
     void PlaceContour(const ArrayPositionList& list, double level, ExactToolCentre::Scratch& scratch, double* xy,
-                      std::vector<std::uint8_t>& moved);
+                      std::vector<Away>& away);
     // Takes the cutter's flutes where the operation's own grid in the
     // mesh's frame allows exact heights; none elsewhere.
     void SetUpExactHeights();
