@@ -482,7 +482,7 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
     // The loop lies within the cell the bound holds free and the high one
     // beside it; a bound looser than that leaves the position where it is.
     const double reach = 2.0 * std::max(gridSpacingX, gridSpacingY);
-    constexpr double kClose = 0.004;
+    constexpr double kClose = 0.008;
     // The sector of the eight neighbours a unit direction points into.
     auto sector = [](double v) { return v > 0.3827 ? 1 : (v < -0.3827 ? -1 : 0); };
     for (std::int64_t j = 0; j < distinct; ++j) {
