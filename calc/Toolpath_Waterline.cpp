@@ -479,12 +479,12 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
         const double v = grid.Get(r, c);
         return v > level && v != kAmbientMarker;
     };
-    // The loop lies within the cell the bound holds free and the high one
-    // beside it; a bound looser than that leaves the position where it is.
-    const double reach = 2.0 * std::max(gridSpacingX, gridSpacingY);
+    // The loop mostly lies within the cell the bound holds free and the
+    // high one beside it; on a slope the bound leaves more, and up to four
+    // cells out the search follows it a cell at a time. A bound looser
+    // than that leaves the position where it is.
+    const double cell = std::max(gridSpacingX, gridSpacingY);
     constexpr double kClose = 0.008;
-    // The sector of the eight neighbours a unit direction points into.
-    auto sector = [](double v) { return v > 0.3827 ? 1 : (v < -0.3827 ? -1 : 0); };
     for (std::int64_t j = 0; j < distinct; ++j) {
         const ArrayPosition p = list[j];
         const ArrayPosition a = closed ? Contourline::GetPositionWrapped(list, j - 1) : list[std::max<std::int64_t>(j - 1, 0)];
@@ -494,11 +494,17 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
         if (!(length > 0.0) || OnBorderSlope(p.row, p.column))
             continue;
         double nx = -ty / length, ny = tx / length;
-        const int dr = sector(nx), dc = sector(ny);
-        const bool plus = high(p.row + dr, p.column + dc);
-        if (plus == high(p.row - dr, p.column - dc))
+        // The wall stands on the side of the normal its high neighbours
+        // lie on, weighed by how squarely.
+        double side = 0.0;
+        for (int dr = -1; dr <= 1; ++dr)
+            for (int dc = -1; dc <= 1; ++dc)
+                if ((dr != 0 || dc != 0) && high(p.row + dr, p.column + dc))
+                    side += (dr * gridSpacingX * nx + dc * gridSpacingY * ny) /
+                            std::hypot(dr * gridSpacingX, dc * gridSpacingY);
+        if (side == 0.0)
             continue;
-        if (!plus) {
+        if (side < 0.0) {
             nx = -nx;
             ny = -ny;
         }
@@ -510,9 +516,11 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
         auto clear = [&](double at) {
             return exact.Clears(px + at * nx, py + at * ny, px + at * nx, py + at * ny, level, scratch);
         };
-        if (clear(reach))
+        double free = 0.0, blocked = 2.0 * cell;
+        for (; blocked <= 4.0 * cell && clear(blocked); blocked += cell)
+            free = blocked;
+        if (blocked > 4.0 * cell)
             continue;
-        double free = 0.0, blocked = reach;
         while (blocked - free > kClose) {
             const double middle = 0.5 * (free + blocked);
             (clear(middle) ? free : blocked) = middle;
@@ -529,13 +537,16 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
         away[static_cast<std::size_t>(n - 1)] = away[0];
     }
     auto moved = [&](std::int64_t j) { return away[static_cast<std::size_t>(j)].distance > 0.0; };
-    // Back along the way out, the first time by a little more than a
-    // chord of the loop between two positions sinks into it, the second
-    // time halfway, then to the centre.
-    auto retreat = [&](std::int64_t j) {
+    // Back along the way out: the first time by what a chord of the
+    // failed move's length sinks into a loop as tight as the cutter (a
+    // loop round a sharp corner), the second time halfway, then to the
+    // centre.
+    const double tightest = 8.0 * flutes->Radius();
+    auto retreat = [&](std::int64_t j, double chord) {
         Away& w = away[static_cast<std::size_t>(j)];
         ++w.tries;
-        w.distance = w.tries == 1 ? w.distance - 0.01 : (w.tries == 2 ? 0.5 * w.distance : 0.0);
+        w.distance = w.tries == 1 ? w.distance - std::max(0.01, chord * chord / tightest)
+                                  : (w.tries == 2 ? 0.5 * w.distance : 0.0);
         if (!(w.distance >= 0.25 * kClose))
             w.distance = 0.0;
         xy[2 * j] = list[j].row * gridSpacingX + w.distance * w.nx;
@@ -549,7 +560,7 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
     };
     auto revert = [&](std::int64_t j) {
         away[static_cast<std::size_t>(j)].tries = 2;
-        retreat(j);
+        retreat(j, 0.0);
     };
     const double clearance = level + kWallTolerance;
     // A contour's ends are reached and left through their cells' centres
@@ -574,10 +585,11 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
                 continue;
             if (exact.Clears(xy[2 * j], xy[2 * j + 1], xy[2 * j + 2], xy[2 * j + 3], clearance, scratch))
                 continue;
+            const double chord = std::hypot(xy[2 * j + 2] - xy[2 * j], xy[2 * j + 3] - xy[2 * j + 1]);
             if (moved(j))
-                retreat(j);
+                retreat(j, chord);
             if (moved(j + 1))
-                retreat(j + 1);
+                retreat(j + 1, chord);
             for (const std::int64_t k : {j - 1, j, j + 1, closed && j == 0 ? n - 2 : std::int64_t{-1}, closed && j + 2 == n ? std::int64_t{0} : std::int64_t{-1}})
                 if (k >= 0 && k + 1 < n)
                     checked[static_cast<std::size_t>(k)] = 0;

@@ -702,6 +702,116 @@ TEST_F(PocketBlock, WaterlineStepsClearTheBlocksCornersWithAVCutter)
     EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Vee(2.0, 30.0), 0.005, 0.05), 500);
 }
 
+// Islands on a plate: a round post, a square post and a cone, 3 mm high.
+// Around an island the exact loop is convex, so a straight move between two
+// positions on it sinks into it by the chord's sagitta, most of all beside
+// a wall that stands vertical and at the square post's corners.
+class IslandPlate : public LevelStrategies {
+protected:
+    static constexpr double kHeight = 3.0;
+
+    void Build()
+    {
+        Geometry& mesh = *project->GetGeometry();
+        kxtest::AddBox(mesh, 0.0, 0.0, -1.0, 20.0, 14.0, 0.0);
+        kxtest::AddBox(mesh, 12.03, 3.07, 0.0, 15.03, 6.07, kHeight);
+        constexpr int kSides = 64;
+        auto around = [](double cx, double cy, double radius, int i, double z) {
+            const double a = 2.0 * std::numbers::pi * i / kSides;
+            return Point3D(cx + radius * std::cos(a), cy + radius * std::sin(a), z);
+        };
+        const Point3D postTop(5.013, 4.021, kHeight), apex(6.017, 10.029, kHeight);
+        for (int i = 0; i < kSides; ++i) {
+            const int j = i + 1;
+            const Point3D a0 = around(postTop.x, postTop.y, 1.5, i, 0.0), a1 = around(postTop.x, postTop.y, 1.5, j, 0.0);
+            const Point3D b0 = around(postTop.x, postTop.y, 1.5, i, kHeight),
+                          b1 = around(postTop.x, postTop.y, 1.5, j, kHeight);
+            mesh.AddFacetByPoints(a0, a1, b1, 0, 0, 0, true);
+            mesh.AddFacetByPoints(a0, b1, b0, 0, 0, 0, true);
+            mesh.AddFacetByPoints(postTop, b0, b1, 0, 0, 0, true);
+            mesh.AddFacetByPoints(around(apex.x, apex.y, 2.0, i, 0.0), around(apex.x, apex.y, 2.0, j, 0.0), apex, 0, 0,
+                                  0, true);
+        }
+    }
+
+    // How far (x, y) stands from the nearest place where the exact cutter
+    // rises above the level, looked for along 16 rays up to `within`; a
+    // point no wall comes that near gives `within`.
+    static double DistanceToWall(const kxtest::CutterOnMesh& exact, double x, double y, double level, double within)
+    {
+        double nearest = within;
+        for (int k = 0; k < 16; ++k) {
+            const double a = 2.0 * std::numbers::pi * k / 16.0;
+            const double dx = std::cos(a), dy = std::sin(a);
+            auto above = [&](double s) { return exact.TipHeight(x + s * dx, y + s * dy) > level; };
+            double free = 0.0;
+            for (double s = 0.02; s < nearest; s += 0.02) {
+                if (above(s)) {
+                    double blocked = s;
+                    for (int i = 0; i < 8; ++i) {
+                        const double middle = 0.5 * (free + blocked);
+                        (above(middle) ? blocked : free) = middle;
+                    }
+                    nearest = std::min(nearest, blocked);
+                    break;
+                }
+                free = s;
+            }
+        }
+        return nearest;
+    }
+};
+
+// The contours round convex islands stand on the exact loops, and no move
+// between two positions, sampled every 0.01 mm, cuts into an island.
+TEST_F(IslandPlate, WaterlineHugsConvexIslandsWithoutCuttingThem)
+{
+    constexpr double kWithin = 0.4;
+    struct Case {
+        const char* name;
+        int type;
+        double diameter;
+        double angle;
+        kxtest::CutterProfile profile;
+    };
+    const Case cases[] = {
+        {"ball 3", CutterType_Ball, 3.0, 45.0, kxtest::CutterProfile::Ball(1.5)},
+        {"flat 2", CutterType_Flat, 2.0, 45.0, kxtest::CutterProfile::Flat(1.0)},
+        {"V 60", CutterType_Conic, 4.0, 30.0, kxtest::CutterProfile::Vee(2.0, 30.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        oracle.reset();
+        Build();
+        cutter.SetShape(c.type, c.diameter, 0.0, c.angle);
+        cutter.SetCuttingLength(40.0);
+        Place(0.1);
+        op().GetZGrid()->SetModified(true);
+        op().SetWaterlineDistance(0.7);
+        ASSERT_EQ(Calculate(Strategy_WaterlineDown, 1), kCalculationDone);
+        EXPECT_GT(ExpectNoGouge(c.profile, 0.005, 0.01), 300);
+        const kxtest::CutterOnMesh& exact = Oracle(c.profile);
+        double ox = 0.0, oy = 0.0;
+        MovementOrigin(ox, oy);
+        std::vector<double> distances;
+        for (const CUTTERMOVEMENT& m : Movements())
+            if (IsFeed(m) && m.z > 0.1 && m.z < kHeight - 0.1) {
+                const double d = DistanceToWall(exact, m.x - ox, m.y - oy, m.z, kWithin);
+                if (d < kWithin)
+                    distances.push_back(d);
+            }
+        ASSERT_GT(distances.size(), 200u);
+        std::sort(distances.begin(), distances.end());
+        const double median = distances[distances.size() / 2];
+        std::printf("%s: %zu contour points beside the islands: median %.4f, p90 %.4f from the exact loop\n", c.name,
+                    distances.size(), median, distances[distances.size() * 9 / 10]);
+        // A move between two positions on a convex loop takes them back
+        // from it by at least 0.01 mm where it sinks in.
+        EXPECT_LE(median, 0.02);
+    }
+}
+
 // The waterline's levels, traced on the grid's threads, give the same
 // movements to the bit on one thread and on several, clearings and planes
 // and the exact heights of the pockets' bottoms included.
