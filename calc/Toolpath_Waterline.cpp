@@ -485,14 +485,20 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
     // than that leaves the position where it is.
     const double cell = std::max(gridSpacingX, gridSpacingY);
     constexpr double kClose = 0.008;
+    // The last place found on the loop and the way out to it.
+    bool found = false;
+    double foundX = 0.0, foundY = 0.0, foundNx = 0.0, foundNy = 0.0;
+    constexpr double kGuess = 1.5 * kClose;
     for (std::int64_t j = 0; j < distinct; ++j) {
         const ArrayPosition p = list[j];
         const ArrayPosition a = closed ? Contourline::GetPositionWrapped(list, j - 1) : list[std::max<std::int64_t>(j - 1, 0)];
         const ArrayPosition b = closed ? Contourline::GetPositionWrapped(list, j + 1) : list[std::min(j + 1, n - 1)];
         const double tx = (b.row - a.row) * gridSpacingX, ty = (b.column - a.column) * gridSpacingY;
         const double length = std::hypot(tx, ty);
-        if (!(length > 0.0) || OnBorderSlope(p.row, p.column))
+        if (!(length > 0.0) || OnBorderSlope(p.row, p.column)) {
+            found = false;
             continue;
+        }
         double nx = -ty / length, ny = tx / length;
         // The wall stands on the side of the normal its high neighbours
         // lie on, weighed by how squarely.
@@ -502,8 +508,10 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
                 if ((dr != 0 || dc != 0) && high(p.row + dr, p.column + dc))
                     side += (dr * gridSpacingX * nx + dc * gridSpacingY * ny) /
                             std::hypot(dr * gridSpacingX, dc * gridSpacingY);
-        if (side == 0.0)
+        if (side == 0.0) {
+            found = false;
             continue;
+        }
         if (side < 0.0) {
             nx = -nx;
             ny = -ny;
@@ -516,9 +524,32 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
         auto clear = [&](double at) {
             return exact.Clears(px + at * nx, py + at * ny, px + at * nx, py + at * ny, level, scratch);
         };
-        double free = 0.0, blocked = 2.0 * cell;
-        for (; blocked <= 4.0 * cell && clear(blocked); blocked += cell)
-            free = blocked;
+        // The loop runs on about straight from the last place found: where
+        // it crosses this way tells a narrow bracket, which two questions
+        // confirm.
+        double free = 0.0, blocked = 0.0;
+        bool bracketed = false;
+        if (found) {
+            const double facing = nx * foundNx + ny * foundNy;
+            const double guess =
+                facing > 0.7 ? ((foundX - px) * foundNx + (foundY - py) * foundNy) / facing : -1.0;
+            if (guess - kGuess > 0.0 && guess + kGuess < 4.0 * cell) {
+                if (clear(guess + kGuess)) {
+                    free = guess + kGuess;
+                } else {
+                    blocked = guess + kGuess;
+                    if (clear(guess - kGuess))
+                        free = guess - kGuess;
+                    bracketed = true;
+                }
+            }
+        }
+        if (!bracketed) {
+            for (blocked = std::max(2.0 * cell, free + cell); blocked <= 4.0 * cell && clear(blocked);
+                 blocked += cell)
+                free = blocked;
+        }
+        found = false;
         if (blocked > 4.0 * cell)
             continue;
         while (blocked - free > kClose) {
@@ -529,6 +560,11 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
             xy[2 * j] = px + free * nx;
             xy[2 * j + 1] = py + free * ny;
             away[static_cast<std::size_t>(j)] = {free, nx, ny, 0};
+            found = true;
+            foundX = xy[2 * j];
+            foundY = xy[2 * j + 1];
+            foundNx = nx;
+            foundNy = ny;
         }
     }
     if (closed) {
