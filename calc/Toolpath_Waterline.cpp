@@ -433,11 +433,17 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
     }
 }
 
-bool Toolpath_Waterline::OnBorderSlope(int row, int column) const
+bool Toolpath_Waterline::OnBorderSlope(int row, int column, double* dx, double* dy) const
 {
     double wx = 0.0, wy = 0.0;
     int sx = 0, sy = 0;
-    return toolCentreGrid->HasActiveBorder() && toolCentreGrid->GetBorderSlope(row, column, wx, wy, sx, sy);
+    if (!toolCentreGrid->HasActiveBorder() || !toolCentreGrid->GetBorderSlope(row, column, wx, wy, sx, sy))
+        return false;
+    if (dx != nullptr)
+        *dx = wx;
+    if (dy != nullptr)
+        *dy = wy;
+    return true;
 }
 
 void Toolpath_Waterline::PlaceOnExactLoops(LevelStep& step, ExactToolCentre::Scratch& scratch)
@@ -450,9 +456,11 @@ void Toolpath_Waterline::PlaceOnExactLoops(LevelStep& step, ExactToolCentre::Scr
             step.placedStart[static_cast<std::size_t>(i)] + 2 * tracer.GetContour(i).GetCount();
     step.placed.resize(static_cast<std::size_t>(step.placedStart.back()));
     std::vector<Away> away;
-    for (std::int64_t i = 0; i < contours; ++i)
+    for (std::int64_t i = 0; i < contours; ++i) {
+        tracer.CheckCancel();
         PlaceContour(tracer.GetContour(i), step.level, scratch,
                      step.placed.data() + step.placedStart[static_cast<std::size_t>(i)], away);
+    }
 }
 
 void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double level, ExactToolCentre::Scratch& scratch,
@@ -466,9 +474,13 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
     const bool closed = list.IsClosed();
     const std::int64_t distinct = closed ? n - 1 : n;
     away.assign(static_cast<std::size_t>(n), Away{});
+    // Where the movements put the positions: a cell the border treatment
+    // moved onto the working area's edge stays there.
     for (std::int64_t j = 0; j < n; ++j) {
-        xy[2 * j] = list[j].row * gridSpacingX;
-        xy[2 * j + 1] = list[j].column * gridSpacingY;
+        double dx = 0.0, dy = 0.0;
+        OnBorderSlope(list[j].row, list[j].column, &dx, &dy);
+        xy[2 * j] = list[j].row * gridSpacingX + dx;
+        xy[2 * j + 1] = list[j].column * gridSpacingY + dy;
     }
     if (n < 2)
         return;

@@ -121,9 +121,10 @@ private:
     // operation's own grid in the mesh's frame; no cell comes below the
     // lowest level.
     void LowerDipsToExactHeights();
-    // Whether the border treatment raised the cell's height: such a cell
-    // keeps it.
-    bool OnBorderSlope(int row, int column) const;
+    // Whether the border treatment raised the cell's height (such a cell
+    // keeps it) and moved it onto the working area's edge, by dx and dy
+    // where given.
+    bool OnBorderSlope(int row, int column, double* dx = nullptr, double* dy = nullptr) const;
     void CutStep(LevelStep& step);
     // Cuts the chains of rings of a clearing at the level.
     void CutChains(const LayerPositionList& chains, double level);
