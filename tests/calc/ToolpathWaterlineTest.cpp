@@ -514,6 +514,20 @@ TEST_F(LevelStrategies, StayAboveTheRelief)
     }
 }
 
+// The cutters the level tests measure against the exact loops.
+struct LevelCutter {
+    const char* name;
+    int type;
+    double diameter;
+    double angle;
+    kxtest::CutterProfile profile;
+};
+const LevelCutter kLevelCutters[] = {
+    {"ball 3", CutterType_Ball, 3.0, 45.0, kxtest::CutterProfile::Ball(1.5)},
+    {"flat 2", CutterType_Flat, 2.0, 45.0, kxtest::CutterProfile::Flat(1.0)},
+    {"V 60", CutterType_Conic, 4.0, 30.0, kxtest::CutterProfile::Vee(2.0, 30.0)},
+};
+
 // A block 18 x 12 mm and 5 mm high with six round pockets 3 mm deep, one
 // per tile of 6 mm: two narrower than the cutter, which dips into them
 // without reaching the floor, and four from a few tenths to 1.5 mm wider.
@@ -608,25 +622,13 @@ TEST_F(PocketBlock, WaterlineFollowsEveryPocketTheCutterEnters)
     constexpr double kCell = 0.1;
     constexpr double kDistance = 0.25;
     constexpr int kLevels = static_cast<int>((kTop - kFloor) / kDistance) + 1;
-    struct Case {
-        const char* name;
-        int type;
-        double diameter;
-        double angle;
-        kxtest::CutterProfile profile;
-        // The median and 99th percentile distance inside the exact loops:
-        // the contours' positions stand on the exact loops, but the links
-        // between contours and the positions whose moves would not clear
-        // the mesh keep their cells' centres, which the grid's bound holds
-        // about a cell off a wall.
-        double median, p99;
-    };
-    const Case cases[] = {
-        {"ball 3", CutterType_Ball, 3.0, 45.0, kxtest::CutterProfile::Ball(1.5), 0.01, 0.26},
-        {"flat 2", CutterType_Flat, 2.0, 45.0, kxtest::CutterProfile::Flat(1.0), 0.01, 0.26},
-        {"V 60", CutterType_Conic, 4.0, 30.0, kxtest::CutterProfile::Vee(2.0, 30.0), 0.01, 0.26},
-    };
-    for (const Case& c : cases) {
+    // The median and 99th percentile distance inside the exact loops: the
+    // contours' positions stand on the exact loops, but the links between
+    // contours and the positions whose moves would not clear the mesh keep
+    // their cells' centres, which the grid's bound holds about a cell off a
+    // wall.
+    constexpr double kMedian = 0.01, kP99 = 0.26;
+    for (const LevelCutter& c : kLevelCutters) {
         SCOPED_TRACE(c.name);
         // Each cutter on a project of its own.
         SetUp();
@@ -681,8 +683,8 @@ TEST_F(PocketBlock, WaterlineFollowsEveryPocketTheCutterEnters)
         std::printf("%s: pockets entered at %d levels; %zu contour points: median %.4f, p99 %.4f inside the exact "
                     "loop\n",
                     c.name, entered, outside.size(), median, p99);
-        EXPECT_LE(median, c.median);
-        EXPECT_LE(p99, c.p99);
+        EXPECT_LE(median, kMedian);
+        EXPECT_LE(p99, kP99);
     }
 }
 
@@ -767,19 +769,7 @@ protected:
 TEST_F(IslandPlate, WaterlineHugsConvexIslandsWithoutCuttingThem)
 {
     constexpr double kWithin = 0.4;
-    struct Case {
-        const char* name;
-        int type;
-        double diameter;
-        double angle;
-        kxtest::CutterProfile profile;
-    };
-    const Case cases[] = {
-        {"ball 3", CutterType_Ball, 3.0, 45.0, kxtest::CutterProfile::Ball(1.5)},
-        {"flat 2", CutterType_Flat, 2.0, 45.0, kxtest::CutterProfile::Flat(1.0)},
-        {"V 60", CutterType_Conic, 4.0, 30.0, kxtest::CutterProfile::Vee(2.0, 30.0)},
-    };
-    for (const Case& c : cases) {
+    for (const LevelCutter& c : kLevelCutters) {
         SCOPED_TRACE(c.name);
         SetUp();
         oracle.reset();
