@@ -811,11 +811,9 @@ void Toolpath_Waterline::RiseAtLastCell()
 {
     if (!hasLastCell)
         return;
-    WaterlineMove(lastCell.row, lastCell.column, clearanceHeight, rapidMoveType, 1.0f);
-    if (lastPlaced) {
-        SetLastMovementXY(lastX, lastY);
-        lastPlaced = false;
-    }
+    const double last[2] = {lastX, lastY};
+    WaterlineMove(lastCell.row, lastCell.column, clearanceHeight, rapidMoveType, 1.0f, lastPlaced ? last : nullptr);
+    lastPlaced = false;
 }
 
 void Toolpath_Waterline::ClearLevel(double level, bool clampAmbient, double from, double to)
@@ -866,10 +864,9 @@ void Toolpath_Waterline::CutPath(const ArrayPositionList& path, bool forward, do
     const ArrayPosition first = at(0);
     double x = 0.0, y = 0.0;
     bool placed = place(0, x, y);
+    const double here[2] = {x, y};
     if (!hasLastCell || atClearance) {
-        WaterlineMove(first.row, first.column, clearanceHeight, rapidMoveType, 1.0f);
-        if (placed)
-            SetLastMovementXY(x, y);
+        WaterlineMove(first.row, first.column, clearanceHeight, rapidMoveType, 1.0f, placed ? here : nullptr);
     } else if (lastPlaced || placed) {
         // The links go over the grid between the cells' centres; at one
         // level the cutter may go straight between the places where the
@@ -893,9 +890,8 @@ void Toolpath_Waterline::CutPath(const ArrayPositionList& path, bool forward, do
     for (std::int64_t k = 0; k < count; ++k) {
         const ArrayPosition p = at(k);
         placed = place(k, x, y);
-        WaterlineMove(p.row, p.column, level, feedMoveType, 1.0f);
-        if (placed)
-            SetLastMovementXY(x, y);
+        const double there[2] = {x, y};
+        WaterlineMove(p.row, p.column, level, feedMoveType, 1.0f, placed ? there : nullptr);
     }
     const ArrayPosition last = at(count - 1);
     lastCell = {last.row, last.column};
@@ -923,7 +919,8 @@ void Toolpath_Waterline::LinkToPoint(double level, Cell point, const DoubleArray
     }
 }
 
-void Toolpath_Waterline::WaterlineMove(int row, int column, double z, std::int32_t moveType, float feedFactor)
+void Toolpath_Waterline::WaterlineMove(int row, int column, double z, std::int32_t moveType, float feedFactor,
+                                       const double* place)
 {
     BeginMove(row, column, z, moveType, feedFactor);
     const std::int64_t count = GetMovementCount();
@@ -938,7 +935,14 @@ void Toolpath_Waterline::WaterlineMove(int row, int column, double z, std::int32
             AddMoveAt(row, column, clearanceHeight, rapidMoveType, 1.0f);
         }
     }
-    AddMoveAt(row, column, z, moveType, feedFactor);
+    CUTTERMOVEMENT m;
+    FillMovement(m, row, column, z, moveType, feedFactor);
+    // Set before it is appended: the drawing may read the list meanwhile.
+    if (place != nullptr) {
+        m.x = place[0];
+        m.y = place[1];
+    }
+    AppendAndRemember(m);
     atClearance = std::abs(lastZ - clearanceHeight) < 1e-4;
 }
 

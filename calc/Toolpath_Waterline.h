@@ -35,8 +35,10 @@ public:
 
 protected:
     // A far move to another height goes over the clearance height; a move
-    // at one height stays a cut however long.
-    void WaterlineMove(int row, int column, double z, std::int32_t moveType, float feedFactor);
+    // at one height stays a cut however long. place: where the cell's
+    // position stands when off its centre.
+    void WaterlineMove(int row, int column, double z, std::int32_t moveType, float feedFactor,
+                       const double* place = nullptr);
 
 private:
     struct Cell {
