@@ -848,58 +848,74 @@ void Toolpath_Waterline::CutPath(const ArrayPositionList& path, bool forward, do
         return;
     auto index = [&](std::int64_t k) { return forward ? k : count - 1 - k; };
     auto at = [&](std::int64_t k) { return path[index(k)]; };
-    // Where position k stands; true where it left its cell's centre.
-    auto place = [&](std::int64_t k, double& x, double& y) {
+    // Where position k stands when it left its cell's centre, nullptr
+    // where it stands at the centre.
+    auto place = [&](std::int64_t k) -> const double* {
         const ArrayPosition p = at(k);
-        x = p.row * gridSpacingX;
-        y = p.column * gridSpacingY;
-        if (xy == nullptr)
-            return false;
-        const double* q = xy + 2 * index(k);
-        const bool placed = q[0] != x || q[1] != y;
-        x = q[0];
-        y = q[1];
-        return placed;
+        const double* q = xy == nullptr ? nullptr : xy + 2 * index(k);
+        return q != nullptr && (q[0] != p.row * gridSpacingX || q[1] != p.column * gridSpacingY) ? q : nullptr;
     };
     const ArrayPosition first = at(0);
-    double x = 0.0, y = 0.0;
-    bool placed = place(0, x, y);
-    const double here[2] = {x, y};
+    const double* firstPlace = place(0);
     if (!hasLastCell || atClearance) {
-        WaterlineMove(first.row, first.column, clearanceHeight, rapidMoveType, 1.0f, placed ? here : nullptr);
-    } else if (lastPlaced || placed) {
-        // The links go over the grid between the cells' centres; at one
-        // level the cutter may go straight between the places where the
-        // mesh lets it.
-        double h1 = 0.0, h2 = 0.0;
-        const bool straight = lastCellLevel == level &&
-                              FindLinkHeights(lastCell.row, lastCell.column, level, first.row, first.column, level,
-                                              level, level, linkGrid, h1, h2, true) &&
-                              !(level < h1) && !(level < h2) &&
-                              ExactHeights().Clears(lastX, lastY, x, y, level + kWallTolerance, linkScratch);
-        if (!straight) {
-            if (lastPlaced)
-                WaterlineMove(lastCell.row, lastCell.column, lastCellLevel, feedMoveType, 1.0f);
-            LinkToPoint(level, {first.row, first.column}, linkGrid);
-            if (placed)
-                WaterlineMove(first.row, first.column, level, feedMoveType, 1.0f);
-        }
-    } else {
+        WaterlineMove(first.row, first.column, clearanceHeight, rapidMoveType, 1.0f, firstPlace);
+    } else if (!(lastPlaced || firstPlace != nullptr) || !LinkBetweenPlaces(level, first, firstPlace, linkGrid)) {
+        // The links go over the grid between the cells' centres.
+        if (lastPlaced)
+            WaterlineMove(lastCell.row, lastCell.column, lastCellLevel, feedMoveType, 1.0f);
         LinkToPoint(level, {first.row, first.column}, linkGrid);
+        if (firstPlace != nullptr)
+            WaterlineMove(first.row, first.column, level, feedMoveType, 1.0f);
     }
     for (std::int64_t k = 0; k < count; ++k) {
         const ArrayPosition p = at(k);
-        placed = place(k, x, y);
-        const double there[2] = {x, y};
-        WaterlineMove(p.row, p.column, level, feedMoveType, 1.0f, placed ? there : nullptr);
+        WaterlineMove(p.row, p.column, level, feedMoveType, 1.0f, place(k));
     }
     const ArrayPosition last = at(count - 1);
     lastCell = {last.row, last.column};
     lastCellLevel = level;
-    lastX = x;
-    lastY = y;
-    lastPlaced = placed;
+    const CUTTERMOVEMENT& m = movements[GetMovementCount() - 1];
+    lastX = m.x;
+    lastY = m.y;
+    lastPlaced = place(count - 1) != nullptr;
     hasLastCell = true;
+}
+
+bool Toolpath_Waterline::LinkBetweenPlaces(double level, ArrayPosition point, const double* to,
+                                           const DoubleArray2D& grid)
+{
+    const double from[2] = {lastX, lastY};
+    double toX = 0.0, toY = 0.0;
+    if (to != nullptr) {
+        toX = to[0];
+        toY = to[1];
+    } else {
+        CUTTERMOVEMENT centre;
+        FillMovement(centre, point.row, point.column, level, feedMoveType, 1.0f);
+        toX = centre.x;
+        toY = centre.y;
+    }
+    double h1 = 0.0, h2 = 0.0;
+    if (!FindLinkHeights(lastCell.row, lastCell.column, lastCellLevel, point.row, point.column, level, level, level,
+                         grid, h1, h2, true)) {
+        // Over the clearance height, which stands above the part anywhere.
+        WaterlineMove(lastCell.row, lastCell.column, clearanceHeight, rapidMoveType, 1.0f, lastPlaced ? from : nullptr);
+        WaterlineMove(point.row, point.column, clearanceHeight, rapidMoveType, 1.0f, to);
+        return true;
+    }
+    // The move across leaves at the height the link rises to over the
+    // last place and reaches that over the next; the grid checked it
+    // between the cells' centres, the mesh checks it between the places.
+    const double over = std::max(level, lastCellLevel);
+    const double leave = over < h1 ? h1 : lastCellLevel;
+    const double reach = over < h2 ? h2 : level;
+    if (!ExactHeights().Clears(from[0], from[1], toX, toY, std::min(leave, reach) + kWallTolerance, linkScratch))
+        return false;
+    if (over < h1)
+        WaterlineMove(lastCell.row, lastCell.column, h1, feedMoveType, 1.0f, lastPlaced ? from : nullptr);
+    if (over < h2)
+        WaterlineMove(point.row, point.column, h2, feedMoveType, 1.0f, to);
+    return true;
 }
 
 void Toolpath_Waterline::LinkToPoint(double level, Cell point, const DoubleArray2D& grid)

@@ -137,6 +137,12 @@ private:
     void CutPath(const ArrayPositionList& path, bool forward, double level, const DoubleArray2D& linkGrid,
                  const double* xy = nullptr);
     void LinkToPoint(double level, Cell point, const DoubleArray2D& grid);
+    // The link from the last place to the place `to` of the next contour's
+    // first position (nullptr: its cell's centre) where one of the two
+    // left its centre: rising at the one and coming down at the other, or
+    // straight at one level, where the mesh lets the cutter across between
+    // them; false, and nothing added, where it does not.
+    bool LinkBetweenPlaces(double level, ArrayPosition point, const double* to, const DoubleArray2D& grid);
     std::unique_ptr<Waterline> MakeTracer(PositionAllocRegistry& registry, std::atomic<bool>& stop,
                                           bool pollsObserver);
     // The grid the levels are traced on: with the dips lowered to the exact

@@ -623,11 +623,10 @@ TEST_F(PocketBlock, WaterlineFollowsEveryPocketTheCutterEnters)
     constexpr double kDistance = 0.25;
     constexpr int kLevels = static_cast<int>((kTop - kFloor) / kDistance) + 1;
     // The median and 99th percentile distance inside the exact loops: the
-    // contours' positions stand on the exact loops, but the links between
-    // contours and the positions whose moves would not clear the mesh keep
-    // their cells' centres, which the grid's bound holds about a cell off a
-    // wall.
-    constexpr double kMedian = 0.01, kP99 = 0.26;
+    // contours' positions and the links between them stand on the exact
+    // loops, found to within 0.008 mm (the grid's bound alone held them
+    // about 0.14 mm inside at the median).
+    constexpr double kMedian = 0.01, kP99 = 0.02;
     for (const LevelCutter& c : kLevelCutters) {
         SCOPED_TRACE(c.name);
         // Each cutter on a project of its own.
