@@ -154,7 +154,8 @@ void Toolpath_Contour::RemoveContourLoops()
     for (; r + 3 < n; ++j) {
         const CUTTERMOVEMENT a = at(j - 1), b = at(r), c = at(r + 1), d = at(r + 2);
         double x = 0.0, y = 0.0;
-        if (!sameZ(b, a) || !sameZ(c, a) || !sameZ(d, a) || !IntersectSegments(a.x, a.y, b.x, b.y, d.x, d.y, c.x, c.y, x, y)) {
+        if (!sameZ(b, a) || !sameZ(c, a) || !sameZ(d, a) ||
+            !IntersectSegments(a.x, a.y, b.x, b.y, d.x, d.y, c.x, c.y, x, y)) {
             at(j) = b;
             ++r;
             continue;

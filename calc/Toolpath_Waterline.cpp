@@ -503,8 +503,10 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
     constexpr double kGuess = 1.5 * kClose;
     for (std::int64_t j = 0; j < distinct; ++j) {
         const ArrayPosition p = list[j];
-        const ArrayPosition a = closed ? Contourline::GetPositionWrapped(list, j - 1) : list[std::max<std::int64_t>(j - 1, 0)];
-        const ArrayPosition b = closed ? Contourline::GetPositionWrapped(list, j + 1) : list[std::min(j + 1, n - 1)];
+        const ArrayPosition a =
+            closed ? Contourline::GetPositionWrapped(list, j - 1) : list[std::max<std::int64_t>(j - 1, 0)];
+        const ArrayPosition b =
+            closed ? Contourline::GetPositionWrapped(list, j + 1) : list[std::min(j + 1, n - 1)];
         const double tx = (b.row - a.row) * gridSpacingX, ty = (b.column - a.column) * gridSpacingY;
         const double length = std::hypot(tx, ty);
         if (!(length > 0.0) || OnBorderSlope(p.row, p.column)) {
@@ -638,7 +640,9 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
                 retreat(j, chord);
             if (moved(j + 1))
                 retreat(j + 1, chord);
-            for (const std::int64_t k : {j - 1, j, j + 1, closed && j == 0 ? n - 2 : std::int64_t{-1}, closed && j + 2 == n ? std::int64_t{0} : std::int64_t{-1}})
+            // On a closed contour the first and the last move meet too.
+            const std::int64_t wrapped = !closed ? -1 : (j == 0 ? n - 2 : (j + 2 == n ? 0 : -1));
+            for (const std::int64_t k : {j - 1, j, j + 1, wrapped})
                 if (k >= 0 && k + 1 < n)
                     checked[static_cast<std::size_t>(k)] = 0;
             again = true;
@@ -813,7 +817,6 @@ void Toolpath_Waterline::RiseAtLastCell()
         return;
     const double last[2] = {lastX, lastY};
     WaterlineMove(lastCell.row, lastCell.column, clearanceHeight, rapidMoveType, 1.0f, lastPlaced ? last : nullptr);
-    lastPlaced = false;
 }
 
 void Toolpath_Waterline::ClearLevel(double level, bool clampAmbient, double from, double to)

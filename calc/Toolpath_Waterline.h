@@ -86,14 +86,15 @@ private:
     class ExactChords;
     void TraceStep(LevelStep& step, DoubleArray2D& scratch, ExactChords* chordCheck, std::atomic<bool>& stop,
                    bool pollsObserver);
-    // The grid's contours stand where the bound over each cell's square
-    // leaves the cutter free, up to a cell and a half inside the loop the
-    // exact cutter leaves free. Each position moves out along the
-    // contour's normal onto that loop (a bracketed search from its cell's
-    // centre, which the bound holds free, to the high cell beside it); a
-    // position stays at its centre where no high cell stands on one side
-    // alone, no loop lies within two cells, or a move to or from it, or
-    // from its centre to it at a contour's end, would not clear the mesh.
+    // The grid's contours stand where the grid's bound leaves the cutter
+    // free, mostly a cell or more inside the loop the exact cutter leaves
+    // free. Each position moves out along the contour's normal onto that
+    // loop, to within 0.008 mm (a bracketed search from its cell's centre,
+    // which the bound holds free, towards the high cells beside it); it
+    // stays at its centre where its high neighbours lie on neither side,
+    // no loop lies within four cells, or a move to or from it, or from its
+    // centre to it at a contour's end, would not clear the mesh even when
+    // taken back by steps.
     void PlaceOnExactLoops(LevelStep& step, ExactToolCentre::Scratch& scratch);
     // How far a position went out from its cell's centre, along which
     // unit direction, and how often it was taken back.
@@ -173,8 +174,9 @@ private:
     bool atClearance = false;
     bool hasLastCell = false;
     Cell lastCell{0, 0};
-    // Where the cutter left the last cell: its centre, or the place on the
-    // exact loop the contour moved it to.
+    // Where the cutter left the last cell: the last movement's place, off
+    // the cell's centre (lastPlaced) where the contour moved it onto the
+    // exact loop.
     double lastX = 0.0;
     double lastY = 0.0;
     bool lastPlaced = false;

@@ -724,9 +724,10 @@ protected:
         const Point3D postTop(5.013, 4.021, kHeight), apex(6.017, 10.029, kHeight);
         for (int i = 0; i < kSides; ++i) {
             const int j = i + 1;
-            const Point3D a0 = around(postTop.x, postTop.y, 1.5, i, 0.0), a1 = around(postTop.x, postTop.y, 1.5, j, 0.0);
-            const Point3D b0 = around(postTop.x, postTop.y, 1.5, i, kHeight),
-                          b1 = around(postTop.x, postTop.y, 1.5, j, kHeight);
+            const Point3D a0 = around(postTop.x, postTop.y, 1.5, i, 0.0);
+            const Point3D a1 = around(postTop.x, postTop.y, 1.5, j, 0.0);
+            const Point3D b0 = around(postTop.x, postTop.y, 1.5, i, kHeight);
+            const Point3D b1 = around(postTop.x, postTop.y, 1.5, j, kHeight);
             mesh.AddFacetByPoints(a0, a1, b1, 0, 0, 0, true);
             mesh.AddFacetByPoints(a0, b1, b0, 0, 0, 0, true);
             mesh.AddFacetByPoints(postTop, b0, b1, 0, 0, 0, true);
