@@ -71,9 +71,6 @@ public:
     const ArrayPositionList& GetContour(std::int64_t i) const { return *contours.At(i); }
     void SortContours() { contours.SortInnerFirst(); }
     void Clear();
-    // Throws TracingCancelled when the settings' cancel check asks it:
-    // for work on the traced contours that takes as long as the tracing.
-    void CheckCancel() const;
 
     // Position i with the index wrapped over count - 1, so that on a closed
     // contour -1 is the last position before the repeated start.
@@ -113,6 +110,7 @@ protected:
     void SplitAtSkippedCells(const Skipper* skipper);
     // The four clean-up passes over every contour.
     void Simplify(int thinningFactor);
+    void CheckCancel() const;
     // One clean-up pass over every contour, from the last to the first.
     void RunPass(Pass pass, int thinningFactor);
 

@@ -29,6 +29,8 @@ namespace kx {
 namespace {
 
 constexpr double kHigh = std::numeric_limits<double>::max();
+// How near the exact loop a contour's position is placed, on its free side.
+constexpr double kClose = 0.008;
 
 } // namespace
 
@@ -202,6 +204,8 @@ void Toolpath_Waterline::RunSteps()
                             });
         if (failure)
             std::rethrow_exception(failure);
+        if (!chordChecks.empty())
+            PlaceStretch(pending, chordChecks, caller);
         for (; cut < end; ++cut) {
             CutStep(steps[cut]);
             steps[cut].tracer.reset();
@@ -446,25 +450,83 @@ bool Toolpath_Waterline::OnBorderSlope(int row, int column, double* dx, double* 
     return true;
 }
 
-void Toolpath_Waterline::PlaceOnExactLoops(LevelStep& step, ExactToolCentre::Scratch& scratch)
+void Toolpath_Waterline::PlaceStretch(const std::vector<std::size_t>& pending,
+                                      const std::vector<std::unique_ptr<ExactChords>>& checks, std::thread::id caller)
 {
-    const Waterline& tracer = *step.tracer;
-    const std::int64_t contours = tracer.GetContourCount();
-    step.placedStart.assign(static_cast<std::size_t>(contours) + 1, 0);
-    for (std::int64_t i = 0; i < contours; ++i)
-        step.placedStart[static_cast<std::size_t>(i) + 1] =
-            step.placedStart[static_cast<std::size_t>(i)] + 2 * tracer.GetContour(i).GetCount();
-    step.placed.resize(static_cast<std::size_t>(step.placedStart.back()));
-    std::vector<Away> away;
-    for (std::int64_t i = 0; i < contours; ++i) {
-        tracer.CheckCancel();
-        PlaceContour(tracer.GetContour(i), step.level, scratch,
-                     step.placed.data() + step.placedStart[static_cast<std::size_t>(i)], away);
+    // The searches in runs of a contour's positions, then the moves' checks
+    // contour by contour: each writes only its own positions, so the places
+    // do not depend on the threads, and a level of long contours does not
+    // hold the others back.
+    struct Item {
+        LevelStep* step;
+        std::int64_t contour;
+        std::int64_t from;
+        std::int64_t to;
+    };
+    constexpr std::int64_t kRun = 64;
+    std::vector<Item> searches;
+    std::vector<Item> contours;
+    for (const std::size_t s : pending) {
+        LevelStep& step = steps[s];
+        if (step.kind != LevelStep::kContours)
+            continue;
+        const Waterline& tracer = *step.tracer;
+        const std::int64_t count = tracer.GetContourCount();
+        step.placedStart.assign(static_cast<std::size_t>(count) + 1, 0);
+        for (std::int64_t i = 0; i < count; ++i) {
+            const std::int64_t n = tracer.GetContour(i).GetCount();
+            step.placedStart[static_cast<std::size_t>(i) + 1] = step.placedStart[static_cast<std::size_t>(i)] + n;
+            for (std::int64_t from = 0; from < n; from += kRun)
+                searches.push_back({&step, i, from, std::min(from + kRun, n)});
+            contours.push_back({&step, i, 0, n});
+        }
+        step.placed.resize(2 * static_cast<std::size_t>(step.placedStart.back()));
+        step.away.assign(static_cast<std::size_t>(step.placedStart.back()), Away{});
     }
+    const int threads = static_cast<int>(checks.size());
+    std::mutex mutex;
+    auto run = [&](const std::vector<Item>& items, bool search) {
+        std::atomic<bool> stop{false};
+        std::exception_ptr failure;
+        ForEachBlockOnThreads(threads, static_cast<std::int64_t>(items.size()), 1,
+                            [&](std::int64_t first, std::int64_t, int slot) {
+                                if (stop.load())
+                                    return;
+                                try {
+                                    // Only the calculation's own thread speaks to the observer.
+                                    if (std::this_thread::get_id() == caller && observer != nullptr &&
+                                        observer->PollCancel() != 0)
+                                        throw ToolpathCalculationException{kCalculationCancelled};
+                                    const Item& item = items[static_cast<std::size_t>(first)];
+                                    LevelStep& step = *item.step;
+                                    const std::size_t at =
+                                        static_cast<std::size_t>(step.placedStart[static_cast<std::size_t>(item.contour)]);
+                                    const ArrayPositionList& list = step.tracer->GetContour(item.contour);
+                                    ExactToolCentre::Scratch& scratch = checks[static_cast<std::size_t>(slot)]->Scratch();
+                                    if (search)
+                                        PlaceRun(list, step.level, item.from, item.to, step.placed.data() + 2 * at,
+                                                 step.away.data() + at, scratch);
+                                    else
+                                        KeepPlacedMovesClear(list, step.level, step.placed.data() + 2 * at,
+                                                             step.away.data() + at, scratch);
+                                } catch (...) {
+                                    std::lock_guard<std::mutex> lock(mutex);
+                                    if (!failure)
+                                        failure = std::current_exception();
+                                    stop = true;
+                                }
+                            });
+        if (failure)
+            std::rethrow_exception(failure);
+    };
+    run(searches, true);
+    run(contours, false);
+    for (const std::size_t s : pending)
+        steps[s].away.clear();
 }
 
-void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double level, ExactToolCentre::Scratch& scratch,
-                                      double* xy, std::vector<Away>& away)
+void Toolpath_Waterline::PlaceRun(const ArrayPositionList& list, double level, std::int64_t from, std::int64_t to,
+                                  double* xy, Away* away, ExactToolCentre::Scratch& scratch)
 {
     const ExactToolCentre& exact = ExactHeights();
     const DoubleArray2D& grid = ContourGrid();
@@ -473,10 +535,9 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
     const std::int64_t n = list.GetCount();
     const bool closed = list.IsClosed();
     const std::int64_t distinct = closed ? n - 1 : n;
-    away.assign(static_cast<std::size_t>(n), Away{});
     // Where the movements put the positions: a cell the border treatment
     // moved onto the working area's edge stays there.
-    for (std::int64_t j = 0; j < n; ++j) {
+    for (std::int64_t j = from; j < to; ++j) {
         double dx = 0.0, dy = 0.0;
         OnBorderSlope(list[j].row, list[j].column, &dx, &dy);
         xy[2 * j] = list[j].row * gridSpacingX + dx;
@@ -496,12 +557,11 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
     // cells out the search follows it a cell at a time. A bound looser
     // than that leaves the position where it is.
     const double cell = std::max(gridSpacingX, gridSpacingY);
-    constexpr double kClose = 0.008;
-    // The last place found on the loop and the way out to it.
+    // The last place found on the loop in this run and the way out to it.
     bool found = false;
     double foundX = 0.0, foundY = 0.0, foundNx = 0.0, foundNy = 0.0;
     constexpr double kGuess = 1.5 * kClose;
-    for (std::int64_t j = 0; j < distinct; ++j) {
+    for (std::int64_t j = from; j < std::min(to, distinct); ++j) {
         const ArrayPosition p = list[j];
         const ArrayPosition a =
             closed ? Contourline::GetPositionWrapped(list, j - 1) : list[std::max<std::int64_t>(j - 1, 0)];
@@ -573,7 +633,7 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
         if (free > 0.0) {
             xy[2 * j] = px + free * nx;
             xy[2 * j + 1] = py + free * ny;
-            away[static_cast<std::size_t>(j)] = {free, nx, ny, 0};
+            away[j] = {free, nx, ny, 0};
             found = true;
             foundX = xy[2 * j];
             foundY = xy[2 * j + 1];
@@ -581,19 +641,29 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
             foundNy = ny;
         }
     }
+}
+
+void Toolpath_Waterline::KeepPlacedMovesClear(const ArrayPositionList& list, double level, double* xy, Away* away,
+                                              ExactToolCentre::Scratch& scratch)
+{
+    const ExactToolCentre& exact = ExactHeights();
+    const std::int64_t n = list.GetCount();
+    if (n < 2)
+        return;
+    const bool closed = list.IsClosed();
     if (closed) {
         xy[2 * (n - 1)] = xy[0];
         xy[2 * (n - 1) + 1] = xy[1];
-        away[static_cast<std::size_t>(n - 1)] = away[0];
+        away[n - 1] = away[0];
     }
-    auto moved = [&](std::int64_t j) { return away[static_cast<std::size_t>(j)].distance > 0.0; };
+    auto moved = [&](std::int64_t j) { return away[j].distance > 0.0; };
     // Back along the way out: the first time by what a chord of the
     // failed move's length sinks into a loop as tight as the cutter (a
     // loop round a sharp corner), the second time halfway, then to the
     // centre.
     const double tightest = 8.0 * flutes->Radius();
     auto retreat = [&](std::int64_t j, double chord) {
-        Away& w = away[static_cast<std::size_t>(j)];
+        Away& w = away[j];
         ++w.tries;
         w.distance = w.tries == 1 ? w.distance - std::max(0.01, chord * chord / tightest)
                                   : (w.tries == 2 ? 0.5 * w.distance : 0.0);
@@ -603,13 +673,13 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
         xy[2 * j + 1] = list[j].column * gridSpacingY + w.distance * w.ny;
         if (closed && (j == 0 || j == n - 1)) {
             const std::int64_t k = j == 0 ? n - 1 : 0;
-            away[static_cast<std::size_t>(k)] = w;
+            away[k] = w;
             xy[2 * k] = xy[2 * j];
             xy[2 * k + 1] = xy[2 * j + 1];
         }
     };
     auto revert = [&](std::int64_t j) {
-        away[static_cast<std::size_t>(j)].tries = 2;
+        away[j].tries = 2;
         retreat(j, 0.0);
     };
     const double clearance = level + kWallTolerance;
@@ -650,7 +720,7 @@ void Toolpath_Waterline::PlaceContour(const ArrayPositionList& list, double leve
     }
 }
 
-void Toolpath_Waterline::TraceStep(LevelStep& step, DoubleArray2D& scratch, ExactChords* chordCheck,
+void Toolpath_Waterline::TraceStep(LevelStep& step, DoubleArray2D& scratch, const ChordCheck* chordCheck,
                                    std::atomic<bool>& stop, bool pollsObserver)
 {
     step.registry = std::make_unique<PositionAllocRegistry>();
@@ -660,8 +730,6 @@ void Toolpath_Waterline::TraceStep(LevelStep& step, DoubleArray2D& scratch, Exac
     if (step.kind == LevelStep::kContours) {
         tracer.SetChordGrid(lowered ? &LinkGrid() : nullptr);
         tracer.Trace(ContourGrid(), step.level, false);
-        if (chordCheck != nullptr)
-            PlaceOnExactLoops(step, chordCheck->Scratch());
         return;
     }
     if (!scratch.Create(untouched.GetRowCount(), untouched.GetColumnCount()) || !scratch.CopyFrom(TracedGrid()))
@@ -697,7 +765,8 @@ void Toolpath_Waterline::CutStep(LevelStep& step)
         const Waterline& tracer = *step.tracer;
         for (std::int64_t i = 0; i < tracer.GetContourCount(); ++i)
             CutPath(tracer.GetContour(i), forward, step.level, LinkGrid(),
-                    step.placed.empty() ? nullptr : step.placed.data() + step.placedStart[static_cast<std::size_t>(i)]);
+                    step.placed.empty() ? nullptr
+                                        : step.placed.data() + 2 * step.placedStart[static_cast<std::size_t>(i)]);
         break;
     }
     case LevelStep::kClear:

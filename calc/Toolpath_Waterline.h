@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "calc/Contourline.h"
@@ -45,6 +46,14 @@ private:
         int row;
         int column;
     };
+    // How far a contour's position went out from its cell's centre onto
+    // the exact loop, along which unit direction, and how often it was
+    // taken back.
+    struct Away {
+        double distance = 0.0;
+        double nx = 0.0, ny = 0.0;
+        int tries = 0;
+    };
 
     // One step of the levels' order: a tracing, or a progress report. The
     // tracings of a stretch of steps run on the grid's threads, each with
@@ -62,11 +71,13 @@ private:
         double progress = 0.0;
         std::unique_ptr<PositionAllocRegistry> registry;
         std::unique_ptr<Waterline> tracer;
-        // kContours where exact heights apply: per contour from
+        // kContours where exact heights apply: per contour from position
         // placedStart on, its positions' (x, y), each on the exact loop
-        // where one was found beside its cell, its cell's centre elsewhere.
+        // where one was found beside its cell, its cell's centre elsewhere;
+        // and, while they are placed, how they got there.
         std::vector<double> placed;
         std::vector<std::int64_t> placedStart;
+        std::vector<Away> away;
     };
 
     void CalculateTopToBottom(double from, double to);
@@ -83,28 +94,27 @@ private:
     // Traces the planned steps in stretches on the grid's threads and cuts
     // each stretch in order.
     void RunSteps();
-    class ExactChords;
-    void TraceStep(LevelStep& step, DoubleArray2D& scratch, ExactChords* chordCheck, std::atomic<bool>& stop,
+    void TraceStep(LevelStep& step, DoubleArray2D& scratch, const ChordCheck* chordCheck, std::atomic<bool>& stop,
                    bool pollsObserver);
     // The grid's contours stand where the grid's bound leaves the cutter
     // free, mostly a cell or more inside the loop the exact cutter leaves
-    // free. Each position moves out along the contour's normal onto that
-    // loop, to within 0.008 mm (a bracketed search from its cell's centre,
-    // which the bound holds free, towards the high cells beside it); it
-    // stays at its centre where its high neighbours lie on neither side,
-    // no loop lies within four cells, or a move to or from it, or from its
-    // centre to it at a contour's end, would not clear the mesh even when
-    // taken back by steps.
-    void PlaceOnExactLoops(LevelStep& step, ExactToolCentre::Scratch& scratch);
-    // How far a position went out from its cell's centre, along which
-    // unit direction, and how often it was taken back.
-    struct Away {
-        double distance = 0.0;
-        double nx = 0.0, ny = 0.0;
-        int tries = 0;
-    };
-    void PlaceContour(const ArrayPositionList& list, double level, ExactToolCentre::Scratch& scratch, double* xy,
-                      std::vector<Away>& away);
+    // free. Each position of the stretch's contours moves out along the
+    // contour's normal onto that loop, to within 0.008 mm (a bracketed
+    // search from its cell's centre, which the bound holds free, towards
+    // the high cells beside it); it stays at its centre where its high
+    // neighbours lie on neither side, no loop lies within four cells, or a
+    // move to or from it, or from its centre to it at a contour's end,
+    // would not clear the mesh even when taken back by steps. On the
+    // grid's threads, one scratch each.
+    class ExactChords;
+    void PlaceStretch(const std::vector<std::size_t>& pending, const std::vector<std::unique_ptr<ExactChords>>& checks,
+                      std::thread::id caller);
+    // The search for the positions from..to of a contour.
+    void PlaceRun(const ArrayPositionList& list, double level, std::int64_t from, std::int64_t to, double* xy,
+                  Away* away, ExactToolCentre::Scratch& scratch);
+    // Takes placed positions back until every move of the contour clears.
+    void KeepPlacedMovesClear(const ArrayPositionList& list, double level, double* xy, Away* away,
+                              ExactToolCentre::Scratch& scratch);
     // Takes the cutter's flutes where the operation's own grid in the
     // mesh's frame allows exact heights; none elsewhere.
     void SetUpExactHeights();
