@@ -703,6 +703,33 @@ TEST_F(PocketBlock, WaterlineStepsClearTheBlocksCornersWithAVCutter)
     EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Vee(2.0, 30.0), 0.005, 0.05), 500);
 }
 
+// A cancel taken while the contours are placed on the exact loops (most of
+// the polls: once for each run of positions and each contour placed on the
+// calculation's own thread) ends the calculation cancelled with no
+// movements. On one thread, where the polls come in a fixed order.
+TEST_F(PocketBlock, CancelWhilePlacingEndsCancelledWithNoMovements)
+{
+    Build(3.0);
+    cutter.SetShape(CutterType_Ball, 3.0, 0.0, 45.0);
+    cutter.SetCuttingLength(40.0);
+    Place(0.1);
+    op().SetWaterlineDistance(0.25);
+    op().GetZGrid()->SetThreadCount(1);
+    op().GetInterZGrid()->SetThreadCount(1);
+    int polls = observer.polls;
+    ASSERT_EQ(Calculate(Strategy_WaterlineDown, 0), kCalculationDone);
+    const int all = observer.polls - polls;
+    ASSERT_GT(all, 100);
+    for (const int at : {all / 3, all / 2, all - 5}) {
+        SCOPED_TRACE(at);
+        polls = observer.polls;
+        observer.cancelAtPoll = polls + at;
+        EXPECT_EQ(Calculate(Strategy_WaterlineDown, 0), kCalculationCancelled);
+        EXPECT_EQ(op().GetToolpath()->GetMovementCount(), 0);
+    }
+    observer.cancelAtPoll = -1;
+}
+
 // Islands on a plate: a round post, a square post and a cone, 3 mm high.
 // Around an island the exact loop is convex, so a straight move between two
 // positions on it sinks into it by the chord's sagitta, most of all beside
