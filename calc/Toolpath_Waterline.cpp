@@ -32,6 +32,31 @@ constexpr double kHigh = std::numeric_limits<double>::max();
 // How near the exact loop a contour's position is placed, on its free side.
 constexpr double kClose = 0.008;
 
+// Runs body(item, thread, stop) for each of count items on the threads, an
+// item at a time; the first failure stops the items not yet started and is
+// thrown again once the others have ended.
+void EachOnThreads(int threads, std::int64_t count,
+                   const std::function<void(std::int64_t, int, std::atomic<bool>&)>& body)
+{
+    std::mutex mutex;
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
+    ForEachBlockOnThreads(threads, count, 1, [&](std::int64_t item, std::int64_t, int slot) {
+        if (stop.load())
+            return;
+        try {
+            body(item, slot, stop);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!failure)
+                failure = std::current_exception();
+            stop = true;
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 } // namespace
 
 // A move of a level's clean-up off the rows and columns held to the exact
@@ -170,7 +195,6 @@ void Toolpath_Waterline::RunSteps()
     if (flutes)
         for (int k = 0; k < threads; ++k)
             chordChecks.push_back(std::make_unique<ExactChords>(*this));
-    std::mutex mutex;
     std::vector<std::size_t> pending;
     const std::thread::id caller = std::this_thread::get_id();
     for (std::size_t cut = 0; cut < steps.size();) {
@@ -182,28 +206,13 @@ void Toolpath_Waterline::RunSteps()
         // Looked for once a stretch, before its tracings start.
         if (observer != nullptr && observer->PollCancel() != 0)
             throw ToolpathCalculationException{kCalculationCancelled};
-        std::atomic<bool> stop{false};
-        std::exception_ptr failure;
-        ForEachBlockOnThreads(threads, static_cast<std::int64_t>(pending.size()), 1,
-                            [&](std::int64_t first, std::int64_t, int slot) {
-                                if (stop.load())
-                                    return;
-                                try {
-                                    TraceStep(steps[pending[static_cast<std::size_t>(first)]],
-                                              scratch[static_cast<std::size_t>(slot)],
-                                              chordChecks.empty()
-                                                  ? nullptr
-                                                  : chordChecks[static_cast<std::size_t>(slot)].get(),
-                                              stop, std::this_thread::get_id() == caller);
-                                } catch (...) {
-                                    std::lock_guard<std::mutex> lock(mutex);
-                                    if (!failure)
-                                        failure = std::current_exception();
-                                    stop = true;
-                                }
-                            });
-        if (failure)
-            std::rethrow_exception(failure);
+        EachOnThreads(threads, static_cast<std::int64_t>(pending.size()),
+                      [&](std::int64_t item, int slot, std::atomic<bool>& stop) {
+                          TraceStep(steps[pending[static_cast<std::size_t>(item)]],
+                                    scratch[static_cast<std::size_t>(slot)],
+                                    chordChecks.empty() ? nullptr : chordChecks[static_cast<std::size_t>(slot)].get(),
+                                    stop, std::this_thread::get_id() == caller);
+                      });
         if (!chordChecks.empty())
             PlaceStretch(pending, chordChecks, caller);
         for (; cut < end; ++cut) {
@@ -483,41 +492,25 @@ void Toolpath_Waterline::PlaceStretch(const std::vector<std::size_t>& pending,
         step.placed.resize(2 * static_cast<std::size_t>(step.placedStart.back()));
         step.away.assign(static_cast<std::size_t>(step.placedStart.back()), Away{});
     }
-    const int threads = static_cast<int>(checks.size());
-    std::mutex mutex;
     auto run = [&](const std::vector<Item>& items, bool search) {
-        std::atomic<bool> stop{false};
-        std::exception_ptr failure;
-        ForEachBlockOnThreads(threads, static_cast<std::int64_t>(items.size()), 1,
-                            [&](std::int64_t first, std::int64_t, int slot) {
-                                if (stop.load())
-                                    return;
-                                try {
-                                    // Only the calculation's own thread speaks to the observer.
-                                    if (std::this_thread::get_id() == caller && observer != nullptr &&
-                                        observer->PollCancel() != 0)
-                                        throw ToolpathCalculationException{kCalculationCancelled};
-                                    const Item& item = items[static_cast<std::size_t>(first)];
-                                    LevelStep& step = *item.step;
-                                    const std::size_t at =
-                                        static_cast<std::size_t>(step.placedStart[static_cast<std::size_t>(item.contour)]);
-                                    const ArrayPositionList& list = step.tracer->GetContour(item.contour);
-                                    ExactToolCentre::Scratch& scratch = checks[static_cast<std::size_t>(slot)]->Scratch();
-                                    if (search)
-                                        PlaceRun(list, step.level, item.from, item.to, step.placed.data() + 2 * at,
-                                                 step.away.data() + at, scratch);
-                                    else
-                                        KeepPlacedMovesClear(list, step.level, step.placed.data() + 2 * at,
-                                                             step.away.data() + at, scratch);
-                                } catch (...) {
-                                    std::lock_guard<std::mutex> lock(mutex);
-                                    if (!failure)
-                                        failure = std::current_exception();
-                                    stop = true;
-                                }
-                            });
-        if (failure)
-            std::rethrow_exception(failure);
+        EachOnThreads(static_cast<int>(checks.size()), static_cast<std::int64_t>(items.size()),
+                      [&](std::int64_t k, int slot, std::atomic<bool>&) {
+                          // Only the calculation's own thread speaks to the observer.
+                          if (std::this_thread::get_id() == caller && observer != nullptr &&
+                              observer->PollCancel() != 0)
+                              throw ToolpathCalculationException{kCalculationCancelled};
+                          const Item& item = items[static_cast<std::size_t>(k)];
+                          LevelStep& step = *item.step;
+                          const std::int64_t at = step.placedStart[static_cast<std::size_t>(item.contour)];
+                          const ArrayPositionList& list = step.tracer->GetContour(item.contour);
+                          double* xy = step.placed.data() + 2 * at;
+                          Away* away = step.away.data() + at;
+                          ExactToolCentre::Scratch& scratch = checks[static_cast<std::size_t>(slot)]->Scratch();
+                          if (search)
+                              PlaceRun(list, step.level, item.from, item.to, xy, away, scratch);
+                          else
+                              KeepPlacedMovesClear(list, step.level, xy, away, scratch);
+                      });
     };
     run(searches, true);
     run(contours, false);
@@ -662,15 +655,21 @@ void Toolpath_Waterline::KeepPlacedMovesClear(const ArrayPositionList& list, dou
     // loop round a sharp corner), the second time halfway, then to the
     // centre.
     const double tightest = 8.0 * flutes->Radius();
+    // The place itself must stay free at the level: the search asked only
+    // at the points it halved at.
     auto retreat = [&](std::int64_t j, double chord) {
         Away& w = away[j];
-        ++w.tries;
-        w.distance = w.tries == 1 ? w.distance - std::max(0.01, chord * chord / tightest)
-                                  : (w.tries == 2 ? 0.5 * w.distance : 0.0);
-        if (!(w.distance >= 0.25 * kClose))
-            w.distance = 0.0;
-        xy[2 * j] = list[j].row * gridSpacingX + w.distance * w.nx;
-        xy[2 * j + 1] = list[j].column * gridSpacingY + w.distance * w.ny;
+        for (;;) {
+            ++w.tries;
+            w.distance = w.tries == 1 ? w.distance - std::max(0.01, chord * chord / tightest)
+                                      : (w.tries == 2 ? 0.5 * w.distance : 0.0);
+            if (!(w.distance >= 0.25 * kClose))
+                w.distance = 0.0;
+            xy[2 * j] = list[j].row * gridSpacingX + w.distance * w.nx;
+            xy[2 * j + 1] = list[j].column * gridSpacingY + w.distance * w.ny;
+            if (w.distance == 0.0 || exact.Clears(xy[2 * j], xy[2 * j + 1], xy[2 * j], xy[2 * j + 1], level, scratch))
+                break;
+        }
         if (closed && (j == 0 || j == n - 1)) {
             const std::int64_t k = j == 0 ? n - 1 : 0;
             away[k] = w;
@@ -682,7 +681,9 @@ void Toolpath_Waterline::KeepPlacedMovesClear(const ArrayPositionList& list, dou
         away[j].tries = 2;
         retreat(j, 0.0);
     };
-    const double clearance = level + kWallTolerance;
+    // The moves are held to the level itself, with no tolerance: where two
+    // cross, the clean-up of loops makes the crossing a place of its own.
+    const double clearance = level;
     // A contour's ends are reached and left through their cells' centres
     // where the links go over the grid.
     for (const std::int64_t j : {std::int64_t{0}, n - 1})
@@ -981,7 +982,7 @@ bool Toolpath_Waterline::LinkBetweenPlaces(double level, ArrayPosition point, co
     const double over = std::max(level, lastCellLevel);
     const double leave = over < h1 ? h1 : lastCellLevel;
     const double reach = over < h2 ? h2 : level;
-    if (!ExactHeights().Clears(from[0], from[1], toX, toY, std::min(leave, reach) + kWallTolerance, linkScratch))
+    if (!ExactHeights().Clears(from[0], from[1], toX, toY, std::min(leave, reach), linkScratch))
         return false;
     if (over < h1)
         WaterlineMove(lastCell.row, lastCell.column, h1, feedMoveType, 1.0f, lastPlaced ? from : nullptr);
