@@ -588,6 +588,16 @@ protected:
         }
     }
 
+    // The pockets for a 3 mm ball, on 0.1 mm cells, levels 0.25 mm apart.
+    void BallInPockets()
+    {
+        Build(3.0);
+        cutter.SetShape(CutterType_Ball, 3.0, 0.0, 45.0);
+        cutter.SetCuttingLength(40.0);
+        Place(0.1);
+        op().SetWaterlineDistance(0.25);
+    }
+
     // How far from the pocket's centre the exact cutter stays below the
     // level along the ray through (x, y): the radius of the exact loop
     // there; 0 where it does not go below the level at the centre.
@@ -709,11 +719,7 @@ TEST_F(PocketBlock, WaterlineStepsClearTheBlocksCornersWithAVCutter)
 // movements. On one thread, where the polls come in a fixed order.
 TEST_F(PocketBlock, CancelWhilePlacingEndsCancelledWithNoMovements)
 {
-    Build(3.0);
-    cutter.SetShape(CutterType_Ball, 3.0, 0.0, 45.0);
-    cutter.SetCuttingLength(40.0);
-    Place(0.1);
-    op().SetWaterlineDistance(0.25);
+    BallInPockets();
     op().GetZGrid()->SetThreadCount(1);
     op().GetInterZGrid()->SetThreadCount(1);
     int polls = observer.polls;
@@ -834,11 +840,7 @@ TEST_F(IslandPlate, WaterlineHugsConvexIslandsWithoutCuttingThem)
 // and the exact heights of the pockets' bottoms included.
 TEST_F(PocketBlock, WaterlineDoesNotDependOnTheThreadCount)
 {
-    Build(3.0);
-    cutter.SetShape(CutterType_Ball, 3.0, 0.0, 45.0);
-    cutter.SetCuttingLength(40.0);
-    Place(0.1);
-    op().SetWaterlineDistance(0.25);
+    BallInPockets();
     op().SetRoughingLayer(1, 0.75);
     op().SetFillHorizontalWaterlinePlanes(true);
     for (const int code : {Strategy_WaterlineDown, Strategy_WaterlineUp}) {
