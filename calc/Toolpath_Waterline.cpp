@@ -515,7 +515,7 @@ void Toolpath_Waterline::PlaceStretch(const std::vector<std::size_t>& pending,
     run(searches, true);
     run(contours, false);
     for (const std::size_t s : pending)
-        steps[s].away.clear();
+        std::vector<Away>().swap(steps[s].away);
 }
 
 void Toolpath_Waterline::PlaceRun(const ArrayPositionList& list, double level, std::int64_t from, std::int64_t to,
