@@ -3,7 +3,7 @@
 // calling thread, its grids and stages on 1, 2, 4 and 8 threads (the
 // argument). The whole calculation from the mesh to the cleaned movement
 // list, corner points at the walls included, with the time of the clean-up
-// after the strategy. The waterline finish of the same relief on 1 and 8
+// after the strategy. The waterline finish of the same relief on 1, 2, 4 and 8
 // threads; the radial and circular finishes walk its polar grid on every
 // core.
 
@@ -145,5 +145,5 @@ BENCHMARK(BM_SteepReliefParallelFinish)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_SteepReliefWaterline)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SteepReliefWaterline)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SteepReliefRoundFinish)->Arg(12)->Arg(14)->Unit(benchmark::kMillisecond)->UseRealTime();
