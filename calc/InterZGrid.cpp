@@ -63,12 +63,14 @@ struct Apex {
     double halfY = 0.0;
 };
 
-// What cell c of the row asks: the lower of its two bounds.
+// What cell c of the row asks: the lower of its two bounds. Rows without
+// the apex cell need not look for it.
+template <bool MayHoldApex = true>
 inline double CellDemand(const FootprintRow& row, const Apex& apex, int c)
 {
     const double loose = row.ground[c] + row.cut[c];
     double tight = TangentDemand(row.ground[c], row.plane[c], row.tangent[c]);
-    if (c == row.apexCell)
+    if (MayHoldApex && c == row.apexCell)
         tight = std::min(tight, ApexDemand(row.ground[c], row.plane[c], row.tangent[c], apex.slope, apex.halfX,
                                            apex.halfY));
     return std::min(loose, tight);
@@ -110,6 +112,13 @@ inline int CellsAbove(const FootprintRow& row, double limit, int* cells)
     }
     for (; c + 3 <= row.last; c += 4)
         add(c, maskOf(c));
+    // The last cells as the last four of the row, the ones already tested
+    // left out.
+    if (c <= row.last && row.last - row.first >= 3) {
+        const int at = row.last - 3;
+        add(at, maskOf(at) & (0xF << (c - at)) & 0xF);
+        c = row.last + 1;
+    }
 #endif
     for (; c <= row.last; ++c) {
         cells[n] = c;
@@ -120,19 +129,28 @@ inline int CellsAbove(const FootprintRow& row, double limit, int* cells)
 
 // The highest of `start` and cut[c] + ground[c] over c = first .. last.
 // Every sum is formed as the narrowing's own, and a maximum does not depend
-// on the order it is taken in, so this equals the narrowed maximum.
+// on the order it is taken in, so this equals the narrowed maximum; nor
+// does it mind a cell read twice, so the last pair may overlap the one
+// before.
 inline double RowMaxPlus(const double* cut, const double* ground, int first, int last, double start)
 {
     int c = first;
 #if defined(__SSE2__)
-    if (c + 3 <= last) {
+    if (c < last) {
+        auto sum = [&](int at) { return _mm_add_pd(_mm_loadu_pd(cut + at), _mm_loadu_pd(ground + at)); };
         __m128d m0 = _mm_set1_pd(start), m1 = m0;
         for (; c + 3 <= last; c += 4) {
-            m0 = _mm_max_pd(_mm_add_pd(_mm_loadu_pd(cut + c), _mm_loadu_pd(ground + c)), m0);
-            m1 = _mm_max_pd(_mm_add_pd(_mm_loadu_pd(cut + c + 2), _mm_loadu_pd(ground + c + 2)), m1);
+            m0 = _mm_max_pd(sum(c), m0);
+            m1 = _mm_max_pd(sum(c + 2), m1);
         }
+        if (c + 1 <= last) {
+            m0 = _mm_max_pd(sum(c), m0);
+            c += 2;
+        }
+        if (c <= last)
+            m1 = _mm_max_pd(sum(last - 1), m1);
         m0 = _mm_max_pd(m1, m0);
-        start = _mm_cvtsd_f64(_mm_max_sd(_mm_unpackhi_pd(m0, m0), m0));
+        return _mm_cvtsd_f64(_mm_max_sd(_mm_unpackhi_pd(m0, m0), m0));
     }
 #endif
     for (; c <= last; ++c) {
@@ -223,12 +241,18 @@ public:
             const FootprintRow row = rowAt(hr);
             const int count = CellsAbove(row, reached, cells);
             int found = -1;
-            for (int n = 0; n < count; ++n) {
-                const int c = cells[n];
-                const double value = CellDemand(row, apex, c);
-                found = value > reached ? c : found;
-                reached = std::max(reached, value);
-            }
+            auto demands = [&]<bool MayHoldApex>() {
+                for (int n = 0; n < count; ++n) {
+                    const int c = cells[n];
+                    const double value = CellDemand<MayHoldApex>(row, apex, c);
+                    found = value > reached ? c : found;
+                    reached = std::max(reached, value);
+                }
+            };
+            if (row.apexCell >= 0)
+                demands.template operator()<true>();
+            else
+                demands.template operator()<false>();
             if (found >= 0) {
                 contactHr = hr;
                 contactCell = found;
