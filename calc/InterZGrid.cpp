@@ -1,6 +1,8 @@
 #include "calc/InterZGrid.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -161,6 +163,27 @@ inline double RowMaxPlus(const double* cut, const double* ground, int first, int
     return start;
 }
 
+// Bit n - base set for each row n of first .. last (within base .. base +
+// 63) whose bound in `bests` beats `limit`; bests is read four rows at a
+// time from a 16-byte boundary, as far as the four that hold `last`.
+inline std::uint64_t RowsAbove(const double* bests, int first, int last, int base, double limit)
+{
+    std::uint64_t rows = 0;
+#if defined(__SSE2__)
+    const __m128d l = _mm_set1_pd(limit);
+    for (int q = first & ~3; q <= last; q += 4) {
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(_mm_load_pd(bests + q), l))) |
+                              static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(_mm_load_pd(bests + q + 2), l))) << 2;
+        rows |= static_cast<std::uint64_t>(mask) << (q - base);
+    }
+    rows &= ~std::uint64_t{0} << (first - base);
+#else
+    for (int q = first; q <= last; ++q)
+        rows |= static_cast<std::uint64_t>(bests[q] > limit ? 1 : 0) << (q - base);
+#endif
+    return last - base == 63 ? rows : rows & ((std::uint64_t{1} << (last - base + 1)) - 1);
+}
+
 // The state one thread needs to sweep its own geometry columns, on cache
 // lines of its own: every cell of the sweep writes to it.
 class alignas(kCacheLine) ColumnSweeper {
@@ -181,11 +204,13 @@ public:
         }
         if (s.planes != nullptr) {
             const int h = cutter.GetRowCount() / 2;
+            ringSlots = 2 * h + 1;
+            ringWidth = (2 * h + 4) / 4 * 4;
+            if (!ring.Create(static_cast<std::size_t>(ringSlots) * static_cast<std::size_t>(ringWidth)))
+                return false;
+            std::fill_n(ring.Data(), ring.Size(), kLowest);
             try {
-                rowBest.resize(static_cast<std::size_t>(s.geometry->GetRowCount()) * static_cast<std::size_t>(h + 1));
                 rowCells.resize(static_cast<std::size_t>(cutter.GetColumnCount()) + 4);
-                rowList.resize(static_cast<std::size_t>(2 * h + 1));
-                rowListBest.resize(static_cast<std::size_t>(2 * h + 1));
                 footprintFirst.resize(static_cast<std::size_t>(2 * h + 1));
                 footprintLast.resize(static_cast<std::size_t>(2 * h + 1));
             } catch (const std::bad_alloc&) {
@@ -206,8 +231,8 @@ public:
 
     // The height the geometry asks of the cutter with its axis over
     // geometry cell (a, b), each cell asking the lower of its two bounds.
-    // rowBest holds the highest first bound of each half-row over each
-    // geometry row, as the sweep found it. The cell that gave the last
+    // The ring's slot of row a holds the highest first bound of each of its
+    // cutter rows, as the sweep found it. The cell that gave the last
     // sample's height gives a start near the answer; then only rows whose
     // first bound beats the height so far are read, and within a row only
     // cells whose first bound does.
@@ -274,32 +299,19 @@ public:
                     height = CellDemand(row, apex, c);
             }
         }
-        // Only rows whose first bound beats the height so far; half-row d
-        // over geometry row i is rowBest[i * (h + 1) + d]. Those that beat
-        // the start are listed first without a branch per row: which do is
-        // hard to foretell.
-        const std::size_t stride = static_cast<std::size_t>(h) + 1;
-        int* rows = rowList.data();
-        double* bests = rowListBest.data();
-        int count = 0;
-        auto list = [&](int hr, double best) {
-            rows[count] = hr;
-            bests[count] = best;
-            count += best > height ? 1 : 0;
-        };
-        // Rows before the axis step back a half-row per geometry row,
-        // those after it forward.
-        const std::size_t above =
-            static_cast<std::size_t>(a + firstRow - h) * stride + static_cast<std::size_t>(h - firstRow);
-        for (int hr = firstRow; hr < h && hr <= lastRow; ++hr)
-            list(hr, rowBest[above + static_cast<std::size_t>(hr - firstRow) * (stride - 1)]);
-        const int from = std::max(h, firstRow);
-        const std::size_t below = static_cast<std::size_t>(a + from - h) * stride + static_cast<std::size_t>(from - h);
-        for (int hr = from; hr <= lastRow; ++hr)
-            list(hr, rowBest[below + static_cast<std::size_t>(hr - from) * (stride + 1)]);
-        for (int n = 0; n < count; ++n)
-            if (bests[n] > height)
-                height = readRow(rows[n], height);
+        // Only rows whose first bound beats the height so far. Which do is
+        // hard to foretell: they are found as bits, four rows at a time,
+        // in runs of 64.
+        const double* bests = ring.Data() + static_cast<std::size_t>(a % ringSlots) * ringWidth;
+        for (int base = firstRow & ~63; base <= lastRow; base += 64) {
+            std::uint64_t rows = RowsAbove(bests, std::max(firstRow, base), std::min(lastRow, base + 63), base, height);
+            while (rows != 0) {
+                const int hr = base + std::countr_zero(rows);
+                rows &= rows - 1;
+                if (bests[hr] > height)
+                    height = readRow(hr, height);
+            }
+        }
         if (contactHr >= 0) {
             contactRow = a + contactHr - h;
             contactColumn = b - k + contactCell;
@@ -368,8 +380,7 @@ public:
 
             const int under = j - k; // row[under + c]: the geometry below cutter column c
             const int centreRow = i - s.offsetX;
-            double* best =
-                tight ? rowBest.data() + static_cast<std::size_t>(i) * (static_cast<std::size_t>(h) + 1) : nullptr;
+            const int slot = i % std::max(ringSlots, 1);
             for (int hr = 0; hr <= h; ++hr) {
                 const double* cut = cutter.Row(hr);
                 double v = f + cut[k];
@@ -381,8 +392,15 @@ public:
                                : RowMaxPlus(cut, row + under, k + 1, clipLast[hr], v);
                 const int d = h - hr;
                 if (tight) {
-                    // The rows' heights are raised when they are finished.
-                    best[d] = v;
+                    // The rows' heights are raised when they are finished:
+                    // geometry row i is cutter row h - d of row i + d and
+                    // row h + d of row i - d. The ring holds the 2h + 1
+                    // rows under way; a slot written for a row before the
+                    // first is that of a row not yet begun.
+                    const int up = slot + d >= ringSlots ? slot + d - ringSlots : slot + d;
+                    const int down = slot - d < 0 ? slot - d + ringSlots : slot - d;
+                    ring[static_cast<std::size_t>(up) * ringWidth + static_cast<std::size_t>(hr)] = v;
+                    ring[static_cast<std::size_t>(down) * ringWidth + static_cast<std::size_t>(2 * h - hr)] = v;
                 } else {
                     const int below = centreRow - d;
                     const int above = centreRow + d;
@@ -422,13 +440,15 @@ private:
     std::vector<int> clipLast;
     RowIntervalQuery query;
     CacheLineArray<double> column;
-    std::vector<double> rowBest;
+    // For the cutter's axis over geometry row a, in slot a % ringSlots of
+    // ringWidth lanes, the highest first bound of each cutter row 0 .. 2h
+    // over the geometry row under it; the lanes of rows off the geometry
+    // and beyond the cutter's rows are not read.
+    CacheLineArray<double> ring;
+    int ringSlots = 0;
+    int ringWidth = 0;
     // The cells of the row under way that beat the height so far.
     std::vector<int> rowCells;
-    // The rows of the sample under way that beat its start, and their
-    // highest first bounds.
-    std::vector<int> rowList;
-    std::vector<double> rowListBest;
     // The footprint's first and last column of each cutter row.
     std::vector<int> footprintFirst;
     std::vector<int> footprintLast;
