@@ -1,18 +1,20 @@
 #include "calc/InterZGrid.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "calc/CalculationDriver.h"
@@ -42,7 +44,8 @@ constexpr int kColumnBlock = 4;
 
 // The cutter width in cells above which the row-interval tree's narrowing
 // costs less than reading every footprint cell (measured: a 61-cell cutter
-// reads its cells a third faster, a 121-cell one narrows a sixth faster).
+// reads its cells a third faster, a 121-cell one narrows about a fifth
+// faster).
 constexpr int kNarrowAbove = 80;
 
 // The cutter cells of one footprint row, and where it stands over the
@@ -184,6 +187,73 @@ inline std::uint64_t RowsAbove(const double* bests, int first, int last, int bas
     return last - base == 63 ? rows : rows & ((std::uint64_t{1} << (last - base + 1)) - 1);
 }
 
+// The cutter's columns transposed for the sweep of narrow cutters: column
+// c's half-rows d = 0 .. lanes - 1 at table[c * lanes + d], half-row d being
+// cutter row h - d, the cells outside its footprint minus infinity.
+// best[d] becomes the highest ground[c] + table[c * lanes + d] over c =
+// first .. last: every half-row's sum over one ground cell at a time, the
+// ground read once for all of them. A cell outside a footprint sums to
+// minus infinity whatever the ground, so it never wins, not even over a
+// footprint whose cells all lie over ground without material (the lowest
+// double, whose sums may reach minus infinity themselves); every other sum
+// is formed as a row by row reading forms it, and a maximum does not
+// depend on the order it is taken in.
+inline void HalfRowMaxima(const double* table, int lanes, const double* ground, int first, int last, double* best)
+{
+    std::fill_n(best, lanes, -INFINITY);
+    for (int c = first; c <= last; ++c) {
+        const double g = ground[c];
+        const double* t = table + static_cast<std::size_t>(c) * static_cast<std::size_t>(lanes);
+        for (int d = 0; d < lanes; ++d) {
+            const double sum = g + t[d];
+            if (sum > best[d])
+                best[d] = sum;
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// HalfRowMaxima for two lanes per P, the maxima kept in registers: the
+// lanes are spelt out, not looped over. table and best on 16-byte
+// boundaries.
+template <int... P>
+void HalfRowMaximaInPairs(std::integer_sequence<int, P...>, const double* table, int lanes, const double* ground,
+                          int first, int last, double* best)
+{
+    __m128d acc[sizeof...(P)] = {(static_cast<void>(P), _mm_set1_pd(-INFINITY))...};
+    for (int c = first; c <= last; ++c) {
+        const __m128d g = _mm_set1_pd(ground[c]);
+        const double* t = table + static_cast<std::size_t>(c) * static_cast<std::size_t>(lanes);
+        ((acc[P] = _mm_max_pd(_mm_add_pd(g, _mm_load_pd(t + 2 * P)), acc[P])), ...);
+    }
+    (_mm_store_pd(best + 2 * P, acc[P]), ...);
+}
+
+template <int Pairs>
+void HalfRowMaximaIn(const double* table, int lanes, const double* ground, int first, int last, double* best)
+{
+    HalfRowMaximaInPairs(std::make_integer_sequence<int, Pairs>(), table, lanes, ground, first, last, best);
+}
+#endif
+
+// HalfRowMaxima in runs of up to 24 lanes, as many as the registers hold.
+inline void HalfRowMaximaInRuns(const double* table, int lanes, const double* ground, int first, int last,
+                                double* best)
+{
+#if defined(__SSE2__)
+    using Run = void (*)(const double*, int, const double*, int, int, double*);
+    static constexpr Run kRuns[] = {HalfRowMaximaIn<1>, HalfRowMaximaIn<2>,  HalfRowMaximaIn<3>,
+                                    HalfRowMaximaIn<4>, HalfRowMaximaIn<5>,  HalfRowMaximaIn<6>,
+                                    HalfRowMaximaIn<7>, HalfRowMaximaIn<8>,  HalfRowMaximaIn<9>,
+                                    HalfRowMaximaIn<10>, HalfRowMaximaIn<11>, HalfRowMaximaIn<12>};
+    constexpr int kRun = 2 * static_cast<int>(std::size(kRuns));
+    for (int d = 0; d < lanes; d += kRun)
+        kRuns[std::min(lanes - d, kRun) / 2 - 1](table + d, lanes, ground, first, last, best + d);
+#else
+    HalfRowMaxima(table, lanes, ground, first, last, best);
+#endif
+}
+
 // The state one thread needs to sweep its own geometry columns, on cache
 // lines of its own: every cell of the sweep writes to it.
 class alignas(kCacheLine) ColumnSweeper {
@@ -196,12 +266,8 @@ public:
     bool Prepare()
     {
         narrow = cutter.GetColumnCount() > kNarrowAbove;
-        try {
-            clipFirst.resize(static_cast<std::size_t>(cutter.GetRowCount() / 2) + 1);
-            clipLast.resize(static_cast<std::size_t>(cutter.GetRowCount() / 2) + 1);
-        } catch (const std::bad_alloc&) {
+        if (!narrow && !PrepareColumns())
             return false;
-        }
         if (s.planes != nullptr) {
             const int h = cutter.GetRowCount() / 2;
             ringSlots = 2 * h + 1;
@@ -227,6 +293,30 @@ public:
             apex.halfY = cutter.GetCellY() / 2.0;
         }
         return column.Create(static_cast<std::size_t>(out.GetRowCount())) && query.BeginQueries(cutter.GetTree(), cutter.GetColumnCount() / 2);
+    }
+
+    // The transposed cutter of HalfRowMaxima, in pairs of half-rows, the
+    // last one repeated where their count is odd.
+    bool PrepareColumns()
+    {
+        const int h = cutter.GetRowCount() / 2;
+        const int columns = cutter.GetColumnCount();
+        lanes = 2 * ((h + 2) / 2);
+        if (!columnTable.Create(static_cast<std::size_t>(columns) * static_cast<std::size_t>(lanes)) ||
+            !halfRowBest.Create(static_cast<std::size_t>(lanes)))
+            return false;
+        const RowIntervalTree& tree = cutter.GetTree();
+        widestFirst = columns;
+        widestLast = -1;
+        for (int d = 0; d < lanes; ++d) {
+            const int hr = h - std::min(d, h);
+            widestFirst = std::min(widestFirst, tree.FootprintFirst(hr));
+            widestLast = std::max(widestLast, tree.FootprintLast(hr));
+            for (int c = 0; c < columns; ++c)
+                columnTable[static_cast<std::size_t>(c) * static_cast<std::size_t>(lanes) + static_cast<std::size_t>(d)] =
+                    c >= tree.FootprintFirst(hr) && c <= tree.FootprintLast(hr) ? cutter.Row(hr)[c] : -INFINITY;
+        }
+        return true;
     }
 
     // The height the geometry asks of the cutter with its axis over
@@ -336,13 +426,8 @@ public:
         if (narrow) {
             query.SetGeometryOffset(j - k);
             query.ResetClipRanges(clipFrom, clipTo);
-        } else {
-            const RowIntervalTree& tree = cutter.GetTree();
-            for (int hr = 0; hr <= h; ++hr) {
-                clipFirst[static_cast<std::size_t>(hr)] = std::max(tree.FootprintFirst(hr), clipFrom);
-                clipLast[static_cast<std::size_t>(hr)] = std::min(tree.FootprintLast(hr), clipTo);
-            }
         }
+        const int leftFirst = std::max(widestFirst, clipFrom), rightLast = std::min(widestLast, clipTo);
         const int leftFrom = std::max(0, j - k);
         const int rightTo = std::min(j + k, geometryColumns - 1);
 
@@ -381,16 +466,23 @@ public:
             const int under = j - k; // row[under + c]: the geometry below cutter column c
             const int centreRow = i - s.offsetX;
             const int slot = i % std::max(ringSlots, 1);
+            const double* maxima = halfRowBest.Data();
+            if (!narrow)
+                HalfRowMaximaInRuns(columnTable.Data(), lanes, row + under, leftHigher ? leftFirst : k,
+                                    rightHigher ? rightLast : k, halfRowBest.Data());
             for (int hr = 0; hr <= h; ++hr) {
-                const double* cut = cutter.Row(hr);
-                double v = f + cut[k];
-                if (leftHigher)
-                    v = narrow ? RowMaxPlus(cut, row + under, query.LeftStart(hr), query.LeftEnd(hr), v)
-                               : RowMaxPlus(cut, row + under, clipFirst[hr], k - 1, v);
-                if (rightHigher)
-                    v = narrow ? RowMaxPlus(cut, row + under, query.RightStart(hr), query.RightEnd(hr), v)
-                               : RowMaxPlus(cut, row + under, k + 1, clipLast[hr], v);
                 const int d = h - hr;
+                double v;
+                if (!narrow) {
+                    v = maxima[d];
+                } else {
+                    const double* cut = cutter.Row(hr);
+                    v = f + cut[k];
+                    if (leftHigher)
+                        v = RowMaxPlus(cut, row + under, query.LeftStart(hr), query.LeftEnd(hr), v);
+                    if (rightHigher)
+                        v = RowMaxPlus(cut, row + under, query.RightStart(hr), query.RightEnd(hr), v);
+                }
                 if (tight) {
                     // The rows' heights are raised when they are finished:
                     // geometry row i is cutter row h - d of row i + d and
@@ -433,11 +525,16 @@ private:
     DoubleArray2D& out;
     const CutterZGrid& cutter;
     // Whether the cutter is wide enough for the row-interval tree to narrow
-    // its rows; narrower ones read every footprint cell over the geometry,
-    // clipFirst .. clipLast of each half-row in the column under way.
+    // its rows; narrower ones read every footprint cell over the geometry
+    // through the transposed table.
     bool narrow = false;
-    std::vector<int> clipFirst;
-    std::vector<int> clipLast;
+    CacheLineArray<double> columnTable;
+    int lanes = 0;
+    // The columns of the widest footprint row.
+    int widestFirst = 0;
+    int widestLast = -1;
+    // The maxima of the geometry cell under way, lanes of them.
+    CacheLineArray<double> halfRowBest;
     RowIntervalQuery query;
     CacheLineArray<double> column;
     // For the cutter's axis over geometry row a, in slot a % ringSlots of
