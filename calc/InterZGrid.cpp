@@ -132,6 +132,68 @@ inline int CellsAbove(const FootprintRow& row, double limit, int* cells)
     return n;
 }
 
+#if defined(__SSE2__)
+// The tangents of one cutter row, a table per component.
+struct TangentRow {
+    const double* value;
+    const double* riseX;
+    const double* riseY;
+};
+
+static_assert(sizeof(CellPlane) == 3 * sizeof(float), "the planes are read as a run of floats");
+
+// The highest of `reached` and what the cells of the row ask, for a row of
+// four cells or more without the apex cell; `found` becomes the cell that
+// gave it, or stays where none beat `reached`. Four cells are read at a
+// time: those whose first bounds all stay at or below the height so far
+// are passed over, the others form both bounds as CellDemand does, two
+// cells at once. The last four overlap the ones before: a maximum does
+// not mind a cell read twice.
+inline double RowDemand(const FootprintRow& row, const TangentRow& t, double reached, int& found)
+{
+    const __m128d sign = _mm_set1_pd(-0.0);
+    __m128d limit = _mm_set1_pd(reached);
+    const int lastBlock = row.last - 3;
+    for (int c = row.first;; c += 4) {
+        c = std::min(c, lastBlock);
+        const __m128d ground0 = _mm_loadu_pd(row.ground + c), ground1 = _mm_loadu_pd(row.ground + c + 2);
+        const __m128d loose0 = _mm_add_pd(ground0, _mm_loadu_pd(row.cut + c));
+        const __m128d loose1 = _mm_add_pd(ground1, _mm_loadu_pd(row.cut + c + 2));
+        if ((_mm_movemask_pd(_mm_cmpgt_pd(loose0, limit)) | _mm_movemask_pd(_mm_cmpgt_pd(loose1, limit))) != 0) {
+            // Twelve floats, (riseX, riseY, lift) of each cell, as doubles
+            // in pairs.
+            const float* p = reinterpret_cast<const float*>(row.plane + c);
+            const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), e = _mm_loadu_ps(p + 8);
+            const __m128d a01 = _mm_cvtps_pd(a), a23 = _mm_cvtps_pd(_mm_movehl_ps(a, a));
+            const __m128d b01 = _mm_cvtps_pd(b), b23 = _mm_cvtps_pd(_mm_movehl_ps(b, b));
+            const __m128d e01 = _mm_cvtps_pd(e), e23 = _mm_cvtps_pd(_mm_movehl_ps(e, e));
+            // Cells c, c + 1: riseX a0 a3, riseY a1 b0, lift a2 b1; cells
+            // c + 2, c + 3: riseX b2 e1, riseY b3 e2, lift e0 e3.
+            const __m128d tight0 = _mm_add_pd(
+                _mm_add_pd(_mm_add_pd(_mm_add_pd(ground0, _mm_shuffle_pd(a23, b01, 2)), _mm_loadu_pd(t.value + c)),
+                           _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(a01, a23, 2), _mm_loadu_pd(t.riseX + c)))),
+                _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(a01, b01, 1), _mm_loadu_pd(t.riseY + c))));
+            const __m128d tight1 = _mm_add_pd(
+                _mm_add_pd(_mm_add_pd(_mm_add_pd(ground1, _mm_shuffle_pd(e01, e23, 2)), _mm_loadu_pd(t.value + c + 2)),
+                           _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(b23, e01, 2), _mm_loadu_pd(t.riseX + c + 2)))),
+                _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(b23, e23, 1), _mm_loadu_pd(t.riseY + c + 2))));
+            const __m128d demand0 = _mm_min_pd(tight0, loose0), demand1 = _mm_min_pd(tight1, loose1);
+            const __m128d pair = _mm_max_pd(demand0, demand1);
+            const double most = _mm_cvtsd_f64(_mm_max_sd(_mm_unpackhi_pd(pair, pair), pair));
+            if (most > reached) {
+                reached = most;
+                limit = _mm_set1_pd(most);
+                const int lanes = _mm_movemask_pd(_mm_cmpeq_pd(demand0, limit)) |
+                                  _mm_movemask_pd(_mm_cmpeq_pd(demand1, limit)) << 2;
+                found = c + std::countr_zero(static_cast<unsigned>(lanes));
+            }
+        }
+        if (c == lastBlock)
+            return reached;
+    }
+}
+#endif
+
 // The highest of `start` and cut[c] + ground[c] over c = first .. last.
 // Every sum is formed as the narrowing's own, and a maximum does not depend
 // on the order it is taken in, so this equals the narrowed maximum; nor
@@ -288,6 +350,22 @@ public:
                 footprintFirst[static_cast<std::size_t>(hr)] = tree.FootprintFirst(half);
                 footprintLast[static_cast<std::size_t>(hr)] = tree.FootprintLast(half);
             }
+#if defined(__SSE2__)
+            const std::size_t cells =
+                static_cast<std::size_t>(cutter.GetRowCount()) * static_cast<std::size_t>(cutter.GetColumnCount());
+            try {
+                tangentValue.resize(cells);
+                tangentRiseX.resize(cells);
+                tangentRiseY.resize(cells);
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            for (std::size_t n = 0; n < cells; ++n) {
+                tangentValue[n] = cutter.GetTangents()[n].value;
+                tangentRiseX[n] = cutter.GetTangents()[n].riseX;
+                tangentRiseY[n] = cutter.GetTangents()[n].riseY;
+            }
+#endif
             apex.slope = cutter.GetApexSlope();
             apex.halfX = cutter.GetCellX() / 2.0;
             apex.halfY = cutter.GetCellY() / 2.0;
@@ -354,6 +432,19 @@ public:
         int contactHr = -1, contactCell = 0;
         auto readRow = [&](int hr, double reached) {
             const FootprintRow row = rowAt(hr);
+#if defined(__SSE2__)
+            if (row.apexCell < 0 && row.last - row.first >= 3) {
+                const std::size_t at = static_cast<std::size_t>(hr) * static_cast<std::size_t>(cutterColumns);
+                int found = -1;
+                reached = RowDemand(row, {tangentValue.data() + at, tangentRiseX.data() + at, tangentRiseY.data() + at},
+                                    reached, found);
+                if (found >= 0) {
+                    contactHr = hr;
+                    contactCell = found;
+                }
+                return reached;
+            }
+#endif
             const int count = CellsAbove(row, reached, cells);
             int found = -1;
             auto demands = [&]<bool MayHoldApex>() {
@@ -546,6 +637,12 @@ private:
     int ringWidth = 0;
     // The cells of the row under way that beat the height so far.
     std::vector<int> rowCells;
+#if defined(__SSE2__)
+    // The cutter's tangents, a table per component: read two cells at once.
+    std::vector<double> tangentValue;
+    std::vector<double> tangentRiseX;
+    std::vector<double> tangentRiseY;
+#endif
     // The footprint's first and last column of each cutter row.
     std::vector<int> footprintFirst;
     std::vector<int> footprintLast;
