@@ -328,7 +328,7 @@ public:
     bool Prepare()
     {
         narrow = cutter.GetColumnCount() > kNarrowAbove;
-        if (!narrow && !PrepareColumns())
+        if (!(narrow ? halfRowBest.Create(static_cast<std::size_t>(cutter.GetRowCount() / 2) + 1) : PrepareColumns()))
             return false;
         if (s.planes != nullptr) {
             const int h = cutter.GetRowCount() / 2;
@@ -557,34 +557,53 @@ public:
             const int under = j - k; // row[under + c]: the geometry below cutter column c
             const int centreRow = i - s.offsetX;
             const int slot = i % std::max(ringSlots, 1);
-            const double* maxima = halfRowBest.Data();
-            if (!narrow)
+            // The highest first bound of each half-row d over this
+            // geometry row.
+            double* maxima = halfRowBest.Data();
+            if (!narrow) {
                 HalfRowMaximaInRuns(columnTable.Data(), lanes, row + under, leftHigher ? leftFirst : k,
-                                    rightHigher ? rightLast : k, halfRowBest.Data());
-            for (int hr = 0; hr <= h; ++hr) {
-                const int d = h - hr;
-                double v;
-                if (!narrow) {
-                    v = maxima[d];
-                } else {
+                                    rightHigher ? rightLast : k, maxima);
+            } else {
+                for (int hr = 0; hr <= h; ++hr) {
                     const double* cut = cutter.Row(hr);
-                    v = f + cut[k];
+                    double v = f + cut[k];
                     if (leftHigher)
                         v = RowMaxPlus(cut, row + under, query.LeftStart(hr), query.LeftEnd(hr), v);
                     if (rightHigher)
                         v = RowMaxPlus(cut, row + under, query.RightStart(hr), query.RightEnd(hr), v);
+                    maxima[h - hr] = v;
                 }
-                if (tight) {
-                    // The rows' heights are raised when they are finished:
-                    // geometry row i is cutter row h - d of row i + d and
-                    // row h + d of row i - d. The ring holds the 2h + 1
-                    // rows under way; a slot written for a row before the
-                    // first is that of a row not yet begun.
-                    const int up = slot + d >= ringSlots ? slot + d - ringSlots : slot + d;
-                    const int down = slot - d < 0 ? slot - d + ringSlots : slot - d;
-                    ring[static_cast<std::size_t>(up) * ringWidth + static_cast<std::size_t>(hr)] = v;
-                    ring[static_cast<std::size_t>(down) * ringWidth + static_cast<std::size_t>(2 * h - hr)] = v;
-                } else {
+            }
+            for (int d = 0; d <= h; ++d) {
+                low = std::min(low, maxima[d]);
+                high = std::max(high, maxima[d]);
+            }
+            if (tight) {
+                // The rows' heights are raised when they are finished:
+                // geometry row i is cutter row h - d of axis row i + d and
+                // row h + d of axis row i - d. The ring holds the 2h + 1
+                // axis rows under way; a slot written for an axis row
+                // before the first is that of one not yet begun.
+                double* slots = ring.Data();
+                std::ptrdiff_t up = static_cast<std::ptrdiff_t>(slot) * ringWidth + h, down = up;
+                const std::ptrdiff_t step = ringWidth - 1, wrap = static_cast<std::ptrdiff_t>(ringSlots) * ringWidth;
+                for (int d = 0, upSlot = slot, downSlot = slot; d <= h; ++d) {
+                    slots[up] = maxima[d];
+                    slots[down] = maxima[d];
+                    up += step;
+                    down -= step;
+                    if (++upSlot == ringSlots) {
+                        upSlot = 0;
+                        up -= wrap;
+                    }
+                    if (--downSlot < 0) {
+                        downSlot = ringSlots - 1;
+                        down += wrap;
+                    }
+                }
+            } else {
+                for (int d = 0; d <= h; ++d) {
+                    const double v = maxima[d];
                     const int below = centreRow - d;
                     const int above = centreRow + d;
                     if (d != 0 && below >= 0 && below < gridRows && v > col[below])
@@ -592,8 +611,6 @@ public:
                     if (above >= 0 && above < gridRows && v > col[above])
                         col[above] = v;
                 }
-                low = std::min(low, v);
-                high = std::max(high, v);
             }
             if (tight && centreRow - h >= 0 && centreRow - h < gridRows)
                 finish(centreRow - h);
