@@ -68,14 +68,12 @@ struct Apex {
     double halfY = 0.0;
 };
 
-// What cell c of the row asks: the lower of its two bounds. Rows without
-// the apex cell need not look for it.
-template <bool MayHoldApex = true>
+// What cell c of the row asks: the lower of its two bounds.
 inline double CellDemand(const FootprintRow& row, const Apex& apex, int c)
 {
     const double loose = row.ground[c] + row.cut[c];
     double tight = TangentDemand(row.ground[c], row.plane[c], row.tangent[c]);
-    if (MayHoldApex && c == row.apexCell)
+    if (c == row.apexCell)
         tight = std::min(tight, ApexDemand(row.ground[c], row.plane[c], row.tangent[c], apex.slope, apex.halfX,
                                            apex.halfY));
     return std::min(loose, tight);
@@ -370,7 +368,8 @@ public:
             apex.halfX = cutter.GetCellX() / 2.0;
             apex.halfY = cutter.GetCellY() / 2.0;
         }
-        return column.Create(static_cast<std::size_t>(out.GetRowCount())) && query.BeginQueries(cutter.GetTree(), cutter.GetColumnCount() / 2);
+        return column.Create(static_cast<std::size_t>(out.GetRowCount())) &&
+               (!narrow || query.BeginQueries(cutter.GetTree(), cutter.GetColumnCount() / 2));
     }
 
     // The transposed cutter of HalfRowMaxima, in pairs of half-rows, the
@@ -447,18 +446,12 @@ public:
 #endif
             const int count = CellsAbove(row, reached, cells);
             int found = -1;
-            auto demands = [&]<bool MayHoldApex>() {
-                for (int n = 0; n < count; ++n) {
-                    const int c = cells[n];
-                    const double value = CellDemand<MayHoldApex>(row, apex, c);
-                    found = value > reached ? c : found;
-                    reached = std::max(reached, value);
-                }
-            };
-            if (row.apexCell >= 0)
-                demands.template operator()<true>();
-            else
-                demands.template operator()<false>();
+            for (int n = 0; n < count; ++n) {
+                const int c = cells[n];
+                const double value = CellDemand(row, apex, c);
+                found = value > reached ? c : found;
+                reached = std::max(reached, value);
+            }
             if (found >= 0) {
                 contactHr = hr;
                 contactCell = found;
