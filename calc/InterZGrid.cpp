@@ -247,6 +247,22 @@ inline std::uint64_t RowsAbove(const double* bests, int first, int last, int bas
     return last - base == 63 ? rows : rows & ((std::uint64_t{1} << (last - base + 1)) - 1);
 }
 
+// Whether any of values[first .. last] lies above `level`, two at a time.
+inline bool AnyAbove(const double* values, int first, int last, double level)
+{
+    int c = first;
+#if defined(__SSE2__)
+    const __m128d l = _mm_set1_pd(level);
+    for (; c < last; c += 2)
+        if (_mm_movemask_pd(_mm_cmpgt_pd(_mm_loadu_pd(values + c), l)) != 0)
+            return true;
+#endif
+    for (; c <= last; ++c)
+        if (values[c] > level)
+            return true;
+    return false;
+}
+
 // The cutter's columns transposed for the sweep of narrow cutters: column
 // c's half-rows d = 0 .. lanes - 1 at table[c * lanes + d], half-row d being
 // cutter row h - d, the cells outside its footprint minus infinity.
@@ -533,12 +549,8 @@ public:
         for (int i = 0; i < geometryRows; ++i) {
             const double* row = g.Row(i);
             const double f = row[j];
-            bool leftHigher = false;
-            for (int c = leftFrom; c < j && !leftHigher; ++c)
-                leftHigher = row[c] > f;
-            bool rightHigher = false;
-            for (int c = j + 1; c <= rightTo && !rightHigher; ++c)
-                rightHigher = row[c] > f;
+            const bool leftHigher = AnyAbove(row, leftFrom, j - 1, f);
+            const bool rightHigher = AnyAbove(row, j + 1, rightTo, f);
             // The ranges are read only on a side with higher ground.
             if (narrow && (leftHigher || rightHigher))
                 query.BeginCell(s.rowFloor[i]);
