@@ -242,23 +242,7 @@ const ExactToolCentre& Toolpath_Waterline::ExactHeights()
 {
     // Built by the first that asks, whichever thread that is.
     std::call_once(*exactBuilt, [this]() {
-        const Part* part = operation->GetPart();
-        const std::int64_t facets = operation->GetNumberOfFacets();
-        // A cell (r, c) stands at (r dx, c dy) in the grid's frame.
-        double ox = 0.0, oy = 0.0;
-        operation->GetGridOrigin(&ox, &oy, true, false);
-        std::vector<ExactToolCentre::Triangle> triangles(static_cast<std::size_t>(facets));
-        for (std::int64_t k = 0; k < facets; ++k) {
-            Facet f;
-            part->GetTransformedFacet(k, f);
-            ExactToolCentre::Triangle& t = triangles[static_cast<std::size_t>(k)];
-            for (int v = 0; v < 3; ++v) {
-                t.p[v][0] = f.vertex[v].x + ox;
-                t.p[v][1] = f.vertex[v].y + oy;
-                t.p[v][2] = f.vertex[v].z;
-            }
-        }
-        exactHeights = std::make_unique<ExactToolCentre>(*flutes, std::move(triangles));
+        exactHeights = std::make_unique<ExactToolCentre>(*flutes, ExactToolCentre::PartTriangles(*operation));
     });
     return *exactHeights;
 }
