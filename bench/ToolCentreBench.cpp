@@ -28,13 +28,15 @@ struct Work {
     kx::ToolCentreSweep sweep;
     int offset = 0;
 
-    explicit Work(bool ball)
+    // cutter: 0 ball 3 mm, 1 bull-nose 6 mm, 2 ball 12 mm.
+    explicit Work(int kind)
     {
         kx::CutterShape shape;
+        const bool ball = kind != 1;
         shape.type = ball ? 3 : 4;
-        shape.diameter = ball ? 3.0 : 6.0;
+        shape.diameter = kind == 0 ? 3.0 : (kind == 1 ? 6.0 : 12.0);
         shape.tipDiameter = ball ? 0.0 : 4.0;
-        const int cells = ball ? 31 : 61;
+        const int cells = kind == 0 ? 31 : (kind == 1 ? 61 : 121);
         cutter.BuildShape(cells, cells, kCell, kCell, shape, false);
         offset = (cells + 1) / 2;
         const int rows = kSegmentRows + 2 * offset;
@@ -57,7 +59,7 @@ struct Work {
 
 void BM_ToolCentreGrid(benchmark::State& state)
 {
-    Work work(state.range(0) == 0);
+    Work work(static_cast<int>(state.range(0)));
     work.sweep.threads = static_cast<int>(state.range(1));
     kx::InterZGrid grid(nullptr, false);
     for (auto _ : state) {
@@ -74,8 +76,8 @@ void BM_ToolCentreGrid(benchmark::State& state)
 
 } // namespace
 
-// Arguments: cutter (0 ball 3 mm, 1 bull-nose 6 mm), threads.
+// Arguments: cutter (0 ball 3 mm, 1 bull-nose 6 mm, 2 ball 12 mm), threads.
 BENCHMARK(BM_ToolCentreGrid)
-    ->ArgsProduct({{0, 1}, {1, 2, 4, 8}})
+    ->ArgsProduct({{0, 1, 2}, {1, 2, 4, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "calc/CalculationDriver.h"
@@ -37,6 +41,12 @@ constexpr double kLowest = std::numeric_limits<double>::lowest();
 
 // Geometry columns handed to a thread at a time.
 constexpr int kColumnBlock = 4;
+
+// The cutter width in cells above which the row-interval tree's narrowing
+// costs less than reading every footprint cell (measured: a 61-cell cutter
+// reads its cells a third faster, a 121-cell one narrows about a fifth
+// faster).
+constexpr int kNarrowAbove = 80;
 
 // The cutter cells of one footprint row, and where it stands over the
 // geometry: cell c of the row lies over ground[c] and plane[c].
@@ -105,12 +115,219 @@ inline int CellsAbove(const FootprintRow& row, double limit, int* cells)
     }
     for (; c + 3 <= row.last; c += 4)
         add(c, maskOf(c));
+    // The last cells as the last four of the row, the ones already tested
+    // left out.
+    if (c <= row.last && row.last - row.first >= 3) {
+        const int at = row.last - 3;
+        add(at, maskOf(at) & (0xF << (c - at)) & 0xF);
+        c = row.last + 1;
+    }
 #endif
     for (; c <= row.last; ++c) {
         cells[n] = c;
         n += row.ground[c] + row.cut[c] > limit ? 1 : 0;
     }
     return n;
+}
+
+#if defined(__SSE2__)
+// The tangents of one cutter row, a table per component.
+struct TangentRow {
+    const double* value;
+    const double* riseX;
+    const double* riseY;
+};
+
+static_assert(sizeof(CellPlane) == 3 * sizeof(float), "the planes are read as a run of floats");
+
+// The highest of `reached` and what the cells of the row ask, for a row of
+// four cells or more without the apex cell; `found` becomes the cell that
+// gave it, or stays where none beat `reached`. Four cells are read at a
+// time: those whose first bounds all stay at or below the height so far
+// are passed over, the others form both bounds as CellDemand does, two
+// cells at once. The last four overlap the ones before: a maximum does
+// not mind a cell read twice.
+inline double RowDemand(const FootprintRow& row, const TangentRow& t, double reached, int& found)
+{
+    const __m128d sign = _mm_set1_pd(-0.0);
+    __m128d limit = _mm_set1_pd(reached);
+    const int lastBlock = row.last - 3;
+    for (int c = row.first;; c += 4) {
+        c = std::min(c, lastBlock);
+        const __m128d ground0 = _mm_loadu_pd(row.ground + c), ground1 = _mm_loadu_pd(row.ground + c + 2);
+        const __m128d loose0 = _mm_add_pd(ground0, _mm_loadu_pd(row.cut + c));
+        const __m128d loose1 = _mm_add_pd(ground1, _mm_loadu_pd(row.cut + c + 2));
+        if ((_mm_movemask_pd(_mm_cmpgt_pd(loose0, limit)) | _mm_movemask_pd(_mm_cmpgt_pd(loose1, limit))) != 0) {
+            // Twelve floats, (riseX, riseY, lift) of each cell, as doubles
+            // in pairs.
+            const float* p = reinterpret_cast<const float*>(row.plane + c);
+            const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), e = _mm_loadu_ps(p + 8);
+            const __m128d a01 = _mm_cvtps_pd(a), a23 = _mm_cvtps_pd(_mm_movehl_ps(a, a));
+            const __m128d b01 = _mm_cvtps_pd(b), b23 = _mm_cvtps_pd(_mm_movehl_ps(b, b));
+            const __m128d e01 = _mm_cvtps_pd(e), e23 = _mm_cvtps_pd(_mm_movehl_ps(e, e));
+            // Cells c, c + 1: riseX a0 a3, riseY a1 b0, lift a2 b1; cells
+            // c + 2, c + 3: riseX b2 e1, riseY b3 e2, lift e0 e3.
+            const __m128d tight0 = _mm_add_pd(
+                _mm_add_pd(_mm_add_pd(_mm_add_pd(ground0, _mm_shuffle_pd(a23, b01, 2)), _mm_loadu_pd(t.value + c)),
+                           _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(a01, a23, 2), _mm_loadu_pd(t.riseX + c)))),
+                _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(a01, b01, 1), _mm_loadu_pd(t.riseY + c))));
+            const __m128d tight1 = _mm_add_pd(
+                _mm_add_pd(_mm_add_pd(_mm_add_pd(ground1, _mm_shuffle_pd(e01, e23, 2)), _mm_loadu_pd(t.value + c + 2)),
+                           _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(b23, e01, 2), _mm_loadu_pd(t.riseX + c + 2)))),
+                _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(b23, e23, 1), _mm_loadu_pd(t.riseY + c + 2))));
+            const __m128d demand0 = _mm_min_pd(tight0, loose0), demand1 = _mm_min_pd(tight1, loose1);
+            const __m128d pair = _mm_max_pd(demand0, demand1);
+            const double most = _mm_cvtsd_f64(_mm_max_sd(_mm_unpackhi_pd(pair, pair), pair));
+            if (most > reached) {
+                reached = most;
+                limit = _mm_set1_pd(most);
+                const int lanes = _mm_movemask_pd(_mm_cmpeq_pd(demand0, limit)) |
+                                  _mm_movemask_pd(_mm_cmpeq_pd(demand1, limit)) << 2;
+                found = c + std::countr_zero(static_cast<unsigned>(lanes));
+            }
+        }
+        if (c == lastBlock)
+            return reached;
+    }
+}
+#endif
+
+// The highest of `start` and cut[c] + ground[c] over c = first .. last.
+// Every sum is formed as the narrowing's own, and a maximum does not depend
+// on the order it is taken in, so this equals the narrowed maximum; nor
+// does it mind a cell read twice, so the last pair may overlap the one
+// before.
+inline double RowMaxPlus(const double* cut, const double* ground, int first, int last, double start)
+{
+    int c = first;
+#if defined(__SSE2__)
+    if (c < last) {
+        auto sum = [&](int at) { return _mm_add_pd(_mm_loadu_pd(cut + at), _mm_loadu_pd(ground + at)); };
+        __m128d m0 = _mm_set1_pd(start), m1 = m0;
+        for (; c + 3 <= last; c += 4) {
+            m0 = _mm_max_pd(sum(c), m0);
+            m1 = _mm_max_pd(sum(c + 2), m1);
+        }
+        if (c + 1 <= last) {
+            m0 = _mm_max_pd(sum(c), m0);
+            c += 2;
+        }
+        if (c <= last)
+            m1 = _mm_max_pd(sum(last - 1), m1);
+        m0 = _mm_max_pd(m1, m0);
+        return _mm_cvtsd_f64(_mm_max_sd(_mm_unpackhi_pd(m0, m0), m0));
+    }
+#endif
+    for (; c <= last; ++c) {
+        const double sum = cut[c] + ground[c];
+        if (sum > start)
+            start = sum;
+    }
+    return start;
+}
+
+// Bit n - base set for each row n of first .. last (within base .. base +
+// 63) whose bound in `bests` beats `limit`; bests is read four rows at a
+// time from a 16-byte boundary, as far as the four that hold `last`.
+inline std::uint64_t RowsAbove(const double* bests, int first, int last, int base, double limit)
+{
+    std::uint64_t rows = 0;
+#if defined(__SSE2__)
+    const __m128d l = _mm_set1_pd(limit);
+    for (int q = first & ~3; q <= last; q += 4) {
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(_mm_load_pd(bests + q), l))) |
+                              static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(_mm_load_pd(bests + q + 2), l))) << 2;
+        rows |= static_cast<std::uint64_t>(mask) << (q - base);
+    }
+    rows &= ~std::uint64_t{0} << (first - base);
+#else
+    for (int q = first; q <= last; ++q)
+        rows |= static_cast<std::uint64_t>(bests[q] > limit ? 1 : 0) << (q - base);
+#endif
+    return last - base == 63 ? rows : rows & ((std::uint64_t{1} << (last - base + 1)) - 1);
+}
+
+// Whether any of values[first .. last] lies above `level`, two at a time.
+inline bool AnyAbove(const double* values, int first, int last, double level)
+{
+    int c = first;
+#if defined(__SSE2__)
+    const __m128d l = _mm_set1_pd(level);
+    for (; c < last; c += 2)
+        if (_mm_movemask_pd(_mm_cmpgt_pd(_mm_loadu_pd(values + c), l)) != 0)
+            return true;
+#endif
+    for (; c <= last; ++c)
+        if (values[c] > level)
+            return true;
+    return false;
+}
+
+// The cutter's columns transposed for the sweep of narrow cutters: column
+// c's half-rows d = 0 .. lanes - 1 at table[c * lanes + d], half-row d being
+// cutter row h - d, the cells outside its footprint minus infinity.
+// best[d] becomes the highest ground[c] + table[c * lanes + d] over c =
+// first .. last: every half-row's sum over one ground cell at a time, the
+// ground read once for all of them. A cell outside a footprint sums to
+// minus infinity whatever the ground, so it never wins, not even over a
+// footprint whose cells all lie over ground without material (the lowest
+// double, whose sums may reach minus infinity themselves); every other sum
+// is formed as a row by row reading forms it, and a maximum does not
+// depend on the order it is taken in.
+inline void HalfRowMaxima(const double* table, int lanes, const double* ground, int first, int last, double* best)
+{
+    std::fill_n(best, lanes, -INFINITY);
+    for (int c = first; c <= last; ++c) {
+        const double g = ground[c];
+        const double* t = table + static_cast<std::size_t>(c) * static_cast<std::size_t>(lanes);
+        for (int d = 0; d < lanes; ++d) {
+            const double sum = g + t[d];
+            if (sum > best[d])
+                best[d] = sum;
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// HalfRowMaxima for two lanes per P, the maxima kept in registers: the
+// lanes are spelt out, not looped over. table and best on 16-byte
+// boundaries.
+template <int... P>
+void HalfRowMaximaInPairs(std::integer_sequence<int, P...>, const double* table, int lanes, const double* ground,
+                          int first, int last, double* best)
+{
+    __m128d acc[sizeof...(P)] = {(static_cast<void>(P), _mm_set1_pd(-INFINITY))...};
+    for (int c = first; c <= last; ++c) {
+        const __m128d g = _mm_set1_pd(ground[c]);
+        const double* t = table + static_cast<std::size_t>(c) * static_cast<std::size_t>(lanes);
+        ((acc[P] = _mm_max_pd(_mm_add_pd(g, _mm_load_pd(t + 2 * P)), acc[P])), ...);
+    }
+    (_mm_store_pd(best + 2 * P, acc[P]), ...);
+}
+
+template <int Pairs>
+void HalfRowMaximaIn(const double* table, int lanes, const double* ground, int first, int last, double* best)
+{
+    HalfRowMaximaInPairs(std::make_integer_sequence<int, Pairs>(), table, lanes, ground, first, last, best);
+}
+#endif
+
+// HalfRowMaxima in runs of up to 24 lanes, as many as the registers hold.
+inline void HalfRowMaximaInRuns(const double* table, int lanes, const double* ground, int first, int last,
+                                double* best)
+{
+#if defined(__SSE2__)
+    using Run = void (*)(const double*, int, const double*, int, int, double*);
+    static constexpr Run kRuns[] = {HalfRowMaximaIn<1>, HalfRowMaximaIn<2>,  HalfRowMaximaIn<3>,
+                                    HalfRowMaximaIn<4>, HalfRowMaximaIn<5>,  HalfRowMaximaIn<6>,
+                                    HalfRowMaximaIn<7>, HalfRowMaximaIn<8>,  HalfRowMaximaIn<9>,
+                                    HalfRowMaximaIn<10>, HalfRowMaximaIn<11>, HalfRowMaximaIn<12>};
+    constexpr int kRun = 2 * static_cast<int>(std::size(kRuns));
+    for (int d = 0; d < lanes; d += kRun)
+        kRuns[std::min(lanes - d, kRun) / 2 - 1](table + d, lanes, ground, first, last, best + d);
+#else
+    HalfRowMaxima(table, lanes, ground, first, last, best);
+#endif
 }
 
 // The state one thread needs to sweep its own geometry columns, on cache
@@ -124,13 +341,18 @@ public:
 
     bool Prepare()
     {
+        narrow = cutter.GetColumnCount() > kNarrowAbove;
+        if (!(narrow ? halfRowBest.Create(static_cast<std::size_t>(cutter.GetRowCount() / 2) + 1) : PrepareColumns()))
+            return false;
         if (s.planes != nullptr) {
             const int h = cutter.GetRowCount() / 2;
+            ringSlots = 2 * h + 1;
+            ringWidth = (2 * h + 4) / 4 * 4;
+            if (!ring.Create(static_cast<std::size_t>(ringSlots) * static_cast<std::size_t>(ringWidth)))
+                return false;
+            std::fill_n(ring.Data(), ring.Size(), kLowest);
             try {
-                rowBest.resize(static_cast<std::size_t>(s.geometry->GetRowCount()) * static_cast<std::size_t>(h + 1));
                 rowCells.resize(static_cast<std::size_t>(cutter.GetColumnCount()) + 4);
-                rowList.resize(static_cast<std::size_t>(2 * h + 1));
-                rowListBest.resize(static_cast<std::size_t>(2 * h + 1));
                 footprintFirst.resize(static_cast<std::size_t>(2 * h + 1));
                 footprintLast.resize(static_cast<std::size_t>(2 * h + 1));
             } catch (const std::bad_alloc&) {
@@ -142,17 +364,58 @@ public:
                 footprintFirst[static_cast<std::size_t>(hr)] = tree.FootprintFirst(half);
                 footprintLast[static_cast<std::size_t>(hr)] = tree.FootprintLast(half);
             }
+#if defined(__SSE2__)
+            const std::size_t cells =
+                static_cast<std::size_t>(cutter.GetRowCount()) * static_cast<std::size_t>(cutter.GetColumnCount());
+            try {
+                tangentValue.resize(cells);
+                tangentRiseX.resize(cells);
+                tangentRiseY.resize(cells);
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            for (std::size_t n = 0; n < cells; ++n) {
+                tangentValue[n] = cutter.GetTangents()[n].value;
+                tangentRiseX[n] = cutter.GetTangents()[n].riseX;
+                tangentRiseY[n] = cutter.GetTangents()[n].riseY;
+            }
+#endif
             apex.slope = cutter.GetApexSlope();
             apex.halfX = cutter.GetCellX() / 2.0;
             apex.halfY = cutter.GetCellY() / 2.0;
         }
-        return column.Create(static_cast<std::size_t>(out.GetRowCount())) && query.BeginQueries(cutter.GetTree(), cutter.GetColumnCount() / 2);
+        return column.Create(static_cast<std::size_t>(out.GetRowCount())) &&
+               (!narrow || query.BeginQueries(cutter.GetTree(), cutter.GetColumnCount() / 2));
+    }
+
+    // The transposed cutter of HalfRowMaxima, in pairs of half-rows, the
+    // last one repeated where their count is odd.
+    bool PrepareColumns()
+    {
+        const int h = cutter.GetRowCount() / 2;
+        const int columns = cutter.GetColumnCount();
+        lanes = 2 * ((h + 2) / 2);
+        if (!columnTable.Create(static_cast<std::size_t>(columns) * static_cast<std::size_t>(lanes)) ||
+            !halfRowBest.Create(static_cast<std::size_t>(lanes)))
+            return false;
+        const RowIntervalTree& tree = cutter.GetTree();
+        widestFirst = columns;
+        widestLast = -1;
+        for (int d = 0; d < lanes; ++d) {
+            const int hr = h - std::min(d, h);
+            widestFirst = std::min(widestFirst, tree.FootprintFirst(hr));
+            widestLast = std::max(widestLast, tree.FootprintLast(hr));
+            for (int c = 0; c < columns; ++c)
+                columnTable[static_cast<std::size_t>(c) * static_cast<std::size_t>(lanes) + static_cast<std::size_t>(d)] =
+                    c >= tree.FootprintFirst(hr) && c <= tree.FootprintLast(hr) ? cutter.Row(hr)[c] : -INFINITY;
+        }
+        return true;
     }
 
     // The height the geometry asks of the cutter with its axis over
     // geometry cell (a, b), each cell asking the lower of its two bounds.
-    // rowBest holds the highest first bound of each half-row over each
-    // geometry row, as the sweep found it. The cell that gave the last
+    // The ring's slot of row a holds the highest first bound of each of its
+    // cutter rows, as the sweep found it. The cell that gave the last
     // sample's height gives a start near the answer; then only rows whose
     // first bound beats the height so far are read, and within a row only
     // cells whose first bound does.
@@ -184,6 +447,19 @@ public:
         int contactHr = -1, contactCell = 0;
         auto readRow = [&](int hr, double reached) {
             const FootprintRow row = rowAt(hr);
+#if defined(__SSE2__)
+            if (row.apexCell < 0 && row.last - row.first >= 3) {
+                const std::size_t at = static_cast<std::size_t>(hr) * static_cast<std::size_t>(cutterColumns);
+                int found = -1;
+                reached = RowDemand(row, {tangentValue.data() + at, tangentRiseX.data() + at, tangentRiseY.data() + at},
+                                    reached, found);
+                if (found >= 0) {
+                    contactHr = hr;
+                    contactCell = found;
+                }
+                return reached;
+            }
+#endif
             const int count = CellsAbove(row, reached, cells);
             int found = -1;
             for (int n = 0; n < count; ++n) {
@@ -213,32 +489,19 @@ public:
                     height = CellDemand(row, apex, c);
             }
         }
-        // Only rows whose first bound beats the height so far; half-row d
-        // over geometry row i is rowBest[i * (h + 1) + d]. Those that beat
-        // the start are listed first without a branch per row: which do is
-        // hard to foretell.
-        const std::size_t stride = static_cast<std::size_t>(h) + 1;
-        int* rows = rowList.data();
-        double* bests = rowListBest.data();
-        int count = 0;
-        auto list = [&](int hr, double best) {
-            rows[count] = hr;
-            bests[count] = best;
-            count += best > height ? 1 : 0;
-        };
-        // Rows before the axis step back a half-row per geometry row,
-        // those after it forward.
-        const std::size_t above =
-            static_cast<std::size_t>(a + firstRow - h) * stride + static_cast<std::size_t>(h - firstRow);
-        for (int hr = firstRow; hr < h && hr <= lastRow; ++hr)
-            list(hr, rowBest[above + static_cast<std::size_t>(hr - firstRow) * (stride - 1)]);
-        const int from = std::max(h, firstRow);
-        const std::size_t below = static_cast<std::size_t>(a + from - h) * stride + static_cast<std::size_t>(from - h);
-        for (int hr = from; hr <= lastRow; ++hr)
-            list(hr, rowBest[below + static_cast<std::size_t>(hr - from) * (stride + 1)]);
-        for (int n = 0; n < count; ++n)
-            if (bests[n] > height)
-                height = readRow(rows[n], height);
+        // Only rows whose first bound beats the height so far. Which do is
+        // hard to foretell: they are found as bits, four rows at a time,
+        // in runs of 64.
+        const double* bests = ring.Data() + static_cast<std::size_t>(a % ringSlots) * ringWidth;
+        for (int base = firstRow & ~63; base <= lastRow; base += 64) {
+            std::uint64_t rows = RowsAbove(bests, std::max(firstRow, base), std::min(lastRow, base + 63), base, height);
+            while (rows != 0) {
+                const int hr = base + std::countr_zero(rows);
+                rows &= rows - 1;
+                if (bests[hr] > height)
+                    height = readRow(hr, height);
+            }
+        }
         if (contactHr >= 0) {
             contactRow = a + contactHr - h;
             contactColumn = b - k + contactCell;
@@ -259,8 +522,12 @@ public:
         const int k = cutter.GetColumnCount() / 2;
         const int cutterColumns = cutter.GetColumnCount();
 
-        query.SetGeometryOffset(j - k);
-        query.ResetClipRanges(std::max(0, k - j), std::min(cutterColumns - 1, geometryColumns - j + k - 1));
+        const int clipFrom = std::max(0, k - j), clipTo = std::min(cutterColumns - 1, geometryColumns - j + k - 1);
+        if (narrow) {
+            query.SetGeometryOffset(j - k);
+            query.ResetClipRanges(clipFrom, clipTo);
+        }
+        const int leftFirst = std::max(widestFirst, clipFrom), rightLast = std::min(widestLast, clipTo);
         const int leftFrom = std::max(0, j - k);
         const int rightTo = std::min(j + k, geometryColumns - 1);
 
@@ -282,48 +549,66 @@ public:
         for (int i = 0; i < geometryRows; ++i) {
             const double* row = g.Row(i);
             const double f = row[j];
-            bool leftHigher = false;
-            for (int c = leftFrom; c < j && !leftHigher; ++c)
-                leftHigher = row[c] > f;
-            bool rightHigher = false;
-            for (int c = j + 1; c <= rightTo && !rightHigher; ++c)
-                rightHigher = row[c] > f;
+            const bool leftHigher = AnyAbove(row, leftFrom, j - 1, f);
+            const bool rightHigher = AnyAbove(row, j + 1, rightTo, f);
             // The ranges are read only on a side with higher ground.
-            if (leftHigher || rightHigher)
+            if (narrow && (leftHigher || rightHigher))
                 query.BeginCell(s.rowFloor[i]);
-            if (leftHigher)
+            if (narrow && leftHigher)
                 query.NarrowLeft(row, f);
-            if (rightHigher)
+            if (narrow && rightHigher)
                 query.NarrowRight(row, f);
 
             const int under = j - k; // row[under + c]: the geometry below cutter column c
             const int centreRow = i - s.offsetX;
-            double* best =
-                tight ? rowBest.data() + static_cast<std::size_t>(i) * (static_cast<std::size_t>(h) + 1) : nullptr;
-            for (int hr = 0; hr <= h; ++hr) {
-                const double* cut = cutter.Row(hr);
-                double v = f + cut[k];
-                if (leftHigher) {
-                    const int last = query.LeftEnd(hr);
-                    for (int c = query.LeftStart(hr); c <= last; ++c) {
-                        const double sum = cut[c] + row[under + c];
-                        if (sum > v)
-                            v = sum;
+            const int slot = i % std::max(ringSlots, 1);
+            // The highest first bound of each half-row d over this
+            // geometry row.
+            double* maxima = halfRowBest.Data();
+            if (!narrow) {
+                HalfRowMaximaInRuns(columnTable.Data(), lanes, row + under, leftHigher ? leftFirst : k,
+                                    rightHigher ? rightLast : k, maxima);
+            } else {
+                for (int hr = 0; hr <= h; ++hr) {
+                    const double* cut = cutter.Row(hr);
+                    double v = f + cut[k];
+                    if (leftHigher)
+                        v = RowMaxPlus(cut, row + under, query.LeftStart(hr), query.LeftEnd(hr), v);
+                    if (rightHigher)
+                        v = RowMaxPlus(cut, row + under, query.RightStart(hr), query.RightEnd(hr), v);
+                    maxima[h - hr] = v;
+                }
+            }
+            for (int d = 0; d <= h; ++d) {
+                low = std::min(low, maxima[d]);
+                high = std::max(high, maxima[d]);
+            }
+            if (tight) {
+                // The rows' heights are raised when they are finished:
+                // geometry row i is cutter row h - d of axis row i + d and
+                // row h + d of axis row i - d. The ring holds the 2h + 1
+                // axis rows under way; a slot written for an axis row
+                // before the first is that of one not yet begun.
+                double* slots = ring.Data();
+                std::ptrdiff_t up = static_cast<std::ptrdiff_t>(slot) * ringWidth + h, down = up;
+                const std::ptrdiff_t step = ringWidth - 1, wrap = static_cast<std::ptrdiff_t>(ringSlots) * ringWidth;
+                for (int d = 0, upSlot = slot, downSlot = slot; d <= h; ++d) {
+                    slots[up] = maxima[d];
+                    slots[down] = maxima[d];
+                    up += step;
+                    down -= step;
+                    if (++upSlot == ringSlots) {
+                        upSlot = 0;
+                        up -= wrap;
+                    }
+                    if (--downSlot < 0) {
+                        downSlot = ringSlots - 1;
+                        down += wrap;
                     }
                 }
-                if (rightHigher) {
-                    const int last = query.RightEnd(hr);
-                    for (int c = query.RightStart(hr); c <= last; ++c) {
-                        const double sum = cut[c] + row[under + c];
-                        if (sum > v)
-                            v = sum;
-                    }
-                }
-                const int d = h - hr;
-                if (tight) {
-                    // The rows' heights are raised when they are finished.
-                    best[d] = v;
-                } else {
+            } else {
+                for (int d = 0; d <= h; ++d) {
+                    const double v = maxima[d];
                     const int below = centreRow - d;
                     const int above = centreRow + d;
                     if (d != 0 && below >= 0 && below < gridRows && v > col[below])
@@ -331,8 +616,6 @@ public:
                     if (above >= 0 && above < gridRows && v > col[above])
                         col[above] = v;
                 }
-                low = std::min(low, v);
-                high = std::max(high, v);
             }
             if (tight && centreRow - h >= 0 && centreRow - h < gridRows)
                 finish(centreRow - h);
@@ -354,15 +637,34 @@ private:
     const ToolCentreSweep& s;
     DoubleArray2D& out;
     const CutterZGrid& cutter;
+    // Whether the cutter is wide enough for the row-interval tree to narrow
+    // its rows; narrower ones read every footprint cell over the geometry
+    // through the transposed table.
+    bool narrow = false;
+    CacheLineArray<double> columnTable;
+    int lanes = 0;
+    // The columns of the widest footprint row.
+    int widestFirst = 0;
+    int widestLast = -1;
+    // The maxima of the geometry cell under way, lanes of them.
+    CacheLineArray<double> halfRowBest;
     RowIntervalQuery query;
     CacheLineArray<double> column;
-    std::vector<double> rowBest;
+    // For the cutter's axis over geometry row a, in slot a % ringSlots of
+    // ringWidth lanes, the highest first bound of each cutter row 0 .. 2h
+    // over the geometry row under it; the lanes of rows off the geometry
+    // and beyond the cutter's rows are not read.
+    CacheLineArray<double> ring;
+    int ringSlots = 0;
+    int ringWidth = 0;
     // The cells of the row under way that beat the height so far.
     std::vector<int> rowCells;
-    // The rows of the sample under way that beat its start, and their
-    // highest first bounds.
-    std::vector<int> rowList;
-    std::vector<double> rowListBest;
+#if defined(__SSE2__)
+    // The cutter's tangents, a table per component: read two cells at once.
+    std::vector<double> tangentValue;
+    std::vector<double> tangentRiseX;
+    std::vector<double> tangentRiseY;
+#endif
     // The footprint's first and last column of each cutter row.
     std::vector<int> footprintFirst;
     std::vector<int> footprintLast;

@@ -29,6 +29,33 @@ namespace kx {
 namespace {
 
 constexpr double kHigh = std::numeric_limits<double>::max();
+// How near the exact loop a contour's position is placed, on its free side.
+constexpr double kClose = 0.008;
+
+// Runs body(item, thread, stop) for each of count items on the threads, an
+// item at a time; the first failure stops the items not yet started and is
+// thrown again once the others have ended.
+void EachOnThreads(int threads, std::int64_t count,
+                   const std::function<void(std::int64_t, int, std::atomic<bool>&)>& body)
+{
+    std::mutex mutex;
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
+    ForEachBlockOnThreads(threads, count, 1, [&](std::int64_t item, std::int64_t, int slot) {
+        if (stop.load())
+            return;
+        try {
+            body(item, slot, stop);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!failure)
+                failure = std::current_exception();
+            stop = true;
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 } // namespace
 
@@ -42,6 +69,7 @@ public:
     {
         return owner.ExactHeightAlong(a, b, scratch, level + kWallTolerance) <= level + kWallTolerance;
     }
+    ExactToolCentre::Scratch& Scratch() const { return scratch; }
 
 private:
     Toolpath_Waterline& owner;
@@ -80,6 +108,7 @@ int Toolpath_Waterline::Calculate(double from, double to)
         BeginLayer(0);
         atClearance = false;
         hasLastCell = false;
+        lastPlaced = false;
         lowered = false;
         steps.clear();
         if (operation->GetStrategy() == Strategy_WaterlineUp)
@@ -166,7 +195,6 @@ void Toolpath_Waterline::RunSteps()
     if (flutes)
         for (int k = 0; k < threads; ++k)
             chordChecks.push_back(std::make_unique<ExactChords>(*this));
-    std::mutex mutex;
     std::vector<std::size_t> pending;
     const std::thread::id caller = std::this_thread::get_id();
     for (std::size_t cut = 0; cut < steps.size();) {
@@ -178,28 +206,15 @@ void Toolpath_Waterline::RunSteps()
         // Looked for once a stretch, before its tracings start.
         if (observer != nullptr && observer->PollCancel() != 0)
             throw ToolpathCalculationException{kCalculationCancelled};
-        std::atomic<bool> stop{false};
-        std::exception_ptr failure;
-        ForEachBlockOnThreads(threads, static_cast<std::int64_t>(pending.size()), 1,
-                            [&](std::int64_t first, std::int64_t, int slot) {
-                                if (stop.load())
-                                    return;
-                                try {
-                                    TraceStep(steps[pending[static_cast<std::size_t>(first)]],
-                                              scratch[static_cast<std::size_t>(slot)],
-                                              chordChecks.empty()
-                                                  ? nullptr
-                                                  : chordChecks[static_cast<std::size_t>(slot)].get(),
-                                              stop, std::this_thread::get_id() == caller);
-                                } catch (...) {
-                                    std::lock_guard<std::mutex> lock(mutex);
-                                    if (!failure)
-                                        failure = std::current_exception();
-                                    stop = true;
-                                }
-                            });
-        if (failure)
-            std::rethrow_exception(failure);
+        EachOnThreads(threads, static_cast<std::int64_t>(pending.size()),
+                      [&](std::int64_t item, int slot, std::atomic<bool>& stop) {
+                          TraceStep(steps[pending[static_cast<std::size_t>(item)]],
+                                    scratch[static_cast<std::size_t>(slot)],
+                                    chordChecks.empty() ? nullptr : chordChecks[static_cast<std::size_t>(slot)].get(),
+                                    stop, std::this_thread::get_id() == caller);
+                      });
+        if (!chordChecks.empty())
+            PlaceStretch(pending, chordChecks, caller);
         for (; cut < end; ++cut) {
             CutStep(steps[cut]);
             steps[cut].tracer.reset();
@@ -227,23 +242,7 @@ const ExactToolCentre& Toolpath_Waterline::ExactHeights()
 {
     // Built by the first that asks, whichever thread that is.
     std::call_once(*exactBuilt, [this]() {
-        const Part* part = operation->GetPart();
-        const std::int64_t facets = operation->GetNumberOfFacets();
-        // A cell (r, c) stands at (r dx, c dy) in the grid's frame.
-        double ox = 0.0, oy = 0.0;
-        operation->GetGridOrigin(&ox, &oy, true, false);
-        std::vector<ExactToolCentre::Triangle> triangles(static_cast<std::size_t>(facets));
-        for (std::int64_t k = 0; k < facets; ++k) {
-            Facet f;
-            part->GetTransformedFacet(k, f);
-            ExactToolCentre::Triangle& t = triangles[static_cast<std::size_t>(k)];
-            for (int v = 0; v < 3; ++v) {
-                t.p[v][0] = f.vertex[v].x + ox;
-                t.p[v][1] = f.vertex[v].y + oy;
-                t.p[v][2] = f.vertex[v].z;
-            }
-        }
-        exactHeights = std::make_unique<ExactToolCentre>(*flutes, std::move(triangles));
+        exactHeights = std::make_unique<ExactToolCentre>(*flutes, ExactToolCentre::PartTriangles(*operation));
     });
     return *exactHeights;
 }
@@ -278,12 +277,6 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
         const auto at = std::lower_bound(levels.begin(), levels.end(), low);
         return at != levels.end() && *at < high;
     };
-    // The edge cells the border treatment raised keep their heights.
-    auto keeps = [this](int row, int column) {
-        double wx = 0.0, wy = 0.0;
-        int sx = 0, sy = 0;
-        return toolCentreGrid->HasActiveBorder() && toolCentreGrid->GetBorderSlope(row, column, wx, wy, sx, sy);
-    };
     // The bottoms of the dips: a cell no higher than any of its eight
     // neighbours and lower than one, with a level below it.
     std::vector<std::pair<int, int>> bottoms;
@@ -317,7 +310,7 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
     auto queue = [&](int row, int column, double below) {
         const std::size_t k = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
                               static_cast<std::size_t>(column);
-        if (state[k] == kOpen && !keeps(row, column)) {
+        if (state[k] == kOpen && !OnBorderSlope(row, column)) {
             state[k] = kQueued;
             ceiling[k] = below;
             wave.push_back(static_cast<std::int64_t>(k));
@@ -437,6 +430,281 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
     }
 }
 
+bool Toolpath_Waterline::OnBorderSlope(int row, int column, double* dx, double* dy) const
+{
+    double wx = 0.0, wy = 0.0;
+    int sx = 0, sy = 0;
+    if (!toolCentreGrid->HasActiveBorder() || !toolCentreGrid->GetBorderSlope(row, column, wx, wy, sx, sy))
+        return false;
+    if (dx != nullptr)
+        *dx = wx;
+    if (dy != nullptr)
+        *dy = wy;
+    return true;
+}
+
+void Toolpath_Waterline::PlaceStretch(const std::vector<std::size_t>& pending,
+                                      const std::vector<std::unique_ptr<ExactChords>>& checks, std::thread::id caller)
+{
+    // The searches in runs of a contour's positions, then the moves' checks
+    // contour by contour: each writes only its own positions, so the places
+    // do not depend on the threads, and a level of long contours does not
+    // hold the others back.
+    struct Item {
+        LevelStep* step;
+        std::int64_t contour;
+        std::int64_t from;
+        std::int64_t to;
+    };
+    constexpr std::int64_t kRun = 64;
+    std::vector<Item> searches;
+    std::vector<Item> contours;
+    for (const std::size_t s : pending) {
+        LevelStep& step = steps[s];
+        if (step.kind != LevelStep::kContours)
+            continue;
+        const Waterline& tracer = *step.tracer;
+        const std::int64_t count = tracer.GetContourCount();
+        step.placedStart.assign(static_cast<std::size_t>(count) + 1, 0);
+        for (std::int64_t i = 0; i < count; ++i) {
+            const std::int64_t n = tracer.GetContour(i).GetCount();
+            step.placedStart[static_cast<std::size_t>(i) + 1] = step.placedStart[static_cast<std::size_t>(i)] + n;
+            for (std::int64_t from = 0; from < n; from += kRun)
+                searches.push_back({&step, i, from, std::min(from + kRun, n)});
+            contours.push_back({&step, i, 0, n});
+        }
+        step.placed.resize(2 * static_cast<std::size_t>(step.placedStart.back()));
+        step.away.assign(static_cast<std::size_t>(step.placedStart.back()), Away{});
+    }
+    auto run = [&](const std::vector<Item>& items, bool search) {
+        EachOnThreads(static_cast<int>(checks.size()), static_cast<std::int64_t>(items.size()),
+                      [&](std::int64_t k, int slot, std::atomic<bool>&) {
+                          // Only the calculation's own thread speaks to the observer.
+                          if (std::this_thread::get_id() == caller && observer != nullptr &&
+                              observer->PollCancel() != 0)
+                              throw ToolpathCalculationException{kCalculationCancelled};
+                          const Item& item = items[static_cast<std::size_t>(k)];
+                          LevelStep& step = *item.step;
+                          const std::int64_t at = step.placedStart[static_cast<std::size_t>(item.contour)];
+                          const ArrayPositionList& list = step.tracer->GetContour(item.contour);
+                          double* xy = step.placed.data() + 2 * at;
+                          Away* away = step.away.data() + at;
+                          ExactToolCentre::Scratch& scratch = checks[static_cast<std::size_t>(slot)]->Scratch();
+                          if (search)
+                              PlaceRun(list, step.level, item.from, item.to, xy, away, scratch);
+                          else
+                              KeepPlacedMovesClear(list, step.level, xy, away, scratch);
+                      });
+    };
+    run(searches, true);
+    run(contours, false);
+    for (const std::size_t s : pending)
+        std::vector<Away>().swap(steps[s].away);
+}
+
+void Toolpath_Waterline::PlaceRun(const ArrayPositionList& list, double level, std::int64_t from, std::int64_t to,
+                                  double* xy, Away* away, ExactToolCentre::Scratch& scratch)
+{
+    const ExactToolCentre& exact = ExactHeights();
+    const DoubleArray2D& grid = ContourGrid();
+    const int rows = grid.GetRowCount();
+    const int columns = grid.GetColumnCount();
+    const std::int64_t n = list.GetCount();
+    const bool closed = list.IsClosed();
+    const std::int64_t distinct = closed ? n - 1 : n;
+    // Where the movements put the positions: a cell the border treatment
+    // moved onto the working area's edge stays there.
+    for (std::int64_t j = from; j < to; ++j) {
+        double dx = 0.0, dy = 0.0;
+        OnBorderSlope(list[j].row, list[j].column, &dx, &dy);
+        xy[2 * j] = list[j].row * gridSpacingX + dx;
+        xy[2 * j + 1] = list[j].column * gridSpacingY + dy;
+    }
+    if (n < 2)
+        return;
+    // Cells off the grid or in the ambient area left out are no wall.
+    auto high = [&](int r, int c) {
+        if (r < 0 || r >= rows || c < 0 || c >= columns)
+            return false;
+        const double v = grid.Get(r, c);
+        return v > level && v != kAmbientMarker;
+    };
+    // The loop mostly lies within the cell the bound holds free and the
+    // high one beside it; on a slope the bound leaves more, and up to four
+    // cells out the search follows it a cell at a time. A bound looser
+    // than that leaves the position where it is.
+    const double cell = std::max(gridSpacingX, gridSpacingY);
+    // The last place found on the loop in this run and the way out to it.
+    bool found = false;
+    double foundX = 0.0, foundY = 0.0, foundNx = 0.0, foundNy = 0.0;
+    constexpr double kGuess = 1.5 * kClose;
+    for (std::int64_t j = from; j < std::min(to, distinct); ++j) {
+        const ArrayPosition p = list[j];
+        const ArrayPosition a =
+            closed ? Contourline::GetPositionWrapped(list, j - 1) : list[std::max<std::int64_t>(j - 1, 0)];
+        const ArrayPosition b =
+            closed ? Contourline::GetPositionWrapped(list, j + 1) : list[std::min(j + 1, n - 1)];
+        const double tx = (b.row - a.row) * gridSpacingX, ty = (b.column - a.column) * gridSpacingY;
+        const double length = std::hypot(tx, ty);
+        if (!(length > 0.0) || OnBorderSlope(p.row, p.column)) {
+            found = false;
+            continue;
+        }
+        double nx = -ty / length, ny = tx / length;
+        // The wall stands on the side of the normal its high neighbours
+        // lie on, weighed by how squarely.
+        double side = 0.0;
+        for (int dr = -1; dr <= 1; ++dr)
+            for (int dc = -1; dc <= 1; ++dc)
+                if ((dr != 0 || dc != 0) && high(p.row + dr, p.column + dc))
+                    side += (dr * gridSpacingX * nx + dc * gridSpacingY * ny) /
+                            std::hypot(dr * gridSpacingX, dc * gridSpacingY);
+        if (side == 0.0) {
+            found = false;
+            continue;
+        }
+        if (side < 0.0) {
+            nx = -nx;
+            ny = -ny;
+        }
+        const double px = xy[2 * j], py = xy[2 * j + 1];
+        // Where the loop is a wall, the exact height leaps up at it, which
+        // no interpolation follows: halving the bracket between the centre
+        // (free) and the reach (blocked) asks only which side each point
+        // is on, and the free end is the place.
+        auto clear = [&](double at) {
+            return exact.Clears(px + at * nx, py + at * ny, px + at * nx, py + at * ny, level, scratch);
+        };
+        // The loop runs on about straight from the last place found: where
+        // it crosses this way tells a narrow bracket, which two questions
+        // confirm.
+        double free = 0.0, blocked = 0.0;
+        bool bracketed = false;
+        if (found) {
+            const double facing = nx * foundNx + ny * foundNy;
+            const double guess =
+                facing > 0.7 ? ((foundX - px) * foundNx + (foundY - py) * foundNy) / facing : -1.0;
+            if (guess - kGuess > 0.0 && guess + kGuess < 4.0 * cell) {
+                if (clear(guess + kGuess)) {
+                    free = guess + kGuess;
+                } else {
+                    blocked = guess + kGuess;
+                    if (clear(guess - kGuess))
+                        free = guess - kGuess;
+                    bracketed = true;
+                }
+            }
+        }
+        if (!bracketed) {
+            for (blocked = std::max(2.0 * cell, free + cell); blocked <= 4.0 * cell && clear(blocked);
+                 blocked += cell)
+                free = blocked;
+        }
+        found = false;
+        if (blocked > 4.0 * cell)
+            continue;
+        while (blocked - free > kClose) {
+            const double middle = 0.5 * (free + blocked);
+            (clear(middle) ? free : blocked) = middle;
+        }
+        if (free > 0.0) {
+            xy[2 * j] = px + free * nx;
+            xy[2 * j + 1] = py + free * ny;
+            away[j] = {free, nx, ny, 0};
+            found = true;
+            foundX = xy[2 * j];
+            foundY = xy[2 * j + 1];
+            foundNx = nx;
+            foundNy = ny;
+        }
+    }
+}
+
+void Toolpath_Waterline::KeepPlacedMovesClear(const ArrayPositionList& list, double level, double* xy, Away* away,
+                                              ExactToolCentre::Scratch& scratch)
+{
+    const ExactToolCentre& exact = ExactHeights();
+    const std::int64_t n = list.GetCount();
+    if (n < 2)
+        return;
+    const bool closed = list.IsClosed();
+    if (closed) {
+        xy[2 * (n - 1)] = xy[0];
+        xy[2 * (n - 1) + 1] = xy[1];
+        away[n - 1] = away[0];
+    }
+    auto moved = [&](std::int64_t j) { return away[j].distance > 0.0; };
+    // Back along the way out: the first time by what a chord of the
+    // failed move's length sinks into a loop as tight as the cutter (a
+    // loop round a sharp corner), the second time halfway, then to the
+    // centre.
+    const double tightest = 8.0 * flutes->Radius();
+    // The place itself must stay free at the level: the search asked only
+    // at the points it halved at.
+    auto retreat = [&](std::int64_t j, double chord) {
+        Away& w = away[j];
+        for (;;) {
+            ++w.tries;
+            w.distance = w.tries == 1 ? w.distance - std::max(0.01, chord * chord / tightest)
+                                      : (w.tries == 2 ? 0.5 * w.distance : 0.0);
+            if (!(w.distance >= 0.25 * kClose))
+                w.distance = 0.0;
+            xy[2 * j] = list[j].row * gridSpacingX + w.distance * w.nx;
+            xy[2 * j + 1] = list[j].column * gridSpacingY + w.distance * w.ny;
+            if (w.distance == 0.0 || exact.Clears(xy[2 * j], xy[2 * j + 1], xy[2 * j], xy[2 * j + 1], level, scratch))
+                break;
+        }
+        if (closed && (j == 0 || j == n - 1)) {
+            const std::int64_t k = j == 0 ? n - 1 : 0;
+            away[k] = w;
+            xy[2 * k] = xy[2 * j];
+            xy[2 * k + 1] = xy[2 * j + 1];
+        }
+    };
+    auto revert = [&](std::int64_t j) {
+        away[j].tries = 2;
+        retreat(j, 0.0);
+    };
+    // The moves are held to the level itself, with no tolerance: where two
+    // cross, the clean-up of loops makes the crossing a place of its own.
+    const double clearance = level;
+    // A contour's ends are reached and left through their cells' centres
+    // where the links go over the grid.
+    for (const std::int64_t j : {std::int64_t{0}, n - 1})
+        if (moved(j) &&
+            !exact.Clears(list[j].row * gridSpacingX, list[j].column * gridSpacingY, xy[2 * j], xy[2 * j + 1],
+                          clearance, scratch))
+            revert(j);
+    // The moves between placed positions: a move that does not clear the
+    // mesh takes its placed ends back towards their centres, and the moves
+    // beside them are checked again, until every move clears (the moves
+    // between two centres the clean-up has checked).
+    std::vector<std::uint8_t> checked(static_cast<std::size_t>(n - 1), 0);
+    for (bool again = true; again;) {
+        again = false;
+        for (std::int64_t j = 0; j + 1 < n; ++j) {
+            if (checked[static_cast<std::size_t>(j)])
+                continue;
+            checked[static_cast<std::size_t>(j)] = 1;
+            if (!moved(j) && !moved(j + 1))
+                continue;
+            if (exact.Clears(xy[2 * j], xy[2 * j + 1], xy[2 * j + 2], xy[2 * j + 3], clearance, scratch))
+                continue;
+            const double chord = std::hypot(xy[2 * j + 2] - xy[2 * j], xy[2 * j + 3] - xy[2 * j + 1]);
+            if (moved(j))
+                retreat(j, chord);
+            if (moved(j + 1))
+                retreat(j + 1, chord);
+            // On a closed contour the first and the last move meet too.
+            const std::int64_t wrapped = !closed ? -1 : (j == 0 ? n - 2 : (j + 2 == n ? 0 : -1));
+            for (const std::int64_t k : {j - 1, j, j + 1, wrapped})
+                if (k >= 0 && k + 1 < n)
+                    checked[static_cast<std::size_t>(k)] = 0;
+            again = true;
+        }
+    }
+}
+
 void Toolpath_Waterline::TraceStep(LevelStep& step, DoubleArray2D& scratch, const ChordCheck* chordCheck,
                                    std::atomic<bool>& stop, bool pollsObserver)
 {
@@ -481,7 +749,9 @@ void Toolpath_Waterline::CutStep(LevelStep& step)
         const bool forward = direction == 1 || (direction == 0 && step.levelIndex % 2 == 0);
         const Waterline& tracer = *step.tracer;
         for (std::int64_t i = 0; i < tracer.GetContourCount(); ++i)
-            CutPath(tracer.GetContour(i), forward, step.level, LinkGrid());
+            CutPath(tracer.GetContour(i), forward, step.level, LinkGrid(),
+                    step.placed.empty() ? nullptr
+                                        : step.placed.data() + 2 * step.placedStart[static_cast<std::size_t>(i)]);
         break;
     }
     case LevelStep::kClear:
@@ -597,8 +867,10 @@ void Toolpath_Waterline::CutLevel(double level, int levelIndex, bool clear, int 
 
 void Toolpath_Waterline::RiseAtLastCell()
 {
-    if (hasLastCell)
-        WaterlineMove(lastCell.row, lastCell.column, clearanceHeight, rapidMoveType, 1.0f);
+    if (!hasLastCell)
+        return;
+    const double last[2] = {lastX, lastY};
+    WaterlineMove(lastCell.row, lastCell.column, clearanceHeight, rapidMoveType, 1.0f, lastPlaced ? last : nullptr);
 }
 
 void Toolpath_Waterline::ClearLevel(double level, bool clampAmbient, double from, double to)
@@ -626,25 +898,81 @@ void Toolpath_Waterline::CutChains(const LayerPositionList& chains, double level
 }
 
 void Toolpath_Waterline::CutPath(const ArrayPositionList& path, bool forward, double level,
-                                 const DoubleArray2D& linkGrid)
+                                 const DoubleArray2D& linkGrid, const double* xy)
 {
     const std::int64_t count = path.GetCount();
     if (count == 0)
         return;
-    auto at = [&](std::int64_t k) { return path[forward ? k : count - 1 - k]; };
+    auto index = [&](std::int64_t k) { return forward ? k : count - 1 - k; };
+    auto at = [&](std::int64_t k) { return path[index(k)]; };
+    // Where position k stands when it left its cell's centre, nullptr
+    // where it stands at the centre.
+    auto place = [&](std::int64_t k) -> const double* {
+        const ArrayPosition p = at(k);
+        const double* q = xy == nullptr ? nullptr : xy + 2 * index(k);
+        return q != nullptr && (q[0] != p.row * gridSpacingX || q[1] != p.column * gridSpacingY) ? q : nullptr;
+    };
     const ArrayPosition first = at(0);
-    if (!hasLastCell || atClearance)
-        WaterlineMove(first.row, first.column, clearanceHeight, rapidMoveType, 1.0f);
-    else
+    const double* firstPlace = place(0);
+    if (!hasLastCell || atClearance) {
+        WaterlineMove(first.row, first.column, clearanceHeight, rapidMoveType, 1.0f, firstPlace);
+    } else if (!(lastPlaced || firstPlace != nullptr) || !LinkBetweenPlaces(level, first, firstPlace, linkGrid)) {
+        // The links go over the grid between the cells' centres.
+        if (lastPlaced)
+            WaterlineMove(lastCell.row, lastCell.column, lastCellLevel, feedMoveType, 1.0f);
         LinkToPoint(level, {first.row, first.column}, linkGrid);
+        if (firstPlace != nullptr)
+            WaterlineMove(first.row, first.column, level, feedMoveType, 1.0f);
+    }
     for (std::int64_t k = 0; k < count; ++k) {
         const ArrayPosition p = at(k);
-        WaterlineMove(p.row, p.column, level, feedMoveType, 1.0f);
+        WaterlineMove(p.row, p.column, level, feedMoveType, 1.0f, place(k));
     }
     const ArrayPosition last = at(count - 1);
     lastCell = {last.row, last.column};
     lastCellLevel = level;
+    const CUTTERMOVEMENT& m = movements[GetMovementCount() - 1];
+    lastX = m.x;
+    lastY = m.y;
+    lastPlaced = place(count - 1) != nullptr;
     hasLastCell = true;
+}
+
+bool Toolpath_Waterline::LinkBetweenPlaces(double level, ArrayPosition point, const double* to,
+                                           const DoubleArray2D& grid)
+{
+    const double from[2] = {lastX, lastY};
+    double toX = 0.0, toY = 0.0;
+    if (to != nullptr) {
+        toX = to[0];
+        toY = to[1];
+    } else {
+        CUTTERMOVEMENT centre;
+        FillMovement(centre, point.row, point.column, level, feedMoveType, 1.0f);
+        toX = centre.x;
+        toY = centre.y;
+    }
+    double h1 = 0.0, h2 = 0.0;
+    if (!FindLinkHeights(lastCell.row, lastCell.column, lastCellLevel, point.row, point.column, level, level, level,
+                         grid, h1, h2, true)) {
+        // Over the clearance height, which stands above the part anywhere.
+        WaterlineMove(lastCell.row, lastCell.column, clearanceHeight, rapidMoveType, 1.0f, lastPlaced ? from : nullptr);
+        WaterlineMove(point.row, point.column, clearanceHeight, rapidMoveType, 1.0f, to);
+        return true;
+    }
+    // The move across leaves at the height the link rises to over the
+    // last place and reaches that over the next; the grid checked it
+    // between the cells' centres, the mesh checks it between the places.
+    const double over = std::max(level, lastCellLevel);
+    const double leave = over < h1 ? h1 : lastCellLevel;
+    const double reach = over < h2 ? h2 : level;
+    if (!ExactHeights().Clears(from[0], from[1], toX, toY, std::min(leave, reach), linkScratch))
+        return false;
+    if (over < h1)
+        WaterlineMove(lastCell.row, lastCell.column, h1, feedMoveType, 1.0f, lastPlaced ? from : nullptr);
+    if (over < h2)
+        WaterlineMove(point.row, point.column, h2, feedMoveType, 1.0f, to);
+    return true;
 }
 
 void Toolpath_Waterline::LinkToPoint(double level, Cell point, const DoubleArray2D& grid)
@@ -664,7 +992,8 @@ void Toolpath_Waterline::LinkToPoint(double level, Cell point, const DoubleArray
     }
 }
 
-void Toolpath_Waterline::WaterlineMove(int row, int column, double z, std::int32_t moveType, float feedFactor)
+void Toolpath_Waterline::WaterlineMove(int row, int column, double z, std::int32_t moveType, float feedFactor,
+                                       const double* place)
 {
     BeginMove(row, column, z, moveType, feedFactor);
     const std::int64_t count = GetMovementCount();
@@ -679,7 +1008,14 @@ void Toolpath_Waterline::WaterlineMove(int row, int column, double z, std::int32
             AddMoveAt(row, column, clearanceHeight, rapidMoveType, 1.0f);
         }
     }
-    AddMoveAt(row, column, z, moveType, feedFactor);
+    CUTTERMOVEMENT m;
+    FillMovement(m, row, column, z, moveType, feedFactor);
+    // Set before it is appended: the drawing may read the list meanwhile.
+    if (place != nullptr) {
+        m.x = place[0];
+        m.y = place[1];
+    }
+    AppendAndRemember(m);
     atClearance = std::abs(lastZ - clearanceHeight) < 1e-4;
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "calc/Contourline.h"
@@ -35,13 +36,23 @@ public:
 
 protected:
     // A far move to another height goes over the clearance height; a move
-    // at one height stays a cut however long.
-    void WaterlineMove(int row, int column, double z, std::int32_t moveType, float feedFactor);
+    // at one height stays a cut however long. place: where the cell's
+    // position stands when off its centre.
+    void WaterlineMove(int row, int column, double z, std::int32_t moveType, float feedFactor,
+                       const double* place = nullptr);
 
 private:
     struct Cell {
         int row;
         int column;
+    };
+    // How far a contour's position went out from its cell's centre onto
+    // the exact loop, along which unit direction, and how often it was
+    // taken back.
+    struct Away {
+        double distance = 0.0;
+        double nx = 0.0, ny = 0.0;
+        int tries = 0;
     };
 
     // One step of the levels' order: a tracing, or a progress report. The
@@ -60,6 +71,13 @@ private:
         double progress = 0.0;
         std::unique_ptr<PositionAllocRegistry> registry;
         std::unique_ptr<Waterline> tracer;
+        // kContours where exact heights apply: per contour from position
+        // placedStart on, its positions' (x, y), each on the exact loop
+        // where one was found beside its cell, its cell's centre elsewhere;
+        // and, while they are placed, how they got there.
+        std::vector<double> placed;
+        std::vector<std::int64_t> placedStart;
+        std::vector<Away> away;
     };
 
     void CalculateTopToBottom(double from, double to);
@@ -78,6 +96,25 @@ private:
     void RunSteps();
     void TraceStep(LevelStep& step, DoubleArray2D& scratch, const ChordCheck* chordCheck, std::atomic<bool>& stop,
                    bool pollsObserver);
+    // The grid's contours stand where the grid's bound leaves the cutter
+    // free, mostly a cell or more inside the loop the exact cutter leaves
+    // free. Each position of the stretch's contours moves out along the
+    // contour's normal onto that loop, to within 0.008 mm (a bracketed
+    // search from its cell's centre, which the bound holds free, towards
+    // the high cells beside it); it stays at its centre where its high
+    // neighbours lie on neither side, no loop lies within four cells, or a
+    // move to or from it, or from its centre to it at a contour's end,
+    // would not clear the mesh even when taken back by steps. On the
+    // grid's threads, one scratch each.
+    class ExactChords;
+    void PlaceStretch(const std::vector<std::size_t>& pending, const std::vector<std::unique_ptr<ExactChords>>& checks,
+                      std::thread::id caller);
+    // The search for the positions from..to of a contour.
+    void PlaceRun(const ArrayPositionList& list, double level, std::int64_t from, std::int64_t to, double* xy,
+                  Away* away, ExactToolCentre::Scratch& scratch);
+    // Takes placed positions back until every move of the contour clears.
+    void KeepPlacedMovesClear(const ArrayPositionList& list, double level, double* xy, Away* away,
+                              ExactToolCentre::Scratch& scratch);
     // Takes the cutter's flutes where the operation's own grid in the
     // mesh's frame allows exact heights; none elsewhere.
     void SetUpExactHeights();
@@ -97,13 +134,26 @@ private:
     // operation's own grid in the mesh's frame; no cell comes below the
     // lowest level.
     void LowerDipsToExactHeights();
+    // Whether the border treatment raised the cell's height (such a cell
+    // keeps it) and moved it onto the working area's edge, by dx and dy
+    // where given.
+    bool OnBorderSlope(int row, int column, double* dx = nullptr, double* dy = nullptr) const;
     void CutStep(LevelStep& step);
     // Cuts the chains of rings of a clearing at the level.
     void CutChains(const LayerPositionList& chains, double level);
     // Cuts along a contour or ring at the level, reached from the last cell
     // by a link over linkGrid or from the clearance height.
-    void CutPath(const ArrayPositionList& path, bool forward, double level, const DoubleArray2D& linkGrid);
+    // xy: the positions' places (two per position) where they left their
+    // cells' centres, nullptr where all stand at the centres.
+    void CutPath(const ArrayPositionList& path, bool forward, double level, const DoubleArray2D& linkGrid,
+                 const double* xy = nullptr);
     void LinkToPoint(double level, Cell point, const DoubleArray2D& grid);
+    // The link from the last place to the place `to` of the next contour's
+    // first position (nullptr: its cell's centre) where one of the two
+    // left its centre: rising at the one and coming down at the other, or
+    // straight at one level, where the mesh lets the cutter across between
+    // them; false, and nothing added, where it does not.
+    bool LinkBetweenPlaces(double level, ArrayPosition point, const double* to, const DoubleArray2D& grid);
     std::unique_ptr<Waterline> MakeTracer(PositionAllocRegistry& registry, std::atomic<bool>& stop,
                                           bool pollsObserver);
     // The grid the levels are traced on: with the dips lowered to the exact
@@ -127,7 +177,6 @@ private:
     DoubleArray2D ambientMarked;
     DoubleArray2D exactDipsMarked;
     bool lowered = false;
-    class ExactChords;
     std::unique_ptr<CutterFlutes> flutes;
     std::unique_ptr<ExactToolCentre> exactHeights;
     std::unique_ptr<std::once_flag> exactBuilt;
@@ -135,6 +184,14 @@ private:
     bool atClearance = false;
     bool hasLastCell = false;
     Cell lastCell{0, 0};
+    // Where the cutter left the last cell: the last movement's place, off
+    // the cell's centre (lastPlaced) where the contour moved it onto the
+    // exact loop.
+    double lastX = 0.0;
+    double lastY = 0.0;
+    bool lastPlaced = false;
+    // The cutting thread's, for the links between placed positions.
+    ExactToolCentre::Scratch linkScratch;
     // The level the last cell was cut at, where a link to the next contour
     // starts.
     double lastCellLevel = 0.0;

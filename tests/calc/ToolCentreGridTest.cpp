@@ -296,6 +296,51 @@ TEST(ToolCentreGrid, PlanesGiveTheLowerBoundOfEveryCellBitForBit)
     }
 }
 
+// Cutters over 80 cells wide narrow each row's columns with the row-interval
+// tree, narrower ones read every cell of it: the wide ones too must give
+// the plain max-plus, and with planes the lower bound, bit for bit.
+TEST(ToolCentreGrid, WideCuttersGiveTheBruteForceBitForBit)
+{
+    std::mt19937 rng(20261218);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int type = 0; type < 6; ++type) {
+        SCOPED_TRACE("cutter type " + std::to_string(type));
+        SweepCase s;
+        const CutterShape shape = RandomShape(rng, type);
+        const double width = std::max(shape.diameter, shape.colletCounts ? shape.colletDiameter : 0.0);
+        const double cell = width / (85.0 + 10.0 * unit(rng));
+        const int cells = 2 * static_cast<int>(width / cell / 2) + 1;
+        ASSERT_GT(cells, 80);
+        ASSERT_EQ(s.cutter.BuildShape(cells, cells, cell, cell, shape, false), 0);
+        const int size = cells + 24;
+        ASSERT_TRUE(s.geometry.Create(size, size));
+        FillGeometry(rng, type % 4, -1.0, s.geometry);
+        s.rowFloor.assign(static_cast<std::size_t>(size), -1.0);
+        const int offset = (cells + 1) / 2 - 2;
+        s.Prepare(offset, offset, offset, size - 1 - offset, 2);
+
+        InterZGrid loose(nullptr, false);
+        double lowest = 0, highest = 0;
+        s.Run(loose, lowest, highest);
+        DoubleArray2D want;
+        BruteForce(s, want);
+        ExpectBitIdentical(loose, want, "tool-centre grid");
+
+        std::vector<CellPlane> planes(static_cast<std::size_t>(size) * size);
+        for (CellPlane& p : planes)
+            p = {static_cast<float>(4.0 * unit(rng) - 2.0), static_cast<float>(4.0 * unit(rng) - 2.0),
+                 static_cast<float>(0.3 * unit(rng))};
+        s.sweep.planes = planes.data();
+        InterZGrid tight(nullptr, false);
+        s.Run(tight, lowest, highest);
+        double wantLowest = 0, wantHighest = 0;
+        BruteForceWithPlanes(s.sweep, s.GridRows(), s.GridColumns(), want, wantLowest, wantHighest);
+        ExpectBitIdentical(tight, want, "tool-centre grid with planes");
+        EXPECT_EQ(lowest, wantLowest);
+        EXPECT_EQ(highest, wantHighest);
+    }
+}
+
 TEST(ToolCentreGrid, ParallelColumnsEqualTheSerialSweep)
 {
     std::mt19937 rng(77);

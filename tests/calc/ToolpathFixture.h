@@ -42,6 +42,8 @@ public:
     std::atomic<int> stage{-1};
     std::atomic<int> polls{0};
     std::atomic<bool> cancelAtNextPoll{false};
+    // Cancels at this poll (counted from 1) when set.
+    std::atomic<int> cancelAtPoll{-1};
     bool SetProgress(int) override
     {
         const int n = reports++;
@@ -52,8 +54,8 @@ public:
     void SetOperationMessage(int kind, kx::Operation_Base*) override { stage = kind; }
     int PollCancel() override
     {
-        ++polls;
-        return cancelAtNextPoll.exchange(false) ? 1 : 0;
+        const int n = ++polls;
+        return cancelAtNextPoll.exchange(false) || n == cancelAtPoll.load() ? 1 : 0;
     }
 };
 

@@ -514,6 +514,20 @@ TEST_F(LevelStrategies, StayAboveTheRelief)
     }
 }
 
+// The cutters the level tests measure against the exact loops.
+struct LevelCutter {
+    const char* name;
+    int type;
+    double diameter;
+    double angle;
+    kxtest::CutterProfile profile;
+};
+const LevelCutter kLevelCutters[] = {
+    {"ball 3", CutterType_Ball, 3.0, 45.0, kxtest::CutterProfile::Ball(1.5)},
+    {"flat 2", CutterType_Flat, 2.0, 45.0, kxtest::CutterProfile::Flat(1.0)},
+    {"V 60", CutterType_Conic, 4.0, 30.0, kxtest::CutterProfile::Vee(2.0, 30.0)},
+};
+
 // A block 18 x 12 mm and 5 mm high with six round pockets 3 mm deep, one
 // per tile of 6 mm: two narrower than the cutter, which dips into them
 // without reaching the floor, and four from a few tenths to 1.5 mm wider.
@@ -574,6 +588,16 @@ protected:
         }
     }
 
+    // The pockets for a 3 mm ball, on 0.1 mm cells, levels 0.25 mm apart.
+    void BallInPockets()
+    {
+        Build(3.0);
+        cutter.SetShape(CutterType_Ball, 3.0, 0.0, 45.0);
+        cutter.SetCuttingLength(40.0);
+        Place(0.1);
+        op().SetWaterlineDistance(0.25);
+    }
+
     // How far from the pocket's centre the exact cutter stays below the
     // level along the ray through (x, y): the radius of the exact loop
     // there; 0 where it does not go below the level at the centre.
@@ -602,30 +626,18 @@ protected:
 
 // Every pocket the exact cutter enters by more than a cell at a level below
 // the top has a contour at that level, with each cutter; the contours stand
-// inside the exact loops by no more than the grid's bound puts them, and no
-// move cuts into the part.
+// on the exact loops, and no move cuts into the part.
 TEST_F(PocketBlock, WaterlineFollowsEveryPocketTheCutterEnters)
 {
     constexpr double kCell = 0.1;
     constexpr double kDistance = 0.25;
     constexpr int kLevels = static_cast<int>((kTop - kFloor) / kDistance) + 1;
-    struct Case {
-        const char* name;
-        int type;
-        double diameter;
-        double angle;
-        kxtest::CutterProfile profile;
-        // The median and 99th percentile distance inside the exact loops
-        // as the grid's bound gives them: a cell's highest ground under the
-        // cutter's highest surface over it stands about a cell off a wall.
-        double median, p99;
-    };
-    const Case cases[] = {
-        {"ball 3", CutterType_Ball, 3.0, 45.0, kxtest::CutterProfile::Ball(1.5), 0.15, 0.26},
-        {"flat 2", CutterType_Flat, 2.0, 45.0, kxtest::CutterProfile::Flat(1.0), 0.15, 0.26},
-        {"V 60", CutterType_Conic, 4.0, 30.0, kxtest::CutterProfile::Vee(2.0, 30.0), 0.15, 0.26},
-    };
-    for (const Case& c : cases) {
+    // The median and 99th percentile distance inside the exact loops: the
+    // contours' positions and the links between them stand on the exact
+    // loops, found to within 0.008 mm (the grid's bound alone held them
+    // about 0.14 mm inside at the median).
+    constexpr double kMedian = 0.01, kP99 = 0.02;
+    for (const LevelCutter& c : kLevelCutters) {
         SCOPED_TRACE(c.name);
         // Each cutter on a project of its own.
         SetUp();
@@ -680,8 +692,8 @@ TEST_F(PocketBlock, WaterlineFollowsEveryPocketTheCutterEnters)
         std::printf("%s: pockets entered at %d levels; %zu contour points: median %.4f, p99 %.4f inside the exact "
                     "loop\n",
                     c.name, entered, outside.size(), median, p99);
-        EXPECT_LE(median, c.median);
-        EXPECT_LE(p99, c.p99);
+        EXPECT_LE(median, kMedian);
+        EXPECT_LE(p99, kP99);
     }
 }
 
@@ -701,16 +713,134 @@ TEST_F(PocketBlock, WaterlineStepsClearTheBlocksCornersWithAVCutter)
     EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Vee(2.0, 30.0), 0.005, 0.05), 500);
 }
 
+// A cancel taken while the contours are placed on the exact loops (most of
+// the polls: once for each run of positions and each contour placed on the
+// calculation's own thread) ends the calculation cancelled with no
+// movements. On one thread, where the polls come in a fixed order.
+TEST_F(PocketBlock, CancelWhilePlacingEndsCancelledWithNoMovements)
+{
+    BallInPockets();
+    op().GetZGrid()->SetThreadCount(1);
+    op().GetInterZGrid()->SetThreadCount(1);
+    int polls = observer.polls;
+    ASSERT_EQ(Calculate(Strategy_WaterlineDown, 0), kCalculationDone);
+    const int all = observer.polls - polls;
+    ASSERT_GT(all, 100);
+    for (const int at : {all / 3, all / 2, all - 5}) {
+        SCOPED_TRACE(at);
+        polls = observer.polls;
+        observer.cancelAtPoll = polls + at;
+        EXPECT_EQ(Calculate(Strategy_WaterlineDown, 0), kCalculationCancelled);
+        EXPECT_EQ(op().GetToolpath()->GetMovementCount(), 0);
+    }
+    observer.cancelAtPoll = -1;
+}
+
+// Islands on a plate: a round post, a square post and a cone, 3 mm high.
+// Around an island the exact loop is convex, so a straight move between two
+// positions on it sinks into it by the chord's sagitta, most of all beside
+// a wall that stands vertical and at the square post's corners.
+class IslandPlate : public LevelStrategies {
+protected:
+    static constexpr double kHeight = 3.0;
+
+    void Build()
+    {
+        Geometry& mesh = *project->GetGeometry();
+        kxtest::AddBox(mesh, 0.0, 0.0, -1.0, 20.0, 14.0, 0.0);
+        kxtest::AddBox(mesh, 12.03, 3.07, 0.0, 15.03, 6.07, kHeight);
+        constexpr int kSides = 64;
+        auto around = [](double cx, double cy, double radius, int i, double z) {
+            const double a = 2.0 * std::numbers::pi * i / kSides;
+            return Point3D(cx + radius * std::cos(a), cy + radius * std::sin(a), z);
+        };
+        const Point3D postTop(5.013, 4.021, kHeight), apex(6.017, 10.029, kHeight);
+        for (int i = 0; i < kSides; ++i) {
+            const int j = i + 1;
+            const Point3D a0 = around(postTop.x, postTop.y, 1.5, i, 0.0);
+            const Point3D a1 = around(postTop.x, postTop.y, 1.5, j, 0.0);
+            const Point3D b0 = around(postTop.x, postTop.y, 1.5, i, kHeight);
+            const Point3D b1 = around(postTop.x, postTop.y, 1.5, j, kHeight);
+            mesh.AddFacetByPoints(a0, a1, b1, 0, 0, 0, true);
+            mesh.AddFacetByPoints(a0, b1, b0, 0, 0, 0, true);
+            mesh.AddFacetByPoints(postTop, b0, b1, 0, 0, 0, true);
+            mesh.AddFacetByPoints(around(apex.x, apex.y, 2.0, i, 0.0), around(apex.x, apex.y, 2.0, j, 0.0), apex, 0, 0,
+                                  0, true);
+        }
+    }
+
+    // How far (x, y) stands from the nearest place where the exact cutter
+    // rises above the level, looked for along 16 rays up to `within`; a
+    // point no wall comes that near gives `within`.
+    static double DistanceToWall(const kxtest::CutterOnMesh& exact, double x, double y, double level, double within)
+    {
+        double nearest = within;
+        for (int k = 0; k < 16; ++k) {
+            const double a = 2.0 * std::numbers::pi * k / 16.0;
+            const double dx = std::cos(a), dy = std::sin(a);
+            auto above = [&](double s) { return exact.TipHeight(x + s * dx, y + s * dy) > level; };
+            double free = 0.0;
+            for (double s = 0.02; s < nearest; s += 0.02) {
+                if (above(s)) {
+                    double blocked = s;
+                    for (int i = 0; i < 8; ++i) {
+                        const double middle = 0.5 * (free + blocked);
+                        (above(middle) ? blocked : free) = middle;
+                    }
+                    nearest = std::min(nearest, blocked);
+                    break;
+                }
+                free = s;
+            }
+        }
+        return nearest;
+    }
+};
+
+// The contours round convex islands stand on the exact loops, and no move
+// between two positions, sampled every 0.01 mm, cuts into an island.
+TEST_F(IslandPlate, WaterlineHugsConvexIslandsWithoutCuttingThem)
+{
+    constexpr double kWithin = 0.4;
+    for (const LevelCutter& c : kLevelCutters) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        oracle.reset();
+        Build();
+        cutter.SetShape(c.type, c.diameter, 0.0, c.angle);
+        cutter.SetCuttingLength(40.0);
+        Place(0.1);
+        op().GetZGrid()->SetModified(true);
+        op().SetWaterlineDistance(0.7);
+        ASSERT_EQ(Calculate(Strategy_WaterlineDown, 1), kCalculationDone);
+        EXPECT_GT(ExpectNoGouge(c.profile, 0.005, 0.01), 300);
+        const kxtest::CutterOnMesh& exact = Oracle(c.profile);
+        double ox = 0.0, oy = 0.0;
+        MovementOrigin(ox, oy);
+        std::vector<double> distances;
+        for (const CUTTERMOVEMENT& m : Movements())
+            if (IsFeed(m) && m.z > 0.1 && m.z < kHeight - 0.1) {
+                const double d = DistanceToWall(exact, m.x - ox, m.y - oy, m.z, kWithin);
+                if (d < kWithin)
+                    distances.push_back(d);
+            }
+        ASSERT_GT(distances.size(), 200u);
+        std::sort(distances.begin(), distances.end());
+        const double median = distances[distances.size() / 2];
+        std::printf("%s: %zu contour points beside the islands: median %.4f, p90 %.4f from the exact loop\n", c.name,
+                    distances.size(), median, distances[distances.size() * 9 / 10]);
+        // A move between two positions on a convex loop takes them back
+        // from it by at least 0.01 mm where it sinks in.
+        EXPECT_LE(median, 0.02);
+    }
+}
+
 // The waterline's levels, traced on the grid's threads, give the same
 // movements to the bit on one thread and on several, clearings and planes
 // and the exact heights of the pockets' bottoms included.
 TEST_F(PocketBlock, WaterlineDoesNotDependOnTheThreadCount)
 {
-    Build(3.0);
-    cutter.SetShape(CutterType_Ball, 3.0, 0.0, 45.0);
-    cutter.SetCuttingLength(40.0);
-    Place(0.1);
-    op().SetWaterlineDistance(0.25);
+    BallInPockets();
     op().SetRoughingLayer(1, 0.75);
     op().SetFillHorizontalWaterlinePlanes(true);
     for (const int code : {Strategy_WaterlineDown, Strategy_WaterlineUp}) {
