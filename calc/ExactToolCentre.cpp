@@ -1,6 +1,7 @@
 #include "calc/ExactToolCentre.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -331,6 +332,107 @@ double ExactToolCentre::FaceNeed(const Triangle& t, const Move& m) const
             best = std::max(best, height(px, py) + flutes.Value(rho));
     }
     return best;
+}
+
+double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by, double height, double tolerance,
+                                     Scratch& s) const
+{
+    const double length = std::hypot(bx - ax, by - ay);
+    if (!(length > 0.0))
+        return 0.0;
+    if (triangles.empty())
+        return length;
+    const double ux = (bx - ax) / length, uy = (by - ay) / length;
+    // The move from the start to `to` along the way.
+    auto part = [&](double to) {
+        Move m{ax, ay, ax + to * ux, ay + to * uy};
+        m.tx = ux;
+        m.ty = uy;
+        m.length = to;
+        return m;
+    };
+    if (s.seen.size() != triangles.size()) {
+        s.seen.assign(triangles.size(), 0);
+        s.query = 0;
+    }
+    if (++s.query == 0) {
+        std::fill(s.seen.begin(), s.seen.end(), 0);
+        s.query = 1;
+    }
+    // The triangles that can ask more anywhere along the move, nearest the
+    // start first: the first to block leaves little of the move to the
+    // others, and those beyond the rest's reach are not read.
+    const double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
+    s.ranked.clear();
+    for (int i = BucketX(x0 - reach); i <= BucketX(x1 + reach); ++i)
+        for (int j = BucketY(y0 - reach); j <= BucketY(y1 + reach); ++j) {
+            const std::size_t k = static_cast<std::size_t>(i) * static_cast<std::size_t>(bucketsY) +
+                                  static_cast<std::size_t>(j);
+            for (std::uint32_t e = bucketStart[k]; e < bucketStart[k + 1]; ++e) {
+                const std::uint32_t t = bucketTriangles[e];
+                if (s.seen[t] == s.query)
+                    continue;
+                s.seen[t] = s.query;
+                const Box& b = boxes[t];
+                if (!(b.top + tipValue > height))
+                    continue;
+                const double dx = std::max({b.x0 - ax, ax - b.x1, 0.0});
+                const double dy = std::max({b.y0 - ay, ay - b.y1, 0.0});
+                const double near = std::sqrt(dx * dx + dy * dy);
+                if (near <= length + reach)
+                    s.ranked.emplace_back(near, t);
+            }
+        }
+    std::sort(s.ranked.begin(), s.ranked.end());
+    double free = length;
+    for (const auto& [near, t] : s.ranked) {
+        if (near > free + reach)
+            break;
+        // No more than its highest vertex with the flutes' value at its
+        // box's nearest point to the free part's box.
+        const Box& b = boxes[t];
+        const double ex = ax + free * ux, ey = ay + free * uy;
+        const double dx = std::max({b.x0 - std::max(ax, ex), std::min(ax, ex) - b.x1, 0.0});
+        const double dy = std::max({b.y0 - std::max(ay, ey), std::min(ay, ey) - b.y1, 0.0});
+        const double d = std::sqrt(dx * dx + dy * dy);
+        if (d > reach || !(b.top + flutes.Value(std::min(d, radius)) > height))
+            continue;
+        const Triangle& triangle = triangles[t];
+        if (!Blocks(triangle, part(free), height))
+            continue;
+        // Short of where the way enters its box widened by the reach, it
+        // cannot block.
+        double lo = 0.0;
+        for (const auto& [from, rate, low, high] : {std::array{ax, ux, b.x0 - reach, b.x1 + reach},
+                                                   std::array{ay, uy, b.y0 - reach, b.y1 + reach}})
+            if (rate != 0.0)
+                lo = std::max(lo, ((rate > 0.0 ? low : high) - from) / rate);
+        lo = std::min(lo, free);
+        double hi = free;
+        for (int n = 0; n < 64 && hi - lo > tolerance; ++n) {
+            const double middle = 0.5 * (lo + hi);
+            (Blocks(triangle, part(middle), height) ? hi : lo) = middle;
+        }
+        free = lo;
+        if (free == 0.0)
+            break;
+    }
+    return free;
+}
+
+bool ExactToolCentre::Blocks(const Triangle& t, const Move& m, double height) const
+{
+    // The cheap vertices and face first: where they decide, the edges'
+    // searches are not run.
+    for (const auto& v : t.p)
+        if (Need(m, v) > height)
+            return true;
+    if (FaceNeed(t, m) > height)
+        return true;
+    for (int e = 0; e < 3; ++e)
+        if (EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, height) > height)
+            return true;
+    return false;
 }
 
 } // namespace kx

@@ -47,6 +47,15 @@ public:
     // Whether Along stays no higher than height: it stops at the first
     // triangle that asks more, and reads none that cannot.
     bool Clears(double ax, double ay, double bx, double by, double height, Scratch& scratch) const;
+    // How far the cutter at tip height `height` goes from (ax, ay) straight
+    // towards (bx, by) before a triangle asks more: no more than tolerance
+    // short of the first contact and never beyond it, so that the move up
+    // to there clears; the move's length where none asks more, 0 where the
+    // start itself is within tolerance of a contact. Whether a move from
+    // the start clears can only change once along the way, so each
+    // triangle that blocks the part still free is halved on alone.
+    double FirstContact(double ax, double ay, double bx, double by, double height, double tolerance,
+                        Scratch& scratch) const;
 
 private:
     struct Box {
@@ -72,6 +81,8 @@ private:
     double TriangleNeed(const Triangle& t, const Move& m, double floor) const;
     double EdgeNeed(const double* p, const double* q, const Move& m, double floor) const;
     double FaceNeed(const Triangle& t, const Move& m) const;
+    // Whether the triangle asks more than height anywhere along the move.
+    bool Blocks(const Triangle& t, const Move& m, double height) const;
     // The distance from the axis where the flutes rise as steeply as a
     // face of the given slope, the radius where they never do.
     double Contact(double slope) const;
