@@ -88,6 +88,7 @@ void BM_ParallelFinishMillionFacets(benchmark::State& state)
     double zGrid = 0.0, toolCentre = 0.0, strategy = 0.0, cleanUp = 0.0;
     std::uint64_t checksum = 0;
     std::int64_t movements = 0;
+    std::int64_t lowered = 0;
     kx::Toolpath_Parallel::ChunkCounts chunks;
     for (auto _ : state) {
         op.GetZGrid()->SetModified(true);
@@ -107,8 +108,10 @@ void BM_ParallelFinishMillionFacets(benchmark::State& state)
         state.PauseTiming();
         movements = op.GetToolpath()->GetMovementCount();
         checksum = Checksum(*op.GetToolpath());
-        if (const auto* parallel = dynamic_cast<const kx::Toolpath_Parallel*>(op.GetToolpath()))
+        if (const auto* parallel = dynamic_cast<const kx::Toolpath_Parallel*>(op.GetToolpath())) {
             chunks = parallel->GetChunkCounts();
+            lowered = parallel->GetLoweredSampleCount();
+        }
         state.ResumeTiming();
     }
     const double n = static_cast<double>(state.iterations());
@@ -117,6 +120,8 @@ void BM_ParallelFinishMillionFacets(benchmark::State& state)
     state.counters["strategy_s"] = strategy / n;
     state.counters["cleanup_s"] = cleanUp / n;
     state.counters["movements"] = static_cast<double>(movements);
+    // The samples lowered to the exact cutter's height beside walls.
+    state.counters["lowered"] = static_cast<double>(lowered);
     // The strategy's chunks of passes taken as walked on their threads, and
     // those walked again after the one before.
     state.counters["chunks_taken"] = chunks.taken;

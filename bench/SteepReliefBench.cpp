@@ -73,6 +73,7 @@ void SteepReliefFinish(benchmark::State& state, int strategy, int threads)
     op.GetInterZGrid()->SetThreadCount(threads);
     std::int64_t movements = 0;
     std::int64_t corners = 0;
+    std::int64_t lowered = 0;
     double zGrid = 0.0, toolCentre = 0.0, strategyTime = 0.0, cleanUp = 0.0;
     for (auto _ : state) {
         op.GetToolpath()->Invalidate(true);
@@ -88,14 +89,18 @@ void SteepReliefFinish(benchmark::State& state, int strategy, int threads)
         strategyTime += clock.Between(kx::kMessageCreateToolpath2, kx::kMessageOptimizeToolpath, end);
         cleanUp += clock.Between(kx::kMessageOptimizeToolpath, -1, end);
         movements = op.GetToolpath()->GetMovementCount();
-        if (const auto* square = dynamic_cast<const kx::Toolpath3DSquare_Base*>(op.GetToolpath()))
+        if (const auto* square = dynamic_cast<const kx::Toolpath3DSquare_Base*>(op.GetToolpath())) {
             corners = square->GetWallCornerCount();
+            lowered = square->GetLoweredSampleCount();
+        }
         else if (const auto* round = dynamic_cast<const kx::Toolpath3DRound_Base*>(op.GetToolpath()))
             corners = round->GetWallCornerCount();
     }
     state.counters["facets"] = 2.0 * kQuadsX * kQuadsY;
     state.counters["movements"] = static_cast<double>(movements);
     state.counters["corners"] = static_cast<double>(corners);
+    // The samples lowered to the exact cutter's height beside walls.
+    state.counters["lowered"] = static_cast<double>(lowered);
     const double n = static_cast<double>(state.iterations());
     state.counters["zgrid_s"] = zGrid / n;
     state.counters["toolcentre_s"] = toolCentre / n;

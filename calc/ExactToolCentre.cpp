@@ -5,8 +5,11 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "calc/CutterZGrid.h"
+#include "model/Operation.h"
+#include "model/Part.h"
 
 namespace kx {
 
@@ -87,6 +90,26 @@ ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, std::vector<Triang
         forEachBucket(boxes[t], [&](std::size_t k) { bucketTriangles[fill[k]++] = static_cast<std::uint32_t>(t); });
 }
 
+std::vector<ExactToolCentre::Triangle> ExactToolCentre::PartTriangles(Operation& operation)
+{
+    const Part* part = operation.GetPart();
+    const std::int64_t facets = part != nullptr ? operation.GetNumberOfFacets() : 0;
+    double ox = 0.0, oy = 0.0;
+    operation.GetGridOrigin(&ox, &oy, true, false);
+    std::vector<Triangle> out(static_cast<std::size_t>(std::max<std::int64_t>(facets, 0)));
+    for (std::int64_t k = 0; k < facets; ++k) {
+        Facet f;
+        part->GetTransformedFacet(k, f);
+        Triangle& t = out[static_cast<std::size_t>(k)];
+        for (int v = 0; v < 3; ++v) {
+            t.p[v][0] = f.vertex[v].x + ox;
+            t.p[v][1] = f.vertex[v].y + oy;
+            t.p[v][2] = f.vertex[v].z;
+        }
+    }
+    return out;
+}
+
 int ExactToolCentre::BucketX(double x) const
 {
     const double i = std::floor((x - minX) / bucket);
@@ -116,8 +139,63 @@ bool ExactToolCentre::Clears(double ax, double ay, double bx, double by, double 
     return Highest(ax, ay, bx, by, height, height, s) <= height;
 }
 
+bool ExactToolCentre::ClearsSloped(double ax, double ay, double az, double bx, double by, double bz,
+                                   Scratch& s) const
+{
+    // Asked from the lower end, the climb is never negative.
+    if (bz < az) {
+        std::swap(ax, bx);
+        std::swap(ay, by);
+        std::swap(az, bz);
+    }
+    const double length = std::hypot(bx - ax, by - ay);
+    const double rise = length > 0.0 ? (bz - az) / length : 0.0;
+    return Highest(ax, ay, bx, by, az, az, s, rise) <= az;
+}
+
+double ExactToolCentre::Lift(const Move& m, double x, double y) const
+{
+    if (m.rise == 0.0)
+        return flutes.Value(std::min(radius, m.Distance(x, y)));
+    // At s along the move the point asks value(d(s)) - rise s, concave in
+    // s; nearer the start than the point's foot the value only grows, past
+    // it both fall, and a cell within reach is needed.
+    const double along = (x - m.ax) * m.tx + (y - m.ay) * m.ty;
+    const double across = (x - m.ax) * -m.ty + (y - m.ay) * m.tx;
+    const double room = std::sqrt(std::max(0.0, reach * reach - across * across));
+    const double high = std::clamp(along, 0.0, m.length);
+    const double low = std::min(high, std::max(0.0, along - room));
+    auto distance = [&](double s) { return std::hypot(along - s, across); };
+    // The slope of value(d(s)) - rise s, falling as s grows.
+    const double inner = radius * (1.0 - 1e-12);
+    auto slope = [&](double s) {
+        const double d = distance(s);
+        return d > 0.0 ? -flutes.Slope(std::min(d, inner)) * (along - s) / d - m.rise : -m.rise;
+    };
+    auto value = [&](double s) { return flutes.Value(std::min(radius, distance(s))) - m.rise * s; };
+    if (slope(high) >= 0.0)
+        return value(high);
+    const double rising = slope(low);
+    if (!(rising > 0.0))
+        return value(low);
+    // Halved until the tangent at the bracket's start, above a concave
+    // function, shows the best within a tenth of a micrometre of it.
+    double a = low, b = high, atA = rising;
+    for (int i = 0; i < 60 && atA * (b - a) > 1e-7; ++i) {
+        const double middle = (a + b) / 2.0;
+        const double at = slope(middle);
+        if (at > 0.0) {
+            a = middle;
+            atA = at;
+        } else {
+            b = middle;
+        }
+    }
+    return value(a) + atA * (b - a);
+}
+
 double ExactToolCentre::Highest(double ax, double ay, double bx, double by, double floor, double ceiling,
-                                Scratch& s) const
+                                Scratch& s, double rise) const
 {
     double best = kNone;
     if (triangles.empty())
@@ -127,6 +205,7 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
     if (m.length > 0.0) {
         m.tx = (bx - ax) / m.length;
         m.ty = (by - ay) / m.length;
+        m.rise = rise;
     }
     if (s.seen.size() != triangles.size()) {
         s.seen.assign(triangles.size(), 0);
@@ -157,7 +236,14 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
                 const double dx = std::max({b.x0 - x1, x0 - b.x1, 0.0});
                 const double dy = std::max({b.y0 - y1, y0 - b.y1, 0.0});
                 const double d = std::sqrt(dx * dx + dy * dy);
-                const double most = d <= reach ? b.top + flutes.Value(std::min(d, radius)) : kNone;
+                double most = d <= reach ? b.top + flutes.Value(std::min(d, radius)) : kNone;
+                // Along a climbing move no point of the box is within reach
+                // before its nearest corner along the move less the reach.
+                if (rise > 0.0 && most != kNone) {
+                    const double ex = m.tx > 0.0 ? b.x0 : b.x1, ey = m.ty > 0.0 ? b.y0 : b.y1;
+                    const double first = (ex - ax) * m.tx + (ey - ay) * m.ty - reach;
+                    most -= rise * std::clamp(first, 0.0, m.length);
+                }
                 if (most > floor)
                     s.ranked.emplace_back(most, t);
             }
@@ -174,7 +260,7 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
 double ExactToolCentre::Need(const Move& m, const double* v) const
 {
     const double d = m.Distance(v[0], v[1]);
-    return d > reach ? kNone : v[2] + flutes.Value(std::min(d, radius));
+    return d > reach ? kNone : v[2] + Lift(m, v[0], v[1]);
 }
 
 double ExactToolCentre::TriangleNeed(const Triangle& t, const Move& m, double floor) const
@@ -236,9 +322,7 @@ double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m
     hi = std::min(hi, 1.0);
     if (lo > hi)
         return kNone;
-    auto at = [&](double s) {
-        return p[2] + s * (q[2] - p[2]) + flutes.Value(std::min(radius, m.Distance(p[0] + s * ex, p[1] + s * ey)));
-    };
+    auto at = [&](double s) { return p[2] + s * (q[2] - p[2]) + Lift(m, p[0] + s * ex, p[1] + s * ey); };
     const double best = std::max(at(lo), at(hi));
     // Nowhere higher than its higher end, nowhere nearer the move than its
     // nearest point to the move's middle less half the move: when even that
@@ -309,14 +393,17 @@ double ExactToolCentre::FaceNeed(const Triangle& t, const Move& m) const
         // On the move itself, where it lies over the face; a move that
         // only crosses the face meets an edge there.
         double best = kNone;
-        for (const auto& [x, y] : {std::pair{m.ax, m.ay}, std::pair{m.bx, m.by}})
+        for (const auto& [x, y, climb] : {std::tuple{m.ax, m.ay, 0.0}, std::tuple{m.bx, m.by, m.rise * m.length}})
             if (Inside(t, x, y))
-                best = std::max(best, height(x, y) + flutes.Value(0.0));
+                best = std::max(best, height(x, y) + flutes.Value(0.0) - climb);
         return best;
     }
-    // The face's way up leads from the move's end that way.
-    const bool fromEnd = (m.bx - m.ax) * gx + (m.by - m.ay) * gy > 0.0;
+    // The face's way up leads from the move's end that way; over a face the
+    // most asked less the climb changes linearly along the move, so the
+    // best lies at an end or on an edge.
+    const bool fromEnd = (m.bx - m.ax) * gx + (m.by - m.ay) * gy > m.rise * m.length;
     const double cx = fromEnd ? m.bx : m.ax, cy = fromEnd ? m.by : m.ay;
+    const double climb = fromEnd ? m.rise * m.length : 0.0;
     double best = kNone;
     // Each face's contact distance is worked out once, by whichever thread
     // meets the face first: any would find the same.
@@ -329,7 +416,7 @@ double ExactToolCentre::FaceNeed(const Triangle& t, const Move& m) const
     for (const double rho : {contact, radius}) {
         const double px = cx + rho * gx / slope, py = cy + rho * gy / slope;
         if (Inside(t, px, py))
-            best = std::max(best, height(px, py) + flutes.Value(rho));
+            best = std::max(best, height(px, py) + flutes.Value(rho) - climb);
     }
     return best;
 }

@@ -7,6 +7,7 @@
 namespace kx {
 
 class CutterFlutes;
+class Operation;
 
 // The exact lowest tip height of a cutter's flutes over a set of
 // triangles: at a point, the highest of z + value(d) over every triangle
@@ -21,7 +22,9 @@ class CutterFlutes;
 // vertex, on an edge (searched along the part within the radius), at the
 // face's point where the flutes' slope meets the face's, or on the rim in
 // the face's direction of steepest ascent (beyond the move's end that
-// direction leads from).
+// direction leads from). A move that climbs asks of each point the most
+// over the move of z + value(d) less the climb up to there, still concave
+// over a triangle: the same search holds.
 class ExactToolCentre {
 public:
     struct Triangle {
@@ -36,6 +39,10 @@ public:
 
     // The flutes must outlive this.
     ExactToolCentre(const CutterFlutes& flutes, std::vector<Triangle> triangles);
+    // The facets of the operation's part in the frame of its grids, where
+    // cell (r, c) stands at (r dx, c dy): for an operation whose grids
+    // stand in the part's own frame.
+    static std::vector<Triangle> PartTriangles(Operation& operation);
 
     // The lowest safe tip height at (x, y); the lowest double where no
     // triangle lies within the radius.
@@ -47,6 +54,10 @@ public:
     // Whether Along stays no higher than height: it stops at the first
     // triangle that asks more, and reads none that cannot.
     bool Clears(double ax, double ay, double bx, double by, double height, Scratch& scratch) const;
+    // Whether the straight move from (ax, ay, az) to (bx, by, bz), which may
+    // climb or drop, keeps the tip no lower than the flutes ask anywhere
+    // along it.
+    bool ClearsSloped(double ax, double ay, double az, double bx, double by, double bz, Scratch& scratch) const;
     // How far the cutter at tip height `height` goes from (ax, ay) straight
     // towards (bx, by) before a triangle asks more: no more than tolerance
     // short of the first contact and never beyond it, so that the move up
@@ -62,17 +73,26 @@ private:
         double x0, x1, y0, y1, top;
     };
     // The move a height is asked along; a point when both ends are one.
+    // A move that climbs by `rise` per unit of its length from (ax, ay)
+    // asks of each point the most it asks of the tip anywhere along the
+    // move less the climb up to there: the height over (ax, ay) it needs.
     struct Move {
         double ax, ay, bx, by;
         double tx = 0.0, ty = 0.0; // unit direction, 0 for a point
         double length = 0.0;
+        double rise = 0.0;
         double Distance(double x, double y) const;
     };
 
     // The most the triangles ask along the move; any value no higher
     // than floor where none asks more, and any value above ceiling once
     // one does.
-    double Highest(double ax, double ay, double bx, double by, double floor, double ceiling, Scratch& scratch) const;
+    double Highest(double ax, double ay, double bx, double by, double floor, double ceiling, Scratch& scratch,
+                   double rise = 0.0) const;
+    // What the flutes add to a point at (x, y) for the move: their value
+    // at its distance from a level move, the best of value less climb
+    // along a climbing one. The point lies within reach of the move.
+    double Lift(const Move& m, double x, double y) const;
     int BucketX(double x) const;
     int BucketY(double y) const;
     double Need(const Move& m, const double* v) const;

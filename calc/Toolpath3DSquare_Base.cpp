@@ -74,10 +74,12 @@ int Toolpath3DSquare_Base::CalculateLayers(const std::function<void()>& sweep)
         layerCount = GetLayerCount();
         if (layerCount < 1)
             return kCalculationNoValidToolpath;
+        LowerWallSamples();
         sweep();
         EndCalculation();
     } catch (const ToolpathCalculationException& e) {
         AbandonSweep();
+        exactWalls.reset();
         ClearMovements();
         return e.code;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "calc/Toolpath3D_Base.h"
@@ -40,6 +41,8 @@ public:
     std::int64_t AddWallCorners();
     // The points the last AddWallCorners added.
     std::int64_t GetWallCornerCount() const { return wallCornerCount; }
+    // The samples the last calculation lowered to the exact height.
+    std::int64_t GetLoweredSampleCount() const { return loweredSampleCount; }
     bool ClipToTiltLimits();
 
     // Replaces the lift to clearance ending at movement index by a link over
@@ -61,6 +64,33 @@ protected:
     // Frees what a stopped sweep held.
     virtual void AbandonSweep() {}
 
+    // The exact heights over the part and the samples lowered to them.
+    struct ExactWalls;
+    // Beside a wall a cell that the cutter's rim barely reaches asks for
+    // the wall's top, and a sample stands up to the wall's height above
+    // the cutter resting on the part. Where a sample's height parts from a
+    // neighbour's as steeply as a wall's, it takes the exact height of the
+    // cutter over the part's facets instead, if that is well below, where
+    // exact heights apply (the grid with cell planes, in the part's own
+    // frame).
+    void LowerWallSamples();
+    // Whether the move from a to b starts, ends or passes at a lowered
+    // sample: the grid asks more there than the sample's height, and only
+    // the exact heights can judge the move.
+    bool MeetsLoweredSample(const ExactWalls& exact, const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b) const;
+    // Whether the move climbs or drops as steeply as a wall: where the
+    // grid's check finds it cuts, the exact heights judge it whole, as the
+    // grid's bound there may stand well above exact.
+    static bool ClimbsSteeply(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b);
+    // AddWallCorners' judgement of such a move against the exact heights:
+    // the point, if any, that it needs first (a rise at its lower end, a
+    // move over at its higher end's height, or over a ridge between), or
+    // a point of its own where it passes a cell after which it cuts. The
+    // thread chooses the scratch. Not sloped: whether the need the grid
+    // found and left in `need` stands, the move checked level in pieces.
+    bool ExactWallNeed(const ExactWalls& exact, const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
+                       CUTTERMOVEMENT& need, int thread, bool sloped = true) const;
+
     void FillMovement(CUTTERMOVEMENT& movement, int row, int column, double z, std::int32_t moveType,
                       float feedFactor) const;
     // Moves a movement made from a border cell onto the border's outer edge.
@@ -78,6 +108,10 @@ protected:
 
     std::vector<double> freeHeights;
     std::int64_t wallCornerCount = 0;
+    std::int64_t loweredSampleCount = 0;
+    // Set by LowerWallSamples, read and let go by AddWallCorners; shared
+    // by the copies that walk parts of the sweep.
+    std::shared_ptr<const ExactWalls> exactWalls;
     std::vector<double> ambientHeights;
     std::vector<double> layerBottoms;
     std::vector<double> layerTops;

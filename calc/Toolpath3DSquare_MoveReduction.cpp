@@ -193,6 +193,7 @@ void Toolpath3DSquare_Base::AddVerticalWallPoints()
 std::int64_t Toolpath3DSquare_Base::AddWallCorners()
 {
     wallCornerCount = 0;
+    const std::shared_ptr<const ExactWalls> exact = std::move(exactWalls);
     if (isTilted || isRotary || toolCentreGrid == nullptr || GetMovementCount() < 2)
         return 0;
     const OperationZGrid* geometry = operation->GetZGrid();
@@ -940,7 +941,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         return 0;
     }
     std::atomic<bool> noMemory{false};
-    ForEachBlock(threads, count, kMoveBlock, [&](std::int64_t first, std::int64_t last) {
+    ForEachBlockOnThreads(threads, count, kMoveBlock, [&](std::int64_t first, std::int64_t last, int thread) {
         Inserts& found = needs[static_cast<std::size_t>(first / kMoveBlock)];
         try {
             for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last; ++j) {
@@ -952,7 +953,16 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 const int cells =
                     std::max(std::abs(b.gridRow - from.gridRow), std::abs(b.gridColumn - from.gridColumn));
                 CUTTERMOVEMENT need;
-                for (int tries = 4 * cells + 4; tries > 0 && firstNeed(from, b, need); --tries) {
+                // A move that meets a lowered sample, which the grid asks
+                // more of, is judged exactly; a need the grid finds is
+                // checked against the exact heights.
+                auto nextNeed = [&](const CUTTERMOVEMENT& a) {
+                    if (exact != nullptr && MeetsLoweredSample(*exact, a, b))
+                        return ExactWallNeed(*exact, a, b, need, thread);
+                    return firstNeed(a, b, need) &&
+                           (exact == nullptr || ExactWallNeed(*exact, a, b, need, thread, ClimbsSteeply(a, b)));
+                };
+                for (int tries = 4 * cells + 4; tries > 0 && nextNeed(from); --tries) {
                     found.emplace_back(j, need);
                     from = need;
                 }

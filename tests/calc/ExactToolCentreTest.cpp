@@ -1,6 +1,7 @@
 // The exact tool-centre height of the core against the brute-force drop of
-// the tests, at points and along short moves, for each cutter shape, over
-// a mesh with slopes, vertical walls, a spike and a fin of no thickness.
+// the tests, at points and along short level, climbing and dropping moves,
+// for each cutter shape, over a mesh with slopes, vertical walls, a spike
+// and a fin of no thickness.
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,23 @@ TEST(ExactToolCentre, MatchesTheBruteForceDropAtPointsAndAlongMoves)
             // above the height along it, no just under the highest drop.
             EXPECT_TRUE(exact.Clears(ax, ay, bx, by, along + 1e-6, scratch)) << ax << "," << ay;
             EXPECT_FALSE(exact.Clears(ax, ay, bx, by, highest - 1e-4, scratch)) << ax << "," << ay;
+            // The same move climbing or dropping, up to a wall's height
+            // across it: it clears just above the most the drop asks over
+            // the move's own height along it (sampled finely), and not just
+            // under it.
+            const double climb = 4.0 * step(random);
+            double over = std::numeric_limits<double>::lowest();
+            for (int s = 0; s <= 800; ++s) {
+                const double t = s / 800.0;
+                over = std::max(over, oracle.TipHeight(ax + t * (bx - ax), ay + t * (by - ay)) - t * climb);
+            }
+            // A flat end's rim meets a wall's edge at once: between two
+            // samples the move climbs up to an 800th of its climb.
+            const double between = 1e-4 + std::fabs(climb) / 800.0;
+            EXPECT_TRUE(exact.ClearsSloped(ax, ay, over + between, bx, by, over + climb + between, scratch))
+                << ax << "," << ay << " to " << bx << "," << by << " climbing " << climb;
+            EXPECT_FALSE(exact.ClearsSloped(ax, ay, over - 1e-4, bx, by, over + climb - 1e-4, scratch))
+                << ax << "," << ay << " to " << bx << "," << by << " climbing " << climb;
             if (HasFailure())
                 return;
         }

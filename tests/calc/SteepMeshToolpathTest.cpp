@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -168,17 +169,19 @@ TEST_F(SteepMesh, ParallelFinishStandsCloseAboveTheExactCutter)
     };
     struct Limit {
         double median, p99;
+        // The share of vertical moves the exact cutter does not need.
+        double needless;
     };
     const Scene scenes[] = {{"steep relief", AddSteepScene}, {"walled pocket", AddWalledPocket}};
     // Per scene and cutter, the bounds on the median and 99th percentile
-    // height above the exact cutter, as the grids give them now. On slopes
-    // each cell asks what its ground's plane asks under the cutter's
-    // tangent, close to exact; a flat end's tangent is its flat, so it
-    // stands on its cells' highest ground. A cell that a wall crosses has
-    // no plane below its top: a cell whose nearest side reaches the wall
-    // stands on the wall's top.
-    const Limit limits[2][4] = {{{0.015, 1.9}, {0.025, 3.1}, {0.011, 1.1}, {0.015, 0.5}},
-                                {{0.005, 2.6}, {0.005, 4.1}, {0.005, 3.1}, {0.005, 0.6}}};
+    // height above the exact cutter. On slopes each cell asks what its
+    // ground's plane asks under the cutter's tangent, close to exact;
+    // beside walls, where a cell the cutter's rim crosses would ask for the
+    // wall's top, the samples stand on the exact cutter. A flat end's and a
+    // V's bounds on gentle slopes still ask for rises the exact cutter
+    // does not need.
+    const Limit limits[2][4] = {{{0.012, 0.15, 0.05}, {0.02, 0.15, 0.5}, {0.01, 0.15, 0.1}, {0.005, 0.15, 0.95}},
+                                {{0.005, 0.15, 0.05}, {0.005, 0.15, 0.05}, {0.005, 0.15, 0.05}, {0.005, 0.15, 0.05}}};
     for (int s = 0; s < 2; ++s) {
         project->GetGeometry()->FreeAll();
         scenes[s].add(*project->GetGeometry());
@@ -239,13 +242,43 @@ TEST_F(SteepMesh, ParallelFinishStandsCloseAboveTheExactCutter)
                 if (x > r && x < 16.0 - r && y > r && y < 12.0 - r)
                     above.push_back(z - exact.TipHeight(x, y));
             }
+            // Every vertical feed move between two feed moves stands where
+            // a straight move would have cut: a rise before a move over
+            // replaces the straight move from its foot to that move's end,
+            // a descent after one the straight move from that move's start
+            // to its foot. The straight move cuts where the exact cutter
+            // stands above it by more than the clean-up's tolerance less
+            // what sampling every 0.01 mm can miss.
+            int verticals = 0, needless = 0;
+            auto cuts = [&](const CUTTERMOVEMENT& p, const CUTTERMOVEMENT& q) {
+                const int samples = static_cast<int>(std::hypot(q.x - p.x, q.y - p.y) / 0.01) + 1;
+                for (int n = 0; n <= samples; ++n) {
+                    const double t = static_cast<double>(n) / samples;
+                    const double x = p.x + t * (q.x - p.x) - ox, y = p.y + t * (q.y - p.y) - oy;
+                    if (exact.TipHeight(x, y) - (p.z + t * (q.z - p.z)) > 0.003)
+                        return true;
+                }
+                return false;
+            };
+            for (std::size_t i = 2; i + 1 < moves.size(); ++i) {
+                const CUTTERMOVEMENT& a = moves[i - 1];
+                const CUTTERMOVEMENT& b = moves[i];
+                if (a.x != b.x || a.y != b.y || std::fabs(b.z - a.z) <= 0.004 ||
+                    ((a.moveType | b.moveType | moves[i + 1].moveType) & kMoveRapid) != 0)
+                    continue;
+                ++verticals;
+                if (!(b.z > a.z ? cuts(a, moves[i + 1]) : cuts(moves[i - 2], b)))
+                    ++needless;
+            }
             ASSERT_GT(above.size(), 5000u);
             std::sort(above.begin(), above.end());
             const double median = above[above.size() / 2];
             const double p99 = above[above.size() * 99 / 100];
-            std::printf("%s, %s: deepest %.4f, median above %.4f, p99 above %.4f over %zu cells\n",
-                        scenes[s].name, c.name, deepest, median, p99, above.size());
+            std::printf("%s, %s: deepest %.4f, median above %.4f, p99 above %.4f over %zu cells; "
+                        "%d vertical moves, %d of them needless\n",
+                        scenes[s].name, c.name, deepest, median, p99, above.size(), verticals, needless);
             EXPECT_LE(deepest, kGouge);
+            EXPECT_LE(needless, limits[s][k].needless * verticals);
             EXPECT_LE(median, limits[s][k].median);
             EXPECT_LE(p99, limits[s][k].p99);
         }
@@ -483,8 +516,19 @@ TEST_F(SteepMesh, InterpretedProgramStaysAboveThePart)
         const std::vector<kxtest::Position> all = kxtest::InterpretedPositions(run.output);
         const std::vector<kxtest::Position> feeds = kxtest::InterpretedPositions(run.output, true);
         ASSERT_GT(feeds.size(), 1000u);
-        // The part's frame of a written position.
-        auto height = [&](double x, double y) { return exact.TipHeight(x - nx - ox, y - ny - oy); };
+        // The part's frame of a written position. Its X and Y stand up to
+        // half a unit of the last decimal from the calculated ones: beside
+        // a near-vertical face, where the heights stand on the exact cutter,
+        // that shifts the height it needs by the face's slope times as
+        // much, but moves the cutter no nearer the face than that. The
+        // position calculated is one of those within the half unit.
+        auto height = [&](double x, double y) {
+            double lowest = std::numeric_limits<double>::infinity();
+            for (const double dx : {-kWritten, 0.0, kWritten})
+                for (const double dy : {-kWritten, 0.0, kWritten})
+                    lowest = std::min(lowest, exact.TipHeight(x + dx - nx - ox, y + dy - ny - oy));
+            return lowest;
+        };
         std::size_t f = 0;
         for (std::size_t k = 1; k < all.size() && f < feeds.size(); ++k) {
             if (all[k] != feeds[f])

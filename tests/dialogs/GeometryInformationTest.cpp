@@ -124,8 +124,9 @@ TEST_F(GeometryInformationTest, FileDataAndBoxesOfEachKindOfMesh)
         c.make();
         const GeometryInformation info = Info();
         EXPECT_EQ(info.path, c.fromFile ? project->GetGeometryFile()->GetFilePath() : "-");
-        if (c.fromFile)
+        if (c.fromFile) {
             EXPECT_TRUE(info.path == ascii || info.path == binary) << info.path;
+        }
         EXPECT_EQ(info.type, c.type);
         EXPECT_EQ(info.size, c.size);
         EXPECT_EQ(info.facets, c.facets);

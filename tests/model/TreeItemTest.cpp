@@ -27,7 +27,7 @@ public:
     };
     TreeNode InsertNode(TreeNode parent, const std::string& text) override
     {
-        nodes.push_back({parent, text});
+        nodes.push_back({parent, text, -1, -1, {}});
         return nodes.size();
     }
     void SelectNode(TreeNode node) override { caret = node; }

@@ -1,0 +1,262 @@
+// The samples of a square-grid toolpath beside walls, lowered to the exact
+// height of the cutter over the part, and the exact judgement of the moves
+// that meet them.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "calc/CutterZGrid.h"
+#include "calc/ExactToolCentre.h"
+#include "calc/InterZGrid.h"
+#include "calc/Toolpath3DSquare_Base.h"
+#include "common/ParallelBlocks.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+
+namespace kx {
+
+namespace {
+
+// A sample whose height parts from a neighbour's more steeply than this
+// may stand well above the exact cutter: a cell that the cutter's rim
+// crosses asks for its highest ground, so beside a wall the bound grows
+// with the cutter's slope at its rim times the cell. Over smooth ground,
+// however steep, the planes' bound stays close to exact, and ground
+// steeper than this is a wall more often than not.
+constexpr double kSteep = 1.5;
+// The neighbours around a sample.
+constexpr std::pair<int, int> kAround[] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
+// A sample whose bound stands less than this above exact keeps it, and
+// its moves the grid's judgement, far cheaper than the exact one.
+constexpr double kGain = 0.1;
+// A gentle move the grid finds cutting is cleared by the exact heights in
+// up to this many pieces, each at its lower end's height: a climb checked
+// exactly costs far more, and the grid's bound holds a margin there.
+constexpr int kPieces = 4;
+
+// Rows looked over and samples lowered per block: enough to outweigh
+// taking them, few enough that the threads end together.
+constexpr std::int64_t kRowBlock = 16;
+constexpr std::int64_t kSampleBlock = 64;
+
+constexpr double kLowest = std::numeric_limits<double>::lowest();
+
+int Sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
+
+} // namespace
+
+struct Toolpath3DSquare_Base::ExactWalls {
+    std::unique_ptr<CutterFlutes> flutes;
+    std::unique_ptr<ExactToolCentre> heights;
+    // Per cell, row by row, whether it was lowered.
+    std::vector<std::uint8_t> lowered;
+    int rows = 0;
+    int columns = 0;
+    // One per thread of the grid.
+    mutable std::vector<ExactToolCentre::Scratch> scratch;
+
+    bool Lowered(int row, int column) const
+    {
+        return row >= 0 && row < rows && column >= 0 && column < columns &&
+               lowered[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                       static_cast<std::size_t>(column)] != 0;
+    }
+};
+
+void Toolpath3DSquare_Base::LowerWallSamples()
+{
+    exactWalls.reset();
+    loweredSampleCount = 0;
+    const Part* part = operation->GetPart();
+    if (toolCentreGrid == nullptr || toolCentreGrid->GetPlanes() == nullptr || isTilted || isRotary ||
+        usesStrategyAngle || part == nullptr || part->GetInverseMilling() || operation->GetNumberOfFacets() <= 0)
+        return;
+    const int rows = toolCentreGrid->GetRowCount(), columns = toolCentreGrid->GetColumnCount();
+    if (rows < 2 || columns < 2)
+        return;
+    try {
+        auto exact = std::make_shared<ExactWalls>();
+        exact->flutes = std::make_unique<CutterFlutes>(CutterZGrid::ShapeOf(*operation));
+        if (exact->flutes->HasShaftOrCollet() || !(exact->flutes->Radius() > 0.0))
+            return;
+        const int threads = toolCentreGrid->GetThreadCount();
+        const Skipper& skipper = toolCentreGrid->GetSkipper();
+        const bool border = toolCentreGrid->HasActiveBorder();
+        // The samples to lower, found on the heights as the grid gave them:
+        // each block of rows lists its own, joined in order.
+        std::vector<std::vector<std::int64_t>> found(static_cast<std::size_t>((rows + kRowBlock - 1) / kRowBlock));
+        ForEachBlock(threads, rows, kRowBlock, [&](std::int64_t first, std::int64_t last) {
+            std::vector<std::int64_t>& list = found[static_cast<std::size_t>(first / kRowBlock)];
+            for (auto i = static_cast<int>(first); i < last; ++i) {
+                const double* row = toolCentreGrid->Row(i);
+                for (int j = 0; j < columns; ++j) {
+                    const double z = row[j];
+                    if (z == kLowest || skipper.IsSkipped(i, j))
+                        continue;
+                    // A border cell's move leaves its centre for the edge.
+                    double wx, wy;
+                    int sx, sy;
+                    if (border && (i == 0 || j == 0 || i == rows - 1 || j == columns - 1) &&
+                        toolCentreGrid->GetBorderSlope(i, j, wx, wy, sx, sy))
+                        continue;
+                    // Where the heights part from a neighbour's more steeply
+                    // than smooth ground's.
+                    bool steep = false;
+                    for (const auto& [di, dj] : kAround) {
+                        const int r = i + di, c = j + dj;
+                        if (r >= 0 && r < rows && c >= 0 && c < columns && toolCentreGrid->Row(r)[c] != kLowest &&
+                            std::fabs(toolCentreGrid->Row(r)[c] - z) > kSteep * std::hypot(di * gridSpacingX, dj * gridSpacingY)) {
+                            steep = true;
+                            break;
+                        }
+                    }
+                    if (steep)
+                        list.push_back(static_cast<std::int64_t>(i) * columns + j);
+                }
+            }
+        });
+        std::vector<std::int64_t> cells;
+        for (const std::vector<std::int64_t>& list : found)
+            cells.insert(cells.end(), list.begin(), list.end());
+        found.clear();
+        if (cells.empty())
+            return;
+        exact->heights = std::make_unique<ExactToolCentre>(*exact->flutes, ExactToolCentre::PartTriangles(*operation));
+        exact->scratch.resize(static_cast<std::size_t>(std::max(threads, 1)));
+        // Never below what the grid's floor or the ambient ground asks,
+        // which the facets do not hold; only ever lowered.
+        const double floor = std::max(lowestLevel, toolAmbientLevel);
+        std::vector<double> heights(cells.size());
+        ForEachBlockOnThreads(threads, static_cast<std::int64_t>(cells.size()), kSampleBlock,
+                              [&](std::int64_t first, std::int64_t last, int thread) {
+                                  ExactToolCentre::Scratch& scratch = exact->scratch[static_cast<std::size_t>(thread)];
+                                  for (std::int64_t n = first; n < last; ++n) {
+                                      const std::int64_t cell = cells[static_cast<std::size_t>(n)];
+                                      const double x = static_cast<double>(cell / columns) * gridSpacingX;
+                                      const double y = static_cast<double>(cell % columns) * gridSpacingY;
+                                      heights[static_cast<std::size_t>(n)] =
+                                          std::max(exact->heights->At(x, y, scratch), floor);
+                                  }
+                              });
+        exact->rows = rows;
+        exact->columns = columns;
+        exact->lowered.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), 0);
+        for (std::size_t n = 0; n < cells.size(); ++n) {
+            double& z = toolCentreGrid->Row(static_cast<int>(cells[n] / columns))[cells[n] % columns];
+            if (heights[n] < z - kGain) {
+                z = heights[n];
+                exact->lowered[static_cast<std::size_t>(cells[n])] = 1;
+                ++loweredSampleCount;
+            }
+        }
+        if (loweredSampleCount > 0)
+            exactWalls = std::move(exact);
+    } catch (const std::bad_alloc&) {
+        // The grid's heights stand as they are, safe if higher.
+        loweredSampleCount = 0;
+    }
+}
+
+bool Toolpath3DSquare_Base::MeetsLoweredSample(const ExactWalls& exact, const CUTTERMOVEMENT& a,
+                                               const CUTTERMOVEMENT& b) const
+{
+    if ((b.moveType & kMoveRapid) != 0)
+        return false;
+    const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
+    if (dr != 0 && dc != 0 && std::abs(dr) != std::abs(dc))
+        return exact.Lowered(a.gridRow, a.gridColumn) || exact.Lowered(b.gridRow, b.gridColumn);
+    const int n = std::max(std::abs(dr), std::abs(dc));
+    for (int s = 0; s <= n; ++s)
+        if (exact.Lowered(a.gridRow + s * Sign(dr), a.gridColumn + s * Sign(dc)))
+            return true;
+    return false;
+}
+
+bool Toolpath3DSquare_Base::ClimbsSteeply(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b)
+{
+    return std::fabs(b.z - a.z) > kSteep * std::hypot(b.x - a.x, b.y - a.y);
+}
+
+bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
+                                          CUTTERMOVEMENT& need, int thread, bool sloped) const
+{
+    if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y))
+        return false;
+    if (!sloped) {
+        // The grid's need stands unless each piece clears at its lower
+        // end's height.
+        const int pieces = std::clamp(static_cast<int>(std::ceil(std::fabs(b.z - a.z) / kWallTolerance)), 1, kPieces);
+        for (int k = 0; k < pieces; ++k) {
+            const double t0 = static_cast<double>(k) / pieces, t1 = static_cast<double>(k + 1) / pieces;
+            if (!exact.heights->Clears(a.x + t0 * (b.x - a.x), a.y + t0 * (b.y - a.y), a.x + t1 * (b.x - a.x),
+                                       a.y + t1 * (b.y - a.y),
+                                       std::min(a.z + t0 * (b.z - a.z), a.z + t1 * (b.z - a.z)) + kWallTolerance,
+                                       exact.scratch[static_cast<std::size_t>(thread)]))
+                return true;
+        }
+        return false;
+    }
+    ExactToolCentre::Scratch& scratch = exact.scratch[static_cast<std::size_t>(thread)];
+    const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
+    // Along a row, a column or a diagonal: step by step between the cells
+    // passed, each a point of its own where the move cuts after it.
+    const int n = std::max(std::abs(dr), std::abs(dc));
+    const int steps = n > 1 && (dr == 0 || dc == 0 || std::abs(dr) == std::abs(dc)) ? n : 1;
+    // The point of the move at step s, its cell that step's.
+    auto on = [&](int s, double z) {
+        if (s == 0 || s == steps) {
+            CUTTERMOVEMENT m = s == 0 ? a : b;
+            m.z = z;
+            m.moveType = b.moveType;
+            m.feedFactor = b.feedFactor;
+            m.layer = b.layer;
+            return m;
+        }
+        // A point of a cell passed: never below the cell's own height.
+        const int row = a.gridRow + s * Sign(dr), column = a.gridColumn + s * Sign(dc);
+        CUTTERMOVEMENT m;
+        FillMovement(m, row, column, std::max(z, CellHeight(row, column)), b.moveType, b.feedFactor);
+        m.layer = b.layer;
+        return m;
+    };
+    auto height = [&](int s) { return s == steps ? b.z : a.z + (b.z - a.z) * s / steps; };
+    for (int s = 0; s < steps; ++s) {
+        const double za = height(s), zb = height(s + 1);
+        const CUTTERMOVEMENT from = on(s, za), to = on(s + 1, zb);
+        // A cell passed that asks more than the move gives there becomes a
+        // point of its own.
+        if (from.z > za + kWallTolerance) {
+            need = from;
+            return true;
+        }
+        // Clear at its lower end's height, clear all along: the level
+        // test is the quicker.
+        if (exact.heights->Clears(from.x, from.y, to.x, to.y, std::min(za, zb) + kWallTolerance, scratch) ||
+            exact.heights->ClearsSloped(from.x, from.y, za + kWallTolerance, to.x, to.y, zb + kWallTolerance, scratch))
+            continue;
+        if (s > 0) {
+            need = from;
+            return true;
+        }
+        // Over at the higher end's height, rising first where the move
+        // climbs, coming down after where it drops; over a ridge higher
+        // than both ends, up to its top first.
+        const double level = std::max(za, zb);
+        if (!exact.heights->Clears(from.x, from.y, to.x, to.y, level + kWallTolerance, scratch))
+            need = on(0, exact.heights->Along(from.x, from.y, to.x, to.y, scratch));
+        else
+            need = zb > za ? on(0, zb) : on(1, za);
+        return true;
+    }
+    return false;
+}
+
+} // namespace kx
