@@ -250,7 +250,7 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
         }
     std::make_heap(s.ranked.begin(), s.ranked.end());
     while (!s.ranked.empty() && s.ranked.front().first > std::max(best, floor) && !(best > ceiling)) {
-        best = std::max(best, TriangleNeed(triangles[s.ranked.front().second], m, std::max(best, floor)));
+        best = std::max(best, TriangleNeed(triangles[s.ranked.front().second], m, std::max(best, floor), ceiling));
         std::pop_heap(s.ranked.begin(), s.ranked.end());
         s.ranked.pop_back();
     }
@@ -263,17 +263,17 @@ double ExactToolCentre::Need(const Move& m, const double* v) const
     return d > reach ? kNone : v[2] + Lift(m, v[0], v[1]);
 }
 
-double ExactToolCentre::TriangleNeed(const Triangle& t, const Move& m, double floor) const
+double ExactToolCentre::TriangleNeed(const Triangle& t, const Move& m, double floor, double enough) const
 {
     double best = floor;
     for (const auto& v : t.p)
         best = std::max(best, Need(m, v));
     for (int e = 0; e < 3; ++e)
-        best = std::max(best, EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, best));
+        best = std::max(best, EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, best, enough));
     return std::max(best, FaceNeed(t, m));
 }
 
-double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m, double floor) const
+double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m, double floor, double enough) const
 {
     const double ex = q[0] - p[0], ey = q[1] - p[1];
     const double A = ex * ex + ey * ey;
@@ -335,8 +335,8 @@ double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m
     if (ceiling <= std::max(best, floor))
         return best;
     // Golden-section search of the concave height along the edge, down to
-    // a tenth of a micrometre along it, or until the bracket shows it
-    // cannot ask more than floor.
+    // a tenth of a micrometre along it, until the bracket shows it cannot
+    // ask more than floor, or until a point asks more than enough.
     constexpr double kGolden = 0.6180339887498949;
     const double length = std::sqrt(A);
     double a = lo, b = hi;
@@ -344,7 +344,7 @@ double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m
     double m1 = b - kGolden * (b - a), m2 = a + kGolden * (b - a);
     double f1 = at(m1), f2 = at(m2);
     for (int i = 0; i < 80 && (b - a) * length > 1e-7; ++i) {
-        if (HighestConcave(a, fa, m1, f1, m2, f2, b, fb) <= std::max(best, floor))
+        if (HighestConcave(a, fa, m1, f1, m2, f2, b, fb) <= std::max(best, floor) || std::max(f1, f2) > enough)
             break;
         if (f1 < f2) {
             a = m1;
@@ -517,7 +517,7 @@ bool ExactToolCentre::Blocks(const Triangle& t, const Move& m, double height) co
     if (FaceNeed(t, m) > height)
         return true;
     for (int e = 0; e < 3; ++e)
-        if (EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, height) > height)
+        if (EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, height, height) > height)
             return true;
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -97,9 +98,12 @@ private:
     int BucketY(double y) const;
     double Need(const Move& m, const double* v) const;
     // The most the triangle asks, or no more than floor when it cannot
-    // ask more.
-    double TriangleNeed(const Triangle& t, const Move& m, double floor) const;
-    double EdgeNeed(const double* p, const double* q, const Move& m, double floor) const;
+    // ask more; once it asks more than enough, any value above it.
+    double TriangleNeed(const Triangle& t, const Move& m, double floor,
+                        double enough = std::numeric_limits<double>::infinity()) const;
+    // The search stops once it finds more than enough.
+    double EdgeNeed(const double* p, const double* q, const Move& m, double floor,
+                    double enough = std::numeric_limits<double>::infinity()) const;
     double FaceNeed(const Triangle& t, const Move& m) const;
     // Whether the triangle asks more than height anywhere along the move.
     bool Blocks(const Triangle& t, const Move& m, double height) const;
