@@ -194,6 +194,34 @@ double ExactToolCentre::Lift(const Move& m, double x, double y) const
     return value(a) + atA * (b - a);
 }
 
+template <class Visit>
+void ExactToolCentre::EachNear(double x0, double x1, double y0, double y1, double floor, Scratch& s,
+                               Visit&& visit) const
+{
+    if (s.seen.size() != triangles.size()) {
+        s.seen.assign(triangles.size(), 0);
+        s.query = 0;
+    }
+    if (++s.query == 0) {
+        std::fill(s.seen.begin(), s.seen.end(), 0);
+        s.query = 1;
+    }
+    for (int i = BucketX(x0 - reach); i <= BucketX(x1 + reach); ++i)
+        for (int j = BucketY(y0 - reach); j <= BucketY(y1 + reach); ++j) {
+            const std::size_t k = static_cast<std::size_t>(i) * static_cast<std::size_t>(bucketsY) +
+                                  static_cast<std::size_t>(j);
+            for (std::uint32_t e = bucketStart[k]; e < bucketStart[k + 1]; ++e) {
+                const std::uint32_t t = bucketTriangles[e];
+                if (s.seen[t] == s.query)
+                    continue;
+                s.seen[t] = s.query;
+                // No more than its highest vertex under the flutes' tip.
+                if (boxes[t].top + tipValue > floor)
+                    visit(t);
+            }
+        }
+}
+
 double ExactToolCentre::Highest(double ax, double ay, double bx, double by, double floor, double ceiling,
                                 Scratch& s, double rise) const
 {
@@ -207,47 +235,27 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
         m.ty = (by - ay) / m.length;
         m.rise = rise;
     }
-    if (s.seen.size() != triangles.size()) {
-        s.seen.assign(triangles.size(), 0);
-        s.query = 0;
-    }
-    if (++s.query == 0) {
-        std::fill(s.seen.begin(), s.seen.end(), 0);
-        s.query = 1;
-    }
     // No point of a triangle asks more than its highest vertex with the
     // flutes' value at the nearest point of its box: the most promising
     // triangles first, until none can raise the answer.
     const double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
     s.ranked.clear();
-    for (int i = BucketX(x0 - reach); i <= BucketX(x1 + reach); ++i)
-        for (int j = BucketY(y0 - reach); j <= BucketY(y1 + reach); ++j) {
-            const std::size_t k = static_cast<std::size_t>(i) * static_cast<std::size_t>(bucketsY) +
-                                  static_cast<std::size_t>(j);
-            for (std::uint32_t e = bucketStart[k]; e < bucketStart[k + 1]; ++e) {
-                const std::uint32_t t = bucketTriangles[e];
-                if (s.seen[t] == s.query)
-                    continue;
-                s.seen[t] = s.query;
-                const Box& b = boxes[t];
-                // Nor more than its highest vertex under the flutes' tip.
-                if (!(b.top + tipValue > floor))
-                    continue;
-                const double dx = std::max({b.x0 - x1, x0 - b.x1, 0.0});
-                const double dy = std::max({b.y0 - y1, y0 - b.y1, 0.0});
-                const double d = std::sqrt(dx * dx + dy * dy);
-                double most = d <= reach ? b.top + flutes.Value(std::min(d, radius)) : kNone;
-                // Along a climbing move no point of the box is within reach
-                // before its nearest corner along the move less the reach.
-                if (rise > 0.0 && most != kNone) {
-                    const double ex = m.tx > 0.0 ? b.x0 : b.x1, ey = m.ty > 0.0 ? b.y0 : b.y1;
-                    const double first = (ex - ax) * m.tx + (ey - ay) * m.ty - reach;
-                    most -= rise * std::clamp(first, 0.0, m.length);
-                }
-                if (most > floor)
-                    s.ranked.emplace_back(most, t);
-            }
+    EachNear(x0, x1, y0, y1, floor, s, [&](std::uint32_t t) {
+        const Box& b = boxes[t];
+        const double dx = std::max({b.x0 - x1, x0 - b.x1, 0.0});
+        const double dy = std::max({b.y0 - y1, y0 - b.y1, 0.0});
+        const double d = std::sqrt(dx * dx + dy * dy);
+        double most = d <= reach ? b.top + flutes.Value(std::min(d, radius)) : kNone;
+        // Along a climbing move no point of the box is within reach
+        // before its nearest corner along the move less the reach.
+        if (rise > 0.0 && most != kNone) {
+            const double ex = m.tx > 0.0 ? b.x0 : b.x1, ey = m.ty > 0.0 ? b.y0 : b.y1;
+            const double first = (ex - ax) * m.tx + (ey - ay) * m.ty - reach;
+            most -= rise * std::clamp(first, 0.0, m.length);
         }
+        if (most > floor)
+            s.ranked.emplace_back(most, t);
+    });
     std::make_heap(s.ranked.begin(), s.ranked.end());
     while (!s.ranked.empty() && s.ranked.front().first > std::max(best, floor) && !(best > ceiling)) {
         best = std::max(best, TriangleNeed(triangles[s.ranked.front().second], m, std::max(best, floor), ceiling));
@@ -438,38 +446,18 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
         m.length = to;
         return m;
     };
-    if (s.seen.size() != triangles.size()) {
-        s.seen.assign(triangles.size(), 0);
-        s.query = 0;
-    }
-    if (++s.query == 0) {
-        std::fill(s.seen.begin(), s.seen.end(), 0);
-        s.query = 1;
-    }
     // The triangles that can ask more anywhere along the move, nearest the
     // start first: the first to block leaves little of the move to the
     // others, and those beyond the rest's reach are not read.
-    const double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
     s.ranked.clear();
-    for (int i = BucketX(x0 - reach); i <= BucketX(x1 + reach); ++i)
-        for (int j = BucketY(y0 - reach); j <= BucketY(y1 + reach); ++j) {
-            const std::size_t k = static_cast<std::size_t>(i) * static_cast<std::size_t>(bucketsY) +
-                                  static_cast<std::size_t>(j);
-            for (std::uint32_t e = bucketStart[k]; e < bucketStart[k + 1]; ++e) {
-                const std::uint32_t t = bucketTriangles[e];
-                if (s.seen[t] == s.query)
-                    continue;
-                s.seen[t] = s.query;
-                const Box& b = boxes[t];
-                if (!(b.top + tipValue > height))
-                    continue;
-                const double dx = std::max({b.x0 - ax, ax - b.x1, 0.0});
-                const double dy = std::max({b.y0 - ay, ay - b.y1, 0.0});
-                const double near = std::sqrt(dx * dx + dy * dy);
-                if (near <= length + reach)
-                    s.ranked.emplace_back(near, t);
-            }
-        }
+    EachNear(std::min(ax, bx), std::max(ax, bx), std::min(ay, by), std::max(ay, by), height, s, [&](std::uint32_t t) {
+        const Box& b = boxes[t];
+        const double dx = std::max({b.x0 - ax, ax - b.x1, 0.0});
+        const double dy = std::max({b.y0 - ay, ay - b.y1, 0.0});
+        const double near = std::sqrt(dx * dx + dy * dy);
+        if (near <= length + reach)
+            s.ranked.emplace_back(near, t);
+    });
     std::sort(s.ranked.begin(), s.ranked.end());
     double free = length;
     for (const auto& [near, t] : s.ranked) {

@@ -94,6 +94,11 @@ private:
     // at its distance from a level move, the best of value less climb
     // along a climbing one. The point lies within reach of the move.
     double Lift(const Move& m, double x, double y) const;
+    // Each triangle once whose box reaches within reach of the box from
+    // (x0, y0) to (x1, y1) and whose highest vertex under the flutes' tip
+    // stands above floor.
+    template <class Visit>
+    void EachNear(double x0, double x1, double y0, double y1, double floor, Scratch& scratch, Visit&& visit) const;
     int BucketX(double x) const;
     int BucketY(double y) const;
     double Need(const Move& m, const double* v) const;
