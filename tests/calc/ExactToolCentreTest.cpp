@@ -74,18 +74,31 @@ std::vector<ExactToolCentre::Triangle> Triangles(const std::vector<kxtest::Tri>&
     return triangles;
 }
 
-TEST(ExactToolCentre, MatchesTheBruteForceDropAtPointsAndAlongMoves)
+// Each cutter's exact heights and the brute-force drop over the scene,
+// until one fails.
+template <class Check>
+void ForEachCutter(const std::vector<kxtest::Tri>& tris, Check&& check)
 {
-    const std::vector<kxtest::Tri> tris = Scene();
     const std::vector<ExactToolCentre::Triangle> triangles = Triangles(tris);
-    std::mt19937 random(7);
-    std::uniform_real_distribution<double> x(-1.0, 9.0), y(-1.0, 7.0), step(-0.15, 0.15);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const CutterFlutes flutes(c.shape);
         const ExactToolCentre exact(flutes, triangles);
         const kxtest::CutterOnMesh oracle(c.profile, tris);
         ExactToolCentre::Scratch scratch;
+        check(exact, oracle, scratch);
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+TEST(ExactToolCentre, MatchesTheBruteForceDropAtPointsAndAlongMoves)
+{
+    const std::vector<kxtest::Tri> tris = Scene();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> x(-1.0, 9.0), y(-1.0, 7.0), step(-0.15, 0.15);
+    ForEachCutter(tris, [&](const ExactToolCentre& exact, const kxtest::CutterOnMesh& oracle,
+                            ExactToolCentre::Scratch& scratch) {
         for (int n = 0; n < 400; ++n) {
             const double ax = x(random), ay = y(random);
             const double expected = oracle.TipHeight(ax, ay);
@@ -131,7 +144,7 @@ TEST(ExactToolCentre, MatchesTheBruteForceDropAtPointsAndAlongMoves)
             if (HasFailure())
                 return;
         }
-    }
+    });
 }
 
 // Pushed out at a height from a point it clears, the cutter stops short of
@@ -140,17 +153,12 @@ TEST(ExactToolCentre, MatchesTheBruteForceDropAtPointsAndAlongMoves)
 TEST(ExactToolCentre, FirstContactStopsJustShortOfWhereTheDropFirstRisesAboveTheHeight)
 {
     const std::vector<kxtest::Tri> tris = Scene();
-    const std::vector<ExactToolCentre::Triangle> triangles = Triangles(tris);
     constexpr double kTolerance = 0.005, kStep = 0.001, kLength = 1.5;
     std::mt19937 random(11);
     std::uniform_real_distribution<double> x(-1.0, 9.0), y(-1.0, 7.0), turn(0.0, 6.283185307179586),
         above(0.0, 0.6);
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        const CutterFlutes flutes(c.shape);
-        const ExactToolCentre exact(flutes, triangles);
-        const kxtest::CutterOnMesh oracle(c.profile, tris);
-        ExactToolCentre::Scratch scratch;
+    ForEachCutter(tris, [&](const ExactToolCentre& exact, const kxtest::CutterOnMesh& oracle,
+                            ExactToolCentre::Scratch& scratch) {
         int stopped = 0, through = 0;
         for (int n = 0; n < 100; ++n) {
             const double ax = x(random), ay = y(random), angle = turn(random);
@@ -180,11 +188,11 @@ TEST(ExactToolCentre, FirstContactStopsJustShortOfWhereTheDropFirstRisesAboveThe
         // Both kinds of ray occur with every cutter.
         EXPECT_GT(stopped, 15) << through;
         EXPECT_GT(through, 5) << stopped;
-    }
+    });
     // A start that is itself blocked goes nowhere; a move of no length
     // neither.
     const CutterFlutes ball(kCases[0].shape);
-    const ExactToolCentre exact(ball, triangles);
+    const ExactToolCentre exact(ball, Triangles(tris));
     ExactToolCentre::Scratch scratch;
     EXPECT_EQ(exact.FirstContact(2.5, 2.5, 4.0, 2.5, 3.0, kTolerance, scratch), 0.0);
     EXPECT_EQ(exact.FirstContact(0.5, 4.0, 0.5, 4.0, 10.0, kTolerance, scratch), 0.0);
