@@ -1,6 +1,7 @@
 #include "calc/ExactToolCentre.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -193,6 +194,34 @@ double ExactToolCentre::Lift(const Move& m, double x, double y) const
     return value(a) + atA * (b - a);
 }
 
+template <class Visit>
+void ExactToolCentre::EachNear(double x0, double x1, double y0, double y1, double floor, Scratch& s,
+                               Visit&& visit) const
+{
+    if (s.seen.size() != triangles.size()) {
+        s.seen.assign(triangles.size(), 0);
+        s.query = 0;
+    }
+    if (++s.query == 0) {
+        std::fill(s.seen.begin(), s.seen.end(), 0);
+        s.query = 1;
+    }
+    for (int i = BucketX(x0 - reach); i <= BucketX(x1 + reach); ++i)
+        for (int j = BucketY(y0 - reach); j <= BucketY(y1 + reach); ++j) {
+            const std::size_t k = static_cast<std::size_t>(i) * static_cast<std::size_t>(bucketsY) +
+                                  static_cast<std::size_t>(j);
+            for (std::uint32_t e = bucketStart[k]; e < bucketStart[k + 1]; ++e) {
+                const std::uint32_t t = bucketTriangles[e];
+                if (s.seen[t] == s.query)
+                    continue;
+                s.seen[t] = s.query;
+                // No more than its highest vertex under the flutes' tip.
+                if (boxes[t].top + tipValue > floor)
+                    visit(t);
+            }
+        }
+}
+
 double ExactToolCentre::Highest(double ax, double ay, double bx, double by, double floor, double ceiling,
                                 Scratch& s, double rise) const
 {
@@ -206,50 +235,30 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
         m.ty = (by - ay) / m.length;
         m.rise = rise;
     }
-    if (s.seen.size() != triangles.size()) {
-        s.seen.assign(triangles.size(), 0);
-        s.query = 0;
-    }
-    if (++s.query == 0) {
-        std::fill(s.seen.begin(), s.seen.end(), 0);
-        s.query = 1;
-    }
     // No point of a triangle asks more than its highest vertex with the
     // flutes' value at the nearest point of its box: the most promising
     // triangles first, until none can raise the answer.
     const double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
     s.ranked.clear();
-    for (int i = BucketX(x0 - reach); i <= BucketX(x1 + reach); ++i)
-        for (int j = BucketY(y0 - reach); j <= BucketY(y1 + reach); ++j) {
-            const std::size_t k = static_cast<std::size_t>(i) * static_cast<std::size_t>(bucketsY) +
-                                  static_cast<std::size_t>(j);
-            for (std::uint32_t e = bucketStart[k]; e < bucketStart[k + 1]; ++e) {
-                const std::uint32_t t = bucketTriangles[e];
-                if (s.seen[t] == s.query)
-                    continue;
-                s.seen[t] = s.query;
-                const Box& b = boxes[t];
-                // Nor more than its highest vertex under the flutes' tip.
-                if (!(b.top + tipValue > floor))
-                    continue;
-                const double dx = std::max({b.x0 - x1, x0 - b.x1, 0.0});
-                const double dy = std::max({b.y0 - y1, y0 - b.y1, 0.0});
-                const double d = std::sqrt(dx * dx + dy * dy);
-                double most = d <= reach ? b.top + flutes.Value(std::min(d, radius)) : kNone;
-                // Along a climbing move no point of the box is within reach
-                // before its nearest corner along the move less the reach.
-                if (rise > 0.0 && most != kNone) {
-                    const double ex = m.tx > 0.0 ? b.x0 : b.x1, ey = m.ty > 0.0 ? b.y0 : b.y1;
-                    const double first = (ex - ax) * m.tx + (ey - ay) * m.ty - reach;
-                    most -= rise * std::clamp(first, 0.0, m.length);
-                }
-                if (most > floor)
-                    s.ranked.emplace_back(most, t);
-            }
+    EachNear(x0, x1, y0, y1, floor, s, [&](std::uint32_t t) {
+        const Box& b = boxes[t];
+        const double dx = std::max({b.x0 - x1, x0 - b.x1, 0.0});
+        const double dy = std::max({b.y0 - y1, y0 - b.y1, 0.0});
+        const double d = std::sqrt(dx * dx + dy * dy);
+        double most = d <= reach ? b.top + flutes.Value(std::min(d, radius)) : kNone;
+        // Along a climbing move no point of the box is within reach
+        // before its nearest corner along the move less the reach.
+        if (rise > 0.0 && most != kNone) {
+            const double ex = m.tx > 0.0 ? b.x0 : b.x1, ey = m.ty > 0.0 ? b.y0 : b.y1;
+            const double first = (ex - ax) * m.tx + (ey - ay) * m.ty - reach;
+            most -= rise * std::clamp(first, 0.0, m.length);
         }
+        if (most > floor)
+            s.ranked.emplace_back(most, t);
+    });
     std::make_heap(s.ranked.begin(), s.ranked.end());
     while (!s.ranked.empty() && s.ranked.front().first > std::max(best, floor) && !(best > ceiling)) {
-        best = std::max(best, TriangleNeed(triangles[s.ranked.front().second], m, std::max(best, floor)));
+        best = std::max(best, TriangleNeed(triangles[s.ranked.front().second], m, std::max(best, floor), ceiling));
         std::pop_heap(s.ranked.begin(), s.ranked.end());
         s.ranked.pop_back();
     }
@@ -262,17 +271,17 @@ double ExactToolCentre::Need(const Move& m, const double* v) const
     return d > reach ? kNone : v[2] + Lift(m, v[0], v[1]);
 }
 
-double ExactToolCentre::TriangleNeed(const Triangle& t, const Move& m, double floor) const
+double ExactToolCentre::TriangleNeed(const Triangle& t, const Move& m, double floor, double enough) const
 {
     double best = floor;
     for (const auto& v : t.p)
         best = std::max(best, Need(m, v));
     for (int e = 0; e < 3; ++e)
-        best = std::max(best, EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, best));
+        best = std::max(best, EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, best, enough));
     return std::max(best, FaceNeed(t, m));
 }
 
-double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m, double floor) const
+double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m, double floor, double enough) const
 {
     const double ex = q[0] - p[0], ey = q[1] - p[1];
     const double A = ex * ex + ey * ey;
@@ -334,8 +343,8 @@ double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m
     if (ceiling <= std::max(best, floor))
         return best;
     // Golden-section search of the concave height along the edge, down to
-    // a tenth of a micrometre along it, or until the bracket shows it
-    // cannot ask more than floor.
+    // a tenth of a micrometre along it, until the bracket shows it cannot
+    // ask more than floor, or until a point asks more than enough.
     constexpr double kGolden = 0.6180339887498949;
     const double length = std::sqrt(A);
     double a = lo, b = hi;
@@ -343,7 +352,7 @@ double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m
     double m1 = b - kGolden * (b - a), m2 = a + kGolden * (b - a);
     double f1 = at(m1), f2 = at(m2);
     for (int i = 0; i < 80 && (b - a) * length > 1e-7; ++i) {
-        if (HighestConcave(a, fa, m1, f1, m2, f2, b, fb) <= std::max(best, floor))
+        if (HighestConcave(a, fa, m1, f1, m2, f2, b, fb) <= std::max(best, floor) || std::max(f1, f2) > enough)
             break;
         if (f1 < f2) {
             a = m1;
@@ -418,6 +427,87 @@ double ExactToolCentre::FaceNeed(const Triangle& t, const Move& m) const
             best = std::max(best, height(px, py) + flutes.Value(rho) - climb);
     }
     return best;
+}
+
+double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by, double height, double tolerance,
+                                     Scratch& s) const
+{
+    const double length = std::hypot(bx - ax, by - ay);
+    if (!(length > 0.0))
+        return 0.0;
+    if (triangles.empty())
+        return length;
+    const double ux = (bx - ax) / length, uy = (by - ay) / length;
+    // The move from the start to `to` along the way.
+    auto part = [&](double to) {
+        Move m{ax, ay, ax + to * ux, ay + to * uy};
+        m.tx = ux;
+        m.ty = uy;
+        m.length = to;
+        return m;
+    };
+    // The triangles that can ask more anywhere along the move, nearest the
+    // start first: the first to block leaves little of the move to the
+    // others, and those beyond the rest's reach are not read.
+    s.ranked.clear();
+    EachNear(std::min(ax, bx), std::max(ax, bx), std::min(ay, by), std::max(ay, by), height, s, [&](std::uint32_t t) {
+        const Box& b = boxes[t];
+        const double dx = std::max({b.x0 - ax, ax - b.x1, 0.0});
+        const double dy = std::max({b.y0 - ay, ay - b.y1, 0.0});
+        const double near = std::sqrt(dx * dx + dy * dy);
+        if (near <= length + reach)
+            s.ranked.emplace_back(near, t);
+    });
+    std::sort(s.ranked.begin(), s.ranked.end());
+    double free = length;
+    for (const auto& [near, t] : s.ranked) {
+        if (near > free + reach)
+            break;
+        // No more than its highest vertex with the flutes' value at its
+        // box's nearest point to the free part's box.
+        const Box& b = boxes[t];
+        const double ex = ax + free * ux, ey = ay + free * uy;
+        const double dx = std::max({b.x0 - std::max(ax, ex), std::min(ax, ex) - b.x1, 0.0});
+        const double dy = std::max({b.y0 - std::max(ay, ey), std::min(ay, ey) - b.y1, 0.0});
+        const double d = std::sqrt(dx * dx + dy * dy);
+        if (d > reach || !(b.top + flutes.Value(std::min(d, radius)) > height))
+            continue;
+        const Triangle& triangle = triangles[t];
+        if (!Blocks(triangle, part(free), height))
+            continue;
+        // Short of where the way enters its box widened by the reach, it
+        // cannot block.
+        double lo = 0.0;
+        for (const auto& [from, rate, low, high] : {std::array{ax, ux, b.x0 - reach, b.x1 + reach},
+                                                   std::array{ay, uy, b.y0 - reach, b.y1 + reach}})
+            if (rate != 0.0)
+                lo = std::max(lo, ((rate > 0.0 ? low : high) - from) / rate);
+        lo = std::min(lo, free);
+        double hi = free;
+        for (int n = 0; n < 64 && hi - lo > tolerance; ++n) {
+            const double middle = 0.5 * (lo + hi);
+            (Blocks(triangle, part(middle), height) ? hi : lo) = middle;
+        }
+        free = lo;
+        if (free == 0.0)
+            break;
+    }
+    return free;
+}
+
+bool ExactToolCentre::Blocks(const Triangle& t, const Move& m, double height) const
+{
+    // The cheap vertices and face first: where they decide, the edges'
+    // searches are not run.
+    for (const auto& v : t.p)
+        if (Need(m, v) > height)
+            return true;
+    if (FaceNeed(t, m) > height)
+        return true;
+    for (int e = 0; e < 3; ++e)
+        if (EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, height, height) > height)
+            return true;
+    return false;
 }
 
 } // namespace kx

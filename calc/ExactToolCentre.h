@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,15 @@ public:
     // climb or drop, keeps the tip no lower than the flutes ask anywhere
     // along it.
     bool ClearsSloped(double ax, double ay, double az, double bx, double by, double bz, Scratch& scratch) const;
+    // How far the cutter at tip height `height` goes from (ax, ay) straight
+    // towards (bx, by) before a triangle asks more: no more than tolerance
+    // short of the first contact and never beyond it, so that the move up
+    // to there clears; the move's length where none asks more, 0 where the
+    // start itself is within tolerance of a contact. Whether a move from
+    // the start clears can only change once along the way, so each
+    // triangle that blocks the part still free is halved on alone.
+    double FirstContact(double ax, double ay, double bx, double by, double height, double tolerance,
+                        Scratch& scratch) const;
 
 private:
     struct Box {
@@ -84,14 +94,24 @@ private:
     // at its distance from a level move, the best of value less climb
     // along a climbing one. The point lies within reach of the move.
     double Lift(const Move& m, double x, double y) const;
+    // Each triangle once whose box reaches within reach of the box from
+    // (x0, y0) to (x1, y1) and whose highest vertex under the flutes' tip
+    // stands above floor.
+    template <class Visit>
+    void EachNear(double x0, double x1, double y0, double y1, double floor, Scratch& scratch, Visit&& visit) const;
     int BucketX(double x) const;
     int BucketY(double y) const;
     double Need(const Move& m, const double* v) const;
     // The most the triangle asks, or no more than floor when it cannot
-    // ask more.
-    double TriangleNeed(const Triangle& t, const Move& m, double floor) const;
-    double EdgeNeed(const double* p, const double* q, const Move& m, double floor) const;
+    // ask more; once it asks more than enough, any value above it.
+    double TriangleNeed(const Triangle& t, const Move& m, double floor,
+                        double enough = std::numeric_limits<double>::infinity()) const;
+    // The search stops once it finds more than enough.
+    double EdgeNeed(const double* p, const double* q, const Move& m, double floor,
+                    double enough = std::numeric_limits<double>::infinity()) const;
     double FaceNeed(const Triangle& t, const Move& m) const;
+    // Whether the triangle asks more than height anywhere along the move.
+    bool Blocks(const Triangle& t, const Move& m, double height) const;
     // The distance from the axis where the flutes rise as steeply as a
     // face of the given slope, the radius where they never do.
     double Contact(double slope) const;

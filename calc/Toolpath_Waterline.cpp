@@ -530,14 +530,10 @@ void Toolpath_Waterline::PlaceRun(const ArrayPositionList& list, double level, s
         return v > level && v != kAmbientMarker;
     };
     // The loop mostly lies within the cell the bound holds free and the
-    // high one beside it; on a slope the bound leaves more, and up to four
-    // cells out the search follows it a cell at a time. A bound looser
-    // than that leaves the position where it is.
+    // high one beside it; on a slope the bound leaves more, up to four
+    // cells out the search follows it. A bound looser than that leaves the
+    // position where it is.
     const double cell = std::max(gridSpacingX, gridSpacingY);
-    // The last place found on the loop in this run and the way out to it.
-    bool found = false;
-    double foundX = 0.0, foundY = 0.0, foundNx = 0.0, foundNy = 0.0;
-    constexpr double kGuess = 1.5 * kClose;
     for (std::int64_t j = from; j < std::min(to, distinct); ++j) {
         const ArrayPosition p = list[j];
         const ArrayPosition a =
@@ -546,10 +542,8 @@ void Toolpath_Waterline::PlaceRun(const ArrayPositionList& list, double level, s
             closed ? Contourline::GetPositionWrapped(list, j + 1) : list[std::min(j + 1, n - 1)];
         const double tx = (b.row - a.row) * gridSpacingX, ty = (b.column - a.column) * gridSpacingY;
         const double length = std::hypot(tx, ty);
-        if (!(length > 0.0) || OnBorderSlope(p.row, p.column)) {
-            found = false;
+        if (!(length > 0.0) || OnBorderSlope(p.row, p.column))
             continue;
-        }
         double nx = -ty / length, ny = tx / length;
         // The wall stands on the side of the normal its high neighbours
         // lie on, weighed by how squarely.
@@ -559,63 +553,22 @@ void Toolpath_Waterline::PlaceRun(const ArrayPositionList& list, double level, s
                 if ((dr != 0 || dc != 0) && high(p.row + dr, p.column + dc))
                     side += (dr * gridSpacingX * nx + dc * gridSpacingY * ny) /
                             std::hypot(dr * gridSpacingX, dc * gridSpacingY);
-        if (side == 0.0) {
-            found = false;
+        if (side == 0.0)
             continue;
-        }
         if (side < 0.0) {
             nx = -nx;
             ny = -ny;
         }
-        const double px = xy[2 * j], py = xy[2 * j + 1];
         // Where the loop is a wall, the exact height leaps up at it, which
-        // no interpolation follows: halving the bracket between the centre
-        // (free) and the reach (blocked) asks only which side each point
-        // is on, and the free end is the place.
-        auto clear = [&](double at) {
-            return exact.Clears(px + at * nx, py + at * ny, px + at * nx, py + at * ny, level, scratch);
-        };
-        // The loop runs on about straight from the last place found: where
-        // it crosses this way tells a narrow bracket, which two questions
-        // confirm.
-        double free = 0.0, blocked = 0.0;
-        bool bracketed = false;
-        if (found) {
-            const double facing = nx * foundNx + ny * foundNy;
-            const double guess =
-                facing > 0.7 ? ((foundX - px) * foundNx + (foundY - py) * foundNy) / facing : -1.0;
-            if (guess - kGuess > 0.0 && guess + kGuess < 4.0 * cell) {
-                if (clear(guess + kGuess)) {
-                    free = guess + kGuess;
-                } else {
-                    blocked = guess + kGuess;
-                    if (clear(guess - kGuess))
-                        free = guess - kGuess;
-                    bracketed = true;
-                }
-            }
-        }
-        if (!bracketed) {
-            for (blocked = std::max(2.0 * cell, free + cell); blocked <= 4.0 * cell && clear(blocked);
-                 blocked += cell)
-                free = blocked;
-        }
-        found = false;
-        if (blocked > 4.0 * cell)
-            continue;
-        while (blocked - free > kClose) {
-            const double middle = 0.5 * (free + blocked);
-            (clear(middle) ? free : blocked) = middle;
-        }
-        if (free > 0.0) {
+        // no interpolation follows: the place is where the cutter pushed
+        // out from the centre at the level first meets the mesh.
+        const double px = xy[2 * j], py = xy[2 * j + 1];
+        const double reach = 4.0 * cell;
+        const double free = exact.FirstContact(px, py, px + reach * nx, py + reach * ny, level, kClose, scratch);
+        if (free > 0.0 && free < reach) {
             xy[2 * j] = px + free * nx;
             xy[2 * j + 1] = py + free * ny;
             away[j] = {free, nx, ny, 0};
-            found = true;
-            foundX = xy[2 * j];
-            foundY = xy[2 * j + 1];
-            foundNx = nx;
-            foundNy = ny;
         }
     }
 }
@@ -639,8 +592,8 @@ void Toolpath_Waterline::KeepPlacedMovesClear(const ArrayPositionList& list, dou
     // loop round a sharp corner), the second time halfway, then to the
     // centre.
     const double tightest = 8.0 * flutes->Radius();
-    // The place itself must stay free at the level: the search asked only
-    // at the points it halved at.
+    // A place taken back is asked again at the level itself: only the
+    // move out to where the search stopped was asked.
     auto retreat = [&](std::int64_t j, double chord) {
         Away& w = away[j];
         for (;;) {

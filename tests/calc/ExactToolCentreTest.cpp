@@ -44,25 +44,25 @@ std::vector<kxtest::Tri> Scene()
     return out;
 }
 
-TEST(ExactToolCentre, MatchesTheBruteForceDropAtPointsAndAlongMoves)
+struct Case {
+    const char* name;
+    CutterShape shape;
+    kxtest::CutterProfile profile;
+};
+
+const Case kCases[] = {
+    {"ball 3", CutterShape{.type = CutterType_Ball, .diameter = 3.0, .tipDiameter = 0.0, .angle = 45.0},
+     kxtest::CutterProfile::Ball(1.5)},
+    {"flat 2", CutterShape{.type = CutterType_Flat, .diameter = 2.0, .tipDiameter = 0.0, .angle = 45.0},
+     kxtest::CutterProfile::Flat(1.0)},
+    {"bull-nose 4 r1", CutterShape{.type = CutterType_BallFlatTip, .diameter = 4.0, .tipDiameter = 2.0, .angle = 45.0},
+     kxtest::CutterProfile::BullNose(2.0, 1.0)},
+    {"V 60", CutterShape{.type = CutterType_Conic, .diameter = 4.0, .tipDiameter = 0.0, .angle = 30.0},
+     kxtest::CutterProfile::Vee(2.0, 30.0)},
+};
+
+std::vector<ExactToolCentre::Triangle> Triangles(const std::vector<kxtest::Tri>& tris)
 {
-    struct Case {
-        const char* name;
-        CutterShape shape;
-        kxtest::CutterProfile profile;
-    };
-    const Case cases[] = {
-        {"ball 3", CutterShape{.type = CutterType_Ball, .diameter = 3.0, .tipDiameter = 0.0, .angle = 45.0},
-         kxtest::CutterProfile::Ball(1.5)},
-        {"flat 2", CutterShape{.type = CutterType_Flat, .diameter = 2.0, .tipDiameter = 0.0, .angle = 45.0},
-         kxtest::CutterProfile::Flat(1.0)},
-        {"bull-nose 4 r1",
-         CutterShape{.type = CutterType_BallFlatTip, .diameter = 4.0, .tipDiameter = 2.0, .angle = 45.0},
-         kxtest::CutterProfile::BullNose(2.0, 1.0)},
-        {"V 60", CutterShape{.type = CutterType_Conic, .diameter = 4.0, .tipDiameter = 0.0, .angle = 30.0},
-         kxtest::CutterProfile::Vee(2.0, 30.0)},
-    };
-    const std::vector<kxtest::Tri> tris = Scene();
     std::vector<ExactToolCentre::Triangle> triangles;
     for (const kxtest::Tri& t : tris) {
         ExactToolCentre::Triangle e;
@@ -71,14 +71,34 @@ TEST(ExactToolCentre, MatchesTheBruteForceDropAtPointsAndAlongMoves)
                 e.p[v][k] = t.p[v][k];
         triangles.push_back(e);
     }
-    std::mt19937 random(7);
-    std::uniform_real_distribution<double> x(-1.0, 9.0), y(-1.0, 7.0), step(-0.15, 0.15);
-    for (const Case& c : cases) {
+    return triangles;
+}
+
+// Each cutter's exact heights and the brute-force drop over the scene,
+// until one fails.
+template <class Check>
+void ForEachCutter(const std::vector<kxtest::Tri>& tris, Check&& check)
+{
+    const std::vector<ExactToolCentre::Triangle> triangles = Triangles(tris);
+    for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const CutterFlutes flutes(c.shape);
         const ExactToolCentre exact(flutes, triangles);
         const kxtest::CutterOnMesh oracle(c.profile, tris);
         ExactToolCentre::Scratch scratch;
+        check(exact, oracle, scratch);
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+TEST(ExactToolCentre, MatchesTheBruteForceDropAtPointsAndAlongMoves)
+{
+    const std::vector<kxtest::Tri> tris = Scene();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> x(-1.0, 9.0), y(-1.0, 7.0), step(-0.15, 0.15);
+    ForEachCutter(tris, [&](const ExactToolCentre& exact, const kxtest::CutterOnMesh& oracle,
+                            ExactToolCentre::Scratch& scratch) {
         for (int n = 0; n < 400; ++n) {
             const double ax = x(random), ay = y(random);
             const double expected = oracle.TipHeight(ax, ay);
@@ -124,7 +144,58 @@ TEST(ExactToolCentre, MatchesTheBruteForceDropAtPointsAndAlongMoves)
             if (HasFailure())
                 return;
         }
-    }
+    });
+}
+
+// Pushed out at a height from a point it clears, the cutter stops short of
+// where the drop first rises above that height, by no more than the
+// tolerance, and goes the whole way where it never does.
+TEST(ExactToolCentre, FirstContactStopsJustShortOfWhereTheDropFirstRisesAboveTheHeight)
+{
+    const std::vector<kxtest::Tri> tris = Scene();
+    constexpr double kTolerance = 0.005, kStep = 0.001, kLength = 1.5;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> x(-1.0, 9.0), y(-1.0, 7.0), turn(0.0, 6.283185307179586),
+        above(0.0, 0.6);
+    ForEachCutter(tris, [&](const ExactToolCentre& exact, const kxtest::CutterOnMesh& oracle,
+                            ExactToolCentre::Scratch& scratch) {
+        int stopped = 0, through = 0;
+        for (int n = 0; n < 100; ++n) {
+            const double ax = x(random), ay = y(random), angle = turn(random);
+            const double start = oracle.TipHeight(ax, ay);
+            if (std::isinf(start))
+                continue;
+            const double height = start + above(random);
+            const double bx = ax + kLength * std::cos(angle), by = ay + kLength * std::sin(angle);
+            double first = kLength;
+            for (double s = 0.0; s <= kLength; s += kStep)
+                if (oracle.TipHeight(ax + s * std::cos(angle), ay + s * std::sin(angle)) > height) {
+                    first = s;
+                    break;
+                }
+            const double got = exact.FirstContact(ax, ay, bx, by, height, kTolerance, scratch);
+            if (first < kLength) {
+                ++stopped;
+                EXPECT_LE(got, first + 1e-9) << ax << "," << ay << " at " << angle;
+                EXPECT_GE(got, first - kStep - kTolerance) << ax << "," << ay << " at " << angle;
+            } else {
+                ++through;
+                EXPECT_NEAR(got, kLength, 1e-12) << ax << "," << ay << " at " << angle;
+            }
+            if (HasFailure())
+                return;
+        }
+        // Both kinds of ray occur with every cutter.
+        EXPECT_GT(stopped, 15) << through;
+        EXPECT_GT(through, 5) << stopped;
+    });
+    // A start that is itself blocked goes nowhere; a move of no length
+    // neither.
+    const CutterFlutes ball(kCases[0].shape);
+    const ExactToolCentre exact(ball, Triangles(tris));
+    ExactToolCentre::Scratch scratch;
+    EXPECT_EQ(exact.FirstContact(2.5, 2.5, 4.0, 2.5, 3.0, kTolerance, scratch), 0.0);
+    EXPECT_EQ(exact.FirstContact(0.5, 4.0, 0.5, 4.0, 10.0, kTolerance, scratch), 0.0);
 }
 
 } // namespace
