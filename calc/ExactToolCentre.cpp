@@ -258,7 +258,7 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
         }
     std::make_heap(s.ranked.begin(), s.ranked.end());
     while (!s.ranked.empty() && s.ranked.front().first > std::max(best, floor) && !(best > ceiling)) {
-        best = std::max(best, TriangleNeed(triangles[s.ranked.front().second], m, std::max(best, floor)));
+        best = std::max(best, TriangleNeed(triangles[s.ranked.front().second], m, std::max(best, floor), ceiling));
         std::pop_heap(s.ranked.begin(), s.ranked.end());
         s.ranked.pop_back();
     }
@@ -271,17 +271,17 @@ double ExactToolCentre::Need(const Move& m, const double* v) const
     return d > reach ? kNone : v[2] + Lift(m, v[0], v[1]);
 }
 
-double ExactToolCentre::TriangleNeed(const Triangle& t, const Move& m, double floor) const
+double ExactToolCentre::TriangleNeed(const Triangle& t, const Move& m, double floor, double stop) const
 {
     double best = floor;
     for (const auto& v : t.p)
         best = std::max(best, Need(m, v));
-    for (int e = 0; e < 3; ++e)
-        best = std::max(best, EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, best));
-    return std::max(best, FaceNeed(t, m));
+    for (int e = 0; e < 3 && !(best > stop); ++e)
+        best = std::max(best, EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, best, stop));
+    return best > stop ? best : std::max(best, FaceNeed(t, m));
 }
 
-double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m, double floor) const
+double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m, double floor, double stop) const
 {
     const double ex = q[0] - p[0], ey = q[1] - p[1];
     const double A = ex * ex + ey * ey;
@@ -346,18 +346,18 @@ double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m
         return kNone;
     const double fLo = at(lo), fHi = at(hi);
     const double best = std::max(fLo, fHi);
-    if (ceiling <= std::max(best, floor))
+    if (ceiling <= std::max(best, floor) || best > stop)
         return best;
     // Golden-section search of the concave height along the edge, down to
-    // a tenth of a micrometre along it, or until the bracket shows it
-    // cannot ask more than floor.
+    // a tenth of a micrometre along it, until the bracket shows it cannot
+    // ask more than floor, or once a point asks more than stop.
     constexpr double kGolden = 0.6180339887498949;
     const double length = std::sqrt(A);
     double a = lo, b = hi;
     double fa = fLo, fb = fHi;
     double m1 = b - kGolden * (b - a), m2 = a + kGolden * (b - a);
     double f1 = at(m1), f2 = at(m2);
-    for (int i = 0; i < 80 && (b - a) * length > 1e-7; ++i) {
+    for (int i = 0; i < 80 && (b - a) * length > 1e-7 && !(std::max(f1, f2) > stop); ++i) {
         if (ConcaveStaysUnder(a, fa, m1, f1, m2, f2, b, fb, std::max(best, floor)))
             break;
         if (f1 < f2) {

@@ -88,9 +88,10 @@ private:
     int BucketY(double y) const;
     double Need(const Move& m, const double* v) const;
     // The most the triangle asks, or no more than floor when it cannot
-    // ask more.
-    double TriangleNeed(const Triangle& t, const Move& m, double floor) const;
-    double EdgeNeed(const double* p, const double* q, const Move& m, double floor) const;
+    // ask more; once a point asks more than stop, that point's need: the
+    // answer is known then.
+    double TriangleNeed(const Triangle& t, const Move& m, double floor, double stop) const;
+    double EdgeNeed(const double* p, const double* q, const Move& m, double floor, double stop) const;
     double FaceNeed(const Triangle& t, const Move& m) const;
     // The distance from the axis where the flutes rise as steeply as a
     // face of the given slope, the radius where they never do.
