@@ -134,6 +134,11 @@ double ExactToolCentre::Move::Distance(double x, double y) const
     return std::sqrt(dx * dx + dy * dy);
 }
 
+double ExactToolCentre::At(double x, double y, Scratch& s, double enough) const
+{
+    return Highest(x, y, x, y, kNone, enough, s);
+}
+
 double ExactToolCentre::Along(double ax, double ay, double bx, double by, Scratch& s) const
 {
     return Highest(ax, ay, bx, by, kNone, std::numeric_limits<double>::infinity(), s);

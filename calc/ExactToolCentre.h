@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -45,8 +46,10 @@ public:
     static std::vector<Triangle> PartTriangles(Operation& operation);
 
     // The lowest safe tip height at (x, y); the lowest double where no
-    // triangle lies within the radius.
-    double At(double x, double y, Scratch& scratch) const { return Along(x, y, x, y, scratch); }
+    // triangle lies within the radius. Once it is known to stand above
+    // enough, any height above enough.
+    double At(double x, double y, Scratch& scratch,
+              double enough = std::numeric_limits<double>::infinity()) const;
     // The lowest tip height safe all along the straight move from (ax, ay)
     // to (bx, by): the same with the distance from the axis read as the
     // distance from the move.
