@@ -233,8 +233,9 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
     // triangles first, until none can raise the answer.
     const double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
     s.ranked.clear();
-    for (int i = BucketX(x0 - reach); i <= BucketX(x1 + reach); ++i)
-        for (int j = BucketY(y0 - reach); j <= BucketY(y1 + reach); ++j) {
+    const int iLast = BucketX(x1 + reach), jFirst = BucketY(y0 - reach), jLast = BucketY(y1 + reach);
+    for (int i = BucketX(x0 - reach); i <= iLast; ++i)
+        for (int j = jFirst; j <= jLast; ++j) {
             const std::size_t k = static_cast<std::size_t>(i) * static_cast<std::size_t>(bucketsY) +
                                   static_cast<std::size_t>(j);
             for (std::uint32_t e = bucketStart[k]; e < bucketStart[k + 1]; ++e) {
