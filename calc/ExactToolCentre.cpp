@@ -16,6 +16,11 @@ namespace kx {
 namespace {
 
 constexpr double kNone = std::numeric_limits<double>::lowest();
+// How far an edge's cheap ceiling may fall short of a height read on it:
+// the climbing lift stops up to 1e-7 above its best, and a distance
+// rounded in its last places moves a ball's value at the rim, where it
+// stands vertical, by a few millionths at most.
+constexpr double kCeilingSlack = 1e-4;
 
 bool Inside(const ExactToolCentre::Triangle& t, double x, double y)
 {
@@ -26,18 +31,19 @@ bool Inside(const ExactToolCentre::Triangle& t, double x, double y)
     return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
 }
 
-// The most a concave function known at x0 < x1 < x2 < x3 can reach
-// between x0 and x3: beyond a chord it stays under the chord's line.
-double HighestConcave(double x0, double f0, double x1, double f1, double x2, double f2, double x3, double f3)
+// Whether a concave function known at x0 < x1 < x2 < x3 stays no higher
+// than limit between x0 and x3: beyond a chord it stays under the chord's
+// line. Each part read only while the others allow it.
+bool ConcaveStaysUnder(double x0, double f0, double x1, double f1, double x2, double f2, double x3, double f3,
+                       double limit)
 {
     constexpr double kInfinite = std::numeric_limits<double>::infinity();
     auto line = [](double xa, double fa, double xb, double fb, double x) {
         return xb > xa ? fa + (fb - fa) * (x - xa) / (xb - xa) : kInfinite;
     };
-    const double left = std::max(f1, line(x1, f1, x2, f2, x0));
-    const double right = std::max(f2, line(x1, f1, x2, f2, x3));
-    const double middle = std::min(std::max(f1, line(x0, f0, x1, f1, x2)), std::max(f2, line(x2, f2, x3, f3, x1)));
-    return std::max({left, right, middle});
+    if (!(std::max(f1, line(x1, f1, x2, f2, x0)) <= limit) || !(std::max(f2, line(x1, f1, x2, f2, x3)) <= limit))
+        return false;
+    return std::min(std::max(f1, line(x0, f0, x1, f1, x2)), std::max(f2, line(x2, f2, x3, f3, x1))) <= limit;
 }
 
 } // namespace
@@ -129,6 +135,11 @@ double ExactToolCentre::Move::Distance(double x, double y) const
     return std::sqrt(dx * dx + dy * dy);
 }
 
+double ExactToolCentre::At(double x, double y, Scratch& s, double enough) const
+{
+    return Highest(x, y, x, y, kNone, enough, s);
+}
+
 double ExactToolCentre::Along(double ax, double ay, double bx, double by, Scratch& s) const
 {
     return Highest(ax, ay, bx, by, kNone, std::numeric_limits<double>::infinity(), s);
@@ -166,32 +177,35 @@ double ExactToolCentre::Lift(const Move& m, double x, double y) const
     const double high = std::clamp(along, 0.0, m.length);
     const double low = std::min(high, std::max(0.0, along - room));
     auto distance = [&](double s) { return std::hypot(along - s, across); };
-    // The slope of value(d(s)) - rise s, falling as s grows.
+    // The slope of value(d(s)) - rise s, falling as s grows, d = d(s).
     const double inner = radius * (1.0 - 1e-12);
-    auto slope = [&](double s) {
-        const double d = distance(s);
+    auto slope = [&](double s, double d) {
         return d > 0.0 ? -flutes.Slope(std::min(d, inner)) * (along - s) / d - m.rise : -m.rise;
     };
-    auto value = [&](double s) { return flutes.Value(std::min(radius, distance(s))) - m.rise * s; };
-    if (slope(high) >= 0.0)
-        return value(high);
-    const double rising = slope(low);
+    auto value = [&](double s, double d) { return flutes.Value(std::min(radius, d)) - m.rise * s; };
+    const double dHigh = distance(high);
+    if (slope(high, dHigh) >= 0.0)
+        return value(high, dHigh);
+    const double dLow = distance(low);
+    const double rising = slope(low, dLow);
     if (!(rising > 0.0))
-        return value(low);
+        return value(low, dLow);
     // Halved until the tangent at the bracket's start, above a concave
     // function, shows the best within a tenth of a micrometre of it.
-    double a = low, b = high, atA = rising;
+    double a = low, b = high, atA = rising, dA = dLow;
     for (int i = 0; i < 60 && atA * (b - a) > 1e-7; ++i) {
         const double middle = (a + b) / 2.0;
-        const double at = slope(middle);
+        const double dMiddle = distance(middle);
+        const double at = slope(middle, dMiddle);
         if (at > 0.0) {
             a = middle;
             atA = at;
+            dA = dMiddle;
         } else {
             b = middle;
         }
     }
-    return value(a) + atA * (b - a);
+    return value(a, dA) + atA * (b - a);
 }
 
 template <class Visit>
@@ -206,8 +220,9 @@ void ExactToolCentre::EachNear(double x0, double x1, double y0, double y1, doubl
         std::fill(s.seen.begin(), s.seen.end(), 0);
         s.query = 1;
     }
-    for (int i = BucketX(x0 - reach); i <= BucketX(x1 + reach); ++i)
-        for (int j = BucketY(y0 - reach); j <= BucketY(y1 + reach); ++j) {
+    const int iLast = BucketX(x1 + reach), jFirst = BucketY(y0 - reach), jLast = BucketY(y1 + reach);
+    for (int i = BucketX(x0 - reach); i <= iLast; ++i)
+        for (int j = jFirst; j <= jLast; ++j) {
             const std::size_t k = static_cast<std::size_t>(i) * static_cast<std::size_t>(bucketsY) +
                                   static_cast<std::size_t>(j);
             for (std::uint32_t e = bucketStart[k]; e < bucketStart[k + 1]; ++e) {
@@ -271,17 +286,17 @@ double ExactToolCentre::Need(const Move& m, const double* v) const
     return d > reach ? kNone : v[2] + Lift(m, v[0], v[1]);
 }
 
-double ExactToolCentre::TriangleNeed(const Triangle& t, const Move& m, double floor, double enough) const
+double ExactToolCentre::TriangleNeed(const Triangle& t, const Move& m, double floor, double stop) const
 {
     double best = floor;
     for (const auto& v : t.p)
         best = std::max(best, Need(m, v));
-    for (int e = 0; e < 3; ++e)
-        best = std::max(best, EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, best, enough));
-    return std::max(best, FaceNeed(t, m));
+    for (int e = 0; e < 3 && !(best > stop); ++e)
+        best = std::max(best, EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, best, stop));
+    return best > stop ? best : std::max(best, FaceNeed(t, m));
 }
 
-double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m, double floor, double enough) const
+double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m, double floor, double stop) const
 {
     const double ex = q[0] - p[0], ey = q[1] - p[1];
     const double A = ex * ex + ey * ey;
@@ -331,7 +346,6 @@ double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m
     if (lo > hi)
         return kNone;
     auto at = [&](double s) { return p[2] + s * (q[2] - p[2]) + Lift(m, p[0] + s * ex, p[1] + s * ey); };
-    const double best = std::max(at(lo), at(hi));
     // Nowhere higher than its higher end, nowhere nearer the move than its
     // nearest point to the move's middle less half the move: when even that
     // cannot ask more, no search.
@@ -340,19 +354,26 @@ double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m
     const double near = std::max(0.0, std::hypot(sNear * ex - mx, sNear * ey - my) - m.length / 2.0);
     const double ceiling = std::max(p[2] + lo * (q[2] - p[2]), p[2] + hi * (q[2] - p[2])) +
                            flutes.Value(std::min(radius, near));
-    if (ceiling <= std::max(best, floor))
+    // Well under floor, not even the ends are worth reading: the slack
+    // covers the climbing lift's tolerance and a rounded distance beside a
+    // rim as steep as a ball's.
+    if (ceiling + kCeilingSlack <= floor)
+        return kNone;
+    const double fLo = at(lo), fHi = at(hi);
+    const double best = std::max(fLo, fHi);
+    if (ceiling <= std::max(best, floor) || best > stop)
         return best;
     // Golden-section search of the concave height along the edge, down to
     // a tenth of a micrometre along it, until the bracket shows it cannot
-    // ask more than floor, or until a point asks more than enough.
+    // ask more than floor, or once a point asks more than stop.
     constexpr double kGolden = 0.6180339887498949;
     const double length = std::sqrt(A);
     double a = lo, b = hi;
-    double fa = at(lo), fb = at(hi);
+    double fa = fLo, fb = fHi;
     double m1 = b - kGolden * (b - a), m2 = a + kGolden * (b - a);
     double f1 = at(m1), f2 = at(m2);
-    for (int i = 0; i < 80 && (b - a) * length > 1e-7; ++i) {
-        if (HighestConcave(a, fa, m1, f1, m2, f2, b, fb) <= std::max(best, floor) || std::max(f1, f2) > enough)
+    for (int i = 0; i < 80 && (b - a) * length > 1e-7 && !(std::max(f1, f2) > stop); ++i) {
+        if (ConcaveStaysUnder(a, fa, m1, f1, m2, f2, b, fb, std::max(best, floor)))
             break;
         if (f1 < f2) {
             a = m1;

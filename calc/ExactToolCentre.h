@@ -46,8 +46,10 @@ public:
     static std::vector<Triangle> PartTriangles(Operation& operation);
 
     // The lowest safe tip height at (x, y); the lowest double where no
-    // triangle lies within the radius.
-    double At(double x, double y, Scratch& scratch) const { return Along(x, y, x, y, scratch); }
+    // triangle lies within the radius. Once it is known to stand above
+    // enough, any height above enough.
+    double At(double x, double y, Scratch& scratch,
+              double enough = std::numeric_limits<double>::infinity()) const;
     // The lowest tip height safe all along the straight move from (ax, ay)
     // to (bx, by): the same with the distance from the axis read as the
     // distance from the move.
@@ -103,12 +105,10 @@ private:
     int BucketY(double y) const;
     double Need(const Move& m, const double* v) const;
     // The most the triangle asks, or no more than floor when it cannot
-    // ask more; once it asks more than enough, any value above it.
-    double TriangleNeed(const Triangle& t, const Move& m, double floor,
-                        double enough = std::numeric_limits<double>::infinity()) const;
-    // The search stops once it finds more than enough.
-    double EdgeNeed(const double* p, const double* q, const Move& m, double floor,
-                    double enough = std::numeric_limits<double>::infinity()) const;
+    // ask more; once a point asks more than stop, that point's need: the
+    // answer is known then.
+    double TriangleNeed(const Triangle& t, const Move& m, double floor, double stop) const;
+    double EdgeNeed(const double* p, const double* q, const Move& m, double floor, double stop) const;
     double FaceNeed(const Triangle& t, const Move& m) const;
     // Whether the triangle asks more than height anywhere along the move.
     bool Blocks(const Triangle& t, const Move& m, double height) const;

@@ -142,8 +142,12 @@ void Toolpath3DSquare_Base::LowerWallSamples()
                                       const std::int64_t cell = cells[static_cast<std::size_t>(n)];
                                       const double x = static_cast<double>(cell / columns) * gridSpacingX;
                                       const double y = static_cast<double>(cell % columns) * gridSpacingY;
+                                      // A height that will not be taken need
+                                      // not be known exactly.
+                                      const double taken = toolCentreGrid->Row(static_cast<int>(cell / columns))
+                                                               [cell % columns] - kGain;
                                       heights[static_cast<std::size_t>(n)] =
-                                          std::max(exact->heights->At(x, y, scratch), floor);
+                                          std::max(exact->heights->At(x, y, scratch, taken), floor);
                                   }
                               });
         exact->rows = rows;

@@ -108,6 +108,10 @@ TEST(ExactToolCentre, MatchesTheBruteForceDropAtPointsAndAlongMoves)
                 continue;
             }
             EXPECT_NEAR(got, expected, 1e-6) << ax << "," << ay;
+            // Asked to stop once above a height: the height itself when
+            // it stands under that, above that when it does not.
+            EXPECT_EQ(exact.At(ax, ay, scratch, got + 1e-3), got) << ax << "," << ay;
+            EXPECT_GT(exact.At(ax, ay, scratch, got - 1e-3), got - 1e-3) << ax << "," << ay;
             // A move of a cell or so: never below the drop anywhere along
             // it, and no higher than the highest drop along it (sampled
             // finely) by more than a move a hundredth as long could rise.
