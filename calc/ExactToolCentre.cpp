@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "calc/CutterZGrid.h"
+#include "common/ParallelBlocks.h"
 #include "model/Operation.h"
 #include "model/Part.h"
 
@@ -16,6 +17,8 @@ namespace kx {
 namespace {
 
 constexpr double kNone = std::numeric_limits<double>::lowest();
+// Facets read per block: enough to outweigh taking a block.
+constexpr std::int64_t kFacetBlock = 8192;
 // How far an edge's cheap ceiling may fall short of a height read on it:
 // the climbing lift stops up to 1e-7 above its best, and a distance
 // rounded in its last places moves a ball's value at the rim, where it
@@ -96,23 +99,25 @@ ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, std::vector<Triang
         forEachBucket(boxes[t], [&](std::size_t k) { bucketTriangles[fill[k]++] = static_cast<std::uint32_t>(t); });
 }
 
-std::vector<ExactToolCentre::Triangle> ExactToolCentre::PartTriangles(Operation& operation)
+std::vector<ExactToolCentre::Triangle> ExactToolCentre::PartTriangles(Operation& operation, int threads)
 {
     const Part* part = operation.GetPart();
     const std::int64_t facets = part != nullptr ? operation.GetNumberOfFacets() : 0;
     double ox = 0.0, oy = 0.0;
     operation.GetGridOrigin(&ox, &oy, true, false);
     std::vector<Triangle> out(static_cast<std::size_t>(std::max<std::int64_t>(facets, 0)));
-    for (std::int64_t k = 0; k < facets; ++k) {
-        Facet f;
-        part->GetTransformedFacet(k, f);
-        Triangle& t = out[static_cast<std::size_t>(k)];
-        for (int v = 0; v < 3; ++v) {
-            t.p[v][0] = f.vertex[v].x + ox;
-            t.p[v][1] = f.vertex[v].y + oy;
-            t.p[v][2] = f.vertex[v].z;
+    ForEachBlock(threads, std::max<std::int64_t>(facets, 0), kFacetBlock, [&](std::int64_t first, std::int64_t last) {
+        for (std::int64_t k = first; k < last; ++k) {
+            Facet f;
+            part->GetTransformedFacet(k, f);
+            Triangle& t = out[static_cast<std::size_t>(k)];
+            for (int v = 0; v < 3; ++v) {
+                t.p[v][0] = f.vertex[v].x + ox;
+                t.p[v][1] = f.vertex[v].y + oy;
+                t.p[v][2] = f.vertex[v].z;
+            }
         }
-    }
+    });
     return out;
 }
 

@@ -29,6 +29,9 @@ class Operation;
 class ExactToolCentre {
 public:
     struct Triangle {
+        // Left unset: a million facets' worth zeroed on one thread costs
+        // more than reading them in on all.
+        Triangle() {}
         double p[3][3];
     };
     // What one thread's heights read and write besides the triangles.
@@ -42,8 +45,9 @@ public:
     ExactToolCentre(const CutterFlutes& flutes, std::vector<Triangle> triangles);
     // The facets of the operation's part in the frame of its grids, where
     // cell (r, c) stands at (r dx, c dy): for an operation whose grids
-    // stand in the part's own frame.
-    static std::vector<Triangle> PartTriangles(Operation& operation);
+    // stand in the part's own frame. Read on up to `threads` threads: a
+    // million facets take a fifth of a second on one.
+    static std::vector<Triangle> PartTriangles(Operation& operation, int threads);
 
     // The lowest safe tip height at (x, y); the lowest double where no
     // triangle lies within the radius. Once it is known to stand above

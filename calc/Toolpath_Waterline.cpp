@@ -240,9 +240,10 @@ void Toolpath_Waterline::SetUpExactHeights()
 
 const ExactToolCentre& Toolpath_Waterline::ExactHeights()
 {
-    // Built by the first that asks, whichever thread that is.
+    // Built by the first that asks, whichever thread that is: one of the
+    // levels' threads, so its facets are read on that thread alone.
     std::call_once(*exactBuilt, [this]() {
-        exactHeights = std::make_unique<ExactToolCentre>(*flutes, ExactToolCentre::PartTriangles(*operation));
+        exactHeights = std::make_unique<ExactToolCentre>(*flutes, ExactToolCentre::PartTriangles(*operation, 1));
     });
     return *exactHeights;
 }
