@@ -111,6 +111,21 @@ public:
     {
     }
 
+    // The lowest tip height safe at some point within `half` of (cx, cy)
+    // along X and Y, read at the square's corners, middles and centre: a
+    // written position whose X and Y were rounded by up to `half` stands
+    // for a calculated one in that square. Beside a near-vertical face
+    // that rounding shifts the height needed by the face's slope times as
+    // much, yet moves the cutter no nearer the face than `half`.
+    double LowestTipWithin(double cx, double cy, double half) const
+    {
+        double lowest = std::numeric_limits<double>::infinity();
+        for (const double dx : {-half, 0.0, half})
+            for (const double dy : {-half, 0.0, half})
+                lowest = std::min(lowest, TipHeight(cx + dx, cy + dy));
+        return lowest;
+    }
+
     // The lowest safe tip height at (cx, cy); -infinity when no triangle lies
     // under the cutter.
     double TipHeight(double cx, double cy) const

@@ -333,8 +333,9 @@ TEST(CutterZGrid, NoPointOfACellLiesAboveItsValue)
                               table.Get(h + i, k + j));
                 }
                 // One cell alone, as a table with no spread holds it.
-                if (spread == 0.0)
+                if (spread == 0.0) {
                     ASSERT_EQ(grid.ShiftedValue(shift, -shift / 2, i, j), table.Get(h + i, k + j));
+                }
             }
         }
     }

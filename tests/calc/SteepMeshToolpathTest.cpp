@@ -516,19 +516,9 @@ TEST_F(SteepMesh, InterpretedProgramStaysAboveThePart)
         const std::vector<kxtest::Position> all = kxtest::InterpretedPositions(run.output);
         const std::vector<kxtest::Position> feeds = kxtest::InterpretedPositions(run.output, true);
         ASSERT_GT(feeds.size(), 1000u);
-        // The part's frame of a written position. Its X and Y stand up to
-        // half a unit of the last decimal from the calculated ones: beside
-        // a near-vertical face, where the heights stand on the exact cutter,
-        // that shifts the height it needs by the face's slope times as
-        // much, but moves the cutter no nearer the face than that. The
-        // position calculated is one of those within the half unit.
-        auto height = [&](double x, double y) {
-            double lowest = std::numeric_limits<double>::infinity();
-            for (const double dx : {-kWritten, 0.0, kWritten})
-                for (const double dy : {-kWritten, 0.0, kWritten})
-                    lowest = std::min(lowest, exact.TipHeight(x + dx - nx - ox, y + dy - ny - oy));
-            return lowest;
-        };
+        // The part's frame of a written position, whose X and Y stand up to
+        // half a unit of the last decimal from the calculated ones.
+        auto height = [&](double x, double y) { return exact.LowestTipWithin(x - nx - ox, y - ny - oy, kWritten); };
         std::size_t f = 0;
         for (std::size_t k = 1; k < all.size() && f < feeds.size(); ++k) {
             if (all[k] != feeds[f])

@@ -173,7 +173,8 @@ TEST_F(MainRoad, StlToCheckedNCProgramAndBackThroughTheProjectFile)
 
     // No cut lies below the cutter dropped onto the file's triangles. The
     // NC program stands in the part's translation; the oracle allows a
-    // cell's chord and the program's three decimals.
+    // cell's chord and the program's three decimals, its X and Y rounded by
+    // up to half a unit of the last.
     const std::vector<kxtest::Tri> triangles = kxtest::StlTriangles(kxtest::ReadFileBytes(stl));
     ASSERT_EQ(triangles.size(), 1402u);
     double top = 0.0;
@@ -188,7 +189,7 @@ TEST_F(MainRoad, StlToCheckedNCProgramAndBackThroughTheProjectFile)
     const kxtest::CutterOnMesh oracle(cutter->GetDiameter() / 2.0, cutter->GetDiameter() / 2.0, triangles);
     int checked = 0;
     for (const kxtest::Position& p : kxtest::InterpretedPositions(run, true)) {
-        const double floor = oracle.TipHeight(p[0] - tx, p[1] - ty);
+        const double floor = oracle.LowestTipWithin(p[0] - tx, p[1] - ty, 0.0005);
         ASSERT_GE(p[2] - tz, floor - 0.002) << "feed to " << p[0] << ", " << p[1] << ", " << p[2];
         ++checked;
     }

@@ -206,11 +206,12 @@ TEST_F(HelpInProgram, EveryMenuItemAndToolBarButtonHasATopicInTheBook)
     ASSERT_TRUE(book.AddBook(KX_PROGRAM_FOLDER "/kx.htb"));
     std::function<void(wxMenu*)> visit = [&](wxMenu* menu) {
         for (wxMenuItem* item : menu->GetMenuItems()) {
-            if (item->IsSubMenu())
+            if (item->IsSubMenu()) {
                 visit(item->GetSubMenu());
-            else if (!item->IsSeparator())
+            } else if (!item->IsSeparator()) {
                 EXPECT_FALSE(book.FindPageById(0x10000 + CommandOfWxId(item->GetId())).empty())
                     << item->GetItemLabelText() << " " << CommandOfWxId(item->GetId());
+            }
         }
     };
     wxMenuBar* bar = main->GetMenuBar();

@@ -22,8 +22,9 @@ namespace kxtest {
 
 // Answers the next file dialog as a user does: types the name, presses
 // Return. What the dialog offered is kept. A dialog still open half a second
-// after the key took it before it was ready for keys, as a user sees it: the
-// key is pressed again.
+// after the key took it before it was ready for keys, or lost the name to
+// its own late start, as a user sees it: the name is typed and the key
+// pressed again.
 class FileDialogAnswer {
 public:
     explicit FileDialogAnswer(std::string path) : path_(std::move(path))
@@ -37,6 +38,9 @@ public:
                 dialog->SetPath(wxString::FromUTF8(path_));
                 kxtest::StrikeKeyIn(dialog, XK_Return);
             } else if (dialog && dialog == answered_ && dialog->IsShown() && ++waits_ % 10 == 0) {
+                // The chooser may still have been loading the folder it
+                // opened in, which then took the place of the one set.
+                dialog->SetPath(wxString::FromUTF8(path_));
                 kxtest::StrikeKeyIn(dialog, XK_Return);
             }
             timer_.StartOnce(50);

@@ -159,8 +159,9 @@ TEST_F(OperationSheetPages, AChangeOnEachPageReachesTheOperation)
             ASSERT_TRUE(control);
             ASSERT_TRUE(kxtest::WaitFor([&] { return control->IsShownOnScreen() && control->IsEnabled(); }));
             kxtest::Click(control);
-            if (auto* radio = dynamic_cast<wxRadioButton*>(control))
+            if (auto* radio = dynamic_cast<wxRadioButton*>(control)) {
                 EXPECT_TRUE(kxtest::WaitFor([&] { return radio->GetValue(); }));
+            }
         }
         Ok(sheet);
     });

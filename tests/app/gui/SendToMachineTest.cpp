@@ -126,8 +126,9 @@ TEST_F(SendToMachine, BrowseNamesTheFileAndOnlySendSendsIt)
         main->RunCommand(kSendNCProgram);
         ASSERT_TRUE(dialog.ran);
         EXPECT_TRUE(chooserSeen);
-        if (c.choose)
+        if (c.choose) {
             EXPECT_EQ(chooserTitle, "Send NC-Program To Machine (" + wxString::FromUTF8(pty.path()) + ")");
+        }
         EXPECT_EQ(after, c.choose ? wxString::FromUTF8(file.string()) : before);
         EXPECT_EQ(sendEnabled, !after.empty()) << "Send needs a name";
         EXPECT_EQ(pty.Drain(), c.sent ? bytes : "");
