@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <utility>
@@ -90,6 +91,11 @@ void Toolpath3DSquare_Base::LowerWallSamples()
         const int threads = toolCentreGrid->GetThreadCount();
         const Skipper& skipper = toolCentreGrid->GetSkipper();
         const bool border = toolCentreGrid->HasActiveBorder();
+        // How far each neighbour's height may part from a sample's before
+        // the two part as steeply as a wall.
+        double steepest[std::size(kAround)];
+        for (std::size_t n = 0; n < std::size(kAround); ++n)
+            steepest[n] = kSteep * std::hypot(kAround[n].first * gridSpacingX, kAround[n].second * gridSpacingY);
         // The samples to lower, found on the heights as the grid gave them:
         // each block of rows lists its own, joined in order.
         std::vector<std::vector<std::int64_t>> found(static_cast<std::size_t>((rows + kRowBlock - 1) / kRowBlock));
@@ -110,10 +116,10 @@ void Toolpath3DSquare_Base::LowerWallSamples()
                     // Where the heights part from a neighbour's more steeply
                     // than smooth ground's.
                     bool steep = false;
-                    for (const auto& [di, dj] : kAround) {
-                        const int r = i + di, c = j + dj;
+                    for (std::size_t n = 0; n < std::size(kAround); ++n) {
+                        const int r = i + kAround[n].first, c = j + kAround[n].second;
                         if (r >= 0 && r < rows && c >= 0 && c < columns && toolCentreGrid->Row(r)[c] != kLowest &&
-                            std::fabs(toolCentreGrid->Row(r)[c] - z) > kSteep * std::hypot(di * gridSpacingX, dj * gridSpacingY)) {
+                            std::fabs(toolCentreGrid->Row(r)[c] - z) > steepest[n]) {
                             steep = true;
                             break;
                         }
