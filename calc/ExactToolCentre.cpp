@@ -51,27 +51,44 @@ bool ConcaveStaysUnder(double x0, double f0, double x1, double f1, double x2, do
 
 } // namespace
 
-ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, std::vector<Triangle> triangles_)
+ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, std::vector<Triangle> triangles_, int threads)
     : flutes(flutes_), radius(flutes_.Radius()), reach(radius * (1.0 + 1e-9) + 1e-9), tipValue(flutes_.Value(0.0)),
       triangles(std::move(triangles_))
 {
+    const auto count = static_cast<std::int64_t>(triangles.size());
     minX = minY = std::numeric_limits<double>::max();
-    double maxX = std::numeric_limits<double>::lowest(), maxY = maxX;
-    boxes.reserve(triangles.size());
-    for (const Triangle& t : triangles) {
-        Box b;
-        b.x0 = std::min({t.p[0][0], t.p[1][0], t.p[2][0]});
-        b.x1 = std::max({t.p[0][0], t.p[1][0], t.p[2][0]});
-        b.y0 = std::min({t.p[0][1], t.p[1][1], t.p[2][1]});
-        b.y1 = std::max({t.p[0][1], t.p[1][1], t.p[2][1]});
-        b.top = std::max({t.p[0][2], t.p[1][2], t.p[2][2]});
-        boxes.push_back(b);
-        minX = std::min(minX, b.x0), maxX = std::max(maxX, b.x1);
-        minY = std::min(minY, b.y0), maxY = std::max(maxY, b.y1);
-    }
     contacts.assign(triangles.size(), std::numeric_limits<double>::quiet_NaN());
     if (triangles.empty())
         return;
+    // The boxes on every thread, each block with its own extent: the
+    // smallest and largest of them are the same whichever thread found
+    // which.
+    struct Extent {
+        double minX, maxX, minY, maxY;
+    };
+    boxes.resize(triangles.size());
+    std::vector<Extent> extents(static_cast<std::size_t>((count + kFacetBlock - 1) / kFacetBlock));
+    ForEachBlock(threads, count, kFacetBlock, [&](std::int64_t first, std::int64_t last) {
+        constexpr double kMost = std::numeric_limits<double>::max();
+        Extent e{kMost, -kMost, kMost, -kMost};
+        for (std::int64_t k = first; k < last; ++k) {
+            const Triangle& t = triangles[static_cast<std::size_t>(k)];
+            Box& b = boxes[static_cast<std::size_t>(k)];
+            b.x0 = std::min({t.p[0][0], t.p[1][0], t.p[2][0]});
+            b.x1 = std::max({t.p[0][0], t.p[1][0], t.p[2][0]});
+            b.y0 = std::min({t.p[0][1], t.p[1][1], t.p[2][1]});
+            b.y1 = std::max({t.p[0][1], t.p[1][1], t.p[2][1]});
+            b.top = std::max({t.p[0][2], t.p[1][2], t.p[2][2]});
+            e.minX = std::min(e.minX, b.x0), e.maxX = std::max(e.maxX, b.x1);
+            e.minY = std::min(e.minY, b.y0), e.maxY = std::max(e.maxY, b.y1);
+        }
+        extents[static_cast<std::size_t>(first / kFacetBlock)] = e;
+    });
+    double maxX = std::numeric_limits<double>::lowest(), maxY = maxX;
+    for (const Extent& e : extents) {
+        minX = std::min(minX, e.minX), maxX = std::max(maxX, e.maxX);
+        minY = std::min(minY, e.minY), maxY = std::max(maxY, e.maxY);
+    }
     // Buckets of half the radius: a height reads the triangles of about
     // the buckets its disc covers.
     bucket = std::max(radius / 2.0, 1e-3);
@@ -83,20 +100,46 @@ ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, std::vector<Triang
         bucket *= std::sqrt((spanX + 1.0) * (spanY + 1.0) / most);
     bucketsX = static_cast<int>((maxX - minX) / bucket) + 1;
     bucketsY = static_cast<int>((maxY - minY) / bucket) + 1;
-    bucketStart.assign(static_cast<std::size_t>(bucketsX) * static_cast<std::size_t>(bucketsY) + 1, 0);
+    const std::size_t buckets = static_cast<std::size_t>(bucketsX) * static_cast<std::size_t>(bucketsY);
     auto forEachBucket = [this](const Box& b, auto&& visit) {
         for (int i = BucketX(b.x0); i <= BucketX(b.x1); ++i)
             for (int j = BucketY(b.y0); j <= BucketY(b.y1); ++j)
                 visit(static_cast<std::size_t>(i) * static_cast<std::size_t>(bucketsY) + static_cast<std::size_t>(j));
     };
-    for (const Box& b : boxes)
-        forEachBucket(b, [this](std::size_t k) { ++bucketStart[k + 1]; });
-    for (std::size_t k = 1; k < bucketStart.size(); ++k)
-        bucketStart[k] += bucketStart[k - 1];
-    bucketTriangles.resize(bucketStart.back());
-    std::vector<std::uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
-    for (std::size_t t = 0; t < boxes.size(); ++t)
-        forEachBucket(boxes[t], [&](std::size_t k) { bucketTriangles[fill[k]++] = static_cast<std::uint32_t>(t); });
+    // The triangles cut into runs, one a thread, each counting its
+    // triangles in every bucket; a run's triangles go into each bucket
+    // after those of the runs before it, so every bucket lists its
+    // triangles in order however many runs there were. A run's counts take
+    // a place per bucket: no more runs than the triangles pay for.
+    const std::int64_t runs =
+        std::clamp<std::int64_t>(count / static_cast<std::int64_t>(buckets), 1, std::max(threads, 1));
+    const std::int64_t runLength = (count + runs - 1) / runs;
+    std::vector<std::vector<std::uint32_t>> next(static_cast<std::size_t>(runs));
+    ForEachBlock(threads, count, runLength, [&](std::int64_t first, std::int64_t last) {
+        std::vector<std::uint32_t>& counts = next[static_cast<std::size_t>(first / runLength)];
+        counts.assign(buckets, 0);
+        for (std::int64_t t = first; t < last; ++t)
+            forEachBucket(boxes[static_cast<std::size_t>(t)], [&](std::size_t k) { ++counts[k]; });
+    });
+    // Each run's counts become the places where its triangles go.
+    bucketStart.assign(buckets + 1, 0);
+    std::uint32_t placed = 0;
+    for (std::size_t k = 0; k < buckets; ++k) {
+        bucketStart[k] = placed;
+        for (std::vector<std::uint32_t>& counts : next) {
+            const std::uint32_t n = counts[k];
+            counts[k] = placed;
+            placed += n;
+        }
+    }
+    bucketStart[buckets] = placed;
+    bucketTriangles.resize(placed);
+    ForEachBlock(threads, count, runLength, [&](std::int64_t first, std::int64_t last) {
+        std::vector<std::uint32_t>& fill = next[static_cast<std::size_t>(first / runLength)];
+        for (std::int64_t t = first; t < last; ++t)
+            forEachBucket(boxes[static_cast<std::size_t>(t)],
+                          [&](std::size_t k) { bucketTriangles[fill[k]++] = static_cast<std::uint32_t>(t); });
+    });
 }
 
 std::vector<ExactToolCentre::Triangle> ExactToolCentre::PartTriangles(Operation& operation, int threads)

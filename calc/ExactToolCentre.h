@@ -41,8 +41,9 @@ public:
         std::uint32_t query = 0;
     };
 
-    // The flutes must outlive this.
-    ExactToolCentre(const CutterFlutes& flutes, std::vector<Triangle> triangles);
+    // The flutes must outlive this. Its look-up of the triangles is built
+    // on up to `threads` threads, the same on any number.
+    ExactToolCentre(const CutterFlutes& flutes, std::vector<Triangle> triangles, int threads = 1);
     // The facets of the operation's part in the frame of its grids, where
     // cell (r, c) stands at (r dx, c dy): for an operation whose grids
     // stand in the part's own frame. Read on up to `threads` threads: a
@@ -77,6 +78,8 @@ public:
 
 private:
     struct Box {
+        // Left unset: filled on the threads that first touch them.
+        Box() {}
         double x0, x1, y0, y1, top;
     };
     // The move a height is asked along; a point when both ends are one.

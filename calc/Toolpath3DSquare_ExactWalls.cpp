@@ -135,7 +135,8 @@ void Toolpath3DSquare_Base::LowerWallSamples()
         found.clear();
         if (cells.empty())
             return;
-        exact->heights = std::make_unique<ExactToolCentre>(*exact->flutes, ExactToolCentre::PartTriangles(*operation, threads));
+        exact->heights = std::make_unique<ExactToolCentre>(*exact->flutes,
+                                                            ExactToolCentre::PartTriangles(*operation, threads), threads);
         exact->scratch.resize(static_cast<std::size_t>(std::max(threads, 1)));
         // Never below what the grid's floor or the ambient ground asks,
         // which the facets do not hold; only ever lowered.

@@ -202,5 +202,47 @@ TEST(ExactToolCentre, FirstContactStopsJustShortOfWhereTheDropFirstRisesAboveThe
     EXPECT_EQ(exact.FirstContact(0.5, 4.0, 0.5, 4.0, 10.0, kTolerance, scratch), 0.0);
 }
 
+// Built on several threads, the heights are those of the build on one, bit
+// for bit, at every point of a fine lattice and along moves from each: a
+// triangle a thread's run left out of a bucket, or put in out of order,
+// changes some of them. The scene is laid four times, each copy a little
+// lower and all shuffled, so that every bucket lists triangles of several
+// runs and the highest copy decides.
+TEST(ExactToolCentre, BuiltOnSeveralThreadsGivesTheHeightsOfOneThread)
+{
+    std::vector<kxtest::Tri> tris;
+    for (int copy = 0; copy < 4; ++copy)
+        for (kxtest::Tri t : Scene()) {
+            for (auto& p : t.p)
+                p[2] -= 0.05 * copy;
+            tris.push_back(t);
+        }
+    std::shuffle(tris.begin(), tris.end(), std::mt19937(3));
+    const std::vector<ExactToolCentre::Triangle> triangles = Triangles(tris);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const CutterFlutes flutes(c.shape);
+        const ExactToolCentre one(flutes, triangles);
+        ExactToolCentre::Scratch scratch;
+        for (const int threads : {2, 3, 8}) {
+            SCOPED_TRACE(threads);
+            const ExactToolCentre several(flutes, triangles, threads);
+            int differ = 0, reached = 0;
+            for (double x = -1.0; x <= 9.0; x += 0.1)
+                for (double y = -1.0; y <= 7.0; y += 0.1) {
+                    const double at = one.At(x, y, scratch);
+                    reached += at > std::numeric_limits<double>::lowest() ? 1 : 0;
+                    differ += at != several.At(x, y, scratch) ? 1 : 0;
+                    differ += one.Along(x, y, x + 0.13, y - 0.07, scratch) !=
+                                      several.Along(x, y, x + 0.13, y - 0.07, scratch)
+                                  ? 1
+                                  : 0;
+                }
+            EXPECT_EQ(differ, 0);
+            EXPECT_GT(reached, 6000);
+        }
+    }
+}
+
 } // namespace
 } // namespace kx
