@@ -572,7 +572,13 @@ bool ConfirmZGridMemory(std::uint64_t estimate, std::atomic<bool>& askMemorySwap
 }
 
 struct OperationZGrid::GridTriangle {
-    Point3D v[3];
+    // Left unset until fetched: a chunk's worth zeroed on one thread costs
+    // more than fetching it on all. Only a used triangle's corners and
+    // rows are read.
+    GridTriangle() {}
+    union {
+        Point3D v[3];
+    };
     int xLow;  // lowest X cell the triangle can write
     int xHigh; // highest
     bool used;
@@ -736,7 +742,7 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
     if (bandCount == 1)
         threads = 1;
 
-    std::vector<GridTriangle> fetched;
+    HugePageVector<GridTriangle> fetched;
     try {
         fetched.resize(static_cast<std::size_t>(std::min(count, kChunk)));
     } catch (const std::bad_alloc&) {
@@ -858,9 +864,11 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
                 try {
                     for (std::int64_t k = a; k < b; ++k) {
                         const GridTriangle& t = fetched[static_cast<std::size_t>(k)];
+                        if (!t.used)
+                            continue;
                         const int lo = std::max(t.xLow, chunkLow);
                         const int hi = std::min(t.xHigh, chunkHigh);
-                        if (!t.used || lo > hi)
+                        if (lo > hi)
                             continue;
                         for (int band = bandOf(lo), last = bandOf(hi); band <= last; ++band)
                             bands[static_cast<std::size_t>(band)].push_back(static_cast<std::int32_t>(k));
