@@ -51,7 +51,7 @@ bool ConcaveStaysUnder(double x0, double f0, double x1, double f1, double x2, do
 
 } // namespace
 
-ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, std::vector<Triangle> triangles_, int threads)
+ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, TriangleList triangles_, int threads)
     : flutes(flutes_), radius(flutes_.Radius()), reach(radius * (1.0 + 1e-9) + 1e-9), tipValue(flutes_.Value(0.0)),
       triangles(std::move(triangles_))
 {
@@ -142,13 +142,13 @@ ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, std::vector<Triang
     });
 }
 
-std::vector<ExactToolCentre::Triangle> ExactToolCentre::PartTriangles(Operation& operation, int threads)
+ExactToolCentre::TriangleList ExactToolCentre::PartTriangles(Operation& operation, int threads)
 {
     const Part* part = operation.GetPart();
     const std::int64_t facets = part != nullptr ? operation.GetNumberOfFacets() : 0;
     double ox = 0.0, oy = 0.0;
     operation.GetGridOrigin(&ox, &oy, true, false);
-    std::vector<Triangle> out(static_cast<std::size_t>(std::max<std::int64_t>(facets, 0)));
+    TriangleList out(static_cast<std::size_t>(std::max<std::int64_t>(facets, 0)));
     ForEachBlock(threads, std::max<std::int64_t>(facets, 0), kFacetBlock, [&](std::int64_t first, std::int64_t last) {
         for (std::int64_t k = first; k < last; ++k) {
             Facet f;

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/HugePages.h"
+
 namespace kx {
 
 class CutterFlutes;
@@ -34,6 +36,9 @@ public:
         Triangle() {}
         double p[3][3];
     };
+    // In large pages: a million facets' worth first touched in 4 KB pages
+    // costs more than reading them in.
+    using TriangleList = HugePageVector<Triangle>;
     // What one thread's heights read and write besides the triangles.
     struct Scratch {
         std::vector<std::pair<double, std::uint32_t>> ranked;
@@ -43,12 +48,12 @@ public:
 
     // The flutes must outlive this. Its look-up of the triangles is built
     // on up to `threads` threads, the same on any number.
-    ExactToolCentre(const CutterFlutes& flutes, std::vector<Triangle> triangles, int threads = 1);
+    ExactToolCentre(const CutterFlutes& flutes, TriangleList triangles, int threads = 1);
     // The facets of the operation's part in the frame of its grids, where
     // cell (r, c) stands at (r dx, c dy): for an operation whose grids
     // stand in the part's own frame. Read on up to `threads` threads: a
     // million facets take a fifth of a second on one.
-    static std::vector<Triangle> PartTriangles(Operation& operation, int threads);
+    static TriangleList PartTriangles(Operation& operation, int threads);
 
     // The lowest safe tip height at (x, y); the lowest double where no
     // triangle lies within the radius. Once it is known to stand above
@@ -130,8 +135,8 @@ private:
     double reach = 0.0;
     // The flutes' value on the axis, the most they add anywhere.
     double tipValue = 0.0;
-    std::vector<Triangle> triangles;
-    std::vector<Box> boxes;
+    TriangleList triangles;
+    HugePageVector<Box> boxes;
     // Per triangle its face's contact distance, NaN until first asked.
     mutable std::vector<double> contacts;
     double minX = 0.0;

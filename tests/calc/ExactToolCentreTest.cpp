@@ -61,9 +61,9 @@ const Case kCases[] = {
      kxtest::CutterProfile::Vee(2.0, 30.0)},
 };
 
-std::vector<ExactToolCentre::Triangle> Triangles(const std::vector<kxtest::Tri>& tris)
+ExactToolCentre::TriangleList Triangles(const std::vector<kxtest::Tri>& tris)
 {
-    std::vector<ExactToolCentre::Triangle> triangles;
+    ExactToolCentre::TriangleList triangles;
     for (const kxtest::Tri& t : tris) {
         ExactToolCentre::Triangle e;
         for (int v = 0; v < 3; ++v)
@@ -79,7 +79,7 @@ std::vector<ExactToolCentre::Triangle> Triangles(const std::vector<kxtest::Tri>&
 template <class Check>
 void ForEachCutter(const std::vector<kxtest::Tri>& tris, Check&& check)
 {
-    const std::vector<ExactToolCentre::Triangle> triangles = Triangles(tris);
+    const ExactToolCentre::TriangleList triangles = Triangles(tris);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const CutterFlutes flutes(c.shape);
@@ -218,7 +218,7 @@ TEST(ExactToolCentre, BuiltOnSeveralThreadsGivesTheHeightsOfOneThread)
             tris.push_back(t);
         }
     std::shuffle(tris.begin(), tris.end(), std::mt19937(3));
-    const std::vector<ExactToolCentre::Triangle> triangles = Triangles(tris);
+    const ExactToolCentre::TriangleList triangles = Triangles(tris);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const CutterFlutes flutes(c.shape);
