@@ -138,7 +138,7 @@ private:
     TriangleList triangles;
     HugePageVector<Box> boxes;
     // Per triangle its face's contact distance, NaN until first asked.
-    mutable std::vector<double> contacts;
+    mutable HugePageVector<double> contacts;
     double minX = 0.0;
     double minY = 0.0;
     double bucket = 1.0;
@@ -146,7 +146,7 @@ private:
     int bucketsY = 1;
     // Per bucket (row by row along Y) the triangles whose boxes reach it.
     std::vector<std::uint32_t> bucketStart;
-    std::vector<std::uint32_t> bucketTriangles;
+    HugePageVector<std::uint32_t> bucketTriangles;
 };
 
 } // namespace kx
