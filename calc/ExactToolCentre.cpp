@@ -411,7 +411,7 @@ double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m
     if (ceiling <= std::max(best, floor) || best > stop)
         return best;
     const CutterFlutes::Closed& c = flutes.ClosedForm();
-    if (m.rise == 0.0 && c.kind != CutterFlutes::Closed::None)
+    if (c.kind == CutterFlutes::Closed::Ball || (c.kind == CutterFlutes::Closed::Cone && m.rise == 0.0))
         return std::max(best, SolvedEdgeNeed(p, q, m, lo, hi));
     // Golden-section search of the concave height along the edge, down to
     // a tenth of a micrometre along it, until the bracket shows it cannot
@@ -487,6 +487,24 @@ double ExactToolCentre::SolvedEdgeNeed(const double* p, const double* q, const M
     constexpr double kAll = std::numeric_limits<double>::infinity();
     if (m.length == 0.0) {
         around(-kAll, kAll, m.ax, m.ay);
+        return best;
+    }
+    if (m.rise > 0.0) {
+        // Climbing, a sphere's most over the edge's part (s) and the move
+        // (t) lies at either end of either (the lift solves along the move
+        // for each point, the start and end of the move are points) or
+        // where the height's and the climb's slopes meet the sphere's:
+        // with g its slope at the offset u = w + s e - t m, g.e = -dz and
+        // g.m = -rise, and u = -g radius / sqrt(1 + g.g).
+        around(-kAll, kAll, m.ax, m.ay);
+        around(-kAll, kAll, m.bx, m.by);
+        const double det = ex * m.ty - ey * m.tx;
+        if (det != 0.0) {
+            const double gx = (-dz * m.ty + m.rise * ey) / det, gy = (-m.rise * ex + dz * m.tx) / det;
+            const double scale = -c.radius / std::sqrt(1.0 + gx * gx + gy * gy);
+            const double rx = gx * scale - (p[0] - m.ax), ry = gy * scale - (p[1] - m.ay);
+            best = std::max(best, at(std::clamp((rx * m.ty - ry * m.tx) / det, lo, hi)));
+        }
         return best;
     }
     // Along the move the distance is from its line; before its start and
