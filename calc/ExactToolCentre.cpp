@@ -345,6 +345,9 @@ double ExactToolCentre::TriangleNeed(const Triangle& t, const Move& m, double fl
 
 double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m, double floor, double stop) const
 {
+    // Nowhere higher than its higher end under the flutes' tip.
+    if (std::max(p[2], q[2]) + tipValue <= floor)
+        return kNone;
     const double ex = q[0] - p[0], ey = q[1] - p[1];
     const double A = ex * ex + ey * ey;
     if (A == 0.0)
