@@ -493,12 +493,13 @@ double ExactToolCentre::SolvedEdgeNeed(const double* p, const double* q, const M
         return best;
     }
     if (m.rise > 0.0) {
-        // Climbing, a sphere's most over the edge's part (s) and the move
-        // (t) lies at either end of either (the lift solves along the move
-        // for each point, the start and end of the move are points) or
-        // where the height's and the climb's slopes meet the sphere's:
-        // with g its slope at the offset u = w + s e - t m, g.e = -dz and
-        // g.m = -rise, and u = -g radius / sqrt(1 + g.g).
+        // Climbing, a sphere asks its most over the edge (at s along it)
+        // and the move (at t along it) at an end of either, or where the
+        // height's and the climb's slopes meet the sphere's. The lift
+        // already takes the best t for each point and the move's ends are
+        // points; in between, with g the sphere's slope at the offset
+        // u = w + s e - t d (d the move's direction), g.e = -dz, g.d = -rise
+        // and u = -g radius / sqrt(1 + g.g).
         around(-kAll, kAll, m.ax, m.ay);
         around(-kAll, kAll, m.bx, m.by);
         const double det = ex * m.ty - ey * m.tx;

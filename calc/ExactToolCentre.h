@@ -20,7 +20,8 @@ class Operation;
 //
 // Over one triangle z + value(d) is concave (a linear height plus a falling
 // concave function of a convex distance), so its largest value lies at a
-// vertex, on an edge (searched along the part within the radius), at the
+// vertex, on an edge (along the part within the radius: solved for where
+// the flutes are a sphere or a cone, searched otherwise), at the
 // face's point where the flutes' slope meets the face's, or on the rim in
 // the face's direction of steepest ascent (beyond the move's end that
 // direction leads from). A move that climbs asks of each point the most

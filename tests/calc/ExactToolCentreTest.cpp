@@ -189,7 +189,8 @@ TEST(ExactToolCentre, EdgeContactsMatchTheBruteForceDropForEveryShape)
             for (int n = 0; n < 120; ++n) {
                 // On the edge's line, just inside the radius from it, and
                 // anywhere near.
-                const double across[] = {0.0, radius * (1.0 - 1e-4), -radius * 0.999999, (2.0 * unit(random) - 1.0) * radius};
+                const double across[] = {0.0, radius * (1.0 - 1e-4), -radius * 0.999999,
+                                         (2.0 * unit(random) - 1.0) * radius};
                 const double ax = along(random), ay = across[n % 4];
                 const double expected = oracle.TipHeight(ax, ay);
                 const double got = exact.At(ax, ay, scratch);
