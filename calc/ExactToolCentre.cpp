@@ -316,6 +316,19 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
         if (most > floor)
             s.ranked.emplace_back(most, t);
     });
+    if (floor == ceiling) {
+        // Asked only whether any triangle asks more than floor: each is
+        // read unless one does, so only the most promising goes first.
+        const auto first = std::max_element(s.ranked.begin(), s.ranked.end());
+        if (first != s.ranked.end())
+            std::iter_swap(first, s.ranked.begin());
+        for (const auto& [most, t] : s.ranked) {
+            best = std::max(best, TriangleNeed(triangles[t], m, std::max(best, floor), ceiling));
+            if (best > ceiling)
+                break;
+        }
+        return best;
+    }
     std::make_heap(s.ranked.begin(), s.ranked.end());
     while (!s.ranked.empty() && s.ranked.front().first > std::max(best, floor) && !(best > ceiling)) {
         best = std::max(best, TriangleNeed(triangles[s.ranked.front().second], m, std::max(best, floor), ceiling));
