@@ -35,10 +35,6 @@ constexpr std::pair<int, int> kAround[] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, 
 // A sample whose bound stands less than this above exact keeps it, and
 // its moves the grid's judgement, far cheaper than the exact one.
 constexpr double kGain = 0.1;
-// A gentle move the grid finds cutting is cleared by the exact heights in
-// up to this many pieces, each at its lower end's height: a climb checked
-// exactly costs far more, and the grid's bound holds a margin there.
-constexpr int kPieces = 4;
 
 // Rows looked over and samples lowered per block: enough to outweigh
 // taking them, few enough that the threads end together.
@@ -196,25 +192,17 @@ bool Toolpath3DSquare_Base::ClimbsSteeply(const CUTTERMOVEMENT& a, const CUTTERM
 }
 
 bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
-                                          CUTTERMOVEMENT& need, int thread, bool sloped) const
+                                          CUTTERMOVEMENT& need, int thread, bool whole) const
 {
     if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y))
         return false;
-    if (!sloped) {
-        // The grid's need stands unless each piece clears at its lower
-        // end's height.
-        const int pieces = std::clamp(static_cast<int>(std::ceil(std::fabs(b.z - a.z) / kWallTolerance)), 1, kPieces);
-        for (int k = 0; k < pieces; ++k) {
-            const double t0 = static_cast<double>(k) / pieces, t1 = static_cast<double>(k + 1) / pieces;
-            if (!exact.heights->Clears(a.x + t0 * (b.x - a.x), a.y + t0 * (b.y - a.y), a.x + t1 * (b.x - a.x),
-                                       a.y + t1 * (b.y - a.y),
-                                       std::min(a.z + t0 * (b.z - a.z), a.z + t1 * (b.z - a.z)) + kWallTolerance,
-                                       exact.scratch[static_cast<std::size_t>(thread)]))
-                return true;
-        }
-        return false;
-    }
     ExactToolCentre::Scratch& scratch = exact.scratch[static_cast<std::size_t>(thread)];
+    // The grid's need stands unless the move clears all along its slope:
+    // on gentle slopes a flat end's or a V's bound asks for rises the
+    // exact cutter does not need, and one exact test along the move costs
+    // no more than testing its pieces level, each at its lower end.
+    if (!whole)
+        return !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y, b.z + kWallTolerance, scratch);
     const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
     // Along a row, a column or a diagonal: step by step between the cells
     // passed, each a point of its own where the move cuts after it.
@@ -247,10 +235,10 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
             need = from;
             return true;
         }
-        // Clear at its lower end's height, clear all along: the level
-        // test is the quicker.
-        if (exact.heights->Clears(from.x, from.y, to.x, to.y, std::min(za, zb) + kWallTolerance, scratch) ||
-            exact.heights->ClearsSloped(from.x, from.y, za + kWallTolerance, to.x, to.y, zb + kWallTolerance, scratch))
+        // Tested along its slope straight away: a level test at its lower
+        // end settles only steps this one settles too, and most steps here
+        // climb too steeply to pass it.
+        if (exact.heights->ClearsSloped(from.x, from.y, za + kWallTolerance, to.x, to.y, zb + kWallTolerance, scratch))
             continue;
         if (s > 0) {
             need = from;
