@@ -87,7 +87,8 @@ protected:
     // move over at its higher end's height, or over a ridge between), or
     // a point of its own where it passes a cell after which it cuts. The
     // thread chooses the scratch. Not whole: whether the need the grid
-    // found and left in `need` stands, the move checked along its slope.
+    // found and left in `need` stands, the move checked level in pieces,
+    // and along its slope with flutes that end at an edge or a point.
     bool ExactWallNeed(const ExactWalls& exact, const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
                        CUTTERMOVEMENT& need, int thread, bool whole = true) const;
 

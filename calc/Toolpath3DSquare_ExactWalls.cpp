@@ -35,6 +35,15 @@ constexpr std::pair<int, int> kAround[] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, 
 // A sample whose bound stands less than this above exact keeps it, and
 // its moves the grid's judgement, far cheaper than the exact one.
 constexpr double kGain = 0.1;
+// A gentle move the grid finds cutting is cleared by the exact heights in
+// up to this many pieces, each at its lower end's height: a climb checked
+// exactly along its slope costs far more over a fine mesh, and rounded
+// flutes' bound holds a margin there.
+constexpr int kPieces = 4;
+// Flutes whose side at the rim stands less steeply than this end at an
+// edge; whose side at the axis falls more steeply than its inverse, at a
+// point.
+constexpr double kEdge = 1e3;
 
 // Rows looked over and samples lowered per block: enough to outweigh
 // taking them, few enough that the threads end together.
@@ -57,6 +66,10 @@ struct Toolpath3DSquare_Base::ExactWalls {
     std::vector<std::uint8_t> lowered;
     int rows = 0;
     int columns = 0;
+    // Flutes that come to a point or end at an edge, as a V or a flat end
+    // does: their tangents bound gentle ground well above exact, and the
+    // climbs the grid finds cutting there are judged along their slope.
+    bool edged = false;
     // One per thread of the grid.
     mutable std::vector<ExactToolCentre::Scratch> scratch;
 
@@ -84,6 +97,9 @@ void Toolpath3DSquare_Base::LowerWallSamples()
         exact->flutes = std::make_unique<CutterFlutes>(CutterZGrid::ShapeOf(*operation));
         if (exact->flutes->HasShaftOrCollet() || !(exact->flutes->Radius() > 0.0))
             return;
+        const double radius = exact->flutes->Radius();
+        exact->edged = exact->flutes->Slope(radius * 1e-9) < -1.0 / kEdge ||
+                       exact->flutes->Slope(radius * (1.0 - 1e-9)) > -kEdge;
         const int threads = toolCentreGrid->GetThreadCount();
         const Skipper& skipper = toolCentreGrid->GetSkipper();
         const bool border = toolCentreGrid->HasActiveBorder();
@@ -197,12 +213,23 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
     if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y))
         return false;
     ExactToolCentre::Scratch& scratch = exact.scratch[static_cast<std::size_t>(thread)];
-    // The grid's need stands unless the move clears all along its slope:
-    // on gentle slopes a flat end's or a V's bound asks for rises the
-    // exact cutter does not need, and one exact test along the move costs
-    // no more than testing its pieces level, each at its lower end.
-    if (!whole)
-        return !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y, b.z + kWallTolerance, scratch);
+    if (!whole) {
+        // The grid's need stands unless each piece clears at its lower
+        // end's height; with edged flutes, unless the move clears all
+        // along its slope.
+        const int pieces = std::clamp(static_cast<int>(std::ceil(std::fabs(b.z - a.z) / kWallTolerance)), 1, kPieces);
+        for (int k = 0; k < pieces; ++k) {
+            const double t0 = static_cast<double>(k) / pieces, t1 = static_cast<double>(k + 1) / pieces;
+            if (!exact.heights->Clears(a.x + t0 * (b.x - a.x), a.y + t0 * (b.y - a.y), a.x + t1 * (b.x - a.x),
+                                       a.y + t1 * (b.y - a.y),
+                                       std::min(a.z + t0 * (b.z - a.z), a.z + t1 * (b.z - a.z)) + kWallTolerance,
+                                       scratch))
+                return !exact.edged ||
+                       !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y, b.z + kWallTolerance,
+                                                    scratch);
+        }
+        return false;
+    }
     const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
     // Along a row, a column or a diagonal: step by step between the cells
     // passed, each a point of its own where the move cuts after it.
