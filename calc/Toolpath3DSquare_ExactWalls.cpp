@@ -214,9 +214,13 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
         return false;
     ExactToolCentre::Scratch& scratch = exact.scratch[static_cast<std::size_t>(thread)];
     if (!whole) {
-        // The grid's need stands unless each piece clears at its lower
-        // end's height; with edged flutes, unless the move clears all
-        // along its slope.
+        // With edged flutes the grid's need stands unless the move clears
+        // all along its slope: it asks there for rises the exact cutter
+        // seldom needs, and level pieces would seldom settle them.
+        if (exact.edged)
+            return !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y, b.z + kWallTolerance,
+                                                scratch);
+        // Otherwise unless each piece clears at its lower end's height.
         const int pieces = std::clamp(static_cast<int>(std::ceil(std::fabs(b.z - a.z) / kWallTolerance)), 1, kPieces);
         for (int k = 0; k < pieces; ++k) {
             const double t0 = static_cast<double>(k) / pieces, t1 = static_cast<double>(k + 1) / pieces;
@@ -224,9 +228,7 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
                                        a.y + t1 * (b.y - a.y),
                                        std::min(a.z + t0 * (b.z - a.z), a.z + t1 * (b.z - a.z)) + kWallTolerance,
                                        scratch))
-                return !exact.edged ||
-                       !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y, b.z + kWallTolerance,
-                                                    scratch);
+                return true;
         }
         return false;
     }
