@@ -208,8 +208,9 @@ bool Toolpath3DSquare_Base::ClimbsSteeply(const CUTTERMOVEMENT& a, const CUTTERM
 }
 
 bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
-                                          CUTTERMOVEMENT& need, int thread, bool whole) const
+                                          CUTTERMOVEMENT& need, int thread, bool whole, bool& restClears) const
 {
+    restClears = false;
     if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y))
         return false;
     ExactToolCentre::Scratch& scratch = exact.scratch[static_cast<std::size_t>(thread)];
@@ -279,8 +280,14 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
         const double level = std::max(za, zb);
         if (!exact.heights->Clears(from.x, from.y, to.x, to.y, level + kWallTolerance, scratch))
             need = on(0, exact.heights->Along(from.x, from.y, to.x, to.y, scratch));
-        else
-            need = zb > za ? on(0, zb) : on(1, za);
+        else if (zb > za) {
+            // Up first, then over on the level just found clear: where
+            // that is the whole move, nothing is left to ask.
+            need = on(0, zb);
+            restClears = steps == 1;
+        } else {
+            need = on(1, za);
+        }
         return true;
     }
     return false;
