@@ -1,7 +1,7 @@
 // A parallel finish over a relief with steep walls, 86 x 43 mm and 27 mm
-// high (15,624 triangles), at 3/31 mm with a 3 mm ball cutter, inline on the
-// calling thread, its grids and stages on 1, 2, 4 and 8 threads (the
-// argument). The whole calculation from the mesh to the cleaned movement
+// high (15,624 triangles), at 3/31 mm with a 3 mm ball cutter (or a flat
+// end or a V), inline on the calling thread, its grids and stages on 1, 2,
+// 4 and 8 threads (the argument). The whole calculation from the mesh to the cleaned movement
 // list, corner points at the walls included, with the time of the clean-up
 // after the strategy. The waterline finish of the same relief on 1, 2, 4 and 8
 // threads; the radial and circular finishes walk its polar grid on every
@@ -52,11 +52,18 @@ void AddSteepRelief(kx::Geometry& mesh)
         }
 }
 
-void SteepReliefFinish(benchmark::State& state, int strategy, int threads)
+// A 3 mm ball unless told otherwise.
+struct Shape {
+    int type = kx::CutterType_Ball;
+    double diameter = 3.0;
+    double angle = 45.0;
+};
+
+void SteepReliefFinish(benchmark::State& state, int strategy, int threads, const Shape& shape = {})
 {
     kx::CalculationThreadMode = 0;
     kx::Cutter cutter;
-    cutter.SetShape(kx::CutterType_Ball, 3.0, 0.0, 45.0);
+    cutter.SetShape(shape.type, shape.diameter, 0.0, shape.angle);
     cutter.SetCuttingLength(40.0);
     kx::MillingMachine machine;
     machine.SetWorkingArea(300, 300, 100);
@@ -125,6 +132,17 @@ void BM_SteepReliefParallelFinish(benchmark::State& state)
     SteepReliefFinish(state, kx::Strategy_ParallelX, static_cast<int>(state.range(0)));
 }
 
+// The same with flutes that end at an edge or a point, whose bound on
+// gentle ground the clean-up checks along the moves' slopes: a 2 mm flat
+// end (first argument 0) or a 4 mm V of 60 degrees (1), on the second
+// argument's threads.
+void BM_SteepReliefParallelFinishEdged(benchmark::State& state)
+{
+    const Shape shape =
+        state.range(0) == 0 ? Shape{kx::CutterType_Flat, 2.0, 45.0} : Shape{kx::CutterType_Conic, 4.0, 30.0};
+    SteepReliefFinish(state, kx::Strategy_ParallelX, static_cast<int>(state.range(1)), shape);
+}
+
 void BM_SteepReliefWaterline(benchmark::State& state)
 {
     SteepReliefFinish(state, kx::Strategy_WaterlineDown, static_cast<int>(state.range(0)));
@@ -143,6 +161,13 @@ BENCHMARK(BM_SteepReliefParallelFinish)
     ->Arg(2)
     ->Arg(4)
     ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SteepReliefParallelFinishEdged)
+    ->Args({0, 1})
+    ->Args({0, 8})
+    ->Args({1, 1})
+    ->Args({1, 8})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_SteepReliefWaterline)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -224,6 +224,15 @@ struct CutterFlutes::Profile : kx::Profile {};
 CutterFlutes::CutterFlutes(const CutterShape& shape)
     : profile(std::make_unique<const Profile>(Profile{MakeProfile(shape)}))
 {
+    const Profile& p = *profile;
+    closed.skin = p.m;
+    closed.radius = p.R;
+    if (p.type == 3)
+        closed.kind = Closed::Ball;
+    else if (p.type == 1 && std::isfinite(p.cotA)) {
+        closed.kind = Closed::Cone;
+        closed.cot = p.cotA;
+    }
 }
 
 CutterFlutes::~CutterFlutes() = default;

@@ -43,10 +43,21 @@ public:
     double Radius() const;
     // A shaft or collet stands beside the flutes.
     bool HasShaftOrCollet() const;
+    // Flutes that are a ball's sphere or a cone's side, where searches can
+    // solve for a contact: value(d) = skin - (radius - sqrt(radius^2 - d^2))
+    // or skin - cot d, out to the radius.
+    struct Closed {
+        enum Kind { None, Ball, Cone } kind = None;
+        double skin = 0.0;
+        double radius = 0.0;
+        double cot = 0.0;
+    };
+    const Closed& ClosedForm() const { return closed; }
 
 private:
     struct Profile;
     std::unique_ptr<const Profile> profile;
+    Closed closed;
 };
 
 // The cutter's own shape sampled on the operation's grid spacing: skin minus

@@ -49,6 +49,13 @@ bool ConcaveStaysUnder(double x0, double f0, double x1, double f1, double x2, do
     return std::min(std::max(f1, line(x0, f0, x1, f1, x2)), std::max(f2, line(x2, f2, x3, f3, x1))) <= limit;
 }
 
+// The length of (x, y): lengths here are millimetres and slopes of faces
+// not vertical, far from where the squares could overflow.
+double Length(double x, double y)
+{
+    return std::sqrt(x * x + y * y);
+}
+
 } // namespace
 
 ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, TriangleList triangles_, int threads)
@@ -207,15 +214,29 @@ bool ExactToolCentre::ClearsSloped(double ax, double ay, double az, double bx, d
         std::swap(ay, by);
         std::swap(az, bz);
     }
-    const double length = std::hypot(bx - ax, by - ay);
+    const double length = Length(bx - ax, by - ay);
     const double rise = length > 0.0 ? (bz - az) / length : 0.0;
     return Highest(ax, ay, bx, by, az, az, s, rise) <= az;
+}
+
+inline double ExactToolCentre::Value(double d) const
+{
+    // The flutes' own sums, without the turn through their general shape.
+    const CutterFlutes::Closed& c = flutes.ClosedForm();
+    switch (c.kind) {
+    case CutterFlutes::Closed::Ball:
+        return c.skin - (c.radius - std::sqrt(c.radius * c.radius - d * d));
+    case CutterFlutes::Closed::Cone:
+        return c.skin - (d == 0.0 ? 0.0 : d * c.cot);
+    default:
+        return flutes.Value(d);
+    }
 }
 
 double ExactToolCentre::Lift(const Move& m, double x, double y) const
 {
     if (m.rise == 0.0)
-        return flutes.Value(std::min(radius, m.Distance(x, y)));
+        return Value(std::min(radius, m.Distance(x, y)));
     // At s along the move the point asks value(d(s)) - rise s, concave in
     // s; nearer the start than the point's foot the value only grows, past
     // it both fall, and a cell within reach is needed.
@@ -224,13 +245,32 @@ double ExactToolCentre::Lift(const Move& m, double x, double y) const
     const double room = std::sqrt(std::max(0.0, reach * reach - across * across));
     const double high = std::clamp(along, 0.0, m.length);
     const double low = std::min(high, std::max(0.0, along - room));
-    auto distance = [&](double s) { return std::hypot(along - s, across); };
+    auto distance = [&](double s) { return Length(along - s, across); };
     // The slope of value(d(s)) - rise s, falling as s grows, d = d(s).
     const double inner = radius * (1.0 - 1e-12);
     auto slope = [&](double s, double d) {
         return d > 0.0 ? -flutes.Slope(std::min(d, inner)) * (along - s) / d - m.rise : -m.rise;
     };
-    auto value = [&](double s, double d) { return flutes.Value(std::min(radius, d)) - m.rise * s; };
+    auto value = [&](double s, double d) { return Value(std::min(radius, d)) - m.rise * s; };
+    const CutterFlutes::Closed& c = flutes.ClosedForm();
+    if (c.kind != CutterFlutes::Closed::None) {
+        // With u = along - s behind the point's foot the flutes' slope
+        // meets the climb at u = rise w / sqrt(1 + rise^2) on a sphere,
+        // w^2 = radius^2 - across^2, and at u = rise |across| /
+        // sqrt(cot^2 - rise^2) on a cone, which never meets a climb as
+        // steep as its side: nearest the start then. The start of the part
+        // within reach counts too: past the radius the flutes stay level.
+        double s = low;
+        if (c.kind == CutterFlutes::Closed::Ball) {
+            const double w2 = c.radius * c.radius - across * across;
+            if (w2 > 0.0)
+                s = along - m.rise * std::sqrt(w2 / (1.0 + m.rise * m.rise));
+        } else if (m.rise < c.cot) {
+            s = along - m.rise * std::fabs(across) / std::sqrt(c.cot * c.cot - m.rise * m.rise);
+        }
+        s = std::clamp(s, low, high);
+        return std::max(value(s, distance(s)), value(low, distance(low)));
+    }
     const double dHigh = distance(high);
     if (slope(high, dHigh) >= 0.0)
         return value(high, dHigh);
@@ -292,7 +332,7 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
     if (triangles.empty())
         return best;
     Move m{ax, ay, bx, by};
-    m.length = std::hypot(bx - ax, by - ay);
+    m.length = Length(bx - ax, by - ay);
     if (m.length > 0.0) {
         m.tx = (bx - ax) / m.length;
         m.ty = (by - ay) / m.length;
@@ -308,7 +348,7 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
         const double dx = std::max({b.x0 - x1, x0 - b.x1, 0.0});
         const double dy = std::max({b.y0 - y1, y0 - b.y1, 0.0});
         const double d = std::sqrt(dx * dx + dy * dy);
-        double most = d <= reach ? b.top + flutes.Value(std::min(d, radius)) : kNone;
+        double most = d <= reach ? b.top + Value(std::min(d, radius)) : kNone;
         // Along a climbing move no point of the box is within reach
         // before its nearest corner along the move less the reach.
         if (rise > 0.0 && most != kNone) {
@@ -319,6 +359,19 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
         if (most > floor)
             s.ranked.emplace_back(most, t);
     });
+    if (floor == ceiling) {
+        // Asked only whether any triangle asks more than floor: each is
+        // read unless one does, so only the most promising goes first.
+        const auto first = std::max_element(s.ranked.begin(), s.ranked.end());
+        if (first != s.ranked.end())
+            std::iter_swap(first, s.ranked.begin());
+        for (const auto& [most, t] : s.ranked) {
+            best = std::max(best, TriangleNeed(triangles[t], m, std::max(best, floor), ceiling));
+            if (best > ceiling)
+                break;
+        }
+        return best;
+    }
     std::make_heap(s.ranked.begin(), s.ranked.end());
     while (!s.ranked.empty() && s.ranked.front().first > std::max(best, floor) && !(best > ceiling)) {
         best = std::max(best, TriangleNeed(triangles[s.ranked.front().second], m, std::max(best, floor), ceiling));
@@ -331,7 +384,9 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
 double ExactToolCentre::Need(const Move& m, const double* v) const
 {
     const double d = m.Distance(v[0], v[1]);
-    return d > reach ? kNone : v[2] + Lift(m, v[0], v[1]);
+    if (d > reach)
+        return kNone;
+    return v[2] + (m.rise == 0.0 ? Value(std::min(radius, d)) : Lift(m, v[0], v[1]));
 }
 
 double ExactToolCentre::TriangleNeed(const Triangle& t, const Move& m, double floor, double stop) const
@@ -346,6 +401,9 @@ double ExactToolCentre::TriangleNeed(const Triangle& t, const Move& m, double fl
 
 double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m, double floor, double stop) const
 {
+    // Nowhere higher than its higher end under the flutes' tip.
+    if (std::max(p[2], q[2]) + tipValue <= floor)
+        return kNone;
     const double ex = q[0] - p[0], ey = q[1] - p[1];
     const double A = ex * ex + ey * ey;
     if (A == 0.0)
@@ -399,9 +457,9 @@ double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m
     // cannot ask more, no search.
     const double mx = (m.ax + m.bx) / 2.0 - p[0], my = (m.ay + m.by) / 2.0 - p[1];
     const double sNear = std::clamp((mx * ex + my * ey) / A, lo, hi);
-    const double near = std::max(0.0, std::hypot(sNear * ex - mx, sNear * ey - my) - m.length / 2.0);
+    const double near = std::max(0.0, Length(sNear * ex - mx, sNear * ey - my) - m.length / 2.0);
     const double ceiling = std::max(p[2] + lo * (q[2] - p[2]), p[2] + hi * (q[2] - p[2])) +
-                           flutes.Value(std::min(radius, near));
+                           Value(std::min(radius, near));
     // Well under floor, not even the ends are worth reading: the slack
     // covers the climbing lift's tolerance and a rounded distance beside a
     // rim as steep as a ball's.
@@ -411,6 +469,9 @@ double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m
     const double best = std::max(fLo, fHi);
     if (ceiling <= std::max(best, floor) || best > stop)
         return best;
+    const CutterFlutes::Closed& c = flutes.ClosedForm();
+    if (c.kind == CutterFlutes::Closed::Ball || (c.kind == CutterFlutes::Closed::Cone && m.rise == 0.0))
+        return std::max(best, SolvedEdgeNeed(p, q, m, lo, hi));
     // Golden-section search of the concave height along the edge, down to
     // a tenth of a micrometre along it, until the bracket shows it cannot
     // ask more than floor, or once a point asks more than stop.
@@ -442,6 +503,98 @@ double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m
     return std::max({best, f1, f2});
 }
 
+double ExactToolCentre::SolvedEdgeNeed(const double* p, const double* q, const Move& m, double lo,
+                                       double hi) const
+{
+    const CutterFlutes::Closed& c = flutes.ClosedForm();
+    const double ex = q[0] - p[0], ey = q[1] - p[1], dz = q[2] - p[2];
+    const double A = ex * ex + ey * ey;
+    auto at = [&](double s) { return p[2] + s * dz + Lift(m, p[0] + s * ex, p[1] + s * ey); };
+    double best = kNone;
+    // Over the part of the edge from `from` to `to` the squared distance
+    // from the move is a (s - s0)^2 + k: the height dz s plus the flutes'
+    // value there is concave, its best where its slope is 0, else at the
+    // part's end it climbs towards.
+    auto part = [&](double from, double to, double a, double s0, double k) {
+        from = std::max(from, lo);
+        to = std::min(to, hi);
+        if (!(from <= to))
+            return;
+        double s = dz > 0.0 ? to : dz < 0.0 ? from : (from + to) / 2.0;
+        if (a > 0.0) {
+            if (c.kind == CutterFlutes::Closed::Ball) {
+                // dz - a t / sqrt(h - a t^2) = 0, h = radius^2 - k.
+                const double h = c.radius * c.radius - k;
+                if (h > 0.0)
+                    s = s0 + dz * std::sqrt(h / (a * (a + dz * dz)));
+            } else {
+                // dz - cot a t / sqrt(a t^2 + k) = 0; an edge as steep as
+                // the side climbs all the way.
+                const double under = c.cot * c.cot * a - dz * dz;
+                if (under > 0.0)
+                    s = s0 + dz * std::sqrt(k / (a * under));
+            }
+        }
+        best = std::max(best, at(std::clamp(s, from, to)));
+    };
+    // Beside a point (x, y) the distance is from that point.
+    auto around = [&](double from, double to, double x, double y) {
+        const double wx = p[0] - x, wy = p[1] - y;
+        const double cross = wx * ey - wy * ex;
+        part(from, to, A, -(wx * ex + wy * ey) / A, cross * cross / A);
+    };
+    constexpr double kAll = std::numeric_limits<double>::infinity();
+    if (m.length == 0.0) {
+        around(-kAll, kAll, m.ax, m.ay);
+        return best;
+    }
+    if (m.rise > 0.0) {
+        // Climbing, a sphere asks its most over the edge (at s along it)
+        // and the move (at t along it) at an end of either, or where the
+        // height's and the climb's slopes meet the sphere's. The lift
+        // already takes the best t for each point and the move's ends are
+        // points; in between, with g the sphere's slope at the offset
+        // u = w + s e - t d (d the move's direction), g.e = -dz, g.d = -rise
+        // and u = -g radius / sqrt(1 + g.g).
+        around(-kAll, kAll, m.ax, m.ay);
+        around(-kAll, kAll, m.bx, m.by);
+        const double det = ex * m.ty - ey * m.tx;
+        if (det != 0.0) {
+            const double gx = (-dz * m.ty + m.rise * ey) / det, gy = (-m.rise * ex + dz * m.tx) / det;
+            const double scale = -c.radius / std::sqrt(1.0 + gx * gx + gy * gy);
+            const double rx = gx * scale - (p[0] - m.ax), ry = gy * scale - (p[1] - m.ay);
+            best = std::max(best, at(std::clamp((rx * m.ty - ry * m.tx) / det, lo, hi)));
+        }
+        return best;
+    }
+    // Along the move the distance is from its line; before its start and
+    // past its end, from those.
+    const double wx = p[0] - m.ax, wy = p[1] - m.ay;
+    const double along = wx * m.tx + wy * m.ty, alongRate = ex * m.tx + ey * m.ty;
+    const double across = wx * -m.ty + wy * m.tx, acrossRate = ex * -m.ty + ey * m.tx;
+    auto beside = [&](double from, double to) {
+        if (acrossRate != 0.0)
+            part(from, to, acrossRate * acrossRate, -across / acrossRate, 0.0);
+        else
+            part(from, to, 0.0, 0.0, 0.0);
+    };
+    if (alongRate == 0.0) {
+        if (along < 0.0)
+            around(-kAll, kAll, m.ax, m.ay);
+        else if (along > m.length)
+            around(-kAll, kAll, m.bx, m.by);
+        else
+            beside(-kAll, kAll);
+        return best;
+    }
+    const double atStart = -along / alongRate, atEnd = (m.length - along) / alongRate;
+    const double first = std::min(atStart, atEnd), last = std::max(atStart, atEnd);
+    beside(first, last);
+    around(alongRate > 0.0 ? -kAll : last, alongRate > 0.0 ? first : kAll, m.ax, m.ay);
+    around(alongRate > 0.0 ? last : -kAll, alongRate > 0.0 ? kAll : first, m.bx, m.by);
+    return best;
+}
+
 double ExactToolCentre::Contact(double slope) const
 {
     // The flutes' rise grows with the distance from the axis.
@@ -464,7 +617,7 @@ double ExactToolCentre::FaceNeed(const Triangle& t, const Move& m) const
     if (length == 0.0 || std::fabs(nz) < 1e-12 * length)
         return kNone; // vertical or degenerate: its edges decide
     const double gx = -nx / nz, gy = -ny / nz;
-    const double slope = std::hypot(gx, gy);
+    const double slope = Length(gx, gy);
     auto height = [&](double x, double y) { return t.p[0][2] + gx * (x - t.p[0][0]) + gy * (y - t.p[0][1]); };
     if (slope == 0.0) {
         // On the move itself, where it lies over the face; a move that
@@ -472,7 +625,7 @@ double ExactToolCentre::FaceNeed(const Triangle& t, const Move& m) const
         double best = kNone;
         for (const auto& [x, y, climb] : {std::tuple{m.ax, m.ay, 0.0}, std::tuple{m.bx, m.by, m.rise * m.length}})
             if (Inside(t, x, y))
-                best = std::max(best, height(x, y) + flutes.Value(0.0) - climb);
+                best = std::max(best, height(x, y) + Value(0.0) - climb);
         return best;
     }
     // The face's way up leads from the move's end that way; over a face the
@@ -493,7 +646,7 @@ double ExactToolCentre::FaceNeed(const Triangle& t, const Move& m) const
     for (const double rho : {contact, radius}) {
         const double px = cx + rho * gx / slope, py = cy + rho * gy / slope;
         if (Inside(t, px, py))
-            best = std::max(best, height(px, py) + flutes.Value(rho) - climb);
+            best = std::max(best, height(px, py) + Value(rho) - climb);
     }
     return best;
 }
@@ -501,7 +654,7 @@ double ExactToolCentre::FaceNeed(const Triangle& t, const Move& m) const
 double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by, double height, double tolerance,
                                      Scratch& s) const
 {
-    const double length = std::hypot(bx - ax, by - ay);
+    const double length = Length(bx - ax, by - ay);
     if (!(length > 0.0))
         return 0.0;
     if (triangles.empty())
@@ -539,7 +692,7 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
         const double dx = std::max({b.x0 - std::max(ax, ex), std::min(ax, ex) - b.x1, 0.0});
         const double dy = std::max({b.y0 - std::max(ay, ey), std::min(ay, ey) - b.y1, 0.0});
         const double d = std::sqrt(dx * dx + dy * dy);
-        if (d > reach || !(b.top + flutes.Value(std::min(d, radius)) > height))
+        if (d > reach || !(b.top + Value(std::min(d, radius)) > height))
             continue;
         const Triangle& triangle = triangles[t];
         if (!Blocks(triangle, part(free), height))

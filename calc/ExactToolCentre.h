@@ -22,7 +22,8 @@ class Operation;
 //
 // Over one triangle z + value(d) is concave (a linear height plus a falling
 // concave function of a convex distance), so its largest value lies at a
-// vertex, on an edge (searched along the part within the radius), at the
+// vertex, on an edge (along the part within the radius: solved for where
+// the flutes are a sphere or a cone, searched otherwise), at the
 // face's point where the flutes' slope meets the face's, or on the rim in
 // the face's direction of steepest ascent (beyond the move's end that
 // direction leads from). A move that climbs asks of each point the most
@@ -104,6 +105,8 @@ private:
     // one does.
     double Highest(double ax, double ay, double bx, double by, double floor, double ceiling, Scratch& scratch,
                    double rise = 0.0) const;
+    // The flutes' value at d, no further than the radius.
+    double Value(double d) const;
     // What the flutes add to a point at (x, y) for the move: their value
     // at its distance from a level move, the best of value less climb
     // along a climbing one. The point lies within reach of the move.
@@ -121,6 +124,9 @@ private:
     // answer is known then.
     double TriangleNeed(const Triangle& t, const Move& m, double floor, double stop) const;
     double EdgeNeed(const double* p, const double* q, const Move& m, double floor, double stop) const;
+    // EdgeNeed's most over the part of the edge from lo to hi, solved for
+    // where the flutes are a sphere or a cone and the move level.
+    double SolvedEdgeNeed(const double* p, const double* q, const Move& m, double lo, double hi) const;
     double FaceNeed(const Triangle& t, const Move& m) const;
     // Whether the triangle asks more than height anywhere along the move.
     bool Blocks(const Triangle& t, const Move& m, double height) const;

@@ -86,10 +86,12 @@ protected:
     // the point, if any, that it needs first (a rise at its lower end, a
     // move over at its higher end's height, or over a ridge between), or
     // a point of its own where it passes a cell after which it cuts. The
-    // thread chooses the scratch. Not sloped: whether the need the grid
-    // found and left in `need` stands, the move checked level in pieces.
+    // thread chooses the scratch. Not whole: whether the need the grid
+    // found and left in `need` stands, the move checked level in pieces,
+    // and along its slope with flutes that end at an edge or a point.
+    // restClears: the move from the need found on to b is known to clear.
     bool ExactWallNeed(const ExactWalls& exact, const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
-                       CUTTERMOVEMENT& need, int thread, bool sloped = true) const;
+                       CUTTERMOVEMENT& need, int thread, bool whole, bool& restClears) const;
 
     void FillMovement(CUTTERMOVEMENT& movement, int row, int column, double z, std::int32_t moveType,
                       float feedFactor) const;

@@ -37,8 +37,13 @@ constexpr std::pair<int, int> kAround[] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, 
 constexpr double kGain = 0.1;
 // A gentle move the grid finds cutting is cleared by the exact heights in
 // up to this many pieces, each at its lower end's height: a climb checked
-// exactly costs far more, and the grid's bound holds a margin there.
+// exactly along its slope costs far more over a fine mesh, and rounded
+// flutes' bound holds a margin there.
 constexpr int kPieces = 4;
+// Flutes whose side at the rim stands less steeply than this end at an
+// edge; whose side at the axis falls more steeply than its inverse, at a
+// point.
+constexpr double kEdge = 1e3;
 
 // Rows looked over and samples lowered per block: enough to outweigh
 // taking them, few enough that the threads end together.
@@ -61,6 +66,10 @@ struct Toolpath3DSquare_Base::ExactWalls {
     std::vector<std::uint8_t> lowered;
     int rows = 0;
     int columns = 0;
+    // Flutes that come to a point or end at an edge, as a V or a flat end
+    // does: their tangents bound gentle ground well above exact, and the
+    // climbs the grid finds cutting there are judged along their slope.
+    bool edged = false;
     // One per thread of the grid.
     mutable std::vector<ExactToolCentre::Scratch> scratch;
 
@@ -88,6 +97,9 @@ void Toolpath3DSquare_Base::LowerWallSamples()
         exact->flutes = std::make_unique<CutterFlutes>(CutterZGrid::ShapeOf(*operation));
         if (exact->flutes->HasShaftOrCollet() || !(exact->flutes->Radius() > 0.0))
             return;
+        const double radius = exact->flutes->Radius();
+        exact->edged = exact->flutes->Slope(radius * 1e-9) < -1.0 / kEdge ||
+                       exact->flutes->Slope(radius * (1.0 - 1e-9)) > -kEdge;
         const int threads = toolCentreGrid->GetThreadCount();
         const Skipper& skipper = toolCentreGrid->GetSkipper();
         const bool border = toolCentreGrid->HasActiveBorder();
@@ -197,25 +209,31 @@ bool Toolpath3DSquare_Base::ClimbsSteeply(const CUTTERMOVEMENT& a, const CUTTERM
 }
 
 bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
-                                          CUTTERMOVEMENT& need, int thread, bool sloped) const
+                                          CUTTERMOVEMENT& need, int thread, bool whole, bool& restClears) const
 {
+    restClears = false;
     if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y))
         return false;
-    if (!sloped) {
-        // The grid's need stands unless each piece clears at its lower
-        // end's height.
+    ExactToolCentre::Scratch& scratch = exact.scratch[static_cast<std::size_t>(thread)];
+    if (!whole) {
+        // With edged flutes the grid's need stands unless the move clears
+        // all along its slope: it asks there for rises the exact cutter
+        // seldom needs, and level pieces would seldom settle them.
+        if (exact.edged)
+            return !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y, b.z + kWallTolerance,
+                                                scratch);
+        // Otherwise unless each piece clears at its lower end's height.
         const int pieces = std::clamp(static_cast<int>(std::ceil(std::fabs(b.z - a.z) / kWallTolerance)), 1, kPieces);
         for (int k = 0; k < pieces; ++k) {
             const double t0 = static_cast<double>(k) / pieces, t1 = static_cast<double>(k + 1) / pieces;
             if (!exact.heights->Clears(a.x + t0 * (b.x - a.x), a.y + t0 * (b.y - a.y), a.x + t1 * (b.x - a.x),
                                        a.y + t1 * (b.y - a.y),
                                        std::min(a.z + t0 * (b.z - a.z), a.z + t1 * (b.z - a.z)) + kWallTolerance,
-                                       exact.scratch[static_cast<std::size_t>(thread)]))
+                                       scratch))
                 return true;
         }
         return false;
     }
-    ExactToolCentre::Scratch& scratch = exact.scratch[static_cast<std::size_t>(thread)];
     const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
     // Along a row, a column or a diagonal: step by step between the cells
     // passed, each a point of its own where the move cuts after it.
@@ -248,10 +266,10 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
             need = from;
             return true;
         }
-        // Clear at its lower end's height, clear all along: the level
-        // test is the quicker.
-        if (exact.heights->Clears(from.x, from.y, to.x, to.y, std::min(za, zb) + kWallTolerance, scratch) ||
-            exact.heights->ClearsSloped(from.x, from.y, za + kWallTolerance, to.x, to.y, zb + kWallTolerance, scratch))
+        // Tested along its slope straight away: a level test at its lower
+        // end settles only steps this one settles too, and most steps here
+        // climb too steeply to pass it.
+        if (exact.heights->ClearsSloped(from.x, from.y, za + kWallTolerance, to.x, to.y, zb + kWallTolerance, scratch))
             continue;
         if (s > 0) {
             need = from;
@@ -263,8 +281,14 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
         const double level = std::max(za, zb);
         if (!exact.heights->Clears(from.x, from.y, to.x, to.y, level + kWallTolerance, scratch))
             need = on(0, exact.heights->Along(from.x, from.y, to.x, to.y, scratch));
-        else
-            need = zb > za ? on(0, zb) : on(1, za);
+        else if (zb > za) {
+            // Up first, then over on the level just found clear: where
+            // that is the whole move, nothing is left to ask.
+            need = on(0, zb);
+            restClears = steps == 1;
+        } else {
+            need = on(1, za);
+        }
         return true;
     }
     return false;

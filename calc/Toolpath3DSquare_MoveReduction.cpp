@@ -1036,14 +1036,17 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 CUTTERMOVEMENT need;
                 // A move that meets a lowered sample, which the grid asks
                 // more of, is judged exactly; a need the grid finds is
-                // checked against the exact heights.
+                // checked against the exact heights, which may also find
+                // the rest of the move clear.
+                bool restClears = false;
                 auto nextNeed = [&](const CUTTERMOVEMENT& a) {
                     if (exact != nullptr && MeetsLoweredSample(*exact, a, b))
-                        return ExactWallNeed(*exact, a, b, need, thread);
+                        return ExactWallNeed(*exact, a, b, need, thread, true, restClears);
                     return firstNeed(a, b, need) &&
-                           (exact == nullptr || ExactWallNeed(*exact, a, b, need, thread, ClimbsSteeply(a, b)));
+                           (exact == nullptr ||
+                            ExactWallNeed(*exact, a, b, need, thread, ClimbsSteeply(a, b), restClears));
                 };
-                for (int tries = 4 * cells + 4; tries > 0 && nextNeed(from); --tries) {
+                for (int tries = 4 * cells + 4; tries > 0 && !restClears && nextNeed(from); --tries) {
                     found.emplace_back(j, need);
                     from = need;
                 }

@@ -593,21 +593,18 @@ void Toolpath_Waterline::KeepPlacedMovesClear(const ArrayPositionList& list, dou
     // loop round a sharp corner), the second time halfway, then to the
     // centre.
     const double tightest = 8.0 * flutes->Radius();
-    // A place taken back is asked again at the level itself: only the
-    // move out to where the search stopped was asked.
+    // A place taken back stays on the way out from its centre, which the
+    // search found clear at the level up to where it stopped: it needs no
+    // asking again.
     auto retreat = [&](std::int64_t j, double chord) {
         Away& w = away[j];
-        for (;;) {
-            ++w.tries;
-            w.distance = w.tries == 1 ? w.distance - std::max(0.01, chord * chord / tightest)
-                                      : (w.tries == 2 ? 0.5 * w.distance : 0.0);
-            if (!(w.distance >= 0.25 * kClose))
-                w.distance = 0.0;
-            xy[2 * j] = list[j].row * gridSpacingX + w.distance * w.nx;
-            xy[2 * j + 1] = list[j].column * gridSpacingY + w.distance * w.ny;
-            if (w.distance == 0.0 || exact.Clears(xy[2 * j], xy[2 * j + 1], xy[2 * j], xy[2 * j + 1], level, scratch))
-                break;
-        }
+        ++w.tries;
+        w.distance = w.tries == 1 ? w.distance - std::max(0.01, chord * chord / tightest)
+                                  : (w.tries == 2 ? 0.5 * w.distance : 0.0);
+        if (!(w.distance >= 0.25 * kClose))
+            w.distance = 0.0;
+        xy[2 * j] = list[j].row * gridSpacingX + w.distance * w.nx;
+        xy[2 * j + 1] = list[j].column * gridSpacingY + w.distance * w.ny;
         if (closed && (j == 0 || j == n - 1)) {
             const std::int64_t k = j == 0 ? n - 1 : 0;
             away[k] = w;

@@ -126,6 +126,8 @@ public:
         return lowest;
     }
 
+    double Radius() const { return R; }
+
     // The lowest safe tip height at (cx, cy); -infinity when no triangle lies
     // under the cutter.
     double TipHeight(double cx, double cy) const

@@ -151,6 +151,95 @@ TEST(ExactToolCentre, MatchesTheBruteForceDropAtPointsAndAlongMoves)
     });
 }
 
+// Single triangles whose edges decide the height, each cutter's height at
+// points and along level and climbing moves against the brute-force drop:
+// the sphere's and the cone's contacts with an edge are solved for, so a
+// wrong root or a wrong part of the edge shows here first.
+TEST(ExactToolCentre, EdgeContactsMatchTheBruteForceDropForEveryShape)
+{
+    struct Fixture {
+        const char* name;
+        kxtest::Tri triangle;
+        // Queries stand at distances across the edge from (0, 0, z) to
+        // (ex, 0, ez) along Y; moves go in every direction.
+    };
+    const Fixture kFixtures[] = {
+        // A fin with a long top edge rising gently: the contact is met at
+        // grazing angles by points near the radius from it.
+        {"gentle fin", {{{-3.0, 0.0, 0.0}, {3.0, 0.0, 0.3}, {3.0, 0.0, -2.0}}}},
+        // A fin whose top edge is steeper than the cone's side and a
+        // sphere's slope anywhere but at its rim.
+        {"steep fin", {{{-0.3, 0.0, 0.0}, {0.3, 0.0, 3.0}, {0.3, 0.0, -2.0}}}},
+        // A short sloped edge that ends well inside the radius.
+        {"short edge", {{{-0.2, 0.0, 1.0}, {0.25, 0.05, 1.2}, {0.25, 0.05, -1.0}}}},
+        // A vertical edge with a sloped one beside it.
+        {"vertical edge", {{{0.0, 0.0, 0.0}, {0.0, 0.0, 2.0}, {0.8, 0.0, 0.0}}}},
+        // Three points on one line, and a sliver whose face is all but
+        // vertical.
+        {"collinear", {{{-1.0, 0.0, 0.5}, {0.0, 0.0, 1.0}, {1.0, 0.0, 1.5}}}},
+        {"sliver", {{{-1.0, 0.0, 0.5}, {1.0, 1e-7, 1.5}, {1.0, 0.0, 0.2}}}},
+    };
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> along(-2.5, 2.5), unit(0.0, 1.0), turn(0.0, 6.283185307179586);
+    for (const Fixture& f : kFixtures) {
+        SCOPED_TRACE(f.name);
+        ForEachCutter({f.triangle}, [&](const ExactToolCentre& exact, const kxtest::CutterOnMesh& oracle,
+                                        ExactToolCentre::Scratch& scratch) {
+            const double radius = oracle.Radius();
+            for (int n = 0; n < 120; ++n) {
+                // On the edge's line, just inside the radius from it, and
+                // anywhere near.
+                const double across[] = {0.0, radius * (1.0 - 1e-4), -radius * 0.999999,
+                                         (2.0 * unit(random) - 1.0) * radius};
+                const double ax = along(random), ay = across[n % 4];
+                const double expected = oracle.TipHeight(ax, ay);
+                const double got = exact.At(ax, ay, scratch);
+                if (std::isinf(expected))
+                    EXPECT_EQ(got, std::numeric_limits<double>::lowest()) << ax << "," << ay;
+                else {
+                    // Never under the drop; a steep edge just inside the
+                    // rim rises a little within the hair the rim reaches
+                    // beyond the radius.
+                    const bool rim = n % 4 == 1 || n % 4 == 2;
+                    EXPECT_GE(got, expected - 1e-6) << ax << "," << ay;
+                    EXPECT_LE(got, expected + (rim ? 1e-4 : 1e-6)) << ax << "," << ay;
+                }
+                // Moves along the edge, across it and at any angle, some
+                // climbing steeply.
+                const double angle = n % 3 == 0 ? 0.0 : n % 3 == 1 ? 1.5707963267948966 : turn(random);
+                const double length = 0.8 * unit(random);
+                const double bx = ax + length * std::cos(angle), by = ay + length * std::sin(angle);
+                constexpr int kSamples = 2000;
+                double highest = -std::numeric_limits<double>::infinity();
+                std::vector<double> drops(kSamples + 1);
+                for (int k = 0; k <= kSamples; ++k) {
+                    const double t = static_cast<double>(k) / kSamples;
+                    drops[k] = oracle.TipHeight(ax + t * (bx - ax), ay + t * (by - ay));
+                    highest = std::max(highest, drops[k]);
+                }
+                if (std::isinf(highest))
+                    continue;
+                const double level = exact.Along(ax, ay, bx, by, scratch);
+                EXPECT_GE(level, highest - 1e-6) << ax << "," << ay << " to " << bx << "," << by;
+                EXPECT_TRUE(exact.Clears(ax, ay, bx, by, level + 1e-9, scratch)) << ax << "," << ay;
+                EXPECT_FALSE(exact.Clears(ax, ay, bx, by, highest - 1e-5, scratch))
+                    << ax << "," << ay << " to " << bx << "," << by;
+                const double climb = 3.0 * (2.0 * unit(random) - 1.0) * length;
+                double over = -std::numeric_limits<double>::infinity();
+                for (int k = 0; k <= kSamples; ++k)
+                    over = std::max(over, drops[k] - climb * k / kSamples);
+                const double between = 1e-5 + std::fabs(climb) / kSamples;
+                EXPECT_TRUE(exact.ClearsSloped(ax, ay, over + between, bx, by, over + climb + between, scratch))
+                    << ax << "," << ay << " to " << bx << "," << by << " climbing " << climb;
+                EXPECT_FALSE(exact.ClearsSloped(ax, ay, over - 1e-5, bx, by, over + climb - 1e-5, scratch))
+                    << ax << "," << ay << " to " << bx << "," << by << " climbing " << climb;
+                if (::testing::Test::HasFailure())
+                    return;
+            }
+        });
+    }
+}
+
 // Pushed out at a height from a point it clears, the cutter stops short of
 // where the drop first rises above that height, by no more than the
 // tolerance, and goes the whole way where it never does.

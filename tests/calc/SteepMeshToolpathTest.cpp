@@ -178,9 +178,9 @@ TEST_F(SteepMesh, ParallelFinishStandsCloseAboveTheExactCutter)
     // ground's plane asks under the cutter's tangent, close to exact;
     // beside walls, where a cell the cutter's rim crosses would ask for the
     // wall's top, the samples stand on the exact cutter. A flat end's and a
-    // V's bounds on gentle slopes still ask for rises the exact cutter
-    // does not need.
-    const Limit limits[2][4] = {{{0.012, 0.15, 0.05}, {0.02, 0.15, 0.5}, {0.01, 0.15, 0.1}, {0.005, 0.15, 0.95}},
+    // V's bounds on gentle slopes ask for rises the exact cutter does not
+    // need, and few of them may stand; rounded flutes' bounds ask for few.
+    const Limit limits[2][4] = {{{0.012, 0.15, 0.03}, {0.02, 0.15, 0.06}, {0.01, 0.15, 0.08}, {0.005, 0.15, 0.08}},
                                 {{0.005, 0.15, 0.05}, {0.005, 0.15, 0.05}, {0.005, 0.15, 0.05}, {0.005, 0.15, 0.05}}};
     for (int s = 0; s < 2; ++s) {
         project->GetGeometry()->FreeAll();
