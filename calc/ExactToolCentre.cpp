@@ -466,8 +466,12 @@ double ExactToolCentre::SolvedEdgeNeed(const double* p, const double* q, const M
     const CutterFlutes::Closed& c = flutes.ClosedForm();
     const double ex = q[0] - p[0], ey = q[1] - p[1], dz = q[2] - p[2];
     const double A = ex * ex + ey * ey;
-    auto at = [&](double s) { return p[2] + s * dz + Lift(m, p[0] + s * ex, p[1] + s * ey); };
     double best = kNone;
+    // The ends lo and hi are the caller's: only points between are read.
+    auto read = [&](double s) {
+        if (s > lo && s < hi)
+            best = std::max(best, p[2] + s * dz + Lift(m, p[0] + s * ex, p[1] + s * ey));
+    };
     // Over the part of the edge from `from` to `to` the squared distance
     // from the move is a (s - s0)^2 + k: the height dz s plus the flutes'
     // value there is concave, its best where its slope is 0, else at the
@@ -492,7 +496,7 @@ double ExactToolCentre::SolvedEdgeNeed(const double* p, const double* q, const M
                     s = s0 + dz * std::sqrt(k / (a * under));
             }
         }
-        best = std::max(best, at(std::clamp(s, from, to)));
+        read(std::clamp(s, from, to));
     };
     // Beside a point (x, y) the distance is from that point.
     auto around = [&](double from, double to, double x, double y) {
@@ -523,18 +527,22 @@ double ExactToolCentre::SolvedEdgeNeed(const double* p, const double* q, const M
             const double under = B * B - A * (wx * wx + wy * wy - reach * reach);
             if (under >= 0.0)
                 for (const double root : {(-B - std::sqrt(under)) / A, (-B + std::sqrt(under)) / A})
-                    best = std::max(best, at(std::clamp(root, lo, hi)));
+                    read(root);
         }
         const double det = ex * m.ty - ey * m.tx;
         if (det != 0.0) {
             // s = (r x ty - r y tx) / det and t = (ey rx - ex ry) / det for
-            // r = u - w, so the rest climbs along u by dz grad s - rise grad t.
+            // r = u - w, so the rest climbs along u by dz grad s - rise grad t;
+            // a point off the move is no candidate.
             const double wx = p[0] - m.ax, wy = p[1] - m.ay;
             const double gx = (dz * m.ty - m.rise * ey) / det, gy = (-dz * m.tx + m.rise * ex) / det;
             const double g = Length(gx, gy);
             const double ux = g > 0.0 ? reach * gx / g : 0.0, uy = g > 0.0 ? reach * gy / g : 0.0;
-            for (const auto& [rx, ry] : {std::pair{-wx, -wy}, std::pair{ux - wx, uy - wy}})
-                best = std::max(best, at(std::clamp((rx * m.ty - ry * m.tx) / det, lo, hi)));
+            for (const auto& [rx, ry] : {std::pair{-wx, -wy}, std::pair{ux - wx, uy - wy}}) {
+                const double t = (ey * rx - ex * ry) / det;
+                if (t >= 0.0 && t <= m.length)
+                    read((rx * m.ty - ry * m.tx) / det);
+            }
         }
         return best;
     }
@@ -553,7 +561,7 @@ double ExactToolCentre::SolvedEdgeNeed(const double* p, const double* q, const M
             const double gx = (-dz * m.ty + m.rise * ey) / det, gy = (-m.rise * ex + dz * m.tx) / det;
             const double scale = -c.radius / std::sqrt(1.0 + gx * gx + gy * gy);
             const double rx = gx * scale - (p[0] - m.ax), ry = gy * scale - (p[1] - m.ay);
-            best = std::max(best, at(std::clamp((rx * m.ty - ry * m.tx) / det, lo, hi)));
+            read((rx * m.ty - ry * m.tx) / det);
         }
         return best;
     }
