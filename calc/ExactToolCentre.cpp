@@ -470,7 +470,7 @@ double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m
     if (ceiling <= std::max(best, floor) || best > stop)
         return best;
     const CutterFlutes::Closed& c = flutes.ClosedForm();
-    if (c.kind == CutterFlutes::Closed::Ball || (c.kind == CutterFlutes::Closed::Cone && m.rise == 0.0))
+    if (c.kind != CutterFlutes::Closed::None)
         return std::max(best, SolvedEdgeNeed(p, q, m, lo, hi));
     // Golden-section search of the concave height along the edge, down to
     // a tenth of a micrometre along it, until the bracket shows it cannot
@@ -509,8 +509,12 @@ double ExactToolCentre::SolvedEdgeNeed(const double* p, const double* q, const M
     const CutterFlutes::Closed& c = flutes.ClosedForm();
     const double ex = q[0] - p[0], ey = q[1] - p[1], dz = q[2] - p[2];
     const double A = ex * ex + ey * ey;
-    auto at = [&](double s) { return p[2] + s * dz + Lift(m, p[0] + s * ex, p[1] + s * ey); };
     double best = kNone;
+    // The ends lo and hi are the caller's: only points between are read.
+    auto read = [&](double s) {
+        if (s > lo && s < hi)
+            best = std::max(best, p[2] + s * dz + Lift(m, p[0] + s * ex, p[1] + s * ey));
+    };
     // Over the part of the edge from `from` to `to` the squared distance
     // from the move is a (s - s0)^2 + k: the height dz s plus the flutes'
     // value there is concave, its best where its slope is 0, else at the
@@ -535,7 +539,7 @@ double ExactToolCentre::SolvedEdgeNeed(const double* p, const double* q, const M
                     s = s0 + dz * std::sqrt(k / (a * under));
             }
         }
-        best = std::max(best, at(std::clamp(s, from, to)));
+        read(std::clamp(s, from, to));
     };
     // Beside a point (x, y) the distance is from that point.
     auto around = [&](double from, double to, double x, double y) {
@@ -546,6 +550,43 @@ double ExactToolCentre::SolvedEdgeNeed(const double* p, const double* q, const M
     constexpr double kAll = std::numeric_limits<double>::infinity();
     if (m.length == 0.0) {
         around(-kAll, kAll, m.ax, m.ay);
+        return best;
+    }
+    if (m.rise > 0.0 && c.kind == CutterFlutes::Closed::Cone) {
+        // Climbing, a cone asks over the edge (at s along it) and the move
+        // (at t along it) dz s - rise t - cot |u| with the offset
+        // u = w + s e - t d (d the move's direction): concave, its most on
+        // the border of where both stay within reach, or at u = 0 where the
+        // edge crosses the move. The lift takes the best t for each point:
+        // the edge's ends are read; along the move's ends the best lies
+        // where the cone's slope meets the edge's, or where the edge leaves
+        // the end's reach; along the rim, where the value stands level, u
+        // points the way the rest climbs fastest.
+        around(-kAll, kAll, m.ax, m.ay);
+        around(-kAll, kAll, m.bx, m.by);
+        for (const auto& [x, y] : {std::pair{m.ax, m.ay}, std::pair{m.bx, m.by}}) {
+            const double wx = p[0] - x, wy = p[1] - y;
+            const double B = wx * ex + wy * ey;
+            const double under = B * B - A * (wx * wx + wy * wy - reach * reach);
+            if (under >= 0.0)
+                for (const double root : {(-B - std::sqrt(under)) / A, (-B + std::sqrt(under)) / A})
+                    read(root);
+        }
+        const double det = ex * m.ty - ey * m.tx;
+        if (det != 0.0) {
+            // s = (r x ty - r y tx) / det and t = (ey rx - ex ry) / det for
+            // r = u - w, so the rest climbs along u by dz grad s - rise grad t;
+            // a point off the move is no candidate.
+            const double wx = p[0] - m.ax, wy = p[1] - m.ay;
+            const double gx = (dz * m.ty - m.rise * ey) / det, gy = (-dz * m.tx + m.rise * ex) / det;
+            const double g = Length(gx, gy);
+            const double ux = g > 0.0 ? reach * gx / g : 0.0, uy = g > 0.0 ? reach * gy / g : 0.0;
+            for (const auto& [rx, ry] : {std::pair{-wx, -wy}, std::pair{ux - wx, uy - wy}}) {
+                const double t = (ey * rx - ex * ry) / det;
+                if (t >= 0.0 && t <= m.length)
+                    read((rx * m.ty - ry * m.tx) / det);
+            }
+        }
         return best;
     }
     if (m.rise > 0.0) {
@@ -563,7 +604,7 @@ double ExactToolCentre::SolvedEdgeNeed(const double* p, const double* q, const M
             const double gx = (-dz * m.ty + m.rise * ey) / det, gy = (-m.rise * ex + dz * m.tx) / det;
             const double scale = -c.radius / std::sqrt(1.0 + gx * gx + gy * gy);
             const double rx = gx * scale - (p[0] - m.ax), ry = gy * scale - (p[1] - m.ay);
-            best = std::max(best, at(std::clamp((rx * m.ty - ry * m.tx) / det, lo, hi)));
+            read((rx * m.ty - ry * m.tx) / det);
         }
         return best;
     }

@@ -124,8 +124,9 @@ private:
     // answer is known then.
     double TriangleNeed(const Triangle& t, const Move& m, double floor, double stop) const;
     double EdgeNeed(const double* p, const double* q, const Move& m, double floor, double stop) const;
-    // EdgeNeed's most over the part of the edge from lo to hi, solved for
-    // where the flutes are a sphere or a cone and the move level.
+    // EdgeNeed's most over the part of the edge strictly between lo and
+    // hi, whose ends the caller reads, solved for where the flutes are a
+    // sphere or a cone.
     double SolvedEdgeNeed(const double* p, const double* q, const Move& m, double lo, double hi) const;
     double FaceNeed(const Triangle& t, const Move& m) const;
     // Whether the triangle asks more than height anywhere along the move.

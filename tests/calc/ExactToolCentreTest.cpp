@@ -240,6 +240,45 @@ TEST(ExactToolCentre, EdgeContactsMatchTheBruteForceDropForEveryShape)
     }
 }
 
+// Moves that cross a ridge's edge at a slant, climbing gently, steeply or
+// not at all: a cone's point meets the edge where it crosses under the
+// move, a steep climb meets it with the flutes' rim or the move's ends.
+TEST(ExactToolCentre, SlopedMovesAcrossAnEdgeMatchTheBruteForceDrop)
+{
+    struct Crossing {
+        double ax, ay, bx, by;
+        double rise; // per unit of the move's length
+    };
+    const Crossing kCrossings[] = {
+        {-0.4, -0.4, 0.4, 0.4, 0.0},   {-0.4, -0.4, 0.4, 0.4, 0.3},  {0.4, 0.4, -0.4, -0.4, 0.3},
+        {-0.7, -0.25, 0.7, 0.25, 0.1}, {-0.7, -0.25, 0.7, 0.25, 1.0}, {0.7, 0.25, -0.7, -0.25, 1.2},
+        {-0.2, -0.6, 0.3, 0.9, 0.8},   {-0.4, -0.4, 0.4, 0.4, 2.5},  {-0.9, -0.1, 0.9, 0.1, 0.5},
+    };
+    // A level ridge and one that climbs gently along X.
+    for (const double slope : {0.0, 0.08}) {
+        SCOPED_TRACE(slope);
+        const kxtest::Tri ridge{{{-3.0, 0.0, 0.5 - 3.0 * slope}, {3.0, 0.0, 0.5 + 3.0 * slope}, {0.0, 0.0, -2.0}}};
+        ForEachCutter({ridge}, [&](const ExactToolCentre& exact, const kxtest::CutterOnMesh& oracle,
+                                   ExactToolCentre::Scratch& scratch) {
+            for (const Crossing& c : kCrossings) {
+                const double climb = c.rise * std::hypot(c.bx - c.ax, c.by - c.ay);
+                constexpr int kSamples = 4000;
+                double over = -std::numeric_limits<double>::infinity();
+                for (int k = 0; k <= kSamples; ++k) {
+                    const double t = static_cast<double>(k) / kSamples;
+                    over = std::max(over, oracle.TipHeight(c.ax + t * (c.bx - c.ax), c.ay + t * (c.by - c.ay)) -
+                                              climb * t);
+                }
+                const double between = 1e-5 + climb / kSamples;
+                EXPECT_TRUE(exact.ClearsSloped(c.ax, c.ay, over + between, c.bx, c.by, over + climb + between, scratch))
+                    << c.ax << "," << c.ay << " to " << c.bx << "," << c.by << " rising " << c.rise;
+                EXPECT_FALSE(exact.ClearsSloped(c.ax, c.ay, over - 1e-5, c.bx, c.by, over + climb - 1e-5, scratch))
+                    << c.ax << "," << c.ay << " to " << c.bx << "," << c.by << " rising " << c.rise;
+            }
+        });
+    }
+}
+
 // Pushed out at a height from a point it clears, the cutter stops short of
 // where the drop first rises above that height, by no more than the
 // tolerance, and goes the whole way where it never does.
