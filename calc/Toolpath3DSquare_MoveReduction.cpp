@@ -918,8 +918,12 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     };
 
     // The point, if any, that the move from `a` to `b` needs first; true
-    // when one was found.
-    auto firstNeed = [&](const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, CUTTERMOVEMENT& need) {
+    // when one was found. Without `ridges` a ridge's top, the costly part,
+    // is left out of the point and `ridgeLeft` says so: whether the move
+    // needs a point does not depend on it.
+    auto firstNeed = [&](const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, CUTTERMOVEMENT& need, bool ridges,
+                         bool& ridgeLeft) {
+        ridgeLeft = false;
         if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y))
             return false;
         const int dr = b.gridRow - a.gridRow;
@@ -942,9 +946,9 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             if (planes != nullptr ? !cutsAnywhere(u0, v0, a.z, u1, v1, b.z) : !cuts(u0, v0, a.z, u1, v1, b.z, samples))
                 return false;
             const double level = std::max(a.z, b.z);
-            const double ridge = planes != nullptr && cutsAnywhere(u0, v0, level, u1, v1, level)
-                                     ? topAlong(u0, v0, u1, v1)
-                                     : kLowest;
+            const bool hasRidge = planes != nullptr && cutsAnywhere(u0, v0, level, u1, v1, level);
+            ridgeLeft = hasRidge && !ridges;
+            const double ridge = hasRidge && ridges ? topAlong(u0, v0, u1, v1) : kLowest;
             if (ridge > level + kWallTolerance)
                 need = corner(a, ridge, b);
             else
@@ -976,9 +980,9 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             // first. Only a level move at the higher end's height that
             // still cuts has one.
             const double level = std::max(za, zb);
-            const double ridge = planes != nullptr && stepCuts(r, c, level, sr, sc, level)
-                                     ? topAlong(r, c, r + sr, c + sc)
-                                     : kLowest;
+            const bool hasRidge = planes != nullptr && stepCuts(r, c, level, sr, sc, level);
+            ridgeLeft = hasRidge && !ridges;
+            const double ridge = hasRidge && ridges ? topAlong(r, c, r + sr, c + sc) : kLowest;
             if (ridge > level + kWallTolerance)
                 need = point(r, c, ridge, b);
             else if (zb > za)
@@ -1039,12 +1043,20 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 // checked against the exact heights, which may also find
                 // the rest of the move clear.
                 bool restClears = false;
+                // The grid's point is asked for its ridge only once the
+                // exact heights leave it standing: a steep move's point
+                // comes from them alone, and most others they clear.
                 auto nextNeed = [&](const CUTTERMOVEMENT& a) {
                     if (exact != nullptr && MeetsLoweredSample(*exact, a, b))
                         return ExactWallNeed(*exact, a, b, need, thread, true, restClears);
-                    return firstNeed(a, b, need) &&
-                           (exact == nullptr ||
-                            ExactWallNeed(*exact, a, b, need, thread, ClimbsSteeply(a, b), restClears));
+                    bool ridgeLeft = false;
+                    if (exact == nullptr)
+                        return firstNeed(a, b, need, true, ridgeLeft);
+                    const bool whole = ClimbsSteeply(a, b);
+                    if (!firstNeed(a, b, need, false, ridgeLeft) ||
+                        !ExactWallNeed(*exact, a, b, need, thread, whole, restClears))
+                        return false;
+                    return whole || !ridgeLeft || firstNeed(a, b, need, true, ridgeLeft);
                 };
                 for (int tries = 4 * cells + 4; tries > 0 && !restClears && nextNeed(from); --tries) {
                     found.emplace_back(j, need);
