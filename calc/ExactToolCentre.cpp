@@ -108,38 +108,46 @@ ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, TriangleList trian
     bucketsX = static_cast<int>((maxX - minX) / bucket) + 1;
     bucketsY = static_cast<int>((maxY - minY) / bucket) + 1;
     const std::size_t buckets = static_cast<std::size_t>(bucketsX) * static_cast<std::size_t>(bucketsY);
+    // Each bucket a triangle's box reaches lists it in the class of the
+    // bucket's place in the box.
     auto forEachBucket = [this](const Box& b, auto&& visit) {
-        for (int i = BucketX(b.x0); i <= BucketX(b.x1); ++i)
-            for (int j = BucketY(b.y0); j <= BucketY(b.y1); ++j)
-                visit(static_cast<std::size_t>(i) * static_cast<std::size_t>(bucketsY) + static_cast<std::size_t>(j));
+        const int i0 = BucketX(b.x0), i1 = BucketX(b.x1), j0 = BucketY(b.y0), j1 = BucketY(b.y1);
+        for (int i = i0; i <= i1; ++i)
+            for (int j = j0; j <= j1; ++j) {
+                const std::size_t k = static_cast<std::size_t>(i) * static_cast<std::size_t>(bucketsY) +
+                                      static_cast<std::size_t>(j);
+                visit(k * kKinds + (i == i0 ? (j == j0 ? kBothFirst : kFirstColumn)
+                                            : (j == j0 ? kFirstRow : kNeitherFirst)));
+            }
     };
     // The triangles cut into runs, one a thread, each counting its
-    // triangles in every bucket; a run's triangles go into each bucket
-    // after those of the runs before it, so every bucket lists its
+    // triangles in every bucket's classes; a run's triangles go into each
+    // class after those of the runs before it, so every class lists its
     // triangles in order however many runs there were. A run's counts take
-    // a place per bucket: no more runs than the triangles pay for.
+    // a place per class: no more runs than the triangles pay for.
+    const std::size_t classes = buckets * kKinds;
     const std::int64_t runs =
         std::clamp<std::int64_t>(count / static_cast<std::int64_t>(buckets), 1, std::max(threads, 1));
     const std::int64_t runLength = (count + runs - 1) / runs;
     std::vector<std::vector<std::uint32_t>> next(static_cast<std::size_t>(runs));
     ForEachBlock(threads, count, runLength, [&](std::int64_t first, std::int64_t last) {
         std::vector<std::uint32_t>& counts = next[static_cast<std::size_t>(first / runLength)];
-        counts.assign(buckets, 0);
+        counts.assign(classes, 0);
         for (std::int64_t t = first; t < last; ++t)
             forEachBucket(boxes[static_cast<std::size_t>(t)], [&](std::size_t k) { ++counts[k]; });
     });
     // Each run's counts become the places where its triangles go.
-    bucketStart.assign(buckets + 1, 0);
+    classStart.assign(classes + 1, 0);
     std::uint32_t placed = 0;
-    for (std::size_t k = 0; k < buckets; ++k) {
-        bucketStart[k] = placed;
+    for (std::size_t k = 0; k < classes; ++k) {
+        classStart[k] = placed;
         for (std::vector<std::uint32_t>& counts : next) {
             const std::uint32_t n = counts[k];
             counts[k] = placed;
             placed += n;
         }
     }
-    bucketStart[buckets] = placed;
+    classStart[classes] = placed;
     bucketTriangles.resize(placed);
     ForEachBlock(threads, count, runLength, [&](std::int64_t first, std::int64_t last) {
         std::vector<std::uint32_t>& fill = next[static_cast<std::size_t>(first / runLength)];
@@ -297,27 +305,25 @@ double ExactToolCentre::Lift(const Move& m, double x, double y) const
 }
 
 template <class Visit>
-void ExactToolCentre::EachNear(double x0, double x1, double y0, double y1, double floor, Scratch& s,
-                               Visit&& visit) const
+void ExactToolCentre::EachNear(double x0, double x1, double y0, double y1, double floor, Visit&& visit) const
 {
-    if (s.seen.size() != triangles.size()) {
-        s.seen.assign(triangles.size(), 0);
-        s.query = 0;
-    }
-    if (++s.query == 0) {
-        std::fill(s.seen.begin(), s.seen.end(), 0);
-        s.query = 1;
-    }
-    const int iLast = BucketX(x1 + reach), jFirst = BucketY(y0 - reach), jLast = BucketY(y1 + reach);
-    for (int i = BucketX(x0 - reach); i <= iLast; ++i)
+    // A triangle is read in the first bucket of the range its box reaches,
+    // the one at its box's first column and row or the range's own where
+    // the box starts before it: in the range's first column, from the
+    // triangles whose boxes start in the bucket's row, in its first row
+    // from those whose boxes start in its column, elsewhere from those
+    // whose boxes start in both.
+    const int iFirst = BucketX(x0 - reach), iLast = BucketX(x1 + reach);
+    const int jFirst = BucketY(y0 - reach), jLast = BucketY(y1 + reach);
+    for (int i = iFirst; i <= iLast; ++i)
         for (int j = jFirst; j <= jLast; ++j) {
-            const std::size_t k = static_cast<std::size_t>(i) * static_cast<std::size_t>(bucketsY) +
-                                  static_cast<std::size_t>(j);
-            for (std::uint32_t e = bucketStart[k]; e < bucketStart[k + 1]; ++e) {
+            const std::size_t k =
+                (static_cast<std::size_t>(i) * static_cast<std::size_t>(bucketsY) + static_cast<std::size_t>(j)) *
+                kKinds;
+            const std::size_t first = k + (j == jFirst ? kFirstColumn : kBothFirst);
+            const std::size_t last = k + (i > iFirst ? kFirstRow : j > jFirst ? kNeitherFirst : kKinds);
+            for (std::uint32_t e = classStart[first]; e < classStart[last]; ++e) {
                 const std::uint32_t t = bucketTriangles[e];
-                if (s.seen[t] == s.query)
-                    continue;
-                s.seen[t] = s.query;
                 // No more than its highest vertex under the flutes' tip.
                 if (boxes[t].top + tipValue > floor)
                     visit(t);
@@ -343,7 +349,7 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
     // triangles first, until none can raise the answer.
     const double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
     s.ranked.clear();
-    EachNear(x0, x1, y0, y1, floor, s, [&](std::uint32_t t) {
+    EachNear(x0, x1, y0, y1, floor, [&](std::uint32_t t) {
         const Box& b = boxes[t];
         const double dx = std::max({b.x0 - x1, x0 - b.x1, 0.0});
         const double dy = std::max({b.y0 - y1, y0 - b.y1, 0.0});
@@ -713,7 +719,7 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
     // start first: the first to block leaves little of the move to the
     // others, and those beyond the rest's reach are not read.
     s.ranked.clear();
-    EachNear(std::min(ax, bx), std::max(ax, bx), std::min(ay, by), std::max(ay, by), height, s, [&](std::uint32_t t) {
+    EachNear(std::min(ax, bx), std::max(ax, bx), std::min(ay, by), std::max(ay, by), height, [&](std::uint32_t t) {
         const Box& b = boxes[t];
         const double dx = std::max({b.x0 - ax, ax - b.x1, 0.0});
         const double dy = std::max({b.y0 - ay, ay - b.y1, 0.0});

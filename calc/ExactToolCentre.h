@@ -43,8 +43,6 @@ public:
     // What one thread's heights read and write besides the triangles.
     struct Scratch {
         std::vector<std::pair<double, std::uint32_t>> ranked;
-        std::vector<std::uint32_t> seen;
-        std::uint32_t query = 0;
     };
 
     // The flutes must outlive this. Its look-up of the triangles is built
@@ -115,7 +113,7 @@ private:
     // (x0, y0) to (x1, y1) and whose highest vertex under the flutes' tip
     // stands above floor.
     template <class Visit>
-    void EachNear(double x0, double x1, double y0, double y1, double floor, Scratch& scratch, Visit&& visit) const;
+    void EachNear(double x0, double x1, double y0, double y1, double floor, Visit&& visit) const;
     int BucketX(double x) const;
     int BucketY(double y) const;
     double Need(const Move& m, const double* v) const;
@@ -151,8 +149,12 @@ private:
     double bucket = 1.0;
     int bucketsX = 1;
     int bucketsY = 1;
-    // Per bucket (row by row along Y) the triangles whose boxes reach it.
-    std::vector<std::uint32_t> bucketStart;
+    // Per bucket (row by row along Y) the triangles whose boxes reach it,
+    // in four classes by the bucket's place in the box, in this order: so
+    // that the classes a range's bucket reads stand together.
+    enum : std::size_t { kFirstColumn, kBothFirst, kFirstRow, kNeitherFirst, kKinds };
+    // Where each bucket's classes start in bucketTriangles, and its end.
+    std::vector<std::uint32_t> classStart;
     HugePageVector<std::uint32_t> bucketTriangles;
 };
 
