@@ -237,7 +237,7 @@ CutterFlutes::CutterFlutes(const CutterShape& shape)
 
 CutterFlutes::~CutterFlutes() = default;
 
-double CutterFlutes::Value(double d) const
+double CutterFlutes::GeneralValue(double d) const
 {
     return CutterValue(*profile, d, 0.0);
 }

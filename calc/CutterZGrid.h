@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -55,10 +56,25 @@ public:
     const Closed& ClosedForm() const { return closed; }
 
 private:
+    double GeneralValue(double d) const;
+
     struct Profile;
     std::unique_ptr<const Profile> profile;
     Closed closed;
 };
+
+// Inline: the exact heights ask it for every point they weigh, and a sphere
+// or a cone needs no turn through the general shape.
+inline double CutterFlutes::Value(double d) const
+{
+    if (d <= closed.radius) {
+        if (closed.kind == Closed::Ball)
+            return closed.skin - (closed.radius - std::sqrt(closed.radius * closed.radius - d * d));
+        if (closed.kind == Closed::Cone)
+            return closed.skin - (d == 0.0 ? 0.0 : d * closed.cot);
+    }
+    return GeneralValue(d);
+}
 
 // The cutter's own shape sampled on the operation's grid spacing: skin minus
 // the height of the cutter surface above its tip, centred on the cutter axis,

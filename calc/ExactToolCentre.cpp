@@ -227,24 +227,10 @@ bool ExactToolCentre::ClearsSloped(double ax, double ay, double az, double bx, d
     return Highest(ax, ay, bx, by, az, az, s, rise) <= az;
 }
 
-inline double ExactToolCentre::Value(double d) const
-{
-    // The flutes' own sums, without the turn through their general shape.
-    const CutterFlutes::Closed& c = flutes.ClosedForm();
-    switch (c.kind) {
-    case CutterFlutes::Closed::Ball:
-        return c.skin - (c.radius - std::sqrt(c.radius * c.radius - d * d));
-    case CutterFlutes::Closed::Cone:
-        return c.skin - (d == 0.0 ? 0.0 : d * c.cot);
-    default:
-        return flutes.Value(d);
-    }
-}
-
 double ExactToolCentre::Lift(const Move& m, double x, double y) const
 {
     if (m.rise == 0.0)
-        return Value(std::min(radius, m.Distance(x, y)));
+        return flutes.Value(std::min(radius, m.Distance(x, y)));
     // At s along the move the point asks value(d(s)) - rise s, concave in
     // s; nearer the start than the point's foot the value only grows, past
     // it both fall, and a cell within reach is needed.
@@ -259,7 +245,7 @@ double ExactToolCentre::Lift(const Move& m, double x, double y) const
     auto slope = [&](double s, double d) {
         return d > 0.0 ? -flutes.Slope(std::min(d, inner)) * (along - s) / d - m.rise : -m.rise;
     };
-    auto value = [&](double s, double d) { return Value(std::min(radius, d)) - m.rise * s; };
+    auto value = [&](double s, double d) { return flutes.Value(std::min(radius, d)) - m.rise * s; };
     const CutterFlutes::Closed& c = flutes.ClosedForm();
     if (c.kind != CutterFlutes::Closed::None) {
         // With u = along - s behind the point's foot the flutes' slope
@@ -354,7 +340,7 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
         const double dx = std::max({b.x0 - x1, x0 - b.x1, 0.0});
         const double dy = std::max({b.y0 - y1, y0 - b.y1, 0.0});
         const double d = std::sqrt(dx * dx + dy * dy);
-        double most = d <= reach ? b.top + Value(std::min(d, radius)) : kNone;
+        double most = d <= reach ? b.top + flutes.Value(std::min(d, radius)) : kNone;
         // Along a climbing move no point of the box is within reach
         // before its nearest corner along the move less the reach.
         if (rise > 0.0 && most != kNone) {
@@ -392,7 +378,7 @@ double ExactToolCentre::Need(const Move& m, const double* v) const
     const double d = m.Distance(v[0], v[1]);
     if (d > reach)
         return kNone;
-    return v[2] + (m.rise == 0.0 ? Value(std::min(radius, d)) : Lift(m, v[0], v[1]));
+    return v[2] + (m.rise == 0.0 ? flutes.Value(std::min(radius, d)) : Lift(m, v[0], v[1]));
 }
 
 double ExactToolCentre::TriangleNeed(const Triangle& t, const Move& m, double floor, double stop) const
@@ -465,7 +451,7 @@ double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m
     const double sNear = std::clamp((mx * ex + my * ey) / A, lo, hi);
     const double near = std::max(0.0, Length(sNear * ex - mx, sNear * ey - my) - m.length / 2.0);
     const double ceiling = std::max(p[2] + lo * (q[2] - p[2]), p[2] + hi * (q[2] - p[2])) +
-                           Value(std::min(radius, near));
+                           flutes.Value(std::min(radius, near));
     // Well under floor, not even the ends are worth reading: the slack
     // covers the climbing lift's tolerance and a rounded distance beside a
     // rim as steep as a ball's.
@@ -672,7 +658,7 @@ double ExactToolCentre::FaceNeed(const Triangle& t, const Move& m) const
         double best = kNone;
         for (const auto& [x, y, climb] : {std::tuple{m.ax, m.ay, 0.0}, std::tuple{m.bx, m.by, m.rise * m.length}})
             if (Inside(t, x, y))
-                best = std::max(best, height(x, y) + Value(0.0) - climb);
+                best = std::max(best, height(x, y) + flutes.Value(0.0) - climb);
         return best;
     }
     // The face's way up leads from the move's end that way; over a face the
@@ -693,7 +679,7 @@ double ExactToolCentre::FaceNeed(const Triangle& t, const Move& m) const
     for (const double rho : {contact, radius}) {
         const double px = cx + rho * gx / slope, py = cy + rho * gy / slope;
         if (Inside(t, px, py))
-            best = std::max(best, height(px, py) + Value(rho) - climb);
+            best = std::max(best, height(px, py) + flutes.Value(rho) - climb);
     }
     return best;
 }
@@ -739,7 +725,7 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
         const double dx = std::max({b.x0 - std::max(ax, ex), std::min(ax, ex) - b.x1, 0.0});
         const double dy = std::max({b.y0 - std::max(ay, ey), std::min(ay, ey) - b.y1, 0.0});
         const double d = std::sqrt(dx * dx + dy * dy);
-        if (d > reach || !(b.top + Value(std::min(d, radius)) > height))
+        if (d > reach || !(b.top + flutes.Value(std::min(d, radius)) > height))
             continue;
         const Triangle& triangle = triangles[t];
         if (!Blocks(triangle, part(free), height))

@@ -103,8 +103,6 @@ private:
     // one does.
     double Highest(double ax, double ay, double bx, double by, double floor, double ceiling, Scratch& scratch,
                    double rise = 0.0) const;
-    // The flutes' value at d, no further than the radius.
-    double Value(double d) const;
     // What the flutes add to a point at (x, y) for the move: their value
     // at its distance from a level move, the best of value less climb
     // along a climbing one. The point lies within reach of the move.

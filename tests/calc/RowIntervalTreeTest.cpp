@@ -114,8 +114,9 @@ TEST(RowIntervalTree, ASlopeKeepsOnlyColumnsNearTheContact)
         }
         // The inner group of half-rows shares footprints wide enough to drop
         // columns from both ends.
-        if (i >= 8)
+        if (i >= 8) {
             EXPECT_LE(query.LeftEnd(i) - query.LeftStart(i) + 1, 3) << i;
+        }
     }
 }
 
