@@ -999,7 +999,7 @@ int OperationZGrid::FinishCells(BandWorkers& workers, double from, double to)
                 // A height moved, or a cell the lifts never reached, keeps
                 // only a flat plane at its height.
                 if (z != row[j] || plane[j].lift == -FLT_MAX)
-                    plane[j] = CellPlane();
+                    plane[j] = CellPlane{};
                 else
                     plane[j].lift = RoundUp(static_cast<double>(plane[j].lift) + (reference - z));
                 row[j] = z;

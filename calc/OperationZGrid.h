@@ -198,7 +198,7 @@ private:
     IntArray xLast;
     IntArray yFirst;
     IntArray yLast;
-    HugePageVector<CellPlane> planes;
+    UnsetHugePageVector<CellPlane> planes;
 
     ZGridLayout layout;
     int clipXMin = 0;

@@ -14,11 +14,13 @@ namespace kx {
 
 // Every ground point of a cell lies at or below the cell's height plus
 // lift plus riseX times the point's offset from the cell's centre along X
-// in half cells, plus riseY likewise along Y.
+// in half cells, plus riseY likewise along Y. CellPlane{} is flat; a
+// plane only declared is left unset, so that the grid's buffer of them is
+// first written by the threads that fill it.
 struct CellPlane {
-    float riseX = 0.0f;
-    float riseY = 0.0f;
-    float lift = 0.0f;
+    float riseX;
+    float riseY;
+    float lift;
 };
 
 // The cutter's surface over one cell of its footprint: its height over the

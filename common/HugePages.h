@@ -7,6 +7,10 @@
 // new as usual.
 
 #include <cstddef>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kx {
@@ -31,15 +35,35 @@ void* Resize(void* p, std::size_t oldBytes, std::size_t newBytes);
 
 } // namespace hugepages
 
-template <typename T>
+// With Unset, the vector's new elements are default-initialised, not
+// value-initialised: a buffer that its threads fill whole is then not
+// zeroed on one thread first.
+template <typename T, bool Unset = false>
 class HugePageAllocator {
 public:
     using value_type = T;
+    template <typename U>
+    struct rebind {
+        using other = HugePageAllocator<U, Unset>;
+    };
 
     HugePageAllocator() = default;
     template <typename U>
-    HugePageAllocator(const HugePageAllocator<U>&) noexcept
+    HugePageAllocator(const HugePageAllocator<U, Unset>&) noexcept
     {
+    }
+
+    template <typename U>
+        requires Unset
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+        requires Unset
+    void construct(U* p, Args&&... args)
+    {
+        std::construct_at(p, std::forward<Args>(args)...);
     }
 
     T* allocate(std::size_t n)
@@ -51,7 +75,7 @@ public:
     void deallocate(T* p, std::size_t n) noexcept { hugepages::Release(p, n * sizeof(T)); }
 
     template <typename U>
-    bool operator==(const HugePageAllocator<U>&) const noexcept
+    bool operator==(const HugePageAllocator<U, Unset>&) const noexcept
     {
         return true;
     }
@@ -59,5 +83,8 @@ public:
 
 template <typename T>
 using HugePageVector = std::vector<T, HugePageAllocator<T>>;
+// For buffers whose every element is written before it is read.
+template <typename T>
+using UnsetHugePageVector = std::vector<T, HugePageAllocator<T, true>>;
 
 } // namespace kx
