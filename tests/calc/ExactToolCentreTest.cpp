@@ -281,7 +281,8 @@ TEST(ExactToolCentre, SlopedMovesAcrossAnEdgeMatchTheBruteForceDrop)
 
 // Pushed out at a height from a point it clears, the cutter stops short of
 // where the drop first rises above that height, by no more than the
-// tolerance, and goes the whole way where it never does.
+// tolerance (a ball, whose contact is solved, by no more than a quarter of
+// it), and goes the whole way where it never does.
 TEST(ExactToolCentre, FirstContactStopsJustShortOfWhereTheDropFirstRisesAboveTheHeight)
 {
     const std::vector<kxtest::Tri> tris = Scene();
@@ -289,8 +290,11 @@ TEST(ExactToolCentre, FirstContactStopsJustShortOfWhereTheDropFirstRisesAboveThe
     std::mt19937 random(11);
     std::uniform_real_distribution<double> x(-1.0, 9.0), y(-1.0, 7.0), turn(0.0, 6.283185307179586),
         above(0.0, 0.6);
+    int cutter = 0;
     ForEachCutter(tris, [&](const ExactToolCentre& exact, const kxtest::CutterOnMesh& oracle,
                             ExactToolCentre::Scratch& scratch) {
+        // The cutters come in the order of kCases, the ball first.
+        const double slack = cutter++ == 0 ? 0.25 * kTolerance : kTolerance;
         int stopped = 0, through = 0;
         for (int n = 0; n < 100; ++n) {
             const double ax = x(random), ay = y(random), angle = turn(random);
@@ -309,7 +313,7 @@ TEST(ExactToolCentre, FirstContactStopsJustShortOfWhereTheDropFirstRisesAboveThe
             if (first < kLength) {
                 ++stopped;
                 EXPECT_LE(got, first + 1e-9) << ax << "," << ay << " at " << angle;
-                EXPECT_GE(got, first - kStep - kTolerance) << ax << "," << ay << " at " << angle;
+                EXPECT_GE(got, first - kStep - slack) << ax << "," << ay << " at " << angle;
             } else {
                 ++through;
                 EXPECT_NEAR(got, kLength, 1e-12) << ax << "," << ay << " at " << angle;
