@@ -692,8 +692,8 @@ namespace {
 // upright half-line over the centre, so the first contact is the first
 // entry of the centre into the triangle's vertices, edges (the parts below
 // the centre as a sphere meets them, above it as a circle does) or face
-// widened by the radius. Infinite where the move meets none; only a guess
-// the caller checks, so a rounded or degenerate case costs only time.
+// widened by the radius. Infinite where the move meets none. Rounding
+// aside it is exact: a triangle met well beyond it is not read at all.
 double BallContact(const ExactToolCentre::Triangle& triangle, double ax, double ay, double ux, double uy,
                    double centre, double radius)
 {
@@ -775,21 +775,16 @@ double BallContact(const ExactToolCentre::Triangle& triangle, double ax, double 
         }
         consider(in, out);
     };
-    // The points where the edges cross the centre's height bound the
-    // face's part above it.
-    double cut[2][3] = {};
-    int cuts = 0;
     for (int k = 0; k < 3; ++k) {
         const double* q = local.p[k];
         const double* o = local.p[(k + 1) % 3];
         const double e[3] = {o[0] - q[0], o[1] - q[1], o[2] - q[2]};
         point(q);
+        // Split where the edge crosses the centre's height; the face's part
+        // above it is met first on these edges' parts.
         if ((q[2] > 0.0) != (o[2] > 0.0)) {
             const double split = -q[2] / e[2];
-            double* c = cut[std::min(cuts++, 1)];
-            c[0] = q[0] + split * e[0];
-            c[1] = q[1] + split * e[1];
-            c[2] = 0.0;
+            const double c[3] = {q[0] + split * e[0], q[1] + split * e[1], 0.0};
             point(c);
             above(q, e, q[2] > 0.0 ? 0.0 : split, q[2] > 0.0 ? split : 1.0);
             below(q, e, q[2] > 0.0 ? split : 0.0, q[2] > 0.0 ? 1.0 : split);
@@ -798,10 +793,6 @@ double BallContact(const ExactToolCentre::Triangle& triangle, double ax, double 
         } else {
             below(q, e, 0.0, 1.0);
         }
-    }
-    if (cuts == 2) {
-        const double e[3] = {cut[1][0] - cut[0][0], cut[1][1] - cut[0][1], 0.0};
-        above(cut[0], e, 0.0, 1.0);
     }
     // The face, where the sphere coming towards it touches it within its
     // edges.
