@@ -24,6 +24,10 @@ constexpr std::int64_t kFacetBlock = 8192;
 // rounded in its last places moves a ball's value at the rim, where it
 // stands vertical, by a few millionths at most.
 constexpr double kCeilingSlack = 1e-4;
+// How far beyond a move a ball's solved contact may stand and its triangle
+// still be read: the solve rounds in its last places, most where the
+// sphere grazes a point, by far less.
+constexpr double kSolvedSlack = 1e-6;
 
 bool Inside(const ExactToolCentre::Triangle& t, double x, double y)
 {
@@ -693,9 +697,11 @@ namespace {
 // entry of the centre into the triangle's vertices, edges (the parts below
 // the centre as a sphere meets them, above it as a circle does) or face
 // widened by the radius. Infinite where the move meets none. Rounding
-// aside it is exact: a triangle met well beyond it is not read at all.
+// aside it is exact: a triangle met well beyond it is not read at all. As
+// for the heights, a point above the centre that the rim touches within
+// reach counts.
 double BallContact(const ExactToolCentre::Triangle& triangle, double ax, double ay, double ux, double uy,
-                   double centre, double radius)
+                   double centre, double radius, double reach)
 {
     // Along the move, across it, height over the centre: the centre
     // moves from the origin along the first axis.
@@ -715,9 +721,8 @@ double BallContact(const ExactToolCentre::Triangle& triangle, double ax, double 
             first = std::min(first, std::max(in, 0.0));
     };
     auto point = [&](const double* q) {
-        const double under = std::min(q[2], 0.0);
-        const double w2 = r2 - under * under - q[1] * q[1];
-        if (w2 > 0.0) {
+        const double w2 = q[2] > 0.0 ? reach * reach - q[1] * q[1] : r2 - q[2] * q[2] - q[1] * q[1];
+        if (w2 > 0.0 || (w2 == 0.0 && q[2] > 0.0)) {
             const double w = std::sqrt(w2);
             consider(q[0] - w, q[0] + w);
         }
@@ -725,12 +730,23 @@ double BallContact(const ExactToolCentre::Triangle& triangle, double ax, double 
     // Where the part of the segment from q + s0 e to q + s1 e (all above
     // the centre) comes within the radius across: its interior, its ends
     // are points.
+    // Where a part of an edge runs (nearly) along the move, no nearer it
+    // than lateral: the centre comes within reach from where it passes the
+    // part's first end, as soon as may be.
+    auto alongside = [&](const double* q, const double* e, double s0, double s1, bool within) {
+        if (within)
+            consider(std::min(q[0] + s0 * e[0], q[0] + s1 * e[0]), std::max(q[0] + s0 * e[0], q[0] + s1 * e[0]));
+    };
     auto above = [&](const double* q, const double* e, double s0, double s1) {
         const double e2 = e[0] * e[0] + e[1] * e[1];
-        if (e[1] == 0.0 || e2 == 0.0)
+        if (e2 == 0.0)
             return;
+        if (std::fabs(e[1]) <= 1e-9 * std::sqrt(e2)) {
+            alongside(q, e, s0, s1, std::min(std::fabs(q[1] + s0 * e[1]), std::fabs(q[1] + s1 * e[1])) <= reach);
+            return;
+        }
         // The cross product of e with the centre less q is linear in t.
-        const double span = radius * std::sqrt(e2);
+        const double span = reach * std::sqrt(e2);
         const double t1 = (q[0] * e[1] - q[1] * e[0] - span) / e[1];
         const double t2 = (q[0] * e[1] - q[1] * e[0] + span) / e[1];
         double in = std::min(t1, t2), out = std::max(t1, t2);
@@ -758,8 +774,14 @@ double BallContact(const ExactToolCentre::Triangle& triangle, double ax, double 
         const double A = 1.0 - e[0] * e[0] / e2;
         const double B = -2.0 * q[0] - 2.0 * e[0] * k / e2;
         const double C = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] - k * k / e2 - r2;
-        if (!(A > 1e-12))
+        if (!(A > 1e-12)) {
+            // Across the move the part comes nearest at one point.
+            const double c2 = e[1] * e[1] + e[2] * e[2];
+            const double s = c2 > 0.0 ? std::clamp(-(q[1] * e[1] + q[2] * e[2]) / c2, s0, s1) : s0;
+            const double across = q[1] + s * e[1], up = q[2] + s * e[2];
+            alongside(q, e, s0, s1, across * across + up * up < r2);
             return;
+        }
         const double d = B * B - 4.0 * A * C;
         if (d < 0.0)
             return;
@@ -882,9 +904,9 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
         // contact and just short of it, which mostly leaves no halving.
         const bool ball = closed.kind == CutterFlutes::Closed::Ball;
         const double guess = ball ? BallContact(triangle, ax, ay, ux, uy, height - closed.skin + closed.radius,
-                                                closed.radius)
+                                                closed.radius, reach)
                                   : 0.0;
-        if (ball && !(guess < free + 0.25 * tolerance))
+        if (ball && !(guess < free + kSolvedSlack))
             continue;
         bool blocks = false;
         if (const double past = guess + 0.25 * tolerance; ball && past > lo && past < hi) {
@@ -893,6 +915,10 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
         }
         if (!blocks && !Blocks(triangle, part(free), height))
             continue;
+        // Within tolerance of the start anyway: the caller only asks
+        // whether the move clears.
+        if (tolerance >= free)
+            return 0.0;
         if (const double before = guess - 0.25 * tolerance; ball && before > lo && before < hi)
             (Blocks(triangle, part(before), height) ? hi : lo) = before;
         for (int n = 0; n < 64 && hi - lo > tolerance; ++n) {

@@ -57,6 +57,17 @@ void EachOnThreads(int threads, std::int64_t count,
         std::rethrow_exception(failure);
 }
 
+// Whether the level move from (ax, ay) to (bx, by) at height clears the
+// mesh: asked as a first contact, which a ball's flutes solve per triangle
+// instead of reading its height along the move.
+bool LevelMoveClears(const ExactToolCentre& exact, double ax, double ay, double bx, double by, double height,
+                     ExactToolCentre::Scratch& scratch)
+{
+    if (ax == bx && ay == by)
+        return exact.Clears(ax, ay, bx, by, height, scratch);
+    return exact.FirstContact(ax, ay, bx, by, height, std::numeric_limits<double>::infinity(), scratch) > 0.0;
+}
+
 } // namespace
 
 // A move of a level's clean-up off the rows and columns held to the exact
@@ -623,8 +634,8 @@ void Toolpath_Waterline::KeepPlacedMovesClear(const ArrayPositionList& list, dou
     // where the links go over the grid.
     for (const std::int64_t j : {std::int64_t{0}, n - 1})
         if (moved(j) &&
-            !exact.Clears(list[j].row * gridSpacingX, list[j].column * gridSpacingY, xy[2 * j], xy[2 * j + 1],
-                          clearance, scratch))
+            !LevelMoveClears(exact, list[j].row * gridSpacingX, list[j].column * gridSpacingY, xy[2 * j],
+                             xy[2 * j + 1], clearance, scratch))
             revert(j);
     // The moves between placed positions: a move that does not clear the
     // mesh takes its placed ends back towards their centres, and the moves
@@ -639,7 +650,7 @@ void Toolpath_Waterline::KeepPlacedMovesClear(const ArrayPositionList& list, dou
             checked[static_cast<std::size_t>(j)] = 1;
             if (!moved(j) && !moved(j + 1))
                 continue;
-            if (exact.Clears(xy[2 * j], xy[2 * j + 1], xy[2 * j + 2], xy[2 * j + 3], clearance, scratch))
+            if (LevelMoveClears(exact, xy[2 * j], xy[2 * j + 1], xy[2 * j + 2], xy[2 * j + 3], clearance, scratch))
                 continue;
             const double chord = std::hypot(xy[2 * j + 2] - xy[2 * j], xy[2 * j + 3] - xy[2 * j + 1]);
             if (moved(j))

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -299,6 +300,11 @@ bool ExpectFirstContact(const ExactToolCentre& exact, const kxtest::CutterOnMesh
             break;
         }
     const double got = exact.FirstContact(ax, ay, bx, by, height, kContactTolerance, scratch);
+    // Given an infinite tolerance, it only says whether the move clears.
+    const double clears =
+        exact.FirstContact(ax, ay, bx, by, height, std::numeric_limits<double>::infinity(), scratch);
+    EXPECT_TRUE(clears == 0.0 || clears == got) << clears << " against " << got;
+    EXPECT_EQ(clears > 0.0, exact.Clears(ax, ay, bx, by, height, scratch)) << ax << "," << ay << " at " << angle;
     if (first < length) {
         EXPECT_LE(got, first + 1e-9) << ax << "," << ay << " at " << angle << " height " << height;
         EXPECT_GE(got, first - kStep - slack) << ax << "," << ay << " at " << angle << " height " << height;
@@ -362,6 +368,8 @@ TEST(ExactToolCentre, FirstContactMeetsLoneFacesEdgesAndCorners)
         {"level edge high", {{{0, -5, 2}, {0, 5, 2}, {4, 0, 0.5}}}},
         {"corner facing", {{{0, 0, 3}, {2, -1, 0}, {2, 1, 0}}}},
         {"ramp falling away", {{{0, -5, 3}, {0, 5, 3}, {5, 0, 0}}}},
+        {"shelf beside the way", {{{-20, 0.5, 3}, {20, 0.5, 3}, {0, 30, 3}}}},
+        {"low shelf beside the way", {{{-20, 0.1, 0.4}, {20, 0.1, 0.4}, {0, 30, 0.4}}}},
     };
     for (const auto& lone : kLone) {
         SCOPED_TRACE(lone.name);
@@ -369,15 +377,18 @@ TEST(ExactToolCentre, FirstContactMeetsLoneFacesEdgesAndCorners)
         ForEachCutter({lone.tri}, [&](const ExactToolCentre& exact, const kxtest::CutterOnMesh& oracle,
                                       ExactToolCentre::Scratch& scratch) {
             const bool ball = cutter++ == 0;
-            for (const double ay : {-0.8, 0.0, 0.6})
-                for (const double degrees : {0.0, 25.0, -50.0})
-                    for (const double height : {-1.0, 0.5, 1.7, 2.9, 4.5}) {
-                        // From outside the cutter's reach, so the start is clear.
-                        const double angle = degrees * 3.14159265358979323846 / 180.0;
-                        stopped += ExpectFirstContact(exact, oracle, scratch, ball, -3.0, ay, angle, height, 5.0);
-                        if (::testing::Test::HasFailure())
-                            return;
-                    }
+            // From outside the cutter's reach, and from beside the
+            // triangle, where the start may be blocked already.
+            for (const double ax : {-3.0, 1.0})
+                for (const double ay : {-0.8, 0.0, 0.6})
+                    for (const double degrees : {0.0, 25.0, -50.0})
+                        for (const double height : {-1.0, 0.5, 1.7, 2.9, 4.5}) {
+                            const double angle = degrees * 3.14159265358979323846 / 180.0;
+                            stopped +=
+                                ExpectFirstContact(exact, oracle, scratch, ball, ax, ay, angle, height, 5.0);
+                            if (::testing::Test::HasFailure())
+                                return;
+                        }
         });
         EXPECT_GT(stopped, 20);
     }
