@@ -266,7 +266,7 @@ double Toolpath_Waterline::ExactHeightAlong(ArrayPosition a, ArrayPosition b, Ex
     const double bx = b.row * gridSpacingX, by = b.column * gridSpacingY;
     if (std::isnan(enough))
         return ExactHeights().Along(ax, ay, bx, by, scratch);
-    return ExactHeights().Clears(ax, ay, bx, by, enough, scratch) ? enough : kHigh;
+    return LevelMoveClears(ExactHeights(), ax, ay, bx, by, enough, scratch) ? enough : kHigh;
 }
 
 void Toolpath_Waterline::LowerDipsToExactHeights()
