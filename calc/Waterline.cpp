@@ -1,5 +1,9 @@
 #include "calc/Waterline.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -85,6 +89,23 @@ int Waterline::NextStartColumn(int row, int column) const
     const double ambient = waterline.ambientLevel;
     auto high = [this, ambient](double value) { return value > level && value != ambient; };
     for (; column <= lastColumn; ++column) {
+#if defined(__SSE2__)
+        // Most pairs of cells between a row's first and last column are no
+        // start even before the ambient level is looked at: they are passed
+        // over two at a time.
+        if (above != nullptr && below != nullptr && column >= 1) {
+            const __m128d at = _mm_set1_pd(level);
+            for (; column + 2 <= lastColumn; column += 2) {
+                const __m128d high2 =
+                    _mm_or_pd(_mm_or_pd(_mm_cmpgt_pd(_mm_loadu_pd(above + column), at),
+                                        _mm_cmpgt_pd(_mm_loadu_pd(below + column), at)),
+                              _mm_or_pd(_mm_cmpgt_pd(_mm_loadu_pd(here + column - 1), at),
+                                        _mm_cmpgt_pd(_mm_loadu_pd(here + column + 1), at)));
+                if (_mm_movemask_pd(_mm_and_pd(_mm_cmple_pd(_mm_loadu_pd(here + column), at), high2)) != 0)
+                    break;
+            }
+        }
+#endif
         if (!(here[column] <= level))
             continue;
         if (borderAbove || borderBelow || (virtualBorder && (column == 0 || column == lastColumn)))
