@@ -303,14 +303,7 @@ void DoubleArray2D::MarkBoundaryCells(double level, double value, int mode, int 
     std::vector<std::int64_t> marked;
     for (int r = 0; r < rowCount; ++r) {
         const double* row = rows[r];
-        const bool innerRow = r > 0 && r < rowCount - 1;
         for (int c = 0; c < columnCount; ++c) {
-            // Beside no higher cell a cell inside the grid is no boundary
-            // cell of mode 4, whatever its class: the most cells of a grid,
-            // passed over with no branch per neighbour.
-            if (mode == 4 && innerRow && c > 0 && c < columnCount - 1 &&
-                !((row[c + 1] > level) | (row[c - 1] > level) | (rows[r + 1][c] > level) | (rows[r - 1][c] > level)))
-                continue;
             const double cell = row[c];
             const bool inClass = ((classes & kBelowLevel) && level > cell) ||
                                  ((classes & kAtLevel) && DoubleEqual(cell, level)) ||
