@@ -39,9 +39,11 @@ ArrayPosition RingCell(int k, ArrayPosition around)
 std::int64_t CountNotAbove(const DoubleArray2D& grid, double level)
 {
     std::int64_t count = 0;
+    const int columns = grid.GetColumnCount();
     for (int r = 0; r < grid.GetRowCount(); ++r) {
-        for (int c = 0; c < grid.GetColumnCount(); ++c)
-            count += grid.Get(r, c) > level ? 0 : 1;
+        const double* row = grid.Row(r);
+        for (int c = 0; c < columns; ++c)
+            count += row[c] > level ? 0 : 1;
     }
     return count;
 }
