@@ -901,7 +901,9 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
         double hi = free;
         // A ball's contact is solved: a triangle it meets well beyond the
         // free part is not read, and one it meets is asked just past the
-        // contact and just short of it, which mostly leaves no halving.
+        // contact and half the tolerance short of it, which mostly leaves
+        // no halving. Half, not less: the moves between places that near a
+        // wall clear it more often, and fewer are taken back.
         const bool ball = closed.kind == CutterFlutes::Closed::Ball;
         const double guess = ball ? BallContact(triangle, ax, ay, ux, uy, height - closed.skin + closed.radius,
                                                 closed.radius, reach)
@@ -919,7 +921,7 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
         // whether the move clears.
         if (tolerance >= free)
             return 0.0;
-        if (const double before = guess - 0.25 * tolerance; ball && before > lo && before < hi)
+        if (const double before = guess - 0.5 * tolerance; ball && before > lo && before < hi)
             (Blocks(triangle, part(before), height) ? hi : lo) = before;
         for (int n = 0; n < 64 && hi - lo > tolerance; ++n) {
             const double middle = 0.5 * (lo + hi);

@@ -284,14 +284,14 @@ constexpr double kContactTolerance = 0.005;
 
 // Pushed out at a height from a point it clears, the cutter stops short of
 // where the drop first rises above that height, by no more than the
-// tolerance (a ball, whose contact is solved, by no more than a quarter of
-// it), and goes the whole way where it never does. Whether it stopped.
+// tolerance (a ball, whose contact is solved, by no more than half of it),
+// and goes the whole way where it never does. Whether it stopped.
 bool ExpectFirstContact(const ExactToolCentre& exact, const kxtest::CutterOnMesh& oracle,
                         ExactToolCentre::Scratch& scratch, bool ball, double ax, double ay, double angle,
                         double height, double length)
 {
     constexpr double kStep = 0.001;
-    const double slack = ball ? 0.25 * kContactTolerance : kContactTolerance;
+    const double slack = ball ? 0.5 * kContactTolerance : kContactTolerance;
     const double bx = ax + length * std::cos(angle), by = ay + length * std::sin(angle);
     double first = length;
     for (double s = 0.0; s <= length; s += kStep)
