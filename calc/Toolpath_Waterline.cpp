@@ -207,6 +207,7 @@ void Toolpath_Waterline::RunSteps()
         for (int k = 0; k < threads; ++k)
             chordChecks.push_back(std::make_unique<ExactChords>(*this));
     std::vector<std::size_t> pending;
+    std::vector<std::size_t> tracingOrder;
     const std::thread::id caller = std::this_thread::get_id();
     for (std::size_t cut = 0; cut < steps.size();) {
         pending.clear();
@@ -217,9 +218,14 @@ void Toolpath_Waterline::RunSteps()
         // Looked for once a stretch, before its tracings start.
         if (observer != nullptr && observer->PollCancel() != 0)
             throw ToolpathCalculationException{kCalculationCancelled};
-        EachOnThreads(threads, static_cast<std::int64_t>(pending.size()),
+        // A clearing traces its grid ring after ring, many times a level's
+        // contours: started first, it runs beside them instead of after.
+        tracingOrder.assign(pending.begin(), pending.end());
+        std::stable_partition(tracingOrder.begin(), tracingOrder.end(),
+                              [&](std::size_t k) { return steps[k].kind != LevelStep::kContours; });
+        EachOnThreads(threads, static_cast<std::int64_t>(tracingOrder.size()),
                       [&](std::int64_t item, int slot, std::atomic<bool>& stop) {
-                          TraceStep(steps[pending[static_cast<std::size_t>(item)]],
+                          TraceStep(steps[tracingOrder[static_cast<std::size_t>(item)]],
                                     scratch[static_cast<std::size_t>(slot)],
                                     chordChecks.empty() ? nullptr : chordChecks[static_cast<std::size_t>(slot)].get(),
                                     stop, std::this_thread::get_id() == caller);
