@@ -297,22 +297,28 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
     };
     // The bottoms of the dips: a cell no higher than any of its eight
     // neighbours and lower than one, with a level below it.
+    // Most cells have a lower neighbour, found among the first read.
     std::vector<std::pair<int, int>> bottoms;
     for (int r = 0; r < rows; ++r) {
+        const int r0 = std::max(r - 1, 0), r1 = std::min(r + 1, rows - 1);
+        const double* here = untouched.Row(r);
         for (int c = 0; c < columns; ++c) {
-            const double u = untouched.Get(r, c);
-            double lowest8 = std::numeric_limits<double>::max();
-            double highest8 = std::numeric_limits<double>::lowest();
-            for (int dr = -1; dr <= 1; ++dr)
-                for (int dc = -1; dc <= 1; ++dc) {
-                    const int nr = r + dr, nc = c + dc;
-                    if ((dr == 0 && dc == 0) || nr < 0 || nr >= rows || nc < 0 || nc >= columns)
+            const double u = here[c];
+            const int c0 = std::max(c - 1, 0), c1 = std::min(c + 1, columns - 1);
+            bool lower = false, higher = false;
+            for (int nr = r0; nr <= r1 && !lower; ++nr) {
+                const double* row = untouched.Row(nr);
+                for (int nc = c0; nc <= c1; ++nc) {
+                    if (nr == r && nc == c)
                         continue;
-                    const double v = untouched.Get(nr, nc);
-                    lowest8 = std::min(lowest8, v);
-                    highest8 = std::max(highest8, v);
+                    if (row[nc] < u) {
+                        lower = true;
+                        break;
+                    }
+                    higher = higher || row[nc] > u;
                 }
-            if (u <= lowest8 && u < highest8 && crosses(lowestLevel, u))
+            }
+            if (!lower && higher && crosses(lowestLevel, u))
                 bottoms.emplace_back(r, c);
         }
     }
