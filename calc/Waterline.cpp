@@ -225,22 +225,25 @@ void Waterline::CollectTraced()
     currentIndex = -1;
 }
 
-bool Waterline::GrowHighRegion(DoubleArray2D& grid_, double traceLevel) const
+std::int64_t Waterline::GrowHighRegion(DoubleArray2D& grid_, double traceLevel) const
 {
-    const std::int64_t before = CountNotAbove(grid_, traceLevel);
     for (int pass = 0; pass < waterline.distanceFactor; ++pass)
         grid_.MarkBoundaryCells(traceLevel, kHigh, 4, DoubleArray2D::kBelowLevel | DoubleArray2D::kAtLevel, true);
-    return CountNotAbove(grid_, traceLevel) != before;
+    return CountNotAbove(grid_, traceLevel);
 }
 
+// The cells not above the level are counted once a ring, and the rings end
+// where none is left.
 Waterline::OffsetResult Waterline::TraceOffsets(DoubleArray2D& grid_, double traceLevel, bool virtualBorder_)
 {
     ClearOffsets();
     OffsetResult result = kOffsetsComplete;
-    while (!grid_.AllAbove(traceLevel)) {
+    for (std::int64_t open = CountNotAbove(grid_, traceLevel); open != 0;) {
         Trace(grid_, traceLevel, virtualBorder_);
         CollectTraced();
-        if (!GrowHighRegion(grid_, traceLevel)) {
+        const std::int64_t before = open;
+        open = GrowHighRegion(grid_, traceLevel);
+        if (open == before) {
             result = kOffsetsStalled;
             break;
         }
@@ -256,11 +259,12 @@ Waterline::OffsetResult Waterline::TraceOffsetsWithinAmbient(DoubleArray2D& grid
     grid_.Replace(ambient, kHigh);
     ClearOffsets();
     OffsetResult result = kOffsetsComplete;
-    while (!grid_.AllAbove(traceLevel)) {
-        const bool grown = GrowHighRegion(grid_, traceLevel);
+    for (std::int64_t open = CountNotAbove(grid_, traceLevel); open != 0;) {
+        const std::int64_t before = open;
+        open = GrowHighRegion(grid_, traceLevel);
         Trace(grid_, traceLevel, true);
         CollectTraced();
-        if (!grown) {
+        if (open == before) {
             result = kOffsetsStalled;
             break;
         }

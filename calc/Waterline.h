@@ -67,8 +67,9 @@ private:
     bool InWindow(ArrayPosition p) const;
     void ClearOffsets();
     void CollectTraced();
-    // One round of growth passes; false when no cell changed.
-    bool GrowHighRegion(DoubleArray2D& grid, double level) const;
+    // One round of growth passes; how many cells are left not above the
+    // level, as many as before when no cell changed.
+    std::int64_t GrowHighRegion(DoubleArray2D& grid, double level) const;
     void ChainTraced(const DoubleArray2D* lineGrid, double level, double ambient);
     std::int64_t ChainNearest(std::int64_t i, std::vector<char>& used);
     std::int64_t ChainNearestStart(std::int64_t i, std::vector<char>& used, const DoubleArray2D& lineGrid,
