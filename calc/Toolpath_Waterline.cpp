@@ -135,6 +135,7 @@ int Toolpath_Waterline::Calculate(double from, double to)
         EndCalculation();
     });
     steps.clear();
+    contourStarts.reset();
     untouched.Free();
     exactDips.Free();
     ambientMarked.Free();
@@ -206,6 +207,8 @@ void Toolpath_Waterline::RunSteps()
     if (flutes)
         for (int k = 0; k < threads; ++k)
             chordChecks.push_back(std::make_unique<ExactChords>(*this));
+    // Every level's contours are traced on the one contour grid.
+    contourStarts = std::make_unique<StartBlocks>(ContourGrid());
     std::vector<std::size_t> pending;
     std::vector<std::size_t> tracingOrder;
     const std::thread::id caller = std::this_thread::get_id();
@@ -688,6 +691,7 @@ void Toolpath_Waterline::TraceStep(LevelStep& step, DoubleArray2D& scratch, cons
     tracer.SetChordCheck(chordCheck);
     if (step.kind == LevelStep::kContours) {
         tracer.SetChordGrid(lowered ? &LinkGrid() : nullptr);
+        tracer.SetStartBlocks(contourStarts.get());
         tracer.Trace(ContourGrid(), step.level, false);
         return;
     }

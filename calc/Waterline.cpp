@@ -78,6 +78,39 @@ bool Waterline::Step(int row, int column, int& outRow, int& outColumn)
     return IsBoundaryCell(row, column, outRow, outColumn);
 }
 
+StartBlocks::StartBlocks(const DoubleArray2D& grid_) : grid(grid_)
+{
+    const int rows = grid.GetRowCount(), columns = grid.GetColumnCount();
+    blocks = (columns + kWidth - 1) / kWidth;
+    const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(blocks);
+    // Cells that are no number never start a contour nor stand above one:
+    // the comparisons pass them over.
+    low.assign(count, std::numeric_limits<double>::infinity());
+    std::vector<double> around(count, -std::numeric_limits<double>::infinity());
+    for (int r = 0; r < rows; ++r) {
+        const double* cells = grid.Row(r);
+        for (int b = 0; b < blocks; ++b) {
+            const std::size_t k = static_cast<std::size_t>(r) * static_cast<std::size_t>(blocks) +
+                                  static_cast<std::size_t>(b);
+            const int first = b * kWidth, last = std::min(first + kWidth, columns) - 1;
+            for (int c = first; c <= last; ++c)
+                low[k] = cells[c] < low[k] ? cells[c] : low[k];
+            for (int c = std::max(first - 1, 0); c <= std::min(last + 1, columns - 1); ++c)
+                around[k] = cells[c] > around[k] ? cells[c] : around[k];
+        }
+    }
+    high.assign(count, -std::numeric_limits<double>::infinity());
+    for (int r = 0; r < rows; ++r)
+        for (int n = std::max(r - 1, 0); n <= std::min(r + 1, rows - 1); ++n)
+            for (int b = 0; b < blocks; ++b) {
+                const std::size_t k = static_cast<std::size_t>(r) * static_cast<std::size_t>(blocks) +
+                                      static_cast<std::size_t>(b);
+                const double v = around[static_cast<std::size_t>(n) * static_cast<std::size_t>(blocks) +
+                                        static_cast<std::size_t>(b)];
+                high[k] = std::max(high[k], v);
+            }
+}
+
 int Waterline::NextStartColumn(int row, int column) const
 {
     // IsBoundaryCell on the grid's rows: a cell at or below the level with
@@ -90,14 +123,26 @@ int Waterline::NextStartColumn(int row, int column) const
     const bool borderBelow = virtualBorder && row == lastRow;
     const double ambient = waterline.ambientLevel;
     auto high = [this, ambient](double value) { return value > level && value != ambient; };
+    // Without the virtual border a start needs a cell at or below the level
+    // beside one above it, which the summary rules out for whole blocks.
+    const bool summed = startBlocks != nullptr && &startBlocks->Grid() == grid && !virtualBorder;
+    constexpr int kWidth = StartBlocks::kWidth;
     for (; column <= lastColumn; ++column) {
+        if (summed && column % kWidth == 0) {
+            while (column <= lastColumn && startBlocks->NoStart(row, column / kWidth, level))
+                column += kWidth;
+            if (column > lastColumn)
+                return lastColumn + 1;
+        }
 #if defined(__SSE2__)
         // Most pairs of cells between a row's first and last column are no
         // start even before the ambient level is looked at: they are passed
         // over two at a time.
         if (above != nullptr && below != nullptr && column >= 1) {
+            // Within the block it starts in.
+            const int blockLast = summed ? column / kWidth * kWidth + kWidth - 1 : lastColumn;
             const __m128d at = _mm_set1_pd(level);
-            for (; column + 2 <= lastColumn; column += 2) {
+            for (; column + 2 <= lastColumn && column + 1 <= blockLast; column += 2) {
                 const __m128d high2 =
                     _mm_or_pd(_mm_or_pd(_mm_cmpgt_pd(_mm_loadu_pd(above + column), at),
                                         _mm_cmpgt_pd(_mm_loadu_pd(below + column), at)),
