@@ -69,16 +69,66 @@ void Contourline::BeginTrace(const DoubleArray2D& grid_, double traceLevel, int 
     level = traceLevel;
     lastRow = grid_.GetRowCount() - 1;
     lastColumn = grid_.GetColumnCount() - 1;
-    // The index covers the grid and one line around it, where the neighbours
-    // of a tracing with a virtual border lie.
+    // The cells' keys cover the grid and one line around it, where the
+    // neighbours of a tracing with a virtual border lie.
     indexFirstRow = firstRow;
     indexFirstColumn = firstColumn;
-    indexRows = lastRow + 2 - firstRow;
     indexColumns = lastColumn + 2 - firstColumn;
-    const std::size_t cells = static_cast<std::size_t>(indexRows) * static_cast<std::size_t>(indexColumns);
-    positionHeads.assign(cells, -1);
-    neighbourHeads.assign(cells, -1);
+    positionHeads.Clear();
+    neighbourHeads.Clear();
     links.clear();
+}
+
+void Contourline::CellHeads::Clear()
+{
+    std::fill(slots.begin(), slots.end(), std::pair<std::int32_t, std::int32_t>{-1, -1});
+    used = 0;
+}
+
+std::size_t Contourline::CellHeads::Slot(std::int32_t key) const
+{
+    // Neighbouring keys spread over the table.
+    return (static_cast<std::size_t>(static_cast<std::uint32_t>(key)) * 2654435761u) & (slots.size() - 1);
+}
+
+std::int32_t Contourline::CellHeads::Get(std::int32_t key) const
+{
+    if (slots.empty())
+        return -1;
+    for (std::size_t k = Slot(key);; k = (k + 1) & (slots.size() - 1)) {
+        if (slots[k].first == key)
+            return slots[k].second;
+        if (slots[k].first < 0)
+            return -1;
+    }
+}
+
+std::int32_t& Contourline::CellHeads::At(std::int32_t key)
+{
+    // At most half full, so that a search ends soon.
+    if (2 * (used + 1) > slots.size())
+        Grow();
+    std::size_t k = Slot(key);
+    for (; slots[k].first >= 0; k = (k + 1) & (slots.size() - 1))
+        if (slots[k].first == key)
+            return slots[k].second;
+    slots[k] = {key, -1};
+    ++used;
+    return slots[k].second;
+}
+
+void Contourline::CellHeads::Grow()
+{
+    std::vector<std::pair<std::int32_t, std::int32_t>> old(std::max<std::size_t>(1024, 2 * slots.size()),
+                                                           std::pair<std::int32_t, std::int32_t>{-1, -1});
+    old.swap(slots);
+    for (const auto& [key, head] : old)
+        if (key >= 0) {
+            std::size_t k = Slot(key);
+            while (slots[k].first >= 0)
+                k = (k + 1) & (slots.size() - 1);
+            slots[k] = {key, head};
+        }
 }
 
 std::int32_t Contourline::CellKey(int row, int column) const
@@ -86,9 +136,9 @@ std::int32_t Contourline::CellKey(int row, int column) const
     return (row - indexFirstRow) * indexColumns + (column - indexFirstColumn);
 }
 
-void Contourline::IndexCell(std::vector<std::int32_t>& heads, int row, int column)
+void Contourline::IndexCell(CellHeads& heads, int row, int column)
 {
-    std::int32_t& head = heads[static_cast<std::size_t>(CellKey(row, column))];
+    std::int32_t& head = heads.At(CellKey(row, column));
     links.push_back({static_cast<std::int32_t>(currentIndex), head});
     head = static_cast<std::int32_t>(links.size()) - 1;
 }
@@ -121,10 +171,10 @@ bool Contourline::NextCell(int row, int column, int& outRow, int& outColumn)
 {
     if (!Step(row, column, outRow, outColumn))
         return false;
-    for (std::int32_t a = positionHeads[static_cast<std::size_t>(CellKey(row, column))]; a >= 0;
+    for (std::int32_t a = positionHeads.Get(CellKey(row, column)); a >= 0;
          a = links[static_cast<std::size_t>(a)].next) {
         const std::int32_t contour = links[static_cast<std::size_t>(a)].contour;
-        for (std::int32_t b = neighbourHeads[static_cast<std::size_t>(CellKey(outRow, outColumn))]; b >= 0;
+        for (std::int32_t b = neighbourHeads.Get(CellKey(outRow, outColumn)); b >= 0;
              b = links[static_cast<std::size_t>(b)].next) {
             if (links[static_cast<std::size_t>(b)].contour == contour)
                 return false;

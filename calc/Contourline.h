@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "geometry/Arrays.h"
@@ -127,7 +129,8 @@ protected:
     ContourPositionList neighbours;
 
 private:
-    void IndexCell(std::vector<std::int32_t>& heads, int row, int column);
+    class CellHeads;
+    void IndexCell(CellHeads& heads, int row, int column);
     std::int32_t CellKey(int row, int column) const;
 
     void RebuildContour(std::int64_t index, Pass pass, int thinningFactor);
@@ -145,13 +148,29 @@ private:
         std::int32_t contour;
         std::int32_t next;
     };
-    std::vector<std::int32_t> positionHeads;
-    std::vector<std::int32_t> neighbourHeads;
+    // The heads by cell key, for the cells the contours pass only: a
+    // tracing writes and clears memory for its contours, not for the whole
+    // grid (which, many tracings at once, costs more than the tracing).
+    class CellHeads {
+    public:
+        void Clear();
+        // -1 where the cell has no chain.
+        std::int32_t Get(std::int32_t key) const;
+        std::int32_t& At(std::int32_t key);
+
+    private:
+        void Grow();
+        std::size_t Slot(std::int32_t key) const;
+        // (key, head) per slot, key -1 where free.
+        std::vector<std::pair<std::int32_t, std::int32_t>> slots;
+        std::size_t used = 0;
+    };
+    CellHeads positionHeads;
+    CellHeads neighbourHeads;
     std::vector<CellLink> links;
     int indexFirstRow = 0;
     int indexFirstColumn = 0;
     int indexColumns = 0;
-    int indexRows = 0;
 };
 
 } // namespace kx

@@ -24,6 +24,10 @@ constexpr std::int64_t kFacetBlock = 8192;
 // rounded in its last places moves a ball's value at the rim, where it
 // stands vertical, by a few millionths at most.
 constexpr double kCeilingSlack = 1e-4;
+// How far beyond a move a ball's solved contact may stand and its triangle
+// still be read: the solve rounds in its last places, most where the
+// sphere grazes a point, by far less.
+constexpr double kSolvedSlack = 1e-6;
 
 bool Inside(const ExactToolCentre::Triangle& t, double x, double y)
 {
@@ -684,6 +688,163 @@ double ExactToolCentre::FaceNeed(const Triangle& t, const Move& m) const
     return best;
 }
 
+namespace {
+
+// Where a ball's flutes moving level from (ax, ay) along the unit (ux, uy)
+// first meet the triangle, the centre at height centre: a triangle point
+// asks more than the tip's height where it lies within the radius of the
+// upright half-line over the centre, so the first contact is the first
+// entry of the centre into the triangle's vertices, edges (the parts below
+// the centre as a sphere meets them, above it as a circle does) or face
+// widened by the radius. Infinite where the move meets none. Rounding
+// aside it is exact: a triangle met well beyond it is not read at all. As
+// for the heights, a point above the centre that the rim touches within
+// reach counts.
+double BallContact(const ExactToolCentre::Triangle& triangle, double ax, double ay, double ux, double uy,
+                   double centre, double radius, double reach)
+{
+    // Along the move, across it, height over the centre: the centre
+    // moves from the origin along the first axis.
+    ExactToolCentre::Triangle local;
+    for (int k = 0; k < 3; ++k) {
+        const double dx = triangle.p[k][0] - ax, dy = triangle.p[k][1] - ay;
+        local.p[k][0] = dx * ux + dy * uy;
+        local.p[k][1] = dy * ux - dx * uy;
+        local.p[k][2] = triangle.p[k][2] - centre;
+    }
+    const double r2 = radius * radius;
+    double first = std::numeric_limits<double>::infinity();
+    // The centre is within reach of the part from `in` to `out` along the
+    // move: it counts from where it lies ahead.
+    auto consider = [&first](double in, double out) {
+        if (in <= out && out >= 0.0)
+            first = std::min(first, std::max(in, 0.0));
+    };
+    auto point = [&](const double* q) {
+        const double w2 = q[2] > 0.0 ? reach * reach - q[1] * q[1] : r2 - q[2] * q[2] - q[1] * q[1];
+        if (w2 > 0.0 || (w2 == 0.0 && q[2] > 0.0)) {
+            const double w = std::sqrt(w2);
+            consider(q[0] - w, q[0] + w);
+        }
+    };
+    // Where the part of the segment from q + s0 e to q + s1 e (all above
+    // the centre) comes within the radius across: its interior, its ends
+    // are points.
+    // Where a part of an edge runs (nearly) along the move, no nearer it
+    // than lateral: the centre comes within reach from where it passes the
+    // part's first end, as soon as may be.
+    auto alongside = [&](const double* q, const double* e, double s0, double s1, bool within) {
+        if (within)
+            consider(std::min(q[0] + s0 * e[0], q[0] + s1 * e[0]), std::max(q[0] + s0 * e[0], q[0] + s1 * e[0]));
+    };
+    auto above = [&](const double* q, const double* e, double s0, double s1) {
+        const double e2 = e[0] * e[0] + e[1] * e[1];
+        if (e2 == 0.0)
+            return;
+        if (std::fabs(e[1]) <= 1e-9 * std::sqrt(e2)) {
+            alongside(q, e, s0, s1, std::min(std::fabs(q[1] + s0 * e[1]), std::fabs(q[1] + s1 * e[1])) <= reach);
+            return;
+        }
+        // The cross product of e with the centre less q is linear in t.
+        const double span = reach * std::sqrt(e2);
+        const double t1 = (q[0] * e[1] - q[1] * e[0] - span) / e[1];
+        const double t2 = (q[0] * e[1] - q[1] * e[0] + span) / e[1];
+        double in = std::min(t1, t2), out = std::max(t1, t2);
+        // The foot along the segment, (t - q0) e0 - q1 e1 over e2, within it.
+        if (e[0] != 0.0) {
+            const double f0 = (s0 * e2 + q[1] * e[1]) / e[0] + q[0];
+            const double f1 = (s1 * e2 + q[1] * e[1]) / e[0] + q[0];
+            in = std::max(in, std::min(f0, f1));
+            out = std::min(out, std::max(f0, f1));
+        } else {
+            const double foot = -q[1] * e[1] / e2;
+            if (foot < s0 || foot > s1)
+                return;
+        }
+        consider(in, out);
+    };
+    // The same for a part below the centre, which the sphere meets.
+    auto below = [&](const double* q, const double* e, double s0, double s1) {
+        const double e2 = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+        if (e2 == 0.0)
+            return;
+        // The centre less q is (t - q0, -q1, -q2); its square less the
+        // square of its part along e, quadratic in t.
+        const double k = -q[0] * e[0] - q[1] * e[1] - q[2] * e[2];
+        const double A = 1.0 - e[0] * e[0] / e2;
+        const double B = -2.0 * q[0] - 2.0 * e[0] * k / e2;
+        const double C = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] - k * k / e2 - r2;
+        if (!(A > 1e-12)) {
+            // Across the move the part comes nearest at one point.
+            const double c2 = e[1] * e[1] + e[2] * e[2];
+            const double s = c2 > 0.0 ? std::clamp(-(q[1] * e[1] + q[2] * e[2]) / c2, s0, s1) : s0;
+            const double across = q[1] + s * e[1], up = q[2] + s * e[2];
+            alongside(q, e, s0, s1, across * across + up * up < r2);
+            return;
+        }
+        const double d = B * B - 4.0 * A * C;
+        if (d < 0.0)
+            return;
+        const double root = std::sqrt(d);
+        double in = (-B - root) / (2.0 * A), out = (-B + root) / (2.0 * A);
+        // The foot (e0 t + k) / e2 within the part.
+        if (e[0] != 0.0) {
+            const double f0 = (s0 * e2 - k) / e[0], f1 = (s1 * e2 - k) / e[0];
+            in = std::max(in, std::min(f0, f1));
+            out = std::min(out, std::max(f0, f1));
+        } else if (k / e2 < s0 || k / e2 > s1) {
+            return;
+        }
+        consider(in, out);
+    };
+    for (int k = 0; k < 3; ++k) {
+        const double* q = local.p[k];
+        const double* o = local.p[(k + 1) % 3];
+        const double e[3] = {o[0] - q[0], o[1] - q[1], o[2] - q[2]};
+        point(q);
+        // Split where the edge crosses the centre's height; the face's part
+        // above it is met first on these edges' parts.
+        if ((q[2] > 0.0) != (o[2] > 0.0)) {
+            const double split = -q[2] / e[2];
+            const double c[3] = {q[0] + split * e[0], q[1] + split * e[1], 0.0};
+            point(c);
+            above(q, e, q[2] > 0.0 ? 0.0 : split, q[2] > 0.0 ? split : 1.0);
+            below(q, e, q[2] > 0.0 ? split : 0.0, q[2] > 0.0 ? 1.0 : split);
+        } else if (q[2] > 0.0) {
+            above(q, e, 0.0, 1.0);
+        } else {
+            below(q, e, 0.0, 1.0);
+        }
+    }
+    // The face, where the sphere coming towards it touches it within its
+    // edges.
+    const double* o = local.p[0];
+    const double u[3] = {local.p[1][0] - o[0], local.p[1][1] - o[1], local.p[1][2] - o[2]};
+    const double v[3] = {local.p[2][0] - o[0], local.p[2][1] - o[1], local.p[2][2] - o[2]};
+    double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (std::fabs(n[2]) > 1e-12 * length) {
+        const double sign = n[2] > 0.0 ? 1.0 / length : -1.0 / length;
+        for (double& c : n)
+            c *= sign;
+        // The centre's height over the face's plane is n0 t - n.o. At the
+        // start the face may already be within the radius below the centre,
+        // or stand above it over the start.
+        const double over = -(n[0] * o[0] + n[1] * o[1] + n[2] * o[2]);
+        if ((over < 0.0 && Inside(local, 0.0, 0.0)) ||
+            (over >= 0.0 && over < radius && Inside(local, -over * n[0], -over * n[1])))
+            consider(0.0, 0.0);
+        if (n[0] < 0.0) {
+            const double t = (radius - over) / n[0];
+            if (Inside(local, t - radius * n[0], -radius * n[1]))
+                consider(t, t);
+        }
+    }
+    return first;
+}
+
+} // namespace
+
 double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by, double height, double tolerance,
                                      Scratch& s) const
 {
@@ -701,6 +862,7 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
         m.length = to;
         return m;
     };
+    const CutterFlutes::Closed& closed = flutes.ClosedForm();
     // The triangles that can ask more anywhere along the move, nearest the
     // start first: the first to block leaves little of the move to the
     // others, and those beyond the rest's reach are not read.
@@ -728,8 +890,6 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
         if (d > reach || !(b.top + flutes.Value(std::min(d, radius)) > height))
             continue;
         const Triangle& triangle = triangles[t];
-        if (!Blocks(triangle, part(free), height))
-            continue;
         // Short of where the way enters its box widened by the reach, it
         // cannot block.
         double lo = 0.0;
@@ -739,6 +899,30 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
                 lo = std::max(lo, ((rate > 0.0 ? low : high) - from) / rate);
         lo = std::min(lo, free);
         double hi = free;
+        // A ball's contact is solved: a triangle it meets well beyond the
+        // free part is not read, and one it meets is asked just past the
+        // contact and half the tolerance short of it, which mostly leaves
+        // no halving. Half, not less: the moves between places that near a
+        // wall clear it more often, and fewer are taken back.
+        const bool ball = closed.kind == CutterFlutes::Closed::Ball;
+        const double guess = ball ? BallContact(triangle, ax, ay, ux, uy, height - closed.skin + closed.radius,
+                                                closed.radius, reach)
+                                  : 0.0;
+        if (ball && !(guess < free + kSolvedSlack))
+            continue;
+        bool blocks = false;
+        if (const double past = guess + 0.25 * tolerance; ball && past > lo && past < hi) {
+            blocks = Blocks(triangle, part(past), height);
+            (blocks ? hi : lo) = past;
+        }
+        if (!blocks && !Blocks(triangle, part(free), height))
+            continue;
+        // Within tolerance of the start anyway: the caller only asks
+        // whether the move clears.
+        if (tolerance >= free)
+            return 0.0;
+        if (const double before = guess - 0.5 * tolerance; ball && before > lo && before < hi)
+            (Blocks(triangle, part(before), height) ? hi : lo) = before;
         for (int n = 0; n < 64 && hi - lo > tolerance; ++n) {
             const double middle = 0.5 * (lo + hi);
             (Blocks(triangle, part(middle), height) ? hi : lo) = middle;

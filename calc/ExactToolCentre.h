@@ -76,7 +76,8 @@ public:
     // to there clears; the move's length where none asks more, 0 where the
     // start itself is within tolerance of a contact. Whether a move from
     // the start clears can only change once along the way, so each
-    // triangle that blocks the part still free is halved on alone.
+    // triangle that blocks the part still free is halved on alone. An
+    // infinite tolerance only asks whether the move clears: its length or 0.
     double FirstContact(double ax, double ay, double bx, double by, double height, double tolerance,
                         Scratch& scratch) const;
 

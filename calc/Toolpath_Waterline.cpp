@@ -57,6 +57,17 @@ void EachOnThreads(int threads, std::int64_t count,
         std::rethrow_exception(failure);
 }
 
+// Whether the level move from (ax, ay) to (bx, by) at height clears the
+// mesh: asked as a first contact, which a ball's flutes solve per triangle
+// instead of reading its height along the move.
+bool LevelMoveClears(const ExactToolCentre& exact, double ax, double ay, double bx, double by, double height,
+                     ExactToolCentre::Scratch& scratch)
+{
+    if (ax == bx && ay == by)
+        return exact.Clears(ax, ay, bx, by, height, scratch);
+    return exact.FirstContact(ax, ay, bx, by, height, std::numeric_limits<double>::infinity(), scratch) > 0.0;
+}
+
 } // namespace
 
 // A move of a level's clean-up off the rows and columns held to the exact
@@ -124,6 +135,7 @@ int Toolpath_Waterline::Calculate(double from, double to)
         EndCalculation();
     });
     steps.clear();
+    contourStarts.reset();
     untouched.Free();
     exactDips.Free();
     ambientMarked.Free();
@@ -195,7 +207,10 @@ void Toolpath_Waterline::RunSteps()
     if (flutes)
         for (int k = 0; k < threads; ++k)
             chordChecks.push_back(std::make_unique<ExactChords>(*this));
+    // Every level's contours are traced on the one contour grid.
+    contourStarts = std::make_unique<StartBlocks>(ContourGrid());
     std::vector<std::size_t> pending;
+    std::vector<std::size_t> tracingOrder;
     const std::thread::id caller = std::this_thread::get_id();
     for (std::size_t cut = 0; cut < steps.size();) {
         pending.clear();
@@ -206,9 +221,14 @@ void Toolpath_Waterline::RunSteps()
         // Looked for once a stretch, before its tracings start.
         if (observer != nullptr && observer->PollCancel() != 0)
             throw ToolpathCalculationException{kCalculationCancelled};
-        EachOnThreads(threads, static_cast<std::int64_t>(pending.size()),
+        // A clearing traces its grid ring after ring, many times a level's
+        // contours: started first, it runs beside them instead of after.
+        tracingOrder.assign(pending.begin(), pending.end());
+        std::stable_partition(tracingOrder.begin(), tracingOrder.end(),
+                              [&](std::size_t k) { return steps[k].kind != LevelStep::kContours; });
+        EachOnThreads(threads, static_cast<std::int64_t>(tracingOrder.size()),
                       [&](std::int64_t item, int slot, std::atomic<bool>& stop) {
-                          TraceStep(steps[pending[static_cast<std::size_t>(item)]],
+                          TraceStep(steps[tracingOrder[static_cast<std::size_t>(item)]],
                                     scratch[static_cast<std::size_t>(slot)],
                                     chordChecks.empty() ? nullptr : chordChecks[static_cast<std::size_t>(slot)].get(),
                                     stop, std::this_thread::get_id() == caller);
@@ -255,7 +275,7 @@ double Toolpath_Waterline::ExactHeightAlong(ArrayPosition a, ArrayPosition b, Ex
     const double bx = b.row * gridSpacingX, by = b.column * gridSpacingY;
     if (std::isnan(enough))
         return ExactHeights().Along(ax, ay, bx, by, scratch);
-    return ExactHeights().Clears(ax, ay, bx, by, enough, scratch) ? enough : kHigh;
+    return LevelMoveClears(ExactHeights(), ax, ay, bx, by, enough, scratch) ? enough : kHigh;
 }
 
 void Toolpath_Waterline::LowerDipsToExactHeights()
@@ -280,22 +300,28 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
     };
     // The bottoms of the dips: a cell no higher than any of its eight
     // neighbours and lower than one, with a level below it.
+    // Most cells have a lower neighbour, found among the first read.
     std::vector<std::pair<int, int>> bottoms;
     for (int r = 0; r < rows; ++r) {
+        const int r0 = std::max(r - 1, 0), r1 = std::min(r + 1, rows - 1);
+        const double* here = untouched.Row(r);
         for (int c = 0; c < columns; ++c) {
-            const double u = untouched.Get(r, c);
-            double lowest8 = std::numeric_limits<double>::max();
-            double highest8 = std::numeric_limits<double>::lowest();
-            for (int dr = -1; dr <= 1; ++dr)
-                for (int dc = -1; dc <= 1; ++dc) {
-                    const int nr = r + dr, nc = c + dc;
-                    if ((dr == 0 && dc == 0) || nr < 0 || nr >= rows || nc < 0 || nc >= columns)
+            const double u = here[c];
+            const int c0 = std::max(c - 1, 0), c1 = std::min(c + 1, columns - 1);
+            bool lower = false, higher = false;
+            for (int nr = r0; nr <= r1 && !lower; ++nr) {
+                const double* row = untouched.Row(nr);
+                for (int nc = c0; nc <= c1; ++nc) {
+                    if (nr == r && nc == c)
                         continue;
-                    const double v = untouched.Get(nr, nc);
-                    lowest8 = std::min(lowest8, v);
-                    highest8 = std::max(highest8, v);
+                    if (row[nc] < u) {
+                        lower = true;
+                        break;
+                    }
+                    higher = higher || row[nc] > u;
                 }
-            if (u <= lowest8 && u < highest8 && crosses(lowestLevel, u))
+            }
+            if (!lower && higher && crosses(lowestLevel, u))
                 bottoms.emplace_back(r, c);
         }
     }
@@ -623,8 +649,8 @@ void Toolpath_Waterline::KeepPlacedMovesClear(const ArrayPositionList& list, dou
     // where the links go over the grid.
     for (const std::int64_t j : {std::int64_t{0}, n - 1})
         if (moved(j) &&
-            !exact.Clears(list[j].row * gridSpacingX, list[j].column * gridSpacingY, xy[2 * j], xy[2 * j + 1],
-                          clearance, scratch))
+            !LevelMoveClears(exact, list[j].row * gridSpacingX, list[j].column * gridSpacingY, xy[2 * j],
+                             xy[2 * j + 1], clearance, scratch))
             revert(j);
     // The moves between placed positions: a move that does not clear the
     // mesh takes its placed ends back towards their centres, and the moves
@@ -639,7 +665,7 @@ void Toolpath_Waterline::KeepPlacedMovesClear(const ArrayPositionList& list, dou
             checked[static_cast<std::size_t>(j)] = 1;
             if (!moved(j) && !moved(j + 1))
                 continue;
-            if (exact.Clears(xy[2 * j], xy[2 * j + 1], xy[2 * j + 2], xy[2 * j + 3], clearance, scratch))
+            if (LevelMoveClears(exact, xy[2 * j], xy[2 * j + 1], xy[2 * j + 2], xy[2 * j + 3], clearance, scratch))
                 continue;
             const double chord = std::hypot(xy[2 * j + 2] - xy[2 * j], xy[2 * j + 3] - xy[2 * j + 1]);
             if (moved(j))
@@ -665,6 +691,7 @@ void Toolpath_Waterline::TraceStep(LevelStep& step, DoubleArray2D& scratch, cons
     tracer.SetChordCheck(chordCheck);
     if (step.kind == LevelStep::kContours) {
         tracer.SetChordGrid(lowered ? &LinkGrid() : nullptr);
+        tracer.SetStartBlocks(contourStarts.get());
         tracer.Trace(ContourGrid(), step.level, false);
         return;
     }

@@ -17,6 +17,7 @@
 namespace kx {
 
 class CutterFlutes;
+class StartBlocks;
 class Waterline;
 
 // The strategy of codes 5 (top to bottom) and 6 (bottom to top): the
@@ -179,6 +180,8 @@ private:
     bool lowered = false;
     std::unique_ptr<CutterFlutes> flutes;
     std::unique_ptr<ExactToolCentre> exactHeights;
+    // The contour grid's summary for the levels' tracings.
+    std::unique_ptr<StartBlocks> contourStarts;
     std::unique_ptr<std::once_flag> exactBuilt;
     std::vector<LevelStep> steps;
     bool atClearance = false;

@@ -1,5 +1,9 @@
 #include "calc/Waterline.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -35,9 +39,11 @@ ArrayPosition RingCell(int k, ArrayPosition around)
 std::int64_t CountNotAbove(const DoubleArray2D& grid, double level)
 {
     std::int64_t count = 0;
+    const int columns = grid.GetColumnCount();
     for (int r = 0; r < grid.GetRowCount(); ++r) {
-        for (int c = 0; c < grid.GetColumnCount(); ++c)
-            count += grid.Get(r, c) > level ? 0 : 1;
+        const double* row = grid.Row(r);
+        for (int c = 0; c < columns; ++c)
+            count += row[c] > level ? 0 : 1;
     }
     return count;
 }
@@ -72,6 +78,39 @@ bool Waterline::Step(int row, int column, int& outRow, int& outColumn)
     return IsBoundaryCell(row, column, outRow, outColumn);
 }
 
+StartBlocks::StartBlocks(const DoubleArray2D& grid_) : grid(grid_)
+{
+    const int rows = grid.GetRowCount(), columns = grid.GetColumnCount();
+    blocks = (columns + kWidth - 1) / kWidth;
+    const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(blocks);
+    // Cells that are no number never start a contour nor stand above one:
+    // the comparisons pass them over.
+    low.assign(count, std::numeric_limits<double>::infinity());
+    std::vector<double> around(count, -std::numeric_limits<double>::infinity());
+    for (int r = 0; r < rows; ++r) {
+        const double* cells = grid.Row(r);
+        for (int b = 0; b < blocks; ++b) {
+            const std::size_t k = static_cast<std::size_t>(r) * static_cast<std::size_t>(blocks) +
+                                  static_cast<std::size_t>(b);
+            const int first = b * kWidth, last = std::min(first + kWidth, columns) - 1;
+            for (int c = first; c <= last; ++c)
+                low[k] = cells[c] < low[k] ? cells[c] : low[k];
+            for (int c = std::max(first - 1, 0); c <= std::min(last + 1, columns - 1); ++c)
+                around[k] = cells[c] > around[k] ? cells[c] : around[k];
+        }
+    }
+    high.assign(count, -std::numeric_limits<double>::infinity());
+    for (int r = 0; r < rows; ++r)
+        for (int n = std::max(r - 1, 0); n <= std::min(r + 1, rows - 1); ++n)
+            for (int b = 0; b < blocks; ++b) {
+                const std::size_t k = static_cast<std::size_t>(r) * static_cast<std::size_t>(blocks) +
+                                      static_cast<std::size_t>(b);
+                const double v = around[static_cast<std::size_t>(n) * static_cast<std::size_t>(blocks) +
+                                        static_cast<std::size_t>(b)];
+                high[k] = std::max(high[k], v);
+            }
+}
+
 int Waterline::NextStartColumn(int row, int column) const
 {
     // IsBoundaryCell on the grid's rows: a cell at or below the level with
@@ -84,7 +123,36 @@ int Waterline::NextStartColumn(int row, int column) const
     const bool borderBelow = virtualBorder && row == lastRow;
     const double ambient = waterline.ambientLevel;
     auto high = [this, ambient](double value) { return value > level && value != ambient; };
+    // Without the virtual border a start needs a cell at or below the level
+    // beside one above it, which the summary rules out for whole blocks.
+    const bool summed = startBlocks != nullptr && &startBlocks->Grid() == grid && !virtualBorder;
+    constexpr int kWidth = StartBlocks::kWidth;
     for (; column <= lastColumn; ++column) {
+        if (summed && column % kWidth == 0) {
+            while (column <= lastColumn && startBlocks->NoStart(row, column / kWidth, level))
+                column += kWidth;
+            if (column > lastColumn)
+                return lastColumn + 1;
+        }
+#if defined(__SSE2__)
+        // Most pairs of cells between a row's first and last column are no
+        // start even before the ambient level is looked at: they are passed
+        // over two at a time.
+        if (above != nullptr && below != nullptr && column >= 1) {
+            // Within the block it starts in.
+            const int blockLast = summed ? column / kWidth * kWidth + kWidth - 1 : lastColumn;
+            const __m128d at = _mm_set1_pd(level);
+            for (; column + 2 <= lastColumn && column + 1 <= blockLast; column += 2) {
+                const __m128d high2 =
+                    _mm_or_pd(_mm_or_pd(_mm_cmpgt_pd(_mm_loadu_pd(above + column), at),
+                                        _mm_cmpgt_pd(_mm_loadu_pd(below + column), at)),
+                              _mm_or_pd(_mm_cmpgt_pd(_mm_loadu_pd(here + column - 1), at),
+                                        _mm_cmpgt_pd(_mm_loadu_pd(here + column + 1), at)));
+                if (_mm_movemask_pd(_mm_and_pd(_mm_cmple_pd(_mm_loadu_pd(here + column), at), high2)) != 0)
+                    break;
+            }
+        }
+#endif
         if (!(here[column] <= level))
             continue;
         if (borderAbove || borderBelow || (virtualBorder && (column == 0 || column == lastColumn)))
@@ -202,22 +270,25 @@ void Waterline::CollectTraced()
     currentIndex = -1;
 }
 
-bool Waterline::GrowHighRegion(DoubleArray2D& grid_, double traceLevel) const
+std::int64_t Waterline::GrowHighRegion(DoubleArray2D& grid_, double traceLevel) const
 {
-    const std::int64_t before = CountNotAbove(grid_, traceLevel);
     for (int pass = 0; pass < waterline.distanceFactor; ++pass)
         grid_.MarkBoundaryCells(traceLevel, kHigh, 4, DoubleArray2D::kBelowLevel | DoubleArray2D::kAtLevel, true);
-    return CountNotAbove(grid_, traceLevel) != before;
+    return CountNotAbove(grid_, traceLevel);
 }
 
+// The cells not above the level are counted once a ring, and the rings end
+// where none is left.
 Waterline::OffsetResult Waterline::TraceOffsets(DoubleArray2D& grid_, double traceLevel, bool virtualBorder_)
 {
     ClearOffsets();
     OffsetResult result = kOffsetsComplete;
-    while (!grid_.AllAbove(traceLevel)) {
+    for (std::int64_t open = CountNotAbove(grid_, traceLevel); open != 0;) {
         Trace(grid_, traceLevel, virtualBorder_);
         CollectTraced();
-        if (!GrowHighRegion(grid_, traceLevel)) {
+        const std::int64_t before = open;
+        open = GrowHighRegion(grid_, traceLevel);
+        if (open == before) {
             result = kOffsetsStalled;
             break;
         }
@@ -233,11 +304,12 @@ Waterline::OffsetResult Waterline::TraceOffsetsWithinAmbient(DoubleArray2D& grid
     grid_.Replace(ambient, kHigh);
     ClearOffsets();
     OffsetResult result = kOffsetsComplete;
-    while (!grid_.AllAbove(traceLevel)) {
-        const bool grown = GrowHighRegion(grid_, traceLevel);
+    for (std::int64_t open = CountNotAbove(grid_, traceLevel); open != 0;) {
+        const std::int64_t before = open;
+        open = GrowHighRegion(grid_, traceLevel);
         Trace(grid_, traceLevel, true);
         CollectTraced();
-        if (!grown) {
+        if (open == before) {
             result = kOffsetsStalled;
             break;
         }

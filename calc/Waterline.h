@@ -23,6 +23,30 @@ struct WaterlineSettings {
     const Skipper* skipper = nullptr;
 };
 
+// Per row of a grid and block of its columns, the lowest cell of the block
+// and the highest of the block and the cells around it: worked out once for
+// a grid traced at many levels, it tells the blocks that hold no start of a
+// contour at a level, whose cells all stand above it or have no neighbour
+// that does.
+class StartBlocks {
+public:
+    static constexpr int kWidth = 16;
+    explicit StartBlocks(const DoubleArray2D& grid);
+    const DoubleArray2D& Grid() const { return grid; }
+    bool NoStart(int row, int block, double level) const
+    {
+        const std::size_t k = static_cast<std::size_t>(row) * static_cast<std::size_t>(blocks) +
+                              static_cast<std::size_t>(block);
+        return low[k] > level || !(high[k] > level);
+    }
+
+private:
+    const DoubleArray2D& grid;
+    int blocks = 0;
+    std::vector<double> low;
+    std::vector<double> high;
+};
+
 // Traces the outlines of the cells at or below a level that touch a cell
 // above it, cleans them, and clears a level by rings of offsets.
 class Waterline : public Contourline {
@@ -49,6 +73,9 @@ public:
     OffsetResult TraceOffsetsWithinAmbient(DoubleArray2D& grid, const DoubleArray2D& lineGrid, double level,
                                            double ambient);
 
+    // The summary of the grid Trace is given, where it is the one traced:
+    // it passes over the blocks that hold no start.
+    void SetStartBlocks(const StartBlocks* blocks) { startBlocks = blocks; }
     double GetValue(int row, int column) const;
     const LayerPositionList& GetChains() const { return chains; }
 
@@ -67,8 +94,9 @@ private:
     bool InWindow(ArrayPosition p) const;
     void ClearOffsets();
     void CollectTraced();
-    // One round of growth passes; false when no cell changed.
-    bool GrowHighRegion(DoubleArray2D& grid, double level) const;
+    // One round of growth passes; how many cells are left not above the
+    // level, as many as before when no cell changed.
+    std::int64_t GrowHighRegion(DoubleArray2D& grid, double level) const;
     void ChainTraced(const DoubleArray2D* lineGrid, double level, double ambient);
     std::int64_t ChainNearest(std::int64_t i, std::vector<char>& used);
     std::int64_t ChainNearestStart(std::int64_t i, std::vector<char>& used, const DoubleArray2D& lineGrid,
@@ -81,6 +109,7 @@ private:
     int windowRowMax = -1;
     int windowColMax = -1;
     bool virtualBorder = false;
+    const StartBlocks* startBlocks = nullptr;
     ContourPositionList tracedContours;
 
     // Nearest-end search of ChainNearest: per bucket of cells the entries

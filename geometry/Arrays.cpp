@@ -305,6 +305,10 @@ void DoubleArray2D::MarkBoundaryCells(double level, double value, int mode, int 
         const double* row = rows[r];
         for (int c = 0; c < columnCount; ++c) {
             const double cell = row[c];
+            // Unless cells above count, a cell well above the level is in
+            // no class: most cells of a grown region are.
+            if (!(classes & kAboveLevel) && !(cell - level < kFineTolerance))
+                continue;
             const bool inClass = ((classes & kBelowLevel) && level > cell) ||
                                  ((classes & kAtLevel) && DoubleEqual(cell, level)) ||
                                  ((classes & kAboveLevel) && level < cell);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -279,18 +280,53 @@ TEST(ExactToolCentre, SlopedMovesAcrossAnEdgeMatchTheBruteForceDrop)
     }
 }
 
+constexpr double kContactTolerance = 0.005;
+
 // Pushed out at a height from a point it clears, the cutter stops short of
 // where the drop first rises above that height, by no more than the
-// tolerance, and goes the whole way where it never does.
+// tolerance (a ball, whose contact is solved, by no more than half of it),
+// and goes the whole way where it never does. Whether it stopped.
+bool ExpectFirstContact(const ExactToolCentre& exact, const kxtest::CutterOnMesh& oracle,
+                        ExactToolCentre::Scratch& scratch, bool ball, double ax, double ay, double angle,
+                        double height, double length)
+{
+    constexpr double kStep = 0.001;
+    const double slack = ball ? 0.5 * kContactTolerance : kContactTolerance;
+    const double bx = ax + length * std::cos(angle), by = ay + length * std::sin(angle);
+    double first = length;
+    for (double s = 0.0; s <= length; s += kStep)
+        if (oracle.TipHeight(ax + s * std::cos(angle), ay + s * std::sin(angle)) > height) {
+            first = s;
+            break;
+        }
+    const double got = exact.FirstContact(ax, ay, bx, by, height, kContactTolerance, scratch);
+    // Given an infinite tolerance, it only says whether the move clears.
+    const double clears =
+        exact.FirstContact(ax, ay, bx, by, height, std::numeric_limits<double>::infinity(), scratch);
+    EXPECT_TRUE(clears == 0.0 || clears == got) << clears << " against " << got;
+    EXPECT_EQ(clears > 0.0, exact.Clears(ax, ay, bx, by, height, scratch)) << ax << "," << ay << " at " << angle;
+    if (first < length) {
+        EXPECT_LE(got, first + 1e-9) << ax << "," << ay << " at " << angle << " height " << height;
+        EXPECT_GE(got, first - kStep - slack) << ax << "," << ay << " at " << angle << " height " << height;
+        return true;
+    }
+    EXPECT_NEAR(got, length, 1e-12) << ax << "," << ay << " at " << angle << " height " << height;
+    return false;
+}
+
 TEST(ExactToolCentre, FirstContactStopsJustShortOfWhereTheDropFirstRisesAboveTheHeight)
 {
     const std::vector<kxtest::Tri> tris = Scene();
-    constexpr double kTolerance = 0.005, kStep = 0.001, kLength = 1.5;
+    constexpr double kLength = 1.5;
+    constexpr double kTolerance = kContactTolerance;
     std::mt19937 random(11);
     std::uniform_real_distribution<double> x(-1.0, 9.0), y(-1.0, 7.0), turn(0.0, 6.283185307179586),
         above(0.0, 0.6);
+    int cutter = 0;
     ForEachCutter(tris, [&](const ExactToolCentre& exact, const kxtest::CutterOnMesh& oracle,
                             ExactToolCentre::Scratch& scratch) {
+        // The cutters come in the order of kCases, the ball first.
+        const bool ball = cutter++ == 0;
         int stopped = 0, through = 0;
         for (int n = 0; n < 100; ++n) {
             const double ax = x(random), ay = y(random), angle = turn(random);
@@ -298,23 +334,8 @@ TEST(ExactToolCentre, FirstContactStopsJustShortOfWhereTheDropFirstRisesAboveThe
             if (std::isinf(start))
                 continue;
             const double height = start + above(random);
-            const double bx = ax + kLength * std::cos(angle), by = ay + kLength * std::sin(angle);
-            double first = kLength;
-            for (double s = 0.0; s <= kLength; s += kStep)
-                if (oracle.TipHeight(ax + s * std::cos(angle), ay + s * std::sin(angle)) > height) {
-                    first = s;
-                    break;
-                }
-            const double got = exact.FirstContact(ax, ay, bx, by, height, kTolerance, scratch);
-            if (first < kLength) {
-                ++stopped;
-                EXPECT_LE(got, first + 1e-9) << ax << "," << ay << " at " << angle;
-                EXPECT_GE(got, first - kStep - kTolerance) << ax << "," << ay << " at " << angle;
-            } else {
-                ++through;
-                EXPECT_NEAR(got, kLength, 1e-12) << ax << "," << ay << " at " << angle;
-            }
-            if (HasFailure())
+            ++(ExpectFirstContact(exact, oracle, scratch, ball, ax, ay, angle, height, kLength) ? stopped : through);
+            if (::testing::Test::HasFailure())
                 return;
         }
         // Both kinds of ray occur with every cutter.
@@ -328,6 +349,49 @@ TEST(ExactToolCentre, FirstContactStopsJustShortOfWhereTheDropFirstRisesAboveThe
     ExactToolCentre::Scratch scratch;
     EXPECT_EQ(exact.FirstContact(2.5, 2.5, 4.0, 2.5, 3.0, kTolerance, scratch), 0.0);
     EXPECT_EQ(exact.FirstContact(0.5, 4.0, 0.5, 4.0, 10.0, kTolerance, scratch), 0.0);
+}
+
+// Lone triangles the cutter meets first on its face, on an edge above or
+// below a ball's centre, at a corner or where a wall crosses the centre's
+// height, each met head-on and aslant at heights below, across and above
+// it: the first contact, which a ball solves, stands where the drop finds
+// it.
+TEST(ExactToolCentre, FirstContactMeetsLoneFacesEdgesAndCorners)
+{
+    const struct {
+        const char* name;
+        kxtest::Tri tri;
+    } kLone[] = {
+        {"ramp at 30 degrees", {{{0, -5, 0}, {0, 5, 0}, {6, 0, 3.4641}}}},
+        {"wall at 80 degrees", {{{0, -5, 0}, {0, 5, 0}, {1, 0, 5.6713}}}},
+        {"wall leaning over", {{{1, -5, 0}, {1, 5, 0}, {0, 0, 5}}}},
+        {"level edge high", {{{0, -5, 2}, {0, 5, 2}, {4, 0, 0.5}}}},
+        {"corner facing", {{{0, 0, 3}, {2, -1, 0}, {2, 1, 0}}}},
+        {"ramp falling away", {{{0, -5, 3}, {0, 5, 3}, {5, 0, 0}}}},
+        {"shelf beside the way", {{{-20, 0.5, 3}, {20, 0.5, 3}, {0, 30, 3}}}},
+        {"low shelf beside the way", {{{-20, 0.1, 0.4}, {20, 0.1, 0.4}, {0, 30, 0.4}}}},
+    };
+    for (const auto& lone : kLone) {
+        SCOPED_TRACE(lone.name);
+        int cutter = 0, stopped = 0;
+        ForEachCutter({lone.tri}, [&](const ExactToolCentre& exact, const kxtest::CutterOnMesh& oracle,
+                                      ExactToolCentre::Scratch& scratch) {
+            const bool ball = cutter++ == 0;
+            // From outside the cutter's reach, and from beside the
+            // triangle, where the start may be blocked already.
+            for (const double ax : {-3.0, 1.0})
+                for (const double ay : {-0.8, 0.0, 0.6})
+                    for (const double degrees : {0.0, 25.0, -50.0})
+                        for (const double height : {-1.0, 0.5, 1.7, 2.9, 4.5}) {
+                            const double angle = degrees * 3.14159265358979323846 / 180.0;
+                            stopped +=
+                                ExpectFirstContact(exact, oracle, scratch, ball, ax, ay, angle, height, 5.0);
+                            if (::testing::Test::HasFailure())
+                                return;
+                        }
+        });
+        EXPECT_GT(stopped, 20);
+    }
 }
 
 // Built on several threads, the heights are those of the build on one, bit

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calc/Waterline.h"
@@ -247,6 +248,63 @@ TEST(Waterline, OffsetsWithinAmbientLeaveTheAmbientAreaOut)
         for (const ArrayPositionList* list : chain.lists)
             for (const P& p : list->positions)
                 EXPECT_GE(p.column, 5);
+}
+
+// Each contour's cells, contour by contour.
+std::vector<std::vector<P>> Contours(const Waterline& tracer)
+{
+    std::vector<std::vector<P>> out;
+    for (std::int64_t i = 0; i < tracer.GetContourCount(); ++i)
+        out.push_back(tracer.GetContour(i).positions);
+    return out;
+}
+
+// Grids of 37 x 53 cells (blocks of columns that do not fill the last):
+// plateaus and slopes with cells that are no number and cells at the
+// ambient level, and walls along the first and the last column of a block.
+// Their summaries, traced at many levels, find every contour the plain
+// search does; the summary of another grid, or a tracing with the virtual
+// border, is not misled by one.
+TEST(Waterline, StartBlocksFindTheContoursOfThePlainSearch)
+{
+    DoubleArray2D relief, walls, other;
+    for (DoubleArray2D* grid : {&relief, &walls, &other})
+        ASSERT_TRUE(grid->Create(37, 53, 0.0));
+    for (int r = 0; r < 37; ++r)
+        for (int c = 0; c < 53; ++c) {
+            const double ground = 2.0 + 1.5 * std::sin(r / 3.0) * std::cos(c / 4.0);
+            const double plateau = std::sin(r / 6.0 + c / 9.0) > 0.4 ? 4.0 : 0.0;
+            relief.Set(r, c, ground + plateau);
+            other.Set(r, c, 9.0 - ground);
+            walls.Set(r, c, c == 16 || c == 47 ? 20.0 : 0.5);
+        }
+    for (const auto& [r, c] : {std::pair{5, 16}, std::pair{20, 31}, std::pair{36, 52}, std::pair{12, 0}})
+        relief.Set(r, c, std::nan(""));
+    for (int c = 40; c < 53; ++c)
+        relief.Set(30, c, kAmbient);
+    const StartBlocks otherSummary(other);
+    for (const DoubleArray2D* grid : {&relief, &walls}) {
+        const StartBlocks summary(*grid);
+        int traced = 0;
+        for (const double level : {0.4, 1.0, 2.0, 2.5, 3.3, 4.7, 5.5, 6.9, 7.0})
+            for (const bool virtualBorder : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << (grid == &walls ? "walls" : "relief") << " at " << level
+                                                  << (virtualBorder ? " with the border" : ""));
+                PositionAllocRegistry registry;
+                Waterline plain(registry, {}, Settings());
+                plain.Trace(*grid, level, virtualBorder);
+                Waterline summed(registry, {}, Settings());
+                summed.SetStartBlocks(&summary);
+                summed.Trace(*grid, level, virtualBorder);
+                EXPECT_EQ(Contours(summed), Contours(plain));
+                Waterline misled(registry, {}, Settings());
+                misled.SetStartBlocks(&otherSummary);
+                misled.Trace(*grid, level, virtualBorder);
+                EXPECT_EQ(Contours(misled), Contours(plain));
+                traced += plain.GetContourCount() > 0;
+            }
+        EXPECT_GT(traced, 12);
+    }
 }
 
 TEST(Waterline, CancelStopsTheTracing)
