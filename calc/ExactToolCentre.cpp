@@ -191,9 +191,14 @@ int ExactToolCentre::BucketY(double y) const
     return static_cast<int>(std::clamp(j, 0.0, static_cast<double>(bucketsY - 1)));
 }
 
+double ExactToolCentre::Move::Foot(double x, double y) const
+{
+    return std::clamp((x - ax) * tx + (y - ay) * ty, 0.0, length);
+}
+
 double ExactToolCentre::Move::Distance(double x, double y) const
 {
-    const double along = std::clamp((x - ax) * tx + (y - ay) * ty, 0.0, length);
+    const double along = Foot(x, y);
     const double dx = x - ax - along * tx, dy = y - ay - along * ty;
     return std::sqrt(dx * dx + dy * dy);
 }
@@ -227,7 +232,7 @@ bool ExactToolCentre::ClearsSloped(double ax, double ay, double az, double bx, d
     return Highest(ax, ay, bx, by, az, az, s, rise) <= az;
 }
 
-double ExactToolCentre::Lift(const Move& m, double x, double y) const
+double ExactToolCentre::Lift(const Move& m, double x, double y, double* at) const
 {
     if (m.rise == 0.0)
         return flutes.Value(std::min(radius, m.Distance(x, y)));
@@ -263,15 +268,24 @@ double ExactToolCentre::Lift(const Move& m, double x, double y) const
             s = along - m.rise * std::fabs(across) / std::sqrt(c.cot * c.cot - m.rise * m.rise);
         }
         s = std::clamp(s, low, high);
-        return std::max(value(s, distance(s)), value(low, distance(low)));
+        const double atS = value(s, distance(s)), atLow = value(low, distance(low));
+        if (at != nullptr)
+            *at = atS < atLow ? low : s;
+        return std::max(atS, atLow);
     }
     const double dHigh = distance(high);
-    if (slope(high, dHigh) >= 0.0)
+    if (slope(high, dHigh) >= 0.0) {
+        if (at != nullptr)
+            *at = high;
         return value(high, dHigh);
+    }
     const double dLow = distance(low);
     const double rising = slope(low, dLow);
-    if (!(rising > 0.0))
+    if (!(rising > 0.0)) {
+        if (at != nullptr)
+            *at = low;
         return value(low, dLow);
+    }
     // Halved until the tangent at the bracket's start, above a concave
     // function, shows the best within a tenth of a micrometre of it.
     double a = low, b = high, atA = rising, dA = dLow;
@@ -287,6 +301,8 @@ double ExactToolCentre::Lift(const Move& m, double x, double y) const
             b = middle;
         }
     }
+    if (at != nullptr)
+        *at = a;
     return value(a, dA) + atA * (b - a);
 }
 
@@ -373,19 +389,74 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
     return best;
 }
 
-double ExactToolCentre::Need(const Move& m, const double* v) const
+ExactToolCentre::VertexNeed ExactToolCentre::Need(const Move& m, const double* v) const
 {
-    const double d = m.Distance(v[0], v[1]);
+    constexpr double kNoPlane = std::numeric_limits<double>::infinity();
+    double s = m.Foot(v[0], v[1]);
+    double ox = v[0] - m.ax - s * m.tx, oy = v[1] - m.ay - s * m.ty;
+    double d = Length(ox, oy);
     if (d > reach)
-        return kNone;
-    return v[2] + (m.rise == 0.0 ? flutes.Value(std::min(radius, d)) : Lift(m, v[0], v[1]));
+        return {kNone, 0.0, 0.0, kNoPlane};
+    VertexNeed n{v[2], 0.0, 0.0, kNoPlane};
+    if (m.rise == 0.0) {
+        n.need += flutes.Value(std::min(radius, d));
+    } else {
+        n.need += Lift(m, v[0], v[1], &s);
+        ox = v[0] - m.ax - s * m.tx;
+        oy = v[1] - m.ay - s * m.ty;
+        d = Length(ox, oy);
+    }
+    // The lift is the best over the move's points c(s) of G(p, s) =
+    // value(|p - c(s)|) - rise s, jointly concave within reach (value
+    // concave and falling, the distance convex). At the vertex p and this
+    // s, with g the flutes' slope and u the unit offset from c(s),
+    // G(p', s') <= G(p, s) + g u.(p' - p) + dG/ds (s' - s), the last term
+    // no more than its larger value at s' = 0 or s' = length (never above
+    // 0 where s is the best). With z linear over a triangle, every point
+    // of it within reach asks no more than that plane. In the hair the
+    // reach adds past the radius the flutes stay level where the plane
+    // falls on, by -g times the hair at most. On the move itself 0 is
+    // among the slopes.
+    const double slope = d > 0.0 && d < radius ? flutes.Slope(d) : d == 0.0 ? 0.0 : -kNoPlane;
+    if (!std::isfinite(slope))
+        return n;
+    const double ux = d > 0.0 ? ox / d : 0.0, uy = d > 0.0 ? oy / d : 0.0;
+    const double alongRate = -slope * (ux * m.tx + uy * m.ty) - m.rise;
+    n.gx = slope * ux;
+    n.gy = slope * uy;
+    n.spare = -slope * (reach - radius) + std::max(alongRate * (m.length - s), -alongRate * s);
+    return n;
+}
+
+double ExactToolCentre::PlaneBound(const Triangle& t, const VertexNeed* needs)
+{
+    // Each vertex's plane is linear over the triangle: highest at a vertex.
+    double bound = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 3; ++i) {
+        const VertexNeed& n = needs[i];
+        if (!(n.spare < std::numeric_limits<double>::infinity()))
+            continue;
+        const double* v = t.p[i];
+        double most = 0.0;
+        for (const auto& w : t.p)
+            most = std::max(most, w[2] - v[2] + n.gx * (w[0] - v[0]) + n.gy * (w[1] - v[1]));
+        bound = std::min(bound, n.need + n.spare + most);
+    }
+    return bound;
 }
 
 double ExactToolCentre::TriangleNeed(const Triangle& t, const Move& m, double floor, double stop) const
 {
     double best = floor;
-    for (const auto& v : t.p)
-        best = std::max(best, Need(m, v));
+    VertexNeed needs[3];
+    for (int i = 0; i < 3; ++i) {
+        needs[i] = Need(m, t.p[i]);
+        best = std::max(best, needs[i].need);
+    }
+    // Under the vertices' planes by more than the edges' and face's
+    // rounding, neither asks more.
+    if (!(best > stop) && PlaneBound(t, needs) + kCeilingSlack <= best)
+        return best;
     for (int e = 0; e < 3 && !(best > stop); ++e)
         best = std::max(best, EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, best, stop));
     return best > stop ? best : std::max(best, FaceNeed(t, m));
@@ -752,11 +823,16 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
 
 bool ExactToolCentre::Blocks(const Triangle& t, const Move& m, double height) const
 {
-    // The cheap vertices and face first: where they decide, the edges'
-    // searches are not run.
-    for (const auto& v : t.p)
-        if (Need(m, v) > height)
+    // The cheap vertices, their planes and the face first: where they
+    // decide, the edges' searches are not run.
+    VertexNeed needs[3];
+    for (int i = 0; i < 3; ++i) {
+        needs[i] = Need(m, t.p[i]);
+        if (needs[i].need > height)
             return true;
+    }
+    if (PlaneBound(t, needs) + kCeilingSlack <= height)
+        return false;
     if (FaceNeed(t, m) > height)
         return true;
     for (int e = 0; e < 3; ++e)

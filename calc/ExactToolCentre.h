@@ -95,6 +95,8 @@ private:
         double tx = 0.0, ty = 0.0; // unit direction, 0 for a point
         double length = 0.0;
         double rise = 0.0;
+        // How far along the move its nearest point to (x, y) lies.
+        double Foot(double x, double y) const;
         double Distance(double x, double y) const;
     };
 
@@ -105,8 +107,9 @@ private:
                    double rise = 0.0) const;
     // What the flutes add to a point at (x, y) for the move: their value
     // at its distance from a level move, the best of value less climb
-    // along a climbing one. The point lies within reach of the move.
-    double Lift(const Move& m, double x, double y) const;
+    // along a climbing one, found at `at` along it when asked. The point
+    // lies within reach of the move.
+    double Lift(const Move& m, double x, double y, double* at = nullptr) const;
     // Each triangle once whose box reaches within reach of the box from
     // (x0, y0) to (x1, y1) and whose highest vertex under the flutes' tip
     // stands above floor.
@@ -114,7 +117,16 @@ private:
     void EachNear(double x0, double x1, double y0, double y1, double floor, Visit&& visit) const;
     int BucketX(double x) const;
     int BucketY(double y) const;
-    double Need(const Move& m, const double* v) const;
+    // A vertex's need and a plane over what every point of a triangle
+    // within reach asks: no more than need + (z - vz) + gx (x - vx) +
+    // gy (y - vy) + spare; spare infinite where no plane is known.
+    struct VertexNeed {
+        double need, gx, gy, spare;
+    };
+    VertexNeed Need(const Move& m, const double* v) const;
+    // The least over the triangle's vertices of the highest its plane
+    // reaches over the triangle: no point of it asks more.
+    static double PlaneBound(const Triangle& t, const VertexNeed* needs);
     // The most the triangle asks, or no more than floor when it cannot
     // ask more; once a point asks more than stop, that point's need: the
     // answer is known then.
