@@ -428,21 +428,41 @@ ExactToolCentre::VertexNeed ExactToolCentre::Need(const Move& m, const double* v
     return n;
 }
 
-double ExactToolCentre::PlaneBound(const Triangle& t, const VertexNeed* needs)
+ExactToolCentre::Planes::Planes(const Triangle& t, const VertexNeed* needs)
 {
-    // Each vertex's plane is linear over the triangle: highest at a vertex.
-    double bound = std::numeric_limits<double>::infinity();
     for (int i = 0; i < 3; ++i) {
         const VertexNeed& n = needs[i];
-        if (!(n.spare < std::numeric_limits<double>::infinity()))
-            continue;
         const double* v = t.p[i];
-        double most = 0.0;
-        for (const auto& w : t.p)
-            most = std::max(most, w[2] - v[2] + n.gx * (w[0] - v[0]) + n.gy * (w[1] - v[1]));
-        bound = std::min(bound, n.need + n.spare + most);
+        for (int j = 0; j < 3; ++j) {
+            const double* w = t.p[j];
+            at[i][j] = n.spare < std::numeric_limits<double>::infinity()
+                           ? n.need + n.spare + (w[2] - v[2]) + n.gx * (w[0] - v[0]) + n.gy * (w[1] - v[1])
+                           : std::numeric_limits<double>::infinity();
+        }
     }
-    return bound;
+}
+
+bool ExactToolCentre::Planes::Under(double limit) const
+{
+    // A plane is linear over the triangle: highest at a vertex.
+    for (const auto& plane : at)
+        if (std::max({plane[0], plane[1], plane[2]}) + kCeilingSlack <= limit)
+            return true;
+    return false;
+}
+
+bool ExactToolCentre::Planes::EdgeUnder(int i, int j, double limit) const
+{
+    // Along the edge the need stays under either end's plane, and so under
+    // any mix of the two: the one level from end to end, where the planes
+    // slope opposite ways, is the lowest at its higher end.
+    double most = std::min(std::max(at[i][i], at[i][j]), std::max(at[j][i], at[j][j]));
+    const double fromI = at[i][i] - at[i][j], fromJ = at[j][i] - at[j][j];
+    if (fromI * fromJ < 0.0) {
+        const double w = fromJ / (fromJ - fromI);
+        most = std::min(most, std::max(w * at[i][i] + (1.0 - w) * at[j][i], w * at[i][j] + (1.0 - w) * at[j][j]));
+    }
+    return most + kCeilingSlack <= limit;
 }
 
 double ExactToolCentre::TriangleNeed(const Triangle& t, const Move& m, double floor, double stop) const
@@ -453,12 +473,16 @@ double ExactToolCentre::TriangleNeed(const Triangle& t, const Move& m, double fl
         needs[i] = Need(m, t.p[i]);
         best = std::max(best, needs[i].need);
     }
-    // Under the vertices' planes by more than the edges' and face's
-    // rounding, neither asks more.
-    if (!(best > stop) && PlaneBound(t, needs) + kCeilingSlack <= best)
+    if (best > stop)
+        return best;
+    // Where the vertices' planes stay under the answer by more than the
+    // rounding of the heights read, neither the face nor an edge asks more.
+    const Planes planes(t, needs);
+    if (planes.Under(best))
         return best;
     for (int e = 0; e < 3 && !(best > stop); ++e)
-        best = std::max(best, EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, best, stop));
+        if (!planes.EdgeUnder(e, (e + 1) % 3, best))
+            best = std::max(best, EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, best, stop));
     return best > stop ? best : std::max(best, FaceNeed(t, m));
 }
 
@@ -831,12 +855,14 @@ bool ExactToolCentre::Blocks(const Triangle& t, const Move& m, double height) co
         if (needs[i].need > height)
             return true;
     }
-    if (PlaneBound(t, needs) + kCeilingSlack <= height)
+    const Planes planes(t, needs);
+    if (planes.Under(height))
         return false;
     if (FaceNeed(t, m) > height)
         return true;
     for (int e = 0; e < 3; ++e)
-        if (EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, height, height) > height)
+        if (!planes.EdgeUnder(e, (e + 1) % 3, height) &&
+            EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, height, height) > height)
             return true;
     return false;
 }

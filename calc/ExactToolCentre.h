@@ -124,9 +124,16 @@ private:
         double need, gx, gy, spare;
     };
     VertexNeed Need(const Move& m, const double* v) const;
-    // The least over the triangle's vertices of the highest its plane
-    // reaches over the triangle: no point of it asks more.
-    static double PlaneBound(const Triangle& t, const VertexNeed* needs);
+    // Each vertex's plane at each vertex of the triangle, infinite for a
+    // vertex without one; whether they show that no point of the triangle,
+    // or of its edge from vertex i to j, asks more than limit, rounding
+    // of the heights read aside.
+    struct Planes {
+        Planes(const Triangle& t, const VertexNeed* needs);
+        bool Under(double limit) const;
+        bool EdgeUnder(int i, int j, double limit) const;
+        double at[3][3];
+    };
     // The most the triangle asks, or no more than floor when it cannot
     // ask more; once a point asks more than stop, that point's need: the
     // answer is known then.
