@@ -191,11 +191,6 @@ int ExactToolCentre::BucketY(double y) const
     return static_cast<int>(std::clamp(j, 0.0, static_cast<double>(bucketsY - 1)));
 }
 
-double ExactToolCentre::Move::Foot(double x, double y) const
-{
-    return std::clamp((x - ax) * tx + (y - ay) * ty, 0.0, length);
-}
-
 double ExactToolCentre::Move::Distance(double x, double y) const
 {
     const double along = Foot(x, y);
@@ -417,7 +412,12 @@ ExactToolCentre::VertexNeed ExactToolCentre::Need(const Move& m, const double* v
     // reach adds past the radius the flutes stay level where the plane
     // falls on, by -g times the hair at most. On the move itself 0 is
     // among the slopes.
-    const double slope = d > 0.0 && d < radius ? flutes.Slope(d) : d == 0.0 ? 0.0 : -kNoPlane;
+    const CutterFlutes::Closed& c = flutes.ClosedForm();
+    const double slope = d == 0.0                             ? 0.0
+                         : !(d < radius)                      ? -kNoPlane
+                         : c.kind == CutterFlutes::Closed::Ball ? -d / std::sqrt(c.radius * c.radius - d * d)
+                         : c.kind == CutterFlutes::Closed::Cone ? -c.cot
+                                                               : flutes.Slope(d);
     if (!std::isfinite(slope))
         return n;
     const double ux = d > 0.0 ? ox / d : 0.0, uy = d > 0.0 ? oy / d : 0.0;
@@ -482,11 +482,12 @@ double ExactToolCentre::TriangleNeed(const Triangle& t, const Move& m, double fl
         return best;
     for (int e = 0; e < 3 && !(best > stop); ++e)
         if (!planes.EdgeUnder(e, (e + 1) % 3, best))
-            best = std::max(best, EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, best, stop));
+            best = std::max(best, EdgeNeed(t.p[e], t.p[(e + 1) % 3], needs[e].need, m, best, stop));
     return best > stop ? best : std::max(best, FaceNeed(t, m));
 }
 
-double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m, double floor, double stop) const
+double ExactToolCentre::EdgeNeed(const double* p, const double* q, double pNeed, const Move& m, double floor,
+                                 double stop) const
 {
     // Nowhere higher than its higher end under the flutes' tip.
     if (std::max(p[2], q[2]) + tipValue <= floor)
@@ -552,7 +553,8 @@ double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m
     // rim as steep as a ball's.
     if (ceiling + kCeilingSlack <= floor)
         return kNone;
-    const double fLo = at(lo), fHi = at(hi);
+    // At p itself the caller's need is the same sum.
+    const double fLo = lo == 0.0 && pNeed != kNone ? pNeed : at(lo), fHi = at(hi);
     const double best = std::max(fLo, fHi);
     if (ceiling <= std::max(best, floor) || best > stop)
         return best;
@@ -862,7 +864,7 @@ bool ExactToolCentre::Blocks(const Triangle& t, const Move& m, double height) co
         return true;
     for (int e = 0; e < 3; ++e)
         if (!planes.EdgeUnder(e, (e + 1) % 3, height) &&
-            EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, height, height) > height)
+            EdgeNeed(t.p[e], t.p[(e + 1) % 3], needs[e].need, m, height, height) > height)
             return true;
     return false;
 }

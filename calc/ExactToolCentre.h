@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -96,7 +97,7 @@ private:
         double length = 0.0;
         double rise = 0.0;
         // How far along the move its nearest point to (x, y) lies.
-        double Foot(double x, double y) const;
+        double Foot(double x, double y) const { return std::clamp((x - ax) * tx + (y - ay) * ty, 0.0, length); }
         double Distance(double x, double y) const;
     };
 
@@ -138,7 +139,9 @@ private:
     // ask more; once a point asks more than stop, that point's need: the
     // answer is known then.
     double TriangleNeed(const Triangle& t, const Move& m, double floor, double stop) const;
-    double EdgeNeed(const double* p, const double* q, const Move& m, double floor, double stop) const;
+    // The most the edge from p to q asks, read as TriangleNeed reads the
+    // triangle; pNeed is p's own need.
+    double EdgeNeed(const double* p, const double* q, double pNeed, const Move& m, double floor, double stop) const;
     // EdgeNeed's most over the part of the edge strictly between lo and
     // hi, whose ends the caller reads, solved for where the flutes are a
     // sphere or a cone.
