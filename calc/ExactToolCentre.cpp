@@ -432,12 +432,15 @@ ExactToolCentre::Planes::Planes(const Triangle& t, const VertexNeed* needs)
 {
     for (int i = 0; i < 3; ++i) {
         const VertexNeed& n = needs[i];
+        if (!(n.spare < std::numeric_limits<double>::infinity())) {
+            at[i][0] = at[i][1] = at[i][2] = std::numeric_limits<double>::infinity();
+            continue;
+        }
         const double* v = t.p[i];
+        const double base = n.need + n.spare;
         for (int j = 0; j < 3; ++j) {
             const double* w = t.p[j];
-            at[i][j] = n.spare < std::numeric_limits<double>::infinity()
-                           ? n.need + n.spare + (w[2] - v[2]) + n.gx * (w[0] - v[0]) + n.gy * (w[1] - v[1])
-                           : std::numeric_limits<double>::infinity();
+            at[i][j] = base + (w[2] - v[2]) + n.gx * (w[0] - v[0]) + n.gy * (w[1] - v[1]);
         }
     }
 }
