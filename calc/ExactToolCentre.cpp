@@ -406,12 +406,12 @@ ExactToolCentre::VertexNeed ExactToolCentre::Need(const Move& m, const double* v
     // concave and falling, the distance convex). At the vertex p and this
     // s, with g the flutes' slope and u the unit offset from c(s),
     // G(p', s') <= G(p, s) + g u.(p' - p) + dG/ds (s' - s), the last term
-    // no more than its larger value at s' = 0 or s' = length (never above
-    // 0 where s is the best). With z linear over a triangle, every point
-    // of it within reach asks no more than that plane. In the hair the
-    // reach adds past the radius the flutes stay level where the plane
-    // falls on, by -g times the hair at most. On the move itself 0 is
-    // among the slopes.
+    // no more than its larger value at s' = 0 or s' = length, never above
+    // 0 where s is the best: the nearest point of a level move. With z
+    // linear over a triangle, every point of it within reach asks no more
+    // than that plane. In the hair the reach adds past the radius the
+    // flutes stay level where the plane falls on, by -g times the hair at
+    // most. On the move itself 0 is among the slopes.
     const CutterFlutes::Closed& c = flutes.ClosedForm();
     const double slope = d == 0.0                             ? 0.0
                          : !(d < radius)                      ? -kNoPlane
@@ -420,11 +420,15 @@ ExactToolCentre::VertexNeed ExactToolCentre::Need(const Move& m, const double* v
                                                                : flutes.Slope(d);
     if (!std::isfinite(slope))
         return n;
-    const double ux = d > 0.0 ? ox / d : 0.0, uy = d > 0.0 ? oy / d : 0.0;
-    const double alongRate = -slope * (ux * m.tx + uy * m.ty) - m.rise;
+    const double inverse = d > 0.0 ? 1.0 / d : 0.0;
+    const double ux = ox * inverse, uy = oy * inverse;
     n.gx = slope * ux;
     n.gy = slope * uy;
-    n.spare = -slope * (reach - radius) + std::max(alongRate * (m.length - s), -alongRate * s);
+    n.spare = -slope * (reach - radius);
+    if (m.rise != 0.0) {
+        const double alongRate = -slope * (ux * m.tx + uy * m.ty) - m.rise;
+        n.spare += std::max(alongRate * (m.length - s), -alongRate * s);
+    }
     return n;
 }
 
