@@ -384,6 +384,11 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
     return best;
 }
 
+bool ExactToolCentre::Level(const CutterFlutes& flutes, double radius)
+{
+    return flutes.Value(0.0) == flutes.Value(radius);
+}
+
 ExactToolCentre::VertexNeed ExactToolCentre::Need(const Move& m, const double* v) const
 {
     constexpr double kNoPlane = std::numeric_limits<double>::infinity();
@@ -412,6 +417,8 @@ ExactToolCentre::VertexNeed ExactToolCentre::Need(const Move& m, const double* v
     // than that plane. In the hair the reach adds past the radius the
     // flutes stay level where the plane falls on, by -g times the hair at
     // most. On the move itself 0 is among the slopes.
+    if (level)
+        return n;
     const CutterFlutes::Closed& c = flutes.ClosedForm();
     const double slope = d == 0.0                             ? 0.0
                          : !(d < radius)                      ? -kNoPlane
@@ -440,6 +447,7 @@ ExactToolCentre::Planes::Planes(const Triangle& t, const VertexNeed* needs)
             at[i][0] = at[i][1] = at[i][2] = std::numeric_limits<double>::infinity();
             continue;
         }
+        any = true;
         const double* v = t.p[i];
         const double base = n.need + n.spare;
         for (int j = 0; j < 3; ++j) {
@@ -484,11 +492,11 @@ double ExactToolCentre::TriangleNeed(const Triangle& t, const Move& m, double fl
         return best;
     // Where the vertices' planes stay under the answer by more than the
     // rounding of the heights read, neither the face nor an edge asks more.
-    const Planes planes(t, needs);
-    if (planes.Under(best))
+    const Planes planes = level ? Planes() : Planes(t, needs);
+    if (planes.any && planes.Under(best))
         return best;
     for (int e = 0; e < 3 && !(best > stop); ++e)
-        if (!planes.EdgeUnder(e, (e + 1) % 3, best))
+        if (!(planes.any && planes.EdgeUnder(e, (e + 1) % 3, best)))
             best = std::max(best, EdgeNeed(t.p[e], t.p[(e + 1) % 3], needs[e].need, m, best, stop));
     return best > stop ? best : std::max(best, FaceNeed(t, m));
 }
@@ -864,13 +872,13 @@ bool ExactToolCentre::Blocks(const Triangle& t, const Move& m, double height) co
         if (needs[i].need > height)
             return true;
     }
-    const Planes planes(t, needs);
-    if (planes.Under(height))
+    const Planes planes = level ? Planes() : Planes(t, needs);
+    if (planes.any && planes.Under(height))
         return false;
     if (FaceNeed(t, m) > height)
         return true;
     for (int e = 0; e < 3; ++e)
-        if (!planes.EdgeUnder(e, (e + 1) % 3, height) &&
+        if (!(planes.any && planes.EdgeUnder(e, (e + 1) % 3, height)) &&
             EdgeNeed(t.p[e], t.p[(e + 1) % 3], needs[e].need, m, height, height) > height)
             return true;
     return false;

@@ -126,14 +126,17 @@ private:
     };
     VertexNeed Need(const Move& m, const double* v) const;
     // Each vertex's plane at each vertex of the triangle, infinite for a
-    // vertex without one; whether they show that no point of the triangle,
-    // or of its edge from vertex i to j, asks more than limit, rounding
-    // of the heights read aside.
+    // vertex without one, and whether any vertex has one (none when made
+    // empty); whether they show that no point of the triangle, or of its
+    // edge from vertex i to j, asks more than limit, rounding of the
+    // heights read aside.
     struct Planes {
+        Planes() {}
         Planes(const Triangle& t, const VertexNeed* needs);
         bool Under(double limit) const;
         bool EdgeUnder(int i, int j, double limit) const;
         double at[3][3];
+        bool any = false;
     };
     // The most the triangle asks, or no more than floor when it cannot
     // ask more; once a point asks more than stop, that point's need: the
@@ -160,6 +163,11 @@ private:
     double reach = 0.0;
     // The flutes' value on the axis, the most they add anywhere.
     double tipValue = 0.0;
+    // Flutes as high at the rim as on the axis add the same everywhere
+    // within reach: a vertex's plane then bounds a triangle no lower than
+    // its box does, and is not worked out.
+    static bool Level(const CutterFlutes& flutes, double radius);
+    bool level = Level(flutes, radius);
     TriangleList triangles;
     HugePageVector<Box> boxes;
     // Per triangle its face's contact distance, NaN until first asked.
