@@ -197,7 +197,7 @@ int ExactToolCentre::BucketY(double y) const
 
 double ExactToolCentre::Move::Distance(double x, double y) const
 {
-    const double along = std::clamp((x - ax) * tx + (y - ay) * ty, 0.0, length);
+    const double along = Foot(x, y);
     const double dx = x - ax - along * tx, dy = y - ay - along * ty;
     return std::sqrt(dx * dx + dy * dy);
 }
@@ -231,7 +231,7 @@ bool ExactToolCentre::ClearsSloped(double ax, double ay, double az, double bx, d
     return Highest(ax, ay, bx, by, az, az, s, rise) <= az;
 }
 
-double ExactToolCentre::Lift(const Move& m, double x, double y) const
+double ExactToolCentre::Lift(const Move& m, double x, double y, double* at) const
 {
     if (m.rise == 0.0)
         return flutes.Value(std::min(radius, m.Distance(x, y)));
@@ -267,15 +267,24 @@ double ExactToolCentre::Lift(const Move& m, double x, double y) const
             s = along - m.rise * std::fabs(across) / std::sqrt(c.cot * c.cot - m.rise * m.rise);
         }
         s = std::clamp(s, low, high);
-        return std::max(value(s, distance(s)), value(low, distance(low)));
+        const double atS = value(s, distance(s)), atLow = value(low, distance(low));
+        if (at != nullptr)
+            *at = atS < atLow ? low : s;
+        return std::max(atS, atLow);
     }
     const double dHigh = distance(high);
-    if (slope(high, dHigh) >= 0.0)
+    if (slope(high, dHigh) >= 0.0) {
+        if (at != nullptr)
+            *at = high;
         return value(high, dHigh);
+    }
     const double dLow = distance(low);
     const double rising = slope(low, dLow);
-    if (!(rising > 0.0))
+    if (!(rising > 0.0)) {
+        if (at != nullptr)
+            *at = low;
         return value(low, dLow);
+    }
     // Halved until the tangent at the bracket's start, above a concave
     // function, shows the best within a tenth of a micrometre of it.
     double a = low, b = high, atA = rising, dA = dLow;
@@ -291,6 +300,8 @@ double ExactToolCentre::Lift(const Move& m, double x, double y) const
             b = middle;
         }
     }
+    if (at != nullptr)
+        *at = a;
     return value(a, dA) + atA * (b - a);
 }
 
@@ -377,25 +388,125 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
     return best;
 }
 
-double ExactToolCentre::Need(const Move& m, const double* v) const
+bool ExactToolCentre::Level(const CutterFlutes& flutes, double radius)
 {
-    const double d = m.Distance(v[0], v[1]);
+    return flutes.Value(0.0) == flutes.Value(radius);
+}
+
+ExactToolCentre::VertexNeed ExactToolCentre::Need(const Move& m, const double* v) const
+{
+    constexpr double kNoPlane = std::numeric_limits<double>::infinity();
+    double s = m.Foot(v[0], v[1]);
+    double ox = v[0] - m.ax - s * m.tx, oy = v[1] - m.ay - s * m.ty;
+    double d = Length(ox, oy);
     if (d > reach)
-        return kNone;
-    return v[2] + (m.rise == 0.0 ? flutes.Value(std::min(radius, d)) : Lift(m, v[0], v[1]));
+        return {kNone, 0.0, 0.0, kNoPlane};
+    VertexNeed n{v[2], 0.0, 0.0, kNoPlane};
+    if (m.rise == 0.0) {
+        n.need += flutes.Value(std::min(radius, d));
+    } else {
+        n.need += Lift(m, v[0], v[1], &s);
+        ox = v[0] - m.ax - s * m.tx;
+        oy = v[1] - m.ay - s * m.ty;
+        d = Length(ox, oy);
+    }
+    // The lift is the best over the move's points c(s) of G(p, s) =
+    // value(|p - c(s)|) - rise s, jointly concave within reach (value
+    // concave and falling, the distance convex). At the vertex p and this
+    // s, with g the flutes' slope and u the unit offset from c(s),
+    // G(p', s') <= G(p, s) + g u.(p' - p) + dG/ds (s' - s), the last term
+    // no more than its larger value at s' = 0 or s' = length, never above
+    // 0 where s is the best: the nearest point of a level move. With z
+    // linear over a triangle, every point of it within reach asks no more
+    // than that plane. In the hair the reach adds past the radius the
+    // flutes stay level where the plane falls on, by -g times the hair at
+    // most. On the move itself 0 is among the slopes.
+    if (level)
+        return n;
+    const CutterFlutes::Closed& c = flutes.ClosedForm();
+    const double slope = d == 0.0                             ? 0.0
+                         : !(d < radius)                      ? -kNoPlane
+                         : c.kind == CutterFlutes::Closed::Ball ? -d / std::sqrt(c.radius * c.radius - d * d)
+                         : c.kind == CutterFlutes::Closed::Cone ? -c.cot
+                                                               : flutes.Slope(d);
+    if (!std::isfinite(slope))
+        return n;
+    const double inverse = d > 0.0 ? 1.0 / d : 0.0;
+    const double ux = ox * inverse, uy = oy * inverse;
+    n.gx = slope * ux;
+    n.gy = slope * uy;
+    n.spare = -slope * (reach - radius);
+    if (m.rise != 0.0) {
+        const double alongRate = -slope * (ux * m.tx + uy * m.ty) - m.rise;
+        n.spare += std::max(alongRate * (m.length - s), -alongRate * s);
+    }
+    return n;
+}
+
+ExactToolCentre::Planes::Planes(const Triangle& t, const VertexNeed* needs)
+{
+    for (int i = 0; i < 3; ++i) {
+        const VertexNeed& n = needs[i];
+        if (!(n.spare < std::numeric_limits<double>::infinity())) {
+            at[i][0] = at[i][1] = at[i][2] = std::numeric_limits<double>::infinity();
+            continue;
+        }
+        any = true;
+        const double* v = t.p[i];
+        const double base = n.need + n.spare;
+        for (int j = 0; j < 3; ++j) {
+            const double* w = t.p[j];
+            at[i][j] = base + (w[2] - v[2]) + n.gx * (w[0] - v[0]) + n.gy * (w[1] - v[1]);
+        }
+    }
+}
+
+bool ExactToolCentre::Planes::Under(double limit) const
+{
+    // A plane is linear over the triangle: highest at a vertex.
+    for (const auto& plane : at)
+        if (std::max({plane[0], plane[1], plane[2]}) + kCeilingSlack <= limit)
+            return true;
+    return false;
+}
+
+bool ExactToolCentre::Planes::EdgeUnder(int i, int j, double limit) const
+{
+    // Along the edge the need stays under either end's plane, and so under
+    // any mix of the two: the one level from end to end, where the planes
+    // slope opposite ways, is the lowest at its higher end.
+    double most = std::min(std::max(at[i][i], at[i][j]), std::max(at[j][i], at[j][j]));
+    const double fromI = at[i][i] - at[i][j], fromJ = at[j][i] - at[j][j];
+    if (fromI * fromJ < 0.0) {
+        const double w = fromJ / (fromJ - fromI);
+        most = std::min(most, std::max(w * at[i][i] + (1.0 - w) * at[j][i], w * at[i][j] + (1.0 - w) * at[j][j]));
+    }
+    return most + kCeilingSlack <= limit;
 }
 
 double ExactToolCentre::TriangleNeed(const Triangle& t, const Move& m, double floor, double stop) const
 {
     double best = floor;
-    for (const auto& v : t.p)
-        best = std::max(best, Need(m, v));
+    VertexNeed needs[3];
+    for (int i = 0; i < 3; ++i) {
+        needs[i] = Need(m, t.p[i]);
+        best = std::max(best, needs[i].need);
+    }
+    if (best > stop)
+        return best;
+    // Where the vertices' planes stay under the answer by more than the
+    // rounding of the heights read, neither the face nor an edge asks more.
+    const Planes planes = level ? Planes() : Planes(t, needs);
+    if (planes.any && planes.Under(best))
+        return best;
     for (int e = 0; e < 3 && !(best > stop); ++e)
-        best = std::max(best, EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, best, stop));
+        if (!(planes.any && planes.EdgeUnder(e, (e + 1) % 3, best)))
+            best = std::max(best, EdgeNeed(t.p[e], t.p[(e + 1) % 3], needs[e].need, m, best, stop));
     return best > stop ? best : std::max(best, FaceNeed(t, m));
 }
 
-double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m, double floor, double stop) const
+double ExactToolCentre::EdgeNeed(const double* p, const double* q, double pNeed, const Move& m, double floor,
+                                 double stop) const
 {
     // Nowhere higher than its higher end under the flutes' tip.
     if (std::max(p[2], q[2]) + tipValue <= floor)
@@ -461,7 +572,8 @@ double ExactToolCentre::EdgeNeed(const double* p, const double* q, const Move& m
     // rim as steep as a ball's.
     if (ceiling + kCeilingSlack <= floor)
         return kNone;
-    const double fLo = at(lo), fHi = at(hi);
+    // At p itself the caller's need is the same sum.
+    const double fLo = lo == 0.0 && pNeed != kNone ? pNeed : at(lo), fHi = at(hi);
     const double best = std::max(fLo, fHi);
     if (ceiling <= std::max(best, floor) || best > stop)
         return best;
@@ -936,15 +1048,22 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
 
 bool ExactToolCentre::Blocks(const Triangle& t, const Move& m, double height) const
 {
-    // The cheap vertices and face first: where they decide, the edges'
-    // searches are not run.
-    for (const auto& v : t.p)
-        if (Need(m, v) > height)
+    // The cheap vertices, their planes and the face first: where they
+    // decide, the edges' searches are not run.
+    VertexNeed needs[3];
+    for (int i = 0; i < 3; ++i) {
+        needs[i] = Need(m, t.p[i]);
+        if (needs[i].need > height)
             return true;
+    }
+    const Planes planes = level ? Planes() : Planes(t, needs);
+    if (planes.any && planes.Under(height))
+        return false;
     if (FaceNeed(t, m) > height)
         return true;
     for (int e = 0; e < 3; ++e)
-        if (EdgeNeed(t.p[e], t.p[(e + 1) % 3], m, height, height) > height)
+        if (!(planes.any && planes.EdgeUnder(e, (e + 1) % 3, height)) &&
+            EdgeNeed(t.p[e], t.p[(e + 1) % 3], needs[e].need, m, height, height) > height)
             return true;
     return false;
 }

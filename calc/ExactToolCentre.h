@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -96,6 +97,8 @@ private:
         double tx = 0.0, ty = 0.0; // unit direction, 0 for a point
         double length = 0.0;
         double rise = 0.0;
+        // How far along the move its nearest point to (x, y) lies.
+        double Foot(double x, double y) const { return std::clamp((x - ax) * tx + (y - ay) * ty, 0.0, length); }
         double Distance(double x, double y) const;
     };
 
@@ -106,8 +109,9 @@ private:
                    double rise = 0.0) const;
     // What the flutes add to a point at (x, y) for the move: their value
     // at its distance from a level move, the best of value less climb
-    // along a climbing one. The point lies within reach of the move.
-    double Lift(const Move& m, double x, double y) const;
+    // along a climbing one, found at `at` along it when asked. The point
+    // lies within reach of the move.
+    double Lift(const Move& m, double x, double y, double* at = nullptr) const;
     // Each triangle once whose box reaches within reach of the box from
     // (x0, y0) to (x1, y1) and whose highest vertex under the flutes' tip
     // stands above floor.
@@ -115,12 +119,33 @@ private:
     void EachNear(double x0, double x1, double y0, double y1, double floor, Visit&& visit) const;
     int BucketX(double x) const;
     int BucketY(double y) const;
-    double Need(const Move& m, const double* v) const;
+    // A vertex's need and a plane over what every point of a triangle
+    // within reach asks: no more than need + (z - vz) + gx (x - vx) +
+    // gy (y - vy) + spare; spare infinite where no plane is known.
+    struct VertexNeed {
+        double need, gx, gy, spare;
+    };
+    VertexNeed Need(const Move& m, const double* v) const;
+    // Each vertex's plane at each vertex of the triangle, infinite for a
+    // vertex without one, and whether any vertex has one (none when made
+    // empty); whether they show that no point of the triangle, or of its
+    // edge from vertex i to j, asks more than limit, rounding of the
+    // heights read aside.
+    struct Planes {
+        Planes() {}
+        Planes(const Triangle& t, const VertexNeed* needs);
+        bool Under(double limit) const;
+        bool EdgeUnder(int i, int j, double limit) const;
+        double at[3][3];
+        bool any = false;
+    };
     // The most the triangle asks, or no more than floor when it cannot
     // ask more; once a point asks more than stop, that point's need: the
     // answer is known then.
     double TriangleNeed(const Triangle& t, const Move& m, double floor, double stop) const;
-    double EdgeNeed(const double* p, const double* q, const Move& m, double floor, double stop) const;
+    // The most the edge from p to q asks, read as TriangleNeed reads the
+    // triangle; pNeed is p's own need.
+    double EdgeNeed(const double* p, const double* q, double pNeed, const Move& m, double floor, double stop) const;
     // EdgeNeed's most over the part of the edge strictly between lo and
     // hi, whose ends the caller reads, solved for where the flutes are a
     // sphere or a cone.
@@ -139,6 +164,11 @@ private:
     double reach = 0.0;
     // The flutes' value on the axis, the most they add anywhere.
     double tipValue = 0.0;
+    // Flutes as high at the rim as on the axis add the same everywhere
+    // within reach: a vertex's plane then bounds a triangle no lower than
+    // its box does, and is not worked out.
+    static bool Level(const CutterFlutes& flutes, double radius);
+    bool level = Level(flutes, radius);
     TriangleList triangles;
     HugePageVector<Box> boxes;
     // Per triangle its face's contact distance, NaN until first asked.
