@@ -46,7 +46,7 @@ struct RunStrips {
     int colorIndex;
     double markerSize;
     bool markers;
-    Point3D previous;
+    Point3D previous{};
     bool started = false;
     bool markerFailed = false;
 

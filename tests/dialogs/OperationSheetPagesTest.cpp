@@ -353,8 +353,9 @@ TEST_F(OperationSheetPages, RotationAxisXBorderBelowLowAmbientLevel)
         sheet->Borders().xRight = "0";
         const std::size_t before = ui.shown().size();
         EXPECT_EQ(sheet->Borders().Validate(), !c.warns);
-        if (c.warns)
+        if (c.warns) {
             EXPECT_EQ(LastMessage(before).rfind("When using a rotation-axis and an ambientlevel below 1 mm", 0), 0u);
+        }
     }
 }
 
@@ -615,8 +616,9 @@ TEST_F(OperationSheetPages, SimulationSliderAndPrecision)
     const std::pair<int, int> table[] = {{0, 4}, {1, 3}, {2, 2}, {3, 1}, {4, 0}, {7, 4}, {-1, 4}};
     for (const auto& [method, position] : table) {
         EXPECT_EQ(OperationSimulationState::SliderOfMethod(method), position) << method;
-        if (method >= 0 && method <= 4)
+        if (method >= 0 && method <= 4) {
             EXPECT_EQ(OperationSimulationState::MethodOfSlider(position), method);
+        }
     }
     EXPECT_EQ(OperationSimulationState::MethodOfSlider(5), 0);
 

@@ -333,10 +333,12 @@ TEST_F(PartSheet, MachineWithoutRotationAxisClearsTheBox)
     sheet->General().fifthAxis = 1;
     sheet->General().MachineChanged(machine->GetName(), false);
     EXPECT_EQ(sheet->General().rotationAxisEnabled, machine->HasRotationAxis());
-    if (!machine->HasRotationAxis())
+    if (!machine->HasRotationAxis()) {
         EXPECT_EQ(sheet->General().rotationAxis, 0);
-    if (!machine->GetHas5thAxis())
+    }
+    if (!machine->GetHas5thAxis()) {
         EXPECT_EQ(sheet->General().fifthAxis, 0);
+    }
     Shown();
     ASSERT_TRUE(sheet->Apply());
     EXPECT_FALSE(Contains(Shown(), LoadStr(443))) << "the same machine resets no speeds";

@@ -170,8 +170,9 @@ TEST_F(ViewSubjectsOfPart, TheSelectedKindsEnableTheBoxesOfTheirSubjects)
         EXPECT_EQ(enabled.subsegments, c.subsegments);
         EXPECT_TRUE(enabled.simulations);
         // Only 2D operations selected: no sub-segments, so no translucency.
-        if (!c.subsegments)
+        if (!c.subsegments) {
             EXPECT_FALSE(enabled.subsegmentsTranslucent);
+        }
     }
 }
 

@@ -85,10 +85,11 @@ protected:
         ProjectObject::SetUp();
         ASSERT_TRUE(CallBool(29));
         for (const AutomationClass& c : AutomationClasses())
-            if (std::string_view(c.progId) == "KxKernel.DefaultSet")
+            if (std::string_view(c.progId) == "KxKernel.DefaultSet") {
                 ASSERT_EQ(factories->Find(c.clsid)->CreateInstance(nullptr, IID_IDispatch,
                                                                    reinterpret_cast<void**>(&defaultSet)),
                           S_OK);
+            }
         ASSERT_TRUE(defaultSet);
     }
     void TearDown() override
@@ -175,8 +176,9 @@ TEST_F(DefaultSetMethods, SheetsOnTheDefaultsAndTheStoreOnlyAfterOK)
             dialogs.ok = ok;
             EXPECT_EQ(Invoke(c.id), ok);
             EXPECT_EQ(dialogs.opened, std::vector<std::string>{c.opened});
-            if (!ok)
+            if (!ok) {
                 EXPECT_EQ(StoredNames(), stored) << "nothing saved after Cancel";
+            }
         }
         // Back to the names the other cases open.
         ReloadDefaultProject(&TheDefaultProject);

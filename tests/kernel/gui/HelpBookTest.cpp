@@ -195,8 +195,9 @@ TEST_F(HelpBook, EveryLinkAnchorAndPictureOfEveryPageResolves)
             const std::string mark = target.find('#') == std::string::npos ? "" : target.substr(target.find('#') + 1);
             SCOPED_TRACE(name + " -> " + target);
             ASSERT_TRUE(files.count(file)) << "no such file in the book";
-            if (!mark.empty())
+            if (!mark.empty()) {
                 EXPECT_TRUE(anchors[file].count(mark)) << "no such anchor";
+            }
             if (kind == "src") {
                 ++pictures;
                 const std::string& bytes = files.at(file);
