@@ -280,6 +280,66 @@ TEST(ExactToolCentre, SlopedMovesAcrossAnEdgeMatchTheBruteForceDrop)
     }
 }
 
+// A long move asks of a thin spike just within the flutes' reach of it,
+// beside it, before its start, past its end or around an end's corner,
+// what the drop asks at the move's point nearest the spike, and nothing of
+// one just beyond: the move's box reaches far more than the move, and a
+// spike there asks nothing. Each in every direction of the move, for each
+// cutter, along the move and as a yes or no.
+TEST(ExactToolCentre, LongMovesFeelSpikesJustWithinReachAndNoneBeyond)
+{
+    constexpr double kLength = 8.0, kNear = 1e-4;
+    const double kWays[][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}, {1, 0.2}, {0.1, -1}};
+    struct Place {
+        const char* name;
+        double along; // in the move's length, 0 its start, 1 its end
+        double turn;  // the way from there to the spike, from the move's way
+    };
+    const Place kPlaces[] = {
+        {"left", 0.5, 90.0},        {"right", 0.4, -90.0},           {"before the start", 0.0, 180.0},
+        {"past the end", 1.0, 0.0}, {"around the start", 0.0, 135.0}, {"around the end", 1.0, -45.0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const CutterFlutes flutes(c.shape);
+        const double radius = flutes.Radius();
+        for (const auto& way : kWays)
+            for (const Place& place : kPlaces)
+                for (const double off : {radius - kNear, radius + kNear}) {
+                    SCOPED_TRACE(::testing::Message() << place.name << " at " << off << " going " << way[0] << ","
+                                                      << way[1]);
+                    const double norm = std::hypot(way[0], way[1]), tx = way[0] / norm, ty = way[1] / norm;
+                    const double angle = place.turn * 3.141592653589793 / 180.0;
+                    const double ux = tx * std::cos(angle) - ty * std::sin(angle);
+                    const double uy = tx * std::sin(angle) + ty * std::cos(angle);
+                    const double ax = 1.0, ay = -2.0, bx = ax + kLength * tx, by = ay + kLength * ty;
+                    const double fx = ax + place.along * kLength * tx, fy = ay + place.along * kLength * ty;
+                    // The spike's point nearest the move, its foot further out.
+                    const double px = fx + off * ux, py = fy + off * uy;
+                    const kxtest::Tri spike{{{px, py, 2.0},
+                                             {px + 0.3 * ux - 0.05 * uy, py + 0.3 * uy + 0.05 * ux, 0.0},
+                                             {px + 0.3 * ux + 0.05 * uy, py + 0.3 * uy - 0.05 * ux, 0.0}}};
+                    const ExactToolCentre exact(flutes, Triangles({spike}));
+                    const kxtest::CutterOnMesh oracle(c.profile, {spike});
+                    ExactToolCentre::Scratch scratch;
+                    const double expected = oracle.TipHeight(fx, fy);
+                    const double along = exact.Along(ax, ay, bx, by, scratch);
+                    if (off > radius) {
+                        EXPECT_TRUE(std::isinf(expected));
+                        EXPECT_EQ(along, std::numeric_limits<double>::lowest());
+                        EXPECT_TRUE(exact.Clears(ax, ay, bx, by, -100.0, scratch));
+                        EXPECT_TRUE(exact.ClearsSloped(ax, ay, -100.0, bx, by, -99.0, scratch));
+                        continue;
+                    }
+                    ASSERT_FALSE(std::isinf(expected));
+                    EXPECT_NEAR(along, expected, 1e-6);
+                    EXPECT_TRUE(exact.Clears(ax, ay, bx, by, expected + 1e-5, scratch));
+                    EXPECT_FALSE(exact.Clears(ax, ay, bx, by, expected - 1e-5, scratch));
+                    EXPECT_FALSE(exact.ClearsSloped(ax, ay, expected - 1e-5, bx, by, expected - 1e-5, scratch));
+                }
+    }
+}
+
 constexpr double kContactTolerance = 0.005;
 
 // Pushed out at a height from a point it clears, the cutter stops short of
