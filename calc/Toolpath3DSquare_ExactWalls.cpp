@@ -40,6 +40,8 @@ constexpr double kGain = 0.1;
 // exactly along its slope costs far more over a fine mesh, and rounded
 // flutes' bound holds a margin there.
 constexpr int kPieces = 4;
+// Far more than the rounding of a height, far less than any margin.
+constexpr double kRoundingRoom = 1e-9;
 // Flutes whose side at the rim stands less steeply than this end at an
 // edge; whose side at the axis falls more steeply than its inverse, at a
 // point.
@@ -224,14 +226,34 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
                                                 scratch);
         // Otherwise unless each piece clears at its lower end's height.
         const int pieces = std::clamp(static_cast<int>(std::ceil(std::fabs(b.z - a.z) / kWallTolerance)), 1, kPieces);
-        for (int k = 0; k < pieces; ++k) {
+        auto pieceClears = [&](int k) {
             const double t0 = static_cast<double>(k) / pieces, t1 = static_cast<double>(k + 1) / pieces;
-            if (!exact.heights->Clears(a.x + t0 * (b.x - a.x), a.y + t0 * (b.y - a.y), a.x + t1 * (b.x - a.x),
-                                       a.y + t1 * (b.y - a.y),
-                                       std::min(a.z + t0 * (b.z - a.z), a.z + t1 * (b.z - a.z)) + kWallTolerance,
-                                       scratch))
+            return exact.heights->Clears(a.x + t0 * (b.x - a.x), a.y + t0 * (b.y - a.y), a.x + t1 * (b.x - a.x),
+                                         a.y + t1 * (b.y - a.y),
+                                         std::min(a.z + t0 * (b.z - a.z), a.z + t1 * (b.z - a.z)) + kWallTolerance,
+                                         scratch);
+        };
+        // The lowest piece first: it is the one that cuts most often.
+        const bool climbs = b.z >= a.z;
+        const int lowest = climbs ? 0 : pieces - 1;
+        if (!pieceClears(lowest))
+            return true;
+        if (pieces == 1)
+            return false;
+        // The rest along its slope, lowered by a piece's climb and a
+        // rounding's room: that line stands nowhere above the pieces'
+        // levels, so where it clears they all do, in one check where the
+        // pieces take one each.
+        const double drop = std::fabs(b.z - a.z) / pieces + kRoundingRoom;
+        const double t = climbs ? 1.0 / pieces : 1.0 - 1.0 / pieces;
+        const double mx = a.x + t * (b.x - a.x), my = a.y + t * (b.y - a.y);
+        const double mz = a.z + t * (b.z - a.z) + kWallTolerance - drop;
+        if (climbs ? exact.heights->ClearsSloped(mx, my, mz, b.x, b.y, b.z + kWallTolerance - drop, scratch)
+                   : exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance - drop, mx, my, mz, scratch))
+            return false;
+        for (int k = 0; k < pieces; ++k)
+            if (k != lowest && !pieceClears(k))
                 return true;
-        }
         return false;
     }
     const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
