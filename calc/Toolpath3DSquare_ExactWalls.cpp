@@ -40,8 +40,10 @@ constexpr double kGain = 0.1;
 // exactly along its slope costs far more over a fine mesh, and rounded
 // flutes' bound holds a margin there.
 constexpr int kPieces = 4;
-// Far more than the rounding of a height, far less than any margin.
-constexpr double kRoundingRoom = 1e-9;
+// A check that stands in for several lies this much lower than they do:
+// far more than a rounding of the points along the moves, even where a
+// ball's rim stands vertical, and far less than any margin.
+constexpr double kRoundingRoom = 1e-6;
 // Flutes whose side at the rim stands less steeply than this end at an
 // edge; whose side at the axis falls more steeply than its inverse, at a
 // point.
@@ -279,6 +281,22 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
         return m;
     };
     auto height = [&](int s) { return s == steps ? b.z : a.z + (b.z - a.z) * s / steps; };
+    // Where every point stands at its cell's centre and no cell passed asks
+    // more than the move gives, the steps are pieces of one straight move:
+    // one check of it along its slope settles them all where it clears, as
+    // it mostly does.
+    if (steps > 1) {
+        bool apart = false;
+        for (int s = 0; s <= steps && !apart; ++s) {
+            const CUTTERMOVEMENT m = on(s, height(s));
+            double x, y;
+            GridToXY(m.gridRow, m.gridColumn, x, y);
+            apart = m.x != x || m.y != y || m.z > height(s) + kWallTolerance;
+        }
+        if (!apart && exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance - kRoundingRoom, b.x, b.y,
+                                                 b.z + kWallTolerance - kRoundingRoom, scratch))
+            return false;
+    }
     for (int s = 0; s < steps; ++s) {
         const double za = height(s), zb = height(s + 1);
         const CUTTERMOVEMENT from = on(s, za), to = on(s + 1, zb);
