@@ -119,6 +119,9 @@ void Toolpath3DSquare_Base::LowerWallSamples()
             std::vector<std::int64_t>& list = found[static_cast<std::size_t>(first / kRowBlock)];
             for (auto i = static_cast<int>(first); i < last; ++i) {
                 const double* row = toolCentreGrid->Row(i);
+                // The rows before, at and after this one; none off the grid.
+                const double* const near[3] = {i > 0 ? toolCentreGrid->Row(i - 1) : nullptr, row,
+                                               i + 1 < rows ? toolCentreGrid->Row(i + 1) : nullptr};
                 for (int j = 0; j < columns; ++j) {
                     const double z = row[j];
                     if (z == kLowest || skipper.IsSkipped(i, j))
@@ -132,12 +135,12 @@ void Toolpath3DSquare_Base::LowerWallSamples()
                     // Where the heights part from a neighbour's more steeply
                     // than smooth ground's.
                     bool steep = false;
-                    for (std::size_t n = 0; n < std::size(kAround); ++n) {
-                        const int r = i + kAround[n].first, c = j + kAround[n].second;
-                        if (r >= 0 && r < rows && c >= 0 && c < columns && toolCentreGrid->Row(r)[c] != kLowest &&
-                            std::fabs(toolCentreGrid->Row(r)[c] - z) > steepest[n]) {
-                            steep = true;
-                            break;
+                    for (std::size_t n = 0; n < std::size(kAround) && !steep; ++n) {
+                        const double* const other = near[kAround[n].first + 1];
+                        const int c = j + kAround[n].second;
+                        if (other != nullptr && c >= 0 && c < columns) {
+                            const double zn = other[c];
+                            steep = zn != kLowest && std::fabs(zn - z) > steepest[n];
                         }
                     }
                     if (steep)
