@@ -74,8 +74,21 @@ struct Toolpath3DSquare_Base::ExactWalls {
     // does: their tangents bound gentle ground well above exact, and the
     // climbs the grid finds cutting there are judged along their slope.
     bool edged = false;
+    // A move known to clear along its slope, from a check of it together
+    // with the move before.
+    struct Cleared {
+        double from[3] = {0.0, 0.0, 0.0};
+        double to[3] = {0.0, 0.0, 0.0};
+        bool any = false;
+        bool Is(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b) const
+        {
+            return any && a.x == from[0] && a.y == from[1] && a.z == from[2] && b.x == to[0] && b.y == to[1] &&
+                   b.z == to[2];
+        }
+    };
     // One per thread of the grid.
     mutable std::vector<ExactToolCentre::Scratch> scratch;
+    mutable std::vector<Cleared> cleared;
 
     bool Lowered(int row, int column) const
     {
@@ -157,6 +170,7 @@ void Toolpath3DSquare_Base::LowerWallSamples()
         exact->heights = std::make_unique<ExactToolCentre>(*exact->flutes,
                                                             ExactToolCentre::PartTriangles(*operation, threads), threads);
         exact->scratch.resize(static_cast<std::size_t>(std::max(threads, 1)));
+        exact->cleared.resize(exact->scratch.size());
         // Never below what the grid's floor or the ambient ground asks,
         // which the facets do not hold; only ever lowered.
         const double floor = std::max(lowestLevel, toolAmbientLevel);
@@ -216,19 +230,57 @@ bool Toolpath3DSquare_Base::ClimbsSteeply(const CUTTERMOVEMENT& a, const CUTTERM
 }
 
 bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
-                                          CUTTERMOVEMENT& need, int thread, bool whole, bool& restClears) const
+                                          CUTTERMOVEMENT& need, int thread, bool whole, bool& restClears,
+                                          const CUTTERMOVEMENT* next) const
 {
     restClears = false;
     if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y))
         return false;
     ExactToolCentre::Scratch& scratch = exact.scratch[static_cast<std::size_t>(thread)];
+    // Whether the move goes on in line from b to c, a, b and c each at its
+    // cell's centre: how many cells it takes from a to b and from b to c.
+    auto inLine = [&](const CUTTERMOVEMENT& c, int& along, int& on) {
+        const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
+        const int er = c.gridRow - b.gridRow, ec = c.gridColumn - b.gridColumn;
+        if ((c.moveType & kMoveRapid) != 0 || dr * ec != dc * er || dr * er + dc * ec <= 0)
+            return false;
+        for (const CUTTERMOVEMENT* m : {&a, &b, &c}) {
+            double x, y;
+            GridToXY(m->gridRow, m->gridColumn, x, y);
+            if (m->x != x || m->y != y)
+                return false;
+        }
+        along = std::max(std::abs(dr), std::abs(dc));
+        on = std::max(std::abs(er), std::abs(ec));
+        return true;
+    };
     if (!whole) {
         // With edged flutes the grid's need stands unless the move clears
         // all along its slope: it asks there for rises the exact cutter
         // seldom needs, and level pieces would seldom settle them.
-        if (exact.edged)
+        if (exact.edged) {
+            ExactWalls::Cleared& known = exact.cleared[static_cast<std::size_t>(thread)];
+            if (known.Is(a, b))
+                return false;
+            // Gentle moves that run on in line mostly clear: one check of
+            // the straight move from a to the next one's end, lowered below
+            // both wherever they bend down at b, settles the two where it
+            // clears. Where they bend more than the margin, it seldom does.
+            int along = 0, on = 0;
+            if (next != nullptr && inLine(*next, along, on) && !ClimbsSteeply(b, *next)) {
+                const double t = static_cast<double>(along) / (along + on);
+                const double bend = a.z + t * (next->z - a.z) - b.z;
+                const double below = std::max(0.0, bend) + kRoundingRoom;
+                if (std::fabs(bend) < kWallTolerance &&
+                    exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance - below, next->x, next->y,
+                                                next->z + kWallTolerance - below, scratch)) {
+                    known = {{b.x, b.y, b.z}, {next->x, next->y, next->z}, true};
+                    return false;
+                }
+            }
             return !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y, b.z + kWallTolerance,
                                                 scratch);
+        }
         // Otherwise unless each piece clears at its lower end's height.
         const int pieces = std::clamp(static_cast<int>(std::ceil(std::fabs(b.z - a.z) / kWallTolerance)), 1, kPieces);
         auto pieceClears = [&](int k) {

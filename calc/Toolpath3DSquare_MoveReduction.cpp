@@ -1043,6 +1043,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 // checked against the exact heights, which may also find
                 // the rest of the move clear.
                 bool restClears = false;
+                bool fromStart = true;
                 // The grid's point is asked for its ridge only once the
                 // exact heights leave it standing: a steep move's point
                 // comes from them alone, and most others they clear.
@@ -1053,14 +1054,17 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                     if (exact == nullptr)
                         return firstNeed(a, b, need, true, ridgeLeft);
                     const bool whole = ClimbsSteeply(a, b);
+                    // The move after, while this move is asked about from its start.
+                    const CUTTERMOVEMENT* next = j + 1 < count && fromStart ? &movements[j + 1] : nullptr;
                     if (!firstNeed(a, b, need, false, ridgeLeft) ||
-                        !ExactWallNeed(*exact, a, b, need, thread, whole, restClears))
+                        !ExactWallNeed(*exact, a, b, need, thread, whole, restClears, next))
                         return false;
                     return whole || !ridgeLeft || firstNeed(a, b, need, true, ridgeLeft);
                 };
                 for (int tries = 4 * cells + 4; tries > 0 && !restClears && nextNeed(from); --tries) {
                     found.emplace_back(j, need);
                     from = need;
+                    fromStart = false;
                 }
             }
         } catch (const std::bad_alloc&) {
