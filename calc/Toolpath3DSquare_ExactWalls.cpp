@@ -147,13 +147,20 @@ void Toolpath3DSquare_Base::LowerWallSamples()
                         continue;
                     // Where the heights part from a neighbour's more steeply
                     // than smooth ground's.
+                    auto steepTo = [&](std::size_t n) {
+                        const double zn = near[kAround[n].first + 1][j + kAround[n].second];
+                        return zn != kLowest && std::fabs(zn - z) > steepest[n];
+                    };
                     bool steep = false;
-                    for (std::size_t n = 0; n < std::size(kAround) && !steep; ++n) {
-                        const double* const other = near[kAround[n].first + 1];
-                        const int c = j + kAround[n].second;
-                        if (other != nullptr && c >= 0 && c < columns) {
-                            const double zn = other[c];
-                            steep = zn != kLowest && std::fabs(zn - z) > steepest[n];
+                    if (i > 0 && i + 1 < rows && j > 0 && j + 1 < columns) {
+                        // Inside the grid all eight at once, without a branch
+                        // for each.
+                        steep = steepTo(0) | steepTo(1) | steepTo(2) | steepTo(3) | steepTo(4) | steepTo(5) |
+                                steepTo(6) | steepTo(7);
+                    } else {
+                        for (std::size_t n = 0; n < std::size(kAround) && !steep; ++n) {
+                            const int c = j + kAround[n].second;
+                            steep = near[kAround[n].first + 1] != nullptr && c >= 0 && c < columns && steepTo(n);
                         }
                     }
                     if (steep)
