@@ -238,7 +238,7 @@ bool Toolpath3DSquare_Base::ClimbsSteeply(const CUTTERMOVEMENT& a, const CUTTERM
 
 bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
                                           CUTTERMOVEMENT& need, int thread, bool whole, bool& restClears,
-                                          const CUTTERMOVEMENT* next) const
+                                          const CUTTERMOVEMENT* next, const std::function<bool()>* nextAsked) const
 {
     restClears = false;
     if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y))
@@ -262,32 +262,39 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
         return true;
     };
     if (!whole) {
+        ExactWalls::Cleared& known = exact.cleared[static_cast<std::size_t>(thread)];
+        if (known.Is(a, b))
+            return false;
+        // Gentle moves that run on in line mostly clear: one check of the
+        // straight move from a to the next one's end, lowered by `drop`
+        // below each move's own check and below both wherever they bend
+        // down at b, settles the two where it clears. Where they bend more
+        // than the margin, it seldom does; where the next move will not be
+        // asked about (`ask`: find out first), it settles only this one.
+        auto clearsWithNext = [&](double drop, bool ask) {
+            int along = 0, on = 0;
+            if (next == nullptr || (ask && nextAsked == nullptr) || !inLine(*next, along, on) ||
+                ClimbsSteeply(b, *next))
+                return false;
+            const double t = static_cast<double>(along) / (along + on);
+            const double bend = a.z + t * (next->z - a.z) - b.z;
+            const double below = std::max(0.0, bend) + drop + kRoundingRoom;
+            if (!(std::fabs(bend) < kWallTolerance) || (ask && !(*nextAsked)()) ||
+                !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance - below, next->x, next->y,
+                                             next->z + kWallTolerance - below, scratch))
+                return false;
+            known = {{b.x, b.y, b.z}, {next->x, next->y, next->z}, true};
+            return true;
+        };
         // With edged flutes the grid's need stands unless the move clears
         // all along its slope: it asks there for rises the exact cutter
-        // seldom needs, and level pieces would seldom settle them.
-        if (exact.edged) {
-            ExactWalls::Cleared& known = exact.cleared[static_cast<std::size_t>(thread)];
-            if (known.Is(a, b))
-                return false;
-            // Gentle moves that run on in line mostly clear: one check of
-            // the straight move from a to the next one's end, lowered below
-            // both wherever they bend down at b, settles the two where it
-            // clears. Where they bend more than the margin, it seldom does.
-            int along = 0, on = 0;
-            if (next != nullptr && inLine(*next, along, on) && !ClimbsSteeply(b, *next)) {
-                const double t = static_cast<double>(along) / (along + on);
-                const double bend = a.z + t * (next->z - a.z) - b.z;
-                const double below = std::max(0.0, bend) + kRoundingRoom;
-                if (std::fabs(bend) < kWallTolerance &&
-                    exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance - below, next->x, next->y,
-                                                next->z + kWallTolerance - below, scratch)) {
-                    known = {{b.x, b.y, b.z}, {next->x, next->y, next->z}, true};
-                    return false;
-                }
-            }
-            return !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y, b.z + kWallTolerance,
-                                                scratch);
-        }
+        // seldom needs, and level pieces would seldom settle them. Nearly
+        // every next move in line is asked about too: finding out would
+        // cost more than it saves.
+        if (exact.edged)
+            return !clearsWithNext(0.0, false) && !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance,
+                                                                              b.x, b.y, b.z + kWallTolerance,
+                                                                              scratch);
         // Otherwise unless each piece clears at its lower end's height.
         const int pieces = std::clamp(static_cast<int>(std::ceil(std::fabs(b.z - a.z) / kWallTolerance)), 1, kPieces);
         auto pieceClears = [&](int k) {
@@ -302,13 +309,21 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
         const int lowest = climbs ? 0 : pieces - 1;
         if (!pieceClears(lowest))
             return true;
+        // Each move's pieces stand no lower than its slope less a piece's
+        // climb.
+        auto pieceClimb = [](const CUTTERMOVEMENT& from, const CUTTERMOVEMENT& to) {
+            const double climb = std::fabs(to.z - from.z);
+            return climb / std::clamp(static_cast<int>(std::ceil(climb / kWallTolerance)), 1, kPieces);
+        };
+        if (next != nullptr && clearsWithNext(std::max(pieceClimb(a, b), pieceClimb(b, *next)), true))
+            return false;
         if (pieces == 1)
             return false;
         // The rest along its slope, lowered by a piece's climb and a
         // rounding's room: that line stands nowhere above the pieces'
         // levels, so where it clears they all do, in one check where the
         // pieces take one each.
-        const double drop = std::fabs(b.z - a.z) / pieces + kRoundingRoom;
+        const double drop = pieceClimb(a, b) + kRoundingRoom;
         const double t = climbs ? 1.0 / pieces : 1.0 - 1.0 / pieces;
         const double mx = a.x + t * (b.x - a.x), my = a.y + t * (b.y - a.y);
         const double mz = a.z + t * (b.z - a.z) + kWallTolerance - drop;

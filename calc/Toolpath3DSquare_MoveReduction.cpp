@@ -1029,7 +1029,19 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     ForEachBlockOnThreads(threads, count, kMoveBlock, [&](std::int64_t first, std::int64_t last, int thread) {
         Inserts& found = needs[static_cast<std::size_t>(first / kMoveBlock)];
         try {
+            // Whether the move after the one at `current`, gentle, will be
+            // asked about the exact heights too: where the grid finds it
+            // cutting.
+            std::int64_t current = 0;
+            const std::function<bool()> nextAsked = [&] {
+                const CUTTERMOVEMENT& b = movements[current];
+                const CUTTERMOVEMENT& c = movements[current + 1];
+                CUTTERMOVEMENT unused;
+                bool ridgeLeft = false;
+                return !MeetsLoweredSample(*exact, b, c) && firstNeed(b, c, unused, false, ridgeLeft);
+            };
             for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last; ++j) {
+                current = j;
                 const CUTTERMOVEMENT& b = movements[j];
                 // Each point found shortens what is left of the move or lifts
                 // its start; a few per cell crossed are the most a move can
@@ -1057,7 +1069,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                     // The move after, while this move is asked about from its start.
                     const CUTTERMOVEMENT* next = j + 1 < count && fromStart ? &movements[j + 1] : nullptr;
                     if (!firstNeed(a, b, need, false, ridgeLeft) ||
-                        !ExactWallNeed(*exact, a, b, need, thread, whole, restClears, next))
+                        !ExactWallNeed(*exact, a, b, need, thread, whole, restClears, next, &nextAsked))
                         return false;
                     return whole || !ridgeLeft || firstNeed(a, b, need, true, ridgeLeft);
                 };
