@@ -261,38 +261,40 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
         on = std::max(std::abs(er), std::abs(ec));
         return true;
     };
+    ExactWalls::Cleared& known = exact.cleared[static_cast<std::size_t>(thread)];
+    // Moves that run on in line mostly clear: one check of the straight
+    // move from a to the next one's end, lowered by `drop` below each
+    // move's own check and below both wherever they bend down at b,
+    // settles the two where it clears. Where they bend more than the
+    // margin, it seldom does; where the next move will not be asked about
+    // (`asked`, found out last), it settles only this one. The caller makes
+    // sure that the next move will be judged as the check assumes.
+    auto clearsWithNext = [&](double drop, const std::function<bool()>* asked) {
+        int along = 0, on = 0;
+        if (!inLine(*next, along, on))
+            return false;
+        const double t = static_cast<double>(along) / (along + on);
+        const double bend = a.z + t * (next->z - a.z) - b.z;
+        const double below = std::max(0.0, bend) + drop + kRoundingRoom;
+        if (!(std::fabs(bend) < kWallTolerance) || (asked != nullptr && !(*asked)()) ||
+            !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance - below, next->x, next->y,
+                                         next->z + kWallTolerance - below, scratch))
+            return false;
+        known = {{b.x, b.y, b.z}, {next->x, next->y, next->z}, true};
+        return true;
+    };
     if (!whole) {
-        ExactWalls::Cleared& known = exact.cleared[static_cast<std::size_t>(thread)];
         if (known.Is(a, b))
             return false;
-        // Gentle moves that run on in line mostly clear: one check of the
-        // straight move from a to the next one's end, lowered by `drop`
-        // below each move's own check and below both wherever they bend
-        // down at b, settles the two where it clears. Where they bend more
-        // than the margin, it seldom does; where the next move will not be
-        // asked about (`ask`: find out first), it settles only this one.
-        auto clearsWithNext = [&](double drop, bool ask) {
-            int along = 0, on = 0;
-            if (next == nullptr || (ask && nextAsked == nullptr) || !inLine(*next, along, on) ||
-                ClimbsSteeply(b, *next))
-                return false;
-            const double t = static_cast<double>(along) / (along + on);
-            const double bend = a.z + t * (next->z - a.z) - b.z;
-            const double below = std::max(0.0, bend) + drop + kRoundingRoom;
-            if (!(std::fabs(bend) < kWallTolerance) || (ask && !(*nextAsked)()) ||
-                !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance - below, next->x, next->y,
-                                             next->z + kWallTolerance - below, scratch))
-                return false;
-            known = {{b.x, b.y, b.z}, {next->x, next->y, next->z}, true};
-            return true;
-        };
+        // A gentle next move is judged as this one.
+        const bool gentleNext = next != nullptr && !ClimbsSteeply(b, *next);
         // With edged flutes the grid's need stands unless the move clears
         // all along its slope: it asks there for rises the exact cutter
         // seldom needs, and level pieces would seldom settle them. Nearly
         // every next move in line is asked about too: finding out would
         // cost more than it saves.
         if (exact.edged)
-            return !clearsWithNext(0.0, false) && !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance,
+            return !(gentleNext && clearsWithNext(0.0, nullptr)) && !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance,
                                                                               b.x, b.y, b.z + kWallTolerance,
                                                                               scratch);
         // Otherwise unless each piece clears at its lower end's height.
@@ -315,7 +317,8 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
             const double climb = std::fabs(to.z - from.z);
             return climb / std::clamp(static_cast<int>(std::ceil(climb / kWallTolerance)), 1, kPieces);
         };
-        if (next != nullptr && clearsWithNext(std::max(pieceClimb(a, b), pieceClimb(b, *next)), true))
+        if (gentleNext && nextAsked != nullptr &&
+            clearsWithNext(std::max(pieceClimb(a, b), pieceClimb(b, *next)), nextAsked))
             return false;
         if (pieces == 1)
             return false;
@@ -335,11 +338,24 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
                 return true;
         return false;
     }
-    const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
     // Along a row, a column or a diagonal: step by step between the cells
     // passed, each a point of its own where the move cuts after it.
-    const int n = std::max(std::abs(dr), std::abs(dc));
-    const int steps = n > 1 && (dr == 0 || dc == 0 || std::abs(dr) == std::abs(dc)) ? n : 1;
+    auto stepsOf = [](const CUTTERMOVEMENT& from, const CUTTERMOVEMENT& to) {
+        const int dr = to.gridRow - from.gridRow, dc = to.gridColumn - from.gridColumn;
+        const int n = std::max(std::abs(dr), std::abs(dc));
+        return n > 1 && (dr == 0 || dc == 0 || std::abs(dr) == std::abs(dc)) ? n : 1;
+    };
+    const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
+    const int steps = stepsOf(a, b);
+    // A single step is judged by its check along the slope alone, and so
+    // is a next one judged whole.
+    if (steps == 1) {
+        if (known.Is(a, b))
+            return false;
+        if (next != nullptr && stepsOf(b, *next) == 1 &&
+            (MeetsLoweredSample(exact, b, *next) || ClimbsSteeply(b, *next)) && clearsWithNext(0.0, nullptr))
+            return false;
+    }
     // The point of the move at step s, its cell that step's.
     auto on = [&](int s, double z) {
         if (s == 0 || s == steps) {

@@ -1060,14 +1060,14 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 // exact heights leave it standing: a steep move's point
                 // comes from them alone, and most others they clear.
                 auto nextNeed = [&](const CUTTERMOVEMENT& a) {
+                    // The move after, while this move is asked about from its start.
+                    const CUTTERMOVEMENT* next = j + 1 < count && fromStart ? &movements[j + 1] : nullptr;
                     if (exact != nullptr && MeetsLoweredSample(*exact, a, b))
-                        return ExactWallNeed(*exact, a, b, need, thread, true, restClears);
+                        return ExactWallNeed(*exact, a, b, need, thread, true, restClears, next);
                     bool ridgeLeft = false;
                     if (exact == nullptr)
                         return firstNeed(a, b, need, true, ridgeLeft);
                     const bool whole = ClimbsSteeply(a, b);
-                    // The move after, while this move is asked about from its start.
-                    const CUTTERMOVEMENT* next = j + 1 < count && fromStart ? &movements[j + 1] : nullptr;
                     if (!firstNeed(a, b, need, false, ridgeLeft) ||
                         !ExactWallNeed(*exact, a, b, need, thread, whole, restClears, next, &nextAsked))
                         return false;
