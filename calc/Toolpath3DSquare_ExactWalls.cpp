@@ -294,9 +294,9 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
         // every next move in line is asked about too: finding out would
         // cost more than it saves.
         if (exact.edged)
-            return !(gentleNext && clearsWithNext(0.0, nullptr)) && !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance,
-                                                                              b.x, b.y, b.z + kWallTolerance,
-                                                                              scratch);
+            return !(gentleNext && clearsWithNext(0.0, nullptr)) &&
+                   !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y, b.z + kWallTolerance,
+                                                scratch);
         // Otherwise unless each piece clears at its lower end's height.
         const int pieces = std::clamp(static_cast<int>(std::ceil(std::fabs(b.z - a.z) / kWallTolerance)), 1, kPieces);
         auto pieceClears = [&](int k) {
