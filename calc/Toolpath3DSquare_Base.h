@@ -90,8 +90,12 @@ protected:
     // found and left in `need` stands, the move checked level in pieces,
     // and along its slope with flutes that end at an edge or a point.
     // restClears: the move from the need found on to b is known to clear.
+    // next: the movement after b, if any, which a check along the slope
+    // may settle together with this one where nextAsked says the move to
+    // it will be asked about too.
     bool ExactWallNeed(const ExactWalls& exact, const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
-                       CUTTERMOVEMENT& need, int thread, bool whole, bool& restClears) const;
+                       CUTTERMOVEMENT& need, int thread, bool whole, bool& restClears,
+                       const CUTTERMOVEMENT* next = nullptr, const std::function<bool()>* nextAsked = nullptr) const;
 
     void FillMovement(CUTTERMOVEMENT& movement, int row, int column, double z, std::int32_t moveType,
                       float feedFactor) const;

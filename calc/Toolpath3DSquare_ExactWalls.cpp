@@ -40,6 +40,10 @@ constexpr double kGain = 0.1;
 // exactly along its slope costs far more over a fine mesh, and rounded
 // flutes' bound holds a margin there.
 constexpr int kPieces = 4;
+// A check that stands in for several lies this much lower than they do:
+// far more than a rounding of the points along the moves, even where a
+// ball's rim stands vertical, and far less than any margin.
+constexpr double kRoundingRoom = 1e-6;
 // Flutes whose side at the rim stands less steeply than this end at an
 // edge; whose side at the axis falls more steeply than its inverse, at a
 // point.
@@ -70,8 +74,21 @@ struct Toolpath3DSquare_Base::ExactWalls {
     // does: their tangents bound gentle ground well above exact, and the
     // climbs the grid finds cutting there are judged along their slope.
     bool edged = false;
+    // A move known to clear along its slope, from a check of it together
+    // with the move before.
+    struct Cleared {
+        double from[3] = {0.0, 0.0, 0.0};
+        double to[3] = {0.0, 0.0, 0.0};
+        bool any = false;
+        bool Is(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b) const
+        {
+            return any && a.x == from[0] && a.y == from[1] && a.z == from[2] && b.x == to[0] && b.y == to[1] &&
+                   b.z == to[2];
+        }
+    };
     // One per thread of the grid.
     mutable std::vector<ExactToolCentre::Scratch> scratch;
+    mutable std::vector<Cleared> cleared;
 
     bool Lowered(int row, int column) const
     {
@@ -115,6 +132,9 @@ void Toolpath3DSquare_Base::LowerWallSamples()
             std::vector<std::int64_t>& list = found[static_cast<std::size_t>(first / kRowBlock)];
             for (auto i = static_cast<int>(first); i < last; ++i) {
                 const double* row = toolCentreGrid->Row(i);
+                // The rows before, at and after this one; none off the grid.
+                const double* const near[3] = {i > 0 ? toolCentreGrid->Row(i - 1) : nullptr, row,
+                                               i + 1 < rows ? toolCentreGrid->Row(i + 1) : nullptr};
                 for (int j = 0; j < columns; ++j) {
                     const double z = row[j];
                     if (z == kLowest || skipper.IsSkipped(i, j))
@@ -127,13 +147,20 @@ void Toolpath3DSquare_Base::LowerWallSamples()
                         continue;
                     // Where the heights part from a neighbour's more steeply
                     // than smooth ground's.
+                    auto steepTo = [&](std::size_t n) {
+                        const double zn = near[kAround[n].first + 1][j + kAround[n].second];
+                        return zn != kLowest && std::fabs(zn - z) > steepest[n];
+                    };
                     bool steep = false;
-                    for (std::size_t n = 0; n < std::size(kAround); ++n) {
-                        const int r = i + kAround[n].first, c = j + kAround[n].second;
-                        if (r >= 0 && r < rows && c >= 0 && c < columns && toolCentreGrid->Row(r)[c] != kLowest &&
-                            std::fabs(toolCentreGrid->Row(r)[c] - z) > steepest[n]) {
-                            steep = true;
-                            break;
+                    if (i > 0 && i + 1 < rows && j > 0 && j + 1 < columns) {
+                        // Inside the grid all eight at once, without a branch
+                        // for each.
+                        steep = steepTo(0) | steepTo(1) | steepTo(2) | steepTo(3) | steepTo(4) | steepTo(5) |
+                                steepTo(6) | steepTo(7);
+                    } else {
+                        for (std::size_t n = 0; n < std::size(kAround) && !steep; ++n) {
+                            const int c = j + kAround[n].second;
+                            steep = near[kAround[n].first + 1] != nullptr && c >= 0 && c < columns && steepTo(n);
                         }
                     }
                     if (steep)
@@ -150,6 +177,7 @@ void Toolpath3DSquare_Base::LowerWallSamples()
         exact->heights = std::make_unique<ExactToolCentre>(*exact->flutes,
                                                             ExactToolCentre::PartTriangles(*operation, threads), threads);
         exact->scratch.resize(static_cast<std::size_t>(std::max(threads, 1)));
+        exact->cleared.resize(exact->scratch.size());
         // Never below what the grid's floor or the ambient ground asks,
         // which the facets do not hold; only ever lowered.
         const double floor = std::max(lowestLevel, toolAmbientLevel);
@@ -209,36 +237,125 @@ bool Toolpath3DSquare_Base::ClimbsSteeply(const CUTTERMOVEMENT& a, const CUTTERM
 }
 
 bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
-                                          CUTTERMOVEMENT& need, int thread, bool whole, bool& restClears) const
+                                          CUTTERMOVEMENT& need, int thread, bool whole, bool& restClears,
+                                          const CUTTERMOVEMENT* next, const std::function<bool()>* nextAsked) const
 {
     restClears = false;
     if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y))
         return false;
     ExactToolCentre::Scratch& scratch = exact.scratch[static_cast<std::size_t>(thread)];
+    // Whether the move goes on in line from b to c, a, b and c each at its
+    // cell's centre: how many cells it takes from a to b and from b to c.
+    auto inLine = [&](const CUTTERMOVEMENT& c, int& along, int& on) {
+        const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
+        const int er = c.gridRow - b.gridRow, ec = c.gridColumn - b.gridColumn;
+        if ((c.moveType & kMoveRapid) != 0 || dr * ec != dc * er || dr * er + dc * ec <= 0)
+            return false;
+        for (const CUTTERMOVEMENT* m : {&a, &b, &c}) {
+            double x, y;
+            GridToXY(m->gridRow, m->gridColumn, x, y);
+            if (m->x != x || m->y != y)
+                return false;
+        }
+        along = std::max(std::abs(dr), std::abs(dc));
+        on = std::max(std::abs(er), std::abs(ec));
+        return true;
+    };
+    ExactWalls::Cleared& known = exact.cleared[static_cast<std::size_t>(thread)];
+    // Moves that run on in line mostly clear: one check of the straight
+    // move from a to the next one's end, lowered by `drop` below each
+    // move's own check and below both wherever they bend down at b,
+    // settles the two where it clears. Where they bend more than the
+    // margin, it seldom does; where the next move will not be asked about
+    // (`asked`, found out last), it settles only this one. The caller makes
+    // sure that the next move will be judged as the check assumes.
+    auto clearsWithNext = [&](double drop, const std::function<bool()>* asked) {
+        int along = 0, on = 0;
+        if (!inLine(*next, along, on))
+            return false;
+        const double t = static_cast<double>(along) / (along + on);
+        const double bend = a.z + t * (next->z - a.z) - b.z;
+        const double below = std::max(0.0, bend) + drop + kRoundingRoom;
+        if (!(std::fabs(bend) < kWallTolerance) || (asked != nullptr && !(*asked)()) ||
+            !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance - below, next->x, next->y,
+                                         next->z + kWallTolerance - below, scratch))
+            return false;
+        known = {{b.x, b.y, b.z}, {next->x, next->y, next->z}, true};
+        return true;
+    };
     if (!whole) {
+        if (known.Is(a, b))
+            return false;
+        // A gentle next move is judged as this one.
+        const bool gentleNext = next != nullptr && !ClimbsSteeply(b, *next);
         // With edged flutes the grid's need stands unless the move clears
         // all along its slope: it asks there for rises the exact cutter
-        // seldom needs, and level pieces would seldom settle them.
+        // seldom needs, and level pieces would seldom settle them. Nearly
+        // every next move in line is asked about too: finding out would
+        // cost more than it saves.
         if (exact.edged)
-            return !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y, b.z + kWallTolerance,
+            return !(gentleNext && clearsWithNext(0.0, nullptr)) &&
+                   !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y, b.z + kWallTolerance,
                                                 scratch);
         // Otherwise unless each piece clears at its lower end's height.
         const int pieces = std::clamp(static_cast<int>(std::ceil(std::fabs(b.z - a.z) / kWallTolerance)), 1, kPieces);
-        for (int k = 0; k < pieces; ++k) {
+        auto pieceClears = [&](int k) {
             const double t0 = static_cast<double>(k) / pieces, t1 = static_cast<double>(k + 1) / pieces;
-            if (!exact.heights->Clears(a.x + t0 * (b.x - a.x), a.y + t0 * (b.y - a.y), a.x + t1 * (b.x - a.x),
-                                       a.y + t1 * (b.y - a.y),
-                                       std::min(a.z + t0 * (b.z - a.z), a.z + t1 * (b.z - a.z)) + kWallTolerance,
-                                       scratch))
+            return exact.heights->Clears(a.x + t0 * (b.x - a.x), a.y + t0 * (b.y - a.y), a.x + t1 * (b.x - a.x),
+                                         a.y + t1 * (b.y - a.y),
+                                         std::min(a.z + t0 * (b.z - a.z), a.z + t1 * (b.z - a.z)) + kWallTolerance,
+                                         scratch);
+        };
+        // The lowest piece first: it is the one that cuts most often.
+        const bool climbs = b.z >= a.z;
+        const int lowest = climbs ? 0 : pieces - 1;
+        if (!pieceClears(lowest))
+            return true;
+        // Each move's pieces stand no lower than its slope less a piece's
+        // climb.
+        auto pieceClimb = [](const CUTTERMOVEMENT& from, const CUTTERMOVEMENT& to) {
+            const double climb = std::fabs(to.z - from.z);
+            return climb / std::clamp(static_cast<int>(std::ceil(climb / kWallTolerance)), 1, kPieces);
+        };
+        if (gentleNext && nextAsked != nullptr &&
+            clearsWithNext(std::max(pieceClimb(a, b), pieceClimb(b, *next)), nextAsked))
+            return false;
+        if (pieces == 1)
+            return false;
+        // The rest along its slope, lowered by a piece's climb and a
+        // rounding's room: that line stands nowhere above the pieces'
+        // levels, so where it clears they all do, in one check where the
+        // pieces take one each.
+        const double drop = pieceClimb(a, b) + kRoundingRoom;
+        const double t = climbs ? 1.0 / pieces : 1.0 - 1.0 / pieces;
+        const double mx = a.x + t * (b.x - a.x), my = a.y + t * (b.y - a.y);
+        const double mz = a.z + t * (b.z - a.z) + kWallTolerance - drop;
+        if (climbs ? exact.heights->ClearsSloped(mx, my, mz, b.x, b.y, b.z + kWallTolerance - drop, scratch)
+                   : exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance - drop, mx, my, mz, scratch))
+            return false;
+        for (int k = 0; k < pieces; ++k)
+            if (k != lowest && !pieceClears(k))
                 return true;
-        }
         return false;
     }
-    const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
     // Along a row, a column or a diagonal: step by step between the cells
     // passed, each a point of its own where the move cuts after it.
-    const int n = std::max(std::abs(dr), std::abs(dc));
-    const int steps = n > 1 && (dr == 0 || dc == 0 || std::abs(dr) == std::abs(dc)) ? n : 1;
+    auto stepsOf = [](const CUTTERMOVEMENT& from, const CUTTERMOVEMENT& to) {
+        const int dr = to.gridRow - from.gridRow, dc = to.gridColumn - from.gridColumn;
+        const int n = std::max(std::abs(dr), std::abs(dc));
+        return n > 1 && (dr == 0 || dc == 0 || std::abs(dr) == std::abs(dc)) ? n : 1;
+    };
+    const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
+    const int steps = stepsOf(a, b);
+    // A single step is judged by its check along the slope alone, and so
+    // is a next one judged whole.
+    if (steps == 1) {
+        if (known.Is(a, b))
+            return false;
+        if (next != nullptr && stepsOf(b, *next) == 1 &&
+            (MeetsLoweredSample(exact, b, *next) || ClimbsSteeply(b, *next)) && clearsWithNext(0.0, nullptr))
+            return false;
+    }
     // The point of the move at step s, its cell that step's.
     auto on = [&](int s, double z) {
         if (s == 0 || s == steps) {
@@ -257,6 +374,22 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
         return m;
     };
     auto height = [&](int s) { return s == steps ? b.z : a.z + (b.z - a.z) * s / steps; };
+    // Where every point stands at its cell's centre and no cell passed asks
+    // more than the move gives, the steps are pieces of one straight move:
+    // one check of it along its slope settles them all where it clears, as
+    // it mostly does.
+    if (steps > 1) {
+        bool apart = false;
+        for (int s = 0; s <= steps && !apart; ++s) {
+            const CUTTERMOVEMENT m = on(s, height(s));
+            double x, y;
+            GridToXY(m.gridRow, m.gridColumn, x, y);
+            apart = m.x != x || m.y != y || m.z > height(s) + kWallTolerance;
+        }
+        if (!apart && exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance - kRoundingRoom, b.x, b.y,
+                                                 b.z + kWallTolerance - kRoundingRoom, scratch))
+            return false;
+    }
     for (int s = 0; s < steps; ++s) {
         const double za = height(s), zb = height(s + 1);
         const CUTTERMOVEMENT from = on(s, za), to = on(s + 1, zb);

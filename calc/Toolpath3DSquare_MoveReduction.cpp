@@ -1029,7 +1029,19 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     ForEachBlockOnThreads(threads, count, kMoveBlock, [&](std::int64_t first, std::int64_t last, int thread) {
         Inserts& found = needs[static_cast<std::size_t>(first / kMoveBlock)];
         try {
+            // Whether the move after the one at `current`, gentle, will be
+            // asked about the exact heights too: where the grid finds it
+            // cutting.
+            std::int64_t current = 0;
+            const std::function<bool()> nextAsked = [&] {
+                const CUTTERMOVEMENT& b = movements[current];
+                const CUTTERMOVEMENT& c = movements[current + 1];
+                CUTTERMOVEMENT unused;
+                bool ridgeLeft = false;
+                return !MeetsLoweredSample(*exact, b, c) && firstNeed(b, c, unused, false, ridgeLeft);
+            };
             for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last; ++j) {
+                current = j;
                 const CUTTERMOVEMENT& b = movements[j];
                 // Each point found shortens what is left of the move or lifts
                 // its start; a few per cell crossed are the most a move can
@@ -1043,24 +1055,28 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 // checked against the exact heights, which may also find
                 // the rest of the move clear.
                 bool restClears = false;
+                bool fromStart = true;
                 // The grid's point is asked for its ridge only once the
                 // exact heights leave it standing: a steep move's point
                 // comes from them alone, and most others they clear.
                 auto nextNeed = [&](const CUTTERMOVEMENT& a) {
+                    // The move after, while this move is asked about from its start.
+                    const CUTTERMOVEMENT* next = j + 1 < count && fromStart ? &movements[j + 1] : nullptr;
                     if (exact != nullptr && MeetsLoweredSample(*exact, a, b))
-                        return ExactWallNeed(*exact, a, b, need, thread, true, restClears);
+                        return ExactWallNeed(*exact, a, b, need, thread, true, restClears, next);
                     bool ridgeLeft = false;
                     if (exact == nullptr)
                         return firstNeed(a, b, need, true, ridgeLeft);
                     const bool whole = ClimbsSteeply(a, b);
                     if (!firstNeed(a, b, need, false, ridgeLeft) ||
-                        !ExactWallNeed(*exact, a, b, need, thread, whole, restClears))
+                        !ExactWallNeed(*exact, a, b, need, thread, whole, restClears, next, &nextAsked))
                         return false;
                     return whole || !ridgeLeft || firstNeed(a, b, need, true, ridgeLeft);
                 };
                 for (int tries = 4 * cells + 4; tries > 0 && !restClears && nextNeed(from); --tries) {
                     found.emplace_back(j, need);
                     from = need;
+                    fromStart = false;
                 }
             }
         } catch (const std::bad_alloc&) {
