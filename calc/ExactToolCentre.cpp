@@ -987,7 +987,10 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
         if (near <= length + reach)
             s.ranked.emplace_back(near, t);
     });
-    std::sort(s.ranked.begin(), s.ranked.end());
+    // Where the tolerance spans the move, any triangle that blocks
+    // answers, and all are read where none does: no order is needed.
+    if (tolerance < length)
+        std::sort(s.ranked.begin(), s.ranked.end());
     double free = length;
     for (const auto& [near, t] : s.ranked) {
         if (near > free + reach)
