@@ -992,15 +992,24 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
     if (tolerance < length)
         std::sort(s.ranked.begin(), s.ranked.end());
     double free = length;
+    // The free part's box, worked out again only where it shrinks.
+    double fx0, fx1, fy0, fy1;
+    auto freeBox = [&] {
+        const double ex = ax + free * ux, ey = ay + free * uy;
+        fx0 = std::min(ax, ex);
+        fx1 = std::max(ax, ex);
+        fy0 = std::min(ay, ey);
+        fy1 = std::max(ay, ey);
+    };
+    freeBox();
     for (const auto& [near, t] : s.ranked) {
         if (near > free + reach)
             break;
         // No more than its highest vertex with the flutes' value at its
         // box's nearest point to the free part's box.
         const Box& b = boxes[t];
-        const double ex = ax + free * ux, ey = ay + free * uy;
-        const double dx = std::max({b.x0 - std::max(ax, ex), std::min(ax, ex) - b.x1, 0.0});
-        const double dy = std::max({b.y0 - std::max(ay, ey), std::min(ay, ey) - b.y1, 0.0});
+        const double dx = std::max({b.x0 - fx1, fx0 - b.x1, 0.0});
+        const double dy = std::max({b.y0 - fy1, fy0 - b.y1, 0.0});
         const double d = std::sqrt(dx * dx + dy * dy);
         if (d > reach || !(b.top + flutes.Value(std::min(d, radius)) > height))
             continue;
@@ -1045,6 +1054,7 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
         free = lo;
         if (free == 0.0)
             break;
+        freeBox();
     }
     return free;
 }
