@@ -909,6 +909,13 @@ double BallContact(const ExactToolCentre::Triangle& triangle, double ax, double 
         }
         consider(in, out);
     };
+    // Whether the edge from q to o stands wholly to one side of the way,
+    // farther across than within. Such an edge, or one wholly farther under
+    // the centre than the radius, is not met; the slack keeps the solves'
+    // rounding aside.
+    auto apart = [](const double* q, const double* o, double within) {
+        return std::min(q[1], o[1]) > within + kSolvedSlack || std::max(q[1], o[1]) < -(within + kSolvedSlack);
+    };
     for (int k = 0; k < 3; ++k) {
         const double* q = local.p[k];
         const double* o = local.p[(k + 1) % 3];
@@ -923,8 +930,9 @@ double BallContact(const ExactToolCentre::Triangle& triangle, double ax, double 
             above(q, e, q[2] > 0.0 ? 0.0 : split, q[2] > 0.0 ? split : 1.0);
             below(q, e, q[2] > 0.0 ? split : 0.0, q[2] > 0.0 ? 1.0 : split);
         } else if (q[2] > 0.0) {
-            above(q, e, 0.0, 1.0);
-        } else {
+            if (!apart(q, o, reach))
+                above(q, e, 0.0, 1.0);
+        } else if (std::max(q[2], o[2]) >= -(radius + kSolvedSlack) && !apart(q, o, radius)) {
             below(q, e, 0.0, 1.0);
         }
     }
