@@ -242,7 +242,7 @@ double CutterFlutes::GeneralValue(double d) const
     return CutterValue(*profile, d, 0.0);
 }
 
-double CutterFlutes::Slope(double d) const
+double CutterFlutes::GeneralSlope(double d) const
 {
     return CutterSlope(*profile, d);
 }

@@ -57,14 +57,15 @@ public:
 
 private:
     double GeneralValue(double d) const;
+    double GeneralSlope(double d) const;
 
     struct Profile;
     std::unique_ptr<const Profile> profile;
     Closed closed;
 };
 
-// Inline: the exact heights ask it for every point they weigh, and a sphere
-// or a cone needs no turn through the general shape.
+// Inline: the exact heights ask them for every point they weigh, and a
+// sphere or a cone needs no turn through the general shape.
 inline double CutterFlutes::Value(double d) const
 {
     if (d <= closed.radius) {
@@ -74,6 +75,17 @@ inline double CutterFlutes::Value(double d) const
             return closed.skin - (d == 0.0 ? 0.0 : d * closed.cot);
     }
     return GeneralValue(d);
+}
+
+inline double CutterFlutes::Slope(double d) const
+{
+    if (d < closed.radius) {
+        if (closed.kind == Closed::Ball)
+            return -d / std::sqrt(closed.radius * closed.radius - d * d);
+        if (closed.kind == Closed::Cone)
+            return -closed.cot;
+    }
+    return GeneralSlope(d);
 }
 
 // The cutter's own shape sampled on the operation's grid spacing: skin minus

@@ -423,12 +423,7 @@ ExactToolCentre::VertexNeed ExactToolCentre::Need(const Move& m, const double* v
     // most. On the move itself 0 is among the slopes.
     if (level)
         return n;
-    const CutterFlutes::Closed& c = flutes.ClosedForm();
-    const double slope = d == 0.0                             ? 0.0
-                         : !(d < radius)                      ? -kNoPlane
-                         : c.kind == CutterFlutes::Closed::Ball ? -d / std::sqrt(c.radius * c.radius - d * d)
-                         : c.kind == CutterFlutes::Closed::Cone ? -c.cot
-                                                               : flutes.Slope(d);
+    const double slope = d == 0.0 ? 0.0 : d < radius ? flutes.Slope(d) : -kNoPlane;
     if (!std::isfinite(slope))
         return n;
     const double inverse = d > 0.0 ? 1.0 / d : 0.0;
@@ -839,9 +834,6 @@ double BallContact(const ExactToolCentre::Triangle& triangle, double ax, double 
             consider(q[0] - w, q[0] + w);
         }
     };
-    // Where the part of the segment from q + s0 e to q + s1 e (all above
-    // the centre) comes within the radius across: its interior, its ends
-    // are points.
     // Where a part of an edge runs (nearly) along the move, no nearer it
     // than lateral: the centre comes within reach from where it passes the
     // part's first end, as soon as may be.
@@ -849,6 +841,9 @@ double BallContact(const ExactToolCentre::Triangle& triangle, double ax, double 
         if (within)
             consider(std::min(q[0] + s0 * e[0], q[0] + s1 * e[0]), std::max(q[0] + s0 * e[0], q[0] + s1 * e[0]));
     };
+    // Where the part of the segment from q + s0 e to q + s1 e (all above
+    // the centre) comes within the radius across: its interior, its ends
+    // are points.
     auto above = [&](const double* q, const double* e, double s0, double s1) {
         const double e2 = e[0] * e[0] + e[1] * e[1];
         if (e2 == 0.0)

@@ -33,14 +33,12 @@ class Operation;
 class ExactToolCentre {
 public:
     struct Triangle {
-        // Left unset: a million facets' worth zeroed on one thread costs
-        // more than reading them in on all.
-        Triangle() {}
         double p[3][3];
     };
-    // In large pages: a million facets' worth first touched in 4 KB pages
-    // costs more than reading them in.
-    using TriangleList = HugePageVector<Triangle>;
+    // In large pages and left unset: a million facets' worth first touched
+    // in 4 KB pages, or zeroed on one thread, costs more than reading them
+    // in on all.
+    using TriangleList = UnsetHugePageVector<Triangle>;
     // What one thread's heights read and write besides the triangles.
     struct Scratch {
         std::vector<std::pair<double, std::uint32_t>> ranked;
@@ -84,8 +82,6 @@ public:
 
 private:
     struct Box {
-        // Left unset: filled on the threads that first touch them.
-        Box() {}
         double x0, x1, y0, y1, top;
     };
     // The move a height is asked along; a point when both ends are one.
@@ -170,7 +166,8 @@ private:
     static bool Level(const CutterFlutes& flutes, double radius);
     bool level = Level(flutes, radius);
     TriangleList triangles;
-    HugePageVector<Box> boxes;
+    // Left unset: filled on the threads that first touch them.
+    UnsetHugePageVector<Box> boxes;
     // Per triangle its face's contact distance, NaN until first asked.
     mutable HugePageVector<double> contacts;
     double minX = 0.0;
@@ -184,7 +181,7 @@ private:
     enum : std::size_t { kFirstColumn, kBothFirst, kFirstRow, kNeitherFirst, kKinds };
     // Where each bucket's classes start in bucketTriangles, and its end.
     std::vector<std::uint32_t> classStart;
-    HugePageVector<std::uint32_t> bucketTriangles;
+    UnsetHugePageVector<std::uint32_t> bucketTriangles;
 };
 
 } // namespace kx

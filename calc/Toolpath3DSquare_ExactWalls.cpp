@@ -244,6 +244,11 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
     if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y))
         return false;
     ExactToolCentre::Scratch& scratch = exact.scratch[static_cast<std::size_t>(thread)];
+    auto atCentre = [this](const CUTTERMOVEMENT& m) {
+        double x, y;
+        GridToXY(m.gridRow, m.gridColumn, x, y);
+        return m.x == x && m.y == y;
+    };
     // Whether the move goes on in line from b to c, a, b and c each at its
     // cell's centre: how many cells it takes from a to b and from b to c.
     auto inLine = [&](const CUTTERMOVEMENT& c, int& along, int& on) {
@@ -251,12 +256,9 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
         const int er = c.gridRow - b.gridRow, ec = c.gridColumn - b.gridColumn;
         if ((c.moveType & kMoveRapid) != 0 || dr * ec != dc * er || dr * er + dc * ec <= 0)
             return false;
-        for (const CUTTERMOVEMENT* m : {&a, &b, &c}) {
-            double x, y;
-            GridToXY(m->gridRow, m->gridColumn, x, y);
-            if (m->x != x || m->y != y)
+        for (const CUTTERMOVEMENT* m : {&a, &b, &c})
+            if (!atCentre(*m))
                 return false;
-        }
         along = std::max(std::abs(dr), std::abs(dc));
         on = std::max(std::abs(er), std::abs(ec));
         return true;
@@ -298,7 +300,10 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
                    !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y, b.z + kWallTolerance,
                                                 scratch);
         // Otherwise unless each piece clears at its lower end's height.
-        const int pieces = std::clamp(static_cast<int>(std::ceil(std::fabs(b.z - a.z) / kWallTolerance)), 1, kPieces);
+        auto piecesOf = [](const CUTTERMOVEMENT& from, const CUTTERMOVEMENT& to) {
+            return std::clamp(static_cast<int>(std::ceil(std::fabs(to.z - from.z) / kWallTolerance)), 1, kPieces);
+        };
+        const int pieces = piecesOf(a, b);
         auto pieceClears = [&](int k) {
             const double t0 = static_cast<double>(k) / pieces, t1 = static_cast<double>(k + 1) / pieces;
             return exact.heights->Clears(a.x + t0 * (b.x - a.x), a.y + t0 * (b.y - a.y), a.x + t1 * (b.x - a.x),
@@ -313,9 +318,8 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
             return true;
         // Each move's pieces stand no lower than its slope less a piece's
         // climb.
-        auto pieceClimb = [](const CUTTERMOVEMENT& from, const CUTTERMOVEMENT& to) {
-            const double climb = std::fabs(to.z - from.z);
-            return climb / std::clamp(static_cast<int>(std::ceil(climb / kWallTolerance)), 1, kPieces);
+        auto pieceClimb = [&](const CUTTERMOVEMENT& from, const CUTTERMOVEMENT& to) {
+            return std::fabs(to.z - from.z) / piecesOf(from, to);
         };
         if (gentleNext && nextAsked != nullptr &&
             clearsWithNext(std::max(pieceClimb(a, b), pieceClimb(b, *next)), nextAsked))
@@ -382,9 +386,7 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
         bool apart = false;
         for (int s = 0; s <= steps && !apart; ++s) {
             const CUTTERMOVEMENT m = on(s, height(s));
-            double x, y;
-            GridToXY(m.gridRow, m.gridColumn, x, y);
-            apart = m.x != x || m.y != y || m.z > height(s) + kWallTolerance;
+            apart = !atCentre(m) || m.z > height(s) + kWallTolerance;
         }
         if (!apart && exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance - kRoundingRoom, b.x, b.y,
                                                  b.z + kWallTolerance - kRoundingRoom, scratch))
