@@ -366,10 +366,15 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
         if (most > floor)
             s.ranked.emplace_back(most, t);
     });
+    // The pairs' own order, by bound then by triangle, spelled out: the
+    // pairs' three-way comparison of doubles costs far more.
+    auto lower = [](const std::pair<double, std::uint32_t>& a, const std::pair<double, std::uint32_t>& b) {
+        return a.first < b.first || (a.first == b.first && a.second < b.second);
+    };
     if (floor == ceiling) {
         // Asked only whether any triangle asks more than floor: each is
         // read unless one does, so only the most promising goes first.
-        const auto first = std::max_element(s.ranked.begin(), s.ranked.end());
+        const auto first = std::max_element(s.ranked.begin(), s.ranked.end(), lower);
         if (first != s.ranked.end())
             std::iter_swap(first, s.ranked.begin());
         for (const auto& [most, t] : s.ranked) {
@@ -379,10 +384,10 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
         }
         return best;
     }
-    std::make_heap(s.ranked.begin(), s.ranked.end());
+    std::make_heap(s.ranked.begin(), s.ranked.end(), lower);
     while (!s.ranked.empty() && s.ranked.front().first > std::max(best, floor) && !(best > ceiling)) {
         best = std::max(best, TriangleNeed(triangles[s.ranked.front().second], m, std::max(best, floor), ceiling));
-        std::pop_heap(s.ranked.begin(), s.ranked.end());
+        std::pop_heap(s.ranked.begin(), s.ranked.end(), lower);
         s.ranked.pop_back();
     }
     return best;
