@@ -207,6 +207,11 @@ double ExactToolCentre::At(double x, double y, Scratch& s, double enough) const
     return Highest(x, y, x, y, kNone, enough, s);
 }
 
+double ExactToolCentre::At(double x, double y, Scratch& s, double enough, TriangleIndex& contact) const
+{
+    return Highest(x, y, x, y, kNone, enough, s, 0.0, &contact);
+}
+
 double ExactToolCentre::Along(double ax, double ay, double bx, double by, Scratch& s) const
 {
     return Highest(ax, ay, bx, by, kNone, std::numeric_limits<double>::infinity(), s);
@@ -333,7 +338,7 @@ void ExactToolCentre::EachNear(double x0, double x1, double y0, double y1, doubl
 }
 
 double ExactToolCentre::Highest(double ax, double ay, double bx, double by, double floor, double ceiling,
-                                Scratch& s, double rise) const
+                                Scratch& s, double rise, TriangleIndex* contact) const
 {
     double best = kNone;
     if (triangles.empty())
@@ -349,13 +354,30 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
     // flutes' value at the nearest point of its box: the most promising
     // triangles first, until none can raise the answer.
     const double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
-    s.ranked.clear();
-    EachNear(x0, x1, y0, y1, floor, [&](std::uint32_t t) {
-        const Box& b = boxes[t];
+    auto distance = [&](const Box& b) {
         const double dx = std::max({b.x0 - x1, x0 - b.x1, 0.0});
         const double dy = std::max({b.y0 - y1, y0 - b.y1, 0.0});
-        const double d = std::sqrt(dx * dx + dy * dy);
-        double most = d <= reach ? b.top + flutes.Value(std::min(d, radius)) : kNone;
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    // A neighbour's contact mostly asks all but the most here: read first,
+    // it lifts the floor under the rest.
+    const TriangleIndex seed = contact != nullptr ? *contact : kNoTriangle;
+    TriangleIndex setter = kNoTriangle;
+    if (seed != kNoTriangle && distance(boxes[seed]) <= reach) {
+        best = TriangleNeed(triangles[seed], m, floor, ceiling);
+        if (best != kNone)
+            setter = seed;
+        if (best > ceiling) {
+            *contact = setter;
+            return best;
+        }
+    }
+    const double under = std::max(best, floor);
+    s.ranked.clear();
+    EachNear(x0, x1, y0, y1, under, [&](std::uint32_t t) {
+        const Box& b = boxes[t];
+        const double d = distance(b);
+        double most = d <= reach && t != seed ? b.top + flutes.Value(std::min(d, radius)) : kNone;
         // Along a climbing move no point of the box is within reach
         // before its nearest corner along the move less the reach.
         if (rise > 0.0 && most != kNone) {
@@ -363,7 +385,7 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
             const double first = (ex - ax) * m.tx + (ey - ay) * m.ty - reach;
             most -= rise * std::clamp(first, 0.0, m.length);
         }
-        if (most > floor)
+        if (most > under)
             s.ranked.emplace_back(most, t);
     });
     // The pairs' own order, by bound then by triangle, spelled out: the
@@ -371,7 +393,7 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
     auto lower = [](const std::pair<double, std::uint32_t>& a, const std::pair<double, std::uint32_t>& b) {
         return a.first < b.first || (a.first == b.first && a.second < b.second);
     };
-    if (floor == ceiling) {
+    if (floor == ceiling && contact == nullptr) {
         // Asked only whether any triangle asks more than floor: each is
         // read unless one does, so only the most promising goes first.
         const auto first = std::max_element(s.ranked.begin(), s.ranked.end(), lower);
@@ -386,10 +408,16 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
     }
     std::make_heap(s.ranked.begin(), s.ranked.end(), lower);
     while (!s.ranked.empty() && s.ranked.front().first > std::max(best, floor) && !(best > ceiling)) {
-        best = std::max(best, TriangleNeed(triangles[s.ranked.front().second], m, std::max(best, floor), ceiling));
+        const double need = TriangleNeed(triangles[s.ranked.front().second], m, std::max(best, floor), ceiling);
+        if (need > best) {
+            best = need;
+            setter = s.ranked.front().second;
+        }
         std::pop_heap(s.ranked.begin(), s.ranked.end(), lower);
         s.ranked.pop_back();
     }
+    if (contact != nullptr)
+        *contact = setter;
     return best;
 }
 

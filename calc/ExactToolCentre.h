@@ -58,6 +58,15 @@ public:
     // enough, any height above enough.
     double At(double x, double y, Scratch& scratch,
               double enough = std::numeric_limits<double>::infinity()) const;
+    // A triangle's number; none.
+    using TriangleIndex = std::uint32_t;
+    static constexpr TriangleIndex kNoTriangle = std::numeric_limits<TriangleIndex>::max();
+    // The same, read first from `contact`, the triangle that set a nearby
+    // height: what any one triangle asks is a floor under the height, and
+    // the triangles that cannot ask more than a neighbour's contact are
+    // not even ranked. Leaves there the triangle that sets this height,
+    // none where none lies within reach.
+    double At(double x, double y, Scratch& scratch, double enough, TriangleIndex& contact) const;
     // The lowest tip height safe all along the straight move from (ax, ay)
     // to (bx, by): the same with the distance from the axis read as the
     // distance from the move.
@@ -101,8 +110,10 @@ private:
     // The most the triangles ask along the move; any value no higher
     // than floor where none asks more, and any value above ceiling once
     // one does.
+    // Read first from *contact where it names a triangle, and left there
+    // the triangle that set the answer.
     double Highest(double ax, double ay, double bx, double by, double floor, double ceiling, Scratch& scratch,
-                   double rise = 0.0) const;
+                   double rise = 0.0, TriangleIndex* contact = nullptr) const;
     // What the flutes add to a point at (x, y) for the move: their value
     // at its distance from a level move, the best of value less climb
     // along a climbing one, found at `at` along it when asked. The point

@@ -454,6 +454,61 @@ TEST(ExactToolCentre, FirstContactMeetsLoneFacesEdgesAndCorners)
     }
 }
 
+// Read first from a triangle given, the heights are those read from none,
+// bit for bit, whichever triangle it is: the contact a neighbouring point
+// left, one far beyond reach, or one that asks something but not the most.
+// The triangle left behind is the one that sets the height, alone as high;
+// asked to stop above a height, the answer stands above it however early
+// the first triangle settles it.
+TEST(ExactToolCentre, StartingFromANeighboursContactGivesTheSameHeights)
+{
+    const std::vector<kxtest::Tri> tris = Scene();
+    const ExactToolCentre::TriangleList triangles = Triangles(tris);
+    using Index = ExactToolCentre::TriangleIndex;
+    // The first ground triangle at the scene's corner, the block's top, the
+    // fin: each far from some points and asking much or little of others.
+    const Index kFixed[] = {0, 384, 391};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const CutterFlutes flutes(c.shape);
+        const ExactToolCentre exact(flutes, triangles);
+        ExactToolCentre::Scratch scratch;
+        Index walked = ExactToolCentre::kNoTriangle;
+        int reached = 0;
+        for (double x = -1.0; x <= 9.0; x += 0.07)
+            for (double y = -1.0; y <= 7.0; y += 0.07) {
+                const double expected = exact.At(x, y, scratch);
+                std::vector<Index> seeds = {ExactToolCentre::kNoTriangle, walked};
+                seeds.insert(seeds.end(), std::begin(kFixed), std::end(kFixed));
+                Index set = ExactToolCentre::kNoTriangle;
+                for (const Index seed : seeds) {
+                    Index contact = seed;
+                    EXPECT_EQ(exact.At(x, y, scratch, std::numeric_limits<double>::infinity(), contact), expected)
+                        << x << "," << y << " from " << seed;
+                    if (seed == walked)
+                        set = contact;
+                    if (expected == std::numeric_limits<double>::lowest()) {
+                        EXPECT_EQ(contact, ExactToolCentre::kNoTriangle) << x << "," << y;
+                        continue;
+                    }
+                    ASSERT_LT(contact, triangles.size()) << x << "," << y << " from " << seed;
+                    Index again = seed;
+                    EXPECT_GT(exact.At(x, y, scratch, expected - 1e-3, again), expected - 1e-3)
+                        << x << "," << y << " from " << seed;
+                }
+                walked = set;
+                if (expected == std::numeric_limits<double>::lowest())
+                    continue;
+                ++reached;
+                const ExactToolCentre alone(flutes, ExactToolCentre::TriangleList(1, triangles[set]));
+                EXPECT_NEAR(alone.At(x, y, scratch), expected, 1e-9) << x << "," << y << " set by " << set;
+                if (HasFailure())
+                    return;
+            }
+        EXPECT_GT(reached, 10000);
+    }
+}
+
 // Built on several threads, the heights are those of the build on one, bit
 // for bit, at every point of a fine lattice and along moves from each: a
 // triangle a thread's run left out of a bucket, or put in out of order,
