@@ -90,6 +90,18 @@ ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, TriangleList trian
             b.y0 = std::min({t.p[0][1], t.p[1][1], t.p[2][1]});
             b.y1 = std::max({t.p[0][1], t.p[1][1], t.p[2][1]});
             b.top = std::max({t.p[0][2], t.p[1][2], t.p[2][2]});
+            const double ux = t.p[1][0] - t.p[0][0], uy = t.p[1][1] - t.p[0][1], uz = t.p[1][2] - t.p[0][2];
+            const double vx = t.p[2][0] - t.p[0][0], vy = t.p[2][1] - t.p[0][1], vz = t.p[2][2] - t.p[0][2];
+            const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+            const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+            if (length == 0.0 || std::fabs(nz) < 1e-12 * length) {
+                b.gx = b.gy = 0.0;
+                b.slope = std::numeric_limits<double>::infinity();
+            } else {
+                b.gx = -nx / nz;
+                b.gy = -ny / nz;
+                b.slope = Length(b.gx, b.gy);
+            }
             e.minX = std::min(e.minX, b.x0), e.maxX = std::max(e.maxX, b.x1);
             e.minY = std::min(e.minY, b.y0), e.maxY = std::max(e.maxY, b.y1);
         }
@@ -388,6 +400,13 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
         if (most > under)
             s.ranked.emplace_back(most, t);
     });
+    // Whether the triangle's plane lets it raise the answer, rounding of
+    // the heights read aside: worked out only for the triangles that the
+    // box's ceiling leaves to be read, in their turn, and far cheaper than
+    // reading one. Over gentle ground it settles most of them.
+    auto canAsk = [&](TriangleIndex t) {
+        return PlaneCeiling(t, m, distance(boxes[t])) + kCeilingSlack > std::max(best, floor);
+    };
     // The pairs' own order, by bound then by triangle, spelled out: the
     // pairs' three-way comparison of doubles costs far more.
     auto lower = [](const std::pair<double, std::uint32_t>& a, const std::pair<double, std::uint32_t>& b) {
@@ -400,6 +419,8 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
         if (first != s.ranked.end())
             std::iter_swap(first, s.ranked.begin());
         for (const auto& [most, t] : s.ranked) {
+            if (!canAsk(t))
+                continue;
             best = std::max(best, TriangleNeed(triangles[t], m, std::max(best, floor), ceiling));
             if (best > ceiling)
                 break;
@@ -408,10 +429,11 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
     }
     std::make_heap(s.ranked.begin(), s.ranked.end(), lower);
     while (!s.ranked.empty() && s.ranked.front().first > std::max(best, floor) && !(best > ceiling)) {
-        const double need = TriangleNeed(triangles[s.ranked.front().second], m, std::max(best, floor), ceiling);
-        if (need > best) {
+        const TriangleIndex t = s.ranked.front().second;
+        if (const double need = canAsk(t) ? TriangleNeed(triangles[t], m, std::max(best, floor), ceiling) : kNone;
+            need > best) {
             best = need;
-            setter = s.ranked.front().second;
+            setter = t;
         }
         std::pop_heap(s.ranked.begin(), s.ranked.end(), lower);
         s.ranked.pop_back();
@@ -785,16 +807,56 @@ double ExactToolCentre::Contact(double slope) const
     return outside;
 }
 
+double ExactToolCentre::FaceContact(std::size_t index, double slope) const
+{
+    // Worked out once, by whichever thread meets the face first: any would
+    // find the same.
+    std::atomic_ref<double> known(contacts[index]);
+    double contact = known.load(std::memory_order_relaxed);
+    if (std::isnan(contact)) {
+        contact = Contact(slope);
+        known.store(contact, std::memory_order_relaxed);
+    }
+    return contact;
+}
+
+double ExactToolCentre::PlaneCeiling(std::uint32_t index, const Move& m, double near) const
+{
+    const Triangle& t = triangles[index];
+    const Box& b = boxes[index];
+    const double gx = b.gx, gy = b.gy, slope = b.slope;
+    if (!(slope < std::numeric_limits<double>::infinity()))
+        return slope;
+    auto height = [&](double x, double y) { return t.p[0][2] + gx * (x - t.p[0][0]) + gy * (y - t.p[0][1]); };
+    // A point d from the move rises above the plane over its nearest point
+    // of the move by no more than slope d, and that over the highest of
+    // the move's ends less the climb up to there: what it asks is no more
+    // than that with slope d + value(d), concave in d from the box's
+    // distance out to the radius.
+    const double over = std::max(height(m.ax, m.ay), height(m.bx, m.by) - m.rise * m.length);
+    const double lo = std::min(near, radius);
+    const double contact = FaceContact(index, slope);
+    if (lo < radius && contact < radius) {
+        // Under the tangent where the flutes rise as steeply as the face,
+        // or at the box's distance where that lies nearer; past the radius
+        // the flutes stand level over the hair the reach adds.
+        const double d = std::max(contact, lo);
+        const double rate = slope + flutes.Slope(d);
+        return over + slope * d + flutes.Value(d) + std::max(rate * (lo - d), rate * (radius - d)) +
+               slope * (reach - radius);
+    }
+    // Flutes that never rise as steeply as the face: no higher than the
+    // rise out to the reach with their value at the box's distance.
+    return over + slope * reach + flutes.Value(lo);
+}
+
 double ExactToolCentre::FaceNeed(const Triangle& t, const Move& m) const
 {
-    const double ux = t.p[1][0] - t.p[0][0], uy = t.p[1][1] - t.p[0][1], uz = t.p[1][2] - t.p[0][2];
-    const double vx = t.p[2][0] - t.p[0][0], vy = t.p[2][1] - t.p[0][1], vz = t.p[2][2] - t.p[0][2];
-    const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-    if (length == 0.0 || std::fabs(nz) < 1e-12 * length)
+    const std::size_t index = static_cast<std::size_t>(&t - triangles.data());
+    const Box& b = boxes[index];
+    const double gx = b.gx, gy = b.gy, slope = b.slope;
+    if (!(slope < std::numeric_limits<double>::infinity()))
         return kNone; // vertical or degenerate: its edges decide
-    const double gx = -nx / nz, gy = -ny / nz;
-    const double slope = Length(gx, gy);
     auto height = [&](double x, double y) { return t.p[0][2] + gx * (x - t.p[0][0]) + gy * (y - t.p[0][1]); };
     if (slope == 0.0) {
         // On the move itself, where it lies over the face; a move that
@@ -812,14 +874,7 @@ double ExactToolCentre::FaceNeed(const Triangle& t, const Move& m) const
     const double cx = fromEnd ? m.bx : m.ax, cy = fromEnd ? m.by : m.ay;
     const double climb = fromEnd ? m.rise * m.length : 0.0;
     double best = kNone;
-    // Each face's contact distance is worked out once, by whichever thread
-    // meets the face first: any would find the same.
-    std::atomic_ref<double> known(contacts[static_cast<std::size_t>(&t - triangles.data())]);
-    double contact = known.load(std::memory_order_relaxed);
-    if (std::isnan(contact)) {
-        contact = Contact(slope);
-        known.store(contact, std::memory_order_relaxed);
-    }
+    const double contact = FaceContact(index, slope);
     for (const double rho : {contact, radius}) {
         const double px = cx + rho * gx / slope, py = cy + rho * gy / slope;
         if (Inside(t, px, py))

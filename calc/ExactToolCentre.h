@@ -90,8 +90,12 @@ public:
                         Scratch& scratch) const;
 
 private:
+    // A triangle's box and its face's rise along x and y, with its slope,
+    // infinite where the face stands vertical or has no area: a cache line
+    // of what a triangle's ceilings read.
     struct Box {
         double x0, x1, y0, y1, top;
+        double gx, gy, slope;
     };
     // The move a height is asked along; a point when both ends are one.
     // A move that climbs by `rise` per unit of its length from (ax, ay)
@@ -158,6 +162,11 @@ private:
     // sphere or a cone.
     double SolvedEdgeNeed(const double* p, const double* q, const Move& m, double lo, double hi) const;
     double FaceNeed(const Triangle& t, const Move& m) const;
+    // The contact distance of the face of the given slope, triangle index.
+    double FaceContact(std::size_t index, double slope) const;
+    // No point of the triangle, whose box stands `near` from the move's,
+    // asks more than this along the move: what its plane allows.
+    double PlaneCeiling(std::uint32_t index, const Move& m, double near) const;
     // Whether the triangle asks more than height anywhere along the move.
     bool Blocks(const Triangle& t, const Move& m, double height) const;
     // The distance from the axis where the flutes rise as steeply as a

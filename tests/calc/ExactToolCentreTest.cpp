@@ -241,6 +241,63 @@ TEST(ExactToolCentre, EdgeContactsMatchTheBruteForceDropForEveryShape)
     }
 }
 
+// Broad faces of every slope, from level to far steeper than a cone's side
+// or a ball's but for its rim, where the face itself decides the height:
+// each cutter's height at points and whether level and climbing moves
+// clear, against the brute-force drop. The plane of a face bounds what it
+// can ask before it is read, so a bound short of the face's contact at
+// some slope shows here as a move that clears where it cuts.
+TEST(ExactToolCentre, FacesOfEverySlopeMatchTheBruteForceDrop)
+{
+    struct Face {
+        double slope;
+        double angle; // of the way up, from X
+    };
+    const Face kFaces[] = {{0.0, 0.0}, {0.15, 0.4}, {1.0, 2.0}, {1.8, 3.5}, {4.0, 5.0}, {25.0, 1.1}};
+    std::mt19937 random(41);
+    std::uniform_real_distribution<double> near(-1.5, 1.5), unit(0.0, 1.0), turn(0.0, 6.283185307179586);
+    for (const Face& f : kFaces) {
+        SCOPED_TRACE(f.slope);
+        // Wide enough that no edge comes within reach of the queries.
+        const double gx = f.slope * std::cos(f.angle), gy = f.slope * std::sin(f.angle);
+        const kxtest::Tri face{{{-9.0, -8.0, -9.0 * gx - 8.0 * gy},
+                                {9.0, -8.0, 9.0 * gx - 8.0 * gy},
+                                {0.0, 9.0, 9.0 * gy}}};
+        ForEachCutter({face}, [&](const ExactToolCentre& exact, const kxtest::CutterOnMesh& oracle,
+                                  ExactToolCentre::Scratch& scratch) {
+            for (int n = 0; n < 60; ++n) {
+                const double ax = near(random), ay = near(random);
+                const double expected = oracle.TipHeight(ax, ay);
+                EXPECT_NEAR(exact.At(ax, ay, scratch), expected, 1e-6 * (1.0 + f.slope)) << ax << "," << ay;
+                const double angle = turn(random), length = 0.6 * unit(random);
+                const double bx = ax + length * std::cos(angle), by = ay + length * std::sin(angle);
+                constexpr int kSamples = 400;
+                std::vector<double> drops(kSamples + 1);
+                for (int k = 0; k <= kSamples; ++k) {
+                    const double t = static_cast<double>(k) / kSamples;
+                    drops[k] = oracle.TipHeight(ax + t * (bx - ax), ay + t * (by - ay));
+                }
+                // Over a plane the drop changes linearly along a move: the
+                // samples hold its most.
+                const double highest = *std::max_element(drops.begin(), drops.end());
+                const double room = 1e-6 * (1.0 + f.slope);
+                EXPECT_TRUE(exact.Clears(ax, ay, bx, by, highest + room, scratch)) << ax << "," << ay;
+                EXPECT_FALSE(exact.Clears(ax, ay, bx, by, highest - room, scratch)) << ax << "," << ay;
+                const double climb = 2.0 * f.slope * (2.0 * unit(random) - 1.0) * length;
+                double over = -std::numeric_limits<double>::infinity();
+                for (int k = 0; k <= kSamples; ++k)
+                    over = std::max(over, drops[k] - climb * k / kSamples);
+                EXPECT_TRUE(exact.ClearsSloped(ax, ay, over + room, bx, by, over + climb + room, scratch))
+                    << ax << "," << ay << " to " << bx << "," << by << " climbing " << climb;
+                EXPECT_FALSE(exact.ClearsSloped(ax, ay, over - room, bx, by, over + climb - room, scratch))
+                    << ax << "," << ay << " to " << bx << "," << by << " climbing " << climb;
+                if (::testing::Test::HasFailure())
+                    return;
+            }
+        });
+    }
+}
+
 // Moves that cross a ridge's edge at a slant, climbing gently, steeply or
 // not at all: a cone's point meets the edge where it crosses under the
 // move, a steep climb meets it with the flutes' rim or the move's ends.
