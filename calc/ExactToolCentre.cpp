@@ -389,16 +389,22 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
     EachNear(x0, x1, y0, y1, under, [&](std::uint32_t t) {
         const Box& b = boxes[t];
         const double d = distance(b);
-        double most = d <= reach && t != seed ? b.top + flutes.Value(std::min(d, radius)) : kNone;
+        if (!(d <= reach) || t == seed)
+            return;
+        double most = b.top + flutes.Value(std::min(d, radius));
+        if (!(most > under))
+            return;
         // Along a climbing move no point of the box is within reach
-        // before its nearest corner along the move less the reach.
-        if (rise > 0.0 && most != kNone) {
+        // before its nearest corner along the move less the reach: only
+        // lower, so worked out only for the boxes that pass without it.
+        if (rise > 0.0) {
             const double ex = m.tx > 0.0 ? b.x0 : b.x1, ey = m.ty > 0.0 ? b.y0 : b.y1;
             const double first = (ex - ax) * m.tx + (ey - ay) * m.ty - reach;
             most -= rise * std::clamp(first, 0.0, m.length);
+            if (!(most > under))
+                return;
         }
-        if (most > under)
-            s.ranked.emplace_back(most, t);
+        s.ranked.emplace_back(most, t);
     });
     // Whether the triangle's plane lets it raise the answer, rounding of
     // the heights read aside: worked out only for the triangles that the
