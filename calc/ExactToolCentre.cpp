@@ -171,6 +171,21 @@ ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, TriangleList trian
             forEachBucket(boxes[static_cast<std::size_t>(t)],
                           [&](std::size_t k) { bucketTriangles[fill[k]++] = static_cast<std::uint32_t>(t); });
     });
+    // Each bucket's highest top, rounded up to a float: a bucket all of
+    // whose triangles stand too low is passed over whole.
+    bucketTops.resize(buckets);
+    ForEachBlock(threads, static_cast<std::int64_t>(buckets), kFacetBlock, [&](std::int64_t first, std::int64_t last) {
+        for (std::int64_t k = first; k < last; ++k) {
+            double top = -std::numeric_limits<double>::infinity();
+            const std::size_t c = static_cast<std::size_t>(k) * kKinds;
+            for (std::uint32_t e = classStart[c]; e < classStart[c + kKinds]; ++e)
+                top = std::max(top, boxes[bucketTriangles[e]].top);
+            float rounded = static_cast<float>(top);
+            if (static_cast<double>(rounded) < top)
+                rounded = std::nextafter(rounded, std::numeric_limits<float>::infinity());
+            bucketTops[static_cast<std::size_t>(k)] = rounded;
+        }
+    });
 }
 
 ExactToolCentre::TriangleList ExactToolCentre::PartTriangles(Operation& operation, int threads)
@@ -335,9 +350,11 @@ void ExactToolCentre::EachNear(double x0, double x1, double y0, double y1, doubl
     const int jFirst = BucketY(y0 - reach), jLast = BucketY(y1 + reach);
     for (int i = iFirst; i <= iLast; ++i)
         for (int j = jFirst; j <= jLast; ++j) {
-            const std::size_t k =
-                (static_cast<std::size_t>(i) * static_cast<std::size_t>(bucketsY) + static_cast<std::size_t>(j)) *
-                kKinds;
+            const std::size_t bucketIndex =
+                static_cast<std::size_t>(i) * static_cast<std::size_t>(bucketsY) + static_cast<std::size_t>(j);
+            if (!(static_cast<double>(bucketTops[bucketIndex]) + tipValue > floor))
+                continue;
+            const std::size_t k = bucketIndex * kKinds;
             const std::size_t first = k + (j == jFirst ? kFirstColumn : kBothFirst);
             const std::size_t last = k + (i > iFirst ? kFirstRow : j > jFirst ? kNeitherFirst : kKinds);
             for (std::uint32_t e = classStart[first]; e < classStart[last]; ++e) {

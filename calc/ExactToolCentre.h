@@ -202,6 +202,8 @@ private:
     // Where each bucket's classes start in bucketTriangles, and its end.
     std::vector<std::uint32_t> classStart;
     UnsetHugePageVector<std::uint32_t> bucketTriangles;
+    // Per bucket no lower than its triangles' highest vertex.
+    UnsetHugePageVector<float> bucketTops;
 };
 
 } // namespace kx
