@@ -298,6 +298,28 @@ TEST(ExactToolCentre, FacesOfEverySlopeMatchTheBruteForceDrop)
     }
 }
 
+// Level ground at heights that no float holds, most just above the float
+// below: a move a hair under the ground's height cuts it, and a point's
+// height is the ground's, whatever the look-up keeps of its triangles'
+// heights to pass over those too low.
+TEST(ExactToolCentre, GroundAtHeightsNoFloatHoldsIsNeverPassedOver)
+{
+    for (const double z : {0.7, 1.1, 1234.567, -3.3}) {
+        SCOPED_TRACE(z);
+        const std::vector<kxtest::Tri> ground = {{{{-5.0, -5.0, z}, {5.0, -5.0, z}, {5.0, 5.0, z}}},
+                                                 {{{-5.0, -5.0, z}, {5.0, 5.0, z}, {-5.0, 5.0, z}}}};
+        ForEachCutter(ground, [&](const ExactToolCentre& exact, const kxtest::CutterOnMesh& oracle,
+                                  ExactToolCentre::Scratch& scratch) {
+            const double height = oracle.TipHeight(0.3, 0.2);
+            EXPECT_EQ(exact.At(0.3, 0.2, scratch), height);
+            const double under = height - 1e-9 * (1.0 + std::fabs(height));
+            EXPECT_FALSE(exact.Clears(0.3, 0.2, 1.3, 0.2, under, scratch));
+            EXPECT_FALSE(exact.ClearsSloped(0.3, 0.2, under, 1.3, 0.7, under + 0.4, scratch));
+            EXPECT_TRUE(exact.Clears(0.3, 0.2, 1.3, 0.2, height, scratch));
+        });
+    }
+}
+
 // Moves that cross a ridge's edge at a slant, climbing gently, steeply or
 // not at all: a cone's point meets the edge where it crosses under the
 // move, a steep climb meets it with the flutes' rim or the move's ends.
