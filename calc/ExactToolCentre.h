@@ -58,7 +58,7 @@ public:
     // enough, any height above enough.
     double At(double x, double y, Scratch& scratch,
               double enough = std::numeric_limits<double>::infinity()) const;
-    // A triangle's number; none.
+    // A triangle's place in the list; kNoTriangle for none.
     using TriangleIndex = std::uint32_t;
     static constexpr TriangleIndex kNoTriangle = std::numeric_limits<TriangleIndex>::max();
     // The same, read first from `contact`, the triangle that set a nearby
@@ -113,9 +113,8 @@ private:
 
     // The most the triangles ask along the move; any value no higher
     // than floor where none asks more, and any value above ceiling once
-    // one does.
-    // Read first from *contact where it names a triangle, and left there
-    // the triangle that set the answer.
+    // one does. Where contact is given, read first from the triangle it
+    // names, and left naming the triangle that set the answer.
     double Highest(double ax, double ay, double bx, double by, double floor, double ceiling, Scratch& scratch,
                    double rise = 0.0, TriangleIndex* contact = nullptr) const;
     // What the flutes add to a point at (x, y) for the move: their value
