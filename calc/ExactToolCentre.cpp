@@ -90,6 +90,18 @@ ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, TriangleList trian
             b.y0 = std::min({t.p[0][1], t.p[1][1], t.p[2][1]});
             b.y1 = std::max({t.p[0][1], t.p[1][1], t.p[2][1]});
             b.top = std::max({t.p[0][2], t.p[1][2], t.p[2][2]});
+            const double ux = t.p[1][0] - t.p[0][0], uy = t.p[1][1] - t.p[0][1], uz = t.p[1][2] - t.p[0][2];
+            const double vx = t.p[2][0] - t.p[0][0], vy = t.p[2][1] - t.p[0][1], vz = t.p[2][2] - t.p[0][2];
+            const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+            const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+            if (length == 0.0 || std::fabs(nz) < 1e-12 * length) {
+                b.gx = b.gy = 0.0;
+                b.slope = std::numeric_limits<double>::infinity();
+            } else {
+                b.gx = -nx / nz;
+                b.gy = -ny / nz;
+                b.slope = Length(b.gx, b.gy);
+            }
             e.minX = std::min(e.minX, b.x0), e.maxX = std::max(e.maxX, b.x1);
             e.minY = std::min(e.minY, b.y0), e.maxY = std::max(e.maxY, b.y1);
         }
@@ -159,6 +171,21 @@ ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, TriangleList trian
             forEachBucket(boxes[static_cast<std::size_t>(t)],
                           [&](std::size_t k) { bucketTriangles[fill[k]++] = static_cast<std::uint32_t>(t); });
     });
+    // Each bucket's highest top, rounded up to a float: a bucket all of
+    // whose triangles stand too low is passed over whole.
+    bucketTops.resize(buckets);
+    ForEachBlock(threads, static_cast<std::int64_t>(buckets), kFacetBlock, [&](std::int64_t first, std::int64_t last) {
+        for (std::int64_t k = first; k < last; ++k) {
+            double top = -std::numeric_limits<double>::infinity();
+            const std::size_t c = static_cast<std::size_t>(k) * kKinds;
+            for (std::uint32_t e = classStart[c]; e < classStart[c + kKinds]; ++e)
+                top = std::max(top, boxes[bucketTriangles[e]].top);
+            float rounded = static_cast<float>(top);
+            if (static_cast<double>(rounded) < top)
+                rounded = std::nextafter(rounded, std::numeric_limits<float>::infinity());
+            bucketTops[static_cast<std::size_t>(k)] = rounded;
+        }
+    });
 }
 
 ExactToolCentre::TriangleList ExactToolCentre::PartTriangles(Operation& operation, int threads)
@@ -205,6 +232,11 @@ double ExactToolCentre::Move::Distance(double x, double y) const
 double ExactToolCentre::At(double x, double y, Scratch& s, double enough) const
 {
     return Highest(x, y, x, y, kNone, enough, s);
+}
+
+double ExactToolCentre::At(double x, double y, Scratch& s, double enough, TriangleIndex& contact) const
+{
+    return Highest(x, y, x, y, kNone, enough, s, 0.0, &contact);
 }
 
 double ExactToolCentre::Along(double ax, double ay, double bx, double by, Scratch& s) const
@@ -318,9 +350,11 @@ void ExactToolCentre::EachNear(double x0, double x1, double y0, double y1, doubl
     const int jFirst = BucketY(y0 - reach), jLast = BucketY(y1 + reach);
     for (int i = iFirst; i <= iLast; ++i)
         for (int j = jFirst; j <= jLast; ++j) {
-            const std::size_t k =
-                (static_cast<std::size_t>(i) * static_cast<std::size_t>(bucketsY) + static_cast<std::size_t>(j)) *
-                kKinds;
+            const std::size_t bucketIndex =
+                static_cast<std::size_t>(i) * static_cast<std::size_t>(bucketsY) + static_cast<std::size_t>(j);
+            if (!(static_cast<double>(bucketTops[bucketIndex]) + tipValue > floor))
+                continue;
+            const std::size_t k = bucketIndex * kKinds;
             const std::size_t first = k + (j == jFirst ? kFirstColumn : kBothFirst);
             const std::size_t last = k + (i > iFirst ? kFirstRow : j > jFirst ? kNeitherFirst : kKinds);
             for (std::uint32_t e = classStart[first]; e < classStart[last]; ++e) {
@@ -333,7 +367,7 @@ void ExactToolCentre::EachNear(double x0, double x1, double y0, double y1, doubl
 }
 
 double ExactToolCentre::Highest(double ax, double ay, double bx, double by, double floor, double ceiling,
-                                Scratch& s, double rise) const
+                                Scratch& s, double rise, TriangleIndex* contact) const
 {
     double best = kNone;
     if (triangles.empty())
@@ -349,42 +383,86 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
     // flutes' value at the nearest point of its box: the most promising
     // triangles first, until none can raise the answer.
     const double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
-    s.ranked.clear();
-    EachNear(x0, x1, y0, y1, floor, [&](std::uint32_t t) {
-        const Box& b = boxes[t];
+    auto distance = [&](const Box& b) {
         const double dx = std::max({b.x0 - x1, x0 - b.x1, 0.0});
         const double dy = std::max({b.y0 - y1, y0 - b.y1, 0.0});
-        const double d = std::sqrt(dx * dx + dy * dy);
-        double most = d <= reach ? b.top + flutes.Value(std::min(d, radius)) : kNone;
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    // A neighbour's contact mostly asks all but the most here: read first,
+    // it lifts the floor under the rest.
+    const TriangleIndex seed = contact != nullptr ? *contact : kNoTriangle;
+    TriangleIndex setter = kNoTriangle;
+    if (seed != kNoTriangle && distance(boxes[seed]) <= reach) {
+        best = TriangleNeed(triangles[seed], m, floor, ceiling);
+        if (best != kNone)
+            setter = seed;
+        if (best > ceiling) {
+            *contact = setter;
+            return best;
+        }
+    }
+    const double under = std::max(best, floor);
+    s.ranked.clear();
+    EachNear(x0, x1, y0, y1, under, [&](std::uint32_t t) {
+        const Box& b = boxes[t];
+        const double d = distance(b);
+        if (!(d <= reach) || t == seed)
+            return;
+        double most = b.top + flutes.Value(std::min(d, radius));
+        if (!(most > under))
+            return;
         // Along a climbing move no point of the box is within reach
-        // before its nearest corner along the move less the reach.
-        if (rise > 0.0 && most != kNone) {
+        // before its nearest corner along the move less the reach: only
+        // lower, so worked out only for the boxes that pass without it.
+        if (rise > 0.0) {
             const double ex = m.tx > 0.0 ? b.x0 : b.x1, ey = m.ty > 0.0 ? b.y0 : b.y1;
             const double first = (ex - ax) * m.tx + (ey - ay) * m.ty - reach;
             most -= rise * std::clamp(first, 0.0, m.length);
+            if (!(most > under))
+                return;
         }
-        if (most > floor)
-            s.ranked.emplace_back(most, t);
+        s.ranked.emplace_back(most, t);
     });
-    if (floor == ceiling) {
+    // Whether the triangle's plane lets it raise the answer, rounding of
+    // the heights read aside: worked out only for the triangles that the
+    // box's ceiling leaves to be read, in their turn, and far cheaper than
+    // reading one. Over gentle ground it settles most of them.
+    auto canAsk = [&](TriangleIndex t) {
+        return PlaneCeiling(t, m, distance(boxes[t])) + kCeilingSlack > std::max(best, floor);
+    };
+    // The pairs' own order, by bound then by triangle, spelled out: the
+    // pairs' three-way comparison of doubles costs far more.
+    auto lower = [](const std::pair<double, std::uint32_t>& a, const std::pair<double, std::uint32_t>& b) {
+        return a.first < b.first || (a.first == b.first && a.second < b.second);
+    };
+    if (floor == ceiling && contact == nullptr) {
         // Asked only whether any triangle asks more than floor: each is
         // read unless one does, so only the most promising goes first.
-        const auto first = std::max_element(s.ranked.begin(), s.ranked.end());
+        const auto first = std::max_element(s.ranked.begin(), s.ranked.end(), lower);
         if (first != s.ranked.end())
             std::iter_swap(first, s.ranked.begin());
         for (const auto& [most, t] : s.ranked) {
+            if (!canAsk(t))
+                continue;
             best = std::max(best, TriangleNeed(triangles[t], m, std::max(best, floor), ceiling));
             if (best > ceiling)
                 break;
         }
         return best;
     }
-    std::make_heap(s.ranked.begin(), s.ranked.end());
+    std::make_heap(s.ranked.begin(), s.ranked.end(), lower);
     while (!s.ranked.empty() && s.ranked.front().first > std::max(best, floor) && !(best > ceiling)) {
-        best = std::max(best, TriangleNeed(triangles[s.ranked.front().second], m, std::max(best, floor), ceiling));
-        std::pop_heap(s.ranked.begin(), s.ranked.end());
+        const TriangleIndex t = s.ranked.front().second;
+        if (const double need = canAsk(t) ? TriangleNeed(triangles[t], m, std::max(best, floor), ceiling) : kNone;
+            need > best) {
+            best = need;
+            setter = t;
+        }
+        std::pop_heap(s.ranked.begin(), s.ranked.end(), lower);
         s.ranked.pop_back();
     }
+    if (contact != nullptr)
+        *contact = setter;
     return best;
 }
 
@@ -752,16 +830,56 @@ double ExactToolCentre::Contact(double slope) const
     return outside;
 }
 
+double ExactToolCentre::FaceContact(std::size_t index, double slope) const
+{
+    // Worked out once, by whichever thread meets the face first: any would
+    // find the same.
+    std::atomic_ref<double> known(contacts[index]);
+    double contact = known.load(std::memory_order_relaxed);
+    if (std::isnan(contact)) {
+        contact = Contact(slope);
+        known.store(contact, std::memory_order_relaxed);
+    }
+    return contact;
+}
+
+double ExactToolCentre::PlaneCeiling(std::uint32_t index, const Move& m, double near) const
+{
+    const Triangle& t = triangles[index];
+    const Box& b = boxes[index];
+    const double gx = b.gx, gy = b.gy, slope = b.slope;
+    if (!(slope < std::numeric_limits<double>::infinity()))
+        return slope;
+    auto height = [&](double x, double y) { return t.p[0][2] + gx * (x - t.p[0][0]) + gy * (y - t.p[0][1]); };
+    // A point d from the move rises above the plane over its nearest point
+    // of the move by no more than slope d, and that over the highest of
+    // the move's ends less the climb up to there: what it asks is no more
+    // than that with slope d + value(d), concave in d from the box's
+    // distance out to the radius.
+    const double over = std::max(height(m.ax, m.ay), height(m.bx, m.by) - m.rise * m.length);
+    const double lo = std::min(near, radius);
+    const double contact = FaceContact(index, slope);
+    if (lo < radius && contact < radius) {
+        // Under the tangent where the flutes rise as steeply as the face,
+        // or at the box's distance where that lies nearer; past the radius
+        // the flutes stand level over the hair the reach adds.
+        const double d = std::max(contact, lo);
+        const double rate = slope + flutes.Slope(d);
+        return over + slope * d + flutes.Value(d) + std::max(rate * (lo - d), rate * (radius - d)) +
+               slope * (reach - radius);
+    }
+    // Flutes that never rise as steeply as the face: no higher than the
+    // rise out to the reach with their value at the box's distance.
+    return over + slope * reach + flutes.Value(lo);
+}
+
 double ExactToolCentre::FaceNeed(const Triangle& t, const Move& m) const
 {
-    const double ux = t.p[1][0] - t.p[0][0], uy = t.p[1][1] - t.p[0][1], uz = t.p[1][2] - t.p[0][2];
-    const double vx = t.p[2][0] - t.p[0][0], vy = t.p[2][1] - t.p[0][1], vz = t.p[2][2] - t.p[0][2];
-    const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-    if (length == 0.0 || std::fabs(nz) < 1e-12 * length)
+    const std::size_t index = static_cast<std::size_t>(&t - triangles.data());
+    const Box& b = boxes[index];
+    const double gx = b.gx, gy = b.gy, slope = b.slope;
+    if (!(slope < std::numeric_limits<double>::infinity()))
         return kNone; // vertical or degenerate: its edges decide
-    const double gx = -nx / nz, gy = -ny / nz;
-    const double slope = Length(gx, gy);
     auto height = [&](double x, double y) { return t.p[0][2] + gx * (x - t.p[0][0]) + gy * (y - t.p[0][1]); };
     if (slope == 0.0) {
         // On the move itself, where it lies over the face; a move that
@@ -779,14 +897,7 @@ double ExactToolCentre::FaceNeed(const Triangle& t, const Move& m) const
     const double cx = fromEnd ? m.bx : m.ax, cy = fromEnd ? m.by : m.ay;
     const double climb = fromEnd ? m.rise * m.length : 0.0;
     double best = kNone;
-    // Each face's contact distance is worked out once, by whichever thread
-    // meets the face first: any would find the same.
-    std::atomic_ref<double> known(contacts[static_cast<std::size_t>(&t - triangles.data())]);
-    double contact = known.load(std::memory_order_relaxed);
-    if (std::isnan(contact)) {
-        contact = Contact(slope);
-        known.store(contact, std::memory_order_relaxed);
-    }
+    const double contact = FaceContact(index, slope);
     for (const double rho : {contact, radius}) {
         const double px = cx + rho * gx / slope, py = cy + rho * gy / slope;
         if (Inside(t, px, py))

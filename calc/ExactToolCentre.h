@@ -58,6 +58,15 @@ public:
     // enough, any height above enough.
     double At(double x, double y, Scratch& scratch,
               double enough = std::numeric_limits<double>::infinity()) const;
+    // A triangle's place in the list; kNoTriangle for none.
+    using TriangleIndex = std::uint32_t;
+    static constexpr TriangleIndex kNoTriangle = std::numeric_limits<TriangleIndex>::max();
+    // The same, read first from `contact`, the triangle that set a nearby
+    // height: what any one triangle asks is a floor under the height, and
+    // the triangles that cannot ask more than a neighbour's contact are
+    // not even ranked. Leaves there the triangle that sets this height,
+    // none where none lies within reach.
+    double At(double x, double y, Scratch& scratch, double enough, TriangleIndex& contact) const;
     // The lowest tip height safe all along the straight move from (ax, ay)
     // to (bx, by): the same with the distance from the axis read as the
     // distance from the move.
@@ -81,8 +90,12 @@ public:
                         Scratch& scratch) const;
 
 private:
+    // A triangle's box and its face's rise along x and y, with its slope,
+    // infinite where the face stands vertical or has no area: a cache line
+    // of what a triangle's ceilings read.
     struct Box {
         double x0, x1, y0, y1, top;
+        double gx, gy, slope;
     };
     // The move a height is asked along; a point when both ends are one.
     // A move that climbs by `rise` per unit of its length from (ax, ay)
@@ -100,9 +113,10 @@ private:
 
     // The most the triangles ask along the move; any value no higher
     // than floor where none asks more, and any value above ceiling once
-    // one does.
+    // one does. Where contact is given, read first from the triangle it
+    // names, and left naming the triangle that set the answer.
     double Highest(double ax, double ay, double bx, double by, double floor, double ceiling, Scratch& scratch,
-                   double rise = 0.0) const;
+                   double rise = 0.0, TriangleIndex* contact = nullptr) const;
     // What the flutes add to a point at (x, y) for the move: their value
     // at its distance from a level move, the best of value less climb
     // along a climbing one, found at `at` along it when asked. The point
@@ -147,6 +161,11 @@ private:
     // sphere or a cone.
     double SolvedEdgeNeed(const double* p, const double* q, const Move& m, double lo, double hi) const;
     double FaceNeed(const Triangle& t, const Move& m) const;
+    // The contact distance of the face of the given slope, triangle index.
+    double FaceContact(std::size_t index, double slope) const;
+    // No point of the triangle, whose box stands `near` from the move's,
+    // asks more than this along the move: what its plane allows.
+    double PlaneCeiling(std::uint32_t index, const Move& m, double near) const;
     // Whether the triangle asks more than height anywhere along the move.
     bool Blocks(const Triangle& t, const Move& m, double height) const;
     // The distance from the axis where the flutes rise as steeply as a
@@ -182,6 +201,8 @@ private:
     // Where each bucket's classes start in bucketTriangles, and its end.
     std::vector<std::uint32_t> classStart;
     UnsetHugePageVector<std::uint32_t> bucketTriangles;
+    // Per bucket no lower than its triangles' highest vertex.
+    UnsetHugePageVector<float> bucketTops;
 };
 
 } // namespace kx

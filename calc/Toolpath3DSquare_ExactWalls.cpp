@@ -185,6 +185,9 @@ void Toolpath3DSquare_Base::LowerWallSamples()
         ForEachBlockOnThreads(threads, static_cast<std::int64_t>(cells.size()), kSampleBlock,
                               [&](std::int64_t first, std::int64_t last, int thread) {
                                   ExactToolCentre::Scratch& scratch = exact->scratch[static_cast<std::size_t>(thread)];
+                                  // Each block starts afresh, whichever
+                                  // thread takes it.
+                                  ExactToolCentre::TriangleIndex contact = ExactToolCentre::kNoTriangle;
                                   for (std::int64_t n = first; n < last; ++n) {
                                       const std::int64_t cell = cells[static_cast<std::size_t>(n)];
                                       const double x = static_cast<double>(cell / columns) * gridSpacingX;
@@ -194,7 +197,7 @@ void Toolpath3DSquare_Base::LowerWallSamples()
                                       const double taken = toolCentreGrid->Row(static_cast<int>(cell / columns))
                                                                [cell % columns] - kGain;
                                       heights[static_cast<std::size_t>(n)] =
-                                          std::max(exact->heights->At(x, y, scratch, taken), floor);
+                                          std::max(exact->heights->At(x, y, scratch, taken, contact), floor);
                                   }
                               });
         exact->rows = rows;

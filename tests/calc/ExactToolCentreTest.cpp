@@ -241,6 +241,85 @@ TEST(ExactToolCentre, EdgeContactsMatchTheBruteForceDropForEveryShape)
     }
 }
 
+// Broad faces of every slope, from level to far steeper than a cone's side
+// or a ball's but for its rim, where the face itself decides the height:
+// each cutter's height at points and whether level and climbing moves
+// clear, against the brute-force drop. The plane of a face bounds what it
+// can ask before it is read, so a bound short of the face's contact at
+// some slope shows here as a move that clears where it cuts.
+TEST(ExactToolCentre, FacesOfEverySlopeMatchTheBruteForceDrop)
+{
+    struct Face {
+        double slope;
+        double angle; // of the way up, from X
+    };
+    const Face kFaces[] = {{0.0, 0.0}, {0.15, 0.4}, {1.0, 2.0}, {1.8, 3.5}, {4.0, 5.0}, {25.0, 1.1}};
+    std::mt19937 random(41);
+    std::uniform_real_distribution<double> near(-1.5, 1.5), unit(0.0, 1.0), turn(0.0, 6.283185307179586);
+    for (const Face& f : kFaces) {
+        SCOPED_TRACE(f.slope);
+        // Wide enough that no edge comes within reach of the queries.
+        const double gx = f.slope * std::cos(f.angle), gy = f.slope * std::sin(f.angle);
+        const kxtest::Tri face{{{-9.0, -8.0, -9.0 * gx - 8.0 * gy},
+                                {9.0, -8.0, 9.0 * gx - 8.0 * gy},
+                                {0.0, 9.0, 9.0 * gy}}};
+        ForEachCutter({face}, [&](const ExactToolCentre& exact, const kxtest::CutterOnMesh& oracle,
+                                  ExactToolCentre::Scratch& scratch) {
+            for (int n = 0; n < 60; ++n) {
+                const double ax = near(random), ay = near(random);
+                const double expected = oracle.TipHeight(ax, ay);
+                EXPECT_NEAR(exact.At(ax, ay, scratch), expected, 1e-6 * (1.0 + f.slope)) << ax << "," << ay;
+                const double angle = turn(random), length = 0.6 * unit(random);
+                const double bx = ax + length * std::cos(angle), by = ay + length * std::sin(angle);
+                constexpr int kSamples = 400;
+                std::vector<double> drops(kSamples + 1);
+                for (int k = 0; k <= kSamples; ++k) {
+                    const double t = static_cast<double>(k) / kSamples;
+                    drops[k] = oracle.TipHeight(ax + t * (bx - ax), ay + t * (by - ay));
+                }
+                // Over a plane the drop changes linearly along a move: the
+                // samples hold its most.
+                const double highest = *std::max_element(drops.begin(), drops.end());
+                const double room = 1e-6 * (1.0 + f.slope);
+                EXPECT_TRUE(exact.Clears(ax, ay, bx, by, highest + room, scratch)) << ax << "," << ay;
+                EXPECT_FALSE(exact.Clears(ax, ay, bx, by, highest - room, scratch)) << ax << "," << ay;
+                const double climb = 2.0 * f.slope * (2.0 * unit(random) - 1.0) * length;
+                double over = -std::numeric_limits<double>::infinity();
+                for (int k = 0; k <= kSamples; ++k)
+                    over = std::max(over, drops[k] - climb * k / kSamples);
+                EXPECT_TRUE(exact.ClearsSloped(ax, ay, over + room, bx, by, over + climb + room, scratch))
+                    << ax << "," << ay << " to " << bx << "," << by << " climbing " << climb;
+                EXPECT_FALSE(exact.ClearsSloped(ax, ay, over - room, bx, by, over + climb - room, scratch))
+                    << ax << "," << ay << " to " << bx << "," << by << " climbing " << climb;
+                if (::testing::Test::HasFailure())
+                    return;
+            }
+        });
+    }
+}
+
+// Level ground at heights that no float holds, most just above the float
+// below: a move a hair under the ground's height cuts it, and a point's
+// height is the ground's, whatever the look-up keeps of its triangles'
+// heights to pass over those too low.
+TEST(ExactToolCentre, GroundAtHeightsNoFloatHoldsIsNeverPassedOver)
+{
+    for (const double z : {0.7, 1.1, 1234.567, -3.3}) {
+        SCOPED_TRACE(z);
+        const std::vector<kxtest::Tri> ground = {{{{-5.0, -5.0, z}, {5.0, -5.0, z}, {5.0, 5.0, z}}},
+                                                 {{{-5.0, -5.0, z}, {5.0, 5.0, z}, {-5.0, 5.0, z}}}};
+        ForEachCutter(ground, [&](const ExactToolCentre& exact, const kxtest::CutterOnMesh& oracle,
+                                  ExactToolCentre::Scratch& scratch) {
+            const double height = oracle.TipHeight(0.3, 0.2);
+            EXPECT_EQ(exact.At(0.3, 0.2, scratch), height);
+            const double under = height - 1e-9 * (1.0 + std::fabs(height));
+            EXPECT_FALSE(exact.Clears(0.3, 0.2, 1.3, 0.2, under, scratch));
+            EXPECT_FALSE(exact.ClearsSloped(0.3, 0.2, under, 1.3, 0.7, under + 0.4, scratch));
+            EXPECT_TRUE(exact.Clears(0.3, 0.2, 1.3, 0.2, height, scratch));
+        });
+    }
+}
+
 // Moves that cross a ridge's edge at a slant, climbing gently, steeply or
 // not at all: a cone's point meets the edge where it crosses under the
 // move, a steep climb meets it with the flutes' rim or the move's ends.
@@ -451,6 +530,61 @@ TEST(ExactToolCentre, FirstContactMeetsLoneFacesEdgesAndCorners)
                         }
         });
         EXPECT_GT(stopped, 20);
+    }
+}
+
+// Read first from a triangle given, the heights are those read from none,
+// bit for bit, whichever triangle it is: the contact a neighbouring point
+// left, one far beyond reach, or one that asks something but not the most.
+// The triangle left behind is the one that sets the height, alone as high;
+// asked to stop above a height, the answer stands above it however early
+// the first triangle settles it.
+TEST(ExactToolCentre, StartingFromANeighboursContactGivesTheSameHeights)
+{
+    const std::vector<kxtest::Tri> tris = Scene();
+    const ExactToolCentre::TriangleList triangles = Triangles(tris);
+    using Index = ExactToolCentre::TriangleIndex;
+    // The first ground triangle at the scene's corner, the block's top, the
+    // fin: each far from some points and asking much or little of others.
+    const Index kFixed[] = {0, 384, 391};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const CutterFlutes flutes(c.shape);
+        const ExactToolCentre exact(flutes, triangles);
+        ExactToolCentre::Scratch scratch;
+        Index walked = ExactToolCentre::kNoTriangle;
+        int reached = 0;
+        for (double x = -1.0; x <= 9.0; x += 0.07)
+            for (double y = -1.0; y <= 7.0; y += 0.07) {
+                const double expected = exact.At(x, y, scratch);
+                std::vector<Index> seeds = {ExactToolCentre::kNoTriangle, walked};
+                seeds.insert(seeds.end(), std::begin(kFixed), std::end(kFixed));
+                Index set = ExactToolCentre::kNoTriangle;
+                for (const Index seed : seeds) {
+                    Index contact = seed;
+                    EXPECT_EQ(exact.At(x, y, scratch, std::numeric_limits<double>::infinity(), contact), expected)
+                        << x << "," << y << " from " << seed;
+                    if (seed == walked)
+                        set = contact;
+                    if (expected == std::numeric_limits<double>::lowest()) {
+                        EXPECT_EQ(contact, ExactToolCentre::kNoTriangle) << x << "," << y;
+                        continue;
+                    }
+                    ASSERT_LT(contact, triangles.size()) << x << "," << y << " from " << seed;
+                    Index again = seed;
+                    EXPECT_GT(exact.At(x, y, scratch, expected - 1e-3, again), expected - 1e-3)
+                        << x << "," << y << " from " << seed;
+                }
+                walked = set;
+                if (expected == std::numeric_limits<double>::lowest())
+                    continue;
+                ++reached;
+                const ExactToolCentre alone(flutes, ExactToolCentre::TriangleList(1, triangles[set]));
+                EXPECT_NEAR(alone.At(x, y, scratch), expected, 1e-9) << x << "," << y << " set by " << set;
+                if (HasFailure())
+                    return;
+            }
+        EXPECT_GT(reached, 10000);
     }
 }
 
