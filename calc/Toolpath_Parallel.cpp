@@ -402,9 +402,8 @@ bool Toolpath_Parallel::ReEnter(Cell x)
     return true;
 }
 
-float Toolpath_Parallel::NeighbourFeedFactor(int row, int column, double z) const
+float Toolpath_Parallel::NeighbourFeedFactor(int row, int column, double z, int d) const
 {
-    const int d = std::max(1, operation->GetDistanceFactor());
     const bool acrossColumns = passOrientation == 0 || passOrientation == 2;
     float f = 1.0f;
     for (int sign : {1, -1}) {
@@ -428,10 +427,10 @@ float Toolpath_Parallel::FeedFactor(Cell x, double z) const
     if (inner && Visited(x.row - 1, x.column) && Visited(x.row + 1, x.column) && Visited(x.row, x.column - 1) &&
         Visited(x.row, x.column + 1))
         return 1.0f;
-    float f = NeighbourFeedFactor(x.row, x.column, z);
-    if (lastRow != kNoMovement)
-        f = std::min(f, NeighbourFeedFactor(lastRow, lastColumn, lastZ));
     const int d = std::max(1, operation->GetDistanceFactor());
+    float f = NeighbourFeedFactor(x.row, x.column, z, d);
+    if (lastRow != kNoMovement)
+        f = std::min(f, NeighbourFeedFactor(lastRow, lastColumn, lastZ, d));
     const bool acrossColumns = passOrientation == 0 || passOrientation == 2;
     bool open = true;
     for (int sign : {1, -1}) {

@@ -89,7 +89,8 @@ protected:
     bool SkipCell(Cell cell);
     bool ReEnter(Cell cell);
     float FeedFactor(Cell cell, double z) const;
-    float NeighbourFeedFactor(int row, int column, double z) const;
+    // The feed factor from the visited cells d lines to either side.
+    float NeighbourFeedFactor(int row, int column, double z, int d) const;
     void ReportProgress(double from, double to, double done, double total);
     void CreateVisitedMap();
     void FreeVisitedMap();
