@@ -315,10 +315,22 @@ bool Toolpath23D_Base::IsRedundantMiddle(const CUTTERMOVEMENT& a, const CUTTERMO
     const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
     const double wx = a.x - m.x, wy = a.y - m.y, wz = a.z - m.z;
     const double cx = wy * uz - wz * uy, cy = wz * ux - wx * uz, cz = wx * uy - wy * ux;
-    const double length = std::sqrt(ux * ux + uy * uy + uz * uz);
+    const double lengthSquared = ux * ux + uy * uy + uz * uz;
+    const double crossSquared = cx * cx + cy * cy + cz * cz;
+    // The square of the middle's distance from the line, crossSquared over
+    // lengthSquared, most often stands far from the tolerance's square: a
+    // factor of four either way leaves room for every rounding of the
+    // roots and the quotient below, which are taken only near it.
+    if (lengthSquared > 1e-200) {
+        if (crossSquared > 4.0 * kFineTolerance * kFineTolerance * lengthSquared)
+            return false;
+        if (crossSquared < 0.25 * kFineTolerance * kFineTolerance * lengthSquared)
+            return true;
+    }
+    const double length = std::sqrt(lengthSquared);
     if (length == 0.0)
         return false;
-    return IsZero(std::sqrt(cx * cx + cy * cy + cz * cz) / length);
+    return IsZero(std::sqrt(crossSquared) / length);
 }
 
 bool Toolpath23D_Base::PostProcess(double from, double to)

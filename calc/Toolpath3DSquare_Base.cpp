@@ -111,11 +111,6 @@ void Toolpath3DSquare_Base::BeginLayer(int layer)
     FillLayerTables();
 }
 
-double Toolpath3DSquare_Base::CellHeight(int row, int column) const
-{
-    return toolCentreGrid->Row(row)[column];
-}
-
 void Toolpath3DSquare_Base::GridToXY(int row, int column, double& x, double& y) const
 {
     x = row * gridSpacingX;

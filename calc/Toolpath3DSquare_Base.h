@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "calc/InterZGrid.h"
 #include "calc/Toolpath3D_Base.h"
 
 namespace kx {
@@ -110,7 +111,8 @@ protected:
     void RemoveAirPasses();
     void FillRowTable(std::vector<double>& table, double base, double add) const;
     void FillLayerTables();
-    double CellHeight(int row, int column) const;
+    // Inline: the strategies read a few cells around every cell they walk.
+    double CellHeight(int row, int column) const { return toolCentreGrid->Row(row)[column]; }
 
     std::vector<double> freeHeights;
     std::int64_t wallCornerCount = 0;

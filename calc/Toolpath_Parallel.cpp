@@ -20,6 +20,10 @@ Toolpath_Parallel::Toolpath_Parallel(Operation* operation)
 
 Toolpath_Parallel::Toolpath_Parallel(const Toolpath_Parallel& other)
     : Toolpath3DSquare_Base(other),
+      visitedRows(other.visitedRows),
+      visitedColumns(other.visitedColumns),
+      rowStride(other.rowStride),
+      columnStride(other.columnStride),
       fullCircle(other.fullCircle),
       passOrientation(other.passOrientation),
       justReEntered(other.justReEntered)
@@ -53,7 +57,7 @@ void Toolpath_Parallel::CalculateParallelPasses(bool alongX, bool reversed, doub
     const double lines = static_cast<double>(walk.lastLine + 1);
     chunkCounts = {};
     for (int layer = 0; layer < layerCount; ++layer) {
-        CreateVisitedMap();
+        CreateVisitedMap(alongX);
         BeginLayer(layer);
         // Counted in lines done, so a grid of a single line does not
         // divide by zero.
@@ -402,9 +406,8 @@ bool Toolpath_Parallel::ReEnter(Cell x)
     return true;
 }
 
-float Toolpath_Parallel::NeighbourFeedFactor(int row, int column, double z) const
+float Toolpath_Parallel::NeighbourFeedFactor(int row, int column, double z, int d) const
 {
-    const int d = std::max(1, operation->GetDistanceFactor());
     const bool acrossColumns = passOrientation == 0 || passOrientation == 2;
     float f = 1.0f;
     for (int sign : {1, -1}) {
@@ -428,10 +431,10 @@ float Toolpath_Parallel::FeedFactor(Cell x, double z) const
     if (inner && Visited(x.row - 1, x.column) && Visited(x.row + 1, x.column) && Visited(x.row, x.column - 1) &&
         Visited(x.row, x.column + 1))
         return 1.0f;
-    float f = NeighbourFeedFactor(x.row, x.column, z);
-    if (lastRow != kNoMovement)
-        f = std::min(f, NeighbourFeedFactor(lastRow, lastColumn, lastZ));
     const int d = std::max(1, operation->GetDistanceFactor());
+    float f = NeighbourFeedFactor(x.row, x.column, z, d);
+    if (lastRow != kNoMovement)
+        f = std::min(f, NeighbourFeedFactor(lastRow, lastColumn, lastZ, d));
     const bool acrossColumns = passOrientation == 0 || passOrientation == 2;
     bool open = true;
     for (int sign : {1, -1}) {
@@ -457,7 +460,7 @@ void Toolpath_Parallel::ReportProgress(double from, double to, double done, doub
         throw ToolpathCalculationException{kCalculationCancelled};
 }
 
-void Toolpath_Parallel::CreateVisitedMap()
+void Toolpath_Parallel::CreateVisitedMap(bool byColumn)
 {
     FreeVisitedMap();
     try {
@@ -467,6 +470,8 @@ void Toolpath_Parallel::CreateVisitedMap()
     }
     visitedRows = maxRow + 1;
     visitedColumns = maxColumn + 1;
+    rowStride = byColumn ? 1 : static_cast<std::size_t>(visitedColumns);
+    columnStride = byColumn ? static_cast<std::size_t>(visitedRows) : 1;
 }
 
 bool Toolpath_Parallel::PassState::operator==(const PassState& o) const
@@ -511,6 +516,8 @@ void Toolpath_Parallel::FreeVisitedMap()
     visited.shrink_to_fit();
     visitedRows = 0;
     visitedColumns = 0;
+    rowStride = 0;
+    columnStride = 0;
 }
 
 } // namespace kx

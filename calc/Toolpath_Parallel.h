@@ -89,9 +89,14 @@ protected:
     bool SkipCell(Cell cell);
     bool ReEnter(Cell cell);
     float FeedFactor(Cell cell, double z) const;
-    float NeighbourFeedFactor(int row, int column, double z) const;
+    // The feed factor from the visited cells d lines to either side.
+    float NeighbourFeedFactor(int row, int column, double z, int d) const;
     void ReportProgress(double from, double to, double done, double total);
-    void CreateVisitedMap();
+    // The visited marks of a layer, all clear. byColumn: each column's
+    // marks lie together, for walks along X, whose passes are columns and
+    // read the marks of the cells before and beside each cell; otherwise
+    // each row's.
+    void CreateVisitedMap(bool byColumn = false);
     void FreeVisitedMap();
     PassState GetPassState() const;
     void SetPassState(const PassState& state);
@@ -100,16 +105,12 @@ protected:
     void NoteReach(std::int64_t index) { lowestReach = std::min(lowestReach, index); }
 
     double Height(Cell cell) const { return CellHeight(cell.row, cell.column); }
-    bool Visited(int row, int column) const
+    std::size_t MarkIndex(int row, int column) const
     {
-        return visited[static_cast<std::size_t>(row) * static_cast<std::size_t>(visitedColumns) +
-                       static_cast<std::size_t>(column)] != 0;
+        return static_cast<std::size_t>(row) * rowStride + static_cast<std::size_t>(column) * columnStride;
     }
-    void MarkVisited(Cell cell)
-    {
-        visited[static_cast<std::size_t>(cell.row) * static_cast<std::size_t>(visitedColumns) +
-                static_cast<std::size_t>(cell.column)] = 1;
-    }
+    bool Visited(int row, int column) const { return visited[MarkIndex(row, column)] != 0; }
+    void MarkVisited(Cell cell) { visited[MarkIndex(cell.row, cell.column)] = 1; }
     // The height a cell's tool-centre height must exceed to count as above
     // the material's top, where the path leaves the surface.
     double HighLevel(int row) const
@@ -120,6 +121,10 @@ protected:
     std::vector<std::uint8_t> visited;
     int visitedRows = 0;
     int visitedColumns = 0;
+    // The distances in the map from a cell to the next row's and to the
+    // next column's.
+    std::size_t rowStride = 0;
+    std::size_t columnStride = 0;
     bool fullCircle = false;
     int passOrientation = 0;
     bool justReEntered = false;

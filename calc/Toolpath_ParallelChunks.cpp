@@ -60,12 +60,10 @@ public:
     // No more maps than threads are out at once, so giving one back never
     // needs memory.
     MapPool(int rows, int columns, int threads)
-        : rows(rows), columns(columns), cells(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns))
+        : cells(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns))
     {
         free.reserve(static_cast<std::size_t>(threads));
     }
-    const int rows;
-    const int columns;
 
     std::vector<std::uint8_t> Take()
     {
@@ -219,8 +217,6 @@ void Toolpath_Parallel::SpeculateChunk(const LineWalk& walk, Chunk& c, int warmU
         c.walker.reset(new Toolpath_Parallel(*this));
         Toolpath_Parallel& w = *c.walker;
         w.visited = maps.Take();
-        w.visitedRows = maps.rows;
-        w.visitedColumns = maps.columns;
         for (int ordinal = std::max(0, c.first - warmUp); ordinal < c.first; ++ordinal)
             w.WalkLine(walk, ordinal);
         c.join = w.GetMovementCount();
@@ -259,16 +255,16 @@ namespace {
 // Calls f(offset, stride, cells) for the line of each ordinal first..last
 // within the layer: its cells in the visited map, one after another.
 template <typename F>
-void ForLineCells(int first, int last, int lastLine, bool alongX, bool reversed, int rows, int columns, F&& f)
+void ForLineCells(int first, int last, int lastLine, bool alongX, bool reversed, int rows, int columns,
+                  std::size_t rowStride, std::size_t columnStride, F&& f)
 {
     for (int ordinal = std::max(first, 0); ordinal <= std::min(last, lastLine); ++ordinal) {
-        const int line = reversed ? lastLine - ordinal : ordinal;
+        const auto line = static_cast<std::size_t>(reversed ? lastLine - ordinal : ordinal);
         // Lines along X are columns of the map, the others its rows.
         if (alongX)
-            f(static_cast<std::size_t>(line), static_cast<std::size_t>(columns), static_cast<std::size_t>(rows));
+            f(line * columnStride, rowStride, static_cast<std::size_t>(rows));
         else
-            f(static_cast<std::size_t>(line) * static_cast<std::size_t>(columns), std::size_t{1},
-              static_cast<std::size_t>(columns));
+            f(line * rowStride, columnStride, static_cast<std::size_t>(columns));
     }
 }
 
@@ -278,8 +274,8 @@ void Toolpath_Parallel::CopyLineMarks(const LineWalk& walk, int first, int last,
                                       std::vector<std::uint8_t>& marks) const
 {
     marks.clear();
-    ForLineCells(first, last, walk.lastLine, walk.alongX, walk.reversed, visitedRows, visitedColumns,
-                 [&](std::size_t at, std::size_t stride, std::size_t cells) {
+    ForLineCells(first, last, walk.lastLine, walk.alongX, walk.reversed, visitedRows, visitedColumns, rowStride,
+                 columnStride, [&](std::size_t at, std::size_t stride, std::size_t cells) {
                      for (std::size_t i = 0; i < cells; ++i)
                          marks.push_back(visited[at + i * stride]);
                  });
@@ -289,8 +285,8 @@ void Toolpath_Parallel::PasteLineMarks(const LineWalk& walk, int first, int last
                                        const std::vector<std::uint8_t>& marks)
 {
     std::size_t k = 0;
-    ForLineCells(first, last, walk.lastLine, walk.alongX, walk.reversed, visitedRows, visitedColumns,
-                 [&](std::size_t at, std::size_t stride, std::size_t cells) {
+    ForLineCells(first, last, walk.lastLine, walk.alongX, walk.reversed, visitedRows, visitedColumns, rowStride,
+                 columnStride, [&](std::size_t at, std::size_t stride, std::size_t cells) {
                      for (std::size_t i = 0; i < cells; ++i)
                          visited[at + i * stride] = marks[k++];
                  });

@@ -1,14 +1,6 @@
 #include "common/Tolerance.h"
 
-#include <cmath>
-
 namespace kx {
-
-bool DoubleEqual(double a, double b) { return std::fabs(a - b) < kFineTolerance; }
-bool DoubleEqualCoarse(double a, double b) { return std::fabs(a - b) < kCoarseTolerance; }
-bool GreaterOrEqualCoarse(double a, double b) { return DoubleEqualCoarse(a, b) || a > b; }
-bool IsZero(double x) { return std::fabs(x) < kFineTolerance; }
-bool IsZeroCoarse(double x) { return std::fabs(x) < kCoarseTolerance; }
 
 bool IsBetween(double a, double b, double c)
 {

@@ -1,17 +1,22 @@
 #pragma once
 
 // Tolerance compares shared by the geometry and the calculation. Every compare
-// is strict: a difference equal to the tolerance is not equal.
+// is strict: a difference equal to the tolerance is not equal. The plain
+// compares are inline: the strategies make several for every point.
+
+#include <cmath>
+
 namespace kx {
 
 inline constexpr double kFineTolerance = 1e-6;
 inline constexpr double kCoarseTolerance = 1e-4;
 
-bool DoubleEqual(double a, double b);
-bool DoubleEqualCoarse(double a, double b);
-bool GreaterOrEqualCoarse(double a, double b);
-bool IsZero(double x);
-bool IsZeroCoarse(double x);
+inline bool DoubleEqual(double a, double b) { return std::fabs(a - b) < kFineTolerance; }
+inline bool DoubleEqualCoarse(double a, double b) { return std::fabs(a - b) < kCoarseTolerance; }
+inline bool GreaterOrEqualCoarse(double a, double b) { return DoubleEqualCoarse(a, b) || a > b; }
+inline bool IsZero(double x) { return std::fabs(x) < kFineTolerance; }
+inline bool IsZeroCoarse(double x) { return std::fabs(x) < kCoarseTolerance; }
+
 // True when a equals b or c within the fine tolerance, or lies strictly
 // between them; the bounds may come in either order.
 bool IsBetween(double a, double b, double c);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <chrono>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "calc/InterZGrid.h"
 #include "calc/Toolpath_Parallel.h"
+#include "common/Tolerance.h"
 #include "ToolpathFixture.h"
 
 namespace kx {
@@ -155,6 +157,28 @@ TEST_F(ToolpathBase, AppendingNothingLeavesTheListCurrentOrNot)
     p.AppendMovementCopies(&m, 1);
     EXPECT_FALSE(p.IsModified());
     EXPECT_EQ(p.GetMovement(0).z, 3);
+}
+
+// A middle point off a sloped move is dropped only while its distance from
+// the move stays below the fine tolerance: on both sides of the tolerance,
+// and of half and twice it, on short and long moves.
+TEST(RedundantMiddle, DroppedOnlyWithinTheFineToleranceOfTheMove)
+{
+    // The move's direction and a unit direction square to it.
+    const double ux = 0.6, uy = 0.48, uz = 0.64;
+    const double n = std::sqrt(0.8 * 0.8 + 1.0);
+    const double nx = 0.8 / n, ny = -1.0 / n;
+    const double distances[] = {0.0, 0.3, 0.49, 0.51, 0.99, 1.01, 1.5, 1.99, 2.01, 3.0, 40.0};
+    for (const double length : {0.002, 1.0, 500.0}) {
+        for (const double d : distances) {
+            const CUTTERMOVEMENT a{1.0, 2.0, 3.0, 1.0f, 0, 0, 0, 0, 0};
+            const CUTTERMOVEMENT b{a.x + length * ux, a.y + length * uy, a.z + length * uz, 1.0f, 0, 0, 0, 0, 0};
+            const double off = d * kFineTolerance;
+            const CUTTERMOVEMENT m{a.x + 0.37 * length * ux + off * nx, a.y + 0.37 * length * uy + off * ny,
+                                   a.z + 0.37 * length * uz, 1.0f, 0, 0, 0, 0, 0};
+            EXPECT_EQ(Toolpath23D_Base::IsRedundantMiddle(a, b, m), d < 1.0) << length << " " << d;
+        }
+    }
 }
 
 // --- the movement list's busy protocol
