@@ -68,6 +68,22 @@ struct Apex {
     double halfY = 0.0;
 };
 
+// One cutter row over the geometry column under way: its cells, their
+// tangents (also a table per component), and its footprint's columns cut
+// to the geometry's.
+struct CutterRowSpan {
+    const double* cut = nullptr;
+    const CutterTangent* tangent = nullptr;
+    const double* value = nullptr;
+    const double* riseX = nullptr;
+    const double* riseY = nullptr;
+    int first = 0;
+    int last = -1;
+    int apexCell = -1;
+    // Four cells or more, none under a pointed cutter's apex.
+    bool wide = false;
+};
+
 // What cell c of the row asks: the lower of its two bounds.
 inline double CellDemand(const FootprintRow& row, const Apex& apex, int c)
 {
@@ -143,52 +159,57 @@ static_assert(sizeof(CellPlane) == 3 * sizeof(float), "the planes are read as a 
 // The highest of `reached` and what the cells of the row ask, for a row of
 // four cells or more without the apex cell; `found` becomes the cell that
 // gave it, or stays where none beat `reached`. Four cells are read at a
-// time: those whose first bounds all stay at or below the height so far
-// are passed over, the others form both bounds as CellDemand does, two
-// cells at once. The last four overlap the ones before: a maximum does
-// not mind a cell read twice.
+// time: those whose first bounds all stay at or below the height so far,
+// tested by the highest of them, are passed over, the others form both
+// bounds as CellDemand does, two cells at once. The last four overlap the
+// ones before: a maximum does not mind a cell read twice.
 inline double RowDemand(const FootprintRow& row, const TangentRow& t, double reached, int& found)
 {
     const __m128d sign = _mm_set1_pd(-0.0);
     __m128d limit = _mm_set1_pd(reached);
-    const int lastBlock = row.last - 3;
-    for (int c = row.first;; c += 4) {
-        c = std::min(c, lastBlock);
+    // Cells c .. c + 3, whose first bounds are loose0 and loose1.
+    auto four = [&](int c, __m128d loose0, __m128d loose1) __attribute__((always_inline)) {
         const __m128d ground0 = _mm_loadu_pd(row.ground + c), ground1 = _mm_loadu_pd(row.ground + c + 2);
-        const __m128d loose0 = _mm_add_pd(ground0, _mm_loadu_pd(row.cut + c));
-        const __m128d loose1 = _mm_add_pd(ground1, _mm_loadu_pd(row.cut + c + 2));
-        if ((_mm_movemask_pd(_mm_cmpgt_pd(loose0, limit)) | _mm_movemask_pd(_mm_cmpgt_pd(loose1, limit))) != 0) {
-            // Twelve floats, (riseX, riseY, lift) of each cell, as doubles
-            // in pairs.
-            const float* p = reinterpret_cast<const float*>(row.plane + c);
-            const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), e = _mm_loadu_ps(p + 8);
-            const __m128d a01 = _mm_cvtps_pd(a), a23 = _mm_cvtps_pd(_mm_movehl_ps(a, a));
-            const __m128d b01 = _mm_cvtps_pd(b), b23 = _mm_cvtps_pd(_mm_movehl_ps(b, b));
-            const __m128d e01 = _mm_cvtps_pd(e), e23 = _mm_cvtps_pd(_mm_movehl_ps(e, e));
-            // Cells c, c + 1: riseX a0 a3, riseY a1 b0, lift a2 b1; cells
-            // c + 2, c + 3: riseX b2 e1, riseY b3 e2, lift e0 e3.
-            const __m128d tight0 = _mm_add_pd(
-                _mm_add_pd(_mm_add_pd(_mm_add_pd(ground0, _mm_shuffle_pd(a23, b01, 2)), _mm_loadu_pd(t.value + c)),
-                           _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(a01, a23, 2), _mm_loadu_pd(t.riseX + c)))),
-                _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(a01, b01, 1), _mm_loadu_pd(t.riseY + c))));
-            const __m128d tight1 = _mm_add_pd(
-                _mm_add_pd(_mm_add_pd(_mm_add_pd(ground1, _mm_shuffle_pd(e01, e23, 2)), _mm_loadu_pd(t.value + c + 2)),
-                           _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(b23, e01, 2), _mm_loadu_pd(t.riseX + c + 2)))),
-                _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(b23, e23, 1), _mm_loadu_pd(t.riseY + c + 2))));
-            const __m128d demand0 = _mm_min_pd(tight0, loose0), demand1 = _mm_min_pd(tight1, loose1);
-            const __m128d pair = _mm_max_pd(demand0, demand1);
-            const double most = _mm_cvtsd_f64(_mm_max_sd(_mm_unpackhi_pd(pair, pair), pair));
-            if (most > reached) {
-                reached = most;
-                limit = _mm_set1_pd(most);
-                const int lanes = _mm_movemask_pd(_mm_cmpeq_pd(demand0, limit)) |
-                                  _mm_movemask_pd(_mm_cmpeq_pd(demand1, limit)) << 2;
-                found = c + std::countr_zero(static_cast<unsigned>(lanes));
-            }
+        // Twelve floats, (riseX, riseY, lift) of each cell, as doubles in
+        // pairs.
+        const float* p = reinterpret_cast<const float*>(row.plane + c);
+        const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), e = _mm_loadu_ps(p + 8);
+        const __m128d a01 = _mm_cvtps_pd(a), a23 = _mm_cvtps_pd(_mm_movehl_ps(a, a));
+        const __m128d b01 = _mm_cvtps_pd(b), b23 = _mm_cvtps_pd(_mm_movehl_ps(b, b));
+        const __m128d e01 = _mm_cvtps_pd(e), e23 = _mm_cvtps_pd(_mm_movehl_ps(e, e));
+        // Cells c, c + 1: riseX a0 a3, riseY a1 b0, lift a2 b1; cells
+        // c + 2, c + 3: riseX b2 e1, riseY b3 e2, lift e0 e3.
+        const __m128d tight0 = _mm_add_pd(
+            _mm_add_pd(_mm_add_pd(_mm_add_pd(ground0, _mm_shuffle_pd(a23, b01, 2)), _mm_loadu_pd(t.value + c)),
+                       _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(a01, a23, 2), _mm_loadu_pd(t.riseX + c)))),
+            _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(a01, b01, 1), _mm_loadu_pd(t.riseY + c))));
+        const __m128d tight1 = _mm_add_pd(
+            _mm_add_pd(_mm_add_pd(_mm_add_pd(ground1, _mm_shuffle_pd(e01, e23, 2)), _mm_loadu_pd(t.value + c + 2)),
+                       _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(b23, e01, 2), _mm_loadu_pd(t.riseX + c + 2)))),
+            _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(b23, e23, 1), _mm_loadu_pd(t.riseY + c + 2))));
+        const __m128d demand0 = _mm_min_pd(tight0, loose0), demand1 = _mm_min_pd(tight1, loose1);
+        const __m128d pair = _mm_max_pd(demand0, demand1);
+        const double most = _mm_cvtsd_f64(_mm_max_sd(_mm_unpackhi_pd(pair, pair), pair));
+        if (most > reached) {
+            reached = most;
+            limit = _mm_set1_pd(most);
+            const int lanes =
+                _mm_movemask_pd(_mm_cmpeq_pd(demand0, limit)) | _mm_movemask_pd(_mm_cmpeq_pd(demand1, limit)) << 2;
+            found = c + std::countr_zero(static_cast<unsigned>(lanes));
         }
-        if (c == lastBlock)
-            return reached;
-    }
+    };
+    auto read = [&](int c) __attribute__((always_inline)) {
+        const __m128d loose0 = _mm_add_pd(_mm_loadu_pd(row.ground + c), _mm_loadu_pd(row.cut + c));
+        const __m128d loose1 = _mm_add_pd(_mm_loadu_pd(row.ground + c + 2), _mm_loadu_pd(row.cut + c + 2));
+        if (_mm_movemask_pd(_mm_cmpgt_pd(_mm_max_pd(loose0, loose1), limit)) != 0)
+            four(c, loose0, loose1);
+    };
+    int c = row.first;
+    for (; c + 3 <= row.last; c += 4)
+        read(c);
+    if (c <= row.last)
+        read(row.last - 3);
+    return reached;
 }
 #endif
 
@@ -354,6 +375,7 @@ public:
             try {
                 rowCells.resize(static_cast<std::size_t>(cutter.GetColumnCount()) + 4);
                 footprintFirst.resize(static_cast<std::size_t>(2 * h + 1));
+                rowSpans.resize(static_cast<std::size_t>(2 * h + 1));
                 footprintLast.resize(static_cast<std::size_t>(2 * h + 1));
             } catch (const std::bad_alloc&) {
                 return false;
@@ -419,26 +441,19 @@ public:
     // sample's height gives a start near the answer; then only rows whose
     // first bound beats the height so far are read, and within a row only
     // cells whose first bound does.
-    double TightHeight(int a, int b)
+    double TightHeight(int a)
     {
         const DoubleArray2D& g = *s.geometry;
         const int h = cutter.GetRowCount() / 2;
-        const int k = cutter.GetColumnCount() / 2;
-        const int geometryColumns = g.GetColumnCount();
-        const int cutterColumns = cutter.GetColumnCount();
-        const CutterTangent* tangents = cutter.GetTangents();
-        const int low = k - b, high = geometryColumns - 1 - b + k;
+        const std::ptrdiff_t under = spanUnder;
+        const std::ptrdiff_t geometryColumns = g.GetColumnCount();
+        const CellPlane* planes = s.planes + under;
+        const CutterRowSpan* spans = rowSpans.data();
         auto rowAt = [&](int hr) {
+            const CutterRowSpan& span = spans[hr];
             const int i = a + hr - h;
-            FootprintRow row;
-            row.ground = g.Row(i) + (b - k);
-            row.cut = cutter.Row(hr);
-            row.plane = s.planes + static_cast<std::size_t>(i) * geometryColumns + (b - k);
-            row.tangent = tangents + static_cast<std::size_t>(hr) * cutterColumns;
-            row.first = std::max(footprintFirst[static_cast<std::size_t>(hr)], low);
-            row.last = std::min(footprintLast[static_cast<std::size_t>(hr)], high);
-            row.apexCell = hr == h && apex.slope > 0.0 ? k : -1;
-            return row;
+            return FootprintRow{g.Row(i) + under, span.cut,  planes + i * geometryColumns, span.tangent,
+                                span.first,       span.last, span.apexCell};
         };
         int* cells = rowCells.data();
         // The running height stays in a register through the row: the
@@ -448,11 +463,10 @@ public:
         auto readRow = [&](int hr, double reached) {
             const FootprintRow row = rowAt(hr);
 #if defined(__SSE2__)
-            if (row.apexCell < 0 && row.last - row.first >= 3) {
-                const std::size_t at = static_cast<std::size_t>(hr) * static_cast<std::size_t>(cutterColumns);
+            const CutterRowSpan& span = spans[hr];
+            if (span.wide) {
                 int found = -1;
-                reached = RowDemand(row, {tangentValue.data() + at, tangentRiseX.data() + at, tangentRiseY.data() + at},
-                                    reached, found);
+                reached = RowDemand(row, {span.value, span.riseX, span.riseY}, reached, found);
                 if (found >= 0) {
                     contactHr = hr;
                     contactCell = found;
@@ -484,7 +498,7 @@ public:
             const int hr = contactRow - a + h;
             if (hr >= firstRow && hr <= lastRow) {
                 const FootprintRow row = rowAt(hr);
-                const int c = contactColumn - (b - k);
+                const int c = static_cast<int>(contactColumn - under);
                 if (c >= row.first && c <= row.last)
                     height = CellDemand(row, apex, c);
             }
@@ -504,9 +518,35 @@ public:
         }
         if (contactHr >= 0) {
             contactRow = a + contactHr - h;
-            contactColumn = b - k + contactCell;
+            contactColumn = static_cast<int>(under) + contactCell;
         }
         return height;
+    }
+
+    // The footprint rows of the cutter with its axis over geometry column
+    // j, cut to the geometry's columns.
+    void SpanRows(int j)
+    {
+        const int h = cutter.GetRowCount() / 2;
+        const int k = cutter.GetColumnCount() / 2;
+        const int cutterColumns = cutter.GetColumnCount();
+        const int low = k - j, high = s.geometry->GetColumnCount() - 1 - j + k;
+        spanUnder = j - k;
+        for (int hr = 0; hr <= 2 * h; ++hr) {
+            CutterRowSpan& span = rowSpans[static_cast<std::size_t>(hr)];
+            const std::size_t at = static_cast<std::size_t>(hr) * static_cast<std::size_t>(cutterColumns);
+            span.cut = cutter.Row(hr);
+            span.tangent = cutter.GetTangents() + at;
+            span.first = std::max(footprintFirst[static_cast<std::size_t>(hr)], low);
+            span.last = std::min(footprintLast[static_cast<std::size_t>(hr)], high);
+            span.apexCell = hr == h && apex.slope > 0.0 ? k : -1;
+#if defined(__SSE2__)
+            span.value = tangentValue.data() + at;
+            span.riseX = tangentRiseX.data() + at;
+            span.riseY = tangentRiseY.data() + at;
+            span.wide = span.apexCell < 0 && span.last - span.first >= 3;
+#endif
+        }
     }
 
     void SweepColumn(int j)
@@ -540,8 +580,10 @@ public:
         // Every cell's lower bound lies at or below its first, so the
         // tight height never exceeds the rows' highest first bound: it
         // replaces whatever the cell held.
-        auto finish = [&](int r) { col[r] = TightHeight(r + s.offsetX, j); };
+        auto finish = [&](int r) { col[r] = TightHeight(r + s.offsetX); };
         contactRow = -1;
+        if (tight)
+            SpanRows(j);
         // Kept in registers through the column: the rows' stores might
         // alias the members.
         double low = lowest, high = highest;
@@ -668,6 +710,10 @@ private:
     // The footprint's first and last column of each cutter row.
     std::vector<int> footprintFirst;
     std::vector<int> footprintLast;
+    // The cutter's rows as the geometry column under way sees them, its
+    // cells' geometry columns less spanUnder.
+    std::vector<CutterRowSpan> rowSpans;
+    std::ptrdiff_t spanUnder = 0;
     Apex apex;
     // The geometry cell that gave the last tight height of the column, or
     // none (row -1).
