@@ -39,8 +39,11 @@ namespace {
 
 constexpr double kLowest = std::numeric_limits<double>::lowest();
 
-// Geometry columns handed to a thread at a time.
-constexpr int kColumnBlock = 4;
+// Geometry columns handed to a thread at a time. Their footprints share one
+// conversion of the planes to doubles: at 8 each plane is converted about
+// five times for a 31-cell cutter, at 4 nine; more columns save little and
+// leave the threads less even at the end.
+constexpr int kColumnBlock = 8;
 
 // The cutter width in cells above which the row-interval tree's narrowing
 // costs less than reading every footprint cell (measured: a 61-cell cutter
@@ -154,7 +157,14 @@ struct TangentRow {
     const double* riseY;
 };
 
-static_assert(sizeof(CellPlane) == 3 * sizeof(float), "the planes are read as a run of floats");
+// The planes of the geometry cells under one cutter row as doubles, a table
+// per component, indexed as the row's cells: each cell's height plus its
+// plane's lift (the first sum TangentDemand forms) and its rises.
+struct PlaneRow {
+    const double* lifted;
+    const double* riseX;
+    const double* riseY;
+};
 
 // The highest of `reached` and what the cells of the row ask, for a row of
 // four cells or more without the apex cell; `found` becomes the cell that
@@ -163,31 +173,21 @@ static_assert(sizeof(CellPlane) == 3 * sizeof(float), "the planes are read as a 
 // tested by the highest of them, are passed over, the others form both
 // bounds as CellDemand does, two cells at once. The last four overlap the
 // ones before: a maximum does not mind a cell read twice.
-inline double RowDemand(const FootprintRow& row, const TangentRow& t, double reached, int& found)
+inline double RowDemand(const FootprintRow& row, const PlaneRow& plane, const TangentRow& t, double reached,
+                        int& found)
 {
     const __m128d sign = _mm_set1_pd(-0.0);
     __m128d limit = _mm_set1_pd(reached);
     // Cells c .. c + 3, whose first bounds are loose0 and loose1.
     auto four = [&](int c, __m128d loose0, __m128d loose1) __attribute__((always_inline)) {
-        const __m128d ground0 = _mm_loadu_pd(row.ground + c), ground1 = _mm_loadu_pd(row.ground + c + 2);
-        // Twelve floats, (riseX, riseY, lift) of each cell, as doubles in
-        // pairs.
-        const float* p = reinterpret_cast<const float*>(row.plane + c);
-        const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), e = _mm_loadu_ps(p + 8);
-        const __m128d a01 = _mm_cvtps_pd(a), a23 = _mm_cvtps_pd(_mm_movehl_ps(a, a));
-        const __m128d b01 = _mm_cvtps_pd(b), b23 = _mm_cvtps_pd(_mm_movehl_ps(b, b));
-        const __m128d e01 = _mm_cvtps_pd(e), e23 = _mm_cvtps_pd(_mm_movehl_ps(e, e));
-        // Cells c, c + 1: riseX a0 a3, riseY a1 b0, lift a2 b1; cells
-        // c + 2, c + 3: riseX b2 e1, riseY b3 e2, lift e0 e3.
-        const __m128d tight0 = _mm_add_pd(
-            _mm_add_pd(_mm_add_pd(_mm_add_pd(ground0, _mm_shuffle_pd(a23, b01, 2)), _mm_loadu_pd(t.value + c)),
-                       _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(a01, a23, 2), _mm_loadu_pd(t.riseX + c)))),
-            _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(a01, b01, 1), _mm_loadu_pd(t.riseY + c))));
-        const __m128d tight1 = _mm_add_pd(
-            _mm_add_pd(_mm_add_pd(_mm_add_pd(ground1, _mm_shuffle_pd(e01, e23, 2)), _mm_loadu_pd(t.value + c + 2)),
-                       _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(b23, e01, 2), _mm_loadu_pd(t.riseX + c + 2)))),
-            _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(b23, e23, 1), _mm_loadu_pd(t.riseY + c + 2))));
-        const __m128d demand0 = _mm_min_pd(tight0, loose0), demand1 = _mm_min_pd(tight1, loose1);
+        auto tight = [&](int at) {
+            const __m128d x = _mm_add_pd(_mm_loadu_pd(plane.riseX + at), _mm_loadu_pd(t.riseX + at));
+            const __m128d y = _mm_add_pd(_mm_loadu_pd(plane.riseY + at), _mm_loadu_pd(t.riseY + at));
+            return _mm_add_pd(
+                _mm_add_pd(_mm_add_pd(_mm_loadu_pd(plane.lifted + at), _mm_loadu_pd(t.value + at)), _mm_andnot_pd(sign, x)),
+                _mm_andnot_pd(sign, y));
+        };
+        const __m128d demand0 = _mm_min_pd(tight(c), loose0), demand1 = _mm_min_pd(tight(c + 2), loose1);
         const __m128d pair = _mm_max_pd(demand0, demand1);
         const double most = _mm_cvtsd_f64(_mm_max_sd(_mm_unpackhi_pd(pair, pair), pair));
         if (most > reached) {
@@ -401,6 +401,12 @@ public:
                 tangentRiseX[n] = cutter.GetTangents()[n].riseX;
                 tangentRiseY[n] = cutter.GetTangents()[n].riseY;
             }
+            // The footprints of the columns a thread takes at a time.
+            planeWidth = 2 * (cutter.GetColumnCount() / 2) + kColumnBlock;
+            planeFirst = std::numeric_limits<int>::min() / 2;
+            if (!convertedPlanes.Create(static_cast<std::size_t>(s.geometry->GetRowCount()) * 3 *
+                                        static_cast<std::size_t>(planeWidth)))
+                return false;
 #endif
             apex.slope = cutter.GetApexSlope();
             apex.halfX = cutter.GetCellX() / 2.0;
@@ -449,6 +455,10 @@ public:
         const std::ptrdiff_t geometryColumns = g.GetColumnCount();
         const CellPlane* planes = s.planes + under;
         const CutterRowSpan* spans = rowSpans.data();
+#if defined(__SSE2__)
+        const std::ptrdiff_t liftedWidth = planeWidth, liftedStride = 3 * liftedWidth;
+        const double* lifted = convertedPlanes.Data() + (under - planeFirst);
+#endif
         auto rowAt = [&](int hr) {
             const CutterRowSpan& span = spans[hr];
             const int i = a + hr - h;
@@ -465,8 +475,10 @@ public:
 #if defined(__SSE2__)
             const CutterRowSpan& span = spans[hr];
             if (span.wide) {
+                const double* converted = lifted + (a + hr - h) * liftedStride;
                 int found = -1;
-                reached = RowDemand(row, {span.value, span.riseX, span.riseY}, reached, found);
+                reached = RowDemand(row, {converted, converted + liftedWidth, converted + 2 * liftedWidth},
+                                    {span.value, span.riseX, span.riseY}, reached, found);
                 if (found >= 0) {
                     contactHr = hr;
                     contactCell = found;
@@ -523,6 +535,31 @@ public:
         return height;
     }
 
+#if defined(__SSE2__)
+    // The planes of geometry columns first .. first + planeWidth - 1 (those
+    // on the geometry) as doubles, row by row: the lifted heights, the rises
+    // along X and along Y, planeWidth of each.
+    void ConvertPlanes(int first)
+    {
+        const DoubleArray2D& g = *s.geometry;
+        const int geometryColumns = g.GetColumnCount();
+        const int from = std::max(first, 0), to = std::min(first + planeWidth, geometryColumns);
+        planeFirst = first;
+        for (int i = 0; i < g.GetRowCount(); ++i) {
+            const double* ground = g.Row(i);
+            const CellPlane* plane = s.planes + static_cast<std::size_t>(i) * static_cast<std::size_t>(geometryColumns);
+            double* lifted = convertedPlanes.Data() + static_cast<std::ptrdiff_t>(i) * 3 * planeWidth - first;
+            double* riseX = lifted + planeWidth;
+            double* riseY = riseX + planeWidth;
+            for (int c = from; c < to; ++c) {
+                lifted[c] = ground[c] + plane[c].lift;
+                riseX[c] = plane[c].riseX;
+                riseY[c] = plane[c].riseY;
+            }
+        }
+    }
+#endif
+
     // The footprint rows of the cutter with its axis over geometry column
     // j, cut to the geometry's columns.
     void SpanRows(int j)
@@ -532,6 +569,10 @@ public:
         const int cutterColumns = cutter.GetColumnCount();
         const int low = k - j, high = s.geometry->GetColumnCount() - 1 - j + k;
         spanUnder = j - k;
+#if defined(__SSE2__)
+        if (j - k < planeFirst || j + k >= planeFirst + planeWidth)
+            ConvertPlanes(j - k);
+#endif
         for (int hr = 0; hr <= 2 * h; ++hr) {
             CutterRowSpan& span = rowSpans[static_cast<std::size_t>(hr)];
             const std::size_t at = static_cast<std::size_t>(hr) * static_cast<std::size_t>(cutterColumns);
@@ -714,6 +755,14 @@ private:
     // cells' geometry columns less spanUnder.
     std::vector<CutterRowSpan> rowSpans;
     std::ptrdiff_t spanUnder = 0;
+#if defined(__SSE2__)
+    // The planes of the geometry columns that the footprints of a few
+    // neighbouring columns reach, as doubles: each cell is read by many
+    // samples and converted once for those columns (ConvertPlanes).
+    CacheLineArray<double> convertedPlanes;
+    int planeFirst = 0;
+    int planeWidth = 0;
+#endif
     Apex apex;
     // The geometry cell that gave the last tight height of the column, or
     // none (row -1).
