@@ -312,13 +312,25 @@ inline void HalfRowMaxima(const double* table, int lanes, const double* ground, 
 #if defined(__SSE2__)
 // HalfRowMaxima for two lanes per P, the maxima kept in registers: the
 // lanes are spelt out, not looped over. table and best on 16-byte
-// boundaries.
+// boundaries. Two ground cells are taken per turn, the maxima passing
+// through a second set of registers between them: with one set each new
+// maximum lands in the sum's register and is copied back. Every maximum
+// is still taken in the order of the cells, the sum first.
 template <int... P>
 void HalfRowMaximaInPairs(std::integer_sequence<int, P...>, const double* table, int lanes, const double* ground,
                           int first, int last, double* best)
 {
     __m128d acc[sizeof...(P)] = {(static_cast<void>(P), _mm_set1_pd(-INFINITY))...};
-    for (int c = first; c <= last; ++c) {
+    __m128d odd[sizeof...(P)];
+    int c = first;
+    for (; c + 1 <= last; c += 2) {
+        const __m128d g = _mm_set1_pd(ground[c]), h = _mm_set1_pd(ground[c + 1]);
+        const double* t = table + static_cast<std::size_t>(c) * static_cast<std::size_t>(lanes);
+        const double* u = t + lanes;
+        ((odd[P] = _mm_max_pd(_mm_add_pd(g, _mm_load_pd(t + 2 * P)), acc[P])), ...);
+        ((acc[P] = _mm_max_pd(_mm_add_pd(h, _mm_load_pd(u + 2 * P)), odd[P])), ...);
+    }
+    if (c <= last) {
         const __m128d g = _mm_set1_pd(ground[c]);
         const double* t = table + static_cast<std::size_t>(c) * static_cast<std::size_t>(lanes);
         ((acc[P] = _mm_max_pd(_mm_add_pd(g, _mm_load_pd(t + 2 * P)), acc[P])), ...);
