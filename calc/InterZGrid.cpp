@@ -459,7 +459,7 @@ public:
     // sample's height gives a start near the answer; then only rows whose
     // first bound beats the height so far are read, and within a row only
     // cells whose first bound does.
-    double TightHeight(int a)
+    double TightHeight(int a, int slot)
     {
         const DoubleArray2D& g = *s.geometry;
         const int h = cutter.GetRowCount() / 2;
@@ -530,7 +530,7 @@ public:
         // Only rows whose first bound beats the height so far. Which do is
         // hard to foretell: they are found as bits, four rows at a time,
         // in runs of 64.
-        const double* bests = ring.Data() + static_cast<std::size_t>(a % ringSlots) * ringWidth;
+        const double* bests = ring.Data() + static_cast<std::size_t>(slot) * ringWidth;
         for (int base = firstRow & ~63; base <= lastRow; base += 64) {
             std::uint64_t rows = RowsAbove(bests, std::max(firstRow, base), std::min(lastRow, base + 63), base, height);
             while (rows != 0) {
@@ -633,7 +633,9 @@ public:
         // Every cell's lower bound lies at or below its first, so the
         // tight height never exceeds the rows' highest first bound: it
         // replaces whatever the cell held.
-        auto finish = [&](int r) { col[r] = TightHeight(r + s.offsetX); };
+        // The ring's slot of the axis row (its row % ringSlots) follows the
+        // geometry row's, without a division per sample.
+        auto finish = [&](int r, int slot) { col[r] = TightHeight(r + s.offsetX, slot); };
         contactRow = -1;
         if (tight)
             SpanRows(j);
@@ -641,7 +643,7 @@ public:
         // alias the members.
         double low = lowest, high = highest;
 
-        for (int i = 0; i < geometryRows; ++i) {
+        for (int i = 0, slot = 0; i < geometryRows; ++i, slot = slot + 1 == ringSlots ? 0 : slot + 1) {
             const double* row = g.Row(i);
             const double f = row[j];
             const bool leftHigher = AnyAbove(row, leftFrom, j - 1, f);
@@ -656,7 +658,6 @@ public:
 
             const int under = j - k; // row[under + c]: the geometry below cutter column c
             const int centreRow = i - s.offsetX;
-            const int slot = i % std::max(ringSlots, 1);
             // The highest first bound of each half-row d over this
             // geometry row.
             double* maxima = halfRowBest.Data();
@@ -713,12 +714,12 @@ public:
                 }
             }
             if (tight && centreRow - h >= 0 && centreRow - h < gridRows)
-                finish(centreRow - h);
+                finish(centreRow - h, slot >= h ? slot - h : slot + ringSlots - h);
         }
         // The rows whose footprints reach past the geometry's last row.
         if (tight)
             for (int r = std::max(0, geometryRows - s.offsetX - h); r < gridRows; ++r)
-                finish(r);
+                finish(r, (r + s.offsetX) % ringSlots);
         for (int r = 0; r < gridRows; ++r)
             out.Row(r)[target] = col[r];
         lowest = low;
