@@ -52,11 +52,14 @@ constexpr int kColumnBlock = 8;
 constexpr int kNarrowAbove = 80;
 
 // The cutter cells of one footprint row, and where it stands over the
-// geometry: cell c of the row lies over ground[c] and plane[c].
+// geometry: cell c of the row lies over ground[c], whose plane lifts it to
+// lifted[c] and rises riseX[c] and riseY[c] (LiftedTangentDemand).
 struct FootprintRow {
     const double* ground;
     const double* cut;
-    const CellPlane* plane;
+    const double* lifted;
+    const double* riseX;
+    const double* riseY;
     const CutterTangent* tangent;
     int first;
     int last;
@@ -91,10 +94,10 @@ struct CutterRowSpan {
 inline double CellDemand(const FootprintRow& row, const Apex& apex, int c)
 {
     const double loose = row.ground[c] + row.cut[c];
-    double tight = TangentDemand(row.ground[c], row.plane[c], row.tangent[c]);
+    double tight = LiftedTangentDemand(row.lifted[c], row.riseX[c], row.riseY[c], row.tangent[c]);
     if (c == row.apexCell)
-        tight = std::min(tight, ApexDemand(row.ground[c], row.plane[c], row.tangent[c], apex.slope, apex.halfX,
-                                           apex.halfY));
+        tight = std::min(tight, LiftedApexDemand(row.lifted[c], row.riseX[c], row.riseY[c], row.tangent[c], apex.slope,
+                                                 apex.halfX, apex.halfY));
     return std::min(loose, tight);
 }
 
@@ -157,15 +160,6 @@ struct TangentRow {
     const double* riseY;
 };
 
-// The planes of the geometry cells under one cutter row as doubles, a table
-// per component, indexed as the row's cells: each cell's height plus its
-// plane's lift (the first sum TangentDemand forms) and its rises.
-struct PlaneRow {
-    const double* lifted;
-    const double* riseX;
-    const double* riseY;
-};
-
 // The highest of `reached` and what the cells of the row ask, for a row of
 // four cells or more without the apex cell; `found` becomes the cell that
 // gave it, or stays where none beat `reached`. Four cells are read at a
@@ -173,18 +167,17 @@ struct PlaneRow {
 // tested by the highest of them, are passed over, the others form both
 // bounds as CellDemand does, two cells at once. The last four overlap the
 // ones before: a maximum does not mind a cell read twice.
-inline double RowDemand(const FootprintRow& row, const PlaneRow& plane, const TangentRow& t, double reached,
-                        int& found)
+inline double RowDemand(const FootprintRow& row, const TangentRow& t, double reached, int& found)
 {
     const __m128d sign = _mm_set1_pd(-0.0);
     __m128d limit = _mm_set1_pd(reached);
     // Cells c .. c + 3, whose first bounds are loose0 and loose1.
     auto four = [&](int c, __m128d loose0, __m128d loose1) __attribute__((always_inline)) {
         auto tight = [&](int at) {
-            const __m128d x = _mm_add_pd(_mm_loadu_pd(plane.riseX + at), _mm_loadu_pd(t.riseX + at));
-            const __m128d y = _mm_add_pd(_mm_loadu_pd(plane.riseY + at), _mm_loadu_pd(t.riseY + at));
+            const __m128d x = _mm_add_pd(_mm_loadu_pd(row.riseX + at), _mm_loadu_pd(t.riseX + at));
+            const __m128d y = _mm_add_pd(_mm_loadu_pd(row.riseY + at), _mm_loadu_pd(t.riseY + at));
             return _mm_add_pd(
-                _mm_add_pd(_mm_add_pd(_mm_loadu_pd(plane.lifted + at), _mm_loadu_pd(t.value + at)), _mm_andnot_pd(sign, x)),
+                _mm_add_pd(_mm_add_pd(_mm_loadu_pd(row.lifted + at), _mm_loadu_pd(t.value + at)), _mm_andnot_pd(sign, x)),
                 _mm_andnot_pd(sign, y));
         };
         const __m128d demand0 = _mm_min_pd(tight(c), loose0), demand1 = _mm_min_pd(tight(c + 2), loose1);
@@ -413,13 +406,13 @@ public:
                 tangentRiseX[n] = cutter.GetTangents()[n].riseX;
                 tangentRiseY[n] = cutter.GetTangents()[n].riseY;
             }
+#endif
             // The footprints of the columns a thread takes at a time.
             planeWidth = 2 * (cutter.GetColumnCount() / 2) + kColumnBlock;
             planeFirst = std::numeric_limits<int>::min() / 2;
             if (!convertedPlanes.Create(static_cast<std::size_t>(s.geometry->GetRowCount()) * 3 *
                                         static_cast<std::size_t>(planeWidth)))
                 return false;
-#endif
             apex.slope = cutter.GetApexSlope();
             apex.halfX = cutter.GetCellX() / 2.0;
             apex.halfY = cutter.GetCellY() / 2.0;
@@ -464,18 +457,15 @@ public:
         const DoubleArray2D& g = *s.geometry;
         const int h = cutter.GetRowCount() / 2;
         const std::ptrdiff_t under = spanUnder;
-        const std::ptrdiff_t geometryColumns = g.GetColumnCount();
-        const CellPlane* planes = s.planes + under;
         const CutterRowSpan* spans = rowSpans.data();
-#if defined(__SSE2__)
-        const std::ptrdiff_t liftedWidth = planeWidth, liftedStride = 3 * liftedWidth;
-        const double* lifted = convertedPlanes.Data() + (under - planeFirst);
-#endif
+        const std::ptrdiff_t width = planeWidth;
+        const double* converted = convertedPlanes.Data() + (under - planeFirst);
         auto rowAt = [&](int hr) {
             const CutterRowSpan& span = spans[hr];
             const int i = a + hr - h;
-            return FootprintRow{g.Row(i) + under, span.cut,  planes + i * geometryColumns, span.tangent,
-                                span.first,       span.last, span.apexCell};
+            const double* lifted = converted + i * 3 * width;
+            return FootprintRow{g.Row(i) + under, span.cut,   lifted,    lifted + width, lifted + 2 * width,
+                                span.tangent,     span.first, span.last, span.apexCell};
         };
         int* cells = rowCells.data();
         // The running height stays in a register through the row: the
@@ -487,10 +477,8 @@ public:
 #if defined(__SSE2__)
             const CutterRowSpan& span = spans[hr];
             if (span.wide) {
-                const double* converted = lifted + (a + hr - h) * liftedStride;
                 int found = -1;
-                reached = RowDemand(row, {converted, converted + liftedWidth, converted + 2 * liftedWidth},
-                                    {span.value, span.riseX, span.riseY}, reached, found);
+                reached = RowDemand(row, {span.value, span.riseX, span.riseY}, reached, found);
                 if (found >= 0) {
                     contactHr = hr;
                     contactCell = found;
@@ -547,7 +535,6 @@ public:
         return height;
     }
 
-#if defined(__SSE2__)
     // The planes of geometry columns first .. first + planeWidth - 1 (those
     // on the geometry) as doubles, row by row: the lifted heights, the rises
     // along X and along Y, planeWidth of each.
@@ -570,7 +557,6 @@ public:
             }
         }
     }
-#endif
 
     // The footprint rows of the cutter with its axis over geometry column
     // j, cut to the geometry's columns.
@@ -581,10 +567,8 @@ public:
         const int cutterColumns = cutter.GetColumnCount();
         const int low = k - j, high = s.geometry->GetColumnCount() - 1 - j + k;
         spanUnder = j - k;
-#if defined(__SSE2__)
         if (j - k < planeFirst || j + k >= planeFirst + planeWidth)
             ConvertPlanes(j - k);
-#endif
         for (int hr = 0; hr <= 2 * h; ++hr) {
             CutterRowSpan& span = rowSpans[static_cast<std::size_t>(hr)];
             const std::size_t at = static_cast<std::size_t>(hr) * static_cast<std::size_t>(cutterColumns);
@@ -768,14 +752,12 @@ private:
     // cells' geometry columns less spanUnder.
     std::vector<CutterRowSpan> rowSpans;
     std::ptrdiff_t spanUnder = 0;
-#if defined(__SSE2__)
     // The planes of the geometry columns that the footprints of a few
     // neighbouring columns reach, as doubles: each cell is read by many
     // samples and converted once for those columns (ConvertPlanes).
     CacheLineArray<double> convertedPlanes;
     int planeFirst = 0;
     int planeWidth = 0;
-#endif
     Apex apex;
     // The geometry cell that gave the last tight height of the column, or
     // none (row -1).
