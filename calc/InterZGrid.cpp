@@ -409,6 +409,7 @@ public:
 #endif
             // The footprints of the columns a thread takes at a time.
             planeWidth = 2 * (cutter.GetColumnCount() / 2) + kColumnBlock;
+            // No column converted yet, and room to add the width.
             planeFirst = std::numeric_limits<int>::min() / 2;
             if (!convertedPlanes.Create(static_cast<std::size_t>(s.geometry->GetRowCount()) * 3 *
                                         static_cast<std::size_t>(planeWidth)))
@@ -446,9 +447,10 @@ public:
     }
 
     // The height the geometry asks of the cutter with its axis over
-    // geometry cell (a, b), each cell asking the lower of its two bounds.
-    // The ring's slot of row a holds the highest first bound of each of its
-    // cutter rows, as the sweep found it. The cell that gave the last
+    // geometry cell (a, b), b the column SpanRows was last given, each cell
+    // asking the lower of its two bounds. The ring's slot `slot`, row a's,
+    // holds the highest first bound of each of its cutter rows, as the
+    // sweep found it. The cell that gave the last
     // sample's height gives a start near the answer; then only rows whose
     // first bound beats the height so far are read, and within a row only
     // cells whose first bound does.
