@@ -39,8 +39,11 @@ namespace {
 
 constexpr double kLowest = std::numeric_limits<double>::lowest();
 
-// Geometry columns handed to a thread at a time.
-constexpr int kColumnBlock = 4;
+// Geometry columns handed to a thread at a time. Their footprints share one
+// conversion of the planes to doubles: at 8 each plane is converted about
+// five times for a 31-cell cutter, at 4 nine; more columns save little and
+// leave the threads less even at the end.
+constexpr int kColumnBlock = 8;
 
 // The cutter width in cells above which the row-interval tree's narrowing
 // costs less than reading every footprint cell (measured: a 61-cell cutter
@@ -49,11 +52,14 @@ constexpr int kColumnBlock = 4;
 constexpr int kNarrowAbove = 80;
 
 // The cutter cells of one footprint row, and where it stands over the
-// geometry: cell c of the row lies over ground[c] and plane[c].
+// geometry: cell c of the row lies over ground[c], whose plane lifts it to
+// lifted[c] and rises riseX[c] and riseY[c] (LiftedTangentDemand).
 struct FootprintRow {
     const double* ground;
     const double* cut;
-    const CellPlane* plane;
+    const double* lifted;
+    const double* riseX;
+    const double* riseY;
     const CutterTangent* tangent;
     int first;
     int last;
@@ -68,14 +74,30 @@ struct Apex {
     double halfY = 0.0;
 };
 
+// One cutter row over the geometry column under way: its cells, their
+// tangents (also a table per component), and its footprint's columns cut
+// to the geometry's.
+struct CutterRowSpan {
+    const double* cut = nullptr;
+    const CutterTangent* tangent = nullptr;
+    const double* value = nullptr;
+    const double* riseX = nullptr;
+    const double* riseY = nullptr;
+    int first = 0;
+    int last = -1;
+    int apexCell = -1;
+    // Four cells or more, none under a pointed cutter's apex.
+    bool wide = false;
+};
+
 // What cell c of the row asks: the lower of its two bounds.
 inline double CellDemand(const FootprintRow& row, const Apex& apex, int c)
 {
     const double loose = row.ground[c] + row.cut[c];
-    double tight = TangentDemand(row.ground[c], row.plane[c], row.tangent[c]);
+    double tight = LiftedTangentDemand(row.lifted[c], row.riseX[c], row.riseY[c], row.tangent[c]);
     if (c == row.apexCell)
-        tight = std::min(tight, ApexDemand(row.ground[c], row.plane[c], row.tangent[c], apex.slope, apex.halfX,
-                                           apex.halfY));
+        tight = std::min(tight, LiftedApexDemand(row.lifted[c], row.riseX[c], row.riseY[c], row.tangent[c], apex.slope,
+                                                 apex.halfX, apex.halfY));
     return std::min(loose, tight);
 }
 
@@ -138,57 +160,49 @@ struct TangentRow {
     const double* riseY;
 };
 
-static_assert(sizeof(CellPlane) == 3 * sizeof(float), "the planes are read as a run of floats");
-
 // The highest of `reached` and what the cells of the row ask, for a row of
 // four cells or more without the apex cell; `found` becomes the cell that
 // gave it, or stays where none beat `reached`. Four cells are read at a
-// time: those whose first bounds all stay at or below the height so far
-// are passed over, the others form both bounds as CellDemand does, two
-// cells at once. The last four overlap the ones before: a maximum does
-// not mind a cell read twice.
+// time: those whose first bounds all stay at or below the height so far,
+// tested by the highest of them, are passed over, the others form both
+// bounds as CellDemand does, two cells at once. The last four overlap the
+// ones before: a maximum does not mind a cell read twice.
 inline double RowDemand(const FootprintRow& row, const TangentRow& t, double reached, int& found)
 {
     const __m128d sign = _mm_set1_pd(-0.0);
     __m128d limit = _mm_set1_pd(reached);
-    const int lastBlock = row.last - 3;
-    for (int c = row.first;; c += 4) {
-        c = std::min(c, lastBlock);
-        const __m128d ground0 = _mm_loadu_pd(row.ground + c), ground1 = _mm_loadu_pd(row.ground + c + 2);
-        const __m128d loose0 = _mm_add_pd(ground0, _mm_loadu_pd(row.cut + c));
-        const __m128d loose1 = _mm_add_pd(ground1, _mm_loadu_pd(row.cut + c + 2));
-        if ((_mm_movemask_pd(_mm_cmpgt_pd(loose0, limit)) | _mm_movemask_pd(_mm_cmpgt_pd(loose1, limit))) != 0) {
-            // Twelve floats, (riseX, riseY, lift) of each cell, as doubles
-            // in pairs.
-            const float* p = reinterpret_cast<const float*>(row.plane + c);
-            const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), e = _mm_loadu_ps(p + 8);
-            const __m128d a01 = _mm_cvtps_pd(a), a23 = _mm_cvtps_pd(_mm_movehl_ps(a, a));
-            const __m128d b01 = _mm_cvtps_pd(b), b23 = _mm_cvtps_pd(_mm_movehl_ps(b, b));
-            const __m128d e01 = _mm_cvtps_pd(e), e23 = _mm_cvtps_pd(_mm_movehl_ps(e, e));
-            // Cells c, c + 1: riseX a0 a3, riseY a1 b0, lift a2 b1; cells
-            // c + 2, c + 3: riseX b2 e1, riseY b3 e2, lift e0 e3.
-            const __m128d tight0 = _mm_add_pd(
-                _mm_add_pd(_mm_add_pd(_mm_add_pd(ground0, _mm_shuffle_pd(a23, b01, 2)), _mm_loadu_pd(t.value + c)),
-                           _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(a01, a23, 2), _mm_loadu_pd(t.riseX + c)))),
-                _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(a01, b01, 1), _mm_loadu_pd(t.riseY + c))));
-            const __m128d tight1 = _mm_add_pd(
-                _mm_add_pd(_mm_add_pd(_mm_add_pd(ground1, _mm_shuffle_pd(e01, e23, 2)), _mm_loadu_pd(t.value + c + 2)),
-                           _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(b23, e01, 2), _mm_loadu_pd(t.riseX + c + 2)))),
-                _mm_andnot_pd(sign, _mm_add_pd(_mm_shuffle_pd(b23, e23, 1), _mm_loadu_pd(t.riseY + c + 2))));
-            const __m128d demand0 = _mm_min_pd(tight0, loose0), demand1 = _mm_min_pd(tight1, loose1);
-            const __m128d pair = _mm_max_pd(demand0, demand1);
-            const double most = _mm_cvtsd_f64(_mm_max_sd(_mm_unpackhi_pd(pair, pair), pair));
-            if (most > reached) {
-                reached = most;
-                limit = _mm_set1_pd(most);
-                const int lanes = _mm_movemask_pd(_mm_cmpeq_pd(demand0, limit)) |
-                                  _mm_movemask_pd(_mm_cmpeq_pd(demand1, limit)) << 2;
-                found = c + std::countr_zero(static_cast<unsigned>(lanes));
-            }
+    // Cells c .. c + 3, whose first bounds are loose0 and loose1.
+    auto four = [&](int c, __m128d loose0, __m128d loose1) __attribute__((always_inline)) {
+        auto tight = [&](int at) {
+            const __m128d x = _mm_add_pd(_mm_loadu_pd(row.riseX + at), _mm_loadu_pd(t.riseX + at));
+            const __m128d y = _mm_add_pd(_mm_loadu_pd(row.riseY + at), _mm_loadu_pd(t.riseY + at));
+            return _mm_add_pd(
+                _mm_add_pd(_mm_add_pd(_mm_loadu_pd(row.lifted + at), _mm_loadu_pd(t.value + at)), _mm_andnot_pd(sign, x)),
+                _mm_andnot_pd(sign, y));
+        };
+        const __m128d demand0 = _mm_min_pd(tight(c), loose0), demand1 = _mm_min_pd(tight(c + 2), loose1);
+        const __m128d pair = _mm_max_pd(demand0, demand1);
+        const double most = _mm_cvtsd_f64(_mm_max_sd(_mm_unpackhi_pd(pair, pair), pair));
+        if (most > reached) {
+            reached = most;
+            limit = _mm_set1_pd(most);
+            const int lanes =
+                _mm_movemask_pd(_mm_cmpeq_pd(demand0, limit)) | _mm_movemask_pd(_mm_cmpeq_pd(demand1, limit)) << 2;
+            found = c + std::countr_zero(static_cast<unsigned>(lanes));
         }
-        if (c == lastBlock)
-            return reached;
-    }
+    };
+    auto read = [&](int c) __attribute__((always_inline)) {
+        const __m128d loose0 = _mm_add_pd(_mm_loadu_pd(row.ground + c), _mm_loadu_pd(row.cut + c));
+        const __m128d loose1 = _mm_add_pd(_mm_loadu_pd(row.ground + c + 2), _mm_loadu_pd(row.cut + c + 2));
+        if (_mm_movemask_pd(_mm_cmpgt_pd(_mm_max_pd(loose0, loose1), limit)) != 0)
+            four(c, loose0, loose1);
+    };
+    int c = row.first;
+    for (; c + 3 <= row.last; c += 4)
+        read(c);
+    if (c <= row.last)
+        read(row.last - 3);
+    return reached;
 }
 #endif
 
@@ -291,13 +305,25 @@ inline void HalfRowMaxima(const double* table, int lanes, const double* ground, 
 #if defined(__SSE2__)
 // HalfRowMaxima for two lanes per P, the maxima kept in registers: the
 // lanes are spelt out, not looped over. table and best on 16-byte
-// boundaries.
+// boundaries. Two ground cells are taken per turn, the maxima passing
+// through a second set of registers between them: with one set each new
+// maximum lands in the sum's register and is copied back. Every maximum
+// is still taken in the order of the cells, the sum first.
 template <int... P>
 void HalfRowMaximaInPairs(std::integer_sequence<int, P...>, const double* table, int lanes, const double* ground,
                           int first, int last, double* best)
 {
     __m128d acc[sizeof...(P)] = {(static_cast<void>(P), _mm_set1_pd(-INFINITY))...};
-    for (int c = first; c <= last; ++c) {
+    __m128d odd[sizeof...(P)];
+    int c = first;
+    for (; c + 1 <= last; c += 2) {
+        const __m128d g = _mm_set1_pd(ground[c]), h = _mm_set1_pd(ground[c + 1]);
+        const double* t = table + static_cast<std::size_t>(c) * static_cast<std::size_t>(lanes);
+        const double* u = t + lanes;
+        ((odd[P] = _mm_max_pd(_mm_add_pd(g, _mm_load_pd(t + 2 * P)), acc[P])), ...);
+        ((acc[P] = _mm_max_pd(_mm_add_pd(h, _mm_load_pd(u + 2 * P)), odd[P])), ...);
+    }
+    if (c <= last) {
         const __m128d g = _mm_set1_pd(ground[c]);
         const double* t = table + static_cast<std::size_t>(c) * static_cast<std::size_t>(lanes);
         ((acc[P] = _mm_max_pd(_mm_add_pd(g, _mm_load_pd(t + 2 * P)), acc[P])), ...);
@@ -354,6 +380,7 @@ public:
             try {
                 rowCells.resize(static_cast<std::size_t>(cutter.GetColumnCount()) + 4);
                 footprintFirst.resize(static_cast<std::size_t>(2 * h + 1));
+                rowSpans.resize(static_cast<std::size_t>(2 * h + 1));
                 footprintLast.resize(static_cast<std::size_t>(2 * h + 1));
             } catch (const std::bad_alloc&) {
                 return false;
@@ -380,6 +407,13 @@ public:
                 tangentRiseY[n] = cutter.GetTangents()[n].riseY;
             }
 #endif
+            // The footprints of the columns a thread takes at a time.
+            planeWidth = 2 * (cutter.GetColumnCount() / 2) + kColumnBlock;
+            // No column converted yet, and room to add the width.
+            planeFirst = std::numeric_limits<int>::min() / 2;
+            if (!convertedPlanes.Create(static_cast<std::size_t>(s.geometry->GetRowCount()) * 3 *
+                                        static_cast<std::size_t>(planeWidth)))
+                return false;
             apex.slope = cutter.GetApexSlope();
             apex.halfX = cutter.GetCellX() / 2.0;
             apex.halfY = cutter.GetCellY() / 2.0;
@@ -413,32 +447,27 @@ public:
     }
 
     // The height the geometry asks of the cutter with its axis over
-    // geometry cell (a, b), each cell asking the lower of its two bounds.
-    // The ring's slot of row a holds the highest first bound of each of its
-    // cutter rows, as the sweep found it. The cell that gave the last
+    // geometry cell (a, b), b the column SpanRows was last given, each cell
+    // asking the lower of its two bounds. The ring's slot `slot`, row a's,
+    // holds the highest first bound of each of its cutter rows, as the
+    // sweep found it. The cell that gave the last
     // sample's height gives a start near the answer; then only rows whose
     // first bound beats the height so far are read, and within a row only
     // cells whose first bound does.
-    double TightHeight(int a, int b)
+    double TightHeight(int a, int slot)
     {
         const DoubleArray2D& g = *s.geometry;
         const int h = cutter.GetRowCount() / 2;
-        const int k = cutter.GetColumnCount() / 2;
-        const int geometryColumns = g.GetColumnCount();
-        const int cutterColumns = cutter.GetColumnCount();
-        const CutterTangent* tangents = cutter.GetTangents();
-        const int low = k - b, high = geometryColumns - 1 - b + k;
+        const std::ptrdiff_t under = spanUnder;
+        const CutterRowSpan* spans = rowSpans.data();
+        const std::ptrdiff_t width = planeWidth;
+        const double* converted = convertedPlanes.Data() + (under - planeFirst);
         auto rowAt = [&](int hr) {
+            const CutterRowSpan& span = spans[hr];
             const int i = a + hr - h;
-            FootprintRow row;
-            row.ground = g.Row(i) + (b - k);
-            row.cut = cutter.Row(hr);
-            row.plane = s.planes + static_cast<std::size_t>(i) * geometryColumns + (b - k);
-            row.tangent = tangents + static_cast<std::size_t>(hr) * cutterColumns;
-            row.first = std::max(footprintFirst[static_cast<std::size_t>(hr)], low);
-            row.last = std::min(footprintLast[static_cast<std::size_t>(hr)], high);
-            row.apexCell = hr == h && apex.slope > 0.0 ? k : -1;
-            return row;
+            const double* lifted = converted + i * 3 * width;
+            return FootprintRow{g.Row(i) + under, span.cut,   lifted,    lifted + width, lifted + 2 * width,
+                                span.tangent,     span.first, span.last, span.apexCell};
         };
         int* cells = rowCells.data();
         // The running height stays in a register through the row: the
@@ -448,11 +477,10 @@ public:
         auto readRow = [&](int hr, double reached) {
             const FootprintRow row = rowAt(hr);
 #if defined(__SSE2__)
-            if (row.apexCell < 0 && row.last - row.first >= 3) {
-                const std::size_t at = static_cast<std::size_t>(hr) * static_cast<std::size_t>(cutterColumns);
+            const CutterRowSpan& span = spans[hr];
+            if (span.wide) {
                 int found = -1;
-                reached = RowDemand(row, {tangentValue.data() + at, tangentRiseX.data() + at, tangentRiseY.data() + at},
-                                    reached, found);
+                reached = RowDemand(row, {span.value, span.riseX, span.riseY}, reached, found);
                 if (found >= 0) {
                     contactHr = hr;
                     contactCell = found;
@@ -484,7 +512,7 @@ public:
             const int hr = contactRow - a + h;
             if (hr >= firstRow && hr <= lastRow) {
                 const FootprintRow row = rowAt(hr);
-                const int c = contactColumn - (b - k);
+                const int c = static_cast<int>(contactColumn - under);
                 if (c >= row.first && c <= row.last)
                     height = CellDemand(row, apex, c);
             }
@@ -492,7 +520,7 @@ public:
         // Only rows whose first bound beats the height so far. Which do is
         // hard to foretell: they are found as bits, four rows at a time,
         // in runs of 64.
-        const double* bests = ring.Data() + static_cast<std::size_t>(a % ringSlots) * ringWidth;
+        const double* bests = ring.Data() + static_cast<std::size_t>(slot) * ringWidth;
         for (int base = firstRow & ~63; base <= lastRow; base += 64) {
             std::uint64_t rows = RowsAbove(bests, std::max(firstRow, base), std::min(lastRow, base + 63), base, height);
             while (rows != 0) {
@@ -504,9 +532,60 @@ public:
         }
         if (contactHr >= 0) {
             contactRow = a + contactHr - h;
-            contactColumn = b - k + contactCell;
+            contactColumn = static_cast<int>(under) + contactCell;
         }
         return height;
+    }
+
+    // The planes of geometry columns first .. first + planeWidth - 1 (those
+    // on the geometry) as doubles, row by row: the lifted heights, the rises
+    // along X and along Y, planeWidth of each.
+    void ConvertPlanes(int first)
+    {
+        const DoubleArray2D& g = *s.geometry;
+        const int geometryColumns = g.GetColumnCount();
+        const int from = std::max(first, 0), to = std::min(first + planeWidth, geometryColumns);
+        planeFirst = first;
+        for (int i = 0; i < g.GetRowCount(); ++i) {
+            const double* ground = g.Row(i);
+            const CellPlane* plane = s.planes + static_cast<std::size_t>(i) * static_cast<std::size_t>(geometryColumns);
+            double* lifted = convertedPlanes.Data() + static_cast<std::ptrdiff_t>(i) * 3 * planeWidth - first;
+            double* riseX = lifted + planeWidth;
+            double* riseY = riseX + planeWidth;
+            for (int c = from; c < to; ++c) {
+                lifted[c] = ground[c] + plane[c].lift;
+                riseX[c] = plane[c].riseX;
+                riseY[c] = plane[c].riseY;
+            }
+        }
+    }
+
+    // The footprint rows of the cutter with its axis over geometry column
+    // j, cut to the geometry's columns.
+    void SpanRows(int j)
+    {
+        const int h = cutter.GetRowCount() / 2;
+        const int k = cutter.GetColumnCount() / 2;
+        const int cutterColumns = cutter.GetColumnCount();
+        const int low = k - j, high = s.geometry->GetColumnCount() - 1 - j + k;
+        spanUnder = j - k;
+        if (j - k < planeFirst || j + k >= planeFirst + planeWidth)
+            ConvertPlanes(j - k);
+        for (int hr = 0; hr <= 2 * h; ++hr) {
+            CutterRowSpan& span = rowSpans[static_cast<std::size_t>(hr)];
+            const std::size_t at = static_cast<std::size_t>(hr) * static_cast<std::size_t>(cutterColumns);
+            span.cut = cutter.Row(hr);
+            span.tangent = cutter.GetTangents() + at;
+            span.first = std::max(footprintFirst[static_cast<std::size_t>(hr)], low);
+            span.last = std::min(footprintLast[static_cast<std::size_t>(hr)], high);
+            span.apexCell = hr == h && apex.slope > 0.0 ? k : -1;
+#if defined(__SSE2__)
+            span.value = tangentValue.data() + at;
+            span.riseX = tangentRiseX.data() + at;
+            span.riseY = tangentRiseY.data() + at;
+            span.wide = span.apexCell < 0 && span.last - span.first >= 3;
+#endif
+        }
     }
 
     void SweepColumn(int j)
@@ -540,13 +619,17 @@ public:
         // Every cell's lower bound lies at or below its first, so the
         // tight height never exceeds the rows' highest first bound: it
         // replaces whatever the cell held.
-        auto finish = [&](int r) { col[r] = TightHeight(r + s.offsetX, j); };
+        // The ring's slot of the axis row (its row % ringSlots) follows the
+        // geometry row's, without a division per sample.
+        auto finish = [&](int r, int slot) { col[r] = TightHeight(r + s.offsetX, slot); };
         contactRow = -1;
+        if (tight)
+            SpanRows(j);
         // Kept in registers through the column: the rows' stores might
         // alias the members.
         double low = lowest, high = highest;
 
-        for (int i = 0; i < geometryRows; ++i) {
+        for (int i = 0, slot = 0; i < geometryRows; ++i, slot = slot + 1 == ringSlots ? 0 : slot + 1) {
             const double* row = g.Row(i);
             const double f = row[j];
             const bool leftHigher = AnyAbove(row, leftFrom, j - 1, f);
@@ -561,7 +644,6 @@ public:
 
             const int under = j - k; // row[under + c]: the geometry below cutter column c
             const int centreRow = i - s.offsetX;
-            const int slot = i % std::max(ringSlots, 1);
             // The highest first bound of each half-row d over this
             // geometry row.
             double* maxima = halfRowBest.Data();
@@ -618,12 +700,12 @@ public:
                 }
             }
             if (tight && centreRow - h >= 0 && centreRow - h < gridRows)
-                finish(centreRow - h);
+                finish(centreRow - h, slot >= h ? slot - h : slot + ringSlots - h);
         }
         // The rows whose footprints reach past the geometry's last row.
         if (tight)
             for (int r = std::max(0, geometryRows - s.offsetX - h); r < gridRows; ++r)
-                finish(r);
+                finish(r, (r + s.offsetX) % ringSlots);
         for (int r = 0; r < gridRows; ++r)
             out.Row(r)[target] = col[r];
         lowest = low;
@@ -668,6 +750,16 @@ private:
     // The footprint's first and last column of each cutter row.
     std::vector<int> footprintFirst;
     std::vector<int> footprintLast;
+    // The cutter's rows as the geometry column under way sees them, its
+    // cells' geometry columns less spanUnder.
+    std::vector<CutterRowSpan> rowSpans;
+    std::ptrdiff_t spanUnder = 0;
+    // The planes of the geometry columns that the footprints of a few
+    // neighbouring columns reach, as doubles: each cell is read by many
+    // samples and converted once for those columns (ConvertPlanes).
+    CacheLineArray<double> convertedPlanes;
+    int planeFirst = 0;
+    int planeWidth = 0;
     Apex apex;
     // The geometry cell that gave the last tight height of the column, or
     // none (row -1).

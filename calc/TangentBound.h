@@ -33,24 +33,40 @@ struct CutterTangent {
     double riseY = 0.0;
 };
 
+// TangentDemand of a cell whose height plus its plane's lift is `lifted`
+// and whose plane rises riseX and riseY: the same sums in the same order,
+// for planes kept as doubles with the first sum formed.
+inline double LiftedTangentDemand(double lifted, double riseX, double riseY, const CutterTangent& t)
+{
+    return lifted + t.value + std::fabs(riseX + t.riseX) + std::fabs(riseY + t.riseY);
+}
+
 // The tip height that a cell of height `height` and plane `plane` asks of
 // the cutter through the tangent `t`.
 inline double TangentDemand(double height, const CellPlane& plane, const CutterTangent& t)
 {
-    return height + plane.lift + t.value + std::fabs(plane.riseX + t.riseX) + std::fabs(plane.riseY + t.riseY);
+    return LiftedTangentDemand(height + plane.lift, plane.riseX, plane.riseY, t);
 }
 
 // The tip height that the cell under the axis of a pointed cutter asks
 // through its apex as well: the apex alone touches a slope up to its side's
 // steepness `apexSlope`; halfX and halfY are half the cell's sides. The
-// lower of this and TangentDemand holds.
+// lower of this and TangentDemand holds. Of a cell given as
+// LiftedTangentDemand's.
+inline double LiftedApexDemand(double lifted, double riseX, double riseY, const CutterTangent& t, double apexSlope,
+                               double halfX, double halfY)
+{
+    const double rx = std::fabs(riseX), ry = std::fabs(riseY);
+    const double slope = std::hypot(rx / halfX, ry / halfY);
+    const double over = slope > apexSlope ? (rx + ry) * (1.0 - apexSlope / slope) : 0.0;
+    return lifted + t.value + over;
+}
+
+// LiftedApexDemand of a cell of height `height` and plane `plane`.
 inline double ApexDemand(double height, const CellPlane& plane, const CutterTangent& t, double apexSlope,
                          double halfX, double halfY)
 {
-    const double rx = std::fabs(plane.riseX), ry = std::fabs(plane.riseY);
-    const double slope = std::hypot(rx / halfX, ry / halfY);
-    const double over = slope > apexSlope ? (rx + ry) * (1.0 - apexSlope / slope) : 0.0;
-    return height + plane.lift + t.value + over;
+    return LiftedApexDemand(height + plane.lift, plane.riseX, plane.riseY, t, apexSlope, halfX, halfY);
 }
 
 } // namespace kx
