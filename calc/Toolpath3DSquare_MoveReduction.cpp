@@ -247,7 +247,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // or from within a quarter.
     enum Spread { kExact, kBetween, kWide, kSpreads };
     std::vector<Shifted> tables(kSpreads * kSpan * kSpan);
-    bool outOfMemory = false;
+    std::atomic<bool> outOfMemory{false};
     // With the grid's cell planes each cell asks the lower of its two
     // bounds, as the tool-centre grid's heights do.
     const CellPlane* planes = toolCentreGrid->GetPlanes();
@@ -269,6 +269,18 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         return &t;
     };
     const int threads = toolCentreGrid->GetThreadCount();
+    // Every table that the moves' checks read, built on all threads before
+    // any is read: each block writes only its own table, the same whichever
+    // thread builds it. Without planes the moves' checks read no wide one;
+    // the few the lists below read are built when first asked.
+    ForEachBlock(threads, (planes != nullptr ? kSpreads : kWide) * kSpan * kSpan, 1,
+                 [&](std::int64_t first, std::int64_t last) {
+                     for (std::int64_t n = first; n < last; ++n)
+                         table(static_cast<int>(n / kSpan % kSpan) - kLattice,
+                               static_cast<int>(n % kSpan) - kLattice, static_cast<Spread>(n / (kSpan * kSpan)));
+                 });
+    if (outOfMemory.load())
+        return 0;
     // Each geometry cell's highest neighbour in its row within the tables'
     // half width: a row of the footprint whose highest cell and highest
     // cutter value together stay below a height cannot ask for more.
@@ -539,22 +551,21 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     const double apexMargin =
         planes != nullptr ? cutter->GetApexSlope() * (cutter->GetCellX() + cutter->GetCellY()) / 2.0 : 0.0;
     {
+        // The directions' lists on all threads, each written by its own
+        // block from the tables built above.
         const Shifted* atA = table(0, 0, kExact);
-        if (atA == nullptr)
-            return 0;
         const int h = atA->table.GetRowCount() / 2, k = atA->table.GetColumnCount() / 2;
-        for (int dr = -1; dr <= 1; ++dr)
-            for (int dc = -1; dc <= 1; ++dc) {
-                const Shifted* atB = table(kLattice * dr, kLattice * dc, kExact);
-                if ((dr == 0 && dc == 0) || atB == nullptr)
-                    continue;
+        ForEachBlock(threads, 9, 1, [&](std::int64_t direction, std::int64_t) {
+            const int dr = static_cast<int>(direction / 3) - 1, dc = static_cast<int>(direction % 3) - 1;
+            if (dr == 0 && dc == 0)
+                return;
+            const Shifted* atB = table(kLattice * dr, kLattice * dc, kExact);
+            try {
                 for (int s = 0; s < kWallSamples; ++s) {
                     const int q = (s + 1) * kLattice / (kWallSamples + 1);
                     const double t = SampleFraction(s);
                     const Shifted* atT = table(q * dr, q * dc, kExact);
-                    if (atT == nullptr)
-                        return 0;
-                    RiskyLists& lists = risky[(dr + 1) * 3 + dc + 1].samples[s];
+                    RiskyLists& lists = risky[direction].samples[s];
                     std::vector<Risky>& list = lists.cells;
                     const int columns = atA->table.GetColumnCount();
                     auto tangentOf = [&](const Shifted* at, int i, int j) {
@@ -605,8 +616,13 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                             }
                         }
                 }
-                BandClimbs(risky[(dr + 1) * 3 + dc + 1], h, k);
+                BandClimbs(risky[direction], h, k);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
             }
+        });
+        if (outOfMemory.load())
+            return 0;
     }
     const int geometryRows = geometry->GetRowCount(), geometryColumns = geometry->GetColumnCount();
     // The listed cells' offsets reach this far from the axis.
@@ -1008,15 +1024,9 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             break;
         }
     }
-    // Every table is built before the moves are looked at on several
-    // threads at once. Each block of moves collects the points its own moves
-    // need, and the blocks' lists are joined in order, so the points do not
-    // depend on the threads.
-    for (int spread = kExact; spread < (planes != nullptr ? kSpreads : kWide); ++spread)
-        for (int qx = -kLattice; qx <= kLattice; ++qx)
-            for (int qy = -kLattice; qy <= kLattice; ++qy)
-                if (table(qx, qy, static_cast<Spread>(spread)) == nullptr)
-                    return 0;
+    // Each block of moves collects the points its own moves need, and the
+    // blocks' lists are joined in order, so the points do not depend on the
+    // threads.
     const std::int64_t count = GetMovementCount();
     using Inserts = std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>;
     std::vector<Inserts> needs;
@@ -1097,7 +1107,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    if (outOfMemory || inserts.empty())
+    if (outOfMemory.load() || inserts.empty())
         return 0;
     try {
         movements.InsertEach(inserts);
