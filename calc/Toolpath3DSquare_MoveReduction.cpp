@@ -423,14 +423,13 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         CutterTangent tangentA, tangentB;
         double moveA, moveB;
     };
-    // A member's offset from the axis in the ground's cells (its rows lie
-    // one after another), its cutter value and its rises from A and B, the
-    // two rises side by side so that they are compared as a pair.
-    struct RiskyEntry {
-        double value, fromA, fromB;
-        std::ptrdiff_t offset;
+    // Two members side by side, read and tested at once: their cutter
+    // values, their rises from A and B, and their offsets from the axis in
+    // the ground's cells (its rows lie one after another).
+    struct RiskyPair {
+        double value[2], fromA[2], fromB[2];
+        std::ptrdiff_t offset[2];
     };
-    static_assert(offsetof(RiskyEntry, fromB) == offsetof(RiskyEntry, fromA) + sizeof(double));
     // A cell can ask for more only where both its rises beat the move's
     // climb from the ends: at sample t of a step that climbs by d, where
     // fromA > t d + tolerance and fromB > (t - 1) d + tolerance, an interval
@@ -440,21 +439,21 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     struct RiskyLists {
         std::vector<Risky> cells;
         std::vector<RiskyBound> bounds;
-        // The cells of band b in part p of the footprint are
-        // members[start[q]] .. members[start[q + 1] - 2], q = b kPartCount
-        // + p, and first[q] is the highest value among them: a part that
-        // even its highest ground keeps below the step is passed over at
-        // once. Each place ends in an entry of value minus infinity, which
-        // no ground lifts above a step, so the loop over a place needs no
-        // test of its end.
+        // The cells of band b in part p of the footprint begin at
+        // members[start[q]], q = b kPartCount + p, and first[q] is the
+        // highest value among them: a part that even its highest ground
+        // keeps below the step is passed over at once. Each place ends in
+        // at least one member of value minus infinity, which no ground lifts
+        // above a step, and fills whole pairs, so the loop over a place
+        // needs no test of its end.
         std::vector<std::size_t> start;
         std::vector<double> first;
         std::vector<std::uint32_t> members;
-        // What the step's loop reads of each member, in the members' order
-        // and side by side: a part's cells read straight through, from the
-        // highest value down, with a branch taken only for a cell that asks
-        // for more than the first bound allows.
-        std::vector<RiskyEntry> entries;
+        // What the step's loop reads of the members, in their order, member
+        // 2 n + k at pair n's place k: a part's cells read straight through,
+        // two at a time from the highest value down, with a branch taken
+        // only for a cell that asks for more than the first bound allows.
+        std::vector<RiskyPair> pairs;
     };
     // The samples of one direction of step share the bands of climbs, so a
     // step looks its band up once: band b holds the climbs from
@@ -532,19 +531,23 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             lists.start.assign(places + 1, 0);
             eachPlace([&](std::uint32_t, std::size_t q) { ++lists.start[q + 1]; });
             for (std::size_t q = 0; q < places; ++q)
-                lists.start[q + 1] += lists.start[q] + 1;
+                lists.start[q + 1] = lists.start[q] + (lists.start[q + 1] + 2) / 2 * 2;
             lists.members.assign(lists.start[places], 0);
-            lists.entries.assign(lists.start[places], RiskyEntry{-kUnbounded, 0.0, 0.0, 0});
+            lists.pairs.assign(lists.start[places] / 2, RiskyPair{{-kUnbounded, -kUnbounded}, {}, {}, {}});
             std::vector<std::size_t> next(lists.start.begin(), lists.start.end() - 1);
             eachPlace([&](std::uint32_t c, std::size_t q) {
                 const Risky& cell = lists.cells[c];
-                lists.members[next[q]] = c;
-                lists.entries[next[q]++] = {cell.value, cell.fromA, cell.fromB,
-                                            static_cast<std::ptrdiff_t>(cell.i) * groundColumns + cell.j};
+                const std::size_t n = next[q]++;
+                lists.members[n] = c;
+                RiskyPair& pair = lists.pairs[n / 2];
+                pair.value[n % 2] = cell.value;
+                pair.fromA[n % 2] = cell.fromA;
+                pair.fromB[n % 2] = cell.fromB;
+                pair.offset[n % 2] = static_cast<std::ptrdiff_t>(cell.i) * groundColumns + cell.j;
             });
             lists.first.resize(places);
             for (std::size_t q = 0; q < places; ++q)
-                lists.first[q] = lists.entries[lists.start[q]].value;
+                lists.first[q] = lists.pairs[lists.start[q] / 2].value[0];
         }
     };
     RiskyDirection risky[9];
@@ -799,44 +802,76 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                                      int dr, int dc, double zb, const double* highest) {
         const RiskyDirection& direction = risky[(dr + 1) * 3 + dc + 1];
         const std::size_t band = BandOf(direction.edges, zb - za) * kPartCount;
+        const double* const around = ground + axis;
         for (int s = 0; s < kWallSamples; ++s) {
             const double t = SampleFraction(s);
             const double limit = za + t * (zb - za) + kWallTolerance;
             const double overA = limit - za, overB = limit - zb;
-            // The two rises' bounds, compared with a member's rises side by side.
-            const __m128d over = _mm_set_pd(overB, overA);
+            const __m128d limits = _mm_set1_pd(limit);
+            const __m128d oversA = _mm_set1_pd(overA), oversB = _mm_set1_pd(overB);
             const RiskyLists& lists = direction.samples[s];
             const std::size_t* start = lists.start.data() + band;
             const double* first = lists.first.data() + band;
-            const RiskyEntry* const entries = lists.entries.data();
+            const RiskyPair* const pairs = lists.pairs.data();
+            // Whether member n, which asks for more than the first bound
+            // allows, asks for more through both tangents too.
+            auto tangentsAsk = [&](std::size_t n, double height, std::ptrdiff_t at) {
+                if (planes == nullptr)
+                    return true;
+                const CellPlane& plane = planes[at];
+                const RiskyBound& bound = lists.bounds[lists.members[n]];
+                return TangentDemand(height, plane, bound.tangentA) + bound.moveA > limit &&
+                       TangentDemand(height, plane, bound.tangentB) + bound.moveB > limit;
+            };
             for (int part = 0; part < kPartCount; ++part) {
                 const double top = highest[part];
                 if (!(top + first[part] > limit))
                     continue;
-                // Past the first value that even the part's highest ground
-                // keeps below the step, none asks for more.
-                for (const RiskyEntry* e = entries + start[part]; top + e->value > limit; ++e) {
-                    if constexpr (!Inside) {
-                        const Risky& cell = lists.cells[lists.members[static_cast<std::size_t>(e - entries)]];
+                if constexpr (Inside) {
+                    // Two cells at a time, the three tests of each at once,
+                    // without a branch on each. Past the first value that
+                    // even the part's highest ground keeps below the step,
+                    // none asks for more: the values fall, so only a pair's
+                    // second place can be past it alone.
+                    const __m128d tops = _mm_set1_pd(top);
+                    for (const RiskyPair* pair = pairs + start[part] / 2;; ++pair) {
+                        const __m128d value = _mm_loadu_pd(pair->value);
+                        const int live = _mm_movemask_pd(_mm_cmpgt_pd(_mm_add_pd(tops, value), limits));
+                        if (live == 0)
+                            break;
+                        const __m128d height =
+                            _mm_loadh_pd(_mm_load_sd(around + pair->offset[0]), around + pair->offset[1]);
+                        const __m128d asks = _mm_and_pd(
+                            _mm_cmpgt_pd(_mm_add_pd(height, value), limits),
+                            _mm_and_pd(_mm_cmpgt_pd(_mm_loadu_pd(pair->fromA), oversA),
+                                       _mm_cmpgt_pd(_mm_loadu_pd(pair->fromB), oversB)));
+                        const int both = _mm_movemask_pd(asks) & live;
+                        if (both != 0) {
+                            const std::size_t n = 2 * static_cast<std::size_t>(pair - pairs);
+                            for (int k = 0; k < 2; ++k)
+                                if ((both >> k & 1) != 0 &&
+                                    tangentsAsk(n + static_cast<std::size_t>(k), around[pair->offset[k]],
+                                                axis + pair->offset[k]))
+                                    return true;
+                        }
+                        if (live != 3)
+                            break;
+                    }
+                } else {
+                    // One cell at a time, those off the grid passed over.
+                    for (std::size_t n = start[part]; top + pairs[n / 2].value[n % 2] > limit; ++n) {
+                        const RiskyPair& pair = pairs[n / 2];
+                        const std::size_t k = n % 2;
+                        const Risky& cell = lists.cells[lists.members[n]];
                         if (gr + cell.i < 0 || gr + cell.i >= geometryRows || gc + cell.j < 0 ||
                             gc + cell.j >= geometryColumns)
                             continue;
+                        const std::ptrdiff_t at = axis + pair.offset[k];
+                        const double height = ground[at];
+                        if (pair.fromA[k] > overA && pair.fromB[k] > overB && height + pair.value[k] > limit &&
+                            tangentsAsk(n, height, at))
+                            return true;
                     }
-                    const std::ptrdiff_t at = axis + e->offset;
-                    const double height = ground[at];
-                    // All three tests at once, without a branch on each: the
-                    // one left is seldom taken.
-                    const int rises = _mm_movemask_pd(_mm_cmpgt_pd(_mm_loadu_pd(&e->fromA), over));
-                    const int stands = _mm_movemask_pd(_mm_cmpgt_sd(_mm_set_sd(height + e->value), _mm_set_sd(limit)));
-                    if ((rises | stands << 2) != 7)
-                        continue;
-                    if (planes == nullptr)
-                        return true;
-                    const CellPlane& plane = planes[at];
-                    const RiskyBound& bound = lists.bounds[lists.members[static_cast<std::size_t>(e - entries)]];
-                    if (TangentDemand(height, plane, bound.tangentA) + bound.moveA > limit &&
-                        TangentDemand(height, plane, bound.tangentB) + bound.moveB > limit)
-                        return true;
                 }
             }
         }
