@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,7 @@ constexpr std::int64_t kMovesPerBand = 16384;
 // highest ground under it: on a slope the lower squares' cells stop early.
 constexpr int kParts = 2;
 constexpr int kPartCount = kParts * kParts;
+static_assert(kPartCount % 2 == 0, "the parts are checked two at a time");
 
 int Sign(int v)
 {
@@ -823,16 +825,27 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 return TangentDemand(height, plane, bound.tangentA) + bound.moveA > limit &&
                        TangentDemand(height, plane, bound.tangentB) + bound.moveB > limit;
             };
-            for (int part = 0; part < kPartCount; ++part) {
+            // The parts whose highest ground lifts their highest value
+            // above the step, two checked at a time.
+            unsigned asking = 0;
+            for (int part = 0; part < kPartCount; part += 2)
+                asking |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(
+                              _mm_add_pd(_mm_loadu_pd(highest + part), _mm_loadu_pd(first + part)), limits)))
+                          << part;
+            for (; asking != 0; asking &= asking - 1) {
+                const int part = std::countr_zero(asking);
                 const double top = highest[part];
-                if (!(top + first[part] > limit))
-                    continue;
                 if constexpr (Inside) {
                     // Two cells at a time, the three tests of each at once,
                     // without a branch on each. Past the first value that
                     // even the part's highest ground keeps below the step,
                     // none asks for more: the values fall, so only a pair's
-                    // second place can be past it alone.
+                    // second place can be past it alone. A cell's three
+                    // tests ask "not at most", which compares a fresh
+                    // register in place: the same as "above" for its rises,
+                    // never undefined, and for a sum with its ground, where
+                    // an undefined ground only leaves the cell to the
+                    // tangents' test.
                     const __m128d tops = _mm_set1_pd(top);
                     for (const RiskyPair* pair = pairs + start[part] / 2;; ++pair) {
                         const __m128d value = _mm_loadu_pd(pair->value);
@@ -842,9 +855,9 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                         const __m128d height =
                             _mm_loadh_pd(_mm_load_sd(around + pair->offset[0]), around + pair->offset[1]);
                         const __m128d asks = _mm_and_pd(
-                            _mm_cmpgt_pd(_mm_add_pd(height, value), limits),
-                            _mm_and_pd(_mm_cmpgt_pd(_mm_loadu_pd(pair->fromA), oversA),
-                                       _mm_cmpgt_pd(_mm_loadu_pd(pair->fromB), oversB)));
+                            _mm_cmpnle_pd(_mm_add_pd(height, value), limits),
+                            _mm_and_pd(_mm_cmpnle_pd(_mm_loadu_pd(pair->fromA), oversA),
+                                       _mm_cmpnle_pd(_mm_loadu_pd(pair->fromB), oversB)));
                         const int both = _mm_movemask_pd(asks) & live;
                         if (both != 0) {
                             const std::size_t n = 2 * static_cast<std::size_t>(pair - pairs);
