@@ -659,6 +659,9 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     struct Reach {
         double x0, x1, y0, y1;
     };
+    // Part p's cells begin at start[p] and end in one of value minus
+    // infinity, which no ground lifts above a step: the loop over them
+    // needs no test of their end.
     struct PassingList {
         std::vector<std::pair<int, int>> cells;
         std::vector<std::ptrdiff_t> offsets;
@@ -730,8 +733,9 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 std::size_t end = 0;
                 for (int kind = 0; kind < 2; ++kind) {
                     PassingList& list = passing[(dr + 1) * 3 + dc + 1][w][kind];
-                    list.start.assign(1, 0);
+                    list.start.clear();
                     for (int part = 0; part < kPartCount; ++part) {
+                        list.start.push_back(list.cells.size());
                         for (; end < found.size() && found[end].list == kind && found[end].part == part; ++end) {
                             const Passing& cell = found[end];
                             // The part's first is its highest.
@@ -743,7 +747,10 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                             list.values.push_back(cell.value);
                             list.reach.push_back(cell.reach);
                         }
-                        list.start.push_back(list.cells.size());
+                        list.cells.emplace_back(0, 0);
+                        list.offsets.push_back(0);
+                        list.values.push_back(-kUnbounded);
+                        list.reach.push_back({});
                     }
                 }
             }
@@ -931,12 +938,13 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 const PassingList& list = passing[(dr + 1) * 3 + dc + 1][w][kind];
                 const double limit =
                     std::min(za + (zb - za) * w / kLattice, za + (zb - za) * (w + 1) / kLattice) + kWallTolerance;
-                for (std::size_t n = list.start[static_cast<std::size_t>(part)],
-                                 last = list.start[static_cast<std::size_t>(part) + 1];
-                     n < last && highest[part] + list.values[n] > limit; ++n) {
-                    const auto [i, j] = list.cells[n];
-                    if (!inside && (gr + i < 0 || gr + i >= geometryRows || gc + j < 0 || gc + j >= geometryColumns))
-                        continue;
+                for (std::size_t n = list.start[static_cast<std::size_t>(part)];
+                     highest[part] + list.values[n] > limit; ++n) {
+                    if (!inside) {
+                        const auto [i, j] = list.cells[n];
+                        if (gr + i < 0 || gr + i >= geometryRows || gc + j < 0 || gc + j >= geometryColumns)
+                            continue;
+                    }
                     const std::ptrdiff_t at = axis + list.offsets[n];
                     const double height = ground[at];
                     if (height + list.values[n] <= limit)
