@@ -270,16 +270,45 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         }
         return &t;
     };
+    // Without a strategy angle a cell's centre is its indices times the
+    // spacings, unless a border offset moves it: only the grid's first and
+    // last rows and columns have one.
+    const bool plainCentres = !usesStrategyAngle && !toolCentreGrid->HasActiveBorder();
+    auto atCentre = [this, plainCentres](const CUTTERMOVEMENT& m) {
+        if (plainCentres || (!usesStrategyAngle && m.gridRow > 0 && m.gridRow < maxRow && m.gridColumn > 0 &&
+                             m.gridColumn < maxColumn))
+            return m.x == m.gridRow * gridSpacingX && m.y == m.gridColumn * gridSpacingY;
+        CUTTERMOVEMENT centre;
+        FillMovement(centre, m.gridRow, m.gridColumn, m.z, m.moveType, m.feedFactor);
+        return centre.x == m.x && centre.y == m.y;
+    };
+    // Only moves that leave or reach a place off the cells' centres and
+    // climb are sampled between the lattice's points, by the rows' reach and,
+    // without planes, the tables seen from between them: those are built
+    // only when the list holds such a move.
+    bool offCentre = false;
+    for (std::int64_t j = 1; j < GetMovementCount() && !offCentre; ++j) {
+        const CUTTERMOVEMENT& a = movements[j - 1];
+        const CUTTERMOVEMENT& b = movements[j];
+        if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y) || usesStrategyAngle ||
+            (planes == nullptr && std::fabs(b.z - a.z) <= kWallTolerance))
+            continue;
+        const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
+        offCentre = !atCentre(a) || !atCentre(b) || (dr != 0 && dc != 0 && std::abs(dr) != std::abs(dc));
+    }
     const int threads = toolCentreGrid->GetThreadCount();
     // Every table that the moves' checks read, built on all threads before
     // any is read: each block writes only its own table, the same whichever
-    // thread builds it. Without planes the moves' checks read no wide one;
-    // the few the lists below read are built when first asked.
+    // thread builds it. The wide ones serve the samples along a ridge or a
+    // move off the centres with planes; the few that the lists below read
+    // without planes are built when first asked.
+    const bool betweenTables = offCentre && planes == nullptr;
     ForEachBlock(threads, (planes != nullptr ? kSpreads : kWide) * kSpan * kSpan, 1,
                  [&](std::int64_t first, std::int64_t last) {
                      for (std::int64_t n = first; n < last; ++n)
-                         table(static_cast<int>(n / kSpan % kSpan) - kLattice,
-                               static_cast<int>(n % kSpan) - kLattice, static_cast<Spread>(n / (kSpan * kSpan)));
+                         if (n / (kSpan * kSpan) != kBetween || betweenTables)
+                             table(static_cast<int>(n / kSpan % kSpan) - kLattice,
+                                   static_cast<int>(n % kSpan) - kLattice, static_cast<Spread>(n / (kSpan * kSpan)));
                  });
     if (outOfMemory.load())
         return 0;
@@ -962,18 +991,6 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         }
         return false;
     };
-    // Without a strategy angle a cell's centre is its indices times the
-    // spacings, unless a border offset moves it: only the grid's first and
-    // last rows and columns have one.
-    const bool plainCentres = !usesStrategyAngle && !toolCentreGrid->HasActiveBorder();
-    auto atCentre = [this, plainCentres](const CUTTERMOVEMENT& m) {
-        if (plainCentres || (!usesStrategyAngle && m.gridRow > 0 && m.gridRow < maxRow && m.gridColumn > 0 &&
-                             m.gridColumn < maxColumn))
-            return m.x == m.gridRow * gridSpacingX && m.y == m.gridColumn * gridSpacingY;
-        CUTTERMOVEMENT centre;
-        FillMovement(centre, m.gridRow, m.gridColumn, m.z, m.moveType, m.feedFactor);
-        return centre.x == m.x && centre.y == m.y;
-    };
     auto point = [this](int row, int column, double z, const CUTTERMOVEMENT& like) {
         CUTTERMOVEMENT m;
         FillMovement(m, row, column, z, like.moveType, like.feedFactor);
@@ -1065,21 +1082,8 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         }
         return false;
     };
-    // The rows' reach serves only moves that leave or reach a place off
-    // the cells' centres and climb: built only when the list holds one.
-    for (std::int64_t j = 1; j < GetMovementCount(); ++j) {
-        const CUTTERMOVEMENT& a = movements[j - 1];
-        const CUTTERMOVEMENT& b = movements[j];
-        if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y) || usesStrategyAngle ||
-            (planes == nullptr && std::fabs(b.z - a.z) <= kWallTolerance))
-            continue;
-        const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
-        if (!atCentre(a) || !atCentre(b) || (dr != 0 && dc != 0 && std::abs(dr) != std::abs(dc))) {
-            if (!buildReach())
-                return 0;
-            break;
-        }
-    }
+    if (offCentre && !buildReach())
+        return 0;
     // Each block of moves collects the points its own moves need, and the
     // blocks' lists are joined in order, so the points do not depend on the
     // threads.
