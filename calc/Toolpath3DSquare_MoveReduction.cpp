@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,7 @@ constexpr std::int64_t kMovesPerBand = 16384;
 // highest ground under it: on a slope the lower squares' cells stop early.
 constexpr int kParts = 2;
 constexpr int kPartCount = kParts * kParts;
+static_assert(kPartCount % 2 == 0, "the parts are checked two at a time");
 
 int Sign(int v)
 {
@@ -247,7 +249,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // or from within a quarter.
     enum Spread { kExact, kBetween, kWide, kSpreads };
     std::vector<Shifted> tables(kSpreads * kSpan * kSpan);
-    bool outOfMemory = false;
+    std::atomic<bool> outOfMemory{false};
     // With the grid's cell planes each cell asks the lower of its two
     // bounds, as the tool-centre grid's heights do.
     const CellPlane* planes = toolCentreGrid->GetPlanes();
@@ -268,7 +270,48 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         }
         return &t;
     };
+    // Without a strategy angle a cell's centre is its indices times the
+    // spacings, unless a border offset moves it: only the grid's first and
+    // last rows and columns have one.
+    const bool plainCentres = !usesStrategyAngle && !toolCentreGrid->HasActiveBorder();
+    auto atCentre = [this, plainCentres](const CUTTERMOVEMENT& m) {
+        if (plainCentres || (!usesStrategyAngle && m.gridRow > 0 && m.gridRow < maxRow && m.gridColumn > 0 &&
+                             m.gridColumn < maxColumn))
+            return m.x == m.gridRow * gridSpacingX && m.y == m.gridColumn * gridSpacingY;
+        CUTTERMOVEMENT centre;
+        FillMovement(centre, m.gridRow, m.gridColumn, m.z, m.moveType, m.feedFactor);
+        return centre.x == m.x && centre.y == m.y;
+    };
+    // Only moves that leave or reach a place off the cells' centres and
+    // climb are sampled between the lattice's points, by the rows' reach and,
+    // without planes, the tables seen from between them: those are built
+    // only when the list holds such a move.
+    bool offCentre = false;
+    for (std::int64_t j = 1; j < GetMovementCount() && !offCentre; ++j) {
+        const CUTTERMOVEMENT& a = movements[j - 1];
+        const CUTTERMOVEMENT& b = movements[j];
+        if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y) || usesStrategyAngle ||
+            (planes == nullptr && std::fabs(b.z - a.z) <= kWallTolerance))
+            continue;
+        const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
+        offCentre = !atCentre(a) || !atCentre(b) || (dr != 0 && dc != 0 && std::abs(dr) != std::abs(dc));
+    }
     const int threads = toolCentreGrid->GetThreadCount();
+    // Every table that the moves' checks read, built on all threads before
+    // any is read: each block writes only its own table, the same whichever
+    // thread builds it. The wide ones serve the samples along a ridge or a
+    // move off the centres with planes; the few that the lists below read
+    // without planes are built when first asked.
+    const bool betweenTables = offCentre && planes == nullptr;
+    ForEachBlock(threads, (planes != nullptr ? kSpreads : kWide) * kSpan * kSpan, 1,
+                 [&](std::int64_t first, std::int64_t last) {
+                     for (std::int64_t n = first; n < last; ++n)
+                         if (n / (kSpan * kSpan) != kBetween || betweenTables)
+                             table(static_cast<int>(n / kSpan % kSpan) - kLattice,
+                                   static_cast<int>(n % kSpan) - kLattice, static_cast<Spread>(n / (kSpan * kSpan)));
+                 });
+    if (outOfMemory.load())
+        return 0;
     // Each geometry cell's highest neighbour in its row within the tables'
     // half width: a row of the footprint whose highest cell and highest
     // cutter value together stay below a height cannot ask for more.
@@ -411,14 +454,13 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         CutterTangent tangentA, tangentB;
         double moveA, moveB;
     };
-    // A member's offset from the axis in the ground's cells (its rows lie
-    // one after another), its cutter value and its rises from A and B, the
-    // two rises side by side so that they are compared as a pair.
-    struct RiskyEntry {
-        double value, fromA, fromB;
-        std::ptrdiff_t offset;
+    // Two members side by side, read and tested at once: their cutter
+    // values, their rises from A and B, and their offsets from the axis in
+    // the ground's cells (its rows lie one after another).
+    struct RiskyPair {
+        double value[2], fromA[2], fromB[2];
+        std::ptrdiff_t offset[2];
     };
-    static_assert(offsetof(RiskyEntry, fromB) == offsetof(RiskyEntry, fromA) + sizeof(double));
     // A cell can ask for more only where both its rises beat the move's
     // climb from the ends: at sample t of a step that climbs by d, where
     // fromA > t d + tolerance and fromB > (t - 1) d + tolerance, an interval
@@ -428,21 +470,21 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     struct RiskyLists {
         std::vector<Risky> cells;
         std::vector<RiskyBound> bounds;
-        // The cells of band b in part p of the footprint are
-        // members[start[q]] .. members[start[q + 1] - 2], q = b kPartCount
-        // + p, and first[q] is the highest value among them: a part that
-        // even its highest ground keeps below the step is passed over at
-        // once. Each place ends in an entry of value minus infinity, which
-        // no ground lifts above a step, so the loop over a place needs no
-        // test of its end.
+        // The cells of band b in part p of the footprint begin at
+        // members[start[q]], q = b kPartCount + p, and first[q] is the
+        // highest value among them: a part that even its highest ground
+        // keeps below the step is passed over at once. Each place ends in
+        // at least one member of value minus infinity, which no ground lifts
+        // above a step, and fills whole pairs, so the loop over a place
+        // needs no test of its end.
         std::vector<std::size_t> start;
         std::vector<double> first;
         std::vector<std::uint32_t> members;
-        // What the step's loop reads of each member, in the members' order
-        // and side by side: a part's cells read straight through, from the
-        // highest value down, with a branch taken only for a cell that asks
-        // for more than the first bound allows.
-        std::vector<RiskyEntry> entries;
+        // What the step's loop reads of the members, in their order, member
+        // 2 n + k at pair n's place k: a part's cells read straight through,
+        // two at a time from the highest value down, with a branch taken
+        // only for a cell that asks for more than the first bound allows.
+        std::vector<RiskyPair> pairs;
     };
     // The samples of one direction of step share the bands of climbs, so a
     // step looks its band up once: band b holds the climbs from
@@ -520,41 +562,44 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             lists.start.assign(places + 1, 0);
             eachPlace([&](std::uint32_t, std::size_t q) { ++lists.start[q + 1]; });
             for (std::size_t q = 0; q < places; ++q)
-                lists.start[q + 1] += lists.start[q] + 1;
+                lists.start[q + 1] = lists.start[q] + (lists.start[q + 1] + 2) / 2 * 2;
             lists.members.assign(lists.start[places], 0);
-            lists.entries.assign(lists.start[places], RiskyEntry{-kUnbounded, 0.0, 0.0, 0});
+            lists.pairs.assign(lists.start[places] / 2, RiskyPair{{-kUnbounded, -kUnbounded}, {}, {}, {}});
             std::vector<std::size_t> next(lists.start.begin(), lists.start.end() - 1);
             eachPlace([&](std::uint32_t c, std::size_t q) {
                 const Risky& cell = lists.cells[c];
-                lists.members[next[q]] = c;
-                lists.entries[next[q]++] = {cell.value, cell.fromA, cell.fromB,
-                                            static_cast<std::ptrdiff_t>(cell.i) * groundColumns + cell.j};
+                const std::size_t n = next[q]++;
+                lists.members[n] = c;
+                RiskyPair& pair = lists.pairs[n / 2];
+                pair.value[n % 2] = cell.value;
+                pair.fromA[n % 2] = cell.fromA;
+                pair.fromB[n % 2] = cell.fromB;
+                pair.offset[n % 2] = static_cast<std::ptrdiff_t>(cell.i) * groundColumns + cell.j;
             });
             lists.first.resize(places);
             for (std::size_t q = 0; q < places; ++q)
-                lists.first[q] = lists.entries[lists.start[q]].value;
+                lists.first[q] = lists.pairs[lists.start[q] / 2].value[0];
         }
     };
     RiskyDirection risky[9];
     const double apexMargin =
         planes != nullptr ? cutter->GetApexSlope() * (cutter->GetCellX() + cutter->GetCellY()) / 2.0 : 0.0;
     {
+        // The directions' lists on all threads, each written by its own
+        // block from the tables built above.
         const Shifted* atA = table(0, 0, kExact);
-        if (atA == nullptr)
-            return 0;
         const int h = atA->table.GetRowCount() / 2, k = atA->table.GetColumnCount() / 2;
-        for (int dr = -1; dr <= 1; ++dr)
-            for (int dc = -1; dc <= 1; ++dc) {
-                const Shifted* atB = table(kLattice * dr, kLattice * dc, kExact);
-                if ((dr == 0 && dc == 0) || atB == nullptr)
-                    continue;
+        ForEachBlock(threads, 9, 1, [&](std::int64_t direction, std::int64_t) {
+            const int dr = static_cast<int>(direction / 3) - 1, dc = static_cast<int>(direction % 3) - 1;
+            if (dr == 0 && dc == 0)
+                return;
+            const Shifted* atB = table(kLattice * dr, kLattice * dc, kExact);
+            try {
                 for (int s = 0; s < kWallSamples; ++s) {
                     const int q = (s + 1) * kLattice / (kWallSamples + 1);
                     const double t = SampleFraction(s);
                     const Shifted* atT = table(q * dr, q * dc, kExact);
-                    if (atT == nullptr)
-                        return 0;
-                    RiskyLists& lists = risky[(dr + 1) * 3 + dc + 1].samples[s];
+                    RiskyLists& lists = risky[direction].samples[s];
                     std::vector<Risky>& list = lists.cells;
                     const int columns = atA->table.GetColumnCount();
                     auto tangentOf = [&](const Shifted* at, int i, int j) {
@@ -605,8 +650,13 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                             }
                         }
                 }
-                BandClimbs(risky[(dr + 1) * 3 + dc + 1], h, k);
+                BandClimbs(risky[direction], h, k);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
             }
+        });
+        if (outOfMemory.load())
+            return 0;
     }
     const int geometryRows = geometry->GetRowCount(), geometryColumns = geometry->GetColumnCount();
     // The listed cells' offsets reach this far from the axis.
@@ -638,6 +688,9 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     struct Reach {
         double x0, x1, y0, y1;
     };
+    // Part p's cells begin at start[p] and end in one of value minus
+    // infinity, which no ground lifts above a step: the loop over them
+    // needs no test of their end.
     struct PassingList {
         std::vector<std::pair<int, int>> cells;
         std::vector<std::ptrdiff_t> offsets;
@@ -709,8 +762,9 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 std::size_t end = 0;
                 for (int kind = 0; kind < 2; ++kind) {
                     PassingList& list = passing[(dr + 1) * 3 + dc + 1][w][kind];
-                    list.start.assign(1, 0);
+                    list.start.clear();
                     for (int part = 0; part < kPartCount; ++part) {
+                        list.start.push_back(list.cells.size());
                         for (; end < found.size() && found[end].list == kind && found[end].part == part; ++end) {
                             const Passing& cell = found[end];
                             // The part's first is its highest.
@@ -722,7 +776,10 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                             list.values.push_back(cell.value);
                             list.reach.push_back(cell.reach);
                         }
-                        list.start.push_back(list.cells.size());
+                        list.cells.emplace_back(0, 0);
+                        list.offsets.push_back(0);
+                        list.values.push_back(-kUnbounded);
+                        list.reach.push_back({});
                     }
                 }
             }
@@ -783,44 +840,87 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                                      int dr, int dc, double zb, const double* highest) {
         const RiskyDirection& direction = risky[(dr + 1) * 3 + dc + 1];
         const std::size_t band = BandOf(direction.edges, zb - za) * kPartCount;
+        const double* const around = ground + axis;
         for (int s = 0; s < kWallSamples; ++s) {
             const double t = SampleFraction(s);
             const double limit = za + t * (zb - za) + kWallTolerance;
             const double overA = limit - za, overB = limit - zb;
-            // The two rises' bounds, compared with a member's rises side by side.
-            const __m128d over = _mm_set_pd(overB, overA);
+            const __m128d limits = _mm_set1_pd(limit);
+            const __m128d oversA = _mm_set1_pd(overA), oversB = _mm_set1_pd(overB);
             const RiskyLists& lists = direction.samples[s];
             const std::size_t* start = lists.start.data() + band;
             const double* first = lists.first.data() + band;
-            const RiskyEntry* const entries = lists.entries.data();
-            for (int part = 0; part < kPartCount; ++part) {
+            const RiskyPair* const pairs = lists.pairs.data();
+            // Whether member n, which asks for more than the first bound
+            // allows, asks for more through both tangents too.
+            auto tangentsAsk = [&](std::size_t n, double height, std::ptrdiff_t at) {
+                if (planes == nullptr)
+                    return true;
+                const CellPlane& plane = planes[at];
+                const RiskyBound& bound = lists.bounds[lists.members[n]];
+                return TangentDemand(height, plane, bound.tangentA) + bound.moveA > limit &&
+                       TangentDemand(height, plane, bound.tangentB) + bound.moveB > limit;
+            };
+            // The parts whose highest ground lifts their highest value
+            // above the step, two checked at a time.
+            unsigned asking = 0;
+            for (int part = 0; part < kPartCount; part += 2)
+                asking |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(
+                              _mm_add_pd(_mm_loadu_pd(highest + part), _mm_loadu_pd(first + part)), limits)))
+                          << part;
+            for (; asking != 0; asking &= asking - 1) {
+                const int part = std::countr_zero(asking);
                 const double top = highest[part];
-                if (!(top + first[part] > limit))
-                    continue;
-                // Past the first value that even the part's highest ground
-                // keeps below the step, none asks for more.
-                for (const RiskyEntry* e = entries + start[part]; top + e->value > limit; ++e) {
-                    if constexpr (!Inside) {
-                        const Risky& cell = lists.cells[lists.members[static_cast<std::size_t>(e - entries)]];
+                if constexpr (Inside) {
+                    // Two cells at a time, the three tests of each at once,
+                    // without a branch on each. Past the first value that
+                    // even the part's highest ground keeps below the step,
+                    // none asks for more: the values fall, so only a pair's
+                    // second place can be past it alone. A cell's three
+                    // tests ask "not at most", which compares a fresh
+                    // register in place: the same as "above" for its rises,
+                    // never undefined, and for a sum with its ground, where
+                    // an undefined ground only leaves the cell to the
+                    // tangents' test.
+                    const __m128d tops = _mm_set1_pd(top);
+                    for (const RiskyPair* pair = pairs + start[part] / 2;; ++pair) {
+                        const __m128d value = _mm_loadu_pd(pair->value);
+                        const int live = _mm_movemask_pd(_mm_cmpgt_pd(_mm_add_pd(tops, value), limits));
+                        if (live == 0)
+                            break;
+                        const __m128d height =
+                            _mm_loadh_pd(_mm_load_sd(around + pair->offset[0]), around + pair->offset[1]);
+                        const __m128d asks = _mm_and_pd(
+                            _mm_cmpnle_pd(_mm_add_pd(height, value), limits),
+                            _mm_and_pd(_mm_cmpnle_pd(_mm_loadu_pd(pair->fromA), oversA),
+                                       _mm_cmpnle_pd(_mm_loadu_pd(pair->fromB), oversB)));
+                        const int both = _mm_movemask_pd(asks) & live;
+                        if (both != 0) {
+                            const std::size_t n = 2 * static_cast<std::size_t>(pair - pairs);
+                            for (int k = 0; k < 2; ++k)
+                                if ((both >> k & 1) != 0 &&
+                                    tangentsAsk(n + static_cast<std::size_t>(k), around[pair->offset[k]],
+                                                axis + pair->offset[k]))
+                                    return true;
+                        }
+                        if (live != 3)
+                            break;
+                    }
+                } else {
+                    // One cell at a time, those off the grid passed over.
+                    for (std::size_t n = start[part]; top + pairs[n / 2].value[n % 2] > limit; ++n) {
+                        const RiskyPair& pair = pairs[n / 2];
+                        const std::size_t k = n % 2;
+                        const Risky& cell = lists.cells[lists.members[n]];
                         if (gr + cell.i < 0 || gr + cell.i >= geometryRows || gc + cell.j < 0 ||
                             gc + cell.j >= geometryColumns)
                             continue;
+                        const std::ptrdiff_t at = axis + pair.offset[k];
+                        const double height = ground[at];
+                        if (pair.fromA[k] > overA && pair.fromB[k] > overB && height + pair.value[k] > limit &&
+                            tangentsAsk(n, height, at))
+                            return true;
                     }
-                    const std::ptrdiff_t at = axis + e->offset;
-                    const double height = ground[at];
-                    // All three tests at once, without a branch on each: the
-                    // one left is seldom taken.
-                    const int rises = _mm_movemask_pd(_mm_cmpgt_pd(_mm_loadu_pd(&e->fromA), over));
-                    const int stands = _mm_movemask_pd(_mm_cmpgt_sd(_mm_set_sd(height + e->value), _mm_set_sd(limit)));
-                    if ((rises | stands << 2) != 7)
-                        continue;
-                    if (planes == nullptr)
-                        return true;
-                    const CellPlane& plane = planes[at];
-                    const RiskyBound& bound = lists.bounds[lists.members[static_cast<std::size_t>(e - entries)]];
-                    if (TangentDemand(height, plane, bound.tangentA) + bound.moveA > limit &&
-                        TangentDemand(height, plane, bound.tangentB) + bound.moveB > limit)
-                        return true;
                 }
             }
         }
@@ -867,12 +967,13 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 const PassingList& list = passing[(dr + 1) * 3 + dc + 1][w][kind];
                 const double limit =
                     std::min(za + (zb - za) * w / kLattice, za + (zb - za) * (w + 1) / kLattice) + kWallTolerance;
-                for (std::size_t n = list.start[static_cast<std::size_t>(part)],
-                                 last = list.start[static_cast<std::size_t>(part) + 1];
-                     n < last && highest[part] + list.values[n] > limit; ++n) {
-                    const auto [i, j] = list.cells[n];
-                    if (!inside && (gr + i < 0 || gr + i >= geometryRows || gc + j < 0 || gc + j >= geometryColumns))
-                        continue;
+                for (std::size_t n = list.start[static_cast<std::size_t>(part)];
+                     highest[part] + list.values[n] > limit; ++n) {
+                    if (!inside) {
+                        const auto [i, j] = list.cells[n];
+                        if (gr + i < 0 || gr + i >= geometryRows || gc + j < 0 || gc + j >= geometryColumns)
+                            continue;
+                    }
                     const std::ptrdiff_t at = axis + list.offsets[n];
                     const double height = ground[at];
                     if (height + list.values[n] <= limit)
@@ -889,18 +990,6 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             }
         }
         return false;
-    };
-    // Without a strategy angle a cell's centre is its indices times the
-    // spacings, unless a border offset moves it: only the grid's first and
-    // last rows and columns have one.
-    const bool plainCentres = !usesStrategyAngle && !toolCentreGrid->HasActiveBorder();
-    auto atCentre = [this, plainCentres](const CUTTERMOVEMENT& m) {
-        if (plainCentres || (!usesStrategyAngle && m.gridRow > 0 && m.gridRow < maxRow && m.gridColumn > 0 &&
-                             m.gridColumn < maxColumn))
-            return m.x == m.gridRow * gridSpacingX && m.y == m.gridColumn * gridSpacingY;
-        CUTTERMOVEMENT centre;
-        FillMovement(centre, m.gridRow, m.gridColumn, m.z, m.moveType, m.feedFactor);
-        return centre.x == m.x && centre.y == m.y;
     };
     auto point = [this](int row, int column, double z, const CUTTERMOVEMENT& like) {
         CUTTERMOVEMENT m;
@@ -993,30 +1082,11 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
         }
         return false;
     };
-    // The rows' reach serves only moves that leave or reach a place off
-    // the cells' centres and climb: built only when the list holds one.
-    for (std::int64_t j = 1; j < GetMovementCount(); ++j) {
-        const CUTTERMOVEMENT& a = movements[j - 1];
-        const CUTTERMOVEMENT& b = movements[j];
-        if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y) || usesStrategyAngle ||
-            (planes == nullptr && std::fabs(b.z - a.z) <= kWallTolerance))
-            continue;
-        const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
-        if (!atCentre(a) || !atCentre(b) || (dr != 0 && dc != 0 && std::abs(dr) != std::abs(dc))) {
-            if (!buildReach())
-                return 0;
-            break;
-        }
-    }
-    // Every table is built before the moves are looked at on several
-    // threads at once. Each block of moves collects the points its own moves
-    // need, and the blocks' lists are joined in order, so the points do not
-    // depend on the threads.
-    for (int spread = kExact; spread < (planes != nullptr ? kSpreads : kWide); ++spread)
-        for (int qx = -kLattice; qx <= kLattice; ++qx)
-            for (int qy = -kLattice; qy <= kLattice; ++qy)
-                if (table(qx, qy, static_cast<Spread>(spread)) == nullptr)
-                    return 0;
+    if (offCentre && !buildReach())
+        return 0;
+    // Each block of moves collects the points its own moves need, and the
+    // blocks' lists are joined in order, so the points do not depend on the
+    // threads.
     const std::int64_t count = GetMovementCount();
     using Inserts = std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>;
     std::vector<Inserts> needs;
@@ -1097,7 +1167,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    if (outOfMemory || inserts.empty())
+    if (outOfMemory.load() || inserts.empty())
         return 0;
     try {
         movements.InsertEach(inserts);
