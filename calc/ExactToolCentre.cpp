@@ -28,6 +28,12 @@ constexpr double kCeilingSlack = 1e-4;
 // still be read: the solve rounds in its last places, most where the
 // sphere grazes a point, by far less.
 constexpr double kSolvedSlack = 1e-6;
+// How much farther than the ball reaches its centre stays from a plane
+// passed over unsolved: the height over the plane rounds by far less, and
+// the centre, moving at most as fast towards the plane as along the way,
+// meets it no sooner than this beyond the free part, past the solve's
+// slack.
+constexpr double kPlaneSlack = 4.0 * kSolvedSlack;
 
 bool Inside(const ExactToolCentre::Triangle& t, double x, double y)
 {
@@ -1116,6 +1122,13 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
         fy1 = std::max(ay, ey);
     };
     freeBox();
+    const bool ball = closed.kind == CutterFlutes::Closed::Ball;
+    const double centre = height - closed.skin + closed.radius;
+    // How far from a plane a ball's centre must stay for the plane not to
+    // come within its sphere or its rim: a little more, so that the
+    // contact the solve would find, rounding and all, lies beyond the free
+    // part by more than its slack.
+    const double farFromPlane = std::max(closed.radius, reach) + kPlaneSlack;
     for (const auto& [near, t] : s.ranked) {
         if (near > free + reach)
             break;
@@ -1128,6 +1141,24 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
         if (d > reach || !(b.top + flutes.Value(std::min(d, radius)) > height))
             continue;
         const Triangle& triangle = triangles[t];
+        // A ball's centre that stays farther from the triangle's plane, on
+        // its upper side, than the sphere and the rim above it reach, all
+        // along the free part, meets the triangle only beyond it: the
+        // triangle lies under the plane raised by its vertices' rounding
+        // off it, and the centre's height over that plane is linear along
+        // the way, so both ends settle it.
+        if (ball && b.slope < std::numeric_limits<double>::infinity()) {
+            auto plane = [&](double x, double y) {
+                return triangle.p[0][2] + b.gx * (x - triangle.p[0][0]) + b.gy * (y - triangle.p[0][1]);
+            };
+            const double raised = std::max({0.0, triangle.p[1][2] - plane(triangle.p[1][0], triangle.p[1][1]),
+                                            triangle.p[2][2] - plane(triangle.p[2][0], triangle.p[2][1])});
+            const double start = centre - raised - plane(ax, ay);
+            const double end = centre - raised - plane(ax + free * ux, ay + free * uy);
+            const double square = farFromPlane * farFromPlane * (1.0 + b.slope * b.slope);
+            if (start > 0.0 && end > 0.0 && start * start > square && end * end > square)
+                continue;
+        }
         // Short of where the way enters its box widened by the reach, it
         // cannot block.
         double lo = 0.0;
@@ -1142,10 +1173,7 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
         // contact and half the tolerance short of it, which mostly leaves
         // no halving. Half, not less: the moves between places that near a
         // wall clear it more often, and fewer are taken back.
-        const bool ball = closed.kind == CutterFlutes::Closed::Ball;
-        const double guess = ball ? BallContact(triangle, ax, ay, ux, uy, height - closed.skin + closed.radius,
-                                                closed.radius, reach)
-                                  : 0.0;
+        const double guess = ball ? BallContact(triangle, ax, ay, ux, uy, centre, closed.radius, reach) : 0.0;
         if (ball && !(guess < free + kSolvedSlack))
             continue;
         bool blocks = false;
