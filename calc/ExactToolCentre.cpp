@@ -1141,22 +1141,27 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
         if (d > reach || !(b.top + flutes.Value(std::min(d, radius)) > height))
             continue;
         const Triangle& triangle = triangles[t];
-        // A ball's centre that stays farther from the triangle's plane, on
-        // its upper side, than the sphere and the rim above it reach, all
-        // along the free part, meets the triangle only beyond it: the
-        // triangle lies under the plane raised by its vertices' rounding
-        // off it, and the centre's height over that plane is linear along
-        // the way, so both ends settle it.
-        if (ball && b.slope < std::numeric_limits<double>::infinity()) {
-            auto plane = [&](double x, double y) {
-                return triangle.p[0][2] + b.gx * (x - triangle.p[0][0]) + b.gy * (y - triangle.p[0][1]);
-            };
-            const double raised = std::max({0.0, triangle.p[1][2] - plane(triangle.p[1][0], triangle.p[1][1]),
-                                            triangle.p[2][2] - plane(triangle.p[2][0], triangle.p[2][1])});
+        // Whether a ball's centre stays farther from the triangle's plane,
+        // on its upper side, than the sphere and the rim above it reach, all
+        // along the way up to `to`: then it meets the triangle only beyond
+        // there. The triangle lies under the plane raised by its vertices'
+        // rounding off it, and the centre's height over that plane is
+        // linear along the way, so both ends settle it.
+        const bool planar = ball && b.slope < std::numeric_limits<double>::infinity();
+        double raised = 0.0;
+        auto plane = [&](double x, double y) {
+            return triangle.p[0][2] + b.gx * (x - triangle.p[0][0]) + b.gy * (y - triangle.p[0][1]);
+        };
+        auto overPlane = [&](double to) {
             const double start = centre - raised - plane(ax, ay);
-            const double end = centre - raised - plane(ax + free * ux, ay + free * uy);
+            const double end = centre - raised - plane(ax + to * ux, ay + to * uy);
             const double square = farFromPlane * farFromPlane * (1.0 + b.slope * b.slope);
-            if (start > 0.0 && end > 0.0 && start * start > square && end * end > square)
+            return start > 0.0 && end > 0.0 && start * start > square && end * end > square;
+        };
+        if (planar) {
+            raised = std::max({0.0, triangle.p[1][2] - plane(triangle.p[1][0], triangle.p[1][1]),
+                               triangle.p[2][2] - plane(triangle.p[2][0], triangle.p[2][1])});
+            if (overPlane(free))
                 continue;
         }
         // Short of where the way enters its box widened by the reach, it
@@ -1188,7 +1193,7 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
         if (tolerance >= free)
             return 0.0;
         if (const double before = guess - 0.5 * tolerance; ball && before > lo && before < hi)
-            (Blocks(triangle, part(before), height) ? hi : lo) = before;
+            (!(planar && overPlane(before)) && Blocks(triangle, part(before), height) ? hi : lo) = before;
         for (int n = 0; n < 64 && hi - lo > tolerance; ++n) {
             const double middle = 0.5 * (lo + hi);
             (Blocks(triangle, part(middle), height) ? hi : lo) = middle;
