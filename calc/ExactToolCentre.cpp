@@ -1164,6 +1164,14 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
             if (overPlane(free))
                 continue;
         }
+        // A ball's contact is solved: a triangle it meets well beyond the
+        // free part is not read, and one it meets is asked just past the
+        // contact and half the tolerance short of it, which mostly leaves
+        // no halving. Half, not less: the moves between places that near a
+        // wall clear it more often, and fewer are taken back.
+        const double guess = ball ? BallContact(triangle, ax, ay, ux, uy, centre, closed.radius, reach) : 0.0;
+        if (ball && !(guess < free + kSolvedSlack))
+            continue;
         // Short of where the way enters its box widened by the reach, it
         // cannot block.
         double lo = 0.0;
@@ -1173,14 +1181,6 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
                 lo = std::max(lo, ((rate > 0.0 ? low : high) - from) / rate);
         lo = std::min(lo, free);
         double hi = free;
-        // A ball's contact is solved: a triangle it meets well beyond the
-        // free part is not read, and one it meets is asked just past the
-        // contact and half the tolerance short of it, which mostly leaves
-        // no halving. Half, not less: the moves between places that near a
-        // wall clear it more often, and fewer are taken back.
-        const double guess = ball ? BallContact(triangle, ax, ay, ux, uy, centre, closed.radius, reach) : 0.0;
-        if (ball && !(guess < free + kSolvedSlack))
-            continue;
         bool blocks = false;
         if (const double past = guess + 0.25 * tolerance; ball && past > lo && past < hi) {
             blocks = Blocks(triangle, part(past), height);
