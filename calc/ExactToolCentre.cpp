@@ -28,12 +28,12 @@ constexpr double kCeilingSlack = 1e-4;
 // still be read: the solve rounds in its last places, most where the
 // sphere grazes a point, by far less.
 constexpr double kSolvedSlack = 1e-6;
-// How much farther than the ball reaches its centre stays from a plane
-// passed over unsolved: the height over the plane rounds by far less, and
-// the centre, moving at most as fast towards the plane as along the way,
-// meets it no sooner than this beyond the free part, past the solve's
-// slack.
-constexpr double kPlaneSlack = 4.0 * kSolvedSlack;
+// How much farther than the ball reaches its centre stays from a plane or
+// a shadow passed over unsolved: their distances round by far less, and
+// the centre, moving at most as fast towards either as along the way,
+// meets it no sooner than this beyond where it was known apart, past the
+// solve's slack.
+constexpr double kMissSlack = 4.0 * kSolvedSlack;
 
 bool Inside(const ExactToolCentre::Triangle& t, double x, double y)
 {
@@ -914,6 +914,26 @@ double ExactToolCentre::FaceNeed(const Triangle& t, const Move& m) const
 
 namespace {
 
+// Whether the shadow across the way of a triangle in a move's frame (along
+// it, across it, up), wholly below the line the centre moves on, stays
+// farther than `far` from that line: then no point of the triangle comes
+// that near the centre anywhere along it. Below the line, the shadow
+// cannot surround it: its edges come nearest.
+bool ShadowApart(const ExactToolCentre::Triangle& local, double far)
+{
+    for (int k = 0; k < 3; ++k) {
+        const double* q = local.p[k];
+        const double* o = local.p[(k + 1) % 3];
+        const double ey = o[1] - q[1], ez = o[2] - q[2];
+        const double e2 = ey * ey + ez * ez;
+        const double s = e2 > 0.0 ? std::clamp(-(q[1] * ey + q[2] * ez) / e2, 0.0, 1.0) : 0.0;
+        const double py = q[1] + s * ey, pz = q[2] + s * ez;
+        if (!(py * py + pz * pz > far * far))
+            return false;
+    }
+    return true;
+}
+
 // Where a ball's flutes moving level from (ax, ay) along the unit (ux, uy)
 // first meet the triangle, the centre at height centre: a triangle point
 // asks more than the tip's height where it lies within the radius of the
@@ -936,6 +956,12 @@ double BallContact(const ExactToolCentre::Triangle& triangle, double ax, double 
         local.p[k][1] = dy * ux - dx * uy;
         local.p[k][2] = triangle.p[k][2] - centre;
     }
+    // A triangle wholly below the centre is met by the sphere alone: not
+    // at all where its shadow across the way stays out of the radius, by
+    // more than the rounding of the solves below.
+    if (local.p[0][2] < 0.0 && local.p[1][2] < 0.0 && local.p[2][2] < 0.0 &&
+        ShadowApart(local, radius + kMissSlack))
+        return std::numeric_limits<double>::infinity();
     const double r2 = radius * radius;
     double first = std::numeric_limits<double>::infinity();
     // The centre is within reach of the part from `in` to `out` along the
@@ -1128,7 +1154,7 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
     // come within its sphere or its rim: a little more, so that the
     // contact the solve would find, rounding and all, lies beyond the free
     // part by more than its slack.
-    const double farFromPlane = std::max(closed.radius, reach) + kPlaneSlack;
+    const double farFromPlane = std::max(closed.radius, reach) + kMissSlack;
     for (const auto& [near, t] : s.ranked) {
         if (near > free + reach)
             break;
