@@ -28,6 +28,12 @@ constexpr double kCeilingSlack = 1e-4;
 // still be read: the solve rounds in its last places, most where the
 // sphere grazes a point, by far less.
 constexpr double kSolvedSlack = 1e-6;
+// How much farther than the ball reaches its centre stays from a plane or
+// a shadow passed over unsolved: their distances round by far less, and
+// the centre, moving at most as fast towards either as along the way,
+// meets it no sooner than this beyond where it was known apart, past the
+// solve's slack.
+constexpr double kMissSlack = 4.0 * kSolvedSlack;
 
 bool Inside(const ExactToolCentre::Triangle& t, double x, double y)
 {
@@ -908,6 +914,26 @@ double ExactToolCentre::FaceNeed(const Triangle& t, const Move& m) const
 
 namespace {
 
+// Whether the shadow across the way of a triangle in a move's frame (along
+// it, across it, up), wholly below the line the centre moves on, stays
+// farther than `far` from that line: then no point of the triangle comes
+// that near the centre anywhere along it. Below the line, the shadow
+// cannot surround it: its edges come nearest.
+bool ShadowApart(const ExactToolCentre::Triangle& local, double far)
+{
+    for (int k = 0; k < 3; ++k) {
+        const double* q = local.p[k];
+        const double* o = local.p[(k + 1) % 3];
+        const double ey = o[1] - q[1], ez = o[2] - q[2];
+        const double e2 = ey * ey + ez * ez;
+        const double s = e2 > 0.0 ? std::clamp(-(q[1] * ey + q[2] * ez) / e2, 0.0, 1.0) : 0.0;
+        const double py = q[1] + s * ey, pz = q[2] + s * ez;
+        if (!(py * py + pz * pz > far * far))
+            return false;
+    }
+    return true;
+}
+
 // Where a ball's flutes moving level from (ax, ay) along the unit (ux, uy)
 // first meet the triangle, the centre at height centre: a triangle point
 // asks more than the tip's height where it lies within the radius of the
@@ -930,6 +956,12 @@ double BallContact(const ExactToolCentre::Triangle& triangle, double ax, double 
         local.p[k][1] = dy * ux - dx * uy;
         local.p[k][2] = triangle.p[k][2] - centre;
     }
+    // A triangle wholly below the centre is met by the sphere alone: not
+    // at all where its shadow across the way stays out of the radius, by
+    // more than the rounding of the solves below.
+    if (local.p[0][2] < 0.0 && local.p[1][2] < 0.0 && local.p[2][2] < 0.0 &&
+        ShadowApart(local, radius + kMissSlack))
+        return std::numeric_limits<double>::infinity();
     const double r2 = radius * radius;
     double first = std::numeric_limits<double>::infinity();
     // The centre is within reach of the part from `in` to `out` along the
@@ -1116,6 +1148,13 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
         fy1 = std::max(ay, ey);
     };
     freeBox();
+    const bool ball = closed.kind == CutterFlutes::Closed::Ball;
+    const double centre = height - closed.skin + closed.radius;
+    // How far from a plane a ball's centre must stay for the plane not to
+    // come within its sphere or its rim: a little more, so that the
+    // contact the solve would find, rounding and all, lies beyond the free
+    // part by more than its slack.
+    const double farFromPlane = std::max(closed.radius, reach) + kMissSlack;
     for (const auto& [near, t] : s.ranked) {
         if (near > free + reach)
             break;
@@ -1128,6 +1167,37 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
         if (d > reach || !(b.top + flutes.Value(std::min(d, radius)) > height))
             continue;
         const Triangle& triangle = triangles[t];
+        // Whether a ball's centre stays farther from the triangle's plane,
+        // on its upper side, than the sphere and the rim above it reach, all
+        // along the way up to `to`: then it meets the triangle only beyond
+        // there. The triangle lies under the plane raised by its vertices'
+        // rounding off it, and the centre's height over that plane is
+        // linear along the way, so both ends settle it.
+        const bool planar = ball && b.slope < std::numeric_limits<double>::infinity();
+        double raised = 0.0;
+        auto plane = [&](double x, double y) {
+            return triangle.p[0][2] + b.gx * (x - triangle.p[0][0]) + b.gy * (y - triangle.p[0][1]);
+        };
+        auto overPlane = [&](double to) {
+            const double start = centre - raised - plane(ax, ay);
+            const double end = centre - raised - plane(ax + to * ux, ay + to * uy);
+            const double square = farFromPlane * farFromPlane * (1.0 + b.slope * b.slope);
+            return start > 0.0 && end > 0.0 && start * start > square && end * end > square;
+        };
+        if (planar) {
+            raised = std::max({0.0, triangle.p[1][2] - plane(triangle.p[1][0], triangle.p[1][1]),
+                               triangle.p[2][2] - plane(triangle.p[2][0], triangle.p[2][1])});
+            if (overPlane(free))
+                continue;
+        }
+        // A ball's contact is solved: a triangle it meets well beyond the
+        // free part is not read, and one it meets is asked just past the
+        // contact and half the tolerance short of it, which mostly leaves
+        // no halving. Half, not less: the moves between places that near a
+        // wall clear it more often, and fewer are taken back.
+        const double guess = ball ? BallContact(triangle, ax, ay, ux, uy, centre, closed.radius, reach) : 0.0;
+        if (ball && !(guess < free + kSolvedSlack))
+            continue;
         // Short of where the way enters its box widened by the reach, it
         // cannot block.
         double lo = 0.0;
@@ -1137,17 +1207,6 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
                 lo = std::max(lo, ((rate > 0.0 ? low : high) - from) / rate);
         lo = std::min(lo, free);
         double hi = free;
-        // A ball's contact is solved: a triangle it meets well beyond the
-        // free part is not read, and one it meets is asked just past the
-        // contact and half the tolerance short of it, which mostly leaves
-        // no halving. Half, not less: the moves between places that near a
-        // wall clear it more often, and fewer are taken back.
-        const bool ball = closed.kind == CutterFlutes::Closed::Ball;
-        const double guess = ball ? BallContact(triangle, ax, ay, ux, uy, height - closed.skin + closed.radius,
-                                                closed.radius, reach)
-                                  : 0.0;
-        if (ball && !(guess < free + kSolvedSlack))
-            continue;
         bool blocks = false;
         if (const double past = guess + 0.25 * tolerance; ball && past > lo && past < hi) {
             blocks = Blocks(triangle, part(past), height);
@@ -1160,7 +1219,7 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
         if (tolerance >= free)
             return 0.0;
         if (const double before = guess - 0.5 * tolerance; ball && before > lo && before < hi)
-            (Blocks(triangle, part(before), height) ? hi : lo) = before;
+            (!(planar && overPlane(before)) && Blocks(triangle, part(before), height) ? hi : lo) = before;
         for (int n = 0; n < 64 && hi - lo > tolerance; ++n) {
             const double middle = 0.5 * (lo + hi);
             (Blocks(triangle, part(middle), height) ? hi : lo) = middle;

@@ -533,6 +533,76 @@ TEST(ExactToolCentre, FirstContactMeetsLoneFacesEdgesAndCorners)
     }
 }
 
+// A ball moving level a hair farther from a lone triangle than its radius
+// passes it by; a hair nearer, it meets it: the faces, planes and shadows
+// that let a triangle be passed over unsolved are kept to the radius, not
+// merely near it. The ball's centre runs along x at height 10 from
+// x = -2 to 2; each triangle stands the radius and a hair (either way)
+// from that line, its nearest point on its face (a floor, a slope across
+// the way and a wall beside it) or on an edge of a face falling away below
+// the way (whose plane passes within the radius of the line), or, for a
+// face across the way, from the move's end.
+TEST(ExactToolCentre, FirstContactKeepsABallToItsRadiusOffAFaceOrAnEdgeByAHair)
+{
+    const CutterFlutes ball(kCases[0].shape);
+    const double r = ball.Radius();
+    constexpr double kCentre = 10.0, kFrom = -2.0, kTo = 2.0, kHair = 2e-5;
+    enum Kind { kBeside, kEdgeBelow, kAhead };
+    const struct {
+        const char* name;
+        Kind kind;
+        double degrees;
+    } kShapes[] = {
+        {"floor", kBeside, 0.0},
+        {"slope across the way", kBeside, 40.0},
+        {"wall beside the way", kBeside, 85.0},
+        {"edge of a face falling away below", kEdgeBelow, 30.0},
+        {"face across the way", kAhead, 60.0},
+    };
+    // The triangle whose nearest point stands d from the line.
+    auto make = [&](Kind kind, double degrees, double d) {
+        const double a = degrees * 3.14159265358979323846 / 180.0, s = std::sin(a), c = std::cos(a);
+        if (kind == kBeside) {
+            // Rising towards +y, its foot from the line at (y, z) =
+            // d (sin, -cos), spanned by x and its slope.
+            const double fy = d * s, fz = kCentre - d * c;
+            return kxtest::Tri{
+                {{-20, fy - 3 * c, fz - 3 * s}, {20, fy - 3 * c, fz - 3 * s}, {0, fy + 5 * c, fz + 5 * s}}};
+        }
+        if (kind == kEdgeBelow) {
+            // The top edge runs along x, below the centre's height; the
+            // face falls away from the line beyond it.
+            const double ey = d * c, ez = kCentre - d * s;
+            return kxtest::Tri{{{-20, ey, ez}, {20, ey, ez}, {0, ey + 2, ez - 3}}};
+        }
+        // Rising towards +x, its nearest point to the centre at the end.
+        const double fx = kTo + d * s, fz = kCentre - d * c;
+        return kxtest::Tri{
+            {{fx - 3 * c, -10, fz - 3 * s}, {fx - 3 * c, 10, fz - 3 * s}, {fx + 5 * c, 0, fz + 5 * s}}};
+    };
+    const double length = kTo - kFrom;
+    const double tip = kCentre - r;
+    for (const auto& shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        const ExactToolCentre off(ball, Triangles({make(shape.kind, shape.degrees, r + kHair)}));
+        const ExactToolCentre into(ball, Triangles({make(shape.kind, shape.degrees, r - kHair)}));
+        ExactToolCentre::Scratch scratch;
+        for (const double tolerance : {kContactTolerance, std::numeric_limits<double>::infinity()}) {
+            EXPECT_EQ(off.FirstContact(kFrom, 0.0, kTo, 0.0, tip, tolerance, scratch), length) << tolerance;
+            const double met = into.FirstContact(kFrom, 0.0, kTo, 0.0, tip, tolerance, scratch);
+            // Met from the start, or not clear all the way.
+            if (shape.kind != kAhead || std::isinf(tolerance)) {
+                EXPECT_EQ(met, 0.0) << tolerance;
+                continue;
+            }
+            // Moving towards the face, the ball meets it short of the end
+            // by the hair over the sine of the face's slope.
+            EXPECT_LE(met, length - kHair);
+            EXPECT_GT(met, length - 4.0 * kHair - tolerance);
+        }
+    }
+}
+
 // Read first from a triangle given, the heights are those read from none,
 // bit for bit, whichever triangle it is: the contact a neighbouring point
 // left, one far beyond reach, or one that asks something but not the most.
