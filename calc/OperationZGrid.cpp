@@ -58,7 +58,7 @@ constexpr int kRowsPerBand = 8;
 // row each begins in: a mesh stored along X sends triangle after triangle
 // to rows a whole row of cells apart, and then almost every write missed
 // the cache.
-constexpr int kStripRows = 16;
+constexpr int kStripRows = 4;
 
 // One cell index and whether the point lies on the cell's lower boundary
 // (within 1e-6 of a cell unit), where it belongs to the lower neighbour too.
