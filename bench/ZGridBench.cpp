@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -53,6 +54,23 @@ FacetList& HeightField()
     return list;
 }
 
+// FNV-1a over the bits of every height and, when made, every plane.
+std::uint64_t Checksum(const kx::OperationZGrid& grid)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    auto add = [&h](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t k = 0; k < size; ++k)
+            h = (h ^ bytes[k]) * 1099511628211ull;
+    };
+    for (int i = 0; i < grid.GetXCount(); ++i)
+        add(grid.Row(i), sizeof(double) * static_cast<std::size_t>(grid.GetYCount()));
+    if (const kx::CellPlane* planes = grid.GetPlanes())
+        add(planes, sizeof(kx::CellPlane) * static_cast<std::size_t>(grid.GetXCount()) *
+                        static_cast<std::size_t>(grid.GetYCount()));
+    return h;
+}
+
 // Arguments: threads, 0 for one per processor; 1 for the cells' planes.
 void BM_ZGridMillionFacets(benchmark::State& state)
 {
@@ -75,6 +93,8 @@ void BM_ZGridMillionFacets(benchmark::State& state)
         benchmark::DoNotOptimize(grid.Get(1000, 1000));
     }
     state.counters["facets"] = static_cast<double>(source.facets.size());
+    // The low 32 bits, exact in a counter: a change of speed must not move it.
+    state.counters["checksum"] = static_cast<double>(Checksum(grid) & 0xFFFFFFFFu);
 }
 BENCHMARK(BM_ZGridMillionFacets)
     ->ArgsProduct({{1, 2, 4, 8}, {0, 1}})

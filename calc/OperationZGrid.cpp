@@ -54,6 +54,11 @@ constexpr unsigned kApplyToAllOperations = 523;
 constexpr std::int64_t kChunk = 262144;
 // The fewest rows a band of the rasterisation is given.
 constexpr int kRowsPerBand = 8;
+// A band draws its triangles strip after strip of this many rows, by the
+// row each begins in: a mesh stored along X sends triangle after triangle
+// to rows a whole row of cells apart, and then almost every write missed
+// the cache.
+constexpr int kStripRows = 4;
 
 // One cell index and whether the point lies on the cell's lower boundary
 // (within 1e-6 of a cell unit), where it belongs to the lower neighbour too.
@@ -678,15 +683,18 @@ int OperationZGrid::Fill(ZGridTriangleSource& source, double from, double to)
             std::ranges::fill(planeRows(first, last), CellPlane{0.0f, 0.0f, -FLT_MAX});
     });
     const double split = withPlanes ? from + (mid - from) / 3 : from;
+    // Both passes fetch into one buffer: a fresh one is zeroed by the
+    // system page by page.
+    HugePageVector<GridTriangle> fetched;
     if (result == 0 && withPlanes)
-        result = Rasterise(source, workers, threads, from, split, RasterPass::Centres);
+        result = Rasterise(source, workers, fetched, threads, from, split, RasterPass::Centres);
     if (result == 0 && withPlanes)
         result = ByRows(workers, storedX, split, split, [&](int first, int last) {
             for (CellPlane& plane : planeRows(first, last))
                 plane.lift = -FLT_MAX;
         });
     if (result == 0)
-        result = Rasterise(source, workers, threads, split, mid,
+        result = Rasterise(source, workers, fetched, threads, split, mid,
                            withPlanes ? RasterPass::HeightsAndLifts : RasterPass::Heights);
     if (result == 0 && layout.borderRing)
         result = TurnOver(workers, mid, late);
@@ -725,8 +733,9 @@ int OperationZGrid::ByRows(BandWorkers& workers, int count, double from, double 
     return 0;
 }
 
-int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers, int threads, double from,
-                              double mid, RasterPass pass)
+int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
+                              HugePageVector<GridTriangle>& fetched, int threads, double from, double mid,
+                              RasterPass pass)
 {
     const std::int64_t count = source.GetTriangleCount();
     if (count <= 0)
@@ -742,7 +751,6 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
     if (bandCount == 1)
         threads = 1;
 
-    HugePageVector<GridTriangle> fetched;
     try {
         fetched.resize(static_cast<std::size_t>(std::min(count, kChunk)));
     } catch (const std::bad_alloc&) {
@@ -764,6 +772,19 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
     try {
         for (Share& share : shares)
             share.bands.resize(static_cast<std::size_t>(bandCount));
+    } catch (const std::bad_alloc&) {
+        FreeCells();
+        return 2;
+    }
+    // Per band, the triangles in the order it draws them and how many
+    // begin in each strip; kept from chunk to chunk.
+    struct DrawOrder {
+        std::vector<std::int32_t> triangles;
+        std::vector<std::int32_t> starts;
+    };
+    std::vector<DrawOrder> orders;
+    try {
+        orders.resize(static_cast<std::size_t>(bandCount));
     } catch (const std::bad_alloc&) {
         FreeCells();
         return 2;
@@ -882,22 +903,50 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
                 return 2;
             }
         }
+        const int strips = chunkRows > 0 ? (chunkRows - 1) / kStripRows + 1 : 0;
+        auto stripOf = [&](const GridTriangle& t) { return (std::max(t.xLow, chunkLow) - chunkLow) / kStripRows; };
         workers.Run(chunkRows > 0 ? chunkBands : 0, [&](int band) {
             const int b0 = bandStart(band);
             const int b1 = bandStart(band + 1) - 1;
-            auto draw = [&](const auto& raster) {
+            // The band's triangles in the order of the chunk, part after
+            // part.
+            auto forEach = [&](const auto& f) {
                 if (chunkBands == 1) {
                     for (std::int64_t k = 0; k < filled; ++k) {
                         const GridTriangle& t = fetched[static_cast<std::size_t>(k)];
                         if (t.used && t.xHigh >= b0 && t.xLow <= b1)
-                            raster.Draw(t.v);
+                            f(static_cast<std::int32_t>(k), t);
                     }
                     return;
                 }
-                // In the order of the chunk, part after part.
                 for (const Share& share : shares)
                     for (const std::int32_t k : share.bands[static_cast<std::size_t>(band)])
-                        raster.Draw(fetched[static_cast<std::size_t>(k)].v);
+                        f(k, fetched[static_cast<std::size_t>(k)]);
+            };
+            // Sorted by strip, the chunk's order kept within one: every
+            // cell then takes its writes in one order on any number of
+            // threads, down to which of two equal values it keeps.
+            DrawOrder& order = orders[static_cast<std::size_t>(band)];
+            try {
+                order.starts.assign(static_cast<std::size_t>(strips) + 1, 0);
+                std::int32_t count = 0;
+                forEach([&](std::int32_t, const GridTriangle& t) {
+                    ++order.starts[static_cast<std::size_t>(stripOf(t)) + 1];
+                    ++count;
+                });
+                order.triangles.resize(static_cast<std::size_t>(count));
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+                return;
+            }
+            for (int s = 1; s < strips; ++s)
+                order.starts[static_cast<std::size_t>(s) + 1] += order.starts[static_cast<std::size_t>(s)];
+            forEach([&](std::int32_t k, const GridTriangle& t) {
+                order.triangles[static_cast<std::size_t>(order.starts[static_cast<std::size_t>(stripOf(t))]++)] = k;
+            });
+            auto draw = [&](const auto& raster) {
+                for (const std::int32_t k : order.triangles)
+                    raster.Draw(fetched[static_cast<std::size_t>(k)].v);
             };
             const int stride = yCount + 2 * storageOffset;
             switch (pass) {
@@ -916,6 +965,10 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
                 break;
             }
         });
+        if (outOfMemory) {
+            FreeCells();
+            return 2;
+        }
 
         const double done = static_cast<double>(index - 1);
         const int percent =

@@ -177,8 +177,10 @@ public:
 private:
     struct GridTriangle;
     class BandWorkers;
-    int Rasterise(ZGridTriangleSource& source, BandWorkers& workers, int threads, double from, double mid,
-                  RasterPass pass);
+    // fetched: the buffer the triangles are fetched into, kept for the next
+    // pass.
+    int Rasterise(ZGridTriangleSource& source, BandWorkers& workers, HugePageVector<GridTriangle>& fetched,
+                  int threads, double from, double mid, RasterPass pass);
     int TurnOver(BandWorkers& workers, double from, double to);
     int FinishCells(BandWorkers& workers, double from, double to);
     // Runs job(first, last) over the rows 0 .. count - 1 in bands on the
