@@ -62,6 +62,19 @@ double Length(double x, double y)
 
 } // namespace
 
+// Clamped first, the quotient is cut to its whole part as its floor would
+// be: no turn through the library's rounding, four times for each triangle
+// placed and each height asked.
+inline int ExactToolCentre::BucketX(double x) const
+{
+    return static_cast<int>(std::clamp((x - minX) / bucket, 0.0, static_cast<double>(bucketsX - 1)));
+}
+
+inline int ExactToolCentre::BucketY(double y) const
+{
+    return static_cast<int>(std::clamp((y - minY) / bucket, 0.0, static_cast<double>(bucketsY - 1)));
+}
+
 ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, TriangleList triangles_, int threads)
     : flutes(flutes_), radius(flutes_.Radius()), reach(radius * (1.0 + 1e-9) + 1e-9), tipValue(flutes_.Value(0.0)),
       triangles(std::move(triangles_))
@@ -208,18 +221,6 @@ ExactToolCentre::TriangleList ExactToolCentre::PartTriangles(Operation& operatio
         }
     });
     return out;
-}
-
-int ExactToolCentre::BucketX(double x) const
-{
-    const double i = std::floor((x - minX) / bucket);
-    return static_cast<int>(std::clamp(i, 0.0, static_cast<double>(bucketsX - 1)));
-}
-
-int ExactToolCentre::BucketY(double y) const
-{
-    const double j = std::floor((y - minY) / bucket);
-    return static_cast<int>(std::clamp(j, 0.0, static_cast<double>(bucketsY - 1)));
 }
 
 double ExactToolCentre::Move::Distance(double x, double y) const
