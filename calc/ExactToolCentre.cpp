@@ -844,6 +844,21 @@ double ExactToolCentre::FaceContact(std::size_t index, double slope) const
     return contact;
 }
 
+double ExactToolCentre::CeilingContact(std::size_t index, double slope) const
+{
+    // At the best of slope d + value(d), or past it, the higher end of the
+    // tangent stands no lower than the best, whatever the rounding of the
+    // flutes' slope there. A sphere's and a cone's best is solved
+    // outright: most faces a ceiling is asked of are never read further,
+    // and the search would cost them more than the ceiling saves.
+    const CutterFlutes::Closed& c = flutes.ClosedForm();
+    if (c.kind == CutterFlutes::Closed::Ball)
+        return c.radius * slope / std::sqrt(1.0 + slope * slope);
+    if (c.kind == CutterFlutes::Closed::Cone)
+        return c.cot >= slope ? 0.0 : radius;
+    return FaceContact(index, slope);
+}
+
 double ExactToolCentre::PlaneCeiling(std::uint32_t index, const Move& m, double near) const
 {
     const Triangle& t = triangles[index];
@@ -859,7 +874,7 @@ double ExactToolCentre::PlaneCeiling(std::uint32_t index, const Move& m, double 
     // distance out to the radius.
     const double over = std::max(height(m.ax, m.ay), height(m.bx, m.by) - m.rise * m.length);
     const double lo = std::min(near, radius);
-    const double contact = FaceContact(index, slope);
+    const double contact = CeilingContact(index, slope);
     if (lo < radius && contact < radius) {
         // Under the tangent where the flutes rise as steeply as the face,
         // or at the box's distance where that lies nearer; past the radius

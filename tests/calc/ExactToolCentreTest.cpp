@@ -253,7 +253,7 @@ TEST(ExactToolCentre, FacesOfEverySlopeMatchTheBruteForceDrop)
         double slope;
         double angle; // of the way up, from X
     };
-    const Face kFaces[] = {{0.0, 0.0}, {0.15, 0.4}, {1.0, 2.0}, {1.8, 3.5}, {4.0, 5.0}, {25.0, 1.1}};
+    const Face kFaces[] = {{0.0, 0.0}, {0.15, 0.4}, {1.0, 2.0}, {1.8, 3.5}, {4.0, 5.0}, {25.0, 1.1}, {400.0, 0.7}};
     std::mt19937 random(41);
     std::uniform_real_distribution<double> near(-1.5, 1.5), unit(0.0, 1.0), turn(0.0, 6.283185307179586);
     for (const Face& f : kFaces) {
