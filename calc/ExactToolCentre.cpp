@@ -823,10 +823,23 @@ double ExactToolCentre::Contact(double slope) const
     // The flutes' rise grows with the distance from the axis.
     if (!(-flutes.Slope(radius * (1.0 - 1e-12)) >= slope))
         return radius;
+    // On a sphere the rise m / sqrt(R^2 - m^2) at a middle p R past or
+    // short of the contact parts from the slope by at least p of itself,
+    // while its rounding is a few parts in 1e16 of it, R^2 / (R^2 - m^2)
+    // times more near the rim: a middle a ten-thousandth of R inside the
+    // rim and a billionth of R clear of the contact solved outright goes
+    // the way the rise would show. The same halving, without a square root
+    // and a division wherever the answer is not in doubt.
+    const CutterFlutes::Closed& c = flutes.ClosedForm();
+    const bool ball = c.kind == CutterFlutes::Closed::Ball;
+    const double solved = ball ? c.radius * slope / std::sqrt(1.0 + slope * slope) : 0.0;
+    const double clear = 1e-9 * c.radius, rim = c.radius * (1.0 - 1e-4);
     double inside = 0.0, outside = radius;
     for (int i = 0; i < 60 && outside - inside > 1e-12; ++i) {
         const double middle = (inside + outside) / 2.0;
-        (-flutes.Slope(middle) >= slope ? outside : inside) = middle;
+        const bool past = ball && middle < rim && std::fabs(middle - solved) > clear ? middle > solved
+                                                                                     : -flutes.Slope(middle) >= slope;
+        (past ? outside : inside) = middle;
     }
     return outside;
 }
