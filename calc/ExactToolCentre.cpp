@@ -19,6 +19,8 @@ namespace {
 constexpr double kNone = std::numeric_limits<double>::lowest();
 // Facets read per block: enough to outweigh taking a block.
 constexpr std::int64_t kFacetBlock = 8192;
+// Classes of buckets placed per block, likewise.
+constexpr std::int64_t kClassBlock = 16384;
 // How far an edge's cheap ceiling may fall short of a height read on it:
 // the climbing lift stops up to 1e-7 above its best, and a distance
 // rounded in its last places moves a ball's value at the rim, where it
@@ -165,17 +167,34 @@ ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, TriangleList trian
         for (std::int64_t t = first; t < last; ++t)
             forEachBucket(boxes[static_cast<std::size_t>(t)], [&](std::size_t k) { ++counts[k]; });
     });
-    // Each run's counts become the places where its triangles go.
-    classStart.assign(classes + 1, 0);
-    std::uint32_t placed = 0;
-    for (std::size_t k = 0; k < classes; ++k) {
-        classStart[k] = placed;
-        for (std::vector<std::uint32_t>& counts : next) {
-            const std::uint32_t n = counts[k];
-            counts[k] = placed;
-            placed += n;
+    // Each run's counts become the places where its triangles go, on every
+    // thread: the classes in blocks, each block's total first, then each
+    // block's places on from the totals of the blocks before it.
+    const auto classCount = static_cast<std::int64_t>(classes);
+    std::vector<std::uint32_t> blockStart(static_cast<std::size_t>((classCount + kClassBlock - 1) / kClassBlock) + 1,
+                                          0);
+    ForEachBlock(threads, classCount, kClassBlock, [&](std::int64_t first, std::int64_t last) {
+        std::uint32_t total = 0;
+        for (const std::vector<std::uint32_t>& counts : next)
+            for (std::int64_t k = first; k < last; ++k)
+                total += counts[static_cast<std::size_t>(k)];
+        blockStart[static_cast<std::size_t>(first / kClassBlock) + 1] = total;
+    });
+    for (std::size_t b = 1; b < blockStart.size(); ++b)
+        blockStart[b] += blockStart[b - 1];
+    classStart.resize(classes + 1);
+    ForEachBlock(threads, classCount, kClassBlock, [&](std::int64_t first, std::int64_t last) {
+        std::uint32_t placed = blockStart[static_cast<std::size_t>(first / kClassBlock)];
+        for (auto k = static_cast<std::size_t>(first); k < static_cast<std::size_t>(last); ++k) {
+            classStart[k] = placed;
+            for (std::vector<std::uint32_t>& counts : next) {
+                const std::uint32_t n = counts[k];
+                counts[k] = placed;
+                placed += n;
+            }
         }
-    }
+    });
+    const std::uint32_t placed = blockStart.back();
     classStart[classes] = placed;
     bucketTriangles.resize(placed);
     ForEachBlock(threads, count, runLength, [&](std::int64_t first, std::int64_t last) {
