@@ -1,3 +1,8 @@
+// The exact heights set up over a relief of 999,698 triangles (707 x 707
+// quads on 400 x 400 mm) with a 6 mm ball cutter, read from the part and
+// made ready on 1 and 8 threads: what the parallel finish pays before
+// it lowers its first sample beside a wall.
+//
 // The whole parallel finish of a relief of 999,698 triangles (707 x 707
 // quads on 400 x 400 mm) at 0.2 mm cells with a 6 mm ball cutter, inline on
 // the calling thread, its grids and stages on 1, 2, 4 and 8 threads: Z-grid,
@@ -13,6 +18,8 @@
 #include <memory>
 
 #include "calc/CalculationDriver.h"
+#include "calc/CutterZGrid.h"
+#include "calc/ExactToolCentre.h"
 #include "calc/InterZGrid.h"
 #include "calc/OperationZGrid.h"
 #include "calc/Toolpath3D_Base.h"
@@ -64,6 +71,13 @@ struct Relief {
     kx::Operation& Op() const { return *static_cast<kx::Operation*>(project->GetActivePart()->GetOperation(0)); }
 };
 
+// Built once for all the benchmarks here.
+Relief& TheRelief()
+{
+    static Relief relief;
+    return relief;
+}
+
 std::uint64_t Checksum(const kx::Toolpath23D_Base& toolpath)
 {
     // FNV-1a over the bytes of every movement.
@@ -79,7 +93,7 @@ std::uint64_t Checksum(const kx::Toolpath23D_Base& toolpath)
 // Argument: threads.
 void BM_ParallelFinishMillionFacets(benchmark::State& state)
 {
-    static Relief relief;
+    Relief& relief = TheRelief();
     kx::CalculationThreadMode = 0;
     kx::Operation& op = relief.Op();
     const int threads = static_cast<int>(state.range(0));
@@ -138,5 +152,34 @@ BENCHMARK(BM_ParallelFinishMillionFacets)
     ->Arg(4)
     ->Arg(8)
     ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+namespace {
+
+// Argument: threads.
+void BM_ExactHeightsSetUpMillionFacets(benchmark::State& state)
+{
+    Relief& relief = TheRelief();
+    kx::Operation& op = relief.Op();
+    const int threads = static_cast<int>(state.range(0));
+    const kx::CutterFlutes flutes(kx::CutterZGrid::ShapeOf(op));
+    double read = 0.0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        kx::ExactToolCentre::TriangleList triangles = kx::ExactToolCentre::PartTriangles(op, threads);
+        read += std::chrono::duration<double>(Clock::now() - start).count();
+        const kx::ExactToolCentre heights(flutes, std::move(triangles), threads);
+        benchmark::DoNotOptimize(&heights);
+    }
+    // The part of the time spent reading the facets.
+    state.counters["read_s"] = read / static_cast<double>(state.iterations());
+}
+
+} // namespace
+
+BENCHMARK(BM_ExactHeightsSetUpMillionFacets)
+    ->Arg(1)
+    ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -19,6 +19,8 @@ namespace {
 constexpr double kNone = std::numeric_limits<double>::lowest();
 // Facets read per block: enough to outweigh taking a block.
 constexpr std::int64_t kFacetBlock = 8192;
+// Classes of buckets placed per block, likewise.
+constexpr std::int64_t kClassBlock = 16384;
 // How far an edge's cheap ceiling may fall short of a height read on it:
 // the climbing lift stops up to 1e-7 above its best, and a distance
 // rounded in its last places moves a ball's value at the rim, where it
@@ -67,6 +69,19 @@ double Length(double x, double y)
 }
 
 } // namespace
+
+// Clamped first, the quotient is cut to its whole part as its floor would
+// be: no turn through the library's rounding, four times for each triangle
+// placed and each height asked.
+inline int ExactToolCentre::BucketX(double x) const
+{
+    return static_cast<int>(std::clamp((x - minX) / bucket, 0.0, static_cast<double>(bucketsX - 1)));
+}
+
+inline int ExactToolCentre::BucketY(double y) const
+{
+    return static_cast<int>(std::clamp((y - minY) / bucket, 0.0, static_cast<double>(bucketsY - 1)));
+}
 
 ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, TriangleList triangles_, int threads)
     : flutes(flutes_), radius(flutes_.Radius()), reach(radius * (1.0 + 1e-9) + 1e-9), tipValue(flutes_.Value(0.0)),
@@ -158,17 +173,34 @@ ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, TriangleList trian
         for (std::int64_t t = first; t < last; ++t)
             forEachBucket(boxes[static_cast<std::size_t>(t)], [&](std::size_t k) { ++counts[k]; });
     });
-    // Each run's counts become the places where its triangles go.
-    classStart.assign(classes + 1, 0);
-    std::uint32_t placed = 0;
-    for (std::size_t k = 0; k < classes; ++k) {
-        classStart[k] = placed;
-        for (std::vector<std::uint32_t>& counts : next) {
-            const std::uint32_t n = counts[k];
-            counts[k] = placed;
-            placed += n;
+    // Each run's counts become the places where its triangles go, on every
+    // thread: the classes in blocks, each block's total first, then each
+    // block's places on from the totals of the blocks before it.
+    const auto classCount = static_cast<std::int64_t>(classes);
+    std::vector<std::uint32_t> blockStart(static_cast<std::size_t>((classCount + kClassBlock - 1) / kClassBlock) + 1,
+                                          0);
+    ForEachBlock(threads, classCount, kClassBlock, [&](std::int64_t first, std::int64_t last) {
+        std::uint32_t total = 0;
+        for (const std::vector<std::uint32_t>& counts : next)
+            for (std::int64_t k = first; k < last; ++k)
+                total += counts[static_cast<std::size_t>(k)];
+        blockStart[static_cast<std::size_t>(first / kClassBlock) + 1] = total;
+    });
+    for (std::size_t b = 1; b < blockStart.size(); ++b)
+        blockStart[b] += blockStart[b - 1];
+    classStart.resize(classes + 1);
+    ForEachBlock(threads, classCount, kClassBlock, [&](std::int64_t first, std::int64_t last) {
+        std::uint32_t placed = blockStart[static_cast<std::size_t>(first / kClassBlock)];
+        for (auto k = static_cast<std::size_t>(first); k < static_cast<std::size_t>(last); ++k) {
+            classStart[k] = placed;
+            for (std::vector<std::uint32_t>& counts : next) {
+                const std::uint32_t n = counts[k];
+                counts[k] = placed;
+                placed += n;
+            }
         }
-    }
+    });
+    const std::uint32_t placed = blockStart.back();
     classStart[classes] = placed;
     bucketTriangles.resize(placed);
     ForEachBlock(threads, count, runLength, [&](std::int64_t first, std::int64_t last) {
@@ -214,18 +246,6 @@ ExactToolCentre::TriangleList ExactToolCentre::PartTriangles(Operation& operatio
         }
     });
     return out;
-}
-
-int ExactToolCentre::BucketX(double x) const
-{
-    const double i = std::floor((x - minX) / bucket);
-    return static_cast<int>(std::clamp(i, 0.0, static_cast<double>(bucketsX - 1)));
-}
-
-int ExactToolCentre::BucketY(double y) const
-{
-    const double j = std::floor((y - minY) / bucket);
-    return static_cast<int>(std::clamp(j, 0.0, static_cast<double>(bucketsY - 1)));
 }
 
 double ExactToolCentre::Move::Distance(double x, double y) const
@@ -828,10 +848,23 @@ double ExactToolCentre::Contact(double slope) const
     // The flutes' rise grows with the distance from the axis.
     if (!(-flutes.Slope(radius * (1.0 - 1e-12)) >= slope))
         return radius;
+    // On a sphere the rise m / sqrt(R^2 - m^2) at a middle p R past or
+    // short of the contact parts from the slope by at least p of itself,
+    // while its rounding is a few parts in 1e16 of it, R^2 / (R^2 - m^2)
+    // times more near the rim: a middle a ten-thousandth of R inside the
+    // rim and a billionth of R clear of the contact solved outright goes
+    // the way the rise would show. The same halving, without a square root
+    // and a division wherever the answer is not in doubt.
+    const CutterFlutes::Closed& c = flutes.ClosedForm();
+    const bool ball = c.kind == CutterFlutes::Closed::Ball;
+    const double solved = ball ? c.radius * slope / std::sqrt(1.0 + slope * slope) : 0.0;
+    const double clear = 1e-9 * c.radius, rim = c.radius * (1.0 - 1e-4);
     double inside = 0.0, outside = radius;
     for (int i = 0; i < 60 && outside - inside > 1e-12; ++i) {
         const double middle = (inside + outside) / 2.0;
-        (-flutes.Slope(middle) >= slope ? outside : inside) = middle;
+        const bool past = ball && middle < rim && std::fabs(middle - solved) > clear ? middle > solved
+                                                                                     : -flutes.Slope(middle) >= slope;
+        (past ? outside : inside) = middle;
     }
     return outside;
 }
@@ -849,6 +882,21 @@ double ExactToolCentre::FaceContact(std::size_t index, double slope) const
     return contact;
 }
 
+double ExactToolCentre::CeilingContact(std::size_t index, double slope) const
+{
+    // At the best of slope d + value(d), or past it, the higher end of the
+    // tangent stands no lower than the best, whatever the rounding of the
+    // flutes' slope there. A sphere's and a cone's best is solved
+    // outright: most faces a ceiling is asked of are never read further,
+    // and the search would cost them more than the ceiling saves.
+    const CutterFlutes::Closed& c = flutes.ClosedForm();
+    if (c.kind == CutterFlutes::Closed::Ball)
+        return c.radius * slope / std::sqrt(1.0 + slope * slope);
+    if (c.kind == CutterFlutes::Closed::Cone)
+        return c.cot >= slope ? 0.0 : radius;
+    return FaceContact(index, slope);
+}
+
 double ExactToolCentre::PlaneCeiling(std::uint32_t index, const Move& m, double near) const
 {
     const Triangle& t = triangles[index];
@@ -864,7 +912,7 @@ double ExactToolCentre::PlaneCeiling(std::uint32_t index, const Move& m, double 
     // distance out to the radius.
     const double over = std::max(height(m.ax, m.ay), height(m.bx, m.by) - m.rise * m.length);
     const double lo = std::min(near, radius);
-    const double contact = FaceContact(index, slope);
+    const double contact = CeilingContact(index, slope);
     if (lo < radius && contact < radius) {
         // Under the tangent where the flutes rise as steeply as the face,
         // or at the box's distance where that lies nearer; past the radius

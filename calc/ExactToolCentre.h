@@ -163,6 +163,10 @@ private:
     double FaceNeed(const Triangle& t, const Move& m) const;
     // The contact distance of the face of the given slope, triangle index.
     double FaceContact(std::size_t index, double slope) const;
+    // The distance where the face's rise out to it plus the flutes' value
+    // there is highest, or one past it: the radius where that lies at the
+    // rim or beyond.
+    double CeilingContact(std::size_t index, double slope) const;
     // No point of the triangle, whose box stands `near` from the move's,
     // asks more than this along the move: what its plane allows.
     double PlaneCeiling(std::uint32_t index, const Move& m, double near) const;

@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "calc/CutterZGrid.h"
 #include "calc/ExactToolCentre.h"
 #include "calc/InterZGrid.h"
@@ -135,37 +139,81 @@ void Toolpath3DSquare_Base::LowerWallSamples()
                 // The rows before, at and after this one; none off the grid.
                 const double* const near[3] = {i > 0 ? toolCentreGrid->Row(i - 1) : nullptr, row,
                                                i + 1 < rows ? toolCentreGrid->Row(i + 1) : nullptr};
-                for (int j = 0; j < columns; ++j) {
-                    const double z = row[j];
-                    if (z == kLowest || skipper.IsSkipped(i, j))
-                        continue;
-                    // A border cell's move leaves its centre for the edge.
+                // Where the heights part from a neighbour's more steeply
+                // than smooth ground's.
+                auto steepTo = [&](std::size_t n, int j) {
+                    const double zn = near[kAround[n].first + 1][j + kAround[n].second];
+                    return zn != kLowest && std::fabs(zn - row[j]) > steepest[n];
+                };
+                auto steepAt = [&](int j) {
+                    for (std::size_t n = 0; n < std::size(kAround); ++n) {
+                        const int c = j + kAround[n].second;
+                        if (near[kAround[n].first + 1] != nullptr && c >= 0 && c < columns && steepTo(n, j))
+                            return true;
+                    }
+                    return false;
+                };
+                // A steep cell is lowered unless it holds no height, is
+                // skipped, or is a border cell whose move leaves its centre
+                // for the edge.
+                auto take = [&](int j) {
                     double wx, wy;
                     int sx, sy;
-                    if (border && (i == 0 || j == 0 || i == rows - 1 || j == columns - 1) &&
-                        toolCentreGrid->GetBorderSlope(i, j, wx, wy, sx, sy))
-                        continue;
-                    // Where the heights part from a neighbour's more steeply
-                    // than smooth ground's.
-                    auto steepTo = [&](std::size_t n) {
-                        const double zn = near[kAround[n].first + 1][j + kAround[n].second];
-                        return zn != kLowest && std::fabs(zn - z) > steepest[n];
-                    };
-                    bool steep = false;
-                    if (i > 0 && i + 1 < rows && j > 0 && j + 1 < columns) {
-                        // Inside the grid all eight at once, without a branch
-                        // for each.
-                        steep = steepTo(0) | steepTo(1) | steepTo(2) | steepTo(3) | steepTo(4) | steepTo(5) |
-                                steepTo(6) | steepTo(7);
-                    } else {
-                        for (std::size_t n = 0; n < std::size(kAround) && !steep; ++n) {
-                            const int c = j + kAround[n].second;
-                            steep = near[kAround[n].first + 1] != nullptr && c >= 0 && c < columns && steepTo(n);
-                        }
-                    }
-                    if (steep)
-                        list.push_back(static_cast<std::int64_t>(i) * columns + j);
+                    if (row[j] == kLowest || skipper.IsSkipped(i, j) ||
+                        (border && (i == 0 || j == 0 || i == rows - 1 || j == columns - 1) &&
+                         toolCentreGrid->GetBorderSlope(i, j, wx, wy, sx, sy)))
+                        return;
+                    list.push_back(static_cast<std::int64_t>(i) * columns + j);
+                };
+                if (i == 0 || i + 1 == rows) {
+                    for (int j = 0; j < columns; ++j)
+                        if (steepAt(j))
+                            take(j);
+                    continue;
                 }
+                if (steepAt(0))
+                    take(0);
+                // Inside the grid all eight neighbours at once, and nearly
+                // every cell smooth: two cells a test where the processor
+                // offers it, each neighbour's parting without a branch.
+                int j = 1;
+#if defined(__SSE2__)
+                const __m128d lowest = _mm_set1_pd(kLowest), sign = _mm_set1_pd(-0.0);
+                __m128d limits[std::size(kAround)];
+                for (std::size_t n = 0; n < std::size(kAround); ++n)
+                    limits[n] = _mm_set1_pd(steepest[n]);
+                for (; j + 2 < columns; j += 2) {
+                    const __m128d z = _mm_loadu_pd(row + j);
+                    // All ones where the two heights from `at` on, the two
+                    // cells' neighbours n, part from the cells' own more
+                    // steeply than smooth ground's.
+                    auto parts = [&](const double* at, std::size_t n) {
+                        const __m128d zn = _mm_loadu_pd(at);
+                        const __m128d parting = _mm_andnot_pd(sign, _mm_sub_pd(zn, z));
+                        return _mm_and_pd(_mm_cmpneq_pd(zn, lowest), _mm_cmpgt_pd(parting, limits[n]));
+                    };
+                    const double* const up = near[0] + j;
+                    const double* const down = near[2] + j;
+                    const __m128d above = _mm_or_pd(_mm_or_pd(parts(up - 1, 0), parts(up, 1)), parts(up + 1, 2));
+                    const __m128d beside = _mm_or_pd(parts(row + j - 1, 3), parts(row + j + 1, 4));
+                    const __m128d below = _mm_or_pd(_mm_or_pd(parts(down - 1, 5), parts(down, 6)), parts(down + 1, 7));
+                    const __m128d any = _mm_or_pd(_mm_or_pd(above, beside), below);
+                    const int mask = _mm_movemask_pd(any);
+                    if ((mask & 1) != 0)
+                        take(j);
+                    if ((mask & 2) != 0)
+                        take(j + 1);
+                }
+#endif
+                for (; j + 1 < columns; ++j) {
+                    bool steep = false;
+                    for (std::size_t n = 0; n < std::size(kAround); ++n)
+                        steep |= steepTo(n, j);
+                    if (steep)
+                        take(j);
+                }
+                if (steepAt(columns - 1))
+                    take(columns - 1);
             }
         });
         std::vector<std::int64_t> cells;

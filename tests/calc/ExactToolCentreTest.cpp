@@ -253,7 +253,7 @@ TEST(ExactToolCentre, FacesOfEverySlopeMatchTheBruteForceDrop)
         double slope;
         double angle; // of the way up, from X
     };
-    const Face kFaces[] = {{0.0, 0.0}, {0.15, 0.4}, {1.0, 2.0}, {1.8, 3.5}, {4.0, 5.0}, {25.0, 1.1}};
+    const Face kFaces[] = {{0.0, 0.0}, {0.15, 0.4}, {1.0, 2.0}, {1.8, 3.5}, {4.0, 5.0}, {25.0, 1.1}, {400.0, 0.7}};
     std::mt19937 random(41);
     std::uniform_real_distribution<double> near(-1.5, 1.5), unit(0.0, 1.0), turn(0.0, 6.283185307179586);
     for (const Face& f : kFaces) {
@@ -664,6 +664,40 @@ TEST(ExactToolCentre, StartingFromANeighboursContactGivesTheSameHeights)
 // changes some of them. The scene is laid four times, each copy a little
 // lower and all shuffled, so that every bucket lists triangles of several
 // runs and the highest copy decides.
+// Ground wide and fine enough that its buckets' classes are placed in
+// several blocks, each on from the blocks before it: every point's height
+// is the brute-force drop's, built on one thread or several, wherever it
+// falls.
+TEST(ExactToolCentre, WideFineGroundMatchesTheBruteForceDropOnAnyNumberOfThreads)
+{
+    std::vector<kxtest::Tri> tris;
+    auto h = [](double x, double y) { return 2.0 + 0.8 * std::sin(x / 2.1) * std::cos(y / 2.7); };
+    constexpr int kQuads = 60;
+    for (int i = 0; i < kQuads; ++i)
+        for (int j = 0; j < kQuads; ++j) {
+            const double x0 = i, x1 = i + 1.0, y0 = j, y1 = j + 1.0;
+            tris.push_back({{{x0, y0, h(x0, y0)}, {x1, y0, h(x1, y0)}, {x1, y1, h(x1, y1)}}});
+            tris.push_back({{{x0, y0, h(x0, y0)}, {x1, y1, h(x1, y1)}, {x0, y1, h(x0, y1)}}});
+        }
+    const ExactToolCentre::TriangleList triangles = Triangles(tris);
+    const Case& ball = kCases[0];
+    const CutterFlutes flutes(ball.shape);
+    const kxtest::CutterOnMesh oracle(ball.profile, tris);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> at(0.0, kQuads);
+    ExactToolCentre::Scratch scratch;
+    for (const int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        const ExactToolCentre exact(flutes, triangles, threads);
+        for (int n = 0; n < 300; ++n) {
+            const double x = at(random), y = at(random);
+            EXPECT_NEAR(exact.At(x, y, scratch), oracle.TipHeight(x, y), 1e-6) << x << "," << y;
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
 TEST(ExactToolCentre, BuiltOnSeveralThreadsGivesTheHeightsOfOneThread)
 {
     std::vector<kxtest::Tri> tris;
