@@ -68,6 +68,20 @@ double Length(double x, double y)
     return std::sqrt(x * x + y * y);
 }
 
+// The height over (x, y) of the plane of triangle t that rises gx along X
+// and gy along Y.
+double PlaneHeight(const ExactToolCentre::Triangle& t, double gx, double gy, double x, double y)
+{
+    return t.p[0][2] + gx * (x - t.p[0][0]) + gy * (y - t.p[0][1]);
+}
+
+// Where a sphere of the given radius under a face of the given slope
+// rises as steeply as the face: its distance from the axis.
+double SphereContact(double radius, double slope)
+{
+    return radius * slope / std::sqrt(1.0 + slope * slope);
+}
+
 } // namespace
 
 // Clamped first, the quotient is cut to its whole part as its floor would
@@ -857,7 +871,7 @@ double ExactToolCentre::Contact(double slope) const
     // and a division wherever the answer is not in doubt.
     const CutterFlutes::Closed& c = flutes.ClosedForm();
     const bool ball = c.kind == CutterFlutes::Closed::Ball;
-    const double solved = ball ? c.radius * slope / std::sqrt(1.0 + slope * slope) : 0.0;
+    const double solved = ball ? SphereContact(c.radius, slope) : 0.0;
     const double clear = 1e-9 * c.radius, rim = c.radius * (1.0 - 1e-4);
     double inside = 0.0, outside = radius;
     for (int i = 0; i < 60 && outside - inside > 1e-12; ++i) {
@@ -891,7 +905,7 @@ double ExactToolCentre::CeilingContact(std::size_t index, double slope) const
     // and the search would cost them more than the ceiling saves.
     const CutterFlutes::Closed& c = flutes.ClosedForm();
     if (c.kind == CutterFlutes::Closed::Ball)
-        return c.radius * slope / std::sqrt(1.0 + slope * slope);
+        return SphereContact(c.radius, slope);
     if (c.kind == CutterFlutes::Closed::Cone)
         return c.cot >= slope ? 0.0 : radius;
     return FaceContact(index, slope);
@@ -904,7 +918,7 @@ double ExactToolCentre::PlaneCeiling(std::uint32_t index, const Move& m, double 
     const double gx = b.gx, gy = b.gy, slope = b.slope;
     if (!(slope < std::numeric_limits<double>::infinity()))
         return slope;
-    auto height = [&](double x, double y) { return t.p[0][2] + gx * (x - t.p[0][0]) + gy * (y - t.p[0][1]); };
+    auto height = [&](double x, double y) { return PlaneHeight(t, gx, gy, x, y); };
     // A point d from the move rises above the plane over its nearest point
     // of the move by no more than slope d, and that over the highest of
     // the move's ends less the climb up to there: what it asks is no more
@@ -934,7 +948,7 @@ double ExactToolCentre::FaceNeed(const Triangle& t, const Move& m) const
     const double gx = b.gx, gy = b.gy, slope = b.slope;
     if (!(slope < std::numeric_limits<double>::infinity()))
         return kNone; // vertical or degenerate: its edges decide
-    auto height = [&](double x, double y) { return t.p[0][2] + gx * (x - t.p[0][0]) + gy * (y - t.p[0][1]); };
+    auto height = [&](double x, double y) { return PlaneHeight(t, gx, gy, x, y); };
     if (slope == 0.0) {
         // On the move itself, where it lies over the face; a move that
         // only crosses the face meets an edge there.
@@ -1223,9 +1237,7 @@ double ExactToolCentre::FirstContact(double ax, double ay, double bx, double by,
         // linear along the way, so both ends settle it.
         const bool planar = ball && b.slope < std::numeric_limits<double>::infinity();
         double raised = 0.0;
-        auto plane = [&](double x, double y) {
-            return triangle.p[0][2] + b.gx * (x - triangle.p[0][0]) + b.gy * (y - triangle.p[0][1]);
-        };
+        auto plane = [&](double x, double y) { return PlaneHeight(triangle, b.gx, b.gy, x, y); };
         auto overPlane = [&](double to) {
             const double start = centre - raised - plane(ax, ay);
             const double end = centre - raised - plane(ax + to * ux, ay + to * uy);
