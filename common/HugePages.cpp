@@ -28,9 +28,11 @@ constexpr bool kLargePages = true;
 
 bool InLargePages() { return kLargePages; }
 
+bool FreshlyMapped(std::size_t bytes) { return bytes >= kPageSize && kLargePages; }
+
 void* Allocate(std::size_t bytes)
 {
-    if (bytes < kPageSize || !kLargePages)
+    if (!FreshlyMapped(bytes))
         return ::operator new(bytes);
     if (bytes > static_cast<std::size_t>(-1) - 2 * kPageSize)
         throw std::bad_alloc();

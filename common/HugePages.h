@@ -25,6 +25,9 @@ bool InLargePages();
 
 // Throws std::bad_alloc when the memory is not there.
 void* Allocate(std::size_t bytes);
+// Whether Allocate gives a block of that many bytes fresh from the system,
+// every byte zero.
+bool FreshlyMapped(std::size_t bytes);
 // bytes as given to Allocate.
 void Release(void* p, std::size_t bytes) noexcept;
 // Gives p (of oldBytes, as Allocate gave it) newBytes, keeping the first

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,27 @@ std::unique_ptr<T[]> AllocateCells(std::int64_t n, bool zero = true)
 }
 
 } // namespace
+
+// A grid's cells, in large pages where they fill one, zeroed unless the
+// caller fills them anyway; null as AllocateCells.
+template <typename T>
+auto Array2D<T>::AllocateGridCells(std::int64_t n, bool zero) -> std::unique_ptr<T[], CellsRelease>
+{
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
+    if (n < 0 || static_cast<std::uint64_t>(n) > SIZE_MAX / sizeof(T))
+        return nullptr;
+    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(T);
+    void* p = nullptr;
+    try {
+        p = hugepages::Allocate(bytes);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    // Fresh large pages come zeroed from the system.
+    if (zero && !hugepages::FreshlyMapped(bytes))
+        std::memset(p, 0, bytes);
+    return std::unique_ptr<T[], CellsRelease>(static_cast<T*>(p), CellsRelease{bytes});
+}
 
 // ---- NumberArray ----
 
@@ -84,7 +106,7 @@ bool Array2D<T>::Allocate(int newRowCount, int newColumnCount, bool force, bool 
     if (newRowCount < 0 || newColumnCount < 0)
         return false;
     rowPointers = AllocateCells<T*>(newRowCount);
-    cells = AllocateCells<T>(static_cast<std::int64_t>(newRowCount) * newColumnCount, zero);
+    cells = AllocateGridCells(static_cast<std::int64_t>(newRowCount) * newColumnCount, zero);
     if (!rowPointers || !cells) {
         Free();
         return false;

@@ -13,9 +13,12 @@
 // assertion naming the check instead of corrupting memory.
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+
+#include "common/HugePages.h"
 
 namespace kx {
 
@@ -113,7 +116,14 @@ protected:
     int columnCount = 0;
 
 private:
-    std::unique_ptr<T[]> cells;
+    // A grid's cells are read a row apart by the sweeps and the clean-up's
+    // checks: in 2 MB pages their page look-ups stay cached.
+    struct CellsRelease {
+        std::size_t bytes = 0;
+        void operator()(T* p) const noexcept { hugepages::Release(p, bytes); }
+    };
+    static std::unique_ptr<T[], CellsRelease> AllocateGridCells(std::int64_t n, bool zero);
+    std::unique_ptr<T[], CellsRelease> cells;
     std::unique_ptr<T*[]> rowPointers;
 };
 

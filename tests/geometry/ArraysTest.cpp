@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <set>
 #include <utility>
 #include <vector>
@@ -72,6 +74,24 @@ TEST(DoubleArray2DTest, RowsLieInOneContiguousBlock)
         ASSERT_EQ(grid.Row(r), grid.Row(r - 1) + grid.GetColumnCount());
     grid.Row(49)[36] = 3.0;
     EXPECT_EQ(grid.Get(49, 36), 3.0);
+}
+
+// Grids of a large page and more come straight from the system: a new one
+// still starts at zero where no fill is given, also in the place of one
+// that was written all over, and every byte stays reachable.
+TEST(DoubleArray2DTest, LargeGridsStartAtZeroAfterAWrittenOne)
+{
+    DoubleArray2D grid;
+    for (const auto [rows, columns] : {std::pair{700, 600}, std::pair{701, 600}, std::pair{1, 300000}}) {
+        ASSERT_TRUE(grid.Create(rows, columns, 9.0));
+        EXPECT_EQ(grid.Get(rows - 1, columns - 1), 9.0);
+        ASSERT_TRUE(grid.Create(rows + 1, columns));
+        const double* cells = grid.Row(0);
+        const std::int64_t count = static_cast<std::int64_t>(rows + 1) * columns;
+        EXPECT_EQ(std::count(cells, cells + count, 0.0), count) << rows + 1 << " x " << columns;
+        grid.Set(rows, columns - 1, 4.0);
+        EXPECT_EQ(grid.Get(rows, columns - 1), 4.0);
+    }
 }
 
 TEST(DoubleArray2DTest, EmptyGridAnswers)
