@@ -256,7 +256,7 @@ void MoveToAndWait(wxWindow* window, const wxPoint& clientPoint)
         return; // already handled there: no move comes
     MoveTo(window, clientPoint);
     EXPECT_TRUE(WaitFor([&] { return g_input.lastPointer == target; }))
-        << "the move to " << target.x << "," << target.y << " was never handled";
+        << "the move to " << target.x << "," << target.y << " was never handled: " << DescribePointer();
 }
 
 void ClickAtAndWait(wxWindow* window, const wxPoint& clientPoint)
@@ -265,7 +265,8 @@ void ClickAtAndWait(wxWindow* window, const wxPoint& clientPoint)
     const int before = g_input.leftUps;
     wxUIActionSimulator sim;
     sim.MouseClick();
-    EXPECT_TRUE(WaitFor([&] { return g_input.leftUps > before; })) << "the click was never handled";
+    EXPECT_TRUE(WaitFor([&] { return g_input.leftUps > before; }))
+        << "the click was never handled: " << DescribePointer();
 }
 
 void Click(wxWindow* window)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <wx/defs.h>
@@ -23,6 +24,11 @@ inline constexpr int kWaitMs = 20000;
 
 // Handles events until done() holds or timeoutMs passed; true when it holds.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = kWaitMs);
+
+// For the message of a wait for input that failed: the window the X server
+// holds under the pointer, and every mapped window from the bottom of the
+// stack up, with its title and whether it takes input.
+std::string DescribePointer();
 
 // Errors and warnings logged through wxLog so far. The test application
 // writes them to standard error instead of showing message boxes.
