@@ -1083,22 +1083,50 @@ double InterZGrid::DemandAt(const DoubleArray2D& geometry, const DoubleArray2D& 
     const int i1 = std::min(h, geometry.GetRowCount() - 1 - gr);
     const int j0 = std::max(-k, -gc);
     const int j1 = std::min(k, geometry.GetColumnCount() - 1 - gc);
+    const bool tight = usedPlanes != nullptr && tangents != nullptr;
+    // What cell (i, j) of the footprint asks, its first bound `first`.
+    auto ask = [&](int i, int j, double first) {
+        if (!tight)
+            return first;
+        const std::size_t at = static_cast<std::size_t>(gr + i) * geometry.GetColumnCount() + gc + j;
+        const CutterTangent& t = tangents[static_cast<std::size_t>(h + i) * table.GetColumnCount() + k + j];
+        return std::min(first, TangentDemand(geometry.Row(gr + i)[gc + j], usedPlanes[at], t));
+    };
+    // A cell asks no more than its first bound. One whose first bound lies
+    // below what the cell under the axis asks neither gives the answer nor
+    // ties with it, so it is passed over, as is one at or below the height
+    // so far. The others are taken in order, one by one, so that of equal
+    // answers (zeros of both signs) the same one is kept. Most cells are
+    // passed over, four are tested at a time.
+    double floor = kLowest;
+    if (i0 <= 0 && i1 >= 0 && j0 <= 0 && j1 >= 0)
+        floor = ask(0, 0, geometry.Row(gr)[gc] + table.Row(h)[k]);
     double best = kLowest;
     for (int i = i0; i <= i1; ++i) {
         const double* g = geometry.Row(gr + i) + gc;
         const double* c = table.Row(h + i) + k;
-        const CellPlane* p =
-            usedPlanes != nullptr ? usedPlanes + static_cast<std::size_t>(gr + i) * geometry.GetColumnCount() + gc
-                                  : nullptr;
-        const CutterTangent* t = tangents != nullptr ? tangents + static_cast<std::size_t>(h + i) * table.GetColumnCount() + k : nullptr;
-        for (int j = j0; j <= j1; ++j) {
+        auto take = [&](int j) {
             const double first = g[j] + c[j];
-            if (first <= best)
-                continue;
-            const double value = p != nullptr && t != nullptr ? std::min(first, TangentDemand(g[j], p[j], t[j])) : first;
+            if (first <= best || first < floor)
+                return;
+            const double value = ask(i, j, first);
             if (value > best)
                 best = value;
+        };
+        int j = j0;
+#if defined(__SSE2__)
+        const __m128d low = _mm_set1_pd(floor);
+        for (; j + 3 <= j1; j += 4) {
+            const __m128d most = _mm_max_pd(_mm_add_pd(_mm_loadu_pd(g + j), _mm_loadu_pd(c + j)),
+                                            _mm_add_pd(_mm_loadu_pd(g + j + 2), _mm_loadu_pd(c + j + 2)));
+            if (_mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(most, _mm_set1_pd(best)), _mm_cmpge_pd(most, low))) == 0)
+                continue;
+            for (int n = j; n < j + 4; ++n)
+                take(n);
         }
+#endif
+        for (; j <= j1; ++j)
+            take(j);
     }
     return best;
 }
