@@ -1102,6 +1102,13 @@ double InterZGrid::DemandAt(const DoubleArray2D& geometry, const DoubleArray2D& 
     if (i0 <= 0 && i1 >= 0 && j0 <= 0 && j1 >= 0)
         floor = ask(0, 0, geometry.Row(gr)[gc] + table.Row(h)[k]);
     double best = kLowest;
+#if defined(__SSE2__)
+    // A cell taken has its first bound above the height so far and at or
+    // above the floor, so at or above the higher of the two: four cells of
+    // which none is are passed over together. No bound is NaN, so "not
+    // below" is "at or above".
+    __m128d least = _mm_set1_pd(floor);
+#endif
     for (int i = i0; i <= i1; ++i) {
         const double* g = geometry.Row(gr + i) + gc;
         const double* c = table.Row(h + i) + k;
@@ -1110,19 +1117,31 @@ double InterZGrid::DemandAt(const DoubleArray2D& geometry, const DoubleArray2D& 
             if (first <= best || first < floor)
                 return;
             const double value = ask(i, j, first);
-            if (value > best)
+            if (value > best) {
                 best = value;
+#if defined(__SSE2__)
+                least = _mm_set1_pd(std::max(best, floor));
+#endif
+            }
         };
         int j = j0;
 #if defined(__SSE2__)
-        const __m128d low = _mm_set1_pd(floor);
-        for (; j + 3 <= j1; j += 4) {
-            const __m128d most = _mm_max_pd(_mm_add_pd(_mm_loadu_pd(g + j), _mm_loadu_pd(c + j)),
-                                            _mm_add_pd(_mm_loadu_pd(g + j + 2), _mm_loadu_pd(c + j + 2)));
-            if (_mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(most, _mm_set1_pd(best)), _mm_cmpge_pd(most, low))) == 0)
-                continue;
-            for (int n = j; n < j + 4; ++n)
-                take(n);
+        auto any = [&](int at) {
+            const __m128d most = _mm_max_pd(_mm_add_pd(_mm_loadu_pd(g + at), _mm_loadu_pd(c + at)),
+                                            _mm_add_pd(_mm_loadu_pd(g + at + 2), _mm_loadu_pd(c + at + 2)));
+            return _mm_movemask_pd(_mm_cmpnlt_pd(most, least)) != 0;
+        };
+        for (; j + 3 <= j1; j += 4)
+            if (any(j))
+                for (int n = j; n < j + 4; ++n)
+                    take(n);
+        // The last cells as the last four of the row, those already taken
+        // left out.
+        if (j <= j1 && j1 - j0 >= 3) {
+            if (any(j1 - 3))
+                for (int n = j; n <= j1; ++n)
+                    take(n);
+            j = j1 + 1;
         }
 #endif
         for (; j <= j1; ++j)
