@@ -1084,8 +1084,10 @@ double InterZGrid::DemandAt(const DoubleArray2D& geometry, const DoubleArray2D& 
     const int j0 = std::max(-k, -gc);
     const int j1 = std::min(k, geometry.GetColumnCount() - 1 - gc);
     const bool tight = usedPlanes != nullptr && tangents != nullptr;
-    // What cell (i, j) of the footprint asks, its first bound `first`.
-    auto ask = [&](int i, int j, double first) {
+    // What cell (i, j) of the footprint asks, its first bound `first`: few
+    // cells are asked, and kept out of line the loop over them keeps no
+    // running pointers to their planes and tangents.
+    auto ask = [&](int i, int j, double first) __attribute__((noinline)) {
         if (!tight)
             return first;
         const std::size_t at = static_cast<std::size_t>(gr + i) * geometry.GetColumnCount() + gc + j;
