@@ -169,23 +169,28 @@ struct TangentRow {
 // ones before: a maximum does not mind a cell read twice.
 inline double RowDemand(const FootprintRow& row, const TangentRow& t, double reached, int& found)
 {
-    const __m128d sign = _mm_set1_pd(-0.0);
+    // No bound is NaN (the ground is finite or the lowest double, a cell's
+    // tangent finite or +infinity), so "not at or below" is "above": the
+    // test that leaves the limit's register as it is.
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
     __m128d limit = _mm_set1_pd(reached);
+    auto above = [&](__m128d v) __attribute__((always_inline)) {
+        return _mm_movemask_pd(_mm_cmpnle_pd(v, limit)) != 0;
+    };
     // Cells c .. c + 3, whose first bounds are loose0 and loose1.
     auto four = [&](int c, __m128d loose0, __m128d loose1) __attribute__((always_inline)) {
         auto tight = [&](int at) {
             const __m128d x = _mm_add_pd(_mm_loadu_pd(row.riseX + at), _mm_loadu_pd(t.riseX + at));
             const __m128d y = _mm_add_pd(_mm_loadu_pd(row.riseY + at), _mm_loadu_pd(t.riseY + at));
             return _mm_add_pd(
-                _mm_add_pd(_mm_add_pd(_mm_loadu_pd(row.lifted + at), _mm_loadu_pd(t.value + at)), _mm_andnot_pd(sign, x)),
-                _mm_andnot_pd(sign, y));
+                _mm_add_pd(_mm_add_pd(_mm_loadu_pd(row.lifted + at), _mm_loadu_pd(t.value + at)), _mm_and_pd(x, magnitude)),
+                _mm_and_pd(y, magnitude));
         };
         const __m128d demand0 = _mm_min_pd(tight(c), loose0), demand1 = _mm_min_pd(tight(c + 2), loose1);
         const __m128d pair = _mm_max_pd(demand0, demand1);
-        const double most = _mm_cvtsd_f64(_mm_max_sd(_mm_unpackhi_pd(pair, pair), pair));
-        if (most > reached) {
-            reached = most;
-            limit = _mm_set1_pd(most);
+        if (above(pair)) {
+            reached = _mm_cvtsd_f64(_mm_max_sd(_mm_unpackhi_pd(pair, pair), pair));
+            limit = _mm_set1_pd(reached);
             const int lanes =
                 _mm_movemask_pd(_mm_cmpeq_pd(demand0, limit)) | _mm_movemask_pd(_mm_cmpeq_pd(demand1, limit)) << 2;
             found = c + std::countr_zero(static_cast<unsigned>(lanes));
@@ -194,7 +199,7 @@ inline double RowDemand(const FootprintRow& row, const TangentRow& t, double rea
     auto read = [&](int c) __attribute__((always_inline)) {
         const __m128d loose0 = _mm_add_pd(_mm_loadu_pd(row.ground + c), _mm_loadu_pd(row.cut + c));
         const __m128d loose1 = _mm_add_pd(_mm_loadu_pd(row.ground + c + 2), _mm_loadu_pd(row.cut + c + 2));
-        if (_mm_movemask_pd(_mm_cmpgt_pd(_mm_max_pd(loose0, loose1), limit)) != 0)
+        if (above(_mm_max_pd(loose0, loose1)))
             four(c, loose0, loose1);
     };
     int c = row.first;
@@ -275,6 +280,41 @@ inline bool AnyAbove(const double* values, int first, int last, double level)
         if (values[c] > level)
             return true;
     return false;
+}
+
+// Lowers `low` and raises `high` to the lowest and highest of values[0 ..
+// count - 1], as std::min and std::max taken over them in order do. Two are
+// taken at a time: the order matters to neither, unless zeros of both signs
+// tie, and then they are taken again one by one.
+inline void WidenRange(const double* values, int count, double& low, double& high)
+{
+#if defined(__SSE2__)
+    if (count >= 2) {
+        __m128d lo = _mm_set1_pd(low), hi = _mm_set1_pd(high);
+        int d = 0;
+        for (; d + 1 < count; d += 2) {
+            const __m128d v = _mm_loadu_pd(values + d);
+            lo = _mm_min_pd(v, lo);
+            hi = _mm_max_pd(v, hi);
+        }
+        if (d < count) {
+            const __m128d v = _mm_loadu_pd(values + count - 2);
+            lo = _mm_min_pd(v, lo);
+            hi = _mm_max_pd(v, hi);
+        }
+        const double lowest = _mm_cvtsd_f64(_mm_min_sd(_mm_unpackhi_pd(lo, lo), lo));
+        const double highest = _mm_cvtsd_f64(_mm_max_sd(_mm_unpackhi_pd(hi, hi), hi));
+        if (lowest != 0.0 && highest != 0.0) {
+            low = lowest;
+            high = highest;
+            return;
+        }
+    }
+#endif
+    for (int d = 0; d < count; ++d) {
+        low = std::min(low, values[d]);
+        high = std::max(high, values[d]);
+    }
 }
 
 // The cutter's columns transposed for the sweep of narrow cutters: column
@@ -661,32 +701,38 @@ public:
                     maxima[h - hr] = v;
                 }
             }
-            for (int d = 0; d <= h; ++d) {
-                low = std::min(low, maxima[d]);
-                high = std::max(high, maxima[d]);
-            }
+            WidenRange(maxima, h + 1, low, high);
             if (tight) {
                 // The rows' heights are raised when they are finished:
                 // geometry row i is cutter row h - d of axis row i + d and
                 // row h + d of axis row i - d. The ring holds the 2h + 1
                 // axis rows under way; a slot written for an axis row
                 // before the first is that of one not yet begun.
+                // Lane h - d of the slot d on and lane h + d of the slot d
+                // back, each run between the ends of the ring a strided one.
                 double* slots = ring.Data();
-                std::ptrdiff_t up = static_cast<std::ptrdiff_t>(slot) * ringWidth + h, down = up;
-                const std::ptrdiff_t step = ringWidth - 1, wrap = static_cast<std::ptrdiff_t>(ringSlots) * ringWidth;
-                for (int d = 0, upSlot = slot, downSlot = slot; d <= h; ++d) {
-                    slots[up] = maxima[d];
-                    slots[down] = maxima[d];
-                    up += step;
-                    down -= step;
-                    if (++upSlot == ringSlots) {
-                        upSlot = 0;
-                        up -= wrap;
-                    }
-                    if (--downSlot < 0) {
-                        downSlot = ringSlots - 1;
-                        down += wrap;
-                    }
+                const std::ptrdiff_t width = ringWidth, step = ringWidth - 1;
+                const int upWrap = std::min(h + 1, ringSlots - slot), downWrap = std::min(h + 1, slot + 1);
+                const int both = std::min(upWrap, downWrap);
+                double* up = slots + slot * width + h;
+                double* down = up;
+                for (int d = 0; d < both; ++d, up += step, down -= step) {
+                    *up = maxima[d];
+                    *down = maxima[d];
+                }
+                for (int d = both; d < upWrap; ++d, up += step)
+                    *up = maxima[d];
+                if (upWrap <= h) {
+                    up = slots + (slot + upWrap - ringSlots) * width + h - upWrap;
+                    for (int d = upWrap; d <= h; ++d, up += step)
+                        *up = maxima[d];
+                }
+                for (int d = both; d < downWrap; ++d, down -= step)
+                    *down = maxima[d];
+                if (downWrap <= h) {
+                    down = slots + (slot - downWrap + ringSlots) * width + h + downWrap;
+                    for (int d = downWrap; d <= h; ++d, down -= step)
+                        *down = maxima[d];
                 }
             } else {
                 for (int d = 0; d <= h; ++d) {
@@ -1037,22 +1083,71 @@ double InterZGrid::DemandAt(const DoubleArray2D& geometry, const DoubleArray2D& 
     const int i1 = std::min(h, geometry.GetRowCount() - 1 - gr);
     const int j0 = std::max(-k, -gc);
     const int j1 = std::min(k, geometry.GetColumnCount() - 1 - gc);
+    const bool tight = usedPlanes != nullptr && tangents != nullptr;
+    // What cell (i, j) of the footprint asks, its first bound `first`: few
+    // cells are asked, and kept out of line the loop over them keeps no
+    // running pointers to their planes and tangents.
+    auto ask = [&](int i, int j, double first) __attribute__((noinline)) {
+        if (!tight)
+            return first;
+        const std::size_t at = static_cast<std::size_t>(gr + i) * geometry.GetColumnCount() + gc + j;
+        const CutterTangent& t = tangents[static_cast<std::size_t>(h + i) * table.GetColumnCount() + k + j];
+        return std::min(first, TangentDemand(geometry.Row(gr + i)[gc + j], usedPlanes[at], t));
+    };
+    // A cell asks no more than its first bound. One whose first bound lies
+    // below what the cell under the axis asks neither gives the answer nor
+    // ties with it, so it is passed over, as is one at or below the height
+    // so far. The others are taken in order, one by one, so that of equal
+    // answers (zeros of both signs) the same one is kept. Most cells are
+    // passed over, four are tested at a time.
+    double floor = kLowest;
+    if (i0 <= 0 && i1 >= 0 && j0 <= 0 && j1 >= 0)
+        floor = ask(0, 0, geometry.Row(gr)[gc] + table.Row(h)[k]);
     double best = kLowest;
+#if defined(__SSE2__)
+    // A cell taken has its first bound above the height so far and at or
+    // above the floor, so at or above the higher of the two: four cells of
+    // which none is are passed over together. No bound is NaN, so "not
+    // below" is "at or above".
+    __m128d least = _mm_set1_pd(floor);
+#endif
     for (int i = i0; i <= i1; ++i) {
         const double* g = geometry.Row(gr + i) + gc;
         const double* c = table.Row(h + i) + k;
-        const CellPlane* p =
-            usedPlanes != nullptr ? usedPlanes + static_cast<std::size_t>(gr + i) * geometry.GetColumnCount() + gc
-                                  : nullptr;
-        const CutterTangent* t = tangents != nullptr ? tangents + static_cast<std::size_t>(h + i) * table.GetColumnCount() + k : nullptr;
-        for (int j = j0; j <= j1; ++j) {
+        auto take = [&](int j) {
             const double first = g[j] + c[j];
-            if (first <= best)
-                continue;
-            const double value = p != nullptr && t != nullptr ? std::min(first, TangentDemand(g[j], p[j], t[j])) : first;
-            if (value > best)
+            if (first <= best || first < floor)
+                return;
+            const double value = ask(i, j, first);
+            if (value > best) {
                 best = value;
+#if defined(__SSE2__)
+                least = _mm_set1_pd(std::max(best, floor));
+#endif
+            }
+        };
+        int j = j0;
+#if defined(__SSE2__)
+        auto any = [&](int at) {
+            const __m128d most = _mm_max_pd(_mm_add_pd(_mm_loadu_pd(g + at), _mm_loadu_pd(c + at)),
+                                            _mm_add_pd(_mm_loadu_pd(g + at + 2), _mm_loadu_pd(c + at + 2)));
+            return _mm_movemask_pd(_mm_cmpnlt_pd(most, least)) != 0;
+        };
+        for (; j + 3 <= j1; j += 4)
+            if (any(j))
+                for (int n = j; n < j + 4; ++n)
+                    take(n);
+        // The last cells as the last four of the row, those already taken
+        // left out.
+        if (j <= j1 && j1 - j0 >= 3) {
+            if (any(j1 - 3))
+                for (int n = j; n <= j1; ++n)
+                    take(n);
+            j = j1 + 1;
         }
+#endif
+        for (; j <= j1; ++j)
+            take(j);
     }
     return best;
 }

@@ -296,6 +296,103 @@ TEST(ToolCentreGrid, PlanesGiveTheLowerBoundOfEveryCellBitForBit)
     }
 }
 
+// A tool-centre grid whose last sweep used `planes`, the geometry lying
+// (ox, oy) cells off it, as Calculate leaves one.
+class PlannedGrid : public InterZGrid {
+public:
+    PlannedGrid(const CellPlane* planes, int ox, int oy) : InterZGrid(nullptr, false)
+    {
+        usedPlanes = planes;
+        geometryOffsetX = ox;
+        geometryOffsetY = oy;
+    }
+};
+
+// DemandAt written out: every cell of the table over the geometry in order,
+// each the lower of its bounds where there are planes and tangents, the
+// first of equal answers kept.
+double BruteDemand(const DoubleArray2D& g, const DoubleArray2D& table, const CutterTangent* tangents,
+                   const CellPlane* planes, int gr, int gc)
+{
+    const int h = table.GetRowCount() / 2, k = table.GetColumnCount() / 2;
+    double best = kLowest;
+    for (int i = -h; i <= h; ++i)
+        for (int j = -k; j <= k; ++j) {
+            if (gr + i < 0 || gr + i >= g.GetRowCount() || gc + j < 0 || gc + j >= g.GetColumnCount())
+                continue;
+            const double ground = g.Get(gr + i, gc + j);
+            double value = ground + table.Get(h + i, k + j);
+            if (planes != nullptr && tangents != nullptr)
+                value = std::min(value, TangentDemand(ground, planes[static_cast<std::size_t>(gr + i) * g.GetColumnCount() + gc + j],
+                                                      tangents[static_cast<std::size_t>(h + i) * table.GetColumnCount() + k + j]));
+            if (value > best)
+                best = value;
+        }
+    return best;
+}
+
+// The most the geometry asks of a shifted cutter at a tool-centre cell
+// passes over the cells that cannot give it: not one bit may change, not
+// the sign of a zero where zeros of both signs tie, with or without planes
+// and tangents, the footprint cut off at the geometry's edges or not.
+TEST(ToolCentreGrid, DemandAtEqualsEveryCellInOrderBitForBit)
+{
+    struct Case {
+        const char* what;
+        bool signedZeros;
+        bool planes;
+    };
+    const Case cases[] = {{"random cutters over planes", false, true},
+                          {"random cutters, first bounds alone", false, false},
+                          {"zeros of both signs over flat planes", true, true},
+                          {"zeros of both signs, first bounds alone", true, false}};
+    std::mt19937 rng(20261217);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (const Case& c : cases) {
+        for (int n = 0; n < 12; ++n) {
+            SCOPED_TRACE(testing::Message() << c.what << ", case " << n);
+            SweepCase s;
+            int cr = 0, cc = 0;
+            RandomCase(rng, n, 12, false, s, cr, cc);
+            DoubleArray2D& g = s.geometry;
+            const int rows = g.GetRowCount(), columns = g.GetColumnCount();
+            std::vector<CellPlane> planes(static_cast<std::size_t>(rows) * columns, CellPlane{0.0f, 0.0f, 0.0f});
+            DoubleArray2D table;
+            std::vector<CutterTangent> tangents;
+            ASSERT_TRUE(s.cutter.SampleShifted(unit(rng) - 0.5, unit(rng) - 0.5, 0.25 * unit(rng), table, &tangents));
+            if (c.signedZeros) {
+                // Ground, cutter and tangents of zeros of either sign and
+                // a few cells below: the answer is a zero, of the sign its
+                // first cell in order has.
+                auto zero = [&] { return unit(rng) < 0.5 ? 0.0 : -0.0; };
+                for (int r = 0; r < rows; ++r)
+                    for (int col = 0; col < columns; ++col)
+                        g.Set(r, col, unit(rng) < 0.2 ? -unit(rng) : zero());
+                for (int r = 0; r < table.GetRowCount(); ++r)
+                    for (int col = 0; col < table.GetColumnCount(); ++col)
+                        table.Set(r, col, zero());
+                for (CutterTangent& t : tangents)
+                    t = {zero(), 0.0, 0.0};
+            } else {
+                for (CellPlane& p : planes)
+                    if (unit(rng) > 0.3)
+                        p = {static_cast<float>(4.0 * unit(rng) - 2.0), static_cast<float>(4.0 * unit(rng) - 2.0),
+                             static_cast<float>(0.3 * unit(rng))};
+            }
+            const int ox = static_cast<int>(3 * unit(rng)), oy = static_cast<int>(3 * unit(rng));
+            PlannedGrid grid(c.planes ? planes.data() : nullptr, ox, oy);
+            for (int r = -ox; r < rows - ox; ++r)
+                for (int col = -oy; col < columns - oy; ++col) {
+                    const double got = grid.DemandAt(g, table, r, col, c.planes ? tangents.data() : nullptr);
+                    const double want = BruteDemand(g, table, c.planes ? tangents.data() : nullptr,
+                                                    c.planes ? planes.data() : nullptr, r + ox, col + oy);
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want))
+                        << "at " << r << "," << col << ": " << got << " vs " << want;
+                }
+        }
+    }
+}
+
 // Cutters over 80 cells wide narrow each row's columns with the row-interval
 // tree, narrower ones read every cell of it: the wide ones too must give
 // the plain max-plus, and with planes the lower bound, bit for bit.
