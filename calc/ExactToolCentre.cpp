@@ -490,16 +490,18 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
         }
         return best;
     }
-    std::make_heap(s.ranked.begin(), s.ranked.end(), lower);
-    while (!s.ranked.empty() && s.ranked.front().first > std::max(best, floor) && !(best > ceiling)) {
-        const TriangleIndex t = s.ranked.front().second;
+    // Highest first. No two pairs are alike, each triangle ranked once:
+    // the order is the one a heap would give, sorted whole at far less
+    // than a heap's cost for the few ranked here.
+    std::sort(s.ranked.begin(), s.ranked.end(), [&](const auto& a, const auto& b) { return lower(b, a); });
+    for (const auto& [most, t] : s.ranked) {
+        if (!(most > std::max(best, floor)) || best > ceiling)
+            break;
         if (const double need = canAsk(t) ? TriangleNeed(triangles[t], m, std::max(best, floor), ceiling) : kNone;
             need > best) {
             best = need;
             setter = t;
         }
-        std::pop_heap(s.ranked.begin(), s.ranked.end(), lower);
-        s.ranked.pop_back();
     }
     if (contact != nullptr)
         *contact = setter;
