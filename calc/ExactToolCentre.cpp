@@ -513,7 +513,9 @@ bool ExactToolCentre::Level(const CutterFlutes& flutes, double radius)
     return flutes.Value(0.0) == flutes.Value(radius);
 }
 
-ExactToolCentre::VertexNeed ExactToolCentre::Need(const Move& m, const double* v) const
+// Worked into its callers: each triangle read asks it thrice, and the call
+// and its answer passed through memory cost a good part of its own work.
+[[gnu::always_inline]] inline ExactToolCentre::VertexNeed ExactToolCentre::Need(const Move& m, const double* v) const
 {
     constexpr double kNoPlane = std::numeric_limits<double>::infinity();
     double s = m.Foot(v[0], v[1]);
