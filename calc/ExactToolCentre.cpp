@@ -303,10 +303,17 @@ bool ExactToolCentre::ClearsSloped(double ax, double ay, double az, double bx, d
     return Highest(ax, ay, bx, by, az, az, s, rise) <= az;
 }
 
-double ExactToolCentre::Lift(const Move& m, double x, double y, double* at) const
+// The level case, asked of every point an edge reads, worked into its
+// callers; a climb is searched out of line.
+inline double ExactToolCentre::Lift(const Move& m, double x, double y, double* at) const
 {
     if (m.rise == 0.0)
         return flutes.Value(std::min(radius, m.Distance(x, y)));
+    return ClimbingLift(m, x, y, at);
+}
+
+double ExactToolCentre::ClimbingLift(const Move& m, double x, double y, double* at) const
+{
     // At s along the move the point asks value(d(s)) - rise s, concave in
     // s; nearer the start than the point's foot the value only grows, past
     // it both fall, and a cell within reach is needed.
