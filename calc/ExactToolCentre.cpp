@@ -907,7 +907,7 @@ double ExactToolCentre::FaceContact(std::size_t index, double slope) const
     return contact;
 }
 
-double ExactToolCentre::CeilingContact(std::size_t index, double slope) const
+inline double ExactToolCentre::CeilingContact(std::size_t index, double slope) const
 {
     // At the best of slope d + value(d), or past it, the higher end of the
     // tangent stands no lower than the best, whatever the rounding of the
