@@ -37,7 +37,8 @@ constexpr double kSolvedSlack = 1e-6;
 // solve's slack.
 constexpr double kMissSlack = 4.0 * kSolvedSlack;
 
-bool Inside(const ExactToolCentre::Triangle& t, double x, double y)
+// Worked into its callers: a face read asks it of two points.
+[[gnu::always_inline]] inline bool Inside(const ExactToolCentre::Triangle& t, double x, double y)
 {
     auto side = [&](int i, int j) {
         return (t.p[j][0] - t.p[i][0]) * (y - t.p[i][1]) - (t.p[j][1] - t.p[i][1]) * (x - t.p[i][0]);
