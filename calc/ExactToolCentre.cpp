@@ -37,7 +37,8 @@ constexpr double kSolvedSlack = 1e-6;
 // solve's slack.
 constexpr double kMissSlack = 4.0 * kSolvedSlack;
 
-bool Inside(const ExactToolCentre::Triangle& t, double x, double y)
+// Worked into its callers: a face read asks it of two points.
+[[gnu::always_inline]] inline bool Inside(const ExactToolCentre::Triangle& t, double x, double y)
 {
     auto side = [&](int i, int j) {
         return (t.p[j][0] - t.p[i][0]) * (y - t.p[i][1]) - (t.p[j][1] - t.p[i][1]) * (x - t.p[i][0]);
@@ -303,10 +304,17 @@ bool ExactToolCentre::ClearsSloped(double ax, double ay, double az, double bx, d
     return Highest(ax, ay, bx, by, az, az, s, rise) <= az;
 }
 
-double ExactToolCentre::Lift(const Move& m, double x, double y, double* at) const
+// The level case, asked of every point an edge reads, worked into its
+// callers; a climb is searched out of line.
+inline double ExactToolCentre::Lift(const Move& m, double x, double y, double* at) const
 {
     if (m.rise == 0.0)
         return flutes.Value(std::min(radius, m.Distance(x, y)));
+    return ClimbingLift(m, x, y, at);
+}
+
+double ExactToolCentre::ClimbingLift(const Move& m, double x, double y, double* at) const
+{
     // At s along the move the point asks value(d(s)) - rise s, concave in
     // s; nearer the start than the point's foot the value only grows, past
     // it both fall, and a cell within reach is needed.
@@ -490,16 +498,18 @@ double ExactToolCentre::Highest(double ax, double ay, double bx, double by, doub
         }
         return best;
     }
-    std::make_heap(s.ranked.begin(), s.ranked.end(), lower);
-    while (!s.ranked.empty() && s.ranked.front().first > std::max(best, floor) && !(best > ceiling)) {
-        const TriangleIndex t = s.ranked.front().second;
+    // Highest first. No two pairs are alike, each triangle ranked once:
+    // the order is the one a heap would give, sorted whole at far less
+    // than a heap's cost for the few ranked here.
+    std::sort(s.ranked.begin(), s.ranked.end(), [&](const auto& a, const auto& b) { return lower(b, a); });
+    for (const auto& [most, t] : s.ranked) {
+        if (!(most > std::max(best, floor)) || best > ceiling)
+            break;
         if (const double need = canAsk(t) ? TriangleNeed(triangles[t], m, std::max(best, floor), ceiling) : kNone;
             need > best) {
             best = need;
             setter = t;
         }
-        std::pop_heap(s.ranked.begin(), s.ranked.end(), lower);
-        s.ranked.pop_back();
     }
     if (contact != nullptr)
         *contact = setter;
@@ -511,7 +521,9 @@ bool ExactToolCentre::Level(const CutterFlutes& flutes, double radius)
     return flutes.Value(0.0) == flutes.Value(radius);
 }
 
-ExactToolCentre::VertexNeed ExactToolCentre::Need(const Move& m, const double* v) const
+// Worked into its callers: each triangle read asks it thrice, and the call
+// and its answer passed through memory cost a good part of its own work.
+[[gnu::always_inline]] inline ExactToolCentre::VertexNeed ExactToolCentre::Need(const Move& m, const double* v) const
 {
     constexpr double kNoPlane = std::numeric_limits<double>::infinity();
     double s = m.Foot(v[0], v[1]);
@@ -896,7 +908,7 @@ double ExactToolCentre::FaceContact(std::size_t index, double slope) const
     return contact;
 }
 
-double ExactToolCentre::CeilingContact(std::size_t index, double slope) const
+inline double ExactToolCentre::CeilingContact(std::size_t index, double slope) const
 {
     // At the best of slope d + value(d), or past it, the higher end of the
     // tangent stands no lower than the best, whatever the rounding of the

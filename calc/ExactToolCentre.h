@@ -122,6 +122,8 @@ private:
     // along a climbing one, found at `at` along it when asked. The point
     // lies within reach of the move.
     double Lift(const Move& m, double x, double y, double* at = nullptr) const;
+    // Lift along a move that climbs.
+    double ClimbingLift(const Move& m, double x, double y, double* at) const;
     // Each triangle once whose box reaches within reach of the box from
     // (x0, y0) to (x1, y1) and whose highest vertex under the flutes' tip
     // stands above floor.

@@ -241,11 +241,15 @@ void Toolpath3DSquare_Base::LowerWallSamples()
                                       const double x = static_cast<double>(cell / columns) * gridSpacingX;
                                       const double y = static_cast<double>(cell % columns) * gridSpacingY;
                                       // A height that will not be taken need
-                                      // not be known exactly.
+                                      // not be known exactly, and one the
+                                      // floor would hold above the grid's
+                                      // less the gain is never taken.
                                       const double taken = toolCentreGrid->Row(static_cast<int>(cell / columns))
                                                                [cell % columns] - kGain;
                                       heights[static_cast<std::size_t>(n)] =
-                                          std::max(exact->heights->At(x, y, scratch, taken, contact), floor);
+                                          taken > floor
+                                              ? std::max(exact->heights->At(x, y, scratch, taken, contact), floor)
+                                              : floor;
                                   }
                               });
         exact->rows = rows;
