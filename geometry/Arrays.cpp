@@ -15,12 +15,20 @@ namespace kx {
 
 namespace {
 
+// Whether n elements of T can be asked for at all: not negative, their
+// bytes a size_t.
+template <typename T>
+bool CountFits(std::int64_t n)
+{
+    return n >= 0 && static_cast<std::uint64_t>(n) <= SIZE_MAX / sizeof(T);
+}
+
 // Allocates n elements, zeroed unless the caller fills them anyway, or null
 // when memory cannot be had or the count cannot be represented.
 template <typename T>
 std::unique_ptr<T[]> AllocateCells(std::int64_t n, bool zero = true)
 {
-    if (n < 0 || static_cast<std::uint64_t>(n) > SIZE_MAX / sizeof(T))
+    if (!CountFits<T>(n))
         return nullptr;
     if (!zero)
         return std::unique_ptr<T[]>(new (std::nothrow) T[static_cast<std::size_t>(n)]);
@@ -35,7 +43,7 @@ template <typename T>
 auto Array2D<T>::AllocateGridCells(std::int64_t n, bool zero) -> std::unique_ptr<T[], CellsRelease>
 {
     static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
-    if (n < 0 || static_cast<std::uint64_t>(n) > SIZE_MAX / sizeof(T))
+    if (!CountFits<T>(n))
         return nullptr;
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(T);
     void* p = nullptr;

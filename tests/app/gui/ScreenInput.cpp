@@ -1,6 +1,6 @@
 #include "ScreenInput.h"
 
-#include <memory>
+#include "harness/XDisplay.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,22 +13,9 @@
 
 namespace kxtest {
 
-namespace {
-
-struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
-
-std::unique_ptr<Display, DisplayCloser> OpenDisplay()
-{
-    return std::unique_ptr<Display, DisplayCloser>(XOpenDisplay(nullptr));
-}
-
-} // namespace
-
 void TurnWheel(int notches)
 {
-    auto display = OpenDisplay();
+    auto display = OpenXDisplay();
     if (!display)
         return;
     const unsigned button = notches > 0 ? 4 : 5;
@@ -53,14 +40,14 @@ void Strike(Display* display, unsigned long keysym)
 
 void StrikeKey(unsigned long keysym)
 {
-    if (auto display = OpenDisplay())
+    if (auto display = OpenXDisplay())
         Strike(display.get(), keysym);
 }
 
 void StrikeKeyIn(wxWindow* top, unsigned long keysym)
 {
     GdkWindow* window = top ? gtk_widget_get_window(static_cast<GtkWidget*>(top->GetHandle())) : nullptr;
-    auto display = OpenDisplay();
+    auto display = OpenXDisplay();
     if (!window || !display)
         return;
     XSetInputFocus(display.get(), GDK_WINDOW_XID(window), RevertToPointerRoot, CurrentTime);
@@ -69,7 +56,7 @@ void StrikeKeyIn(wxWindow* top, unsigned long keysym)
 
 wxColour ScreenPixel(wxWindow* window, const wxPoint& clientPoint)
 {
-    auto display = OpenDisplay();
+    auto display = OpenXDisplay();
     if (!display)
         return wxNullColour;
     const wxPoint at = window->ClientToScreen(clientPoint);
@@ -83,7 +70,7 @@ wxColour ScreenPixel(wxWindow* window, const wxPoint& clientPoint)
 
 wxImage ScreenImage(wxWindow* window)
 {
-    auto display = OpenDisplay();
+    auto display = OpenXDisplay();
     if (!display)
         return {};
     const wxRect rect = window->GetScreenRect();

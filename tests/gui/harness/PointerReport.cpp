@@ -2,13 +2,12 @@
 // wait for input: a window above the one the test meant, or one that takes
 // no input, explains a click that never arrived.
 #include "harness/GuiTest.h"
+#include "harness/XDisplay.h"
 
-#include <memory>
 #include <sstream>
 #include <utility>
 #include <vector>
 
-#include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -18,10 +17,6 @@
 
 namespace kxtest {
 namespace {
-
-struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
 
 using Tops = std::vector<std::pair<Window, wxTopLevelWindow*>>;
 
@@ -39,7 +34,7 @@ std::string NameOf(const Tops& tops, Window xid)
 
 std::string DescribePointer()
 {
-    const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    const XDisplay display = OpenXDisplay();
     if (!display)
         return "no X display to ask";
     Tops tops;
