@@ -232,6 +232,11 @@ int Operation::CalculateThreeAxisToolpath(int gridEnd, int interEnd, int strateg
         square->AddVerticalWallPoints();
         square->AddWallCorners();
     }
+    return CleanUpResult(ok);
+}
+
+int Operation::CleanUpResult(bool ok)
+{
     // A cancel the last report takes ends the work cancelled as well.
     if (progressObserver && !progressObserver->SetProgress(100))
         ok = false;

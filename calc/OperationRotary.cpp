@@ -131,6 +131,16 @@ int Operation::StartRotaryPath()
     return kCalculationDone;
 }
 
+IProgressObserver* Operation::BeginSliceProgress(bool gridOnly)
+{
+    IProgressObserver* progress = part ? part->GetProgressObserver() : nullptr;
+    if (progress) {
+        progress->Begin(gridOnly ? kProgressZGrid : kProgressToolpath, true);
+        progress->SetOperationMessage(gridOnly ? kMessageZValues : kMessageCutterCorrections, this);
+    }
+    return progress;
+}
+
 int Operation::ToolCentreSlice(const OperationZGrid& slice, int column, double from, double to, double& lowest,
                                double& highest)
 {
@@ -321,11 +331,7 @@ int Operation::CalculateRotationAxis(bool gridOnly)
     BuildAngleMatrices();
     GetZGridOrigin(&gridOriginX, &gridOriginY, false, false);
     anglesKnown = false;
-    IProgressObserver* progress = part ? part->GetProgressObserver() : nullptr;
-    if (progress) {
-        progress->Begin(gridOnly ? kProgressZGrid : kProgressToolpath, true);
-        progress->SetOperationMessage(gridOnly ? kMessageZValues : kMessageCutterCorrections, this);
-    }
+    IProgressObserver* progress = BeginSliceProgress(gridOnly);
 
     double lowest = std::numeric_limits<double>::max();
     double highest = kLowest;
@@ -402,13 +408,7 @@ int Operation::FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest
             circular->RemoveFlatRingPoints();
         if (ok && !(GetPart() && GetPart()->UsesRotationAxis()))
             round->AddWallCorners();
-        if (progressObserver && !progressObserver->SetProgress(100))
-            ok = false;
-        if (!ok) {
-            strategy->Invalidate(true);
-            return kCalculationCancelled;
-        }
-        return kCalculationDone;
+        return CleanUpResult(ok);
     }
 
     auto* square = dynamic_cast<Toolpath3DSquare_Base*>(strategy);
@@ -429,14 +429,7 @@ int Operation::FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest
     } else {
         ok = square->PostProcess(strategyEnd, 98) && square->ReduceLifts(true, false) && square->PostProcess(99, 100);
     }
-    // A cancel the last report takes ends the work cancelled as well.
-    if (progressObserver && !progressObserver->SetProgress(100))
-        ok = false;
-    if (!ok) {
-        strategy->Invalidate(true);
-        return kCalculationCancelled;
-    }
-    return kCalculationDone;
+    return CleanUpResult(ok);
 }
 
 int Operation::CalculateRoundStrategy(bool gridOnly)
@@ -500,11 +493,7 @@ int Operation::CalculateRoundStrategy(bool gridOnly)
     gridOriginX = (cx / 2) * dx - twister->GetMinDistance();
     gridOriginY = (w / 2) * dy;
     anglesKnown = false;
-    IProgressObserver* progress = part ? part->GetProgressObserver() : nullptr;
-    if (progress) {
-        progress->Begin(gridOnly ? kProgressZGrid : kProgressToolpath, true);
-        progress->SetOperationMessage(gridOnly ? kMessageZValues : kMessageCutterCorrections, this);
-    }
+    IProgressObserver* progress = BeginSliceProgress(gridOnly);
 
     // While each ray's slice exists, what it tells of the ground between
     // neighbouring cells along the ray, for the moves between them.

@@ -36,6 +36,11 @@ static_assert(offsetof(CUTTERMOVEMENT, gridRow) == 32);
 static_assert(offsetof(CUTTERMOVEMENT, gridColumn) == 34);
 static_assert(offsetof(CUTTERMOVEMENT, layer) == 36);
 
+inline bool SameCell(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b)
+{
+    return a.gridRow == b.gridRow && a.gridColumn == b.gridColumn;
+}
+
 // Bits of CUTTERMOVEMENT::moveType.
 enum MoveTypeBits : std::int32_t {
     kMoveRapid = 1,       // at the machine's rapid feed

@@ -22,11 +22,6 @@ namespace kx {
 
 namespace {
 
-bool SameCell(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b)
-{
-    return a.gridRow == b.gridRow && a.gridColumn == b.gridColumn;
-}
-
 bool AtCell(const CUTTERMOVEMENT& m, int row, int column)
 {
     return m.gridRow == static_cast<std::uint16_t>(row) && m.gridColumn == static_cast<std::uint16_t>(column);
@@ -561,12 +556,7 @@ bool Toolpath3DRound_Base::TryLink(std::int64_t index, CUTTERMOVEMENT& m, std::i
     if (FindLinkHeights(b.gridRow, b.gridColumn, b.z, m.gridRow, m.gridColumn, m.z, floor, *toolCentreGrid, h1, h2,
                         strict)) {
         if ((h1 < clearanceHeight && h2 < clearanceHeight) || force) {
-            if (moveType == rapidMoveType || moveType == layerTopMoveType) {
-                moveType = feedMoveType;
-                m.moveType = feedMoveType;
-            }
-            RewriteLink(m, moveType, feedFactor, index, h1, h2, keepPositions);
-            lastZ = h2;
+            TakeLink(m, moveType, feedFactor, index, h1, h2, keepPositions);
             return true;
         }
         return false;
@@ -601,13 +591,7 @@ bool Toolpath3DRound_Base::ReduceLifts(bool useStayLow, bool allowLinks)
             ComputeLayerBounds(seen == 0xFFFF ? 0 : seen);
         }
         if (TryLink(j - 1, m, m.moveType, m.feedFactor, true, true, strict, stayLow)) {
-            cleanUpAgain = true;
-            if (j < GetMovementCount() - 2 && m.z > movements[j - 1].z && SameCell(movements[j + 1], m)) {
-                movements.RemoveAt(j, 1);
-                if (j < GetMovementCount() - 1 && SameCell(movements[j], movements[j - 1]) &&
-                    movements[j].z > movements[j - 1].z)
-                    movements.RemoveAt(j, 1);
-            }
+            DropMovesAfterLink(j, m);
             j += 3;
             continue;
         }

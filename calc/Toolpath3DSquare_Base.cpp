@@ -242,12 +242,7 @@ bool Toolpath3DSquare_Base::TryLink(std::int64_t index, CUTTERMOVEMENT& m, std::
     if (FindLinkHeights(b.gridRow, b.gridColumn, b.z, m.gridRow, m.gridColumn, m.z, f1, f2, *toolCentreGrid, h1, h2,
                         strict)) {
         if ((h1 < rowClearanceHeights[b.gridRow] && h2 < rowClearanceHeights[m.gridRow]) || force) {
-            if (moveType == rapidMoveType || moveType == layerTopMoveType) {
-                moveType = feedMoveType;
-                m.moveType = feedMoveType;
-            }
-            RewriteLink(m, moveType, feedFactor, index, h1, h2, keepPositions);
-            lastZ = h2;
+            TakeLink(m, moveType, feedFactor, index, h1, h2, keepPositions);
             return true;
         }
         return false;

@@ -29,11 +29,6 @@ namespace kx {
 
 namespace {
 
-bool SameCell(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b)
-{
-    return a.gridRow == b.gridRow && a.gridColumn == b.gridColumn;
-}
-
 // The points along a move between neighbouring cell centres where the
 // geometry's demand is compared with the move's height, on the lattice of
 // points kLattice to a cell.
@@ -109,14 +104,7 @@ bool Toolpath3DSquare_Base::ReduceLifts(bool useStayLow, bool allowLinks)
             useLayer(seen);
         }
         if (TryLink(j - 1, m, m.moveType, m.feedFactor, true, true, strict, force)) {
-            cleanUpAgain = true;
-            const std::int64_t n = GetMovementCount();
-            if (j < n - 2 && m.z > movements[j - 1].z && SameCell(movements[j + 1], m)) {
-                movements.RemoveAt(j, 1);
-                if (j < GetMovementCount() - 1 && SameCell(movements[j], movements[j - 1]) &&
-                    movements[j].z > movements[j - 1].z)
-                    movements.RemoveAt(j, 1);
-            }
+            DropMovesAfterLink(j, m);
             j += 3;
             continue;
         }

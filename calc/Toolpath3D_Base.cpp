@@ -35,6 +35,28 @@ bool Toolpath3D_Base::LinkToMove(CUTTERMOVEMENT&, std::int32_t, float)
     return false;
 }
 
+void Toolpath3D_Base::TakeLink(CUTTERMOVEMENT& movement, std::int32_t moveType, float feedFactor, std::int64_t index,
+                               double h1, double h2, bool keepPositions)
+{
+    if (moveType == rapidMoveType || moveType == layerTopMoveType) {
+        moveType = feedMoveType;
+        movement.moveType = feedMoveType;
+    }
+    RewriteLink(movement, moveType, feedFactor, index, h1, h2, keepPositions);
+    lastZ = h2;
+}
+
+void Toolpath3D_Base::DropMovesAfterLink(std::int64_t j, const CUTTERMOVEMENT& movement)
+{
+    cleanUpAgain = true;
+    if (j < GetMovementCount() - 2 && movement.z > movements[j - 1].z && SameCell(movements[j + 1], movement)) {
+        movements.RemoveAt(j, 1);
+        if (j < GetMovementCount() - 1 && SameCell(movements[j], movements[j - 1]) &&
+            movements[j].z > movements[j - 1].z)
+            movements.RemoveAt(j, 1);
+    }
+}
+
 void Toolpath3D_Base::Setup(InterZGrid* grid, double lowest, double top)
 {
     observer = operation->GetProgressObserver();

@@ -76,6 +76,17 @@ public:
 protected:
     static constexpr std::int32_t kNoMovement = -2147483647;
 
+    // The steps of a lift lowered into a link, as the round and the square
+    // toolpaths take them. TakeLink makes movements index - 1 and index a
+    // link at heights h1 and h2, a rapid or layer-top move becoming a feed
+    // move, also in movement, and leaves the cutter at h2.
+    void TakeLink(CUTTERMOVEMENT& movement, std::int32_t moveType, float feedFactor, std::int64_t index, double h1,
+                  double h2, bool keepPositions);
+    // After a link that ends at movement j, which the link rewrote from
+    // movement: the moves the link left standing in the same cell above it
+    // go, and the list is cleaned up again.
+    void DropMovesAfterLink(std::int64_t j, const CUTTERMOVEMENT& movement);
+
     // The settings and the walk's state as they stand; see Toolpath23D_Base.
     Toolpath3D_Base(const Toolpath3D_Base& other) = default;
 

@@ -960,7 +960,7 @@ bool File_VRML01::ParseSwitch(VRMLTransform* parent, std::int64_t& pos, std::int
         return Fail(line, FormatText(LoadStr(kStrVrmlExpected), {"{", NameOf(head)}));
     VRMLTransform* node = parent->AddChild();
     node->SetName(DefNameBefore(pos));
-    const bool version1 = nodeTable_ == &VRMLNodeTable::Version1();
+    const bool version1 = IsVersion1();
     // No child is drawn unless one is chosen; in 1.0, -3 draws them all.
     constexpr double kAllChildren = -3.0;
     double chosen = -1.0;
@@ -1151,6 +1151,8 @@ bool File_VRML01::ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_
 
 bool File_VRML01::ParseGeometryNode(VRMLTransform* node, std::int64_t& pos, std::int64_t last)
 {
+    // Each version's node table lets only its own box through: Cube in 1.0,
+    // Box in 2.0.
     const VRMLITEM& head = tokens_[static_cast<std::size_t>(pos)];
     switch (head.code) {
     case kVrmlCone:
@@ -1160,19 +1162,24 @@ bool File_VRML01::ParseGeometryNode(VRMLTransform* node, std::int64_t& pos, std:
     case kVrmlIndexedFaceSet: {
         if (CodeAt(pos + 1, last) != kVrmlOpenBrace)
             return Fail(head.line, FormatText(LoadStr(kStrVrmlExpected), {"{", NameOf(pos)}));
-        // A second face set in one node adds its faces to the first.
-        VRMLFaceSet* faceSet = node->LastFaceSet();
+        // In 1.0 a second face set in one node adds its faces to the first,
+        // and the coordinates are those the node holds so far; in 2.0 each
+        // face set stands alone and names its coordinates in its body.
+        const bool version1 = IsVersion1();
+        VRMLFaceSet* faceSet = version1 ? node->LastFaceSet() : nullptr;
         std::unique_ptr<VRMLFaceSet> added;
         if (!faceSet) {
             added = std::make_unique<VRMLFaceSet>();
             added->SetName(std::string(DefNameBefore(pos)));
             faceSet = added.get();
         }
-        faceSet->coordinateSet = static_cast<VRMLCoordinates*>(node->FindCoordinates());
-        if (!faceSet->coordinateSet)
-            return Fail(head.line, LoadStr(kStrVrmlNoCoordinates));
+        if (version1) {
+            faceSet->coordinateSet = static_cast<VRMLCoordinates*>(node->FindCoordinates());
+            if (!faceSet->coordinateSet)
+                return Fail(head.line, LoadStr(kStrVrmlNoCoordinates));
+        }
         std::int64_t p = pos + 2;
-        if (!ParseFaceSetFields(faceSet, p, last))
+        if (!ParseFaceSetFields(node, faceSet, p, last))
             return false;
         pos = p;
         if (added)
@@ -1196,16 +1203,62 @@ bool File_VRML01::ParseGeometryNode(VRMLTransform* node, std::int64_t& pos, std:
         node->AddGeometry(std::move(box));
         return true;
     }
+    case kVrmlBox: {
+        // Exactly Box { size x y z }.
+        if (CodeAt(pos + 1, last) != kVrmlOpenBrace || CodeAt(pos + 2, last) != kVrmlSize ||
+            CodeAt(pos + 3, last) != kVrmlNumber || CodeAt(pos + 4, last) != kVrmlNumber ||
+            CodeAt(pos + 5, last) != kVrmlNumber || CodeAt(pos + 6, last) != kVrmlCloseBrace)
+            return Fail(head.line, LoadStr(kStrVrmlBoxForm));
+        double size[3];
+        std::int64_t p = pos + 2;
+        bool read = false;
+        if (!ReadNumbers(p, last, 3, size, read))
+            return false;
+        auto box = std::make_unique<VRMLBox>();
+        box->SetName(std::string(DefNameBefore(pos)));
+        box->sizeX = size[0];
+        box->sizeY = size[1];
+        box->sizeZ = size[2];
+        node->AddGeometry(std::move(box));
+        pos += 6;
+        return true;
+    }
     default:
         return Fail(head.line, FormatText(LoadStr(kStrVrmlNodeOutOfPlace), {NameOf(pos)}));
     }
 }
 
-bool File_VRML01::ParseFaceSetFields(VRMLFaceSet* faceSet, std::int64_t& pos, std::int64_t last)
+bool File_VRML01::ParseFaceSetFields(VRMLTransform* node, VRMLFaceSet* faceSet, std::int64_t& pos,
+                                     std::int64_t last)
 {
     const std::int32_t line = tokens_[static_cast<std::size_t>(pos - 2)].line;
     for (; pos <= last; ++pos) {
         switch (CodeAt(pos, last)) {
+        case kVrmlCoordinate: {
+            // Only the node table of 2.0 lets a Coordinate node through.
+            VRMLCoordinates* coordinates = ParseCoordinates(node, pos, last);
+            if (!coordinates)
+                return false;
+            faceSet->coordinateSet = coordinates;
+            break;
+        }
+        case kVrmlCoord:
+            // A 1.0 face set takes the coordinates of its node and passes
+            // the field over.
+            if (IsVersion1())
+                break;
+            if (CodeAt(pos + 1, last) == kVrmlUSE) {
+                ++pos;
+                const std::string_view name = TextOf(tokens_[static_cast<std::size_t>(pos)]);
+                faceSet->coordinateSet =
+                    static_cast<VRMLCoordinates*>(node->FindGeometry(name, Geometry::kKindCoordinates));
+                if (!faceSet->coordinateSet)
+                    return Fail(tokens_[static_cast<std::size_t>(pos)].line,
+                                FormatText(LoadStr(kStrVrmlUnknownCoordinates), {name}));
+            } else if (CodeAt(pos + 1, last) == kVrmlNULL) {
+                ++pos;
+            }
+            break;
         case kVrmlCoordIndex:
             if (!ParseIndexList(faceSet, pos, last))
                 return false;
@@ -1320,94 +1373,6 @@ bool File_VRML02::ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_
         }
     }
     return true;
-}
-
-bool File_VRML02::ParseGeometryNode(VRMLTransform* node, std::int64_t& pos, std::int64_t last)
-{
-    const VRMLITEM& head = tokens_[static_cast<std::size_t>(pos)];
-    switch (head.code) {
-    case kVrmlBox: {
-        // Exactly Box { size x y z }.
-        if (CodeAt(pos + 1, last) != kVrmlOpenBrace || CodeAt(pos + 2, last) != kVrmlSize ||
-            CodeAt(pos + 3, last) != kVrmlNumber || CodeAt(pos + 4, last) != kVrmlNumber ||
-            CodeAt(pos + 5, last) != kVrmlNumber || CodeAt(pos + 6, last) != kVrmlCloseBrace)
-            return Fail(head.line, LoadStr(kStrVrmlBoxForm));
-        double size[3];
-        std::int64_t p = pos + 2;
-        bool read = false;
-        if (!ReadNumbers(p, last, 3, size, read))
-            return false;
-        auto box = std::make_unique<VRMLBox>();
-        box->SetName(std::string(DefNameBefore(pos)));
-        box->sizeX = size[0];
-        box->sizeY = size[1];
-        box->sizeZ = size[2];
-        node->AddGeometry(std::move(box));
-        pos += 6;
-        return true;
-    }
-    case kVrmlCone:
-    case kVrmlCylinder:
-    case kVrmlSphere:
-        return SkipShape(node, pos, last);
-    case kVrmlIndexedFaceSet: {
-        if (CodeAt(pos + 1, last) != kVrmlOpenBrace)
-            return Fail(head.line, FormatText(LoadStr(kStrVrmlExpected), {"{", NameOf(pos)}));
-        auto faceSet = std::make_unique<VRMLFaceSet>();
-        faceSet->SetName(std::string(DefNameBefore(pos)));
-        std::int64_t p = pos + 2;
-        if (!ParseFaceSetBody(node, faceSet.get(), p, last))
-            return false;
-        pos = p;
-        node->AddGeometry(std::move(faceSet));
-        return true;
-    }
-    default:
-        return Fail(head.line, FormatText(LoadStr(kStrVrmlNodeOutOfPlace), {NameOf(pos)}));
-    }
-}
-
-bool File_VRML02::ParseFaceSetBody(VRMLTransform* node, VRMLFaceSet* faceSet, std::int64_t& pos,
-                                   std::int64_t last)
-{
-    const std::int32_t line = tokens_[static_cast<std::size_t>(pos - 2)].line;
-    for (; pos <= last; ++pos) {
-        switch (CodeAt(pos, last)) {
-        case kVrmlCoordinate: {
-            VRMLCoordinates* coordinates = ParseCoordinates(node, pos, last);
-            if (!coordinates)
-                return false;
-            faceSet->coordinateSet = coordinates;
-            break;
-        }
-        case kVrmlCoord:
-            if (CodeAt(pos + 1, last) == kVrmlUSE) {
-                ++pos;
-                const std::string_view name = TextOf(tokens_[static_cast<std::size_t>(pos)]);
-                faceSet->coordinateSet =
-                    static_cast<VRMLCoordinates*>(node->FindGeometry(name, Geometry::kKindCoordinates));
-                if (!faceSet->coordinateSet)
-                    return Fail(tokens_[static_cast<std::size_t>(pos)].line,
-                                FormatText(LoadStr(kStrVrmlUnknownCoordinates), {name}));
-            } else if (CodeAt(pos + 1, last) == kVrmlNULL) {
-                ++pos;
-            }
-            break;
-        case kVrmlCoordIndex:
-            if (!ParseIndexList(faceSet, pos, last))
-                return false;
-            break;
-        case kVrmlNormalIndex:
-            if (!SkipList(pos, last))
-                return false;
-            break;
-        case kVrmlCloseBrace:
-            return true;
-        default:
-            break;
-        }
-    }
-    return Fail(line, FormatText(LoadStr(kStrVrmlNotClosed), {"IndexedFaceSet"}));
 }
 
 // --------------------------------------------------------------- File_VRML

@@ -55,10 +55,12 @@ protected:
     // Parsers over the token list. pos is in and out: each leaves it on the
     // last token it took, a body's parser on the "}" or "]" that ends it.
     virtual bool ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_t last);
-    virtual bool ParseGeometryNode(VRMLTransform* node, std::int64_t& pos, std::int64_t last);
-    virtual bool ParseFaceSetFields(VRMLFaceSet* faceSet, std::int64_t& pos, std::int64_t last);
+    // A node that brings geometry, of either version.
+    bool ParseGeometryNode(VRMLTransform* node, std::int64_t& pos, std::int64_t last);
+    bool ParseFaceSetFields(VRMLTransform* node, VRMLFaceSet* faceSet, std::int64_t& pos, std::int64_t last);
 
     // Shared steps of the parsers.
+    bool IsVersion1() const { return nodeTable_ == &VRMLNodeTable::Version1(); }
     bool Fail(std::int32_t line, std::string reason);
     bool ParseBody(VRMLTransform* node, std::int64_t& pos, std::int64_t last);
     bool ParseGroupNode(VRMLTransform* parent, std::int64_t& pos, std::int64_t last);
@@ -129,9 +131,6 @@ public:
 
 protected:
     bool ParseNodes(VRMLTransform* node, std::int64_t& pos, std::int64_t last) override;
-    bool ParseGeometryNode(VRMLTransform* node, std::int64_t& pos, std::int64_t last) override;
-    virtual bool ParseFaceSetBody(VRMLTransform* node, VRMLFaceSet* faceSet, std::int64_t& pos,
-                                  std::int64_t last);
 };
 
 // Tells VRML 1.0 from 2.0 by the first line and forwards to a reader of that

@@ -418,6 +418,9 @@ protected:
     // The strategy and the clean-up of a rotary path, on the main grids its
     // slices filled.
     int FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest, double highest);
+    // The end of a toolpath's clean-up, ok when no stage was cancelled: the
+    // result, the strategy's toolpath dropped when cancelled.
+    int CleanUpResult(bool ok);
     // Rasterises the current rotary slice; candidates holds the triangles
     // it reads once their angle ranges are known.
     int FillSlice(double progress, std::vector<std::int64_t>& candidates);
@@ -428,6 +431,9 @@ protected:
     // The buffers and the cutter grid of a rotary path, and their release.
     int StartRotaryPath();
     void EndRotaryPath();
+    // The progress of a rotary path's slices, opened for the Z values alone
+    // or for the toolpath; null when nobody watches.
+    IProgressObserver* BeginSliceProgress(bool gridOnly);
     // The tool-centre heights of the slice's Z-grid into column of the main
     // tool-centre grid; lowest and highest take in the slice's.
     int ToolCentreSlice(const OperationZGrid& slice, int column, double from, double to, double& lowest,

@@ -503,6 +503,21 @@ TEST(VrmlTokens, APlusSignStartsANumber)
     ExpectExtent(kxtest::ExtentOf(loaded->mesh), {3000, -1000, -500}, {5000, 1000, 1500}, "signed");
 }
 
+TEST(VrmlVersion1, FaceSetPassesOverCoordAndNormalIndexFields)
+{
+    // 1.0 takes a face set's coordinates from its node: a coord field that
+    // names something other than coordinates is no error there, as it is in
+    // 2.0. The normal indices are passed over in both versions.
+    TempDir dir;
+    kxtest::WriteFileBytes(dir / "t.wrl", "#VRML V1.0 ascii\nSeparator { DEF C Cube { }\n"
+                                          " Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                                          " IndexedFaceSet { coord USE C coordIndex [ 0 1 2 -1 ]\n"
+                                          " normalIndex [ 0 0 0 -1 ] } }\n");
+    auto loaded = Load((dir / "t.wrl").string());
+    ASSERT_EQ(loaded->result, kx::kGeometryReadDone) << loaded->file->GetStopMessage();
+    EXPECT_EQ(loaded->mesh.GetNumberOfFacets(), 13);
+}
+
 TEST(VrmlShapes, SkippedShapesAreCountedInTheMessage)
 {
     auto loaded = Load(DataFile("geometry/skipped_shapes_v2.wrl").string());
