@@ -124,6 +124,28 @@ TEST_F(FreeformSegmentDialog, ARectangleDrawnWithTheMouseIsAPolygonAndPickedItSh
     EXPECT_EQ(result, wxID_OK) << "OK whatever the outline";
 }
 
+TEST_F(FreeformSegmentDialog, APanDragMovesThePictureWithThePointer)
+{
+    Run([&](CDlgSetFreeformSegment& dialog) {
+        CSegmentFreeformView* view = dialog.FreeformView();
+        Press(dialog, 1566);
+        EXPECT_EQ(view->GetMouseTool(), CSideView::kToolPan);
+        const int before = view->Mapping().ModelToScreenX(0);
+        const wxPoint middle(view->GetClientSize().x / 2, view->GetClientSize().y / 2);
+        wxUIActionSimulator sim;
+        kxtest::MoveToAndWait(view, middle);
+        sim.MouseDown();
+        ASSERT_TRUE(kxtest::WaitFor([&] { return view->HasCapture(); }));
+        sim.MouseMove(view->ClientToScreen(middle + wxPoint(40, 0)));
+        kxtest::WaitFor([&] { return kxtest::PointerIn(view) == middle + wxPoint(40, 0); });
+        sim.MouseUp();
+        ASSERT_TRUE(kxtest::WaitFor([&] { return !view->HasCapture(); }));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return view->Mapping().ModelToScreenX(0) > before + 20; }))
+            << before << " to " << view->Mapping().ModelToScreenX(0);
+        dialog.EndModal(wxID_CANCEL);
+    });
+}
+
 TEST_F(FreeformSegmentDialog, AnImportedOutlineIsOneUndoStep)
 {
     importer = [](FreeformSegment& s) {
