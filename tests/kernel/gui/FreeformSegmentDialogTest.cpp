@@ -132,14 +132,7 @@ TEST_F(FreeformSegmentDialog, APanDragMovesThePictureWithThePointer)
         EXPECT_EQ(view->GetMouseTool(), CSideView::kToolPan);
         const int before = view->Mapping().ModelToScreenX(0);
         const wxPoint middle(view->GetClientSize().x / 2, view->GetClientSize().y / 2);
-        wxUIActionSimulator sim;
-        kxtest::MoveToAndWait(view, middle);
-        sim.MouseDown();
-        ASSERT_TRUE(kxtest::WaitFor([&] { return view->HasCapture(); }));
-        sim.MouseMove(view->ClientToScreen(middle + wxPoint(40, 0)));
-        kxtest::WaitFor([&] { return kxtest::PointerIn(view) == middle + wxPoint(40, 0); });
-        sim.MouseUp();
-        ASSERT_TRUE(kxtest::WaitFor([&] { return !view->HasCapture(); }));
+        kxtest::DragAndWait(view, middle, middle + wxPoint(40, 0));
         EXPECT_TRUE(kxtest::WaitFor([&] { return view->Mapping().ModelToScreenX(0) > before + 20; }))
             << before << " to " << view->Mapping().ModelToScreenX(0);
         dialog.EndModal(wxID_CANCEL);

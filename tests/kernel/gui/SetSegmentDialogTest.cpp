@@ -204,14 +204,7 @@ TEST_F(SetSegmentDialog, AZoomWindowBandEnlargesThePicture)
         EXPECT_EQ(view->GetMouseTool(), CSideView::kToolZoomWindow);
         const double scale = view->Mapping().Scale();
         const wxPoint middle(view->GetClientSize().x / 2, view->GetClientSize().y / 2);
-        wxUIActionSimulator sim;
-        kxtest::MoveToAndWait(view, middle - wxPoint(30, 30));
-        sim.MouseDown();
-        ASSERT_TRUE(kxtest::WaitFor([&] { return view->HasCapture(); }));
-        sim.MouseMove(view->ClientToScreen(middle + wxPoint(30, 30)));
-        kxtest::WaitFor([&] { return kxtest::PointerIn(view) == middle + wxPoint(30, 30); });
-        sim.MouseUp();
-        ASSERT_TRUE(kxtest::WaitFor([&] { return !view->HasCapture(); }));
+        kxtest::DragAndWait(view, middle - wxPoint(30, 30), middle + wxPoint(30, 30));
         EXPECT_TRUE(kxtest::WaitFor([&] { return view->Mapping().Scale() > 2 * scale; }))
             << scale << " to " << view->Mapping().Scale();
         dialog.EndModal(wxID_CANCEL);
