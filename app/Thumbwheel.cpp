@@ -273,6 +273,11 @@ void CThumbwheel::EndDrag()
     if (!dragging)
         return;
     dragging = false;
+    ReleaseView();
+}
+
+void CThumbwheel::ReleaseView()
+{
     owner->SetActiveWheelCode(-1);
     if (CKxDrawView* view = ActiveView(owner))
         TheApp().Guarded([view] {
@@ -306,12 +311,7 @@ void CThumbwheel::OnTimer(wxTimerEvent&)
         return;
     wheelTimer.Stop();
     wheelTick = 0;
-    owner->SetActiveWheelCode(-1);
-    if (CKxDrawView* view = ActiveView(owner))
-        TheApp().Guarded([view] {
-            view->EndFastDrawing();
-            view->Redraw();
-        });
+    ReleaseView();
     ShowWheelCursor();
 }
 

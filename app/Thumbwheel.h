@@ -80,6 +80,9 @@ private:
     void ShowWheelCursor();
     // The end of a drag, by the button or by a lost capture.
     void EndDrag();
+    // The wheel lets go of the active view: the frame forgets the wheel and
+    // the view draws in full again.
+    void ReleaseView();
 
     CKxDrawFrame* owner = nullptr;
     wxPoint lastPoint;

@@ -11,7 +11,6 @@
 #include "dialogs/operation/DlgOperationSheet.h"
 #include "dialogs/operation/Operation2DPages.h"
 #include "kernel/KxKernelApp.h"
-#include "kernel/Project.h"
 #include "model/Operation2D.h"
 
 namespace kx {
@@ -100,14 +99,7 @@ void C2DOperationPageBase::OnHelpKey(wxHelpEvent&)
 
 bool C2DOperationPageBase::OnApply()
 {
-    if (GetSheet() && m_sheet.GetPageCount() > 0 && m_sheet.GetPage(m_sheet.GetPageCount() - 1) == this) {
-        if (m_sheet.Project())
-            m_sheet.Project()->UpdateGeometryInfoDlg();
-        if (wxWindow* parent = m_sheet.GetParent()) {
-            parent->Refresh();
-            parent->Update();
-        }
-    }
+    ShowAppliedValues(*this, m_sheet, m_sheet.Project());
     return CKXPropertyPage::OnApply();
 }
 

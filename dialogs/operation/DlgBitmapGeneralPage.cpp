@@ -130,10 +130,7 @@ bool CDlgBitmapGeneralPage::UpdateData(bool save)
 
 void CDlgBitmapGeneralPage::OnSetActive()
 {
-    const bool enabled = General().DistanceEnabled();
-    EnableControls(*this, {"IDC_DISTANCE_LABEL", "IDC_UNIT_1"}, enabled);
-    if (m_distanceList)
-        m_distanceList->Enable(enabled);
+    EnableDistanceControls(*this, General(), m_distanceList);
 }
 
 bool CDlgBitmapGeneralPage::OnKillActive()

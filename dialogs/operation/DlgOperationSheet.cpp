@@ -91,6 +91,18 @@ void StoreStartPosition(const CKXPropertySheet& sheet)
         }
 }
 
+void ShowAppliedValues(const CKXPropertyPage& page, const CKXPropertySheet& sheet, CProject* project)
+{
+    if (!page.GetSheet() || sheet.GetPageCount() == 0 || sheet.GetPage(sheet.GetPageCount() - 1) != &page)
+        return;
+    if (project)
+        project->UpdateGeometryInfoDlg();
+    if (wxWindow* parent = sheet.GetParent()) {
+        parent->Refresh();
+        parent->Update();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // CDlgOperationPageBase
 
@@ -146,14 +158,7 @@ bool CDlgOperationPageBase::OnApply()
 
 bool CDlgOperationPageBase::FinishApply()
 {
-    if (GetSheet() && m_sheet.GetPageCount() > 0 && m_sheet.GetPage(m_sheet.GetPageCount() - 1) == this) {
-        if (m_sheet.Project())
-            m_sheet.Project()->UpdateGeometryInfoDlg();
-        if (wxWindow* parent = m_sheet.GetParent()) {
-            parent->Refresh();
-            parent->Update();
-        }
-    }
+    ShowAppliedValues(*this, m_sheet, m_sheet.Project());
     return CKXPropertyPage::OnApply();
 }
 

@@ -46,6 +46,10 @@ bool UpdateControls(wxWindow& dialog);
 // sheet is left at becomes the start position.
 void OpenAtStartPosition(CKXPropertySheet& sheet, std::size_t startPage);
 void StoreStartPosition(const CKXPropertySheet& sheet);
+// What an operation sheet's page does once it has applied: when it is the
+// last page, the geometry information of project (when there is one) and
+// the window behind the sheet show the new values at once.
+void ShowAppliedValues(const CKXPropertyPage& page, const CKXPropertySheet& sheet, CProject* project);
 // The cutters of the kernel's cutter library in library order, and its
 // default: what the General pages' defaults choose from.
 std::vector<Cutter*> LibraryCutters();

@@ -11,6 +11,7 @@
 #include "common/wx/ToolLibraryControls.h"
 #include "common/wx/WxUserInterface.h"
 #include "dialogs/operation/OperationGeneralState.h"
+#include "dialogs/operation/OperationPageControls.h"
 #include "dialogs/operation/OperationRoughingPage.h"
 #include "dialogs/operation/OperationStrategyState.h"
 #include "files/File_ToolBase.h"
@@ -88,6 +89,14 @@ double PrecisionListValue(const OperationGeneralState& general, CDisabledItemCom
     const wxString text = list->GetValue();
     const int found = list->FindString(text, true);
     return general.ListValue(found, text.utf8_string(), current);
+}
+
+void EnableDistanceControls(wxWindow& page, const OperationGeneralState& general, CDisabledItemComboBox* distance)
+{
+    const bool enabled = general.DistanceEnabled();
+    EnableControls(page, {"IDC_DISTANCE_LABEL", "IDC_UNIT_1"}, enabled);
+    if (distance)
+        distance->Enable(enabled);
 }
 
 void BindTypedList(wxWindow* list, wxWindow* field, std::function<bool()> take, std::function<bool()> check,
@@ -193,12 +202,7 @@ bool COperationGeneralPage::UpdateData(bool save)
 
 void COperationGeneralPage::OnSetActive()
 {
-    const bool enabled = General().DistanceEnabled();
-    for (const char* name : {"IDC_DISTANCE_LABEL", "IDC_UNIT_1"})
-        if (wxWindow* control = Control<wxWindow>(name))
-            control->Enable(enabled);
-    if (m_distanceList)
-        m_distanceList->Enable(enabled);
+    EnableDistanceControls(*this, General(), m_distanceList);
 }
 
 void COperationGeneralPage::OnName(wxCommandEvent& event)

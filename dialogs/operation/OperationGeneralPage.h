@@ -23,6 +23,9 @@ void SelectPrecisionValues(const OperationGeneralState& general, CDisabledItemCo
                            CDisabledItemComboBox* distance);
 // current: the value the list showed.
 double PrecisionListValue(const OperationGeneralState& general, CDisabledItemComboBox* list, double current);
+// The distance list, with its label and unit, enabled when general's
+// rules let the distance be set.
+void EnableDistanceControls(wxWindow& page, const OperationGeneralState& general, CDisabledItemComboBox* distance);
 // A list that takes typing answers the user: an entry chosen takes effect
 // at once; a value typed stays as it is typed and is taken and checked when
 // field, the list's text field, is left. take reads the page (false when it

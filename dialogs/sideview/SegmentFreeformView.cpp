@@ -72,16 +72,9 @@ void CSegmentFreeformView::ShowEditingCursor()
 void CSegmentFreeformView::OnLeftDown(wxMouseEvent& event)
 {
     event.Skip();
-    if (middleDown)
-        return;
-    SetFocus();
-    leftDown = true;
-    if (tool == kToolPan || tool == kToolZoom)
-        StopWheelTimer();
-    BeforePaint();
     const wxPoint p = event.GetPosition();
-    lastPoint = p;
-    Scene().GetView().SaveView();
+    if (!BeginLeftDrag(p))
+        return;
     CaptureForDrag();
     switch (tool) {
     case kToolPan: BeginPan(); break;
@@ -121,23 +114,8 @@ void CSegmentFreeformView::OnMotion(wxMouseEvent& event)
         Redraw();
         return;
     }
-    if (leftDown) {
-        switch (tool) {
-        case kToolPan:
-            PanStep(p);
-            Redraw();
-            return;
-        case kToolZoom:
-            ZoomStep(p);
-            Redraw();
-            return;
-        case kToolZoomWindow:
-            ShowBand(bandStart, p);
-            lastPoint = p;
-            return;
-        default: break;
-        }
-    }
+    if (leftDown && DragSharedTool(p))
+        return;
     editing.Move({p.x, p.y}, leftDown, event.ShiftDown());
     lastPoint = p;
     FollowPointer();

@@ -38,7 +38,6 @@ private:
     void ShowEditingCursor();
 
     FreeformEditing editing;
-    wxPoint bandStart;
     // A move handler that shows a message or redraws can be called again
     // from within; the inner call must not act on a half-done move.
     bool busy = false;

@@ -66,16 +66,9 @@ void CSegmentStandardView::AddOverlay(std::vector<PixelLine>& lines)
 void CSegmentStandardView::OnLeftDown(wxMouseEvent& event)
 {
     event.Skip();
-    if (middleDown)
-        return;
-    SetFocus();
-    leftDown = true;
-    if (tool == kToolPan || tool == kToolZoom)
-        StopWheelTimer();
-    UpdateOutline();
     const wxPoint p = event.GetPosition();
-    lastPoint = p;
-    Scene().GetView().SaveView();
+    if (!BeginLeftDrag(p))
+        return;
     switch (tool) {
     case kToolPan: BeginPan(); break;
     case kToolZoom: BeginZoom(); break;
@@ -122,21 +115,10 @@ void CSegmentStandardView::OnMotion(wxMouseEvent& event)
         lastPoint = p;
         return;
     }
-    switch (tool) {
-    case kToolPan:
-        PanStep(p);
-        Redraw();
-        break;
-    case kToolZoom:
-        ZoomStep(p);
-        Redraw();
-        break;
-    case kToolZoomWindow:
-    case kToolSelect:
+    if (tool == kToolSelect) {
         ShowBand(bandStart, p);
         lastPoint = p;
-        break;
-    case kToolResize: {
+    } else if (tool == kToolResize) {
         const auto back = editing.Drag(ToScreen(p), ToScreen(lastPoint));
         if (back) {
             lastPoint = wxPoint(back->x, back->y);
@@ -145,9 +127,8 @@ void CSegmentStandardView::OnMotion(wxMouseEvent& event)
             lastPoint = p;
         }
         DrawNow();
-        break;
-    }
-    default: break;
+    } else {
+        DragSharedTool(p);
     }
     KeepPointerInView();
 }

@@ -42,7 +42,6 @@ private:
     void EndGesture();
 
     SegmentBoxEditing editing;
-    wxPoint bandStart;
 };
 
 } // namespace kx

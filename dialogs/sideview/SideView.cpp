@@ -333,6 +333,39 @@ bool CSideView::TellPointer(const wxPoint& p)
     return true;
 }
 
+bool CSideView::BeginLeftDrag(const wxPoint& p)
+{
+    if (middleDown)
+        return false;
+    SetFocus();
+    leftDown = true;
+    if (tool == kToolPan || tool == kToolZoom)
+        StopWheelTimer();
+    BeforePaint();
+    lastPoint = p;
+    scene->GetView().SaveView();
+    return true;
+}
+
+bool CSideView::DragSharedTool(const wxPoint& p)
+{
+    switch (tool) {
+    case kToolPan:
+        PanStep(p);
+        Redraw();
+        return true;
+    case kToolZoom:
+        ZoomStep(p);
+        Redraw();
+        return true;
+    case kToolZoomWindow:
+        ShowBand(bandStart, p);
+        lastPoint = p;
+        return true;
+    default: return false;
+    }
+}
+
 void CSideView::OnLeave(wxMouseEvent& event)
 {
     event.Skip();

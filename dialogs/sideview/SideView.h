@@ -118,6 +118,13 @@ protected:
     // The pointer at p: false, with the position cleared, when it is
     // outside the view and no button drags; else the position is told.
     bool TellPointer(const wxPoint& p);
+    // The left button pressed at p: false while the middle button pans;
+    // else the view takes the focus, brings its outline up to date and
+    // saves the scene's view before the drag begins.
+    bool BeginLeftDrag(const wxPoint& p);
+    // A move to p while the left button drags with one of the tools every
+    // side view has; false for a tool of the derived view's own.
+    bool DragSharedTool(const wxPoint& p);
     // The model point at p, the third axis 0.
     void ModelPointAt(const wxPoint& p, double& x, double& y, double& z) const;
 
@@ -125,6 +132,8 @@ protected:
     bool gestureActive = false;
     wxPoint lastPoint;
     wxPoint anchorPoint;
+    // Where the rubber band of the left button began.
+    wxPoint bandStart;
     int tool = 0;
     bool withTranslation = false;
     bool leftDown = false;

@@ -77,21 +77,7 @@ void CStrategyCentreView::OnMotion(wxMouseEvent& event)
         }
         return;
     }
-    switch (tool) {
-    case kToolPan:
-        PanStep(p);
-        Redraw();
-        break;
-    case kToolZoom:
-        ZoomStep(p);
-        Redraw();
-        break;
-    case kToolZoomWindow:
-        ShowBand(bandStart, p);
-        lastPoint = p;
-        break;
-    default: break;
-    }
+    DragSharedTool(p);
     KeepPointerInView();
 }
 

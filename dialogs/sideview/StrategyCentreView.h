@@ -37,7 +37,6 @@ private:
     IStrategyCentreDialog& dialog;
     const double& centreX;
     const double& centreY;
-    wxPoint bandStart;
 };
 
 } // namespace kx

@@ -335,5 +335,38 @@ TEST_F(ScriptModel, ArgumentsAreTakenExactlyAsNumbersOrConverted)
     }
 }
 
+// A member that picks by number (an index, a method, a side) takes what
+// converts to I4 and lies within its range: a value that does not convert
+// is a type mismatch, one outside the range a bad index.
+TEST(ScriptArguments, APickByNumberIsConvertedThenKeptWithinItsRange)
+{
+    struct Case {
+        const char* what;
+        VARIANT value;
+        HRESULT hr;
+        std::int32_t taken; // what the member reads when it converts
+    };
+    const Case cases[] = {
+        {"the low end", I4(1), S_OK, 1},
+        {"the high end", I4(4), S_OK, 4},
+        {"below", I4(0), DISP_E_BADINDEX, 0},
+        {"above", I4(5), DISP_E_BADINDEX, 5},
+        {"a real rounded half to even into the range", R8(4.5), S_OK, 4},
+        {"a real rounded out of it", R8(4.6), DISP_E_BADINDEX, 5},
+        {"a number in a text", Str("3"), S_OK, 3},
+        {"a text that is no number", Str("side"), DISP_E_TYPEMISMATCH, -7},
+        {"a number past I4", R8(3e9), DISP_E_TYPEMISMATCH, -7},
+    };
+    for (const Case& c : cases) {
+        std::int32_t taken = -7;
+        EXPECT_EQ(ConvertedI4Within(c.value, 1, 4, taken), c.hr) << c.what;
+        EXPECT_EQ(taken, c.taken) << c.what;
+    }
+    for (const Case& c : cases) {
+        VARIANT v = c.value;
+        VariantClear(&v);
+    }
+}
+
 } // namespace
 } // namespace kxtest

@@ -334,16 +334,17 @@ bool CKxHtmlWizardNavigator::OnPrevious()
 
 bool CKxHtmlWizardNavigator::OnFinish()
 {
-    if (!FireBothSides(Wizard_OnFinish))
-        return false;
-    ReleasePageHandlers();
-    ReleaseScriptHandlers();
-    return true;
+    return EndWizard(Wizard_OnFinish);
 }
 
 bool CKxHtmlWizardNavigator::OnCancel()
 {
-    if (!FireBothSides(Wizard_OnCancel))
+    return EndWizard(Wizard_OnCancel);
+}
+
+bool CKxHtmlWizardNavigator::EndWizard(int event)
+{
+    if (!FireBothSides(event))
         return false;
     ReleasePageHandlers();
     ReleaseScriptHandlers();

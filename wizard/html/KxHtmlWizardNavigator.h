@@ -155,6 +155,9 @@ private:
     void RefreshButtons(int nextState);
     // Both sides, script first; false after a failure (already shown).
     bool FireBothSides(int event, bool* handled = nullptr);
+    // Finish or Cancel, event: once both sides have heard it the wizard is
+    // over, and neither side's handlers are kept.
+    bool EndWizard(int event);
     void CloseDialog();
 
     IHtmlWizardDialog* dialog_ = nullptr;

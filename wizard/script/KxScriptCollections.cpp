@@ -99,10 +99,8 @@ HRESULT CKxScriptCollection::item(DISPPARAMS* params, VARIANT* result)
     if (ArgumentCount(params) != 1)
         return DISP_E_BADPARAMCOUNT;
     std::int32_t index = 0;
-    if (FAILED(ConvertedI4(Argument(params, 0), index)))
-        return DISP_E_TYPEMISMATCH;
-    if (index < 0 || index >= Count())
-        return DISP_E_BADINDEX;
+    if (const HRESULT hr = ConvertedI4Within(Argument(params, 0), 0, Count() - 1, index); FAILED(hr))
+        return hr;
     return ReturnObject(result, Element(index));
 }
 

@@ -146,6 +146,13 @@ HRESULT ConvertedI4(const VARIANT& v, std::int32_t& value)
     return S_OK;
 }
 
+HRESULT ConvertedI4Within(const VARIANT& v, std::int32_t low, std::int32_t high, std::int32_t& value)
+{
+    if (FAILED(ConvertedI4(v, value)))
+        return DISP_E_TYPEMISMATCH;
+    return value < low || value > high ? DISP_E_BADINDEX : S_OK;
+}
+
 // ----------------------------------------------------------- IDispatch
 
 HRESULT CKxScriptModelBase::QueryInterface(const IID& iid, void** object)

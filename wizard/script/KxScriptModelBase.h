@@ -145,6 +145,9 @@ HRESULT NumberArg(const VARIANT& v, double& value);
 HRESULT NumberArg(const VARIANT& v, std::int32_t& value);
 // Converted: VariantChangeType to I4; any failure is DISP_E_TYPEMISMATCH.
 HRESULT ConvertedI4(const VARIANT& v, std::int32_t& value);
+// Converted, for a member that picks by number (an index, a method, a
+// side): a value outside low to high, both included, is DISP_E_BADINDEX.
+HRESULT ConvertedI4Within(const VARIANT& v, std::int32_t low, std::int32_t high, std::int32_t& value);
 
 class CKxScriptModelBase : public IDispatch {
 public:

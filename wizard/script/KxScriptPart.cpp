@@ -379,10 +379,8 @@ HRESULT CKxScriptPart::setSegment(DISPPARAMS* params, VARIANT* result)
         if (FAILED(NumberArg(Argument(params, i), v[i - 1])))
             return DISP_E_TYPEMISMATCH;
     std::int32_t method = 0;
-    if (FAILED(ConvertedI4(Argument(params, 0), method)))
-        return DISP_E_TYPEMISMATCH;
-    if (method < 0 || method > 4)
-        return DISP_E_BADINDEX;
+    if (const HRESULT hr = ConvertedI4Within(Argument(params, 0), 0, 4, method); FAILED(hr))
+        return hr;
     Part& part = *LivePart();
     // What the method takes is checked: every number for custom values,
     // the angles for the part's box. The arguments run minimum X, Y, Z,
@@ -404,10 +402,8 @@ HRESULT CKxScriptPart::setAmbientlevel(DISPPARAMS* params, VARIANT* result)
     if (count != 1 && count != 2)
         return DISP_E_BADPARAMCOUNT;
     std::int32_t method = 0;
-    if (FAILED(ConvertedI4(Argument(params, 0), method)))
-        return DISP_E_TYPEMISMATCH;
-    if (method < 0 || method > 2)
-        return DISP_E_BADINDEX;
+    if (const HRESULT hr = ConvertedI4Within(Argument(params, 0), 0, 2, method); FAILED(hr))
+        return hr;
     double level = 0;
     if (method == 2) {
         if (count != 2)
@@ -427,10 +423,8 @@ HRESULT CKxScriptPart::setAmbientlevel(DISPPARAMS* params, VARIANT* result)
 HRESULT CKxScriptPart::BlockOf(const VARIANT& side, BoxSolid*& block) const
 {
     std::int32_t number = 0;
-    if (FAILED(ConvertedI4(side, number)))
-        return DISP_E_TYPEMISMATCH;
-    if (number < 1 || number > 4)
-        return DISP_E_BADINDEX;
+    if (const HRESULT hr = ConvertedI4Within(side, 1, 4, number); FAILED(hr))
+        return hr;
     SupportBlock& blocks = LivePart()->GetSupportBlock();
     BoxSolid* sides[] = {&blocks.Leftbridge, &blocks.Rightbridge, &blocks.Frontbridge, &blocks.Backbridge};
     block = sides[number - 1];

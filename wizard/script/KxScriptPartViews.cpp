@@ -103,11 +103,7 @@ HRESULT CKxScriptPart::OperationIndex(DISPPARAMS* params, std::int32_t& index) c
 {
     if (ArgumentCount(params) != 1)
         return DISP_E_BADPARAMCOUNT;
-    if (FAILED(ConvertedI4(Argument(params, 0), index)))
-        return DISP_E_TYPEMISMATCH;
-    if (index < 0 || index >= LivePart()->GetNumberOfOperations())
-        return DISP_E_BADINDEX;
-    return S_OK;
+    return ConvertedI4Within(Argument(params, 0), 0, LivePart()->GetNumberOfOperations() - 1, index);
 }
 
 HRESULT CKxScriptPart::copyOperation(DISPPARAMS* params, VARIANT* result)

@@ -235,10 +235,8 @@ HRESULT CKxScriptProject::removePart(DISPPARAMS* params, VARIANT* result)
     if (ArgumentCount(params) != 1)
         return DISP_E_BADPARAMCOUNT;
     std::int32_t index = 0;
-    if (FAILED(ConvertedI4(Argument(params, 0), index)))
-        return DISP_E_TYPEMISMATCH;
-    if (index < 0 || index >= model->GetPartCount())
-        return DISP_E_BADINDEX;
+    if (const HRESULT hr = ConvertedI4Within(Argument(params, 0), 0, model->GetPartCount() - 1, index); FAILED(hr))
+        return hr;
     model->RemovePart(index);
     Refill();
     return ReturnBool(result, true);
@@ -544,10 +542,8 @@ HRESULT CKxScriptProject::setActivePageGeometryInfoDlg(DISPPARAMS* params, VARIA
     if (ArgumentCount(params) != 1)
         return DISP_E_BADPARAMCOUNT;
     std::int32_t page = 0;
-    if (FAILED(ConvertedI4(Argument(params, 0), page)))
-        return DISP_E_TYPEMISMATCH;
-    if (page < 0 || page > 4)
-        return DISP_E_BADINDEX;
+    if (const HRESULT hr = ConvertedI4Within(Argument(params, 0), 0, 4, page); FAILED(hr))
+        return hr;
     project_->SetGeometryInfoPage(page);
     return S_OK;
 }

@@ -400,6 +400,24 @@ TEST_F(DrawFrame, ADragOnAThumbwheelActsAndPutsThePointerBack)
     }
 }
 
+// A notch of the mouse wheel over a thumbwheel turns the view at once in
+// quick pictures; once the wheel rests, the view draws in full again, as at
+// the end of a drag.
+TEST_F(DrawFrame, ANotchOnAThumbwheelEndsInAFullPictureOnceTheWheelRests)
+{
+    frame->SetViewLayout(0);
+    CThumbwheel* wheel = Wheel(1);
+    kxtest::MoveToAndWait(wheel, {25, 8});
+    recorded.clear();
+    kxtest::TurnWheel(1);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !Of(15).empty(); })) << "the turn reaches the view";
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !View(0)->IsFastDrawing(); }));
+    EXPECT_FALSE(wheel->IsCursorHidden());
+    EXPECT_EQ(frame->GetActiveWheelCode(), -1);
+    ASSERT_FALSE(Of(23).empty());
+    EXPECT_EQ(Of(23).back().args[3], 0) << "the last picture is the full one";
+}
+
 TEST_F(DrawFrame, ADragFromAWheelsEdgeLeavesThePointerWhereItGoes)
 {
     CThumbwheel* wheel = Wheel(1);

@@ -269,6 +269,17 @@ void ClickAtAndWait(wxWindow* window, const wxPoint& clientPoint)
         << "the click was never handled: " << DescribePointer();
 }
 
+void DragAndWait(wxWindow* window, const wxPoint& from, const wxPoint& to)
+{
+    MoveToAndWait(window, from);
+    wxUIActionSimulator sim;
+    sim.MouseDown();
+    EXPECT_TRUE(WaitFor([&] { return window->HasCapture(); })) << "the press did not take the mouse";
+    MoveTo(window, to);
+    sim.MouseUp();
+    EXPECT_TRUE(WaitFor([&] { return !window->HasCapture(); })) << "the release did not give the mouse back";
+}
+
 void Click(wxWindow* window)
 {
     const wxSize size = window->GetClientSize();

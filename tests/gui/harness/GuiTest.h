@@ -65,6 +65,11 @@ void ClickAt(wxWindow* window, const wxPoint& clientPoint);
 // that there is none.
 void MoveToAndWait(wxWindow* window, const wxPoint& clientPoint);
 void ClickAtAndWait(wxWindow* window, const wxPoint& clientPoint);
+// Drags with the left button from one point of window to another (client
+// coordinates), for a window that holds the mouse while the button is down:
+// waits until it has taken the mouse, the pointer has reached to and the
+// window has let the mouse go again.
+void DragAndWait(wxWindow* window, const wxPoint& from, const wxPoint& to);
 // Clicks the middle of window.
 void Click(wxWindow* window);
 // Presses a button as a click presses it, by its event. A dialog the button

@@ -124,6 +124,21 @@ TEST_F(FreeformSegmentDialog, ARectangleDrawnWithTheMouseIsAPolygonAndPickedItSh
     EXPECT_EQ(result, wxID_OK) << "OK whatever the outline";
 }
 
+TEST_F(FreeformSegmentDialog, APanDragMovesThePictureWithThePointer)
+{
+    Run([&](CDlgSetFreeformSegment& dialog) {
+        CSegmentFreeformView* view = dialog.FreeformView();
+        Press(dialog, 1566);
+        EXPECT_EQ(view->GetMouseTool(), CSideView::kToolPan);
+        const int before = view->Mapping().ModelToScreenX(0);
+        const wxPoint middle(view->GetClientSize().x / 2, view->GetClientSize().y / 2);
+        kxtest::DragAndWait(view, middle, middle + wxPoint(40, 0));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return view->Mapping().ModelToScreenX(0) > before + 20; }))
+            << before << " to " << view->Mapping().ModelToScreenX(0);
+        dialog.EndModal(wxID_CANCEL);
+    });
+}
+
 TEST_F(FreeformSegmentDialog, AnImportedOutlineIsOneUndoStep)
 {
     importer = [](FreeformSegment& s) {

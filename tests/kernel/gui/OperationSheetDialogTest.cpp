@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -834,6 +835,33 @@ TEST_F(BitmapSheetsDialog, TheSettingsSheetOverTheFullSheetRestoresTheFlagEachFo
         EXPECT_EQ(int(CalculationSuspended.load()), c.atOpen) << "the full sheet gives back what it found";
     }
     EXPECT_EQ(bitmap->GetName(), "renamed") << "the Apply reached the operation";
+}
+
+// The General page of either sheet offers the distance, with its label and
+// unit, only to a strategy that steps by it: a contour does not.
+TEST_F(BitmapSheetsDialog, TheGeneralPageOffersTheDistanceOnlyWhereTheStrategyStepsByIt)
+{
+    for (const bool ofBitmap : {false, true})
+        for (const bool contour : {false, true}) {
+            SCOPED_TRACE(std::string(ofBitmap ? "bitmap" : "3D") + (contour ? ", contour" : ", block X"));
+            Operation& shownOperation = ofBitmap ? *bitmap : *operation;
+            shownOperation.SetStrategy(contour ? Strategy_Contour : Strategy_BlockX);
+            std::unique_ptr<CKXPropertySheet> sheet;
+            if (ofBitmap)
+                sheet = std::make_unique<CDlgBitmapOperationSheet>(*bitmap, nullptr, false,
+                                                                   CDlgBitmapOperationSheet::kFull, 0, nullptr);
+            else
+                sheet = std::make_unique<CDlgOperationSheet>(*operation, nullptr, false, 0, nullptr);
+            kxtest::RunModal([&] { return sheet->DoModal(); }, [&](wxDialog& shown) {
+                for (const char* name : {"IDC_DISTANCE_LABEL", "IDC_UNIT_1"}) {
+                    wxWindow* control = Find<wxWindow>(shown, name);
+                    ASSERT_NE(control, nullptr) << name;
+                    EXPECT_EQ(control->IsEnabled(), !contour) << name;
+                }
+                kxtest::Click(shown.FindWindow(wxID_CANCEL));
+                EXPECT_TRUE(kxtest::WaitFor([&] { return !shown.IsModal(); }));
+            });
+        }
 }
 
 } // namespace

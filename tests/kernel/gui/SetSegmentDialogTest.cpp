@@ -196,6 +196,21 @@ TEST_F(SetSegmentDialog, ABoxDrawnWithTheMouseReachesTheFields)
     EXPECT_LT(box.maxX, 40);
 }
 
+TEST_F(SetSegmentDialog, AZoomWindowBandEnlargesThePicture)
+{
+    Run([&](CDlgSetSegment& dialog) {
+        CSegmentStandardView* view = dialog.SegmentView();
+        Press(dialog, 1568);
+        EXPECT_EQ(view->GetMouseTool(), CSideView::kToolZoomWindow);
+        const double scale = view->Mapping().Scale();
+        const wxPoint middle(view->GetClientSize().x / 2, view->GetClientSize().y / 2);
+        kxtest::DragAndWait(view, middle - wxPoint(30, 30), middle + wxPoint(30, 30));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return view->Mapping().Scale() > 2 * scale; }))
+            << scale << " to " << view->Mapping().Scale();
+        dialog.EndModal(wxID_CANCEL);
+    });
+}
+
 TEST_F(SetSegmentDialog, ALostCaptureEndsAnEdgeDragAsTheReleaseWould)
 {
     Run([&](CDlgSetSegment& dialog) {
