@@ -437,6 +437,9 @@ TEST_F(HtmlWizardWindow, CancelAndCloseRaiseTheirEventsAndHideTheWindow)
     kxtest::Press(wizard->FindWindow(wxID_CANCEL));
     ASSERT_TRUE(kxtest::WaitFor([&] { return !wizard->IsShown(); }));
     EXPECT_FALSE(app->project.IsScriptWizardVisible());
+    // A page busy with a call of its own hears the event once that call is
+    // answered, which may be after the window has gone.
+    EXPECT_TRUE(kxtest::WaitFor([&] { return NoticeTexts().size() >= 1; }));
     EXPECT_EQ(NoticeTexts(), std::vector<std::string>{"cancel"});
     ASSERT_FALSE(boxes.notices.empty());
     EXPECT_EQ(boxes.notices.back().caption, "Korvantix Wizard");
@@ -449,6 +452,7 @@ TEST_F(HtmlWizardWindow, CancelAndCloseRaiseTheirEventsAndHideTheWindow)
     ASSERT_TRUE(kxtest::WaitFor([&] { return Eval(View(wizard), "typeof Wizard_OnClose") == "function"; }));
     wizard->Close();
     ASSERT_TRUE(kxtest::WaitFor([&] { return !wizard->IsShown(); }));
+    EXPECT_TRUE(kxtest::WaitFor([&] { return NoticeTexts().size() >= 2; }));
     EXPECT_EQ(NoticeTexts(), (std::vector<std::string>{"cancel", "close"})) << "close raises no cancel";
 
     Eval(View(wizard), "document.title = 'ended'");
@@ -458,6 +462,7 @@ TEST_F(HtmlWizardWindow, CancelAndCloseRaiseTheirEventsAndHideTheWindow)
     ASSERT_TRUE(kxtest::WaitFor([&] { return Eval(View(wizard), "typeof Wizard_OnCancel") == "function"; }));
     kxtest::Press(wizard->FindWindow(wxID_CANCEL));
     ASSERT_TRUE(kxtest::WaitFor([&] { return !wizard->IsShown(); }));
+    EXPECT_TRUE(kxtest::WaitFor([&] { return NoticeTexts().size() >= 3; }));
     EXPECT_EQ(NoticeTexts(), (std::vector<std::string>{"cancel", "close", "cancel"}));
 }
 
