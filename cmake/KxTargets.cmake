@@ -65,6 +65,14 @@ function(kx_test_folder name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# kx_gui_test(<name> <target>): the test <name> runs the GoogleTest program
+# <target> in an X server of its own (scripts/run-xvfb), so that no two
+# window tests share a display, under the label gui.
+function(kx_gui_test name target)
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-xvfb $<TARGET_FILE:${target}>)
+  set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT 300)
+endfunction()
+
 # kx_string_table(<target> <namespace> <folder>): compiles every .txt string
 # table of <folder> into one sorted table in <namespace> (kx for the kernel's
 # texts) and adds it to <target>. A malformed line or an id given two
