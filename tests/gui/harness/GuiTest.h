@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,11 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = kWaitMs);
 // holds under the pointer, and every mapped window from the bottom of the
 // stack up, with its title and whether it takes input.
 std::string DescribePointer();
+
+// Builds every top-level dialog and page of the templates in folder; what
+// the toolkit logged while building each (none when all is well), and in
+// built how many were built.
+std::vector<std::string> TemplateComplaints(const std::filesystem::path& folder, int& built);
 
 // Errors and warnings logged through wxLog so far. The test application
 // writes them to standard error instead of showing message boxes.
