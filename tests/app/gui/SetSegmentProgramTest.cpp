@@ -7,7 +7,6 @@
 #include "ScreenInput.h"
 
 #include <wx/tglbtn.h>
-#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 namespace {
@@ -23,19 +22,6 @@ Segment Read(const kx::app::CProjectProxy& project)
     Segment s;
     project.PartGetSegment(&s.minX, &s.maxX, &s.minY, &s.maxY, &s.minZ, &s.maxZ);
     return s;
-}
-
-// Draws a band from a to b in view with the left button.
-void DrawBand(wxWindow* view, const wxPoint& a, const wxPoint& b)
-{
-    wxUIActionSimulator sim;
-    kxtest::MoveToAndWait(view, a);
-    sim.MouseDown();
-    ASSERT_TRUE(kxtest::WaitFor([&] { return view->HasCapture(); }));
-    sim.MouseMove(view->ClientToScreen(b));
-    ASSERT_TRUE(kxtest::WaitFor([&] { return kxtest::PointerIn(view) == b; }));
-    sim.MouseUp();
-    ASSERT_TRUE(kxtest::WaitFor([&] { return !view->HasCapture(); }));
 }
 
 TEST_F(ProgramWithKernel, ABoxDrawnInTheSetSegmentDialogBecomesThePartsSegment)
@@ -65,7 +51,7 @@ TEST_F(ProgramWithKernel, ABoxDrawnInTheSetSegmentDialogBecomesThePartsSegment)
             ASSERT_TRUE(select);
             kxtest::Click(select);
             ASSERT_TRUE(kxtest::WaitFor([&] { return select->GetValue(); }));
-            DrawBand(view, middle - wxPoint(20, 15), middle + wxPoint(20, 15));
+            kxtest::DragAndWait(view, middle - wxPoint(20, 15), middle + wxPoint(20, 15));
             kxtest::Click(dialog.FindWindow(wxID_OK));
             kxtest::WaitFor([&] { return !dialog.IsModal(); });
         });
@@ -97,7 +83,7 @@ TEST_F(ProgramWithKernel, CancelInTheSetSegmentDialogLeavesThePartsSegment)
             kxtest::Click(select);
             ASSERT_TRUE(kxtest::WaitFor([&] { return select->GetValue(); }));
             const wxPoint middle(view->GetClientSize().x / 2, view->GetClientSize().y / 2);
-            DrawBand(view, middle - wxPoint(20, 15), middle + wxPoint(20, 15));
+            kxtest::DragAndWait(view, middle - wxPoint(20, 15), middle + wxPoint(20, 15));
             kxtest::Click(dialog.FindWindow(wxID_CANCEL));
             kxtest::WaitFor([&] { return !dialog.IsModal(); });
         });

@@ -175,14 +175,7 @@ TEST_F(SetSegmentDialog, ABoxDrawnWithTheMouseReachesTheFields)
         EXPECT_EQ(view->GetMouseTool(), CSegmentStandardView::kToolSelect);
         const ViewRect o = view->Editing().Outline();
         const wxPoint from(o.left + 5, o.top + 5), to((o.left + o.right) / 2, (o.top + o.bottom) / 2);
-        wxUIActionSimulator sim;
-        kxtest::MoveToAndWait(view, from);
-        sim.MouseDown();
-        ASSERT_TRUE(kxtest::WaitFor([&] { return view->HasCapture(); }));
-        sim.MouseMove(view->ClientToScreen(to));
-        kxtest::WaitFor([&] { return kxtest::PointerIn(view) == to; });
-        sim.MouseUp();
-        ASSERT_TRUE(kxtest::WaitFor([&] { return !view->HasCapture(); }));
+        kxtest::DragAndWait(view, from, to);
         const auto& m = view->Mapping();
         EXPECT_NEAR(box.minX, m.ScreenToModelX(from.x), 1e-9);
         EXPECT_NEAR(box.maxX, m.ScreenToModelX(to.x), 1e-9);
