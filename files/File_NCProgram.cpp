@@ -171,7 +171,7 @@ int File_NCProgram::Generate()
     lastPercent_ = -1;
     for (auto& texts : memo_)
         for (NumberText& text : texts)
-            text.used = false;
+            text.asked = 0;
     PrepareOutput();
     // A program of nothing but its start and end blocks would pass for a
     // written one: none is made, and the caller says why.
@@ -709,20 +709,27 @@ std::string_view File_NCProgram::Format(Word word, double value)
 {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     NumberText* texts = memo_[word];
-    for (int k = 0; k < kMemoSize; ++k)
-        if (texts[k].used && texts[k].bits == bits)
-            return {texts[k].text, texts[k].length};
+    NumberText* oldest = texts;
+    ++memoClock_;
+    for (int k = 0; k < kMemoSize; ++k) {
+        NumberText& text = texts[k];
+        if (text.asked != 0 && text.bits == bits) {
+            text.asked = memoClock_;
+            return {text.text, text.length};
+        }
+        if (text.asked < oldest->asked)
+            oldest = &text;
+    }
     static constexpr FormatDouble kFormats[kWordCount] = {&PostProcessor::FormatX, &PostProcessor::FormatY,
                                                           &PostProcessor::FormatZ, &PostProcessor::FormatA,
                                                           &PostProcessor::FormatFeedrate};
-    NumberText& text = texts[memoNext_[word]];
-    memoNext_[word] = (memoNext_[word] + 1) % kMemoSize;
-    text.used = false;
+    NumberText& text = *oldest;
+    text.asked = 0;
     if ((pp_->*kFormats[word])(value, text.text, sizeof text.text) == nullptr)
         throw NumberError(value);
     text.bits = bits;
     text.length = static_cast<std::uint16_t>(std::strlen(text.text));
-    text.used = true;
+    text.asked = memoClock_;
     return {text.text, text.length};
 }
 

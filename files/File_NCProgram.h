@@ -210,8 +210,8 @@ private:
     // The words whose numbers the postprocessor prints.
     enum Word : int { kWordX = 0, kWordY = 1, kWordZ = 2, kWordA = 3, kWordFeed = 4, kWordCount = 5 };
     // A postprocessor number; a value that does not fit the text or is not
-    // finite throws NumberError. The text stays valid until the word's
-    // next kMemoSize - 1 other values are asked for.
+    // finite throws NumberError. The text stays valid until kMemoSize - 1
+    // other values of the word are asked for.
     std::string_view Format(Word word, double value);
     std::string_view FormatFeed(double feedrate) { return Format(kWordFeed, feedrate); }
 
@@ -260,16 +260,17 @@ private:
     char valueText_[256] = {};
     // The texts of the last values of each word: a movement is compared
     // with its neighbours (each printed) before it is written, and is one
-    // of the neighbours of the next two movements.
+    // of the neighbours of the next two movements. A new value replaces
+    // the text asked for longest ago.
     static constexpr int kMemoSize = 4;
     struct NumberText {
         std::uint64_t bits = 0;
-        bool used = false;
+        std::uint64_t asked = 0; // when last asked for; 0 unused
         std::uint16_t length = 0;
         char text[256];
     };
     NumberText memo_[kWordCount][kMemoSize];
-    int memoNext_[kWordCount] = {};
+    std::uint64_t memoClock_ = 0;
     double operationFeedrate_ = 0.0;
     double currentFeedrate_ = 0.0;
     bool feedWritten_ = false;

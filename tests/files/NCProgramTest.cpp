@@ -263,7 +263,8 @@ std::vector<double> AwkwardNumbers()
 
 // Every shipped postprocessor writes the awkward numbers through each axis
 // at every decimal count, in inch, and with its sign, zero and decimal
-// character options, as its golden programs hold them.
+// character options, and a finish whose movements often continue their
+// neighbours, as its golden programs hold them.
 TEST(NCProgramWriter, ShippedPostprocessorsPrintEveryNumberAsBefore)
 {
     struct Variant {
@@ -332,6 +333,22 @@ TEST(NCProgramWriter, ShippedPostprocessorsPrintEveryNumberAsBefore)
         }
         std::string name = entry.path().stem().string();
         std::replace(name.begin(), name.end(), ' ', '_');
+        // A gentle finish whose neighbours often print alike, so that many
+        // movements are left out as continuations of the ones beside them.
+        NCTestBench bench;
+        bench.pp.CopyFrom(read);
+        HandToolpath& path = bench.NewToolpath();
+        for (int row = 0; row < 6; ++row) {
+            path.Move(0, row * 0.25, 5, kMoveRapid);
+            for (int i = 0; i <= 400; ++i) {
+                const double x = i * 0.1, y = row * 0.25;
+                path.Move(x, y, 3.0 + 0.02 * std::sin(x / 3.0 + y) + 0.004 * std::cos(x * 2.1));
+            }
+            path.Move(40, row * 0.25, 5, kMoveRapid);
+        }
+        std::vector<NCJobOperation> ops{bench.Operation("Finish", bench.NewCutter(1), path)};
+        File_NCProgram writer((dir / "gentle_finish.nc").string(), false, false);
+        ASSERT_EQ(writer.Write(ops, bench.machine, false, nullptr), File_NCProgram::kWritten);
         CompareWithGolden(dir.path(), "shipped_" + name);
     }
     EXPECT_GT(shipped, 0);
