@@ -271,8 +271,15 @@ const ExactToolCentre& Toolpath_Waterline::ExactHeights()
 double Toolpath_Waterline::ExactHeightAlong(ArrayPosition a, ArrayPosition b, ExactToolCentre::Scratch& scratch,
                                             double enough)
 {
-    const double ax = a.row * gridSpacingX, ay = a.column * gridSpacingY;
-    const double bx = b.row * gridSpacingX, by = b.column * gridSpacingY;
+    // A cell the border treatment moved onto the working area's edge is
+    // asked where it stands.
+    double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;
+    OnBorderSlope(a.row, a.column, &ax, &ay);
+    OnBorderSlope(b.row, b.column, &bx, &by);
+    ax += a.row * gridSpacingX;
+    ay += a.column * gridSpacingY;
+    bx += b.row * gridSpacingX;
+    by += b.column * gridSpacingY;
     if (std::isnan(enough))
         return ExactHeights().Along(ax, ay, bx, by, scratch);
     return LevelMoveClears(ExactHeights(), ax, ay, bx, by, enough, scratch) ? enough : kHigh;
@@ -321,7 +328,12 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
                     higher = higher || row[nc] > u;
                 }
             }
-            if (!lower && higher && crosses(lowestLevel, u))
+            // The cells of the grid's edge too: there the bound over a
+            // cell's square reaches in towards the part, and where the part
+            // stands near the edge the cells along it fall on either side
+            // of a level, which cuts a contour running along it to pieces.
+            const bool edge = r == 0 || r == rows - 1 || c == 0 || c == columns - 1;
+            if (((!lower && higher) || edge) && crosses(lowestLevel, u))
                 bottoms.emplace_back(r, c);
         }
     }
@@ -337,7 +349,7 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
     auto queue = [&](int row, int column, double below) {
         const std::size_t k = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
                               static_cast<std::size_t>(column);
-        if (state[k] == kOpen && !OnBorderSlope(row, column)) {
+        if (state[k] == kOpen) {
             state[k] = kQueued;
             ceiling[k] = below;
             wave.push_back(static_cast<std::int64_t>(k));

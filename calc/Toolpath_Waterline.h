@@ -126,18 +126,18 @@ private:
     // does, the highest double when not.
     double ExactHeightAlong(ArrayPosition a, ArrayPosition b, ExactToolCentre::Scratch& scratch,
                             double enough = std::numeric_limits<double>::quiet_NaN());
-    // Where the grid's bound keeps the bottom of a dip above a level that
-    // the cutter reaches there (a pocket about as wide as the cutter),
-    // lowers the dip's cells to the exact height of the cutter over the
-    // operation's mesh: its bottom, then the neighbours of each cell that
+    // Where the grid's bound keeps the bottom of a dip, or a cell of the
+    // grid's edge, above a level that the cutter reaches there (a pocket
+    // about as wide as the cutter, a part standing near the edge), lowers
+    // the cells to the exact height of the cutter over the operation's
+    // mesh: the bottom or edge cell, then the neighbours of each cell that
     // comes down past such a level. Two neighbours both lowered to a level
     // keep the straight move between them clear of the mesh. Only for the
     // operation's own grid in the mesh's frame; no cell comes below the
     // lowest level.
     void LowerDipsToExactHeights();
-    // Whether the border treatment raised the cell's height (such a cell
-    // keeps it) and moved it onto the working area's edge, by dx and dy
-    // where given.
+    // Whether the border treatment moved the cell onto the working area's
+    // edge, by dx and dy where given; the exact heights ask it there.
     bool OnBorderSlope(int row, int column, double* dx = nullptr, double* dy = nullptr) const;
     void CutStep(LevelStep& step);
     // Cuts the chains of rings of a clearing at the level.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,12 @@ namespace kx {
 std::string DoubleToText(double value);
 // Fixed notation with the number of decimals, like "%.*f" (at most 100).
 std::string FormatFixed(double value, int decimals);
+// The same text written at [first, last), as std::to_chars writes it (and
+// fails when it does not fit), without its general machinery where the
+// value times 10^decimals stays within 64 bits: the binary value rounded
+// half to even at the last decimal, "-" before a negative value or -0. For
+// the numbers of a program written by the hundred thousand.
+std::to_chars_result FixedToChars(char* first, char* last, double value, int decimals);
 // Like "%f": fixed notation with six decimals.
 inline std::string FormatSixDecimals(double value) { return FormatFixed(value, 6); }
 // Exponent notation with six decimals and at least three exponent digits,

@@ -1,10 +1,11 @@
 #include "files/File_NCProgram.h"
 
+#include <bit>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
-#include <cstring>
 
 #include "common/NumberText.h"
 #include "common/ProgressObserver.h"
@@ -168,6 +169,9 @@ int File_NCProgram::Generate()
     percentage_ = 0.0;
     lastReported_ = -1;
     lastPercent_ = -1;
+    for (auto& texts : memo_)
+        for (NumberText& text : texts)
+            text.asked = 0;
     PrepareOutput();
     // A program of nothing but its start and end blocks would pass for a
     // written one: none is made, and the caller says why.
@@ -569,19 +573,39 @@ bool File_NCProgram::IsLineNumbering() const
     return pp_->GetLineNumberingToBeUsed() && lineCount_ >= pp_->GetLineToStartAt();
 }
 
+std::string_view File_NCProgram::LineNumberDigits(char (&buffer)[24]) const
+{
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, lineNumber_);
+    return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
+}
+
 std::string File_NCProgram::LineNumberText() const
 {
     if (!IsLineNumbering())
         return {};
-    return pp_->GetLineNumberingStartCommand() + IntToText(lineNumber_) + pp_->GetLineNumberingEndCommand();
+    char digits[24];
+    return pp_->GetLineNumberingStartCommand() + std::string(LineNumberDigits(digits)) +
+           pp_->GetLineNumberingEndCommand();
 }
 
 void File_NCProgram::WriteLineNumber()
 {
     if (IsLineNumbering()) {
-        WriteText(LineNumberText());
+        char digits[24];
+        WriteText(pp_->GetLineNumberingStartCommand());
+        WriteText(LineNumberDigits(digits));
+        WriteText(pp_->GetLineNumberingEndCommand());
         AdvanceLineNumber(1);
     }
+}
+
+void File_NCProgram::WriteCommand(std::string_view command, std::string_view value)
+{
+    // Most commands have no placeholder: written as they stand.
+    if (command.find('^') == std::string_view::npos)
+        WriteText(command);
+    else
+        WriteText(FillCommand(command, value));
 }
 
 void File_NCProgram::AdvanceLineNumber(int n)
@@ -640,10 +664,10 @@ void File_NCProgram::WriteToolChange(int number)
     const std::string t = IntToText(number);
     const auto line = [&](const std::string& start, bool writeNumber, const std::string& end) {
         WriteLineNumber();
-        WriteText(FillCommand(start, t));
+        WriteCommand(start, t);
         if (writeNumber)
             WriteText(t);
-        WriteText(FillCommand(end, t));
+        WriteCommand(end, t);
         WriteNewLine();
     };
     line(pp_->GetToolChangeStartCommand(), pp_->GetUseFirstToolChangeNumber(), pp_->GetToolChangeEndCommand());
@@ -658,7 +682,7 @@ void File_NCProgram::WriteToolChange(int number)
 void File_NCProgram::WritePause()
 {
     WriteLineNumber();
-    WriteText(FillCommand(pp_->GetPauseCommand(), ""));
+    WriteCommand(pp_->GetPauseCommand(), "");
     WriteNewLine();
     spindleWritten_ = false;
 }
@@ -681,33 +705,49 @@ void File_NCProgram::SetSpindlespeed(int speed)
     }
 }
 
-const char* File_NCProgram::Format(FormatDouble format, double value, char* buffer)
+std::string_view File_NCProgram::Format(Word word, double value)
 {
-    if ((pp_->*format)(value, buffer, sizeof valueText_) == nullptr)
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    NumberText* texts = memo_[word];
+    NumberText* oldest = texts;
+    ++memoClock_;
+    for (int k = 0; k < kMemoSize; ++k) {
+        NumberText& text = texts[k];
+        if (text.asked != 0 && text.bits == bits) {
+            text.asked = memoClock_;
+            return {text.text, text.length};
+        }
+        if (text.asked < oldest->asked)
+            oldest = &text;
+    }
+    static constexpr FormatDouble kFormats[kWordCount] = {&PostProcessor::FormatX, &PostProcessor::FormatY,
+                                                          &PostProcessor::FormatZ, &PostProcessor::FormatA,
+                                                          &PostProcessor::FormatFeedrate};
+    NumberText& text = *oldest;
+    text.asked = 0;
+    if ((pp_->*kFormats[word])(value, text.text, sizeof text.text) == nullptr)
         throw NumberError(value);
-    return buffer;
-}
-
-const char* File_NCProgram::FormatFeed(double feedrate, char* buffer)
-{
-    return Format(&PostProcessor::FormatFeedrate, feedrate, buffer);
+    text.bits = bits;
+    text.length = static_cast<std::uint16_t>(std::strlen(text.text));
+    text.asked = memoClock_;
+    return {text.text, text.length};
 }
 
 void File_NCProgram::WriteFeedrate()
 {
-    const std::string v = FormatFeed(currentFeedrate_, valueText_);
-    WriteText(FillCommand(pp_->GetFeedrateStartCommand(), v));
+    const std::string_view v = FormatFeed(currentFeedrate_);
+    WriteCommand(pp_->GetFeedrateStartCommand(), v);
     WriteText(v);
-    WriteText(FillCommand(pp_->GetFeedrateEndCommand(), v));
+    WriteCommand(pp_->GetFeedrateEndCommand(), v);
     feedWritten_ = true;
 }
 
 void File_NCProgram::WriteRapidFeedrate()
 {
-    const std::string v = FormatFeed(rapidFeedrate_, valueText_);
-    WriteText(FillCommand(pp_->GetFeedrateStartCommand(), ""));
+    const std::string_view v = FormatFeed(rapidFeedrate_);
+    WriteCommand(pp_->GetFeedrateStartCommand(), "");
     WriteText(v);
-    WriteText(FillCommand(pp_->GetFeedrateEndCommand(), ""));
+    WriteCommand(pp_->GetFeedrateEndCommand(), "");
     feedWritten_ = false;
 }
 
@@ -715,10 +755,10 @@ void File_NCProgram::WriteSpindlespeed()
 {
     if (pp_->FormatSpindlespeed(currentSpindlespeed_, valueText_, sizeof valueText_) == nullptr)
         throw NumberError(currentSpindlespeed_);
-    const std::string v = valueText_;
-    WriteText(FillCommand(pp_->GetSpindlespeedStartCommand(), v));
+    const std::string_view v = valueText_;
+    WriteCommand(pp_->GetSpindlespeedStartCommand(), v);
     WriteText(v);
-    WriteText(FillCommand(pp_->GetSpindlespeedEndCommand(), v));
+    WriteCommand(pp_->GetSpindlespeedEndCommand(), v);
     spindleWritten_ = true;
 }
 
@@ -733,14 +773,12 @@ void File_NCProgram::WriteSpindleLine()
 
 void File_NCProgram::WriteAxis(int axis, double value, bool addOffset)
 {
-    static constexpr FormatDouble kFormats[4] = {&PostProcessor::FormatX, &PostProcessor::FormatY,
-                                                 &PostProcessor::FormatZ, &PostProcessor::FormatA};
     if (addOffset) {
         value += offsets_[axis];
         if (axis == 3)
             value += angleUnwrap_;
     }
-    const char* text = Format(kFormats[axis], value, valueText_);
+    const std::string_view text = Format(static_cast<Word>(axis), value);
     switch (axis) {
     case 0: WriteText(pp_->GetXValueStartCommand()); WriteText(text); WriteText(pp_->GetXValueEndCommand()); break;
     case 1: WriteText(pp_->GetYValueStartCommand()); WriteText(text); WriteText(pp_->GetYValueEndCommand()); break;
@@ -858,23 +896,24 @@ bool File_NCProgram::CanSkipMovement(std::int64_t i, std::int64_t w)
     const CUTTERMOVEMENT* moves[3] = {&GetMovement(w), &GetMovement(i), &GetMovement(i + 1)};
     if (moves[0]->moveType != moves[1]->moveType || moves[1]->moveType != moves[2]->moveType)
         return false;
-    // The texts the machine would get: feed, x, y, z of P, Q and R.
-    char text[3][4][256];
+    // The texts the machine would get: feed, x, y, z of P, Q and R; each
+    // word holds three values at most, so all twelve texts stay valid.
+    std::string_view text[3][4];
     for (int k = 0; k < 3; ++k) {
         const CUTTERMOVEMENT& m = *moves[k];
-        FormatFeed(GetFeedFactor(m) * operationFeedrate_, text[k][0]);
-        Format(&PostProcessor::FormatX, m.x + offsets_[0], text[k][1]);
-        Format(&PostProcessor::FormatY, m.y + offsets_[1], text[k][2]);
-        Format(&PostProcessor::FormatZ, m.z + offsets_[2], text[k][3]);
+        text[k][0] = FormatFeed(GetFeedFactor(m) * operationFeedrate_);
+        text[k][1] = Format(kWordX, m.x + offsets_[0]);
+        text[k][2] = Format(kWordY, m.y + offsets_[1]);
+        text[k][3] = Format(kWordZ, m.z + offsets_[2]);
     }
-    const auto same = [&](int a, int b, int word) { return std::string_view(text[a][word]) == text[b][word]; };
+    const auto same = [&](int a, int b, int word) { return text[a][word] == text[b][word]; };
     if (same(0, 1, 0) && same(0, 1, 1) && same(0, 1, 2) && same(0, 1, 3))
         return true;
     if (!same(0, 1, 0) || !same(1, 2, 0))
         return false;
     const char decimal = pp_->GetDecimalCharacter();
     const auto number = [&](int k, int word) {
-        std::string t = text[k][word];
+        std::string t(text[k][word]);
         if (const std::size_t at = t.find(decimal); decimal != '.' && at != std::string::npos)
             t[at] = '.';
         return ParseDouble(t);

@@ -180,9 +180,14 @@ private:
     // Lines and words.
     void SetAxisOrder();
     bool IsLineNumbering() const;
+    // The digits of the current line number, in buffer.
+    std::string_view LineNumberDigits(char (&buffer)[24]) const;
     std::string LineNumberText() const;
     void WriteLineNumber();
     void AdvanceLineNumber(int n);
+    // Writes a command with its placeholders filled: a new line (with the
+    // next line number) and the value.
+    void WriteCommand(std::string_view command, std::string_view value);
     std::string FillCommand(std::string_view command, std::string_view value);
     void WriteStartBlock();
     void WriteEndBlockAndClose();
@@ -201,11 +206,14 @@ private:
     void UnwrapAngle(std::int64_t i);
     bool WriteStepMoves(const NCJobOperation& op, const NCJobStep& step, bool written);
 
-    // A postprocessor number; a value that does not fit the text or is not
-    // finite throws NumberError.
     using FormatDouble = char* (PostProcessor::*)(double, char*, std::size_t) const;
-    const char* Format(FormatDouble format, double value, char* buffer);
-    const char* FormatFeed(double feedrate, char* buffer);
+    // The words whose numbers the postprocessor prints.
+    enum Word : int { kWordX = 0, kWordY = 1, kWordZ = 2, kWordA = 3, kWordFeed = 4, kWordCount = 5 };
+    // A postprocessor number; a value that does not fit the text or is not
+    // finite throws NumberError. The text stays valid until kMemoSize - 1
+    // other values of the word are asked for.
+    std::string_view Format(Word word, double value);
+    std::string_view FormatFeed(double feedrate) { return Format(kWordFeed, feedrate); }
 
     // The job.
     std::string title_;
@@ -250,6 +258,19 @@ private:
     // Past the int range on a long program with a large increment.
     std::int64_t lineNumber_ = 0;
     char valueText_[256] = {};
+    // The texts of the last values of each word: a movement is compared
+    // with its neighbours (each printed) before it is written, and is one
+    // of the neighbours of the next two movements. A new value replaces
+    // the text asked for longest ago.
+    static constexpr int kMemoSize = 4;
+    struct NumberText {
+        std::uint64_t bits = 0;
+        std::uint64_t asked = 0; // when last asked for; 0 unused
+        std::uint16_t length = 0;
+        char text[256];
+    };
+    NumberText memo_[kWordCount][kMemoSize];
+    std::uint64_t memoClock_ = 0;
     double operationFeedrate_ = 0.0;
     double currentFeedrate_ = 0.0;
     bool feedWritten_ = false;

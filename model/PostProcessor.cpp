@@ -1,13 +1,13 @@
 #include "model/PostProcessor.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
 #include <tuple>
 
+#include "common/NumberText.h"
 #include "common/Texts.h"
 #include "geometry/Point3D.h"
 #include "model/Library_PostProcessor.h"
@@ -44,7 +44,7 @@ bool PrintFixed(double value, int width, int decimals, bool forceSign, NcText& o
 
     char digits[kNumberRoom];
     char* start = digits + 1; // leaves room for a forced '+'
-    const auto result = std::to_chars(start, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    const auto result = FixedToChars(start, digits + sizeof digits, value, decimals);
     if (result.ec != std::errc())
         return false;
     if (forceSign && *start != '-')

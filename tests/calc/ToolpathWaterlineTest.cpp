@@ -514,6 +514,92 @@ TEST_F(LevelStrategies, StayAboveTheRelief)
     }
 }
 
+// A relief standing on its box: its surface meets sides that drop to the
+// floor along the box's edges, so that the part fills the box to its rim.
+// With the working area reaching a cutter's radius past the box, the
+// cells along the area's edge see the part's rim at a radius: the
+// contours of the levels that the rim crosses run along the edge.
+TEST_F(LevelStrategies, AWaterlineRunningAlongTheBorderStaysWhole)
+{
+    const double sx = 30.37, sy = 24.13;
+    const int nx = 60, ny = 48;
+    Geometry& mesh = *project->GetGeometry();
+    kxtest::AddRelief(mesh, sx, sy, nx, ny);
+    auto rim = [](double x, double y) { return Point3D(x, y, kxtest::ReliefHeight(x, y)); };
+    for (int i = 0; i < nx; ++i)
+        for (const double y : {0.0, sy}) {
+            const double x0 = sx * i / nx, x1 = sx * (i + 1) / nx;
+            mesh.AddFacetByPoints(Point3D(x0, y, 0), Point3D(x1, y, 0), rim(x1, y), 0, 0, 0, true);
+            mesh.AddFacetByPoints(Point3D(x0, y, 0), rim(x1, y), rim(x0, y), 0, 0, 0, true);
+        }
+    for (int j = 0; j < ny; ++j)
+        for (const double x : {0.0, sx}) {
+            const double y0 = sy * j / ny, y1 = sy * (j + 1) / ny;
+            mesh.AddFacetByPoints(Point3D(x, y0, 0), Point3D(x, y1, 0), rim(x, y1), 0, 0, 0, true);
+            mesh.AddFacetByPoints(Point3D(x, y0, 0), rim(x, y1), rim(x, y0), 0, 0, 0, true);
+        }
+    cutter.SetShape(CutterType_Ball, 3.0, 0.0, 45.0);
+    cutter.SetShaftDiameter(3.0);
+    cutter.SetCuttingLength(30.0);
+    op().SetWaterlineDistance(0.5);
+    const kxtest::CutterProfile ball = kxtest::CutterProfile::Ball(1.5);
+    struct Case {
+        int borderMethod; // 0 the box, 1 a radius past it
+        double cell;
+    };
+    for (const Case c : {Case{0, 0.1}, Case{1, 0.1}, Case{1, 0.25}}) {
+        SCOPED_TRACE(testing::Message() << "border " << c.borderMethod << " cell " << c.cell);
+        op().SetAmbientSize(c.borderMethod, 0, 0, 0, 0);
+        Place(c.cell);
+        ASSERT_EQ(Calculate(Strategy_WaterlineDown, 1), kCalculationDone);
+        EXPECT_GT(ExpectNoGouge(ball, kAllowance, 0.05), 1000);
+        double ox = 0.0, oy = 0.0;
+        MovementOrigin(ox, oy);
+        const std::vector<CUTTERMOVEMENT> moves = Movements();
+        // The working area's edges: where the moves reach farthest.
+        double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
+        double clearance = -1e300;
+        for (const CUTTERMOVEMENT& m : moves) {
+            low[0] = std::min(low[0], m.x);
+            low[1] = std::min(low[1], m.y);
+            high[0] = std::max(high[0], m.x);
+            high[1] = std::max(high[1], m.y);
+            clearance = std::max(clearance, m.z);
+        }
+        const auto onEdge = [&](const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b) {
+            const double ends[2][2] = {{a.x, b.x}, {a.y, b.y}};
+            for (int axis = 0; axis < 2; ++axis)
+                for (const double edge : {low[axis], high[axis]})
+                    if (std::abs(ends[axis][0] - edge) < 1e-6 && std::abs(ends[axis][1] - edge) < 1e-6)
+                        return true;
+            return false;
+        };
+        // Each retract within a level that leaves the edge and comes back
+        // to it a few cells on, between two pieces of one contour: the
+        // exact cutter cannot pass between at the level. (Farther apart,
+        // two contours are linked over the clearance height anyway.)
+        int lastCut = -1;
+        for (int i = 0; i < static_cast<int>(moves.size()); ++i) {
+            const CUTTERMOVEMENT& m = moves[static_cast<std::size_t>(i)];
+            if (!IsFeed(m) || m.z >= clearance - 1e-6)
+                continue;
+            const CUTTERMOVEMENT& a = moves[static_cast<std::size_t>(std::max(lastCut, 0))];
+            if (lastCut >= 0 && i - lastCut > 1 && std::abs(a.z - m.z) < 1e-9 && onEdge(a, m) &&
+                std::hypot(m.x - a.x, m.y - a.y) < 3.0) {
+                double highest = -1e300;
+                for (int k = 0; k <= 100; ++k) {
+                    const double t = k / 100.0;
+                    highest = std::max(highest, Oracle(ball).TipHeight(a.x + t * (m.x - a.x) - ox,
+                                                                       a.y + t * (m.y - a.y) - oy));
+                }
+                EXPECT_GT(highest, m.z) << "a gap along the edge at level " << m.z << " from " << a.x - ox << ","
+                                        << a.y - oy << " to " << m.x - ox << "," << m.y - oy;
+            }
+            lastCut = i;
+        }
+    }
+}
+
 // The cutters the level tests measure against the exact loops.
 struct LevelCutter {
     const char* name;

@@ -4,8 +4,12 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "support/CommaDecimalLocale.h"
 
@@ -50,6 +54,64 @@ TEST(NumberText, FixedNotationLikePrintf)
         EXPECT_EQ(FormatFixed(3.0, -4), "3");
         EXPECT_EQ(IntToText(-42), "-42");
     });
+}
+
+// The fixed notation of our own against printf in the "C" locale and the
+// standard library's conversion: ties at every decimal count and the doubles
+// beside them, values rounding to -0, subnormals, the edges of the 64-bit
+// range where the standard conversion takes over, and a spread of doubles of
+// every magnitude.
+TEST(NumberText, FixedToCharsPrintsWhatPrintfPrints)
+{
+    std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, 2.675, 1.005, -0.0004, -0.0005,
+                                  1e-12, -1e-300, 4.9e-324, 2.2250738585072014e-308, 0.1, 1.0 / 3.0, 25.4 / 3.0,
+                                  9007199254740993.0, 18446744073709551615.0, 18446744073709549568.0,
+                                  1.8446744073709552e19, 1e19, 9.999999999999999e18, 1e22, DBL_MAX, -DBL_MAX};
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    for (int k = 0; k <= 20; ++k) {
+        const double tie = std::ldexp(1.0, -(k + 1));
+        for (const double base : {0.0, 1.0, -7.0, 12345.0, 1e12})
+            for (const double x : {base + tie, base - 3.0 * tie, base + 5.0 * tie})
+                values.insert(values.end(), {x, std::nextafter(x, kInf), std::nextafter(x, -kInf)});
+        values.push_back(0.5 * std::pow(10.0, -k));
+        values.push_back(-1.5 * std::pow(10.0, k));
+    }
+    // Doubles of every exponent with a scattered mantissa.
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const std::uint64_t exponent = 1023 - 60 + (state >> 33) % 130; // 2^-60 .. 2^70
+        values.push_back(std::bit_cast<double>((state & 0x800FFFFFFFFFFFFFu) | (exponent << 52)));
+    }
+    UnderCommaLocale([&] {
+        for (const double value : values) {
+            for (int decimals = 0; decimals <= 25; ++decimals) {
+                char expected[400];
+                std::snprintf(expected, sizeof expected, "%.*f", decimals, value);
+                // printf follows the process locale, which the standard
+                // conversion does not: only the point may differ.
+                std::string printed = expected;
+                if (const std::size_t comma = printed.find(','); comma != std::string::npos)
+                    printed[comma] = '.';
+                char text[400];
+                const auto result = FixedToChars(text, text + sizeof text, value, decimals);
+                ASSERT_EQ(result.ec, std::errc()) << value;
+                ASSERT_EQ(std::string(text, result.ptr), printed) << "decimals " << decimals;
+                char standard[400];
+                const auto other = std::to_chars(standard, standard + sizeof standard, value,
+                                                 std::chars_format::fixed, decimals);
+                ASSERT_EQ(std::string(text, result.ptr), std::string(standard, other.ptr));
+                // One byte short: nothing fits, as the standard conversion says.
+                const auto size = static_cast<std::size_t>(result.ptr - text);
+                const auto shortResult = FixedToChars(text, text + size - 1, value, decimals);
+                EXPECT_EQ(shortResult.ec, std::errc::value_too_large);
+                EXPECT_EQ(shortResult.ptr, text + size - 1);
+            }
+        }
+    });
+    EXPECT_EQ(FormatFixed(-0.0, 3), "-0.000");
+    EXPECT_EQ(FormatFixed(0.0625, 3), "0.062");
+    EXPECT_EQ(FormatFixed(-std::numeric_limits<double>::infinity(), 2), "-inf");
 }
 
 TEST(NumberText, ParsingFollowsTheCConversion)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "NCTestJob.h"
+#include "files/File_PostProcessor.h"
 #include "model/NCProgramList.h"
 #include "model/OperationChainLink.h"
 #include "support/CommaDecimalLocale.h"
@@ -233,6 +234,124 @@ TEST(NCProgramWriter, GoldenPrograms)
         EXPECT_EQ(observer.percents.back(), 100);
         EXPECT_TRUE(std::is_sorted(observer.percents.begin(), observer.percents.end()));
     }
+}
+
+// Numbers that printing in fixed notation gets wrong most easily: the ties
+// of every decimal count (2^-(k+1) has k+1 decimals, the last a 5) and the
+// doubles beside them, decimal halfway points that no double holds exactly,
+// values that round to zero from below, large and tiny values.
+std::vector<double> AwkwardNumbers()
+{
+    std::vector<double> values = {0.0,     -0.0,        1e-12,       -1e-12,     4.9e-324,    -0.0004,
+                                  -0.0005, -0.00049999, 0.0005,      2.675,      1.005,       0.1,
+                                  0.3,     25.4,        1.0 / 3.0,   -2.0 / 3.0, 123456.7891, -98765.4321,
+                                  1e7 + 0.5, 99999999.9999, 4503599627370495.5, 1e15 / 3.0};
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    for (int k = 0; k <= kMaxNumberDecimals; ++k) {
+        const double tie = std::ldexp(1.0, -(k + 1));
+        for (const double base : {0.0, 1.0, -3.0, 1000.0}) {
+            for (const double t : {tie, 3.0 * tie}) {
+                const double x = base < 0.0 ? base - t : base + t;
+                values.insert(values.end(), {x, std::nextafter(x, kInf), std::nextafter(x, -kInf)});
+            }
+        }
+        values.push_back(1.5 * std::pow(10.0, -k));
+        values.push_back(-2.5 * std::pow(10.0, -k));
+    }
+    return values;
+}
+
+// Every shipped postprocessor writes the awkward numbers through each axis
+// at every decimal count, in inch, and with its sign, zero and decimal
+// character options, and a finish whose movements often continue their
+// neighbours, as its golden programs hold them.
+TEST(NCProgramWriter, ShippedPostprocessorsPrintEveryNumberAsBefore)
+{
+    struct Variant {
+        const char* name;
+        std::function<void(PostProcessor&)> set;
+    };
+    // X, Y and Z decimals: each count reaches a number or its negative.
+    const auto decimals = [](int x, int y, int z, int a) {
+        return [=](PostProcessor& pp) {
+            const int counts[4] = {x, y, z, a};
+            const std::string starts[4] = {pp.GetXValueStartCommand(), pp.GetYValueStartCommand(),
+                                           pp.GetZValueStartCommand(), pp.GetAValueStartCommand()};
+            const std::string ends[4] = {pp.GetXValueEndCommand(), pp.GetYValueEndCommand(),
+                                         pp.GetZValueEndCommand(), pp.GetAValueEndCommand()};
+            for (int axis = 0; axis < 4; ++axis)
+                pp.SetAxisFormat(axis, starts[axis], ends[axis], 1, counts[axis], 1.0);
+            pp.SetFeedrateSettings(true, false, pp.GetFeedrateStartCommand(), pp.GetFeedrateEndCommand(), 1, z,
+                                   1.0, pp.GetFeedratePlacement(), 0, 1);
+        };
+    };
+    const Variant variants[] = {
+        {"as_shipped", [](PostProcessor&) {}},
+        {"decimals_0_1_2_3", decimals(0, 1, 2, 3)},
+        {"decimals_4_5_6_7", decimals(4, 5, 6, 7)},
+        {"decimals_8_9_10_0", decimals(8, 9, 10, 0)},
+        {"decimals_10_3_1_9", decimals(10, 3, 1, 9)},
+        {"inch",
+         [](PostProcessor& pp) {
+             pp.SetCoordinateOptions(pp.GetCoordinatesWriteOnlyIfChanged(), pp.GetSignAlways(),
+                                     pp.GetSkipTrailingZeros(), pp.GetOrder(), 1, 1);
+         }},
+        {"sign_skip_comma_width",
+         [](PostProcessor& pp) {
+             pp.SetCoordinateOptions(false, true, true, pp.GetOrder(), pp.GetUnit(), pp.GetAngleUnit());
+             pp.SetGeneral(false, 1, "nc", 10, 0, 0, 0, ',');
+             pp.SetAxisFormat(Axis_Z, pp.GetZValueStartCommand(), pp.GetZValueEndCommand(), 12, 4, -2.5);
+             pp.SetAxisFormat(Axis_X, pp.GetXValueStartCommand(), pp.GetXValueEndCommand(), 9, 2, 1.0);
+         }},
+    };
+    const fs::path drivers = kxtest::DataFile("../../drivers");
+    int shipped = 0;
+    for (const auto& entry : fs::directory_iterator(drivers)) {
+        if (entry.path().extension() != ".ppr")
+            continue;
+        ++shipped;
+        File_PostProcessor file(entry.path().string(), new PostProcessor());
+        ASSERT_LE(file.Read(nullptr), kx::ToolFile_ReadNewer) << entry.path();
+        const auto& read = static_cast<const PostProcessor&>(*file.GetTool());
+        kxtest::TempDir dir;
+        for (const Variant& variant : variants) {
+            SCOPED_TRACE(variant.name);
+            NCTestBench bench;
+            bench.pp.CopyFrom(read);
+            variant.set(bench.pp);
+            // Each number in X, Y and Z of a feed move and then in X, Z and
+            // A of a rotary one, at feed rates from it too.
+            HandToolpath& path = bench.NewToolpath().Move(0, 0, 5, kMoveRapid);
+            for (const double v : AwkwardNumbers()) {
+                path.Move(v, -v, v, 0, static_cast<float>(1.0 + std::fabs(std::fmod(v, 1.0))));
+                path.Move(-v, v, v, kMoveRotary);
+            }
+            path.Move(0, 0, 5, kMoveRapid);
+            std::vector<NCJobOperation> ops{bench.Operation("Numbers", bench.NewCutter(1), path)};
+            File_NCProgram writer((dir / (std::string(variant.name) + ".nc")).string(), false, false);
+            ASSERT_EQ(writer.Write(ops, bench.machine, false, nullptr), File_NCProgram::kWritten);
+        }
+        std::string name = entry.path().stem().string();
+        std::replace(name.begin(), name.end(), ' ', '_');
+        // A gentle finish whose neighbours often print alike, so that many
+        // movements are left out as continuations of the ones beside them.
+        NCTestBench bench;
+        bench.pp.CopyFrom(read);
+        HandToolpath& path = bench.NewToolpath();
+        for (int row = 0; row < 6; ++row) {
+            path.Move(0, row * 0.25, 5, kMoveRapid);
+            for (int i = 0; i <= 400; ++i) {
+                const double x = i * 0.1, y = row * 0.25;
+                path.Move(x, y, 3.0 + 0.02 * std::sin(x / 3.0 + y) + 0.004 * std::cos(x * 2.1));
+            }
+            path.Move(40, row * 0.25, 5, kMoveRapid);
+        }
+        std::vector<NCJobOperation> ops{bench.Operation("Finish", bench.NewCutter(1), path)};
+        File_NCProgram writer((dir / "gentle_finish.nc").string(), false, false);
+        ASSERT_EQ(writer.Write(ops, bench.machine, false, nullptr), File_NCProgram::kWritten);
+        CompareWithGolden(dir.path(), "shipped_" + name);
+    }
+    EXPECT_GT(shipped, 0);
 }
 
 // Words of one rapid and one rotary movement in every coordinate order.
