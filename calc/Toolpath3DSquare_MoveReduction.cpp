@@ -969,19 +969,22 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 if (more)
                     for (int j = 0; j < geometryColumns; ++j)
                         corners(i + 1, j, &below[4 * static_cast<std::size_t>(j)]);
+                // The highest squared slope and parting over the row's
+                // cells of a tile, rounded up into it at the tile's end.
+                double steepest = 0.0, widest = 0.0;
+                auto part = [&widest](double a, double b) {
+                    const double d = std::fabs(a - b);
+                    widest = d <= widest ? widest : std::isnan(d) ? kUnbounded : d;
+                };
                 for (int j = 0; j < geometryColumns; ++j) {
                     const CellPlane& plane = planes[static_cast<std::ptrdiff_t>(i) * groundColumns + j];
                     const double x = plane.riseX / halfX, y = plane.riseY / halfY;
-                    const double slope = std::sqrt(x * x + y * y);
+                    const double slope = x * x + y * y;
+                    steepest = slope <= steepest ? steepest : std::isnan(slope) ? kUnbounded : slope;
                     // Where the plane meets its neighbours' along +Y, +X
                     // and both diagonals beyond +X; not a number counts as
                     // a wall.
                     const double* own = &row[4 * static_cast<std::size_t>(j)];
-                    double widest = 0.0;
-                    auto part = [&widest](double a, double b) {
-                        const double d = std::fabs(a - b);
-                        widest = d <= widest ? widest : std::isnan(d) ? kUnbounded : d;
-                    };
                     if (j + 1 < geometryColumns) {
                         part(own[1], own[4]);
                         part(own[3], own[6]);
@@ -995,10 +998,13 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                         if (j > 0)
                             part(own[2], next[-3]);
                     }
-                    float& s = slopes[j / kGentleTile];
-                    float& g = gaps[j / kGentleTile];
-                    s = std::max(s, roundedUp(std::isnan(slope) ? kUnbounded : slope));
-                    g = std::max(g, roundedUp(widest));
+                    if ((j + 1) % kGentleTile == 0 || j + 1 == geometryColumns) {
+                        float& s = slopes[j / kGentleTile];
+                        float& g = gaps[j / kGentleTile];
+                        s = std::max(s, roundedUp(std::sqrt(steepest)));
+                        g = std::max(g, roundedUp(widest));
+                        steepest = widest = 0.0;
+                    }
                 }
                 row.swap(below);
             }
