@@ -1,9 +1,11 @@
 // The parallel finish of a smooth relief without a wall anywhere,
-// z = 5 sin(x / 20) cos(y / 33.3) (x, y in mm, steepest slope 0.25):
-// - 999,698 triangles (707 x 707 quads on 400 x 400 mm) at 0.2 mm cells
-//   with a 6 mm ball cutter, on 1 and 8 threads (the argument);
-// - 80,000 triangles (200 x 200 quads on 100 x 100 mm, 0.5 mm apart) at
-//   0.1 mm cells with a 3 mm ball, on 1 and 8 threads.
+// z = 5 sin(0.05 u) cos(0.03 v):
+// - 999,698 triangles (707 x 707 quads on 400 x 400 mm), u and v the
+//   vertices' indices (steepest slope 0.44), at 0.2 mm cells with a 6 mm
+//   ball cutter, on 1 and 8 threads (the argument);
+// - 80,000 triangles (200 x 200 quads on 100 x 100 mm, 0.5 mm apart), u
+//   and v in mm (steepest slope 0.25), at 0.1 mm cells with a 3 mm ball, on
+//   1 and 8 threads.
 // Each run is the whole calculation from the mesh to the cleaned movement
 // list; the clean-up's own benchmark counts the time from the clean-up's
 // announcement to the end. A surface without walls needs no more moves than
@@ -38,15 +40,16 @@ struct SmoothRelief {
     kx::MillingMachine machine;
     std::unique_ptr<kx::KxProject> project;
 
-    SmoothRelief(int quads, double size, double ball, double cell)
+    // unit: the length in mm of one u or v.
+    SmoothRelief(int quads, double size, double unit, double ball, double cell)
     {
         cutter.SetShape(kx::CutterType_Ball, ball, 0.0, 45.0);
         cutter.SetCuttingLength(30.0);
         machine.SetWorkingArea(500, 500, 100);
         project = std::make_unique<kx::KxProject>("", "part", "operation", &machine, &cutter, false, &clock);
-        auto p = [quads, size](int i, int j) {
+        auto p = [quads, size, unit](int i, int j) {
             const double x = size * i / quads, y = size * j / quads;
-            return kx::Point3D(x, y, 10.0 + 5.0 * std::sin(0.05 * x) * std::cos(0.03 * y));
+            return kx::Point3D(x, y, 10.0 + 5.0 * std::sin(0.05 * x / unit) * std::cos(0.03 * y / unit));
         };
         kx::Geometry& mesh = *project->GetGeometry();
         for (int i = 0; i < quads; ++i)
@@ -64,13 +67,13 @@ struct SmoothRelief {
 // Built once each for all the benchmarks here.
 SmoothRelief& Large()
 {
-    static SmoothRelief relief(707, 400.0, 6.0, 0.2);
+    static SmoothRelief relief(707, 400.0, 400.0 / 707.0, 6.0, 0.2);
     return relief;
 }
 
 SmoothRelief& Small()
 {
-    static SmoothRelief relief(200, 100.0, 3.0, 0.1);
+    static SmoothRelief relief(200, 100.0, 1.0, 3.0, 0.1);
     return relief;
 }
 
