@@ -216,8 +216,10 @@ std::int64_t Toolpath3DSquare_Base::MergeMovesWithinTolerance()
 {
     // Only where the wall corners' check judges every move between cell
     // centres afterwards, cell by cell.
+    const OperationZGrid* geometry = operation->GetZGrid();
+    const CutterZGrid* cutter = operation->GetCutterZGrid();
     if (isTilted || isRotary || usesStrategyAngle || toolCentreGrid == nullptr || GetMovementCount() < 3 ||
-        operation->GetZGrid() == nullptr || operation->GetCutterZGrid() == nullptr)
+        geometry == nullptr || cutter == nullptr || geometry->GetRowCount() == 0 || cutter->GetRowCount() == 0)
         return 0;
     const std::int64_t n = GetMovementCount();
     auto atCentre = [this](const CUTTERMOVEMENT& m) {
