@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "calc/CalculationDriver.h"
 #include "calc/InterZGrid.h"
@@ -25,6 +24,7 @@
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
 #include "model/Part.h"
+#include "MovementChecksum.h"
 #include "StageClock.h"
 
 namespace {
@@ -113,18 +113,7 @@ void SteepReliefFinish(benchmark::State& state, int strategy, int threads, const
     state.counters["toolcentre_s"] = toolCentre / n;
     state.counters["strategy_s"] = strategyTime / n;
     state.counters["cleanup_s"] = cleanUp / n;
-    // The movement list's checksum: a change of speed must not change it.
-    std::uint64_t sum = 1469598103934665603ull;
-    const auto* path = op.GetToolpath();
-    for (std::int64_t i = 0; i < path->GetMovementCount(); ++i) {
-        const kx::CUTTERMOVEMENT& m = path->GetMovement(i);
-        for (double v : {m.x, m.y, m.z}) {
-            std::uint64_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            sum = (sum ^ bits) * 1099511628211ull;
-        }
-    }
-    state.counters["checksum"] = static_cast<double>(sum % 1000000007ull);
+    state.counters["checksum"] = kx::bench::MovementChecksum(*op.GetToolpath());
 }
 
 void BM_SteepReliefParallelFinish(benchmark::State& state)

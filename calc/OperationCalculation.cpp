@@ -230,6 +230,7 @@ int Operation::CalculateThreeAxisToolpath(int gridEnd, int interEnd, int strateg
         if (ok && square->GetCleanUpAgain())
             ok = square->PostProcess(98, 99);
         square->AddVerticalWallPoints();
+        square->MergeMovesWithinTolerance();
         square->AddWallCorners();
     }
     return CleanUpResult(ok);

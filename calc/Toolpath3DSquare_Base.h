@@ -35,6 +35,12 @@ public:
     // The clean-up passes after PostProcess.
     bool ReduceLifts(bool useStayLow, bool allowLinks);
     void AddVerticalWallPoints();
+    // Joins runs of feed moves along a row or a column into one move
+    // wherever that move passes every point it leaves out within
+    // kMergeTolerance, and never below one that does not stand at its
+    // cell's height. AddWallCorners then checks the joined moves cell by
+    // cell as any other. The number of points left out.
+    std::int64_t MergeMovesWithinTolerance();
     // Where a straight feed move between neighbouring cell centres would
     // pass below what the geometry asks, it becomes a rise and then a move
     // over (towards a higher cell) or a move over and then a descent

@@ -22,6 +22,7 @@
 #include "calc/Toolpath3DSquare_Base.h"
 #include "common/ParallelBlocks.h"
 #include "common/Tolerance.h"
+#include "model/Cutter.h"
 #include "model/Operation.h"
 #include "model/Part.h"
 
@@ -209,6 +210,72 @@ void Toolpath3DSquare_Base::AddVerticalWallPoints()
     } catch (const ToolpathCalculationException&) {
         // Out of memory ends the pass with the points placed so far.
     }
+}
+
+std::int64_t Toolpath3DSquare_Base::MergeMovesWithinTolerance()
+{
+    // Only where the wall corners' check judges every move between cell
+    // centres afterwards, cell by cell.
+    const OperationZGrid* geometry = operation->GetZGrid();
+    const CutterZGrid* cutter = operation->GetCutterZGrid();
+    if (isTilted || isRotary || usesStrategyAngle || toolCentreGrid == nullptr || GetMovementCount() < 3 ||
+        geometry == nullptr || cutter == nullptr || geometry->GetRowCount() == 0 || cutter->GetRowCount() == 0)
+        return 0;
+    const std::int64_t n = GetMovementCount();
+    auto atCentre = [this](const CUTTERMOVEMENT& m) {
+        return m.x == m.gridRow * gridSpacingX && m.y == m.gridColumn * gridSpacingY;
+    };
+    // Whether q, cells on from p in direction (sr, sc) along a row or a
+    // column, may follow it in a run that one move replaces, like `first`.
+    auto follows = [&](const CUTTERMOVEMENT& p, const CUTTERMOVEMENT& q, const CUTTERMOVEMENT& first, int sr,
+                       int sc) {
+        const int dr = q.gridRow - p.gridRow, dc = q.gridColumn - p.gridColumn;
+        return (q.moveType & kMoveRapid) == 0 && q.moveType == first.moveType && q.feedFactor == first.feedFactor &&
+               q.layer == first.layer && (sr != 0 ? dc == 0 && dr * sr > 0 : dr == 0 && dc * sc > 0) && atCentre(q);
+    };
+    std::vector<std::uint8_t> keep;
+    try {
+        keep.assign(static_cast<std::size_t>(n), 1);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    std::int64_t dropped = 0;
+    for (std::int64_t a = 0; a + 2 < n;) {
+        const CUTTERMOVEMENT& start = movements[a];
+        const CUTTERMOVEMENT& second = movements[a + 1];
+        const int sr = Sign(second.gridRow - start.gridRow), sc = Sign(second.gridColumn - start.gridColumn);
+        if (!atCentre(start) || (sr != 0) == (sc != 0) || !follows(start, second, second, sr, sc)) {
+            ++a;
+            continue;
+        }
+        // The climbs per cell from the start that pass every point of the
+        // run within the tolerance: never above a point by more, and never
+        // below it by more where it stands at its cell's height (elsewhere,
+        // on a floor or lowered beside a wall, not below it).
+        double low = kLowest, high = kUnbounded;
+        std::int64_t end = a + 1;
+        for (std::int64_t k = a + 1; k < n; ++k) {
+            const CUTTERMOVEMENT& m = movements[k];
+            if (k > a + 1 && !follows(movements[k - 1], m, second, sr, sc))
+                break;
+            const auto cells = static_cast<double>(std::abs(m.gridRow - start.gridRow) +
+                                                   std::abs(m.gridColumn - start.gridColumn));
+            const double climb = (m.z - start.z) / cells;
+            if (climb < low || climb > high)
+                break;
+            end = k;
+            const double below = m.z == CellHeight(m.gridRow, m.gridColumn) ? kMergeTolerance : 0.0;
+            low = std::max(low, (m.z - below - start.z) / cells);
+            high = std::min(high, (m.z + kMergeTolerance - start.z) / cells);
+        }
+        for (std::int64_t k = a + 1; k < end; ++k)
+            keep[static_cast<std::size_t>(k)] = 0;
+        dropped += end - a - 1;
+        a = end;
+    }
+    if (dropped > 0)
+        movements.Compact(keep);
+    return dropped;
 }
 
 std::int64_t Toolpath3DSquare_Base::AddWallCorners()
@@ -778,7 +845,7 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // cell on, rounded up to a float (half the memory, still a bound):
     // along the rows, then down the columns.
     const int partRows = partSize(footprintRows), partColumns = partSize(footprintColumns);
-    HugePageVector<float> partTops;
+    UnsetHugePageVector<float> partTops;
     try {
         partTops.resize(static_cast<std::size_t>(geometryRows) * static_cast<std::size_t>(geometryColumns));
     } catch (const std::bad_alloc&) {
@@ -809,21 +876,189 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                        forward, backward);
         }
     });
+    // Down the columns a block of them at a time, copied side by side and
+    // back, so that each row's cells are read and written together.
     ForEachBlock(threads, geometryColumns, kReachRows, [&](std::int64_t first, std::int64_t last) {
         const auto padded = static_cast<std::size_t>(geometryRows + partRows);
-        std::vector<float> column(static_cast<std::size_t>(geometryRows)), forward(padded), backward(padded);
-        for (auto j = static_cast<int>(first); j < last; ++j) {
-            float* top = partTops.data() + j;
-            for (int i = 0; i < geometryRows; ++i)
-                column[static_cast<std::size_t>(i)] = top[static_cast<std::ptrdiff_t>(i) * geometryColumns];
-            slidingMax(column.data(), geometryRows, 0, partRows, top, geometryColumns, forward, backward);
-        }
+        const auto rows = static_cast<std::size_t>(geometryRows);
+        const auto width = static_cast<std::size_t>(last - first);
+        std::vector<float> columns(rows * width), tops(rows * width), forward(padded), backward(padded);
+        for (std::size_t i = 0; i < rows; ++i)
+            for (std::size_t k = 0; k < width; ++k)
+                columns[k * rows + i] = partTops[i * static_cast<std::size_t>(geometryColumns) +
+                                                 static_cast<std::size_t>(first) + k];
+        for (std::size_t k = 0; k < width; ++k)
+            slidingMax(columns.data() + k * rows, geometryRows, 0, partRows, tops.data() + k * rows, 1, forward,
+                       backward);
+        for (std::size_t i = 0; i < rows; ++i)
+            for (std::size_t k = 0; k < width; ++k)
+                partTops[i * static_cast<std::size_t>(geometryColumns) + static_cast<std::size_t>(first) + k] =
+                    tops[k * rows + i];
     });
+    // Gentle ground: a ball over ground whose planes all rise gently and
+    // meet their neighbours' within a hair rests on it near its axis, where
+    // its sphere bends little, so between two samples it cannot rise far
+    // above the straight move between them. Only a wall (a steep plane, or
+    // neighbouring planes apart) lets it rest on its rim and ask for more
+    // than the samples show: only there is a step read cell by cell.
+    //
+    // Within the reach W of a step, let every plane rise at most S and
+    // neighbouring planes part by at most J where they meet. Crossing n
+    // cell edges, the ground of the planes G changes by at most S times the
+    // way plus n J, so it lies within 2 J above the function L = inf over y
+    // in W of G(y) + s |x - y|, s = S + J (1 / cellX + 1 / cellY), which
+    // rises by at most s. A ball resting on L touches it at most
+    // r0 = R s / sqrt(1 + s^2) from its axis (nearer the rim its sphere
+    // falls more steeply towards the axis than L can), so the height it
+    // asks along the step is the highest of spheres met at most r0 + d from
+    // their axes over a step of length d, each bending by at most
+    // K = R^2 / (R^2 - (r0 + d)^2)^(3/2): none rises more than K d^2 / 8
+    // above its chord, so nor does their highest, and over G at most 2 J
+    // more. The samples stand at or above what G asks there, less what the
+    // move gives away below its cells' heights.
+    const double* const ground = geometry->Row(0);
+    const CutterShape shape = CutterZGrid::ShapeOf(*operation);
+    const double ballRadius = shape.diameter / 2.0;
+    const bool gentleBall = planes != nullptr && shape.type == CutterType_Ball && shape.skin == 0.0 &&
+                            ballRadius > 0.0 && !CutterFlutes(shape).HasShaftOrCollet();
+    // The bound on how far the ball can rise above the straight move of a
+    // step along a row or a column, from S and J over the ground within
+    // reach of such a step (one cell beyond the footprint), for every
+    // step from a tile of kGentleTile x kGentleTile ground cells: the
+    // ground of the tiles around it, a few cells more than it needs.
+    constexpr int kGentleTile = 8;
+    const int gentleRows = footprintRows + 1, gentleColumns = footprintColumns + 1;
+    const int tileRows = (geometryRows + kGentleTile - 1) / kGentleTile;
+    const int tileColumns = (geometryColumns + kGentleTile - 1) / kGentleTile;
+    std::vector<float> gentleRise;
+    if (gentleBall) {
+        // Each tile's highest S and J, then the highest of the tiles
+        // around it.
+        std::vector<float> tileSlope, tileGap;
+        try {
+            tileSlope.assign(static_cast<std::size_t>(tileRows) * static_cast<std::size_t>(tileColumns), 0.0f);
+            tileGap.assign(tileSlope.size(), 0.0f);
+            gentleRise.assign(tileSlope.size(), 0.0f);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+        const double halfX = gridSpacingX / 2.0, halfY = gridSpacingY / 2.0;
+        // A cell's plane at its four corners, (u, v) = (-1, -1), (-1, 1),
+        // (1, -1), (1, 1) half cells from its centre; not a number where
+        // the cell holds no ground.
+        auto corners = [&](int i, int j, double* at) {
+            const std::ptrdiff_t cell = static_cast<std::ptrdiff_t>(i) * groundColumns + j;
+            const CellPlane& plane = planes[cell];
+            const double centre = plane.lift == -std::numeric_limits<float>::max()
+                                      ? std::numeric_limits<double>::quiet_NaN()
+                                      : ground[cell] + plane.lift;
+            at[0] = centre - plane.riseX - plane.riseY;
+            at[1] = centre - plane.riseX + plane.riseY;
+            at[2] = centre + plane.riseX - plane.riseY;
+            at[3] = centre + plane.riseX + plane.riseY;
+        };
+        ForEachBlock(threads, tileRows, 1, [&](std::int64_t tile, std::int64_t) {
+            const int first = static_cast<int>(tile) * kGentleTile;
+            const int last = std::min(first + kGentleTile, geometryRows);
+            float* const slopes = tileSlope.data() + tile * tileColumns;
+            float* const gaps = tileGap.data() + tile * tileColumns;
+            // The corners of a row's cells and of the next row's.
+            std::vector<double> row(4 * static_cast<std::size_t>(geometryColumns)), below(row.size());
+            for (int j = 0; j < geometryColumns; ++j)
+                corners(first, j, &row[4 * static_cast<std::size_t>(j)]);
+            for (int i = first; i < last; ++i) {
+                const bool more = i + 1 < geometryRows;
+                if (more)
+                    for (int j = 0; j < geometryColumns; ++j)
+                        corners(i + 1, j, &below[4 * static_cast<std::size_t>(j)]);
+                // The highest squared slope and parting over the row's
+                // cells of a tile, rounded up into it at the tile's end.
+                double steepest = 0.0, widest = 0.0;
+                auto part = [&widest](double a, double b) {
+                    const double d = std::fabs(a - b);
+                    widest = d <= widest ? widest : std::isnan(d) ? kUnbounded : d;
+                };
+                for (int j = 0; j < geometryColumns; ++j) {
+                    const CellPlane& plane = planes[static_cast<std::ptrdiff_t>(i) * groundColumns + j];
+                    const double x = plane.riseX / halfX, y = plane.riseY / halfY;
+                    const double slope = x * x + y * y;
+                    steepest = slope <= steepest ? steepest : std::isnan(slope) ? kUnbounded : slope;
+                    // Where the plane meets its neighbours' along +Y, +X
+                    // and both diagonals beyond +X; not a number counts as
+                    // a wall.
+                    const double* own = &row[4 * static_cast<std::size_t>(j)];
+                    if (j + 1 < geometryColumns) {
+                        part(own[1], own[4]);
+                        part(own[3], own[6]);
+                    }
+                    if (more) {
+                        const double* next = &below[4 * static_cast<std::size_t>(j)];
+                        part(own[2], next[0]);
+                        part(own[3], next[1]);
+                        if (j + 1 < geometryColumns)
+                            part(own[3], next[4]);
+                        if (j > 0)
+                            part(own[2], next[-3]);
+                    }
+                    if ((j + 1) % kGentleTile == 0 || j + 1 == geometryColumns) {
+                        float& s = slopes[j / kGentleTile];
+                        float& g = gaps[j / kGentleTile];
+                        s = std::max(s, roundedUp(std::sqrt(steepest)));
+                        g = std::max(g, roundedUp(widest));
+                        steepest = widest = 0.0;
+                    }
+                }
+                row.swap(below);
+            }
+        });
+        // The tiles that hold the reach of a step from any cell of a tile.
+        const int aroundRows = (gentleRows + kGentleTile - 1) / kGentleTile;
+        const int aroundColumns = (gentleColumns + kGentleTile - 1) / kGentleTile;
+        const double d = std::max(gridSpacingX, gridSpacingY);
+        const double perGap = 1.0 / gridSpacingX + 1.0 / gridSpacingY;
+        ForEachBlock(threads, tileRows, 1, [&](std::int64_t tile, std::int64_t) {
+            const auto ti = static_cast<int>(tile);
+            for (int tj = 0; tj < tileColumns; ++tj) {
+                double slope = 0.0, gapAt = 0.0;
+                for (int i = std::max(0, ti - aroundRows); i <= std::min(tileRows - 1, ti + aroundRows); ++i)
+                    for (int j = std::max(0, tj - aroundColumns); j <= std::min(tileColumns - 1, tj + aroundColumns);
+                         ++j) {
+                        const std::size_t at = static_cast<std::size_t>(i) * static_cast<std::size_t>(tileColumns) +
+                                               static_cast<std::size_t>(j);
+                        slope = std::max(slope, static_cast<double>(tileSlope[at]));
+                        gapAt = std::max(gapAt, static_cast<double>(tileGap[at]));
+                    }
+                const double s = slope + gapAt * perGap;
+                const double reach = ballRadius * s / std::sqrt(1.0 + s * s) + d;
+                const double room = ballRadius * ballRadius - reach * reach;
+                // A hair for the rounding of these sums.
+                gentleRise[static_cast<std::size_t>(ti) * static_cast<std::size_t>(tileColumns) +
+                           static_cast<std::size_t>(tj)] =
+                    room > 0.0 ? roundedUp(ballRadius * ballRadius / (room * std::sqrt(room)) * d * d / 8.0 +
+                                           2.0 * gapAt + 1e-6)
+                               : std::numeric_limits<float>::infinity();
+            }
+        });
+    }
+    // Whether the step from tool-centre cell (r, c) at za to its neighbour
+    // (r + dr, c + dc) along a row or a column at zb lies over gentle ground
+    // that cannot make the ball ask for more between them (see above).
+    auto gentleStep = [&](int r, int c, double za, int dr, int dc, double zb) {
+        if (!gentleBall || (dr != 0 && dc != 0))
+            return false;
+        const int gr = r + offsetX, gc = c + offsetY;
+        if (gr - gentleRows < 0 || gr + gentleRows >= geometryRows || gc - gentleColumns < 0 ||
+            gc + gentleColumns >= geometryColumns)
+            return false;
+        const double rise = gentleRise[static_cast<std::size_t>(gr / kGentleTile) * static_cast<std::size_t>(tileColumns) +
+                                       static_cast<std::size_t>(gc / kGentleTile)];
+        // What the move gives away below its cells' heights.
+        return rise + std::max({0.0, CellHeight(r, c) - za, CellHeight(r + dr, c + dc) - zb}) <= kWallTolerance;
+    };
     // Whether a cell of the risky lists asks for more than the straight
     // move from the axis's cell (gr, gc) in the ground's cells at za to its
     // neighbour at zb, given the highest ground under each part of the
     // footprint; with Inside the footprint lies wholly on the grid.
-    const double* const ground = geometry->Row(0);
     auto risksCut = [&]<bool Inside>(std::bool_constant<Inside>, int gr, int gc, std::ptrdiff_t axis, double za,
                                      int dr, int dc, double zb, const double* highest) {
         const RiskyDirection& direction = risky[(dr + 1) * 3 + dc + 1];
@@ -1045,7 +1280,8 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                 need = point(r, c, CellHeight(r, c), b);
                 return true;
             }
-            if ((planes == nullptr && std::fabs(zb - za) <= kWallTolerance) || !stepCuts(r, c, za, sr, sc, zb))
+            if ((planes == nullptr && std::fabs(zb - za) <= kWallTolerance) || gentleStep(r, c, za, sr, sc, zb) ||
+                !stepCuts(r, c, za, sr, sc, zb))
                 continue;
             // The move's own point before the wall comes first, never below
             // its cell's height: with planes that height holds no margin.

@@ -14,6 +14,10 @@ class Operation;
 // grids' own heights vary by more than this along a smooth slope, so a
 // smaller figure would add corners where nothing is cut.
 inline constexpr double kWallTolerance = 0.004;
+// How far a feed move that replaces a run of moves may pass from a point
+// it leaves out, in mm: a quarter of kWallTolerance, so that over gentle
+// ground the joined move still passes the wall check without a corner.
+inline constexpr double kMergeTolerance = kWallTolerance / 4.0;
 
 // The toolpath of a 3D or bitmap operation: the base of the eight strategies,
 // each made for its operation by the operation's strategy code. It holds a

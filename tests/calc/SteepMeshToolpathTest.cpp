@@ -543,3 +543,90 @@ TEST_F(SteepMesh, InterpretedProgramStaysAboveThePart)
 
 } // namespace
 } // namespace kx
+
+namespace kx {
+namespace {
+
+// The gentle relief z = 2 + 5 sin(x / 20) cos(y / 33.3) over 24 x 18 mm,
+// meshed 0.25 mm apart: nowhere steeper than 0.29, and along X its
+// height bends by at most 5 / 20^2 = 0.0125 per mm.
+constexpr double kGentleBend = 5.0 / 400.0;
+
+void AddGentleRelief(Geometry& mesh)
+{
+    constexpr double kSizeX = 24.0, kSizeY = 18.0;
+    constexpr int kQuadsX = 96, kQuadsY = 72;
+    auto p = [&](int i, int j) {
+        const double x = kSizeX * i / kQuadsX, y = kSizeY * j / kQuadsY;
+        return Point3D(x, y, 2.0 + 5.0 * std::sin(0.05 * x) * std::cos(0.03 * y));
+    };
+    for (int i = 0; i < kQuadsX; ++i)
+        for (int j = 0; j < kQuadsY; ++j) {
+            mesh.AddFacetByPoints(p(i, j), p(i + 1, j), p(i + 1, j + 1), 0, 0, 0, true);
+            mesh.AddFacetByPoints(p(i, j), p(i + 1, j + 1), p(i, j + 1), 0, 0, 0, true);
+        }
+}
+
+// A parallel finish along X joins the moves of each pass wherever one move
+// passes the points it leaves out within a hair; the wall check after it
+// adds corners only where a wall asks for them. Over the gentle relief
+// and the walled pocket: no feed move passes below the exact cutter by
+// more than the checking tolerance anywhere along it, the lists are the
+// same to the bit on 1 and 8 threads, and over the gentle relief a pass
+// needs no more moves than its bend asks for.
+TEST_F(SteepMesh, JoinedMovesStayAboveThePartAndFollowTheBendOfTheSurface)
+{
+    struct Scene {
+        const char* name;
+        void (*add)(Geometry&);
+        double sizeX, sizeY;
+        // Whether the count of moves is bounded by the bend.
+        bool gentle;
+    };
+    const Scene scenes[] = {{"gentle relief", AddGentleRelief, 24.0, 18.0, true},
+                            {"walled pocket", AddWalledPocket, 16.0, 12.0, false}};
+    for (const Scene& scene : scenes) {
+        project->GetGeometry()->FreeAll();
+        scene.add(*project->GetGeometry());
+        for (const int k : {0, 1}) {
+            const CutterCase& c = kCutters[k];
+            SCOPED_TRACE(testing::Message() << scene.name << ", " << c.name);
+            cutter.SetShape(c.type, c.diameter, c.tip, c.angle);
+            cutter.SetCuttingLength(40.0);
+            Place(0.1);
+            oracle.reset();
+            std::vector<CUTTERMOVEMENT> lists[2];
+            for (const int threads : {1, 8}) {
+                op().GetZGrid()->SetThreadCount(threads);
+                op().GetInterZGrid()->SetThreadCount(threads);
+                op().GetZGrid()->SetModified(true);
+                ASSERT_EQ(Run(Strategy_ParallelX), kCalculationDone);
+                lists[threads == 1 ? 0 : 1] = Movements();
+            }
+            ASSERT_EQ(lists[0].size(), lists[1].size());
+            for (std::size_t i = 0; i < lists[0].size(); ++i)
+                ASSERT_EQ(std::memcmp(&lists[0][i], &lists[1][i], sizeof(CUTTERMOVEMENT)), 0) << "movement " << i;
+            EXPECT_GT(ExpectNoGouge(c.profile, kGouge, 0.01), 100);
+            if (!scene.gentle)
+                continue;
+            // Along a pass the heights bend by the surface's bend, more
+            // where the cutter rolls through a hollow, at the facets' edges
+            // and by the heights' own spread above the exact cutter: taken
+            // eight times over, a chord of L mm stays within
+            // kMergeTolerance of them while bend L^2 / 8 does, so each run
+            // of that many cells becomes one move. Each pass adds its
+            // approach, retract and link.
+            const double cell = op().GetGridDistanceX();
+            const double run = std::floor(std::sqrt(8.0 * kMergeTolerance / (8.0 * kGentleBend)) / cell);
+            ASSERT_GE(run, 2.0);
+            const double cellsPerPass = std::floor(scene.sizeX / cell) + 1.0;
+            const double passes = std::floor(scene.sizeY / op().GetGridDistanceY()) + 1.0;
+            const double bound = passes * (std::ceil(cellsPerPass / run) + 5.0);
+            std::printf("%s, %s: %zu movements, bound %.0f\n", scene.name, c.name, lists[0].size(), bound);
+            EXPECT_LE(static_cast<double>(lists[0].size()), bound);
+        }
+    }
+}
+
+} // namespace
+} // namespace kx

@@ -1,0 +1,152 @@
+// The parallel finish of a smooth relief without a wall anywhere,
+// z = 5 sin(0.05 u) cos(0.03 v):
+// - 999,698 triangles (707 x 707 quads on 400 x 400 mm), u and v the
+//   vertices' indices (steepest slope 0.44), at 0.2 mm cells with a 6 mm
+//   ball cutter, on 1 and 8 threads (the argument);
+// - 80,000 triangles (200 x 200 quads on 100 x 100 mm, 0.5 mm apart), u
+//   and v in mm (steepest slope 0.25), at 0.1 mm cells with a 3 mm ball, on
+//   1 and 8 threads.
+// Each run is the whole calculation from the mesh to the cleaned movement
+// list; the clean-up's own benchmark counts the time from the clean-up's
+// announcement to the end. A surface without walls needs no more moves than
+// its curvature asks for: the movement count is a counter, and so are the
+// wall corners the clean-up added.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "calc/CalculationDriver.h"
+#include "calc/InterZGrid.h"
+#include "calc/OperationZGrid.h"
+#include "calc/Toolpath3DSquare_Base.h"
+#include "geometry/Geometry.h"
+#include "model/Cutter.h"
+#include "model/KxProject.h"
+#include "model/MillingMachine.h"
+#include "model/Operation.h"
+#include "model/Part.h"
+#include "MovementChecksum.h"
+#include "StageClock.h"
+
+namespace {
+
+struct SmoothRelief {
+    kx::bench::StageClock clock;
+    kx::Cutter cutter;
+    kx::MillingMachine machine;
+    std::unique_ptr<kx::KxProject> project;
+
+    // unit: the length in mm of one u or v.
+    SmoothRelief(int quads, double size, double unit, double ball, double cell)
+    {
+        cutter.SetShape(kx::CutterType_Ball, ball, 0.0, 45.0);
+        cutter.SetCuttingLength(30.0);
+        machine.SetWorkingArea(500, 500, 100);
+        project = std::make_unique<kx::KxProject>("", "part", "operation", &machine, &cutter, false, &clock);
+        auto p = [quads, size, unit](int i, int j) {
+            const double x = size * i / quads, y = size * j / quads;
+            return kx::Point3D(x, y, 10.0 + 5.0 * std::sin(0.05 * x / unit) * std::cos(0.03 * y / unit));
+        };
+        kx::Geometry& mesh = *project->GetGeometry();
+        for (int i = 0; i < quads; ++i)
+            for (int j = 0; j < quads; ++j) {
+                mesh.AddFacetByPoints(p(i, j), p(i + 1, j), p(i + 1, j + 1), 0, 0, 0, true);
+                mesh.AddFacetByPoints(p(i, j), p(i + 1, j + 1), p(i, j + 1), 0, 0, 0, true);
+            }
+        project->GetActivePart()->UpdateBoundingBox(true, true);
+        Op().SetPrecision(cell, cell, 1);
+        Op().ResetSegmentToPart();
+    }
+    kx::Operation& Op() const { return *static_cast<kx::Operation*>(project->GetActivePart()->GetOperation(0)); }
+};
+
+// Built once each for all the benchmarks here.
+SmoothRelief& Large()
+{
+    static SmoothRelief relief(707, 400.0, 400.0 / 707.0, 6.0, 0.2);
+    return relief;
+}
+
+SmoothRelief& Small()
+{
+    static SmoothRelief relief(200, 100.0, 1.0, 3.0, 0.1);
+    return relief;
+}
+
+// Runs the finish on `threads`; with cleanUpOnly the iteration's time is
+// the clean-up's alone.
+void SmoothFinish(benchmark::State& state, SmoothRelief& relief, bool cleanUpOnly)
+{
+    kx::CalculationThreadMode = 0;
+    kx::Operation& op = relief.Op();
+    const int threads = static_cast<int>(state.range(0));
+    op.GetZGrid()->SetThreadCount(threads);
+    op.GetInterZGrid()->SetThreadCount(threads);
+    double cleanUp = 0.0, whole = 0.0;
+    std::int64_t movements = 0, corners = 0;
+    for (auto _ : state) {
+        op.GetZGrid()->SetModified(true);
+        op.GetToolpath()->Invalidate(true);
+        relief.clock.Reset();
+        const auto start = kx::bench::StageClock::Clock::now();
+        if (op.CalculateToolpaths(false) != kx::kCalculationDone) {
+            state.SkipWithError("the calculation failed");
+            return;
+        }
+        const auto end = kx::bench::StageClock::Clock::now();
+        const double c = relief.clock.Between(kx::kMessageOptimizeToolpath, -1, end);
+        cleanUp += c;
+        whole += std::chrono::duration<double>(end - start).count();
+        if (cleanUpOnly)
+            state.SetIterationTime(c);
+        movements = op.GetToolpath()->GetMovementCount();
+        if (const auto* square = dynamic_cast<const kx::Toolpath3DSquare_Base*>(op.GetToolpath()))
+            corners = square->GetWallCornerCount();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["movements"] = static_cast<double>(movements);
+    state.counters["corners"] = static_cast<double>(corners);
+    state.counters["cleanup_s"] = cleanUp / n;
+    state.counters["whole_s"] = whole / n;
+    state.counters["checksum"] = kx::bench::MovementChecksum(*op.GetToolpath());
+}
+
+void BM_SmoothReliefParallelFinishMillionFacets(benchmark::State& state)
+{
+    SmoothFinish(state, Large(), false);
+}
+
+void BM_SmoothReliefCleanUpMillionFacets(benchmark::State& state)
+{
+    SmoothFinish(state, Large(), true);
+}
+
+void BM_SmoothReliefParallelFinishFine(benchmark::State& state)
+{
+    SmoothFinish(state, Small(), false);
+}
+
+} // namespace
+
+BENCHMARK(BM_SmoothReliefParallelFinishMillionFacets)
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SmoothReliefCleanUpMillionFacets)
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_SmoothReliefParallelFinishFine)
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
