@@ -68,9 +68,18 @@ wxHtmlHelpFrame* HelpShown()
     return help;
 }
 
+// Whether window is top or one of the windows top lies over (its owners).
+bool IsOrOwns(const wxWindow* window, const wxWindow* top)
+{
+    for (const wxWindow* w = top; w; w = w->GetParent() ? wxGetTopLevelParent(w->GetParent()) : nullptr)
+        if (w == window)
+            return true;
+    return false;
+}
+
 // A point on the rim of within (client coordinates, where a window has
-// bare margin, no control) that no other window of the program covers, or
-// wxDefaultPosition.
+// bare margin, no control) that no other window of the program may cover,
+// or wxDefaultPosition.
 wxPoint UncoveredPointOf(wxWindow* within)
 {
     const wxWindow* top = wxGetTopLevelParent(within);
@@ -88,7 +97,7 @@ wxPoint UncoveredPointOf(wxWindow* within)
         const wxPoint on = within->ClientToScreen(point);
         bool covered = false;
         for (wxWindow* window : wxTopLevelWindows)
-            covered = covered || (window != top && window->IsShown() && window->GetScreenRect().Contains(on));
+            covered = covered || (!IsOrOwns(window, top) && window->IsShown() && window->GetScreenRect().Contains(on));
         if (!covered)
             return point;
     }
@@ -218,7 +227,9 @@ TEST_F(HelpBesideDialogs, WithHelpUpAModalDialogTakesClicksAndEscapeLeavesThePro
                              kxtest::PressKey(WXK_F1);
                              help = HelpShown();
                              ASSERT_NE(help, nullptr);
-                             // The sheet takes a click on another tab while the help is up.
+                             // The sheet takes a click on another tab while the help is up
+                             // (brought over the help first, where the two overlap).
+                             ASSERT_TRUE(Activate(&sheet));
                              wxBookCtrlBase* book = kxtest::BookOf(&sheet);
                              const int other = book->GetSelection() == 0 ? 1 : 0;
                              kxtest::ClickTab(book, other);
