@@ -4,16 +4,14 @@
 // Each sequence ends with the program alive and its menus answering a click.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
-
-#include <gtk/gtk.h>
 
 #include <wx/notebook.h>
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
 
+#include "GtkWidgets.h"
 #include "HelpWindow.h"
 #include "ProgramWithKernel.h"
 #include "app/KxTreeView.h"
@@ -29,19 +27,7 @@ using kxtest::ShownHelp;
 // laid it out; wxDefaultPosition when there is none.
 wxPoint FirstMenuTitle(wxFrame* frame)
 {
-    std::function<GtkWidget*(GtkWidget*)> find = [&](GtkWidget* widget) -> GtkWidget* {
-        if (GTK_IS_MENU_BAR(widget))
-            return widget;
-        if (!GTK_IS_CONTAINER(widget))
-            return nullptr;
-        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-        GtkWidget* found = nullptr;
-        for (GList* child = children; child && !found; child = child->next)
-            found = find(GTK_WIDGET(child->data));
-        g_list_free(children);
-        return found;
-    };
-    GtkWidget* bar = find(static_cast<GtkWidget*>(frame->GetHandle()));
+    GtkWidget* bar = kxtest::FindGtkWidget(static_cast<GtkWidget*>(frame->GetHandle()), GTK_TYPE_MENU_BAR);
     if (!bar)
         return wxDefaultPosition;
     GList* titles = gtk_container_get_children(GTK_CONTAINER(bar));
