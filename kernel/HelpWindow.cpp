@@ -34,6 +34,7 @@ CHelpController::CHelpController() : wxHtmlHelpController(wxHF_DEFAULT_STYLE, nu
 
 CHelpController::~CHelpController()
 {
+    *self_ = nullptr;
     // The window reads the book, which goes with the controller: the window
     // is unhooked and goes first, at once.
     if (wxHtmlHelpFrame* frame = GetFrame()) {
@@ -54,6 +55,15 @@ wxHtmlHelpFrame* CHelpController::CreateHelpFrame(wxHtmlHelpData* data)
     GtkWindowGroup* group = gtk_window_group_new();
     gtk_window_group_add_window(group, GTK_WINDOW(frame->GetHandle()));
     g_object_unref(group);
+    // The toolkit destroys the windows still up at the program's end
+    // without closing them: the window leaves the controller as it goes.
+    frame->Bind(wxEVT_DESTROY, [self = self_, frame](wxWindowDestroyEvent& event) {
+        if (*self && event.GetEventObject() == frame && (*self)->GetFrame() == frame) {
+            wxCloseEvent closing(wxEVT_CLOSE_WINDOW, frame->GetId());
+            (*self)->OnCloseFrame(closing);
+        }
+        event.Skip();
+    });
     placedBeside_ = nullptr;
     PlaceBeside(frame, owner_);
     return frame;

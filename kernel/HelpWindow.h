@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <wx/html/helpctrl.h>
 #include <wx/weakref.h>
 
@@ -32,6 +34,8 @@ private:
 
     wxWindow* owner_ = nullptr; // while ShowPage opens the window
     wxWeakRef<wxWindow> placedBeside_;
+    // This controller for the windows it made, null once it is gone.
+    std::shared_ptr<CHelpController*> self_ = std::make_shared<CHelpController*>(this);
 };
 
 } // namespace kx

@@ -123,6 +123,15 @@ void CloseHelpAtTheDesktop(wxHtmlHelpFrame* help)
 
 class HelpBesideDialogs : public kxtest::ProgramWithKernel {
 protected:
+    // F1 on the project tree; the help window that comes.
+    wxHtmlHelpFrame* AskInMainWindow()
+    {
+        Activate(main);
+        main->LeftPane()->GetTreeView()->Tree()->SetFocus();
+        kxtest::PressKey(WXK_F1);
+        return HelpShown();
+    }
+
     // A click on the menu bar opens its first menu, and Escape closes it.
     void ExpectMenusAnswer()
     {
@@ -200,12 +209,8 @@ TEST_F(HelpBesideDialogs, WithHelpUpAModalDialogTakesClicksAndEscapeLeavesThePro
     // Help first asked for in the main window, or first in the dialog.
     for (const bool mainWindowFirst : {false, true}) {
         SCOPED_TRACE(mainWindowFirst ? "help from the main window first" : "help from the dialog first");
-        if (mainWindowFirst) {
-            ASSERT_TRUE(Activate(main));
-            main->LeftPane()->GetTreeView()->Tree()->SetFocus();
-            kxtest::PressKey(WXK_F1);
-            ASSERT_NE(HelpShown(), nullptr);
-        }
+        if (mainWindowFirst)
+            ASSERT_NE(AskInMainWindow(), nullptr);
         wxHtmlHelpFrame* help = nullptr;
         kxtest::RunModal([&] { return main->RunCommand(32812) ? 0 : 1; },
                          [&](wxDialog& sheet) {
@@ -233,6 +238,24 @@ TEST_F(HelpBesideDialogs, WithHelpUpAModalDialogTakesClicksAndEscapeLeavesThePro
         CloseHelpAtTheDesktop(ShownHelp());
         ExpectMenusAnswer();
     }
+}
+
+// The toolkit deletes the windows still up at the program's end without
+// closing them, possibly before the kernel ends.
+TEST_F(HelpBesideDialogs, TheProgramEndsWithTheHelpWindowDeletedUnclosed)
+{
+    wxHtmlHelpFrame* help = AskInMainWindow();
+    ASSERT_NE(help, nullptr);
+    delete help;
+    kxtest::StopOnKernel(app);
+    EXPECT_EQ(ShownHelp(), nullptr);
+}
+
+TEST_F(HelpBesideDialogs, TheProgramEndsWithTheHelpWindowUp)
+{
+    ASSERT_NE(AskInMainWindow(), nullptr);
+    kxtest::StopOnKernel(app);
+    EXPECT_EQ(ShownHelp(), nullptr);
 }
 
 } // namespace
