@@ -295,15 +295,8 @@ bool CKxApp::StartWithKernel(const std::vector<std::string>& arguments)
     frame_->Show();
     RestoreWindowPlacement(frame_, "KXWindowState", AppProfile());
     CLeftPaneWnd* left = frame_->LeftPane();
-    const int h = left->GetClientSize().GetHeight();
-    int upper = AppProfile().GetInt("Settings", "SplitterHeightLast", 2 * h / 3);
-    int lower = h - upper;
-    if (lower < 0) {
-        lower = h / 3;
-        upper = 2 * h / 3;
-    }
-    left->Splitter()->SetSashPosition(std::max(1, upper));
-    frame_->GetMenuBar()->Check(WxIdOf(32909), lower > 19);
+    left->ApplyStartRows();
+    frame_->GetMenuBar()->Check(WxIdOf(32909), left->ListRowHeight() > 19);
     frame_->Update();
     frame_->DrawFrame()->LayoutViews(1);
     frame_->DrawFrame()->LayoutViews(0);

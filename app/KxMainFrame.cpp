@@ -718,7 +718,7 @@ void CKxMainFrame::ToggleNCFileList()
         list = pane->listHeight;
     }
     const int tree = std::max(19, h0 + h1 - list);
-    rows->SetSashPosition(tree);
+    pane->SetTreeRowHeight(tree);
     GetMenuBar()->Check(WxIdOf(32909), list >= 20);
 }
 

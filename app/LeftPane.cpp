@@ -90,13 +90,10 @@ CLeftPaneWnd::CLeftPaneWnd(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefau
     };
     SetAcceleratorTable(wxAcceleratorTable(3, keys));
 
+    storedTreeHeight_ = AppProfile().GetInt(kSettings, kTreeHeightEntry, -1);
     const int h = GetClientSize().GetHeight();
-    int upper = AppProfile().GetInt(kSettings, kTreeHeightEntry, 2 * h / 3);
+    const int upper = StartTreeHeight(storedTreeHeight_, h);
     listHeight = h - upper;
-    if (listHeight < 0) {
-        listHeight = h / 3;
-        upper = 2 * h / 3;
-    }
     splitter_ = new CKxSplitterWnd(this, kSplitterId);
     splitter_->SetMinimumPaneSize(1);
     const int width = GetClientSize().GetWidth();
@@ -114,6 +111,10 @@ CLeftPaneWnd::CLeftPaneWnd(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefau
         splitter_->SplitHorizontally(tree_, list_, upper);
     else if (tree_ || list_)
         splitter_->Initialize(tree_ ? static_cast<wxWindow*>(tree_) : list_);
+    splitter_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [this](wxSplitterEvent& event) {
+        startRows_ = false;
+        event.Skip();
+    });
     Bind(wxEVT_SIZE, &CLeftPaneWnd::OnSize, this);
     Bind(wxEVT_MENU, &CLeftPaneWnd::OnKeyCommand, this);
     Refresh();
@@ -123,6 +124,32 @@ CLeftPaneWnd::~CLeftPaneWnd()
 {
     if (splitter_ && splitter_->IsSplit())
         AppProfile().WriteInt(kSettings, kTreeHeightEntry, splitter_->GetSashPosition());
+}
+
+int CLeftPaneWnd::StartTreeHeight(int stored, int paneHeight)
+{
+    // A tree row lower than its caption and a few lines of the tree shows
+    // nothing of the project.
+    constexpr int kTreeContent = CKxSplitterWnd::kMinRowHeight + 60;
+    if (stored < kTreeContent || stored > paneHeight)
+        return 2 * paneHeight / 3;
+    return stored;
+}
+
+void CLeftPaneWnd::ApplyStartRows()
+{
+    if (!splitter_ || !splitter_->IsSplit())
+        return;
+    const int h = GetClientSize().GetHeight();
+    const int upper = StartTreeHeight(storedTreeHeight_, h);
+    listHeight = h - upper;
+    splitter_->SetSashPosition(std::max(1, upper));
+}
+
+void CLeftPaneWnd::SetTreeRowHeight(int height)
+{
+    startRows_ = false;
+    splitter_->SetSashPosition(height);
 }
 
 CKxTreeView* CLeftPaneWnd::GetTreeView() const
@@ -170,6 +197,8 @@ void CLeftPaneWnd::OnSize(wxSizeEvent& event)
     const wxSize size = GetClientSize();
     if (splitter_)
         splitter_->SetSize(size);
+    if (startRows_ && size.GetHeight() > 0)
+        ApplyStartRows();
     // The "Show Project Tree" button of the drawing area follows the pane.
     auto* target = dynamic_cast<IMessageTarget*>(wxGetTopLevelParent(this));
     if (target && HasApp())

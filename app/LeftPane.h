@@ -42,6 +42,18 @@ public:
     CKxNCFileListView* GetNCListView() const;
     CKxSplitterWnd* Splitter() const { return splitter_; }
 
+    // The height of the tree row at the start in a pane paneHeight high:
+    // the height kept from the last run (stored, negative for none), unless
+    // it would hide the tree's content or leave the list no room; two
+    // thirds of the pane otherwise.
+    static int StartTreeHeight(int stored, int paneHeight);
+    // The tree row gets its start height; until the rows are set otherwise
+    // (the sash dragged, SetTreeRowHeight), it gets it again at every size
+    // change, for the desktop gives a new window its size some time after
+    // it is shown.
+    void ApplyStartRows();
+    void SetTreeRowHeight(int height);
+
     // The remembered height of the NC list row, also for the command that
     // shows and hides the list.
     int listHeight = 0;
@@ -63,6 +75,8 @@ private:
     CKxTreeView* tree_ = nullptr;
     CKxNCFileListView* list_ = nullptr;
     wxRect lastClientRect_;
+    int storedTreeHeight_ = -1;
+    bool startRows_ = true;
 };
 
 } // namespace kx::app

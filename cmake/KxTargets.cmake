@@ -65,11 +65,17 @@ function(kx_test_folder name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# kx_gui_test(<name> <target>): the test <name> runs the GoogleTest program
-# <target> in an X server of its own (scripts/run-xvfb), so that no two
-# window tests share a display, under the label gui.
+# kx_gui_test(<name> <target> [WINDOW_MANAGER]): the test <name> runs the
+# GoogleTest program <target> in an X server of its own (scripts/run-xvfb),
+# so that no two window tests share a display, under the label gui. With
+# WINDOW_MANAGER openbox manages that display, as a desktop would.
 function(kx_gui_test name target)
-  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-xvfb $<TARGET_FILE:${target}>)
+  cmake_parse_arguments(ARG "WINDOW_MANAGER" "" "" ${ARGN})
+  set(wrapper ${PROJECT_SOURCE_DIR}/scripts/run-xvfb)
+  if(ARG_WINDOW_MANAGER)
+    list(APPEND wrapper --openbox)
+  endif()
+  add_test(NAME ${name} COMMAND ${wrapper} $<TARGET_FILE:${target}>)
   set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT 300)
 endfunction()
 

@@ -3,11 +3,11 @@
 #include <wx/app.h>
 #include <wx/filesys.h>
 #include <wx/fs_zip.h>
-#include <wx/html/helpctrl.h>
 #include <wx/window.h>
 
 #include "common/Texts.h"
 #include "common/UserInterface.h"
+#include "kernel/HelpWindow.h"
 #include "model/Preferences.h"
 
 namespace kx {
@@ -51,23 +51,24 @@ wxWindow* CKxKernelApp::ShowHelpContext(wxWindow* owner, int contextId)
     }();
     (void)zipHandler;
     if (!help_ || helpBook_ != book) {
-        help_ = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, owner);
-        helpBook_ = book;
-        if (!help_->AddBook(wxString::FromUTF8(book))) {
-            help_.reset();
+        help_.reset();
+        auto help = std::make_unique<CHelpController>();
+        if (!help->AddBook(wxString::FromUTF8(book))) {
             ReportHelpProblem(book, 176, contextId);
             return nullptr;
         }
+        help_ = std::move(help);
+        helpBook_ = book;
     }
+    // help_ holds the controller made just above.
+    auto& help = static_cast<CHelpController&>(*help_);
     if (contextId == kHelpContents)
-        return help_->DisplayContents() ? help_->GetFrame() : nullptr;
-    if (help_->GetHelpData()->FindPageById(contextId).empty()) {
+        return help.ShowContents(owner) ? help.GetFrame() : nullptr;
+    if (help.GetHelpData()->FindPageById(contextId).empty()) {
         ReportHelpProblem(book, 178, contextId);
         return nullptr;
     }
-    if (!help_->Display(contextId))
-        return nullptr;
-    return help_->GetFrame();
+    return help.ShowPage(owner, contextId) ? help.GetFrame() : nullptr;
 }
 
 void SetCompactPathText(std::string& path, wxWindow* dialog, int controlId)

@@ -7,8 +7,6 @@
 #include <functional>
 #include <string>
 
-#include <gtk/gtk.h>
-
 #include <wx/filesys.h>
 #include <wx/fs_zip.h>
 #include <wx/html/helpdata.h>
@@ -22,6 +20,7 @@
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
+#include "GtkWidgets.h"
 #include "HelpWindow.h"
 #include "ModalAnswers.h"
 #include "ProgramWithKernel.h"
@@ -40,28 +39,13 @@ using kxtest::HelpTitleAfter;
 using kxtest::ProgramWithKernel;
 using kxtest::ShownHelp;
 
-// The GTK tool bar in widget or below it.
-GtkToolbar* ToolbarIn(GtkWidget* widget)
-{
-    if (GTK_IS_TOOLBAR(widget))
-        return GTK_TOOLBAR(widget);
-    if (!GTK_IS_CONTAINER(widget))
-        return nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-    GtkToolbar* found = nullptr;
-    for (GList* child = children; child && !found; child = child->next)
-        found = ToolbarIn(GTK_WIDGET(child->data));
-    g_list_free(children);
-    return found;
-}
-
 // The centre of a tool bar button in the tool bar's client coordinates,
 // as GTK laid it out.
 wxPoint ToolCentre(wxToolBar* bar, int command)
 {
     const int position = bar->GetToolPos(WxIdOf(command));
     GtkWidget* handle = static_cast<GtkWidget*>(bar->GetHandle());
-    GtkToolbar* toolbar = ToolbarIn(handle);
+    GtkToolbar* toolbar = GTK_TOOLBAR(kxtest::FindGtkWidget(handle, GTK_TYPE_TOOLBAR));
     if (!toolbar || position < 0)
         return wxDefaultPosition;
     GtkToolItem* item = gtk_toolbar_get_nth_item(toolbar, position);

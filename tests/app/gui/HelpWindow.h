@@ -23,8 +23,8 @@ inline wxHtmlHelpFrame* ShownHelp()
 }
 
 // The title of the page the help window shows once ask has brought it; the
-// window is closed again. Over a modal dialog the help window is modal
-// itself, so a timer looks for it. Empty when no help window came.
+// window is closed again. A timer looks for it, so ask may run a loop of its
+// own. Empty when no help window came.
 inline wxString HelpTitleAfter(const std::function<void()>& ask)
 {
     wxString title;
@@ -41,8 +41,8 @@ inline wxString HelpTitleAfter(const std::function<void()>& ask)
         }
         timer.StartOnce(20);
     });
-    // The window the help lies over takes input again only once the help
-    // window's own modal loop has ended.
+    // The window the help was asked from takes input once the help is
+    // closed, as it did while the help was up.
     wxWindow* under = wxGetActiveWindow();
     timer.StartOnce(20);
     ask();

@@ -219,8 +219,8 @@ void RunNested(wxDialog& outer, wxWindow* button, const std::function<void(wxDia
     timer.Stop();
 }
 
-// Clicks the Help button of sheet: the help frame comes, modal over the
-// sheet; the page it opened, and the frame closed again.
+// Clicks the Help button of sheet: the help frame comes beside the sheet;
+// the page it opened, and the frame closed again.
 wxString HelpPageOf(wxDialog& sheet)
 {
     wxString page;

@@ -29,9 +29,8 @@ using namespace kx;
 // The wizard's pages in the order of the basic 3D job, by template id.
 constexpr int kPages[] = {105, 2049, 162, 163, 164, 167, 168, 169};
 
-// Help asked for from a modal dialog holds the input until its window is
-// closed: the page it opens at is kept, and the window closed, as the user
-// reads and closes it.
+// The help window asked for from the wizard: the page it opens at is kept,
+// and the window closed, as the user reads and closes it.
 class HelpReader {
 public:
     HelpReader()
