@@ -69,12 +69,23 @@ int RunStepWizard(Project& project, const std::function<void(wxDialog&)>& script
 }
 
 // The dots of the steps below the page's picture as they show on screen:
-// how many are filled and how many there are.
+// how many are filled and how many there are. Without a window manager the
+// main window, handed the focus by a step of a page, may lie over the
+// wizard: the wizard comes to the front first, as a desktop keeps it.
+inline std::pair<int, int> StripDots(wxWindow* strip);
 inline std::pair<int, int> WizardStepDots(wxDialog& dialog)
 {
     wxWindow* strip = WizardControl(dialog, "IDC_WIZARD_PICTURE");
-    if (!strip || !WaitUntilDrawn(strip))
+    if (!strip)
         return {-1, -1};
+    dialog.Raise();
+    std::pair<int, int> dots{-1, -1};
+    WaitFor([&] { return WaitUntilDrawn(strip) && (dots = StripDots(strip)).second > 1; });
+    return dots;
+}
+
+inline std::pair<int, int> StripDots(wxWindow* strip)
+{
     const wxImage image = ScreenImage(strip);
     // Along the row of the dots' centres: white ones filled, grey ones
     // open, on the picture's dark foot.
