@@ -20,6 +20,30 @@
 
 namespace kx {
 
+void KeepContentShown(wxWindow* window)
+{
+    // Asked once for each content size: a screen too small for it is not
+    // asked again and again.
+    auto asked = std::make_shared<wxSize>();
+    window->Bind(wxEVT_SIZE, [window, asked](wxSizeEvent& event) {
+        event.Skip();
+        wxSizer* sizer = window->GetSizer();
+        if (!sizer)
+            return;
+        const wxSize need = sizer->GetMinSize();
+        const wxSize have = window->GetClientSize();
+        if ((have.x >= need.x && have.y >= need.y) || need == *asked)
+            return;
+        *asked = need;
+        // After the toolkit has taken this size in.
+        window->CallAfter([window, need] {
+            const wxSize have = window->GetClientSize();
+            if (have.x < need.x || have.y < need.y)
+                window->SetClientSize(wxSize(std::max(have.x, need.x), std::max(have.y, need.y)));
+        });
+    });
+}
+
 wxFont GetDialogFont()
 {
     return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);

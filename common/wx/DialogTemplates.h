@@ -31,6 +31,12 @@ wxFont GetDialogFont();
 // dialog font.
 void ApplyDialogFont(wxWindow* window);
 
+// Keeps the client area of a sized top-level window at least as large as
+// its sizer's content. A window manager's frame that arrives after the
+// window was sized would otherwise take its room from the client area, and
+// the last row of the content would be cut off.
+void KeepContentShown(wxWindow* window);
+
 // The resources to load template name of XRC class className ("wxDialog",
 // "wxPanel") from, or null when neither the language module nor the built-in
 // templates hold it.

@@ -34,6 +34,7 @@ void CPictureStatic::OnPaint(wxPaintEvent&)
     dc.Clear();
     if (m_picture.IsOk())
         dc.DrawBitmap(m_picture, 0, 0, false);
+    DrawOver(dc);
 }
 
 } // namespace kx

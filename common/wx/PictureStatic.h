@@ -3,6 +3,7 @@
 #include <wx/bitmap.h>
 #include <wx/window.h>
 
+class wxDC;
 class wxPaintEvent;
 
 namespace kx {
@@ -16,6 +17,10 @@ public:
     // The built-in bitmap resource name; false, and the strip plain, when
     // there is none.
     bool SetPicture(const wxString& name);
+
+protected:
+    // Draws on the picture once it is painted; nothing here.
+    virtual void DrawOver(wxDC&) {}
 
 private:
     void OnPaint(wxPaintEvent& event);

@@ -1,10 +1,12 @@
 #include "dialogs/operation/OperationStrategyPage.h"
 
 #include <wx/radiobut.h>
+#include <wx/statbmp.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
 #include "common/Texts.h"
+#include "common/wx/TemplatePictures.h"
 #include "dialogs/operation/DlgStrategyBase.h"
 #include "dialogs/operation/OperationStrategyState.h"
 
@@ -68,8 +70,19 @@ void COperationStrategyPage::OnInitDialog()
     ShowPanel();
 }
 
+void COperationStrategyPage::ShowPicture()
+{
+    auto* slot = Control<wxStaticBitmap>("IDC_STRATEGY_PICTURE");
+    const int picture = PictureOfStrategy(Strategy().code, Strategy().Panel(kPanelCircular).spiral);
+    if (slot && picture != m_picture) {
+        m_picture = picture;
+        slot->SetBitmap(picture ? BuiltinPicture(wxString::Format("PICTURE_%d", picture)) : wxBitmapBundle());
+    }
+}
+
 void COperationStrategyPage::ShowPanel()
 {
+    ShowPicture();
     if (m_visible)
         m_visible->Hide();
     m_visible = nullptr;
@@ -135,6 +148,8 @@ void COperationStrategyPage::OnStrategyClicked()
         ShowPanel();
         UpdateData(false);
     }
+    // The circular panel's spiral changes the picture, not the panel.
+    ShowPicture();
     OwnerSheet().StrategyChanged(meanderChanged);
 }
 

@@ -38,11 +38,14 @@ protected:
 
 private:
     void ShowPanel();
+    // The picture of the path the chosen strategy makes.
+    void ShowPicture();
     int CheckedRadio() const;
     void OnRadio(wxCommandEvent& event);
 
     std::array<CDlgStrategyBase*, 8> m_panels{};
     CDlgStrategyBase* m_visible = nullptr;
+    int m_picture = 0;
 };
 
 } // namespace kx

@@ -14,10 +14,14 @@ namespace {
 struct PanelRow {
     int templateId;
     unsigned caption;
+    int picture; // the path the strategy makes, drawn from above
 };
 constexpr PanelRow kPanels[kPanelCount] = {
-    {2903, 710}, {2904, 712}, {2905, 711}, {2906, 713}, {2907, 714}, {2908, 715}, {2924, 818}, {2925, 819},
+    {2903, 710, 689},  {2904, 712, 850},  {2905, 711, 2108}, {2906, 713, 2109},
+    {2907, 714, 2110}, {2908, 715, 2111}, {2924, 818, 846},  {2925, 819, 848},
 };
+// The circular strategy as one spiral rather than rings.
+constexpr int kCircularSpiralPicture = 849;
 
 bool InRange(int code, std::initializer_list<int> codes)
 {
@@ -69,6 +73,14 @@ int TemplateOfPanel(int panel)
 unsigned CaptionOfPanel(int panel)
 {
     return panel >= 0 && panel < kPanelCount ? kPanels[panel].caption : 0;
+}
+
+int PictureOfStrategy(int code, bool circularSpiral)
+{
+    const int panel = PanelOfCode(code);
+    if (panel == kPanelCircular && circularSpiral)
+        return kCircularSpiralPicture;
+    return panel == kPanelNone ? 0 : kPanels[panel].picture;
 }
 
 // ---------------------------------------------------------------------------

@@ -34,6 +34,9 @@ inline constexpr int kPanelCount = 8;
 int PanelOfCode(int code);
 int TemplateOfPanel(int panel);
 unsigned CaptionOfPanel(int panel);
+// The picture of the path a strategy makes (0 for none): one for each
+// panel, and one more for the circular strategy as a spiral.
+int PictureOfStrategy(int code, bool circularSpiral);
 
 // The settings of one panel. Lengths and angles as typed.
 class StrategyPanelState {

@@ -6,6 +6,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "common/Texts.h"
+#include "common/wx/DialogTemplates.h"
 #include "common/wx/ImageButtonWithStyle.h"
 #include "dialogs/project/GeometryInformation.h"
 #include "dialogs/project/ViewGeometrySheet.h"
@@ -60,6 +61,7 @@ bool CDlgViewGeometryExpanded::OnInitDialog()
     // Escape comes as the close button, there being no Cancel.
     SetEscapeId(wxID_OK);
     Bind(wxEVT_BUTTON, &CDlgViewGeometryExpanded::OnHelp, this, wxID_HELP);
+    KeepContentShown(this);
     return CKXDialog::OnInitDialog();
 }
 

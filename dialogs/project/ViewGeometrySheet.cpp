@@ -228,6 +228,7 @@ bool CViewGeometrySheet::Create(int width)
     ApplyDialogFont(this);
     GetSizer()->SetSizeHints(this);
     SetSize(std::max(width, GetSize().GetWidth()), GetSize().GetHeight());
+    KeepContentShown(this);
     return true;
 }
 

@@ -3,8 +3,9 @@
 // templates (IDC_PICTURE_<id>), glyph_<id>.png and glyph_<id>@2x.png for the
 // tool buttons of the side-view editors (control id). Each picture is drawn
 // once in logical pixels and rendered at scale 1 and 2, with a transparent
-// background so that it sits on the window's own colour. The strategy
-// picture shows the path the program itself calculates over a small dome.
+// background so that it sits on the window's own colour. Each strategy's
+// picture shows the path the program itself calculates with that strategy
+// over a small dome.
 //
 //   kx_make_pictures <folder>          writes every picture into <folder>
 //   kx_make_pictures --check <folder>  compares them with those in <folder>
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -260,11 +262,12 @@ struct Move {
     bool rapid;
 };
 
-// The path the program calculates for the strategy over the dome with a
-// ball cutter of the diameter, the paths that far apart, relative to the
-// block's lower left corner. The project reads and writes the settings store: it
-// is pointed at a folder of its own for the run.
-std::vector<Move> CalculatedPath(int strategy, double diameter)
+// The path the program calculates for the strategy (circular as a spiral
+// when asked) over the dome with a ball cutter of the diameter, the paths
+// that far apart, relative to the block's lower left corner. The project
+// reads and writes the settings store: it is pointed at a folder of its own
+// for the run.
+std::vector<Move> CalculatedPath(int strategy, double diameter, bool circularSpiral = false)
 {
     char folder[] = "/tmp/kx-pictures-XXXXXX";
     if (!mkdtemp(folder))
@@ -298,6 +301,7 @@ std::vector<Move> CalculatedPath(int strategy, double diameter)
         // finishes the surface in one pass.
         kx::Operation& operation = *part.AddOperation3D(&cutter);
         operation.SetStrategy(strategy);
+        operation.SetStrategyCircularSpiral(circularSpiral);
         operation.SetPrecision(1.0, diameter, 1);
         operation.ResetSegmentToPart();
         if (operation.CalculateToolpaths(false) == kx::kCalculationDone) {
@@ -336,10 +340,31 @@ void PathFromAbove(cairo_t* cr, const std::vector<Move>& path, Place place)
     Line(cr, feed, kFeed, 1.2);
 }
 
-// The parallel strategy's calculated path over the dome, from above.
-void DrawStrategy(cairo_t* cr)
+// The contour strategy goes once round the footprint of what stands above
+// the ambient level; the dome on its block leaves none, so its picture is
+// the path round the dome alone: the cutter's centre a radius outside it.
+void DrawContour(cairo_t* cr)
 {
-    static const std::vector<Move> path = CalculatedPath(kx::Strategy_ParallelX, 4.0);
+    constexpr double kRadius = 2.0;
+    BlockTop(cr, 8, 92 - kDomeY * 2, kDomeX * 2, kDomeY * 2);
+    DomeTop(cr, 8 + kDomeX, 92 - kDomeY, kDomeR * 2);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 8 + kDomeX, 92 - kDomeY, (kDomeR + kRadius) * 2, 0, 2 * M_PI);
+    Set(cr, kFeed);
+    cairo_set_line_width(cr, 1.2);
+    cairo_stroke(cr);
+    CutterTop(cr, 8 + kDomeX + (kDomeR + kRadius) * 2, 92 - kDomeY, kRadius * 2);
+}
+
+// A strategy's calculated path over the dome, from above.
+void DrawStrategy(cairo_t* cr, int strategy, bool circularSpiral = false)
+{
+    // Calculated once for both scales.
+    static std::map<std::pair<int, bool>, std::vector<Move>> calculated;
+    const auto key = std::pair{strategy, circularSpiral};
+    if (!calculated.count(key))
+        calculated[key] = CalculatedPath(strategy, 4.0, circularSpiral);
+    const std::vector<Move>& path = calculated[key];
     // 2 pixels a millimetre, the block's lower left corner at (8, 92).
     auto place = [](double x, double y) { return std::pair{8 + x * 2, 92 - y * 2}; };
     BlockTop(cr, 8, 92 - kDomeY * 2, kDomeX * 2, kDomeY * 2);
@@ -798,6 +823,36 @@ void DrawBlockMargins(cairo_t* cr)
     Dimension(cr, 55, 6, 55, 22);
 }
 
+// The two-sided job's set-up on the table, from above: a ruler bar along
+// X, a positioning bar across it at minimum X, the block against both and
+// the workpiece zero point where the bars meet; the second side's block
+// turned about X.
+void DrawRulerBars(cairo_t* cr)
+{
+    Rect(cr, 4, 4, 152, 92, Rgb(0x7C8794, 0.35));
+    // The bars in steel, the ruler bar along the bottom (minimum Y).
+    Rect(cr, 14, 76, 136, 8, kSteel, kSteelDark);
+    Rect(cr, 14, 12, 8, 72, kSteel, kSteelDark);
+    BlockTop(cr, 22, 30, 84, 46);
+    // The zero point: a cross in a circle at the bars' inner corner.
+    Circle(cr, 22, 76, 4.5, Rgb(0xFFFFFF), kValue, 1.4);
+    Line(cr, {{16, 76}, {28, 76}}, kValue, 1.2);
+    Line(cr, {{22, 70}, {22, 82}}, kValue, 1.2);
+    // X and Y from the zero point.
+    Arrow(cr, 112, 90, 146, 90, kDimension);
+    Arrow(cr, 8, 70, 8, 16, kDimension);
+    // Turned over about X for the second side: the arrow round the X axis.
+    cairo_save(cr);
+    cairo_translate(cr, 130, 53);
+    cairo_scale(cr, 0.45, 1.0);
+    cairo_arc(cr, 0, 0, 16, -M_PI * 0.8, M_PI * 0.8);
+    cairo_restore(cr);
+    Set(cr, kFeed);
+    cairo_set_line_width(cr, 1.4);
+    cairo_stroke(cr);
+    Head(cr, 130 + 16 * 0.45 * std::cos(M_PI * 0.8), 53 + 16 * std::sin(M_PI * 0.8), -1, -0.6, kFeed);
+}
+
 // --- small decorations beside the subjects of a view
 
 void IconRendered(cairo_t* cr)
@@ -1046,7 +1101,16 @@ void GlyphMovePolyline(cairo_t* cr)
 std::vector<Picture> Pictures()
 {
     return {
-        {845, 120, 100, DrawStrategy},
+        // The strategies, by the picture of their panel.
+        {689, 120, 100, [](cairo_t* cr) { DrawStrategy(cr, kx::Strategy_ParallelX); }},
+        {850, 120, 100, [](cairo_t* cr) { DrawStrategy(cr, kx::Strategy_Crosswise); }},
+        {2108, 120, 100, [](cairo_t* cr) { DrawStrategy(cr, kx::Strategy_BlockX); }},
+        {2109, 120, 100, [](cairo_t* cr) { DrawStrategy(cr, kx::Strategy_SpiralIn); }},
+        {2110, 120, 100, [](cairo_t* cr) { DrawStrategy(cr, kx::Strategy_WaterlineDown); }},
+        {2111, 120, 100, DrawContour},
+        {846, 120, 100, [](cairo_t* cr) { DrawStrategy(cr, kx::Strategy_RadialX); }},
+        {848, 120, 100, [](cairo_t* cr) { DrawStrategy(cr, kx::Strategy_CircularX); }},
+        {849, 120, 100, [](cairo_t* cr) { DrawStrategy(cr, kx::Strategy_CircularX, true); }},
         {156, 110, 72, DrawSkin},
         {155, 110, 72, DrawLayers},
         {2112, 110, 72, DrawProtectWalls},
@@ -1078,6 +1142,7 @@ std::vector<Picture> Pictures()
         {2106, 110, 64, DrawTranslateZ},
         {159, 110, 66, DrawAmbientLevel},
         {665, 110, 82, DrawBlockMargins},
+        {451, 160, 100, DrawRulerBars},
         {798, 20, 20, IconRendered},
         {871, 20, 20, IconRendered},
         {799, 20, 20, IconWireframe},

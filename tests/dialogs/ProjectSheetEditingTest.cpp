@@ -331,7 +331,7 @@ TEST_F(ProjectSheetEditing, EveryReloadFailureHasItsText)
         {2, "Geometry file not found."},
         {3, "Unable to open geometry file."},
         {4, ""},
-        {5, "Invalid geometry fileformat."},
+        {5, "Invalid geometry file format."},
         {6, "Geometry file is empty\n(or the geometry objects in this file are not supported)."},
         {7, "This geometry filetype is not supported."},
         {8, "The version of this filetype is not supported."},

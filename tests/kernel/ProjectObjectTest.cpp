@@ -365,7 +365,7 @@ TEST_F(ProjectObject, AFailedGeometryLoadNamesTheFileAndTheReason)
         const char* why;
     } cases[] = {
         {"missing.stl", {}, "Geometry file not found.", ""},
-        {"notes.stl", "Meeting notes, not a part.\n", "Invalid geometry fileformat.", "neither a text nor"},
+        {"notes.stl", "Meeting notes, not a part.\n", "Invalid geometry file format.", "neither a text nor"},
         {"empty.stl", "solid nothing\nendsolid nothing\n", "Geometry file is empty", ""},
         {"shape.obj", "v 0 0 0\n", "This geometry filetype is not supported.", ""},
     };

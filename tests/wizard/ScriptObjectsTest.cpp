@@ -589,6 +589,16 @@ TEST_F(ScriptObjects, OperationMembers)
     const std::string cutter = GetString(operation, "cutter");
     EXPECT_EQ(Put(operation, "cutter", Str("no such cutter")), E_INVALIDARG);
     EXPECT_EQ(GetString(operation, "cutter"), cutter);
+    // The script's error names the name refused and those the library has.
+    EXCEPINFO exception{};
+    VARIANT ignored;
+    VariantInit(&ignored);
+    EXPECT_EQ(Invoke(operation, "cutter", {Str("Ball 99")}, &ignored, DISPATCH_PROPERTYPUT, &exception), E_INVALIDARG);
+    const std::string told(BstrView(exception.bstrDescription));
+    EXPECT_NE(told.find("\"Ball 99\""), std::string::npos) << told;
+    EXPECT_NE(told.find("\"" + cutter + "\""), std::string::npos) << "the cutters there are: " << told;
+    ClearExcepInfo(exception);
+    ASSERT_EQ(Put(operation, "cutter", Str(cutter.c_str())), S_OK);
 
     // Chaining: exact integers only by index, any operation object by
     // reference.

@@ -252,6 +252,19 @@ TEST_F(Wizard2D, ScaleSetsTheOutlinesTwoFactorsAndLeavesThePartAlone)
     Wizard2DScaleState scale(sheet, Project());
     EXPECT_FALSE(scale.Leave(typed));
     EXPECT_DOUBLE_EQ(Value(140), 2.0);
+
+    // Typed, the factors reach the outline at once when they can, quietly.
+    const std::size_t told = Shown().size();
+    typed.values[0] = "3";
+    EXPECT_TRUE(scale.Follow(typed));
+    EXPECT_DOUBLE_EQ(Value(140), 3.0);
+    EXPECT_DOUBLE_EQ(Value(141), 3.0);
+    for (const char* half : {"", "0", "-", "abc"}) {
+        typed.values[0] = half;
+        EXPECT_FALSE(scale.Follow(typed)) << half;
+        EXPECT_DOUBLE_EQ(Value(140), 3.0) << half;
+    }
+    EXPECT_EQ(Shown().size(), told);
 }
 
 TEST_F(Wizard2D, PenDownLevelIsReadInTheDisplayUnitAndNeverAboveTheTop)

@@ -2,6 +2,7 @@
 // and each page's rules on the real project object.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -51,6 +52,47 @@ TEST(WizardSequence, FlagsShowTheirButtons)
     };
     for (const Case& c : cases)
         EXPECT_EQ(WizardButtonsOf(c.flags), c.want) << c.flags;
+}
+
+TEST(WizardSequence, EveryPageOfAJobCountsTheSameStepsAndItsOwnStepMovesOn)
+{
+    // The Welcome page is step 1 of every job; a script job has no pages.
+    struct Case {
+        int type;
+        int steps;
+    } cases[] = {{kWizardBasic3D, 8}, {kWizardBasic2D, 9}, {kWizardTwoSided, 13}, {kWizardRotationAxis, 11},
+                 {kWizardNSided, 11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::size_t pages = WizardPagesForType(c.type).size();
+        ASSERT_EQ(static_cast<int>(pages) + 1, c.steps);
+        for (std::size_t position = 0; position < pages; ++position)
+            EXPECT_EQ(WizardStepOf(c.type, position), (WizardStep{static_cast<int>(position) + 2, c.steps}));
+        EXPECT_EQ(WizardStepOf(c.type, pages), WizardStep{});
+    }
+    EXPECT_EQ(WizardStepOf(kWizardScript, 0), WizardStep{});
+    EXPECT_EQ(WizardStepOf(kWizardNoType, 0), WizardStep{});
+}
+
+TEST(WizardSequence, TheStepDotsFitTheStripEvenlyAndCentred)
+{
+    constexpr int kWidth = 112;
+    EXPECT_TRUE(WizardDotCentres(0, kWidth).empty());
+    EXPECT_EQ(WizardDotCentres(1, kWidth), std::vector<int>{56});
+    EXPECT_EQ(WizardDotCentres(8, kWidth), (std::vector<int>{14, 26, 38, 50, 62, 74, 86, 98}));
+    for (int steps = 2; steps <= 20; ++steps) {
+        SCOPED_TRACE(steps);
+        const std::vector<int> x = WizardDotCentres(steps, kWidth);
+        ASSERT_EQ(static_cast<int>(x.size()), steps);
+        // Whole dots (3 pixels round the centre) inside the strip, apart.
+        EXPECT_GE(x.front() - 3, 0);
+        EXPECT_LE(x.back() + 3, kWidth - 1);
+        const int spacing = x[1] - x[0];
+        EXPECT_GE(spacing, 4);
+        for (int i = 1; i < steps; ++i)
+            EXPECT_EQ(x[i] - x[i - 1], spacing);
+        EXPECT_LE(std::abs((x.front() + x.back()) - kWidth), 1) << "centred";
+    }
 }
 
 // The width and height in a JPEG file's frame header; (0, 0) for a file that
@@ -247,6 +289,47 @@ TEST_F(WizardPages, ScaleWithUniformTakesXForAllAxes)
     EXPECT_DOUBLE_EQ(Active().GetScaleZ(), 2.0);
     EXPECT_TRUE(sheet.needsCalculation);
     EXPECT_EQ(Shown(), std::vector<std::string>{});
+}
+
+TEST_F(WizardPages, ATypedScaleReachesThePartAtOnceWhenItCan)
+{
+    sheet.type = 0;
+    struct Case {
+        int uniform;
+        const char* x;
+        const char* y;
+        const char* z;
+        bool applied;
+        double want[3];
+    } cases[] = {
+        {1, "2", "1", "1", true, {2, 2, 2}},        // Y and Z follow X
+        {1, "0.5", "abc", "", true, {0.5, 0.5, 0.5}},
+        {0, "3", "4", "5", true, {3, 4, 5}},
+        {1, "0", "1", "1", false, {3, 4, 5}},       // half typed: as it was
+        {1, "", "1", "1", false, {3, 4, 5}},
+        {0, "2", "-1", "1", false, {3, 4, 5}},
+        {0, "2", "1", "x", false, {3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.x) + " " + c.y + " " + c.z);
+        WizardPlacementState scale(sheet, Project(), true, nullptr);
+        scale.uniform = c.uniform;
+        scale.values[0] = c.x;
+        scale.values[1] = c.y;
+        scale.values[2] = c.z;
+        const std::size_t before = ui.shown().size();
+        EXPECT_EQ(scale.Follow(), c.applied);
+        EXPECT_EQ(ui.shown().size(), before) << "typing is never told off";
+        EXPECT_DOUBLE_EQ(Active().GetScaleX(), c.want[0]);
+        EXPECT_DOUBLE_EQ(Active().GetScaleY(), c.want[1]);
+        EXPECT_DOUBLE_EQ(Active().GetScaleZ(), c.want[2]);
+    }
+    EXPECT_TRUE(sheet.needsCalculation);
+    // Rotation follows only on leaving the page.
+    WizardPlacementState rotate(sheet, Project(), false, nullptr);
+    rotate.values[0] = "90";
+    EXPECT_FALSE(rotate.Follow());
+    EXPECT_DOUBLE_EQ(Active().GetRotationX(), 0.0);
 }
 
 TEST_F(WizardPages, ScaleAndRotateKeepTheUserOnABadField)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 #include <new>
+#include <stdexcept>
 
 #include "common/AsciiCase.h"
 #include "common/MessageTarget.h"
@@ -19,6 +20,17 @@ namespace {
 
 // What a failed call's exception info names when no handler named a source.
 constexpr char kSource[] = "Korvantix HTML Wizard";
+
+// A failure with its description for the script's error message.
+HRESULT Describe(EXCEPINFO* exception, HRESULT hr, const char* what)
+{
+    if (exception) {
+        ClearExcepInfo(*exception);
+        exception->scode = hr;
+        exception->bstrDescription = SysAllocString(what);
+    }
+    return hr;
+}
 
 } // namespace
 
@@ -278,13 +290,11 @@ HRESULT CKxScriptModelBase::Invoke(DISPID id, const IID& iid, LCID /*lcid*/, std
             }
         } catch (const std::bad_alloc&) {
             hr = E_OUTOFMEMORY;
+        } catch (const std::invalid_argument& e) {
+            // A value the member refuses, with its reason.
+            hr = Describe(exception, E_INVALIDARG, e.what());
         } catch (const std::exception& e) {
-            hr = E_UNEXPECTED;
-            if (exception) {
-                ClearExcepInfo(*exception);
-                exception->scode = hr;
-                exception->bstrDescription = SysAllocString(e.what());
-            }
+            hr = Describe(exception, E_UNEXPECTED, e.what());
         } catch (...) {
             hr = E_UNEXPECTED;
         }

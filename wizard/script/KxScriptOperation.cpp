@@ -2,7 +2,13 @@
 
 #include "calc/CalculationDriver.h"
 #include "common/MessageTarget.h"
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "kernel/KxKernelApp.h"
 #include "kernel/Project.h"
+#include "model/Library_Cutter.h"
 #include "model/Drawing.h"
 #include "model/Drawing_Scene.h"
 #include "model/KxProject.h"
@@ -10,6 +16,7 @@
 #include "model/Operation_Base.h"
 #include "model/Part.h"
 #include "wizard/script/KxObjectModelFactory.h"
+#include "wizard/steps/WizardPageStates.h"
 
 namespace kx::KxScript {
 
@@ -145,6 +152,20 @@ HRESULT CKxScriptOperation::getCutter(DISPPARAMS*, VARIANT* result)
 
 HRESULT CKxScriptOperation::setCutter(DISPPARAMS* params, VARIANT*)
 {
+    // A name the library does not hold is told with the names it does, so
+    // that the script's author can correct it.
+    if (ArgumentCount(params) == 1 && Argument(params, 0).vt == VT_BSTR) {
+        const std::string name(BstrView(Argument(params, 0).bstrVal));
+        if (!TheCutterLibrary || !TheCutterLibrary->FindByName(name)) {
+            std::vector<std::string> names;
+            ListLibraryCutters(names, nullptr);
+            std::string known;
+            for (const std::string& cutter : names)
+                known += (known.empty() ? "\"" : ", \"") + cutter + "\"";
+            throw std::invalid_argument("The cutter library has no cutter named \"" + name + "\". " +
+                                        (known.empty() ? "It holds no cutters." : "Its cutters: " + known + "."));
+        }
+    }
     return WriteString(kValueCutter, params, false);
 }
 

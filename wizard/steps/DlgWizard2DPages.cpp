@@ -6,6 +6,7 @@
 #include <wx/weakref.h>
 
 #include "common/MessageTarget.h"
+#include "common/Texts.h"
 #include "kernel/Project.h"
 #include "wizard/steps/WizardSequence.h"
 
@@ -111,7 +112,18 @@ void CDlgWizardPageScale2D::OnInitDialog()
     for (const char* name : {"IDC_SCALE_Z", "IDC_SCALE_Z_LABEL"})
         if (wxWindow* control = FindWindow(XRCID(name)))
             control->Hide();
+    // The figures of an outline are on the information window's 2D tab.
+    if (auto* text = Control<wxStaticText>("IDC_SCALE_TEXT")) {
+        text->SetLabel(wxString::FromUTF8(LoadStr(2141)));
+        text->Wrap(360);
+    }
     Layout();
+}
+
+bool CDlgWizardPageScale2D::FollowTyped()
+{
+    bool applied = false;
+    return Step([&] { applied = m_scale2D.Follow(m_state); }) && applied;
 }
 
 bool CDlgWizardPageScale2D::OnKillActive()

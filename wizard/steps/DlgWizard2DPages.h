@@ -51,6 +51,7 @@ public:
 
 protected:
     void OnInitDialog() override;
+    bool FollowTyped() override;
 
 private:
     Wizard2DScaleState m_scale2D;

@@ -257,14 +257,19 @@ bool CDlgWizardPageRotate::OnKillActive()
     bool left = false;
     if (!Step([&] { left = m_state.Leave(); }) || !left)
         return false;
-    if (CDlgWizardPageSegment* segment = GetParentSheet().SegmentPage(); segment && Shared().type == kWizardBasic3D) {
-        segment->State().Load();
-        segment->State().Apply();
-    }
+    ReloadSegment();
     if (!m_scale)
         SendToMainWindow(kSetLayout, 0);
     RedrawViews();
     return true;
+}
+
+void CDlgWizardPageRotate::ReloadSegment()
+{
+    if (CDlgWizardPageSegment* segment = GetParentSheet().SegmentPage(); segment && Shared().type == kWizardBasic3D) {
+        segment->State().Load();
+        segment->State().Apply();
+    }
 }
 
 void CDlgWizardPageRotate::OnCancel()
@@ -279,8 +284,28 @@ CDlgWizardPageScale::CDlgWizardPageScale(CDlgWizardSheet& sheet)
 
 void CDlgWizardPageScale::OnInitDialog()
 {
+    // With Uniform the Y and Z fields show X as it is typed, and the part
+    // takes the factors typed at once: the views and the geometry
+    // information show the size it will have.
+    auto typed = [this] {
+        Read();
+        if (FollowTyped())
+            RedrawViews();
+    };
     if (auto* box = Control<wxCheckBox>("IDC_UNIFORM"))
-        box->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Read(); });
+        box->Bind(wxEVT_CHECKBOX, [typed](wxCommandEvent&) { typed(); });
+    for (const char* name : kScaleFields)
+        if (auto* field = Control<wxTextCtrl>(name))
+            field->Bind(wxEVT_TEXT, [typed](wxCommandEvent&) { typed(); });
+}
+
+bool CDlgWizardPageScale::FollowTyped()
+{
+    bool applied = false;
+    if (!Step([&] { applied = m_state.Follow(); }) || !applied)
+        return false;
+    ReloadSegment();
+    return true;
 }
 
 void CDlgWizardPageScale::OnSetActive()

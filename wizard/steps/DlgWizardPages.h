@@ -66,6 +66,8 @@ protected:
     CDlgWizardPageRotate(CDlgWizardSheet& sheet, const char* name, int templateId, bool scale);
     void Read();
     void Write();
+    // The Segment page of the basic wizard takes the placed part's box.
+    void ReloadSegment();
     WizardPlacementState m_state;
 
 private:
@@ -80,6 +82,9 @@ public:
 
 protected:
     void OnInitDialog() override;
+    // A factor typed: the part takes it at once when it can; true when it
+    // did.
+    virtual bool FollowTyped();
 };
 
 class CDlgWizardPageCutter : public CKXWizardPage {

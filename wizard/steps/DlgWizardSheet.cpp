@@ -2,7 +2,10 @@
 
 #include <stdexcept>
 
+#include <wx/brush.h>
 #include <wx/button.h>
+#include <wx/dc.h>
+#include <wx/pen.h>
 #include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -32,6 +35,32 @@ constexpr std::uint32_t kRedraw = WM_APP;
 constexpr std::uint32_t kActiveView = WM_APP + 1;
 constexpr int kHelpId = wxID_HELP;
 
+// The page's picture with a dot for each step of the job below it, those
+// up to the page's own filled.
+class CWizardStrip : public CPictureStatic {
+public:
+    CWizardStrip(wxWindow* parent, wxWindowID id, const wxSize& size, const WizardStep& step)
+        : CPictureStatic(parent, id, size), m_step(step)
+    {
+    }
+
+protected:
+    void DrawOver(wxDC& dc) override
+    {
+        constexpr int kRow = 262, kRadius = 3;
+        const std::vector<int> centres = WizardDotCentres(m_step.steps, GetClientSize().GetWidth());
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        for (std::size_t i = 0; i < centres.size(); ++i) {
+            const bool done = static_cast<int>(i) < m_step.step;
+            dc.SetBrush(wxBrush(done ? wxColour(255, 255, 255) : wxColour(150, 165, 185)));
+            dc.DrawCircle(centres[i], kRow, kRadius);
+        }
+    }
+
+private:
+    WizardStep m_step;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- page base
@@ -59,7 +88,7 @@ void CKXWizardPage::OnInitDialogEvent(wxInitDialogEvent&)
     // The template holds a plain panel where the page's picture goes.
     wxWindow* plain = FindWindow(XRCID("IDC_WIZARD_PICTURE"));
     if (plain && !dynamic_cast<CPictureStatic*>(plain) && plain->GetContainingSizer()) {
-        auto* strip = new CPictureStatic(plain->GetParent(), plain->GetId(), plain->GetMinSize());
+        auto* strip = new CWizardStrip(plain->GetParent(), plain->GetId(), plain->GetMinSize(), m_step);
         strip->SetBackgroundColour(wxColour(40, 70, 120));
         strip->SetPicture(WizardPictureResource(WizardPictureOf(m_templateId)));
         plain->GetContainingSizer()->Replace(plain, strip);
@@ -168,7 +197,9 @@ void CDlgWizardSheet::AddPagesForType(int type, int scriptIndex)
     m_shared.type = type;
     if (type == kWizardScript)
         m_shared.scriptIndex = scriptIndex;
-    for (const WizardPageEntry& entry : WizardPagesForType(type)) {
+    const std::vector<WizardPageEntry> entries = WizardPagesForType(type);
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+        const WizardPageEntry& entry = entries[position];
         CKXWizardPage* page = nullptr;
         switch (entry.templateId) {
         case kWizardPageLoadGeom: page = new CDlgWizardPageLoadGeom(*this); break;
@@ -203,6 +234,7 @@ void CDlgWizardSheet::AddPagesForType(int type, int scriptIndex)
         case kWizardPageSetSides: page = new CDlgWizardPageSetSides(*this); break;
         default: throw std::logic_error("no wizard page for template " + std::to_string(entry.templateId));
         }
+        page->SetStep(WizardStepOf(type, position));
         AddPage(page);
     }
 }

@@ -8,6 +8,7 @@
 
 #include "common/wx/KXPropertySheet.h"
 #include "wizard/steps/WizardPageStates.h"
+#include "wizard/steps/WizardSequence.h"
 
 // The step-by-step wizard: a modal sheet in wizard mode whose pages run the
 // steps of a job on the project at once.
@@ -26,6 +27,8 @@ public:
     CKXWizardPage(CDlgWizardSheet& sheet, const char* templateName, int templateId);
 
     int GetTemplateId() const { return m_templateId; }
+    // Where the page stands in its job, shown by the dots of its strip.
+    void SetStep(const WizardStep& step) { m_step = step; }
     CDlgWizardSheet& GetParentSheet() const { return m_sheet; }
     CProject& GetProject() const;
     WizardSheetState& Shared() const;
@@ -57,6 +60,7 @@ private:
 
     CDlgWizardSheet& m_sheet;
     int m_templateId;
+    WizardStep m_step;
 };
 
 class CDlgWizardSheet : public CKXPropertySheet {

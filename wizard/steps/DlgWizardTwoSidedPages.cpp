@@ -196,14 +196,14 @@ void CDlgWizardPageTwoSidedDone::OnInitDialog()
             m_state.Report(choose, OpenWithDesktop, first ? first->GetFirstFile() : std::string(),
                            second ? second->GetSecondFile() : std::string());
         });
-        m_reported = true;
-        SetWizardButtons(kWizFinish);
     });
 }
 
 void CDlgWizardPageTwoSidedDone::OnSetActive()
 {
-    SetWizardButtons(m_reported ? kWizFinish : kWizDisabledFinish);
+    // The NC files are written: the report is there for who wants it,
+    // the job is done without it.
+    SetWizardButtons(kWizFinish);
     FocusLater("IDC_CREATE_REPORT");
 }
 

@@ -57,7 +57,6 @@ protected:
 
 private:
     WizardTwoSidedDoneState m_state;
-    bool m_reported = false;
 };
 
 } // namespace kx

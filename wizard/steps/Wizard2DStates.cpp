@@ -64,6 +64,21 @@ bool Wizard2DScaleState::Leave(const WizardPlacementState& typed)
     double v[3];
     if (!typed.Read(v))
         return false;
+    Apply(v);
+    return true;
+}
+
+bool Wizard2DScaleState::Follow(const WizardPlacementState& typed)
+{
+    double v[3];
+    if (!typed.ReadQuietly(v) || v[0] <= 0.0 || v[1] <= 0.0)
+        return false;
+    Apply(v);
+    return true;
+}
+
+void Wizard2DScaleState::Apply(const double v[2])
+{
     double before[2] = {0.0, 0.0};
     project_.GetProjectValueDouble(0, 0, kIdScaleX, &before[0]);
     project_.GetProjectValueDouble(0, 0, kIdScaleY, &before[1]);
@@ -71,7 +86,6 @@ bool Wizard2DScaleState::Leave(const WizardPlacementState& typed)
     project_.SetProjectValueDouble(0, 0, kIdScaleY, v[1]);
     if (before[0] != v[0] || before[1] != v[1])
         sheet_.needsCalculation = true;
-    return true;
 }
 
 // ---------------------------------------------------------------- 2DSetZDepth

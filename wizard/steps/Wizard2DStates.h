@@ -46,8 +46,12 @@ public:
     // Leaving the page either way; false, nothing applied, for an
     // unreadable field.
     bool Leave(const WizardPlacementState& typed);
+    // A scale typed: applied at once when X and Y read as numbers above 0,
+    // so that the 2D figures follow it; true when applied.
+    bool Follow(const WizardPlacementState& typed);
 
 private:
+    void Apply(const double v[2]);
     WizardSheetState& sheet_;
     CProject& project_;
 };

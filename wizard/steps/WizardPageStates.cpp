@@ -281,17 +281,23 @@ WizardPlacementState::WizardPlacementState(WizardSheetState& sheet, CProject& pr
     uniform = scale && v[0] == v[1] && v[1] == v[2] ? 1 : 0;
 }
 
-bool WizardPlacementState::Read(double v[3]) const
+bool WizardPlacementState::ReadQuietly(double v[3]) const
 {
     const int fields = scale_ && uniform ? 1 : 3;
     for (int i = 0; i < fields; ++i)
-        if (!ReadFieldNumber(values[i], v[i])) {
-            ReportFieldNotANumber();
+        if (!ReadFieldNumber(values[i], v[i]))
             return false;
-        }
     if (fields == 1)
         v[1] = v[2] = v[0];
     return true;
+}
+
+bool WizardPlacementState::Read(double v[3]) const
+{
+    if (ReadQuietly(v))
+        return true;
+    ReportFieldNotANumber();
+    return false;
 }
 
 bool WizardPlacementState::CheckScale() const
@@ -317,6 +323,21 @@ bool WizardPlacementState::Leave()
     double v[3];
     if (!Read(v))
         return false;
+    Apply(v);
+    return true;
+}
+
+bool WizardPlacementState::Follow()
+{
+    double v[3];
+    if (!scale_ || !ReadQuietly(v) || v[0] <= 0.0 || v[1] <= 0.0 || v[2] <= 0.0)
+        return false;
+    Apply(v);
+    return true;
+}
+
+void WizardPlacementState::Apply(const double v[3])
+{
     const Part& part = ActivePartOf(project_);
     const double now[3] = {scale_ ? part.GetScaleX() : part.GetRotationX(),
                            scale_ ? part.GetScaleY() : part.GetRotationY(),
@@ -331,7 +352,6 @@ bool WizardPlacementState::Leave()
         segment_->Load();
         segment_->Apply();
     }
-    return true;
 }
 
 // ---------------------------------------------------------------- Cutter

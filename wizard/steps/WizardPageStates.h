@@ -139,13 +139,20 @@ public:
     // Reading the fields: with Uniform Y and Z take X; false, reported,
     // for a field that is no number.
     bool Read(double v[3]) const;
+    // The same without a report: false while a field is no number.
+    bool ReadQuietly(double v[3]) const;
     // Scale's Next: every factor above 0, else text 298; false stays.
     bool CheckScale() const;
     // Leaving the page either way: applied to the part; false, nothing
     // applied, for an unreadable field.
     bool Leave();
+    // A scale typed: applied to the part at once when every factor reads
+    // as a number above 0, so that the views and the geometry information
+    // show the part at that size; true when applied.
+    bool Follow();
 
 private:
+    void Apply(const double v[3]);
     WizardSheetState& sheet_;
     CProject& project_;
     bool scale_;

@@ -1,5 +1,6 @@
 #include "wizard/steps/WizardSequence.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -85,6 +86,28 @@ std::vector<WizardPageEntry> WizardPagesForType(int type)
                          kWizardPageCalculate, kWizardPageWriteNC})
             pages.push_back({page, WizardPictureOf(page), type});
     return pages;
+}
+
+WizardStep WizardStepOf(int type, std::size_t position)
+{
+    const std::size_t pages = IsWizardTypeBuilt(type) ? WizardPagesForType(type).size() : 0;
+    if (position >= pages)
+        return {};
+    return {static_cast<int>(position) + 2, static_cast<int>(pages) + 1};
+}
+
+std::vector<int> WizardDotCentres(int steps, int width)
+{
+    // A dot 6 pixels across, with a margin of 8 at either end.
+    constexpr int kSpacing = 12, kMargin = 8 + 3;
+    std::vector<int> centres;
+    if (steps <= 0)
+        return centres;
+    const int spacing = steps > 1 ? std::min(kSpacing, (width - 2 * kMargin) / (steps - 1)) : 0;
+    const int first = (width - spacing * (steps - 1)) / 2;
+    for (int i = 0; i < steps; ++i)
+        centres.push_back(first + i * spacing);
+    return centres;
 }
 
 WizardButtonStates WizardButtonsOf(unsigned flags)

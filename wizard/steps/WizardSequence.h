@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,21 @@ bool IsWizardTypeBuilt(int type);
 // The pages that follow the Welcome page for type: none for the script
 // wizard; std::invalid_argument for a type whose pages are not built.
 std::vector<WizardPageEntry> WizardPagesForType(int type);
+
+// Where a page stands in its job: step of steps, the Welcome page the
+// first; 0 of 0 where there is no job yet.
+struct WizardStep {
+    int step = 0;
+    int steps = 0;
+    bool operator==(const WizardStep&) const = default;
+};
+// The step of the page at position (0 the first) among the pages that
+// follow the Welcome page for type: every page of a job counts, so the
+// number of steps stays that of the job from its first page to its last.
+WizardStep WizardStepOf(int type, std::size_t position);
+// The centres of the dots of the steps across a strip width pixels wide,
+// 12 pixels apart, or closer when that many do not fit; centred.
+std::vector<int> WizardDotCentres(int steps, int width);
 
 // The wizard button flags of the pages.
 inline constexpr unsigned kWizBack = 0x1;

@@ -153,12 +153,12 @@ TEST_F(BadFileStart, TheBoxNamesTheFileAndTheProgramRunsOn)
         int sheets; // project sheets opened to look for the file
     } cases[] = {
         {"missing", dir / "missing.stl", {}, dir / "missing.stl", "Geometry file not found.", 0},
-        {"truncated binary", dir / "cut.stl", cutBinary, dir / "cut.stl", "Invalid geometry fileformat.", 0},
-        {"text", dir / "notes.stl", "Meeting on Monday.\n", dir / "notes.stl", "Invalid geometry fileformat.", 0},
-        {"picture", png, {}, png, "Invalid geometry fileformat.", 0},
+        {"truncated binary", dir / "cut.stl", cutBinary, dir / "cut.stl", "Invalid geometry file format.", 0},
+        {"text", dir / "notes.stl", "Meeting on Monday.\n", dir / "notes.stl", "Invalid geometry file format.", 0},
+        {"picture", png, {}, png, "Invalid geometry file format.", 0},
         {"truncated text", dir / "cut_ascii.stl",
          kxtest::ReadFileBytes(kxtest::DataFile("geometry/ascii_truncated.stl")), dir / "cut_ascii.stl",
-         "Invalid geometry fileformat.", 0},
+         "Invalid geometry file format.", 0},
         {"project with a moved mesh", ProjectWithMovedMesh(), {}, dir / "jobs" / "part.stl",
          "Geometry file not found.", 1},
     };

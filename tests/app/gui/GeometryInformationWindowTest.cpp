@@ -15,6 +15,7 @@
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
@@ -23,6 +24,8 @@
 #include <X11/keysym.h>
 
 #include "common/MessageTarget.h"
+
+#include "WindowManager.h"
 
 namespace {
 
@@ -37,15 +40,27 @@ wxTopLevelWindow* ShownForm()
 }
 
 // The shown controls of form that the window does not show whole: the
-// window sizes to its content.
+// window sizes to its content. A control shows whole only inside the
+// client area of each window it lies in, up to the form (a notebook page
+// clips what it holds). A section's frame is drawn round its content, which
+// is checked itself.
 std::vector<wxString> CutOff(wxTopLevelWindow* form)
 {
     std::vector<wxString> cut;
-    const wxRect inside(form->ClientToScreen(wxPoint(0, 0)), form->GetClientSize());
-    for (wxWindow* control : kxtest::WindowsOf(form))
-        if (control != form && control->IsShownOnScreen() && !control->GetLabel().empty() &&
-            !inside.Contains(control->GetScreenRect()))
+    for (wxWindow* control : kxtest::WindowsOf(form)) {
+        if (control == form || !control->IsShownOnScreen() || control->GetLabel().empty() ||
+            dynamic_cast<wxStaticBox*>(control))
+            continue;
+        bool whole = true;
+        for (wxWindow* around = control->GetParent(); around && whole; around = around->GetParent()) {
+            whole = wxRect(around->ClientToScreen(wxPoint(0, 0)), around->GetClientSize())
+                        .Contains(control->GetScreenRect());
+            if (around == form)
+                break;
+        }
+        if (!whole)
             cut.push_back(control->GetName() + " '" + control->GetLabel() + "'");
+    }
     return cut;
 }
 
@@ -156,6 +171,34 @@ TEST_F(GeometryInformationWindow, ComesBackAfterARestartWhereAndOnThePageItWasLe
     EXPECT_EQ(book->GetCurrentPage()->GetLabel(), book->GetPage(2)->GetLabel());
     EXPECT_EQ(book->GetSelection(), 2) << "the Transformed page";
     EXPECT_TRUE(Checked());
+}
+
+TEST_F(GeometryInformationWindow, UnderAWindowManagerEveryRowOfEveryPageShowsAtTheFirstSize)
+{
+    kxtest::WindowManager manager;
+    ASSERT_TRUE(kxtest::WaitFor([&] { return manager.Managing(); })) << "openbox did not start";
+    main->RunCommand(kGeometryInformation);
+    wxTopLevelWindow* sheet = nullptr;
+    ASSERT_TRUE(kxtest::WaitFor([&] { return (sheet = ShownForm()) != nullptr; }));
+    ASSERT_TRUE(kxtest::WaitUntilDrawn(sheet));
+    auto* book = dynamic_cast<wxBookCtrlBase*>(sheet->FindWindow(XRCID("IDC_GEOM_MIN_X"))->GetParent()->GetParent());
+    ASSERT_NE(book, nullptr);
+    for (std::size_t page = 0; page < book->GetPageCount(); ++page) {
+        book->SetSelection(page);
+        kxtest::WaitUntilDrawn(sheet);
+        // The frame arrives after the window shows: the rows must show
+        // once it is there too.
+        EXPECT_TRUE(kxtest::WaitFor([&] { return CutOff(sheet).empty(); }))
+            << "page " << page << ": " << (CutOff(sheet).empty() ? wxString() : CutOff(sheet).front());
+    }
+    for (const char* last : {"IDC_GEOM_POINTS", "IDC_GEOM_MAX_Z"})
+        EXPECT_NE(sheet->FindWindow(XRCID(last)), nullptr) << last;
+    kxtest::Click(sheet->FindWindow(XRCID("IDC_GEOM_SWITCH")));
+    wxTopLevelWindow* expanded = nullptr;
+    ASSERT_TRUE(kxtest::WaitFor([&] { return IsExpanded(expanded = ShownForm()); }));
+    kxtest::WaitUntilDrawn(expanded);
+    EXPECT_TRUE(kxtest::WaitFor([&] { return CutOff(expanded).empty(); }))
+        << (CutOff(expanded).empty() ? wxString() : CutOff(expanded).front());
 }
 
 TEST_F(GeometryInformationWindow, FollowsALoadedGeometryAndShortensALongPath)

@@ -5,25 +5,35 @@
 #include <gtest/gtest.h>
 
 #include "HelpWindow.h"
+#include "ScreenInput.h"
 #include "ProgramWithKernel.h"
 #include "TreeClicks.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <wx/bookctrl.h>
+#include <wx/checkbox.h>
 #include <wx/listctrl.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
+#include <wx/statbmp.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/DrawFrame.h"
 #include "app/KxTreeView.h"
 #include "app/LeftPane.h"
 #include "common/MessageTarget.h"
+
+// After the toolkit's headers: X11's own names would clash with theirs.
+#include "WindowManager.h"
 
 namespace {
 
@@ -201,6 +211,110 @@ TEST_F(OperationSheet, ApplyToChainCopiesOnlyWhatChangedAndCancelKeepsIt)
     EXPECT_EQ(Value(1, 70), second) << "and nothing else";
     EXPECT_FALSE(calculatedWhileOpen) << "applied values suspend calculating until the sheet ends";
     EXPECT_TRUE(CalculatesNow());
+}
+
+// The pixels of the view on screen that show something other than its
+// background (its most frequent colour), outside the screen area away.
+int DrawnPixels(wxWindow* view, const wxRect& away)
+{
+    const wxImage image = kxtest::ScreenImage(view);
+    std::map<unsigned long, int> colours;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            ++colours[(unsigned long)image.GetRed(x, y) << 16 | image.GetGreen(x, y) << 8 | image.GetBlue(x, y)];
+    if (colours.empty())
+        return 0;
+    const auto background = std::max_element(colours.begin(), colours.end(),
+                                              [](const auto& a, const auto& b) { return a.second < b.second; });
+    const wxPoint corner = view->GetScreenPosition();
+    int drawn = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (!away.Contains(corner + wxPoint(x, y)) &&
+                ((unsigned long)image.GetRed(x, y) << 16 | image.GetGreen(x, y) << 8 | image.GetBlue(x, y)) !=
+                    background->first)
+                ++drawn;
+    return drawn;
+}
+
+TEST_F(OperationSheet, TheViewsKeepDrawingTheSceneWhileTheSheetIsOpen)
+{
+    // As on a desktop, where the sheet is a window of its own beside the
+    // main window.
+    kxtest::WindowManager manager;
+    ASSERT_TRUE(kxtest::WaitFor([&] { return manager.Managing(); })) << "openbox did not start";
+    wxWindow* view = main->DrawFrame()->GetActiveDrawView();
+    ASSERT_NE(view, nullptr);
+    main->RunCommand(32802); // Zoom All: the model fills the view
+    view->Refresh(false);
+    view->Update();
+    int before = 0;
+    ASSERT_TRUE(kxtest::WaitFor([&] { return (before = DrawnPixels(view, wxRect())) > 5000; })) << before;
+    // Opened by Edit > Properties on the operation selected: the window
+    // manager has moved the main window into its frame, where pointer
+    // positions the program knows from before no longer hold.
+    for (wxTreeItemId at = Tree().GetRootItem(); at.IsOk(); at = Tree().GetNextVisible(at))
+        if (Tree().GetItemText(at).utf8_string() == first)
+            Tree().SelectItem(at);
+    kxtest::RunModal([&] { return main->RunCommand(33301) ? 0 : 1; }, [&](wxDialog& sheet) {
+        ASSERT_TRUE(kxtest::WaitUntilDrawn(&sheet));
+        EXPECT_EQ(sheet.GetTitle(), "Operation Parameters - '" + first + "'");
+        // Moved off the view, below the main window, the sheet uncovers
+        // the view, which draws the scene again; so does a redraw asked.
+        sheet.Move(0, main->GetScreenRect().GetBottom() + 1);
+        const wxRect covered = sheet.GetScreenRect();
+        for (int redraw = 0; redraw < 2; ++redraw) {
+            SCOPED_TRACE(redraw);
+            if (redraw == 1) {
+                view->Refresh(false);
+                view->Update();
+            }
+            EXPECT_TRUE(kxtest::WaitFor([&] { return DrawnPixels(view, covered) > before / 2; }))
+                << DrawnPixels(view, covered) << " pixels of the scene against " << before << " before";
+        }
+        kxtest::Press(sheet.FindWindow(wxID_CANCEL));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return !sheet.IsModal(); }));
+    });
+}
+
+TEST_F(OperationSheet, TheStrategyPageShowsThePathOfTheChosenStrategy)
+{
+    kxtest::RunModal([&] { DoubleClickAndWait(first); return 0; }, [&](wxDialog& sheet) {
+        wxBookCtrlBase* book = BookOf(sheet);
+        book->SetSelection(1);
+        auto* picture = Find<wxStaticBitmap>(sheet, "IDC_STRATEGY_PICTURE");
+        ASSERT_NE(picture, nullptr);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return picture->IsShownOnScreen(); }));
+        // The picture as it shows: its pixels, to tell two apart.
+        const auto Shown = [&] {
+            const wxBitmap bitmap = picture->GetBitmap();
+            return bitmap.IsOk() ? bitmap.ConvertToImage() : wxImage();
+        };
+        std::vector<wxImage> seen;
+        for (const char* radio : {"IDC_STRATEGY_PARALLEL", "IDC_STRATEGY_CROSSWISE", "IDC_STRATEGY_BLOCK",
+                                  "IDC_STRATEGY_WATERLINE", "IDC_STRATEGY_CONTOUR", "IDC_STRATEGY_RADIAL",
+                                  "IDC_STRATEGY_CIRCULAR"}) {
+            SCOPED_TRACE(radio);
+            auto* button = Find<wxRadioButton>(sheet, radio);
+            ASSERT_NE(button, nullptr);
+            kxtest::Click(button);
+            ASSERT_TRUE(kxtest::WaitFor([&] { return button->GetValue(); }));
+            const wxImage image = Shown();
+            ASSERT_TRUE(image.IsOk());
+            EXPECT_EQ(image.GetSize(), wxSize(120, 100));
+            for (const wxImage& before : seen)
+                EXPECT_NE(std::memcmp(before.GetData(), image.GetData(), 120 * 100 * 3), 0) << "the same picture again";
+            seen.push_back(image);
+        }
+        // The circular strategy's spiral is a path of its own.
+        auto* spiral = Find<wxCheckBox>(sheet, "IDC_CIRCULAR_SPIRAL");
+        ASSERT_TRUE(spiral && spiral->IsShownOnScreen());
+        kxtest::Click(spiral);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return spiral->GetValue(); }));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return Shown().IsOk() && std::memcmp(Shown().GetData(), seen.back().GetData(), 120 * 100 * 3) != 0; }));
+        kxtest::Click(sheet.FindWindow(wxID_CANCEL));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return !sheet.IsModal(); }));
+    });
 }
 
 // Edit > Properties opens the sheet of the item selected in the tree, as a

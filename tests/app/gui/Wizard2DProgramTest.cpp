@@ -118,6 +118,7 @@ TEST_F(ProgramWithKernel, TheBasic2DJobFollowsASquareOutlineAtThePenDownLevel)
         kxtest::Click(radio);
         ASSERT_TRUE(kxtest::WaitFor([&] { return radio->GetValue(); }));
         NextTo(dialog, "Korvantix Wizard - Adding a 2D Operation");
+        EXPECT_EQ(kxtest::WizardStepDots(dialog), std::make_pair(2, 9));
         // The project is the old one until the button makes the job's:
         // the default part's operations and the 2D one, then the 2D one
         // alone.
@@ -125,6 +126,7 @@ TEST_F(ProgramWithKernel, TheBasic2DJobFollowsASquareOutlineAtThePenDownLevel)
         PressStep(dialog, "IDC_ADD_2D_OPERATION");
         EXPECT_GE(Operations(), 2);
         NextTo(dialog, "Korvantix Wizard - Removing 3D Operations");
+        EXPECT_EQ(kxtest::WizardStepDots(dialog), std::make_pair(3, 9)) << "the dots move on";
         PressStep(dialog, "IDC_REMOVE_OPERATIONS");
         EXPECT_EQ(Operations(), 1);
         NextTo(dialog, "Korvantix Wizard - Loading your 2D Geometry");
@@ -146,7 +148,13 @@ TEST_F(ProgramWithKernel, TheBasic2DJobFollowsASquareOutlineAtThePenDownLevel)
         if (!uniform->GetValue())
             kxtest::Click(uniform);
         ASSERT_TRUE(kxtest::WaitFor([&] { return uniform->GetValue(); }));
+        // The outline's figures are on the 2D tab, and the page says so.
+        EXPECT_NE(Control(dialog, "IDC_SCALE_TEXT")->GetLabel().Find("2D tab"), wxNOT_FOUND);
         TypeInto(Control<wxTextCtrl>(dialog, "IDC_SCALE_X"), "2");
+        // Y follows X as it is typed, and so do the figures.
+        EXPECT_EQ(Control<wxTextCtrl>(dialog, "IDC_SCALE_Y")->GetValue(), "2");
+        EXPECT_TRUE(kxtest::WaitFor([] { return GeometryInformationPage() == "2D 40.00 40.00"; }))
+            << GeometryInformationPage();
         NextTo(dialog, "Korvantix Wizard - Setting the Z-level");
         auto* level = Control<wxTextCtrl>(dialog, "IDC_PEN_DOWN");
         // Above the top of the material: refused, the user stays there.

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <wx/bookctrl.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/display.h>
 #include <wx/radiobut.h>
@@ -204,6 +206,37 @@ TEST_F(WizardAtStart, ANewUserGoesFromAMeshFileToAnNCProgramThatTheInterpreterRe
         EXPECT_FALSE(Control(dialog, "IDC_LOAD_GEOMETRY")->IsEnabled());
         NextTo(dialog, "Korvantix Wizard - Rotating the geometry");
         NextTo(dialog, "Korvantix Wizard - Scaling your geometry");
+        {
+            // With Uniform Scaling Y and Z follow X as it is typed, and the
+            // geometry information shows the part at that size at once.
+            const auto PartWidth = [] {
+                wxTopLevelWindow* info = kxtest::ShownWindowTitled("Geometry Information");
+                wxBookCtrlBase* book = info ? kxtest::BookOf(info) : nullptr;
+                wxWindow* page = book ? book->GetCurrentPage() : nullptr;
+                if (!page || book->GetPageText(book->GetSelection()) != "Part")
+                    return wxString("no Part page shown");
+                auto* text = dynamic_cast<wxStaticText*>(page->FindWindow(XRCID("IDC_GEOM_DELTA_X")));
+                return text ? text->GetLabel() : wxString("no width");
+            };
+            auto* uniform = dynamic_cast<wxCheckBox*>(Control(dialog, "IDC_UNIFORM"));
+            ASSERT_NE(uniform, nullptr);
+            if (!uniform->GetValue()) {
+                uniform->SetValue(true);
+                wxCommandEvent check(wxEVT_CHECKBOX, uniform->GetId());
+                check.SetEventObject(uniform);
+                check.SetInt(1);
+                uniform->GetEventHandler()->ProcessEvent(check);
+            }
+            auto* x = dynamic_cast<wxTextCtrl*>(Control(dialog, "IDC_SCALE_X"));
+            ASSERT_NE(x, nullptr);
+            ASSERT_TRUE(kxtest::WaitFor([&] { return PartWidth() == "60.00"; })) << PartWidth();
+            x->SetValue("2"); // as typed: one change of the text
+            for (const char* other : {"IDC_SCALE_Y", "IDC_SCALE_Z"})
+                EXPECT_EQ(dynamic_cast<wxTextCtrl*>(Control(dialog, other))->GetValue(), "2") << other;
+            EXPECT_TRUE(kxtest::WaitFor([&] { return PartWidth() == "120.00"; })) << PartWidth();
+            x->SetValue("1");
+            EXPECT_TRUE(kxtest::WaitFor([&] { return PartWidth() == "60.00"; })) << PartWidth();
+        }
         NextTo(dialog, "Korvantix Wizard - Segmenting your geometry");
         NextTo(dialog, "Korvantix Wizard - Choosing the cutter");
         Choose(dynamic_cast<wxChoice*>(Control(dialog, "IDC_CUTTER")), "Ball nose, radius 1.5 = diameter 3 mm");

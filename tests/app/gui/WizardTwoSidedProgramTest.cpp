@@ -85,6 +85,13 @@ TEST_F(WizardTwoSidedProgram, AModelIsMachinedFromBothSidesAndTheReportSaysHow)
     const std::filesystem::path side1 = dir / "side1.nc";
     const std::filesystem::path side2 = dir / "side2.nc";
     const std::filesystem::path report = dir / "wizardlog.txt";
+    // Every page shows the job's 13 steps, its own and those before it
+    // filled.
+    std::vector<std::pair<int, int>> dots;
+    const auto NextTo = [&](wxDialog& dialog, const wxString& title) {
+        ::NextTo(dialog, title);
+        dots.push_back(WizardStepDots(dialog));
+    };
     const int result = kxtest::RunStepWizard(app->project, [&](wxDialog& dialog) {
         ChooseWizardJob(dialog, "IDC_WIZARD_TWO_SIDED");
         if (HasFatalFailure())
@@ -126,12 +133,14 @@ TEST_F(WizardTwoSidedProgram, AModelIsMachinedFromBothSidesAndTheReportSaysHow)
             WizardStep(dialog, "IDC_WRITE_NC");
         }
         NextTo(dialog, "All done !");
+        // The NC files are written: the job may end without a report.
         wxWindow* finish = dialog.FindWindow(wxID_OK);
         ASSERT_TRUE(kxtest::WaitFor([&] { return finish->IsShown(); }));
-        EXPECT_FALSE(finish->IsEnabled());
+        EXPECT_TRUE(finish->IsEnabled());
         {
             kxtest::FileDialogAnswer answer(report.string());
             kxtest::Press(WizardControl(dialog, "IDC_CREATE_REPORT"));
+            ASSERT_TRUE(kxtest::WaitFor([&] { return std::filesystem::exists(report); }));
         }
         ASSERT_TRUE(kxtest::WaitFor([&] { return finish->IsEnabled(); }));
         kxtest::Press(finish);
@@ -140,6 +149,10 @@ TEST_F(WizardTwoSidedProgram, AModelIsMachinedFromBothSidesAndTheReportSaysHow)
     EXPECT_EQ(result, 1);
     for (const auto& notice : boxes.notices)
         ADD_FAILURE() << notice.caption << ": " << notice.text;
+    std::vector<std::pair<int, int>> wantDots;
+    for (int step = 2; step <= 13; ++step)
+        wantDots.emplace_back(step, 13);
+    EXPECT_EQ(dots, wantDots);
 
     kxtest::WriteFileBytes(dir / "tools.tbl", "T1 P1 D6.0 Z0 ;flat\nT2 P2 D6.0 Z0 ;ball\nT3 P3 D3.0 Z0 ;ball\n");
     for (const auto& nc : {side1, side2}) {

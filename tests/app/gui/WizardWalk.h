@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include <wx/bookctrl.h>
 #include <wx/dialog.h>
@@ -64,6 +66,41 @@ int RunStepWizard(Project& project, const std::function<void(wxDialog&)>& script
     int result = 0;
     RunModal([&] { result = project.runWizard(false); return 0; }, script);
     return result;
+}
+
+// The dots of the steps below the page's picture as they show on screen:
+// how many are filled and how many there are. Without a window manager the
+// main window, handed the focus by a step of a page, may lie over the
+// wizard: the wizard comes to the front first, as a desktop keeps it.
+inline std::pair<int, int> StripDots(wxWindow* strip);
+inline std::pair<int, int> WizardStepDots(wxDialog& dialog)
+{
+    wxWindow* strip = WizardControl(dialog, "IDC_WIZARD_PICTURE");
+    if (!strip)
+        return {-1, -1};
+    dialog.Raise();
+    std::pair<int, int> dots{-1, -1};
+    WaitFor([&] { return WaitUntilDrawn(strip) && (dots = StripDots(strip)).second > 1; });
+    return dots;
+}
+
+inline std::pair<int, int> StripDots(wxWindow* strip)
+{
+    const wxImage image = ScreenImage(strip);
+    // Along the row of the dots' centres: white ones filled, grey ones
+    // open, on the picture's dark foot.
+    constexpr int kRow = 262;
+    int filled = 0, open = 0;
+    bool inDot = false;
+    for (int x = 0; x < image.GetWidth(); ++x) {
+        const int r = image.GetRed(x, kRow), g = image.GetGreen(x, kRow), b = image.GetBlue(x, kRow);
+        const bool white = r > 235 && g > 235 && b > 235;
+        const bool grey = std::abs(r - 150) < 20 && std::abs(g - 165) < 20 && std::abs(b - 185) < 20;
+        if ((white || grey) && !inDot)
+            ++(white ? filled : open);
+        inDot = white || grey;
+    }
+    return {filled, filled + open};
 }
 
 inline std::string ReadWholeFile(const std::filesystem::path& path)

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -18,6 +20,7 @@
 
 #include "common/wx/TemplatePictures.h"
 #include "dialogs/operation/DlgCreateMillingTime.h"
+#include "dialogs/operation/OperationStrategyState.h"
 #include "dialogs/sideview/GraphicalEditorDialog.h"
 #include "harness/GuiTest.h"
 #include "model/Cutter.h"
@@ -144,6 +147,51 @@ TEST_F(TemplatePictures, EverySlotHasItsPictureAtItsSizeAndTwiceIt)
         const wxImage drawn(wxString::FromUTF8((kTemplates / "pictures" / (slot.stem + "@2x.png")).string()));
         EXPECT_LT(OpaquePixelsOff(twice, drawn), twice.GetWidth() * twice.GetHeight() / 100) << slot.resource;
     }
+}
+
+// The pixels of two pictures of one size that differ, transparency
+// included.
+int PixelsOff(const wxImage& a, const wxImage& b)
+{
+    int off = 0;
+    for (int y = 0; y < a.GetHeight(); ++y)
+        for (int x = 0; x < a.GetWidth(); ++x) {
+            const int alpha = std::abs((a.HasAlpha() ? a.GetAlpha(x, y) : 255) - (b.HasAlpha() ? b.GetAlpha(x, y) : 255));
+            off += alpha > 8 || std::abs(a.GetRed(x, y) - b.GetRed(x, y)) > 8 ||
+                   std::abs(a.GetGreen(x, y) - b.GetGreen(x, y)) > 8 || std::abs(a.GetBlue(x, y) - b.GetBlue(x, y)) > 8;
+        }
+    return off;
+}
+
+TEST_F(TemplatePictures, EachStrategyHasAPictureOfItsOwnPath)
+{
+    // One picture for the codes of each strategy, the circular one's
+    // spiral apart; every code of the page has one.
+    std::map<int, std::set<int>> codesOf;
+    for (int code = 0; code <= 15; ++code)
+        for (bool spiral : {false, true}) {
+            const int picture = PictureOfStrategy(code, spiral);
+            ASSERT_GT(picture, 0) << code;
+            codesOf[picture].insert(PanelOfCode(code) * 2 + (PanelOfCode(code) == kPanelCircular && spiral));
+        }
+    EXPECT_EQ(PictureOfStrategy(16, false), 0);
+    ASSERT_EQ(codesOf.size(), 9u) << "eight strategies and the circular spiral";
+    for (const auto& [picture, strategies] : codesOf)
+        EXPECT_EQ(strategies.size(), 1u) << picture << " serves more than one strategy";
+
+    // Each drawn, built in at the page's slot size, and unlike the others.
+    std::map<int, wxImage> images;
+    for (const auto& entry : codesOf) {
+        const int picture = entry.first;
+        const wxBitmapBundle bundle = BuiltinPicture(wxString::Format("PICTURE_%d", picture));
+        ASSERT_TRUE(bundle.IsOk()) << picture;
+        EXPECT_EQ(bundle.GetDefaultSize(), wxSize(120, 100)) << picture;
+        images[picture] = bundle.GetBitmap(wxSize(120, 100)).ConvertToImage();
+        EXPECT_TRUE(ShowsSomething(images[picture])) << picture;
+    }
+    for (auto a = images.begin(); a != images.end(); ++a)
+        for (auto b = std::next(a); b != images.end(); ++b)
+            EXPECT_GT(PixelsOff(a->second, b->second), 120 * 100 / 50) << a->first << " and " << b->first << " look alike";
 }
 
 TEST_F(TemplatePictures, AMissingPictureGivesNoneRatherThanAnotherOne)
