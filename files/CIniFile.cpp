@@ -237,7 +237,8 @@ void CIniFile::FromString(const std::string& text)
             ++start;
     }
     const std::size_t lastBreak = text.find_last_of("\r\n");
-    textEnd_.unended = !Trim(std::string_view(text).substr(lastBreak == std::string::npos ? 0 : lastBreak + 1)).empty();
+    const std::size_t lastLine = lastBreak == std::string::npos ? 0 : lastBreak + 1;
+    textEnd_.unended = !Trim(std::string_view(text).substr(lastLine)).empty();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <string_view>
@@ -47,8 +48,9 @@ constexpr unsigned kStrOperationMissing = 31942;
 constexpr unsigned kStrSectionCut = 31943;
 constexpr unsigned kStrViewMissing = 31945;
 constexpr unsigned kStrLastLineCut = 31950;
-// The most parts a project holds, as the program takes it.
-constexpr int kMostParts = 128;
+// The most parts a project holds: the project object numbers them with
+// 16 bits.
+constexpr int kMostParts = INT16_MAX;
 
 ProjectFileContext& Context()
 {
@@ -261,7 +263,9 @@ int File_KxProject::GetSegmentKeys(const std::string& section, SegmentBox& box, 
                                    int highestMethod)
 {
     const int method = GetIntWithin(section, "SegmentMethod", 0, 0, highestMethod);
-    const auto length = [&](const char* key, double def) { return GetDoubleWithin(section, key, def, -kLongest, kLongest); };
+    const auto length = [&](const char* key, double def) {
+        return GetDoubleWithin(section, key, def, -kLongest, kLongest);
+    };
     box.minX = length("SegmentMinimumX", 0.0);
     box.minY = length("SegmentMinimumY", 0.0);
     box.minZ = length("SegmentMinimumZ", 0.0);
@@ -503,6 +507,12 @@ std::string File_KxProject::ResolveFileName(const std::string& name) const
 int File_KxProject::ReadProject(MeshLoan& loan, bool inch, int* geometryResult, int* contourResult,
                                 int* bitmapResult, const std::string& version)
 {
+    // A file cut short is refused before any of it is taken.
+    const int count = GetIntWithin(kProjectSection, "NumberOfParts", 1, 1, kMostParts);
+    CheckComplete(count, ParseDouble(version));
+    if (!readFailure.empty())
+        return kProjectValueRefused;
+
     // The files are read in the unit the project states, not in the one the
     // session happens to show; a file older than the key takes the latter.
     const int unit = GetInt(kProjectSection, "CADFileUnit", -1);
@@ -527,11 +537,6 @@ int File_KxProject::ReadProject(MeshLoan& loan, bool inch, int* geometryResult, 
         project->RemovePart(i);
 
     int result = 0;
-    const int count = GetIntWithin(kProjectSection, "NumberOfParts", 1, 1, kMostParts);
-    // A file cut short is refused before any of it is taken.
-    CheckComplete(count, ParseDouble(version));
-    if (!readFailure.empty())
-        return kProjectValueRefused;
     for (int i = 0; i < count; ++i) {
         const int partResult = ReadPart(i, contourResult, bitmapResult, version);
         if ((partResult & kProjectErrorMask) != 0)
@@ -624,10 +629,8 @@ void File_KxProject::CheckComplete(int parts, double versionNumber)
     if (!ParsePartSection(end.section, part, view, operation) || view < 0)
         return;
     const std::string drawn = "Part" + std::to_string(part) + " Operation" + std::to_string(operation);
-    const char* closing = operation < 0 ? "Zooming"
-                          : GetInt(drawn, "OperationType", OperationKind_3D) == OperationKind_2D
-                              ? "Show2DContours"
-                              : "ShowSubsegmentTranslucent";
+    const bool outlines = GetInt(drawn, "OperationType", OperationKind_3D) == OperationKind_2D;
+    const char* closing = operation < 0 ? "Zooming" : outlines ? "Show2DContours" : "ShowSubsegmentTranslucent";
     if (GetText(end.section, closing, "").empty())
         NoteFailure(FormatText(LoadStr(kStrSectionCut), {file, end.section, closing}));
 }

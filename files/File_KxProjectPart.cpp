@@ -181,7 +181,9 @@ int File_KxProject::ReadPart(int partIndex, int* contourResult, int* bitmapResul
         part->SetAxesUsed(false, fifth);
     }
 
-    const auto scale = [&](const char* key) { return GetDoubleWithin(section, key, 1.0, kSmallestScale, kLargestScale); };
+    const auto scale = [&](const char* key) {
+        return GetDoubleWithin(section, key, 1.0, kSmallestScale, kLargestScale);
+    };
     const auto length = [&](const char* key) { return GetDoubleWithin(section, key, 0.0, -kLongest, kLongest); };
     part->SetScale(scale("ScaleX"), scale("ScaleY"), scale("ScaleZ"));
     part->SetMirror(GetFlag(section, "MirrorX", 0), GetFlag(section, "MirrorY", 0), GetFlag(section, "MirrorZ", 0));

@@ -89,6 +89,10 @@ int CheckInteger(int id, std::int32_t value)
         return kOutOfRange;
     if (id == 275 && value != 1)
         return kOutOfRange;
+    // The plunge rate is a percentage of the feed rate: 0 would plunge at
+    // the machine's slowest feed.
+    if (id == 55 && (value < 1 || value > 100))
+        return kOutOfRange;
     return kDone;
 }
 

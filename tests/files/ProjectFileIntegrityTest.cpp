@@ -219,7 +219,7 @@ TEST_F(ProjectFileIntegrity, AValueOutsideWhatTheWriterWritesIsRefusedByName)
         const char* value;
     } cases[] = {
         {"Korvantix Project", "NumberOfParts", "0"},
-        {"Korvantix Project", "NumberOfParts", "200"},
+        {"Korvantix Project", "NumberOfParts", "40000"},
         {"Part0", "NumberOfOperations", "0"},
         {"Part0", "NumberOfOperations", "-3"},
         {"Part1", "OperationsType", "7"},

@@ -114,6 +114,12 @@ TEST_F(ValueProbe, LengthsASetterWouldIgnoreAreRefusedByName)
         ASSERT_EQ(GetDouble(0, c.operation, c.id, after), 0);
         EXPECT_EQ(after, c.good);
     }
+    // A plunge rate is a percentage the project file keeps from 1 to 100.
+    for (const int operation : {0, outlines}) {
+        EXPECT_EQ(SetInt(0, operation, 55, 0), 7);
+        EXPECT_EQ(SetInt(0, operation, 55, 101), 7);
+        EXPECT_EQ(SetInt(0, operation, 55, 35), 0);
+    }
 }
 
 // The segment members refuse what no segment can hold, by the segment's
