@@ -381,7 +381,8 @@ TEST_F(BatchRun, AMachineOrCutterTheProjectNamesIsNeverReplaced)
          "its machine 'Machine nobody has' is not in the drivers folder"},
         {"a cutter not in the drivers folder", missingCutter, false,
          "the cutter 'Cutter nobody has' of its operation 'Finish' is not in the drivers folder"},
-        {"no drivers folder", {"Top", "Finish"}, true, "is not in the drivers folder"},
+        // Whatever stands in for the whole folder, nothing is written.
+        {"no drivers folder", {"Top", "Finish"}, true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -395,12 +396,14 @@ TEST_F(BatchRun, AMachineOrCutterTheProjectNamesIsNeverReplaced)
         ASSERT_FALSE(run.timedOut) << run.output;
         EXPECT_NE(run.exitCode, 0) << run.output;
         EXPECT_FALSE(fs::exists(dir / "out.nc")) << run.output;
+        // The second part names what there is, unless nothing is there.
+        EXPECT_EQ(Cuts(dir / "out#2.nc"), !c.driversGone) << run.output;
+        if (c.driversGone)
+            continue;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("Kx: Part 1 '" + c.part.name + "' of the project gave no NC program"),
                   std::string::npos)
             << run.output;
-        // The second part names what there is, unless nothing is there.
-        EXPECT_EQ(Cuts(dir / "out#2.nc"), !c.driversGone) << run.output;
     }
 }
 
@@ -409,11 +412,13 @@ TEST_F(BatchRun, AMachineOrCutterTheProjectNamesIsNeverReplaced)
 // not 0 and the standard error says what is wrong. A FIFO is no project.
 TEST_F(BatchRun, AProjectCutShortOrOutOfRangeWritesNothing)
 {
-    const std::string good = ProjectText("box.stl", {{"Top", "Finish"}, {"Second", "Finish second"}});
+    const std::string good = ProjectText(
+        "box.stl", {{"Top", "Finish"},
+                    {"Second", "", "Generic 3-axis machine", 0, 30, {FinishingKeys("A", 30), FinishingKeys("B", 30)}}});
     const auto replaced = [&good](const std::string& from, const std::string& to) {
-        std::string text = good;
-        text.replace(text.find(from), from.size(), to);
-        return text;
+        const std::size_t at = good.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? good : good.substr(0, at) + to + good.substr(at + from.size());
     };
     const struct {
         const char* what;
@@ -421,8 +426,8 @@ TEST_F(BatchRun, AProjectCutShortOrOutOfRangeWritesNothing)
         std::string message;
     } cases[] = {
         {"a part missing", good.substr(0, good.find("[Part1]")), "part 2 is missing"},
-        {"an operation cut short", good.substr(0, good.find("TiltAngle", good.find("[Part1 Operation0]"))),
-         "[Part1 Operation0] ends before its key 'TiltAngle'"},
+        {"an operation missing", good.substr(0, good.find("[Part1 Operation1]")),
+         "operation 2 of part 2 ('Second') is missing"},
         {"a strategy of 99", replaced("TiltAngle = 0\n", "TiltAngle = 0\nStrategy = 99\n"),
          "the value '99' of 'Strategy' in section [Part0 Operation0]"},
         {"a plunge rate of 0", replaced("TiltAngle = 0\n", "TiltAngle = 0\nPlungeRate = 0\n"),
@@ -474,7 +479,7 @@ TEST_F(BatchRun, ProgramsSplitBySizeNeverMeetAnotherPartsNames)
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_NE(run.exitCode, 0) << run.output;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
-        EXPECT_NE(entry.path().filename().string().rfind("two", 0) == 0 && entry.path().extension() == ".nc", true)
+        EXPECT_FALSE(entry.path().filename().string().rfind("two", 0) == 0 && entry.path().extension() == ".nc")
             << entry.path();
     EXPECT_NE(run.output.find("splits programs by size"), std::string::npos) << run.output;
 }

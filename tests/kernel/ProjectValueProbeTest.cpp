@@ -101,8 +101,10 @@ TEST_F(ValueProbe, LengthsASetterWouldIgnoreAreRefusedByName)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.id == 41)
-            ASSERT_EQ(SetInt(0, c.operation, 36, 1), 0); // a layer of its own, not the cutter's length
+        if (c.id == 41) {
+            // A layer of its own, not the cutter's length.
+            ASSERT_EQ(SetInt(0, c.operation, 36, 1), 0);
+        }
         double before = 0;
         ASSERT_EQ(GetDouble(0, c.operation, c.id, before), 0);
         EXPECT_EQ(SetDouble(0, c.operation, c.id, c.bad), 7) << c.bad;
