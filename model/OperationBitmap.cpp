@@ -346,9 +346,9 @@ void OperationBitmap::ApplyZLevelsToSegment(SegmentBox* box)
     SegmentBox& target = box ? *box : segment;
     target.minZ = std::min(zLevelWhite, zLevelBlack);
     target.maxZ = std::max(zLevelWhite, zLevelBlack);
-    // On a rotation axis the Y range is what these heights sweep, unless the
-    // picture gives it.
-    if (PartUsesRotationAxis() && segmentMethod != 3)
+    // On a rotation axis a custom segment's Y range is what its heights
+    // sweep, as reading the segment back makes it.
+    if (PartUsesRotationAxis() && segmentMethod == 1)
         target.SetFrom(SegmentBox(target), true);
 }
 
