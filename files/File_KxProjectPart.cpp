@@ -184,10 +184,12 @@ int File_KxProject::ReadPart(int partIndex, int* contourResult, int* bitmapResul
     const auto scale = [&](const char* key) {
         return GetDoubleWithin(section, key, 1.0, kSmallestScale, kLargestScale);
     };
-    const auto length = [&](const char* key) { return GetDoubleWithin(section, key, 0.0, -kLongest, kLongest); };
+    const auto turn = [&](const char* key) {
+        return GetDoubleWithin(section, key, 0.0, -kWidestRotation, kWidestRotation);
+    };
     part->SetScale(scale("ScaleX"), scale("ScaleY"), scale("ScaleZ"));
     part->SetMirror(GetFlag(section, "MirrorX", 0), GetFlag(section, "MirrorY", 0), GetFlag(section, "MirrorZ", 0));
-    part->SetRotation(length("RotationX"), length("RotationY"), length("RotationZ"));
+    part->SetRotation(turn("RotationX"), turn("RotationY"), turn("RotationZ"));
     part->SetInverseMilling(GetFlag(section, "InverseMilling", 0));
     const bool centred = GetFlag(section, "CentreAroundRotationAxis", 0);
     part->SetCentreAroundRotationAxis(centred);
@@ -205,7 +207,8 @@ int File_KxProject::ReadPart(int partIndex, int* contourResult, int* bitmapResul
                           box.minAngle, box.maxAngle);
 
     part->SetDisplayRelativeSegmentValues(GetFlag(section, "DisplayRelativeSegmentValues", 0));
-    part->SetAmbientLevel(GetIntWithin(section, "AmbientlevelMethod", 0, 0, 2), length("AmbientlevelZ"));
+    part->SetAmbientLevel(GetIntWithin(section, "AmbientlevelMethod", 0, 0, 2),
+                          GetDoubleWithin(section, "AmbientlevelZ", 0.0, -kLongest, kLongest));
     ReadTranslation(part, section, box.minX, box.minY);
     part->SetWindowLayout(GetInt(section, "WindowLayout", 0));
 
