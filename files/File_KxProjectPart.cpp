@@ -212,7 +212,12 @@ int File_KxProject::ReadPart(int partIndex, int* contourResult, int* bitmapResul
     ReadTranslation(part, section, box.minX, box.minY);
     part->SetWindowLayout(GetInt(section, "WindowLayout", 0));
 
-    const int operationCount = GetIntWithin(section, "NumberOfOperations", 1, 1, INT16_MAX);
+    // A part whose operations a script removed all of is written with none,
+    // and reads back so: the operation it was made with goes.
+    const int operationCount = GetIntWithin(section, "NumberOfOperations", 1, 0, INT16_MAX);
+    if (operationCount == 0 && !IsDefaultProject())
+        while (part->GetNumberOfOperations() > 0)
+            part->DeleteOperation(0, false);
     for (int j = 0; j < operationCount; ++j) {
         const int result = ReadOperation(partIndex, j, contourResult, bitmapResult, version,
                                          section + " Operation" + std::to_string(j));

@@ -432,8 +432,8 @@ TEST_F(BatchRun, AProjectCutShortOrOutOfRangeWritesNothing)
          "the value '99' of 'Strategy' in section [Part0 Operation0]"},
         {"a plunge rate of 0", replaced("TiltAngle = 0\n", "TiltAngle = 0\nPlungeRate = 0\n"),
          "the value '0' of 'PlungeRate' in section [Part0 Operation0]"},
-        {"no operations", replaced("NumberOfOperations = 1", "NumberOfOperations = 0"),
-         "the value '0' of 'NumberOfOperations' in section [Part0]"},
+        {"operations below none", replaced("NumberOfOperations = 1", "NumberOfOperations = -1"),
+         "the value '-1' of 'NumberOfOperations' in section [Part0]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -445,6 +445,16 @@ TEST_F(BatchRun, AProjectCutShortOrOutOfRangeWritesNothing)
         EXPECT_FALSE(fs::exists(dir / "out#2.nc")) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     }
+    // A part without operations (a script may leave one) is what the file
+    // says: no program for it, not one of an operation it never had.
+    kxtest::WriteFileBytes(dir / "job.kxj", replaced("NumberOfOperations = 1", "NumberOfOperations = 0"));
+    kxtest::ProcessResult empty = Run({"job.kxj", "out.nc"}, dir.path());
+    ASSERT_FALSE(empty.timedOut) << empty.output;
+    EXPECT_NE(empty.exitCode, 0) << empty.output;
+    EXPECT_FALSE(fs::exists(dir / "out.nc")) << empty.output;
+    EXPECT_TRUE(Cuts(dir / "out#2.nc")) << empty.output;
+    fs::remove(dir / "out#2.nc");
+
     fs::remove(dir / "job.kxj");
     ASSERT_EQ(mkfifo((dir / "job.kxj").c_str(), 0600), 0);
     const kxtest::ProcessResult run = Run({"job.kxj", "out.nc"}, dir.path());

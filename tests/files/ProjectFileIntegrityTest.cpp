@@ -196,6 +196,25 @@ TEST_F(ProjectFileIntegrity, AFileCutShortOpensAsTheSameProjectOrIsReported)
     EXPECT_NE(failure.find("its last line, in section [NCFiles], is cut off"), std::string::npos) << failure;
 }
 
+// A script may remove every operation of a part: the file keeps the part
+// without operations, and it reads back so, not with an operation it never
+// had.
+TEST_F(ProjectFileIntegrity, APartWithoutOperationsReadsBackWithout)
+{
+    auto project = EveryKindProject(false);
+    kx::Part& part = *project->GetPart(1);
+    while (part.GetNumberOfOperations() > 0)
+        part.DeleteOperation(0, true);
+    const std::string written = WriteText(*project);
+    ASSERT_NE(written.find("NumberOfOperations = 0"), std::string::npos);
+    int result = 0;
+    std::string failure;
+    EXPECT_TRUE(ReadBack(written, result, failure) == written) << failure;
+    auto back = NewProject();
+    ASSERT_EQ(ReadText(*back, written) & kx::kProjectErrorMask, 0);
+    EXPECT_EQ(back->GetPart(1)->GetNumberOfOperations(), 0);
+}
+
 TEST_F(ProjectFileIntegrity, OlderAndHandMadeFilesWithoutNewerKeysStillRead)
 {
     // Files of an older version that lack the keys newer ones write, and
@@ -220,7 +239,6 @@ TEST_F(ProjectFileIntegrity, AValueOutsideWhatTheWriterWritesIsRefusedByName)
     } cases[] = {
         {"Korvantix Project", "NumberOfParts", "0"},
         {"Korvantix Project", "NumberOfParts", "40000"},
-        {"Part0", "NumberOfOperations", "0"},
         {"Part0", "NumberOfOperations", "-3"},
         {"Part1", "OperationsType", "7"},
         {"Part0", "RotationZ", "1e300"},
