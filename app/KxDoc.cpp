@@ -79,8 +79,12 @@ bool CKxDoc::OnOpenDocument(const std::string& file)
 {
     BusyCursor wait;
     {
-        std::ifstream probe(file, std::ios::binary);
-        if (!probe) {
+        // A FIFO or a device would keep the probe waiting for ever.
+        std::error_code error;
+        std::ifstream probe;
+        if (std::filesystem::is_regular_file(file, error))
+            probe.open(file, std::ios::binary);
+        if (!probe.is_open()) {
             ShowMessage(FormatText(AppStr(60007), {file}), AppStr(60002), kMsgOk | kMsgIconError);
             return false;
         }

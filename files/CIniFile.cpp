@@ -214,6 +214,7 @@ void CIniFile::Parse(const std::string& rawLine, std::string& currentSection)
     if (equals == std::string_view::npos)
         return;
     // What a line holds reads back as it stands, so it is stored unchecked.
+    textEnd_.section = currentSection;
     Store(currentSection, std::string(Trim(line.substr(0, equals))),
           std::string(Unquote(Trim(line.substr(equals + 1)))));
 }
@@ -221,6 +222,7 @@ void CIniFile::Parse(const std::string& rawLine, std::string& currentSection)
 void CIniFile::FromString(const std::string& text)
 {
     Clear(false);
+    textEnd_ = {};
     std::string currentSection;
     std::size_t start = 0;
     // LF, CR LF and a lone CR (old Mac files) each end a line, so no value
@@ -234,6 +236,9 @@ void CIniFile::FromString(const std::string& text)
         if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n')
             ++start;
     }
+    const std::size_t lastBreak = text.find_last_of("\r\n");
+    const std::size_t lastLine = lastBreak == std::string::npos ? 0 : lastBreak + 1;
+    textEnd_.unended = !Trim(std::string_view(text).substr(lastLine)).empty();
 }
 
 namespace {

@@ -85,6 +85,16 @@ public:
     // was refused since the last Clear, Load or FromString.
     const std::string& GetRefusal() const { return refusal_; }
 
+    // The end of the text the last Load or FromString parsed: the section
+    // of its last key line, and whether its last line had no line end
+    // (every line the store writes has one, so a text cut off inside a line
+    // ends without one).
+    struct TextEnd {
+        std::string section;
+        bool unended = false;
+    };
+    const TextEnd& GetTextEnd() const { return textEnd_; }
+
     // The own path's file name up to its last '.'; empty without a '.'.
     std::string GetFileTitle() const;
     const std::string& GetPath() const { return path_; }
@@ -99,6 +109,7 @@ private:
 
     std::string path_;
     std::string refusal_;
+    TextEnd textEnd_;
     std::unordered_map<std::string, IniSection*> sectionsByName_; // lower-cased name
     std::vector<std::unique_ptr<IniSection>> sectionsInOrder_;
     bool open_ = false;

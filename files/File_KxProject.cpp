@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <string_view>
 
+#include "common/AsciiCase.h"
 #include "common/NumberText.h"
 #include "common/RegistryHelpers.h"
 #include "common/Texts.h"
@@ -40,6 +42,15 @@ constexpr const char* kProgramVersion = "5.0000";
 constexpr double kProgramVersionNumber = 5.0;
 constexpr const char* kNoGeometry = "<none>";
 constexpr unsigned kStrNumberNotFinite = 31900;
+constexpr unsigned kStrValueOutsideRange = 31940;
+constexpr unsigned kStrPartMissing = 31941;
+constexpr unsigned kStrOperationMissing = 31942;
+constexpr unsigned kStrSectionCut = 31943;
+constexpr unsigned kStrViewMissing = 31945;
+constexpr unsigned kStrLastLineCut = 31950;
+// The most parts a project holds: the project object numbers them with
+// 16 bits.
+constexpr int kMostParts = INT16_MAX;
 
 ProjectFileContext& Context()
 {
@@ -190,13 +201,44 @@ double File_KxProject::GetDouble(const std::string& section, const std::string& 
     return def;
 }
 
+int File_KxProject::GetIntWithin(const std::string& section, const std::string& key, int def, int lowest,
+                                 int highest)
+{
+    const int value = GetInt(section, key, def);
+    if (value == def || (value >= lowest && value <= highest))
+        return value;
+    NoteFailure(FormatText(LoadStr(kStrValueOutsideRange),
+                           {FileNameForUser(), GetText(section, key, ""), key, section, lowest, highest}));
+    return def;
+}
+
+double File_KxProject::GetDoubleWithin(const std::string& section, const std::string& key, double def,
+                                       double lowest, double highest)
+{
+    const double value = GetDouble(section, key, def);
+    if (!std::isfinite(value) || value == def || (value >= lowest && value <= highest))
+        return value;
+    NoteFailure(FormatText(LoadStr(kStrValueOutsideRange),
+                           {FileNameForUser(), GetText(section, key, ""), key, section, lowest, highest}));
+    return def;
+}
+
 void File_KxProject::NoteNotFinite(const std::string& section, const std::string& key)
 {
     // "nan", "inf" or a number beyond the range of a double would reach
     // every calculation and the NC program.
+    NoteFailure(FormatText(LoadStr(kStrNumberNotFinite), {FileNameForUser(), key, section}));
+}
+
+void File_KxProject::NoteFailure(const std::string& text)
+{
     if (readFailure.empty())
-        readFailure = FormatText(LoadStr(kStrNumberNotFinite),
-                                 {GetFilePath().empty() ? std::string("-") : GetFilePath(), key, section});
+        readFailure = text;
+}
+
+std::string File_KxProject::FileNameForUser() const
+{
+    return GetFilePath().empty() ? std::string("-") : GetFilePath();
 }
 
 std::string File_KxProject::GetText(const std::string& section, const std::string& key, const std::string& def)
@@ -217,17 +259,21 @@ void File_KxProject::PutSegmentKeys(const std::string& section, int method, cons
     PutDouble(section, "SegmentMaximumAngle", box.maxAngle);
 }
 
-int File_KxProject::GetSegmentKeys(const std::string& section, SegmentBox& box, double maxAngleDefault)
+int File_KxProject::GetSegmentKeys(const std::string& section, SegmentBox& box, double maxAngleDefault,
+                                   int highestMethod)
 {
-    const int method = GetInt(section, "SegmentMethod", 0);
-    box.minX = GetDouble(section, "SegmentMinimumX", 0.0);
-    box.minY = GetDouble(section, "SegmentMinimumY", 0.0);
-    box.minZ = GetDouble(section, "SegmentMinimumZ", 0.0);
-    box.maxX = GetDouble(section, "SegmentMaximumX", 0.0);
-    box.maxY = GetDouble(section, "SegmentMaximumY", 0.0);
-    box.maxZ = GetDouble(section, "SegmentMaximumZ", 0.0);
-    box.minAngle = GetDouble(section, "SegmentMinimumAngle", 0.0);
-    box.maxAngle = GetDouble(section, "SegmentMaximumAngle", maxAngleDefault);
+    const int method = GetIntWithin(section, "SegmentMethod", 0, 0, highestMethod);
+    const auto length = [&](const char* key, double def) {
+        return GetDoubleWithin(section, key, def, -kLongest, kLongest);
+    };
+    box.minX = length("SegmentMinimumX", 0.0);
+    box.minY = length("SegmentMinimumY", 0.0);
+    box.minZ = length("SegmentMinimumZ", 0.0);
+    box.maxX = length("SegmentMaximumX", 0.0);
+    box.maxY = length("SegmentMaximumY", 0.0);
+    box.maxZ = length("SegmentMaximumZ", 0.0);
+    box.minAngle = length("SegmentMinimumAngle", 0.0);
+    box.maxAngle = length("SegmentMaximumAngle", maxAngleDefault);
     return method;
 }
 
@@ -235,7 +281,9 @@ int File_KxProject::GetSegmentKeys(const std::string& section, SegmentBox& box, 
 
 int File_KxProject::CheckHeader()
 {
-    if (!OpenReadBinary())
+    // A FIFO or a device would keep the reader waiting for ever.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(GetFilePath(), error) || !OpenReadBinary())
         return 2;
     unsigned char mark[2] = {0, 0};
     bool match = false;
@@ -397,7 +445,7 @@ int File_KxProject::Read(const std::string& path, const std::string& dataFolder,
     }
     project = target;
     if ((result & kProjectErrorMask) == 0 && !readFailure.empty())
-        result = kProjectNumberNotFinite;
+        result = kProjectValueRefused;
     if ((result & kProjectErrorMask) != 0)
         return result;
     loan.Keep();
@@ -459,6 +507,12 @@ std::string File_KxProject::ResolveFileName(const std::string& name) const
 int File_KxProject::ReadProject(MeshLoan& loan, bool inch, int* geometryResult, int* contourResult,
                                 int* bitmapResult, const std::string& version)
 {
+    // A file cut short is refused before any of it is taken.
+    const int count = GetIntWithin(kProjectSection, "NumberOfParts", 1, 1, kMostParts);
+    CheckComplete(count, ParseDouble(version));
+    if (!readFailure.empty())
+        return kProjectValueRefused;
+
     // The files are read in the unit the project states, not in the one the
     // session happens to show; a file older than the key takes the latter.
     const int unit = GetInt(kProjectSection, "CADFileUnit", -1);
@@ -483,8 +537,6 @@ int File_KxProject::ReadProject(MeshLoan& loan, bool inch, int* geometryResult, 
         project->RemovePart(i);
 
     int result = 0;
-    // A project holds at least one part, whatever the file says.
-    const int count = std::max(GetInt(kProjectSection, "NumberOfParts", 1), 1);
     for (int i = 0; i < count; ++i) {
         const int partResult = ReadPart(i, contourResult, bitmapResult, version);
         if ((partResult & kProjectErrorMask) != 0)
@@ -503,6 +555,84 @@ int File_KxProject::ReadProject(MeshLoan& loan, bool inch, int* geometryResult, 
     if (std::max(unit, 0) != (inch ? 1 : 0))
         result |= UnitDiffers;
     return result;
+}
+
+namespace {
+
+// The numbers of a section name "Part<p>[ View<v>][ Operation<o>]", each -1
+// where the name has none; false for any other name.
+bool ParsePartSection(std::string_view name, int& part, int& view, int& operation)
+{
+    part = view = operation = -1;
+    const auto number = [&name](std::string_view prefix, int& out) {
+        if (name.substr(0, prefix.size()) != prefix)
+            return true;
+        name.remove_prefix(prefix.size());
+        std::size_t digits = 0;
+        while (digits < name.size() && digits < 6 && name[digits] >= '0' && name[digits] <= '9')
+            ++digits;
+        if (digits == 0)
+            return false;
+        out = ParseIntClamped(name.substr(0, digits));
+        name.remove_prefix(digits);
+        return true;
+    };
+    if (name.substr(0, 4) != "Part" || !number("Part", part) || !number(" View", view) ||
+        !number(" Operation", operation))
+        return false;
+    return name.empty();
+}
+
+} // namespace
+
+void File_KxProject::CheckComplete(int parts, double versionNumber)
+{
+    auto* ini = dynamic_cast<CIniFile*>(store.get());
+    if (!ini)
+        return;
+    const std::string file = FileNameForUser();
+    // A part section that holds its window layout was written by this
+    // version, which writes the part's views too; hand-made files and older
+    // ones need only what the counts name.
+    bool anyWritten = false;
+    for (int p = 0; p < parts; ++p) {
+        const std::string section = "Part" + std::to_string(p);
+        if (!ini->HasSection(section) && !ini->HasSection(section + " Operation0"))
+            return NoteFailure(FormatText(LoadStr(kStrPartMissing), {file, p + 1}));
+        const std::string name = GetText(section, "Name", "");
+        const int operations = GetInt(section, "NumberOfOperations", 1);
+        for (int o = 0; o < operations; ++o)
+            if (!ini->HasSection(section + " Operation" + std::to_string(o)))
+                return NoteFailure(FormatText(LoadStr(kStrOperationMissing), {file, o + 1, p + 1, name}));
+        const bool written = versionNumber >= kProgramVersionNumber && !GetText(section, "WindowLayout", "").empty();
+        anyWritten = anyWritten || written;
+        for (int v = 0; written && v < Part::kSceneCount; ++v) {
+            const std::string view = section + " View" + std::to_string(v);
+            bool whole = ini->HasSection(view);
+            for (int o = 0; whole && o < operations; ++o)
+                whole = ini->HasSection(view + " Operation" + std::to_string(o));
+            if (!whole)
+                return NoteFailure(FormatText(LoadStr(kStrViewMissing), {file, v + 1, p + 1, name}));
+        }
+    }
+    if (!anyWritten)
+        return;
+
+    // Every line the writer writes ends in a line end, and every view
+    // section it writes ends in a key of its own: a text cut inside a line
+    // ends without one, and one cut between lines of its last section lacks
+    // that key.
+    const CIniFile::TextEnd& end = ini->GetTextEnd();
+    if (end.unended)
+        return NoteFailure(FormatText(LoadStr(kStrLastLineCut), {file, end.section}));
+    int part, view, operation;
+    if (!ParsePartSection(end.section, part, view, operation) || view < 0)
+        return;
+    const std::string drawn = "Part" + std::to_string(part) + " Operation" + std::to_string(operation);
+    const bool outlines = GetInt(drawn, "OperationType", OperationKind_3D) == OperationKind_2D;
+    const char* closing = operation < 0 ? "Zooming" : outlines ? "Show2DContours" : "ShowSubsegmentTranslucent";
+    if (GetText(end.section, closing, "").empty())
+        NoteFailure(FormatText(LoadStr(kStrSectionCut), {file, end.section, closing}));
 }
 
 // --- chains

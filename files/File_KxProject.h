@@ -48,8 +48,10 @@ enum ProjectReadResult : int {
     kProjectCannotLoad = 2,
     kProjectTooOld = 5,
     kProjectNotProjectFile = 6,
-    // A number that is no finite number: GetReadFailure names it.
-    kProjectNumberNotFinite = 8,
+    // A value the program does not take (no finite number, or outside what
+    // the writer writes), or a file that ends before its whole project:
+    // GetReadFailure says which.
+    kProjectValueRefused = 8,
     kProjectErrorMask = 0xF,
     MachineNotFound = 0x10,
     CutterNotFound = 0x20,
@@ -71,7 +73,8 @@ public:
     File_KxProject(const std::string& path, KxProject* project);
     ~File_KxProject() override;
 
-    // 0 a project file, 6 not one, 2 the file cannot be opened. An 8-bit
+    // 0 a project file, 6 not one, 2 the file cannot be opened or is no
+    // regular file. An 8-bit
     // file must start with "[Korvantix Project]"; a UTF-16 little-endian
     // file may have line ends between its mark and that text.
     int CheckHeader();
@@ -104,7 +107,7 @@ public:
     static std::string FormatNumber(double value, int decimals);
 
     const std::string& GetCadFileName() const { return cadFileName; }
-    // Why the last read failed with kProjectNumberNotFinite, for the user.
+    // Why the last read failed with kProjectValueRefused, for the user.
     const std::string& GetReadFailure() const { return readFailure; }
 
     // The kinds of file LocateMissingFile looks for.
@@ -130,6 +133,8 @@ private:
     // data folder.
     std::string ResolveFileName(const std::string& name) const;
     bool IsDefaultProject() const;
+    // The file's path as messages name it.
+    std::string FileNameForUser() const;
 
     // Parts and support blocks.
     bool WritePart(int partIndex);
@@ -166,7 +171,7 @@ private:
     // SegmentMethod and the eight segment box keys, shared by parts and
     // operations; the read returns the method.
     void PutSegmentKeys(const std::string& section, int method, const SegmentBox& box);
-    int GetSegmentKeys(const std::string& section, SegmentBox& box, double maxAngleDefault);
+    int GetSegmentKeys(const std::string& section, SegmentBox& box, double maxAngleDefault, int highestMethod);
 
     // Keys in their written forms.
     void PutInt(const std::string& section, const std::string& key, int value);
@@ -178,8 +183,26 @@ private:
     bool GetFlag(const std::string& section, const std::string& key, int def);
     // A stored value that is no finite number gives def and fails the read.
     double GetDouble(const std::string& section, const std::string& key, double def);
+    // The largest length or segment angle a file may hold either way: far
+    // beyond any machine, short of what would overflow a grid. A part's
+    // rotation is held to what the program takes typed or scripted.
+    static constexpr double kLongest = 1e9;
+    static constexpr double kWidestRotation = 1e6;
+    // A stored value outside lowest to highest gives def and fails the read,
+    // naming the key: the program would refuse it typed or scripted, or
+    // take something else for it without a word.
+    int GetIntWithin(const std::string& section, const std::string& key, int def, int lowest, int highest);
+    double GetDoubleWithin(const std::string& section, const std::string& key, double def, double lowest,
+                           double highest);
     // Fails the read, naming the key whose number is no finite number.
     void NoteNotFinite(const std::string& section, const std::string& key);
+    // Fails the read with the text; the first failure is the one kept.
+    void NoteFailure(const std::string& text);
+    // Fails the read when the file ends before its whole project of parts:
+    // a part or an operation that the counts name is missing, or, in a file
+    // this version wrote, a view, a last line without its line end, or a
+    // last view section without the key written last in it.
+    void CheckComplete(int parts, double versionNumber);
     std::string GetText(const std::string& section, const std::string& key, const std::string& def);
 
     std::string cadFileName = "<none>";

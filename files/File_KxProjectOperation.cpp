@@ -274,7 +274,7 @@ int File_KxProject::ReadOperation(int partIndex, int operationIndex, int* load2D
     if (context.languageSwitching && context.languageSwitching())
         warnings = cutter->GetName() == LoadStr(kStrPreferredDefaultCutter) ? 0 : DefaultCutterRenamed;
 
-    const int type = GetInt(section, "OperationType", OperationKind_3D);
+    const int type = GetIntWithin(section, "OperationType", OperationKind_3D, OperationKind_2D, OperationKind_Bitmap);
     Part* part = project->GetPart(partIndex);
     Operation_Base* operation = nullptr;
     if (IsDefaultOperationSection(section)) {
@@ -330,8 +330,8 @@ int File_KxProject::ReadOperation(int partIndex, int operationIndex, int* load2D
     const int useRoughing = GetInt(section, "UseRoughing", -1);
     const int useRoughingLayers = GetInt(section, "UseRoughingLayers", -1);
     operation->SetUseRoughingLayers(useRoughing == 1 || useRoughingLayers == 1);
-    const double layer = GetDouble(section, "RoughingLayer", 10.0);
-    operation->SetRoughingLayer(GetInt(section, "RoughingLayerMethod", 0), layer);
+    const double layer = GetDoubleWithin(section, "RoughingLayer", 10.0, 0.0, kLongest);
+    operation->SetRoughingLayer(GetIntWithin(section, "RoughingLayerMethod", 0, 0, 1), layer);
     operation->SetPendingChainNames(GetText(section, "ChainOperation", kNotChained),
                                     GetText(section, "ChainPart", kNotChained));
 
@@ -401,9 +401,9 @@ void File_KxProject::ReadOperation2DKeys(Operation2D& operation, const std::stri
         progressObserver->End();
     }
     operation.SetRoughingRiseFreeMovement(GetInt(section, "RoughingRiseFreeMevement", -1) == 1);
-    operation.SetFreeMovementHeight(GetDouble(section, "zLevelPenUp", 5.0));
+    operation.SetFreeMovementHeight(GetDoubleWithin(section, "zLevelPenUp", 5.0, 0.0, kLongest));
     operation.SetZLevelPenDown(GetDouble(section, "zLevelPenDown", 10.0));
-    operation.SetPlungeRate(GetInt(section, "PlungeRate", 100));
+    operation.SetPlungeRate(GetIntWithin(section, "PlungeRate", 100, 1, 100));
     bool relative = GetInt(section, "RelativeToPart", 0) == 1;
     if (relative && (cadFileName.empty() || cadFileName == "<none>")) {
         relative = false;
@@ -453,7 +453,7 @@ void File_KxProject::ReadOperation3DKeys(Operation& operation, const std::string
     Part* part = operation.GetPart();
 
     SegmentBox box;
-    const int segmentMethod = GetSegmentKeys(section, box, 360.0);
+    const int segmentMethod = GetSegmentKeys(section, box, 360.0, 3);
     if (segmentMethod == 1 && centreOnAxisConversion) {
         const double centre = project->GetGeometry()->GetBoundingBox().CentreX();
         box.minX -= centre;
@@ -480,7 +480,7 @@ void File_KxProject::ReadOperation3DKeys(Operation& operation, const std::string
 
     // The spiral strategies of older files became the circular ones with the
     // spiral option.
-    const int strategy = GetInt(section, "Strategy", 0);
+    const int strategy = GetIntWithin(section, "Strategy", 0, Strategy_ParallelX, Strategy_CircularY);
     if ((strategy == Strategy_SpiralIn || strategy == Strategy_SpiralOut) &&
         !GetFlag(section, "StrategyRoundSpiral", 0)) {
         operation.SetStrategy(strategy == Strategy_SpiralIn ? Strategy_CircularX : Strategy_CircularY);
@@ -519,15 +519,15 @@ void File_KxProject::ReadOperation3DKeys(Operation& operation, const std::string
     operation.SetPrecision(stepsize, distance, GetInt(section, "ToolpathSubSamplingFactor", 1));
 
     operation.SetStartRate(GetInt(section, "StartRate", 50));
-    operation.SetSkipAmbient(GetInt(section, "SkipAmbient", 0));
+    operation.SetSkipAmbient(GetIntWithin(section, "SkipAmbient", 0, 0, 2));
     operation.SetSkipAmbientIgnoreEnclosed(GetFlag(section, "SkipAmbientIgnoreEnclosed", versionNumber >= 5.0 ? 1 : 0));
     operation.SetColletDiameter(GetFlag(section, "ColletDiameter", 0));
     operation.SetCheckForVerticalPlanes(GetFlag(section, "CheckForVerticalPlanes", 0));
     operation.SetVerticalPlaneRatio(GetInt(section, "VerticalPlaneRatio", 20));
-    operation.SetDirection(GetInt(section, "Direction", 0));
-    operation.SetPlungeRate(GetInt(section, "PlungeRate", 100));
+    operation.SetDirection(GetIntWithin(section, "Direction", 0, 0, 2));
+    operation.SetPlungeRate(GetIntWithin(section, "PlungeRate", 100, 1, 100));
     operation.SetAlwaysStayLow(GetFlag(section, "AlwaysStayLow", 0));
-    operation.SetFreeMovementHeight(GetDouble(section, "FreeMovementHeight", 10.0));
+    operation.SetFreeMovementHeight(GetDoubleWithin(section, "FreeMovementHeight", 10.0, 0.0, kLongest));
     operation.SetSimulationDetailMethod(GetInt(section, "SimulationDetailMethod", 2));
     operation.SetUseSimulationPrecisionAsTolerance(GetFlag(section, "UseSimulationPrecisionAsToleranceForRemoved", 1),
                                                    GetFlag(section, "UseSimulationPrecisionAsToleranceForRest", 1));

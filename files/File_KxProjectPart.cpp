@@ -1,5 +1,6 @@
 // The part sections of the project file: placement, segment, translation in
 // its three generations of keys, and the support block at the end.
+#include <cstdint>
 #include <string>
 
 #include "common/NumberText.h"
@@ -27,6 +28,9 @@ constexpr unsigned kStrNo5thAxis = 31601;
 constexpr unsigned kStrTranslationReset = 31602;
 // The store's int default that marks a missing translation key.
 constexpr int kMissing = 32768;
+// The scales the program takes.
+constexpr double kSmallestScale = 1e-6;
+constexpr double kLargestScale = 1e6;
 constexpr const char* kBridgeNames[4] = {"Leftbridge", "Rightbridge", "Frontbridge", "Backbridge"};
 
 std::string PartSection(int partIndex)
@@ -160,7 +164,7 @@ int File_KxProject::ReadPart(int partIndex, int* contourResult, int* bitmapResul
     if (!name.empty())
         part->SetName(name);
 
-    const int operationsType = GetInt(section, "OperationsType", 0);
+    const int operationsType = GetIntWithin(section, "OperationsType", 0, 0, OperationsType_5thAxis);
     part->SetOperationsType(operationsType);
     bool rotation = operationsType == OperationsType_RotationAxis || operationsType == OperationsType_RotationAnd5thAxis;
     const bool fifth = operationsType == OperationsType_RotationAnd5thAxis || operationsType == OperationsType_5thAxis;
@@ -177,11 +181,15 @@ int File_KxProject::ReadPart(int partIndex, int* contourResult, int* bitmapResul
         part->SetAxesUsed(false, fifth);
     }
 
-    part->SetScale(GetDouble(section, "ScaleX", 1.0), GetDouble(section, "ScaleY", 1.0),
-                   GetDouble(section, "ScaleZ", 1.0));
+    const auto scale = [&](const char* key) {
+        return GetDoubleWithin(section, key, 1.0, kSmallestScale, kLargestScale);
+    };
+    const auto turn = [&](const char* key) {
+        return GetDoubleWithin(section, key, 0.0, -kWidestRotation, kWidestRotation);
+    };
+    part->SetScale(scale("ScaleX"), scale("ScaleY"), scale("ScaleZ"));
     part->SetMirror(GetFlag(section, "MirrorX", 0), GetFlag(section, "MirrorY", 0), GetFlag(section, "MirrorZ", 0));
-    part->SetRotation(GetDouble(section, "RotationX", 0.0), GetDouble(section, "RotationY", 0.0),
-                      GetDouble(section, "RotationZ", 0.0));
+    part->SetRotation(turn("RotationX"), turn("RotationY"), turn("RotationZ"));
     part->SetInverseMilling(GetFlag(section, "InverseMilling", 0));
     const bool centred = GetFlag(section, "CentreAroundRotationAxis", 0);
     part->SetCentreAroundRotationAxis(centred);
@@ -190,7 +198,7 @@ int File_KxProject::ReadPart(int partIndex, int* contourResult, int* bitmapResul
     part->UpdateBoundingBox(true, true);
 
     SegmentBox box;
-    const int segmentMethod = GetSegmentKeys(section, box, 0.0);
+    const int segmentMethod = GetSegmentKeys(section, box, 0.0, 2);
     // Older files kept the custom segment of a centred part relative to the
     // mesh centre.
     const double shift =
@@ -199,11 +207,17 @@ int File_KxProject::ReadPart(int partIndex, int* contourResult, int* bitmapResul
                           box.minAngle, box.maxAngle);
 
     part->SetDisplayRelativeSegmentValues(GetFlag(section, "DisplayRelativeSegmentValues", 0));
-    part->SetAmbientLevel(GetInt(section, "AmbientlevelMethod", 0), GetDouble(section, "AmbientlevelZ", 0.0));
+    part->SetAmbientLevel(GetIntWithin(section, "AmbientlevelMethod", 0, 0, 2),
+                          GetDoubleWithin(section, "AmbientlevelZ", 0.0, -kLongest, kLongest));
     ReadTranslation(part, section, box.minX, box.minY);
     part->SetWindowLayout(GetInt(section, "WindowLayout", 0));
 
-    const int operationCount = GetInt(section, "NumberOfOperations", 1);
+    // A part whose operations a script removed all of is written with none,
+    // and reads back so: the operation it was made with goes.
+    const int operationCount = GetIntWithin(section, "NumberOfOperations", 1, 0, INT16_MAX);
+    if (operationCount == 0 && !IsDefaultProject())
+        while (part->GetNumberOfOperations() > 0)
+            part->DeleteOperation(0, false);
     for (int j = 0; j < operationCount; ++j) {
         const int result = ReadOperation(partIndex, j, contourResult, bitmapResult, version,
                                          section + " Operation" + std::to_string(j));
@@ -256,10 +270,11 @@ void File_KxProject::ReadTranslation(Part* part, const std::string& section, dou
             distance = older ? GetDouble(section, "TranslationCustomX", 0.0)
                              : GetDouble(section, "TranslationDist2Part", 0.0);
         }
-        part->SetTranslation(GetInt(section, "TranslationMethodX", 1), GetInt(section, "TranslationMethodY", 1),
-                             GetInt(section, "TranslationMethodZ", 1), GetDouble(section, "TranslationCustomX", 0.0),
-                             GetDouble(section, "TranslationCustomY", 0.0),
-                             GetDouble(section, "TranslationCustomZ", 0.0), distance);
+        const auto custom = [&](const char* key) { return GetDoubleWithin(section, key, 0.0, -kLongest, kLongest); };
+        part->SetTranslation(GetIntWithin(section, "TranslationMethodX", 1, 0, 5),
+                             GetIntWithin(section, "TranslationMethodY", 1, 0, 4),
+                             GetIntWithin(section, "TranslationMethodZ", 1, 0, 4), custom("TranslationCustomX"),
+                             custom("TranslationCustomY"), custom("TranslationCustomZ"), distance);
         return;
     }
 

@@ -36,10 +36,11 @@ bool Warned(unsigned text)
 }
 
 // The default part, after the warning text was answered with OK; null
+// without a window system to edit it in (method names the refused method),
 // without a default project or after Cancel.
-Part* WarnedDefaultPart(unsigned text)
+Part* WarnedDefaultPart(unsigned text, const char* method)
 {
-    if (!HasDefaultPart() || !Warned(text))
+    if (!DialogsOrRefusal(kStrDialogHeadless, method) || !HasDefaultPart() || !Warned(text))
         return nullptr;
     return GetDefaultPart(&TheDefaultProject);
 }
@@ -78,29 +79,27 @@ bool Save(bool ok)
 }
 
 // After warning: the sheet (dialogs, operation) on the default operation of
-// kind, then the save. Headless the sheet ends with OK.
+// kind, then the save.
 template <class Sheet>
-bool EditDefaultOperation(unsigned warning, int kind, Sheet sheet)
+bool EditDefaultOperation(unsigned warning, int kind, const char* method, Sheet sheet)
 {
-    Part* part = WarnedDefaultPart(warning);
+    Part* part = WarnedDefaultPart(warning, method);
     Operation_Base* operation = part ? ChooseDefaultOperation(*part, kind) : nullptr;
     if (!operation)
         return false;
-    IProjectDialogs* dialogs = GetProjectDialogs();
     bool modified = false;
-    return Save(!dialogs || sheet(*dialogs, *operation, modified));
+    return Save(sheet(*GetProjectDialogs(), *operation, modified));
 }
 
 } // namespace
 
 bool CDefaultSet::EditPartInDialog()
 {
-    Part* part = WarnedDefaultPart(kWarnPart);
+    Part* part = WarnedDefaultPart(kWarnPart, "EditPartInDialog");
     if (!part)
         return false;
-    IProjectDialogs* dialogs = GetProjectDialogs();
     bool modified = false;
-    if (dialogs && !dialogs->EditPart(*part, nullptr, true, 0, modified))
+    if (!GetProjectDialogs()->EditPart(*part, nullptr, true, 0, modified))
         return false;
     part->SetOperationsShown(true, -1, nullptr);
     return Save(true);
@@ -108,7 +107,7 @@ bool CDefaultSet::EditPartInDialog()
 
 bool CDefaultSet::EditOperationInDialog()
 {
-    return EditDefaultOperation(kWarnOperation, OperationKind_3D,
+    return EditDefaultOperation(kWarnOperation, OperationKind_3D, "EditOperationInDialog",
                                 [](IProjectDialogs& dialogs, Operation_Base& operation, bool& modified) {
                                     return dialogs.EditOperation3D(static_cast<Operation&>(operation), nullptr, true,
                                                                    0, modified);
@@ -117,24 +116,21 @@ bool CDefaultSet::EditOperationInDialog()
 
 bool CDefaultSet::EditViewInDialog(double x, double y, double z)
 {
-    Part* part = WarnedDefaultPart(kWarnView);
-    if (!part)
-        return false;
-    IProjectDialogs* dialogs = GetProjectDialogs();
-    return Save(!dialogs || dialogs->EditDefaultView(*part, x, y, z));
+    Part* part = WarnedDefaultPart(kWarnView, "EditViewInDialog");
+    return part && Save(GetProjectDialogs()->EditDefaultView(*part, x, y, z));
 }
 
 bool CDefaultSet::EditProjectInDialog(bool)
 {
-    if (!HasDefaultPart() || !Warned(kWarnProject))
+    IProjectDialogs* dialogs = DialogsOrRefusal(kStrDialogHeadless, "EditProjectInDialog");
+    if (!dialogs || !HasDefaultPart() || !Warned(kWarnProject))
         return false;
-    IProjectDialogs* dialogs = GetProjectDialogs();
-    return Save(!dialogs || dialogs->EditProject(*TheDefaultProject, nullptr, true));
+    return Save(dialogs->EditProject(*TheDefaultProject, nullptr, true));
 }
 
 bool CDefaultSet::EditOperation2DInDialog(bool)
 {
-    return EditDefaultOperation(kWarnOperation2D, OperationKind_2D,
+    return EditDefaultOperation(kWarnOperation2D, OperationKind_2D, "EditOperation2DInDialog",
                                 [](IProjectDialogs& dialogs, Operation_Base& operation, bool& modified) {
                                     return dialogs.EditOperation2D(static_cast<Operation2D&>(operation), nullptr,
                                                                    modified);
@@ -143,7 +139,7 @@ bool CDefaultSet::EditOperation2DInDialog(bool)
 
 bool CDefaultSet::EditOperationBitmapInDialog(bool)
 {
-    return EditDefaultOperation(kWarnOperationBitmap, OperationKind_Bitmap,
+    return EditDefaultOperation(kWarnOperationBitmap, OperationKind_Bitmap, "EditOperationBitmapInDialog",
                                 [](IProjectDialogs& dialogs, Operation_Base& operation, bool& modified) {
                                     return dialogs.EditOperationBitmap(static_cast<OperationBitmap&>(operation),
                                                                        nullptr, true, false, modified);

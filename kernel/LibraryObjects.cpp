@@ -23,11 +23,9 @@ bool EditLibraryInDialog(const LibraryDialogKind& kind, Library_ToolBase* librar
 {
     if (!library)
         throw std::logic_error("The kernel has no tool libraries: it was loaded for its set-up.");
-    IProjectDialogs* dialogs = GetProjectDialogs();
-    if (!dialogs) {
-        ShowMessage(LoadStr(kind.headlessText), LoadStr(275), kMsgOk | kMsgIconWarning);
+    IProjectDialogs* dialogs = DialogsOrRefusal(kind.headlessText);
+    if (!dialogs)
         return false;
-    }
     if (KernelProfile().GetInt("Settings", kind.warningValue, 1) == 1 &&
         ShowMessage(LoadStr(kind.warningText), LoadStr(275), kMsgOkCancel | kMsgIconWarning) != kButtonOk)
         return false;

@@ -89,13 +89,8 @@ std::string CPreferenceSet::getFormatString()
 bool CPreferenceSet::EditInDialog(bool hideWizard)
 {
     Preferences& preferences = Prefs();
-    IProjectDialogs* dialogs = GetProjectDialogs();
-    if (!dialogs) {
-        // A script or batch run must not take silence for the user's OK.
-        ShowMessage(LoadStr(kStrPreferencesHeadless), LoadStr(275), kMsgOk | kMsgIconWarning);
-        return false;
-    }
-    return dialogs->EditPreferences(preferences, hideWizard);
+    IProjectDialogs* dialogs = DialogsOrRefusal(kStrPreferencesHeadless);
+    return dialogs && dialogs->EditPreferences(preferences, hideWizard);
 }
 
 std::string CPreferenceSet::getUnitString()

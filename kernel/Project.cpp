@@ -90,6 +90,13 @@ IProjectMessageTarget* GetProjectMessageTarget() { return messageTarget; }
 void SetProjectDialogs(IProjectDialogs* dialogs) { projectDialogs = dialogs; }
 IProjectDialogs* GetProjectDialogs() { return projectDialogs; }
 
+IProjectDialogs* DialogsOrRefusal(unsigned headlessText, const std::string& what)
+{
+    if (!projectDialogs)
+        ShowMessage(FormatText(LoadStr(headlessText), {what}), LoadStr(275), kMsgOk | kMsgIconWarning);
+    return projectDialogs;
+}
+
 CProject::CProject()
     : progress_(std::make_unique<ProgressObserver>(MakeProgressDisplay))
 {
@@ -495,7 +502,7 @@ bool CProject::LoadProject(const std::string& path)
     for (const auto& [code, id] : texts)
         if ((result & kProjectErrorMask) == code)
             text = LoadStr(id);
-    if ((result & kProjectErrorMask) == kProjectNumberNotFinite)
+    if ((result & kProjectErrorMask) == kProjectValueRefused)
         text = project_->GetProjectFile()->GetReadFailure();
     ReportMessage(text, LoadStr(278), kMsgOk | kMsgIconWarning);
     return false;
@@ -540,7 +547,8 @@ void CProject::LocateMissingGeometry(int geometryResult)
 
 void CProject::EditProjectForGeometry()
 {
-    if (showMessages_)
+    // Without a window system nobody could pick the file.
+    if (showMessages_ && GetProjectDialogs())
         EditProject();
 }
 

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "kernel/AutomationObject.h"
 #include "model/Observers.h"
@@ -359,6 +361,8 @@ public:
     // machine's longest travel, a scale outside 1e-6..1e6); 0 when it is
     // taken. Every member that sets such a number asks here first.
     int RefuseValue(int id, const Part* part, double value);
+    // RefuseValue for each (value id, number) in turn; the first refusal.
+    int RefuseValues(const Part* part, std::initializer_list<std::pair<int, double>> values);
 
 
 private:
@@ -386,6 +390,15 @@ private:
     // The out-of-range error, with one message naming the value id, when a
     // number of the value is no finite number; 0 when all are.
     int RefuseNonFinite(int id, const double* values, std::size_t count);
+    // Whether part machines with a machine or a cutter put in for one that
+    // the drivers folder lacks; says which when it does.
+    bool HasStandIns(const Part& part);
+    // Whether part's program, split by size, would be written beside the
+    // programs of other parts under one name; says so when it would.
+    bool SplitsAmongParts(const Part& part);
+    // RefuseValues for a segment of the active part, by the part segment's
+    // value ids.
+    int RefuseSegment(double minX, double maxX, double minY, double maxY, double minZ, double maxZ);
     // Whether the current project may be closed (asks the user).
     bool QueryClose();
     // Cancels a calculation running on a worker thread and waits until it

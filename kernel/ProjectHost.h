@@ -343,6 +343,13 @@ void SetProjectMessageTarget(IProjectMessageTarget* target);
 IProjectMessageTarget* GetProjectMessageTarget();
 void SetProjectDialogs(IProjectDialogs* dialogs);
 IProjectDialogs* GetProjectDialogs();
+// The installed dialogs; headless null, after one message (the text, %s
+// filled with what) that nothing was changed: a script or a batch run must
+// not take a dialog nobody saw for the user's OK.
+IProjectDialogs* DialogsOrRefusal(unsigned headlessText, const std::string& what = {});
+// The text of a dialog method refused without a window system; %s is the
+// method's name.
+inline constexpr unsigned kStrDialogHeadless = 31946;
 // Runs a dialog through the installed dialogs; headless, OK.
 bool RunProjectDialog(int dialogId);
 // The same for a sheet (headless: OK, nothing modified).

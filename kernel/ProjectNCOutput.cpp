@@ -44,6 +44,9 @@ constexpr unsigned kIdWriteNCTitle = 266;
 constexpr unsigned kIdWarningCaption = 275;
 constexpr unsigned kIdNCErrorCaption = 282;
 constexpr unsigned kIdNoMovements = 31723;
+constexpr unsigned kIdMachineStandIn = 31947;
+constexpr unsigned kIdCutterStandIn = 31948;
+constexpr unsigned kIdSplitAmongParts = 31949;
 constexpr unsigned kIdDeviceErrorCaption = 287;
 constexpr unsigned kIdDeviceError = 426;
 constexpr unsigned kIdOpenNCTitle = 482;
@@ -283,6 +286,38 @@ int CProject::AskNCFileName(std::string& path)
 
 // ------------------------------------------------------------ writing
 
+bool CProject::HasStandIns(const Part& part)
+{
+    // The program's own file name is given by a run that nobody watches: a
+    // machine or cutter put in for one the drivers folder lacks would make
+    // NC for another machine or tool without anyone agreeing to it.
+    std::string text;
+    if (const std::string machine = part.GetMissingMachineName(); !machine.empty())
+        text = FormatText(LoadStr(kIdMachineStandIn), {part.GetName(), machine});
+    for (int i = 0; text.empty() && i < part.GetNumberOfOperations(); ++i) {
+        const Operation_Base* operation = part.GetOperation(i);
+        if (const std::string cutter = operation->GetMissingCutterName(); !cutter.empty())
+            text = FormatText(LoadStr(kIdCutterStandIn), {part.GetName(), cutter, operation->GetName()});
+    }
+    if (text.empty())
+        return false;
+    ReportMessage(text, LoadStr(kIdNCErrorCaption), kMsgOk | kMsgIconWarning);
+    return true;
+}
+
+bool CProject::SplitsAmongParts(const Part& part)
+{
+    // A program split by size names its pieces as the run names the other
+    // parts' programs (out.nc, out#2.nc, ...): one part's piece would stand
+    // in another part's file, or be replaced by it.
+    const PostProcessor* pp = part.GetMachine() ? part.GetMachine()->GetPostProcessor() : nullptr;
+    if (Model().GetPartCount() < 2 || !pp || !pp->GetUseMaximumOutputFilesize() || pp->GetMaximumOutputFilesize() <= 0)
+        return false;
+    ReportMessage(FormatText(LoadStr(kIdSplitAmongParts), {part.GetName()}), LoadStr(kIdNCErrorCaption),
+                  kMsgOk | kMsgIconWarning);
+    return true;
+}
+
 void CProject::SetStandardNCOutputFile(const std::string& file)
 {
     standardNCOutputFile_ = file;
@@ -298,6 +333,8 @@ bool CProject::WriteNCProgram(std::int32_t view)
 {
     CheckView(view);
     if (!CheckSomethingToMachine())
+        return false;
+    if (standardNCOutput_ && (HasStandIns(ActivePart()) || SplitsAmongParts(ActivePart())))
         return false;
     // Only the active part's program is written: another part's fault is
     // not this one's (the active part is validated before its calculation).

@@ -18,6 +18,8 @@ namespace kx {
 namespace {
 
 constexpr unsigned kCaptionPartError = 279;
+// The value id of the part segment's minimum Z.
+constexpr int kValueSegmentMinZ = 1119;
 
 // The automation's check of a segment box (mm) for part: 0 passes; 2 an
 // operation's own segment sticks out, 3 a maximum not above its minimum, 7
@@ -81,6 +83,8 @@ double CProject::PartSetBottomlevel(double level, double method)
     const bool check = pageMethod == 4;
     if (check)
         pageMethod = 1;
+    if (RefuseValue(kValueSegmentMinZ, &part, result))
+        return 0.0;
     part.SetSegmentRange(pageMethod, box.minX, box.minY, result, box.maxX, box.maxY, box.maxZ, 0.0, 360.0);
     // The page takes the part's segment and applies it again, as its OK does.
     segment.method = PartSegmentState::IndexOf(part.GetSegmentMethod());
@@ -102,6 +106,8 @@ bool CProject::PartSetSegment(std::int32_t type, double minX, double maxX, doubl
                               double maxZ)
 {
     Part& part = ActivePart();
+    if ((type == 1 || type == 4) && RefuseSegment(minX, maxX, minY, maxY, minZ, maxZ))
+        return false;
     SegmentBox box;
     box.SetBox(part.GetPartBox());
     box.minAngle = 0.0, box.maxAngle = 360.0;

@@ -21,6 +21,10 @@ namespace kx {
 
 namespace {
 
+// The value id of the part segment's minimum X; maximum X, minimum Y ...
+// follow it.
+constexpr int kValueSegmentMinX = 1115;
+
 Operation* As3D(Operation_Base* operation)
 {
     return operation && operation->GetKind() == OperationKind_3D ? static_cast<Operation*>(operation) : nullptr;
@@ -174,9 +178,22 @@ void CProject::PartGetSubsegment(double* minX, double* maxX, double* minY, doubl
 bool CProject::PartSetSubsegment(std::int32_t type, double minX, double maxX, double minY, double maxY, double minZ,
                                  double maxZ)
 {
+    // The operation's segment takes the part segment's values and ranges.
+    if (RefuseSegment(minX, maxX, minY, maxY, minZ, maxZ))
+        return false;
     if (Operation* operation = As3D(FirstOperation()))
         operation->SetSegmentValues(type, minX, minY, minZ, maxX, maxY, maxZ, 0.0, 360.0);
     return true;
+}
+
+int CProject::RefuseSegment(double minX, double maxX, double minY, double maxY, double minZ, double maxZ)
+{
+    return RefuseValues(&ActivePart(), {{kValueSegmentMinX, minX},
+                                        {kValueSegmentMinX + 1, maxX},
+                                        {kValueSegmentMinX + 2, minY},
+                                        {kValueSegmentMinX + 3, maxY},
+                                        {kValueSegmentMinX + 4, minZ},
+                                        {kValueSegmentMinX + 5, maxZ}});
 }
 
 void CProject::PartSetCentreRotAxis(bool centre)

@@ -455,13 +455,13 @@ int CProject::ChooseOperationOf(const Part& part, int filter, bool add)
 bool CProject::EditProject()
 {
     KxProject& model = Model();
-    IProjectDialogs* dialogs = GetProjectDialogs();
-    return dialogs ? dialogs->EditProject(model, this, false) : true;
+    IProjectDialogs* dialogs = DialogsOrRefusal(kStrDialogHeadless, "EditProject");
+    return dialogs && dialogs->EditProject(model, this, false);
 }
 
 bool CProject::EditPart()
 {
-    return EditPartWithChooser();
+    return DialogsOrRefusal(kStrDialogHeadless, "EditPart") && EditPartWithChooser();
 }
 
 bool CProject::EditPartWithChooser()

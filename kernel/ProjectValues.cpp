@@ -89,6 +89,10 @@ int CheckInteger(int id, std::int32_t value)
         return kOutOfRange;
     if (id == 275 && value != 1)
         return kOutOfRange;
+    // The plunge rate is a percentage of the feed rate: 0 would plunge at
+    // the machine's slowest feed.
+    if (id == 55 && (value < 1 || value > 100))
+        return kOutOfRange;
     return kDone;
 }
 
@@ -108,6 +112,9 @@ constexpr unsigned kStrValueNotFinite = 31901;
 constexpr unsigned kStrTextBreaksLine = 31904;
 constexpr unsigned kStrValueOutsideRange = 31906;
 constexpr unsigned kStrNameTooLong = 31907;
+
+// The thinnest roughing layer: a layer of nothing never reaches the bottom.
+constexpr double kThinnestLayer = 0.001;
 
 // A name longer than this fits on no line of the tree, a dialog or an NC
 // program's comment.
@@ -137,8 +144,8 @@ ValueRange RangeOfValue(int id, const Part* part)
     case 32: return {"border end X", -travel, travel};
     case 33: return {"border end Y", -travel, travel};
     case 40: return {"roughing skin", -travel, travel};
-    case 41: return {"roughing layer", -travel, travel};
-    case 51: return {"free movement height", -travel, travel};
+    case 41: return {"roughing layer", kThinnestLayer, travel};
+    case 51: return {"free movement height", 0.0, travel};
     case 75: return {"stepsize along toolpath", -travel, travel};
     case 76: return {"toolpath distance", -travel, travel};
     case 106: return {"waterline distance", -travel, travel};
@@ -575,6 +582,14 @@ int CProject::RefuseValue(int id, const Part* part, double value)
     return kDone;
 }
 
+int CProject::RefuseValues(const Part* part, std::initializer_list<std::pair<int, double>> values)
+{
+    for (const auto& [id, value] : values)
+        if (const int error = RefuseValue(id, part, value))
+            return error;
+    return kDone;
+}
+
 std::int32_t CProject::SetProjectValueDouble(std::int16_t partIndex, std::int16_t operationIndex, std::int32_t id,
                                              double value)
 {
@@ -605,7 +620,17 @@ std::int32_t CProject::SetProjectValueDouble(std::int16_t partIndex, std::int16_
         o->SetAmbientSize(method, b[0], b[1], b[2], b[3]);
         break;
     }
-    case 40: o->SetRoughingSkin(value); break;
+    case 40:
+        // A skin that eats the whole cutter leaves nothing to cut with.
+        if (const Cutter* cutter = o->GetCutter(); cutter && cutter->GetDiameter() + 2.0 * value <= 0.0) {
+            ReportMessage(FormatText(LoadStr(kStrValueOutsideRange),
+                                     {id, "roughing skin", value, -cutter->GetDiameter() / 2.0,
+                                      RangeOfValue(id, p).highest}),
+                          LoadStr(278), kMsgOk | kMsgIconWarning);
+            return kOutOfRange;
+        }
+        o->SetRoughingSkin(value);
+        break;
     case 75: o->SetPrecision(value, o->GetToolpathDistance(false), o->GetToolpathSubSamplingFactor()); break;
     case 76: o->SetPrecision(o->GetToolpathStepsize(false), value, o->GetToolpathSubSamplingFactor()); break;
     case 106: o->SetWaterlineDistance(value); break;

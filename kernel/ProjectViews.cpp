@@ -275,7 +275,8 @@ void CProject::setOperationToolpathsNotToBeDrawn(std::int32_t view)
 bool CProject::EditViewpointInDialog(std::int32_t view)
 {
     Drawing_Scene& scene = ActiveScene(view);
-    return GetProjectDialogs() ? GetProjectDialogs()->EditViewpoint(scene) : true;
+    IProjectDialogs* dialogs = DialogsOrRefusal(kStrDialogHeadless, "EditViewpointInDialog");
+    return dialogs && dialogs->EditViewpoint(scene);
 }
 
 bool CProject::EditViewSubjectsInDialog(std::int32_t view)

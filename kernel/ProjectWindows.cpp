@@ -416,9 +416,9 @@ void CProject::Shutdown()
 
 bool CProject::ImportExportRegistry()
 {
-    IProjectDialogs* dialogs = GetProjectDialogs();
+    IProjectDialogs* dialogs = DialogsOrRefusal(kStrDialogHeadless, "ImportExportRegistry");
     Preferences* preferences = ThePreferences();
-    return dialogs && preferences ? dialogs->ImportExportSettings(*preferences, &TheDefaultProject) : true;
+    return dialogs && preferences && dialogs->ImportExportSettings(*preferences, &TheDefaultProject);
 }
 
 void CProject::ShowHelp(std::int64_t window, std::uint32_t contextId)

@@ -229,6 +229,10 @@ void OperationBitmap::SetZLevels(double white, double black)
         return;
     zLevelWhite = white;
     zLevelBlack = black;
+    // The segment's heights are the levels' whatever the segment method: a
+    // segment set before the levels would otherwise keep heights that no
+    // save and open gives back.
+    ApplyZLevelsToSegment();
     InvalidateAndResize(true);
 }
 
@@ -342,6 +346,10 @@ void OperationBitmap::ApplyZLevelsToSegment(SegmentBox* box)
     SegmentBox& target = box ? *box : segment;
     target.minZ = std::min(zLevelWhite, zLevelBlack);
     target.maxZ = std::max(zLevelWhite, zLevelBlack);
+    // On a rotation axis a custom segment's Y range is what its heights
+    // sweep, as reading the segment back makes it.
+    if (PartUsesRotationAxis() && segmentMethod == 1)
+        target.SetFrom(SegmentBox(target), true);
 }
 
 void OperationBitmap::ResetSegment()

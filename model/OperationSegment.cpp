@@ -77,7 +77,9 @@ bool Operation::SetSegment(int method, const FreeformSegment* record, bool force
                 wanted.SnapTo(partSegment);
             }
             if (!wanted.IsEqual(segment)) {
-                segment.Assign(wanted, PartUsesRotationAxis());
+                // A picture's own segment (3) takes its Y range from the
+                // picture, not from the radii it sweeps on a rotation axis.
+                segment.Assign(wanted, PartUsesRotationAxis() && method != 3);
                 segment.UpdatePolygonNesting();
                 segment.TriangulatePolygons();
                 changed = true;

@@ -5,6 +5,8 @@
 // standard error which part failed and why.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -33,7 +35,7 @@ constexpr const char* kBall3 = "Ball nose, radius 1.5 = diameter 3 mm";
 std::string FinishingKeys(const std::string& name, double feed, const std::string& more = "")
 {
     return "Name = " + name + "\nCutter = " + kBall3 + "\nVisible = 1\nFeedrate = " + std::to_string(feed) +
-           "\nToolpathDistance = 2\nToolpathStepsize = 1\n" + more;
+           "\nToolpathDistance = 2\nToolpathStepsize = 1\nTiltAngle = 0\n" + more;
 }
 
 // A 2D operation following the outlines of a drawing at one depth, unscaled
@@ -52,7 +54,7 @@ std::string PictureKeys(const std::string& file)
 {
     return std::string("Name = Relief\nCutter = ") + kBall3 +
            "\nOperationType = 2\nVisible = 1\nFeedrate = 30\nBitmapFileName = " + file +
-           "\nToolpathDistance = 0.5\nToolpathStepsize = 0.5\nzLevelWhite = 2\nzLevelBlack = 1\n";
+           "\nToolpathDistance = 0.5\nToolpathStepsize = 0.5\nzLevelWhite = 2\nzLevelBlack = 1\nTiltAngle = 0\n";
 }
 
 // One part of a project file: its name, machine, kind of axes and its
@@ -358,6 +360,138 @@ TEST_F(BatchRun, AProgramWithoutMovementsIsAFailure)
     EXPECT_FALSE(fs::exists(dir / "out.nc"));
     EXPECT_NE(run.output.find("Kx: Part 1 'Plate' of the project gave no NC program"), std::string::npos)
         << run.output;
+}
+
+// A batch run has nobody to read a warning: what the project does not name
+// (a machine or cutter the drivers folder lacks, or the whole folder) is
+// not put in its place. That part gets no program and the status says so;
+// the other parts are written.
+TEST_F(BatchRun, AMachineOrCutterTheProjectNamesIsNeverReplaced)
+{
+    PartText missingMachine{"Lost", "Finish", "Machine nobody has"};
+    PartText missingCutter{"Blunt", "", "Generic 3-axis machine", 0, 30,
+                           {"Name = Finish\nCutter = Cutter nobody has\nFeedrate = 30\nTiltAngle = 0\n"}};
+    const struct {
+        const char* what;
+        PartText part;
+        bool driversGone;
+        std::string message;
+    } cases[] = {
+        {"a machine not in the drivers folder", missingMachine, false,
+         "its machine 'Machine nobody has' is not in the drivers folder"},
+        {"a cutter not in the drivers folder", missingCutter, false,
+         "the cutter 'Cutter nobody has' of its operation 'Finish' is not in the drivers folder"},
+        // Whatever stands in for the whole folder, nothing is written.
+        {"no drivers folder", {"Top", "Finish"}, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.driversGone)
+            kx::KernelProfile().WriteString("Preferences File Locations", "DriversLocation",
+                                            (dir / "gone" / "").string());
+        kxtest::WriteFileBytes(dir / "job.kxj", ProjectText("box.stl", {c.part, {"Second", "Finish second"}}));
+        fs::remove(dir / "out.nc");
+        fs::remove(dir / "out#2.nc");
+        const kxtest::ProcessResult run = Run({"job.kxj", "out.nc"}, dir.path());
+        ASSERT_FALSE(run.timedOut) << run.output;
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_FALSE(fs::exists(dir / "out.nc")) << run.output;
+        // The second part names what there is, unless nothing is there.
+        EXPECT_EQ(Cuts(dir / "out#2.nc"), !c.driversGone) << run.output;
+        if (c.driversGone)
+            continue;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Kx: Part 1 '" + c.part.name + "' of the project gave no NC program"),
+                  std::string::npos)
+            << run.output;
+    }
+}
+
+// A project file that ends before its whole project, or holds a value the
+// program does not take, is not opened: nothing is written, the status is
+// not 0 and the standard error says what is wrong. A FIFO is no project.
+TEST_F(BatchRun, AProjectCutShortOrOutOfRangeWritesNothing)
+{
+    const std::string good = ProjectText(
+        "box.stl", {{"Top", "Finish"},
+                    {"Second", "", "Generic 3-axis machine", 0, 30, {FinishingKeys("A", 30), FinishingKeys("B", 30)}}});
+    const auto replaced = [&good](const std::string& from, const std::string& to) {
+        const std::size_t at = good.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? good : good.substr(0, at) + to + good.substr(at + from.size());
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"a part missing", good.substr(0, good.find("[Part1]")), "part 2 is missing"},
+        {"an operation missing", good.substr(0, good.find("[Part1 Operation1]")),
+         "operation 2 of part 2 ('Second') is missing"},
+        {"a strategy of 99", replaced("TiltAngle = 0\n", "TiltAngle = 0\nStrategy = 99\n"),
+         "the value '99' of 'Strategy' in section [Part0 Operation0]"},
+        {"a plunge rate of 0", replaced("TiltAngle = 0\n", "TiltAngle = 0\nPlungeRate = 0\n"),
+         "the value '0' of 'PlungeRate' in section [Part0 Operation0]"},
+        {"operations below none", replaced("NumberOfOperations = 1", "NumberOfOperations = -1"),
+         "the value '-1' of 'NumberOfOperations' in section [Part0]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kxtest::WriteFileBytes(dir / "job.kxj", c.text);
+        const kxtest::ProcessResult run = Run({"job.kxj", "out.nc"}, dir.path());
+        ASSERT_FALSE(run.timedOut) << run.output;
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_FALSE(fs::exists(dir / "out.nc")) << run.output;
+        EXPECT_FALSE(fs::exists(dir / "out#2.nc")) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+    // A part without operations (a script may leave one) is what the file
+    // says: no program for it, not one of an operation it never had.
+    kxtest::WriteFileBytes(dir / "job.kxj", replaced("NumberOfOperations = 1", "NumberOfOperations = 0"));
+    kxtest::ProcessResult empty = Run({"job.kxj", "out.nc"}, dir.path());
+    ASSERT_FALSE(empty.timedOut) << empty.output;
+    EXPECT_NE(empty.exitCode, 0) << empty.output;
+    EXPECT_FALSE(fs::exists(dir / "out.nc")) << empty.output;
+    EXPECT_TRUE(Cuts(dir / "out#2.nc")) << empty.output;
+    fs::remove(dir / "out#2.nc");
+
+    fs::remove(dir / "job.kxj");
+    ASSERT_EQ(mkfifo((dir / "job.kxj").c_str(), 0600), 0);
+    const kxtest::ProcessResult run = Run({"job.kxj", "out.nc"}, dir.path());
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_NE(run.exitCode, 0) << run.output;
+}
+
+// A postprocessor that splits programs by size names the pieces as the run
+// names the parts: a project of one part is split, one of several parts is
+// refused before anything is written, so no file holds two parts' programs.
+TEST_F(BatchRun, ProgramsSplitBySizeNeverMeetAnotherPartsNames)
+{
+    fs::copy(fs::path(KX_PROGRAM_FOLDER) / "drivers", dir / "drivers");
+    const fs::path post = dir / "drivers" / "Generic G-code.ppr";
+    std::string text = kxtest::ReadFileBytes(post);
+    const std::string off = "UseMaximumOutputFilesize = 0";
+    text.replace(text.find(off), off.size(), "UseMaximumOutputFilesize = 1");
+    const std::string size = "MaximumOutputFilesize = 1024";
+    text.replace(text.find(size), size.size(), "MaximumOutputFilesize = 1");
+    kxtest::WriteFileBytes(post, text);
+    kx::KernelProfile().WriteString("Preferences File Locations", "DriversLocation", (dir / "drivers" / "").string());
+
+    kxtest::WriteFileBytes(dir / "one.kxj", ProjectText("box.stl", {{"Top", "Finish"}}));
+    kxtest::ProcessResult run = Run({"one.kxj", "one.nc"}, dir.path());
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(fs::exists(dir / "one.nc")) << run.output;
+    EXPECT_TRUE(fs::exists(dir / "one#2.nc")) << "the program was not split; the test shows nothing\n" << run.output;
+
+    kxtest::WriteFileBytes(dir / "two.kxj", ProjectText("box.stl", {{"Top", "Finish"}, {"Second", "Finish second"}}));
+    run = Run({"two.kxj", "two.nc"}, dir.path());
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
+        EXPECT_FALSE(entry.path().filename().string().rfind("two", 0) == 0 && entry.path().extension() == ".nc")
+            << entry.path();
+    EXPECT_NE(run.output.find("splits programs by size"), std::string::npos) << run.output;
 }
 
 } // namespace

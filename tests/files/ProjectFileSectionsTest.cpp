@@ -233,7 +233,6 @@ TEST_F(ProjectSections, AnAddedOperationWithoutASegmentOfItsOwnReadsBackAsWritte
         const char* operation;
     } cases[] = {
         {"no segment keys", "Strategy = 14\n"},
-        {"an unknown segment method", "Strategy = 14\nSegmentMethod = 9\n"},
         {"part segment, centre of the own segment", "Strategy = 12\nSegmentMethod = 0\nStrategyCentreMethod = 1\n"},
     };
     for (const auto& c : cases) {
@@ -275,7 +274,6 @@ TEST_F(ProjectSections, ReaderConversions)
         {"freeform border", "", "SegmentMethod = 2\nBordersizeMethod = 3\n", Strategy_ParallelX, false, 0},
         {"5th-axis border", "OperationsType = 3\nMachine = Mill 45\n", "BordersizeMethod = 2\n",
          Strategy_ParallelX, false, 0},
-        {"unknown strategy", "", "Strategy = 16\n", Strategy_ParallelX, false, 1},
     };
     for (const Case& c : cases) {
         auto project = NewProject();

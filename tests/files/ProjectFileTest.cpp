@@ -482,7 +482,7 @@ TEST_F(ProjectFile, NumbersThatAreNotFiniteFailTheReadNamingTheValue)
         const std::string before = WriteText(*project);
         File_KxProject file(Dir() + "/bad.kxj", project.get());
         EXPECT_EQ(file.Read(Dir() + "/bad.kxj", "", false, nullptr, nullptr, nullptr, nullptr, true),
-                  kProjectNumberNotFinite)
+                  kProjectValueRefused)
             << c.replaced;
         const std::string& failure = file.GetReadFailure();
         EXPECT_NE(failure.find("'" + Dir() + "/bad.kxj'"), std::string::npos) << failure;
@@ -491,7 +491,7 @@ TEST_F(ProjectFile, NumbersThatAreNotFiniteFailTheReadNamingTheValue)
         EXPECT_TRUE(WriteText(*project) == before) << c.replaced;
 
         // The same text through a string fails too.
-        EXPECT_EQ(ReadText(*NewProject(), text) & kProjectErrorMask, kProjectNumberNotFinite) << c.replaced;
+        EXPECT_EQ(ReadText(*NewProject(), text) & kProjectErrorMask, kProjectValueRefused) << c.replaced;
     }
     // The golden file itself reads.
     WriteFileBytes(dir / "good.kxj", golden);

@@ -147,6 +147,60 @@ TEST_F(DefaultSetMethods, CancelInTheWarningOpensNothing)
     }
 }
 
+// Without a window system no sheet can be shown: every method answers
+// cancelled, asks no warning, saves nothing and says why, as do the project
+// object's own dialog methods.
+TEST_F(DefaultSetMethods, WithoutAWindowSystemEveryDialogMethodAnswersCancelled)
+{
+    const std::vector<std::string> stored = StoredNames();
+    const struct {
+        DISPID id;
+        const char* method;
+    } cases[] = {{1, "EditPartInDialog"},        {2, "EditOperationInDialog"},
+                 {3, "EditViewInDialog"},        {6, "EditProjectInDialog"},
+                 {7, "EditOperation2DInDialog"}, {8, "EditOperationBitmapInDialog"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        const std::size_t before = ui.shown().size();
+        ui.answer(kButtonOk);
+        if (c.id == 3) {
+            std::vector<VARIANT> args = {kxtest::R8(0), kxtest::R8(0), kxtest::R8(0)};
+            DISPPARAMS params{args.data(), nullptr, 3, 0};
+            VARIANT result;
+            EXCEPINFO exception;
+            std::uint32_t error = 0;
+            ASSERT_EQ(defaultSet->Invoke(3, IID_NULL, 0, DISPATCH_METHOD, &params, &result, &exception, &error), S_OK);
+            ClearExcepInfo(exception);
+            EXPECT_FALSE(result.vt == VT_BOOL && result.boolVal != VARIANT_FALSE);
+        } else {
+            EXPECT_FALSE(Invoke(c.id));
+        }
+        ASSERT_EQ(ui.shown().size(), before + 1);
+        EXPECT_NE(ui.shown().back().text.find(std::string(c.method) + ": the dialog cannot be shown"),
+                  std::string::npos)
+            << ui.shown().back().text;
+    }
+    EXPECT_EQ(StoredNames(), stored);
+
+    const struct {
+        DISPID id;
+        const char* method;
+        std::vector<VARIANT> args;
+    } projectCases[] = {{35, "EditProject", {}},
+                        {36, "EditPart", {}},
+                        {18, "EditViewpointInDialog", {kxtest::I4(0)}},
+                        {108, "ImportExportRegistry", {}}};
+    for (const auto& c : projectCases) {
+        SCOPED_TRACE(c.method);
+        const std::size_t before = ui.shown().size();
+        EXPECT_FALSE(CallBool(c.id, c.args));
+        ASSERT_EQ(ui.shown().size(), before + 1);
+        EXPECT_NE(ui.shown().back().text.find(std::string(c.method) + ": the dialog cannot be shown"),
+                  std::string::npos)
+            << ui.shown().back().text;
+    }
+}
+
 // Each sheet runs on its default; only OK writes the store, and the answer
 // says which way the sheet ended.
 TEST_F(DefaultSetMethods, SheetsOnTheDefaultsAndTheStoreOnlyAfterOK)

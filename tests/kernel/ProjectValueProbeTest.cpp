@@ -80,6 +80,81 @@ TEST_F(ValueProbe, NumbersThatAreNotFiniteAreRefusedAndNamed)
     EXPECT_EQ(text.find("inf"), std::string::npos);
 }
 
+// A value a setter would leave as it was is refused with its name, so the
+// caller never takes "done" for a change that did not happen.
+TEST_F(ValueProbe, LengthsASetterWouldIgnoreAreRefusedByName)
+{
+    NewProjectOnRamp();
+    Quiet();
+    const int outlines = Add(0);
+    ASSERT_GE(outlines, 0);
+    const struct {
+        int operation, id;
+        double bad, good;
+        const char* name;
+    } cases[] = {
+        {0, 51, -300, 12, "free movement height"},
+        {outlines, 51, -300, 12, "free movement height"},
+        {0, 40, -300, 0.5, "roughing skin"},
+        {0, 41, 0, 4, "roughing layer"},
+        {0, 41, -2, 4, "roughing layer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.id == 41) {
+            // A layer of its own, not the cutter's length.
+            ASSERT_EQ(SetInt(0, c.operation, 36, 1), 0);
+        }
+        double before = 0;
+        ASSERT_EQ(GetDouble(0, c.operation, c.id, before), 0);
+        EXPECT_EQ(SetDouble(0, c.operation, c.id, c.bad), 7) << c.bad;
+        EXPECT_NE(LastMessage().find(c.name), std::string::npos) << LastMessage();
+        double after = 0;
+        ASSERT_EQ(GetDouble(0, c.operation, c.id, after), 0);
+        EXPECT_TRUE(SameBits(before, after));
+        EXPECT_EQ(SetDouble(0, c.operation, c.id, c.good), 0);
+        ASSERT_EQ(GetDouble(0, c.operation, c.id, after), 0);
+        EXPECT_EQ(after, c.good);
+    }
+    // A plunge rate is a percentage the project file keeps from 1 to 100.
+    for (const int operation : {0, outlines}) {
+        EXPECT_EQ(SetInt(0, operation, 55, 0), 7);
+        EXPECT_EQ(SetInt(0, operation, 55, 101), 7);
+        EXPECT_EQ(SetInt(0, operation, 55, 35), 0);
+    }
+}
+
+// The segment members refuse what no segment can hold, by the segment's
+// value ids, and a refused call leaves nothing that a save would write as
+// "nan" or that the project file would refuse.
+TEST_F(ValueProbe, SegmentMembersRefuseNumbersNoSegmentHolds)
+{
+    NewProjectOnRamp();
+    Quiet();
+    const std::string before = ProjectText();
+    const struct {
+        DISPID id;
+        int type;
+    } members[] = {{105, 1}, {55, 1}, {55, 4}};
+    for (const auto& m : members) {
+        for (const double bad : {kNaN, kInf, 1e300, -1e300}) {
+            for (int at = 0; at < 6; ++at) {
+                std::vector<VARIANT> args = {I4(m.type), R8(0), R8(10), R8(0), R8(10), R8(0), R8(5)};
+                args[1 + at] = R8(bad);
+                EXPECT_FALSE(CallBool(m.id, args)) << m.id << " " << bad << " at " << at;
+                EXPECT_NE(LastMessage().find(std::to_string(1115 + at)), std::string::npos) << LastMessage();
+            }
+        }
+    }
+    EXPECT_EQ(ProjectText(), before);
+    EXPECT_TRUE(CallBool(105, {I4(1), R8(0), R8(10), R8(0), R8(10), R8(0), R8(5)}));
+    EXPECT_EQ(ProjectText().find("nan"), std::string::npos);
+    // What was saved opens again.
+    const std::string saved = (folders.dir / "saved.kxj").string();
+    ASSERT_TRUE(CallBool(2, {Str(saved)}));
+    EXPECT_TRUE(CallBool(1, {Str(saved)})) << LastMessage();
+}
+
 TEST_F(ValueProbe, ArraysHoldingANumberThatIsNotFiniteAreRefusedWhole)
 {
     NewProjectOnRamp();

@@ -43,10 +43,7 @@ HRESULT HResultFromValueError(int error)
 
 HRESULT RefuseValues(CProject& project, const Part* part, std::initializer_list<std::pair<int, double>> values)
 {
-    for (const auto& [id, value] : values)
-        if (const int error = project.RefuseValue(id, part, value))
-            return HResultFromValueError(error);
-    return S_OK;
+    return HResultFromValueError(project.RefuseValues(part, values));
 }
 
 Part* PartWithSerial(const KxProject* project, std::uint64_t serial)
