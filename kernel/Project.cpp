@@ -398,7 +398,9 @@ bool CProject::NewProject()
     if (TheDefaultProject->GetFlipNormals())
         project_->FlipNormals();
     project_->SetSkipBackfaces(TheDefaultProject->GetSkipBackfaces());
-    CopyOperations(*project_->GetPart(project_->GetPartCount() - 1), *GetDefaultPart(&TheDefaultProject));
+    // The part starts as the default part: the machine the user chose for
+    // new projects, its axes and placement, and its operations.
+    project_->GetPart(project_->GetPartCount() - 1)->CopyFrom(*GetDefaultPart(&TheDefaultProject), true);
     project_->SetSaved(true);
     return true;
 }
