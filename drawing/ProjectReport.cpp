@@ -12,8 +12,10 @@
 #include "geometry/BoundingBox.h"
 #include "geometry/File_Geometry.h"
 #include "model/Cutter.h"
+#include "model/FeedUnit.h"
 #include "model/FirstOperation.h"
 #include "model/KxProject.h"
+#include "model/MachinedSpacing.h"
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
 #include "model/Operation2D.h"
@@ -208,8 +210,9 @@ void Report::Operation3DRows(const Operation& op, bool rotation, bool fifth)
     // distance as a whole number of grid cells: the report shows what is
     // machined.
     const bool stored = in({0, 1, 10, 11});
-    const double distance = stored ? op.GetToolpathDistance(false) : op.GetDistanceFactor() * op.GetPrecision();
-    const double step = stored ? op.GetToolpathStepsize(false) : op.GetStepsizeFactor() * op.GetPrecision();
+    const MachinedSpacing machined = MachinedSpacingOf(op);
+    const double distance = stored ? op.GetToolpathDistance(false) : machined.distance;
+    const double step = stored ? op.GetToolpathStepsize(false) : machined.stepsize;
     Row(kOperationTab, LoadStr(596), {L(distance)});
     if (strategy != 9)
         Row(kOperationTab, LoadStr(597), {L(step)});

@@ -3,12 +3,25 @@
 // and the NC program list.
 #include "ProjectObjectFixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 
 #include "common/Texts.h"
+#include "dialogs/operation/OperationGeneralState.h"
+#include "dialogs/operation/OperationSheetState.h"
+#include "dialogs/operation/OperationStrategyState.h"
+#include "kernel/Project.h"
+#include "model/Cutter.h"
+#include "model/KxProject.h"
+#include "model/MachinedSpacing.h"
+#include "model/Operation.h"
+#include "model/Part.h"
 #include "kernel/ProjectNCOutput.h"
 #include "model/Library_MillingMachine.h"
 #include "model/MillingMachine.h"
@@ -90,6 +103,120 @@ TEST_F(ProjectNCOutput, TheBatchRunWritesTheFileWithThePostprocessorsExtension)
     std::filesystem::remove(written);
     EXPECT_FALSE(CallBool(7, {I4(0)}));
     EXPECT_FALSE(std::filesystem::exists(written));
+}
+
+// The steps along the passes of an NC program: between each two cutting
+// moves one after the other on one Y, the length moved along X, with the
+// number of times it comes, rounded to a thousandth.
+std::map<long, int> StepsAlongX(const std::string& program)
+{
+    std::map<long, int> steps;
+    std::istringstream lines(program);
+    std::string line;
+    double at[3] = {0, 0, 0};
+    bool feed = false;
+    bool lastFeed = false;
+    static const std::regex word(R"(([GXYZ])(-?[0-9.]+))");
+    while (std::getline(lines, line)) {
+        double next[3] = {at[0], at[1], at[2]};
+        bool moved = false;
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), word); it != std::sregex_iterator(); ++it) {
+            const char letter = (*it)[1].str()[0];
+            const double value = std::stod((*it)[2].str());
+            if (letter == 'G' && (value == 0 || value == 1))
+                feed = value == 1;
+            else if (letter != 'G') {
+                next[letter - 'X'] = value;
+                moved = true;
+            }
+        }
+        if (!moved)
+            continue;
+        if (feed && lastFeed && std::fabs(next[1] - at[1]) < 1e-6 && std::fabs(next[0] - at[0]) > 1e-6)
+            ++steps[std::lround(std::fabs(next[0] - at[0]) * 1000)];
+        std::copy(next, next + 3, at);
+        lastFeed = feed;
+    }
+    return steps;
+}
+
+// The crosswise strategy lays its grid out at the smaller of step and
+// distance and steps whole cells of it: a typed step it cannot make is the
+// step the sheet names, and the one the NC program makes.
+TEST_F(ProjectNCOutput, CrosswiseMachinesTheStepTheSheetShows)
+{
+    struct Case {
+        const char* typed;
+        double machined; // mm along a pass, the cutter 6 mm wide
+        bool noted;
+    };
+    const Case cases[] = {
+        {"0.9", 6.0 / 9, true},      // one cell of the distance's grid
+        {"1.5", 2 * 6.0 / 9, true},  // the nearest whole number of cells
+        {"2.0", 2.0, false},         // d/3: three cells, as typed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        NewProjectOnRamp();
+        Quiet();
+        KxProject& model = *static_cast<CProject*>(object)->ModelProject();
+        auto& operation = static_cast<Operation&>(*model.GetActivePart()->GetOperation(0));
+        ASSERT_NEAR(operation.GetCutter()->GetDiameter(), 6.0, 1e-9);
+        OperationSheetState sheet(operation, &model, false, DisplayUnits{});
+        bool meanderChanged = false;
+        sheet.Strategy().Choose(kPanelCrosswise, meanderChanged);
+        OperationGeneralState& general = sheet.General();
+        general.distance = 6.0 / 9;
+        general.stepsize = std::stod(c.typed);
+        const std::string note = general.MachinedNote();
+        std::smatch shown;
+        if (c.noted) {
+            ASSERT_TRUE(std::regex_search(note, shown, std::regex(R"(and ([0-9.]+) mm along a toolpath)"))) << note;
+            EXPECT_NEAR(std::stod(shown[1].str()), c.machined, 5e-4);
+        } else {
+            EXPECT_EQ(note, "");
+        }
+        general.Apply(sheet.Strategy().factor);
+        ASSERT_TRUE(sheet.Strategy().Apply());
+        ASSERT_EQ(operation.GetStrategy(), Strategy_Crosswise);
+        EXPECT_NEAR(MachinedSpacingOf(operation).stepsize, c.machined, 1e-9);
+
+        const std::map<long, int> steps = StepsAlongX(kxtest::ReadFileBytes(WriteBatchProgram()));
+        ASSERT_FALSE(steps.empty());
+        const auto most = std::max_element(steps.begin(), steps.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        EXPECT_NEAR(most->first / 1000.0, c.machined, 1.5e-3);
+    }
+}
+
+// The NC file dialogs start in the data folder while "Use Data path" is on,
+// wherever the current folder went (a geometry loaded from the command line
+// moves it); in the folder in use only when the last used directory is
+// remembered; otherwise in the NC folder last chosen.
+TEST_F(ProjectNCOutput, TheNCDialogsStartWhereThePreferencesSay)
+{
+    const struct {
+        bool useDataPath;
+        bool remember;
+        const char* expected;
+    } cases[] = {
+        {true, false, "data"},
+        {true, true, "current"},
+        {false, false, "nc"},
+        {false, true, "nc"},
+    };
+    const std::string current = "/somewhere/the/geometry/came/from";
+    Prefs().SetCurrentNCFolder("/nc/");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.expected) + (c.useDataPath ? " with" : " without") + " the data path");
+        Prefs().SetUseDataDirForNC(c.useDataPath);
+        Prefs().SetRememberLastDirectory(c.remember);
+        const std::string expected = std::string(c.expected) == "data"      ? Prefs().GetDataLocation()
+                                     : std::string(c.expected) == "current" ? current
+                                                                            : std::string("/nc/");
+        EXPECT_EQ(NCDialogFolder(Prefs(), current), expected);
+    }
+    EXPECT_NE(Prefs().GetDataLocation(), current);
 }
 
 TEST_F(ProjectNCOutput, APartIsWrittenOrRefusedForItsOwnFaultsOnly)
