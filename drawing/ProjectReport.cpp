@@ -169,16 +169,10 @@ void Report::OperationRows(const Operation_Base& operation)
     Row(kOperationTab, LoadStr(595), {cutter ? cutter->GetName() : std::string()});
     const MillingMachine* machine = part.GetMachine();
     const PostProcessor* post = machine ? machine->GetPostProcessor() : nullptr;
-    std::string feed;
-    if (post) {
-        const std::string unit = Choice(post->GetFeedrateDistanceUnit(), {561, 562, 563, 564, 565}, 0) + "/" +
-                                 Choice(post->GetFeedrateTimeUnit(), {566, 567, 568}, 0);
-        feed = FormatText(FormatText("%%.%df ", {post->GetFeedrateDecimals(-1, -1)}) + unit,
-                          {operation.GetFeedrate()});
-    } else {
-        feed = FormatText("%.0f", {operation.GetFeedrate()});
-    }
-    Row(kOperationTab, LoadStr(598), {feed});
+    // In inch like every length of an inch report, as the sheet shows it.
+    const FeedUnit unit = FeedUnitOf(post, prefs_.IsInch());
+    const std::string feed = unit.Show(operation.GetFeedrate());
+    Row(kOperationTab, LoadStr(598), {post ? feed + " " + unit.Text() : feed});
     Row(kOperationTab, LoadStr(599), {FormatText("%d ", {operation.GetSpindlespeed()}) + LoadStr(569)});
     if (kind == OperationKind_2D) {
         Operation2DRows(static_cast<const Operation2D&>(operation));
