@@ -797,9 +797,12 @@ void CProject::ShowGeometryFileError(int code, const std::string& extra)
 
 void CProject::ShowGeometryLoadNote()
 {
+    // The geometry was read: what the user should know of it is a warning,
+    // not an error.
+    constexpr unsigned kIdGeometryWarning = 31992;
     const std::string& note = Model().GetLoadMessage();
     if (!note.empty())
-        ReportMessage(note, LoadStr(281), kMsgOk | kMsgIconInformation);
+        ReportMessage(note, LoadStr(kIdGeometryWarning), kMsgOk | kMsgIconWarning);
 }
 
 bool CProject::ImportSegmentOutline(FreeformSegment& segment, const std::string& file)
