@@ -127,6 +127,9 @@ TEST_F(ProjectObject, TheWelcomeScreenSetsMachineUnitAndWizardBlock)
 TEST_F(ProjectObject, NewProjectsAndPartsTakeTheDefaultPartsMachineAndAxes)
 {
     const std::string rotary = "Rotary mill";
+    // The library's default is the other machine, a 3-axis one.
+    std::ofstream(folders.drivers() + "mill.mch")
+        << "[Korvantix Machine]\nVersion = 5.0\nName = Generic 3-axis machine\nWorkingAreaXSize = 300.000000\n";
     std::ofstream(folders.drivers() + "rotary.mch")
         << "[Korvantix Machine]\nVersion = 5.0\nName = " << rotary
         << "\nWorkingAreaXSize = 300.000000\nHasRotationAxis = 1\nAxisCentreLevel = 60.000000\n";
