@@ -49,7 +49,8 @@ protected:
     void ExpectStopped(std::size_t noticesBefore)
     {
         ASSERT_GT(boxes.notices.size(), noticesBefore);
-        EXPECT_NE(boxes.notices.back().text.find(", line "), std::string::npos) << boxes.notices.back().text;
+        // Named by its file (and line, where the engine has one).
+        EXPECT_EQ(boxes.notices.back().text.rfind("/", 0), 0u) << boxes.notices.back().text;
         EXPECT_NE(boxes.notices.back().text.find(": The script was stopped."), std::string::npos)
             << boxes.notices.back().text;
         EXPECT_TRUE(main->IsEnabled());
