@@ -7,8 +7,9 @@
 // Run Script dialog; the code outside the functions runs each time the file
 // is loaded.
 
-// The mesh to machine and the NC program to write, beside this script
-// unless a full path is given.
+// The mesh to machine (a small block with a hump, shipped beside this
+// script) and the NC program to write, beside this script unless a full path
+// is given.
 var meshFile = "part.stl";
 var ncFile = "part.nc";
 

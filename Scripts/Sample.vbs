@@ -7,8 +7,9 @@
 ' the code outside them runs each time the file is loaded.
 Option Explicit
 
-' The mesh to machine and the NC program to write, beside this script
-' unless a full path is given.
+' The mesh to machine (a small block with a hump, shipped beside this
+' script) and the NC program to write, beside this script unless a full path
+' is given.
 Const MeshFile = "part.stl"
 Const NcFile = "part.nc"
 

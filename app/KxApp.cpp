@@ -303,6 +303,9 @@ bool CKxApp::StartWithKernel(const std::vector<std::string>& arguments)
     frame_->DrawFrame()->OnInitialUpdate();
     frame_->DragAcceptFiles(true);
 
+    // Where the start left the current folder (the kernel's start folder),
+    // before a geometry on the command line moves it.
+    document_->SetProjectFolder(CurrentFolder());
     RunCommandLineAction(line);
     Guarded([&] {
         if (commandLineFileType_ == 4 || commandLineFileType_ == 1)
@@ -454,7 +457,8 @@ bool CKxApp::FileNew()
 void CKxApp::FileOpen()
 {
     XFileDialog dialog(true, wxString(), wxString(), 0, wxString::FromUTF8(AppStr(275)), frame_);
-    dialog.SetDirectory(wxGetCwd());
+    const std::string& folder = document_->ProjectFolder();
+    dialog.SetDirectory(folder.empty() ? wxGetCwd() : wxString::FromUTF8(folder));
     if (dialog.ShowModal() == wxID_OK)
         OpenDocumentFile(dialog.GetPathName().ToStdString(wxConvUTF8));
 }

@@ -95,19 +95,37 @@ bool CKxDoc::OnOpenDocument(const std::string& file)
         // The kernel may hold another model now (it replaces the model
         // before it reads): a later Save must not write it over this file.
         SetPathName({});
-        if (CKxMainFrame* frame = TheApp().MainFrame())
+        if (CKxMainFrame* frame = TheApp().MainFrame()) {
             frame->RefreshTree();
+            frame->FillNCFileList();
+        }
         return false;
     }
     SetPathName(file);
+    TakeProjectFolder(file);
     InitialUpdate();
     return true;
 }
 
+void CKxDoc::TakeProjectFolder(const std::string& file)
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(file, error).parent_path();
+    if (error)
+        return;
+    projectFolder_ = folder.string();
+    // As after opening: the current folder, which the preferences store at
+    // exit when they remember the last used directory.
+    std::filesystem::current_path(folder, error);
+}
+
 void CKxDoc::InitialUpdate()
 {
+    // The NC programs listed are the project's: a new or opened project
+    // shows its own.
     if (CKxMainFrame* frame = TheApp().MainFrame()) {
         frame->RefreshTree();
+        frame->FillNCFileList();
         frame->DrawFrame()->OnInitialUpdate();
     }
 }
@@ -139,6 +157,7 @@ bool CKxDoc::DoSave(const std::string& file, bool replace)
     BusyCursor wait;
     if (!SaveProject(name, withToolpaths))
         return false;
+    TakeProjectFolder(name);
     if (replace)
         SetPathName(name);
     return true;
@@ -150,7 +169,7 @@ bool CKxDoc::ChooseSaveFile(std::string& file, bool& withToolpaths)
         return chooseSaveFile_(file, withToolpaths);
     XFileDialog dialog(false, wxString::FromUTF8(AppStr(276)), wxString(), wxFD_OVERWRITE_PROMPT,
                        wxString::FromUTF8(AppStr(275)), TheApp().MainFrame());
-    dialog.SetDirectory(wxGetCwd());
+    dialog.SetDirectory(wxString::FromUTF8(projectFolder_.empty() ? wxGetCwd().utf8_string() : projectFolder_));
     if (withToolpaths)
         dialog.SetFilterIndex(kFilterWithToolpaths - 1);
     if (dialog.ShowModal() != wxID_OK)

@@ -39,6 +39,13 @@ public:
     // The commands the document handles; false for another id.
     bool OnCommand(int id);
 
+    // Where Open and Save As start: the folder of the project last opened or
+    // saved, before that the folder the program started in (the data
+    // folder, or the last used one when the preferences remember it). A
+    // geometry loaded from elsewhere does not move it.
+    const std::string& ProjectFolder() const { return projectFolder_; }
+    void SetProjectFolder(const std::string& folder) { projectFolder_ = folder; }
+
     const std::string& GetPathName() const { return path_; }
     // The file name of the path, or the default name "untitled".
     std::string GetTitle() const;
@@ -49,7 +56,10 @@ private:
     // A new or opened project reaches the views.
     void InitialUpdate();
     bool ChooseSaveFile(std::string& file, bool& withToolpaths);
+    // A project opened or saved: its folder is where the user was last.
+    void TakeProjectFolder(const std::string& file);
     std::string path_;
+    std::string projectFolder_;
     bool modified_ = false;
     SaveFileChooser chooseSaveFile_;
 };

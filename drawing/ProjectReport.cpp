@@ -12,8 +12,10 @@
 #include "geometry/BoundingBox.h"
 #include "geometry/File_Geometry.h"
 #include "model/Cutter.h"
+#include "model/FeedUnit.h"
 #include "model/FirstOperation.h"
 #include "model/KxProject.h"
+#include "model/MachinedSpacing.h"
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
 #include "model/Operation2D.h"
@@ -167,16 +169,10 @@ void Report::OperationRows(const Operation_Base& operation)
     Row(kOperationTab, LoadStr(595), {cutter ? cutter->GetName() : std::string()});
     const MillingMachine* machine = part.GetMachine();
     const PostProcessor* post = machine ? machine->GetPostProcessor() : nullptr;
-    std::string feed;
-    if (post) {
-        const std::string unit = Choice(post->GetFeedrateDistanceUnit(), {561, 562, 563, 564, 565}, 0) + "/" +
-                                 Choice(post->GetFeedrateTimeUnit(), {566, 567, 568}, 0);
-        feed = FormatText(FormatText("%%.%df ", {post->GetFeedrateDecimals(-1, -1)}) + unit,
-                          {operation.GetFeedrate()});
-    } else {
-        feed = FormatText("%.0f", {operation.GetFeedrate()});
-    }
-    Row(kOperationTab, LoadStr(598), {feed});
+    // In inch like every length of an inch report, as the sheet shows it.
+    const FeedUnit unit = FeedUnitOf(post, prefs_.IsInch());
+    const std::string feed = unit.Show(operation.GetFeedrate());
+    Row(kOperationTab, LoadStr(598), {post ? feed + " " + unit.Text() : feed});
     Row(kOperationTab, LoadStr(599), {FormatText("%d ", {operation.GetSpindlespeed()}) + LoadStr(569)});
     if (kind == OperationKind_2D) {
         Operation2DRows(static_cast<const Operation2D&>(operation));
@@ -208,8 +204,9 @@ void Report::Operation3DRows(const Operation& op, bool rotation, bool fifth)
     // distance as a whole number of grid cells: the report shows what is
     // machined.
     const bool stored = in({0, 1, 10, 11});
-    const double distance = stored ? op.GetToolpathDistance(false) : op.GetDistanceFactor() * op.GetPrecision();
-    const double step = stored ? op.GetToolpathStepsize(false) : op.GetStepsizeFactor() * op.GetPrecision();
+    const MachinedSpacing machined = MachinedSpacingOf(op);
+    const double distance = stored ? op.GetToolpathDistance(false) : machined.distance;
+    const double step = stored ? op.GetToolpathStepsize(false) : machined.stepsize;
     Row(kOperationTab, LoadStr(596), {L(distance)});
     if (strategy != 9)
         Row(kOperationTab, LoadStr(597), {L(step)});

@@ -405,7 +405,9 @@ bool CProject::NewProject()
     if (TheDefaultProject->GetFlipNormals())
         project_->FlipNormals();
     project_->SetSkipBackfaces(TheDefaultProject->GetSkipBackfaces());
-    CopyOperations(*project_->GetPart(project_->GetPartCount() - 1), *GetDefaultPart(&TheDefaultProject));
+    // The part starts as the default part: the machine the user chose for
+    // new projects, its axes and placement, and its operations.
+    project_->GetPart(project_->GetPartCount() - 1)->CopyFrom(*GetDefaultPart(&TheDefaultProject), true);
     project_->SetSaved(true);
     return true;
 }
@@ -803,9 +805,12 @@ void CProject::ShowGeometryFileError(int code, const std::string& extra)
 
 void CProject::ShowGeometryLoadNote()
 {
+    // The geometry was read: what the user should know of it is a warning,
+    // not an error.
+    constexpr unsigned kIdGeometryWarning = 31992;
     const std::string& note = Model().GetLoadMessage();
     if (!note.empty())
-        ReportMessage(note, LoadStr(281), kMsgOk | kMsgIconInformation);
+        ReportMessage(note, LoadStr(kIdGeometryWarning), kMsgOk | kMsgIconWarning);
 }
 
 bool CProject::ImportSegmentOutline(FreeformSegment& segment, const std::string& file)

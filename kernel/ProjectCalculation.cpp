@@ -263,8 +263,9 @@ bool CProject::CalculateMillingTime(std::int32_t view)
         wholeChain = ReportMessage(LoadStr(kIdChainEstimate) + "\r\n\r\n" + list, LoadStr(kIdWarningCaption),
                                    kMsgYesNo | kMsgIconQuestion) == kButtonYes;
     } else {
+        // An estimate shows figures, not paths: toolpaths the user hid stay
+        // hidden.
         AskCalculateOnlyVisible(part, view, kMsgYesNo);
-        part.ShowToolpathDrawings(true, view);
     }
     {
         SynchronousCalculation inline_;

@@ -185,6 +185,13 @@ std::string NCFileFilter(std::string_view extension, std::string_view lastExtens
     return filter + "||";
 }
 
+std::string NCDialogFolder(const Preferences& preferences, const std::string& currentFolder)
+{
+    if (!preferences.GetUseDataDirForNC())
+        return preferences.GetCurrentNCFolder();
+    return preferences.GetRememberLastDirectory() ? currentFolder : preferences.GetDataLocation();
+}
+
 NCProgramMenuState GetNCProgramMenuState(int item, int selectedCount, std::string_view device)
 {
     NCProgramMenuState state;
@@ -262,7 +269,7 @@ int CProject::AskNCFileName(std::string& path)
         Preferences& prefs = Prefs();
         std::error_code ignored;
         const std::filesystem::path before = std::filesystem::current_path(ignored);
-        const std::string folder = prefs.GetUseDataDirForNC() ? before.string() : prefs.GetCurrentNCFolder();
+        const std::string folder = NCDialogFolder(prefs, before.string());
         XFileDialog dialog(false, wxString::FromUTF8(extension), wxString(),
                            wxFD_OVERWRITE_PROMPT, wxString::FromUTF8(NCFileFilter(extension, lastNCExtension)),
                            wxTheApp->GetTopWindow());
@@ -666,7 +673,7 @@ bool CProject::AddNCProgram(const std::string& file)
     XFileDialog dialog(true, wxString(), wxString(), wxFD_MULTIPLE,
                        wxString::FromUTF8(NCFileFilter(extension, lastAddExtension)), wxTheApp->GetTopWindow());
     dialog.SetTitle(wxString::FromUTF8(LoadStr(kIdOpenNCTitle)));
-    dialog.SetDirectory(wxString::FromUTF8(prefs.GetUseDataDirForNC() ? before.string() : prefs.GetCurrentNCFolder()));
+    dialog.SetDirectory(wxString::FromUTF8(NCDialogFolder(prefs, before.string())));
     bool added = false;
     if (dialog.ShowModal() == wxID_OK) {
         wxArrayString paths;

@@ -43,7 +43,7 @@ std::int32_t CProject::AddPart()
     const int index = model.AddPart(last->GetMachine(), lastOperation ? lastOperation->GetCutter() : nullptr);
     Part* part = model.GetPart(index);
     model.SetActivePartIndex(index);
-    CopyOperations(*part, *defaultPart);
+    part->CopyFrom(*defaultPart, true);
     part->SetName(name.c_str());
     part->UpdateBoundingBox(true, true);
     return index;

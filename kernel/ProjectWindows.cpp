@@ -397,11 +397,11 @@ std::int16_t CProject::RunScriptFile(const std::string& file, const std::string&
     KxScript::CKxScriptEnabler* host = factory->GetScriptEnabler();
     host->SetLanguage(EndsWithIgnoringCase(file, ".js") ? "JScript" : "VBScript");
     if (!host->LoadFile(file)) {
-        KxScript::ShowScriptError(KxScript::LoadFailureText(file, host->GetErrorText()));
+        KxScript::ShowScriptError(KxScript::LoadFailureText(file, host->GetErrorReport(false)));
         return 0;
     }
     if (!host->RunProcedure(function, {}, nullptr))
-        KxScript::ShowScriptError(host->GetErrorText());
+        KxScript::ShowScriptError(host->GetErrorReport(true));
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "model/Cutter.h"
 #include "model/Drawing.h"
 #include "model/KxProject.h"
+#include "model/MachinedSpacing.h"
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
 #include "model/Operation2D.h"
@@ -203,10 +204,11 @@ void TreeItem_Operation::GetItemInfo(TreeItemInfo& info) const
         const Preferences* preferences = ThePreferences();
         const double factor = preferences ? preferences->GetUnitFactor() : 1.0;
         const std::string format = preferences ? preferences->GetFormatString() : "%.2f";
+        // What the calculation machines, as the sheet and the report say.
+        const MachinedSpacing machined = MachinedSpacingOf(op3D);
         SetInfo(info, 3,
-                FormatText("%s: %s/%s", {LoadStr(kIdPrecision),
-                                         FormatText(format, {op3D.GetToolpathDistance(true) * factor}),
-                                         FormatText(format, {op3D.GetToolpathStepsize(true) * factor})}));
+                FormatText("%s: %s/%s", {LoadStr(kIdPrecision), FormatText(format, {machined.distance * factor}),
+                                         FormatText(format, {machined.stepsize * factor})}));
         break;
     }
     case OperationKind_Bitmap: {

@@ -156,7 +156,12 @@ void COperationGeneralPage::OnInitDialog()
     // A precision chosen or typed: the borders' grid terms follow.
     for (CDisabledItemComboBox* list : {m_distanceList, m_stepsizeList})
         BindTypedList(list, list->GetTextCtrl(), [this] { return UpdateData(true); },
-                      [this] { return General().CheckPrecision(); }, [this] { Sheet().CutterOrPrecisionChanged(); });
+                      [this] { return General().CheckPrecision(); },
+                      [this] {
+                          Sheet().CutterOrPrecisionChanged();
+                          ShowMachinedNote();
+                      });
+    ShowMachinedNote();
     for (wxWindow* list : {static_cast<wxWindow*>(m_distanceList), static_cast<wxWindow*>(m_stepsizeList)})
         list->GetParent()->Layout();
     Layout();
@@ -203,6 +208,19 @@ bool COperationGeneralPage::UpdateData(bool save)
 void COperationGeneralPage::OnSetActive()
 {
     EnableDistanceControls(*this, General(), m_distanceList);
+    ShowMachinedNote();
+}
+
+void COperationGeneralPage::ShowMachinedNote()
+{
+    auto* note = Control<wxStaticText>("IDC_MACHINED_NOTE");
+    if (!note)
+        return;
+    const wxString text = wxString::FromUTF8(General().MachinedNote());
+    if (note->GetLabel() == text)
+        return;
+    note->SetLabel(text);
+    Layout();
 }
 
 void COperationGeneralPage::OnName(wxCommandEvent& event)
@@ -222,6 +240,7 @@ void COperationGeneralPage::OnCutter(wxCommandEvent& event)
     FillPrecisionLists();
     UpdateData(false);
     Sheet().CutterOrPrecisionChanged();
+    ShowMachinedNote();
 }
 
 void COperationGeneralPage::SetPageDefaults()

@@ -54,6 +54,8 @@ private:
     OperationGeneralState& General() const;
     void OnName(wxCommandEvent& event);
     void OnCutter(wxCommandEvent& event);
+    // The note on what the strategy machines of the two spacings.
+    void ShowMachinedNote();
 
     CDisabledItemComboBox* m_stepsizeList = nullptr;
     CDisabledItemComboBox* m_distanceList = nullptr;

@@ -8,6 +8,7 @@
 #include "dialogs/operation/OperationSheetState.h"
 #include "dialogs/operation/OperationStrategyState.h"
 #include "model/Cutter.h"
+#include "model/MachinedSpacing.h"
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
 #include "model/Part.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int kDivisors[] = {1, 3, 5, 9, 17, 33, 65, 129, 257};
 constexpr unsigned kCaptionPropertyError = 280;
+constexpr unsigned kIdMachinedNote = 31991;
 constexpr int kBallNose = 3;
 
 const PostProcessor* PostOf(const Operation_Base& operation)
@@ -213,6 +215,19 @@ void OperationGeneralState::TakeDistanceRule()
 {
     if (!DistanceEnabled())
         distance = stepsize;
+}
+
+std::string OperationGeneralState::MachinedNote() const
+{
+    const Operation& operation = sheet_.GetOperation();
+    const MachinedSpacing machined =
+        MachinedSpacingFor(operation, sheet_.Strategy().code, stepsize, distance, sheet_.Strategy().factor, cutter);
+    const auto same = [&](double a, double b) { return std::fabs(operation.FitDistanceToCutter(a, cutter) - b) < 1e-9; };
+    if (same(stepsize, machined.stepsize) && same(distance, machined.distance))
+        return {};
+    const DisplayUnits& units = sheet_.Units();
+    const auto shown = [&](double mm) { return units.Precision(mm).text + " " + units.unit; };
+    return FormatText(LoadStr(kIdMachinedNote), {shown(machined.distance), shown(machined.stepsize)});
 }
 
 void OperationGeneralState::SetDefaults(const std::vector<Cutter*>& cutters, Cutter* fallback)

@@ -81,6 +81,11 @@ public:
     void ChooseCutter(Cutter* chosen);
     // Saving the controls: contour only takes the stepsize as distance.
     void TakeDistanceRule();
+    // What the strategy chosen on the sheet machines of the stepsize and
+    // distance when that is not the two as the lists round them (a strategy
+    // on a grid of the smaller one takes the nearest whole number of its
+    // cells): the note the page shows under them, empty otherwise.
+    std::string MachinedNote() const;
 
     // The defaults: the first 6 mm ball nose cutter of cutters (in library
     // order; 1/4 inch with inch units), else fallback.

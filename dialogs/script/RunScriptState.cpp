@@ -42,7 +42,7 @@ void RunScriptState::LoadScript(const std::string& file)
         }
         listEnabled = true;
     } else {
-        KxScript::ShowScriptError(KxScript::LoadFailureText(path, host_.GetErrorText()));
+        KxScript::ShowScriptError(KxScript::LoadFailureText(path, host_.GetErrorReport(false)));
         path.clear();
     }
     if (path.empty())
@@ -56,7 +56,7 @@ bool RunScriptState::Reload()
     host_.SetLanguage(language == kVBScript ? "VBScript" : "JScript");
     if (host_.LoadFile(path))
         return true;
-    KxScript::ShowScriptError(KxScript::LoadFailureText(path, host_.GetErrorText()));
+    KxScript::ShowScriptError(KxScript::LoadFailureText(path, host_.GetErrorReport(false)));
     path.clear();
     return false;
 }
@@ -70,7 +70,7 @@ void RunScriptState::RunSelected(bool loaded)
     if (name.empty())
         KxScript::ShowScriptError("Please select a function name.");
     else if (!host_.RunProcedure(name, {}, nullptr))
-        KxScript::ShowScriptError(host_.GetErrorText());
+        KxScript::ShowScriptError(host_.GetErrorReport(true));
 }
 
 void RunScriptState::Cancel()

@@ -178,6 +178,9 @@ TEST_F(ProjectReport, SampleProjectInMillimetresAndInches)
     EXPECT_NE(mm.find("p1 t2 l31 Use roughing layers\np1 t3 l31 yes\np1 t2 l32 Layer height"), std::string::npos);
     EXPECT_NE(mm.find("p1 t2 l63 Use roughing layers\np1 t3 l63 no"), std::string::npos);
     EXPECT_NE(inch.find("t5 l15 0.3937"), std::string::npos);
+    // Feeds too: no millimetre among the inches.
+    EXPECT_EQ(inch.find("mm/"), std::string::npos);
+    EXPECT_NE(inch.find("inch/sec"), std::string::npos);
     EXPECT_NE(inch.find(" 1.00000"), std::string::npos);
     // Long enough for a second page, each numbered in its footer.
     EXPECT_NE(mm.find("p1 footer page 1"), std::string::npos);

@@ -8,8 +8,11 @@
 
 #include "calc/CalculationDriver.h"
 #include "common/Texts.h"
+#include "kernel/Project.h"
+#include "model/KxProject.h"
 #include "model/Library_MillingMachine.h"
 #include "model/MillingMachine.h"
+#include "model/Part.h"
 #include "support/WavySheet.h"
 
 namespace {
@@ -120,8 +123,13 @@ TEST_F(ProjectCalculation, MillingTimeWithoutAWindowCalculatesAndShowsNothing)
 {
     NewProjectOnRamp();
     const std::size_t generated = ui.shown().size();
+    // Toolpaths the user hid in the view stay hidden: the estimate shows
+    // figures, not paths.
+    Part& part = *static_cast<CProject*>(object)->ModelProject()->GetActivePart();
+    part.ShowToolpathDrawings(false, 0);
     EXPECT_TRUE(CallBool(78, {I4(0)}));
     EXPECT_EQ(ReadInt(0, 0, 271), 1);
+    EXPECT_FALSE(part.IsAnyToolpathShown(0));
     // The calculation ran in the calling thread and the switch is back.
     EXPECT_EQ(ReadInt(0, 0, 3020), 0);
     EXPECT_EQ(ui.shown().size(), generated);

@@ -9,8 +9,10 @@
 #include "common/Texts.h"
 #include "dialogs/project/InitialSettings.h"
 #include "kernel/ProjectHost.h"
+#include "model/DefaultProject.h"
 #include "model/Library_MillingMachine.h"
 #include "model/MillingMachine.h"
+#include "model/Part.h"
 #include "model/Preferences.h"
 
 namespace {
@@ -117,6 +119,53 @@ TEST_F(ProjectObject, TheWelcomeScreenSetsMachineUnitAndWizardBlock)
         EXPECT_EQ(KernelProfile().GetString("Preferences Wizard", "WizardFloatingSizeX", ""), c.sizeX);
         EXPECT_EQ(KernelProfile().GetString("Preferences Wizard", "WizardFloatingSizeY", ""), c.sizeY);
     }
+}
+
+// The machine chosen at the first run, and the axes set on the default part,
+// are those of every new project and every added part, at this run and at
+// the next.
+TEST_F(ProjectObject, NewProjectsAndPartsTakeTheDefaultPartsMachineAndAxes)
+{
+    const std::string rotary = "Rotary mill";
+    // The library's default is the other machine, a 3-axis one.
+    std::ofstream(folders.drivers() + "mill.mch")
+        << "[Korvantix Machine]\nVersion = 5.0\nName = Generic 3-axis machine\nWorkingAreaXSize = 300.000000\n";
+    std::ofstream(folders.drivers() + "rotary.mch")
+        << "[Korvantix Machine]\nVersion = 5.0\nName = " << rotary
+        << "\nWorkingAreaXSize = 300.000000\nHasRotationAxis = 1\nAxisCentreLevel = 60.000000\n";
+    RecordingDialogs dialogs;
+    dialogs.choices = {{rotary, 0}};
+    ASSERT_TRUE(CallBool(29));
+    ASSERT_EQ(dialogs.ran, std::vector<int>{kInitialSettingsDialog});
+    ASSERT_NE(TheMachineLibrary->GetDefault()->GetName(), rotary);
+    auto expectParts = [&](int count, int usesRotationAxis) {
+        for (int part = 0; part < count; ++part) {
+            SCOPED_TRACE(part);
+            std::string machine;
+            EXPECT_EQ(GetString(part, 0, 1002, machine), 0);
+            EXPECT_EQ(machine, rotary);
+            std::int32_t uses = -1;
+            EXPECT_EQ(GetInt(part, 0, 1005, uses), 0);
+            EXPECT_EQ(uses, usesRotationAxis);
+        }
+        // The wizards for the rotation axis ask the active part's machine.
+        EXPECT_TRUE(CallBool(67));
+    };
+    EXPECT_EQ(CallInt(147), 1);
+    expectParts(2, 0);
+
+    // Options > Default Part Parameters with "Use rotation-axis", then the
+    // next run of the program.
+    GetDefaultPart(&TheDefaultProject)->SetOperationsType(1);
+    ASSERT_TRUE(SaveDefaultProject(&TheDefaultProject));
+    Restart();
+    ASSERT_TRUE(CallBool(29));
+    EXPECT_EQ(dialogs.ran, std::vector<int>{kInitialSettingsDialog});
+    EXPECT_EQ(CallInt(147), 1);
+    expectParts(2, 1);
+    // Made from the defaults, the new project has nothing to save.
+    ASSERT_TRUE(CallBool(29));
+    EXPECT_FALSE(CallBool(31));
 }
 
 TEST_F(ProjectObject, EscapeOnTheWelcomeScreenKeepsTheDefaultsAndSavesThem)

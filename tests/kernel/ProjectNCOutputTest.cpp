@@ -3,12 +3,28 @@
 // and the NC program list.
 #include "ProjectObjectFixture.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 
 #include "common/Texts.h"
+#include "calc/Toolpath3D_Base.h"
+#include "dialogs/operation/OperationGeneralState.h"
+#include "dialogs/operation/OperationSheetState.h"
+#include "dialogs/operation/OperationStrategyState.h"
+#include "kernel/Project.h"
+#include "model/Cutter.h"
+#include "model/KxProject.h"
+#include "model/MachinedSpacing.h"
+#include "model/Operation.h"
+#include "model/Part.h"
 #include "kernel/ProjectNCOutput.h"
 #include "model/Library_MillingMachine.h"
 #include "model/MillingMachine.h"
@@ -90,6 +106,144 @@ TEST_F(ProjectNCOutput, TheBatchRunWritesTheFileWithThePostprocessorsExtension)
     std::filesystem::remove(written);
     EXPECT_FALSE(CallBool(7, {I4(0)}));
     EXPECT_FALSE(std::filesystem::exists(written));
+}
+
+// The steps along the passes of the toolpath the NC program is written
+// from, move for move: between each two cutting moves one after the other
+// on one Y, the length moved along X, with the number of times it comes,
+// rounded to a thousandth.
+std::map<long, int> StepsAlongX(const Toolpath3D_Base& toolpath)
+{
+    std::map<long, int> steps;
+    for (std::int64_t i = 1; i < toolpath.GetMovementCount(); ++i) {
+        const CUTTERMOVEMENT& a = toolpath.GetMovement(i - 1);
+        const CUTTERMOVEMENT& b = toolpath.GetMovement(i);
+        if ((a.moveType & kMoveRapid) || (b.moveType & kMoveRapid))
+            continue;
+        if (std::fabs(b.y - a.y) < 1e-9 && std::fabs(b.x - a.x) > 1e-9)
+            ++steps[std::lround(std::fabs(b.x - a.x) * 1000)];
+    }
+    return steps;
+}
+
+// A smooth bump on a 20 mm square that meets the floor level all round:
+// no wall anywhere and no two steps in a line, so every sample of a pass is
+// a move of its own.
+std::string WriteBump(const std::filesystem::path& folder)
+{
+    constexpr int kCells = 40;
+    constexpr double kSize = 20.0;
+    const auto z = [](double x, double y) {
+        const double sx = std::sin(3.141592653589793 * x / kSize), sy = std::sin(3.141592653589793 * y / kSize);
+        return 0.3 * sx * sx * sy * sy;
+    };
+    std::ostringstream text;
+    text << "solid bump\n";
+    const auto vertex = [&](double x, double y) { text << "   vertex " << x << ' ' << y << ' ' << z(x, y) << '\n'; };
+    for (int i = 0; i < kCells; ++i)
+        for (int j = 0; j < kCells; ++j) {
+            const double x0 = kSize * i / kCells, x1 = kSize * (i + 1) / kCells;
+            const double y0 = kSize * j / kCells, y1 = kSize * (j + 1) / kCells;
+            for (const auto& corners : {std::array<double, 6>{x0, y0, x1, y0, x1, y1},
+                                        std::array<double, 6>{x0, y0, x1, y1, x0, y1}}) {
+                text << " facet normal 0 0 1\n  outer loop\n";
+                for (int k = 0; k < 6; k += 2)
+                    vertex(corners[k], corners[k + 1]);
+                text << "  endloop\n endfacet\n";
+            }
+        }
+    text << "endsolid bump\n";
+    const std::filesystem::path file = folder / "bump.stl";
+    kxtest::WriteFileBytes(file, text.str());
+    return file.string();
+}
+
+// The crosswise strategy lays its grid out at the smaller of step and
+// distance and steps whole cells of it: a typed step it cannot make is the
+// step the sheet names, and the one the NC program makes.
+TEST_F(ProjectNCOutput, CrosswiseMachinesTheStepTheSheetShows)
+{
+    struct Case {
+        const char* typed;
+        double machined; // mm along a pass, the cutter 6 mm wide
+        bool noted;
+        bool measured; // the program's steps measured
+    };
+    const Case cases[] = {
+        {"0.9", 6.0 / 9, true, true},     // one cell of the distance's grid
+        {"1.5", 2 * 6.0 / 9, true, true}, // the nearest whole number of cells
+        // d/3: three cells, as typed. Not measured: on the bump's slopes a
+        // pass of three-cell samples also moves through single cells beside
+        // them, a matter of the calculation, not of the sheet.
+        {"2.0", 2.0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(CallBool(29));
+        ASSERT_TRUE(CallBool(33, {Bool(false), Str(WriteBump(folders.dir.path()))}));
+        ASSERT_EQ(SetInt(0, 0, 3020, 0), 0);
+        Quiet();
+        KxProject& model = *static_cast<CProject*>(object)->ModelProject();
+        auto& operation = static_cast<Operation&>(*model.GetActivePart()->GetOperation(0));
+        ASSERT_NEAR(operation.GetCutter()->GetDiameter(), 6.0, 1e-9);
+        OperationSheetState sheet(operation, &model, false, DisplayUnits{});
+        bool meanderChanged = false;
+        sheet.Strategy().Choose(kPanelCrosswise, meanderChanged);
+        OperationGeneralState& general = sheet.General();
+        general.distance = 6.0 / 9;
+        general.stepsize = std::stod(c.typed);
+        const std::string note = general.MachinedNote();
+        std::smatch shown;
+        if (c.noted) {
+            ASSERT_TRUE(std::regex_search(note, shown, std::regex(R"(and ([0-9.]+) mm along a toolpath)"))) << note;
+            EXPECT_NEAR(std::stod(shown[1].str()), c.machined, 5e-4);
+        } else {
+            EXPECT_EQ(note, "");
+        }
+        general.Apply(sheet.Strategy().factor);
+        ASSERT_TRUE(sheet.Strategy().Apply());
+        ASSERT_EQ(operation.GetStrategy(), Strategy_Crosswise);
+        EXPECT_NEAR(MachinedSpacingOf(operation).stepsize, c.machined, 1e-9);
+
+        ASSERT_GT(std::filesystem::file_size(WriteBatchProgram()), 100u);
+        if (!c.measured)
+            continue;
+        const std::map<long, int> steps = StepsAlongX(*operation.GetToolpath());
+        ASSERT_FALSE(steps.empty());
+        const auto most = std::max_element(steps.begin(), steps.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        EXPECT_NEAR(most->first / 1000.0, c.machined, 1.5e-3);
+    }
+}
+
+// The NC file dialogs start in the data folder while "Use Data path" is on,
+// wherever the current folder went (a geometry loaded from the command line
+// moves it); in the folder in use only when the last used directory is
+// remembered; otherwise in the NC folder last chosen.
+TEST_F(ProjectNCOutput, TheNCDialogsStartWhereThePreferencesSay)
+{
+    const struct {
+        bool useDataPath;
+        bool remember;
+        const char* expected;
+    } cases[] = {
+        {true, false, "data"},
+        {true, true, "current"},
+        {false, false, "nc"},
+        {false, true, "nc"},
+    };
+    const std::string current = "/somewhere/the/geometry/came/from";
+    Prefs().SetCurrentNCFolder("/nc/");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.expected) + (c.useDataPath ? " with" : " without") + " the data path");
+        Prefs().SetUseDataDirForNC(c.useDataPath);
+        Prefs().SetRememberLastDirectory(c.remember);
+        const std::string expected = std::string(c.expected) == "data"      ? Prefs().GetDataLocation()
+                                     : std::string(c.expected) == "current" ? current
+                                                                            : std::string("/nc/");
+        EXPECT_EQ(NCDialogFolder(Prefs(), current), expected);
+    }
+    EXPECT_NE(Prefs().GetDataLocation(), current);
 }
 
 TEST_F(ProjectNCOutput, APartIsWrittenOrRefusedForItsOwnFaultsOnly)

@@ -324,13 +324,16 @@ TEST_F(ProjectObject, ASuccessfulLoadShowsWhatTheFileLeftOutOnce)
         ASSERT_TRUE(CallBool(29));
         std::size_t before = ui.shown().size();
         ASSERT_TRUE(CallBool(33, {Bool(false), Str(path)}));
-        // The boxes under the caption of geometry load messages since before.
+        // The boxes under the caption of geometry warnings since before (the
+        // file was read: no error).
         const auto expectNote = [&](const char* how) {
             std::vector<ScriptedUserInterface::Shown> notes;
             const std::vector<ScriptedUserInterface::Shown> shown = ui.shown();
             for (std::size_t i = before; i < shown.size(); ++i)
-                if (shown[i].caption == LoadStr(281))
+                if (shown[i].caption == "Geometry Warning")
                     notes.push_back(shown[i]);
+                else
+                    EXPECT_NE(shown[i].caption, "Geometry Error") << how << ": " << shown[i].text;
             if (*c.note == '\0') {
                 EXPECT_TRUE(notes.empty()) << how << ": " << notes.front().text;
                 return;
@@ -338,7 +341,7 @@ TEST_F(ProjectObject, ASuccessfulLoadShowsWhatTheFileLeftOutOnce)
             ASSERT_EQ(notes.size(), 1u) << how;
             EXPECT_NE(notes[0].text.find(c.note), std::string::npos) << how << ": " << notes[0].text;
             EXPECT_NE(notes[0].text.find(path), std::string::npos) << how << ": " << notes[0].text;
-            EXPECT_EQ(notes[0].style & kMsgIconMask, kMsgIconInformation) << how;
+            EXPECT_EQ(notes[0].style & kMsgIconMask, kMsgIconWarning) << how;
         };
         expectNote("geometry loaded");
         ASSERT_TRUE(CallBool(2, {Str(project)}));

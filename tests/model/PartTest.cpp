@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -498,11 +499,20 @@ TEST_F(PartTest, ValidationCodesAndTheWorkingAreaTable)
     EXPECT_EQ(p.Validate(&index), PartTooWideX);
     EXPECT_EQ(index, -1);
     const std::string message = p.GetValidationMessage(PartTooWideX);
-    const std::size_t row = message.find("\nX\t");
+    // Rows short enough not to wrap in a message box, without tab columns
+    // a box could break apart.
+    const std::size_t row = message.find("\nX: ");
     ASSERT_NE(row, std::string::npos);
-    const std::string xRow = message.substr(row + 1, message.find('\n', row + 1) - row - 1);
-    EXPECT_EQ(xRow, "X\t160.00 mm \t+\t 0.00 mm\t=\t160.00 mm\t\t150.00 mm ERROR");
-    EXPECT_EQ(message.find("ERROR", row + xRow.size()), std::string::npos);
+    const std::string xRows = message.substr(row + 1, message.find("\nY: ") - row - 1);
+    EXPECT_EQ(xRows, "X: 160.00 mm + 0.00 mm = 160.00 mm\n     working area 150.00 mm ERROR");
+    EXPECT_EQ(message.find("ERROR", row + xRows.size()), std::string::npos);
+    EXPECT_EQ(message.find('\t'), std::string::npos);
+    for (std::size_t start = 0, end; start < message.size(); start = end + 1) {
+        end = std::min(message.find('\n', start), message.size());
+        const std::string line = message.substr(start, end - start);
+        if (line.find_first_of("0123456789") != std::string::npos)
+            EXPECT_LE(line.size(), 60u) << line;
+    }
     EXPECT_EQ(p.GetValidationCaption(PartTooWideX), LoadStr(755));
     EXPECT_EQ(p.GetValidationCaption(PartNoName), "Validation Of Part 'part'");
 

@@ -107,8 +107,8 @@ TEST_F(RunScript, TheLanguageBoxDecidesTheLanguageOfRun)
     EXPECT_EQ(state.language, RunScriptState::kVBScript);
     ASSERT_EQ(Messages().size(), 1u);
     // JScript text read as VBScript.
-    EXPECT_EQ(Messages()[0], "Unable to load file " + path + ":\nError: Invalid character, " +
-                                 std::string(kAppend, std::strlen(kAppend) - 1) + "; in line 1");
+    // The line and the message, never the source text.
+    EXPECT_EQ(Messages()[0], "Unable to load file " + path + ":\nLine 1: Invalid character");
     EXPECT_EQ(state.path, "");
     EXPECT_FALSE(state.listEnabled);
     EXPECT_FALSE(state.runEnabled);
@@ -135,8 +135,9 @@ TEST_F(RunScript, AFileOfGlobalCodeOnlyOrThatFailsEndsABrowse)
     state.LoadScript(File("broken.js", "function A() {\n  return (;\n}\n"));
     EXPECT_FALSE(state.StaysOpenAfterBrowse());
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].rfind("Unable to load file " + (dir / "broken.js").string() + ":\nError: ", 0), 0u);
-    EXPECT_NE(Messages()[0].find("; in line 2"), std::string::npos) << Messages()[0];
+    EXPECT_EQ(Messages()[0].rfind("Unable to load file " + (dir / "broken.js").string() + ":\nLine 2: ", 0), 0u)
+        << Messages()[0];
+    EXPECT_EQ(Messages()[0].find("return"), std::string::npos) << Messages()[0];
 
     EXPECT_EQ(RunScriptState::ScriptsFolder("/opt/kx/"), "/opt/kx/Scripts");
     EXPECT_EQ(RunScriptState::ScriptsFolder("/opt/kx"), "/opt/kx/Scripts");
@@ -161,7 +162,7 @@ TEST_F(RunScript, AScriptFileRunsItsFunctionByTheExtensionsLanguage)
             << row.name << ": " << (Messages().empty() ? "" : Messages().back());
         EXPECT_EQ(PartName(), row.runs ? before + "r" : before) << row.name;
         if (!row.runs) {
-            EXPECT_NE(Messages().back().find("Error: Invalid character"), std::string::npos) << row.name;
+            EXPECT_NE(Messages().back().find("Line 1: Invalid character"), std::string::npos) << row.name;
         }
     }
 
@@ -169,7 +170,8 @@ TEST_F(RunScript, AScriptFileRunsItsFunctionByTheExtensionsLanguage)
     const std::size_t shown = Messages().size();
     EXPECT_EQ(RunScriptFile(File("fails.js", "function Main() {\n  Korvantix.project.parts(99);\n}\n"), "Main"), 1);
     ASSERT_EQ(Messages().size(), shown + 1);
-    EXPECT_EQ(Messages().back(), "Error: Index out of range,   Korvantix.project.parts(99);; in line 2");
+    // One box: the file, the line and the message.
+    EXPECT_EQ(Messages().back(), (dir / "fails.js").string() + ", line 2: Index out of range");
 
     // No function: the dialog, which headless ends with Cancel.
     EXPECT_EQ(RunScriptFile(File("dialog.js", kAppend), ""), 2);

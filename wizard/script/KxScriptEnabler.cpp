@@ -94,6 +94,7 @@ bool CKxScriptEnabler::LoadFile(const std::string& path)
     factory_.GetNavigator()->ReleaseScriptHandlers();
     // Names the script gives are meant beside it, as its writer saw them.
     std::error_code error;
+    file_ = path;
     folder_ = std::filesystem::absolute(path, error).parent_path().string();
     factory_.SetScriptFolder(folder_);
     ScriptCallScope scope(&factory_);
@@ -132,11 +133,41 @@ bool CKxScriptEnabler::RunProcedure(const std::string& name, const std::vector<V
     return engine_->Run(name, arguments, result);
 }
 
+const ScriptError* CKxScriptEnabler::CurrentError() const
+{
+    const ScriptError* error = ownError_.set ? &ownError_ : engine_ ? &engine_->LastError() : nullptr;
+    return error && error->set ? error : nullptr;
+}
+
+void CKxScriptEnabler::ClearError()
+{
+    ownError_ = {};
+    if (engine_)
+        engine_->ClearError();
+}
+
+std::string CKxScriptEnabler::GetErrorReport(bool namingFile)
+{
+    const ScriptError* error = CurrentError();
+    if (!error)
+        return {};
+    // The host's own errors name their file themselves.
+    const bool named = namingFile && !file_.empty() && error != &ownError_;
+    std::string where;
+    if (error->line > 0)
+        where = (named ? file_ + ", line " : std::string("Line ")) + std::to_string(error->line);
+    else if (named)
+        where = file_;
+    std::string report = where.empty() ? error->description : where + ": " + error->description;
+    ClearError();
+    return report;
+}
+
 const std::string& CKxScriptEnabler::GetErrorText()
 {
     errorText_.clear();
-    const ScriptError* error = ownError_.set ? &ownError_ : engine_ ? &engine_->LastError() : nullptr;
-    if (!error || !error->set)
+    const ScriptError* error = CurrentError();
+    if (!error)
         return errorText_;
     // Engine messages end in a full stop ("The script was stopped."); the
     // comma that follows reads as the sentence's own.
@@ -146,9 +177,7 @@ const std::string& CKxScriptEnabler::GetErrorText()
     errorText_ = CutToUtf16Units("Error: " + description + ", " + error->text + "; in line " +
                                      std::to_string(error->line),
                                  kErrorLength);
-    ownError_ = {};
-    if (engine_)
-        engine_->ClearError();
+    ClearError();
     return errorText_;
 }
 

@@ -38,17 +38,26 @@ public:
     // "Error: <description>, <source line>; in line <n>", at most 256
     // characters, or empty without an error; the error is cleared.
     const std::string& GetErrorText();
+    // The error as a message box says it to the user: "<file>, line <n>:
+    // <description>" with the file last loaded (only "Line <n>: ..." when
+    // the box names the file already), never the source text; the error is
+    // cleared.
+    std::string GetErrorReport(bool namingFile);
     // Drops all loaded code and the named item; false without an engine.
     bool Reset();
 
 private:
     void SetOwnError(const std::string& description);
+    // The error to tell, own or the engine's; null without one.
+    const ScriptError* CurrentError() const;
+    void ClearError();
 
     CKxObjectModelFactory& factory_;
     std::string language_ = "JScript";
     std::unique_ptr<IScriptEngine> engine_;
     ScriptError ownError_; // what went wrong outside the engine
     std::string folder_;   // of the file last loaded
+    std::string file_;     // the file last loaded
     std::string errorText_;
 };
 

@@ -33,6 +33,7 @@ public:
             auto* dialog = dynamic_cast<wxFileDialog*>(kxtest::ActiveModalDialog());
             if (dialog && dialog->IsShown() && answered_ == nullptr) {
                 answered_ = dialog;
+                directory = dialog->GetDirectory();
                 filterIndex = dialog->GetFilterIndex();
                 title = dialog->GetMessage();
                 dialog->SetPath(wxString::FromUTF8(path_));
@@ -50,6 +51,7 @@ public:
 
     int filterIndex = -1;
     wxString title;
+    wxString directory; // the folder the dialog started in
 
 private:
     std::string path_;
@@ -66,6 +68,8 @@ public:
         timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
             auto* dialog = dynamic_cast<wxFileDialog*>(kxtest::ActiveModalDialog());
             if (dialog && dialog->IsShown() && ++waits_ % 5 == 1) {
+                if (!seen)
+                    directory = dialog->GetDirectory();
                 seen = true;
                 kxtest::StrikeKeyIn(dialog, XK_Escape);
             }
@@ -74,6 +78,7 @@ public:
         timer_.StartOnce(100);
     }
     bool seen = false;
+    wxString directory; // the folder the dialog started in
 
 private:
     wxTimer timer_;

@@ -9,6 +9,7 @@
 #include "TreeClicks.h"
 
 #include <wx/odcombo.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
@@ -94,6 +95,52 @@ protected:
 TEST_F(PrecisionTyping, AStepOverTypedInMillimetresReachesTheOperation)
 {
     TypeIntoBothLists("0.25", 0.25);
+}
+
+// On the crosswise strategy, which steps whole cells of a grid laid out at
+// the smaller spacing, a step it cannot make is named under the lists as it
+// will be machined as soon as it is typed; a step it makes leaves no note.
+TEST_F(PrecisionTyping, ACrosswiseStepIsShownAsItWillBeMachined)
+{
+    constexpr int kValueStrategy = 45;
+    ASSERT_EQ(app->project.SetProjectValueInt(0, 0, kValueStrategy, 4), 0);
+    double distance = 0;
+    app->project.GetProjectValueDouble(0, 0, kValueDistance, &distance);
+    ASSERT_NEAR(distance, 6.0 / 9, 1e-3) << "the 6 mm cutter's d/9";
+    std::string name;
+    app->project.GetProjectValueString(0, 0, kValueName, &name);
+    main->SendMessage(kx::WM_APP + 3, 0, 0);
+    std::vector<wxString> notes;
+    const int result = kxtest::RunModal(
+        [&] {
+            kxtest::DoubleClickItemAndWait(*main->LeftPane()->GetTreeView()->Tree(), name);
+            return 0;
+        },
+        [&](wxDialog& sheet) {
+            auto* note = dynamic_cast<wxStaticText*>(sheet.FindWindow(XRCID("IDC_MACHINED_NOTE")));
+            auto* combo = dynamic_cast<wxOwnerDrawnComboBox*>(sheet.FindWindow(XRCID("IDC_STEPSIZE")));
+            ASSERT_TRUE(note && combo && combo->GetTextCtrl());
+            notes.push_back(note->GetLabel());
+            wxTextCtrl* field = combo->GetTextCtrl();
+            for (const char* typed : {"0.9", "2"}) {
+                ASSERT_TRUE(kxtest::ClickIntoField(field));
+                field->SelectAll();
+                wxUIActionSimulator().Text(typed);
+                ASSERT_TRUE(kxtest::WaitFor([&] { return field->GetValue() == typed; })) << field->GetValue();
+                kxtest::PressKey(WXK_TAB);
+                EXPECT_TRUE(kxtest::WaitFor([&] { return !field->HasFocus(); }));
+                kxtest::WaitFor([] { return false; }, 300);
+                notes.push_back(note->GetLabel());
+                EXPECT_TRUE(note->IsShownOnScreen() || note->GetLabel().empty());
+            }
+            kxtest::Click(sheet.FindWindow(wxID_CANCEL));
+            EXPECT_TRUE(kxtest::WaitFor([&] { return !sheet.IsModal(); }));
+        });
+    EXPECT_NE(result, kxtest::kLeftRunning);
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[0], "") << "d/9 both ways is machined as it is";
+    EXPECT_NE(notes[1].Find("0.667 mm along a toolpath"), wxNOT_FOUND) << notes[1];
+    EXPECT_EQ(notes[2], "") << "three cells of d/9";
 }
 
 class PrecisionTypingInInch : public PrecisionTyping {

@@ -49,7 +49,9 @@ protected:
     void ExpectStopped(std::size_t noticesBefore)
     {
         ASSERT_GT(boxes.notices.size(), noticesBefore);
-        EXPECT_NE(boxes.notices.back().text.find("Error: The script was stopped, "), std::string::npos)
+        // Named by its file (and line, where the engine has one).
+        EXPECT_EQ(boxes.notices.back().text.rfind("/", 0), 0u) << boxes.notices.back().text;
+        EXPECT_NE(boxes.notices.back().text.find(": The script was stopped."), std::string::npos)
             << boxes.notices.back().text;
         EXPECT_TRUE(main->IsEnabled());
         EXPECT_EQ(kxtest::ShownWindowTitled("Running Script"), nullptr);
@@ -131,9 +133,10 @@ TEST_F(RunScriptInProgram, AFileThatFailsToLoadIsReportedAndNothingCanBeRun)
     EXPECT_FALSE(runEnabled);
     EXPECT_EQ(shownPath, "");
     ASSERT_FALSE(boxes.notices.empty());
-    EXPECT_EQ(boxes.notices.back().text.rfind("Unable to load file " + path + ":\nError: ", 0), 0u)
+    // The line and the message, never the source text.
+    EXPECT_EQ(boxes.notices.back().text.rfind("Unable to load file " + path + ":\nLine 2: ", 0), 0u)
         << boxes.notices.back().text;
-    EXPECT_NE(boxes.notices.back().text.find("; in line 2"), std::string::npos);
+    EXPECT_EQ(boxes.notices.back().text.find("return"), std::string::npos) << boxes.notices.back().text;
 }
 
 TEST_F(RunScriptInProgram, ExitFromAScriptInRunScriptEndsTheDialogThenTheProgram)
@@ -396,15 +399,19 @@ protected:
         RunScript(script, "Main");
     }
     // Runs a script file's procedure from the command line, which ends the
-    // program; nc (or the file written tells when given) must then parse.
+    // program (or leaves it open, to be closed then); nc (or the file written
+    // tells when given) must then parse.
     void RunScript(const std::string& script, const std::string& procedure,
-                   const std::function<std::filesystem::path()>& written = {})
+                   const std::function<std::filesystem::path()>& written = {}, bool ends = true)
     {
         kxtest::KernelBoxes boxes(false);
         kxtest::ScriptedUserInterface ui;
-        Launch(script, procedure, ui);
-        for (const auto& notice : boxes.notices)
+        Launch(script, procedure, ui, ends);
+        // No failure, and no script error (which names its file and line).
+        for (const auto& notice : boxes.notices) {
             EXPECT_EQ(notice.text.find("Error"), std::string::npos) << notice.text;
+            EXPECT_EQ(notice.text.find(script + ", line "), std::string::npos) << notice.text;
+        }
         EXPECT_EQ(ui.pending(), 0u) << "the save question was asked";
         if (written)
             nc = written();
@@ -422,14 +429,18 @@ protected:
         kxtest::WriteFileBytes(script, text);
         Launch(script, "Main", ui);
     }
-    // Starts the program on the script's procedure and waits for it to end;
-    // the save question is answered No.
-    void Launch(const std::string& script, const std::string& procedure, kxtest::ScriptedUserInterface& ui)
+    // Starts the program on the script's procedure and waits for it to end
+    // (closes its window when the script leaves it open); the save question
+    // is answered No.
+    void Launch(const std::string& script, const std::string& procedure, kxtest::ScriptedUserInterface& ui,
+                bool ends = true)
     {
         ui.answer(kx::kButtonNo);
         {
             kx::app::CKxApp app(KX_PROGRAM_FOLDER);
             ASSERT_TRUE(app.InitInstance({script, procedure}));
+            if (!ends && app.MainFrame())
+                app.MainFrame()->Close();
             EXPECT_TRUE(kxtest::WaitFor([&] { return app.MainFrame() == nullptr; }));
             app.ExitInstance();
         }
@@ -539,7 +550,8 @@ TEST_F(ScriptOnTheCommandLine, ALongScriptAtStartShowsItsWholeStopWindow)
         EXPECT_GT(paints, 0);
         EXPECT_TRUE(clicked);
         const std::string shown = boxes.notices.empty() ? std::string() : boxes.notices.back().text;
-        EXPECT_NE(shown.find("Error: The script was stopped, "), std::string::npos) << shown;
+        EXPECT_NE(shown.find(script + ", line "), std::string::npos) << shown;
+        EXPECT_NE(shown.find(": The script was stopped."), std::string::npos) << shown;
         if (app.MainFrame())
             app.MainFrame()->Close(true);
         EXPECT_TRUE(kxtest::WaitFor([&] { return app.MainFrame() == nullptr; }));
@@ -560,22 +572,25 @@ TEST_F(ScriptOnTheCommandLine, AScriptFileAndAFunctionRunAJobAndEndTheProgram)
                      "}\n");
 }
 
-// The shipped samples as they stand, in a folder of their own with the
-// mesh they name: their relative names are taken beside the script, not in
-// the folder the program works in.
+// The shipped samples as the program ships them beside itself, with the
+// mesh they name (copied where the test may write, on a fresh data
+// folder): "Kx Sample.js Main" writes its NC program without a message, its
+// relative names taken beside the script, not in the folder the program
+// works in; MainAndExit ends the program too.
 TEST_F(ScriptOnTheCommandLine, TheShippedSamplesRunAsShippedBesideTheirMesh)
 {
     for (const char* sample : {"Sample.js", "Sample.vbs"}) {
-        SCOPED_TRACE(sample);
-        const std::filesystem::path folder = dir / (std::string(sample) + ".d");
-        std::filesystem::create_directories(folder);
-        std::filesystem::copy_file(std::filesystem::path(KX_SOURCE_DIR) / "Scripts" / sample, folder / sample);
-        std::filesystem::copy_file(stl, folder / "part.stl");
-        nc = folder / "part.nc";
-        ASSERT_NE(std::filesystem::current_path(), folder);
-        RunScript((folder / sample).string(), "MainAndExit");
-        if (HasFatalFailure())
-            return;
+        for (const char* procedure : {"Main", "MainAndExit"}) {
+            SCOPED_TRACE(std::string(sample) + " " + procedure);
+            const std::filesystem::path folder = dir / (std::string(sample) + "." + procedure);
+            std::filesystem::copy(std::filesystem::path(KX_PROGRAM_FOLDER) / "Scripts", folder);
+            ASSERT_TRUE(std::filesystem::exists(folder / "part.stl"));
+            nc = folder / "part.nc";
+            ASSERT_NE(std::filesystem::current_path(), folder);
+            RunScript((folder / sample).string(), procedure, {}, std::string(procedure) == "MainAndExit");
+            if (HasFatalFailure())
+                return;
+        }
     }
 }
 

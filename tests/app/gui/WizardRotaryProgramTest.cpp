@@ -37,14 +37,13 @@ class WizardRotaryProgram : public ProgramWithKernel {
 protected:
     void SetUp() override
     {
-        // The default part's machine, which the wizard's copies take, is
-        // the one the settings name.
+        // The default part's machine, which new projects and the wizard's
+        // copies take, is the one the settings name.
         kx::KernelProfile().WriteString("Part0", "Machine", kRotaryMachine);
         ProgramWithKernel::SetUp();
-        // A new project's part takes the library's first machine: the part
-        // is switched to the rotary one as in its parameters.
-        std::string machine = kRotaryMachine;
-        ASSERT_EQ(app->project.SetProjectValueString(0, 0, 1002, &machine), 0);
+        std::string machine;
+        ASSERT_EQ(app->project.GetProjectValueString(0, 0, 1002, &machine), 0);
+        ASSERT_EQ(machine, kRotaryMachine);
     }
 
     struct Walk {
