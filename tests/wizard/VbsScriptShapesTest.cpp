@@ -105,6 +105,10 @@ TEST(VbsScriptShapes, LongChainsRunAndDeepNestingIsAnErrorTheScriptCanTrap)
          "28;"},
         {"recursion", "Function F(n)\n    F = F(n + 1)\nEnd Function\nOn Error Resume Next\nx = F(1)\nMsgBox Err.Number",
          "28;"},
+        {"recursion through parentheses",
+         "Function F(n)\n    F = " + Repeat("(", 95) + "F(n + 1)" + Repeat(")", 95) +
+             "\nEnd Function\nOn Error Resume Next\nx = F(1)\nMsgBox Err.Number",
+         "28;"},
         {"recursion through Eval", "Function F(n)\n    F = Eval(\"F(n + 1)\")\nEnd Function\n"
                                    "On Error Resume Next\nx = F(1)\nMsgBox Err.Number",
          "28;"},
