@@ -4,6 +4,7 @@
 // catastrophic patterns and long subjects.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -197,6 +198,30 @@ TEST(VbsRegExp, ACatastrophicPatternHandsItsWorkToTheCallerWhoEndsIt)
     std::vector<std::uint32_t> captures;
     EXPECT_THROW(matcher.Search(0, captures), std::runtime_error);
     EXPECT_EQ(ticks, 200);
+}
+
+// A run over a long subject (a quantified character taking a million, a
+// back-reference comparing half a million) hands its work on within every
+// tick's steps, not once at its end: Stop answers while it runs.
+TEST(VbsRegExp, ALongRunHandsItsWorkOnAsItGoes)
+{
+    const std::string half(500000, 'a');
+    const struct {
+        const char* pattern;
+        std::string subject;
+    } cases[] = {
+        {"[^b]*", half + half},
+        {"^(a*)b\\1$", half + "b" + half},
+    };
+    for (const auto& c : cases) {
+        const RegExpProgram program(CodePoints(c.pattern), false, false);
+        const std::u32string subject = CodePoints(c.subject);
+        std::uint64_t ticks = 0;
+        RegExpMatcher matcher(program, subject, [&] { ++ticks; });
+        std::vector<std::uint32_t> captures;
+        EXPECT_TRUE(matcher.Search(0, captures)) << c.pattern;
+        EXPECT_GE(ticks, subject.size() / (2 * RegExpProgram::kTickSteps)) << c.pattern;
+    }
 }
 
 } // namespace

@@ -54,6 +54,15 @@ std::string Text(Interpreter& in, const Value& v)
     return ToString(in.DefaultValue(v));
 }
 
+// A walk over the elements of a large array is a statement's worth of
+// work every so many: held to the budget and to Stop.
+void CountElement(Interpreter& in, std::size_t index)
+{
+    constexpr std::size_t kElementsPerStep = 4096;
+    if (index % kElementsPerStep == kElementsPerStep - 1)
+        in.CountWork();
+}
+
 std::u16string Units(Interpreter& in, const Value& v)
 {
     return ToUtf16(Text(in, v));
@@ -886,6 +895,7 @@ const std::map<std::string, Builtin>& Table()
              const std::string by = a.size() > 1 ? Text(in, a[1]) : " ";
              std::string out;
              for (std::size_t i = 0; i < array.data.size(); ++i) {
+                 CountElement(in, i);
                  if (i)
                      out += by;
                  if (!array.data[i].IsNull())
@@ -987,8 +997,9 @@ const std::map<std::string, Builtin>& Table()
              const bool text = TextCompare(in, a, 3);
              const std::u16string what = Folded(Units(in, a[1]), text);
              std::vector<Value> kept;
-             for (const Value& element : array.data) {
-                 const std::string s = Text(in, element);
+             for (std::size_t i = 0; i < array.data.size(); ++i) {
+                 CountElement(in, i);
+                 const std::string s = Text(in, array.data[i]);
                  if ((Folded(ToUtf16(s), text).find(what) != std::u16string::npos) == include)
                      kept.push_back(Value::String(s));
              }

@@ -1,8 +1,11 @@
 #include "wizard/script/vbs/VbsInterpreter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <new>
+
+#include <pthread.h>
 
 #include "wizard/script/KxScriptDispatch.h"
 #include "wizard/script/KxScriptEngine.h"
@@ -145,6 +148,32 @@ private:
     std::shared_ptr<Procedure> procedure_;
 };
 
+// Where nesting (parentheses in parentheses, calls in calls) must stop on
+// this thread: a quarter of its stack stays for what the deepest statement
+// still calls (a member of the host, the parser of Eval). The frames of a
+// build with sanitizers are larger, and its scripts stop shallower.
+std::uintptr_t StackLimit()
+{
+    thread_local const std::uintptr_t limit = [] {
+        pthread_attr_t attributes;
+        void* low = nullptr;
+        std::size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+            pthread_attr_getstack(&attributes, &low, &size);
+            pthread_attr_destroy(&attributes);
+        }
+        return reinterpret_cast<std::uintptr_t>(low) + size / 4;
+    }();
+    return limit;
+}
+
+// Raises "Out of stack space" once the stack reaches its limit.
+void CheckStack()
+{
+    if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < StackLimit())
+        Raise(kErrOutOfStack);
+}
+
 ErrObject& ErrOf(const DispatchRef& err)
 {
     return *static_cast<ErrObject*>(err.get());
@@ -171,8 +200,9 @@ ScriptObject* AsScriptObject(const Value& value)
 // run with it as Me. Its Class_Terminate runs when the last reference goes.
 class ClassInstance final : public ScriptObject {
 public:
+    // Raises "Out of memory" when the object would pass the heap's limit.
     ClassInstance(std::weak_ptr<Interpreter> interpreter, std::shared_ptr<ClassDef> definition)
-        : interpreter_(std::move(interpreter)), definition_(std::move(definition))
+        : held_(Bytes(*definition)), interpreter_(std::move(interpreter)), definition_(std::move(definition))
     {
     }
 
@@ -279,6 +309,20 @@ private:
     {
         if (std::shared_ptr<Interpreter> interpreter = interpreter_.lock())
             interpreter->Forget(this);
+        // What the variables hold goes after this object, not inside it.
+        std::vector<Value> values;
+        for (auto& [lower, slot] : fields_)
+            if (slot.variable.use_count() == 1)
+                values.push_back(std::move(slot.variable->value));
+        ReleaseLater(std::move(values));
+    }
+
+    // About what an object of the class takes: itself, its place among the
+    // interpreter's objects, and a variable with its slot per field.
+    static std::size_t Bytes(const ClassDef& definition)
+    {
+        constexpr std::size_t kPerField = sizeof(Interpreter::Variable) + sizeof(std::string) + sizeof(Slot) + 64;
+        return sizeof(ClassInstance) + 64 + definition.fields.size() * kPerField;
     }
 
     std::map<std::string, int> NameIds() const
@@ -295,6 +339,7 @@ private:
         Interpreter::VariablePtr variable;
         bool isPublic = true;
     };
+    HeapCharge held_;
     std::weak_ptr<Interpreter> interpreter_;
     std::shared_ptr<ClassDef> definition_;
     std::unordered_map<std::string, Slot> fields_;
@@ -535,7 +580,7 @@ bool Interpreter::CallWithVariants(const Procedure& procedure, const VARIANT* ar
     return Reporting([&] {
         std::vector<Argument> values;
         for (std::uint32_t i = 0; i < count; ++i)
-            values.push_back({nullptr, FromVariant(arguments[reversed ? count - 1 - i : i]), nullptr, 0});
+            values.push_back({nullptr, FromVariant(arguments[reversed ? count - 1 - i : i]), nullptr, 0, nullptr});
         const Value value = CallProcedure(procedure, std::move(values));
         if (result && !value.IsArray())
             ToVariant(value, *result);
@@ -626,11 +671,25 @@ Value Interpreter::CallProcedure(const Procedure& procedure, std::vector<Argumen
 {
     if (arguments.size() != procedure.parameters.size())
         Raise(kErrArgumentCount, "'" + procedure.name + "'");
+    CheckStack();
+    // The object stays while its procedure runs, even if the procedure lets
+    // go of the script's last reference to it.
+    const DispatchRef keep(me);
     Frame frame;
     frame.procedure = &procedure;
     frame.chunk = procedure.chunk;
     frame.instance = me;
     FramePush push(*this, frame);
+    // The locals go while the frame still counts: a Class_Terminate they
+    // run is a call inside this one, held to the same depth.
+    struct ReleaseLocals {
+        Frame& frame;
+        ~ReleaseLocals()
+        {
+            const auto locals = std::move(frame.locals);
+            frame.locals.clear();
+        }
+    } releaseLocals{frame};
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const Parameter& parameter = procedure.parameters[i];
         if (!parameter.byVal && arguments[i].variable) {
@@ -676,6 +735,7 @@ Value Interpreter::CallWithExprs(const std::shared_ptr<Procedure>& procedure, co
             // value comes back into the element when the call returns.
             VariablePtr variable = FindVariable(arg->lower);
             if (variable && variable->value.IsArray()) {
+                argument.holder = variable;
                 argument.array = variable->value.array;
                 argument.element = ElementIndex(*argument.array, arg->args);
                 argument.variable = std::make_shared<Variable>();
@@ -688,17 +748,26 @@ Value Interpreter::CallWithExprs(const std::shared_ptr<Procedure>& procedure, co
         arguments.push_back(std::move(argument));
     }
     if (assigned)
-        arguments.push_back({nullptr, *assigned, nullptr, 0});
+        arguments.push_back({nullptr, *assigned, nullptr, 0, nullptr});
     // The elements to write back, held apart: the call takes the list.
     std::vector<Argument> elements;
     for (const Argument& argument : arguments)
         if (argument.array)
             elements.push_back(argument);
     Value result = CallProcedure(*procedure, std::move(arguments), me);
+    // An element comes back into its variable's array unless the variable
+    // was dimensioned anew meanwhile; the arrays held here let go first, so
+    // that only a copy the call shared is copied again.
+    std::vector<char> current;
     for (const Argument& element : elements)
-        // The array may have been dimensioned anew meanwhile.
-        if (element.element < element.array->data.size())
-            element.array->data[element.element] = element.variable->value;
+        current.push_back(element.holder->value.array == element.array);
+    for (Argument& element : elements)
+        element.array.reset();
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        Value& holder = elements[i].holder->value;
+        if (current[i] && holder.IsArray() && elements[i].element < holder.array->data.size())
+            Unshared(holder).data[elements[i].element] = elements[i].variable->value;
+    }
     return result;
 }
 
@@ -769,7 +838,7 @@ Value Interpreter::Invoke(IDispatch* object, DISPID id, std::uint16_t flags, con
     ClearExcepInfo(exception);
     for (std::size_t i = 0; i < count; ++i)
         if (variables[i])
-            variables[i]->value = FromVariant(referenced[i]);
+            Write(*variables[i], FromVariant(referenced[i]));
     if (assigned)
         return {};
     struct ClearResult {
@@ -786,6 +855,9 @@ Value Interpreter::DefaultValue(const Value& value)
     if (!value.object.get())
         Raise(kErrObjectNotSet);
     static const std::vector<ExprPtr> none;
+    // value may be an array's element or a variable that the default member
+    // itself assigns: the object stays until its call returns.
+    const DispatchRef keep = value.object;
     if (auto* instance = dynamic_cast<ClassInstance*>(AsScriptObject(value))) {
         std::shared_ptr<Procedure> member = instance->DefaultMember();
         if (!member)
@@ -793,7 +865,7 @@ Value Interpreter::DefaultValue(const Value& value)
         return CallWithExprs(member, none, instance);
     }
     try {
-        return Invoke(value.object.get(), 0, DISPATCH_PROPERTYGET, none, nullptr, {});
+        return Invoke(keep.get(), 0, DISPATCH_PROPERTYGET, none, nullptr, {});
     } catch (const ScriptFault& fault) {
         if (fault.number == kErrNoSuchMember)
             Raise(kErrNoSuchMember);
@@ -860,6 +932,21 @@ Value& Interpreter::Element(Array& array, const std::vector<ExprPtr>& args)
     const std::size_t index = ElementIndex(array, args);
     // The indexes may have dimensioned the array anew.
     return array.data.at(index);
+}
+
+void Interpreter::SetElement(Value& holder, const std::vector<ExprPtr>& args, Value value)
+{
+    std::size_t index = 0;
+    {
+        // The indexes may dimension the variable anew or share its array.
+        const std::shared_ptr<Array> array = holder.array;
+        index = ElementIndex(*array, args);
+        if (holder.array != array)
+            return; // the element went with the array it was in
+    }
+    // The old element goes once the array is whole again (Value's
+    // assignment): its Class_Terminate may assign the variable.
+    Unshared(holder).data[index] = std::move(value);
 }
 
 std::vector<Value> Interpreter::EvalArgs(const std::vector<ExprPtr>& args)
@@ -952,13 +1039,12 @@ void Interpreter::MemberPut(ClassInstance& object, const std::string& lower, con
     const bool inside = Me() == &object;
     if (VariablePtr field = object.Field(lower, inside)) {
         if (args.empty()) {
-            field->value = Copied(value);
+            Write(*field, Copied(value));
             return;
         }
         if (!field->value.IsArray())
             Raise(kErrTypeMismatch, "'" + name + "'");
-        const std::shared_ptr<Array> array = field->value.array;
-        Element(*array, args) = Copied(value);
+        SetElement(field->value, args, Copied(value));
         return;
     }
     if (std::shared_ptr<Procedure> member =
@@ -1017,6 +1103,7 @@ void Interpreter::ExecuteText(const std::string& text, bool global)
 
 Value Interpreter::Eval(const Expr& expr)
 {
+    CheckStack();
     switch (expr.kind) {
     case Expr::kLiteral:
         return expr.value;
@@ -1028,21 +1115,80 @@ Value Interpreter::Eval(const Expr& expr)
         return Eval(*expr.object);
     case Expr::kUnary:
         return Unary(expr.op, DefaultValue(Eval(*expr.object)));
-    case Expr::kBinary: {
-        Value left = Eval(*expr.object);
-        Value right = Eval(*expr.right);
-        if (expr.op == Op::Is)
-            return Binary(expr.op, left, right);
-        return Binary(expr.op, DefaultValue(left), DefaultValue(right));
-    }
+    case Expr::kBinary:
+        return EvalBinary(expr);
     case Expr::kName:
         return EvalName(expr);
     case Expr::kMember:
-        return EvalMember(expr);
     case Expr::kIndex:
-        return Apply(Eval(*expr.object), expr.args, {});
+        return EvalPostfixes(expr);
     }
     Raise(kErrTypeMismatch);
+}
+
+// The left-hand nodes of a chain, outermost first, on the interpreter's
+// list for the time of one evaluation.
+class Interpreter::Spine {
+public:
+    Spine(Interpreter& interpreter, const Expr& top, bool (*inChain)(const Expr&))
+        : nodes_(interpreter.spine_), base_(nodes_.size())
+    {
+        const Expr* node = &top;
+        while (inChain(*node)) {
+            nodes_.push_back(node);
+            node = node->object.get();
+        }
+        bottom_ = node;
+    }
+    ~Spine() { nodes_.resize(base_); }
+    Spine(const Spine&) = delete;
+    Spine& operator=(const Spine&) = delete;
+
+    const Expr& Bottom() const { return *bottom_; }
+    // The nodes from the innermost out; the list may grow meanwhile.
+    template <class Visit>
+    void Upwards(Visit&& visit)
+    {
+        for (std::size_t i = nodes_.size(); i-- > base_;)
+            visit(*nodes_[i]);
+    }
+
+private:
+    std::vector<const Expr*>& nodes_;
+    std::size_t base_;
+    const Expr* bottom_ = nullptr;
+};
+
+// An operator chain leans left, 1 + 2 + 3 being (1 + 2) + 3: its left
+// operands are walked down in a loop and its values folded back up, so
+// the stack does not grow with the chain's length.
+Value Interpreter::EvalBinary(const Expr& expr)
+{
+    Spine spine(*this, expr, [](const Expr& node) { return node.kind == Expr::kBinary; });
+    Value value = Eval(spine.Bottom());
+    spine.Upwards([&](const Expr& node) {
+        const Value right = Eval(*node.right);
+        value = node.op == Op::Is ? Binary(node.op, value, right)
+                                  : Binary(node.op, DefaultValue(value), DefaultValue(right));
+    });
+    return value;
+}
+
+// Members and argument lists, y.a.a and y(0)(0), lean left as operators
+// do.
+Value Interpreter::EvalPostfixes(const Expr& expr)
+{
+    Spine spine(*this, expr, [](const Expr& node) {
+        return (node.kind == Expr::kIndex || node.kind == Expr::kMember) && node.object;
+    });
+    const Expr& bottom = spine.Bottom();
+    // A member without an object is one of the With object.
+    Value value = bottom.kind == Expr::kMember ? MemberOf(bottom, ObjectOf(nullptr, bottom.name)) : Eval(bottom);
+    spine.Upwards([&](const Expr& node) {
+        value = node.kind == Expr::kIndex ? Apply(value, node.args, {})
+                                          : MemberOf(node, RequireObject(std::move(value), node.object.get()));
+    });
+    return value;
 }
 
 // A value called or indexed with arguments.
@@ -1135,14 +1281,15 @@ Value Interpreter::EvalName(const Expr& expr)
 
 Value Interpreter::ObjectOf(const Expr* objectExpr, const std::string& name)
 {
-    Value object;
-    if (objectExpr) {
-        object = Eval(*objectExpr);
-    } else {
-        if (frames_.empty() || Current().with.empty())
-            Raise(kErrObjectRequired, "'" + name + "'");
-        object = Current().with.back();
-    }
+    if (objectExpr)
+        return RequireObject(Eval(*objectExpr), objectExpr);
+    if (frames_.empty() || Current().with.empty())
+        Raise(kErrObjectRequired, "'" + name + "'");
+    return RequireObject(Current().with.back(), nullptr);
+}
+
+Value Interpreter::RequireObject(Value object, const Expr* objectExpr)
+{
     if (!object.IsObject())
         Raise(kErrObjectRequired, objectExpr && objectExpr->kind == Expr::kName ? "'" + objectExpr->name + "'" : "");
     if (!object.object.get())
@@ -1150,9 +1297,8 @@ Value Interpreter::ObjectOf(const Expr* objectExpr, const std::string& name)
     return object;
 }
 
-Value Interpreter::EvalMember(const Expr& expr)
+Value Interpreter::MemberOf(const Expr& expr, const Value& object)
 {
-    const Value object = ObjectOf(expr.object.get(), expr.name);
     if (auto* instance = dynamic_cast<ClassInstance*>(AsScriptObject(object)))
         return MemberGet(*instance, expr.lower, expr.name, expr.args);
     IDispatch* dispatch = object.object.get();
@@ -1192,13 +1338,11 @@ void Interpreter::Assign(const Expr& target, Value value, bool isSet)
         if (variable->constant)
             Raise(kErrIllegalAssignment, "'" + target.name + "'");
         if (!target.hasArgs) {
-            variable->value = Copied(value);
+            Write(*variable, Copied(value));
             return;
         }
         if (variable->value.IsArray()) {
-            // Held here: the indexes may ReDim the variable meanwhile.
-            const std::shared_ptr<Array> array = variable->value.array;
-            Element(*array, target.args) = Copied(value);
+            SetElement(variable->value, target.args, Copied(value));
             return;
         }
         if (variable->value.IsObject() && variable->value.object.get()) {
@@ -1293,11 +1437,71 @@ Interpreter::Flow Interpreter::ExecBlock(const Block& block)
     return Flow::kNormal;
 }
 
+void Interpreter::KeepBeforeWrite(const Variable& variable, std::size_t pending)
+{
+    for (std::size_t i = 0; i < pending; ++i) {
+        PendingAppend& append = appends_[i];
+        if (append.variable == &variable && !append.written) {
+            append.before = variable.value;
+            append.written = true;
+        }
+    }
+}
+
+void Interpreter::Write(Variable& variable, Value value)
+{
+    KeepBeforeWrite(variable, appends_.size());
+    variable.value = std::move(value);
+}
+
+bool Interpreter::AppendInPlace(const Stmt& stmt)
+{
+    const Expr& target = *stmt.target;
+    if (target.kind != Expr::kName || target.hasArgs || stmt.value->kind != Expr::kBinary ||
+        stmt.value->op != Op::Concat)
+        return false;
+    Spine spine(*this, *stmt.value,
+                [](const Expr& node) { return node.kind == Expr::kBinary && node.op == Op::Concat; });
+    const Expr& first = spine.Bottom();
+    if (first.kind != Expr::kName || first.hasArgs || first.lower != target.lower)
+        return false;
+    const VariablePtr variable = FindVariable(target.lower);
+    if (!variable || variable->constant || !variable->value.IsString())
+        return false;
+    // What the right-hand operands run may write the variable: Write keeps
+    // the text it held before, which the statement then joins to.
+    appends_.push_back({variable.get(), {}, false});
+    struct Pop {
+        std::vector<PendingAppend>& appends;
+        ~Pop() { appends.pop_back(); }
+    } pop{appends_};
+    std::string tail;
+    spine.Upwards([&](const Expr& node) {
+        const Value right = DefaultValue(Eval(*node.right));
+        if (!right.IsNull())
+            tail += ToString(right);
+        if (tail.size() > kMaxStringBytes)
+            Raise(kErrOutOfMemory);
+    });
+    PendingAppend& append = appends_.back();
+    if (!append.written && FindVariable(target.lower) == variable) {
+        // An append around this one may be growing the same variable.
+        KeepBeforeWrite(*variable, appends_.size() - 1);
+        variable->value.Append(tail);
+        return true;
+    }
+    Value joined = append.written ? std::move(append.before) : variable->value;
+    joined.Append(tail);
+    Assign(target, std::move(joined), false);
+    return true;
+}
+
 Interpreter::Flow Interpreter::Exec(const Stmt& stmt)
 {
     switch (stmt.kind) {
     case Stmt::kAssign:
-        Assign(*stmt.target, Eval(*stmt.value), false);
+        if (!AppendInPlace(stmt))
+            Assign(*stmt.target, Eval(*stmt.value), false);
         return Flow::kNormal;
     case Stmt::kSet:
         Assign(*stmt.target, Eval(*stmt.value), true);
@@ -1325,7 +1529,7 @@ Interpreter::Flow Interpreter::Exec(const Stmt& stmt)
         for (const Declared& declared : stmt.names) {
             Value value = DefaultValue(Eval(*declared.value));
             VariablePtr variable = Declare(declared.lower);
-            variable->value = std::move(value);
+            Write(*variable, std::move(value));
             variable->constant = true;
         }
         return Flow::kNormal;
@@ -1334,11 +1538,14 @@ Interpreter::Flow Interpreter::Exec(const Stmt& stmt)
             VariablePtr variable = FindVariable(declared.lower);
             if (!variable || !variable->value.IsArray())
                 Raise(kErrTypeMismatch, "'Erase'");
-            Array& array = *variable->value.array;
-            if (array.fixed)
-                std::fill(array.data.begin(), array.data.end(), Value());
-            else
+            if (variable->value.array->fixed) {
+                std::vector<Value> erased(variable->value.array->data.size());
+                Unshared(variable->value).data.swap(erased);
+                // The old elements go here, once nothing reads the array: a
+                // Class_Terminate they run may assign the variable.
+            } else {
                 variable->value = Value::OfArray(MakeArray({}));
+            }
         }
         return Flow::kNormal;
     case Stmt::kIf:
@@ -1408,7 +1615,7 @@ void Interpreter::ExecDim(const Stmt& stmt)
             bounds.push_back(ToLong(DefaultValue(Eval(*bound))));
         auto array = MakeArray(bounds);
         array->fixed = !bounds.empty();
-        variable->value = Value::OfArray(std::move(array));
+        Write(*variable, Value::OfArray(std::move(array)));
     }
 }
 
@@ -1434,11 +1641,16 @@ void Interpreter::ExecReDim(const Stmt& stmt)
             if (old.counts.size() != array->counts.size() ||
                 !std::equal(old.counts.begin(), old.counts.end() - 1, array->counts.begin()))
                 Raise(kErrSubscript);
-            // The first index runs fastest: the kept elements are a prefix.
+            // The first index runs fastest: the kept elements are a prefix,
+            // taken from an array nothing else shares, copied from another.
             const std::size_t kept = std::min(old.data.size(), array->data.size());
-            std::move(old.data.begin(), old.data.begin() + static_cast<std::ptrdiff_t>(kept), array->data.begin());
+            const auto end = old.data.begin() + static_cast<std::ptrdiff_t>(kept);
+            if (variable->value.array.use_count() == 1)
+                std::move(old.data.begin(), end, array->data.begin());
+            else
+                std::copy(old.data.begin(), end, array->data.begin());
         }
-        variable->value = Value::OfArray(std::move(array));
+        Write(*variable, Value::OfArray(std::move(array)));
     }
 }
 

@@ -113,14 +113,17 @@ private:
     struct Argument {
         VariablePtr variable; // a variable passed by reference
         Value value;
-        // An array element passed by reference: the array and the element's
-        // index, where the value comes back to when the call returns.
+        // An array element passed by reference: the array, the variable that
+        // holds it and the element's index, where the value comes back to
+        // when the call returns.
         std::shared_ptr<Array> array;
         std::size_t element = 0;
+        VariablePtr holder;
     };
     class OutsideCall;
     class FramePush;
     class TextNesting;
+    class Spine;
 
     // Statements.
     Flow ExecBlock(const Block& block);
@@ -129,20 +132,36 @@ private:
     Flow ExecForEach(const Stmt& stmt);
     Flow ExecDo(const Stmt& stmt);
     void ExecDim(const Stmt& stmt);
+    // s = s & a & b: the text grows in its variable instead of being copied
+    // whole; false for a statement of another shape.
+    bool AppendInPlace(const Stmt& stmt);
+    // Every assignment of a variable's value passes here.
+    void Write(Variable& variable, Value value);
+    // The first pending appends that grow variable keep its text before it
+    // changes.
+    void KeepBeforeWrite(const Variable& variable, std::size_t pending);
     void ExecReDim(const Stmt& stmt);
     void Hoist(const Block& block, std::unordered_map<std::string, VariablePtr>& scope);
     bool Condition(const Expr& expr);
 
     // Expressions.
     Value Eval(const Expr& expr);
+    Value EvalBinary(const Expr& expr);
+    Value EvalPostfixes(const Expr& expr);
     Value EvalName(const Expr& expr);
-    Value EvalMember(const Expr& expr);
+    // The member expr names of object, an object.
+    Value MemberOf(const Expr& expr, const Value& object);
     Value Apply(const Value& callee, const std::vector<ExprPtr>& args, const std::string& name);
+    // The value of objectExpr (none: the With object), which must be an
+    // object that is not Nothing.
     Value ObjectOf(const Expr* objectExpr, const std::string& name);
+    Value RequireObject(Value object, const Expr* objectExpr);
     void Assign(const Expr& target, Value value, bool isSet);
     VariablePtr FindVariable(const std::string& lower);
     VariablePtr Declare(const std::string& lower);
     Value& Element(Array& array, const std::vector<ExprPtr>& args);
+    // Writes an element of the array holder holds.
+    void SetElement(Value& holder, const std::vector<ExprPtr>& args, Value value);
     std::size_t ElementIndex(const Array& array, const std::vector<ExprPtr>& args);
     std::vector<Value> EvalArgs(const std::vector<ExprPtr>& args);
 
@@ -191,6 +210,15 @@ private:
     std::unordered_set<ClassInstance*> instances_;
     std::vector<std::string> procedureNames_; // as written, in source order
     std::vector<Frame*> frames_;
+    std::vector<const Expr*> spine_; // the chains being evaluated (Spine)
+    // The variables that appends (AppendInPlace) are growing, and the text
+    // one held before anything wrote it while the appended values were read.
+    struct PendingAppend {
+        const Variable* variable;
+        Value before;
+        bool written;
+    };
+    std::vector<PendingAppend> appends_;
     std::size_t textNesting_ = 0; // Eval and Execute running inside one another
     DispatchRef err_;
     bool optionExplicit_ = false;

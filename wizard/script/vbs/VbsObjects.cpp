@@ -113,8 +113,11 @@ private:
 
 class MatchObject final : public MemberObject {
 public:
+    // Counted against the heap's limit with its place in the collection:
+    // a global search may find millions.
     MatchObject(std::string value, std::int32_t firstIndex, std::vector<Value> subMatches)
-        : value_(std::move(value)), firstIndex_(firstIndex), subMatches_(std::move(subMatches))
+        : held_(sizeof(MatchObject) + sizeof(Value) + value.size() + subMatches.size() * sizeof(Value)),
+          value_(std::move(value)), firstIndex_(firstIndex), subMatches_(std::move(subMatches))
     {
     }
     std::string TypeName() const override { return "IMatch2"; }
@@ -150,6 +153,7 @@ protected:
 private:
     ~MatchObject() override = default;
 
+    HeapCharge held_;
     std::string value_;
     std::int32_t firstIndex_;
     std::vector<Value> subMatches_;

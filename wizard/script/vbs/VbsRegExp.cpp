@@ -649,6 +649,12 @@ void RegExpMatcher::Work(std::uint64_t steps)
     }
 }
 
+void RegExpMatcher::Tick(std::uint32_t done)
+{
+    if (done % RegExpProgram::kTickSteps == RegExpProgram::kTickSteps - 1)
+        Work(RegExpProgram::kTickSteps);
+}
+
 void RegExpMatcher::Push(std::uint32_t kind, std::uint32_t a, std::uint32_t b, std::uint32_t c)
 {
     if (stack_.size() >= kMaxStack)
@@ -794,10 +800,11 @@ bool RegExpMatcher::Run(std::uint32_t pc, std::uint32_t pos, std::uint32_t& end)
             const std::uint32_t to = captures_[2 * inst.a + 1];
             if (from != RegExpProgram::kUnset && to != RegExpProgram::kUnset && to > from) {
                 const std::uint32_t length = to - from;
-                Work(length);
                 ok = size - pos >= length;
-                for (std::uint32_t i = 0; ok && i < length; ++i)
+                for (std::uint32_t i = 0; ok && i < length; ++i) {
                     ok = Same(subject_[pos + i], subject_[from + i]);
+                    Tick(i);
+                }
                 pos += length;
             }
             ++pc;
@@ -878,8 +885,8 @@ bool RegExpMatcher::Run(std::uint32_t pc, std::uint32_t pos, std::uint32_t& end)
             const std::uint32_t limit = inst.greedy ? inst.max : inst.min;
             std::uint32_t taken = 0;
             while (taken < limit && pos + taken < size && Atom(atom, subject_[pos + taken]))
-                ++taken;
-            Work(taken);
+                Tick(taken++);
+            Work(taken % RegExpProgram::kTickSteps);
             if (taken < inst.min) {
                 ok = false;
                 break;

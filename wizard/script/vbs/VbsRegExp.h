@@ -78,6 +78,9 @@ private:
     bool IsWord(std::size_t at) const;
     void Push(std::uint32_t kind, std::uint32_t a, std::uint32_t b, std::uint32_t c = 0);
     void Work(std::uint64_t steps);
+    // In a loop over characters, done of them so far: the callback hears
+    // of the work within one tick's steps however long the loop.
+    void Tick(std::uint32_t done);
 
     const RegExpProgram& program_;
     std::u32string_view subject_;

@@ -17,6 +17,26 @@ std::string LowerName(const std::string& name)
     return lower;
 }
 
+Expr::~Expr()
+{
+    std::vector<ExprPtr> pending;
+    auto detach = [&pending](Expr& node) {
+        if (node.object)
+            pending.push_back(std::move(node.object));
+        if (node.right)
+            pending.push_back(std::move(node.right));
+        for (ExprPtr& arg : node.args)
+            if (arg)
+                pending.push_back(std::move(arg));
+    };
+    detach(*this);
+    while (!pending.empty()) {
+        const ExprPtr node = std::move(pending.back());
+        pending.pop_back();
+        detach(*node);
+    }
+}
+
 namespace {
 
 // Compile error numbers of the language.

@@ -22,6 +22,13 @@ struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
 struct Expr {
+    Expr() = default;
+    Expr(const Expr&) = delete;
+    Expr& operator=(const Expr&) = delete;
+    // A chain of thousands of operators or members is a tree as deep: its
+    // nodes go one after another, never each inside the one above it.
+    ~Expr();
+
     enum Kind {
         kLiteral,
         kName,   // name, name(args)

@@ -129,18 +129,36 @@ Value Value::Date(double days)
     v.d = days;
     return v;
 }
+namespace {
+
+// The bytes a text of this length takes besides its value: a short text
+// lives inside the value, which an array counts already; only a longer one
+// takes memory of its own.
+std::size_t TextBytes(std::size_t length)
+{
+    static const std::size_t inside = std::string().capacity();
+    return length > inside ? length : 0;
+}
+
+} // namespace
+
 Value Value::String(std::string text)
 {
     if (text.size() > kMaxStringBytes)
         Raise(kErrOutOfMemory);
     Value v;
     v.vt = VT_BSTR;
-    // A short text lives inside the value, which an array counts already;
-    // only a longer one takes memory of its own.
-    static const std::size_t inside = std::string().capacity();
-    v.held = HeapCharge(text.size() > inside ? text.size() : 0);
+    v.held = HeapCharge(TextBytes(text.size()));
     v.s = std::move(text);
     return v;
+}
+
+void Value::Append(std::string_view text)
+{
+    if (text.size() > kMaxStringBytes - s.size())
+        Raise(kErrOutOfMemory);
+    held.Resize(TextBytes(s.size() + text.size()));
+    s.append(text);
 }
 Value Value::Object(IDispatch* object)
 {
@@ -200,10 +218,38 @@ HeapCharge::~HeapCharge()
         heapHeld.fetch_sub(bytes_, std::memory_order_relaxed);
 }
 
+void HeapCharge::Resize(std::size_t bytes)
+{
+    if (bytes > bytes_)
+        ChargeHeap(bytes - bytes_);
+    else
+        heapHeld.fetch_sub(bytes_ - bytes, std::memory_order_relaxed);
+    bytes_ = bytes;
+}
+
+void ReleaseLater(std::vector<Value>&& values)
+{
+    thread_local std::vector<std::vector<Value>> pending;
+    thread_local bool releasing = false;
+    if (values.empty())
+        return;
+    pending.push_back(std::move(values));
+    if (releasing)
+        return;
+    releasing = true;
+    while (!pending.empty()) {
+        // What these values held lines up behind them.
+        std::vector<Value> next = std::move(pending.back());
+        pending.pop_back();
+    }
+    releasing = false;
+}
+
 Array::~Array()
 {
     if (charged)
         heapHeld.fetch_sub(charged, std::memory_order_relaxed);
+    ReleaseLater(std::move(data));
 }
 
 std::shared_ptr<Array> MakeArray(const std::vector<std::int32_t>& upperBounds)
@@ -228,17 +274,35 @@ std::shared_ptr<Array> MakeArray(const std::vector<std::int32_t>& upperBounds)
     return array;
 }
 
+namespace {
+
+// A new array with the elements of another, which it shares.
+std::shared_ptr<Array> ShallowCopy(const Array& array)
+{
+    auto copy = std::make_shared<Array>();
+    copy->counts = array.counts;
+    Charge(*copy, array.data.size());
+    copy->data = array.data;
+    return copy;
+}
+
+} // namespace
+
 Value Copied(const Value& value)
 {
-    if (!value.IsArray() || !value.array)
+    if (!value.IsArray() || !value.array || !value.array->fixed)
         return value;
-    auto copy = std::make_shared<Array>();
-    copy->counts = value.array->counts;
-    Charge(*copy, value.array->data.size());
-    copy->data.reserve(value.array->data.size());
-    for (const Value& element : value.array->data)
-        copy->data.push_back(Copied(element));
-    return Value::OfArray(std::move(copy));
+    return Value::OfArray(ShallowCopy(*value.array));
+}
+
+Array& Unshared(Value& holder)
+{
+    if (holder.array.use_count() > 1) {
+        std::shared_ptr<Array> copy = ShallowCopy(*holder.array);
+        copy->fixed = holder.array->fixed;
+        holder.array = std::move(copy);
+    }
+    return *holder.array;
 }
 
 // ------------------------------------------------------------ coercions

@@ -120,6 +120,9 @@ public:
         return *this;
     }
     ~HeapCharge();
+    // Counts bytes in all from now on; raises "Out of memory" as the
+    // constructor does, and then counts what it did before.
+    void Resize(std::size_t bytes);
 
 private:
     std::size_t bytes_ = 0;
@@ -184,6 +187,11 @@ struct Value {
                vt == kVtCurrency || vt == kVtDate;
     }
     bool IsDate() const { return vt == kVtDate; }
+
+    // Adds text to a string's end where it lies: a text built piece by piece
+    // costs what copying it once does. Raises "Out of memory" past the
+    // limits of a string.
+    void Append(std::string_view text);
 };
 
 // An array of values with lower bounds 0, first index fastest so that a
@@ -207,8 +215,20 @@ constexpr std::size_t kMaxStringBytes = std::size_t{1} << 26;
 
 // An array of the given upper bounds (each at least -1), all Empty.
 std::shared_ptr<Array> MakeArray(const std::vector<std::int32_t>& upperBounds);
-// A copy that shares nothing with a (arrays are values in the language).
+// A copy of a value as an assignment makes it. Arrays are values in the
+// language, yet a copy shares its array (and the arrays in it) until one
+// of the holders writes to it through Unshared: a copy costs nothing
+// however large or deeply nested the array. The copy of a fixed array is a
+// dynamic one.
 Value Copied(const Value& value);
+// The array of holder, which is an array, made its own first if anything
+// else shares it: the one to write an element of.
+Array& Unshared(Value& holder);
+
+// Values let go of one after another rather than each inside the one
+// that held it: a chain as long as the script made it (a million linked
+// objects, arrays in arrays in arrays) needs no deeper stack than one link.
+void ReleaseLater(std::vector<Value>&& values);
 
 // Coercions. A Null where a value is needed raises 94, an object 13 (the
 // interpreter reads an object's default value before it comes here),

@@ -1,0 +1,1 @@
+Execute "x = 1" & Replace(Space(400000), " ", "+1")
