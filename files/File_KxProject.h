@@ -121,6 +121,12 @@ public:
     int LocateMissingFile(std::string& path, int kind);
     SettingsFile* GetStore() const { return store.get(); }
 
+    // The largest length or segment angle a file may hold either way: far
+    // beyond any machine, short of what would overflow a grid. A part's
+    // rotation is held to what the program takes typed or scripted.
+    static constexpr double kLongest = 1e9;
+    static constexpr double kWidestRotation = 1e6;
+
 private:
     class MeshLoan;
 
@@ -183,11 +189,6 @@ private:
     bool GetFlag(const std::string& section, const std::string& key, int def);
     // A stored value that is no finite number gives def and fails the read.
     double GetDouble(const std::string& section, const std::string& key, double def);
-    // The largest length or segment angle a file may hold either way: far
-    // beyond any machine, short of what would overflow a grid. A part's
-    // rotation is held to what the program takes typed or scripted.
-    static constexpr double kLongest = 1e9;
-    static constexpr double kWidestRotation = 1e6;
     // A stored value outside lowest to highest gives def and fails the read,
     // naming the key: the program would refuse it typed or scripted, or
     // take something else for it without a word.

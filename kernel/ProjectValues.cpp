@@ -138,6 +138,15 @@ ValueRange RangeOfValue(int id, const Part* part)
                            machine->GetWorkingAreaZSize()});
     if (!(travel > 0.0))
         travel = 1e6;
+    // A part may be larger than its machine (the user is warned when it is
+    // machined), and a segment round the whole part must still be settable.
+    double segmentReach = travel;
+    if (part) {
+        const BoundingBox box = part->GetPartBox();
+        for (const double side : {box.minX, box.maxX, box.minY, box.maxY, box.minZ, box.maxZ})
+            if (std::isfinite(side) && std::fabs(side) <= File_KxProject::kLongest)
+                segmentReach = std::max(segmentReach, std::fabs(side));
+    }
     switch (id) {
     case 30: return {"border start X", -travel, travel};
     case 31: return {"border start Y", -travel, travel};
@@ -161,12 +170,12 @@ ValueRange RangeOfValue(int id, const Part* part)
     case 1030: return {"support block centre X", -travel, travel};
     case 1031: return {"support block centre Y", -travel, travel};
     case 1032: return {"support block centre Z", -travel, travel};
-    case 1115: return {"segment minimum X", -travel, travel};
-    case 1116: return {"segment maximum X", -travel, travel};
-    case 1117: return {"segment minimum Y", -travel, travel};
-    case 1118: return {"segment maximum Y", -travel, travel};
-    case 1119: return {"segment minimum Z", -travel, travel};
-    case 1120: return {"segment maximum Z", -travel, travel};
+    case 1115: return {"segment minimum X", -segmentReach, segmentReach};
+    case 1116: return {"segment maximum X", -segmentReach, segmentReach};
+    case 1117: return {"segment minimum Y", -segmentReach, segmentReach};
+    case 1118: return {"segment maximum Y", -segmentReach, segmentReach};
+    case 1119: return {"segment minimum Z", -segmentReach, segmentReach};
+    case 1120: return {"segment maximum Z", -segmentReach, segmentReach};
     case 1121: return {"segment minimum A", -1e6, 1e6};
     case 1122: return {"segment maximum A", -1e6, 1e6};
     case 1131: return {"ambient level", -travel, travel};

@@ -34,7 +34,8 @@ CPictureStatic* ShownStrip(wxWindow* window)
 }
 
 // The pixels of the strip on screen that differ from the picture by more
-// than a step of rounding; the whole strip when it is not there.
+// than a step of rounding, outside the row of step dots that the wizard
+// draws over it; the whole strip when it is not there.
 int PixelsOff(CPictureStatic* strip, const wxImage& picture)
 {
     const int all = picture.GetWidth() * picture.GetHeight();
@@ -44,11 +45,13 @@ int PixelsOff(CPictureStatic* strip, const wxImage& picture)
     if (!screen.IsOk() || screen.GetWidth() < picture.GetWidth() || screen.GetHeight() < picture.GetHeight())
         return all;
     int off = 0;
+    constexpr int kDotsTop = 258, kDotsBottom = 266;
     for (int y = 0; y < picture.GetHeight(); ++y)
         for (int x = 0; x < picture.GetWidth(); ++x)
-            if (std::abs(screen.GetRed(x, y) - picture.GetRed(x, y)) > 2 ||
-                std::abs(screen.GetGreen(x, y) - picture.GetGreen(x, y)) > 2 ||
-                std::abs(screen.GetBlue(x, y) - picture.GetBlue(x, y)) > 2)
+            if ((y < kDotsTop || y > kDotsBottom) &&
+                (std::abs(screen.GetRed(x, y) - picture.GetRed(x, y)) > 2 ||
+                 std::abs(screen.GetGreen(x, y) - picture.GetGreen(x, y)) > 2 ||
+                 std::abs(screen.GetBlue(x, y) - picture.GetBlue(x, y)) > 2))
                 ++off;
     return off;
 }
