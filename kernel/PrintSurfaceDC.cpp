@@ -1,5 +1,7 @@
 #include "kernel/PrintSurfaceDC.h"
 
+#include <cstdlib>
+
 #include <wx/bitmap.h>
 #include <wx/dc.h>
 #include <wx/dcmemory.h>
@@ -45,10 +47,18 @@ void DCPrintSurface::Picture(int x, int y, int width, int height, const DecodedP
     if (picture.width <= 0 || picture.height <= 0 || width <= 0 || height <= 0)
         return;
     wxImage image(picture.width, picture.height, const_cast<unsigned char*>(picture.rgb.data()), true);
+    // A page drawn in fewer pixels than the picture has (a preview on the
+    // screen) gets the picture averaged down to its own pixels: shrunk by
+    // the device, whole rows and columns would be dropped, and with them the
+    // views' thin frame lines that the printed page shows.
+    const int deviceWidth = std::abs(dc_.LogicalToDeviceXRel(width));
+    const int deviceHeight = std::abs(dc_.LogicalToDeviceYRel(height));
+    if (deviceWidth > 0 && deviceHeight > 0 && (deviceWidth < picture.width || deviceHeight < picture.height))
+        image = image.Scale(deviceWidth, deviceHeight, wxIMAGE_QUALITY_BOX_AVERAGE);
     const wxBitmap bitmap(image);
     wxMemoryDC source;
     source.SelectObjectAsSource(bitmap);
-    dc_.StretchBlit(x, y, width, height, &source, 0, 0, picture.width, picture.height);
+    dc_.StretchBlit(x, y, width, height, &source, 0, 0, image.GetWidth(), image.GetHeight());
 }
 
 const PrintFont* DCPrintSurface::SelectFont(const PrintFont* font)

@@ -1,6 +1,7 @@
 // Printing from the program's menu through GTK's print dialog, answered as a
 // user answers it once it shows the chosen printer: the views' picture and
 // the project report printed to a PDF file and read back with poppler-utils,
+// the preview's page laid against the printed one,
 // the picture sent to the test print queue, and a landscape page set-up
 // turning the next printout.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <sstream>
 
 #include <wx/gtk/print.h>
+#include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/prntbase.h>
 #include <wx/stopwatch.h>
@@ -154,6 +156,141 @@ TEST_F(PrintToFile, ThePreviewsPrintButtonPrints)
     ASSERT_TRUE(kxtest::WaitFor([&] { return std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 0; }));
     EXPECT_NE(PdfText(pdf).find("printed by Korvantix 5.0 on"), std::string::npos);
     EXPECT_EQ(previewFrame(), nullptr);
+}
+
+// Where the views' picture lands on a page, as fractions of the page: the
+// box of its frame (the long black lines around the views) and of the
+// orientator's green inside it.
+struct PictureOnPage {
+    double frameLeft = -1, frameTop = -1, frameRight = -1, frameBottom = -1;
+    double orientatorLeft = -1, orientatorTop = -1, orientatorRight = -1, orientatorBottom = -1;
+};
+
+PictureOnPage MeasurePicture(const wxImage& page)
+{
+    const int width = page.GetWidth(), height = page.GetHeight();
+    // The frame is grey or black, however finely the page is drawn.
+    const auto frameColour = [&](int x, int y) {
+        const int r = page.GetRed(x, y), g = page.GetGreen(x, y), b = page.GetBlue(x, y);
+        return std::max({r, g, b}) < 235 && std::max({r, g, b}) - std::min({r, g, b}) < 16;
+    };
+    // A frame line is a run a third of the page long.
+    const auto longRun = [](int count, auto&& onLine) {
+        int run = 0, best = 0;
+        for (int i = 0; i < count; ++i) {
+            run = onLine(i) ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+        return best;
+    };
+    PictureOnPage at;
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        if (longRun(width, [&](int x) { return frameColour(x, y); }) > width / 3) {
+            top = std::min(top, y);
+            bottom = y;
+        }
+    for (int x = 0; x < width; ++x)
+        if (longRun(height, [&](int y) { return frameColour(x, y); }) > height / 3) {
+            left = std::min(left, x);
+            right = x;
+        }
+    if (right >= 0 && bottom >= 0) {
+        at.frameLeft = double(left) / width;
+        at.frameRight = double(right + 1) / width;
+        at.frameTop = double(top) / height;
+        at.frameBottom = double(bottom + 1) / height;
+    }
+    int oLeft = width, oRight = -1, oTop = height, oBottom = -1;
+    // The orientator's shaded green, darker than the green of the part's box.
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (page.GetRed(x, y) < 80 && page.GetBlue(x, y) < 80 && page.GetGreen(x, y) > 110) {
+                oLeft = std::min(oLeft, x);
+                oRight = std::max(oRight, x);
+                oTop = std::min(oTop, y);
+                oBottom = std::max(oBottom, y);
+            }
+    if (oRight >= 0) {
+        at.orientatorLeft = double(oLeft) / width;
+        at.orientatorRight = double(oRight + 1) / width;
+        at.orientatorTop = double(oTop) / height;
+        at.orientatorBottom = double(oBottom + 1) / height;
+    }
+    return at;
+}
+
+// The page as the preview frame paints it, cut out of the canvas's picture:
+// the white sheet on a grey ground.
+wxImage PreviewedPage(wxPrintPreviewBase& preview)
+{
+    wxPreviewCanvas* canvas = preview.GetCanvas();
+    const wxSize size = canvas->GetVirtualSize();
+    wxBitmap bitmap(size);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(wxBrush(wxColour(128, 128, 128)));
+        dc.Clear();
+        preview.PaintPage(canvas, dc);
+    }
+    const wxImage canvasImage = bitmap.ConvertToImage();
+    int left = size.x, top = size.y, right = -1, bottom = -1;
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            if (canvasImage.GetRed(x, y) == 255 && canvasImage.GetGreen(x, y) == 255 &&
+                canvasImage.GetBlue(x, y) == 255) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < left || bottom < top)
+        return wxImage();
+    return canvasImage.GetSubImage(wxRect(wxPoint(left, top), wxPoint(right, bottom)));
+}
+
+// What the preview shows is what is printed: the picture's frame and the
+// orientator in it take the same part of the previewed and the printed page.
+TEST_F(PrintToFile, ThePreviewShowsThePictureWhereThePrintedPageHasIt)
+{
+    const std::string pdf = (dir / "printed.pdf").string();
+    ChoosePrinter("Print to File", pdf);
+    PrintThrough(57607, "Print to File");
+    ASSERT_TRUE(kxtest::WaitFor([&] { return std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 0; }));
+    const std::string png = (dir / "printed").string();
+    ASSERT_EQ(kxtest::RunProcess({"pdftoppm", "-r", "60", "-png", "-singlefile", pdf, png}, 60).exitCode, 0);
+    wxImage printed;
+    ASSERT_TRUE(printed.LoadFile(png + ".png", wxBITMAP_TYPE_PNG));
+
+    main->RunCommand(57609);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return ShownPreview() != nullptr; }));
+    wxPreviewFrame* frame = ShownPreview();
+    wxPrintPreviewBase* preview = frame->GetControlBar()->GetPrintPreview();
+    ASSERT_TRUE(preview && preview->IsOk());
+    const wxImage previewed = PreviewedPage(*preview);
+    ASSERT_TRUE(previewed.IsOk());
+    frame->Close();
+    EXPECT_TRUE(kxtest::WaitFor([&] { return ShownPreview() == nullptr; }));
+
+    const PictureOnPage onPaper = MeasurePicture(printed);
+    const PictureOnPage onScreen = MeasurePicture(previewed);
+    ASSERT_GT(onPaper.frameRight - onPaper.frameLeft, 0.3) << "the printed page has the framed picture";
+    ASSERT_GT(onPaper.orientatorRight, onPaper.orientatorLeft) << "the printed page has the orientator";
+    const struct {
+        const char* what;
+        double PictureOnPage::*edge;
+    } edges[] = {
+        {"frame left", &PictureOnPage::frameLeft},
+        {"frame top", &PictureOnPage::frameTop},
+        {"frame right", &PictureOnPage::frameRight},
+        {"frame bottom", &PictureOnPage::frameBottom},
+        {"orientator left", &PictureOnPage::orientatorLeft},
+        {"orientator top", &PictureOnPage::orientatorTop},
+        {"orientator right", &PictureOnPage::orientatorRight},
+        {"orientator bottom", &PictureOnPage::orientatorBottom},
+    };
+    for (const auto& e : edges)
+        EXPECT_NEAR(onScreen.*e.edge, onPaper.*e.edge, 0.03) << e.what;
 }
 
 // Preview in the print dialog: the program's own preview opens, on the
