@@ -467,7 +467,13 @@ bool CKxApp::OpenDocumentFile(const std::string& file)
 {
     if (!document_)
         return false;
-    if (frame_ && project.IsModified() && EqualsIgnoringCase(file, document_->GetPathName())) {
+    // The open project is the file itself, however its path is spelt (a
+    // relative name, a folder reached through a link); a name differing
+    // only in case is another file here.
+    std::error_code error;
+    const bool reopening = !document_->GetPathName().empty() &&
+                           std::filesystem::equivalent(file, document_->GetPathName(), error);
+    if (frame_ && project.IsModified() && reopening) {
         if (ShowMessage(AppStr(287), AppStr(286), kMsgYesNo | kMsgIconQuestion) == kButtonYes)
             document_->OnNewDocument();
         else
