@@ -264,9 +264,11 @@ struct Move {
 
 // The path the program calculates for the strategy (circular as a spiral
 // when asked) over the dome with a ball cutter of the diameter, the paths
-// that far apart, relative to the block's lower left corner. The project
-// reads and writes the settings store: it is pointed at a folder of its own
-// for the run.
+// that far apart, relative to the block's lower left corner. The contour
+// strategy goes round what stands above the ambient level, in one sense:
+// the block's top is made that level and the path runs conventionally, so
+// that it goes round the dome. The project reads and writes the settings
+// store: it is pointed at a folder of its own for the run.
 std::vector<Move> CalculatedPath(int strategy, double diameter, bool circularSpiral = false)
 {
     char folder[] = "/tmp/kx-pictures-XXXXXX";
@@ -297,16 +299,27 @@ std::vector<Move> CalculatedPath(int strategy, double diameter, bool circularSpi
         project.OnGeometryReplaced(1);
         kx::Part& part = *project.GetActivePart();
         part.UpdateBoundingBox(true, true);
+        if (strategy == kx::Strategy_Contour)
+            part.SetAmbientLevel(2, 0.0);
         // A second operation: the first one roughs in layers, this one
         // finishes the surface in one pass.
         kx::Operation& operation = *part.AddOperation3D(&cutter);
         operation.SetStrategy(strategy);
         operation.SetStrategyCircularSpiral(circularSpiral);
-        operation.SetPrecision(1.0, diameter, 1);
+        if (strategy == kx::Strategy_Contour)
+            operation.SetDirection(1);
+        // The contour follows the grid's cells: on a finer grid it is
+        // round like the dome it goes round.
+        operation.SetPrecision(strategy == kx::Strategy_Contour ? 0.25 : 1.0, diameter, 1);
         operation.ResetSegmentToPart();
         if (operation.CalculateToolpaths(false) == kx::kCalculationDone) {
+            // Polar movements are counted from the corner of the area their
+            // rays cover, the others from the tool-centre grid's first cell.
             double ox = 0, oy = 0;
-            operation.GetGridOrigin(&ox, &oy, true, false);
+            if (operation.IsRotaryStrategy())
+                operation.GetZGridOrigin(&ox, &oy, false, false);
+            else
+                operation.GetGridOrigin(&ox, &oy, true, false);
             const kx::Toolpath23D_Base& path = *operation.GetToolpath();
             for (std::int64_t i = 0; i < path.GetMovementCount(); ++i) {
                 const kx::CUTTERMOVEMENT& m = path.GetMovement(i);
@@ -338,22 +351,6 @@ void PathFromAbove(cairo_t* cr, const std::vector<Move>& path, Place place)
         feed.push_back(place(path[i].x, path[i].y));
     }
     Line(cr, feed, kFeed, 1.2);
-}
-
-// The contour strategy goes once round the footprint of what stands above
-// the ambient level; the dome on its block leaves none, so its picture is
-// the path round the dome alone: the cutter's centre a radius outside it.
-void DrawContour(cairo_t* cr)
-{
-    constexpr double kRadius = 2.0;
-    BlockTop(cr, 8, 92 - kDomeY * 2, kDomeX * 2, kDomeY * 2);
-    DomeTop(cr, 8 + kDomeX, 92 - kDomeY, kDomeR * 2);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, 8 + kDomeX, 92 - kDomeY, (kDomeR + kRadius) * 2, 0, 2 * M_PI);
-    Set(cr, kFeed);
-    cairo_set_line_width(cr, 1.2);
-    cairo_stroke(cr);
-    CutterTop(cr, 8 + kDomeX + (kDomeR + kRadius) * 2, 92 - kDomeY, kRadius * 2);
 }
 
 // A strategy's calculated path over the dome, from above.
@@ -1107,7 +1104,7 @@ std::vector<Picture> Pictures()
         {2108, 120, 100, [](cairo_t* cr) { DrawStrategy(cr, kx::Strategy_BlockX); }},
         {2109, 120, 100, [](cairo_t* cr) { DrawStrategy(cr, kx::Strategy_SpiralIn); }},
         {2110, 120, 100, [](cairo_t* cr) { DrawStrategy(cr, kx::Strategy_WaterlineDown); }},
-        {2111, 120, 100, DrawContour},
+        {2111, 120, 100, [](cairo_t* cr) { DrawStrategy(cr, kx::Strategy_Contour); }},
         {846, 120, 100, [](cairo_t* cr) { DrawStrategy(cr, kx::Strategy_RadialX); }},
         {848, 120, 100, [](cairo_t* cr) { DrawStrategy(cr, kx::Strategy_CircularX); }},
         {849, 120, 100, [](cairo_t* cr) { DrawStrategy(cr, kx::Strategy_CircularX, true); }},

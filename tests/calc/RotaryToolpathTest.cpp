@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include <cfloat>
@@ -582,6 +583,72 @@ TEST_F(Hemisphere, RadialAndCircularStayAboveTheHemisphereOnItsBlock)
             EXPECT_GT(ExpectNoPolarGouge(3.0), 100);
             if (HasFailure())
                 return;
+        }
+}
+
+// The rays meet, and the rings are round, at the centre the operation is
+// set to: the part's centre, the dome's top, or the point given.
+TEST_F(Hemisphere, RaysAndRingsCentreWhereTheCentreIsSet)
+{
+    HemisphereOnBlock();
+    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
+    cutter.SetCuttingLength(8.0);
+    Place(0.5);
+    oracle = std::make_unique<kxtest::CutterOnMesh>(3.0, 3.0, PlacedTriangles());
+    struct Case {
+        int method;
+        double x, y;
+    };
+    for (const Case& c : {Case{0, 0.0, 0.0}, Case{2, 5.0, -3.0}})
+        for (int code : {Strategy_RadialX, Strategy_CircularX}) {
+            SCOPED_TRACE(testing::Message() << "method " << c.method << " code " << code);
+            auto fromCentre = [&c](const Point2D& p) { return std::hypot(p.x - c.x, p.y - c.y); };
+            op().SetStrategy(code);
+            op().SetStrategyCentre(c.method, c.x, c.y);
+            Calculate(code, 1);
+            ASSERT_NEAR(op().GetStrategyCentreX(), c.x, 1e-9);
+            ASSERT_NEAR(op().GetStrategyCentreY(), c.y, 1e-9);
+            // Per ray (radial) or ring (circular), the feed points in the
+            // part's frame.
+            std::map<int, std::vector<Point2D>> passes;
+            for (const CUTTERMOVEMENT& m : Movements()) {
+                if (m.moveType & kMoveRapid)
+                    continue;
+                Point2D p;
+                PartXY(m, p.x, p.y);
+                passes[code == Strategy_RadialX ? m.gridColumn : m.gridRow].push_back(p);
+            }
+            ASSERT_GT(passes.size(), 20u);
+            // The rays start where the cutter stands on the dome's top, at
+            // the brute-force height of the cutter there.
+            if (code == Strategy_RadialX && c.method == 0) {
+                const CUTTERMOVEMENT* nearest = nullptr;
+                double distance = DBL_MAX;
+                for (const CUTTERMOVEMENT& m : Movements()) {
+                    Point2D p;
+                    PartXY(m, p.x, p.y);
+                    if (!(m.moveType & kMoveRapid) && fromCentre(p) < distance)
+                        nearest = &m, distance = fromCentre(p);
+                }
+                ASSERT_LT(distance, 1e-6);
+                EXPECT_NEAR(nearest->z, oracle->TipHeight(c.x, c.y), 0.05);
+            }
+            for (const auto& [key, points] : passes) {
+                const Point2D far = *std::max_element(
+                    points.begin(), points.end(),
+                    [&](const Point2D& a, const Point2D& b) { return fromCentre(a) < fromCentre(b); });
+                const double reach = fromCentre(far);
+                for (const Point2D& p : points) {
+                    const double dx = p.x - c.x, dy = p.y - c.y;
+                    if (code == Strategy_RadialX)
+                        EXPECT_NEAR((dx * (far.y - c.y) - dy * (far.x - c.x)) / reach, 0.0, 1e-6)
+                            << "ray " << key << " at " << p.x << "," << p.y;
+                    else
+                        EXPECT_NEAR(std::hypot(dx, dy), reach, 1e-6) << "ring " << key << " at " << p.x << "," << p.y;
+                }
+                if (HasFailure())
+                    return;
+            }
         }
 }
 
