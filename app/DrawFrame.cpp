@@ -154,6 +154,13 @@ bool CKxDrawFrame::SetViewLayout(int code)
     return true;
 }
 
+void CKxDrawFrame::RefreshRefusedViews()
+{
+    for (CKxDrawView* view : views)
+        if (view && view->TakeRefusedDraw())
+            view->Refresh(false);
+}
+
 void CKxDrawFrame::RedrawViews()
 {
     CKxApp& app = TheApp();

@@ -36,6 +36,9 @@ public:
     // calculating.
     void RedrawViews();
     bool IsRedrawPending() const { return redrawPending; }
+    // Asks the views refused a drawing while another view drew to draw
+    // again.
+    void RefreshRefusedViews();
 
     int ActiveViewIndex() const;
     int ViewIndex(const CKxDrawView* view) const;

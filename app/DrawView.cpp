@@ -179,12 +179,22 @@ void CKxDrawView::OnPaint(wxPaintEvent&)
 void CKxDrawView::OnDraw()
 {
     CKxApp& app = TheApp();
-    if (!app.TryBeginViewDrawing())
+    if (!app.TryBeginViewDrawing()) {
+        // Another view is drawing, and a window its drawing opened (a
+        // calculation's progress or message) lets paints through meanwhile:
+        // this view draws once that drawing ends instead of staying blank.
+        drawRefused = true;
         return;
+    }
     struct EndDrawing {
         CKxApp& app;
-        ~EndDrawing() { app.EndViewDrawing(); }
-    } end{app};
+        CKxDrawFrame& frame;
+        ~EndDrawing()
+        {
+            app.EndViewDrawing();
+            frame.RefreshRefusedViews();
+        }
+    } end{app, *frame};
     if (client.IsEmpty() || !IsShownOnScreen())
         return;
     const std::int64_t canvas = Address(static_cast<wxGLCanvas*>(this));

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include <wx/glcanvas.h>
 #include <wx/timer.h>
@@ -32,6 +33,8 @@ public:
     wxRect ClientRect() const { return client; }
 
     void Redraw();
+    // True once after the view was to draw while another view was drawing.
+    bool TakeRefusedDraw() { return std::exchange(drawRefused, false); }
     void BeginFastDrawing();
     void EndFastDrawing();
     bool IsFastDrawing() const { return fastDrawing; }
@@ -90,6 +93,7 @@ private:
     wxRect placement;
     bool fastDrawing = false;
     bool marked = false;
+    bool drawRefused = false;
     CKxDrawFrame* frame;
     wxPoint lastPoint;
     wxPoint zoomAnchor;

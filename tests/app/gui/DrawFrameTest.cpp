@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <wx/uiaction.h>
 
@@ -73,13 +74,17 @@ protected:
         app.reset();
     }
 
-    void Record(int dispid, bool answer)
+    // Records each call of dispid and answers it; during runs inside each
+    // call, as the kernel's own windows run while it works.
+    void Record(int dispid, bool answer, std::function<void()> during = {})
     {
-        kernel.Script("CProject", dispid, [this, dispid, answer](DISPPARAMS* params, VARIANT* result) {
+        kernel.Script("CProject", dispid, [this, dispid, answer, during](DISPPARAMS* params, VARIANT* result) {
             Recorded call{dispid, {}};
             for (int i = static_cast<int>(params->cArgs) - 1; i >= 0; --i)
                 call.args.push_back(ValueOf(params->rgvarg[i]));
             recorded.push_back(call);
+            if (during)
+                during();
             result->vt = VT_BOOL;
             result->boolVal = answer ? VARIANT_TRUE : VARIANT_FALSE;
             return S_OK;
@@ -262,6 +267,36 @@ TEST_F(DrawFrame, AFailingDrawIsTriedOnceMoreThenKeptAsItIs)
     recorded.clear();
     View(0)->Refresh(false);
     ASSERT_TRUE(kxtest::WaitFor([&] { return Of(23).size() >= 2; }));
+    EXPECT_FALSE(app->IsViewDrawing());
+}
+
+// A view to draw while another view's drawing runs a window of its own (a
+// calculation's progress or message lets paints through) draws once that
+// drawing ends, instead of staying blank.
+TEST_F(DrawFrame, AViewToDrawWhileAnotherDrawsDrawsOnceThatDrawingEnds)
+{
+    frame->SetViewLayout(1);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return View(3)->IsShownOnScreen(); }));
+    kxtest::WaitFor([] { return false; }, 300); // the new layout's own paints
+    const auto drawsOfLast = [&] {
+        const std::vector<int> drawn = DrawnViews();
+        return std::count(drawn.begin(), drawn.end(), 3);
+    };
+    bool exposed = false;
+    long drawnMeanwhile = -1;
+    Record(23, true, [&] {
+        if (exposed)
+            return;
+        exposed = true;
+        View(3)->Refresh(false);
+        kxtest::WaitFor([] { return false; }, 300);
+        drawnMeanwhile = drawsOfLast();
+    });
+    recorded.clear();
+    View(0)->Redraw();
+    ASSERT_TRUE(exposed);
+    EXPECT_EQ(drawnMeanwhile, 0) << "one view draws at a time";
+    EXPECT_TRUE(kxtest::WaitFor([&] { return drawsOfLast() > 0; })) << "the last view stays as it was";
     EXPECT_FALSE(app->IsViewDrawing());
 }
 

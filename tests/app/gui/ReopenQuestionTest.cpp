@@ -6,6 +6,7 @@
 // ever passes over it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -26,36 +27,40 @@
 // Last: X11 defines names (None, Status) the program's headers use.
 #include "harness/XDisplay.h"
 
+#include <gdk/gdkx.h>
+
 #include <X11/Xutil.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// How many colours the screen shows where label lies; 0 when it cannot be
-// read.
-size_t ColoursOnScreen(GtkWidget* label)
+// How many colours the box holds where its label lies: what the toolkit has
+// drawn into the box's own window, 0 when it cannot be read. The root
+// window's picture is no witness here: under Xvfb it shows a window that
+// lies wholly over another of the program's windows black, drawn or not,
+// while the server's frame buffer holds it drawn.
+size_t ColoursInBox(GtkWidget* box, GtkWidget* label)
 {
-    GdkWindow* window = gtk_widget_get_window(label);
+    GdkWindow* window = gtk_widget_get_window(box);
     auto display = kxtest::OpenXDisplay();
-    if (!window || !display)
-        return 0;
-    GtkAllocation area;
-    gtk_widget_get_allocation(label, &area);
     int x = 0, y = 0;
-    gdk_window_get_origin(window, &x, &y);
-    if (!gtk_widget_get_has_window(label)) {
-        x += area.x;
-        y += area.y;
-    }
-    XImage* image = XGetImage(display.get(), DefaultRootWindow(display.get()), x, y,
-                              static_cast<unsigned>(area.width), static_cast<unsigned>(area.height), AllPlanes,
-                              ZPixmap);
+    if (!window || !display || !gtk_widget_translate_coordinates(label, box, 0, 0, &x, &y))
+        return 0;
+    // The label as far as it lies within the box's window.
+    const int right = std::min(x + gtk_widget_get_allocated_width(label), gdk_window_get_width(window));
+    const int bottom = std::min(y + gtk_widget_get_allocated_height(label), gdk_window_get_height(window));
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    if (right <= x || bottom <= y)
+        return 0;
+    XImage* image = XGetImage(display.get(), gdk_x11_window_get_xid(window), x, y, static_cast<unsigned>(right - x),
+                              static_cast<unsigned>(bottom - y), AllPlanes, ZPixmap);
     if (!image)
         return 0;
     std::set<unsigned long> colours;
-    for (int row = 0; row < area.height; ++row)
-        for (int column = 0; column < area.width; ++column)
+    for (int row = 0; row < bottom - y; ++row)
+        for (int column = 0; column < right - x; ++column)
             colours.insert(XGetPixel(image, column, row));
     XDestroyImage(image);
     return colours.size();
@@ -85,7 +90,7 @@ public:
 
     std::string message; // the text of the box seen
     bool drawn = false;  // its text on screen
-    size_t colours = 0;  // the colours the screen showed where its text lies
+    size_t colours = 0;  // the colours the box held where its text lies
 
 private:
     void Look()
@@ -94,7 +99,7 @@ private:
         // The box's first label is the one holding its message.
         GtkWidget* label = widget ? kxtest::FindGtkWidget(widget, GTK_TYPE_LABEL) : nullptr;
         if (label && gtk_widget_get_mapped(label)) {
-            colours = ColoursOnScreen(label);
+            colours = ColoursInBox(widget, label);
             drawn = colours > 1;
         }
         // A box not drawn after a few seconds stays so until the pointer
