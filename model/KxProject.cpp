@@ -249,7 +249,12 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
         result = 8;
 
     if (result == 0) {
-        GeometryLoadInProgress = true;
+        // The views stop drawing the mesh while it is replaced; whatever way
+        // the read ends, they must draw again.
+        struct LoadFlag {
+            LoadFlag() { GeometryLoadInProgress = true; }
+            ~LoadFlag() { GeometryLoadInProgress = false; }
+        } loading;
         const int blockType = active ? active->RemoveSupportBlock() : SupportBlock_None;
         // A replacing read fills a mesh of its own, so that the current mesh
         // survives a failure whole.
@@ -305,7 +310,6 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
         mesh->SetModified(result == 0);
     else if (result == 0)
         geometryFile = std::move(reader);
-    GeometryLoadInProgress = false;
     loadResult = result;
     return result;
 }
