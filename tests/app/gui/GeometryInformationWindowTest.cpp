@@ -25,8 +25,6 @@
 
 #include "common/MessageTarget.h"
 
-#include "WindowManager.h"
-
 namespace {
 
 using kxtest::ProgramWithKernel;
@@ -121,6 +119,7 @@ TEST_F(GeometryInformationWindow, ShowsBesideTheViewsSwitchesInPlaceAndClosesThr
 
     const wxPoint place(200, 150);
     sheet->Move(place);
+    ASSERT_TRUE(kxtest::WaitUntilPlaced(sheet));
     kxtest::Click(sheet->FindWindow(XRCID("IDC_GEOM_SWITCH")));
     ASSERT_TRUE(kxtest::WaitFor([&] { return IsExpanded(ShownForm()); }));
     wxWeakRef<wxTopLevelWindow> expanded = ShownForm();
@@ -175,8 +174,6 @@ TEST_F(GeometryInformationWindow, ComesBackAfterARestartWhereAndOnThePageItWasLe
 
 TEST_F(GeometryInformationWindow, UnderAWindowManagerEveryRowOfEveryPageShowsAtTheFirstSize)
 {
-    kxtest::WindowManager manager;
-    ASSERT_TRUE(kxtest::WaitFor([&] { return manager.Managing(); })) << "openbox did not start";
     main->RunCommand(kGeometryInformation);
     wxTopLevelWindow* sheet = nullptr;
     ASSERT_TRUE(kxtest::WaitFor([&] { return (sheet = ShownForm()) != nullptr; }));

@@ -59,6 +59,12 @@ int RunModal(const std::function<int()>& showModal, const std::function<void(wxD
 bool ShowAndWait(wxWindow* window);
 // Waits until the window has been drawn (again).
 bool WaitUntilDrawn(wxWindow* window);
+// Waits until the top-level window top stands where the program believes:
+// shown, framed by the window manager where one runs, and at the place and
+// size the X server gives it. A window manager places and sizes a window
+// some time after it is shown or moved; a pointer position taken before
+// would miss.
+bool WaitUntilPlaced(wxWindow* top);
 
 // Moves the pointer to a point of window (client coordinates) and waits
 // until it is there.
