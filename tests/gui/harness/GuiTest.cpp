@@ -301,8 +301,8 @@ void Press(wxWindow* button)
 
 bool ClickAndType(wxTextCtrl* field, const wxString& text)
 {
-    // The field itself takes the click: under a window manager the frame
-    // of a window just closed may still stand there a moment.
+    // The field itself takes the click, not what stood there before: under
+    // a window manager the frame of a window just closed may linger.
     const wxSize size = field->GetClientSize();
     ClickAtAndWait(field, wxPoint(size.x / 2, size.y / 2));
     if (!WaitFor([&] { return field->HasFocus(); }))

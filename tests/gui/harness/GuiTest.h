@@ -47,10 +47,10 @@ wxDialog* ActiveModalDialog();
 int ModalDialogsEntered();
 
 // Calls showModal, which runs a modal dialog, and runs script inside that
-// dialog's modal loop once the dialog has been drawn on screen (a one-shot
-// timer armed before the dialog opens). When the script leaves the dialog
-// running, it is ended with kLeftRunning through CallAfter, so a failed
-// check never leaves a loop behind. Returns what showModal returned; a
+// dialog's modal loop once the dialog has been placed and drawn on screen
+// (a one-shot timer armed before the dialog opens). When the script leaves
+// the dialog running, it is ended with kLeftRunning through CallAfter, so a
+// failed check never leaves a loop behind. Returns what showModal returned; a
 // dialog that never came on screen fails the test.
 inline constexpr int kLeftRunning = wxID_ABORT;
 int RunModal(const std::function<int()>& showModal, const std::function<void(wxDialog&)>& script);
