@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/display.h>
+#include <wx/sizer.h>
 #include <wx/weakref.h>
 
 #include "common/wx/WxUserInterface.h"
@@ -58,19 +59,25 @@ public:
     }
 
     // Both forms are as wide as the wider needs, so that a switch keeps the
-    // window's edges.
+    // window's edges. Client widths: the frame a window manager puts round
+    // either form is alike, but the toolkit learns its size only once a
+    // form has been shown, so whole-window widths taken before disagree.
     void EqualWidths()
     {
         if (!sheet_ || !expanded_)
             return;
-        const int width = std::max(sheet_->GetMinSize().GetWidth(), expanded_->GetMinSize().GetWidth());
+        const auto need = [](wxTopLevelWindow* form) {
+            wxSizer* sizer = form->GetSizer();
+            return sizer ? sizer->GetMinSize().GetWidth() : form->GetMinClientSize().GetWidth();
+        };
+        const int width = std::max(need(sheet_), need(expanded_));
         for (wxTopLevelWindow* form : {static_cast<wxTopLevelWindow*>(sheet_.get()),
                                        static_cast<wxTopLevelWindow*>(expanded_.get())})
-            if (form->GetSize().GetWidth() != width) {
+            if (form->GetClientSize().GetWidth() != width) {
                 // The toolkit keeps a dialog that cannot be resized at its
                 // smallest size.
-                form->SetMinSize(wxSize(width, form->GetMinSize().GetHeight()));
-                form->SetSize(width, form->GetSize().GetHeight());
+                form->SetMinClientSize(wxSize(width, form->GetMinClientSize().GetHeight()));
+                form->SetClientSize(width, form->GetClientSize().GetHeight());
             }
     }
 

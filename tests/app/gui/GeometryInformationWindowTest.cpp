@@ -25,8 +25,6 @@
 
 #include "common/MessageTarget.h"
 
-#include "WindowManager.h"
-
 namespace {
 
 using kxtest::ProgramWithKernel;
@@ -37,6 +35,14 @@ constexpr int kGeometryInformation = 32775;
 wxTopLevelWindow* ShownForm()
 {
     return kxtest::ShownWindowTitled("Geometry Information");
+}
+
+// The shown form once the window manager has placed it, or null.
+wxTopLevelWindow* PlacedForm()
+{
+    wxTopLevelWindow* form = nullptr;
+    kxtest::WaitFor([&] { return (form = ShownForm()) != nullptr; });
+    return form && kxtest::WaitUntilPlaced(form) ? form : nullptr;
 }
 
 // The shown controls of form that the window does not show whole: the
@@ -89,7 +95,7 @@ TEST_F(GeometryInformationWindow, ShowsBesideTheViewsSwitchesInPlaceAndClosesThr
     ASSERT_EQ(ShownForm(), nullptr);
     EXPECT_FALSE(Checked());
     main->RunCommand(kGeometryInformation);
-    wxWeakRef<wxTopLevelWindow> sheet = ShownForm();
+    wxWeakRef<wxTopLevelWindow> sheet = PlacedForm();
     ASSERT_NE(sheet, nullptr);
     ASSERT_FALSE(IsExpanded(sheet));
     EXPECT_TRUE(Checked());
@@ -117,16 +123,19 @@ TEST_F(GeometryInformationWindow, ShowsBesideTheViewsSwitchesInPlaceAndClosesThr
     ASSERT_TRUE(kxtest::WaitFor([&] { return ShownForm() == nullptr; }));
     EXPECT_FALSE(Checked());
     main->RunCommand(kGeometryInformation);
-    ASSERT_TRUE(kxtest::WaitFor([&] { return ShownForm() == sheet; }));
+    ASSERT_EQ(PlacedForm(), sheet);
 
     const wxPoint place(200, 150);
     sheet->Move(place);
+    ASSERT_TRUE(kxtest::WaitUntilPlaced(sheet));
+    const int width = sheet->GetSize().GetWidth();
     kxtest::Click(sheet->FindWindow(XRCID("IDC_GEOM_SWITCH")));
     ASSERT_TRUE(kxtest::WaitFor([&] { return IsExpanded(ShownForm()); }));
-    wxWeakRef<wxTopLevelWindow> expanded = ShownForm();
+    wxWeakRef<wxTopLevelWindow> expanded = PlacedForm();
+    ASSERT_NE(expanded, nullptr);
     EXPECT_FALSE(sheet->IsShown());
     EXPECT_EQ(expanded->GetPosition(), place);
-    EXPECT_EQ(expanded->GetSize().GetWidth(), sheet->GetSize().GetWidth()) << "both forms equally wide";
+    EXPECT_EQ(expanded->GetSize().GetWidth(), width) << "both forms equally wide";
     EXPECT_EQ(Text(expanded, "IDC_GEOM_FACETS"), "1402");
     kxtest::WaitUntilDrawn(expanded);
     EXPECT_EQ(CutOff(expanded), std::vector<wxString>());
@@ -140,10 +149,12 @@ TEST_F(GeometryInformationWindow, ShowsBesideTheViewsSwitchesInPlaceAndClosesThr
     ASSERT_TRUE(kxtest::WaitFor([&] { return ShownForm() == nullptr; }));
     EXPECT_FALSE(Checked());
     main->RunCommand(kGeometryInformation);
-    ASSERT_TRUE(kxtest::WaitFor([&] { return ShownForm() == expanded; })) << "the form last chosen";
+    ASSERT_EQ(PlacedForm(), expanded) << "the form last chosen";
     kxtest::Click(expanded->FindWindow(XRCID("IDC_GEOM_SWITCH")));
     ASSERT_TRUE(kxtest::WaitFor([&] { return ShownForm() == sheet; }));
+    ASSERT_EQ(PlacedForm(), sheet);
     EXPECT_EQ(sheet->GetPosition(), place);
+    EXPECT_EQ(sheet->GetSize().GetWidth(), width);
     main->RunCommand(kGeometryInformation);
     ASSERT_TRUE(kxtest::WaitFor([&] { return ShownForm() == nullptr; }));
     EXPECT_FALSE(Checked());
@@ -175,8 +186,6 @@ TEST_F(GeometryInformationWindow, ComesBackAfterARestartWhereAndOnThePageItWasLe
 
 TEST_F(GeometryInformationWindow, UnderAWindowManagerEveryRowOfEveryPageShowsAtTheFirstSize)
 {
-    kxtest::WindowManager manager;
-    ASSERT_TRUE(kxtest::WaitFor([&] { return manager.Managing(); })) << "openbox did not start";
     main->RunCommand(kGeometryInformation);
     wxTopLevelWindow* sheet = nullptr;
     ASSERT_TRUE(kxtest::WaitFor([&] { return (sheet = ShownForm()) != nullptr; }));

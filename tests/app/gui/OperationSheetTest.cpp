@@ -32,9 +32,6 @@
 #include "app/LeftPane.h"
 #include "common/MessageTarget.h"
 
-// After the toolkit's headers: X11's own names would clash with theirs.
-#include "WindowManager.h"
-
 namespace {
 
 using kxtest::ProgramWithKernel;
@@ -241,8 +238,6 @@ TEST_F(OperationSheet, TheViewsKeepDrawingTheSceneWhileTheSheetIsOpen)
 {
     // As on a desktop, where the sheet is a window of its own beside the
     // main window.
-    kxtest::WindowManager manager;
-    ASSERT_TRUE(kxtest::WaitFor([&] { return manager.Managing(); })) << "openbox did not start";
     wxWindow* view = main->DrawFrame()->GetActiveDrawView();
     ASSERT_NE(view, nullptr);
     main->RunCommand(32802); // Zoom All: the model fills the view

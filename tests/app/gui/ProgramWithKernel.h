@@ -45,6 +45,7 @@ protected:
         main = app->MainFrame();
         ASSERT_NE(main, nullptr);
         ASSERT_TRUE(WaitFor([&] { return main->IsShownOnScreen() && wxTheApp->GetTopWindow() == main; }));
+        ASSERT_TRUE(WaitUntilPlaced(main));
         const std::filesystem::path stl = dir / "relief.stl";
         std::filesystem::copy_file(KX_SOURCE_DIR "/tests/data/e2e/relief_binary.stl", stl);
         ASSERT_TRUE(app->project.LoadGeometry(true, stl.string()));

@@ -216,7 +216,9 @@ int RunModal(const std::function<int()>& showModal, const std::function<void(wxD
             return;
         }
         ran = true;
-        if (WaitUntilDrawn(dialog))
+        if (!WaitUntilPlaced(dialog))
+            ADD_FAILURE() << "the modal dialog was never placed: " << DescribePointer();
+        else if (WaitUntilDrawn(dialog))
             script(*dialog);
         else
             ADD_FAILURE() << "the modal dialog was never drawn";
@@ -299,7 +301,10 @@ void Press(wxWindow* button)
 
 bool ClickAndType(wxTextCtrl* field, const wxString& text)
 {
-    Click(field);
+    // The field itself takes the click, not what stood there before: under
+    // a window manager the frame of a window just closed may linger.
+    const wxSize size = field->GetClientSize();
+    ClickAtAndWait(field, wxPoint(size.x / 2, size.y / 2));
     if (!WaitFor([&] { return field->HasFocus(); }))
         return false;
     wxUIActionSimulator sim;

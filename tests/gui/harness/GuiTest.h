@@ -47,10 +47,10 @@ wxDialog* ActiveModalDialog();
 int ModalDialogsEntered();
 
 // Calls showModal, which runs a modal dialog, and runs script inside that
-// dialog's modal loop once the dialog has been drawn on screen (a one-shot
-// timer armed before the dialog opens). When the script leaves the dialog
-// running, it is ended with kLeftRunning through CallAfter, so a failed
-// check never leaves a loop behind. Returns what showModal returned; a
+// dialog's modal loop once the dialog has been placed and drawn on screen
+// (a one-shot timer armed before the dialog opens). When the script leaves
+// the dialog running, it is ended with kLeftRunning through CallAfter, so a
+// failed check never leaves a loop behind. Returns what showModal returned; a
 // dialog that never came on screen fails the test.
 inline constexpr int kLeftRunning = wxID_ABORT;
 int RunModal(const std::function<int()>& showModal, const std::function<void(wxDialog&)>& script);
@@ -59,6 +59,12 @@ int RunModal(const std::function<int()>& showModal, const std::function<void(wxD
 bool ShowAndWait(wxWindow* window);
 // Waits until the window has been drawn (again).
 bool WaitUntilDrawn(wxWindow* window);
+// Waits until the top-level window top stands where the program believes:
+// shown, framed by the window manager where one runs, and at the place and
+// size the X server gives it. A window manager places and sizes a window
+// some time after it is shown or moved; a pointer position taken before
+// would miss.
+bool WaitUntilPlaced(wxWindow* top);
 
 // Moves the pointer to a point of window (client coordinates) and waits
 // until it is there.
