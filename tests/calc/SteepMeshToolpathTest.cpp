@@ -630,3 +630,51 @@ TEST_F(SteepMesh, JoinedMovesStayAboveThePartAndFollowTheBendOfTheSurface)
 
 } // namespace
 } // namespace kx
+
+namespace kx {
+namespace {
+
+// A smooth relief meshed coarsely against the cells, z = 2 + 5 sin(0.05 u)
+// cos(0.03 v) over the vertices' indices u, v, 0.6 mm apart (steepest slope
+// 0.42): neighbouring cells' planes part at the facets' creases, and a 6 mm
+// ball rests on them farther from its axis than on the smooth surface. A
+// parallel finish along X and along Y at 0.2 mm cells, whose steps between
+// samples are taken over that ground without a look at each cell: no feed
+// move passes below the exact cutter by more than the checking tolerance
+// anywhere along it, and the lists are the same to the bit on 1 and 8
+// threads.
+TEST_F(SteepMesh, CreasedGentleReliefStaysAboveTheExactBall)
+{
+    constexpr int kQuadsX = 60, kQuadsY = 45;
+    constexpr double kSpacing = 0.6;
+    auto p = [&](int i, int j) {
+        return Point3D(kSpacing * i, kSpacing * j, 2.0 + 5.0 * std::sin(0.05 * i) * std::cos(0.03 * j));
+    };
+    Geometry& mesh = *project->GetGeometry();
+    for (int i = 0; i < kQuadsX; ++i)
+        for (int j = 0; j < kQuadsY; ++j) {
+            mesh.AddFacetByPoints(p(i, j), p(i + 1, j), p(i + 1, j + 1), 0, 0, 0, true);
+            mesh.AddFacetByPoints(p(i, j), p(i + 1, j + 1), p(i, j + 1), 0, 0, 0, true);
+        }
+    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
+    cutter.SetCuttingLength(40.0);
+    Place(0.2);
+    for (const int code : {Strategy_ParallelX, Strategy_ParallelY}) {
+        SCOPED_TRACE(testing::Message() << "strategy " << code);
+        std::vector<CUTTERMOVEMENT> lists[2];
+        for (const int threads : {1, 8}) {
+            op().GetZGrid()->SetThreadCount(threads);
+            op().GetInterZGrid()->SetThreadCount(threads);
+            op().GetZGrid()->SetModified(true);
+            ASSERT_EQ(Run(code, code == Strategy_ParallelY ? 2 : 0), kCalculationDone);
+            lists[threads == 1 ? 0 : 1] = Movements();
+        }
+        ASSERT_EQ(lists[0].size(), lists[1].size());
+        for (std::size_t i = 0; i < lists[0].size(); ++i)
+            ASSERT_EQ(std::memcmp(&lists[0][i], &lists[1][i], sizeof(CUTTERMOVEMENT)), 0) << "movement " << i;
+        EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Ball(3.0), kGouge, 0.02), 100);
+    }
+}
+
+} // namespace
+} // namespace kx
