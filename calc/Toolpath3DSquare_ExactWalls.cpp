@@ -366,11 +366,19 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
                                          std::min(a.z + t0 * (b.z - a.z), a.z + t1 * (b.z - a.z)) + kWallTolerance,
                                          scratch);
         };
+        // A move that climbs more than a piece's level check can settle,
+        // as one joined over a long slope does, is cleared along its slope
+        // before a point is put in: a point there would only break the
+        // move between its samples.
+        auto cutsAlongSlope = [&] {
+            return pieces == 1 || !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y,
+                                                              b.z + kWallTolerance, scratch);
+        };
         // The lowest piece first: it is the one that cuts most often.
         const bool climbs = b.z >= a.z;
         const int lowest = climbs ? 0 : pieces - 1;
         if (!pieceClears(lowest))
-            return true;
+            return cutsAlongSlope();
         // Each move's pieces stand no lower than its slope less a piece's
         // climb.
         auto pieceClimb = [&](const CUTTERMOVEMENT& from, const CUTTERMOVEMENT& to) {
@@ -394,7 +402,7 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
             return false;
         for (int k = 0; k < pieces; ++k)
             if (k != lowest && !pieceClears(k))
-                return true;
+                return cutsAlongSlope();
         return false;
     }
     // Along a row, a column or a diagonal: step by step between the cells
