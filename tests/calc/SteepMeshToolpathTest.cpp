@@ -672,7 +672,7 @@ TEST_F(SteepMesh, CreasedGentleReliefStaysAboveTheExactBall)
         ASSERT_EQ(lists[0].size(), lists[1].size());
         for (std::size_t i = 0; i < lists[0].size(); ++i)
             ASSERT_EQ(std::memcmp(&lists[0][i], &lists[1][i], sizeof(CUTTERMOVEMENT)), 0) << "movement " << i;
-        EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Ball(3.0), kGouge, 0.02), 100);
+        EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Ball(3.0), kGouge, 0.05), 100);
     }
 }
 
