@@ -366,13 +366,17 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
                                          std::min(a.z + t0 * (b.z - a.z), a.z + t1 * (b.z - a.z)) + kWallTolerance,
                                          scratch);
         };
-        // A move that climbs more than a piece's level check can settle,
-        // as one joined over a long slope does, is cleared along its slope
-        // before a point is put in: a point there would only break the
-        // move between its samples.
+        // A move over several cells that climbs more than a piece's level
+        // check can settle, as one joined over a long slope or between
+        // samples several cells apart does, is cleared along its slope
+        // before a point is put in: a point there would break the move
+        // between its samples. A move to a neighbouring cell keeps the
+        // grid's point, far cheaper than the check.
+        const bool severalCells = std::max(std::abs(b.gridRow - a.gridRow), std::abs(b.gridColumn - a.gridColumn)) > 1;
         auto cutsAlongSlope = [&] {
-            return pieces == 1 || !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y,
-                                                              b.z + kWallTolerance, scratch);
+            return pieces == 1 || !severalCells ||
+                   !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y, b.z + kWallTolerance,
+                                                scratch);
         };
         // The lowest piece first: it is the one that cuts most often.
         const bool climbs = b.z >= a.z;
