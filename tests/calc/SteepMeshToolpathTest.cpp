@@ -684,11 +684,11 @@ namespace {
 
 // A crosswise finish over a gentle hump on a slope, z = 1 + 0.25 x + 0.1 y
 // - 0.02 ((x - 10)^2 + (y - 8)^2) on 20 x 16 mm, with a step of three
-// cells: its moves along each pass go from sample to sample, a whole
-// number of steps long, without a point between them anywhere a cutter's
-// radius clear of the part's edges, where the surface drops to the floor;
-// and no feed move passes below the exact cutter by more than the checking
-// tolerance anywhere along it.
+// cells: its moves along each pass go from sample to sample, one step
+// long (the hump bends too much for two to be joined), without a point
+// between them anywhere a cutter's radius clear of the part's edges, where
+// the surface drops to the floor; and no feed move passes below the exact
+// cutter by more than the checking tolerance anywhere along it.
 TEST_F(SteepMesh, CrosswiseMovesOverAGentleSlopeGoFromSampleToSample)
 {
     constexpr double kSizeX = 20.0, kSizeY = 16.0;
@@ -748,7 +748,7 @@ TEST_F(SteepMesh, CrosswiseMovesOverAGentleSlopeGoFromSampleToSample)
                         << "movement " << i << " from cell " << a.gridRow << "," << a.gridColumn << " to "
                         << b.gridRow << "," << b.gridColumn;
             }
-            EXPECT_EQ(std::abs(dr + dc) % g, 0) << "movement " << i;
+            EXPECT_EQ(std::abs(dr + dc), g) << "movement " << i;
             ++checked;
         }
         EXPECT_GT(checked, 500);
