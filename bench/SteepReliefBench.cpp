@@ -5,7 +5,9 @@
 // list, corner points at the walls included, with the time of the clean-up
 // after the strategy. The waterline finish of the same relief on 1, 2, 4 and 8
 // threads; the radial and circular finishes walk its polar grid on every
-// core.
+// core. The same relief as a scan gives it, meshed finer with noise on every
+// vertex, finished in parallel passes and crosswise on 8 threads: the
+// movement count is the program's length.
 
 #include <benchmark/benchmark.h>
 
@@ -29,9 +31,6 @@
 
 namespace {
 
-constexpr int kQuadsX = 124;
-constexpr int kQuadsY = 63;
-
 // Rolling ground with plateaus that rise 17 mm within a fraction of a
 // millimetre: walls of 85 degrees and more between neighbouring vertices.
 double SteepRelief(double x, double y)
@@ -41,12 +40,35 @@ double SteepRelief(double x, double y)
     return ground + 17.0 * std::clamp((plateau - 0.2) / 0.03, 0.0, 1.0);
 }
 
-void AddSteepRelief(kx::Geometry& mesh)
+// How the relief is meshed: quads along X and Y, and how far each vertex
+// may lie off the surface, as a scanner's noise leaves it.
+struct Mesh {
+    int quadsX;
+    int quadsY;
+    double noise;
+};
+constexpr Mesh kModelled{124, 63, 0.0};
+// Five times finer, each vertex up to 0.02 mm off: 184,900 triangles.
+constexpr Mesh kScanned{430, 215, 0.02};
+
+// The same offset for a vertex on every run, from -noise to noise.
+double NoiseAt(int i, int j, double noise)
 {
-    const double qx = 86.0 / kQuadsX, qy = 43.0 / kQuadsY;
-    auto p = [&](int i, int j) { return kx::Point3D(i * qx, j * qy, SteepRelief(i * qx, j * qy)); };
-    for (int i = 0; i < kQuadsX; ++i)
-        for (int j = 0; j < kQuadsY; ++j) {
+    std::uint32_t h = static_cast<std::uint32_t>(i) * 73856093u ^ static_cast<std::uint32_t>(j) * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return noise * (2.0 * static_cast<double>(h % 10001u) / 10000.0 - 1.0);
+}
+
+void AddSteepRelief(kx::Geometry& mesh, const Mesh& how)
+{
+    const double qx = 86.0 / how.quadsX, qy = 43.0 / how.quadsY;
+    auto p = [&](int i, int j) {
+        return kx::Point3D(i * qx, j * qy, SteepRelief(i * qx, j * qy) + NoiseAt(i, j, how.noise));
+    };
+    for (int i = 0; i < how.quadsX; ++i)
+        for (int j = 0; j < how.quadsY; ++j) {
             mesh.AddFacetByPoints(p(i, j), p(i + 1, j), p(i + 1, j + 1), 0, 0, 0, true);
             mesh.AddFacetByPoints(p(i, j), p(i + 1, j + 1), p(i, j + 1), 0, 0, 0, true);
         }
@@ -59,7 +81,9 @@ struct Shape {
     double angle = 45.0;
 };
 
-void SteepReliefFinish(benchmark::State& state, int strategy, int threads, const Shape& shape = {})
+// Passes 3/31 mm apart with samples as far apart, unless a step is given.
+void SteepReliefFinish(benchmark::State& state, int strategy, int threads, const Shape& shape = {},
+                       const Mesh& how = kModelled, double step = 0.0)
 {
     kx::CalculationThreadMode = 0;
     kx::Cutter cutter;
@@ -69,11 +93,11 @@ void SteepReliefFinish(benchmark::State& state, int strategy, int threads, const
     machine.SetWorkingArea(300, 300, 100);
     kx::bench::StageClock clock;
     kx::KxProject project("", "part", "operation", &machine, &cutter, false, &clock);
-    AddSteepRelief(*project.GetGeometry());
+    AddSteepRelief(*project.GetGeometry(), how);
     kx::Part& part = *project.GetActivePart();
     part.UpdateBoundingBox(true, true);
     auto& op = *static_cast<kx::Operation*>(part.GetOperation(0));
-    op.SetPrecision(3.0 / 31.0, 3.0 / 31.0, 1);
+    op.SetPrecision(step > 0.0 ? step : 3.0 / 31.0, 3.0 / 31.0, 1);
     op.ResetSegmentToPart();
     op.SetStrategy(strategy);
     op.GetZGrid()->SetThreadCount(threads);
@@ -103,7 +127,7 @@ void SteepReliefFinish(benchmark::State& state, int strategy, int threads, const
         else if (const auto* round = dynamic_cast<const kx::Toolpath3DRound_Base*>(op.GetToolpath()))
             corners = round->GetWallCornerCount();
     }
-    state.counters["facets"] = 2.0 * kQuadsX * kQuadsY;
+    state.counters["facets"] = 2.0 * how.quadsX * how.quadsY;
     state.counters["movements"] = static_cast<double>(movements);
     state.counters["corners"] = static_cast<double>(corners);
     // The samples lowered to the exact cutter's height beside walls.
@@ -143,6 +167,14 @@ void BM_SteepReliefRoundFinish(benchmark::State& state)
     SteepReliefFinish(state, static_cast<int>(state.range(0)), 0);
 }
 
+// The scanned relief's parallel finish (argument 0) and its crosswise finish
+// with samples 0.3 mm apart (4), on 8 threads.
+void BM_SteepScannedReliefFinish(benchmark::State& state)
+{
+    const bool crosswise = state.range(0) == kx::Strategy_Crosswise;
+    SteepReliefFinish(state, static_cast<int>(state.range(0)), 8, Shape{}, kScanned, crosswise ? 0.3 : 0.0);
+}
+
 } // namespace
 
 BENCHMARK(BM_SteepReliefParallelFinish)
@@ -161,3 +193,8 @@ BENCHMARK(BM_SteepReliefParallelFinishEdged)
     ->UseRealTime();
 BENCHMARK(BM_SteepReliefWaterline)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SteepReliefRoundFinish)->Arg(12)->Arg(14)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SteepScannedReliefFinish)
+    ->Arg(kx::Strategy_ParallelX)
+    ->Arg(kx::Strategy_Crosswise)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -366,11 +366,23 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
                                          std::min(a.z + t0 * (b.z - a.z), a.z + t1 * (b.z - a.z)) + kWallTolerance,
                                          scratch);
         };
+        // A move over several cells that climbs more than a piece's level
+        // check can settle, as one joined over a long slope or between
+        // samples several cells apart does, is cleared along its slope
+        // before a point is put in: a point there would break the move
+        // between its samples. A move to a neighbouring cell keeps the
+        // grid's point, far cheaper than the check.
+        const bool severalCells = std::max(std::abs(b.gridRow - a.gridRow), std::abs(b.gridColumn - a.gridColumn)) > 1;
+        auto cutsAlongSlope = [&] {
+            return pieces == 1 || !severalCells ||
+                   !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y, b.z + kWallTolerance,
+                                                scratch);
+        };
         // The lowest piece first: it is the one that cuts most often.
         const bool climbs = b.z >= a.z;
         const int lowest = climbs ? 0 : pieces - 1;
         if (!pieceClears(lowest))
-            return true;
+            return cutsAlongSlope();
         // Each move's pieces stand no lower than its slope less a piece's
         // climb.
         auto pieceClimb = [&](const CUTTERMOVEMENT& from, const CUTTERMOVEMENT& to) {
@@ -394,7 +406,7 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
             return false;
         for (int k = 0; k < pieces; ++k)
             if (k != lowest && !pieceClears(k))
-                return true;
+                return cutsAlongSlope();
         return false;
     }
     // Along a row, a column or a diagonal: step by step between the cells

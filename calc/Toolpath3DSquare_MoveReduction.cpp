@@ -909,13 +909,18 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     // in W of G(y) + s |x - y|, s = S + J (1 / cellX + 1 / cellY), which
     // rises by at most s. A ball resting on L touches it at most
     // r0 = R s / sqrt(1 + s^2) from its axis (nearer the rim its sphere
-    // falls more steeply towards the axis than L can), so the height it
-    // asks along the step is the highest of spheres met at most r0 + d from
-    // their axes over a step of length d, each bending by at most
-    // K = R^2 / (R^2 - (r0 + d)^2)^(3/2): none rises more than K d^2 / 8
-    // above its chord, so nor does their highest, and over G at most 2 J
-    // more. The samples stand at or above what G asks there, less what the
-    // move gives away below its cells' heights.
+    // falls more steeply towards the axis than L can). On G it may rest
+    // farther out, on a ledge as high as a parting, but not much: with the
+    // ball's lower surface f, f' = s at r0 and f'' >= 1 / R, a point of G
+    // met r > r0 from the axis asks at most what L asks at the point r0
+    // from the axis on the same ray, plus 2 J, less (r - r0)^2 / (2 R);
+    // beyond r1 = r0 + 2 sqrt(R J) that is less than L, and so than G,
+    // asks anyway. So the height the ball asks along the step is the
+    // highest of spheres met at most r1 + d from their axes over a step of
+    // length d, each bending by at most K = R^2 / (R^2 - (r1 + d)^2)^(3/2):
+    // none rises more than K d^2 / 8 above its chord, so nor does their
+    // highest. The samples stand at or above what G asks there, less what
+    // the move gives away below its cells' heights.
     const double* const ground = geometry->Row(0);
     const CutterShape shape = CutterZGrid::ShapeOf(*operation);
     const double ballRadius = shape.diameter / 2.0;
@@ -1029,13 +1034,13 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
                         gapAt = std::max(gapAt, static_cast<double>(tileGap[at]));
                     }
                 const double s = slope + gapAt * perGap;
-                const double reach = ballRadius * s / std::sqrt(1.0 + s * s) + d;
+                const double reach =
+                    ballRadius * s / std::sqrt(1.0 + s * s) + 2.0 * std::sqrt(ballRadius * gapAt) + d;
                 const double room = ballRadius * ballRadius - reach * reach;
                 // A hair for the rounding of these sums.
                 gentleRise[static_cast<std::size_t>(ti) * static_cast<std::size_t>(tileColumns) +
                            static_cast<std::size_t>(tj)] =
-                    room > 0.0 ? roundedUp(ballRadius * ballRadius / (room * std::sqrt(room)) * d * d / 8.0 +
-                                           2.0 * gapAt + 1e-6)
+                    room > 0.0 ? roundedUp(ballRadius * ballRadius / (room * std::sqrt(room)) * d * d / 8.0 + 1e-6)
                                : std::numeric_limits<float>::infinity();
             }
         });

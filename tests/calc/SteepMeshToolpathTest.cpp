@@ -630,3 +630,131 @@ TEST_F(SteepMesh, JoinedMovesStayAboveThePartAndFollowTheBendOfTheSurface)
 
 } // namespace
 } // namespace kx
+
+namespace kx {
+namespace {
+
+// A smooth relief meshed coarsely against the cells, z = 2 + 5 sin(0.05 u)
+// cos(0.03 v) over the vertices' indices u, v, 0.6 mm apart (steepest slope
+// 0.42): neighbouring cells' planes part at the facets' creases, and a 6 mm
+// ball rests on them farther from its axis than on the smooth surface. A
+// parallel finish along X and along Y at 0.2 mm cells, whose steps between
+// samples are taken over that ground without a look at each cell: no feed
+// move passes below the exact cutter by more than the checking tolerance
+// anywhere along it, and the lists are the same to the bit on 1 and 8
+// threads.
+TEST_F(SteepMesh, CreasedGentleReliefStaysAboveTheExactBall)
+{
+    constexpr int kQuadsX = 60, kQuadsY = 45;
+    constexpr double kSpacing = 0.6;
+    auto p = [&](int i, int j) {
+        return Point3D(kSpacing * i, kSpacing * j, 2.0 + 5.0 * std::sin(0.05 * i) * std::cos(0.03 * j));
+    };
+    Geometry& mesh = *project->GetGeometry();
+    for (int i = 0; i < kQuadsX; ++i)
+        for (int j = 0; j < kQuadsY; ++j) {
+            mesh.AddFacetByPoints(p(i, j), p(i + 1, j), p(i + 1, j + 1), 0, 0, 0, true);
+            mesh.AddFacetByPoints(p(i, j), p(i + 1, j + 1), p(i, j + 1), 0, 0, 0, true);
+        }
+    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
+    cutter.SetCuttingLength(40.0);
+    Place(0.2);
+    for (const int code : {Strategy_ParallelX, Strategy_ParallelY}) {
+        SCOPED_TRACE(testing::Message() << "strategy " << code);
+        std::vector<CUTTERMOVEMENT> lists[2];
+        for (const int threads : {1, 8}) {
+            op().GetZGrid()->SetThreadCount(threads);
+            op().GetInterZGrid()->SetThreadCount(threads);
+            op().GetZGrid()->SetModified(true);
+            ASSERT_EQ(Run(code, code == Strategy_ParallelY ? 2 : 0), kCalculationDone);
+            lists[threads == 1 ? 0 : 1] = Movements();
+        }
+        ASSERT_EQ(lists[0].size(), lists[1].size());
+        for (std::size_t i = 0; i < lists[0].size(); ++i)
+            ASSERT_EQ(std::memcmp(&lists[0][i], &lists[1][i], sizeof(CUTTERMOVEMENT)), 0) << "movement " << i;
+        EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Ball(3.0), kGouge, 0.05), 100);
+    }
+}
+
+} // namespace
+} // namespace kx
+
+namespace kx {
+namespace {
+
+// A crosswise finish over a gentle hump on a slope, z = 1 + 0.25 x + 0.1 y
+// - 0.02 ((x - 10)^2 + (y - 8)^2) on 20 x 16 mm, with a step of three
+// cells: its moves along each pass go from sample to sample, one step
+// long (the hump bends too much for two to be joined), without a point
+// between them anywhere a cutter's radius clear of the part's edges, where
+// the surface drops to the floor; and no feed move passes below the exact
+// cutter by more than the checking tolerance anywhere along it.
+TEST_F(SteepMesh, CrosswiseMovesOverAGentleSlopeGoFromSampleToSample)
+{
+    constexpr double kSizeX = 20.0, kSizeY = 16.0;
+    constexpr int kQuadsX = 40, kQuadsY = 32;
+    auto p = [&](int i, int j) {
+        const double x = kSizeX * i / kQuadsX, y = kSizeY * j / kQuadsY;
+        return Point3D(x, y, 1.0 + 0.25 * x + 0.1 * y - 0.02 * ((x - 10.0) * (x - 10.0) + (y - 8.0) * (y - 8.0)));
+    };
+    Geometry& mesh = *project->GetGeometry();
+    for (int i = 0; i < kQuadsX; ++i)
+        for (int j = 0; j < kQuadsY; ++j) {
+            mesh.AddFacetByPoints(p(i, j), p(i + 1, j), p(i + 1, j + 1), 0, 0, 0, true);
+            mesh.AddFacetByPoints(p(i, j), p(i + 1, j + 1), p(i, j + 1), 0, 0, 0, true);
+        }
+    const CutterCase& ball = kCutters[0];
+    cutter.SetShape(ball.type, ball.diameter, ball.tip, ball.angle);
+    cutter.SetCuttingLength(40.0);
+    part()->UpdateBoundingBox(true, true);
+    // Steps of 0.6 mm between passes 0.2 mm apart.
+    op().SetPrecision(0.6, 0.2, 1);
+    op().ResetSegmentToPart();
+    for (const bool firstX : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "first along X " << firstX);
+        op().SetCrosswiseFirstXthenY(firstX);
+        ASSERT_EQ(Run(Strategy_Crosswise, 0), kCalculationDone);
+        const int g = op().GetStepsizeFactor();
+        ASSERT_EQ(g, 3);
+        double ox = 0.0, oy = 0.0;
+        MovementOrigin(ox, oy);
+        const double clear = ball.diameter / 2.0 + 2.0 * op().GetGridDistanceX();
+        auto inside = [&](const CUTTERMOVEMENT& m) {
+            return m.x - ox > clear && m.x - ox < kSizeX - clear && m.y - oy > clear && m.y - oy < kSizeY - clear;
+        };
+        const std::vector<CUTTERMOVEMENT> moves = Movements();
+        // The passes reach the grid's last row and column.
+        int lastRow = 0, lastColumn = 0;
+        for (const CUTTERMOVEMENT& m : moves) {
+            lastRow = std::max<int>(lastRow, m.gridRow);
+            lastColumn = std::max<int>(lastColumn, m.gridColumn);
+        }
+        int checked = 0;
+        for (std::size_t i = 1; i < moves.size(); ++i) {
+            const CUTTERMOVEMENT& a = moves[i - 1];
+            const CUTTERMOVEMENT& b = moves[i];
+            const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
+            // Along a pass: along X at one column, or along Y at one row.
+            if ((b.moveType & kMoveRapid) != 0 || (dr != 0) == (dc != 0) || (!inside(a) && !inside(b)))
+                continue;
+            // A pass's samples lie whole steps from the end it starts at.
+            const bool alongX = dr != 0;
+            const int forward = alongX ? dr > 0 : dc > 0;
+            const int last = alongX ? lastRow : lastColumn;
+            for (const CUTTERMOVEMENT* m : {&a, &b}) {
+                const int along = alongX ? m->gridRow : m->gridColumn;
+                if (inside(*m))
+                    EXPECT_EQ((forward ? along : last - along) % g, 0)
+                        << "movement " << i << " from cell " << a.gridRow << "," << a.gridColumn << " to "
+                        << b.gridRow << "," << b.gridColumn;
+            }
+            EXPECT_EQ(std::abs(dr + dc), g) << "movement " << i;
+            ++checked;
+        }
+        EXPECT_GT(checked, 500);
+        EXPECT_GT(ExpectNoGouge(ball.profile, kGouge, 0.05), 1000);
+    }
+}
+
+} // namespace
+} // namespace kx
