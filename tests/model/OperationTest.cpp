@@ -727,6 +727,30 @@ TEST_F(OperationTest, ValidationCodesInOrderWithTheirTexts)
     }
 }
 
+// The radial and circular strategies have the tool-centre grid of their ray
+// layout: an operation switched to one of them is valid before it was ever
+// calculated, so that it can be calculated at all.
+TEST_F(OperationTest, PolarStrategiesValidateBeforeTheirFirstCalculation)
+{
+    for (int code = Strategy_RadialX; code <= Strategy_CircularY; ++code) {
+        Cutter localCutter;
+        MillingMachine localMachine;
+        localMachine.SetPostProcessor(&post);
+        KxProject local("", "part", "operation", &localMachine, &localCutter, false, nullptr);
+        kx::Geometry& mesh = *local.GetGeometry();
+        mesh.AddFacetByCoordinates(0, 0, 0, 50, 0, 0, 0, 40, 20, 0, 0, 1, true);
+        local.GetPart(0)->UpdateBoundingBox(true, true);
+        auto& o = *static_cast<Operation*>(local.GetPart(0)->GetOperation(0));
+        o.SetStrategy(code);
+        EXPECT_EQ(o.Validate(), 0) << code;
+        EXPECT_TRUE(o.IsValid()) << code;
+        int columns = 0, rows = 0;
+        o.GetToolCentreGridSize(&columns, &rows);
+        EXPECT_GT(columns, 0) << code;
+        EXPECT_GT(rows, 0) << code;
+    }
+}
+
 // A step or distance finer than the grid can hold over the segment would
 // end in a failed allocation after the calculation had taken all memory.
 TEST_F(OperationTest, StepsizeAndDistanceBelowWhatTheGridHoldsAreRefused)
