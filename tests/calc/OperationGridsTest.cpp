@@ -197,9 +197,11 @@ TEST_F(OperationGrids, PolarGridSizesComeFromTheLayout)
     EXPECT_EQ(rows, t.GetRayCount());
     double x = 0.0;
     double y = 0.0;
+    // The first cell of the tool-centre grid lies at the corner of the box
+    // the layout covers.
     o.GetGridOrigin(&x, &y, false, false);
-    EXPECT_DOUBLE_EQ(x, t.GetOriginX());
-    EXPECT_DOUBLE_EQ(y, t.GetOriginY());
+    EXPECT_DOUBLE_EQ(x, -t.GetOriginX());
+    EXPECT_DOUBLE_EQ(y, -t.GetOriginY());
     o.GetPolarGridShift(&x, &y);
     EXPECT_EQ(x, 0.0);
     o.SwitchPolarToCrosswise();

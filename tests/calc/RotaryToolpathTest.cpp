@@ -585,6 +585,38 @@ TEST_F(Hemisphere, RadialAndCircularStayAboveTheHemisphereOnItsBlock)
         }
 }
 
+// The NC program places each movement by the operation's NC offsets: moved
+// back by the part's translation, every feed of a radial or circular path
+// stands where it was calculated, above the hemisphere, also with a segment
+// that does not start at the part's origin.
+TEST_F(Hemisphere, RadialAndCircularPlacedByTheirNCOffsetsStayAboveTheHemisphere)
+{
+    HemisphereOnBlock();
+    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
+    cutter.SetCuttingLength(8.0);
+    Place(0.5);
+    const kxtest::CutterOnMesh exact(3.0, 3.0, PlacedTriangles());
+    for (const double left : {-20.0, -8.0}) {
+        op().SetSegmentValues(3, left, -20, -5, 20, 14, 12, 0, 360);
+        for (int code : {Strategy_RadialX, Strategy_CircularY}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << " segment from " << left);
+            Calculate(code, 0);
+            double nx = 0, ny = 0, nz = 0, na = 0, tx = 0, ty = 0, tz = 0;
+            op().GetNCOffsets(&nx, &ny, &nz, &na);
+            part()->GetTranslation(&tx, &ty, &tz);
+            int checked = 0;
+            for (const CUTTERMOVEMENT& m : Movements()) {
+                if (m.moveType & kMoveRapid)
+                    continue;
+                const double x = m.x + nx - tx, y = m.y + ny - ty;
+                ASSERT_GE(m.z + nz - tz, exact.TipHeight(x, y) - 1e-6) << "written at " << m.x + nx << "," << m.y + ny;
+                ++checked;
+            }
+            EXPECT_GT(checked, 100);
+        }
+    }
+}
+
 // A bitmap operation alone in the part, over a block with a dome: an 8 x 6
 // picture of 2 mm pixels from (-8, -6), radial and circular strategies.
 class BitmapOnRotary : public RotaryToolpath {
