@@ -732,15 +732,9 @@ TEST_F(OperationTest, ValidationCodesInOrderWithTheirTexts)
 // calculated, so that it can be calculated at all.
 TEST_F(OperationTest, PolarStrategiesValidateBeforeTheirFirstCalculation)
 {
+    Operation& o = *op();
+    LoadBox(0, 0, 0, 50, 40, 20);
     for (int code = Strategy_RadialX; code <= Strategy_CircularY; ++code) {
-        Cutter localCutter;
-        MillingMachine localMachine;
-        localMachine.SetPostProcessor(&post);
-        KxProject local("", "part", "operation", &localMachine, &localCutter, false, nullptr);
-        kx::Geometry& mesh = *local.GetGeometry();
-        mesh.AddFacetByCoordinates(0, 0, 0, 50, 0, 0, 0, 40, 20, 0, 0, 1, true);
-        local.GetPart(0)->UpdateBoundingBox(true, true);
-        auto& o = *static_cast<Operation*>(local.GetPart(0)->GetOperation(0));
         o.SetStrategy(code);
         EXPECT_EQ(o.Validate(), 0) << code;
         EXPECT_TRUE(o.IsValid()) << code;
