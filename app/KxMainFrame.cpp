@@ -548,9 +548,11 @@ int CKxMainFrame::HelpContextOf(wxObject* source, int id) const
     // Commands have their topics above the command help base, areas of the
     // window above the resource help base.
     constexpr int kCommandBase = 0x10000;
-    if (wxDynamicCast(source, wxMenu) || (source == toolBar_ && toolBar_->FindById(id)))
+    // The source may be a menu, the tool bar or any window: its type is
+    // checked before it is cast (wxDynamicCast casts first).
+    if (dynamic_cast<wxMenu*>(source) || (source == toolBar_ && toolBar_->FindById(id)))
         return kCommandBase + CommandOfWxId(id);
-    for (auto* window = wxDynamicCast(source, wxWindow); window && window != this; window = window->GetParent()) {
+    for (auto* window = dynamic_cast<wxWindow*>(source); window && window != this; window = window->GetParent()) {
         if (dynamic_cast<CKxNCFileListView*>(window))
             return 131419;
         if (dynamic_cast<CKxTreeView*>(window))

@@ -63,6 +63,22 @@ int Operation::CalculateSimulation()
 
 int Operation::RunSimulation()
 {
+    // A radial or circular path is simulated on the rectangular grid over
+    // its segment.
+    struct RectangularLayout {
+        Operation& operation;
+        const bool polar;
+        explicit RectangularLayout(Operation& o) : operation(o), polar(o.IsRotaryStrategy())
+        {
+            if (polar)
+                operation.SwitchPolarToCrosswise();
+        }
+        ~RectangularLayout()
+        {
+            if (polar)
+                operation.RestoreStrategy();
+        }
+    } rectangular(*this);
     SimulationZGrid& grid = *simulationGrid;
     const bool stock = grid.IsModified();
     const bool compare = MarksOutdated(*this, grid);

@@ -205,6 +205,7 @@ bool SimulationZGrid::Init(int xCount, int yCount, int s, OperationZGrid* compar
     next.cellSizeY = operation->GetGridDistanceY();
     next.offsetX = s * ((cx + 1) / 2);
     next.offsetY = s * ((cy + 1) / 2);
+    operation->GetPolarGridShift(&next.originX, &next.originY);
     const std::int64_t cellsX = static_cast<std::int64_t>(xCount) * s;
     const std::int64_t cellsY = static_cast<std::int64_t>(yCount) * s;
     if (cellsX > std::numeric_limits<int>::max() || cellsY > std::numeric_limits<int>::max())

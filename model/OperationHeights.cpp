@@ -329,8 +329,10 @@ void Operation::GetPolarGridShift(double* x, double* y)
     int mx, my, px, py, cc, cr;
     GetAmbientCells(&mx, &my, &px, &py, false);
     GetCutterGridSize(&cc, &cr);
-    *x = GetGridDistanceX() * (mx - (cc + 1) / 2 - 0.5) - twister->GetOriginX();
-    *y = GetGridDistanceY() * (my - (cr + 1) / 2 - 0.5) - twister->GetOriginY();
+    // From a polar movement (its place less the segment's corner, moved by
+    // the layout's box shift) to the same place in the rectangular frame.
+    *x = GetGridDistanceX() * (mx - (cc + 1) / 2 - 0.5) - twister->GetBoxShiftX();
+    *y = GetGridDistanceY() * (my - (cr + 1) / 2 - 0.5) - twister->GetBoxShiftY();
 }
 
 } // namespace kx

@@ -390,8 +390,11 @@ void Operation::GetGridOrigin(double* x, double* y, bool noAngle, bool noTilt)
     SegmentBox box;
     GetSegmentBox(box);
     if (IsRotaryStrategy()) {
-        *x = -(box.minX - twister->GetOriginX());
-        *y = -(box.minY - twister->GetOriginY());
+        // A polar path's movement is its place less the segment's corner,
+        // moved by the layout's box shift: that is undone here, so the NC
+        // program puts each movement where it was calculated.
+        *x = twister->GetBoxShiftX() - box.minX;
+        *y = twister->GetBoxShiftY() - box.minY;
         return;
     }
     const bool turned = UsesStrategyAngle() && !noAngle;

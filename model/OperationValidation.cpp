@@ -156,6 +156,11 @@ int Operation::Validate()
     PrepareBorderCells();
     if (part)
         part->Compute5thAxisRadius();
+    // The radial and circular strategies' tool-centre grid is that of their
+    // ray layout, which exists only once laid out; a calculation running now
+    // reads the layout it laid out itself.
+    if (IsRotaryStrategy() && !IsCalculating())
+        BuildPolarLayout();
 
     int columns, rows;
     GetToolCentreGridSize(&columns, &rows);

@@ -62,7 +62,7 @@ public:
     {
         const wxEventType type = event.GetEventType();
         if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK) {
-            auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+            auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
             if (!window)
                 return Event_Skip;
             End();
@@ -70,9 +70,10 @@ public:
             return Event_Processed;
         }
         if (type == wxEVT_MENU) {
+            // A menu or a tool bar: the type is checked before the cast.
             wxObject* source = event.GetEventObject();
-            wxWindow* target = wxDynamicCast(source, wxToolBar);
-            if (auto* menu = wxDynamicCast(source, wxMenu))
+            wxWindow* target = dynamic_cast<wxToolBar*>(source);
+            if (auto* menu = dynamic_cast<wxMenu*>(source))
                 target = menu->GetWindow();
             if (!target)
                 return Event_Skip;

@@ -1,5 +1,8 @@
 #include "dialogs/tools/PostProcessorSheet.h"
 
+#include <utility>
+#include <vector>
+
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
@@ -406,7 +409,9 @@ CPostpFeedratePage::CPostpFeedratePage(PostProcessor& post)
 
 void CPostpFeedratePage::FillLists()
 {
-    const std::pair<const char*, std::initializer_list<unsigned>> lists[] = {
+    // The texts are held by the table itself: a list in a pair would point
+    // at numbers gone once the table is made.
+    const std::pair<const char*, std::vector<unsigned>> lists[] = {
         {"IDC_PP_DISTANCE_UNIT", {561, 562, 563, 564, 565}}, {"IDC_PP_TIME_UNIT", {566, 567, 568}}};
     for (const auto& [name, texts] : lists)
         if (auto* list = dynamic_cast<wxChoice*>(FindWindow(XRCID(name)))) {

@@ -197,14 +197,22 @@ TEST_F(OperationGrids, PolarGridSizesComeFromTheLayout)
     EXPECT_EQ(rows, t.GetRayCount());
     double x = 0.0;
     double y = 0.0;
+    // The first cell of the tool-centre grid lies at the corner of the box
+    // the layout covers.
     o.GetGridOrigin(&x, &y, false, false);
-    EXPECT_DOUBLE_EQ(x, t.GetOriginX());
-    EXPECT_DOUBLE_EQ(y, t.GetOriginY());
+    EXPECT_DOUBLE_EQ(x, -t.GetOriginX());
+    EXPECT_DOUBLE_EQ(y, -t.GetOriginY());
+    const double polarX = x, polarY = y;
     o.GetPolarGridShift(&x, &y);
     EXPECT_EQ(x, 0.0);
+    // Switched to the rectangular layout (as a simulation is), the shift
+    // carries the polar tool-centre frame onto the rectangular one.
     o.SwitchPolarToCrosswise();
+    double squareX = 0.0, squareY = 0.0;
+    o.GetGridOrigin(&squareX, &squareY, false, false);
     o.GetPolarGridShift(&x, &y);
-    EXPECT_NE(x, 0.0);
+    EXPECT_NEAR(x, squareX - polarX, 1e-9);
+    EXPECT_NEAR(y, squareY - polarY, 1e-9);
     o.RestoreStrategy();
 }
 

@@ -16,6 +16,7 @@
 #include "ToolpathFixture.h"
 #include "calc/InterZGrid.h"
 #include "calc/OperationZGrid.h"
+#include "calc/SimulationZGrid.h"
 #include "calc/Toolpath3DRound_Base.h"
 #include "calc/Toolpath_Circular.h"
 #include "calc/Toolpath_Radial.h"
@@ -650,6 +651,94 @@ TEST_F(Hemisphere, RaysAndRingsCentreWhereTheCentreIsSet)
                     return;
             }
         }
+}
+
+// The NC program places each movement by the operation's NC offsets: moved
+// back by the part's translation, every feed of a radial or circular path
+// stands where it was calculated, above the hemisphere, also with a segment
+// that does not start at the part's origin.
+TEST_F(Hemisphere, RadialAndCircularPlacedByTheirNCOffsetsStayAboveTheHemisphere)
+{
+    HemisphereOnBlock();
+    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
+    cutter.SetCuttingLength(8.0);
+    Place(0.5);
+    const kxtest::CutterOnMesh exact(3.0, 3.0, PlacedTriangles());
+    for (const double left : {-20.0, -8.0}) {
+        op().SetSegmentValues(3, left, -20, -5, 20, 14, 12, 0, 360);
+        for (int code : {Strategy_RadialX, Strategy_CircularY}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << " segment from " << left);
+            Calculate(code, 0);
+            double nx = 0, ny = 0, nz = 0, na = 0, tx = 0, ty = 0, tz = 0;
+            op().GetNCOffsets(&nx, &ny, &nz, &na);
+            part()->GetTranslation(&tx, &ty, &tz);
+            int checked = 0;
+            for (const CUTTERMOVEMENT& m : Movements()) {
+                if (m.moveType & kMoveRapid)
+                    continue;
+                const double x = m.x + nx - tx, y = m.y + ny - ty;
+                ASSERT_GE(m.z + nz - tz, exact.TipHeight(x, y) - 1e-6) << "written at " << m.x + nx << "," << m.y + ny;
+                ++checked;
+            }
+            EXPECT_GT(checked, 100);
+        }
+    }
+}
+
+// The simulation of a radial or circular path is cut on a rectangular grid
+// over the part: every cell it cut, placed as the views place it (in the
+// movements' frame), stands on the hemisphere, not below it, and the cells
+// over the dome's top were cut down to it.
+TEST_F(Hemisphere, SimulationOfRadialAndCircularStandsOnThePart)
+{
+    HemisphereOnBlock();
+    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
+    cutter.SetCuttingLength(8.0);
+    Place(0.5);
+    const kxtest::CutterOnMesh surface(kxtest::CutterProfile::Flat(1e-3), PlacedTriangles());
+    for (int code : {Strategy_RadialX, Strategy_CircularY}) {
+        SCOPED_TRACE(testing::Message() << "code " << code);
+        Calculate(code, 0);
+        ASSERT_EQ(op().CalculateSimulation(), kCalculationDone);
+        EXPECT_EQ(op().GetStrategy(), code);
+        const SimulationZGrid& sim = *op().GetSimulationZGrid();
+        const SimulationLayout& at = sim.GetLayout();
+        const int s = std::max(at.subSampling, 1);
+        // A cell's place in the part's frame, through the movements' frame.
+        auto place = [&](int i, int j, double& x, double& y) {
+            x = (i - at.offsetX) * at.cellSizeX / s - at.originX - layout().GetBoxShiftX() + op().GetSegmentMinX();
+            y = (j - at.offsetY) * at.cellSizeY / s - at.originY - layout().GetBoxShiftY() + op().GetSegmentMinY();
+        };
+        // The grid covers the segment with its borders and the cutter, and
+        // not much more.
+        double x0, y0, x1, y1;
+        place(0, 0, x0, y0);
+        place(sim.GetRowCount() - 1, sim.GetColumnCount() - 1, x1, y1);
+        const double reach = 3.0 + 3.0 + 2.0;
+        EXPECT_LE(x0, -20.0);
+        EXPECT_LE(y0, -20.0);
+        EXPECT_GE(x1, 20.0);
+        EXPECT_GE(y1, 20.0);
+        EXPECT_GE(x0, -20.0 - reach);
+        EXPECT_GE(y0, -20.0 - reach);
+        EXPECT_LE(x1, 20.0 + reach);
+        EXPECT_LE(y1, 20.0 + reach);
+        int cut = 0, onTop = 0;
+        for (int i = 0; i < sim.GetRowCount(); ++i)
+            for (int j = 0; j < sim.GetColumnCount(); ++j) {
+                const double z = sim.Get(i, j);
+                if (!(z < at.top - 1e-9))
+                    continue;
+                double x, y;
+                place(i, j, x, y);
+                const double floor = surface.TipHeight(x, y);
+                ASSERT_GE(z, floor - 0.1) << "cell " << i << "," << j << " at " << x << "," << y;
+                ++cut;
+                onTop += std::hypot(x, y) < 3.0 && z < 12.5;
+            }
+        EXPECT_GT(cut, 1000);
+        EXPECT_GT(onTop, 10);
+    }
 }
 
 // A bitmap operation alone in the part, over a block with a dome: an 8 x 6

@@ -727,6 +727,24 @@ TEST_F(OperationTest, ValidationCodesInOrderWithTheirTexts)
     }
 }
 
+// The radial and circular strategies have the tool-centre grid of their ray
+// layout: an operation switched to one of them is valid before it was ever
+// calculated, so that it can be calculated at all.
+TEST_F(OperationTest, PolarStrategiesValidateBeforeTheirFirstCalculation)
+{
+    Operation& o = *op();
+    LoadBox(0, 0, 0, 50, 40, 20);
+    for (int code = Strategy_RadialX; code <= Strategy_CircularY; ++code) {
+        o.SetStrategy(code);
+        EXPECT_EQ(o.Validate(), 0) << code;
+        EXPECT_TRUE(o.IsValid()) << code;
+        int columns = 0, rows = 0;
+        o.GetToolCentreGridSize(&columns, &rows);
+        EXPECT_GT(columns, 0) << code;
+        EXPECT_GT(rows, 0) << code;
+    }
+}
+
 // A step or distance finer than the grid can hold over the segment would
 // end in a failed allocation after the calculation had taken all memory.
 TEST_F(OperationTest, StepsizeAndDistanceBelowWhatTheGridHoldsAreRefused)

@@ -182,6 +182,19 @@ TEST_F(HelpInProgram, ContextHelpOnAnAreaOfTheWindowOpensItsTopicAndEscapeEndsTh
     EXPECT_EQ(ShownHelp(), nullptr);
 }
 
+// F1 in the main window opens the topic of the area holding the focus; the
+// focused control is no menu, and is never taken for one.
+TEST_F(HelpInProgram, F1InTheMainWindowOpensTheTopicOfTheFocusedArea)
+{
+    FocusTree();
+    EXPECT_EQ(HelpTitleAfter([] { kxtest::PressKey(WXK_F1); }), "The project tree");
+    wxWindow* view = main->DrawFrame()->View(0);
+    main->Raise();
+    view->SetFocus();
+    ASSERT_TRUE(kxtest::WaitFor([&] { return view->HasFocus(); }));
+    EXPECT_EQ(HelpTitleAfter([] { kxtest::PressKey(WXK_F1); }), "The drawing views");
+}
+
 TEST_F(HelpInProgram, EveryMenuItemAndToolBarButtonHasATopicInTheBook)
 {
     if (!wxFileSystem::HasHandlerForPath("book.htb#zip:index.html"))

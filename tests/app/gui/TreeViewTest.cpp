@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <memory>
 
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -247,12 +248,17 @@ TEST_F(TreeView, ADoubleClickOnALabelKeepsTheSamePositionSelected)
     CancelOperationSheets sheets;
     AddPart();
     const wxPoint point = Centre(At(4));
-    int deleted = 0;
-    tree().Bind(wxEVT_TREE_DELETE_ITEM, [&](wxTreeEvent&) { ++deleted; });
+    // The tree outlives the test and tells of every item it deletes at its
+    // end: the count lives as long as the handler.
+    auto deleted = std::make_shared<int>(0);
+    tree().Bind(wxEVT_TREE_DELETE_ITEM, [deleted](wxTreeEvent& event) {
+        ++*deleted;
+        event.Skip();
+    });
     kxtest::MoveToAndWait(&tree(), point);
     wxUIActionSimulator sim;
     sim.MouseDblClick();
-    ASSERT_TRUE(kxtest::WaitFor([&] { return deleted > 0 && tree().GetCount() == 5; }));
+    ASSERT_TRUE(kxtest::WaitFor([&] { return *deleted > 0 && tree().GetCount() == 5; }));
     // The tree was placed anew: a new item at the same position.
     EXPECT_EQ(Label(tree().GetSelection()), Label(At(4)));
     EXPECT_EQ(tree().GetSelection(), At(4));
