@@ -623,9 +623,10 @@ TEST_F(Hemisphere, RaysAndRingsCentreWhereTheCentreIsSet)
             // The rays start where the cutter stands on the dome's top, at
             // the brute-force height of the cutter there.
             if (code == Strategy_RadialX && c.method == 0) {
+                const std::vector<CUTTERMOVEMENT> movements = Movements();
                 const CUTTERMOVEMENT* nearest = nullptr;
                 double distance = DBL_MAX;
-                for (const CUTTERMOVEMENT& m : Movements()) {
+                for (const CUTTERMOVEMENT& m : movements) {
                     Point2D p;
                     PartXY(m, p.x, p.y);
                     if (!(m.moveType & kMoveRapid) && fromCentre(p) < distance)
