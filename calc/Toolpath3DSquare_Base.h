@@ -81,6 +81,9 @@ protected:
     // exact heights apply (the grid with cell planes, in the part's own
     // frame).
     void LowerWallSamples();
+    // The exact heights of the cutter over every facet of the part, on the
+    // grid's threads.
+    void BuildExactHeights(ExactWalls& exact) const;
     // Whether the move from a to b starts, ends or passes at a lowered
     // sample: the grid asks more there than the sample's height, and only
     // the exact heights can judge the move.
@@ -124,8 +127,9 @@ protected:
     std::int64_t wallCornerCount = 0;
     std::int64_t loweredSampleCount = 0;
     // Set by LowerWallSamples, read and let go by AddWallCorners; shared
-    // by the copies that walk parts of the sweep.
-    std::shared_ptr<const ExactWalls> exactWalls;
+    // by the copies that walk parts of the sweep, which hold it without its
+    // exact heights: AddWallCorners builds those again.
+    std::shared_ptr<ExactWalls> exactWalls;
     std::vector<double> ambientHeights;
     std::vector<double> layerBottoms;
     std::vector<double> layerTops;

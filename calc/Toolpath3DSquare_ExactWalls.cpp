@@ -222,8 +222,7 @@ void Toolpath3DSquare_Base::LowerWallSamples()
         found.clear();
         if (cells.empty())
             return;
-        exact->heights = std::make_unique<ExactToolCentre>(*exact->flutes,
-                                                            ExactToolCentre::PartTriangles(*operation, threads), threads);
+        BuildExactHeights(*exact);
         exact->scratch.resize(static_cast<std::size_t>(std::max(threads, 1)));
         exact->cleared.resize(exact->scratch.size());
         // Never below what the grid's floor or the ambient ground asks,
@@ -263,12 +262,23 @@ void Toolpath3DSquare_Base::LowerWallSamples()
                 ++loweredSampleCount;
             }
         }
+        // The sweep never reads the exact heights: let go for it and built
+        // again for the clean-up, they and the sweep's movements are never
+        // held at once.
+        exact->heights.reset();
         if (loweredSampleCount > 0)
             exactWalls = std::move(exact);
     } catch (const std::bad_alloc&) {
         // The grid's heights stand as they are, safe if higher.
         loweredSampleCount = 0;
     }
+}
+
+void Toolpath3DSquare_Base::BuildExactHeights(ExactWalls& exact) const
+{
+    const int threads = toolCentreGrid->GetThreadCount();
+    exact.heights = std::make_unique<ExactToolCentre>(*exact.flutes, ExactToolCentre::PartTriangles(*operation, threads),
+                                                      threads);
 }
 
 bool Toolpath3DSquare_Base::MeetsLoweredSample(const ExactWalls& exact, const CUTTERMOVEMENT& a,

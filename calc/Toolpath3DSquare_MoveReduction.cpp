@@ -281,7 +281,7 @@ std::int64_t Toolpath3DSquare_Base::MergeMovesWithinTolerance()
 std::int64_t Toolpath3DSquare_Base::AddWallCorners()
 {
     wallCornerCount = 0;
-    const std::shared_ptr<const ExactWalls> exact = std::move(exactWalls);
+    std::shared_ptr<ExactWalls> exact = std::move(exactWalls);
     if (isTilted || isRotary || toolCentreGrid == nullptr || GetMovementCount() < 2)
         return 0;
     const OperationZGrid* geometry = operation->GetZGrid();
@@ -1313,6 +1313,15 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
     };
     if (offCentre && !buildReach())
         return 0;
+    // Without the memory for the exact heights the grid alone judges every
+    // move, as where no sample was lowered.
+    if (exact != nullptr) {
+        try {
+            BuildExactHeights(*exact);
+        } catch (const std::bad_alloc&) {
+            exact.reset();
+        }
+    }
     // Each block of moves collects the points its own moves need, and the
     // blocks' lists are joined in order, so the points do not depend on the
     // threads.

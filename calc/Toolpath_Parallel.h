@@ -8,6 +8,7 @@
 
 #include "calc/Toolpath3DSquare_Base.h"
 #include "common/CacheLine.h"
+#include "common/HugePages.h"
 
 namespace kx {
 
@@ -118,7 +119,10 @@ protected:
         return segmentTops[static_cast<std::size_t>(row)] + minimumLift + roughingSkin;
     }
 
-    std::vector<std::uint8_t> visited;
+    // In pages of its own, so that a map let go returns to the system
+    // rather than to a thread's heap.
+    using VisitedMap = HugePageVector<std::uint8_t>;
+    VisitedMap visited;
     int visitedRows = 0;
     int visitedColumns = 0;
     // The distances in the map from a cell to the next row's and to the

@@ -54,33 +54,42 @@ struct alignas(kCacheLine) Toolpath_Parallel::Chunk {
 };
 
 // Visited maps for the walkers, one per thread at a time: a fresh map of a
-// large grid costs more in first touches than the chunk's walk.
+// large grid costs more in first touches than the chunk's walk. A map given
+// back once every walk has taken its own is let go at once: the threads
+// still walking, and the joining after them, hold their movements without
+// the idle threads' maps.
 class Toolpath_Parallel::MapPool {
 public:
     // No more maps than threads are out at once, so giving one back never
-    // needs memory.
-    MapPool(int rows, int columns, int threads)
-        : cells(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns))
+    // needs memory. `takes`: how many walks will ask for a map.
+    MapPool(int rows, int columns, int threads, int takes)
+        : cells(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns)), untaken(takes)
     {
         free.reserve(static_cast<std::size_t>(threads));
     }
 
-    std::vector<std::uint8_t> Take()
+    VisitedMap Take()
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
+            --untaken;
             if (!free.empty()) {
-                std::vector<std::uint8_t> map = std::move(free.back());
+                VisitedMap map = std::move(free.back());
                 free.pop_back();
                 return map;
             }
         }
-        return std::vector<std::uint8_t>(cells, 0);
+        return VisitedMap(cells, 0);
     }
     // Cleared whole: a mark left from one chunk would change the feed
     // factors of the next where nothing checks them.
-    void Give(std::vector<std::uint8_t> map) noexcept
+    void Give(VisitedMap map) noexcept
     {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (untaken <= 0)
+                return;
+        }
         std::fill(map.begin(), map.end(), std::uint8_t{0});
         std::lock_guard<std::mutex> lock(mutex);
         free.push_back(std::move(map));
@@ -88,8 +97,9 @@ public:
 
 private:
     const std::size_t cells;
+    int untaken;
     std::mutex mutex;
-    std::vector<std::vector<std::uint8_t>> free;
+    std::vector<VisitedMap> free;
 };
 
 bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, double to, double done, double total)
@@ -113,7 +123,7 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
     // The settings and the state at the layer's start, which the walkers
     // copy while this walk's own object walks the first chunk.
     const Toolpath_Parallel prototype(*this);
-    MapPool maps(visitedRows, visitedColumns, threads);
+    MapPool maps(visitedRows, visitedColumns, threads, count - 1);
     std::atomic<bool> stop{false};
     std::atomic<int> linesWalked{0};
     bool cancelled = false;
