@@ -148,8 +148,12 @@ bool Twister::Build(double cellStep_, double arcStep_, double margin_, const Bou
                     bool passOrderFlag_, bool spiral_, bool thinRays_, bool halveThinning_)
 {
     Free();
-    // A step of 0 would never get past the first angle or cell.
-    if (!(cellStep_ > 0.0) || !(arcStep_ > 0.0))
+    // A step of 0 would never get past the first angle or cell. An area
+    // turned inside out (a cutter kept within a segment narrower than
+    // itself) has no place for a ray: laid out anyway, its rays would run
+    // outside it or past the tables' ends.
+    if (!(cellStep_ > 0.0) || !(arcStep_ > 0.0) || !(areaBox_.minX <= areaBox_.maxX) ||
+        !(areaBox_.minY <= areaBox_.maxY))
         return false;
     cellStep = cellStep_;
     arcStep = arcStep_;
