@@ -14,6 +14,8 @@ namespace kx {
 namespace {
 
 constexpr double kEdgeTolerance = 1e-6;
+// Below this a unit direction's component is the rounding of a zero.
+constexpr double kAxisDirection = 1e-12;
 
 // The parameter interval [t0, t1] in which the line origin + t x (dx, dy)
 // lies in the box's XY range; false when it misses the box.
@@ -22,7 +24,11 @@ bool ClipLine(const BoundingBox& box, double ox, double oy, double dx, double dy
     t0 = -DBL_MAX;
     t1 = DBL_MAX;
     auto slab = [&](double o, double d, double lo, double hi) {
-        if (d == 0.0)
+        // A ray along an axis has the other component of its direction only
+        // as a rounding error (the cosine of a right angle), which would
+        // clip a ray running along the area's side, or along an area
+        // without width, to nothing.
+        if (std::fabs(d) < kAxisDirection)
             return o >= lo && o <= hi;
         double a = (lo - o) / d;
         double b = (hi - o) / d;

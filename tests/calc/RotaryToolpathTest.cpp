@@ -409,6 +409,7 @@ TEST_F(Hemisphere, CutterKeptWithinASegmentNarrowerThanItIsRefusedLikeParallelLi
     const Case cases[] = {
         {-2, -2, 2, 2, true},      {-10, -2, 10, 2, true},     {-2, -10, 2, 10, true},
         {5, 5, 9, 9, true},        {-10, -3.2, 10, 3.2, false}, {-3.2, -10, 3.2, 10, false},
+        {-10, -3, 10, 3, false},   {-3, -10, 3, 10, false},
     };
     for (const Case& c : cases) {
         op().SetSegmentValues(3, c.minX, c.minY, -5, c.maxX, c.maxY, 12, 0, 360);
@@ -431,6 +432,8 @@ TEST_F(Hemisphere, CutterKeptWithinASegmentNarrowerThanItIsRefusedLikeParallelLi
             Calculate(code, 0);
             EXPECT_GT(ExpectNoPolarGouge(3.0), 20);
             const double slack = layout().GetCellStep() + 1e-6;
+            BoundingBox reached;
+            reached.SetEmpty();
             for (const CUTTERMOVEMENT& m : Movements()) {
                 if (m.moveType & kMoveRapid)
                     continue;
@@ -440,9 +443,15 @@ TEST_F(Hemisphere, CutterKeptWithinASegmentNarrowerThanItIsRefusedLikeParallelLi
                 EXPECT_LE(x, c.maxX - 3.0 + slack);
                 EXPECT_GE(y, c.minY + 3.0 - slack);
                 EXPECT_LE(y, c.maxY - 3.0 + slack);
+                reached.ExtendXYZ(x, y, 0.0);
                 if (HasFailure())
                     return;
             }
+            // From end to end of the place left, also where it is a line.
+            EXPECT_LE(reached.minX, c.minX + 3.0 + slack);
+            EXPECT_GE(reached.maxX, c.maxX - 3.0 - slack);
+            EXPECT_LE(reached.minY, c.minY + 3.0 + slack);
+            EXPECT_GE(reached.maxY, c.maxY - 3.0 - slack);
         }
     }
 }
