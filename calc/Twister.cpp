@@ -14,6 +14,8 @@ namespace kx {
 namespace {
 
 constexpr double kEdgeTolerance = 1e-6;
+// Below this a unit direction's component is the rounding of a zero.
+constexpr double kAxisDirection = 1e-12;
 
 // The parameter interval [t0, t1] in which the line origin + t x (dx, dy)
 // lies in the box's XY range; false when it misses the box.
@@ -22,7 +24,11 @@ bool ClipLine(const BoundingBox& box, double ox, double oy, double dx, double dy
     t0 = -DBL_MAX;
     t1 = DBL_MAX;
     auto slab = [&](double o, double d, double lo, double hi) {
-        if (d == 0.0)
+        // A ray along an axis has the other component of its direction only
+        // as a rounding error (the cosine of a right angle), which would
+        // clip a ray running along the area's side, or along an area
+        // without width, to nothing.
+        if (std::fabs(d) < kAxisDirection)
             return o >= lo && o <= hi;
         double a = (lo - o) / d;
         double b = (hi - o) / d;
@@ -148,8 +154,12 @@ bool Twister::Build(double cellStep_, double arcStep_, double margin_, const Bou
                     bool passOrderFlag_, bool spiral_, bool thinRays_, bool halveThinning_)
 {
     Free();
-    // A step of 0 would never get past the first angle or cell.
-    if (!(cellStep_ > 0.0) || !(arcStep_ > 0.0))
+    // A step of 0 would never get past the first angle or cell. An area
+    // turned inside out (a cutter kept within a segment narrower than
+    // itself) has no place for a ray: laid out anyway, its rays would run
+    // outside it or past the tables' ends.
+    if (!(cellStep_ > 0.0) || !(arcStep_ > 0.0) || !(areaBox_.minX <= areaBox_.maxX) ||
+        !(areaBox_.minY <= areaBox_.maxY))
         return false;
     cellStep = cellStep_;
     arcStep = arcStep_;

@@ -19,8 +19,8 @@ public:
     Twister& operator=(const Twister&) = delete;
     virtual ~Twister();
 
-    // Lays out the rays over areaBox; false when a table cannot be had or a
-    // step is not positive.
+    // Lays out the rays over areaBox; false when a table cannot be had, a
+    // step is not positive or the area's XY range is empty.
     bool Build(double cellStep, double arcStep, double margin, const BoundingBox& layoutBox, const BoundingBox& areaBox,
                const Point2D& centre, bool coverCorners, bool rayOrderFlag, bool passOrderFlag, bool spiral,
                bool thinRays, bool halveThinning);

@@ -387,6 +387,75 @@ TEST_F(Hemisphere, CentreOutsideThePartKeepsEveryCutOnItsRayAndReducesTheStartFe
         }
 }
 
+// With the cutter kept within the segment, a segment narrower than the
+// cutter leaves its centre no place: the rays and rings are refused as the
+// parallel lines are, not laid out around a place turned inside out (whose
+// moves ran outside the segment, or past the layout's tables). A segment
+// just wider than the cutter still calculates, above the part and within
+// the segment less the cutter's radius, give or take the layout's last step
+// (whose height the border raises).
+TEST_F(Hemisphere, CutterKeptWithinASegmentNarrowerThanItIsRefusedLikeParallelLines)
+{
+    HemisphereOnBlock();
+    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
+    cutter.SetCuttingLength(8.0);
+    Place(0.5);
+    op().SetAmbientSize(2, 0, 0, 0, 0);
+    const int polar[] = {Strategy_RadialX, Strategy_RadialY, Strategy_CircularX, Strategy_CircularY};
+    struct Case {
+        double minX, minY, maxX, maxY;
+        bool refused;
+    };
+    const Case cases[] = {
+        {-2, -2, 2, 2, true},      {-10, -2, 10, 2, true},     {-2, -10, 2, 10, true},
+        {5, 5, 9, 9, true},        {-10, -3.2, 10, 3.2, false}, {-3.2, -10, 3.2, 10, false},
+        {-10, -3, 10, 3, false},   {-3, -10, 3, 10, false},
+    };
+    for (const Case& c : cases) {
+        op().SetSegmentValues(3, c.minX, c.minY, -5, c.maxX, c.maxY, 12, 0, 360);
+        op().SetStrategy(Strategy_ParallelX);
+        const int parallel = op().Validate();
+        ASSERT_EQ(parallel != 0, c.refused) << c.minX << "," << c.minY << " " << c.maxX << "," << c.maxY;
+        for (int code : polar) {
+            SCOPED_TRACE(testing::Message() << "code " << code << " segment " << c.minX << "," << c.minY << " "
+                                            << c.maxX << "," << c.maxY);
+            op().SetStrategy(code);
+            if (c.refused) {
+                EXPECT_EQ(op().Validate(), parallel);
+                EXPECT_FALSE(op().IsValid());
+                EXPECT_EQ(op().GetValidationMessage(op().GetValidationResult()), op().GetValidationMessage(parallel));
+                // Calculated all the same, nothing is reported as done.
+                EXPECT_NE(Recalculate(), kCalculationDone);
+                continue;
+            }
+            ASSERT_EQ(op().Validate(), 0);
+            Calculate(code, 0);
+            EXPECT_GT(ExpectNoPolarGouge(3.0), 20);
+            const double slack = layout().GetCellStep() + 1e-6;
+            BoundingBox reached;
+            reached.SetEmpty();
+            for (const CUTTERMOVEMENT& m : Movements()) {
+                if (m.moveType & kMoveRapid)
+                    continue;
+                double x, y;
+                PartXY(m, x, y);
+                EXPECT_GE(x, c.minX + 3.0 - slack);
+                EXPECT_LE(x, c.maxX - 3.0 + slack);
+                EXPECT_GE(y, c.minY + 3.0 - slack);
+                EXPECT_LE(y, c.maxY - 3.0 + slack);
+                reached.ExtendXYZ(x, y, 0.0);
+                if (HasFailure())
+                    return;
+            }
+            // From end to end of the place left, also where it is a line.
+            EXPECT_LE(reached.minX, c.minX + 3.0 + slack);
+            EXPECT_GE(reached.maxX, c.maxX - 3.0 - slack);
+            EXPECT_LE(reached.minY, c.minY + 3.0 + slack);
+            EXPECT_GE(reached.maxY, c.maxY - 3.0 - slack);
+        }
+    }
+}
+
 // The point logic on a hand-made polar grid: a pass over a wall.
 class WallProbe : public Toolpath_Radial {
 public:

@@ -171,7 +171,7 @@ TEST(Twister, RadialThinningStartsInnerRaysFurtherOut)
         EXPECT_EQ(plain.t.GetFirstCell(i), plain.t.GetFirstCellBeforeThinning(i));
 }
 
-TEST(Twister, NonPositiveStepsAreRefused)
+TEST(Twister, NonPositiveStepsAndAreasTurnedInsideOutAreRefused)
 {
     Twister t;
     EXPECT_FALSE(t.Build(0.0, 0.5, 0, Box(0, 0, 1, 1), Box(0, 0, 1, 1), Point2D{0.5, 0.5}, true, true, true, false,
@@ -179,6 +179,15 @@ TEST(Twister, NonPositiveStepsAreRefused)
     EXPECT_FALSE(t.Build(0.5, 0.0, 0, Box(0, 0, 1, 1), Box(0, 0, 1, 1), Point2D{0.5, 0.5}, true, true, true, false,
                          false, false));
     EXPECT_EQ(t.GetRayCount(), 0);
+    // A segment narrower than the cutter kept within it, in X, in Y, in
+    // both; the centre inside the segment or off it.
+    for (const BoundingBox& area : {Box(1, 0, 0, 1), Box(0, 1, 1, 0), Box(1, 1, 0, 0)})
+        for (const Point2D centre : {Point2D{0.5, 0.5}, Point2D{3, 2}}) {
+            ASSERT_TRUE(t.Build(0.5, 0.5, 0, Box(0, 0, 1, 1), Box(0, 0, 1, 1), centre, true, true, true, false,
+                                false, false));
+            EXPECT_FALSE(t.Build(0.5, 0.5, 0, Box(0, 0, 1, 1), area, centre, true, true, true, false, false, false));
+            EXPECT_EQ(t.GetRayCount(), 0);
+        }
 }
 
 } // namespace
