@@ -223,7 +223,17 @@ TEST_F(FlatPlate, CircularStepsStayWithinTheirAngles)
         }
 }
 
-class Hemisphere : public RotaryToolpath {};
+class Hemisphere : public RotaryToolpath {
+protected:
+    // The 6 mm ball most cases cut the dome with, on cells of `cell` mm.
+    void BallOverTheDome(double cell)
+    {
+        HemisphereOnBlock();
+        cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
+        cutter.SetCuttingLength(8.0);
+        Place(cell);
+    }
+};
 
 // A closed cylinder about the X axis.
 void AddCylinderAboutX(Geometry& mesh, double radius, double x0, double x1, int sectors)
@@ -358,10 +368,7 @@ TEST_F(RotationAxis, ParallelAroundTheCylinderKeepsToItsRadius)
 
 TEST_F(Hemisphere, CentreOutsideThePartKeepsEveryCutOnItsRayAndReducesTheStartFeed)
 {
-    HemisphereOnBlock();
-    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
-    cutter.SetCuttingLength(8.0);
-    Place(0.6);
+    BallOverTheDome(0.6);
     op().SetStartRate(50);
     for (int code : {Strategy_RadialX, Strategy_RadialY, Strategy_CircularX, Strategy_CircularY})
         for (int direction : {0, 1, 2}) {
@@ -396,10 +403,7 @@ TEST_F(Hemisphere, CentreOutsideThePartKeepsEveryCutOnItsRayAndReducesTheStartFe
 // (whose height the border raises).
 TEST_F(Hemisphere, CutterKeptWithinASegmentNarrowerThanItIsRefusedLikeParallelLines)
 {
-    HemisphereOnBlock();
-    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
-    cutter.SetCuttingLength(8.0);
-    Place(0.5);
+    BallOverTheDome(0.5);
     op().SetAmbientSize(2, 0, 0, 0, 0);
     const int polar[] = {Strategy_RadialX, Strategy_RadialY, Strategy_CircularX, Strategy_CircularY};
     struct Case {
@@ -642,10 +646,7 @@ TEST_F(Hemisphere, RadialSlicesEqualTheSliceFilledFromEveryTriangle)
 
 TEST_F(Hemisphere, RadialAndCircularStayAboveTheHemisphereOnItsBlock)
 {
-    HemisphereOnBlock();
-    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
-    cutter.SetCuttingLength(8.0);
-    Place(0.5);
+    BallOverTheDome(0.5);
     for (int code : {Strategy_RadialX, Strategy_RadialY, Strategy_CircularX, Strategy_CircularY})
         for (int direction : {0, 1, 2}) {
             SCOPED_TRACE(testing::Message() << "code " << code << " direction " << direction);
@@ -660,10 +661,7 @@ TEST_F(Hemisphere, RadialAndCircularStayAboveTheHemisphereOnItsBlock)
 // set to: the part's centre, the dome's top, or the point given.
 TEST_F(Hemisphere, RaysAndRingsCentreWhereTheCentreIsSet)
 {
-    HemisphereOnBlock();
-    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
-    cutter.SetCuttingLength(8.0);
-    Place(0.5);
+    BallOverTheDome(0.5);
     oracle = std::make_unique<kxtest::CutterOnMesh>(3.0, 3.0, PlacedTriangles());
     struct Case {
         int method;
@@ -729,10 +727,7 @@ TEST_F(Hemisphere, RaysAndRingsCentreWhereTheCentreIsSet)
 // that does not start at the part's origin.
 TEST_F(Hemisphere, RadialAndCircularPlacedByTheirNCOffsetsStayAboveTheHemisphere)
 {
-    HemisphereOnBlock();
-    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
-    cutter.SetCuttingLength(8.0);
-    Place(0.5);
+    BallOverTheDome(0.5);
     const kxtest::CutterOnMesh exact(3.0, 3.0, PlacedTriangles());
     for (const double left : {-20.0, -8.0}) {
         op().SetSegmentValues(3, left, -20, -5, 20, 14, 12, 0, 360);
@@ -761,10 +756,7 @@ TEST_F(Hemisphere, RadialAndCircularPlacedByTheirNCOffsetsStayAboveTheHemisphere
 // over the dome's top were cut down to it.
 TEST_F(Hemisphere, SimulationOfRadialAndCircularStandsOnThePart)
 {
-    HemisphereOnBlock();
-    cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
-    cutter.SetCuttingLength(8.0);
-    Place(0.5);
+    BallOverTheDome(0.5);
     const kxtest::CutterOnMesh surface(kxtest::CutterProfile::Flat(1e-3), PlacedTriangles());
     for (int code : {Strategy_RadialX, Strategy_CircularY}) {
         SCOPED_TRACE(testing::Message() << "code " << code);
