@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <limits>
@@ -312,26 +311,6 @@ inline std::vector<Tri> StlTriangles(const std::string& bytes)
                 std::memcpy(&f, bytes.data() + 84 + 50 * k + 12 + 12 * v + 4 * c, 4);
                 out[k].p[v][c] = f;
             }
-    return out;
-}
-
-// The triangles of an ASCII STL text: every three "vertex" lines, read
-// without our readers.
-inline std::vector<Tri> AsciiStlTriangles(const std::string& text)
-{
-    std::vector<Tri> out;
-    int corner = 0;
-    for (std::size_t at = text.find("vertex"); at != std::string::npos; at = text.find("vertex", at + 6)) {
-        if (corner == 0)
-            out.emplace_back();
-        const char* p = text.c_str() + at + 6;
-        for (double& c : out.back().p[corner]) {
-            char* end = nullptr;
-            c = std::strtod(p, &end);
-            p = end;
-        }
-        corner = (corner + 1) % 3;
-    }
     return out;
 }
 
