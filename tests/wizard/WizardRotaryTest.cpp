@@ -27,6 +27,7 @@
 #include "calc/Toolpath3D_Base.h"
 #include "geometry/Geometry.h"
 #include "support/TempDir.h"
+#include "support/TestMeshes.h"
 #include "model/Preferences.h"
 
 namespace kxtest {
@@ -491,24 +492,6 @@ TEST_F(WizardRotary, WriteNCTellsTheMaterialToCut)
     EXPECT_EQ(WizardWriteNCState(sheet, Project(), 0).SizeText(), "");
 }
 
-// An STL box from (x0, y0, z0) to (x1, y1, z1).
-std::string BoxStlFrom(double x0, double y0, double z0, double x1, double y1, double z1)
-{
-    const double v[8][3] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
-                            {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
-    const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                          {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
-    std::string text = "solid box\n";
-    for (const auto& t : f) {
-        text += " facet normal 0 0 0\n  outer loop\n";
-        for (const int i : t)
-            text += "   vertex " + std::to_string(v[i][0]) + " " + std::to_string(v[i][1]) + " " +
-                    std::to_string(v[i][2]) + "\n";
-        text += "  endloop\n endfacet\n";
-    }
-    return text + "endsolid box\n";
-}
-
 // The wizard's rotation-axis job on the loaded model with every default,
 // but for the centring on the axis; the toolpaths calculated.
 void WalkRotationAxisDefaults(WizardSheetState& sheet, CProject& project, int centre)
@@ -550,9 +533,9 @@ TEST_F(WizardRotary, EveryDefaultMillsTheModelAtEveryAngle)
         std::string stl;
         int centre;
     } cases[] = {
-        {"a box", BoxStlFrom(0, 0, 0, 40, 30, 10), 1},
-        {"a box beside the axis", BoxStlFrom(-20, 4, 2, 20, 24, 12), 0},
-        {"a slab", BoxStlFrom(0, 0, 0, 40, 56, 8), 1},
+        {"a box", BoxStl(0, 0, 0, 40, 30, 10), 1},
+        {"a box beside the axis", BoxStl(-20, 4, 2, 20, 24, 12), 0},
+        {"a slab", BoxStl(0, 0, 0, 40, 56, 8), 1},
     };
     // The axis stands high enough above the table for each model to turn.
     GetDefaultPart(&TheDefaultProject)->GetMachine()->SetRotationAxis(true, 60.0);
