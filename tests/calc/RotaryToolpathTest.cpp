@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "calc/Toolpath_Radial.h"
 #include "calc/Twister.h"
 #include "ZGridReference.h"
+#include "CutterAroundAxis.h"
 #include "common/Picture.h"
 #include "model/OperationBitmap.h"
 #include "support/TempDir.h"
@@ -269,10 +271,20 @@ std::vector<double> WholeSlice(Operation& op, int xCount, int yCount, bool rotar
         all.Add(f.vertex[0], f.vertex[1], f.vertex[2]);
     }
     OperationZGrid whole(&op, 1);
+    // Turned about X the mesh reaches as high as its farthest point from the
+    // axis; about a vertical axis it keeps its own heights.
     const BoundingBox box = part.GetPartBox();
+    double farthest = 0.0;
+    for (std::int64_t k = 0; k < op.GetNumberOfFacets(); ++k) {
+        Facet f;
+        part.GetTransformedFacet(k, f);
+        for (const Point3D& v : f.vertex)
+            farthest = std::max(farthest, std::hypot(v.y, v.z));
+    }
+    const double bottom = rotarySlice ? box.minZ : -farthest, top = rotarySlice ? box.maxZ : farthest;
     // A bitmap relief's mesh is filled as a 3D operation fills it.
     EXPECT_TRUE(whole.Init(xCount, yCount, op.Operation::GetAmbientLevel(), op.GetLowestToolZ(false), false, false, rotarySlice,
-                           box.minZ, box.maxZ, 1, false));
+                           bottom, top, 1, false));
     if (firstRow <= lastRow)
         whole.SetXWindow(firstRow, lastRow);
     EXPECT_EQ(whole.Fill(all, 0, 0), 0);
@@ -365,6 +377,145 @@ TEST_F(RotationAxis, ParallelAroundTheCylinderKeepsToItsRadius)
         EXPECT_GT(cuts, 40);
     }
 }
+
+// A closed sphere of radius r about the origin.
+void AddSphere(Geometry& mesh, double r, int rings, int sectors)
+{
+    auto point = [&](int ring, int sector) {
+        const double lat = kPi * ring / rings - kHalfPi;
+        const double lon = kTwoPi * sector / sectors;
+        return Point3D(r * std::cos(lat) * std::cos(lon), r * std::cos(lat) * std::sin(lon), r * std::sin(lat));
+    };
+    for (int ring = 0; ring < rings; ++ring)
+        for (int s = 0; s < sectors; ++s) {
+            if (ring > 0)
+                mesh.AddFacetByPoints(point(ring, s), point(ring, s + 1), point(ring + 1, s + 1), 0, 0, 0, true);
+            if (ring + 1 < rings)
+                mesh.AddFacetByPoints(point(ring, s), point(ring + 1, s + 1), point(ring + 1, s), 0, 0, 0, true);
+        }
+}
+
+// A solid on the rotation axis and the cutter that mills it.
+struct SolidOnAxis {
+    const char* name;
+    std::function<void(Geometry&)> add;
+    kxtest::CutterProfile cutter;
+};
+
+std::ostream& operator<<(std::ostream& out, const SolidOnAxis& s)
+{
+    return out << s.name << " (cutter radius " << s.cutter.R << ", corner " << s.cutter.corner << ")";
+}
+
+// A solid turned on the rotation axis, machined as the wizard sets it up:
+// the upper half of the cylinder round the part, from the axis out.
+class SolidsOnTheAxis : public RotaryToolpath, public testing::WithParamInterface<SolidOnAxis> {
+protected:
+    void SetUp() override
+    {
+        RotaryToolpath::SetUp();
+        machine.SetRotationAxis(true, 0.0);
+        part()->SetOperationsType(OperationsType_RotationAxis);
+        GetParam().add(*project->GetGeometry());
+        const kxtest::CutterProfile& c = GetParam().cutter;
+        cutter.SetShape(c.corner > 0 ? CutterType_Ball : CutterType_Flat, 2 * c.R, 0.0, 45.0);
+        cutter.SetCuttingLength(40.0);
+        Place(0.5);
+        part()->SetSegmentRange(2, 0, 0, 0, 0, 0, 0, 0, 360);
+        op().ResetSegmentToPart();
+    }
+
+    // Every movement of the toolpath, and every turn about the axis between
+    // two of them at each angle the grid was calculated for, against the
+    // cutter dropped onto the solid turned to that angle: never nearer the
+    // axis; and every
+    // cut no farther out than that drop anywhere within a cell of it, the
+    // most that cells holding the highest ground over them ask for (the
+    // solid is cut, not left in a cylinder of air). The number of cuts over
+    // the solid.
+    int ExpectCutsOnTheSolid()
+    {
+        kxtest::CutterAroundAxis exact(GetParam().cutter, PlacedTriangles());
+        double ox, oy, nx, ny, nz, na;
+        op().GetGridOrigin(&ox, &oy, false, false);
+        op().GetNCOffsets(&nx, &ny, &nz, &na);
+        const double dx = op().GetGridDistanceX(), dy = op().GetGridDistanceY();
+        // The angles of the grid's columns.
+        std::vector<double> angles;
+        for (int i = 0; i < op().GetZGrid()->GetColumnCount(); ++i)
+            angles.push_back(na + i * op().GetRotaryAngleStep());
+        int onSolid = 0;
+        kxtest::AxisPlace last;
+        bool first = true;
+        for (const CUTTERMOVEMENT& m : Movements()) {
+            const kxtest::AxisPlace here{m.x - ox, m.y + na, m.z};
+            kxtest::AxisPlace at = here;
+            const bool turn = !first && last.x == here.x;
+            const double depth = turn ? exact.DeepestOnTurn(last, here, angles, at)
+                                      : exact.TipRadius(here.angle, here.x) - here.radius;
+            EXPECT_LE(depth, kAllowance) << "at " << at.x << " angle " << at.angle << " radius " << at.radius
+                                         << " on the way to angle " << here.angle << ", radius " << here.radius;
+            last = here, first = false;
+            // The approach from above is no cut; where no solid is near,
+            // the cut goes down to the axis (the ball's centre on it).
+            if (m.moveType == kMoveRotary) {
+                const double bottom = -GetParam().cutter.corner;
+                EXPECT_LE(m.z, std::max(exact.HighestTipRadiusWithin(here.angle, here.x, dx, dy), bottom) + 0.05)
+                    << "at " << here.x << " angle " << here.angle;
+                onSolid += exact.TipRadius(here.angle, here.x) > 0.0;
+            }
+            if (HasFailure())
+                break;
+        }
+        return onSolid;
+    }
+};
+
+TEST_P(SolidsOnTheAxis, EveryCutStaysOnTheSolidAtItsAngle)
+{
+    for (int code : {Strategy_ParallelX, Strategy_ParallelY}) {
+        SCOPED_TRACE(code);
+        Calculate(code, 0);
+        EXPECT_GT(ExpectCutsOnTheSolid(), 200);
+        if (HasFailure())
+            return;
+    }
+}
+
+// The Z-grid at every angle reaches the solid's farthest point from the
+// axis, not only the top of the unturned solid.
+TEST_P(SolidsOnTheAxis, TheGridReachesAsFarAsTheSolid)
+{
+    ASSERT_EQ(op().CalculateToolpaths(true), kCalculationDone);
+    const OperationZGrid& grid = *op().GetZGrid();
+    double highest = -DBL_MAX;
+    for (int j = 0; j < grid.GetRowCount(); ++j)
+        for (int i = 0; i < grid.GetColumnCount(); ++i)
+            highest = std::max(highest, grid.Get(j, i));
+    const double farthest = kxtest::CutterAroundAxis(GetParam().cutter, PlacedTriangles()).Farthest();
+    EXPECT_LE(highest, farthest + 1e-9);
+    EXPECT_GT(highest, farthest - 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Solids, SolidsOnTheAxis,
+    testing::Values(
+        SolidOnAxis{"a box centred on the axis", [](Geometry& m) { kxtest::AddBox(m, -20, -15, -5, 20, 15, 5); },
+                    kxtest::CutterProfile::Ball(3.0)},
+        SolidOnAxis{"a box centred on the axis, flat cutter",
+                    [](Geometry& m) { kxtest::AddBox(m, -20, -15, -5, 20, 15, 5); }, kxtest::CutterProfile::Flat(3.0)},
+        SolidOnAxis{"a box beside the axis", [](Geometry& m) { kxtest::AddBox(m, -20, 4, 2, 20, 24, 12); },
+                    kxtest::CutterProfile::Ball(3.0)},
+        SolidOnAxis{"a slab wider than thick", [](Geometry& m) { kxtest::AddBox(m, -15, -28, -4, 15, 28, 4); },
+                    kxtest::CutterProfile::Ball(3.0)},
+        SolidOnAxis{"a sphere", [](Geometry& m) { AddSphere(m, 12.0, 16, 32); }, kxtest::CutterProfile::Ball(3.0)}),
+    [](const testing::TestParamInfo<SolidOnAxis>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
 
 TEST_F(Hemisphere, CentreOutsideThePartKeepsEveryCutOnItsRayAndReducesTheStartFeed)
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ProjectObjectFixture.h"
+#include "calc/CutterAroundAxis.h"
 #include "common/Texts.h"
 #include "geometry/Point3D.h"
 #include "geometry/TransformationMatrix.h"
@@ -23,6 +24,10 @@
 #include "wizard/steps/WizardRotaryStates.h"
 #include "wizard/steps/WizardSequence.h"
 #include "wizard/steps/WizardTwoSidedStates.h"
+#include "calc/Toolpath3D_Base.h"
+#include "geometry/Geometry.h"
+#include "support/TempDir.h"
+#include "support/TestMeshes.h"
 #include "model/Preferences.h"
 
 namespace kxtest {
@@ -485,6 +490,115 @@ TEST_F(WizardRotary, WriteNCTellsTheMaterialToCut)
         << sided.SizeText();
     EXPECT_EQ(sided.Explanation().rfind("\n\nAfter finishing this wizard", 0), 0u);
     EXPECT_EQ(WizardWriteNCState(sheet, Project(), 0).SizeText(), "");
+}
+
+// The wizard's rotation-axis job on the loaded model with every default,
+// but for the centring on the axis; the toolpaths calculated.
+void WalkRotationAxisDefaults(WizardSheetState& sheet, CProject& project, int centre)
+{
+    WizardWelcomeState welcome(sheet, project, NoScriptWizards());
+    welcome.checked = WizardWelcomeState::kRotationAxis;
+    ASSERT_EQ(welcome.Next(), kWizardRotationAxis);
+    sheet.type = kWizardRotationAxis;
+    WizardRotationAxisState axis(sheet, project);
+    ASSERT_EQ(axis.Activate(), kWizBack | kWizNext);
+    axis.Next();
+    WizardRotateOnAxis(sheet, project);
+    ASSERT_TRUE(WizardPlacementState(sheet, project, false, nullptr).Leave());
+    WizardAdjustAxisState adjust(project);
+    adjust.centre = centre;
+    adjust.Leave();
+    WizardPlacementState scale(sheet, project, true, nullptr);
+    ASSERT_TRUE(scale.CheckScale());
+    ASSERT_TRUE(scale.Leave());
+    WizardCutterState cutter(sheet, project);
+    cutter.Init();
+    cutter.Next();
+    ASSERT_TRUE(WizardBridgesState(sheet, project).Next());
+    WizardBottomState bottom(sheet, project);
+    bottom.Init();
+    ASSERT_TRUE(bottom.Next());
+    ASSERT_TRUE(WizardCalculateState(sheet, project).Calculate(0));
+}
+
+// A model milled round the axis with the wizard's defaults is cut to its
+// own shape: every movement, and every turn between two of them at each
+// angle the toolpath was calculated for, keeps the cutter outside the model
+// turned to that angle; and where the model stands under the cutter the
+// cuts are on it, not on a cylinder inside it or in the air around it.
+TEST_F(WizardRotary, EveryDefaultMillsTheModelAtEveryAngle)
+{
+    const struct {
+        const char* name;
+        std::string stl;
+        int centre;
+    } cases[] = {
+        {"a box", BoxStl(0, 0, 0, 40, 30, 10), 1},
+        {"a box beside the axis", BoxStl(-20, 4, 2, 20, 24, 12), 0},
+        {"a slab", BoxStl(0, 0, 0, 40, 56, 8), 1},
+    };
+    // The axis stands high enough above the table for each model to turn.
+    GetDefaultPart(&TheDefaultProject)->GetMachine()->SetRotationAxis(true, 60.0);
+    Active().GetMachine()->SetRotationAxis(true, 60.0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stl = (folders.dir / "model.stl").string();
+        WriteFileBytes(stl, c.stl);
+        ASSERT_TRUE(CallBool(33, {Bool(false), Str(stl)}));
+        WalkRotationAxisDefaults(sheet, Project(), c.centre);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(Active().UsesRotationAxis());
+        Operation& op = First(0);
+        const Cutter& cutter = *op.GetCutter();
+        ASSERT_FALSE(cutter.IsConic());
+        std::vector<Tri> placed;
+        for (std::int64_t k = 0; k < Model().GetGeometry()->GetNumberOfFacets(); ++k) {
+            Facet f;
+            Active().GetTransformedFacet(k, f);
+            Tri t;
+            for (int v = 0; v < 3; ++v)
+                t.p[v][0] = f.vertex[v].x, t.p[v][1] = f.vertex[v].y, t.p[v][2] = f.vertex[v].z;
+            placed.push_back(t);
+        }
+        CutterAroundAxis exact(CutterProfile::BullNose(cutter.GetDiameter() / 2, op.GetCutterCornerRadius()),
+                               placed);
+        double ox, oy, nx, ny, nz, na;
+        op.GetGridOrigin(&ox, &oy, false, false);
+        op.GetNCOffsets(&nx, &ny, &nz, &na);
+        std::vector<double> angles;
+        for (int i = 0; i <= op.GetNumberOfRotarySteps(); ++i)
+            angles.push_back(na + i * op.GetRotaryAngleStep());
+        const double dx = op.GetGridDistanceX(), dy = op.GetGridDistanceY();
+        Toolpath3D_Base& toolpath = *op.GetToolpath();
+        int onModel = 0;
+        for (std::int64_t i = 0; i < toolpath.GetMovementCount(); ++i) {
+            const CUTTERMOVEMENT& m = toolpath.GetMovement(i);
+            const AxisPlace here{m.x - ox, m.y + na, m.z};
+            AxisPlace at = here;
+            double depth = exact.TipRadius(here.angle, here.x) - here.radius;
+            if (i > 0) {
+                const CUTTERMOVEMENT& b = toolpath.GetMovement(i - 1);
+                if (b.x == m.x)
+                    depth = exact.DeepestOnTurn({b.x - ox, b.y + na, b.z}, here, angles, at);
+            }
+            ASSERT_LE(depth, 1e-6) << "movement " << i << " at " << at.x << " angle " << at.angle << " radius "
+                                   << at.radius;
+            if (m.moveType != kMoveRotary)
+                continue;
+            // A cut goes down to the model, to its layer's bottom or, where
+            // no model is near, to the axis (the ball's centre on it).
+            double bottom = -op.GetCutterCornerRadius();
+            if (m.layer != 0xFFFF) {
+                toolpath.ComputeLayerBounds(m.layer);
+                bottom = std::max(bottom, toolpath.GetLayerBottom());
+            }
+            EXPECT_LE(m.z, std::max(exact.HighestTipRadiusWithin(here.angle, here.x, dx, dy), bottom) + 0.05)
+                << "movement " << i << " at " << here.x << " angle " << here.angle << " layer " << m.layer;
+            onModel += exact.TipRadius(here.angle, here.x) > 0.0;
+        }
+        EXPECT_GT(onModel, 100);
+    }
 }
 
 TEST_F(WizardRotary, BackToWelcomeStartsTheJobAfresh)
