@@ -244,7 +244,8 @@ TEST_F(OperationSheet, TheViewsKeepDrawingTheSceneWhileTheSheetIsOpen)
     view->Refresh(false);
     view->Update();
     int before = 0;
-    ASSERT_TRUE(kxtest::WaitFor([&] { return (before = DrawnPixels(view, wxRect())) > 5000; })) << before;
+    ASSERT_TRUE(kxtest::WaitFor([&] { return (before = DrawnPixels(view, wxRect())) > 5000; }, kxtest::kDrawWaitMs))
+        << before;
     // Opened by Edit > Properties on the operation selected: the window
     // manager has moved the main window into its frame, where pointer
     // positions the program knows from before no longer hold.
@@ -257,6 +258,9 @@ TEST_F(OperationSheet, TheViewsKeepDrawingTheSceneWhileTheSheetIsOpen)
         // Moved off the view, below the main window, the sheet uncovers
         // the view, which draws the scene again; so does a redraw asked.
         sheet.Move(0, main->GetScreenRect().GetBottom() + 1);
+        // Where the window manager has put it: it may keep it from the
+        // place asked, and it answers in its own time.
+        ASSERT_TRUE(kxtest::WaitUntilPlaced(&sheet));
         const wxRect covered = sheet.GetScreenRect();
         for (int redraw = 0; redraw < 2; ++redraw) {
             SCOPED_TRACE(redraw);
@@ -264,7 +268,8 @@ TEST_F(OperationSheet, TheViewsKeepDrawingTheSceneWhileTheSheetIsOpen)
                 view->Refresh(false);
                 view->Update();
             }
-            EXPECT_TRUE(kxtest::WaitFor([&] { return DrawnPixels(view, covered) > before / 2; }))
+            EXPECT_TRUE(
+                kxtest::WaitFor([&] { return DrawnPixels(view, covered) > before / 2; }, kxtest::kDrawWaitMs))
                 << DrawnPixels(view, covered) << " pixels of the scene against " << before << " before";
         }
         kxtest::Press(sheet.FindWindow(wxID_CANCEL));
