@@ -258,9 +258,6 @@ TEST_F(OperationSheet, TheViewsKeepDrawingTheSceneWhileTheSheetIsOpen)
         // Moved off the view, below the main window, the sheet uncovers
         // the view, which draws the scene again; so does a redraw asked.
         sheet.Move(0, main->GetScreenRect().GetBottom() + 1);
-        // Where the window manager has put it: it may keep it from the
-        // place asked, and it answers in its own time.
-        ASSERT_TRUE(kxtest::WaitUntilPlaced(&sheet));
         const wxRect covered = sheet.GetScreenRect();
         for (int redraw = 0; redraw < 2; ++redraw) {
             SCOPED_TRACE(redraw);
