@@ -1265,13 +1265,15 @@ int InterZGrid::Sweep(const ToolCentreSweep& sweep, IProgressObserver* observer,
         // the blocks may run in any order and the cells come out the same.
         std::atomic<int> nextBlock{0};
         std::atomic<int> columnsDone{0};
-        std::atomic<bool> stop{false};
+        // Asked by every worker between blocks: held there while the user
+        // pauses, stopped once a cancel was taken here or there.
+        WorkGate gate(observer);
         std::atomic<int> running{threads};
         std::mutex mutex;
         std::condition_variable finished;
         auto work = [&](ColumnSweeper& sweeper) {
             for (;;) {
-                if (stop.load(std::memory_order_relaxed))
+                if (gate.Stopped())
                     break;
                 const int first = sweep.columnStart + nextBlock.fetch_add(1) * kColumnBlock;
                 if (first > sweep.columnEnd)
@@ -1294,9 +1296,10 @@ int InterZGrid::Sweep(const ToolCentreSweep& sweep, IProgressObserver* observer,
             std::unique_lock<std::mutex> lock(mutex);
             const bool done = finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return running == 0; });
             lock.unlock();
-            if (!cancelled && !progress.Report(static_cast<double>(columnsDone.load()) * geometryRows)) {
+            if (!cancelled &&
+                (gate.StopSeen() || !progress.Report(static_cast<double>(columnsDone.load()) * geometryRows))) {
                 cancelled = true;
-                stop = true;
+                gate.Stop();
             }
             if (done)
                 break;

@@ -674,7 +674,7 @@ void SimulationZGrid::WaitWhilePaused(IProgressObserver& observer)
 {
     EnableMainWindow(false);
     while (observer.IsPaused())
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPausePollMs));
+        observer.WaitWhilePaused(std::chrono::milliseconds(kPausePollMs));
     EnableMainWindow(true);
 }
 

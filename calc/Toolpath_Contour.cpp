@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -59,8 +60,9 @@ TracingSettings Toolpath_Contour::MakeTracingSettings(int thinningFactor)
     TracingSettings settings;
     settings.thinningFactor = thinningFactor;
     settings.direction = operation->GetDirection();
-    // A level may take long to trace without any progress to report.
-    settings.cancelRequested = [this]() { return observer != nullptr && observer->PollCancel() != 0; };
+    // A level may take long to trace without any progress to report: the
+    // tracing looks for a cancel, and holds while the user pauses.
+    settings.cancelRequested = [gate = std::make_shared<WorkGate>(observer)]() { return gate->Stopped(); };
     return settings;
 }
 

@@ -9,6 +9,7 @@
 #include "calc/Toolpath3DSquare_Base.h"
 #include "common/CacheLine.h"
 #include "common/HugePages.h"
+#include "common/ProgressObserver.h"
 
 namespace kx {
 
@@ -149,9 +150,10 @@ private:
     // is one thread: the caller walks it line by line.
     bool WalkLinesInChunks(const LineWalk& walk, double from, double to, double done, double total);
     // Walks a chunk on a copy of this, the walk as it stood at the layer's
-    // start, from warmUp lines before the chunk.
+    // start, from warmUp lines before the chunk; stops between lines once
+    // the gate says so, and holds there while the user pauses.
     void SpeculateChunk(const LineWalk& walk, Chunk& chunk, int warmUp, int reach, MapPool& maps,
-                        const std::atomic<bool>& stop) const;
+                        WorkGate& gate) const;
     bool ChunkFits(const LineWalk& walk, const Chunk& chunk, const CUTTERMOVEMENT* tail,
                    std::int64_t tailCount, int reach) const;
     // The visited marks of the lines of ordinals first to last, clamped

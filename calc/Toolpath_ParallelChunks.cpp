@@ -124,41 +124,41 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
     // copy while this walk's own object walks the first chunk.
     const Toolpath_Parallel prototype(*this);
     MapPool maps(visitedRows, visitedColumns, threads, count - 1);
-    std::atomic<bool> stop{false};
+    // Every walker asks it between lines: a pause holds them all, a cancel
+    // stops them all.
+    WorkGate gate(observer);
     std::atomic<int> linesWalked{0};
-    bool cancelled = false;
     std::exception_ptr failure;
     const std::thread::id caller = std::this_thread::get_id();
     ForEachBlock(threads, count, 1, [&](std::int64_t k, std::int64_t) {
-        if (stop.load())
+        if (gate.StopSeen())
             return;
         Chunk& c = chunks[static_cast<std::size_t>(k)];
         if (k == 0) {
             // Exact: it starts where the layer starts.
             try {
-                for (int ordinal = c.first; ordinal < c.end && !stop.load(); ++ordinal)
+                for (int ordinal = c.first; ordinal < c.end && !gate.Stopped(); ++ordinal)
                     WalkLine(walk, ordinal);
             } catch (...) {
                 failure = std::current_exception();
-                stop = true;
+                gate.Stop();
             }
         } else {
-            prototype.SpeculateChunk(walk, c, warmUp, reach, maps, stop);
+            prototype.SpeculateChunk(walk, c, warmUp, reach, maps, gate);
         }
         const int walked = linesWalked += c.end - c.first;
-        // Only the calculation's own thread speaks to the observer.
-        if (std::this_thread::get_id() == caller && !stop.load()) {
+        // Only the calculation's own thread reports.
+        if (std::this_thread::get_id() == caller && !gate.StopSeen()) {
             try {
                 ReportProgress(from, to, done + walked, total);
             } catch (const ToolpathCalculationException&) {
-                cancelled = true;
-                stop = true;
+                gate.Stop();
             }
         }
     });
     if (failure)
         std::rethrow_exception(failure);
-    if (cancelled)
+    if (gate.StopSeen())
         throw ToolpathCalculationException{kCalculationCancelled};
 
     // Joined in order. A taken chunk's movements wait to be copied after
@@ -208,7 +208,7 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
             flush();
             c.walker.reset();
             for (int ordinal = c.first; ordinal < c.end; ++ordinal) {
-                if (observer != nullptr && observer->PollCancel() != 0)
+                if (gate.Stopped())
                     throw ToolpathCalculationException{kCalculationCancelled};
                 WalkLine(walk, ordinal);
             }
@@ -220,7 +220,7 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
 }
 
 void Toolpath_Parallel::SpeculateChunk(const LineWalk& walk, Chunk& c, int warmUp, int reach, MapPool& maps,
-                                       const std::atomic<bool>& stop) const
+                                       WorkGate& gate) const
 {
     c.usable = false;
     try {
@@ -233,10 +233,10 @@ void Toolpath_Parallel::SpeculateChunk(const LineWalk& walk, Chunk& c, int warmU
         c.atJoin = w.GetPassState();
         w.CopyLineMarks(walk, c.first - reach - 1, c.first + reach, c.marksAtJoin);
         w.lowestReach = c.join - 3;
-        for (int ordinal = c.first; ordinal < c.end && !stop.load(); ++ordinal)
+        for (int ordinal = c.first; ordinal < c.end && !gate.Stopped(); ++ordinal)
             w.WalkLine(walk, ordinal);
         w.CopyLineMarks(walk, c.first - 1, c.end, c.marksAtEnd);
-        c.usable = !stop.load() && c.join >= kWindow && w.lowestReach >= c.join - kWindow;
+        c.usable = !gate.StopSeen() && c.join >= kWindow && w.lowestReach >= c.join - kWindow;
     } catch (...) {
         // Out of memory, most likely: walked again after the chunk before
         // it, where the failure, if it is one, is met as usual.

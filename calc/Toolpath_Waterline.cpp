@@ -96,6 +96,7 @@ Toolpath_Waterline::~Toolpath_Waterline() = default;
 
 int Toolpath_Waterline::Calculate(double from, double to)
 {
+    gate = std::make_unique<WorkGate>(observer);
     const int result = RunGuarded([&](PositionAllocRegistry&) {
         BeginCalculation();
         layerCount = GetLayerCount();
@@ -143,11 +144,17 @@ int Toolpath_Waterline::Calculate(double from, double to)
     lowered = false;
     exactHeights.reset();
     flutes.reset();
+    gate.reset();
     return result;
 }
 
-std::unique_ptr<Waterline> Toolpath_Waterline::MakeTracer(PositionAllocRegistry& registry, std::atomic<bool>& stop,
-                                                          bool pollsObserver)
+void Toolpath_Waterline::CheckGate()
+{
+    if (gate->Stopped())
+        throw ToolpathCalculationException{kCalculationCancelled};
+}
+
+std::unique_ptr<Waterline> Toolpath_Waterline::MakeTracer(PositionAllocRegistry& registry, std::atomic<bool>& stop)
 {
     WaterlineSettings settings;
     settings.ambientLevel = kAmbientMarker;
@@ -160,10 +167,10 @@ std::unique_ptr<Waterline> Toolpath_Waterline::MakeTracer(PositionAllocRegistry&
     settings.cellY = gridSpacingY;
     settings.skipper = &toolCentreGrid->GetSkipper();
     TracingSettings tracing = MakeTracingSettings(operation->GetStepsizeFactor());
-    // Only the calculation's own thread speaks to the observer; a cancel it
-    // takes stops the tracings on the other threads too.
-    tracing.cancelRequested = [this, &stop, pollsObserver]() {
-        if (pollsObserver && !stop.load() && observer != nullptr && observer->PollCancel() != 0)
+    // Each thread asks, so that a tracing that outlasts the others still
+    // sees a cancel or a pause; a cancel one takes stops them all.
+    tracing.cancelRequested = [this, &stop]() {
+        if (!stop.load() && gate->Stopped())
             stop = true;
         return stop.load();
     };
@@ -211,30 +218,39 @@ void Toolpath_Waterline::RunSteps()
     contourStarts = std::make_unique<StartBlocks>(ContourGrid());
     std::vector<std::size_t> pending;
     std::vector<std::size_t> tracingOrder;
-    const std::thread::id caller = std::this_thread::get_id();
     for (std::size_t cut = 0; cut < steps.size();) {
         pending.clear();
         std::size_t end = cut;
         for (; end < steps.size() && pending.size() < stretch; ++end)
             if (steps[end].kind != LevelStep::kReport)
                 pending.push_back(end);
-        // Looked for once a stretch, before its tracings start.
-        if (observer != nullptr && observer->PollCancel() != 0)
-            throw ToolpathCalculationException{kCalculationCancelled};
+        CheckGate();
         // A clearing traces its grid ring after ring, many times a level's
         // contours: started first, it runs beside them instead of after.
         tracingOrder.assign(pending.begin(), pending.end());
         std::stable_partition(tracingOrder.begin(), tracingOrder.end(),
                               [&](std::size_t k) { return steps[k].kind != LevelStep::kContours; });
+        // The progress moves as the tracings end, towards where the cut of
+        // the stretch reports; a stretch may take long to trace.
+        double stretchEnd = progressPosition;
+        for (std::size_t k = cut; k < end; ++k)
+            if (steps[k].kind == LevelStep::kReport || steps[k].kind == LevelStep::kClear)
+                stretchEnd = std::max(stretchEnd, steps[k].progress);
+        const double stretchStart = progressPosition;
+        std::atomic<std::int64_t> traced{0};
         EachOnThreads(threads, static_cast<std::int64_t>(tracingOrder.size()),
                       [&](std::int64_t item, int slot, std::atomic<bool>& stop) {
                           TraceStep(steps[tracingOrder[static_cast<std::size_t>(item)]],
                                     scratch[static_cast<std::size_t>(slot)],
                                     chordChecks.empty() ? nullptr : chordChecks[static_cast<std::size_t>(slot)].get(),
-                                    stop, std::this_thread::get_id() == caller);
+                                    stop);
+                          const double share = static_cast<double>(++traced) / static_cast<double>(tracingOrder.size());
+                          gate->Report(static_cast<int>(stretchStart + (stretchEnd - stretchStart) * share));
                       });
+        // A cancel a report took.
+        CheckGate();
         if (!chordChecks.empty())
-            PlaceStretch(pending, chordChecks, caller);
+            PlaceStretch(pending, chordChecks);
         for (; cut < end; ++cut) {
             CutStep(steps[cut]);
             steps[cut].tracer.reset();
@@ -372,6 +388,8 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
         heights.assign(moves.size(), 0.0);
         ForEachBlockOnThreads(threads, static_cast<std::int64_t>(moves.size()), 64,
                             [&](std::int64_t first, std::int64_t last, int slot) {
+                                if (gate->Stopped())
+                                    return;
                                 for (std::int64_t i = first; i < last; ++i) {
                                     const auto [a, b] = moves[static_cast<std::size_t>(i)];
                                     heights[static_cast<std::size_t>(i)] = ExactHeightAlong(
@@ -380,13 +398,13 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
                                         scratch[static_cast<std::size_t>(slot)]);
                                 }
                             });
+        CheckGate();
     };
     std::vector<std::int64_t> lowerCells;
     std::vector<std::int64_t> allLowered;
     while (!wave.empty()) {
         // A mesh of many dips may take a while.
-        if (observer != nullptr && observer->PollCancel() != 0)
-            throw ToolpathCalculationException{kCalculationCancelled};
+        CheckGate();
         std::sort(wave.begin(), wave.end());
         moves.clear();
         for (const std::int64_t k : wave)
@@ -483,7 +501,7 @@ bool Toolpath_Waterline::OnBorderSlope(int row, int column, double* dx, double* 
 }
 
 void Toolpath_Waterline::PlaceStretch(const std::vector<std::size_t>& pending,
-                                      const std::vector<std::unique_ptr<ExactChords>>& checks, std::thread::id caller)
+                                      const std::vector<std::unique_ptr<ExactChords>>& checks)
 {
     // The searches in runs of a contour's positions, then the moves' checks
     // contour by contour: each writes only its own positions, so the places
@@ -518,10 +536,7 @@ void Toolpath_Waterline::PlaceStretch(const std::vector<std::size_t>& pending,
     auto run = [&](const std::vector<Item>& items, bool search) {
         EachOnThreads(static_cast<int>(checks.size()), static_cast<std::int64_t>(items.size()),
                       [&](std::int64_t k, int slot, std::atomic<bool>&) {
-                          // Only the calculation's own thread speaks to the observer.
-                          if (std::this_thread::get_id() == caller && observer != nullptr &&
-                              observer->PollCancel() != 0)
-                              throw ToolpathCalculationException{kCalculationCancelled};
+                          CheckGate();
                           const Item& item = items[static_cast<std::size_t>(k)];
                           LevelStep& step = *item.step;
                           const std::int64_t at = step.placedStart[static_cast<std::size_t>(item.contour)];
@@ -695,10 +710,10 @@ void Toolpath_Waterline::KeepPlacedMovesClear(const ArrayPositionList& list, dou
 }
 
 void Toolpath_Waterline::TraceStep(LevelStep& step, DoubleArray2D& scratch, const ChordCheck* chordCheck,
-                                   std::atomic<bool>& stop, bool pollsObserver)
+                                   std::atomic<bool>& stop)
 {
     step.registry = std::make_unique<PositionAllocRegistry>();
-    step.tracer = MakeTracer(*step.registry, stop, pollsObserver);
+    step.tracer = MakeTracer(*step.registry, stop);
     Waterline& tracer = *step.tracer;
     tracer.SetChordCheck(chordCheck);
     if (step.kind == LevelStep::kContours) {

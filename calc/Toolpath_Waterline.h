@@ -19,6 +19,7 @@ namespace kx {
 class CutterFlutes;
 class StartBlocks;
 class Waterline;
+class WorkGate;
 
 // The strategy of codes 5 (top to bottom) and 6 (bottom to top): the
 // outlines of the tool-centre grid at levels one waterline distance apart,
@@ -95,8 +96,7 @@ private:
     // Traces the planned steps in stretches on the grid's threads and cuts
     // each stretch in order.
     void RunSteps();
-    void TraceStep(LevelStep& step, DoubleArray2D& scratch, const ChordCheck* chordCheck, std::atomic<bool>& stop,
-                   bool pollsObserver);
+    void TraceStep(LevelStep& step, DoubleArray2D& scratch, const ChordCheck* chordCheck, std::atomic<bool>& stop);
     // The grid's contours stand where the grid's bound leaves the cutter
     // free, mostly a cell or more inside the loop the exact cutter leaves
     // free. Each position of the stretch's contours moves out along the
@@ -108,8 +108,7 @@ private:
     // would not clear the mesh even when taken back by steps. On the
     // grid's threads, one scratch each.
     class ExactChords;
-    void PlaceStretch(const std::vector<std::size_t>& pending, const std::vector<std::unique_ptr<ExactChords>>& checks,
-                      std::thread::id caller);
+    void PlaceStretch(const std::vector<std::size_t>& pending, const std::vector<std::unique_ptr<ExactChords>>& checks);
     // The search for the positions from..to of a contour.
     void PlaceRun(const ArrayPositionList& list, double level, std::int64_t from, std::int64_t to, double* xy,
                   Away* away, ExactToolCentre::Scratch& scratch);
@@ -155,8 +154,10 @@ private:
     // straight at one level, where the mesh lets the cutter across between
     // them; false, and nothing added, where it does not.
     bool LinkBetweenPlaces(double level, ArrayPosition point, const double* to, const DoubleArray2D& grid);
-    std::unique_ptr<Waterline> MakeTracer(PositionAllocRegistry& registry, std::atomic<bool>& stop,
-                                          bool pollsObserver);
+    std::unique_ptr<Waterline> MakeTracer(PositionAllocRegistry& registry, std::atomic<bool>& stop);
+    // Throws the cancel once the user cancelled; holds the calling thread,
+    // whichever of the run's it is, while the user holds the work paused.
+    void CheckGate();
     // The grid the levels are traced on: with the dips lowered to the exact
     // heights, or as calculated.
     const DoubleArray2D& TracedGrid() const { return lowered ? exactDips : untouched; }
@@ -184,6 +185,8 @@ private:
     std::unique_ptr<StartBlocks> contourStarts;
     std::unique_ptr<std::once_flag> exactBuilt;
     std::vector<LevelStep> steps;
+    // The user's Pause and Cancel as the run's threads meet them.
+    std::unique_ptr<WorkGate> gate;
     bool atClearance = false;
     bool hasLastCell = false;
     Cell lastCell{0, 0};

@@ -1,5 +1,6 @@
 #include "common/ProgressObserver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -65,6 +66,38 @@ std::string ProgressMessageText(int kind, std::string_view text1, std::string_vi
     return id ? FormatText(LoadStr(id), {text1, text2}) : std::string();
 }
 
+void IProgressObserver::WaitWhilePaused(std::chrono::milliseconds limit)
+{
+    constexpr auto kLook = std::chrono::milliseconds(50);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (IsPaused() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(kLook);
+}
+
+bool WorkGate::Stopped()
+{
+    if (StopSeen())
+        return true;
+    if (observer_ == nullptr)
+        return false;
+    // Woken at once by Resume or Cancel; the limit only bounds how late a
+    // stop of the work seen by another thread is noticed here.
+    while (observer_->IsPaused() && !StopSeen())
+        observer_->WaitWhilePaused(std::chrono::milliseconds(250));
+    if (observer_->PollCancel() != 0)
+        Stop();
+    return StopSeen();
+}
+
+void WorkGate::Report(int percent)
+{
+    if (observer_ == nullptr || !reporting_.try_lock())
+        return;
+    std::lock_guard lock(reporting_, std::adopt_lock);
+    if (!observer_->SetProgress(percent))
+        Stop();
+}
+
 ProgressObserver::ProgressObserver(Factory makeVisible)
     : makeVisible_(std::move(makeVisible)), inner_(makeVisible_()), visible_(true)
 {
@@ -105,12 +138,19 @@ bool ProgressObserver::SetProgress(int percent)
     // program's own cancel (closing, another project) lets it go as well:
     // the program waits for the work to end.
     while (IsPaused())
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        WaitWhilePaused(std::chrono::milliseconds(250));
     return inner_->SetProgress(percent) && !cancelRequested_.load();
 }
 bool ProgressObserver::IsPaused() { return !cancelRequested_.load() && inner_->IsPaused(); }
 // A cancel the program asked for stands until the work has ended, so the
 // work sees it at every poll, as at every report.
 int ProgressObserver::PollCancel() { return cancelRequested_.load() ? 1 : inner_->PollCancel(); }
+// The program's own cancel does not wake the inner observer's sleepers: it
+// is seen once the limit, kept short, has passed.
+void ProgressObserver::WaitWhilePaused(std::chrono::milliseconds limit)
+{
+    if (IsPaused())
+        inner_->WaitWhilePaused(std::min(limit, std::chrono::milliseconds(250)));
+}
 
 } // namespace kx

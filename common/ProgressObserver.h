@@ -1,14 +1,20 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 // Progress and cancel of long work: calculations, geometry and bitmap loading,
 // saving, NC output and the toolpath cache report to an IProgressObserver and
 // ask it whether the user cancelled or paused.
+//
+// The reports (Begin .. SetProgress) come from the work's own thread. Work
+// spread over several threads asks IsPaused, WaitWhilePaused and PollCancel
+// from any of them, so an observer answers those three from any thread.
 namespace kx {
 
 class Operation_Base;
@@ -86,6 +92,37 @@ public:
     // 1 once for each cancel the user asked for since the last poll, else 0:
     // for work that must look for a cancel between reports.
     virtual int PollCancel() = 0;
+    // Sleeps while the user holds the work paused, until Resume or Cancel,
+    // or for at most limit. This one looks at IsPaused now and then; a
+    // display that knows when the user clicks wakes the work at the click.
+    virtual void WaitWhilePaused(std::chrono::milliseconds limit);
+};
+
+// The user's Pause and Cancel as every thread of one piece of work meets
+// them. The threads ask between small pieces of their work: paused, they
+// sleep here; once one of them has taken a cancel (or the work stops for a
+// failure), all of them are told to stop.
+class WorkGate {
+public:
+    explicit WorkGate(IProgressObserver* observer) : observer_(observer) {}
+    WorkGate(const WorkGate&) = delete;
+    WorkGate& operator=(const WorkGate&) = delete;
+
+    // Any thread: holds it while the user holds the work paused; true once
+    // the work is to stop.
+    bool Stopped();
+    // True once the work is to stop, without asking the observer.
+    bool StopSeen() const { return stop_.load(std::memory_order_relaxed); }
+    void Stop() { stop_.store(true); }
+    // Any thread: reports the percentage unless another thread is reporting
+    // (the observer hears one report at a time); a cancel taken there
+    // stops the work.
+    void Report(int percent);
+
+private:
+    IProgressObserver* observer_;
+    std::atomic<bool> stop_{false};
+    std::mutex reporting_;
 };
 
 // Shows nothing and never stops the work.
@@ -100,6 +137,7 @@ public:
     bool SetProgress(int) override { return true; }
     bool IsPaused() override { return false; }
     int PollCancel() override { return 0; }
+    void WaitWhilePaused(std::chrono::milliseconds) override {}
 };
 
 // Forwards to a visible observer (the progress dialog, made by the factory
@@ -132,6 +170,7 @@ public:
     bool SetProgress(int percent) override;
     bool IsPaused() override;
     int PollCancel() override;
+    void WaitWhilePaused(std::chrono::milliseconds limit) override;
 
 private:
     Factory makeVisible_;

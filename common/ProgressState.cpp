@@ -50,6 +50,21 @@ void ProgressState::EndWork()
 {
     working_ = false;
     paused_ = false;
+    WakePaused();
+}
+
+void ProgressState::WaitWhilePaused(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(pauseMutex_);
+    pauseEnded_.wait_for(lock, limit, [this] { return !IsPaused() || cancel_.load(); });
+}
+
+void ProgressState::WakePaused()
+{
+    // Taken once, so that a sleeper that has just found the work paused is
+    // already waiting when the news comes.
+    { std::lock_guard lock(pauseMutex_); }
+    pauseEnded_.notify_all();
 }
 
 ProgressState::Report ProgressState::ReportProgress(int percent)
@@ -130,6 +145,7 @@ void ProgressState::Cancel(bool workerThread)
     }
     if (resume && IsPaused())
         Pause();
+    WakePaused();
 }
 
 void ProgressState::Pause()
@@ -137,6 +153,7 @@ void ProgressState::Pause()
     const bool wasPaused = paused_.load();
     pauseText_ = LoadStr(wasPaused ? 707 : 706);
     paused_ = !wasPaused;
+    WakePaused();
 }
 
 void ProgressState::Begin(int kind, bool pauseOffered, bool workerThread, bool ownerEnabled)

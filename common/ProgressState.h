@@ -1,6 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -35,6 +38,9 @@ public:
     // Work that did not offer Pause is never held, even when a start
     // without it came while the user held the work before.
     bool IsPaused() const { return pauseOffered_.load() && paused_.load(); }
+    // Sleeps while the work is held paused: until Resume, Cancel or the
+    // end of the work, or for at most limit.
+    void WaitWhilePaused(std::chrono::milliseconds limit);
     // A percentage from the work: cancelled (the work is then ended),
     // finished at exactly 100, rose above the shown one, or the same.
     Report ReportProgress(int percent);
@@ -77,12 +83,17 @@ public:
     bool CancelPending() const { return cancel_.load(); }
 
 private:
+    // Wakes the work sleeping in WaitWhilePaused.
+    void WakePaused();
+
     std::atomic<bool> cancel_{false};
     std::atomic<bool> paused_{false};
     std::atomic<bool> working_{false};
     std::atomic<bool> pauseOffered_{false};
     std::atomic<int> percent_{0};
     std::atomic<int> bar_{0};
+    std::mutex pauseMutex_;
+    std::condition_variable pauseEnded_;
 
     bool visible_ = false;
     bool ownerWasDisabled_ = false;

@@ -123,6 +123,17 @@ int CDlgProgress::PollCancel()
     return state_.PollCancel() ? 1 : 0;
 }
 
+void CDlgProgress::WaitWhilePaused(std::chrono::milliseconds limit)
+{
+    // The user-interface thread never sleeps here: it takes the clicks that
+    // end a pause. Work on it is never offered Pause anyway.
+    if (wxIsMainThread()) {
+        Pump();
+        return;
+    }
+    state_.WaitWhilePaused(limit);
+}
+
 void CDlgProgress::OnCancel(wxCommandEvent&)
 {
     wxASSERT_MSG(wxIsMainThread(), "the progress window takes clicks on the user-interface thread only");
@@ -130,6 +141,30 @@ void CDlgProgress::OnCancel(wxCommandEvent&)
     if (!state_.Visible())
         HideWindow();
     Sync();
+}
+
+void CDlgProgress::OnClose(wxCloseEvent& event)
+{
+    wxASSERT_MSG(wxIsMainThread(), "the progress window is closed on the user-interface thread only");
+    // Unlike the button, closing twice never withdraws the cancel. The
+    // window stays until the work takes the cancel at its next report.
+    if (!state_.CancelPending())
+        state_.Cancel(CalculationThreadMode.load() != 0);
+    if (!state_.Visible() || !event.CanVeto())
+        HideWindow();
+    else
+        Sync();
+    if (event.CanVeto())
+        event.Veto();
+}
+
+void CDlgProgress::OnWindowDestroyed(wxWindowDestroyEvent& event)
+{
+    event.Skip();
+    if (event.GetEventObject() != window_.get())
+        return;
+    state_.ShowEnd();
+    disabler_.reset();
 }
 
 void CDlgProgress::OnPause(wxCommandEvent&)
@@ -159,6 +194,8 @@ void CDlgProgress::ShowWindow(int kind)
         window->Bind(wxEVT_BUTTON, &CDlgProgress::OnCancel, this, wxID_CANCEL);
         window->Bind(wxEVT_BUTTON, &CDlgProgress::OnCancel, this, XRCID("IDC_PROGRESS_CANCEL"));
         window->Bind(wxEVT_BUTTON, &CDlgProgress::OnPause, this, XRCID("IDC_PROGRESS_PAUSE"));
+        window->Bind(wxEVT_CLOSE_WINDOW, &CDlgProgress::OnClose, this);
+        window->Bind(wxEVT_DESTROY, &CDlgProgress::OnWindowDestroyed, this);
         window_ = window;
         // A new window starts hidden, whatever the state says.
         state_.ShowEnd();
@@ -168,14 +205,14 @@ void CDlgProgress::ShowWindow(int kind)
     const bool wasShown = state_.Visible();
     state_.ShowBegin(kind, owner == nullptr || owner->IsEnabled());
     if (!wasShown) {
-        if (owner)
-            owner->Disable();
         if (!window->IsShown()) {
             window->CentreOnParent();
             window->Show();
         }
         // Only Cancel and Pause may take input while the work runs: no menu
-        // command, no second calculation.
+        // command, no second calculation. The owner is one of the windows
+        // disabled, unless it was disabled already.
+        disabler_.reset();
         disabler_ = std::make_unique<wxWindowDisabler>(window);
     }
     Sync();
@@ -185,15 +222,16 @@ void CDlgProgress::HideWindow()
 {
     wxASSERT_MSG(wxIsMainThread(), "the progress window is hidden on the user-interface thread only");
     state_.ShowEnd();
+    // Given back first, also when something else hid or closed the window.
+    const bool heldOthers = disabler_ != nullptr;
     disabler_.reset();
     CKXDialog* window = window_.get();
-    if (!window || !window->IsShown())
+    if (!window)
         return;
-    window->Hide();
-    if (wxWindow* owner = window->GetParent()) {
-        owner->Enable(!state_.OwnerDisabled());
+    if (window->IsShown())
+        window->Hide();
+    if (wxWindow* owner = window->GetParent(); owner && heldOthers)
         owner->Raise();
-    }
 }
 
 void CDlgProgress::Sync()
@@ -220,6 +258,8 @@ void CDlgProgress::Sync()
             relayout = true;
         }
     if (relayout) {
+        // Escape presses the Cancel on show.
+        window->SetEscapeId(pauseShown ? XRCID("IDC_PROGRESS_CANCEL") : wxID_CANCEL);
         wxWindow* focus = pauseShown ? pause : cancel;
         if (auto* button = dynamic_cast<wxButton*>(focus)) {
             button->SetDefault();

@@ -44,6 +44,7 @@ public:
     bool SetProgress(int percent) override;
     bool IsPaused() override;
     int PollCancel() override;
+    void WaitWhilePaused(std::chrono::milliseconds limit) override;
 
     const ProgressState& State() const { return state_; }
     // The window while it exists, else null.
@@ -52,10 +53,15 @@ public:
 private:
     void OnCancel(wxCommandEvent& event);
     void OnPause(wxCommandEvent& event);
+    // The window manager's close (the title bar's close box) is Cancel.
+    void OnClose(wxCloseEvent& event);
+    void OnWindowDestroyed(wxWindowDestroyEvent& event);
     // Runs f at once on the user-interface thread, else queues it there.
     template <class F>
     void OnWindowThread(F f);
     void ShowWindow(int kind);
+    // Hides the window and gives the other windows back their input,
+    // whatever hid the window before.
     void HideWindow();
     // Mirrors the state onto the controls.
     void Sync();
@@ -65,6 +71,9 @@ private:
 
     ProgressState state_;
     wxWeakRef<CKXDialog> window_;
+    // While the window is shown: every other shown window disabled. Its
+    // end enables again the windows it disabled, its owner among them, and
+    // no other.
     std::unique_ptr<wxWindowDisabler> disabler_;
     std::chrono::steady_clock::time_point lastPump_{};
 };

@@ -76,6 +76,7 @@ public:
     }
     bool IsPaused() override { return state_.IsPaused(); }
     int PollCancel() override { return state_.PollCancel() ? 1 : 0; }
+    void WaitWhilePaused(std::chrono::milliseconds limit) override { state_.WaitWhilePaused(limit); }
 
 private:
     ProgressState& state_;
@@ -125,6 +126,35 @@ TEST(ProgressObservers, PausedWorkHoldsAtItsReportUntilResumeOrACancel)
         worker.join();
         EXPECT_EQ(goesOn, c.goesOn);
     }
+}
+
+// The threads of one piece of work all sleep at the gate while the user
+// holds the work paused, go on at Resume, and all stop at one Cancel,
+// whichever of them takes it.
+TEST(ProgressObservers, EveryThreadOfTheWorkHoldsAtTheGateAndStopsAtOneCancel)
+{
+    ProgressState state;
+    ProgressObserver observer([&] { return std::make_unique<WindowState>(state); });
+    observer.Begin(kProgressToolpath, true);
+    state.Pause();
+    WorkGate gate(&observer);
+    std::atomic<long> steps{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            while (!gate.Stopped())
+                ++steps;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(steps.load(), 0) << "a thread went on while paused";
+    state.Pause();
+    while (steps.load() < 1000)
+        std::this_thread::yield();
+    state.Cancel(true);
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_TRUE(gate.StopSeen());
+    EXPECT_FALSE(state.CancelPending()) << "the cancel was taken once";
 }
 
 TEST(ProgressObservers, TheSilentObserverNeverStopsWork)

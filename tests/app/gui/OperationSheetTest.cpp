@@ -244,7 +244,8 @@ TEST_F(OperationSheet, TheViewsKeepDrawingTheSceneWhileTheSheetIsOpen)
     view->Refresh(false);
     view->Update();
     int before = 0;
-    ASSERT_TRUE(kxtest::WaitFor([&] { return (before = DrawnPixels(view, wxRect())) > 5000; })) << before;
+    ASSERT_TRUE(kxtest::WaitFor([&] { return (before = DrawnPixels(view, wxRect())) > 5000; }, kxtest::kDrawWaitMs))
+        << before;
     // Opened by Edit > Properties on the operation selected: the window
     // manager has moved the main window into its frame, where pointer
     // positions the program knows from before no longer hold.
@@ -264,7 +265,8 @@ TEST_F(OperationSheet, TheViewsKeepDrawingTheSceneWhileTheSheetIsOpen)
                 view->Refresh(false);
                 view->Update();
             }
-            EXPECT_TRUE(kxtest::WaitFor([&] { return DrawnPixels(view, covered) > before / 2; }))
+            EXPECT_TRUE(
+                kxtest::WaitFor([&] { return DrawnPixels(view, covered) > before / 2; }, kxtest::kDrawWaitMs))
                 << DrawnPixels(view, covered) << " pixels of the scene against " << before << " before";
         }
         kxtest::Press(sheet.FindWindow(wxID_CANCEL));

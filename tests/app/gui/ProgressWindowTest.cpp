@@ -1,14 +1,21 @@
 // The program with the kernel built beside it shows its long work in the
 // progress window: a calculation started from the menu rises in percent and
-// stops at the user's Cancel.
+// stops at the user's Cancel, at Pause it holds until Resume, and the
+// desktop's close box on the window cancels it and gives the main window
+// back.
 #include <gtest/gtest.h>
 
 #include "ProgramWithKernel.h"
 
 #include <set>
 
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
 #include <wx/weakref.h>
 #include <wx/xrc/xmlres.h>
+
+#include "harness/XDisplay.h"
 
 namespace {
 
@@ -69,6 +76,15 @@ int PercentShown(wxTopLevelWindow* progress)
     return percent ? wxAtoi(percent->GetLabel()) : -1;
 }
 
+// Waits for the progress window titled title to show a percentage above 0.
+bool WaitForProgress(const wxString& title, wxWeakRef<wxTopLevelWindow>& progress)
+{
+    return kxtest::WaitFor([&] {
+        progress = ShownWindowTitled(title);
+        return progress && PercentShown(progress) > 0;
+    }, 120000);
+}
+
 // Pauses the work shown in progress, checks that its percentage stands
 // still until Resume and rises after it, then cancels it.
 void PauseResumeAndCancel(kx::app::CKxApp& app, wxWeakRef<wxTopLevelWindow>& progress)
@@ -107,10 +123,7 @@ TEST_F(ProgramWithKernel, SimulationOffersPauseThatHoldsItUntilResume)
     app->project.OperationSetPrecision(0.05, 0.05);
     main->RunCommand(32870);
     wxWeakRef<wxTopLevelWindow> progress;
-    ASSERT_TRUE(kxtest::WaitFor([&] {
-        progress = ShownWindowTitled("Calculating simulation...");
-        return progress && PercentShown(progress) > 0;
-    }, 120000)) << "messages " << ui.shown().size();
+    ASSERT_TRUE(WaitForProgress("Calculating simulation...", progress)) << "messages " << ui.shown().size();
     PauseResumeAndCancel(*app, progress);
     EXPECT_TRUE(main->IsEnabled());
 }
@@ -122,15 +135,85 @@ TEST_F(ProgramWithKernel, CalculationOffersPauseThatHoldsItUntilResume)
     app->project.OperationSetPrecision(0.03, 0.03);
     main->RunCommand(32821);
     wxWeakRef<wxTopLevelWindow> progress;
-    ASSERT_TRUE(kxtest::WaitFor([&] {
-        progress = ShownWindowTitled("Calculating Toolpath...");
-        return progress && PercentShown(progress) > 0;
-    }, 120000)) << "messages " << ui.shown().size();
+    ASSERT_TRUE(WaitForProgress("Calculating Toolpath...", progress)) << "messages " << ui.shown().size();
     PauseResumeAndCancel(*app, progress);
     std::int32_t calculated = -1;
     EXPECT_EQ(app->project.GetProjectValueInt(0, 0, 271, &calculated), 0);
     EXPECT_EQ(calculated, 0);
     EXPECT_TRUE(main->IsEnabled());
+}
+
+// Asks the window manager to close the window, as its close box does: the
+// manager then sends the window its WM_DELETE_WINDOW.
+void CloseAtTheDesktop(wxTopLevelWindow* window)
+{
+    const kxtest::XDisplay display = kxtest::OpenXDisplay();
+    ASSERT_TRUE(display);
+    auto* widget = static_cast<GtkWidget*>(window->GetHandle());
+    GdkWindow* gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
+    ASSERT_NE(gdkWindow, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = GDK_WINDOW_XID(gdkWindow);
+    event.xclient.message_type = XInternAtom(display.get(), "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2; // from a pager or the user, not the program
+    XSendEvent(display.get(), DefaultRootWindow(display.get()), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display.get());
+}
+
+// F10 opens the first menu of the main window's menu bar, Escape closes it.
+void ExpectMenusAnswer(wxFrame* main)
+{
+    bool opened = false, closed = false;
+    auto open = [&](wxMenuEvent& event) {
+        opened = true;
+        event.Skip();
+    };
+    auto close = [&](wxMenuEvent& event) {
+        closed = opened;
+        event.Skip();
+    };
+    main->Bind(wxEVT_MENU_OPEN, open);
+    main->Bind(wxEVT_MENU_CLOSE, close);
+    EXPECT_TRUE(kxtest::WaitFor([&] { return main->IsActive(); })) << kxtest::DescribePointer();
+    kxtest::PressKey(WXK_F10);
+    EXPECT_TRUE(kxtest::WaitFor([&] { return opened; })) << "the menu did not open: " << kxtest::DescribePointer();
+    kxtest::PressKey(WXK_ESCAPE);
+    EXPECT_TRUE(kxtest::WaitFor([&] { return closed; }));
+    main->Unbind(wxEVT_MENU_OPEN, open);
+    main->Unbind(wxEVT_MENU_CLOSE, close);
+}
+
+TEST_F(ProgramWithKernel, ClosingTheProgressWindowCancelsAndGivesTheMainWindowBack)
+{
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "running");
+        // A grid fine enough that the calculation lasts while the user looks.
+        app->project.OperationSetPrecision(0.03, 0.03);
+        main->RunCommand(32821);
+        wxWeakRef<wxTopLevelWindow> progress;
+        ASSERT_TRUE(WaitForProgress("Calculating Toolpath...", progress)) << "messages " << ui.shown().size();
+        ASSERT_TRUE(kxtest::WaitUntilPlaced(progress));
+        EXPECT_FALSE(main->IsEnabled());
+        if (paused) {
+            wxWindow* pause = progress->FindWindow(XRCID("IDC_PROGRESS_PAUSE"));
+            ASSERT_TRUE(pause && pause->IsShown());
+            ASSERT_TRUE(ClickToLabel(pause, "Resume"));
+        }
+        CloseAtTheDesktop(progress);
+        ASSERT_TRUE(kxtest::WaitFor([&] { return !progress || !progress->IsShown(); }, 120000))
+            << "the progress window stays";
+        ASSERT_TRUE(kxtest::WaitFor([&] { return !app->project.IsCalculating(); }, 120000));
+        EXPECT_TRUE(main->IsEnabled());
+        // Cancelled: no toolpath.
+        std::int32_t calculated = -1;
+        EXPECT_EQ(app->project.GetProjectValueInt(0, 0, 271, &calculated), 0);
+        EXPECT_EQ(calculated, 0);
+        ExpectMenusAnswer(main);
+    }
 }
 
 } // namespace

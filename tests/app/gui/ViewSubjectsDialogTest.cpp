@@ -110,7 +110,7 @@ protected:
 
 TEST_F(ViewSubjectsDialog, LampsAndBoxesChangeWhatThatViewDraws)
 {
-    ASSERT_TRUE(kxtest::WaitFor([&] { return Drawn(1) > 500; })) << Drawn(1);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return Drawn(1) > 500; }, kxtest::kDrawWaitMs)) << Drawn(1);
     wxImage before[4];
     ASSERT_TRUE(SettledViews(before));
     const int drawnBefore = Drawn(1);
@@ -183,9 +183,11 @@ TEST_F(ViewSubjectsDialog, LampsAndBoxesChangeWhatThatViewDraws)
     EXPECT_FALSE(downwardEnabledAfter);
 
     // View 1 lost its geometry; the others draw as before.
-    EXPECT_TRUE(kxtest::WaitFor([&] { return Drawn(1) < drawnBefore / 4; })) << Drawn(1) << " of " << drawnBefore;
+    EXPECT_TRUE(kxtest::WaitFor([&] { return Drawn(1) < drawnBefore / 4; }, kxtest::kDrawWaitMs))
+        << Drawn(1) << " of " << drawnBefore;
     for (int i : {0, 2, 3})
-        EXPECT_TRUE(kxtest::WaitFor([&] { return SameImage(kxtest::ScreenImage(frame->View(i)), before[i]); }))
+        EXPECT_TRUE(kxtest::WaitFor([&] { return SameImage(kxtest::ScreenImage(frame->View(i)), before[i]); },
+                                     kxtest::kDrawWaitMs))
             << "view " << i;
 
     // The tree shows the first operation hidden in that view.

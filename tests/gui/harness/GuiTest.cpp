@@ -191,7 +191,7 @@ bool WaitUntilDrawn(wxWindow* window)
     };
     window->Bind(wxEVT_PAINT, mark);
     window->Refresh();
-    const bool ok = WaitFor([&] { return drawn; });
+    const bool ok = WaitFor([&] { return drawn; }, kDrawWaitMs);
     window->Unbind(wxEVT_PAINT, mark);
     return ok;
 }

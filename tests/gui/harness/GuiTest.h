@@ -22,6 +22,9 @@ class wxWindow;
 namespace kxtest {
 
 inline constexpr int kWaitMs = 20000;
+// For what the program draws: a scene drawn without a graphics card, on a
+// machine busy with other work, may take far longer than an answer to input.
+inline constexpr int kDrawWaitMs = 60000;
 
 // Handles events until done() holds or timeoutMs passed; true when it holds.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = kWaitMs);
