@@ -719,8 +719,12 @@ void CKxMainFrame::ToggleProjectTree()
     } else {
         leftPane_->Show();
         wantedLeftWidth_ = std::max(lastLeftWidth_, int{kMinLeftWidth});
+        // A splitter not laid out yet has no width to share: its first size
+        // gives the views their room.
+        const int total = splitter_->GetClientSize().x;
+        const bool laidOut = total > 4 * kMinLeftWidth;
         splitter_->SplitVertically(leftPane_, drawFrame_,
-                                   LeftColumnWidthWithRoom(wantedLeftWidth_, splitter_->GetClientSize().x));
+                                   laidOut ? LeftColumnWidthWithRoom(wantedLeftWidth_, total) : wantedLeftWidth_);
     }
     const bool shown = splitter_->IsSplit();
     drawFrame_->ShowTreeButton(!shown);
