@@ -291,16 +291,22 @@ void CKxMainFrame::CreateClient()
     splitter_ = new CKxSplitterWnd(this, wxID_ANY);
     // Only a drag of the sash tells this event.
     splitter_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [this](wxSplitterEvent& event) {
-        if (event.GetEventObject() == splitter_)
+        if (event.GetEventObject() == splitter_) {
             userColumnWidth_ = true;
+            wantedLeftWidth_ = event.GetSashPosition();
+        }
         event.Skip();
+    });
+    splitter_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        GiveTheViewsRoom();
     });
     drawFrame_ = new CKxDrawFrame(splitter_);
     leftPane_ = new CLeftPaneWnd(splitter_);
     splitter_->SetMinimumPaneSize(kMinLeftWidth);
     splitter_->SetSashGravity(0.0);
     splitter_->SplitVertically(leftPane_, drawFrame_, width);
-    lastLeftWidth_ = width;
+    lastLeftWidth_ = wantedLeftWidth_ = width;
     drawFrame_->ShowThumbwheels(AppProfile().GetInt(kSettings, "ShowThumbWheels", 1) == 1, false);
     UpdateViewTicks();
 }
@@ -399,8 +405,24 @@ void CKxMainFrame::FitColumnToLabels()
     constexpr int kRoomAfterText = 4;
     const int around = splitter_->GetSashPosition() - tree->GetClientSize().x;
     const int wanted = std::min(widest + kRoomAfterText + around, splitter_->GetClientSize().x / 2);
-    if (wanted > splitter_->GetSashPosition())
+    if (wanted > splitter_->GetSashPosition()) {
+        wantedLeftWidth_ = wanted;
         splitter_->SetSashPosition(wanted);
+    }
+}
+
+int CKxMainFrame::LeftColumnWidthWithRoom(int wanted, int total)
+{
+    return std::max(int{kMinLeftWidth}, std::min(wanted, total / 2));
+}
+
+void CKxMainFrame::GiveTheViewsRoom()
+{
+    if (!splitter_->IsSplit())
+        return;
+    const int width = LeftColumnWidthWithRoom(wantedLeftWidth_, splitter_->GetClientSize().x);
+    if (width != splitter_->GetSashPosition())
+        splitter_->SetSashPosition(width);
 }
 
 void CKxMainFrame::FillNCFileList()
@@ -674,7 +696,7 @@ void CKxMainFrame::OnClose(wxCloseEvent& event)
 void CKxMainFrame::SaveLayout()
 {
     const Profile& profile = AppProfile();
-    profile.WriteInt(kSettings, "SplitterWidthLast", splitter_->IsSplit() ? splitter_->GetSashPosition() : 0);
+    profile.WriteInt(kSettings, "SplitterWidthLast", splitter_->IsSplit() ? wantedLeftWidth_ : 0);
     SaveWindowPlacement(this, "KXWindowState", profile);
     profile.WriteInt(kSettings, "DockAnimationToolbar", dockAnimationToolbar_ ? 1 : 0);
     profile.WriteInt(kSettings, "AnimationToolbarX", animationToolbarX_);
@@ -692,11 +714,17 @@ void CKxMainFrame::ToggleProjectTree()
     // 0, which the splitter reads as "the middle".
     const int width = LeftColumnWidth();
     if (width != 0) {
-        lastLeftWidth_ = width;
+        lastLeftWidth_ = wantedLeftWidth_;
         splitter_->Unsplit(leftPane_);
     } else {
         leftPane_->Show();
-        splitter_->SplitVertically(leftPane_, drawFrame_, std::max(lastLeftWidth_, int{kMinLeftWidth}));
+        wantedLeftWidth_ = std::max(lastLeftWidth_, int{kMinLeftWidth});
+        // A splitter not laid out yet has no width to share: its first size
+        // gives the views their room.
+        const int total = splitter_->GetClientSize().x;
+        const bool laidOut = total > 4 * kMinLeftWidth;
+        splitter_->SplitVertically(leftPane_, drawFrame_,
+                                   laidOut ? LeftColumnWidthWithRoom(wantedLeftWidth_, total) : wantedLeftWidth_);
     }
     const bool shown = splitter_->IsSplit();
     drawFrame_->ShowTreeButton(!shown);

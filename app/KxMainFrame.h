@@ -77,6 +77,9 @@ public:
     static constexpr int kMinLeftWidth = 17;
     // The width of the tree column; 0 while it is hidden.
     int LeftColumnWidth() const;
+    // The tree column's width in a window total pixels wide, for a column
+    // wanted pixels wide: the views keep at least half of the window.
+    static int LeftColumnWidthWithRoom(int wanted, int total);
 
 private:
     bool OnFrameCommand(int id);
@@ -96,6 +99,8 @@ private:
     // Widens the tree column to its widest shown label, up to half the
     // window, until the user has given the column a width.
     void FitColumnToLabels();
+    // The tree column as wide as wantedLeftWidth_ where the window has room.
+    void GiveTheViewsRoom();
 
     // The help topic of what the user points at: a menu item or tool bar
     // button (source) with the command's window id, or a window of the frame.
@@ -110,6 +115,9 @@ private:
     CLeftPaneWnd* leftPane_ = nullptr;
     CKxDrawFrame* drawFrame_ = nullptr;
     int lastLeftWidth_ = kDefaultLeftWidth;
+    // The tree column's width where the window has room for it: what the
+    // user or the labels gave it; a narrower window narrows the column.
+    int wantedLeftWidth_ = kDefaultLeftWidth;
     // A width stored by an earlier run or set with the sash.
     bool userColumnWidth_ = false;
     bool largeButtons_ = false;

@@ -463,9 +463,22 @@ void CProject::ReportLoadWarnings(int result)
         }
         ReportMessage(text, LoadStr(277), warn);
     }
-    for (const auto& [bit, id] : std::initializer_list<std::pair<int, int>>{std::pair<int, int>{UnitDiffers, 533}, {0x80, 531}, {ChainBroken, 150}})
+    if (result & UnitDiffers)
+        ReportMessage(UnitDiffersText(), LoadStr(277), warn);
+    for (const auto& [bit, id] : std::initializer_list<std::pair<int, int>>{std::pair<int, int>{0x80, 531}, {ChainBroken, 150}})
         if (result & bit)
             ReportMessage(LoadStr(id) + "\n", LoadStr(277), warn);
+}
+
+std::string CProject::UnitDiffersText() const
+{
+    // The project keeps the unit it was saved in, the other one than the
+    // preferences': say which, and that its sizes stay as they were, only
+    // shown in the preferences' unit.
+    const bool displayInch = Prefs().IsInch();
+    const std::string kept = LoadStr(displayInch ? 561 : 564);
+    const std::string shown = LoadStr(displayInch ? 564 : 561);
+    return LoadStr(533) + "\n\n" + FormatText(LoadStr(31667), {kept, kept, shown}) + "\n";
 }
 
 bool CProject::LoadProject(const std::string& path)
@@ -478,6 +491,8 @@ bool CProject::LoadProject(const std::string& path)
         int bitmapResult = 0;
         result = project_->LoadProject(path, Prefs().GetDataLocation(), Prefs().IsInch(), &geometryResult,
                                        &contourResult, &bitmapResult);
+        // The open geometry information shows the mesh just read, not the one before.
+        UpdateGeometryInfoDlg();
         if ((result & kProjectErrorMask) == 0) {
             if ((result & NewerVersion) &&
                 ReportMessage(LoadStr(315), LoadStr(275), kMsgOkCancel | kMsgIconWarning) == kButtonCancel)

@@ -414,6 +414,8 @@ private:
     // opens and the result is false. True when it ended with OK.
     bool EditOperationSheet(Operation_Base& operation);
     void ReportLoadWarnings(int result);
+    // The warning of a project saved with the other measurement unit.
+    std::string UnitDiffersText() const;
     // After a successful geometry load: what the reader left out, if it
     // left out anything.
     void ShowGeometryLoadNote();

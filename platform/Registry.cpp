@@ -1793,6 +1793,13 @@ std::filesystem::path RegistryFolder()
     return Folder(store);
 }
 
+std::filesystem::path RegistryUserFile()
+{
+    Store& store = TheStore();
+    std::lock_guard guard(store.mutex);
+    return RootFile(store, RegRoot::CurrentUser);
+}
+
 void ResetRegistryCache()
 {
     Store& store = TheStore();

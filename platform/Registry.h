@@ -178,6 +178,8 @@ RegImportResult RegCheckImportFile(std::string_view fileBytes, const RegKey& wit
 
 // The folder that holds the root files.
 std::filesystem::path RegistryFolder();
+// The root file of HKEY_CURRENT_USER: the user's own settings.
+std::filesystem::path RegistryUserFile();
 // Forgets everything loaded and the folder found, so that the next call reads
 // the files of the folder the environment names now. Tests use it after
 // pointing KX_REGISTRY_DIR at a folder of their own.

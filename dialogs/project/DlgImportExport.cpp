@@ -65,7 +65,7 @@ bool CDlgImportExport::OnInitDialog()
 {
     const bool placed = CKXDialog::OnInitDialog();
     if (auto* text = dynamic_cast<wxStaticText*>(FindWindow(XRCID("IDC_EXPORT_TEXT"))))
-        text->SetLabel(text->GetLabel() + kSettingsRegistryKey);
+        text->SetLabel(text->GetLabel() + kSettingsRegistryKey + "\n\n" + wxString::FromUTF8(SettingsStoreText()));
     Bind(wxEVT_BUTTON, &CDlgImportExport::OnExport, this, XRCID("IDC_EXPORT"));
     Bind(wxEVT_BUTTON, &CDlgImportExport::OnImport, this, XRCID("IDC_IMPORT"));
     Bind(wxEVT_BUTTON, &CDlgImportExport::OnHelp, this, wxID_HELP);

@@ -80,6 +80,11 @@ std::string ImportFailure(const RegImportResult& result)
 
 } // namespace
 
+std::string SettingsStoreText()
+{
+    return FormatText(LoadStr(31670), {RegistryUserFile().string()});
+}
+
 int CheckRegistryFile(const std::string& path)
 {
     FileBase file(path);

@@ -35,6 +35,9 @@ public:
 // kernel's key of another version, 2 otherwise or when the file cannot be
 // read.
 int CheckRegistryFile(const std::string& path);
+// What the Export text says below the key: the file of this computer that
+// keeps the settings.
+std::string SettingsStoreText();
 
 // Export: the user chooses a file; the preferences and the default project
 // are stored first, then the key is written to the file (through a temporary

@@ -1,8 +1,12 @@
 #include "dialogs/tools/DlgToolLibrary.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/gdicmn.h>
 #include <wx/listbox.h>
+#include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
@@ -67,8 +71,23 @@ std::string CDlgToolLibrary::SelectedName() const
 
 void CDlgToolLibrary::Refill()
 {
-    if (wxListBox* list = List())
-        FillListBox(m_library, *list);
+    wxListBox* list = List();
+    if (!list)
+        return;
+    FillListBox(m_library, *list);
+    // The list is as wide as its longest name, up to most of the screen: a
+    // cutter's name tells its shape and size at its end.
+    int widest = 0;
+    for (unsigned i = 0; i < list->GetCount(); ++i)
+        widest = std::max(widest, list->GetTextExtent(list->GetString(i)).x);
+    constexpr int kRoomBesideText = 40; // the scroll bar and the row's margins
+    const int most = wxGetDisplaySize().x * 2 / 3;
+    const int wanted = std::min(widest + kRoomBesideText, most);
+    if (wanted > list->GetMinSize().x) {
+        list->SetMinSize(wxSize(wanted, list->GetMinSize().y));
+        if (GetSizer())
+            GetSizer()->SetSizeHints(this);
+    }
 }
 
 void CDlgToolLibrary::Select(const std::string& name)

@@ -186,6 +186,44 @@ TEST_F(ProjectObject, MissingMachinesListThreePartsThenDots)
     EXPECT_EQ(found, 1);
 }
 
+// A project saved in the other unit opens in its own: the warning says so,
+// and that its sizes stay, only shown in the preferences' unit.
+TEST_F(ProjectObject, AProjectSavedInTheOtherUnitSaysWhatBecomesOfItsSizes)
+{
+    ASSERT_TRUE(CallBool(29));
+    std::string text;
+    ASSERT_EQ(GetString(0, 0, 2031, text), 0);
+    const std::string mmKey = "CADFileUnit = 0";
+    const std::size_t at = text.find(mmKey);
+    ASSERT_NE(at, std::string::npos);
+    std::string inchText = text;
+    inchText.replace(at, mmKey.size(), "CADFileUnit = 1");
+    struct Case {
+        const std::string* file;
+        bool preferencesInch;
+        const char* says;
+    } cases[] = {
+        {&text, true, "keeps its own unit, mm: its geometry is read in mm and none of its sizes change. "
+                      "The dialogs show the sizes in inch."},
+        {&inchText, false, "keeps its own unit, inch: its geometry is read in inch and none of its sizes change. "
+                           "The dialogs show the sizes in mm."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const std::string path = (folders.dir / "unit.kxj").string();
+        std::ofstream(path) << *c.file;
+        ThePreferences()->SetUnit(c.preferencesInch);
+        const std::size_t before = ui.shown().size();
+        EXPECT_TRUE(CallBool(1, {Str(path)}));
+        ThePreferences()->SetUnit(false);
+        ASSERT_EQ(ui.shown().size(), before + 1);
+        const auto box = ui.shown().back();
+        EXPECT_TRUE(box.text.starts_with(LoadStr(533))) << box.text;
+        EXPECT_NE(box.text.find(c.says), std::string::npos) << box.text;
+        EXPECT_EQ(box.caption, LoadStr(277));
+    }
+}
+
 TEST_F(ProjectObject, ValueIdsResolveTheirGroups)
 {
     ASSERT_TRUE(CallBool(29));

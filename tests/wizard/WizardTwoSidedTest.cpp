@@ -439,6 +439,40 @@ TEST_F(WizardTwoSided, EachSideWritesItsOwnProgramAndTheReportNamesThemInOrder)
     EXPECT_NE(one, std::string::npos);
 }
 
+// A side whose NC program was skipped is not reported as written: the
+// report and the last page name exactly the files there are.
+TEST_F(WizardTwoSided, TheReportListsExactlyTheNCFilesThatWereWritten)
+{
+    StartJob();
+    WizardTwoSidedDoneState done(sheet, Project());
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* says;
+        bool pageKeepsItsText;
+    } cases[] = {
+        {"/work/one.nc", "/work/two.nc", "Two NC-program files have been written already", true},
+        {"", "/work/two.nc", "One NC-program file has been written, for the second side", false},
+        {"/work/one.nc", "", "One NC-program file has been written, for the first side", false},
+        {"", "", "No NC-program file has been written", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " | " + c.second);
+        const std::string report = done.ReportText("log.txt", c.first, c.second);
+        EXPECT_NE(report.find(c.says), std::string::npos) << report;
+        for (const char* file : {"/work/one.nc", "/work/two.nc"}) {
+            const bool written = file == std::string(c.first) || file == std::string(c.second);
+            EXPECT_EQ(report.find(file) != std::string::npos, written) << file;
+        }
+        EXPECT_EQ(report.find("Two NC-program files") != std::string::npos, *c.first && *c.second);
+        // No empty line stands for a file that is not there.
+        EXPECT_EQ(report.find("\r\n\r\n\r\n"), std::string::npos);
+        const std::string page = WizardTwoSidedDoneState::DoneText(c.first, c.second);
+        EXPECT_EQ(page.empty(), c.pageKeepsItsText) << page;
+        EXPECT_EQ(page.find("NC files are now ready"), std::string::npos) << page;
+    }
+}
+
 TEST_F(WizardTwoSided, TheReportTellsHowToCutTurnAndPlaceTheBlock)
 {
     StartJob();

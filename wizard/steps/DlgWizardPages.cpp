@@ -257,19 +257,22 @@ bool CDlgWizardPageRotate::OnKillActive()
     bool left = false;
     if (!Step([&] { left = m_state.Leave(); }) || !left)
         return false;
-    ReloadSegment();
+    FollowPlacement();
     if (!m_scale)
         SendToMainWindow(kSetLayout, 0);
     RedrawViews();
     return true;
 }
 
-void CDlgWizardPageRotate::ReloadSegment()
+void CDlgWizardPageRotate::FollowPlacement()
 {
     if (CDlgWizardPageSegment* segment = GetParentSheet().SegmentPage(); segment && Shared().type == kWizardBasic3D) {
         segment->State().Load();
         segment->State().Apply();
     }
+    // A part scaled to fit its machine turns green at once.
+    const int view = GetActiveView();
+    Step([&] { GetProject().UpdateTreeItemStates(view); });
 }
 
 void CDlgWizardPageRotate::OnCancel()
@@ -304,7 +307,7 @@ bool CDlgWizardPageScale::FollowTyped()
     bool applied = false;
     if (!Step([&] { applied = m_state.Follow(); }) || !applied)
         return false;
-    ReloadSegment();
+    FollowPlacement();
     return true;
 }
 

@@ -67,7 +67,8 @@ protected:
     void Read();
     void Write();
     // The Segment page of the basic wizard takes the placed part's box.
-    void ReloadSegment();
+    // The segment and the tree's part state follow the part's new placement.
+    void FollowPlacement();
     WizardPlacementState m_state;
 
 private:

@@ -190,19 +190,32 @@ void CDlgWizardPageTwoSidedDone::OnInitDialog()
             path = std::string(dialog.GetPathName().utf8_str());
             return true;
         };
-        const CDlgWizardPageWriteNC* first = GetParentSheet().WriteNCPage(false);
-        const CDlgWizardPageWriteNC* second = GetParentSheet().WriteNCPage(true);
-        Step([&] {
-            m_state.Report(choose, OpenWithDesktop, first ? first->GetFirstFile() : std::string(),
-                           second ? second->GetSecondFile() : std::string());
-        });
+        Step([&] { m_state.Report(choose, OpenWithDesktop, FirstFile(), SecondFile()); });
     });
+}
+
+std::string CDlgWizardPageTwoSidedDone::FirstFile() const
+{
+    const CDlgWizardPageWriteNC* page = GetParentSheet().WriteNCPage(false);
+    return page ? page->GetFirstFile() : std::string();
+}
+
+std::string CDlgWizardPageTwoSidedDone::SecondFile() const
+{
+    const CDlgWizardPageWriteNC* page = GetParentSheet().WriteNCPage(true);
+    return page ? page->GetSecondFile() : std::string();
 }
 
 void CDlgWizardPageTwoSidedDone::OnSetActive()
 {
-    // The NC files are written: the report is there for who wants it,
-    // the job is done without it.
+    const std::string done = WizardTwoSidedDoneState::DoneText(FirstFile(), SecondFile());
+    auto* text = Control<wxStaticText>("IDC_DONE_TEXT");
+    if (text && !done.empty()) {
+        text->SetLabel(Wx(done));
+        text->Wrap(360);
+        Layout();
+    }
+    // The report is there for who wants it, the job is done without it.
     SetWizardButtons(kWizFinish);
     FocusLater("IDC_CREATE_REPORT");
 }

@@ -56,6 +56,10 @@ protected:
     void OnInitDialog() override;
 
 private:
+    // The NC files the two WriteNC pages wrote (empty: not written).
+    std::string FirstFile() const;
+    std::string SecondFile() const;
+
     WizardTwoSidedDoneState m_state;
 };
 

@@ -211,6 +211,38 @@ void WizardSecondPartState::Copy(int view)
 
 // ---------------------------------------------------------------- TwoSidedDone
 
+namespace {
+
+// Which of the two sides' NC programs were written: 0 neither, 1 the first
+// only, 2 the second only, 3 both.
+int WrittenSides(const std::string& firstFile, const std::string& secondFile)
+{
+    return (firstFile.empty() ? 0 : 1) | (secondFile.empty() ? 0 : 2);
+}
+
+// The report's paragraph on the NC files: exactly those written.
+std::string WrittenFilesText(const std::string& firstFile, const std::string& secondFile)
+{
+    switch (WrittenSides(firstFile, secondFile)) {
+    case 3: return FormatText(LoadStr(31660), {firstFile, secondFile});
+    case 1: return FormatText(LoadStr(31661), {firstFile});
+    case 2: return FormatText(LoadStr(31662), {secondFile});
+    default: return LoadStr(31663);
+    }
+}
+
+} // namespace
+
+std::string WizardTwoSidedDoneState::DoneText(const std::string& firstFile, const std::string& secondFile)
+{
+    switch (WrittenSides(firstFile, secondFile)) {
+    case 3: return std::string();
+    case 1: return LoadStr(31664);
+    case 2: return LoadStr(31665);
+    default: return LoadStr(31666);
+    }
+}
+
 std::string WizardTwoSidedDoneState::ReportText(const std::string& path, const std::string& firstFile,
                                                 const std::string& secondFile) const
 {
@@ -220,7 +252,7 @@ std::string WizardTwoSidedDoneState::ReportText(const std::string& path, const s
     const std::string x = UnitNumber(u, (s[1] - s[0]) * u.factor);
     const std::string y = UnitNumber(u, (s[3] - s[2]) * u.factor);
     const std::string z = UnitNumber(u, (s[5] - s[4]) * u.factor);
-    return FormatText(LoadStr(450), {path, firstFile, secondFile}) +
+    return FormatText(LoadStr(450), {path, WrittenFilesText(firstFile, secondFile)}) +
            FormatText(LoadStr(451), {x, u.unit, y, u.unit, z, u.unit}) + FormatText(LoadStr(452), {u.unit, y, u.unit}) +
            LoadStr(453);
 }

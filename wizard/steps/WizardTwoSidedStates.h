@@ -91,7 +91,8 @@ private:
 class WizardTwoSidedDoneState {
 public:
     WizardTwoSidedDoneState(WizardSheetState& sheet, CProject& project) : sheet_(sheet), project_(project) {}
-    // The report saved at path, naming the two NC files, with the active
+    // The report saved at path, naming the NC files that were written (an
+    // empty name: that side's program was not written), with the active
     // part's block in the display unit.
     std::string ReportText(const std::string& path, const std::string& firstFile,
                            const std::string& secondFile) const;
@@ -101,6 +102,9 @@ public:
     // report was written. The buttons become Finish in every case.
     bool Report(const std::function<bool(std::string&)>& choose, const std::function<void(const std::string&)>& open,
                 const std::string& firstFile, const std::string& secondFile);
+    // What the last page says of the NC files when a side's program was not
+    // written; empty when both were, and the page's own text stands.
+    static std::string DoneText(const std::string& firstFile, const std::string& secondFile);
 
 private:
     WizardSheetState& sheet_;

@@ -323,6 +323,32 @@ TEST_F(FirstWindow, AWidthTheUserGaveTheTreeColumnStaysAsTheLabelsGrow)
     EXPECT_EQ(main->LeftColumnWidth(), 140);
 }
 
+// A small window gives the views at least half of its width; the tree
+// column comes back to the width the user gave it once there is room.
+TEST_F(FirstWindow, ASmallWindowLeavesTheViewsHalfItsWidth)
+{
+    AppProfile().WriteInt("Settings", "SplitterWidthLast", 330);
+    Start();
+    ASSERT_EQ(main->LeftColumnWidth(), 330);
+    const struct {
+        wxSize window;
+        bool roomForTheColumn;
+    } sizes[] = {{{400, 300}, false}, {{1000, 700}, true}, {{500, 400}, false}, {{1000, 700}, true}};
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(testing::Message() << c.window.x << " x " << c.window.y);
+        main->SetSize(c.window);
+        Settle();
+        const int total = main->Splitter()->GetClientSize().x;
+        if (c.roomForTheColumn) {
+            EXPECT_EQ(main->LeftColumnWidth(), 330);
+        } else {
+            ASSERT_LT(total, 660);
+            EXPECT_LE(main->LeftColumnWidth(), total / 2);
+            EXPECT_GE(main->DrawFrame()->GetSize().x, total / 2 - main->Splitter()->GetSashSize());
+        }
+    }
+}
+
 // The screen reduced to blocks of kBlock x kBlock pixels, each the mean of
 // its colours: small enough to keep, and blind to how one font or another
 // draws a letter while a pane, a column or a picture out of place shows.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramWithKernel.h"
+#include "support/WavySheet.h"
 #include "ScreenInput.h"
 
 #include <fstream>
@@ -254,6 +255,35 @@ TEST_F(GeometryInformationWindow, FollowsALoadedGeometryAndShortensALongPath)
     EXPECT_LT(shown.length(), file.string().length());
     wxWindow* control = sheet->FindWindow(XRCID("IDC_GEOM_FILEPATH"));
     EXPECT_LE(control->GetTextExtent(shown).GetWidth(), control->GetSize().GetWidth());
+}
+
+// Opening another project shows its mesh's figures at once, not those of
+// the mesh before it.
+TEST_F(GeometryInformationWindow, OpeningAnotherProjectShowsItsMeshAtOnce)
+{
+    const std::filesystem::path relief = dir / "relief.kxj";
+    ASSERT_TRUE(app->project.Save(relief.string()));
+    const std::filesystem::path sheetMesh = dir / "sheet.stl";
+    kxtest::WriteWavySheet(sheetMesh);
+    ASSERT_TRUE(app->project.New());
+    ASSERT_TRUE(app->project.LoadGeometry(false, sheetMesh.string()));
+    const std::filesystem::path sheetProject = dir / "sheet.kxj";
+    ASSERT_TRUE(app->project.Save(sheetProject.string()));
+    ASSERT_TRUE(app->project.Load(relief.string()));
+    main->RunCommand(kGeometryInformation);
+    wxTopLevelWindow* form = ShownForm();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return Text(form, "IDC_GEOM_FACETS") == "1402"; }))
+        << Text(form, "IDC_GEOM_FACETS");
+    const struct {
+        const std::filesystem::path* project;
+        const char* facets;
+    } opened[] = {{&sheetProject, "20000"}, {&relief, "1402"}};
+    for (const auto& o : opened) {
+        SCOPED_TRACE(o.project->string());
+        ASSERT_TRUE(app->project.Load(o.project->string()));
+        EXPECT_EQ(Text(ShownForm(), "IDC_GEOM_FACETS"), o.facets);
+    }
 }
 
 } // namespace

@@ -209,8 +209,16 @@ TEST_F(HtmlWizardWindow, TheSampleWizardMachinesAMeshAndWritesAnNCProgram)
     const auto message = [&] { return Eval(view, "document.getElementById('message').textContent"); };
 
     ASSERT_TRUE(WaitForTitle(wizard, "Sample wizard - 1. The mesh"));
-    ASSERT_TRUE(kxtest::WaitFor([&] { return Eval(view, "document.getElementById('mesh').value") != ""; }));
-    click("load");
+    // Nothing of the program's folder is proposed: the user chooses a mesh
+    // with Browse, and the field names it.
+    EXPECT_EQ(Eval(view, "document.getElementById('mesh').value"), "");
+    const std::string block = KX_PROGRAM_FOLDER "/Wizard/Sample/block.stl";
+    {
+        kxtest::FileDialogAnswer answer(block);
+        click("browse");
+        ASSERT_TRUE(kxtest::WaitFor([&] { return Eval(view, "document.getElementById('mesh').value") == block; }))
+            << message();
+    }
     ASSERT_TRUE(PressNext(wizard)) << message();
 
     ASSERT_TRUE(WaitForTitle(wizard, "Sample wizard - 2. Cutter and precision"));
@@ -262,7 +270,7 @@ TEST_F(HtmlWizardWindowInInch, TheSampleShowsAndReadsItsLengthsInInch)
     const auto field = [&](const char* id) { return Eval(view, std::string("document.getElementById('") + id + "').value"); };
     const auto message = [&] { return Eval(view, "document.getElementById('message').textContent"); };
     ASSERT_TRUE(WaitForTitle(wizard, "Sample wizard - 1. The mesh"));
-    ASSERT_TRUE(kxtest::WaitFor([&] { return field("mesh") != ""; }));
+    Eval(view, "document.getElementById('mesh').value = '" KX_PROGRAM_FOLDER "/Wizard/Sample/block.stl'");
     Eval(view, "document.getElementById('load').click()");
     ASSERT_TRUE(PressNext(wizard)) << message();
     ASSERT_TRUE(WaitForTitle(wizard, "Sample wizard - 2. Cutter and precision"));

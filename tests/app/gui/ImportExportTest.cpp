@@ -102,7 +102,10 @@ TEST_F(ProgramWithKernel, ExportWritesTheSettingsAndImportBringsThemBack)
     });
     main->RunCommand(kImportExport);
     ASSERT_TRUE(dialog.ran);
-    EXPECT_TRUE(text.EndsWith("\n\nHKEY_CURRENT_USER\\Software\\Morvelle\\KxKernel 5.0")) << text;
+    // The key, and the file of this computer that keeps it.
+    EXPECT_TRUE(text.Contains("\n\nHKEY_CURRENT_USER\\Software\\Morvelle\\KxKernel 5.0\n\n")) << text;
+    EXPECT_TRUE(text.EndsWith("keeps these settings in the file " + (kx::RegistryFolder() / "HKEY_CURRENT_USER.reg").string() + "."))
+        << text;
     EXPECT_TRUE(exported);
     ASSERT_EQ(answers.notices.size(), 2u);
     EXPECT_EQ(answers.notices[0], "Korvantix registry settings were successfully exported to " + file);

@@ -193,6 +193,11 @@ TEST_F(ToolLibraries, CutterLibraryAfterItsWarning)
     OpenLibrary(32832, [&](wxDialog& library) {
         EXPECT_EQ(library.GetTitle(), "Cutter Library");
         EXPECT_EQ(Selected(library), "Flat end mill, diameter 6 mm") << "the cutter of the operation selected in the tree";
+        // Every name shows whole: its end tells the cutter's size.
+        wxListBox& names = List(library);
+        ASSERT_GT(names.GetCount(), 0u);
+        for (unsigned i = 0; i < names.GetCount(); ++i)
+            EXPECT_LE(names.GetTextExtent(names.GetString(i)).x, names.GetClientSize().x - 8) << names.GetString(i);
 
         // Two adds without renaming.
         for (const char* expected : {"nameless cutter", "nameless cutter [#2]"})

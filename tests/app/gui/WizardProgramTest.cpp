@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>
@@ -151,6 +153,36 @@ TEST_F(ProgramWithKernel, TheWizardLeadsFromALoadedMeshThroughPlacementSegmentAn
     std::string part;
     app->project.GetProjectValueString(0, 0, 1001, &part);
     EXPECT_EQ(part, "Part set by wizard");
+}
+
+// The part's state in the tree follows a scale typed on the Scale page: too
+// large for the machine it turns red, scaled back to fit it turns green at
+// once, before any later page.
+TEST_F(ProgramWithKernel, TheTreeTellsAtOnceWhetherTheScaledPartFitsItsMachine)
+{
+    wxTreeCtrl* tree = main->LeftPane()->GetTreeView()->Tree();
+    const auto partState = [&] {
+        wxTreeItemIdValue cookie;
+        const wxTreeItemId part = tree->GetFirstChild(tree->GetRootItem(), cookie);
+        return part.IsOk() ? tree->GetItemState(part) : -1;
+    };
+    std::vector<std::pair<const char*, int>> seen;
+    kxtest::RunStepWizard(app->project, [&](wxDialog& dialog) {
+        ASSERT_TRUE(kxtest::WaitFor([&] { return dialog.GetTitle() == kWelcome; }));
+        NextTo(dialog, kLoadGeom);
+        NextTo(dialog, "Korvantix Wizard - Rotating the geometry");
+        NextTo(dialog, "Korvantix Wizard - Scaling your geometry");
+        auto* x = dynamic_cast<wxTextCtrl*>(Control(dialog, "IDC_SCALE_X"));
+        ASSERT_NE(x, nullptr);
+        for (const char* typed : {"1000", "1"}) {
+            x->SetValue(typed); // as typing does: each change reaches the part
+            seen.emplace_back(typed, partState());
+        }
+        CancelWizard(dialog);
+    });
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].second, 8) << "1000 times: red, the part shown";
+    EXPECT_EQ(seen[1].second, 2) << "back to its size: green";
 }
 
 // The program started as a new user starts it: the wizard shows at the
