@@ -151,13 +151,4 @@ bool GentleGround::Build(int threads)
     return true;
 }
 
-double GentleGround::RiseFrom(int row, int column) const
-{
-    if (row - reachRows < 0 || row + reachRows >= rows || column - reachColumns < 0 ||
-        column + reachColumns >= columns)
-        return kUnbounded;
-    return rise[static_cast<std::size_t>(row / kTile) * static_cast<std::size_t>(tileColumns) +
-                static_cast<std::size_t>(column / kTile)];
-}
-
 } // namespace kx::walls

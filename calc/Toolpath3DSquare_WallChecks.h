@@ -233,8 +233,16 @@ public:
     bool Build(int threads);
     // The most the ball can rise above the straight move of a step along a
     // row or a column from ground cell (row, column); +infinity where the
-    // step's reach leaves the ground, or over a wall.
-    double RiseFrom(int row, int column) const;
+    // step's reach leaves the ground, or over a wall. Inline: asked for
+    // nearly every step.
+    double RiseFrom(int row, int column) const
+    {
+        if (row - reachRows < 0 || row + reachRows >= rows || column - reachColumns < 0 ||
+            column + reachColumns >= columns)
+            return kUnbounded;
+        return rise[static_cast<std::size_t>(row / kTile) * static_cast<std::size_t>(tileColumns) +
+                    static_cast<std::size_t>(column / kTile)];
+    }
 
 private:
     static constexpr int kTile = 8;

@@ -107,6 +107,8 @@ private:
     // last rows and columns have one.
     const bool plainCentres;
     bool offCentre = false;
+    // The tool-centre grid's cells from the geometry's.
+    int offsetX = 0, offsetY = 0;
     CutterViews views;
     SampledMoves sampled;
     StepCells cells;
@@ -163,7 +165,6 @@ bool Toolpath3DSquare_Base::WallCornerSearch::Prepare()
         !cells.BuildPassing(views, cutter, groundColumns) ||
         !tops.Build(geometry, cells.FootprintRows(), cells.FootprintColumns(), threads))
         return false;
-    int offsetX = 0, offsetY = 0;
     path.toolCentreGrid->GetGeometryOffsets(offsetX, offsetY);
     step.emplace(cells, tops, geometry, planes, offsetX, offsetY);
     // Only a ball over gentle ground is spared the cell-by-cell read of its
@@ -184,8 +185,6 @@ bool Toolpath3DSquare_Base::WallCornerSearch::GentleStep(int r, int c, double za
 {
     if (!gentle || (dr != 0 && dc != 0))
         return false;
-    int offsetX = 0, offsetY = 0;
-    path.toolCentreGrid->GetGeometryOffsets(offsetX, offsetY);
     const double rise = gentle->RiseFrom(r + offsetX, c + offsetY);
     // What the move gives away below its cells' heights.
     return rise + std::max({0.0, path.CellHeight(r, c) - za, path.CellHeight(r + dr, c + dc) - zb}) <= kWallTolerance;
