@@ -1,5 +1,5 @@
 // The cutter seen from points a quarter cell apart, which the wall
-// corners' checks read, and the helpers the checks share.
+// corners' checks read.
 
 #include <cmath>
 #include <cstddef>
@@ -11,16 +11,6 @@
 #include "common/ParallelBlocks.h"
 
 namespace kx::walls {
-
-float RoundedUp(double v)
-{
-    if (!(v >= -std::numeric_limits<float>::max()))
-        return -std::numeric_limits<float>::infinity();
-    if (!(v <= std::numeric_limits<float>::max()))
-        return std::numeric_limits<float>::infinity();
-    const auto f = static_cast<float>(v);
-    return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
-}
 
 CutterViews::CutterViews(const CutterZGrid& cutter, bool tangents)
     : cutter(cutter), withTangents(tangents), views(kSpreads * kSpan * kSpan)

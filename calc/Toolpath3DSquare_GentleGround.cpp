@@ -40,21 +40,23 @@ GentleGround::GentleGround(const double* ground, const CellPlane* planes, int ro
 {
 }
 
-void GentleGround::Corners(int i, int j, double* at) const
-{
-    const std::ptrdiff_t cell = static_cast<std::ptrdiff_t>(i) * columns + j;
-    const CellPlane& plane = planes[cell];
-    const double centre = plane.lift == -std::numeric_limits<float>::max() ? std::numeric_limits<double>::quiet_NaN()
-                                                                           : ground[cell] + plane.lift;
-    at[0] = centre - plane.riseX - plane.riseY;
-    at[1] = centre - plane.riseX + plane.riseY;
-    at[2] = centre + plane.riseX - plane.riseY;
-    at[3] = centre + plane.riseX + plane.riseY;
-}
-
 void GentleGround::MeasureTiles(int threads, std::vector<float>& tileSlope, std::vector<float>& tileGap) const
 {
     const double halfX = spacingX / 2.0, halfY = spacingY / 2.0;
+    // A cell's plane at its four corners, (u, v) = (-1, -1), (-1, 1),
+    // (1, -1), (1, 1) half cells from its centre; not a number where the
+    // cell holds no ground.
+    auto corners = [this](int i, int j, double* at) {
+        const std::ptrdiff_t cell = static_cast<std::ptrdiff_t>(i) * columns + j;
+        const CellPlane& plane = planes[cell];
+        const double centre = plane.lift == -std::numeric_limits<float>::max()
+                                  ? std::numeric_limits<double>::quiet_NaN()
+                                  : ground[cell] + plane.lift;
+        at[0] = centre - plane.riseX - plane.riseY;
+        at[1] = centre - plane.riseX + plane.riseY;
+        at[2] = centre + plane.riseX - plane.riseY;
+        at[3] = centre + plane.riseX + plane.riseY;
+    };
     ForEachBlock(threads, tileRows, 1, [&](std::int64_t tile, std::int64_t) {
         const int first = static_cast<int>(tile) * kTile;
         const int last = std::min(first + kTile, rows);
@@ -63,12 +65,12 @@ void GentleGround::MeasureTiles(int threads, std::vector<float>& tileSlope, std:
         // The corners of a row's cells and of the next row's.
         std::vector<double> row(4 * static_cast<std::size_t>(columns)), below(row.size());
         for (int j = 0; j < columns; ++j)
-            Corners(first, j, &row[4 * static_cast<std::size_t>(j)]);
+            corners(first, j, &row[4 * static_cast<std::size_t>(j)]);
         for (int i = first; i < last; ++i) {
             const bool more = i + 1 < rows;
             if (more)
                 for (int j = 0; j < columns; ++j)
-                    Corners(i + 1, j, &below[4 * static_cast<std::size_t>(j)]);
+                    corners(i + 1, j, &below[4 * static_cast<std::size_t>(j)]);
             // The highest squared slope and parting over the row's cells of
             // a tile, rounded up into it at the tile's end.
             double steepest = 0.0, widest = 0.0;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -93,7 +94,15 @@ inline std::size_t BandOf(const std::vector<double>& edges, double climb)
 }
 
 // v rounded up to a float: half the memory, still a bound.
-float RoundedUp(double v);
+inline float RoundedUp(double v)
+{
+    if (!(v >= -std::numeric_limits<float>::max()))
+        return -std::numeric_limits<float>::infinity();
+    if (!(v <= std::numeric_limits<float>::max()))
+        return std::numeric_limits<float>::infinity();
+    const auto f = static_cast<float>(v);
+    return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
 
 // The maxima of the windows of `width` values from `lead` before each of
 // the `count` values at `in`, written to `out` a stride apart; the
@@ -247,10 +256,6 @@ public:
 private:
     static constexpr int kTile = 8;
 
-    // A cell's plane at its four corners, (u, v) = (-1, -1), (-1, 1),
-    // (1, -1), (1, 1) half cells from its centre; not a number where the
-    // cell holds no ground.
-    void Corners(int i, int j, double* at) const;
     // Each tile's steepest plane and widest parting between neighbouring
     // planes, rounded up.
     void MeasureTiles(int threads, std::vector<float>& slopes, std::vector<float>& gaps) const;
