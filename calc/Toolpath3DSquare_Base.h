@@ -73,6 +73,9 @@ protected:
 
     // The exact heights over the part and the samples lowered to them.
     struct ExactWalls;
+    // The grid's checks of the moves, set up for one AddWallCorners, and
+    // the points each move needs.
+    class WallCornerSearch;
     // Beside a wall a cell that the cutter's rim barely reaches asks for
     // the wall's top, and a sample stands up to the wall's height above
     // the cutter resting on the part. Where a sample's height parts from a

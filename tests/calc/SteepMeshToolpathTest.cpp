@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -29,27 +30,39 @@ namespace {
 // A CNC user's measure of a cut into the part.
 constexpr double kGouge = 0.005;
 
+// The area a height field covers and its quads: vertex (i, j) of
+// (quadsX + 1) x (quadsY + 1) stands at x0 + sizeX i / quadsX,
+// y0 + sizeY j / quadsY.
+struct ReliefGrid {
+    double x0, y0, sizeX, sizeY;
+    int quadsX, quadsY;
+};
+
+// A height field z = height(x, y) over `grid`, two triangles (a, b, c),
+// (a, c, d) to a quad.
+void AddRelief(Geometry& mesh, const ReliefGrid& grid, const std::function<double(double, double)>& height)
+{
+    auto p = [&](int i, int j) {
+        const double x = grid.x0 + grid.sizeX * i / grid.quadsX, y = grid.y0 + grid.sizeY * j / grid.quadsY;
+        return Point3D(x, y, height(x, y));
+    };
+    for (int i = 0; i < grid.quadsX; ++i)
+        for (int j = 0; j < grid.quadsY; ++j) {
+            mesh.AddFacetByPoints(p(i, j), p(i + 1, j), p(i + 1, j + 1), 0, 0, 0, true);
+            mesh.AddFacetByPoints(p(i, j), p(i + 1, j + 1), p(i, j + 1), 0, 0, 0, true);
+        }
+}
+
 // An open relief of rolling waves with a near-vertical step across it, a
 // box with vertical sides on it, a sharp spike and a zero-thickness fin.
 void AddSteepScene(Geometry& mesh)
 {
-    constexpr double kSizeX = 16.0, kSizeY = 12.0;
-    constexpr int kQuadsX = 64, kQuadsY = 48;
-    auto height = [](double x, double y) {
+    AddRelief(mesh, {0.0, 0.0, 16.0, 12.0, 64, 48}, [](double x, double y) {
         const double waves = 1.0 + 0.8 * std::sin(x / 1.7) * std::cos(y / 2.3) + 0.3 * std::sin(x / 0.7 + y / 1.1);
         // From 0 to 4 mm over 0.25 mm: a wall of about 86 degrees.
         const double step = 4.0 * std::clamp((y - 0.4 * x - 3.0) / 0.25, 0.0, 1.0);
         return waves + step;
-    };
-    auto p = [&](int i, int j) {
-        const double x = kSizeX * i / kQuadsX, y = kSizeY * j / kQuadsY;
-        return Point3D(x, y, height(x, y));
-    };
-    for (int i = 0; i < kQuadsX; ++i)
-        for (int j = 0; j < kQuadsY; ++j) {
-            mesh.AddFacetByPoints(p(i, j), p(i + 1, j), p(i + 1, j + 1), 0, 0, 0, true);
-            mesh.AddFacetByPoints(p(i, j), p(i + 1, j + 1), p(i, j + 1), 0, 0, 0, true);
-        }
+    });
     kxtest::AddBox(mesh, 9.3, 1.2, 0.0, 12.1, 3.7, 5.5);
     // A spike 7 mm high on a base 0.4 mm across.
     const Point3D apex(4.1, 2.2, 8.0);
@@ -101,6 +114,26 @@ protected:
         op().SetStrategy(code);
         op().SetDirection(direction);
         return Recalculate();
+    }
+    // The list of the strategy calculated with the grids on one thread,
+    // after checking that it is the same to the bit with them on `threads`.
+    std::vector<CUTTERMOVEMENT> ListSameOnThreads(int code, int direction, int threads)
+    {
+        std::vector<CUTTERMOVEMENT> lists[2];
+        for (const int n : {1, threads}) {
+            op().GetZGrid()->SetThreadCount(n);
+            op().GetInterZGrid()->SetThreadCount(n);
+            op().GetZGrid()->SetModified(true);
+            EXPECT_EQ(Run(code, direction), kCalculationDone) << "on " << n << " threads";
+            lists[n == 1 ? 0 : 1] = Movements();
+        }
+        EXPECT_EQ(lists[0].size(), lists[1].size());
+        for (std::size_t i = 0; i < std::min(lists[0].size(), lists[1].size()); ++i)
+            if (std::memcmp(&lists[0][i], &lists[1][i], sizeof(CUTTERMOVEMENT)) != 0) {
+                ADD_FAILURE() << "movement " << i << " differs on " << threads << " threads";
+                break;
+            }
+        return lists[0];
     }
 };
 
@@ -312,15 +345,7 @@ protected:
     void Build(bool block)
     {
         Geometry& mesh = *project->GetGeometry();
-        auto p = [](double x, double y) { return Point3D(x, y, 8.0 + 0.3 * x); };
-        constexpr int kQuads = 8;
-        for (int i = 0; i < kQuads; ++i)
-            for (int j = 0; j < kQuads; ++j) {
-                const double x0 = -20.0 + 40.0 * i / kQuads, x1 = -20.0 + 40.0 * (i + 1) / kQuads;
-                const double y0 = -20.0 + 40.0 * j / kQuads, y1 = -20.0 + 40.0 * (j + 1) / kQuads;
-                mesh.AddFacetByPoints(p(x0, y0), p(x1, y0), p(x1, y1), 0, 0, 0, true);
-                mesh.AddFacetByPoints(p(x0, y0), p(x1, y1), p(x0, y1), 0, 0, 0, true);
-            }
+        AddRelief(mesh, {-20.0, -20.0, 40.0, 40.0, 8, 8}, [](double x, double) { return 8.0 + 0.3 * x; });
         // A post in a corner, away from where the moves are counted.
         kxtest::AddBox(mesh, 16.0, 16.0, 0.0, 17.0, 17.0, 16.0);
         if (block) {
@@ -464,23 +489,7 @@ TEST_F(SteepMesh, PolarListsDoNotDependOnTheThreadCount)
     SetUpScene(kCutters[0]);
     for (const int code : {Strategy_RadialX, Strategy_CircularX}) {
         SCOPED_TRACE(code);
-        std::vector<CUTTERMOVEMENT> lists[2];
-        for (const int threads : {1, 4}) {
-            op().GetZGrid()->SetThreadCount(threads);
-            op().GetInterZGrid()->SetThreadCount(threads);
-            op().GetZGrid()->SetModified(true);
-            ASSERT_EQ(Run(code), kCalculationDone);
-            lists[threads == 1 ? 0 : 1] = Movements();
-        }
-        ASSERT_EQ(lists[0].size(), lists[1].size());
-        ASSERT_GT(lists[0].size(), 100u);
-        for (std::size_t i = 0; i < lists[0].size(); ++i) {
-            const CUTTERMOVEMENT& a = lists[0][i];
-            const CUTTERMOVEMENT& b = lists[1][i];
-            ASSERT_TRUE(std::memcmp(&a.x, &b.x, sizeof a.x) == 0 && std::memcmp(&a.y, &b.y, sizeof a.y) == 0 &&
-                        std::memcmp(&a.z, &b.z, sizeof a.z) == 0 && a.moveType == b.moveType)
-                << "movement " << i;
-        }
+        EXPECT_GT(ListSameOnThreads(code, 0, 4).size(), 100u);
     }
 }
 
@@ -554,17 +563,8 @@ constexpr double kGentleBend = 5.0 / 400.0;
 
 void AddGentleRelief(Geometry& mesh)
 {
-    constexpr double kSizeX = 24.0, kSizeY = 18.0;
-    constexpr int kQuadsX = 96, kQuadsY = 72;
-    auto p = [&](int i, int j) {
-        const double x = kSizeX * i / kQuadsX, y = kSizeY * j / kQuadsY;
-        return Point3D(x, y, 2.0 + 5.0 * std::sin(0.05 * x) * std::cos(0.03 * y));
-    };
-    for (int i = 0; i < kQuadsX; ++i)
-        for (int j = 0; j < kQuadsY; ++j) {
-            mesh.AddFacetByPoints(p(i, j), p(i + 1, j), p(i + 1, j + 1), 0, 0, 0, true);
-            mesh.AddFacetByPoints(p(i, j), p(i + 1, j + 1), p(i, j + 1), 0, 0, 0, true);
-        }
+    AddRelief(mesh, {0.0, 0.0, 24.0, 18.0, 96, 72},
+              [](double x, double y) { return 2.0 + 5.0 * std::sin(0.05 * x) * std::cos(0.03 * y); });
 }
 
 // A parallel finish along X joins the moves of each pass wherever one move
@@ -595,17 +595,9 @@ TEST_F(SteepMesh, JoinedMovesStayAboveThePartAndFollowTheBendOfTheSurface)
             cutter.SetCuttingLength(40.0);
             Place(0.1);
             oracle.reset();
-            std::vector<CUTTERMOVEMENT> lists[2];
-            for (const int threads : {1, 8}) {
-                op().GetZGrid()->SetThreadCount(threads);
-                op().GetInterZGrid()->SetThreadCount(threads);
-                op().GetZGrid()->SetModified(true);
-                ASSERT_EQ(Run(Strategy_ParallelX), kCalculationDone);
-                lists[threads == 1 ? 0 : 1] = Movements();
-            }
-            ASSERT_EQ(lists[0].size(), lists[1].size());
-            for (std::size_t i = 0; i < lists[0].size(); ++i)
-                ASSERT_EQ(std::memcmp(&lists[0][i], &lists[1][i], sizeof(CUTTERMOVEMENT)), 0) << "movement " << i;
+            const std::vector<CUTTERMOVEMENT> list = ListSameOnThreads(Strategy_ParallelX, 0, 8);
+            if (HasFailure())
+                return;
             EXPECT_GT(ExpectNoGouge(c.profile, kGouge, 0.01), 100);
             if (!scene.gentle)
                 continue;
@@ -622,8 +614,8 @@ TEST_F(SteepMesh, JoinedMovesStayAboveThePartAndFollowTheBendOfTheSurface)
             const double cellsPerPass = std::floor(scene.sizeX / cell) + 1.0;
             const double passes = std::floor(scene.sizeY / op().GetGridDistanceY()) + 1.0;
             const double bound = passes * (std::ceil(cellsPerPass / run) + 5.0);
-            std::printf("%s, %s: %zu movements, bound %.0f\n", scene.name, c.name, lists[0].size(), bound);
-            EXPECT_LE(static_cast<double>(lists[0].size()), bound);
+            std::printf("%s, %s: %zu movements, bound %.0f\n", scene.name, c.name, list.size(), bound);
+            EXPECT_LE(static_cast<double>(list.size()), bound);
         }
     }
 }
@@ -647,31 +639,16 @@ TEST_F(SteepMesh, CreasedGentleReliefStaysAboveTheExactBall)
 {
     constexpr int kQuadsX = 60, kQuadsY = 45;
     constexpr double kSpacing = 0.6;
-    auto p = [&](int i, int j) {
-        return Point3D(kSpacing * i, kSpacing * j, 2.0 + 5.0 * std::sin(0.05 * i) * std::cos(0.03 * j));
-    };
-    Geometry& mesh = *project->GetGeometry();
-    for (int i = 0; i < kQuadsX; ++i)
-        for (int j = 0; j < kQuadsY; ++j) {
-            mesh.AddFacetByPoints(p(i, j), p(i + 1, j), p(i + 1, j + 1), 0, 0, 0, true);
-            mesh.AddFacetByPoints(p(i, j), p(i + 1, j + 1), p(i, j + 1), 0, 0, 0, true);
-        }
+    AddRelief(*project->GetGeometry(), {0.0, 0.0, kSpacing * kQuadsX, kSpacing * kQuadsY, kQuadsX, kQuadsY},
+              [](double x, double y) { return 2.0 + 5.0 * std::sin(0.05 * x / kSpacing) * std::cos(0.03 * y / kSpacing); });
     cutter.SetShape(CutterType_Ball, 6.0, 0.0, 45.0);
     cutter.SetCuttingLength(40.0);
     Place(0.2);
     for (const int code : {Strategy_ParallelX, Strategy_ParallelY}) {
         SCOPED_TRACE(testing::Message() << "strategy " << code);
-        std::vector<CUTTERMOVEMENT> lists[2];
-        for (const int threads : {1, 8}) {
-            op().GetZGrid()->SetThreadCount(threads);
-            op().GetInterZGrid()->SetThreadCount(threads);
-            op().GetZGrid()->SetModified(true);
-            ASSERT_EQ(Run(code, code == Strategy_ParallelY ? 2 : 0), kCalculationDone);
-            lists[threads == 1 ? 0 : 1] = Movements();
-        }
-        ASSERT_EQ(lists[0].size(), lists[1].size());
-        for (std::size_t i = 0; i < lists[0].size(); ++i)
-            ASSERT_EQ(std::memcmp(&lists[0][i], &lists[1][i], sizeof(CUTTERMOVEMENT)), 0) << "movement " << i;
+        ListSameOnThreads(code, code == Strategy_ParallelY ? 2 : 0, 8);
+        if (HasFailure())
+            return;
         EXPECT_GT(ExpectNoGouge(kxtest::CutterProfile::Ball(3.0), kGouge, 0.05), 100);
     }
 }
@@ -692,17 +669,9 @@ namespace {
 TEST_F(SteepMesh, CrosswiseMovesOverAGentleSlopeGoFromSampleToSample)
 {
     constexpr double kSizeX = 20.0, kSizeY = 16.0;
-    constexpr int kQuadsX = 40, kQuadsY = 32;
-    auto p = [&](int i, int j) {
-        const double x = kSizeX * i / kQuadsX, y = kSizeY * j / kQuadsY;
-        return Point3D(x, y, 1.0 + 0.25 * x + 0.1 * y - 0.02 * ((x - 10.0) * (x - 10.0) + (y - 8.0) * (y - 8.0)));
-    };
-    Geometry& mesh = *project->GetGeometry();
-    for (int i = 0; i < kQuadsX; ++i)
-        for (int j = 0; j < kQuadsY; ++j) {
-            mesh.AddFacetByPoints(p(i, j), p(i + 1, j), p(i + 1, j + 1), 0, 0, 0, true);
-            mesh.AddFacetByPoints(p(i, j), p(i + 1, j + 1), p(i, j + 1), 0, 0, 0, true);
-        }
+    AddRelief(*project->GetGeometry(), {0.0, 0.0, kSizeX, kSizeY, 40, 32}, [](double x, double y) {
+        return 1.0 + 0.25 * x + 0.1 * y - 0.02 * ((x - 10.0) * (x - 10.0) + (y - 8.0) * (y - 8.0));
+    });
     const CutterCase& ball = kCutters[0];
     cutter.SetShape(ball.type, ball.diameter, ball.tip, ball.angle);
     cutter.SetCuttingLength(40.0);

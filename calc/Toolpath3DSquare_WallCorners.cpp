@@ -1,0 +1,427 @@
+// The wall corners of a square-grid toolpath: where a straight feed move
+// between cell centres would pass below what the geometry asks, the point
+// it needs first (a rise, a move over, a ridge's top or a point of its own
+// before a wall). The grid judges each move (Toolpath3DSquare_WallChecks.h);
+// where a move meets a wall the exact heights judge it again
+// (Toolpath3DSquare_ExactWalls.cpp).
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <new>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "calc/CalculationDriver.h"
+#include "calc/CutterZGrid.h"
+#include "calc/InterZGrid.h"
+#include "calc/OperationZGrid.h"
+#include "calc/Toolpath3DSquare_Base.h"
+#include "calc/Toolpath3DSquare_WallChecks.h"
+#include "common/ParallelBlocks.h"
+#include "model/Cutter.h"
+#include "model/Operation.h"
+
+namespace kx {
+
+using namespace walls;
+
+// The points found, each with the index of the movement it goes before.
+using WallInserts = std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>;
+
+class Toolpath3DSquare_Base::WallCornerSearch {
+public:
+    WallCornerSearch(Toolpath3DSquare_Base& path, const OperationZGrid& geometry, const CutterZGrid& cutter);
+
+    // Every list and table the moves' checks read, built on the grid's
+    // threads. False when out of memory.
+    bool Prepare();
+    // The points that the moves of the list need, in the list's order, each
+    // checked against the exact heights where it meets a wall (exact, when
+    // not null). False when out of memory.
+    bool CollectNeeds(const ExactWalls* exact, WallInserts& inserts);
+    bool OutOfMemory() const { return views.OutOfMemory(); }
+
+private:
+    // Whether a movement stands at its cell's centre.
+    bool AtCentre(const CUTTERMOVEMENT& m) const;
+    // Whether the list holds a move that leaves or reaches a place off the
+    // cells' centres and climbs, which only the samples between the
+    // lattice's points judge.
+    bool HasOffCentreMove() const;
+    // Whether the step from tool-centre cell (r, c) at za to its neighbour
+    // (r + dr, c + dc) along a row or a column at zb lies over gentle ground
+    // that cannot make the ball ask for more between them.
+    bool GentleStep(int r, int c, double za, int dr, int dc, double zb) const;
+
+    // The point, if any, that the move from `a` to `b` needs first; true
+    // when one was found. Without `ridges` a ridge's top, the costly part,
+    // is left out of the point and `ridgeLeft` says so: whether the move
+    // needs a point does not depend on it.
+    bool FirstNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, CUTTERMOVEMENT& need, bool ridges,
+                   bool& ridgeLeft);
+    // FirstNeed of a move between other places than neighbouring cell
+    // centres along a row, a column or a diagonal, sampled along its length.
+    bool SampledNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, CUTTERMOVEMENT& need, bool ridges,
+                     bool& ridgeLeft);
+    // FirstNeed of a move along a row, a column or a diagonal: each step
+    // between neighbouring cell centres in turn.
+    bool StepwiseNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, CUTTERMOVEMENT& need, bool ridges,
+                      bool& ridgeLeft);
+
+    // The need of the move from `a` to `b`, with the exact heights' word
+    // where the move meets a wall: a move that meets a lowered sample, which
+    // the grid asks more of, is judged exactly; a need the grid finds is
+    // checked against the exact heights, which may also find the rest of the
+    // move clear (restClears). The grid's point is asked for its ridge only
+    // once the exact heights leave it standing: a steep move's point comes
+    // from them alone, and most others they clear. next: the move after,
+    // while this move is asked about from its start; nextAsked: whether the
+    // exact heights will be asked about that one too.
+    bool JudgedNeed(const ExactWalls* exact, const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
+                    const CUTTERMOVEMENT* next, const std::function<bool()>& nextAsked, int thread,
+                    CUTTERMOVEMENT& need, bool& restClears);
+    // The points the move ending at movement j needs, appended to `found`.
+    void MoveNeeds(std::int64_t j, std::int64_t count, const ExactWalls* exact,
+                   const std::function<bool()>& nextAsked, int thread, WallInserts& found);
+
+    // A point at cell (row, column) at height z, moved and fed like `like`.
+    CUTTERMOVEMENT Point(int row, int column, double z, const CUTTERMOVEMENT& like) const;
+    // Movement `at` at height z, moved and fed like `like`.
+    static CUTTERMOVEMENT Corner(const CUTTERMOVEMENT& at, double z, const CUTTERMOVEMENT& like);
+
+    Toolpath3DSquare_Base& path;
+    const OperationZGrid& geometry;
+    const CutterZGrid& cutter;
+    // With the grid's cell planes each cell asks the lower of its two
+    // bounds, as the tool-centre grid's heights do.
+    const CellPlane* const planes;
+    const int threads;
+    // Without a strategy angle a cell's centre is its indices times the
+    // spacings, unless a border offset moves it: only the grid's first and
+    // last rows and columns have one.
+    const bool plainCentres;
+    bool offCentre = false;
+    // The tool-centre grid's cells from the geometry's.
+    int offsetX = 0, offsetY = 0;
+    CutterViews views;
+    SampledMoves sampled;
+    StepCells cells;
+    PartTops tops;
+    std::optional<GentleGround> gentle;
+    std::optional<StepCheck> step;
+};
+
+Toolpath3DSquare_Base::WallCornerSearch::WallCornerSearch(Toolpath3DSquare_Base& path, const OperationZGrid& geometry,
+                                                          const CutterZGrid& cutter)
+    : path(path), geometry(geometry), cutter(cutter), planes(path.toolCentreGrid->GetPlanes()),
+      threads(path.toolCentreGrid->GetThreadCount()),
+      plainCentres(!path.usesStrategyAngle && !path.toolCentreGrid->HasActiveBorder()),
+      views(cutter, planes != nullptr), sampled(*path.toolCentreGrid, geometry, views)
+{
+}
+
+bool Toolpath3DSquare_Base::WallCornerSearch::AtCentre(const CUTTERMOVEMENT& m) const
+{
+    if (plainCentres || (!path.usesStrategyAngle && m.gridRow > 0 && m.gridRow < path.maxRow && m.gridColumn > 0 &&
+                         m.gridColumn < path.maxColumn))
+        return m.x == m.gridRow * path.gridSpacingX && m.y == m.gridColumn * path.gridSpacingY;
+    CUTTERMOVEMENT centre;
+    path.FillMovement(centre, m.gridRow, m.gridColumn, m.z, m.moveType, m.feedFactor);
+    return centre.x == m.x && centre.y == m.y;
+}
+
+bool Toolpath3DSquare_Base::WallCornerSearch::HasOffCentreMove() const
+{
+    for (std::int64_t j = 1; j < path.GetMovementCount(); ++j) {
+        const CUTTERMOVEMENT& a = path.movements[j - 1];
+        const CUTTERMOVEMENT& b = path.movements[j];
+        if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y) || path.usesStrategyAngle ||
+            (planes == nullptr && std::fabs(b.z - a.z) <= kWallTolerance))
+            continue;
+        const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
+        if (!AtCentre(a) || !AtCentre(b) || (dr != 0 && dc != 0 && std::abs(dr) != std::abs(dc)))
+            return true;
+    }
+    return false;
+}
+
+bool Toolpath3DSquare_Base::WallCornerSearch::Prepare()
+{
+    // Only moves that leave or reach a place off the cells' centres and
+    // climb are sampled between the lattice's points, by the rows' reach
+    // and, without planes, the views from between them: those are built only
+    // when the list holds such a move.
+    offCentre = HasOffCentreMove();
+    if (!views.BuildAll(threads, offCentre && planes == nullptr))
+        return false;
+    const std::ptrdiff_t groundColumns = geometry.GetColumnCount();
+    if (!cells.BuildRisky(views, cutter, planes != nullptr, groundColumns, path.GetMovementCount(), threads) ||
+        !cells.BuildPassing(views, cutter, groundColumns) ||
+        !tops.Build(geometry, cells.FootprintRows(), cells.FootprintColumns(), threads))
+        return false;
+    path.toolCentreGrid->GetGeometryOffsets(offsetX, offsetY);
+    step.emplace(cells, tops, geometry, planes, offsetX, offsetY);
+    // Only a ball over gentle ground is spared the cell-by-cell read of its
+    // steps: the reach of a step lies one cell beyond the footprint.
+    const CutterShape shape = CutterZGrid::ShapeOf(*path.operation);
+    const double ballRadius = shape.diameter / 2.0;
+    if (planes != nullptr && shape.type == CutterType_Ball && shape.skin == 0.0 && ballRadius > 0.0 &&
+        !CutterFlutes(shape).HasShaftOrCollet()) {
+        gentle.emplace(geometry.Row(0), planes, geometry.GetRowCount(), geometry.GetColumnCount(), path.gridSpacingX,
+                       path.gridSpacingY, ballRadius, cells.FootprintRows() + 1, cells.FootprintColumns() + 1);
+        if (!gentle->Build(threads))
+            return false;
+    }
+    return !offCentre || sampled.BuildReach(threads);
+}
+
+bool Toolpath3DSquare_Base::WallCornerSearch::GentleStep(int r, int c, double za, int dr, int dc, double zb) const
+{
+    if (!gentle || (dr != 0 && dc != 0))
+        return false;
+    const double rise = gentle->RiseFrom(r + offsetX, c + offsetY);
+    // What the move gives away below its cells' heights.
+    return rise + std::max({0.0, path.CellHeight(r, c) - za, path.CellHeight(r + dr, c + dc) - zb}) <= kWallTolerance;
+}
+
+CUTTERMOVEMENT Toolpath3DSquare_Base::WallCornerSearch::Point(int row, int column, double z,
+                                                              const CUTTERMOVEMENT& like) const
+{
+    CUTTERMOVEMENT m;
+    path.FillMovement(m, row, column, z, like.moveType, like.feedFactor);
+    m.layer = like.layer;
+    return m;
+}
+
+CUTTERMOVEMENT Toolpath3DSquare_Base::WallCornerSearch::Corner(const CUTTERMOVEMENT& at, double z,
+                                                               const CUTTERMOVEMENT& like)
+{
+    CUTTERMOVEMENT m = at;
+    m.z = z;
+    m.moveType = like.moveType;
+    m.feedFactor = like.feedFactor;
+    m.layer = like.layer;
+    return m;
+}
+
+bool Toolpath3DSquare_Base::WallCornerSearch::FirstNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
+                                                        CUTTERMOVEMENT& need, bool ridges, bool& ridgeLeft)
+{
+    ridgeLeft = false;
+    if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y))
+        return false;
+    const int dr = b.gridRow - a.gridRow;
+    const int dc = b.gridColumn - a.gridColumn;
+    // A move to a neighbouring cell that hardly climbs passes no cell on its
+    // way and needs nothing, wherever its ends lie in their cells; with
+    // planes the heights at its ends hold no margin for a ridge between
+    // them.
+    if (planes == nullptr && std::abs(dr) <= 1 && std::abs(dc) <= 1 && std::fabs(b.z - a.z) <= kWallTolerance)
+        return false;
+    if (!AtCentre(a) || !AtCentre(b) || (dr != 0 && dc != 0 && std::abs(dr) != std::abs(dc)))
+        return SampledNeed(a, b, need, ridges, ridgeLeft);
+    return StepwiseNeed(a, b, need, ridges, ridgeLeft);
+}
+
+bool Toolpath3DSquare_Base::WallCornerSearch::SampledNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
+                                                          CUTTERMOVEMENT& need, bool ridges, bool& ridgeLeft)
+{
+    // No point near two places asks for much more than the higher of them:
+    // a move that hardly climbs cannot pass below.
+    if (path.usesStrategyAngle || (planes == nullptr && std::fabs(b.z - a.z) <= kWallTolerance))
+        return false;
+    const double u0 = a.x / path.gridSpacingX, v0 = a.y / path.gridSpacingY;
+    const double u1 = b.x / path.gridSpacingX, v1 = b.y / path.gridSpacingY;
+    // At least two samples per cell along the move.
+    const int samples = 2 * static_cast<int>(std::ceil(std::max(std::fabs(u1 - u0), std::fabs(v1 - v0))));
+    if (planes != nullptr ? !sampled.CutsAnywhere(u0, v0, a.z, u1, v1, b.z)
+                          : !sampled.Cuts(u0, v0, a.z, u1, v1, b.z, samples))
+        return false;
+    const double level = std::max(a.z, b.z);
+    const bool hasRidge = planes != nullptr && sampled.CutsAnywhere(u0, v0, level, u1, v1, level);
+    ridgeLeft = hasRidge && !ridges;
+    const double ridge = hasRidge && ridges ? sampled.TopAlong(u0, v0, u1, v1) : kLowest;
+    if (ridge > level + kWallTolerance)
+        need = Corner(a, ridge, b);
+    else
+        need = b.z > a.z ? Corner(a, b.z, b) : Corner(b, a.z, b);
+    return true;
+}
+
+bool Toolpath3DSquare_Base::WallCornerSearch::StepwiseNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
+                                                           CUTTERMOVEMENT& need, bool ridges, bool& ridgeLeft)
+{
+    // A cell passed on the way that asks for more than the move gives
+    // becomes a point of its own.
+    const int dr = b.gridRow - a.gridRow;
+    const int dc = b.gridColumn - a.gridColumn;
+    const int n = std::max(std::abs(dr), std::abs(dc));
+    const int sr = Sign(dr), sc = Sign(dc);
+    for (int s = 0; s < n; ++s) {
+        const double za = a.z + (b.z - a.z) * s / n;
+        const double zb = s + 1 == n ? b.z : a.z + (b.z - a.z) * (s + 1) / n;
+        const int r = a.gridRow + s * sr, c = a.gridColumn + s * sc;
+        if (s > 0 && path.CellHeight(r, c) > za + kWallTolerance) {
+            need = Point(r, c, path.CellHeight(r, c), b);
+            return true;
+        }
+        // The cheap questions first: a step that hardly climbs without
+        // planes, or one over gentle ground, needs nothing.
+        if ((planes == nullptr && std::fabs(zb - za) <= kWallTolerance) || GentleStep(r, c, za, sr, sc, zb) ||
+            !step->Cuts(r, c, za, sr, sc, zb))
+            continue;
+        // The move's own point before the wall comes first, never below its
+        // cell's height: with planes that height holds no margin.
+        if (s > 0) {
+            need = Point(r, c, planes != nullptr ? std::max(za, path.CellHeight(r, c)) : za, b);
+            return true;
+        }
+        // A ridge between the cells, higher than both: up to its top first.
+        // Only a level move at the higher end's height that still cuts has
+        // one.
+        const double level = std::max(za, zb);
+        const bool hasRidge = planes != nullptr && step->Cuts(r, c, level, sr, sc, level);
+        ridgeLeft = hasRidge && !ridges;
+        const double ridge = hasRidge && ridges ? sampled.TopAlong(r, c, r + sr, c + sc) : kLowest;
+        if (ridge > level + kWallTolerance)
+            need = Point(r, c, ridge, b);
+        else if (zb > za)
+            need = Point(r, c, zb, b);
+        else
+            need = Point(r + sr, c + sc, planes != nullptr ? std::max(za, path.CellHeight(r + sr, c + sc)) : za, b);
+        return true;
+    }
+    return false;
+}
+
+bool Toolpath3DSquare_Base::WallCornerSearch::JudgedNeed(const ExactWalls* exact, const CUTTERMOVEMENT& a,
+                                                         const CUTTERMOVEMENT& b, const CUTTERMOVEMENT* next,
+                                                         const std::function<bool()>& nextAsked, int thread,
+                                                         CUTTERMOVEMENT& need, bool& restClears)
+{
+    if (exact != nullptr && path.MeetsLoweredSample(*exact, a, b))
+        return path.ExactWallNeed(*exact, a, b, need, thread, true, restClears, next);
+    bool ridgeLeft = false;
+    if (exact == nullptr)
+        return FirstNeed(a, b, need, true, ridgeLeft);
+    const bool whole = ClimbsSteeply(a, b);
+    if (!FirstNeed(a, b, need, false, ridgeLeft) ||
+        !path.ExactWallNeed(*exact, a, b, need, thread, whole, restClears, next, &nextAsked))
+        return false;
+    return whole || !ridgeLeft || FirstNeed(a, b, need, true, ridgeLeft);
+}
+
+void Toolpath3DSquare_Base::WallCornerSearch::MoveNeeds(std::int64_t j, std::int64_t count, const ExactWalls* exact,
+                                                        const std::function<bool()>& nextAsked, int thread,
+                                                        WallInserts& found)
+{
+    const CUTTERMOVEMENT& b = path.movements[j];
+    // Each point found shortens what is left of the move or lifts its
+    // start; a few per cell crossed are the most a move can need.
+    CUTTERMOVEMENT from = path.movements[j - 1];
+    const int crossed = std::max(std::abs(b.gridRow - from.gridRow), std::abs(b.gridColumn - from.gridColumn));
+    CUTTERMOVEMENT need;
+    bool restClears = false;
+    // The move after, while this move is asked about from its start.
+    const CUTTERMOVEMENT* next = j + 1 < count ? &path.movements[j + 1] : nullptr;
+    for (int tries = 4 * crossed + 4;
+         tries > 0 && !restClears && JudgedNeed(exact, from, b, next, nextAsked, thread, need, restClears); --tries) {
+        found.emplace_back(j, need);
+        from = need;
+        next = nullptr;
+    }
+}
+
+bool Toolpath3DSquare_Base::WallCornerSearch::CollectNeeds(const ExactWalls* exact, WallInserts& inserts)
+{
+    // Each block of moves collects the points its own moves need, and the
+    // blocks' lists are joined in order, so the points do not depend on the
+    // threads.
+    const std::int64_t count = path.GetMovementCount();
+    std::vector<WallInserts> needs;
+    try {
+        needs.resize(static_cast<std::size_t>((count + kMoveBlock - 1) / kMoveBlock));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::atomic<bool> noMemory{false};
+    ForEachBlockOnThreads(threads, count, kMoveBlock, [&](std::int64_t first, std::int64_t last, int thread) {
+        WallInserts& found = needs[static_cast<std::size_t>(first / kMoveBlock)];
+        try {
+            // Whether the move after the one at `current`, gentle, will be
+            // asked about the exact heights too: where the grid finds it
+            // cutting.
+            std::int64_t current = 0;
+            const std::function<bool()> nextAsked = [&] {
+                const CUTTERMOVEMENT& b = path.movements[current];
+                const CUTTERMOVEMENT& c = path.movements[current + 1];
+                CUTTERMOVEMENT unused;
+                bool ridgeLeft = false;
+                return !path.MeetsLoweredSample(*exact, b, c) && FirstNeed(b, c, unused, false, ridgeLeft);
+            };
+            for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last; ++j) {
+                current = j;
+                MoveNeeds(j, count, exact, nextAsked, thread, found);
+            }
+        } catch (const std::bad_alloc&) {
+            noMemory.store(true);
+        }
+    });
+    if (noMemory.load())
+        return false;
+    // All put in at once, so that no insertion shifts the rest of the list.
+    try {
+        std::size_t total = 0;
+        for (const WallInserts& found : needs)
+            total += found.size();
+        inserts.reserve(total);
+        for (const WallInserts& found : needs)
+            inserts.insert(inserts.end(), found.begin(), found.end());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+std::int64_t Toolpath3DSquare_Base::AddWallCorners()
+{
+    wallCornerCount = 0;
+    std::shared_ptr<ExactWalls> exact = std::move(exactWalls);
+    if (isTilted || isRotary || toolCentreGrid == nullptr || GetMovementCount() < 2)
+        return 0;
+    const OperationZGrid* geometry = operation->GetZGrid();
+    const CutterZGrid* cutter = operation->GetCutterZGrid();
+    if (geometry == nullptr || cutter == nullptr || geometry->GetRowCount() == 0 || cutter->GetRowCount() == 0)
+        return 0;
+    WallCornerSearch search(*this, *geometry, *cutter);
+    if (!search.Prepare())
+        return 0;
+    // Without the memory for the exact heights the grid alone judges every
+    // move, as where no sample was lowered.
+    if (exact != nullptr) {
+        try {
+            BuildExactHeights(*exact);
+        } catch (const std::bad_alloc&) {
+            exact.reset();
+        }
+    }
+    WallInserts inserts;
+    if (!search.CollectNeeds(exact.get(), inserts) || search.OutOfMemory() || inserts.empty())
+        return 0;
+    try {
+        movements.InsertEach(inserts);
+    } catch (const ToolpathCalculationException&) {
+        return 0;
+    }
+    const auto added = static_cast<std::int64_t>(inserts.size());
+    wallCornerCount = added;
+    return added;
+}
+
+} // namespace kx
