@@ -208,4 +208,54 @@ int ParseIntClamped(std::string_view text)
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
+namespace {
+
+std::size_t SkipSign(std::string_view text, std::size_t i)
+{
+    return i < text.size() && (text[i] == '+' || text[i] == '-') ? i + 1 : i;
+}
+
+std::size_t SkipDigits(std::string_view text, std::size_t i)
+{
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    return i;
+}
+
+} // namespace
+
+bool IsWholeNumberText(std::string_view text)
+{
+    const std::size_t digits = SkipSign(text, 0);
+    if (SkipDigits(text, digits) != text.size() || digits == text.size())
+        return false;
+    // from_chars takes no '+'; the digits alone decide whether it fits.
+    int value = 0;
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+bool IsDecimalNumberText(std::string_view text)
+{
+    std::size_t i = SkipSign(text, 0);
+    const std::size_t integer = i;
+    i = SkipDigits(text, i);
+    bool digits = i > integer;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t fraction = i + 1;
+        i = SkipDigits(text, fraction);
+        digits = digits || i > fraction;
+    }
+    if (!digits)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        const std::size_t exponent = SkipSign(text, i + 1);
+        i = SkipDigits(text, exponent);
+        if (i == exponent)
+            return false;
+    }
+    return i == text.size();
+}
+
 } // namespace kx

@@ -39,4 +39,12 @@ double ParseDoubleDecimalComma(std::string_view text);
 // up to the first other character; 0 without digits; clamped to the int range.
 int ParseIntClamped(std::string_view text);
 
+// Whether the whole text is an int in decimal digits with an optional sign
+// ("-12", "+3"), nothing before or after it.
+bool IsWholeNumberText(std::string_view text);
+// Whether the whole text is a decimal number as the "C" locale writes it:
+// an optional sign, digits with an optional point (or a point and digits)
+// and an optional exponent ("-1.5", ".5", "2e-3"); no comma, no "inf".
+bool IsDecimalNumberText(std::string_view text);
+
 } // namespace kx

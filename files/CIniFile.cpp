@@ -194,7 +194,8 @@ bool CIniFile::IsOpen()
     return open_;
 }
 
-void CIniFile::Parse(const std::string& rawLine, std::string& currentSection)
+void CIniFile::Parse(const std::string& rawLine, std::string& currentSection,
+                     std::unordered_set<std::string>& headers)
 {
     // A zero character ends the line's text, as it ends a C string: a value
     // holding one could not be written again.
@@ -208,6 +209,8 @@ void CIniFile::Parse(const std::string& rawLine, std::string& currentSection)
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
         // A header alone makes no section: only keys or comments do.
         currentSection = std::string(line.substr(1, line.size() - 2));
+        if (!headers.insert(AsciiLowerCopy(currentSection)).second && repeatedSection_.empty())
+            repeatedSection_ = currentSection;
         return;
     }
     const std::size_t equals = line.find('=');
@@ -223,7 +226,9 @@ void CIniFile::FromString(const std::string& text)
 {
     Clear(false);
     textEnd_ = {};
+    repeatedSection_.clear();
     std::string currentSection;
+    std::unordered_set<std::string> headers;
     std::size_t start = 0;
     // LF, CR LF and a lone CR (old Mac files) each end a line, so no value
     // read from a file holds a line break that the writer would refuse.
@@ -231,7 +236,7 @@ void CIniFile::FromString(const std::string& text)
         std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos)
             end = text.size();
-        Parse(text.substr(start, end - start), currentSection);
+        Parse(text.substr(start, end - start), currentSection, headers);
         start = end + 1;
         if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n')
             ++start;

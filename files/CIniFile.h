@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/SettingsFile.h"
@@ -94,13 +95,18 @@ public:
         bool unended = false;
     };
     const TextEnd& GetTextEnd() const { return textEnd_; }
+    // The first section whose header the last Load or FromString met a
+    // second time, spelt as there; its keys were merged into the first
+    // one's. Empty when every header stood once.
+    const std::string& GetRepeatedSection() const { return repeatedSection_; }
 
     // The own path's file name up to its last '.'; empty without a '.'.
     std::string GetFileTitle() const;
     const std::string& GetPath() const { return path_; }
 
 private:
-    void Parse(const std::string& line, std::string& currentSection);
+    // headers: the lower-cased section headers met so far.
+    void Parse(const std::string& line, std::string& currentSection, std::unordered_set<std::string>& headers);
     const std::string* FindValue(const std::string& section, const std::string& key);
 
     void Refuse(unsigned textId, const std::string& section, const std::string& key);
@@ -110,6 +116,7 @@ private:
     std::string path_;
     std::string refusal_;
     TextEnd textEnd_;
+    std::string repeatedSection_;
     std::unordered_map<std::string, IniSection*> sectionsByName_; // lower-cased name
     std::vector<std::unique_ptr<IniSection>> sectionsInOrder_;
     bool open_ = false;

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <limits>
 #include <string_view>
 
 #include "common/AsciiCase.h"
@@ -48,6 +47,12 @@ constexpr unsigned kStrOperationMissing = 31942;
 constexpr unsigned kStrSectionCut = 31943;
 constexpr unsigned kStrViewMissing = 31945;
 constexpr unsigned kStrLastLineCut = 31950;
+constexpr unsigned kStrNotWholeNumber = 31961;
+constexpr unsigned kStrNotDecimalNumber = 31962;
+constexpr unsigned kStrSectionRepeated = 31963;
+// What the store answers for a key it does not hold: no stored value can
+// hold a line break.
+constexpr const char* kAbsentText = "\n";
 // The most parts a project holds: the project object numbers them with
 // 16 bits.
 constexpr int kMostParts = INT16_MAX;
@@ -184,21 +189,44 @@ void File_KxProject::PutText(const std::string& section, const std::string& key,
 
 int File_KxProject::GetInt(const std::string& section, const std::string& key, int def)
 {
+    if (!IsStoredNumber(section, key, IsWholeNumberText, kStrNotWholeNumber))
+        return def;
     return store->GetInt(section, key, def);
 }
 
 bool File_KxProject::GetFlag(const std::string& section, const std::string& key, int def)
 {
-    return store->GetInt(section, key, def) == 1;
+    return GetInt(section, key, def) == 1;
 }
 
 double File_KxProject::GetDouble(const std::string& section, const std::string& key, double def)
 {
+    if (!IsStoredNumber(section, key, IsDecimalNumberText, kStrNotDecimalNumber))
+        return def;
     const double value = store->GetDouble(section, key, def);
     if (std::isfinite(value) || store->GetString(section, key, "").empty())
         return value;
     NoteNotFinite(section, key);
     return def;
+}
+
+bool File_KxProject::IsStoredNumber(const std::string& section, const std::string& key,
+                                    bool (*isNumber)(std::string_view), unsigned textId)
+{
+    // The default project's store keeps its numbers typed.
+    if (IsDefaultProject())
+        return true;
+    const std::string text = store->GetString(section, key, kAbsentText);
+    if (text == kAbsentText || isNumber(text))
+        return true;
+    // Read by its leading digits, "x4", "" or a decimal comma would give
+    // another number than the one meant, without a word.
+    std::size_t read = 0;
+    if (textId == kStrNotDecimalNumber && !std::isfinite(ParseDouble(text, &read)) && read == text.size())
+        NoteNotFinite(section, key);
+    else
+        NoteFailure(FormatText(LoadStr(textId), {FileNameForUser(), text, key, section}));
+    return false;
 }
 
 int File_KxProject::GetIntWithin(const std::string& section, const std::string& key, int def, int lowest,
@@ -402,16 +430,20 @@ int File_KxProject::Read(const std::string& path, const std::string& dataFolder,
             return kProjectCannotLoad;
     }
 
-    const double versionNumber =
-        GetDouble(kProjectSection, "Version", std::numeric_limits<double>::infinity());
-    if (std::isinf(versionNumber) && versionNumber > 0)
-        return kProjectNotProjectFile;
+    // The version is read as older programs read it, by its leading number:
+    // what does not begin with one is older than any this program reads.
     const std::string version = GetText(kProjectSection, "Version", "");
-    if (version.empty())
+    const double versionNumber = ParseDouble(version);
+    if (version.empty() || !std::isfinite(versionNumber))
         return kProjectNotProjectFile;
-    if (ParseDouble(version) <= 1.1)
+    if (versionNumber <= 1.1)
         return kProjectTooOld;
     const int newer = versionNumber > kProgramVersionNumber ? NewerVersion : 0;
+    // The second of two sections of one name would have its keys merged
+    // into the first's, a hand edit or a pasted part changing the project
+    // without a word.
+    if (const auto* ini = dynamic_cast<const CIniFile*>(store.get()); ini && !ini->GetRepeatedSection().empty())
+        NoteFailure(FormatText(LoadStr(kStrSectionRepeated), {FileNameForUser(), ini->GetRepeatedSection()}));
 
     // The file is read into a project of its own, which hands its content
     // over only when the whole file was read.

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/FileBase.h"
@@ -184,11 +185,19 @@ private:
     void PutBool(const std::string& section, const std::string& key, bool value);
     void PutDouble(const std::string& section, const std::string& key, double value);
     void PutText(const std::string& section, const std::string& key, const std::string& value);
+    // A stored value that is not a whole number in decimal digits (an int,
+    // with an optional sign) gives def and fails the read, naming the key.
     int GetInt(const std::string& section, const std::string& key, int def);
-    // True exactly when the stored value is 1.
+    // True exactly when the stored value is 1; GetInt's rule.
     bool GetFlag(const std::string& section, const std::string& key, int def);
-    // A stored value that is no finite number gives def and fails the read.
+    // A stored value that is no decimal number with a point (an optional
+    // exponent), or no finite number, gives def and fails the read.
     double GetDouble(const std::string& section, const std::string& key, double def);
+    // Whether the key is missing or its text passes isNumber; otherwise
+    // fails the read with the text textId, naming the file, value, key
+    // and section.
+    bool IsStoredNumber(const std::string& section, const std::string& key, bool (*isNumber)(std::string_view),
+                        unsigned textId);
     // A stored value outside lowest to highest gives def and fails the read,
     // naming the key: the program would refuse it typed or scripted, or
     // take something else for it without a word.

@@ -435,7 +435,8 @@ void File_KxProject::ReadBitmapKeys(OperationBitmap& operation, const std::strin
     operation.SetPrecisionFactors(xFactor, GetInt(section, "yPrecisionFactor", operation.GetYPrecisionFactor()));
     const double xSize = GetDouble(section, "xBitmapSize", 0.0);
     operation.SetBitmapSize(xSize, GetDouble(section, "yBitmapSize", 0.0));
-    operation.SetBitmapDPI(GetInt(section, "BitmapDPI", -1));
+    // Written as a decimal number, the resolution is a whole number of dots.
+    operation.SetBitmapDPI(static_cast<int>(GetDoubleWithin(section, "BitmapDPI", -1.0, -1.0, kLongest)));
     const double xTranslation = GetDouble(section, "xTranslation", 0.0);
     operation.SetTranslation(xTranslation, GetDouble(section, "yTranslation", 0.0));
     operation.SetRelativeToPart(GetInt(section, "RelativeToPart", 0) == 1);
@@ -518,7 +519,7 @@ void File_KxProject::ReadOperation3DKeys(Operation& operation, const std::string
         stepsize = distance = operation.GetCutter()->GetDiameter() / 9.0;
     operation.SetPrecision(stepsize, distance, GetInt(section, "ToolpathSubSamplingFactor", 1));
 
-    operation.SetStartRate(GetInt(section, "StartRate", 50));
+    operation.SetStartRate(GetIntWithin(section, "StartRate", 50, 1, 100));
     operation.SetSkipAmbient(GetIntWithin(section, "SkipAmbient", 0, 0, 2));
     operation.SetSkipAmbientIgnoreEnclosed(GetFlag(section, "SkipAmbientIgnoreEnclosed", versionNumber >= 5.0 ? 1 : 0));
     operation.SetColletDiameter(GetFlag(section, "ColletDiameter", 0));

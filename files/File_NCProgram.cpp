@@ -691,6 +691,11 @@ void File_NCProgram::SetFeedrate(double feedrate)
 {
     if (machine_ && feedrate < machine_->GetMinimumFeedrate())
         feedrate = machine_->GetMinimumFeedrate();
+    // Nor more than the machine runs: the feed factors stay at or below one
+    // for every start and plunge rate the program takes, so this only
+    // guards the machine against a factor that slipped past them.
+    if (machine_ && machine_->GetMaximumFeedrate() > 0.0 && feedrate > machine_->GetMaximumFeedrate())
+        feedrate = machine_->GetMaximumFeedrate();
     if (feedrate != currentFeedrate_) {
         currentFeedrate_ = feedrate;
         feedWritten_ = false;

@@ -390,6 +390,10 @@ private:
     // The out-of-range error, with one message naming the value id, when a
     // number of the value is no finite number; 0 when all are.
     int RefuseNonFinite(int id, const double* values, std::size_t count);
+    // The out-of-range error, with one message naming the value, when value
+    // lies outside lowest..highest; 0 when it is inside or name is null
+    // (a value without a range).
+    int RefuseOutside(int id, const char* name, double lowest, double highest, double value);
     // Whether part machines with a machine or a cutter put in for one that
     // the drivers folder lacks; says which when it does.
     bool HasStandIns(const Part& part);

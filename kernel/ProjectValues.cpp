@@ -89,10 +89,6 @@ int CheckInteger(int id, std::int32_t value)
         return kOutOfRange;
     if (id == 275 && value != 1)
         return kOutOfRange;
-    // The plunge rate is a percentage of the feed rate: 0 would plunge at
-    // the machine's slowest feed.
-    if (id == 55 && (value < 1 || value > 100))
-        return kOutOfRange;
     return kDone;
 }
 
@@ -120,10 +116,9 @@ constexpr double kThinnestLayer = 0.001;
 // program's comment.
 constexpr std::size_t kLongestName = 255;
 
-// The range of a real value that any machine can run, and its name; a
-// value without a range has no name. Lengths go no further than the
-// machine's longest travel either way; what is too small for a grid,
-// validation names.
+// The range of a value that any machine can run, and its name; a value
+// without a range has no name. What is too small for a grid, validation
+// names.
 struct ValueRange {
     const char* name = nullptr;
     double lowest = 0.0;
@@ -132,12 +127,18 @@ struct ValueRange {
 
 ValueRange RangeOfValue(int id, const Part* part)
 {
-    double travel = 0.0;
-    if (const MillingMachine* machine = part ? part->GetMachine() : nullptr)
-        travel = std::max({machine->GetWorkingAreaXSize(), machine->GetWorkingAreaYSize(),
-                           machine->GetWorkingAreaZSize()});
-    if (!(travel > 0.0))
-        travel = 1e6;
+    // A length along an axis or a shift of it goes no further than that
+    // axis's travel; positions in the part's own coordinates, and what
+    // belongs to no axis, no further than the longest travel.
+    const MillingMachine* machine = part ? part->GetMachine() : nullptr;
+    const auto travelOf = [machine](double (MillingMachine::*size)() const) {
+        const double travel = machine ? (machine->*size)() : 0.0;
+        return travel > 0.0 ? travel : 1e6;
+    };
+    const double travelX = travelOf(&MillingMachine::GetWorkingAreaXSize);
+    const double travelY = travelOf(&MillingMachine::GetWorkingAreaYSize);
+    const double travelZ = travelOf(&MillingMachine::GetWorkingAreaZSize);
+    const double travel = std::max({travelX, travelY, travelZ});
     // A part may be larger than its machine (the user is warned when it is
     // machined), and a segment round the whole part must still be settable.
     double segmentReach = travel;
@@ -148,10 +149,10 @@ ValueRange RangeOfValue(int id, const Part* part)
                 segmentReach = std::max(segmentReach, std::fabs(side));
     }
     switch (id) {
-    case 30: return {"border start X", -travel, travel};
-    case 31: return {"border start Y", -travel, travel};
-    case 32: return {"border end X", -travel, travel};
-    case 33: return {"border end Y", -travel, travel};
+    case 30: return {"border start X", -travelX, travelX};
+    case 31: return {"border start Y", -travelY, travelY};
+    case 32: return {"border end X", -travelX, travelX};
+    case 33: return {"border end Y", -travelY, travelY};
     case 40: return {"roughing skin", -travel, travel};
     case 41: return {"roughing layer", kThinnestLayer, travel};
     case 51: return {"free movement height", 0.0, travel};
@@ -164,9 +165,9 @@ ValueRange RangeOfValue(int id, const Part* part)
     case 1020: return {"rotation X", -1e6, 1e6};
     case 1021: return {"rotation Y", -1e6, 1e6};
     case 1022: return {"rotation Z", -1e6, 1e6};
-    case 1027: return {"support block size X", -travel, travel};
-    case 1028: return {"support block size Y", -travel, travel};
-    case 1029: return {"support block size Z", -travel, travel};
+    case 1027: return {"support block size X", -travelX, travelX};
+    case 1028: return {"support block size Y", -travelY, travelY};
+    case 1029: return {"support block size Z", -travelZ, travelZ};
     case 1030: return {"support block centre X", -travel, travel};
     case 1031: return {"support block centre Y", -travel, travel};
     case 1032: return {"support block centre Z", -travel, travel};
@@ -179,10 +180,24 @@ ValueRange RangeOfValue(int id, const Part* part)
     case 1121: return {"segment minimum A", -1e6, 1e6};
     case 1122: return {"segment maximum A", -1e6, 1e6};
     case 1131: return {"ambient level", -travel, travel};
-    case 1145: return {"custom X translation", -travel, travel};
-    case 1146: return {"custom Y translation", -travel, travel};
-    case 1147: return {"custom Z translation", -travel, travel};
-    case 1148: return {"distance to part segment", -travel, travel};
+    case 1145: return {"custom X translation", -travelX, travelX};
+    case 1146: return {"custom Y translation", -travelY, travelY};
+    case 1147: return {"custom Z translation", -travelZ, travelZ};
+    case 1148: return {"distance to part segment", -travelX, travelX};
+    default: return {};
+    }
+}
+
+// The range of an integer value that any machine can run, and its name; an
+// integer without one has no name. The plunge and start rates are
+// percentages of the feed rate: 0 would cut at the machine's slowest feed,
+// and above 100 faster than the operation's feed rate, past what the
+// machine may run.
+ValueRange RangeOfInteger(int id)
+{
+    switch (id) {
+    case 55: return {"plunge rate", 1, 100};
+    case 56: return {"start rate", 1, 100};
     default: return {};
     }
 }
@@ -362,6 +377,9 @@ std::int32_t CProject::SetProjectValueInt(std::int16_t partIndex, std::int16_t o
                                           std::int32_t value)
 {
     if (const int error = CheckInteger(id, value))
+        return error;
+    if (const ValueRange range = RangeOfInteger(id);
+        const int error = RefuseOutside(id, range.name, range.lowest, range.highest, value))
         return error;
     Target t;
     if (const int error = Resolve(partIndex, operationIndex, id, t))
@@ -582,13 +600,17 @@ int CProject::RefuseValue(int id, const Part* part, double value)
         return error;
     // Refused here with its name, what validation would refuse later, or
     // the NC program would hold it.
-    if (const ValueRange range = RangeOfValue(id, part);
-        range.name && (value < range.lowest || value > range.highest)) {
-        ReportMessage(FormatText(LoadStr(kStrValueOutsideRange), {id, range.name, value, range.lowest, range.highest}),
-                      LoadStr(278), kMsgOk | kMsgIconWarning);
-        return kOutOfRange;
-    }
-    return kDone;
+    const ValueRange range = RangeOfValue(id, part);
+    return RefuseOutside(id, range.name, range.lowest, range.highest, value);
+}
+
+int CProject::RefuseOutside(int id, const char* name, double lowest, double highest, double value)
+{
+    if (!name || (value >= lowest && value <= highest))
+        return kDone;
+    ReportMessage(FormatText(LoadStr(kStrValueOutsideRange), {id, name, value, lowest, highest}), LoadStr(278),
+                  kMsgOk | kMsgIconWarning);
+    return kOutOfRange;
 }
 
 int CProject::RefuseValues(const Part* part, std::initializer_list<std::pair<int, double>> values)

@@ -385,6 +385,11 @@ void Operation::SetAmbientSize(int method, double startX, double startY, double 
     SetChanged(kChangeBorders);
 }
 
+void Operation::DropBorders()
+{
+    SetAmbientSize(0, borderStartX, borderStartY, borderEndX, borderEndY);
+}
+
 void Operation::GetBordersize(int* method, double* startX, double* startY, double* endX, double* endY) const
 {
     *method = bordersizeMethod;

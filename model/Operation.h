@@ -95,6 +95,9 @@ public:
     bool GetDisplayRelativeSegmentValues() const { return displayRelativeSegmentValues; }
     void SetAmbientSize(int method, double startX, double startY, double endX, double endY);
     void GetBordersize(int* method, double* startX, double* startY, double* endX, double* endY) const;
+    // No borders, as the project file reads them for a freeform segment and
+    // on the 5th axis: method 0, the four sizes kept.
+    void DropBorders();
     void SetRoughingSkin(double skin);
     double GetRoughingSkin() const { return roughingSkin; }
     void SetRoughingVerticalPlaneCheck(bool check);

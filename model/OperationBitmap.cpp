@@ -346,9 +346,9 @@ void OperationBitmap::ApplyZLevelsToSegment(SegmentBox* box)
     SegmentBox& target = box ? *box : segment;
     target.minZ = std::min(zLevelWhite, zLevelBlack);
     target.maxZ = std::max(zLevelWhite, zLevelBlack);
-    // On a rotation axis a custom segment's Y range is what its heights
-    // sweep, as reading the segment back makes it.
-    if (PartUsesRotationAxis() && segmentMethod == 1)
+    // On a rotation axis the Y range of a custom or freeform segment is what
+    // its heights sweep, as reading the segment back makes it.
+    if (PartUsesRotationAxis() && (segmentMethod == 1 || segmentMethod == 2))
         target.SetFrom(SegmentBox(target), true);
 }
 

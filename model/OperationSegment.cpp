@@ -86,6 +86,9 @@ bool Operation::SetSegment(int method, const FreeformSegment* record, bool force
             }
         }
     }
+    // A freeform segment has no borders, as when the project is opened.
+    if (segmentMethod == 2)
+        DropBorders();
     if (changed) {
         SetChanged(0);
         Invalidate(kInvalidateZGrid | kInvalidateToolpath | kInvalidateSimulation);

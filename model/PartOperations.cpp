@@ -24,11 +24,7 @@ void DropBordersOn5thAxis(Operation_Base& base)
 {
     if (base.GetKind() == OperationKind_2D || !base.GetPart() || !base.GetPart()->Uses5thAxis())
         return;
-    auto& operation = static_cast<Operation&>(base);
-    int method;
-    double startX, startY, endX, endY;
-    operation.GetBordersize(&method, &startX, &startY, &endX, &endY);
-    operation.SetAmbientSize(0, startX, startY, endX, endY);
+    static_cast<Operation&>(base).DropBorders();
 }
 
 } // namespace

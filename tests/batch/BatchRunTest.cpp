@@ -434,6 +434,24 @@ TEST_F(BatchRun, AProjectCutShortOrOutOfRangeWritesNothing)
          "the value '0' of 'PlungeRate' in section [Part0 Operation0]"},
         {"operations below none", replaced("NumberOfOperations = 1", "NumberOfOperations = -1"),
          "the value '-1' of 'NumberOfOperations' in section [Part0]"},
+        // A start rate is a percentage of the feed rate: 100000 would ask a
+        // machine of 3000 mm/min for F600000, 0 or less for its slowest feed.
+        {"a start rate of 100000", replaced("TiltAngle = 0\n", "TiltAngle = 0\nStartRate = 100000\n"),
+         "the value '100000' of 'StartRate' in section [Part0 Operation0]"},
+        {"a start rate of 0", replaced("TiltAngle = 0\n", "TiltAngle = 0\nStartRate = 0\n"),
+         "the value '0' of 'StartRate' in section [Part0 Operation0]"},
+        {"a start rate of -50", replaced("TiltAngle = 0\n", "TiltAngle = 0\nStartRate = -50\n"),
+         "the value '-50' of 'StartRate' in section [Part0 Operation0]"},
+        // A number is its whole text, not the digits it begins with.
+        {"a strategy in text", replaced("TiltAngle = 0\n", "TiltAngle = 0\nStrategy = x4\n"),
+         "the value 'x4' of 'Strategy' in section [Part0 Operation0] is not a whole number"},
+        {"an empty strategy", replaced("TiltAngle = 0\n", "TiltAngle = 0\nStrategy =\n"),
+         "the value '' of 'Strategy' in section [Part0 Operation0] is not a whole number"},
+        {"a feed rate with a decimal comma", replaced("Feedrate = 30.000000", "Feedrate = 1234,5"),
+         "the value '1234,5' of 'Feedrate' in section [Part0 Operation0] is not a number"},
+        {"a rotation with a decimal comma", replaced("Name = Top\n", "Name = Top\nRotationZ = 22,5\n"),
+         "the value '22,5' of 'RotationZ' in section [Part0] is not a number"},
+        {"a part written twice", good + "\n[Part0]\nScaleX = 2\n", "the section [Part0] stands in it twice"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

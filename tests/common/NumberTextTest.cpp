@@ -153,5 +153,32 @@ TEST(NumberText, IntegersAreClampedToTheIntRange)
         EXPECT_EQ(ParseIntClamped(c.text), c.value) << c.text;
 }
 
+// Whether a file's text is the whole number of its kind, as the writer
+// writes it and a hand edit in the "C" locale would; no leading digits of
+// something else.
+TEST(NumberText, AWholeTextIsANumberOfItsKindOrNot)
+{
+    const struct {
+        const char* text;
+        bool whole;
+        bool decimal;
+    } cases[] = {
+        {"0", true, true},          {"-12", true, true},         {"+3", true, true},
+        {"2147483647", true, true}, {"-2147483648", true, true}, {"2147483648", false, true},
+        {"", false, false},         {"-", false, false},         {"+", false, false},
+        {"x4", false, false},       {"4x", false, false},        {"1 2", false, false},
+        {" 1", false, false},       {"1.5", false, true},        {"-0.000000", false, true},
+        {".5", false, true},        {"5.", false, true},         {".", false, false},
+        {"1234,5", false, false},   {"2e-3", false, true},       {"2E+3", false, true},
+        {"1e", false, false},       {"1e+", false, false},       {"e3", false, false},
+        {"1.2.3", false, false},    {"inf", false, false},       {"nan", false, false},
+        {"0x10", false, false},     {"--1", false, false},       {"1e999", false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsWholeNumberText(c.text), c.whole) << "'" << c.text << "'";
+        EXPECT_EQ(IsDecimalNumberText(c.text), c.decimal) << "'" << c.text << "'";
+    }
+}
+
 } // namespace
 } // namespace kx

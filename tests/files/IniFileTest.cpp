@@ -54,7 +54,29 @@ TEST(IniFile, GoldenFilesReadAndWriteBack)
         CIniFile again;
         ASSERT_TRUE(again.Load(output.string()));
         EXPECT_EQ(Text(again), expected) << name << " written twice";
+        EXPECT_EQ(again.GetRepeatedSection(), "") << name << " written";
     }
+}
+
+// The store merges a section that stands twice, and says which one it was,
+// for a reader that must not take the merge; the next read forgets it.
+TEST(IniFile, ASectionStandingTwiceIsMergedAndNamed)
+{
+    const struct {
+        const char* file;
+        const char* repeated;
+    } cases[] = {{"case_merge", "TOOL"}, {"comments_and_order", "zeta"}, {"quotes", ""}};
+    for (const auto& c : cases) {
+        CIniFile ini;
+        ASSERT_TRUE(ini.Load(DataFile(std::string("ini/") + c.file + ".ini").string())) << c.file;
+        EXPECT_EQ(ini.GetRepeatedSection(), c.repeated) << c.file;
+    }
+    CIniFile ini;
+    ini.FromString("[A]\nx = 1\n[B]\n[a]\nx = 2\n");
+    EXPECT_EQ(ini.GetRepeatedSection(), "a");
+    EXPECT_EQ(ini.GetString("A", "x", ""), "2");
+    ini.FromString("[A]\nx = 1\n");
+    EXPECT_EQ(ini.GetRepeatedSection(), "");
 }
 
 TEST(IniFile, EveryLineEndEndsALineSoWhatIsReadCanBeWritten)

@@ -156,6 +156,114 @@ TEST_F(ProjectFileIntegrity, EveryOperationOnEveryKindOfPartReadsBackAsItself)
     }
 }
 
+// The first line where two texts differ, both ways, for a failure message.
+std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    const auto line = [at](const std::string& text) {
+        const std::size_t start = text.rfind('\n', at == 0 ? 0 : at - 1);
+        const std::size_t from = start == std::string::npos ? 0 : start + 1;
+        return text.substr(from, text.find('\n', at) - from);
+    };
+    return line(a) + "\n  became\n" + line(b);
+}
+
+// Every segment method of every kind of operation, on every kind of part
+// that has moved: the project read back is the one written, and saving it
+// again writes the same bytes.
+TEST_F(ProjectFileIntegrity, EverySegmentMethodOnEveryKindOfPartReadsBackAsItself)
+{
+    const struct {
+        const char* name;
+        const char* machine;
+        int type;
+    } parts[] = {
+        {"Flat", "Mill 3", kx::OperationsType_ThreeAxes},
+        {"Round", "Mill 45", kx::OperationsType_RotationAxis},
+        {"Both", "Mill 45", kx::OperationsType_RotationAnd5thAxis},
+        {"Tilted", "Mill 45", kx::OperationsType_5thAxis},
+    };
+    const struct {
+        const char* what;
+        int kind;
+        int method; // of the segment; -1 for an operation without one
+        bool outline;
+    } operations[] = {
+        {"3D on the part", kx::OperationKind_3D, 0, false},
+        {"3D custom", kx::OperationKind_3D, 1, false},
+        {"3D freeform without outline", kx::OperationKind_3D, 2, false},
+        {"3D freeform", kx::OperationKind_3D, 2, true},
+        {"picture on the part", kx::OperationKind_Bitmap, 0, false},
+        {"picture custom", kx::OperationKind_Bitmap, 1, false},
+        {"picture freeform without outline", kx::OperationKind_Bitmap, 2, false},
+        {"picture freeform", kx::OperationKind_Bitmap, 2, true},
+        {"picture on its picture", kx::OperationKind_Bitmap, 3, false},
+        {"2D", kx::OperationKind_2D, -1, false},
+    };
+    kx::FreeformSegment outline;
+    kx::Polygon2D* polygon = outline.AddPolygon();
+    for (const auto& [x, y] : {std::pair{-5.0, 3.0}, {40.0, 3.0}, {40.0, 30.0}, {-5.0, 30.0}})
+        outline.AddPolygonPoint(polygon, x, y, false);
+    outline.SetFreeform(true);
+    outline.UpdateBoundsFromPolygons(true);
+    outline.maxZ = 20.0;
+    outline.UpdatePolygonNesting();
+    outline.TriangulatePolygons();
+
+    for (const auto& p : parts) {
+        for (const auto& o : operations) {
+            SCOPED_TRACE(std::string(p.name) + ", " + o.what);
+            auto project = NewProject();
+            kx::Part& part = *project->GetPart(0);
+            part.SetName(p.name);
+            part.SetMachine(Machine(p.machine));
+            part.SetOperationsType(p.type);
+            part.SetTranslation(4, 4, 4, 1.0, 2.0, -3.0, 0.0);
+            kx::Operation_Base* operation = part.GetOperation(0);
+            if (o.kind == kx::OperationKind_Bitmap)
+                operation = part.AddOperationBitmap(Tool(kxtest::kBallCutter));
+            else if (o.kind == kx::OperationKind_2D)
+                operation = part.AddOperation2D(Tool("Flat 10"));
+            if (o.method >= 0) {
+                auto& shaped = static_cast<kx::Operation&>(*operation);
+                if (o.outline)
+                    shaped.SetSegment(2, &outline, false);
+                else
+                    shaped.SetSegmentValues(o.method, -20.0, -15.0, -5.0, 30.0, 25.0, 20.0, 10.0, 200.0);
+            }
+            if (auto* picture = dynamic_cast<OperationBitmap*>(operation))
+                picture->SetZLevels(4.0, 1.0);
+
+            const std::string first = WriteText(*project);
+            int result = 0;
+            std::string failure;
+            const std::string second = ReadBack(first, result, failure);
+            ASSERT_EQ(result & kx::kProjectErrorMask, 0) << failure;
+            EXPECT_TRUE(second == first) << FirstDifference(first, second);
+            const std::string third = ReadBack(second, result, failure);
+            EXPECT_TRUE(third == second) << "the second save differs from the first: "
+                                         << FirstDifference(second, third);
+
+            if (o.method < 0)
+                continue;
+            auto back = NewProject();
+            ASSERT_EQ(ReadText(*back, first) & kx::kProjectErrorMask, 0);
+            const int index = part.GetNumberOfOperations() - 1;
+            const kx::SegmentBox before = Op(*project, 0, index)->GetSegment();
+            const kx::SegmentBox after = Op(*back, 0, index)->GetSegment();
+            EXPECT_EQ(Op(*back, 0, index)->GetSegmentMethod(), o.method);
+            const double kx::SegmentBox::*fields[] = {&kx::SegmentBox::minX,     &kx::SegmentBox::minY,
+                                                     &kx::SegmentBox::minZ,     &kx::SegmentBox::maxX,
+                                                     &kx::SegmentBox::maxY,     &kx::SegmentBox::maxZ,
+                                                     &kx::SegmentBox::minAngle, &kx::SegmentBox::maxAngle};
+            for (std::size_t f = 0; f < std::size(fields); ++f)
+                EXPECT_NEAR(after.*fields[f], before.*fields[f], 1e-6) << "segment field " << f;
+        }
+    }
+}
+
 TEST_F(ProjectFileIntegrity, AFileCutShortOpensAsTheSameProjectOrIsReported)
 {
     auto project = EveryKindProject();
@@ -260,6 +368,28 @@ TEST_F(ProjectFileIntegrity, AValueOutsideWhatTheWriterWritesIsRefusedByName)
         {"Part0 Operation1", "PlungeRate", "101"},
         {"Part0 Operation1", "zLevelPenUp", "-2.000000"},
         {"Part2 Operation1", "OperationType", "3"},
+        // The start rate is a percentage of the feed rate.
+        {"Part0 Operation0", "StartRate", "100000"},
+        {"Part0 Operation0", "StartRate", "0"},
+        {"Part0 Operation0", "StartRate", "-50"},
+        {"Part1 Operation2", "StartRate", "101"},
+        // A number is its whole text, in the "C" locale: not its leading
+        // digits, nothing for an empty text, no decimal comma.
+        {"Part0 Operation0", "Strategy", "x4"},
+        {"Part0 Operation0", "Strategy", ""},
+        {"Part0 Operation0", "Strategy", "4x"},
+        {"Part0 Operation0", "Strategy", "99999999999"},
+        {"Part0 Operation0", "Spindlespeed", "18000.5"},
+        {"Part0 Operation0", "Visible", "yes"},
+        {"Part0 Operation0", "Feedrate", "1234,5"},
+        {"Part0 Operation0", "Feedrate", ""},
+        {"Part0", "RotationZ", "22,5"},
+        {"Part0", "ScaleX", "2x"},
+        {"Part0", "ScaleX", "1e"},
+        {"Part1", "OperationsType", "one"},
+        {"Part1 Operation2", "zLevelWhite", "4.0.0"},
+        {"Part0 View0", "Zooming", "-"},
+        {"Korvantix Project", "NumberOfParts", "3 parts"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + " " + c.key + " = " + c.value);
@@ -270,6 +400,29 @@ TEST_F(ProjectFileIntegrity, AValueOutsideWhatTheWriterWritesIsRefusedByName)
         EXPECT_NE(failure.find("'" + std::string(c.key) + "' in section [" + c.section + "]"), std::string::npos)
             << failure;
         EXPECT_NE(failure.find("'" + std::string(c.value) + "'"), std::string::npos) << failure;
+    }
+}
+
+// A section written twice would have its keys merged into the first's,
+// the later ones winning: a second [Part0] with ScaleX = 2 doubles the part.
+TEST_F(ProjectFileIntegrity, ASectionWrittenTwiceIsRefusedByName)
+{
+    const std::string written = WriteText(*EveryKindProject(false));
+    const struct {
+        const char* added;
+        const char* named;
+    } cases[] = {
+        {"[Part0]\r\nScaleX = 2\r\n", "[Part0]"},
+        {"[part0 operation1]\r\nzLevelPenDown = -9\r\n", "[part0 operation1]"},
+        {"[Korvantix Project]\r\n", "[Korvantix Project]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.added);
+        int result = 0;
+        std::string failure;
+        EXPECT_EQ(ReadBack(written + c.added, result, failure), "");
+        EXPECT_EQ(result & kx::kProjectErrorMask, kx::kProjectValueRefused);
+        EXPECT_NE(failure.find(std::string("the section ") + c.named), std::string::npos) << failure;
     }
 }
 

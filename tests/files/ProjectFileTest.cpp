@@ -418,7 +418,10 @@ TEST_F(ProjectFile, FailedReadLeavesTheProjectAsItWas)
         {"version 1.1", OnePartProject("Version = 1.1\n", "", ""), 5},
         {"section without cutter", OnePartProject("NumberOfParts = 2\n", "", "") + "[Part1]\nName = Second\n"
                                        "[Part1 Operation0]\nName = X\n", 6},
-        {"no cutter after a new geometry", OnePartProject(geometry, "", "") + "[Part0 Operation0]\nCutter =\n", 6},
+        {"no cutter after a new geometry",
+         "[Korvantix Project]\nVersion = 5.0\n" + geometry +
+             "[Part0]\nName = P\nMachine = Mill 3\n[Part0 Operation0]\nName = Op\nCutter =\n",
+         6},
     };
     for (const Case& c : cases) {
         auto project = ThreePartProject();

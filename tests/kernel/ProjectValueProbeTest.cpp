@@ -116,11 +116,24 @@ TEST_F(ValueProbe, LengthsASetterWouldIgnoreAreRefusedByName)
         ASSERT_EQ(GetDouble(0, c.operation, c.id, after), 0);
         EXPECT_EQ(after, c.good);
     }
-    // A plunge rate is a percentage the project file keeps from 1 to 100.
-    for (const int operation : {0, outlines}) {
-        EXPECT_EQ(SetInt(0, operation, 55, 0), 7);
-        EXPECT_EQ(SetInt(0, operation, 55, 101), 7);
-        EXPECT_EQ(SetInt(0, operation, 55, 35), 0);
+    // The plunge and start rates are percentages of the feed rate that the
+    // project file keeps from 1 to 100: beyond, the NC program would ask
+    // for more than the machine runs, or for its slowest feed.
+    const struct {
+        int id;
+        int operation;
+        const char* name;
+    } rates[] = {{55, 0, "plunge rate"}, {55, outlines, "plunge rate"}, {56, 0, "start rate"}};
+    for (const auto& r : rates) {
+        SCOPED_TRACE(r.name);
+        const int before = ReadInt(0, r.operation, r.id);
+        for (const int bad : {0, -50, 101, 100000}) {
+            EXPECT_EQ(SetInt(0, r.operation, r.id, bad), 7) << bad;
+            EXPECT_NE(LastMessage().find(r.name), std::string::npos) << LastMessage();
+            EXPECT_EQ(ReadInt(0, r.operation, r.id), before);
+        }
+        EXPECT_EQ(SetInt(0, r.operation, r.id, 35), 0);
+        EXPECT_EQ(ReadInt(0, r.operation, r.id), 35);
     }
 }
 

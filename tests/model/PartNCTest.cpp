@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,28 @@ TEST_F(PartNCTest, WritesVisibleOperationsAndListsTheFile)
     EXPECT_EQ(list.GetAt(0)->GetPart(), part());
     EXPECT_EQ(list.GetAt(0)->GetOperation(), part()->GetOperation(2));
     EXPECT_FALSE(list.GetAt(0)->GetFlag());
+}
+
+// Whatever factor a movement carries, no F word asks the machine for more
+// than its maximum feed or less than its minimum.
+TEST_F(PartNCTest, EveryFeedWordStaysWithinTheMachinesFeeds)
+{
+    kxtest::PlainDialect(post);
+    post.SetFeedrateSettings(true, false, " F", "", 1, 0, 1.0, 2, 0, 1);
+    for (const float factor : {20.0f, 0.001f}) {
+        SCOPED_TRACE(factor);
+        Operation* o = AddCutting(0);
+        Fill(*o, {{0, 0, 5, kMoveRapid}, {0, 0, -1, 0}, {0, 20, -1, 0}}, factor);
+        ASSERT_EQ(part()->WriteNCProgram(path, 0, false), File_NCProgram::kWritten);
+        const std::string text = Written();
+        std::vector<double> feeds;
+        const std::regex word(R"(\bG1\b.* F([0-9.]+))");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it)
+            feeds.push_back(std::stod((*it)[1].str()));
+        ASSERT_FALSE(feeds.empty()) << text;
+        for (const double feed : feeds)
+            EXPECT_EQ(feed, factor > 1.0f ? 5000.0 : 10.0) << text;
+    }
 }
 
 // A program without a single movement would pass for a written one: none is

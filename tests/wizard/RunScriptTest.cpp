@@ -7,6 +7,7 @@
 #include "ScriptModelFixture.h"
 #include "dialogs/script/RunScriptState.h"
 #include "model/KxProject.h"
+#include "model/Operation.h"
 #include "model/Part.h"
 #include "support/TempDir.h"
 #include "wizard/script/KxScriptEnabler.h"
@@ -175,6 +176,35 @@ TEST_F(RunScript, AScriptFileRunsItsFunctionByTheExtensionsLanguage)
 
     // No function: the dialog, which headless ends with Cancel.
     EXPECT_EQ(RunScriptFile(File("dialog.js", kAppend), ""), 2);
+}
+
+// A script sets the start rate through its value id as every caller does:
+// a rate no machine runs is refused by name, and the operation keeps its own.
+TEST_F(RunScript, AStartRateNoMachineRunsIsRefusedToAScriptByName)
+{
+    const std::string file =
+        File("rate.js", "function Set(rate) {\n"
+                        "  var p = Korvantix.project;\n"
+                        "  p.parts(0).name = 'answer ' + p.setProjectValueInt(0, 0, 56, rate);\n"
+                        "}\n"
+                        "function Huge() { Set(100000); }\n"
+                        "function Zero() { Set(0); }\n"
+                        "function Negative() { Set(-50); }\n"
+                        "function Whole() { Set(100); }\n");
+    const auto& operation = static_cast<const Operation&>(*Project().ModelProject()->GetPart(0)->GetOperation(0));
+    const int before = operation.GetStartRate();
+    for (const char* function : {"Huge", "Zero", "Negative"}) {
+        SCOPED_TRACE(function);
+        EXPECT_EQ(RunScriptFile(file, function), 1);
+        EXPECT_EQ(PartName(), "answer 7");
+        EXPECT_EQ(operation.GetStartRate(), before);
+        std::string message;
+        ASSERT_EQ(ProjectObject::GetString(0, 0, 3002, message), 0);
+        EXPECT_NE(message.find("start rate"), std::string::npos) << message;
+    }
+    EXPECT_EQ(RunScriptFile(file, "Whole"), 1);
+    EXPECT_EQ(PartName(), "answer 0");
+    EXPECT_EQ(operation.GetStartRate(), 100);
 }
 
 TEST_F(RunScript, ExitPostsTheCloseAndShutdownEndsTheScriptObjects)
