@@ -232,6 +232,10 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
             where = FormatText(LoadStr(kStrGeoStopInFile), {reader->GetFilePath(), reader->GetStopReason()});
         else if (reader)
             where = reader->GetStopMessage();
+        // A file that could not be opened says why (a pipe or a device is
+        // refused, never waited on).
+        if (where.empty() && reader && reader->LastError() != 0)
+            where = FileBase::AccessProblemText(reader->GetFilePath(), reader->LastError());
         loadMessage += where.empty() ? FileNamedMessage(filePath) : "\n\n" + where;
     };
     if (!reader) {
