@@ -232,9 +232,9 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
             where = FormatText(LoadStr(kStrGeoStopInFile), {reader->GetFilePath(), reader->GetStopReason()});
         else if (reader)
             where = reader->GetStopMessage();
-        // A file that could not be opened says why (a pipe or a device is
-        // refused, never waited on).
-        if (where.empty() && reader && reader->LastError() != 0)
+        // A pipe or a device is refused, never waited on: the message says
+        // so.
+        if (where.empty() && reader && reader->LastError() == FileBase::kErrorNotRegularFile)
             where = FileBase::AccessProblemText(reader->GetFilePath(), reader->LastError());
         loadMessage += where.empty() ? FileNamedMessage(filePath) : "\n\n" + where;
     };
