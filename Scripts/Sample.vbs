@@ -7,11 +7,15 @@
 ' the code outside them runs each time the file is loaded.
 Option Explicit
 
-' The mesh to machine (a small block with a hump, shipped beside this
-' script) and the NC program to write, beside this script unless a full path
-' is given.
+' The mesh to machine: a small block with a hump, shipped beside this
+' script (a name without a folder is taken beside the script).
 Const MeshFile = "part.stl"
-Const NcFile = "part.nc"
+
+' The NC program is written as part.nc into the folder of the open project:
+' for a new project that is your data folder (the one the preferences name),
+' never the program's folder, which may be read-only. The NC file list shows
+' it afterwards.
+Const NcFileName = "part.nc"
 
 ' Loads the mesh into the active part, calculates its toolpaths and writes
 ' the NC program.
@@ -27,7 +31,15 @@ Sub Main
     If Not project.calculateToolpaths() Then
         Err.Raise vbObjectError + 2, "Sample", "The toolpaths could not be calculated"
     End If
-    project.writeNCProgram NcFile
+    Dim projectFile, folderEnd, ncFile
+    projectFile = project.fileName
+    folderEnd = InStrRev(projectFile, "/")
+    If InStrRev(projectFile, "\") > folderEnd Then folderEnd = InStrRev(projectFile, "\")
+    ncFile = Left(projectFile, folderEnd) & NcFileName
+    ' A variable goes by reference; writeNCProgram takes a text value.
+    If Not project.writeNCProgram(CStr(ncFile)) Then
+        Err.Raise vbObjectError + 3, "Sample", "The NC program was not written to " & ncFile
+    End If
 End Sub
 
 ' The same, then the program ends (it asks whether to save the project).

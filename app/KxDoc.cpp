@@ -1,7 +1,6 @@
 #include "app/KxDoc.h"
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include <wx/app.h>
@@ -79,12 +78,10 @@ bool CKxDoc::OnOpenDocument(const std::string& file)
 {
     BusyCursor wait;
     {
-        // A FIFO or a device would keep the probe waiting for ever.
-        std::error_code error;
-        std::ifstream probe;
-        if (std::filesystem::is_regular_file(file, error))
-            probe.open(file, std::ios::binary);
-        if (!probe.is_open()) {
+        // The file base refuses a FIFO or a device, which would keep the
+        // probe waiting for ever.
+        FileBase probe(file);
+        if (!probe.OpenReadBinary()) {
             ShowMessage(FormatText(AppStr(60007), {file}), AppStr(60002), kMsgOk | kMsgIconError);
             return false;
         }

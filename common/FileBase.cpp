@@ -26,6 +26,9 @@ namespace {
 constexpr std::size_t kReadBufferSize = 65536;
 constexpr std::size_t kWriteBufferSize = 65536;
 constexpr unsigned kIdReadOnlyNotReplaced = 31840;
+constexpr unsigned kIdNotRegularFile = 31861;
+constexpr unsigned kIdFileTooLarge = 31862;
+constexpr unsigned kIdAccessProblem = 141;
 
 bool IsSpace(int c)
 {
@@ -150,22 +153,31 @@ bool FileBase::Open(unsigned mode)
         tempPath_ = temp;
         renameTarget_ = native;
     } else {
-        int flags = O_CLOEXEC;
+        // Not blocking, so that opening a pipe nobody writes cannot hang;
+        // what was opened is then checked, not the path, which may change.
+        int flags = O_CLOEXEC | O_NONBLOCK;
         flags |= access == kModeRead ? O_RDONLY : access == kModeWrite ? O_WRONLY : O_RDWR;
         if (access != kModeRead && (mode & kModeCreate))
             flags |= O_CREAT;
         fd_ = ::open(native.c_str(), flags, 0666);
         if (fd_ < 0) {
-            lastError_ = errno;
+            // A pipe without a reader refuses a write open with ENXIO.
+            struct stat st {};
+            lastError_ = errno == ENXIO && ::stat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode)
+                             ? kErrorNotRegularFile
+                             : errno;
             return false;
         }
+        // What is read must be a regular file; a write in place may go to a
+        // device.
         struct stat st {};
-        if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode) || (access != kModeWrite && !S_ISREG(st.st_mode))) {
+            lastError_ = S_ISDIR(st.st_mode) ? EISDIR : kErrorNotRegularFile;
             ::close(fd_);
             fd_ = -1;
-            lastError_ = EISDIR;
             return false;
         }
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     }
     uncaughtAtOpen_ = std::uncaught_exceptions();
     if (readBuffer_.size() != kReadBufferSize)
@@ -707,11 +719,63 @@ void FileBase::GetErrorText(const std::string& caption)
                     kMsgOk | kMsgIconError | kMsgSetForeground);
         return;
     }
-    const std::string system = std::system_category().message(lastError_);
-    if (system.empty())
+    if (ErrorText(lastError_).empty())
         return;
-    ShowMessage(FormatText(LoadStr(141), {path_, system}), caption.empty() ? LoadStr(288) : caption,
+    ShowMessage(AccessProblemText(path_, lastError_), caption.empty() ? LoadStr(288) : caption,
                 kMsgOk | kMsgIconError | kMsgSetForeground);
+}
+
+std::string FileBase::ErrorText(int code)
+{
+    if (code == kErrorNotRegularFile)
+        return LoadStr(kIdNotRegularFile);
+    if (code == kErrorFileTooLarge)
+        return LoadStr(kIdFileTooLarge);
+    return std::system_category().message(code);
+}
+
+std::string FileBase::AccessProblemText(const std::string& path, int error)
+{
+    return FormatText(LoadStr(kIdAccessProblem), {path, ErrorText(error)});
+}
+
+bool FileBase::ReadWhole(const std::string& path, std::uint64_t maxBytes, std::string& bytes, int& error)
+{
+    bytes.clear();
+    FileBase file(path);
+    if (!file.OpenReadBinary()) {
+        error = file.LastError();
+        return false;
+    }
+    const std::uint64_t size = file.GetLength();
+    if (size > maxBytes) {
+        error = kErrorFileTooLarge;
+        return false;
+    }
+    try {
+        bytes.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;
+        return false;
+    }
+    // What a file that grows meanwhile gains is not read.
+    bytes.resize(file.Read(bytes.data(), bytes.size()));
+    if (file.LastError() != 0) {
+        error = file.LastError();
+        return false;
+    }
+    error = 0;
+    return true;
+}
+
+bool FileBase::SameFile(const std::string& a, const std::string& b)
+{
+    FileBase first(a);
+    FileBase second(b);
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(first.NativePath().c_str(), &sa) == 0 && ::stat(second.NativePath().c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 } // namespace kx

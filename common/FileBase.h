@@ -34,7 +34,8 @@ private:
 //
 // Writing replaces a file safely: the data goes to a temporary file in the
 // same folder that replaces the file only when it is closed without an
-// exception in flight. A symbolic link is replaced at its target, unless the
+// exception in flight. Only regular files are read: a pipe or a device at
+// the path is refused at once, never waited on. A symbolic link is replaced at its target, unless the
 // write is opened with kModeReplaceLink. A write opened with kModeNoTruncate
 // works on the file itself. A failing write, flush or close throws
 // FileError. No write replaces a read-only file (IsReadOnly): the open
@@ -142,6 +143,22 @@ public:
     // True when the last open of a write failed because the file is
     // read-only.
     bool RefusedReadOnly() const { return refusedReadOnly_; }
+
+    // What LastError() holds when the path names no regular file (a pipe, a
+    // socket, a device or a folder: reading one could wait for ever or never
+    // end), and when a whole read found a file above its limit.
+    static constexpr int kErrorNotRegularFile = -1001;
+    static constexpr int kErrorFileTooLarge = -1002;
+    // The reason of an error code for the user: the system's text, or ours.
+    static std::string ErrorText(int code);
+    // The whole content of the regular file at path, when it holds at most
+    // maxBytes; false with error set (a system error or one of ours).
+    static bool ReadWhole(const std::string& path, std::uint64_t maxBytes, std::string& bytes, int& error);
+    // "Problem accessing the file" with the path and the reason of error.
+    static std::string AccessProblemText(const std::string& path, int error);
+    // True when both paths reach one file (after links); false when either
+    // does not exist.
+    static bool SameFile(const std::string& a, const std::string& b);
     // True when the file is gone afterwards (also when it never existed).
     bool Delete();
     const std::string& GetFilePath() const { return path_; }

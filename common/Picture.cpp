@@ -1,13 +1,18 @@
 #include "common/Picture.h"
+#include "common/FileBase.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <new>
 
 namespace kx {
 
 namespace {
+
+// The largest picture file read: far above any scan a bitmap operation can
+// machine, far below what would exhaust the memory.
+constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t(512) << 20;
 
 // Reads of fixed-width numbers that refuse to go beyond the bytes.
 class ByteView {
@@ -184,26 +189,13 @@ PictureLoadResult CPicture::LoadFromMemory(const std::uint8_t* bytes, std::size_
 PictureLoadResult CPicture::LoadFromFile(const std::string& path, IPictureDecoder* decoder)
 {
     Clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return PictureLoad_CannotOpen;
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    if (length <= 0)
+    std::string bytes;
+    int error = 0;
+    if (!FileBase::ReadWhole(path, kMaxPictureFileBytes, bytes, error))
+        return error == ENOMEM ? PictureLoad_OutOfMemory : PictureLoad_CannotOpen;
+    if (bytes.empty())
         return PictureLoad_EmptyFile;
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes.resize(static_cast<std::size_t>(length));
-    } catch (const std::bad_alloc&) {
-        return PictureLoad_OutOfMemory;
-    }
-    in.seekg(0, std::ios::beg);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), length))
-        return PictureLoad_ReadFailed;
-    // A file still growing while read is refused like an empty one.
-    if (in.peek() != std::char_traits<char>::eof())
-        return PictureLoad_EmptyFile;
-    return LoadFromMemory(bytes.data(), bytes.size(), decoder);
+    return LoadFromMemory(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), decoder);
 }
 
 bool CPicture::GetPixelGrey(int x, int y, std::uint8_t& grey) const

@@ -65,7 +65,8 @@ public:
     virtual ~CPicture() = default;
 
     // Loads the whole file and decodes it with the decoder given, or the one
-    // set for the program. On any failure every size is 0.
+    // set for the program. On any failure every size is 0. A file that is
+    // no regular file, or above 512 MB, cannot be opened.
     PictureLoadResult LoadFromFile(const std::string& path, IPictureDecoder* decoder = nullptr);
     PictureLoadResult LoadFromMemory(const std::uint8_t* bytes, std::size_t n, IPictureDecoder* decoder = nullptr);
     void Clear();

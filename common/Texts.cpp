@@ -8,16 +8,19 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <vector>
 
+#include "common/FileBase.h"
 #include "common/StringTable.h"
 
 namespace kx {
 
 namespace {
+
+// A language module's text file holds a few thousand lines.
+constexpr std::uint64_t kMaxStringFileBytes = std::uint64_t(16) << 20;
 
 std::mutex& ModuleMutex()
 {
@@ -83,14 +86,12 @@ std::shared_ptr<const LanguageModule> LanguageModule::Load(const std::filesystem
 
     std::vector<StringTableEntry> entries;
     for (const auto& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        if (!in && !in.eof()) {
-            error = file.string() + ": cannot be read";
+        std::string content;
+        if (int failure = 0; !FileBase::ReadWhole(file.string(), kMaxStringFileBytes, content, failure)) {
+            error = file.string() + ": " + FileBase::ErrorText(failure);
             return nullptr;
         }
-        if (!ParseStringTable(content.str(), file.string(), entries, error))
+        if (!ParseStringTable(content, file.string(), entries, error))
             return nullptr;
     }
     auto module = std::make_shared<LanguageModule>();

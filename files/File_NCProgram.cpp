@@ -25,6 +25,7 @@ namespace {
 // Texts of the NC output.
 constexpr unsigned kIdNumberTooLong = 31700;
 constexpr unsigned kIdErrorCaption = 31701;
+constexpr unsigned kIdReplacesInput = 31702;
 
 // Progress kinds and message kinds of a job.
 constexpr int kKindWriteFile = 9;
@@ -293,7 +294,7 @@ int File_NCProgram::StartNewProgram(int index)
     SetChainFileName(fileNumber_, index, last);
     if (!OpenOutput()) {
         observer_->End();
-        return toDevice_ ? kDeviceError : kFileError;
+        return OutputFailure();
     }
     AnnounceOutput();
     WriteStartBlock();
@@ -320,7 +321,7 @@ int File_NCProgram::SplitFile(const NCJobOperation& op, std::int64_t i)
     SetSplitFileName(fileNumber_);
     if (!OpenOutput()) {
         observer_->End();
-        return toDevice_ ? kDeviceError : kFileError;
+        return OutputFailure();
     }
     AnnounceOutput();
     WriteStartBlock();
@@ -428,6 +429,14 @@ bool File_NCProgram::OpenOutput()
 {
     if (!toDevice_) {
         output_ = Output::File;
+        for (const std::string& input : inputs_) {
+            if (SameFile(GetFilePath(), input)) {
+                keptInput_ = input;
+                ShowMessage(FormatText(LoadStr(kIdReplacesInput), {GetFilePath(), input}), LoadStr(kIdErrorCaption),
+                            kMsgOk | kMsgIconError);
+                return false;
+            }
+        }
         if (OpenWriteBinary(GetFilePath() == namedPath_ ? 0 : kModeReplaceLink))
             return true;
         if (RefusedReadOnly())
@@ -450,10 +459,15 @@ bool File_NCProgram::OpenOutput()
     return false;
 }
 
+int File_NCProgram::OutputFailure() const
+{
+    return toDevice_ ? kDeviceError : keptInput_.empty() ? kFileError : kReplacesInput;
+}
+
 int File_NCProgram::BeginOutput()
 {
     if (!OpenOutput())
-        return toDevice_ ? kDeviceError : kFileError;
+        return OutputFailure();
     PrepareOutput();
     return 0;
 }

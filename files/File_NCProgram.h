@@ -95,6 +95,8 @@ public:
         kNoMovements = 140,
         // A number did not fit its field; the writer has said so.
         kNumberNotWritten = 141,
+        // A file of the job would have replaced one the job is made from.
+        kReplacesInput = 142,
     };
 
     // The device name that sends to the printer instead of a serial port.
@@ -124,6 +126,12 @@ public:
         return output_ == Output::Printer ? device_.printerName : device_.deviceName;
     }
     const std::string& GetDeviceFailure() const { return deviceFailure_; }
+    // The files the job is made from (a part's job: its project's input
+    // files). No file of the job is written over one of them, whatever name
+    // or link reaches it: the writer stops with kReplacesInput.
+    void SetInputFiles(std::vector<std::string> files) { inputs_ = std::move(files); }
+    // After a kReplacesInput: the file that was kept.
+    const std::string& GetKeptInput() const { return keptInput_; }
 
     // Writes the job: the operations in writing order (a part's operations,
     // or chains one after the other in chain mode) with the postprocessor
@@ -168,6 +176,8 @@ private:
 
     // Output devices.
     bool OpenOutput();
+    // The result of an OpenOutput that failed.
+    int OutputFailure() const;
     int BeginOutput();
     void AnnounceOutput();
     void WriteText(std::string_view text);
@@ -246,6 +256,8 @@ private:
     SerialPort serial_;
     std::unique_ptr<RawPrintJob> printJob_;
     std::string deviceFailure_;
+    std::vector<std::string> inputs_;
+    std::string keptInput_;
 
     // The line state.
     std::string newLine_;

@@ -126,6 +126,7 @@ int File_NCProgram::Write(Part* part, int view, IProgressObserver* observer, boo
         SetOutputDevice(std::move(device));
     }
     SetProgramList(&part->GetProject()->GetNCProgramList());
+    SetInputFiles(part->GetProject()->GetInputFiles());
     return Write(partJob_, *part->GetMachine(), wholeChain, observer);
 }
 

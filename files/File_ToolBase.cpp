@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <unordered_map>
 
 #include "common/AsciiCase.h"
@@ -17,6 +17,9 @@
 namespace kx {
 
 namespace {
+
+// A tool file holds a few dozen keys.
+constexpr std::uint64_t kMaxToolFileBytes = std::uint64_t(1) << 20;
 
 // The white space the store trims around lines, keys and values.
 bool IsBlank(char c)
@@ -126,10 +129,12 @@ int File_ToolBase::BeginRead(const std::string& mainSection, double minimumVersi
     malformedSection_.clear();
     malformedKey_.clear();
 
+    int error = 0;
+    const int badLine = FindMalformedLine(error);
     errno = 0;
-    const int badLine = FindMalformedLine();
     if (badLine < 0 || !store_.LoadOwnFile()) {
-        readError_ = FormatText(LoadStr(kStrDriverCannotBeOpened), {GetFilePath(), SystemErrorText(errno)});
+        readError_ = FormatText(LoadStr(kStrDriverCannotBeOpened),
+                                {GetFilePath(), badLine < 0 ? ErrorText(error) : SystemErrorText(errno)});
         return ToolFile_Unreadable;
     }
     if (badLine > 0) {
@@ -196,10 +201,19 @@ int File_ToolBase::EndRead(int result)
     return ToolFile_Unreadable;
 }
 
-int File_ToolBase::FindMalformedLine() const
+bool File_ToolBase::ReadLines(std::istringstream& in, int& error) const
 {
-    std::ifstream in(NativePath(), std::ios::binary);
-    if (!in)
+    std::string text;
+    if (!ReadWhole(NativePath(), kMaxToolFileBytes, text, error))
+        return false;
+    in.str(std::move(text));
+    return true;
+}
+
+int File_ToolBase::FindMalformedLine(int& error) const
+{
+    std::istringstream in;
+    if (!ReadLines(in, error))
         return -1;
     std::string line;
     int number = 0;
@@ -218,7 +232,9 @@ int File_ToolBase::FindMalformedLine() const
 
 int File_ToolBase::LineOfKey(const std::string& section, const std::string& key) const
 {
-    std::ifstream in(NativePath(), std::ios::binary);
+    std::istringstream in;
+    int error = 0;
+    ReadLines(in, error);
     const std::string wantedSection = AsciiLowerCopy(section);
     const std::string wantedKey = AsciiLowerCopy(key);
     std::string currentSection;

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,9 +98,12 @@ protected:
 private:
     const std::string* RawValue(const std::string& section, const std::string& key);
     void MarkMalformed(const std::string& section, const std::string& key);
+    // The whole file (a regular file of at most a megabyte) as lines; false
+    // with error set when it cannot be read.
+    bool ReadLines(std::istringstream& in, int& error) const;
     // Finds a line that the store would ignore; 0 when there is none, -1
-    // when the file cannot be opened.
-    int FindMalformedLine() const;
+    // with error set when the file cannot be read.
+    int FindMalformedLine(int& error) const;
     int LineOfKey(const std::string& section, const std::string& key) const;
 
     std::string readError_;

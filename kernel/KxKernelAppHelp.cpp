@@ -5,6 +5,7 @@
 #include <wx/fs_zip.h>
 #include <wx/window.h>
 
+#include "common/FileBase.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
 #include "kernel/HelpWindow.h"
@@ -51,6 +52,12 @@ wxWindow* CKxKernelApp::ShowHelpContext(wxWindow* owner, int contextId)
     }();
     (void)zipHandler;
     if (!help_ || helpBook_ != book) {
+        // The library reads the book as it likes: a pipe or a device in its
+        // place would keep it waiting for ever.
+        if (FileBase probe(book); !probe.OpenReadBinary()) {
+            ShowMessage(FileBase::AccessProblemText(book, probe.LastError()), LoadStr(180), kMsgOk | kMsgIconError);
+            return nullptr;
+        }
         help_.reset();
         auto help = std::make_unique<CHelpController>();
         if (!help->AddBook(wxString::FromUTF8(book))) {

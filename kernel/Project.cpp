@@ -43,6 +43,9 @@ namespace kx {
 
 namespace {
 
+// The caption of the picture operations' load errors.
+constexpr unsigned kStrBitmapLoadCaption = 496;
+
 IProjectMessageTarget* messageTarget = nullptr;
 IProjectDialogs* projectDialogs = nullptr;
 
@@ -614,7 +617,13 @@ void CProject::LocateMissingOperationFiles()
                         }
                     }
                 }
-                OperationBitmap::ShowLoadError(status);
+                // A picture that is there but cannot be read is named with the
+                // reason (a pipe or a device is refused, never waited on).
+                if (FileBase probe(picture.GetBitmapFileName()); probe.Exists() && !probe.OpenReadBinary())
+                    ShowMessage(FileBase::AccessProblemText(probe.GetFilePath(), probe.LastError()),
+                                LoadStr(kStrBitmapLoadCaption), kMsgOk | kMsgIconWarning);
+                else
+                    OperationBitmap::ShowLoadError(status);
                 EditOperationSheet(picture);
             }
         }

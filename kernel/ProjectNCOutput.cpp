@@ -109,32 +109,26 @@ std::string SystemErrorText(int error)
     return error ? std::strerror(error) : "";
 }
 
-// A file opened for sending, read in blocks, with the percentage sent.
+// A file opened for sending, read in blocks, with the percentage sent. A
+// pipe or a device is not opened: it could keep the send waiting for ever.
 class SendSource {
 public:
-    explicit SendSource(const std::string& path) : in_(path, std::ios::binary)
+    explicit SendSource(const std::string& path) : in_(path)
     {
-        std::error_code ec;
-        size_ = in_ ? std::filesystem::file_size(path, ec) : 0;
-        if (ec)
-            size_ = 0;
+        if (in_.OpenReadBinary())
+            size_ = in_.GetLength();
     }
-    bool IsOpen() const { return static_cast<bool>(in_); }
+    bool IsOpen() const { return in_.IsOpen(); }
     // The next block; empty at the end.
-    std::string_view Next()
-    {
-        in_.read(buffer_, sizeof buffer_);
-        const auto n = static_cast<std::size_t>(in_.gcount());
-        return {buffer_, n};
-    }
-    bool Failed() const { return in_.bad(); }
+    std::string_view Next() { return {buffer_, in_.Read(buffer_, sizeof buffer_)}; }
+    bool Failed() const { return in_.LastError() != 0; }
     int Percent(std::uint64_t sent) const
     {
         return size_ == 0 ? 0 : static_cast<int>(static_cast<float>(sent) * 100.0f / static_cast<float>(size_));
     }
 
 private:
-    std::ifstream in_;
+    FileBase in_;
     std::uint64_t size_ = 0;
     char buffer_[kSendBlock];
 };
@@ -252,6 +246,8 @@ void CProject::ShowNCProgramError(int code)
     // The writer named the number that did not fit: a second message
     // would only guess at a cause.
     case File_NCProgram::kNumberNotWritten: return;
+    // The writer named the file it kept.
+    case File_NCProgram::kReplacesInput: return;
     default: text = LoadStr(445); break;
     }
     ReportMessage(text, LoadStr(kIdNCErrorCaption), kMsgOk | kMsgIconWarning);

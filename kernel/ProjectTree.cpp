@@ -479,7 +479,7 @@ bool CProject::EditPartWithChooser()
 
 bool CProject::EditOperation()
 {
-    return EditOperationWithChooser(nullptr, nullptr);
+    return DialogsOrRefusal(kStrDialogHeadless, "EditOperation") && EditOperationWithChooser(nullptr, nullptr);
 }
 
 bool CProject::EditOperationWithChooser(Operation_Base* operation, bool* changed)
@@ -501,7 +501,7 @@ bool CProject::EditOperationWithChooser(Operation_Base* operation, bool* changed
 
 bool CProject::EditBitmapSettings()
 {
-    return EditBitmapOperation(nullptr);
+    return DialogsOrRefusal(kStrDialogHeadless, "EditBitmapSettings") && EditBitmapOperation(nullptr);
 }
 
 bool CProject::EditBitmapOperation(Operation_Base* operation)

@@ -282,7 +282,8 @@ bool CProject::EditViewpointInDialog(std::int32_t view)
 bool CProject::EditViewSubjectsInDialog(std::int32_t view)
 {
     Drawing_Scene& scene = ActiveScene(view);
-    if (GetProjectDialogs() && !GetProjectDialogs()->EditViewSubjects(scene))
+    IProjectDialogs* dialogs = DialogsOrRefusal(kStrDialogHeadless, "EditViewSubjectsInDialog");
+    if (!dialogs || !dialogs->EditViewSubjects(scene))
         return false;
     Part& part = ActivePart();
     if (part.IsAnyCalculatedResultShown() && !ValidateActivePart())

@@ -232,6 +232,10 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
             where = FormatText(LoadStr(kStrGeoStopInFile), {reader->GetFilePath(), reader->GetStopReason()});
         else if (reader)
             where = reader->GetStopMessage();
+        // A pipe or a device is refused, never waited on: the message says
+        // so.
+        if (where.empty() && reader && reader->LastError() == FileBase::kErrorNotRegularFile)
+            where = FileBase::AccessProblemText(reader->GetFilePath(), reader->LastError());
         loadMessage += where.empty() ? FileNamedMessage(filePath) : "\n\n" + where;
     };
     if (!reader) {

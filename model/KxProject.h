@@ -145,6 +145,10 @@ public:
     void SetToolpathCache(ToolpathCache* cache);
     // The cache beside a project file: its whole path with ".ktp" appended.
     static std::string GetToolpathCachePath(const std::string& projectPath);
+    // The files the project is read from: the project file, its toolpath
+    // cache, its geometry and its operations' pictures and outlines (some
+    // may not exist). No program the project makes may replace one.
+    std::vector<std::string> GetInputFiles() const;
     // The longest geometry path the project file and the automation accept.
     static constexpr std::size_t kMaxGeometryPathLength = 256;
     // 0 valid, 1 no geometry although the project names a geometry file,

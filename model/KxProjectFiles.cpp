@@ -7,6 +7,8 @@
 #include "files/File_Toolpath.h"
 #include "geometry/File_Geometry.h"
 #include "model/KxProject.h"
+#include "model/Operation2D.h"
+#include "model/OperationBitmap.h"
 #include "model/Part.h"
 
 namespace kx {
@@ -39,6 +41,23 @@ void KxProject::SetToolpathCache(ToolpathCache* cache)
 std::string KxProject::GetToolpathCachePath(const std::string& projectPath)
 {
     return projectPath + ".ktp";
+}
+
+std::vector<std::string> KxProject::GetInputFiles() const
+{
+    std::vector<std::string> files{path, GetToolpathCachePath(path)};
+    if (geometryFile)
+        files.push_back(geometryFile->GetFilePath());
+    for (const Part* part : parts) {
+        for (int i = 0; i < part->GetNumberOfOperations(); ++i) {
+            const Operation_Base* operation = part->GetOperation(i);
+            if (operation->GetKind() == OperationKind_Bitmap)
+                files.push_back(static_cast<const OperationBitmap*>(operation)->GetBitmapFileName());
+            else if (operation->GetKind() == OperationKind_2D)
+                files.push_back(static_cast<const Operation2D*>(operation)->GetGeometryFileName());
+        }
+    }
+    return files;
 }
 
 int KxProject::Validate(int* failingPart, int* failingOperation)

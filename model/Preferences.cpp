@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "common/FileBase.h"
 #include "common/NumberText.h"
 #include "common/RegistryHelpers.h"
 #include "common/Texts.h"
@@ -104,6 +105,9 @@ bool HoldsLibraryFile(const std::string& folder)
     return false;
 }
 
+// A shipped tool file holds a few dozen keys.
+constexpr std::uint64_t kMaxShippedToolFileBytes = std::uint64_t(1) << 20;
+
 // errno as an error, for the streams that set it but do not return it.
 std::error_code LastError()
 {
@@ -118,14 +122,9 @@ void CopyNewFile(const std::filesystem::path& from, const std::filesystem::path&
     std::error_code ec;
     if (std::filesystem::exists(to, ec))
         return;
-    errno = 0;
-    std::ifstream in(from, std::ios::binary);
     std::string bytes;
-    // read, unlike a stream buffer iterator, turns a read error into badbit.
-    for (char buffer[4096]; in.read(buffer, sizeof buffer), in.gcount() > 0;)
-        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (!in.is_open() || in.bad()) {
-        ShowMessage(FormatText(LoadStr(kStrDriverCannotBeOpened), {from.string(), LastError().message()}),
+    if (int error = 0; !FileBase::ReadWhole(from.string(), kMaxShippedToolFileBytes, bytes, error)) {
+        ShowMessage(FormatText(LoadStr(kStrDriverCannotBeOpened), {from.string(), FileBase::ErrorText(error)}),
                     LoadStr(kStrLibraryError), kMsgOk | kMsgIconWarning);
         return;
     }

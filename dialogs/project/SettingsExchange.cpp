@@ -27,7 +27,7 @@ void Warn(const std::string& text)
 
 std::string SystemReason(int code)
 {
-    return code ? std::strerror(code) : "unknown error";
+    return code ? FileBase::ErrorText(code) : "unknown error";
 }
 
 // An export holds a few kilobytes of settings; a file far larger is not one,

@@ -512,4 +512,95 @@ TEST_F(BatchRun, ProgramsSplitBySizeNeverMeetAnotherPartsNames)
     EXPECT_NE(run.output.find("splits programs by size"), std::string::npos) << run.output;
 }
 
+// A slip of the shell's completion must not destroy the user's work: an
+// output that names a file the run reads (the project, its geometry, its
+// picture, a link to one of them, or the name a later part gets) is refused
+// by name, whatever spelling reaches it, and the inputs stay byte for byte.
+TEST_F(BatchRun, TheOutputNeverReplacesAFileTheRunReads)
+{
+    const auto picture = kxtest::MakeGreyBmp(4, 2, {0, 64, 128, 255, 255, 128, 64, 0}, 3937);
+    const std::string project =
+        ProjectText("box.stl", {{"Top", "", {}, 0, 30, {FinishingKeys("Finish", 30), PictureKeys("pic#2.bmp")}},
+                                {"Second", "Finish second"}});
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* kept; // the input the message names
+    } cases[] = {
+        {"the project", {"job.kxj", "job.kxj"}, "job.kxj"},
+        {"the project by another spelling", {"job.kxj", "./sub/../job.kxj"}, "job.kxj"},
+        {"its geometry", {"job.kxj", "box.stl"}, "box.stl"},
+        {"its picture", {"job.kxj", "pic#2.bmp"}, "pic#2.bmp"},
+        {"its picture as the second part's name", {"job.kxj", "pic.bmp"}, "pic#2.bmp"},
+        {"a hard link to its geometry", {"job.kxj", "hard.nc"}, "box.stl"},
+        {"a link to the project", {"job.kxj", "soft.nc"}, "job.kxj"},
+        {"the mesh alone", {"box.stl", "box.stl"}, "box.stl"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir / std::to_string(++number);
+        fs::create_directories(folder / "sub");
+        fs::copy_file(dir / "box.stl", folder / "box.stl");
+        kxtest::WriteFileBytes(folder / "pic#2.bmp", std::string(picture.begin(), picture.end()));
+        kxtest::WriteFileBytes(folder / "job.kxj", project);
+        fs::create_hard_link(folder / "box.stl", folder / "hard.nc");
+        fs::create_symlink(folder / "job.kxj", folder / "soft.nc");
+        std::vector<std::pair<fs::path, std::string>> inputs;
+        for (const char* name : {"job.kxj", "box.stl", "pic#2.bmp"})
+            inputs.emplace_back(folder / name, kxtest::ReadFileBytes(folder / name));
+
+        const kxtest::ProcessResult run = Run(c.arguments, folder);
+        ASSERT_FALSE(run.timedOut) << run.output;
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        for (const auto& [file, bytes] : inputs)
+            EXPECT_EQ(kxtest::ReadFileBytes(file), bytes) << file;
+        EXPECT_TRUE(fs::is_symlink(folder / "soft.nc"));
+        const std::size_t refusal = run.output.find("would replace");
+        ASSERT_NE(refusal, std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.kept, refusal), std::string::npos) << run.output;
+    }
+}
+
+// A pipe or a device where the run expects a file (the project, its
+// geometry, its picture, or the geometry given on the command line) is
+// refused by name at once: the run ends without a program long before the
+// watchdog of 20 s would kill it.
+TEST_F(BatchRun, PipesAndDevicesAreRefusedByNameAtOnce)
+{
+    ASSERT_EQ(::mkfifo((dir / "pipe.kxj").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "pipe.stl").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "pipe.bmp").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.stl");
+    fs::create_symlink("/dev/zero", dir / "zero.kxj");
+    const struct {
+        const char* what;
+        std::string project; // written as job.kxj unless empty
+        std::string first;   // the first argument
+        const char* named;
+    } cases[] = {
+        {"a project that is a pipe", "", "pipe.kxj", "pipe.kxj"},
+        {"a project that links to a device", "", "zero.kxj", "zero.kxj"},
+        {"geometry that is a pipe", ProjectText("pipe.stl", {{"Top", "Finish"}}), "job.kxj", "pipe.stl"},
+        {"geometry that links to a device", ProjectText("zero.stl", {{"Top", "Finish"}}), "job.kxj", "zero.stl"},
+        {"a picture that is a pipe",
+         ProjectText("box.stl", {{"Top", "", {}, 0, 30, {FinishingKeys("Finish", 30), PictureKeys("pipe.bmp")}}}),
+         "job.kxj", "pipe.bmp"},
+        {"geometry on the command line that is a pipe", "", "pipe.stl", "pipe.stl"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.project.empty())
+            kxtest::WriteFileBytes(dir / "job.kxj", c.project);
+        std::vector<std::string> argv{std::string(KX_PROGRAM_FOLDER) + "/Kx", c.first, "out.nc"};
+        const kxtest::ProcessResult run =
+            kxtest::RunProcess(argv, 20, {"KX_REGISTRY_DIR=" + registry.folder().string(), "DISPLAY", "WAYLAND_DISPLAY"},
+                               dir.path().string());
+        ASSERT_FALSE(run.timedOut) << run.output;
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_FALSE(fs::exists(dir / "out.nc")) << run.output;
+        EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+    }
+}
+
 } // namespace

@@ -1,16 +1,19 @@
 #include "common/FileBase.h"
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "support/CommaDecimalLocale.h"
+#include "support/PipeWatchdog.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
 
@@ -508,6 +511,95 @@ TEST_F(FileBaseTest, AWriteRemovesWhatKilledWritesOfTheSameFileLeft)
     EXPECT_EQ(ReadFileBytes(path), "next");
     running.Close();
     EXPECT_EQ(ReadFileBytes(path), "running");
+}
+
+// A pipe nobody writes, a device and a folder are refused at once, by every
+// way of opening and by a whole read; the message says what the file is.
+TEST_F(FileBaseTest, OnlyRegularFilesAreOpenedAndNothingWaitsOnAPipe)
+{
+    const auto pipe = dir / "pipe.stl";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto zero = dir / "zero.js";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    std::filesystem::create_directory(dir / "folder.kxj");
+    const struct {
+        const char* what;
+        std::filesystem::path file;
+        int error;
+    } cases[] = {
+        {"a pipe", pipe, FileBase::kErrorNotRegularFile},
+        {"a link to a device", zero, FileBase::kErrorNotRegularFile},
+        {"a device", "/dev/null", FileBase::kErrorNotRegularFile},
+        {"a folder", dir / "folder.kxj", EISDIR},
+    };
+    const unsigned modes[] = {FileBase::kReadText, FileBase::kReadBinary,
+                              FileBase::kModeReadWrite | FileBase::kTypeBinary};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const unsigned mode : modes) {
+            FileBase f(c.file.string());
+            EXPECT_FALSE(kxtest::WithinSeconds(20, pipe, [&] { return f.Open(mode); })) << mode;
+            EXPECT_EQ(f.LastError(), c.error) << mode;
+        }
+        std::string bytes = "old";
+        int error = 0;
+        EXPECT_FALSE(kxtest::WithinSeconds(
+            20, pipe, [&] { return FileBase::ReadWhole(c.file.string(), 1 << 20, bytes, error); }));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(bytes.empty());
+    }
+    kxtest::ScriptedUserInterface ui;
+    FileBase f(pipe.string());
+    EXPECT_FALSE(kxtest::WithinSeconds(20, pipe, [&] { return f.OpenReadBinary(); }));
+    f.GetErrorText();
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown()[0].text, "Problem accessing the file\n\n" + pipe.string() +
+                                      "\n\nIt is not a regular file but a pipe, a device or a socket, which "
+                                      "the program does not read");
+}
+
+TEST_F(FileBaseTest, AWholeReadTakesAFileUpToItsLimit)
+{
+    const auto path = dir / "whole.bin";
+    WriteFileBytes(path, std::string("ab\0cd\r\n", 7));
+    std::string bytes;
+    int error = -1;
+    ASSERT_TRUE(FileBase::ReadWhole(path.string(), 7, bytes, error));
+    EXPECT_EQ(bytes, std::string("ab\0cd\r\n", 7));
+    EXPECT_EQ(error, 0);
+    EXPECT_FALSE(FileBase::ReadWhole(path.string(), 6, bytes, error));
+    EXPECT_EQ(error, FileBase::kErrorFileTooLarge);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(FileBase::AccessProblemText(path.string(), error),
+              "Problem accessing the file\n\n" + path.string() +
+                  "\n\nIt is larger than the program reads for a file of its kind");
+    EXPECT_FALSE(FileBase::ReadWhole((dir / "none").string(), 7, bytes, error));
+    EXPECT_EQ(error, ENOENT);
+}
+
+// One file, whatever name or link reaches it.
+TEST_F(FileBaseTest, SameFileComparesTheFilesNotTheNames)
+{
+    const auto path = dir / "job.kxj";
+    WriteFileBytes(path, "project");
+    WriteFileBytes(dir / "other.kxj", "project");
+    std::filesystem::create_hard_link(path, dir / "hard.nc");
+    std::filesystem::create_symlink(path, dir / "soft.nc");
+    std::filesystem::create_directory(dir / "sub");
+    const struct {
+        std::string other;
+        bool same;
+    } cases[] = {
+        {path.string(), true},
+        {(dir / "sub" / ".." / "job.kxj").string(), true},
+        {(dir / "hard.nc").string(), true},
+        {(dir / "soft.nc").string(), true},
+        {(dir / "other.kxj").string(), false},
+        {(dir / "none.kxj").string(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileBase::SameFile(path.string(), c.other), c.same) << c.other;
+    EXPECT_FALSE(FileBase::SameFile((dir / "none.kxj").string(), (dir / "none.kxj").string()));
 }
 
 } // namespace

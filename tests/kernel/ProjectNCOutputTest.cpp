@@ -300,6 +300,33 @@ TEST_F(ProjectNCOutput, WhatCannotBeWrittenOrSentIsNamed)
     EXPECT_EQ(ui.shown().size(), boxesBefore);
 }
 
+// No program replaces the geometry it is made from, by its own name or
+// through a hard or a symbolic link: the message names both files, the
+// geometry stays byte for byte and the link stays a link.
+TEST_F(ProjectNCOutput, NoProgramReplacesTheGeometryItIsMadeFrom)
+{
+    NewProjectOnRamp();
+    const std::filesystem::path geometry = folders.dir / "part.stl";
+    const std::string bytes = kxtest::ReadFileBytes(geometry);
+    std::filesystem::create_hard_link(geometry, folders.dir / "hard.stl");
+    std::filesystem::create_symlink(geometry, folders.dir / "soft.stl");
+    for (const char* name : {"part.stl", "hard.stl", "soft.stl"}) {
+        SCOPED_TRACE(name);
+        const std::string out = (folders.dir / name).string();
+        const std::size_t before = ui.shown().size();
+        Call(84, {Str(out)});
+        EXPECT_FALSE(CallBool(7, {I4(0)}));
+        Call(85);
+        EXPECT_EQ(kxtest::ReadFileBytes(geometry), bytes);
+        ASSERT_EQ(ui.shown().size(), before + 1);
+        EXPECT_EQ(ui.shown().back().text, "The NC program\n\n" + out + "\n\nwould replace\n\n" + geometry.string() +
+                                              "\n\nwhich the program is made from. The NC program was not "
+                                              "written; choose another name.");
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(folders.dir / "soft.stl"));
+    EXPECT_EQ(CallInt(112), 0) << "nothing entered in the NC program list";
+}
+
 TEST_F(ProjectNCOutput, TheStandardFileKeepsAnExtensionOfItsOwn)
 {
     struct Case {

@@ -3,10 +3,15 @@
 // failing its validation could not have come from are hidden in that view.
 #include "DirectProjectFixture.h"
 
+#include <functional>
+
 #include "kernel/ProjectHost.h"
 #include "model/Drawing_Scene.h"
 #include "model/KxProject.h"
+#include "model/OperationBitmap.h"
 #include "model/Part.h"
+#include "support/TestPictures.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -69,6 +74,50 @@ TEST_F(ViewSubjectsMethod, AViewOutsideTheFourThrowsWithoutADialog)
 {
     EXPECT_THROW(project->EditViewSubjectsInDialog(4), std::out_of_range);
     EXPECT_EQ(dialog.edited, nullptr);
+}
+
+// No window system: no dialogs are set.
+class HeadlessEditing : public DirectProject {};
+
+// Without a window system the editing methods open nothing: each answers
+// cancelled and says why, and the project stays as it was (the toolpath of a
+// part failing its validation stays shown, nothing counts as modified).
+TEST_F(HeadlessEditing, TheEditingMethodsAnswerCancelledAndChangeNothing)
+{
+    LoadCube();
+    Part& part = *project->ModelProject()->GetActivePart();
+    const auto bmp = kxtest::MakeGreyBmp(4, 2, {0, 64, 128, 255, 255, 128, 64, 0}, 3937);
+    const std::string picture = (folders.dir / "relief.bmp").string();
+    kxtest::WriteFileBytes(picture, std::string(bmp.begin(), bmp.end()));
+    OperationBitmap* relief = part.AddOperationBitmap(part.GetOperation(0)->GetCutter());
+    ASSERT_EQ(relief->LoadBitmap(picture), BitmapLoaded);
+    ASSERT_TRUE(part.SetName(""));
+    auto toolpathShown = [&] {
+        return part.GetDrawingScene(1)->GetOperationDrawing(0).GetToolpathDrawing().IsVisible();
+    };
+    part.GetDrawingScene(1)->GetOperationDrawing(0).GetToolpathDrawing().SetVisible(true);
+    project->ModelProject()->SetSaved(true);
+    ASSERT_FALSE(project->IsModified());
+    const struct {
+        const char* method;
+        std::function<bool()> call;
+    } cases[] = {
+        {"EditOperation", [&] { return project->EditOperation(); }},
+        {"EditBitmapSettings", [&] { return project->EditBitmapSettings(); }},
+        {"EditViewSubjectsInDialog", [&] { return project->EditViewSubjectsInDialog(1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        const std::size_t before = ui.shown().size();
+        EXPECT_FALSE(c.call());
+        ASSERT_EQ(ui.shown().size(), before + 1);
+        EXPECT_NE(ui.shown().back().text.find(std::string(c.method) + ": the dialog cannot be shown"),
+                  std::string::npos)
+            << ui.shown().back().text;
+        EXPECT_TRUE(toolpathShown());
+        EXPECT_FALSE(project->IsModified());
+        EXPECT_EQ(part.GetName(), "");
+    }
 }
 
 } // namespace

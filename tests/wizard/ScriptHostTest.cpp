@@ -1,7 +1,10 @@
 // The script host with the JScript engine on the real object model: what
 // scripts see of kernel objects, how values cross, how errors read, which
 // procedures are listed and how long what a script holds stays good.
+#include <sys/stat.h>
+
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "common/RegistryHelpers.h"
 #include "model/KxProject.h"
 #include "model/Part.h"
+#include "support/PipeWatchdog.h"
 #include "support/TempDir.h"
 #include "wizard/script/KxJScriptEngine.h"
 #include "wizard/script/KxScriptEnabler.h"
@@ -383,6 +387,31 @@ TEST_F(ScriptHost, LanguagesWithoutAnEngineAndUnreadableFilesFailWithAnError)
     // A byte-order mark is skipped.
     EXPECT_TRUE(Load("\xEF\xBB\xBF" "function Marked() { return 'm'; }"));
     EXPECT_EQ(Run("Marked"), "m");
+}
+
+// A script that is a pipe, or links to a device, is refused by name at once
+// in both languages: nothing waits for a writer or reads without end.
+TEST_F(ScriptHost, AScriptThatIsNoRegularFileIsRefusedByNameAtOnce)
+{
+    const auto pipeJs = dir / "pipe.js";
+    const auto pipeVbs = dir / "pipe.vbs";
+    ASSERT_EQ(::mkfifo(pipeJs.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(pipeVbs.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.js");
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.vbs");
+    const struct {
+        const char* language;
+        std::filesystem::path file;
+    } cases[] = {
+        {"JScript", pipeJs}, {"VBScript", pipeVbs}, {"JScript", dir / "zero.js"}, {"VBScript", dir / "zero.vbs"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        host->SetLanguage(c.language);
+        EXPECT_FALSE(WithinSeconds(20, c.file, [&] { return host->LoadFile(c.file.string()); }));
+        EXPECT_EQ(host->GetErrorText(), "Error: " + c.file.string() +
+                                            ": It is not a regular file but a pipe, a device or a socket, which "
+                                            "the program does not read, ; in line 0");
+    }
 }
 
 TEST_F(ScriptHost, ScriptsCreateNoOutsideObject)

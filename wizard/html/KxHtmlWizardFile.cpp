@@ -1,16 +1,18 @@
 #include "wizard/html/KxHtmlWizardFile.h"
 
 #include <climits>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <filesystem>
 
 #include "common/AsciiCase.h"
+#include "common/FileBase.h"
 
 namespace kx::KxScript {
 
 namespace {
+
+// A wizard file lists a few pages.
+constexpr std::uint64_t kMaxWizardFileBytes = std::uint64_t(1) << 20;
 
 std::string_view Trimmed(std::string_view text)
 {
@@ -121,21 +123,10 @@ bool ReadHtmlWizardFile(const std::string& folder, const std::string& fileName, 
 {
     info = HtmlWizardInfo{};
     info.path = folder + fileName;
-    // A folder named like a wizard file is no wizard.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(info.path, error))
-        return false;
+    // A folder, a pipe or a device named like a wizard file is no wizard.
     std::string text;
-    try {
-        std::ifstream file(info.path, std::ios::binary);
-        if (!file)
-            return false;
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (file.bad())
-            return false;
-    } catch (const std::exception&) {
+    if (int error = 0; !FileBase::ReadWhole(info.path, kMaxWizardFileBytes, text, error))
         return false;
-    }
     const ProfileSection section = ReadProfileSection(text, kHtmlWizardSection);
     info.name = section.GetString("Name");
     if (info.name.empty())

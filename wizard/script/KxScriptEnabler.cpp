@@ -3,9 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "common/FileBase.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
 #include "common/Utilities.h"
@@ -19,6 +18,8 @@ namespace {
 
 constexpr std::size_t kLanguageLength = 40;
 constexpr std::size_t kErrorLength = 256;
+// A script file is read whole; nobody writes one of this size by hand.
+constexpr std::uint64_t kMaxScriptBytes = std::uint64_t(64) << 20;
 
 } // namespace
 
@@ -75,12 +76,9 @@ void CKxScriptEnabler::SetLanguage(const std::string& name)
 bool CKxScriptEnabler::LoadFile(const std::string& path)
 {
     ownError_ = {};
-    std::ifstream file(path, std::ios::binary);
     std::string code;
-    if (file)
-        code.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (!file.is_open() || file.bad()) {
-        SetOwnError(path + ": " + std::strerror(errno ? errno : EIO));
+    if (int error = 0; !FileBase::ReadWhole(path, kMaxScriptBytes, code, error)) {
+        SetOwnError(path + ": " + FileBase::ErrorText(error));
         return false;
     }
     if (code.rfind("\xEF\xBB\xBF", 0) == 0)

@@ -573,21 +573,28 @@ TEST_F(ScriptOnTheCommandLine, AScriptFileAndAFunctionRunAJobAndEndTheProgram)
 }
 
 // The shipped samples as the program ships them beside itself, with the
-// mesh they name (copied where the test may write, on a fresh data
-// folder): "Kx Sample.js Main" writes its NC program without a message, its
-// relative names taken beside the script, not in the folder the program
-// works in; MainAndExit ends the program too.
-TEST_F(ScriptOnTheCommandLine, TheShippedSamplesRunAsShippedBesideTheirMesh)
+// mesh they name, in a program folder that may not be written (copied where
+// the test may change it, on a fresh data folder): "Kx Sample.js Main" takes
+// its relative names beside the script, not in the folder the program works
+// in, and writes its NC program into the data folder without a message;
+// MainAndExit ends the program too.
+TEST_F(ScriptOnTheCommandLine, TheShippedSamplesWriteIntoTheDataFolderNotBesideThemselves)
 {
+    namespace fs = std::filesystem;
     for (const char* sample : {"Sample.js", "Sample.vbs"}) {
         for (const char* procedure : {"Main", "MainAndExit"}) {
             SCOPED_TRACE(std::string(sample) + " " + procedure);
-            const std::filesystem::path folder = dir / (std::string(sample) + "." + procedure);
-            std::filesystem::copy(std::filesystem::path(KX_PROGRAM_FOLDER) / "Scripts", folder);
-            ASSERT_TRUE(std::filesystem::exists(folder / "part.stl"));
-            nc = folder / "part.nc";
-            ASSERT_NE(std::filesystem::current_path(), folder);
+            const fs::path folder = dir / (std::string(sample) + "." + procedure);
+            fs::copy(fs::path(KX_PROGRAM_FOLDER) / "Scripts", folder);
+            ASSERT_TRUE(fs::exists(folder / "part.stl"));
+            fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                            fs::perm_options::remove);
+            nc = dir / "data" / "part.nc";
+            fs::remove(nc);
+            ASSERT_NE(fs::current_path(), folder);
             RunScript((folder / sample).string(), procedure, {}, std::string(procedure) == "MainAndExit");
+            EXPECT_FALSE(fs::exists(folder / "part.nc"));
+            fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
             if (HasFatalFailure())
                 return;
         }
