@@ -1,11 +1,18 @@
 #include "kernel/KxKernelApp.h"
 
+#include <memory>
+#include <vector>
+
 #include <wx/app.h>
 #include <wx/filesys.h>
 #include <wx/fs_zip.h>
+#include <wx/wfstream.h>
 #include <wx/window.h>
+#include <wx/zipstrm.h>
 
+#include "common/AsciiCase.h"
 #include "common/FileBase.h"
+#include "common/HtmlNesting.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
 #include "kernel/HelpWindow.h"
@@ -18,6 +25,48 @@ namespace {
 // The help topic of a dialog: its template id above the resource help-id
 // base.
 constexpr int kHelpIdBase = 0x20000;
+
+// The help window's reader holds a book's project, contents, index and
+// pages whole, and takes each nested element in a call of its own: a text
+// longer or nested deeper than any of ours marks a damaged book.
+constexpr std::size_t kMaxHelpTextBytes = std::size_t{4} << 20;
+constexpr std::size_t kMaxHelpNesting = 128;
+
+bool IsHelpText(const std::string& name)
+{
+    for (const char* kind : {".hhp", ".hhc", ".hhk", ".htm", ".html"})
+        if (EndsWithIgnoringCase(name, kind))
+            return true;
+    return false;
+}
+
+// Whether every text of the book is one the help window can read. The
+// lengths are those read, not those the archive claims.
+bool HelpTextsReadable(const std::string& book)
+{
+    wxFFileInputStream file(wxString::FromUTF8(book));
+    if (!file.IsOk())
+        return false;
+    wxZipInputStream zip(file);
+    std::string text;
+    std::vector<char> buffer(64 * 1024);
+    while (const std::unique_ptr<wxZipEntry> entry{zip.GetNextEntry()}) {
+        if (!IsHelpText(entry->GetName().utf8_string()))
+            continue;
+        text.clear();
+        for (;;) {
+            const std::size_t got = zip.Read(buffer.data(), buffer.size()).LastRead();
+            if (got == 0)
+                break;
+            if (got > kMaxHelpTextBytes - text.size())
+                return false;
+            text.append(buffer.data(), got);
+        }
+        if (HtmlNestingDepth(text) > kMaxHelpNesting)
+            return false;
+    }
+    return true;
+}
 
 void ReportHelpProblem(const std::string& book, unsigned reason, int contextId)
 {
@@ -60,7 +109,7 @@ wxWindow* CKxKernelApp::ShowHelpContext(wxWindow* owner, int contextId)
         }
         help_.reset();
         auto help = std::make_unique<CHelpController>();
-        if (!help->AddBook(wxString::FromUTF8(book))) {
+        if (!HelpTextsReadable(book) || !help->AddBook(wxString::FromUTF8(book))) {
             ReportHelpProblem(book, 176, contextId);
             return nullptr;
         }

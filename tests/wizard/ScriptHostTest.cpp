@@ -530,6 +530,63 @@ TEST_F(ScriptHost, AnEndlessScriptEndsWhenStoppedAndTheModelStaysUsable)
     EXPECT_GE(ended, 8) << "the window side heard of every end";
 }
 
+// The engine's built-ins that walk an array by its length, compare a text at
+// every place or backtrack a regular expression run in loops of their own,
+// never between two statements of the script: Stop ends each of them too.
+TEST_F(ScriptHost, StopEndsTheLongWalksOfTheBuiltIns)
+{
+    const struct {
+        const char* shape;
+        const char* code;
+    } cases[] = {
+        {"indexOf", "a.indexOf(1)"},
+        {"lastIndexOf", "a.lastIndexOf(1)"},
+        {"join", "a.join('')"},
+        {"toString of an array-like", "Array.prototype.join.call({length: 4294967295}, '')"},
+        {"forEach", "a.forEach(function () {})"},
+        {"every", "a.every(function () { return true; })"},
+        {"some", "a.some(function () { return false; })"},
+        {"reduce", "a.reduce(function (s) { return s; }, 0)"},
+        {"reduceRight", "a.reduceRight(function (s) { return s; }, 0)"},
+        {"filter", "a.filter(function () { return true; })"},
+        {"map", "a.map(function (x) { return x; })"},
+        {"sort", "a.sort()"},
+        {"reverse", "a.reverse()"},
+        {"slice", "a.slice(0)"},
+        {"concat", "[].concat(a)"},
+        {"splice", "a.splice(1, 1)"},
+        {"text search", "s.indexOf(t)"},
+        {"split", "s.split(t)"},
+        {"replace", "s.replace(t, '')"},
+        {"backtracking match", "/(x+x+)+y/.test('xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx')"},
+    };
+    NewProjectOnRamp();
+    Quiet();
+    int pumped = 0;
+    ScriptInterrupt::SetPump([&](bool end) {
+        if (!end) {
+            ++pumped;
+            ScriptInterrupt::RequestStop();
+        }
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        ASSERT_TRUE(Load(std::string("function Walk() {\n"
+                                     "  var a = []; a.length = 2147483647;\n"
+                                     "  var s = 'a'.repeat(4000000), t = 'a'.repeat(1000000) + 'b';\n"
+                                     "  return String(") +
+                         c.code + ");\n}\nfunction Alive() { return 'alive'; }\n",
+                         "walk.js"))
+            << host->GetErrorText();
+        const int before = pumped;
+        const std::string text = Run("Walk");
+        EXPECT_NE(text.find("Error: The script was stopped, "), std::string::npos) << text;
+        EXPECT_EQ(pumped, before + 1);
+        EXPECT_EQ(Run("Alive"), "alive");
+    }
+    ScriptInterrupt::SetPump({});
+}
+
 // An array grown without end, in either language, ends with "Out of memory"
 // once the engine holds the limit the registry sets; the next call runs.
 // In VBScript strings count as arrays do: 64 strings of a megabyte, each

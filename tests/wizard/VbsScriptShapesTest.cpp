@@ -71,6 +71,15 @@ std::string Repeat(const std::string& piece, int times)
     return text;
 }
 
+// The heap's limit for one test.
+class HeapLimit {
+public:
+    explicit HeapLimit(std::size_t bytes) { kx::KxScript::vbs::SetHeapLimit(bytes); }
+    ~HeapLimit() { kx::KxScript::vbs::SetHeapLimit(SIZE_MAX); }
+    HeapLimit(const HeapLimit&) = delete;
+    HeapLimit& operator=(const HeapLimit&) = delete;
+};
+
 const std::string kSelfClass = "Class C\n"
                                "    Public Default Function Item(i)\n        Set Item = Me\n    End Function\n"
                                "    Public Function A\n        Set A = Me\n    End Function\n"
@@ -79,6 +88,8 @@ const std::string kSelfClass = "Class C\n"
 
 TEST(VbsScriptShapes, LongChainsRunAndDeepNestingIsAnErrorTheScriptCanTrap)
 {
+    // Whatever limit an engine made before has left.
+    const HeapLimit none(SIZE_MAX);
     const struct {
         const char* shape;
         std::string code;
@@ -129,15 +140,6 @@ TEST(VbsScriptShapes, LongChainsRunAndDeepNestingIsAnErrorTheScriptCanTrap)
     }
 }
 
-// The heap's limit for one test.
-class HeapLimit {
-public:
-    explicit HeapLimit(std::size_t bytes) { kx::KxScript::vbs::SetHeapLimit(bytes); }
-    ~HeapLimit() { kx::KxScript::vbs::SetHeapLimit(SIZE_MAX); }
-    HeapLimit(const HeapLimit&) = delete;
-    HeapLimit& operator=(const HeapLimit&) = delete;
-};
-
 TEST(VbsScriptShapes, TheHeapLimitCountsObjectsMatchesAndTheWorkOfOneStatement)
 {
     const HeapLimit limit(std::size_t{16} << 20);
@@ -158,6 +160,23 @@ TEST(VbsScriptShapes, TheHeapLimitCountsObjectsMatchesAndTheWorkOfOneStatement)
         {"trapped", "On Error Resume Next\ns = String(4000000, \"x\")\ns = s & s & s & s & s\n"
                     "MsgBox Err.Number & \" \" & Len(s)",
          "7 4000000;"},
+        // Texts handed to Eval and Execute: their tokens and trees count while
+        // they live, and an Execute that declares nothing is let go of once
+        // its statements have run.
+        {"Eval of a long built expression", "x = Eval(\"1\" & Replace(Space(100000), \" \", \"+1\"))\nMsgBox x",
+         "error 7"},
+        {"Executes one after another",
+         "For i = 1 To 100\n    Execute \"x = \" & i & Replace(Space(2000), \" \", \"+1\")\nNext\nMsgBox x", "2100;"},
+        {"procedures ExecuteGlobal keeps",
+         "For i = 1 To 100\n    ExecuteGlobal \"Sub P\" & i & Chr(10) & \"x = 1\" & Replace(Space(2000), \" \", \"+1\") & "
+         "Chr(10) & \"End Sub\"\nNext\nMsgBox \"all kept\"",
+         "error 7"},
+        {"variables Execute names", "For i = 1 To 200000\n    Execute \"v\" & i & \" = 1\"\nNext\nMsgBox \"all named\"",
+         "error 7"},
+        {"regular expressions",
+         "ReDim r(99999)\nFor i = 0 To 99999\n    Set r(i) = New RegExp\n    r(i).Pattern = \"[a-z]+x\" & i\n"
+         "    r(i).Test \"x\"\nNext\nMsgBox \"all compiled\"",
+         "error 7"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,6 +199,35 @@ TEST(VbsScriptShapes, StopEndsALongMatchWhileItRuns)
     EXPECT_EQ(interpreter->LastError().line, 3);
     EXPECT_TRUE(ui.shown().empty());
     interpreter->Shutdown();
+}
+
+// The user's Stop, already asked for, ends the parse of a long text, be it
+// the script's own or one handed to Eval or Execute, before it has run.
+TEST(VbsScriptShapes, StopEndsTheParseOfALongText)
+{
+    const std::string built = "s = \"1\" & Replace(Space(400000), \" \", \"+1\")\n";
+    const struct {
+        const char* what;
+        std::string code;
+        int line;
+    } cases[] = {
+        {"the script", "x = 1" + Repeat("+1", 400000) + "\nMsgBox \"went on\"", 0},
+        {"Eval", built + "x = Eval(s)\nMsgBox \"went on\"", 2},
+        {"Execute", built + "Execute \"x = \" & s\nMsgBox \"went on\"", 2},
+        {"trapped", built + "On Error Resume Next\nx = Eval(s)\nMsgBox \"went on\"", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedUserInterface ui;
+        const ScriptRunScope scope;
+        ScriptInterrupt::RequestStop();
+        auto interpreter = std::make_shared<Interpreter>();
+        EXPECT_FALSE(interpreter->AddCode(c.code, "stop.vbs"));
+        EXPECT_EQ(interpreter->LastError().description, ScriptInterrupt::kStoppedMessage);
+        EXPECT_EQ(interpreter->LastError().line, c.line);
+        EXPECT_TRUE(ui.shown().empty());
+        interpreter->Shutdown();
+    }
 }
 
 } // namespace

@@ -321,7 +321,8 @@ private:
     // interpreter's objects, and a variable with its slot per field.
     static std::size_t Bytes(const ClassDef& definition)
     {
-        constexpr std::size_t kPerField = sizeof(Interpreter::Variable) + sizeof(std::string) + sizeof(Slot) + 64;
+        // The fields' variables count themselves.
+        constexpr std::size_t kPerField = sizeof(std::string) + sizeof(Slot) + 64;
         return sizeof(ClassInstance) + 64 + definition.fields.size() * kPerField;
     }
 
@@ -485,7 +486,7 @@ void Interpreter::SetError(const ScriptFault& fault)
     error_.number = ResultOfNumber(fault.number);
     error_.description = fault.description + (fault.detail.empty() ? "" : ": " + fault.detail);
     error_.line = fault.line;
-    error_.text = LineText(fault.chunk, fault.line);
+    error_.text = fault.chunk < 0 ? fault.lineText : LineText(fault.chunk, fault.line);
 }
 
 void Interpreter::SetErr(const ScriptFault& fault)
@@ -517,7 +518,7 @@ bool Interpreter::Reporting(Body&& body)
 int Interpreter::AddChunk(const std::string& code, const std::string& source, std::shared_ptr<Program> program)
 {
     const int chunk = static_cast<int>(chunks_.size());
-    chunks_.push_back({source, code, program});
+    chunks_.push_back({source, code, program, HeapCharge(code.size())});
     if (program->optionExplicit)
         optionExplicit_ = true;
     for (const auto& procedure : program->procedures) {
@@ -554,15 +555,18 @@ bool Interpreter::AddCode(const std::string& code, const std::string& source)
     const int chunk = static_cast<int>(chunks_.size());
     try {
         program = Parse(code);
+        AddChunk(code, source, program);
     } catch (const SyntaxError& error) {
-        chunks_.push_back({source, code, nullptr});
+        chunks_.push_back({source, code, nullptr, {}});
         error_ = ScriptError{ResultOfNumber(error.number), error.what(), LineText(chunk, error.line), error.line, true};
+        return false;
+    } catch (const ScriptFault& fault) {
+        SetError(fault);
         return false;
     } catch (const std::bad_alloc&) {
         error_ = ScriptError{ResultOfNumber(kErrOutOfMemory), ErrorDescription(kErrOutOfMemory), {}, 0, true};
         return false;
     }
-    AddChunk(code, source, program);
     Frame frame;
     frame.chunk = chunk;
     return Reporting([&] {
@@ -1060,13 +1064,13 @@ void Interpreter::MemberPut(ClassInstance& object, const std::string& lower, con
 Value Interpreter::EvalText(const std::string& text)
 {
     TextNesting nesting(*this);
-    ExprPtr expr;
+    ExpressionText parsed;
     try {
-        expr = ParseExpressionText(text);
+        parsed = ParseExpressionText(text);
     } catch (const SyntaxError& error) {
         throw ScriptFault(error.number, error.what());
     }
-    return Eval(*expr);
+    return Eval(*parsed.expr);
 }
 
 void Interpreter::ExecuteText(const std::string& text, bool global)
@@ -1079,24 +1083,55 @@ void Interpreter::ExecuteText(const std::string& text, bool global)
         throw ScriptFault(error.number, error.what());
     }
     const int chunk = AddChunk(text, "Execute", program);
-    if (global || frames_.empty() || !Current().procedure) {
-        Frame frame;
-        frame.chunk = chunk;
-        FramePush push(*this, frame);
-        Hoist(program->global, globals_);
-        ExecBlock(program->global);
-        return;
-    }
-    // The statements run as the procedure's own, with its variables.
-    Frame& frame = Current();
-    struct Restore {
-        Frame& frame;
+    // A text that declares no procedure or class is done with once its
+    // statements have run: a loop of Executes holds one text at a time.
+    // An error on its way out takes its line's text along.
+    struct LetGo {
+        Interpreter& interpreter;
         int chunk;
-        ~Restore() { frame.chunk = chunk; }
-    } restore{frame, frame.chunk};
-    frame.chunk = chunk;
-    Hoist(program->global, frame.locals);
-    ExecBlock(program->global);
+        bool passing;
+        ~LetGo()
+        {
+            if (passing)
+                interpreter.DropChunk(chunk);
+        }
+    } letGo{*this, chunk, program->procedures.empty() && program->classes.empty()};
+    try {
+        if (global || frames_.empty() || !Current().procedure) {
+            Frame frame;
+            frame.chunk = chunk;
+            FramePush push(*this, frame);
+            Hoist(program->global, globals_);
+            ExecBlock(program->global);
+            return;
+        }
+        // The statements run as the procedure's own, with its variables.
+        Frame& frame = Current();
+        struct Restore {
+            Frame& frame;
+            int chunk;
+            ~Restore() { frame.chunk = chunk; }
+        } restore{frame, frame.chunk};
+        frame.chunk = chunk;
+        Hoist(program->global, frame.locals);
+        ExecBlock(program->global);
+    } catch (ScriptFault& fault) {
+        if (letGo.passing && fault.chunk == chunk) {
+            fault.lineText = LineText(chunk, fault.line);
+            fault.chunk = -1;
+        }
+        throw;
+    }
+}
+
+void Interpreter::DropChunk(int chunk)
+{
+    if (chunk >= static_cast<int>(chunks_.size()))
+        return;
+    chunks_[chunk] = Chunk{};
+    chunks_[chunk].dropped = true;
+    while (!chunks_.empty() && chunks_.back().dropped)
+        chunks_.pop_back();
 }
 
 // ---------------------------------------------------------- expressions
@@ -1261,8 +1296,9 @@ Value Interpreter::EvalName(const Expr& expr)
         try {
             CallBuiltin(*this, expr.lower, args, result);
         } catch (ScriptFault& fault) {
-            // An error of a statement Execute ran names its own line.
-            if (fault.detail.empty() && fault.line == 0)
+            // An error of a statement Execute ran names its own line; the
+            // user's Stop is no error of the function it came in.
+            if (fault.detail.empty() && fault.line == 0 && fault.number != kErrStopped)
                 fault.detail = "'" + expr.name + "'";
             throw;
         }

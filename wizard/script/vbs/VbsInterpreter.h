@@ -71,6 +71,9 @@ public:
                             EXCEPINFO* exception);
 
     struct Variable {
+        // Counted with its place in a scope (the scope's node, the name and
+        // the shared pointer's count): Execute can name millions.
+        HeapCharge held{sizeof(Variable) + 96};
         Value value;
         bool constant = false;
     };
@@ -202,7 +205,12 @@ private:
         std::string source;
         std::string code;
         std::shared_ptr<Program> program;
+        HeapCharge held; // the code's bytes
+        bool dropped = false;
     };
+    // Lets go of an Execute's text whose statements have run; the last
+    // chunks go from the list once dropped.
+    void DropChunk(int chunk);
     std::vector<Chunk> chunks_;
     std::unordered_map<std::string, VariablePtr> globals_;
     std::unordered_map<std::string, std::shared_ptr<Procedure>> procedures_;

@@ -161,7 +161,9 @@ private:
 
 class RegExpObject final : public MemberObject {
 public:
-    explicit RegExpObject(std::function<void()> work) : work_(std::move(work)) {}
+    // Counted against the heap's limit with its pattern and its compiled
+    // expression: a script may keep hundreds of thousands.
+    explicit RegExpObject(std::function<void()> work) : held_(sizeof(RegExpObject)), work_(std::move(work)) {}
     std::string TypeName() const override { return "IRegExp2"; }
 
 protected:
@@ -214,14 +216,16 @@ protected:
             std::string pattern = ToString(value);
             if (pattern.size() > kMaxRegExpPattern)
                 Raise(kErrRegExpSyntax);
-            pattern_ = std::move(pattern);
             program_.reset();
+            held_.Resize(sizeof(RegExpObject) + pattern.size());
+            pattern_ = std::move(pattern);
             return true;
         }
         if (id != kIgnoreCase && id != kGlobal && id != kMultiline)
             return false;
         (id == kIgnoreCase ? ignoreCase_ : id == kGlobal ? global_ : multiline_) = ToBool(value);
         program_.reset();
+        held_.Resize(sizeof(RegExpObject) + pattern_.size());
         return true;
     }
 
@@ -240,8 +244,11 @@ private:
     // expression raises its error at each use.
     const RegExpProgram& Program()
     {
-        if (!program_)
-            program_ = std::make_unique<RegExpProgram>(CodePoints(pattern_), ignoreCase_, multiline_);
+        if (!program_) {
+            auto program = std::make_unique<RegExpProgram>(CodePoints(pattern_), ignoreCase_, multiline_);
+            held_.Resize(sizeof(RegExpObject) + pattern_.size() + program->Bytes());
+            program_ = std::move(program);
+        }
         return *program_;
     }
 
@@ -282,6 +289,7 @@ private:
         return Value::Object(DispatchRef(new ListObject("IMatchCollection2", std::move(matches))).get());
     }
 
+    HeapCharge held_;
     std::function<void()> work_;
     std::string pattern_;
     bool ignoreCase_ = false;

@@ -633,6 +633,14 @@ RegExpProgram::RegExpProgram(std::u32string_view pattern, bool ignoreCase, bool 
     code_.push_back(match);
 }
 
+std::size_t RegExpProgram::Bytes() const
+{
+    std::size_t bytes = sizeof(*this) + code_.capacity() * sizeof(Inst) + classes_.capacity() * sizeof(classes_[0]);
+    for (const auto& ranges : classes_)
+        bytes += ranges.capacity() * sizeof(ranges[0]);
+    return bytes;
+}
+
 RegExpMatcher::RegExpMatcher(const RegExpProgram& program, std::u32string_view subject, std::function<void()> tick)
     : program_(program), subject_(subject), tick_(std::move(tick)), captures_(2 * (program.groups_ + 1)),
       counts_(program.loops_), starts_(program.loops_)

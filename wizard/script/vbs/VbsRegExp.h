@@ -29,6 +29,8 @@ public:
 
     // The capturing groups, the whole match not counted.
     std::uint32_t Groups() const { return groups_; }
+    // The memory the compiled expression holds.
+    std::size_t Bytes() const;
 
     // One instruction of the machine; what a and b hold depends on op.
     struct Inst {

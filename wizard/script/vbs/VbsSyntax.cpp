@@ -5,6 +5,7 @@
 #include <charconv>
 #include <set>
 
+#include "wizard/script/KxScriptEngine.h"
 #include "wizard/script/vbs/VbsDate.h"
 
 namespace kx::KxScript::vbs {
@@ -89,6 +90,35 @@ struct Token {
     throw SyntaxError(number, text, line);
 }
 
+// What the parse of one text holds, counted against the heap's limit as it
+// grows; every so many pieces the user's Stop is asked for as well, so that
+// a text of millions of tokens is neither read past the limit nor beyond
+// Stop.
+class ParseCharge {
+public:
+    void Add(std::size_t bytes)
+    {
+        bytes_ += bytes;
+        if (++pieces_ % 1024 != 0)
+            return;
+        Count();
+        if (ScriptInterrupt::Interrupted())
+            Raise(kErrStopped);
+    }
+    // Counts all that was added; raises "Out of memory".
+    void Count() { held_.Resize(bytes_); }
+    HeapCharge Take()
+    {
+        Count();
+        return std::move(held_);
+    }
+
+private:
+    HeapCharge held_;
+    std::size_t bytes_ = 0;
+    std::size_t pieces_ = 0;
+};
+
 bool IsNameStart(char c)
 {
     return std::isalpha(static_cast<unsigned char>(c));
@@ -98,13 +128,14 @@ bool IsNameChar(char c)
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
-std::vector<Token> Lex(const std::string& text)
+std::vector<Token> Lex(const std::string& text, ParseCharge& charge)
 {
     std::vector<Token> tokens;
     int line = 1;
     const std::size_t n = text.size();
     std::size_t i = 0;
     auto push = [&](Token::Kind kind, std::string word) {
+        charge.Add(sizeof(Token) + word.size());
         Token token;
         token.kind = kind;
         token.text = std::move(word);
@@ -272,16 +303,16 @@ const std::set<std::string>& ReservedWords()
 
 class Parser {
 public:
-    explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
+    explicit Parser(const std::string& text) : tokens_(Lex(text, tokensHeld_)) { tokensHeld_.Count(); }
 
     // One expression and nothing after it.
-    ExprPtr RunExpression()
+    ExpressionText RunExpression()
     {
         ExprPtr expr = ParseExpression();
         SkipEols();
         if (Peek().kind != Token::kEnd)
             Fail(kSynExpectedEndOfStatement, "Expected end of statement", Peek().line);
-        return expr;
+        return {treeHeld_.Take(), std::move(expr)};
     }
 
     std::shared_ptr<Program> Run()
@@ -331,6 +362,7 @@ public:
             program_->global.push_back(ParseStatement());
             EndOfStatement();
         }
+        program_->held = treeHeld_.Take();
         return program_;
     }
 
@@ -565,6 +597,7 @@ private:
 
     StmtPtr NewStmt(Stmt::Kind kind, int line)
     {
+        treeHeld_.Add(sizeof(Stmt));
         auto stmt = std::make_unique<Stmt>();
         stmt->kind = kind;
         stmt->line = line;
@@ -742,9 +775,7 @@ private:
                     Fail(kSynParentheses, "Cannot use parentheses when calling a Sub", line);
                 // f (a): the parentheses make the argument a value.
                 for (ExprPtr& argument : chain->args) {
-                    auto paren = std::make_unique<Expr>();
-                    paren->kind = Expr::kParen;
-                    paren->line = argument->line;
+                    auto paren = NewExpr(Expr::kParen, argument->line);
                     paren->object = std::move(argument);
                     argument = std::move(paren);
                 }
@@ -757,9 +788,7 @@ private:
         position_ = start;
         chain = ParseChain(nullptr, nullptr, lastWasParens ? postfixes - 1 : postfixes);
         if (chain->kind == Expr::kIndex || chain->hasArgs) {
-            auto call = std::make_unique<Expr>();
-            call->kind = Expr::kIndex;
-            call->line = line;
+            auto call = NewExpr(Expr::kIndex, line);
             call->object = std::move(chain);
             chain = std::move(call);
         }
@@ -918,6 +947,7 @@ private:
 
     ExprPtr NewExpr(Expr::Kind kind, int line)
     {
+        treeHeld_.Add(sizeof(Expr));
         auto expr = std::make_unique<Expr>();
         expr->kind = kind;
         expr->line = line;
@@ -1140,7 +1170,10 @@ private:
         return expr;
     }
 
+    // The tokens' charge lives as long as they do, the tree's goes with it.
+    ParseCharge tokensHeld_;
     std::vector<Token> tokens_;
+    ParseCharge treeHeld_;
     std::size_t position_ = 0;
     std::shared_ptr<Program> program_;
     int depth_ = 0;
@@ -1154,13 +1187,13 @@ private:
 
 std::shared_ptr<Program> Parse(const std::string& text)
 {
-    Parser parser(Lex(text));
+    Parser parser(text);
     return parser.Run();
 }
 
-ExprPtr ParseExpressionText(const std::string& text)
+ExpressionText ParseExpressionText(const std::string& text)
 {
-    Parser parser(Lex(text));
+    Parser parser(text);
     return parser.RunExpression();
 }
 

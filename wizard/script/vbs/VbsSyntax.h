@@ -140,16 +140,28 @@ struct ClassDef {
 };
 
 struct Program {
+    // The tree counted against the heap's limit while it lives.
+    HeapCharge held;
     Block global;
     std::vector<std::shared_ptr<Procedure>> procedures; // source order
     std::vector<std::shared_ptr<ClassDef>> classes;
     bool optionExplicit = false;
 };
 
+// An expression parsed from a text of its own (Eval), counted against the
+// heap's limit while it lives.
+struct ExpressionText {
+    HeapCharge held;
+    ExprPtr expr;
+};
+
+// A text's tokens and tree count against the heap's limit as they are made
+// ("Out of memory"), and the user's Stop ends a long parse (kErrStopped):
+// both raise ScriptFault.
 // Parses a whole text; throws SyntaxError.
 std::shared_ptr<Program> Parse(const std::string& text);
 // Parses a text that is one expression (Eval); throws SyntaxError.
-ExprPtr ParseExpressionText(const std::string& text);
+ExpressionText ParseExpressionText(const std::string& text);
 
 // The lower-case form of a name (names are ASCII letters, digits, _).
 std::string LowerName(const std::string& name);

@@ -65,6 +65,9 @@ struct ScriptFault : std::runtime_error {
     std::string source;
     int line = 0;   // of the failing statement, set where it is known first
     int chunk = -1; // the added text that statement is in
+    // The statement's text, taken along when its added text goes before
+    // the error is reported (chunk is then -1).
+    std::string lineText;
 };
 
 [[noreturn]] void Raise(std::int32_t number, const std::string& detail = {});
