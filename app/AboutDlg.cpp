@@ -36,6 +36,16 @@ const wxColour kDescriptionColour(180, 180, 180);
 CAboutDlg::CAboutDlg(wxWindow* parent) : CKXDialog(kTemplateName, parent)
 {
     UseAppTemplates();
+    // The box has no Help button: F1 opens the topic of the command that
+    // shows it.
+    Bind(wxEVT_HELP, [this](wxHelpEvent&) {
+        constexpr int kAboutCommandHelp = 0x10000 + 57664;
+        if (HasApp())
+            TheApp().Guarded([&] {
+                TheApp().project.ShowHelp(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(this)),
+                                          kAboutCommandHelp);
+            });
+    });
 }
 
 std::string CAboutDlg::BuildDate(std::string_view compilerDate)

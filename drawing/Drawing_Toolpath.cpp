@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "drawing/DrawingBudget.h"
+#include "drawing/DrawingInterrupt.h"
 #include "drawing/GLFunctions.h"
 #include "drawing/GLState.h"
 #include "geometry/TransformationMatrix.h"
@@ -200,6 +201,7 @@ int DrawToolpath(const ToolpathSource& source, int colorIndex, bool fast, std::i
                 SetStipple(m.moveType);
                 SetColor(RunColor(prefs, c, m.moveType, m.feedFactor));
             });
+            return KeepDrawing();
         });
         if (strips.Finish() != 0)
             return 3;
@@ -252,6 +254,7 @@ int DrawToolpath2D(const Toolpath2DSource& source, int colorIndex, bool fast, st
     RunStrips strips{c, markerSize, !source.rotary};
     WalkToolpath2D(source, n, [&](const Point3D& p, bool rapid, bool newRun) {
         strips.Add(p, newRun, [&] { setRun(rapid); });
+        return KeepDrawing();
     });
     if (strips.Finish() != 0)
         return 3;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 #include "calc/Toolpath23D_Base.h"
@@ -60,7 +61,8 @@ struct ToolpathPoint {
 // move that skips angle steps gets a point on every step between), minus the
 // origin. newRun is set on the first point of a movement whose type or feed
 // factor differs from the run before. The drawing and the point list both
-// go through here, so that they cannot disagree.
+// go through here, so that they cannot disagree. A visit that answers a
+// bool ends the walk by answering false.
 template <typename Visit>
 void WalkToolpath(const ToolpathSource& source, std::int64_t last, Visit&& visit)
 {
@@ -70,8 +72,14 @@ void WalkToolpath(const ToolpathSource& source, std::int64_t last, Visit&& visit
     const RotaryMapping& r = source.rotary;
     const Point3D& o = source.origin;
     auto emit = [&](std::int64_t i, const CUTTERMOVEMENT& m, const Point3D& p, bool& newRun) {
-        visit(i, m, Point3D(p.x - o.x, p.y - o.y, p.z - o.z), newRun);
+        const Point3D drawn(p.x - o.x, p.y - o.y, p.z - o.z);
+        bool goOn = true;
+        if constexpr (std::is_same_v<decltype(visit(i, m, drawn, newRun)), bool>)
+            goOn = visit(i, m, drawn, newRun);
+        else
+            visit(i, m, drawn, newRun);
         newRun = false;
+        return goOn;
     };
     std::int32_t runType = toolpath.GetMovement(0).moveType;
     float runFeed = toolpath.GetMovement(0).feedFactor;
@@ -85,7 +93,8 @@ void WalkToolpath(const ToolpathSource& source, std::int64_t last, Visit&& visit
             runFeed = m.feedFactor;
         }
         if (!r.active) {
-            emit(i, m, Point3D(m.x, m.y, m.z), newRun);
+            if (!emit(i, m, Point3D(m.x, m.y, m.z), newRun))
+                return;
             continue;
         }
         const int k = static_cast<int>(m.y / r.angleStep + 1e-6);
@@ -102,11 +111,13 @@ void WalkToolpath(const ToolpathSource& source, std::int64_t last, Visit&& visit
                 // Steps before 0 are the last steps of the turn; the matrix
                 // after them (360 degrees) repeats step 0.
                 const int index = (j % r.steps + r.steps) % r.steps;
-                emit(i, m,
-                     r.Map(previousX + t * (m.x - previousX), previousZ + t * (m.z - previousZ), index), newRun);
+                if (!emit(i, m, r.Map(previousX + t * (m.x - previousX), previousZ + t * (m.z - previousZ), index),
+                          newRun))
+                    return;
             }
         }
-        emit(i, m, r.Map(m.x, m.z, k), newRun);
+        if (!emit(i, m, r.Map(m.x, m.z, k), newRun))
+            return;
         previousK = k;
         previousX = m.x;
         previousZ = m.z;
@@ -141,9 +152,18 @@ inline Point3D WrapAroundXAxis(double x, double angleRadians, double radius)
 // flat parts and bits 0 and 1 together on rotary ones, where a cutting
 // move of the outline is a rotary move as well. Rotary arcs longer than 1
 // mm are split into steps of about 1 mm, x, angle and radius interpolated.
+// A visit that answers a bool ends the walk by answering false.
 template <typename Visit>
 void WalkToolpath2D(const Toolpath2DSource& source, std::int64_t count, Visit&& visit)
 {
+    auto emit = [&](const Point3D& p, bool rapid, bool newRun) {
+        if constexpr (std::is_same_v<decltype(visit(p, rapid, newRun)), bool>)
+            return visit(p, rapid, newRun);
+        else {
+            visit(p, rapid, newRun);
+            return true;
+        }
+    };
     const Toolpath23D_Base& toolpath = *source.toolpath;
     count = std::min(count, toolpath.GetMovementCount());
     if (count <= 0)
@@ -166,7 +186,8 @@ void WalkToolpath2D(const Toolpath2DSource& source, std::int64_t count, Visit&& 
         runType = m.moveType;
         const bool rapid = isRapid(m.moveType);
         if (!source.rotary) {
-            visit(Point3D(m.x - c.x - t.x, m.y - c.y - t.y, m.z - c.z - t.z), rapid, newRun);
+            if (!emit(Point3D(m.x - c.x - t.x, m.y - c.y - t.y, m.z - c.z - t.z), rapid, newRun))
+                return;
             continue;
         }
         const double a = m.y * kPi / 180.0, r = m.z - t.z;
@@ -174,12 +195,14 @@ void WalkToolpath2D(const Toolpath2DSource& source, std::int64_t count, Visit&& 
         bool first = newRun;
         for (int j = 1; j < steps; ++j) {
             const double f = double(j) / steps;
-            visit(wrapped(previousX + f * (m.x - previousX), previousA + f * (a - previousA),
-                          previousR + f * (r - previousR)),
-                  rapid, first);
+            if (!emit(wrapped(previousX + f * (m.x - previousX), previousA + f * (a - previousA),
+                              previousR + f * (r - previousR)),
+                      rapid, first))
+                return;
             first = false;
         }
-        visit(wrapped(m.x, a, r), rapid, first);
+        if (!emit(wrapped(m.x, a, r), rapid, first))
+            return;
         previousX = m.x;
         previousA = a;
         previousR = r;

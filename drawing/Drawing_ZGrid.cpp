@@ -6,6 +6,7 @@
 #include "calc/OperationZGrid.h"
 #include "calc/SimulationZGrid.h"
 #include "calc/Twister.h"
+#include "drawing/DrawingInterrupt.h"
 #include "drawing/DrawingBudget.h"
 #include "drawing/GLFunctions.h"
 #include "drawing/GLState.h"
@@ -291,10 +292,12 @@ void DrawZGridWire(const DoubleArray2D& grid, const GridPlacement& at, int c, bo
         lastJ = static_cast<int>(cut.lastJ);
     }
     std::int64_t drawn = 0;
-    auto full = [&] { return nodeLimit >= 0 && drawn >= nodeLimit; };
+    bool interrupted = false;
+    auto full = [&] { return (nodeLimit >= 0 && drawn >= nodeLimit) || interrupted; };
     auto vertex = [&](int i, int j) {
         Vertex(at.Node(i, j, grid.Get(i, j)));
         ++drawn;
+        interrupted = interrupted || !KeepDrawing();
     };
     // Across the columns: on the rotation axis and on a polar grid the nodes
     // of one row lie on a curve, so none is left out.
@@ -363,10 +366,10 @@ void DrawZGridRendered(const DoubleArray2D& grid, const GridPlacement& at, int c
         return j;
     };
     g.Begin(GL_QUADS);
-    for (int j = 0; j <= lastJ; ++j) {
+    for (int j = 0; j <= lastJ && KeepDrawing(); ++j) {
         int firstI, endI;
         at.RowRange(j, lastI + 1, firstI, endI);
-        for (int i = firstI; i <= endI; ++i) {
+        for (int i = firstI; i <= endI && KeepDrawing(); ++i) {
             if (!at.Valid(i, j, rows, columns))
                 continue;
             const double h = grid.Get(i, j);
@@ -545,8 +548,8 @@ void DrawSimulation(Drawing& item, Operation& operation, const Point3D& origin, 
     };
 
     g.Begin(GL_TRIANGLES);
-    for (int i = firstI; i < lastI; ++i)
-        for (int j = firstJ; j < lastJ; ++j) {
+    for (int i = firstI; i < lastI && KeepDrawing(); ++i)
+        for (int j = firstJ; j < lastJ && KeepDrawing(); ++j) {
             const SimulationNode f = node(i, j), e = node(i + 1, j), gq = node(i, j + 1), h = node(i + 1, j + 1);
             const double low = std::min({f.p.z, e.p.z, gq.p.z, h.p.z});
             const double high = std::max({f.p.z, e.p.z, gq.p.z, h.p.z});

@@ -9,6 +9,7 @@
 #include "calc/Toolpath3D_Base.h"
 #include "drawing/Drawing_Box.h"
 #include "drawing/DrawingBudget.h"
+#include "drawing/DrawingInterrupt.h"
 #include "drawing/Drawing_Orientator.h"
 #include "drawing/GLFunctions.h"
 #include "drawing/GLState.h"
@@ -134,6 +135,8 @@ void DrawGeometryRendered(const Drawing_Scene& scene, bool fast, std::int64_t li
     Facet f, fn;
     g.Begin(GL_TRIANGLES);
     MeshDecimation::For(n, fast, limit).ForEach(n, [&](std::int64_t i) {
+        if (!KeepDrawing())
+            return;
         part->GetTransformedFacet(i, f);
         part->GetTransformedFacetNormal(i, fn);
         if (downward) {
@@ -176,7 +179,7 @@ void DrawGeometryWireframe(const Drawing_Scene& scene, bool fast, std::int64_t l
     Facet f, fn;
     auto triangles = [&] {
         g.Begin(GL_TRIANGLES);
-        for (std::int64_t i = 0; i < n; ++i) {
+        for (std::int64_t i = 0; i < n && KeepDrawing(); ++i) {
             part->GetTransformedFacet(i, f);
             part->GetTransformedFacetNormal(i, fn);
             g.Normal3d(fn.normal.x, fn.normal.y, fn.normal.z);
@@ -219,7 +222,7 @@ void DrawGeometryPoints(const Drawing_Scene& scene, bool fast, std::int64_t limi
         g.Enable(GL_FOG);
     Point3D v;
     g.Begin(GL_POINTS);
-    for (std::int64_t i = 0; i < n; ++i) {
+    for (std::int64_t i = 0; i < n && KeepDrawing(); ++i) {
         part->GetTransformedPoint(i, v);
         g.Vertex3d(v.x - c.x, v.y - c.y, v.z - c.z);
     }

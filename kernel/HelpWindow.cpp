@@ -4,29 +4,51 @@
 
 #include <gtk/gtk.h>
 
+#include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/msgdlg.h>
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
+
+#include "common/wx/ContextHelp.h"
+#include "common/wx/WxUserInterface.h"
 
 namespace kx {
 
 namespace {
 
-// Where a window of size goes beside the window at beside on screen: to its
-// right where the screen has room, else to its left, else at the edge of the
-// screen on the side with more room; as high as beside, kept on the screen.
-wxPoint PointBeside(const wxRect& beside, const wxSize& size, const wxRect& screen)
+// The narrowest the help window is made to stay beside a dialog: its
+// contents list and a page still read side by side.
+constexpr int kNarrowestBeside = 300;
+
+} // namespace
+
+wxRect RectBeside(const wxRect& beside, const wxSize& size, const wxRect& screen)
 {
     const int roomRight = screen.GetRight() - beside.GetRight();
     const int roomLeft = beside.GetLeft() - screen.GetLeft();
-    int x = roomRight >= roomLeft ? screen.GetRight() + 1 - size.x : screen.GetLeft();
+    const int height = std::min(size.y, screen.GetHeight());
+    const int lowest = screen.GetBottom() + 1 - height;
+    const int y = std::clamp(beside.GetTop(), screen.GetTop(), std::max(screen.GetTop(), lowest));
+    // Where the screen has room beside the window, on the side with more:
+    // narrowed to that room when the whole width does not fit.
     if (roomRight >= size.x)
-        x = beside.GetRight() + 1;
-    else if (roomLeft >= size.x)
-        x = beside.GetLeft() - size.x;
-    const int lowest = std::max(screen.GetTop(), screen.GetBottom() + 1 - size.y);
-    return {std::max(x, screen.GetLeft()), std::clamp(beside.GetTop(), screen.GetTop(), lowest)};
+        return {beside.GetRight() + 1, y, size.x, height};
+    if (roomLeft >= size.x)
+        return {beside.GetLeft() - size.x, y, size.x, height};
+    if (std::max(roomRight, roomLeft) >= kNarrowestBeside) {
+        if (roomRight >= roomLeft)
+            return {beside.GetRight() + 1, y, roomRight, height};
+        return {screen.GetLeft(), y, roomLeft, height};
+    }
+    // No room: over the window's right half at most, away from its labels
+    // and its Help button, which stand on the left.
+    const int x = std::max(screen.GetRight() + 1 - std::min(size.x, screen.GetWidth()),
+                           beside.GetLeft() + beside.GetWidth() / 2);
+    return {x, y, std::min(size.x, screen.GetRight() + 1 - x), height};
 }
+
+namespace {
 
 } // namespace
 
@@ -64,6 +86,14 @@ wxHtmlHelpFrame* CHelpController::CreateHelpFrame(wxHtmlHelpData* data)
         }
         event.Skip();
     });
+    // Escape closes the help as it closes a dialog.
+    frame->Bind(wxEVT_CHAR_HOOK, [frame](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE)
+            frame->Close();
+        else
+            event.Skip();
+    });
+    wantedSize_ = frame->GetSize();
     placedBeside_ = nullptr;
     PlaceBeside(frame, owner_);
     return frame;
@@ -76,7 +106,7 @@ void CHelpController::PlaceBeside(wxTopLevelWindow* frame, wxWindow* owner)
         return;
     const int display = wxDisplay::GetFromWindow(top);
     const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
-    frame->Move(PointBeside(top->GetScreenRect(), frame->GetSize(), screen));
+    frame->SetSize(RectBeside(top->GetScreenRect(), wantedSize_, screen));
     placedBeside_ = top;
 }
 
@@ -88,9 +118,25 @@ wxHtmlHelpWindow* CHelpController::Open(wxWindow* owner)
     CreateHelpWindow();
     owner_ = nullptr;
     // A window up already moves beside the window that asks now.
-    if (wxHtmlHelpFrame* frame = GetFrame())
+    if (wxHtmlHelpFrame* frame = GetFrame()) {
         PlaceBeside(frame, owner);
+        BringToFront(frame);
+    }
     return GetHelpWindow();
+}
+
+void CHelpController::BringToFront(wxTopLevelWindow* frame)
+{
+    // Kept above the main window by the desktop itself: a window that only
+    // asks to be raised may be put behind the one that has the focus. Only
+    // the desktop's hint: the toolkit's own tie would take the help into the
+    // main window's group, which a modal dialog holds.
+    wxWindow* main = GetMessageOwnerWindow();
+    GdkWindow* help = gtk_widget_get_window(frame->GetHandle());
+    GdkWindow* under = main && main != frame && main->GetHandle() ? gtk_widget_get_window(main->GetHandle()) : nullptr;
+    if (help && under)
+        gdk_window_set_transient_for(help, under);
+    frame->Raise();
 }
 
 bool CHelpController::ShowPage(wxWindow* owner, int contextId)
@@ -103,6 +149,54 @@ bool CHelpController::ShowContents(wxWindow* owner)
 {
     wxHtmlHelpWindow* window = Open(owner);
     return window && window->DisplayContents();
+}
+
+namespace {
+
+// The modal dialog of the program that a message box stands over, the one
+// shown last, or null.
+wxDialog* ModalDialogUnderBox()
+{
+    wxDialog* under = nullptr;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog && dialog->IsModal() && dialog->IsShown() && !dynamic_cast<wxMessageDialogBase*>(dialog))
+            under = dialog;
+    }
+    return under;
+}
+
+// Watches every key pressed in a window of the toolkit's: F1 in a message
+// box, seen once, as its window gets it.
+gboolean OnKeyPressed(GSignalInvocationHint*, guint count, const GValue* values, gpointer)
+{
+    if (count < 2)
+        return TRUE;
+    GObject* target = static_cast<GObject*>(g_value_get_object(&values[0]));
+    const auto* event = static_cast<const GdkEventKey*>(g_value_get_boxed(&values[1]));
+    const GdkModifierType held = static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
+    if (!GTK_IS_MESSAGE_DIALOG(target) || event->type != GDK_KEY_PRESS || event->keyval != GDK_KEY_F1 || held != 0)
+        return TRUE;
+    wxWindow* under = ModalDialogUnderBox();
+    if (!under)
+        under = GetMessageOwnerWindow();
+    if (under)
+        AskHelpOfFocus(*under);
+    return TRUE;
+}
+
+} // namespace
+
+MessageBoxHelp::MessageBoxHelp()
+{
+    hook_ = g_signal_add_emission_hook(g_signal_lookup("key-press-event", GTK_TYPE_WIDGET), 0, OnKeyPressed,
+                                       nullptr, nullptr);
+}
+
+MessageBoxHelp::~MessageBoxHelp()
+{
+    if (hook_)
+        g_signal_remove_emission_hook(g_signal_lookup("key-press-event", GTK_TYPE_WIDGET), hook_);
 }
 
 } // namespace kx

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include <wx/app.h>
 #include <wx/html/helpctrl.h>
 
 #include "common/AsciiCase.h"
@@ -14,6 +15,7 @@
 #include "common/Utilities.h"
 #include "common/UserInterface.h"
 #include "dialogs/script/ScriptStopWindow.h"
+#include "kernel/HelpWindow.h"
 #include "files/File_KxProject.h"
 #include "model/KxProject.h"
 #include "model/Library_Cutter.h"
@@ -196,6 +198,8 @@ bool CKxKernelApp::InitInstance()
         (void)!::chdir(folder.c_str());
     RenewWizardLoader();
     scriptStop_ = std::make_unique<CScriptStopWindow>();
+    if (wxTheApp)
+        messageBoxHelp_ = std::make_unique<MessageBoxHelp>();
     return true;
 }
 
@@ -215,6 +219,7 @@ int CKxKernelApp::ExitInstance()
         ResetSetupInProcess();
         return 0;
     }
+    messageBoxHelp_.reset();
     help_.reset();
     scriptStop_.reset();
     wizardLoader_.reset();

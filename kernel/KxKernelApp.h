@@ -14,6 +14,7 @@ class wxWindow;
 namespace kx {
 
 class CScriptStopWindow;
+class MessageBoxHelp;
 class KxProject;
 class Library_Cutter;
 class Library_MillingMachine;
@@ -126,6 +127,8 @@ private:
     std::unique_ptr<KxScript::CKxHtmlWizardLoader> wizardLoader_;
     int setupMode_ = 0;
     std::unique_ptr<wxHtmlHelpController> help_;
+    // F1 in message boxes, while the kernel runs in a program with a GUI.
+    std::unique_ptr<MessageBoxHelp> messageBoxHelp_;
     WxPictureDecoder pictureDecoder_;
     std::string helpBook_; // the book help_ holds
     KxScript::CKxObjectModelFactory objectModel_;

@@ -11,6 +11,7 @@
 
 #include "common/MessageTarget.h"
 #include "common/Texts.h"
+#include "drawing/DrawingInterrupt.h"
 #include "drawing/GLFunctions.h"
 #include "drawing/GLState.h"
 #include "drawing/SceneDrawing.h"
@@ -129,7 +130,14 @@ bool CProject::DrawView(ViewSurface* surface, ViewRenderContext* context, int vi
             part.ShowCalculationDrawings(false, view);
         SetGLViewport(0, 0, width, height, 0.0, SceneViewScale(scene) + 2.0);
         gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        DrawingInterrupt interrupt([surface] { return surface->UserWaiting(); });
         const int e = DrawScene(scene, fast && prefs.GetQuickDynamicDrawing());
+        if (interrupt.Interrupted()) {
+            // The picture on screen stays as it was until the whole one is
+            // drawn, once the user has what he waited for.
+            surface->DrawAgainLater();
+            return true;
+        }
         if (e == 2 || e == kSceneDrawMarkerFailed)
             ShowOutOfMemoryMessage();
         result = e == 0;

@@ -16,6 +16,8 @@ public:
     bool MakeCurrent(ViewRenderContext* context) override;
     ViewRect ClientRect() const override;
     void SwapBuffers() override;
+    bool UserWaiting() const override;
+    void DrawAgainLater() override;
 
 private:
     wxGLCanvas* canvas;

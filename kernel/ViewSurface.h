@@ -31,6 +31,11 @@ public:
     virtual ViewRect ClientRect() const = 0;
     // Shows what was drawn.
     virtual void SwapBuffers() = 0;
+    // Whether the user waits for the program (a key or a click, a window
+    // to paint): a picture on screen then stops and is drawn again later.
+    virtual bool UserWaiting() const { return false; }
+    // Has the picture that stopped drawn again once the program is idle.
+    virtual void DrawAgainLater() {}
 };
 
 // An offscreen surface of width x height pixels on a surfaceless EGL

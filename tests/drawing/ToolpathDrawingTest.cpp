@@ -3,9 +3,12 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "GLRecorder.h"
+#include "drawing/DrawingInterrupt.h"
 #include "drawing/Drawing_Toolpath.h"
 #include "geometry/TransformationMatrix.h"
 
@@ -304,6 +307,59 @@ TEST(MovementListLock, ClearsOnEveryWayOut)
     } catch (int) {
     }
     EXPECT_FALSE(list.IsBusy());
+}
+
+} // namespace
+
+namespace {
+
+// A toolpath drawn on screen stops within a slice once the user waits for
+// the program, with its strips closed and its movement list free for the
+// calculation; while nobody waits it is drawn whole. Both the 3D and the 2D
+// drawing.
+TEST_F(ToolpathDrawing, StopsWithinASliceOnceTheUserWaits)
+{
+    const int moves = 3 * static_cast<int>(kx::DrawingInterrupt::kSlice);
+    for (int i = 0; i < moves; ++i)
+        path.Add(i % 1000, i / 1000, 0, (i / 100) % 2 ? kx::kMoveRapid : 0);
+    const auto draw3D = [&] { return kx::DrawToolpath(Source(), 0, false, 0, 1.0); };
+    const auto draw2D = [&] { return kx::DrawToolpath2D({&path}, 0, false, 0, 1.0); };
+    const struct {
+        const char* what;
+        std::function<int()> draw;
+        bool interrupt;
+        bool waiting;
+    } cases[] = {
+        {"3D, no interrupt", draw3D, false, false}, {"3D, nobody waits", draw3D, true, false},
+        {"3D, the user waits", draw3D, true, true}, {"2D, nobody waits", draw2D, true, false},
+        {"2D, the user waits", draw2D, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int asked = 0;
+        std::optional<kx::DrawingInterrupt> interrupt;
+        if (c.interrupt)
+            interrupt.emplace([&] {
+                ++asked;
+                return c.waiting;
+            });
+        kxtest::GLRecorder rec;
+        EXPECT_EQ(c.draw(), 0);
+        EXPECT_EQ(rec.Count("Begin"), rec.Count("End"));
+        EXPECT_FALSE(Busy());
+        // Runs of 100 movements: every run after the first repeats the
+        // point it starts at.
+        const std::size_t vertices = rec.Count("Vertex3d");
+        if (c.waiting) {
+            EXPECT_EQ(asked, 1);
+            EXPECT_TRUE(interrupt->Interrupted());
+            EXPECT_LE(vertices, std::size_t(kx::DrawingInterrupt::kSlice) * 101 / 100 + 1);
+            EXPECT_GE(vertices, std::size_t(kx::DrawingInterrupt::kSlice));
+        } else {
+            EXPECT_EQ(vertices, std::size_t(moves + (moves - 1) / 100));
+            EXPECT_EQ(asked, c.interrupt ? moves / int(kx::DrawingInterrupt::kSlice) : 0);
+        }
+    }
 }
 
 } // namespace

@@ -259,7 +259,7 @@ void CDlgWizardSheet::OnHelp(wxCommandEvent&)
     const int active = GetActiveIndex();
     auto* page = active >= 0 ? dynamic_cast<CKXWizardPage*>(GetPage(static_cast<std::size_t>(active))) : nullptr;
     if (page && TheKernelApp())
-        TheKernelApp()->ShowHelpTopic(this, page->GetTemplateId());
+        TheKernelApp()->ShowHelpContext(this, WizardHelpContext(GetWizardType(), page->GetTemplateId()));
 }
 
 } // namespace kx

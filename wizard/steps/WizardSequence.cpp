@@ -37,6 +37,45 @@ int WizardPictureOf(int templateId)
     }
 }
 
+namespace {
+
+// The job a page template was made for.
+int HomeJobOf(int templateId)
+{
+    switch (templateId) {
+    case kWizardPage2DAdd:
+    case kWizardPage2DRemove:
+    case kWizardPage2DLoadGeom:
+    case kWizardPage2DSetZDepth:
+    case kWizardPage2DCutter:
+    case kWizardPage2DCalculate:
+    case kWizardPage2DWriteNC: return kWizardBasic2D;
+    case kWizardPageBridges:
+    case kWizardPageDimensions:
+    case kWizardPageSecondPart:
+    case kWizardPageTwoSidedDone: return kWizardTwoSided;
+    case kWizardPageRotationAxis:
+    case kWizardPageAdjustAxis:
+    case kWizardPageBottom: return kWizardRotationAxis;
+    case kWizardPageSetSides: return kWizardNSided;
+    default: return kWizardBasic3D;
+    }
+}
+
+constexpr int kHelpIdBase = 0x20000;
+// Above every template id, below the help-id base of the next kind.
+constexpr int kBorrowedPageBlock = 0x1000;
+
+} // namespace
+
+int WizardHelpContext(int type, int templateId)
+{
+    if (templateId == kWizardPageWelcome || type < kWizardBasic3D || type >= kWizardScript ||
+        HomeJobOf(templateId) == type)
+        return kHelpIdBase + templateId;
+    return kHelpIdBase + kBorrowedPageBlock * (type + 1) + templateId;
+}
+
 std::string WizardPictureResource(int pictureId)
 {
     return "IDB_WIZARD_" + std::to_string(pictureId);

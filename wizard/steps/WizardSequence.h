@@ -60,6 +60,14 @@ struct WizardPageEntry {
     bool operator==(const WizardPageEntry&) const = default;
 };
 
+// The help context of a page in the job of type. Each job explains its
+// pages in a chapter of its own in the help book. A page keeps the topic of
+// its template (its template id above the resource help-id base) in the job
+// it was made for, and the Welcome page in every job; a page that another
+// job borrows has its topic in that job's chapter, in a block of contexts
+// of the job's own above the base.
+int WizardHelpContext(int type, int templateId);
+
 // The picture resource of a page template; 0 for an unknown template.
 int WizardPictureOf(int templateId);
 // The name of the built-in bitmap resource of a picture id.

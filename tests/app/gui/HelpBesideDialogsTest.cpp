@@ -7,15 +7,24 @@
 #include <string>
 #include <vector>
 
+#include <wx/display.h>
+#include <wx/msgdlg.h>
 #include <wx/notebook.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
 
 #include "GtkWidgets.h"
 #include "HelpWindow.h"
 #include "ProgramWithKernel.h"
+#include "ScreenInput.h"
 #include "app/KxTreeView.h"
 #include "app/LeftPane.h"
+#include "harness/XDisplay.h"
+
+// X last: its macros (None, Bool) would hide names of the program's headers.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 namespace {
 
@@ -256,6 +265,127 @@ TEST_F(HelpBesideDialogs, TheProgramEndsWithTheHelpWindowUp)
     ASSERT_NE(AskInMainWindow(), nullptr);
     kxtest::StopOnKernel(app);
     EXPECT_EQ(ShownHelp(), nullptr);
+}
+
+// Where a top-level window stands among the desktop's windows, from the
+// bottom: the place of the frame the window manager put it in.
+int StackingPlace(wxWindow* top)
+{
+    auto display = kxtest::OpenXDisplay();
+    GdkWindow* gdk = gtk_widget_get_window(static_cast<GtkWidget*>(top->GetHandle()));
+    if (!display || !gdk)
+        return -1;
+    Window window = GDK_WINDOW_XID(gdk), root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    // Up to the window below the root: the frame.
+    for (;;) {
+        if (!XQueryTree(display.get(), window, &root, &parent, &children, &count))
+            return -1;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            break;
+        window = parent;
+    }
+    XQueryTree(display.get(), root, &root, &parent, &children, &count);
+    int place = -1;
+    for (unsigned i = 0; i < count; ++i)
+        if (children[i] == window)
+            place = static_cast<int>(i);
+    if (children)
+        XFree(children);
+    return place;
+}
+
+// The Help button and every label of dialog, on screen.
+std::vector<std::pair<wxString, wxRect>> HelpButtonAndLabels(wxDialog& dialog)
+{
+    std::vector<std::pair<wxString, wxRect>> shown;
+    for (wxWindow* window : kxtest::WindowsOf(&dialog))
+        if (window->IsShownOnScreen() && (window->GetId() == wxID_HELP || dynamic_cast<wxStaticText*>(window)))
+            shown.emplace_back(window->GetLabel(), window->GetScreenRect());
+    return shown;
+}
+
+// Help asked in a dialog stands beside it, where the dialog's labels and
+// Help button stay in sight, in front of the program's windows; Escape in
+// it closes it.
+TEST_F(HelpBesideDialogs, HelpStandsBesideTheDialogInFrontAndEscapeClosesIt)
+{
+    // Project parameters, part parameters, operation parameters, preferences.
+    for (const int command : {32810, 32811, 32812, 32836}) {
+        SCOPED_TRACE(command);
+        kxtest::RunModal([&] { return main->RunCommand(command) ? 0 : 1; }, [&](wxDialog& dialog) {
+            // From the middle of the screen, where a dialog opens.
+            dialog.CentreOnScreen();
+            ASSERT_TRUE(kxtest::WaitUntilPlaced(&dialog));
+            ASSERT_TRUE(Activate(&dialog));
+            kxtest::PressKey(WXK_F1);
+            wxHtmlHelpFrame* help = HelpShown();
+            ASSERT_NE(help, nullptr) << "no help came";
+            ASSERT_TRUE(kxtest::WaitUntilPlaced(help));
+            const wxRect helpRect = help->GetScreenRect();
+            const wxRect screen = wxDisplay(0u).GetClientArea();
+            const wxRect placed = dialog.GetScreenRect();
+            // Where the screen has no room beside the dialog, the help may
+            // cover its right half, never what stands on its left.
+            const bool room = std::max(placed.GetLeft() - screen.GetLeft(), screen.GetRight() - placed.GetRight()) >= 300;
+            const auto inSight = HelpButtonAndLabels(dialog);
+            EXPECT_FALSE(inSight.empty());
+            for (const auto& [label, rect] : inSight)
+                if (room || rect.GetRight() < placed.GetLeft() + placed.width / 2)
+                    EXPECT_FALSE(helpRect.Intersects(rect)) << "the help covers \"" << label << "\"";
+            EXPECT_GT(StackingPlace(help), StackingPlace(main)) << "the help stands behind the main window";
+            EXPECT_GT(StackingPlace(help), StackingPlace(&dialog)) << "the help stands behind the dialog";
+            ASSERT_TRUE(ActivateHelp(help));
+            kxtest::PressKey(WXK_ESCAPE);
+            EXPECT_TRUE(kxtest::WaitFor([] { return ShownHelp() == nullptr; })) << "Escape left the help up";
+            EXPECT_TRUE(dialog.IsModal()) << "Escape in the help reached the dialog";
+            kxtest::Click(dialog.FindWindow(wxID_CANCEL));
+        });
+    }
+    ExpectMenusAnswer();
+}
+
+// F1 in a message box opens the topic of the dialog it stands over; in the
+// About box, the topic of the About command.
+TEST_F(HelpBesideDialogs, F1InAMessageBoxAndInTheAboutBoxOpensTheirTopic)
+{
+    // The box is the desktop's own, answered here, not by the kernel's hook.
+    boxes.Unregister();
+    wxString overSheet, overAbout;
+    kxtest::RunModal([&] { return main->RunCommand(32812) ? 0 : 1; }, [&](wxDialog& sheet) {
+        wxMessageDialog box(&sheet, "A message", "Korvantix", wxOK);
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            auto* widget = static_cast<GtkWidget*>(box.GetHandle());
+            if (!widget || !gtk_widget_get_mapped(widget)) {
+                timer.StartOnce(50);
+                return;
+            }
+            kxtest::StrikeKeyIn(&box, XK_F1);
+            if (wxHtmlHelpFrame* help = HelpShown())
+                overSheet = help->GetHelpWindow()->GetHtmlWindow()->GetOpenedPage();
+            gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_OK);
+        });
+        timer.StartOnce(50);
+        box.ShowModal();
+        if (ShownHelp())
+            CloseHelpAtTheDesktop(ShownHelp());
+        kxtest::Click(sheet.FindWindow(wxID_CANCEL));
+    });
+    EXPECT_TRUE(overSheet.Contains("op-general.html")) << "F1 in the box opened \"" << overSheet << "\"";
+    boxes.Register();
+    kxtest::RunModal([&] { return main->RunCommand(57664) ? 0 : 1; }, [&](wxDialog& about) {
+        ASSERT_TRUE(Activate(&about));
+        kxtest::PressKey(WXK_F1);
+        if (wxHtmlHelpFrame* help = HelpShown()) {
+            overAbout = help->GetHelpWindow()->GetHtmlWindow()->GetOpenedPage();
+            CloseHelpAtTheDesktop(help);
+        }
+        about.EndModal(wxID_OK);
+    });
+    EXPECT_TRUE(overAbout.Contains("menu-help.html")) << "F1 in the About box opened \"" << overAbout << "\"";
 }
 
 } // namespace

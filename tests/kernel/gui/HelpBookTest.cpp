@@ -75,14 +75,11 @@ std::vector<std::pair<int, std::string>> ContextIds()
         dialog(page, "part sheet");
     for (int page = 0; page < 7; ++page)
         dialog(CPostProcessorSheet::kFirstTemplateId + page, "postprocessor sheet");
-    for (int wizardPage :
-         {kWizardPageWelcome, kWizardPageLoadGeom, kWizardPageRotate, kWizardPageScale, kWizardPageSegment,
-          kWizardPageCutter, kWizardPageCalculate, kWizardPageWriteNC, kWizardPageBridges, kWizardPageDimensions,
-          kWizardPageSecondPart, kWizardPageTwoSidedDone, kWizardPage2DAdd, kWizardPage2DRemove,
-          kWizardPage2DLoadGeom, kWizardPage2DSetZDepth, kWizardPage2DCutter, kWizardPage2DCalculate,
-          kWizardPage2DWriteNC, kWizardPageRotationAxis, kWizardPageAdjustAxis, kWizardPageBottom,
-          kWizardPageSetSides})
-        dialog(wizardPage, "wizard");
+    dialog(kWizardPageWelcome, "wizard");
+    for (int type = kWizardBasic3D; type < kWizardScript; ++type)
+        for (const WizardPageEntry& page : WizardPagesForType(type))
+            ids.emplace_back(WizardHelpContext(type, page.templateId),
+                             "wizard " + std::to_string(type) + ", page " + std::to_string(page.templateId));
     dialog(KxScript::kHtmlWizardHelpTopic, "HTML wizard");
     const std::pair<int, const char*> dialogs[] = {
         {CDlgCreateMillingTime::kTemplateId, "milling time"},
@@ -208,6 +205,41 @@ TEST_F(HelpBook, EveryLinkAnchorAndPictureOfEveryPageResolves)
         }
     }
     RecordProperty("pictures", pictures);
+}
+
+} // namespace
+
+namespace {
+
+// Each job of the wizard explains its pages in its own chapter, where every
+// page has a section of its own under the page's template id: help asked on
+// a page never opens another job's words for it.
+TEST_F(HelpBook, EveryWizardPageOpensItsOwnJobsSection)
+{
+    wxHtmlHelpData data;
+    ASSERT_TRUE(data.AddBook(wxString::FromUTF8(book))) << book;
+    const std::pair<int, std::string> chapters[] = {
+        {kWizardBasic3D, "wizard-3d.html"},       {kWizardBasic2D, "wizard-2d.html"},
+        {kWizardTwoSided, "wizard-twosided.html"}, {kWizardRotationAxis, "wizard-rotary.html"},
+        {kWizardNSided, "wizard-nsided.html"},
+    };
+    std::map<std::string, std::string> pageOf; // section -> the job's page that opens it
+    for (const auto& [type, chapter] : chapters) {
+        for (const WizardPageEntry& page : WizardPagesForType(type)) {
+            const std::string where = chapter + ", page " + std::to_string(page.templateId);
+            SCOPED_TRACE(where);
+            const std::string opened = data.FindPageById(WizardHelpContext(type, page.templateId)).utf8_string();
+            ASSERT_FALSE(opened.empty()) << "no topic";
+            const std::string section = opened.substr(opened.rfind(':') + 1);
+            EXPECT_EQ(section, chapter + "#p" + std::to_string(page.templateId));
+            // The two sides of a two-sided job calculate and write on the
+            // same page, which explains both.
+            const auto [known, added] = pageOf.emplace(section, where);
+            EXPECT_TRUE(added || known->second == where) << section << " is opened by " << known->second;
+        }
+    }
+    const std::string welcome = data.FindPageById(kResourceBase + kWizardPageWelcome).utf8_string();
+    EXPECT_EQ(welcome.substr(welcome.rfind(':') + 1), "wizard.html");
 }
 
 } // namespace

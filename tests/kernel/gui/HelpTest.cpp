@@ -10,6 +10,7 @@
 
 #include "common/Texts.h"
 #include "harness/GuiTest.h"
+#include "kernel/HelpWindow.h"
 #include "kernel/KxKernelApp.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
@@ -130,6 +131,40 @@ TEST_F(Help, BookThatIsNoBookIsExplained)
     const auto shown = ui.shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].text.find("The file is not a valid help file."), std::string::npos) << shown[0].text;
+}
+
+// Where the help window goes beside the dialog it explains, on a screen
+// 1600 pixels wide: the dialog's labels and Help button stand at its left.
+TEST(HelpPlace, TheDialogStaysReadableBesideTheHelp)
+{
+    const wxRect screen(0, 0, 1600, 1000);
+    const wxSize help(700, 600);
+    const struct {
+        const char* what;
+        wxRect dialog;
+        wxRect expected;
+    } cases[] = {
+        {"room on the right", {0, 250, 600, 400}, {600, 250, 700, 600}},
+        {"room on the left only", {1000, 100, 600, 400}, {300, 100, 700, 600}},
+        {"centred, too wide for the whole help on either side: narrowed on the right",
+         {400, 100, 800, 500}, {1200, 100, 400, 600}},
+        {"more room on the left, narrowed there", {500, 100, 800, 500}, {0, 100, 500, 600}},
+        {"low on the screen: the help stays on it", {0, 800, 600, 150}, {600, 400, 700, 600}},
+        {"no room on either side: over the right part", {100, 100, 1400, 500}, {900, 100, 700, 600}},
+        {"no room, the dialog far right: over its right half only", {299, 100, 1290, 500}, {944, 100, 656, 600}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wxRect placed = RectBeside(c.dialog, help, screen);
+        EXPECT_EQ(placed, c.expected);
+        EXPECT_TRUE(screen.Contains(placed));
+        // Where the screen has room, nothing of the dialog is covered; else
+        // never its left part, with the labels and the Help button.
+        if (std::max(c.dialog.GetLeft(), screen.GetRight() - c.dialog.GetRight()) >= 300)
+            EXPECT_FALSE(placed.Intersects(c.dialog));
+        else
+            EXPECT_GE(placed.GetLeft(), c.dialog.GetLeft() + c.dialog.width / 2);
+    }
 }
 
 } // namespace
