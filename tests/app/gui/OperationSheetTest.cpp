@@ -210,11 +210,11 @@ TEST_F(OperationSheet, ApplyToChainCopiesOnlyWhatChangedAndCancelKeepsIt)
     EXPECT_TRUE(CalculatesNow());
 }
 
-// The pixels of the view on screen that show something other than its
-// background (its most frequent colour), outside the screen area away.
-int DrawnPixels(wxWindow* view, const wxRect& away)
+// The pixels of a picture of the view taken with its corner at corner on
+// screen that show something other than its background (its most frequent
+// colour), outside the screen area away.
+int DrawnPixels(const wxImage& image, const wxPoint& corner, const wxRect& away)
 {
-    const wxImage image = kxtest::ScreenImage(view);
     std::map<unsigned long, int> colours;
     for (int y = 0; y < image.GetHeight(); ++y)
         for (int x = 0; x < image.GetWidth(); ++x)
@@ -223,7 +223,6 @@ int DrawnPixels(wxWindow* view, const wxRect& away)
         return 0;
     const auto background = std::max_element(colours.begin(), colours.end(),
                                               [](const auto& a, const auto& b) { return a.second < b.second; });
-    const wxPoint corner = view->GetScreenPosition();
     int drawn = 0;
     for (int y = 0; y < image.GetHeight(); ++y)
         for (int x = 0; x < image.GetWidth(); ++x)
@@ -232,6 +231,12 @@ int DrawnPixels(wxWindow* view, const wxRect& away)
                     background->first)
                 ++drawn;
     return drawn;
+}
+
+// The same of the view as it shows now.
+int DrawnPixels(wxWindow* view, const wxRect& away)
+{
+    return DrawnPixels(kxtest::ScreenImage(view), view->GetScreenPosition(), away);
 }
 
 TEST_F(OperationSheet, TheViewsKeepDrawingTheSceneWhileTheSheetIsOpen)
@@ -243,9 +248,9 @@ TEST_F(OperationSheet, TheViewsKeepDrawingTheSceneWhileTheSheetIsOpen)
     main->RunCommand(32802); // Zoom All: the model fills the view
     view->Refresh(false);
     view->Update();
-    int before = 0;
-    ASSERT_TRUE(kxtest::WaitFor([&] { return (before = DrawnPixels(view, wxRect())) > 5000; }, kxtest::kDrawWaitMs))
-        << before;
+    ASSERT_TRUE(kxtest::WaitFor([&] { return DrawnPixels(view, wxRect()) > 5000; }, kxtest::kDrawWaitMs));
+    const wxImage scene = kxtest::ScreenImage(view);
+    const wxPoint corner = view->GetScreenPosition();
     // Opened by Edit > Properties on the operation selected: the window
     // manager has moved the main window into its frame, where pointer
     // positions the program knows from before no longer hold.
@@ -255,10 +260,17 @@ TEST_F(OperationSheet, TheViewsKeepDrawingTheSceneWhileTheSheetIsOpen)
     kxtest::RunModal([&] { return main->RunCommand(33301) ? 0 : 1; }, [&](wxDialog& sheet) {
         ASSERT_TRUE(kxtest::WaitUntilDrawn(&sheet));
         EXPECT_EQ(sheet.GetTitle(), "Operation Parameters - '" + first + "'");
-        // Moved off the view, below the main window, the sheet uncovers
-        // the view, which draws the scene again; so does a redraw asked.
-        sheet.Move(0, main->GetScreenRect().GetBottom() + 1);
-        const wxRect covered = sheet.GetScreenRect();
+        // Put into the screen's lower right corner, where the window
+        // manager lets it stand, the sheet leaves part of the view
+        // uncovered: there the view shows the scene again, and so after a
+        // redraw asked. The sheet's frame is counted as covering too.
+        const wxRect screen = wxGetClientDisplayRect();
+        sheet.Move(screen.GetRight() - sheet.GetSize().x, screen.GetBottom() - sheet.GetSize().y);
+        ASSERT_TRUE(kxtest::WaitUntilPlaced(&sheet));
+        const wxRect covered = sheet.GetScreenRect().Inflate(32);
+        const int uncovered = DrawnPixels(scene, corner, covered);
+        ASSERT_GT(uncovered, 2000) << "the sheet at " << covered.x << "," << covered.y << " " << covered.width
+                                   << "x" << covered.height << " leaves too little of the view to tell";
         for (int redraw = 0; redraw < 2; ++redraw) {
             SCOPED_TRACE(redraw);
             if (redraw == 1) {
@@ -266,8 +278,8 @@ TEST_F(OperationSheet, TheViewsKeepDrawingTheSceneWhileTheSheetIsOpen)
                 view->Update();
             }
             EXPECT_TRUE(
-                kxtest::WaitFor([&] { return DrawnPixels(view, covered) > before / 2; }, kxtest::kDrawWaitMs))
-                << DrawnPixels(view, covered) << " pixels of the scene against " << before << " before";
+                kxtest::WaitFor([&] { return DrawnPixels(view, covered) > uncovered / 2; }, kxtest::kDrawWaitMs))
+                << DrawnPixels(view, covered) << " pixels of the scene where the sheet leaves " << uncovered;
         }
         kxtest::Press(sheet.FindWindow(wxID_CANCEL));
         EXPECT_TRUE(kxtest::WaitFor([&] { return !sheet.IsModal(); }));
