@@ -48,10 +48,6 @@ wxRect RectBeside(const wxRect& beside, const wxSize& size, const wxRect& screen
     return {x, y, std::min(size.x, screen.GetRight() + 1 - x), height};
 }
 
-namespace {
-
-} // namespace
-
 CHelpController::CHelpController() : wxHtmlHelpController(wxHF_DEFAULT_STYLE, nullptr) {}
 
 CHelpController::~CHelpController()
@@ -84,6 +80,15 @@ wxHtmlHelpFrame* CHelpController::CreateHelpFrame(wxHtmlHelpData* data)
             wxCloseEvent closing(wxEVT_CLOSE_WINDOW, frame->GetId());
             (*self)->OnCloseFrame(closing);
         }
+        event.Skip();
+    });
+    // The window the help stands beside takes the keyboard back as the help
+    // goes: raised in front, the help had it, and without a window manager
+    // nothing else would give it back.
+    frame->Bind(wxEVT_CLOSE_WINDOW, [self = self_](wxCloseEvent& event) {
+        if (*self)
+            if (wxWindow* back = (*self)->placedBeside_.get(); back && back->IsShownOnScreen())
+                back->Raise();
         event.Skip();
     });
     // Escape closes the help as it closes a dialog.
