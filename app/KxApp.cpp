@@ -293,7 +293,9 @@ bool CKxApp::StartWithKernel(const std::vector<std::string>& arguments)
     }
     Guarded([&] { preferenceSet.SetVersionCheck(std::string(kVersionLong)); });
     frame_->Show();
-    RestoreWindowPlacement(frame_, "KXWindowState", AppProfile());
+    // The first start has no placement kept: the window takes the screen.
+    if (!RestoreWindowPlacement(frame_, "KXWindowState", AppProfile()))
+        frame_->Maximize(true);
     CLeftPaneWnd* left = frame_->LeftPane();
     left->ApplyStartRows();
     frame_->GetMenuBar()->Check(WxIdOf(32909), left->ListRowHeight() > 19);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -474,6 +475,11 @@ private:
     HandedOverFiles& ExternalSends();
     // The view draw on any surface.
     bool DrawView(ViewSurface* surface, ViewRenderContext* context, int view, bool fast);
+    // A view's picture that stopped this many times in a row for a user
+    // who waited is drawn whole the next time, whatever waits: a program
+    // kept busy without end (a key held down, a window that keeps asking
+    // to be painted) would otherwise never show the view at all.
+    static constexpr int kStopsBeforeWholePicture = 16;
     bool CreateRenderContext(ViewSurface* surface, std::int64_t* context);
     // Whether an operation of the part has its 2D contours or bitmap loaded:
     // then the views draw even without geometry.
@@ -515,6 +521,8 @@ private:
     int geometryInfoPage_ = 3;
     std::string lastMessage_;
     std::unique_ptr<ProjectPrintout> printout_;
+    // For each view, how many of its pictures in a row stopped unfinished.
+    std::map<int, int> stoppedPictures_;
 };
 
 } // namespace kx

@@ -130,14 +130,19 @@ bool CProject::DrawView(ViewSurface* surface, ViewRenderContext* context, int vi
             part.ShowCalculationDrawings(false, view);
         SetGLViewport(0, 0, width, height, 0.0, SceneViewScale(scene) + 2.0);
         gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        DrawingInterrupt interrupt([surface] { return surface->UserWaiting(); });
+        int& stops = stoppedPictures_[view];
+        DrawingInterrupt interrupt(stops < kStopsBeforeWholePicture
+                                       ? std::function<bool()>([surface] { return surface->UserWaiting(); })
+                                       : nullptr);
         const int e = DrawScene(scene, fast && prefs.GetQuickDynamicDrawing());
         if (interrupt.Interrupted()) {
             // The picture on screen stays as it was until the whole one is
             // drawn, once the user has what he waited for.
+            ++stops;
             surface->DrawAgainLater();
             return true;
         }
+        stops = 0;
         if (e == 2 || e == kSceneDrawMarkerFailed)
             ShowOutOfMemoryMessage();
         result = e == 0;

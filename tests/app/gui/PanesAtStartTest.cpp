@@ -3,10 +3,13 @@
 // shows the part and its operation whatever height the last run kept.
 #include <gtest/gtest.h>
 
+#include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/treectrl.h>
 
 #include "KernelFolders.h"
 #include "KernelProgram.h"
+#include "app/KxMainFrame.h"
 #include "app/KxTreeView.h"
 #include "app/LeftPane.h"
 #include "common/RegistryHelpers.h"
@@ -72,6 +75,60 @@ TEST_F(PanesAtStart, ATreeHeightTheUserSetIsKeptForTheNextStart)
     pane = app->MainFrame()->LeftPane();
     EXPECT_TRUE(kxtest::WaitFor([&] { return pane->Splitter()->GetSashPosition() == 150; }))
         << pane->Splitter()->GetSashPosition();
+}
+
+// The first start, with no placement kept of an earlier run: the main window
+// takes the screen, and the start wizard stands at the screen's left edge a
+// quarter of its height down, below the rows of the new project in the tree.
+// A later start gives the window back as the user left it.
+TEST_F(PanesAtStart, TheFirstStartTakesTheScreenAndALaterOneKeepsWhatTheUserLeft)
+{
+    KernelProfile().WriteInt("Preferences Advanced", "ShowWizard", 1);
+    app = std::make_unique<CKxApp>(KX_PROGRAM_FOLDER);
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    const wxRect workArea = wxDisplay(0u).GetClientArea();
+    bool maximised = false;
+    wxSize size;
+    wxPoint wizardAt;
+    int projectRowsEnd = -1;
+    kxtest::RunModal([&] { return app->InitInstance({}) ? 0 : -1; }, [&](wxDialog& wizard) {
+        CKxMainFrame* main = app->MainFrame();
+        ASSERT_NE(main, nullptr);
+        maximised = kxtest::WaitFor([&] { return main->IsMaximized(); });
+        ASSERT_TRUE(kxtest::WaitUntilPlaced(main));
+        size = main->GetSize();
+        ASSERT_TRUE(kxtest::WaitFor([&] { return wizard.GetPosition().x == 0; }));
+        ASSERT_TRUE(kxtest::WaitUntilPlaced(&wizard));
+        wizardAt = wizard.GetPosition();
+        wxTreeCtrl& tree = *main->LeftPane()->GetTreeView()->Tree();
+        wxRect row;
+        if (tree.GetBoundingRect(LastShownItem(tree), row, true))
+            projectRowsEnd = tree.ClientToScreen(row.GetBottomLeft()).y;
+    });
+    EXPECT_TRUE(maximised);
+    EXPECT_EQ(size, workArea.GetSize()) << "the window fills the screen's work area";
+    EXPECT_EQ(wizardAt, wxPoint(0, screen.GetHeight() / 4));
+    EXPECT_GT(projectRowsEnd, 0);
+    EXPECT_LT(projectRowsEnd, wizardAt.y) << "the wizard covers the project's rows";
+
+    // Left at a size of the user's: the next start keeps it.
+    CKxMainFrame* main = app->MainFrame();
+    ASSERT_NE(main, nullptr);
+    main->Maximize(false);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !main->IsMaximized(); }));
+    main->SetSize(100, 80, 800, 600);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return main->GetSize() == wxSize(800, 600); }));
+    // Closed as the user closes it, the window keeps its placement.
+    main->Close();
+    ASSERT_TRUE(kxtest::WaitFor([&] { return app->MainFrame() == nullptr; }));
+    kxtest::StopOnKernel(app);
+    KernelProfile().WriteInt("Preferences Advanced", "ShowWizard", 0);
+    app = kxtest::StartOnKernel(KX_PROGRAM_FOLDER, {});
+    ASSERT_NE(app, nullptr);
+    main = app->MainFrame();
+    ASSERT_TRUE(kxtest::WaitUntilPlaced(main));
+    EXPECT_FALSE(main->IsMaximized());
+    EXPECT_EQ(main->GetSize(), wxSize(800, 600));
 }
 
 TEST(StartTreeHeight, TakesTheKeptHeightOnlyWhereItShowsBothRows)

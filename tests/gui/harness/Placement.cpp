@@ -9,6 +9,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 namespace kxtest {
@@ -80,9 +81,17 @@ bool IsPlaced(Display* display, bool managed, wxWindow* top)
     const Window outermost = OutermostOf(display, xid, framed);
     if (outermost == None || framed != managed)
         return false;
-    return gtk_widget_get_allocated_width(widget) == attributes.width &&
-           gtk_widget_get_allocated_height(widget) == attributes.height &&
-           top->GetRect() == RectOf(display, outermost);
+    if (gtk_widget_get_allocated_width(widget) != attributes.width ||
+        gtk_widget_get_allocated_height(widget) != attributes.height)
+        return false;
+    const wxRect frame = RectOf(display, outermost);
+    // Of a maximised window the toolkit reports the client area's corner as
+    // the window's position, though the size is the frame's: the window
+    // stands where the X server has it once the sizes agree.
+    const auto* topLevel = dynamic_cast<const wxTopLevelWindow*>(top);
+    if (topLevel && topLevel->IsMaximized())
+        return top->GetSize() == frame.GetSize();
+    return top->GetRect() == frame;
 }
 
 } // namespace

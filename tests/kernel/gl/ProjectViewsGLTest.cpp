@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "../../drawing/gl/PixelColors.h"
 #include "../DirectProjectFixture.h"
@@ -94,6 +96,67 @@ TEST_F(ProjectViewsGL, EveryViewOfTheCubeDrawsTheSameWayIntoItsOwnContext)
         ExpectLitColor(Pixel(100, 100), kx::ThePreferences()->GetColorGeometryRendered());
         ExpectColor(Pixel(0, 199), kx::ThePreferences()->GetColorBackground(), 0);
     }
+}
+
+// An offscreen surface whose user always waits, as in a program kept busy
+// without end: it counts the pictures it was asked to draw again later.
+class BusySurface : public kx::OffscreenViewSurface {
+public:
+    using OffscreenViewSurface::OffscreenViewSurface;
+    bool UserWaiting() const override { return true; }
+    void DrawAgainLater() override { ++owed; }
+    int owed = 0;
+};
+
+// A flat plate of 2 x n x n facets, far more than one slice of drawing, as
+// a binary STL file.
+void WritePlate(const std::filesystem::path& path, int n)
+{
+    std::vector<char> bytes(84, 0);
+    const std::uint32_t count = 2u * static_cast<std::uint32_t>(n * n);
+    std::memcpy(bytes.data() + 80, &count, 4);
+    const auto facet = [&](float x0, float y0, float x1, float y1, float x2, float y2) {
+        const float values[12] = {0, 0, 1, x0, y0, 0, x1, y1, 0, x2, y2, 0};
+        const char* raw = reinterpret_cast<const char*>(values);
+        bytes.insert(bytes.end(), raw, raw + sizeof values);
+        bytes.insert(bytes.end(), 2, 0);
+    };
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const float x = float(i), y = float(j);
+            facet(x, y, x + 1, y, x + 1, y + 1);
+            facet(x, y, x + 1, y + 1, x, y + 1);
+        }
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST_F(ProjectViewsGL, APictureThatKeepsStoppingForTheUserIsDrawnWholeInTheEnd)
+{
+    const std::filesystem::path plate = folders.dir / "plate.stl";
+    WritePlate(plate, 100);
+    ASSERT_TRUE(project->LoadGeometry(false, plate.string()));
+    BusySurface busy(200, 200, kFill);
+    std::int64_t busyContext = 0;
+    ASSERT_TRUE(project->OpenGLCreateRenderContextHDC(Handle(&busy), &busyContext));
+    const auto Centre = [&] {
+        std::array<int, 3> rgb{};
+        busy.Pixel(100, 100, rgb.data());
+        return rgb;
+    };
+    const std::array<int, 3> fill{0x22, 0x33, 0x44};
+    int draws = 0;
+    for (; draws < 100 && Centre() == fill; ++draws)
+        EXPECT_TRUE(project->OpenGLDrawActivePartViewHDC(Handle(&busy), busyContext, 0, false));
+    EXPECT_GT(busy.owed, 0) << "the picture never stopped for the user";
+    EXPECT_EQ(busy.owed, draws - 1) << "every picture but the last stopped";
+    EXPECT_LT(draws, 100) << "the view never showed its picture";
+    ExpectLitColor(Centre(), kx::ThePreferences()->GetColorGeometryRendered());
+    // The count starts again after a whole picture: the next one stops for
+    // the user once more.
+    const int owed = busy.owed;
+    project->OpenGLDrawActivePartViewHDC(Handle(&busy), busyContext, 0, false);
+    EXPECT_EQ(busy.owed, owed + 1);
+    project->OpenGLDestroyRenderContext(busyContext);
 }
 
 } // namespace
