@@ -59,6 +59,24 @@ constexpr std::int64_t kRowBlock = 16;
 constexpr std::int64_t kSampleBlock = 64;
 
 constexpr double kLowest = std::numeric_limits<double>::lowest();
+// A corner before or after a wall stands no more than this above the
+// lowest height from which the move on clears: far less than the
+// tolerance, in a dozen or so checks of one cell's move even beside a tall
+// wall.
+constexpr double kNeedStep = kWallTolerance / 4.0;
+
+// The lowest height, to within kNeedStep above it, from `cuts` up to
+// `clears` at which clearsAt(height) holds: it fails at `cuts` and holds at
+// `clears` and at every height above one where it holds.
+template <typename ClearsAt>
+double LowestClearing(double cuts, double clears, const ClearsAt& clearsAt)
+{
+    while (clears - cuts > kNeedStep) {
+        const double middle = cuts + (clears - cuts) / 2.0;
+        (clearsAt(middle) ? clears : cuts) = middle;
+    }
+    return clears;
+}
 
 int Sign(int v)
 {
@@ -487,19 +505,26 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
             need = from;
             return true;
         }
-        // Over at the higher end's height, rising first where the move
-        // climbs, coming down after where it drops; over a ridge higher
-        // than both ends, up to its top first.
+        // Over a ridge higher than both ends, up to its top first.
+        // Otherwise the level at the higher end's height clears, and the
+        // corner stands only as high as the move on needs: where the move
+        // climbs, up first and then on along the slope that clears, which
+        // is then the whole move's rest where it takes one step; where it
+        // drops, on along the slope that clears and down after.
         const double level = std::max(za, zb);
-        if (!exact.heights->Clears(from.x, from.y, to.x, to.y, level + kWallTolerance, scratch))
+        if (!exact.heights->Clears(from.x, from.y, to.x, to.y, level + kWallTolerance, scratch)) {
             need = on(0, exact.heights->Along(from.x, from.y, to.x, to.y, scratch));
-        else if (zb > za) {
-            // Up first, then over on the level just found clear: where
-            // that is the whole move, nothing is left to ask.
-            need = on(0, zb);
+        } else if (zb > za) {
+            need = on(0, LowestClearing(za, zb, [&](double z) {
+                          return exact.heights->ClearsSloped(from.x, from.y, z + kWallTolerance, to.x, to.y,
+                                                             zb + kWallTolerance, scratch);
+                      }));
             restClears = steps == 1;
         } else {
-            need = on(1, za);
+            need = on(1, LowestClearing(zb, za, [&](double z) {
+                          return exact.heights->ClearsSloped(from.x, from.y, za + kWallTolerance, to.x, to.y,
+                                                             z + kWallTolerance, scratch);
+                      }));
         }
         return true;
     }
