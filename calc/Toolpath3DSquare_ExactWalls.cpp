@@ -373,15 +373,23 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
             return false;
         // A gentle next move is judged as this one.
         const bool gentleNext = next != nullptr && !ClimbsSteeply(b, *next);
-        // With edged flutes the grid's need stands unless the move clears
-        // all along its slope: it asks there for rises the exact cutter
-        // seldom needs, and level pieces would seldom settle them. Nearly
-        // every next move in line is asked about too: finding out would
-        // cost more than it saves.
+        // A move over several cells, as one joined over a long slope or
+        // between samples several cells apart, is cleared along its slope
+        // before it is judged whole: that would break it at a cell passed
+        // whose height on the grid stands above it, a point between its
+        // samples. A move to a neighbouring cell is checked along its slope
+        // first thing when judged whole.
+        const bool severalCells = std::max(std::abs(b.gridRow - a.gridRow), std::abs(b.gridColumn - a.gridColumn)) > 1;
+        auto cutsAlongSlope = [&] {
+            return !severalCells || !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y,
+                                                                 b.z + kWallTolerance, scratch);
+        };
+        // With edged flutes the grid asks for rises the exact cutter seldom
+        // needs, and level pieces would seldom settle them. Nearly every next
+        // move in line is asked about too: finding out would cost more than
+        // it saves.
         if (exact.edged)
-            return !(gentleNext && clearsWithNext(0.0, nullptr)) &&
-                   !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y, b.z + kWallTolerance,
-                                                scratch);
+            return !(gentleNext && clearsWithNext(0.0, nullptr)) && cutsAlongSlope();
         // Otherwise unless each piece clears at its lower end's height.
         auto piecesOf = [](const CUTTERMOVEMENT& from, const CUTTERMOVEMENT& to) {
             return std::clamp(static_cast<int>(std::ceil(std::fabs(to.z - from.z) / kWallTolerance)), 1, kPieces);
@@ -393,18 +401,6 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
                                          a.y + t1 * (b.y - a.y),
                                          std::min(a.z + t0 * (b.z - a.z), a.z + t1 * (b.z - a.z)) + kWallTolerance,
                                          scratch);
-        };
-        // A move over several cells that climbs more than a piece's level
-        // check can settle, as one joined over a long slope or between
-        // samples several cells apart does, is cleared along its slope
-        // before a point is put in: a point there would break the move
-        // between its samples. A move to a neighbouring cell keeps the
-        // grid's point, far cheaper than the check.
-        const bool severalCells = std::max(std::abs(b.gridRow - a.gridRow), std::abs(b.gridColumn - a.gridColumn)) > 1;
-        auto cutsAlongSlope = [&] {
-            return pieces == 1 || !severalCells ||
-                   !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y, b.z + kWallTolerance,
-                                                scratch);
         };
         // The lowest piece first: it is the one that cuts most often.
         const bool climbs = b.z >= a.z;
