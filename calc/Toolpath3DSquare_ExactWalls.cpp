@@ -61,21 +61,46 @@ constexpr std::int64_t kSampleBlock = 64;
 constexpr double kLowest = std::numeric_limits<double>::lowest();
 // A corner before or after a wall stands no more than this above the
 // lowest height from which the move on clears: far less than the
-// tolerance, in a dozen or so checks of one cell's move even beside a tall
-// wall.
+// tolerance.
 constexpr double kNeedStep = kWallTolerance / 4.0;
+// The points along a move whose exact heights give a floor under its
+// corner's.
+constexpr int kFloorPoints = 4;
 
-// The lowest height, to within kNeedStep above it, from `cuts` up to
-// `clears` at which clearsAt(height) holds: it fails at `cuts` and holds at
-// `clears` and at every height above one where it holds.
-template <typename ClearsAt>
-double LowestClearing(double cuts, double clears, const ClearsAt& clearsAt)
+// The lowest height, to within kNeedStep above it, of a corner at (fx, fy)
+// from which the straight move to (gx, gy) at gz clears the exact cutter
+// (towards it where cornerFirst, else from it): it does not from below
+// `cuts`, and it does from gz, as the level move there clears. No point
+// along the move may stand below its exact height less the tolerance,
+// which gives a floor under the corner's, seldom far below it: the search
+// climbs from there in doubling steps and halves the last, a few checks
+// of the move even beside a tall wall.
+double LowestCorner(const ExactToolCentre& heights, ExactToolCentre::Scratch& scratch, double fx, double fy,
+                    double cuts, double gx, double gy, double gz, bool cornerFirst)
 {
-    while (clears - cuts > kNeedStep) {
-        const double middle = cuts + (clears - cuts) / 2.0;
-        (clearsAt(middle) ? clears : cuts) = middle;
+    auto clears = [&](double z) {
+        return cornerFirst ? heights.ClearsSloped(fx, fy, z + kWallTolerance, gx, gy, gz + kWallTolerance, scratch)
+                           : heights.ClearsSloped(gx, gy, gz + kWallTolerance, fx, fy, z + kWallTolerance, scratch);
+    };
+    double floor = cuts;
+    for (int k = 0; k < kFloorPoints; ++k) {
+        const double u = static_cast<double>(k) / kFloorPoints;
+        const double exact = heights.At(fx + u * (gx - fx), fy + u * (gy - fy), scratch);
+        floor = std::max(floor, (exact - kWallTolerance - u * gz) / (1.0 - u));
     }
-    return clears;
+    double below = std::min(floor, gz), above = gz;
+    for (double step = 0.0; floor + step < gz; step = step == 0.0 ? kNeedStep : 2.0 * step) {
+        if (clears(floor + step)) {
+            above = floor + step;
+            break;
+        }
+        below = floor + step;
+    }
+    while (above - below > kNeedStep) {
+        const double middle = below + (above - below) / 2.0;
+        (clears(middle) ? above : below) = middle;
+    }
+    return above;
 }
 
 int Sign(int v)
@@ -511,16 +536,10 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
         if (!exact.heights->Clears(from.x, from.y, to.x, to.y, level + kWallTolerance, scratch)) {
             need = on(0, exact.heights->Along(from.x, from.y, to.x, to.y, scratch));
         } else if (zb > za) {
-            need = on(0, LowestClearing(za, zb, [&](double z) {
-                          return exact.heights->ClearsSloped(from.x, from.y, z + kWallTolerance, to.x, to.y,
-                                                             zb + kWallTolerance, scratch);
-                      }));
+            need = on(0, LowestCorner(*exact.heights, scratch, from.x, from.y, za, to.x, to.y, zb, true));
             restClears = steps == 1;
         } else {
-            need = on(1, LowestClearing(zb, za, [&](double z) {
-                          return exact.heights->ClearsSloped(from.x, from.y, za + kWallTolerance, to.x, to.y,
-                                                             z + kWallTolerance, scratch);
-                      }));
+            need = on(1, LowestCorner(*exact.heights, scratch, to.x, to.y, zb, from.x, from.y, za, false));
         }
         return true;
     }
