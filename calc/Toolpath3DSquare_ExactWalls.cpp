@@ -63,9 +63,11 @@ constexpr double kLowest = std::numeric_limits<double>::lowest();
 // lowest height from which the move on clears: far less than the
 // tolerance.
 constexpr double kNeedStep = kWallTolerance / 4.0;
-// The points along a move whose exact heights give a floor under its
-// corner's.
-constexpr int kFloorPoints = 4;
+// The move cut into this many parts, at whose inner points the exact
+// heights give a floor under its corner's height. The corner's own place
+// adds nothing: the move's end there already stands on or above its exact
+// height.
+constexpr int kFloorParts = 4;
 
 // The lowest height, to within kNeedStep above it, of a corner at (fx, fy)
 // from which the straight move to (gx, gy) at gz clears the exact cutter
@@ -83,9 +85,13 @@ double LowestCorner(const ExactToolCentre& heights, ExactToolCentre::Scratch& sc
                            : heights.ClearsSloped(gx, gy, gz + kWallTolerance, fx, fy, z + kWallTolerance, scratch);
     };
     double floor = cuts;
-    for (int k = 0; k < kFloorPoints; ++k) {
-        const double u = static_cast<double>(k) / kFloorPoints;
-        const double exact = heights.At(fx + u * (gx - fx), fy + u * (gy - fy), scratch);
+    // Neighbouring points mostly rest on one triangle: each is read first
+    // from the one before's.
+    ExactToolCentre::TriangleIndex contact = ExactToolCentre::kNoTriangle;
+    for (int k = 1; k < kFloorParts; ++k) {
+        const double u = static_cast<double>(k) / kFloorParts;
+        const double exact = heights.At(fx + u * (gx - fx), fy + u * (gy - fy), scratch,
+                                        std::numeric_limits<double>::infinity(), contact);
         floor = std::max(floor, (exact - kWallTolerance - u * gz) / (1.0 - u));
     }
     double below = std::min(floor, gz), above = gz;
