@@ -99,9 +99,11 @@ protected:
     // the point, if any, that it needs first (a rise at its lower end, a
     // move over at its higher end's height, or over a ridge between), or
     // a point of its own where it passes a cell after which it cuts. The
-    // thread chooses the scratch. Not whole: whether the need the grid
-    // found and left in `need` stands, the move checked level in pieces,
-    // and along its slope with flutes that end at an edge or a point.
+    // thread chooses the scratch. A corner stands only as high as the
+    // move on from it needs. Not whole: the cheap checks of a gentle move,
+    // level in pieces, false where they clear it, true where it is still
+    // to be judged whole; with flutes that end at an edge or a point, only
+    // a check together with the next move.
     // restClears: the move from the need found on to b is known to clear.
     // next: the movement after b, if any, which a check along the slope
     // may settle together with this one where nextAsked says the move to

@@ -59,6 +59,55 @@ constexpr std::int64_t kRowBlock = 16;
 constexpr std::int64_t kSampleBlock = 64;
 
 constexpr double kLowest = std::numeric_limits<double>::lowest();
+// A corner before or after a wall stands no more than this above the
+// lowest height from which the move on clears: far less than the
+// tolerance.
+constexpr double kNeedStep = kWallTolerance / 4.0;
+// The move cut into this many parts, at whose inner points the exact
+// heights give a floor under its corner's height. The corner's own place
+// adds nothing: the move's end there already stands on or above its exact
+// height.
+constexpr int kFloorParts = 4;
+
+// The lowest height, to within kNeedStep above it, of a corner at (fx, fy)
+// from which the straight move to (gx, gy) at gz clears the exact cutter
+// (towards it where cornerFirst, else from it): it does not from below
+// `cuts`, and it does from gz, as the level move there clears. No point
+// along the move may stand below its exact height less the tolerance,
+// which gives a floor under the corner's, seldom far below it: the search
+// climbs from there in doubling steps and halves the last, a few checks
+// of the move even beside a tall wall.
+double LowestCorner(const ExactToolCentre& heights, ExactToolCentre::Scratch& scratch, double fx, double fy,
+                    double cuts, double gx, double gy, double gz, bool cornerFirst)
+{
+    auto clears = [&](double z) {
+        return cornerFirst ? heights.ClearsSloped(fx, fy, z + kWallTolerance, gx, gy, gz + kWallTolerance, scratch)
+                           : heights.ClearsSloped(gx, gy, gz + kWallTolerance, fx, fy, z + kWallTolerance, scratch);
+    };
+    double floor = cuts;
+    // Neighbouring points mostly rest on one triangle: each is read first
+    // from the one before's.
+    ExactToolCentre::TriangleIndex contact = ExactToolCentre::kNoTriangle;
+    for (int k = 1; k < kFloorParts; ++k) {
+        const double u = static_cast<double>(k) / kFloorParts;
+        const double exact = heights.At(fx + u * (gx - fx), fy + u * (gy - fy), scratch,
+                                        std::numeric_limits<double>::infinity(), contact);
+        floor = std::max(floor, (exact - kWallTolerance - u * gz) / (1.0 - u));
+    }
+    double below = std::min(floor, gz), above = gz;
+    for (double step = 0.0; floor + step < gz; step = step == 0.0 ? kNeedStep : 2.0 * step) {
+        if (clears(floor + step)) {
+            above = floor + step;
+            break;
+        }
+        below = floor + step;
+    }
+    while (above - below > kNeedStep) {
+        const double middle = below + (above - below) / 2.0;
+        (clears(middle) ? above : below) = middle;
+    }
+    return above;
+}
 
 int Sign(int v)
 {
@@ -412,15 +461,23 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
             return false;
         // A gentle next move is judged as this one.
         const bool gentleNext = next != nullptr && !ClimbsSteeply(b, *next);
-        // With edged flutes the grid's need stands unless the move clears
-        // all along its slope: it asks there for rises the exact cutter
-        // seldom needs, and level pieces would seldom settle them. Nearly
-        // every next move in line is asked about too: finding out would
-        // cost more than it saves.
+        // A move over several cells, as one joined over a long slope or
+        // between samples several cells apart, is cleared along its slope
+        // before it is judged whole: that would break it at a cell passed
+        // whose height on the grid stands above it, a point between its
+        // samples. A move to a neighbouring cell is checked along its slope
+        // first thing when judged whole.
+        const bool severalCells = std::max(std::abs(b.gridRow - a.gridRow), std::abs(b.gridColumn - a.gridColumn)) > 1;
+        auto cutsAlongSlope = [&] {
+            return !severalCells || !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y,
+                                                                 b.z + kWallTolerance, scratch);
+        };
+        // With edged flutes the grid asks for rises the exact cutter seldom
+        // needs, and level pieces would seldom settle them. Nearly every next
+        // move in line is asked about too: finding out would cost more than
+        // it saves.
         if (exact.edged)
-            return !(gentleNext && clearsWithNext(0.0, nullptr)) &&
-                   !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y, b.z + kWallTolerance,
-                                                scratch);
+            return !(gentleNext && clearsWithNext(0.0, nullptr)) && cutsAlongSlope();
         // Otherwise unless each piece clears at its lower end's height.
         auto piecesOf = [](const CUTTERMOVEMENT& from, const CUTTERMOVEMENT& to) {
             return std::clamp(static_cast<int>(std::ceil(std::fabs(to.z - from.z) / kWallTolerance)), 1, kPieces);
@@ -432,18 +489,6 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
                                          a.y + t1 * (b.y - a.y),
                                          std::min(a.z + t0 * (b.z - a.z), a.z + t1 * (b.z - a.z)) + kWallTolerance,
                                          scratch);
-        };
-        // A move over several cells that climbs more than a piece's level
-        // check can settle, as one joined over a long slope or between
-        // samples several cells apart does, is cleared along its slope
-        // before a point is put in: a point there would break the move
-        // between its samples. A move to a neighbouring cell keeps the
-        // grid's point, far cheaper than the check.
-        const bool severalCells = std::max(std::abs(b.gridRow - a.gridRow), std::abs(b.gridColumn - a.gridColumn)) > 1;
-        auto cutsAlongSlope = [&] {
-            return pieces == 1 || !severalCells ||
-                   !exact.heights->ClearsSloped(a.x, a.y, a.z + kWallTolerance, b.x, b.y, b.z + kWallTolerance,
-                                                scratch);
         };
         // The lowest piece first: it is the one that cuts most often.
         const bool climbs = b.z >= a.z;
@@ -544,19 +589,20 @@ bool Toolpath3DSquare_Base::ExactWallNeed(const ExactWalls& exact, const CUTTERM
             need = from;
             return true;
         }
-        // Over at the higher end's height, rising first where the move
-        // climbs, coming down after where it drops; over a ridge higher
-        // than both ends, up to its top first.
+        // Over a ridge higher than both ends, up to its top first.
+        // Otherwise the level at the higher end's height clears, and the
+        // corner stands only as high as the move on needs: where the move
+        // climbs, up first and then on along the slope that clears, which
+        // is then the whole move's rest where it takes one step; where it
+        // drops, on along the slope that clears and down after.
         const double level = std::max(za, zb);
-        if (!exact.heights->Clears(from.x, from.y, to.x, to.y, level + kWallTolerance, scratch))
+        if (!exact.heights->Clears(from.x, from.y, to.x, to.y, level + kWallTolerance, scratch)) {
             need = on(0, exact.heights->Along(from.x, from.y, to.x, to.y, scratch));
-        else if (zb > za) {
-            // Up first, then over on the level just found clear: where
-            // that is the whole move, nothing is left to ask.
-            need = on(0, zb);
+        } else if (zb > za) {
+            need = on(0, LowestCorner(*exact.heights, scratch, from.x, from.y, za, to.x, to.y, zb, true));
             restClears = steps == 1;
         } else {
-            need = on(1, za);
+            need = on(1, LowestCorner(*exact.heights, scratch, to.x, to.y, zb, from.x, from.y, za, false));
         }
         return true;
     }

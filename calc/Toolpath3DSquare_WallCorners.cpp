@@ -61,28 +61,24 @@ private:
 
     // The point, if any, that the move from `a` to `b` needs first; true
     // when one was found. Without `ridges` a ridge's top, the costly part,
-    // is left out of the point and `ridgeLeft` says so: whether the move
-    // needs a point does not depend on it.
-    bool FirstNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, CUTTERMOVEMENT& need, bool ridges,
-                   bool& ridgeLeft);
+    // is left out of the point: whether the move needs a point does not
+    // depend on it.
+    bool FirstNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, CUTTERMOVEMENT& need, bool ridges);
     // FirstNeed of a move between other places than neighbouring cell
     // centres along a row, a column or a diagonal, sampled along its length.
-    bool SampledNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, CUTTERMOVEMENT& need, bool ridges,
-                     bool& ridgeLeft);
+    bool SampledNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, CUTTERMOVEMENT& need, bool ridges);
     // FirstNeed of a move along a row, a column or a diagonal: each step
     // between neighbouring cell centres in turn.
-    bool StepwiseNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, CUTTERMOVEMENT& need, bool ridges,
-                      bool& ridgeLeft);
+    bool StepwiseNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, CUTTERMOVEMENT& need, bool ridges);
 
     // The need of the move from `a` to `b`, with the exact heights' word
     // where the move meets a wall: a move that meets a lowered sample, which
-    // the grid asks more of, is judged exactly; a need the grid finds is
-    // checked against the exact heights, which may also find the rest of the
-    // move clear (restClears). The grid's point is asked for its ridge only
-    // once the exact heights leave it standing: a steep move's point comes
-    // from them alone, and most others they clear. next: the move after,
-    // while this move is asked about from its start; nextAsked: whether the
-    // exact heights will be asked about that one too.
+    // the grid asks more of, is judged exactly; so is a move the grid finds
+    // cutting, unless the cheap exact checks of a gentle one clear it (most
+    // of them do), and its point is the one the exact cutter needs, never
+    // the grid's. next: the move after, while this move is asked about from
+    // its start; nextAsked: whether the exact heights will be asked about
+    // that one too.
     bool JudgedNeed(const ExactWalls* exact, const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
                     const CUTTERMOVEMENT* next, const std::function<bool()>& nextAsked, int thread,
                     CUTTERMOVEMENT& need, bool& restClears);
@@ -211,9 +207,8 @@ CUTTERMOVEMENT Toolpath3DSquare_Base::WallCornerSearch::Corner(const CUTTERMOVEM
 }
 
 bool Toolpath3DSquare_Base::WallCornerSearch::FirstNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
-                                                        CUTTERMOVEMENT& need, bool ridges, bool& ridgeLeft)
+                                                        CUTTERMOVEMENT& need, bool ridges)
 {
-    ridgeLeft = false;
     if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y))
         return false;
     const int dr = b.gridRow - a.gridRow;
@@ -225,12 +220,12 @@ bool Toolpath3DSquare_Base::WallCornerSearch::FirstNeed(const CUTTERMOVEMENT& a,
     if (planes == nullptr && std::abs(dr) <= 1 && std::abs(dc) <= 1 && std::fabs(b.z - a.z) <= kWallTolerance)
         return false;
     if (!AtCentre(a) || !AtCentre(b) || (dr != 0 && dc != 0 && std::abs(dr) != std::abs(dc)))
-        return SampledNeed(a, b, need, ridges, ridgeLeft);
-    return StepwiseNeed(a, b, need, ridges, ridgeLeft);
+        return SampledNeed(a, b, need, ridges);
+    return StepwiseNeed(a, b, need, ridges);
 }
 
 bool Toolpath3DSquare_Base::WallCornerSearch::SampledNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
-                                                          CUTTERMOVEMENT& need, bool ridges, bool& ridgeLeft)
+                                                          CUTTERMOVEMENT& need, bool ridges)
 {
     // No point near two places asks for much more than the higher of them:
     // a move that hardly climbs cannot pass below.
@@ -244,9 +239,8 @@ bool Toolpath3DSquare_Base::WallCornerSearch::SampledNeed(const CUTTERMOVEMENT& 
                           : !sampled.Cuts(u0, v0, a.z, u1, v1, b.z, samples))
         return false;
     const double level = std::max(a.z, b.z);
-    const bool hasRidge = planes != nullptr && sampled.CutsAnywhere(u0, v0, level, u1, v1, level);
-    ridgeLeft = hasRidge && !ridges;
-    const double ridge = hasRidge && ridges ? sampled.TopAlong(u0, v0, u1, v1) : kLowest;
+    const bool hasRidge = ridges && planes != nullptr && sampled.CutsAnywhere(u0, v0, level, u1, v1, level);
+    const double ridge = hasRidge ? sampled.TopAlong(u0, v0, u1, v1) : kLowest;
     if (ridge > level + kWallTolerance)
         need = Corner(a, ridge, b);
     else
@@ -255,7 +249,7 @@ bool Toolpath3DSquare_Base::WallCornerSearch::SampledNeed(const CUTTERMOVEMENT& 
 }
 
 bool Toolpath3DSquare_Base::WallCornerSearch::StepwiseNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
-                                                           CUTTERMOVEMENT& need, bool ridges, bool& ridgeLeft)
+                                                           CUTTERMOVEMENT& need, bool ridges)
 {
     // A cell passed on the way that asks for more than the move gives
     // becomes a point of its own.
@@ -286,9 +280,8 @@ bool Toolpath3DSquare_Base::WallCornerSearch::StepwiseNeed(const CUTTERMOVEMENT&
         // Only a level move at the higher end's height that still cuts has
         // one.
         const double level = std::max(za, zb);
-        const bool hasRidge = planes != nullptr && step->Cuts(r, c, level, sr, sc, level);
-        ridgeLeft = hasRidge && !ridges;
-        const double ridge = hasRidge && ridges ? sampled.TopAlong(r, c, r + sr, c + sc) : kLowest;
+        const bool hasRidge = ridges && planes != nullptr && step->Cuts(r, c, level, sr, sc, level);
+        const double ridge = hasRidge ? sampled.TopAlong(r, c, r + sr, c + sc) : kLowest;
         if (ridge > level + kWallTolerance)
             need = Point(r, c, ridge, b);
         else if (zb > za)
@@ -307,14 +300,12 @@ bool Toolpath3DSquare_Base::WallCornerSearch::JudgedNeed(const ExactWalls* exact
 {
     if (exact != nullptr && path.MeetsLoweredSample(*exact, a, b))
         return path.ExactWallNeed(*exact, a, b, need, thread, true, restClears, next);
-    bool ridgeLeft = false;
     if (exact == nullptr)
-        return FirstNeed(a, b, need, true, ridgeLeft);
-    const bool whole = ClimbsSteeply(a, b);
-    if (!FirstNeed(a, b, need, false, ridgeLeft) ||
-        !path.ExactWallNeed(*exact, a, b, need, thread, whole, restClears, next, &nextAsked))
+        return FirstNeed(a, b, need, true);
+    if (!FirstNeed(a, b, need, false) ||
+        (!ClimbsSteeply(a, b) && !path.ExactWallNeed(*exact, a, b, need, thread, false, restClears, next, &nextAsked)))
         return false;
-    return whole || !ridgeLeft || FirstNeed(a, b, need, true, ridgeLeft);
+    return path.ExactWallNeed(*exact, a, b, need, thread, true, restClears, next);
 }
 
 void Toolpath3DSquare_Base::WallCornerSearch::MoveNeeds(std::int64_t j, std::int64_t count, const ExactWalls* exact,
@@ -362,8 +353,7 @@ bool Toolpath3DSquare_Base::WallCornerSearch::CollectNeeds(const ExactWalls* exa
                 const CUTTERMOVEMENT& b = path.movements[current];
                 const CUTTERMOVEMENT& c = path.movements[current + 1];
                 CUTTERMOVEMENT unused;
-                bool ridgeLeft = false;
-                return !path.MeetsLoweredSample(*exact, b, c) && FirstNeed(b, c, unused, false, ridgeLeft);
+                return !path.MeetsLoweredSample(*exact, b, c) && FirstNeed(b, c, unused, false);
             };
             for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last; ++j) {
                 current = j;

@@ -727,3 +727,132 @@ TEST_F(SteepMesh, CrosswiseMovesOverAGentleSlopeGoFromSampleToSample)
 
 } // namespace
 } // namespace kx
+
+namespace kx {
+namespace {
+
+// Each vertex of a height field up to `noise` off it, the same on every
+// run, as a scanner's noise leaves it.
+double Scanned(double x, double y, double spacing, double noise)
+{
+    std::uint32_t h = static_cast<std::uint32_t>(std::lround(x / spacing)) * 73856093u ^
+                      static_cast<std::uint32_t>(std::lround(y / spacing)) * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return noise * (2.0 * static_cast<double>(h % 10001u) / 10000.0 - 1.0);
+}
+
+// A vertical feed move of a program between two feed moves, the corner at
+// its top, and the straight move it stands in for: a rise before a move on
+// replaces the move from its foot to that move's end, a descent after one
+// the move from that move's start to its foot.
+struct WallMove {
+    CUTTERMOVEMENT from, corner, to;
+    // The corner is the move on's start (a rise), or else its end.
+    bool rises;
+};
+
+// How far the straight move from p to q passes below the exact cutter at
+// its deepest, read every 0.005 mm.
+double Dip(const kxtest::CutterOnMesh& exact, const CUTTERMOVEMENT& p, const CUTTERMOVEMENT& q, double ox,
+           double oy)
+{
+    const int samples = static_cast<int>(std::hypot(q.x - p.x, q.y - p.y) / 0.005) + 1;
+    double deepest = -std::numeric_limits<double>::infinity();
+    for (int n = 0; n <= samples; ++n) {
+        const double t = static_cast<double>(n) / samples;
+        deepest = std::max(deepest, exact.TipHeight(p.x + t * (q.x - p.x) - ox, p.y + t * (q.y - p.y) - oy) -
+                                        (p.z + t * (q.z - p.z)));
+    }
+    return deepest;
+}
+
+// A parallel finish along X with a 3 mm ball over a gentle slope, a bump
+// 3 mm high with each vertex up to 0.02 mm off it, and a real step across
+// the passes, each 12 x 10 mm meshed 0.25 mm apart, at 0.1 mm. A cutter's radius clear of the part's edges a vertical
+// move stands only where the exact cutter needs one: the straight move it
+// stands in for would pass below the exact cutter by more than the
+// checking tolerance, and its corner stands no higher than the move on
+// needs, so that even a little lower that move would pass below. None
+// stands on gentle ground, however noisy; over the step each pass makes
+// the ones it needs. No feed move passes below the exact cutter, and the
+// lists are the same to the bit on 1 and 8 threads.
+TEST_F(SteepMesh, WallMovesStandOnlyWhereTheExactBallNeedsThem)
+{
+    constexpr double kSizeX = 12.0, kSizeY = 10.0, kSpacing = 0.25;
+    struct Ground {
+        const char* name;
+        std::function<double(double, double)> height;
+        // Whether the passes cross a real step.
+        bool step;
+    };
+    const Ground grounds[] = {
+        {"gentle slope", [](double x, double y) { return 2.0 + 0.3 * x + 0.1 * y; }, false},
+        {"noisy bump",
+         [](double x, double y) {
+             return 2.0 + 3.0 * std::exp(-((x - 6.0) * (x - 6.0) + (y - 5.0) * (y - 5.0)) / 4.0) +
+                    Scanned(x, y, kSpacing, 0.02);
+         },
+         false},
+        // From 1 to 4 mm across one quad: a wall of 85 degrees.
+        {"step", [](double x, double) { return 1.0 + 3.0 * std::clamp((x - 6.0) / 0.05, 0.0, 1.0); }, true},
+    };
+    const CutterCase& ball = kCutters[0];
+    for (const Ground& ground : grounds) {
+        SCOPED_TRACE(ground.name);
+        project->GetGeometry()->FreeAll();
+        AddRelief(*project->GetGeometry(),
+                  {0.0, 0.0, kSizeX, kSizeY, static_cast<int>(kSizeX / kSpacing), static_cast<int>(kSizeY / kSpacing)},
+                  ground.height);
+        cutter.SetShape(ball.type, ball.diameter, ball.tip, ball.angle);
+        cutter.SetCuttingLength(40.0);
+        Place(0.1);
+        oracle.reset();
+        const std::vector<CUTTERMOVEMENT> moves = ListSameOnThreads(Strategy_ParallelX, 0, 8);
+        if (HasFailure())
+            return;
+        EXPECT_GT(ExpectNoGouge(ball.profile, kGouge, 0.01), 100);
+        const kxtest::CutterOnMesh& exact = Oracle(ball.profile);
+        double ox = 0.0, oy = 0.0;
+        MovementOrigin(ox, oy);
+        const double clear = ball.diameter / 2.0;
+        auto inside = [&](const CUTTERMOVEMENT& m) {
+            return m.x - ox > clear && m.x - ox < kSizeX - clear && m.y - oy > clear && m.y - oy < kSizeY - clear;
+        };
+        std::vector<WallMove> walls;
+        std::map<int, int> perPass;
+        for (std::size_t i = 2; i + 1 < moves.size(); ++i) {
+            const CUTTERMOVEMENT& a = moves[i - 1];
+            const CUTTERMOVEMENT& b = moves[i];
+            if (a.x != b.x || a.y != b.y || std::fabs(b.z - a.z) <= kWallTolerance || !inside(b) ||
+                ((moves[i - 2].moveType | a.moveType | b.moveType | moves[i + 1].moveType) & kMoveRapid) != 0)
+                continue;
+            walls.push_back(b.z > a.z ? WallMove{a, b, moves[i + 1], true} : WallMove{moves[i - 2], a, b, false});
+            ++perPass[b.gridColumn];
+        }
+        for (const WallMove& w : walls) {
+            SCOPED_TRACE(testing::Message() << "corner at " << w.corner.x - ox << "," << w.corner.y - oy << ","
+                                            << w.corner.z);
+            // What sampling every 0.005 mm can miss beside a wall.
+            constexpr double kMissed = 0.001;
+            EXPECT_GT(Dip(exact, w.from, w.to, ox, oy), kWallTolerance - kMissed) << "needless";
+            CUTTERMOVEMENT lower = w.corner;
+            lower.z -= 3.0 * kMissed;
+            EXPECT_GT(w.rises ? Dip(exact, lower, w.to, ox, oy) : Dip(exact, w.from, lower, ox, oy),
+                      kWallTolerance - kMissed)
+                << "higher than the move on needs";
+        }
+        std::printf("%s: %zu vertical moves over %zu passes\n", ground.name, walls.size(), perPass.size());
+        if (!ground.step) {
+            EXPECT_TRUE(walls.empty());
+            continue;
+        }
+        // Every pass a cutter's radius clear of the edges meets the step.
+        const auto passes = static_cast<std::size_t>(std::ceil((kSizeY - 2.0 * clear) / op().GetGridDistanceY())) - 1;
+        EXPECT_GE(perPass.size(), passes);
+    }
+}
+
+} // namespace
+} // namespace kx
