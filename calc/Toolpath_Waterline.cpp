@@ -154,7 +154,8 @@ void Toolpath_Waterline::CheckGate()
         throw ToolpathCalculationException{kCalculationCancelled};
 }
 
-std::unique_ptr<Waterline> Toolpath_Waterline::MakeTracer(PositionAllocRegistry& registry, std::atomic<bool>& stop)
+std::unique_ptr<Waterline> Toolpath_Waterline::MakeTracer(PositionAllocRegistry& registry, std::atomic<bool>& stop,
+                                                          std::function<void(double)> progress)
 {
     WaterlineSettings settings;
     settings.ambientLevel = kAmbientMarker;
@@ -174,6 +175,7 @@ std::unique_ptr<Waterline> Toolpath_Waterline::MakeTracer(PositionAllocRegistry&
             stop = true;
         return stop.load();
     };
+    tracing.offsetsProgress = std::move(progress);
     return std::make_unique<Waterline>(registry, std::move(tracing), settings);
 }
 
@@ -237,15 +239,30 @@ void Toolpath_Waterline::RunSteps()
             if (steps[k].kind == LevelStep::kReport || steps[k].kind == LevelStep::kClear)
                 stretchEnd = std::max(stretchEnd, steps[k].progress);
         const double stretchStart = progressPosition;
+        // The tracings ended, and the share of its cells each clearing under
+        // way has cleared, one per thread.
         std::atomic<std::int64_t> traced{0};
+        std::vector<std::atomic<double>> clearing(static_cast<std::size_t>(threads));
+        auto report = [&] {
+            double share = static_cast<double>(traced.load());
+            for (const std::atomic<double>& cleared : clearing)
+                share += cleared.load();
+            share /= static_cast<double>(tracingOrder.size());
+            gate->Report(static_cast<int>(stretchStart + (stretchEnd - stretchStart) * std::min(share, 1.0)));
+        };
         EachOnThreads(threads, static_cast<std::int64_t>(tracingOrder.size()),
                       [&](std::int64_t item, int slot, std::atomic<bool>& stop) {
+                          std::atomic<double>& cleared = clearing[static_cast<std::size_t>(slot)];
                           TraceStep(steps[tracingOrder[static_cast<std::size_t>(item)]],
                                     scratch[static_cast<std::size_t>(slot)],
                                     chordChecks.empty() ? nullptr : chordChecks[static_cast<std::size_t>(slot)].get(),
-                                    stop);
-                          const double share = static_cast<double>(++traced) / static_cast<double>(tracingOrder.size());
-                          gate->Report(static_cast<int>(stretchStart + (stretchEnd - stretchStart) * share));
+                                    stop, [&](double share) {
+                                        cleared = share;
+                                        report();
+                                    });
+                          cleared = 0.0;
+                          ++traced;
+                          report();
                       });
         // A cancel a report took.
         CheckGate();
@@ -710,10 +727,10 @@ void Toolpath_Waterline::KeepPlacedMovesClear(const ArrayPositionList& list, dou
 }
 
 void Toolpath_Waterline::TraceStep(LevelStep& step, DoubleArray2D& scratch, const ChordCheck* chordCheck,
-                                   std::atomic<bool>& stop)
+                                   std::atomic<bool>& stop, std::function<void(double)> progress)
 {
     step.registry = std::make_unique<PositionAllocRegistry>();
-    step.tracer = MakeTracer(*step.registry, stop);
+    step.tracer = MakeTracer(*step.registry, stop, std::move(progress));
     Waterline& tracer = *step.tracer;
     tracer.SetChordCheck(chordCheck);
     if (step.kind == LevelStep::kContours) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -96,7 +97,9 @@ private:
     // Traces the planned steps in stretches on the grid's threads and cuts
     // each stretch in order.
     void RunSteps();
-    void TraceStep(LevelStep& step, DoubleArray2D& scratch, const ChordCheck* chordCheck, std::atomic<bool>& stop);
+    // progress hears how far a clearing has come, as a share of its cells.
+    void TraceStep(LevelStep& step, DoubleArray2D& scratch, const ChordCheck* chordCheck, std::atomic<bool>& stop,
+                   std::function<void(double)> progress);
     // The grid's contours stand where the grid's bound leaves the cutter
     // free, mostly a cell or more inside the loop the exact cutter leaves
     // free. Each position of the stretch's contours moves out along the
@@ -154,7 +157,8 @@ private:
     // straight at one level, where the mesh lets the cutter across between
     // them; false, and nothing added, where it does not.
     bool LinkBetweenPlaces(double level, ArrayPosition point, const double* to, const DoubleArray2D& grid);
-    std::unique_ptr<Waterline> MakeTracer(PositionAllocRegistry& registry, std::atomic<bool>& stop);
+    std::unique_ptr<Waterline> MakeTracer(PositionAllocRegistry& registry, std::atomic<bool>& stop,
+                                          std::function<void(double)> progress);
     // Throws the cancel once the user cancelled; holds the calling thread,
     // whichever of the run's it is, while the user holds the work paused.
     void CheckGate();

@@ -283,7 +283,8 @@ Waterline::OffsetResult Waterline::TraceOffsets(DoubleArray2D& grid_, double tra
 {
     ClearOffsets();
     OffsetResult result = kOffsetsComplete;
-    for (std::int64_t open = CountNotAbove(grid_, traceLevel); open != 0;) {
+    const std::int64_t cells = CountNotAbove(grid_, traceLevel);
+    for (std::int64_t open = cells; open != 0;) {
         Trace(grid_, traceLevel, virtualBorder_);
         CollectTraced();
         const std::int64_t before = open;
@@ -292,6 +293,7 @@ Waterline::OffsetResult Waterline::TraceOffsets(DoubleArray2D& grid_, double tra
             result = kOffsetsStalled;
             break;
         }
+        TellOffsetsProgress(cells, open);
     }
     ChainTraced(nullptr, traceLevel, 0.0);
     return result;
@@ -304,7 +306,8 @@ Waterline::OffsetResult Waterline::TraceOffsetsWithinAmbient(DoubleArray2D& grid
     grid_.Replace(ambient, kHigh);
     ClearOffsets();
     OffsetResult result = kOffsetsComplete;
-    for (std::int64_t open = CountNotAbove(grid_, traceLevel); open != 0;) {
+    const std::int64_t cells = CountNotAbove(grid_, traceLevel);
+    for (std::int64_t open = cells; open != 0;) {
         const std::int64_t before = open;
         open = GrowHighRegion(grid_, traceLevel);
         Trace(grid_, traceLevel, true);
@@ -313,9 +316,16 @@ Waterline::OffsetResult Waterline::TraceOffsetsWithinAmbient(DoubleArray2D& grid
             result = kOffsetsStalled;
             break;
         }
+        TellOffsetsProgress(cells, open);
     }
     ChainTraced(&lineGrid, traceLevel, ambient);
     return result;
+}
+
+void Waterline::TellOffsetsProgress(std::int64_t cells, std::int64_t open) const
+{
+    if (settings.offsetsProgress && cells > 0)
+        settings.offsetsProgress(static_cast<double>(cells - open) / static_cast<double>(cells));
 }
 
 void Waterline::ChainTraced(const DoubleArray2D* lineGrid, double traceLevel, double ambient)

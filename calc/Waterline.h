@@ -97,6 +97,9 @@ private:
     // One round of growth passes; how many cells are left not above the
     // level, as many as before when no cell changed.
     std::int64_t GrowHighRegion(DoubleArray2D& grid, double level) const;
+    // Tells the settings' offsetsProgress the share of a clearing's cells
+    // no longer open.
+    void TellOffsetsProgress(std::int64_t cells, std::int64_t open) const;
     void ChainTraced(const DoubleArray2D* lineGrid, double level, double ambient);
     std::int64_t ChainNearest(std::int64_t i, std::vector<char>& used);
     std::int64_t ChainNearestStart(std::int64_t i, std::vector<char>& used, const DoubleArray2D& lineGrid,

@@ -587,6 +587,44 @@ TEST_F(ScriptHost, StopEndsTheLongWalksOfTheBuiltIns)
     ScriptInterrupt::SetPump({});
 }
 
+// Nobody pressing Stop, a match that backtracks without end fails at the
+// engine's step limit, saying so, within seconds rather than most of a
+// minute; matches that walk long texts stay well inside the limit.
+TEST_F(ScriptHost, ABacktrackingMatchEndsAtTheStepLimitAndLongOrdinaryMatchesDoNot)
+{
+    const struct {
+        const char* shape;
+        const char* code;
+        const char* result;
+    } cases[] = {
+        {"backtracking without end", "/(x+x+)+y/.test('x'.repeat(40))", nullptr},
+        {"alternatives alike", "/^(x|x)+y$/.test('x'.repeat(40))", nullptr},
+        {"groups", "/^(\\d+)\\.(\\d+)$/.exec('12.5')[2]", "5"},
+        {"global replace over a megabyte", "'ab'.repeat(500000).replace(/b/g, '').length", "500000"},
+        {"no match anywhere in two million characters", "/xy$/.test('x'.repeat(2000000))", "false"},
+        {"a long run matched once", "/[a-z]+@[a-z]+\\.com/.exec('to ' + 'a'.repeat(1000000) + '@b.com')[0].length",
+         "1000006"},
+        {"split on a pattern", "'a, b,c ,d'.repeat(100000).split(/\\s*,\\s*/).length", "300001"},
+    };
+    NewProjectOnRamp();
+    Quiet();
+    // The window side is asked now and then, and never stops the script.
+    ScriptInterrupt::SetPump([](bool) {});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        ASSERT_TRUE(Load(std::string("function Match() { return String(") + c.code + "); }\n", "match.js"))
+            << host->GetErrorText();
+        const std::string text = Run("Match");
+        if (c.result) {
+            EXPECT_EQ(text, c.result);
+            continue;
+        }
+        EXPECT_EQ(text.rfind("failed: ", 0), 0u) << text;
+        EXPECT_NE(text.find("regular expression too complex"), std::string::npos) << text;
+    }
+    ScriptInterrupt::SetPump({});
+}
+
 // An array grown without end, in either language, ends with "Out of memory"
 // once the engine holds the limit the registry sets; the next call runs.
 // In VBScript strings count as arrays do: 64 strings of a megabyte, each

@@ -1,0 +1,110 @@
+// A calculation moves the progress bar all along its work: no stage works
+// for long without a report that rises.
+//
+// Work is measured in processor time of the whole process (every thread of
+// a stage counts), so the checks hold on a loaded machine as on an idle one:
+// they compare shares of one run's own work, never durations.
+
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "ToolpathFixture.h"
+
+namespace kx {
+namespace {
+
+double ProcessorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Notes the processor time at every rising percentage. The threads of a
+// stage report at once.
+class RiseRecorder : public Observer_NoProgress {
+public:
+    bool SetProgress(int percent) override
+    {
+        std::lock_guard lock(mutex_);
+        if (percent > shown_) {
+            shown_ = percent;
+            rises_.push_back({ProcessorSeconds(), percent});
+        }
+        return true;
+    }
+
+    // The largest share of the work between start and end that passes
+    // without a rise, and the percentage shown while it passed.
+    std::pair<double, int> LargestGap(double start, double end)
+    {
+        std::lock_guard lock(mutex_);
+        double gap = 0.0, last = start;
+        int shown = 0, during = 0;
+        for (const auto& [at, percent] : rises_) {
+            if (at - last > gap) {
+                gap = at - last;
+                during = shown;
+            }
+            last = at;
+            shown = percent;
+        }
+        if (end - last > gap) {
+            gap = end - last;
+            during = shown;
+        }
+        return {gap / std::max(end - start, 1e-9), during};
+    }
+    std::size_t Rises()
+    {
+        std::lock_guard lock(mutex_);
+        return rises_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    int shown_ = -1;
+    std::vector<std::pair<double, int>> rises_;
+};
+
+// A block with a low stud: the waterline's one roughing layer clears the
+// whole block around the stud, ring after ring, in one tracing that is most
+// of the work.
+class ClearingProgress : public kxtest::ToolpathProject {
+protected:
+    void SetUp() override
+    {
+        ToolpathProject::SetUp();
+        project = std::make_unique<KxProject>("", "part", "operation", &machine, &cutter, false, &recorder);
+        Geometry& mesh = *project->GetGeometry();
+        kxtest::AddBox(mesh, -30, -30, -5, 30, 30, 0);
+        kxtest::AddBox(mesh, -2, -2, 0, 2, 2, 1);
+        cutter.SetShape(CutterType_Ball, 1.0, 0.0, 45.0);
+        cutter.SetCuttingLength(30.0);
+        Place(0.1);
+        op().SetStrategy(Strategy_WaterlineDown);
+        op().SetWaterlineDistance(1.0);
+        op().SetUseRoughingLayers(true);
+        op().SetRoughingLayer(1, 1.0);
+    }
+
+    RiseRecorder recorder;
+};
+
+TEST_F(ClearingProgress, OneLargeClearingMovesTheBarWhileItRuns)
+{
+    const double start = ProcessorSeconds();
+    ASSERT_EQ(Recalculate(), kCalculationDone);
+    const double end = ProcessorSeconds();
+    const auto [gap, during] = recorder.LargestGap(start, end);
+    EXPECT_LE(gap, 0.2) << recorder.Rises() << " rises over " << end - start
+                        << " processor seconds, the longest stretch at " << during << " %";
+}
+
+} // namespace
+} // namespace kx
