@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -25,6 +26,10 @@ namespace {
 
 constexpr unsigned kNoValidToolpaths = 30901;
 constexpr unsigned kErrorCaption = 288;
+// The bar's share of a square-grid path's wall judgement, and of the
+// clean-up passes before it.
+constexpr int kWallCornerShare = 20;
+constexpr int kWallCleanUpShare = 7;
 
 } // namespace
 
@@ -214,24 +219,32 @@ int Operation::CalculateThreeAxisToolpath(int gridEnd, int interEnd, int strateg
     const TurnedLimits limits = GetTurnedLimits();
     if (!interGrid->ApplyBorderSlopes(GetToolCentreBorder(), usesStrategyAngle ? &limits : nullptr))
         return kCalculationFailed;
-    const int strategyResult = strategy->Calculate(interEnd, strategyEnd);
+    const bool tilted = used5thAxis && tiltAngle > 0.0 && tiltAngle < 90.0;
+    // Judging every move against the walls can take as long as the strategy
+    // itself, so it gets its own stretch of the bar, taken from the
+    // strategy's.
+    const int wallsFrom = std::max(interEnd, strategyEnd - kWallCornerShare);
+    const int pathEnd = square != nullptr && !tilted ? wallsFrom - kWallCleanUpShare : strategyEnd;
+    const int strategyResult = strategy->Calculate(interEnd, pathEnd);
     if (strategyResult != kCalculationDone || square == nullptr)
         return strategyResult;
 
     // The clean-up stops at the first stage that is cancelled.
     square->SetCleanUpAgain(false);
     bool ok;
-    if (used5thAxis && tiltAngle > 0.0 && tiltAngle < 90.0) {
+    if (tilted) {
         ok = square->ClipToTiltLimits() && square->PostProcess(strategyEnd, 98) && square->ReduceLifts(true, true);
         if (ok && square->GetCleanUpAgain())
             ok = square->PostProcess(99, 100);
     } else {
-        ok = square->PostProcess(strategyEnd, 97) && square->ReduceLifts(true, false);
+        ok = square->PostProcess(pathEnd, wallsFrom - 2) && square->ReduceLifts(true, false);
         if (ok && square->GetCleanUpAgain())
-            ok = square->PostProcess(98, 99);
-        square->AddVerticalWallPoints();
-        square->MergeMovesWithinTolerance();
-        square->AddWallCorners();
+            ok = square->PostProcess(wallsFrom - 1, wallsFrom);
+        if (ok) {
+            square->AddVerticalWallPoints();
+            square->MergeMovesWithinTolerance();
+            ok = square->AddWallCorners(wallsFrom, 99);
+        }
     }
     return CleanUpResult(ok);
 }

@@ -44,8 +44,10 @@ public:
     // Where a straight feed move between neighbouring cell centres would
     // pass below what the geometry asks, it becomes a rise and then a move
     // over (towards a higher cell) or a move over and then a descent
-    // (towards a lower one). The number of points added.
-    std::int64_t AddWallCorners();
+    // (towards a lower one). The bar moves from `from` to `to` while the
+    // moves are judged; false when the user cancelled, the movements then
+    // cleared.
+    bool AddWallCorners(double from, double to);
     // The points the last AddWallCorners added.
     std::int64_t GetWallCornerCount() const { return wallCornerCount; }
     // The samples the last calculation lowered to the exact height.

@@ -24,6 +24,7 @@
 #include "calc/Toolpath3DSquare_Base.h"
 #include "calc/Toolpath3DSquare_WallChecks.h"
 #include "common/ParallelBlocks.h"
+#include "common/ProgressObserver.h"
 #include "model/Cutter.h"
 #include "model/Operation.h"
 
@@ -43,8 +44,9 @@ public:
     bool Prepare();
     // The points that the moves of the list need, in the list's order, each
     // checked against the exact heights where it meets a wall (exact, when
-    // not null). False when out of memory.
-    bool CollectNeeds(const ExactWalls* exact, WallInserts& inserts);
+    // not null). Every thread holds at the gate between blocks of moves; the
+    // bar moves from `from` to `to` as blocks end. False when out of memory.
+    bool CollectNeeds(const ExactWalls* exact, WallInserts& inserts, WorkGate& gate, double from, double to);
     bool OutOfMemory() const { return views.OutOfMemory(); }
 
 private:
@@ -329,7 +331,8 @@ void Toolpath3DSquare_Base::WallCornerSearch::MoveNeeds(std::int64_t j, std::int
     }
 }
 
-bool Toolpath3DSquare_Base::WallCornerSearch::CollectNeeds(const ExactWalls* exact, WallInserts& inserts)
+bool Toolpath3DSquare_Base::WallCornerSearch::CollectNeeds(const ExactWalls* exact, WallInserts& inserts,
+                                                            WorkGate& gate, double from, double to)
 {
     // Each block of moves collects the points its own moves need, and the
     // blocks' lists are joined in order, so the points do not depend on the
@@ -342,7 +345,11 @@ bool Toolpath3DSquare_Base::WallCornerSearch::CollectNeeds(const ExactWalls* exa
         return false;
     }
     std::atomic<bool> noMemory{false};
+    std::atomic<std::int64_t> blocksDone{0};
+    const auto blocks = static_cast<double>(needs.size());
     ForEachBlockOnThreads(threads, count, kMoveBlock, [&](std::int64_t first, std::int64_t last, int thread) {
+        if (gate.Stopped())
+            return;
         WallInserts& found = needs[static_cast<std::size_t>(first / kMoveBlock)];
         try {
             // Whether the move after the one at `current`, gentle, will be
@@ -361,7 +368,13 @@ bool Toolpath3DSquare_Base::WallCornerSearch::CollectNeeds(const ExactWalls* exa
             }
         } catch (const std::bad_alloc&) {
             noMemory.store(true);
+            gate.Stop();
         }
+        const auto done = static_cast<double>(++blocksDone);
+        // Thread 0 is the calculation's own, the only one that talks to
+        // the observer.
+        if (thread == 0)
+            gate.Report(static_cast<int>(from + (to - from) * done / blocks));
     });
     if (noMemory.load())
         return false;
@@ -379,19 +392,36 @@ bool Toolpath3DSquare_Base::WallCornerSearch::CollectNeeds(const ExactWalls* exa
     return true;
 }
 
-std::int64_t Toolpath3DSquare_Base::AddWallCorners()
+bool Toolpath3DSquare_Base::AddWallCorners(double from, double to)
 {
     wallCornerCount = 0;
     std::shared_ptr<ExactWalls> exact = std::move(exactWalls);
     if (isTilted || isRotary || toolCentreGrid == nullptr || GetMovementCount() < 2)
-        return 0;
+        return true;
     const OperationZGrid* geometry = operation->GetZGrid();
     const CutterZGrid* cutter = operation->GetCutterZGrid();
     if (geometry == nullptr || cutter == nullptr || geometry->GetRowCount() == 0 || cutter->GetRowCount() == 0)
-        return 0;
+        return true;
+    // Moves left unjudged could cut the part: a cancelled clean-up keeps
+    // no toolpath at all.
+    WorkGate gate(observer);
+    auto cancelled = [&](double percent) {
+        gate.Report(static_cast<int>(percent));
+        if (!gate.Stopped())
+            return false;
+        ClearMovements();
+        return true;
+    };
+    // The tables and the exact heights take a few steps of the bar, the
+    // moves' judgement the rest.
+    const double step = (to - from) / 10.0;
+    if (cancelled(from))
+        return false;
     WallCornerSearch search(*this, *geometry, *cutter);
     if (!search.Prepare())
-        return 0;
+        return true;
+    if (cancelled(from + step))
+        return false;
     // Without the memory for the exact heights the grid alone judges every
     // move, as where no sample was lowered.
     if (exact != nullptr) {
@@ -401,17 +431,23 @@ std::int64_t Toolpath3DSquare_Base::AddWallCorners()
             exact.reset();
         }
     }
+    if (cancelled(from + 2.0 * step))
+        return false;
     WallInserts inserts;
-    if (!search.CollectNeeds(exact.get(), inserts) || search.OutOfMemory() || inserts.empty())
-        return 0;
+    const bool collected = search.CollectNeeds(exact.get(), inserts, gate, from + 2.0 * step, to);
+    if (gate.StopSeen() && !search.OutOfMemory() && collected) {
+        ClearMovements();
+        return false;
+    }
+    if (!collected || search.OutOfMemory() || inserts.empty())
+        return true;
     try {
         movements.InsertEach(inserts);
     } catch (const ToolpathCalculationException&) {
-        return 0;
+        return true;
     }
-    const auto added = static_cast<std::int64_t>(inserts.size());
-    wallCornerCount = added;
-    return added;
+    wallCornerCount = static_cast<std::int64_t>(inserts.size());
+    return true;
 }
 
 } // namespace kx

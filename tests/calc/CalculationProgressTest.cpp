@@ -10,6 +10,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -60,6 +61,15 @@ public:
         }
         return {gap / std::max(end - start, 1e-9), during};
     }
+    // The first percentage shown at or after the given processor time.
+    int ShownAfter(double at)
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [when, percent] : rises_)
+            if (when >= at)
+                return percent;
+        return 100;
+    }
     std::size_t Rises()
     {
         std::lock_guard lock(mutex_);
@@ -104,6 +114,66 @@ TEST_F(ClearingProgress, OneLargeClearingMovesTheBarWhileItRuns)
     const auto [gap, during] = recorder.LargestGap(start, end);
     EXPECT_LE(gap, 0.2) << recorder.Rises() << " rises over " << end - start
                         << " processor seconds, the longest stretch at " << during << " %";
+}
+
+// Also cancels the work at the first report of a given percentage or more.
+class CancellingRecorder : public RiseRecorder {
+public:
+    void CancelFrom(int percent) { cancelFrom_ = percent; }
+    bool SetProgress(int percent) override
+    {
+        RiseRecorder::SetProgress(percent);
+        if (percent >= cancelFrom_ && !cancelled_.exchange(true))
+            cancelledAt_ = ProcessorSeconds();
+        return !cancelled_;
+    }
+    int PollCancel() override { return cancelled_ ? 1 : 0; }
+    double CancelledAt() const { return cancelledAt_; }
+
+private:
+    int cancelFrom_ = 1000;
+    std::atomic<bool> cancelled_{false};
+    std::atomic<double> cancelledAt_{0.0};
+};
+
+// The parallel finish over a dome on a block: judging every move against
+// the block's walls and the dome's foot is a large share of the work, and
+// comes last.
+class WallJudgementProgress : public kxtest::ToolpathProject {
+protected:
+    void SetUp() override
+    {
+        ToolpathProject::SetUp();
+        project = std::make_unique<KxProject>("", "part", "operation", &machine, &cutter, false, &recorder);
+        HemisphereOnBlock();
+        cutter.SetShape(CutterType_Ball, 2.0, 0.0, 45.0);
+        cutter.SetCuttingLength(30.0);
+        Place(0.1);
+        op().SetStrategy(Strategy_ParallelX);
+    }
+
+    CancellingRecorder recorder;
+};
+
+TEST_F(WallJudgementProgress, TheBarMovesWhileTheMovesAreJudgedAndACancelThereEndsTheWork)
+{
+    const double start = ProcessorSeconds();
+    ASSERT_EQ(Recalculate(), kCalculationDone);
+    const double end = ProcessorSeconds();
+    ASSERT_GT(toolpath().GetWallCornerCount(), 0);
+    const auto [gap, during] = recorder.LargestGap(start, end);
+    EXPECT_LE(gap, 0.2) << recorder.Rises() << " rises over " << end - start
+                        << " processor seconds, the longest stretch at " << during << " %";
+
+    // A cancel taken at the report shown once most of the work is done
+    // ends the work at once and keeps no toolpath: moves left unjudged
+    // could cut the part.
+    const int late = recorder.ShownAfter(start + 0.6 * (end - start));
+    recorder.CancelFrom(late);
+    EXPECT_EQ(Recalculate(), kCalculationCancelled);
+    const double after = ProcessorSeconds() - recorder.CancelledAt();
+    EXPECT_EQ(op().GetToolpath()->GetMovementCount(), 0);
+    EXPECT_LE(after / (end - start), 0.2) << "cancelled at " << late << " %";
 }
 
 } // namespace
