@@ -456,7 +456,8 @@ TEST_F(BatchRun, AProjectCutShortOrOutOfRangeWritesNothing)
         // A skin of minus half the cutter or more would leave no cutter to
         // cut with: the 3 mm ball takes down to -1.5 exclusive.
         {"a skin of minus the cutter's radius", replaced("TiltAngle = 0\n", "TiltAngle = 0\nRoughingSkin = -1.5\n"),
-         "the value '-1.5' of 'RoughingSkin' in section [Part0 Operation0]"},
+         "the value '-1.5' of 'RoughingSkin' in section [Part0 Operation0] is outside what the program takes "
+         "(-1.499 to"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
