@@ -453,6 +453,10 @@ TEST_F(BatchRun, AProjectCutShortOrOutOfRangeWritesNothing)
         {"a rotation with a decimal comma", replaced("Name = Top\n", "Name = Top\nRotationZ = 22,5\n"),
          "the value '22,5' of 'RotationZ' in section [Part0] is not a number"},
         {"a part written twice", good + "\n[Part0]\nScaleX = 2\n", "the section [Part0] stands in it twice"},
+        // Only a part on the 5th axis stands at a distance from it: on any
+        // other the distance would be dropped without a word.
+        {"a distance to the part off the 5th axis", replaced("Name = Top\n", "Name = Top\nTranslationDist2Part = 30\n"),
+         "section [Part0] gives 'TranslationDist2Part', a distance only a part on the 5th axis has"},
         // A skin of minus half the cutter or more would leave no cutter to
         // cut with: the 3 mm ball takes down to -1.5 exclusive.
         {"a skin of minus the cutter's radius", replaced("TiltAngle = 0\n", "TiltAngle = 0\nRoughingSkin = -1.5\n"),
