@@ -300,23 +300,10 @@ std::string TextOfBytes(std::string bytes)
 bool CIniFile::Load(std::string path)
 {
     Clear(false);
-    FileBase file(path);
-    if (!file.OpenReadBinary())
+    std::string bytes;
+    if (!FileBase::ReadWhole(path, kMaxFileBytes, bytes, loadError_))
         return false;
-
-    std::string text;
-    char chunk[65536];
-    std::size_t count = 0;
-    while ((count = file.Read(chunk, sizeof chunk)) > 0)
-        text.append(chunk, count);
-    const bool readFailed = file.LastError() != 0;
-    file.Close();
-
-    // What was read before a failure stays in the store; the caller learns
-    // of the failure from the result.
-    FromString(TextOfBytes(std::move(text)));
-    if (readFailed)
-        return false;
+    FromString(TextOfBytes(std::move(bytes)));
     open_ = true;
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -59,10 +60,17 @@ public:
     void SetString(std::string section, std::string key, std::string value) override;
     bool IsOpen() override;
 
-    // Replaces the whole content with the file's; false when it cannot be
-    // read (the content is then whatever was parsed, possibly nothing).
+    // The largest file Load reads: a project or tool file is far smaller,
+    // and a link to a huge file or a device must not fill the memory.
+    static constexpr std::uint64_t kMaxFileBytes = std::uint64_t(64) << 20;
+    // Replaces the whole content with the file's; false, with the content
+    // empty, when it cannot be read: no regular file, larger than
+    // kMaxFileBytes, or a system error (GetLoadError tells which).
     bool Load(std::string path) override;
     bool LoadOwnFile() override;
+    // Why the last Load failed, as FileBase::ErrorText takes it; 0 after a
+    // Load that succeeded.
+    int GetLoadError() const { return loadError_; }
     // Writes the whole content through a temporary file that replaces path;
     // false, writing nothing, after a refused value. Temporary files that
     // saves of path killed half-way left behind more than an hour ago are
@@ -120,6 +128,7 @@ private:
     std::unordered_map<std::string, IniSection*> sectionsByName_; // lower-cased name
     std::vector<std::unique_ptr<IniSection>> sectionsInOrder_;
     bool open_ = false;
+    int loadError_ = 0;
 };
 
 } // namespace kx

@@ -4,6 +4,7 @@
 #include "files/File_KxProject.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -426,8 +427,13 @@ int File_KxProject::Read(const std::string& path, const std::string& dataFolder,
         SetFilePath(path);
         if (CheckHeader() != 0)
             return kProjectNotProjectFile;
-        if (!store->Load(path))
-            return kProjectCannotLoad;
+        if (!store->Load(path)) {
+            // Named with its reason: a project larger than any the program
+            // writes is most likely no project, or a link to the wrong file.
+            const auto* ini = dynamic_cast<const CIniFile*>(store.get());
+            NoteFailure(AccessProblemText(path, ini ? ini->GetLoadError() : EIO));
+            return kProjectValueRefused;
+        }
     }
 
     // The version is read as older programs read it, by its leading number:

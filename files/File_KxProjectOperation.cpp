@@ -506,7 +506,13 @@ void File_KxProject::ReadOperation3DKeys(Operation& operation, const std::string
 
     // Files from before roughing layers knew roughing as on or off.
     if (useRoughingLayers != -1 || useRoughing != 0) {
-        operation.SetRoughingSkin(GetDouble(section, "RoughingSkin", 10.0));
+        // The skin is material left on the surface, 10 mm unless the file
+        // says otherwise; a negative one cuts into it, but never by half the
+        // cutter or more, which the operation could not take (the message
+        // shows the bound a micrometre inside, so that it reads as allowed).
+        const Cutter* cutter = operation.GetCutter();
+        const double thinnest = cutter ? 0.001 - cutter->GetDiameter() / 2.0 : -kLongest;
+        operation.SetRoughingSkin(GetDoubleWithin(section, "RoughingSkin", 10.0, thinnest, kLongest));
         operation.SetRoughingVerticalPlaneCheck(GetFlag(section, "RoughingVerticalPlaneCheck", 0));
     } else {
         operation.SetRoughingSkin(0.0);

@@ -26,6 +26,7 @@ constexpr unsigned kStrWarning = 275;
 constexpr unsigned kStrNoRotationAxis = 31600;
 constexpr unsigned kStrNo5thAxis = 31601;
 constexpr unsigned kStrTranslationReset = 31602;
+constexpr unsigned kStrDistanceWithout5thAxis = 31909;
 // The store's int default that marks a missing translation key.
 constexpr int kMissing = 32768;
 // The scales the program takes.
@@ -209,6 +210,11 @@ int File_KxProject::ReadPart(int partIndex, int* contourResult, int* bitmapResul
     part->SetDisplayRelativeSegmentValues(GetFlag(section, "DisplayRelativeSegmentValues", 0));
     part->SetAmbientLevel(GetIntWithin(section, "AmbientlevelMethod", 0, 0, 2),
                           GetDoubleWithin(section, "AmbientlevelZ", 0.0, -kLongest, kLongest));
+    // The writer keeps a distance to the part only for a part on the 5th
+    // axis: in another part it was written by hand, and the part would be
+    // placed as if it were not there.
+    if (!fifth && GetText(section, "TranslationDist2Part", "\n") != "\n")
+        NoteFailure(FormatText(LoadStr(kStrDistanceWithout5thAxis), {FileNameForUser(), section}));
     ReadTranslation(part, section, box.minX, box.minY);
     part->SetWindowLayout(GetInt(section, "WindowLayout", 0));
 

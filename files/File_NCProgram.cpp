@@ -425,18 +425,25 @@ const CUTTERMOVEMENT& File_NCProgram::GetMovement(std::int64_t index) const
 
 // ---------------------------------------------------------------- output
 
+bool File_NCProgram::ReplacesInput()
+{
+    for (const std::string& input : inputs_) {
+        if (SameFile(GetFilePath(), input)) {
+            keptInput_ = input;
+            ShowMessage(FormatText(LoadStr(kIdReplacesInput), {GetFilePath(), input}), LoadStr(kIdErrorCaption),
+                        kMsgOk | kMsgIconError);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool File_NCProgram::OpenOutput()
 {
     if (!toDevice_) {
         output_ = Output::File;
-        for (const std::string& input : inputs_) {
-            if (SameFile(GetFilePath(), input)) {
-                keptInput_ = input;
-                ShowMessage(FormatText(LoadStr(kIdReplacesInput), {GetFilePath(), input}), LoadStr(kIdErrorCaption),
-                            kMsgOk | kMsgIconError);
-                return false;
-            }
-        }
+        if (ReplacesInput())
+            return false;
         if (OpenWriteBinary(GetFilePath() == namedPath_ ? 0 : kModeReplaceLink))
             return true;
         if (RefusedReadOnly())

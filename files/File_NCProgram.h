@@ -130,6 +130,11 @@ public:
     // files). No file of the job is written over one of them, whatever name
     // or link reaches it: the writer stops with kReplacesInput.
     void SetInputFiles(std::vector<std::string> files) { inputs_ = std::move(files); }
+    // Whether the file of path would replace one of the input files; the
+    // user is told which, and GetKeptInput names it. Checked before the
+    // user is asked whether to replace a file, so that nobody is asked
+    // about a write that is then refused.
+    bool ReplacesInput();
     // After a kReplacesInput: the file that was kept.
     const std::string& GetKeptInput() const { return keptInput_; }
 
@@ -147,6 +152,11 @@ public:
     // operations in their order. The device comes from the preferences and
     // the written files go to the project's NC program list.
     int Write(Part* part, int view, IProgressObserver* observer, bool wholeChain, Operation_Base* chainOperation);
+
+    // The files no program written for the part's project may replace:
+    // what the project reads, every machine and cutter file of the drivers
+    // folder, and what the run reads besides (RunInputPaths).
+    static std::vector<std::string> InputFilesOf(const Part& part);
 
     // The job of such a write, in writing order.
     static std::vector<NCJobOperation> BuildJob(Part& part, int view, bool wholeChain,

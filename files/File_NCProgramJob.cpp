@@ -1,6 +1,11 @@
 #include <algorithm>
 
+#include "common/RunInputs.h"
+#include "files/File_KxProject.h"
 #include "files/File_NCProgram.h"
+#include "files/File_ToolBase.h"
+#include "model/Library_Cutter.h"
+#include "model/Library_MillingMachine.h"
 #include "model/Drawing.h"
 #include "model/KxProject.h"
 #include "model/NCProgramList.h"
@@ -113,6 +118,20 @@ std::vector<NCJobOperation> File_NCProgram::BuildJob(Part& part, int view, bool 
     return job;
 }
 
+std::vector<std::string> File_NCProgram::InputFilesOf(const Part& part)
+{
+    std::vector<std::string> files = part.GetProject()->GetInputFiles();
+    const ProjectFileContext& context = GetProjectFileContext();
+    for (const Library_ToolBase* library : {static_cast<const Library_ToolBase*>(context.machines),
+                                            static_cast<const Library_ToolBase*>(context.cutters)})
+        if (library)
+            for (int i = 0; i < library->GetCount(); ++i)
+                files.push_back(library->GetEntry(i)->GetFilePath());
+    for (std::string& file : RunInputPaths())
+        files.push_back(std::move(file));
+    return files;
+}
+
 int File_NCProgram::Write(Part* part, int view, IProgressObserver* observer, bool wholeChain,
                           Operation_Base* chainOperation)
 {
@@ -126,7 +145,7 @@ int File_NCProgram::Write(Part* part, int view, IProgressObserver* observer, boo
         SetOutputDevice(std::move(device));
     }
     SetProgramList(&part->GetProject()->GetNCProgramList());
-    SetInputFiles(part->GetProject()->GetInputFiles());
+    SetInputFiles(InputFilesOf(*part));
     return Write(partJob_, *part->GetMachine(), wholeChain, observer);
 }
 

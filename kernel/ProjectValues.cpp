@@ -108,6 +108,7 @@ constexpr unsigned kStrValueNotFinite = 31901;
 constexpr unsigned kStrTextBreaksLine = 31904;
 constexpr unsigned kStrValueOutsideRange = 31906;
 constexpr unsigned kStrNameTooLong = 31907;
+constexpr unsigned kStrNoBordersOnFreeform = 31908;
 
 // The thinnest roughing layer: a layer of nothing never reaches the bottom.
 constexpr double kThinnestLayer = 0.001;
@@ -406,6 +407,13 @@ std::int32_t CProject::SetProjectValueInt(std::int16_t partIndex, std::int16_t o
         }
         break;
     case 25: {
+        // The segment's outline is the edge of the work: the dialog offers
+        // no borders for it either.
+        if (o->HasFreeformSegment() && value != 0) {
+            ReportMessage(FormatText(LoadStr(kStrNoBordersOnFreeform), {id, "border method"}), LoadStr(278),
+                          kMsgOk | kMsgIconWarning);
+            return kRefused;
+        }
         int method;
         double sx, sy, ex, ey;
         o->GetBordersize(&method, &sx, &sy, &ex, &ey);

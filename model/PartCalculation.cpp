@@ -255,6 +255,10 @@ int Part::AskChainOutput(int scene, Operation_Base** chainStart)
 
 int Part::WriteNCProgram(const std::string& path, int scene, bool askBeforeReplace, bool namedByProgram)
 {
+    File_NCProgram writer(path, false, false, namedByProgram);
+    writer.SetInputFiles(File_NCProgram::InputFilesOf(*this));
+    if (writer.ReplacesInput())
+        return File_NCProgram::kReplacesInput;
     std::error_code error;
     if (askBeforeReplace && std::filesystem::exists(path, error)) {
         // A link is written through: the question names the file replaced.
@@ -269,7 +273,6 @@ int Part::WriteNCProgram(const std::string& path, int scene, bool askBeforeRepla
         return PartNCChainCancelled;
     if (answer == PartChainFailed)
         return PartNCChainCalculationFailed;
-    File_NCProgram writer(path, false, false, namedByProgram);
     return writer.Write(this, scene, progressObserver, answer == PartChainWhole, chainStart);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/RegistryHelpers.h"
+#include "calc/CutterAroundAxis.h"
 #include "files/Rs274Check.h"
 #include "support/RunProcess.h"
 #include "support/ScopedRegistry.h"
@@ -452,6 +453,15 @@ TEST_F(BatchRun, AProjectCutShortOrOutOfRangeWritesNothing)
         {"a rotation with a decimal comma", replaced("Name = Top\n", "Name = Top\nRotationZ = 22,5\n"),
          "the value '22,5' of 'RotationZ' in section [Part0] is not a number"},
         {"a part written twice", good + "\n[Part0]\nScaleX = 2\n", "the section [Part0] stands in it twice"},
+        // Only a part on the 5th axis stands at a distance from it: on any
+        // other the distance would be dropped without a word.
+        {"a distance to the part off the 5th axis", replaced("Name = Top\n", "Name = Top\nTranslationDist2Part = 30\n"),
+         "section [Part0] gives 'TranslationDist2Part', a distance only a part on the 5th axis has"},
+        // A skin of minus half the cutter or more would leave no cutter to
+        // cut with: the 3 mm ball takes down to -1.5 exclusive.
+        {"a skin of minus the cutter's radius", replaced("TiltAngle = 0\n", "TiltAngle = 0\nRoughingSkin = -1.5\n"),
+         "the value '-1.5' of 'RoughingSkin' in section [Part0 Operation0] is outside what the program takes "
+         "(-1.499 to"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -478,6 +488,93 @@ TEST_F(BatchRun, AProjectCutShortOrOutOfRangeWritesNothing)
     const kxtest::ProcessResult run = Run({"job.kxj", "out.nc"}, dir.path());
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_NE(run.exitCode, 0) << run.output;
+}
+
+// A rotary project written by hand, as a user writes one: a part on the
+// 4-axis machine whose operation says nothing of its skin. A skin left out
+// is 10 mm of material left on the part, as in files of every version, so
+// the program stands 10 mm off the surface all round; a skin of 0 touches
+// it, and a Z translation moves every Z by itself. Every point of the
+// program is checked against the exact distance of the cutter from the
+// axis at its angle, brute force from the facets.
+TEST_F(BatchRun, ARotaryProjectWrittenByHandCutsWhatItsKeysSay)
+{
+    struct Box {
+        double y0, z0, y1, z1; // X from -20 to 20
+    };
+    const Box centred{-15, -5, 15, 5}, offCentre{-15, 0, 15, 10}, slab{-28, -3, 28, 3};
+    const struct {
+        const char* what;
+        Box box;
+        std::string keys;      // added to the part's
+        std::string operation; // added to the operation's
+        double offset;         // of every Z from the surface
+    } cases[] = {
+        {"the skin left out", centred, "", "", 10.0},
+        {"no skin", centred, "", "RoughingSkin = 0\n", 0.0},
+        {"a skin of 2.5", centred, "", "RoughingSkin = 2.5\n", 2.5},
+        {"a Z translation of 5", centred, "TranslationMethodZ = 4\nTranslationCustomZ = 5\n", "RoughingSkin = 0\n",
+         5.0},
+        {"a box off the axis", offCentre, "CentreAroundRotationAxis = 0\n", "RoughingSkin = 0\n", 0.0},
+        {"a slab", slab, "", "RoughingSkin = 0\n", 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kxtest::WriteFileBytes(dir / "bar.stl", kxtest::BoxStl(-20, c.box.y0, c.box.z0, 20, c.box.y1, c.box.z1));
+        std::string part = "Machine = Generic 4-axis machine, rotary A axis\nOperationsType = 1\n";
+        part += c.keys.find("CentreAroundRotationAxis") == std::string::npos ? "CentreAroundRotationAxis = 1\n" : "";
+        part += "TranslationMethodX = 0\nTranslationMethodY = 0\n";
+        part += c.keys.find("TranslationMethodZ") == std::string::npos ? "TranslationMethodZ = 0\n" : "";
+        const std::string text = "[Korvantix Project]\nVersion = 5.0\nCADFile = bar.stl\nNumberOfParts = 1\n"
+                                 "ActivePartIndex = 0\n\n[Part0]\nName = Round\n" +
+                                 part + c.keys + "NumberOfOperations = 1\n\n[Part0 Operation0]\n" +
+                                 FinishingKeys("Finish", 300, "BordersizeMethod = 0\n" + c.operation);
+        kxtest::WriteFileBytes(dir / "round.kxj", text);
+        fs::remove(dir / "round.nc");
+        const kxtest::ProcessResult run = Run({"round.kxj", "round.nc"}, dir.path());
+        ASSERT_FALSE(run.timedOut) << run.output;
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+
+        // The part as the file places it: centred on the axis unless it
+        // says otherwise.
+        const bool centred = c.keys.find("CentreAroundRotationAxis = 0") == std::string::npos;
+        const double centreY = centred ? (c.box.y0 + c.box.y1) / 2 : 0.0;
+        const double centreZ = centred ? (c.box.z0 + c.box.z1) / 2 : 0.0;
+        std::vector<kxtest::Tri> facets;
+        const double v[8][3] = {{-20, c.box.y0, c.box.z0}, {20, c.box.y0, c.box.z0}, {20, c.box.y1, c.box.z0},
+                                {-20, c.box.y1, c.box.z0}, {-20, c.box.y0, c.box.z1}, {20, c.box.y0, c.box.z1},
+                                {20, c.box.y1, c.box.z1},  {-20, c.box.y1, c.box.z1}};
+        const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                              {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+        for (const auto& t : f) {
+            kxtest::Tri tri{};
+            for (int k = 0; k < 3; ++k) {
+                tri.p[k][0] = v[t[k]][0];
+                tri.p[k][1] = v[t[k]][1] - centreY;
+                tri.p[k][2] = v[t[k]][2] - centreZ;
+            }
+            facets.push_back(tri);
+        }
+        kxtest::CutterAroundAxis exact(kxtest::CutterProfile::Ball(1.5), facets);
+
+        const std::vector<kxtest::Position> moves = Interpreted(dir / "round.nc");
+        ASSERT_GT(moves.size(), 100u);
+        double nearest = 1e300;
+        for (const kxtest::Position& p : moves) {
+            const double surface = exact.TipRadius(p[3], p[0]);
+            if (!std::isfinite(surface))
+                continue;
+            const double gap = p[2] - c.offset - surface;
+            // Where a cut is clipped at the part's end its point lies on
+            // the line between two points of the 1 mm grid, which passes
+            // a few hundredths under the edge.
+            ASSERT_GE(gap, -0.05) << "X" << p[0] << " Z" << p[2] << " A" << p[3];
+            nearest = std::min(nearest, gap);
+        }
+        // The cuts reach down to the surface plus the offset: the program
+        // stands off by what the file says, not by more.
+        EXPECT_LT(nearest, 0.05);
+    }
 }
 
 // A postprocessor that splits programs by size names the pieces as the run

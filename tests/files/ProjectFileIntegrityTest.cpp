@@ -10,6 +10,7 @@
 
 #include "ProjectFileFixture.h"
 #include "common/ProgressObserver.h"
+#include "files/CIniFile.h"
 #include "geometry/FreeformSegment.h"
 #include "model/Operation2D.h"
 #include "model/OperationBitmap.h"
@@ -436,6 +437,29 @@ TEST_F(ProjectFileIntegrity, OnlyARegularFileIsRead)
     EXPECT_EQ(file.CheckHeader(), 2);
     EXPECT_NE(file.Read(fifo.string(), "", false, nullptr, nullptr, nullptr, nullptr, true) & kx::kProjectErrorMask,
               0);
+}
+
+// A file of a project's name far larger than any project (a link to a disk
+// image, a log grown by a script) is refused with its name and the reason,
+// before its content fills the memory. The file stays sparse: the test
+// writes a few bytes.
+TEST_F(ProjectFileIntegrity, AFileLargerThanAnyProjectIsRefusedByName)
+{
+    const fs::path path = dir / "huge.kxj";
+    const std::string start = "[Korvantix Project]\r\nVersion = 5.0\r\nNumberOfParts = 1\r\n";
+    const std::uintmax_t sizes[] = {kx::CIniFile::kMaxFileBytes + 1, 4 * kx::CIniFile::kMaxFileBytes};
+    for (const std::uintmax_t size : sizes) {
+        SCOPED_TRACE(size);
+        kxtest::WriteFileBytes(path, start);
+        fs::resize_file(path, size);
+        auto project = NewProject();
+        File_KxProject file(path.string(), project.get());
+        const int result = file.Read(path.string(), "", false, nullptr, nullptr, nullptr, nullptr, true);
+        const std::string& failure = file.GetReadFailure();
+        EXPECT_EQ(result & kx::kProjectErrorMask, kx::kProjectValueRefused);
+        EXPECT_NE(failure.find(path.string()), std::string::npos) << failure;
+        EXPECT_NE(failure.find("larger than the program reads"), std::string::npos) << failure;
+    }
 }
 
 } // namespace

@@ -68,6 +68,29 @@ TEST_F(SegmentValues, ImportedOutlinesBecomeTheSegment)
     EXPECT_EQ(Outlines(0).size(), 4u);
 }
 
+// The outline of a freeformed segment is the edge of the work: no border
+// method but none is taken there, by name, as the dialog offers none; a
+// box segment takes each again.
+TEST_F(SegmentValues, BordersAreRefusedByNameOnAFreeformedSegment)
+{
+    ASSERT_EQ(SetInt(0, 0, 5, 2), 0);
+    const int before = ReadInt(0, 0, 25);
+    for (const int method : {1, 2, 3}) {
+        SCOPED_TRACE(method);
+        EXPECT_EQ(SetInt(0, 0, 25, method), -1);
+        EXPECT_EQ(ReadInt(0, 0, 25), before);
+        const std::string message = LastMessage();
+        EXPECT_NE(message.find("Value 25 (border method) was not set"), std::string::npos) << message;
+    }
+    EXPECT_EQ(SetInt(0, 0, 25, 0), 0);
+    EXPECT_EQ(ReadInt(0, 0, 25), 0);
+    ASSERT_EQ(SetInt(0, 0, 5, 1), 0);
+    for (const int method : {1, 2, 3}) {
+        EXPECT_EQ(SetInt(0, 0, 25, method), 0) << method;
+        EXPECT_EQ(ReadInt(0, 0, 25), method);
+    }
+}
+
 TEST_F(SegmentValues, FailedImportsAnswerRefusedAndSayWhy)
 {
     ASSERT_EQ(SetInt(0, 0, 5, 2), 0);

@@ -1,10 +1,15 @@
 // The ways a user runs a script, headless: the Run Script dialog's rules
 // without its window, and the project's script-file and shutdown methods.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ScriptModelFixture.h"
+#include "files/File_KxProject.h"
+#include "files/File_ToolBase.h"
+#include "geometry/File_Geometry.h"
+#include "model/Library_Cutter.h"
 #include "dialogs/script/RunScriptState.h"
 #include "model/KxProject.h"
 #include "model/Operation.h"
@@ -205,6 +210,48 @@ TEST_F(RunScript, AStartRateNoMachineRunsIsRefusedToAScriptByName)
     EXPECT_EQ(RunScriptFile(file, "Whole"), 1);
     EXPECT_EQ(PartName(), "answer 0");
     EXPECT_EQ(operation.GetStartRate(), 100);
+}
+
+// A script's program never replaces the script being run, the project's
+// geometry or a cutter file, whatever link leads there: the refusal names
+// the file kept, and comes before any question whether to replace it, so
+// that nobody says yes to a write that is then refused.
+TEST_F(RunScript, AScriptsProgramReplacesNeitherItselfNorWhatTheRunReads)
+{
+    const kx::ProjectFileContext& context = kx::GetProjectFileContext();
+    ASSERT_NE(context.cutters, nullptr);
+    ASSERT_GT(context.cutters->GetCount(), 0);
+    const std::string cutter = context.cutters->GetEntry(0)->GetFilePath();
+    const std::string geometry = Project().ModelProject()->GetGeometryFile()->GetFilePath();
+    const std::string script = (dir / "write.js").string();
+    std::filesystem::create_symlink(script, dir / "link.nc");
+    const std::string code = "function W(path) {\n"
+                             "  var p = Korvantix.project;\n"
+                             "  p.parts(0).name = 'wrote ' + p.writeNCProgram(path);\n"
+                             "}\n"
+                             "function Self() { W('" + script + "'); }\n"
+                             "function Link() { W('" + (dir / "link.nc").string() + "'); }\n"
+                             "function Geometry() { W('" + geometry + "'); }\n"
+                             "function Cutter() { W('" + cutter + "'); }\n";
+    File("write.js", code);
+    const struct {
+        const char* function;
+        const std::string& kept;
+    } cases[] = {
+        {"Self", script}, {"Link", script}, {"Geometry", geometry}, {"Cutter", cutter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        const std::string bytes = ReadFileBytes(c.kept);
+        shownBefore = ui.shown().size();
+        EXPECT_EQ(RunScriptFile(script, c.function), 1);
+        EXPECT_EQ(PartName(), "wrote false");
+        EXPECT_EQ(ReadFileBytes(c.kept), bytes);
+        const std::vector<std::string> shown = Messages();
+        ASSERT_EQ(shown.size(), 1u) << shown.front();
+        EXPECT_NE(shown[0].find("would replace\n\n" + c.kept), std::string::npos) << shown[0];
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.nc"));
 }
 
 TEST_F(RunScript, ExitPostsTheCloseAndShutdownEndsTheScriptObjects)

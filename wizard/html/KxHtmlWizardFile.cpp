@@ -13,6 +13,8 @@ namespace {
 
 // A wizard file lists a few pages.
 constexpr std::uint64_t kMaxWizardFileBytes = std::uint64_t(1) << 20;
+// A page with its pictures written into it stays far below this.
+constexpr std::uint64_t kMaxWizardPageBytes = std::uint64_t(16) << 20;
 
 std::string_view Trimmed(std::string_view text)
 {
@@ -117,6 +119,18 @@ std::string ResolveWizardPage(const std::string& folder, const std::string& valu
     if (std::filesystem::is_regular_file(combined, error))
         return combined;
     return value;
+}
+
+bool CheckWizardPage(const std::string& page, std::string& problem)
+{
+    if (page.empty() || page.front() != '/')
+        return true;
+    std::string bytes;
+    int error = 0;
+    if (FileBase::ReadWhole(page, kMaxWizardPageBytes, bytes, error))
+        return true;
+    problem = FileBase::AccessProblemText(page, error);
+    return false;
 }
 
 bool ReadHtmlWizardFile(const std::string& folder, const std::string& fileName, HtmlWizardInfo& info)

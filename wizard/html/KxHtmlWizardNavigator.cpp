@@ -1,5 +1,6 @@
 #include "wizard/html/KxHtmlWizardNavigator.h"
 
+#include "wizard/html/KxHtmlWizardFile.h"
 #include "wizard/html/KxHtmlWizardLoader.h"
 #include "wizard/script/KxScriptEnabler.h"
 
@@ -211,7 +212,11 @@ void CKxHtmlWizardNavigator::ShowCurrentPage()
     IHtmlWizardBrowser* browser = Browser();
     bool shown = false;
     if (const std::string* page = GetPage(current_)) {
-        shown = !browser || browser->Navigate(*page);
+        std::string problem;
+        if (!CheckWizardPage(*page, problem))
+            ShowScriptError(problem);
+        else
+            shown = !browser || browser->Navigate(*page);
         if (shown)
             UpdateCaption();
     }

@@ -93,7 +93,9 @@ bool CKxScriptEnabler::LoadFile(const std::string& path)
     // Names the script gives are meant beside it, as its writer saw them.
     std::error_code error;
     file_ = path;
-    folder_ = std::filesystem::absolute(path, error).parent_path().string();
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    folder_ = absolute.parent_path().string();
+    fileInput_ = std::make_unique<RunInput>(absolute.string());
     factory_.SetScriptFolder(folder_);
     ScriptCallScope scope(&factory_);
     return engine_->AddCode(code, path);

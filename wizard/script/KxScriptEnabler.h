@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RunInputs.h"
 #include "wizard/script/KxScriptEngine.h"
 
 namespace kx::KxScript {
@@ -58,6 +59,8 @@ private:
     ScriptError ownError_; // what went wrong outside the engine
     std::string folder_;   // of the file last loaded
     std::string file_;     // the file last loaded
+    // The loaded file, which no program its script writes may replace.
+    std::unique_ptr<RunInput> fileInput_;
     std::string errorText_;
 };
 

@@ -2,6 +2,7 @@
 // offers for it, and the delivery of the seven events to both sides.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "HtmlWizardRecorders.h"
 #include "support/ScriptedUserInterface.h"
+#include "support/TempDir.h"
 #include "wizard/html/KxHtmlWizardLoader.h"
 
 namespace kxtest {
@@ -110,6 +112,50 @@ TEST_F(Navigator, APageTheViewCannotOpenShowsBlankAndKeepsTheCaption)
     Pages(2, 0);
     EXPECT_TRUE(rig.navigator->SetCurrentPage(1));
     EXPECT_EQ(Take(rig.log), (Strings{"navigate p1", "navigate about:blank", "buttons 1/2 next off"}));
+}
+
+// A page file that is a pipe, a device or larger than any page is named in
+// an error and never given to the view, which would wait on it or fill the
+// memory; the window shows a blank page instead.
+TEST_F(Navigator, APageThatIsNoRegularFileOrTooLargeIsNamedAndNeverOpened)
+{
+    TempDir dir;
+    const std::string good = (dir / "good.htm").string();
+    const std::string pipe = (dir / "pipe.htm").string();
+    const std::string huge = (dir / "huge.htm").string();
+    WriteFileBytes(good, "<html><title>Good</title></html>");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    WriteFileBytes(huge, "<html>");
+    std::filesystem::resize_file(huge, std::uintmax_t(17) << 20);
+    for (const std::string& page : {good, pipe, huge})
+        rig.navigator->AddPage(page);
+    Take(rig.log);
+    const struct {
+        int index;
+        const std::string& page;
+        const char* reason; // empty: the page is opened
+    } cases[] = {
+        {0, good, ""},
+        {1, pipe, "not a regular file"},
+        {2, huge, "larger than the program reads"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        const std::size_t shown = ui.shown().size();
+        ASSERT_TRUE(rig.navigator->SetCurrentPage(c.index));
+        const Strings log = Take(rig.log);
+        ASSERT_FALSE(log.empty());
+        if (*c.reason == '\0') {
+            EXPECT_EQ(log[0], "navigate " + c.page);
+            EXPECT_EQ(ui.shown().size(), shown);
+            continue;
+        }
+        EXPECT_EQ(log[0], "navigate about:blank");
+        ASSERT_EQ(ui.shown().size(), shown + 1);
+        EXPECT_NE(ui.shown().back().text.find(c.page), std::string::npos) << ui.shown().back().text;
+        EXPECT_NE(ui.shown().back().text.find(c.reason), std::string::npos) << ui.shown().back().text;
+        EXPECT_TRUE(ui.shown().back().style & kMsgIconError);
+    }
 }
 
 TEST_F(Navigator, PageHandlersGoWheneverAnotherPageIsShown)
