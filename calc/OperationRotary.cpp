@@ -481,7 +481,8 @@ int Operation::FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest
         ok = ok && square->ReduceLifts(true, true) && square->PostProcess(99, 100);
     } else {
         ok = square->PostProcess(strategyEnd, 98) && square->ReduceLifts(true, false) && square->PostProcess(99, 100);
-        ok = ok && AddAxisWallCorners(*square);
+        // Tilted heights stand in another frame than the turned facets.
+        ok = ok && (used5thAxis || AddAxisWallCorners(*square));
     }
     return CleanUpResult(ok);
 }
