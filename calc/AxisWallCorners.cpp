@@ -26,8 +26,9 @@ constexpr double kAlongStep = 0.1;
 
 } // namespace
 
-AxisWallCorners::AxisWallCorners(const CutterFlutes& cutterFlutes, std::vector<ExactToolCentre::Triangle> parts)
-    : flutes(cutterFlutes), reach(cutterFlutes.Radius()), facets(std::move(parts))
+AxisWallCorners::AxisWallCorners(const CutterFlutes& cutterFlutes, std::vector<ExactToolCentre::Triangle> parts,
+                                 Reaches reachesAt)
+    : flutes(cutterFlutes), reach(cutterFlutes.Radius()), facets(std::move(parts)), reaches(std::move(reachesAt))
 {
     double low = std::numeric_limits<double>::max(), high = kLowest;
     extents.reserve(facets.size());
@@ -82,7 +83,8 @@ bool AxisWallCorners::Build(double x0, double x1, double angle, double beyond)
             if (stamp[k] == query || e.farthest <= beyond || e.x1 < x0 || e.x0 > x1)
                 continue;
             stamp[k] = query;
-            chosen.push_back(k);
+            if (!reaches || reaches(k, angle))
+                chosen.push_back(k);
         }
     if (chosen.empty())
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,9 +22,13 @@ class CutterFlutes;
 // descent after it, or both to the height that clears the whole move.
 class AxisWallCorners {
 public:
+    // Whether facet k can reach the cutter with the part turned by an
+    // angle (degrees): the slices' own table of angles, so that a move
+    // round the axis turns only the facets near its top.
+    using Reaches = std::function<bool(std::uint32_t k, double angle)>;
     // The part's facets in its own frame, X along the axis; the flutes
-    // must outlive this.
-    AxisWallCorners(const CutterFlutes& flutes, std::vector<ExactToolCentre::Triangle> facets);
+    // must outlive this. Without `reaches` every facet counts.
+    AxisWallCorners(const CutterFlutes& flutes, std::vector<ExactToolCentre::Triangle> facets, Reaches reaches);
 
     // A place of the cutter's tip: along the axis, the angle the part is
     // turned by (degrees) and the distance from the axis.
@@ -54,6 +59,7 @@ private:
     const CutterFlutes& flutes;
     double reach = 0.0;
     std::vector<ExactToolCentre::Triangle> facets;
+    Reaches reaches;
     // Each facet's farthest point from the axis and its extent along it.
     struct Extent {
         double x0, x1, farthest;

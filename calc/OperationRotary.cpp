@@ -423,7 +423,15 @@ bool Operation::AddAxisWallCorners(Toolpath3DSquare_Base& toolpath)
             }
         }
         const CutterFlutes flutes(CutterZGrid::ShapeOf(*this));
-        AxisWallCorners corners(flutes, std::move(facets));
+        // The slices' table of each facet's angles holds for any angle.
+        AxisWallCorners::Reaches reaches;
+        if (anglesKnown && facetAngleRanges.GetCount() == static_cast<std::int64_t>(facets.size()))
+            reaches = [this](std::uint32_t k, double angle) {
+                const std::uint16_t low = AngleHundredths(angle, 360.0, 1.0);
+                return facetFlags.Get(k) &&
+                       facetAngleRanges.Overlaps(k, low, static_cast<std::uint16_t>((low + kHalfTurn) % kFullTurn));
+            };
+        AxisWallCorners corners(flutes, std::move(facets), reaches);
         double ox = 0.0, oy = 0.0;
         GetGridOrigin(&ox, &oy, false, false);
         corners.AddCorners(toolpath.GetMovements(), ox, segment.minAngle);
