@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "calc/AxisWallCorners.h"
 #include "calc/CalculationDriver.h"
 #include "calc/CutterZGrid.h"
 #include "calc/InterZGrid.h"
@@ -406,6 +407,42 @@ int Operation::CalculateRotationAxis(bool gridOnly)
     return result;
 }
 
+bool Operation::AddAxisWallCorners(Toolpath3DSquare_Base& toolpath)
+{
+    // The part's facets as the slices read them, before the turn.
+    std::vector<ExactToolCentre::Triangle> facets;
+    try {
+        facets.resize(static_cast<std::size_t>(std::max<std::int64_t>(part ? GetNumberOfFacets() : 0, 0)));
+        for (std::size_t k = 0; k < facets.size(); ++k) {
+            Facet f;
+            part->GetTransformedFacet(static_cast<std::int64_t>(k), f);
+            for (int v = 0; v < 3; ++v) {
+                facets[k].p[v][0] = f.vertex[v].x;
+                facets[k].p[v][1] = f.vertex[v].y;
+                facets[k].p[v][2] = f.vertex[v].z;
+            }
+        }
+        const CutterFlutes flutes(CutterZGrid::ShapeOf(*this));
+        // The slices' table of each facet's angles holds for any angle.
+        AxisWallCorners::Reaches reaches;
+        if (anglesKnown && facetAngleRanges.GetCount() == static_cast<std::int64_t>(facets.size()))
+            reaches = [this](std::uint32_t k, double angle) {
+                const std::uint16_t low = AngleHundredths(angle, 360.0, 1.0);
+                return facetFlags.Get(k) &&
+                       facetAngleRanges.Overlaps(k, low, static_cast<std::uint16_t>((low + kHalfTurn) % kFullTurn));
+            };
+        AxisWallCorners corners(flutes, std::move(facets), reaches);
+        double ox = 0.0, oy = 0.0;
+        GetGridOrigin(&ox, &oy, false, false);
+        corners.AddCorners(toolpath.GetMovements(), ox, segment.minAngle);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const ToolpathCalculationException&) {
+        return false;
+    }
+    return true;
+}
+
 int Operation::FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest, double highest)
 {
     Skipper& skipper = interGrid->GetSkipper();
@@ -452,6 +489,8 @@ int Operation::FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest
         ok = ok && square->ReduceLifts(true, true) && square->PostProcess(99, 100);
     } else {
         ok = square->PostProcess(strategyEnd, 98) && square->ReduceLifts(true, false) && square->PostProcess(99, 100);
+        // Tilted heights stand in another frame than the turned facets.
+        ok = ok && (used5thAxis || AddAxisWallCorners(*square));
     }
     return CleanUpResult(ok);
 }

@@ -19,6 +19,7 @@ class IProgressObserver;
 class MillingMachine;
 class OperationZGrid;
 class Toolpath3D_Base;
+class Toolpath3DSquare_Base;
 class Twister;
 class ZLevelContours;
 struct ReliefRun;
@@ -421,6 +422,9 @@ protected:
     // The strategy and the clean-up of a rotary path, on the main grids its
     // slices filled.
     int FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest, double highest);
+    // Where a straight move round or along the axis would cut into the
+    // turned part, the corner it needs; false when memory runs out.
+    bool AddAxisWallCorners(Toolpath3DSquare_Base& toolpath);
     // The end of a toolpath's clean-up, ok when no stage was cancelled: the
     // result, the strategy's toolpath dropped when cancelled.
     int CleanUpResult(bool ok);

@@ -43,17 +43,38 @@ public:
             // A move round the axis asks at every angle once.
             if (turned.size() > 256)
                 turned.clear();
-            const double c = std::cos(angle * 3.14159265358979323846 / 180.0);
-            const double s = std::sin(angle * 3.14159265358979323846 / 180.0);
-            std::vector<Tri> tris = placed;
-            for (Tri& t : tris)
-                for (auto& v : t.p) {
-                    const double y = v[1] * c - v[2] * s, z = v[1] * s + v[2] * c;
-                    v[1] = y, v[2] = z;
-                }
+            std::vector<Tri> tris;
+            for (const Tri& t : placed)
+                tris.push_back(Turned(t, angle));
             found = turned.emplace(key, std::make_unique<CutterOnMesh>(cutter, std::move(tris))).first;
         }
         return found->second->TipHeight(x, 0.0);
+    }
+
+    // The same from only the triangles within the cutter's reach along the
+    // axis, turned afresh: a move round the axis asks at angles no grid
+    // has, too many to keep a turned mesh for each.
+    double TipRadiusNear(double angle, double x)
+    {
+        // The triangles of a band of the axis as wide as the cutter's
+        // radius, and as far again either side.
+        const double width = cutter.R;
+        const long band = std::lround(std::floor(x / width));
+        auto found = bands.find(band);
+        if (found == bands.end()) {
+            std::vector<Tri> near;
+            for (const Tri& t : placed)
+                if (std::max({t.p[0][0], t.p[1][0], t.p[2][0]}) >= (band - 1) * width &&
+                    std::min({t.p[0][0], t.p[1][0], t.p[2][0]}) <= (band + 2) * width)
+                    near.push_back(t);
+            found = bands.emplace(band, std::move(near)).first;
+        }
+        near.clear();
+        for (const Tri& t : found->second)
+            near.push_back(Turned(t, angle));
+        if (!whole)
+            whole = std::make_unique<CutterOnMesh>(cutter, placed);
+        return whole->TipHeightOver(near, x, 0.0);
     }
 
     // The highest of those radii over the square of half sides hx and hy
@@ -72,23 +93,24 @@ public:
         return highest;
     }
 
-    // How much nearer the axis than the turned solid allows the tip comes on
-    // a turn from a to b at one place along the axis, as the machine makes
-    // it (angle and radius in proportion), at b and at each of `angles`
-    // between a and b: the deepest, with its place in `at`; below 0 when the
-    // turn keeps clear there. Given the angles a toolpath was calculated
-    // at, this finds the cuts that merging its points has lost.
-    double DeepestOnTurn(const AxisPlace& a, const AxisPlace& b, const std::vector<double>& angles, AxisPlace& at)
+    // How much nearer the axis than the turned solid allows the tip comes
+    // anywhere on the straight move from a to b as the machine makes it
+    // (along the axis, round it and towards it in proportion), sampled at
+    // least every stepX mm along the axis and every stepAngle degrees round
+    // it, the ends included: the deepest, with its place in `at`; below 0
+    // when the move keeps clear.
+    double DeepestOnMove(const AxisPlace& a, const AxisPlace& b, double stepX, double stepAngle, AxisPlace& at)
     {
-        at = b;
-        double deepest = TipRadius(b.angle, b.x) - b.radius;
-        const double low = std::min(a.angle, b.angle), high = std::max(a.angle, b.angle);
-        for (auto k = std::upper_bound(angles.begin(), angles.end(), low); k != angles.end() && *k < high; ++k) {
-            const double t = (*k - a.angle) / (b.angle - a.angle);
-            const AxisPlace p{b.x, *k, a.radius + t * (b.radius - a.radius)};
-            const double depth = TipRadius(p.angle, p.x) - p.radius;
-            if (depth > deepest)
-                deepest = depth, at = p;
+        const int samples = static_cast<int>(std::max(std::fabs(b.x - a.x) / stepX,
+                                                      std::fabs(b.angle - a.angle) / stepAngle)) + 1;
+        double deepest = -std::numeric_limits<double>::infinity();
+        for (int s = 0; s <= samples; ++s) {
+            const double t = static_cast<double>(s) / samples;
+            const AxisPlace p{a.x + t * (b.x - a.x), a.angle + t * (b.angle - a.angle),
+                              a.radius + t * (b.radius - a.radius)};
+            const double need = a.angle == b.angle ? TipRadius(p.angle, p.x) : TipRadiusNear(p.angle, p.x);
+            if (need - p.radius > deepest)
+                deepest = need - p.radius, at = p;
         }
         return deepest;
     }
@@ -104,9 +126,25 @@ public:
     }
 
 private:
+    // The triangle turned by `angle` degrees about the axis.
+    static Tri Turned(Tri t, double angle)
+    {
+        const double c = std::cos(angle * 3.14159265358979323846 / 180.0);
+        const double s = std::sin(angle * 3.14159265358979323846 / 180.0);
+        for (auto& v : t.p) {
+            const double y = v[1] * c - v[2] * s, z = v[1] * s + v[2] * c;
+            v[1] = y, v[2] = z;
+        }
+        return t;
+    }
+
     CutterProfile cutter;
     std::vector<Tri> placed;
     std::map<long, std::unique_ptr<CutterOnMesh>> turned;
+    std::map<long, std::vector<Tri>> bands;
+    std::vector<Tri> near;
+    // Only its cutter is read.
+    std::unique_ptr<CutterOnMesh> whole;
 };
 
 } // namespace kxtest

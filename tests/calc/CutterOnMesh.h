@@ -160,6 +160,26 @@ public:
         return best;
     }
 
+    // The same over triangles of the caller's, each read whole: for a few
+    // triangles asked about once.
+    double TipHeightOver(const std::vector<Tri>& few, double cx, double cy) const
+    {
+        double best = kNone;
+        for (const Tri& t : few) {
+            // As TipHeight: none asks more than its highest vertex less the
+            // cutter's rise at the nearest point of its box.
+            const double dx = std::max({std::min({t.p[0][0], t.p[1][0], t.p[2][0]}) - cx,
+                                        cx - std::max({t.p[0][0], t.p[1][0], t.p[2][0]}), 0.0});
+            const double dy = std::max({std::min({t.p[0][1], t.p[1][1], t.p[2][1]}) - cy,
+                                        cy - std::max({t.p[0][1], t.p[1][1], t.p[2][1]}), 0.0});
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d > R || std::max({t.p[0][2], t.p[1][2], t.p[2][2]}) - c.Lower(d) <= best)
+                continue;
+            best = std::max(best, Triangle(t, cx, cy, best));
+        }
+        return best;
+    }
+
 private:
     static constexpr double kNone = -std::numeric_limits<double>::infinity();
 

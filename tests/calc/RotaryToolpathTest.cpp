@@ -33,6 +33,11 @@ namespace kx {
 namespace {
 
 constexpr double kAllowance = 1e-6;
+// A CNC user's measure of a cut into the part, and how finely a move is
+// read for it: along the axis in mm, round it in degrees.
+constexpr double kGouge = 0.005;
+constexpr double kSampleX = 0.05;
+constexpr double kSampleAngle = 0.5;
 
 class RotaryToolpath : public kxtest::ToolpathProject {
 protected:
@@ -425,10 +430,10 @@ protected:
         op().ResetSegmentToPart();
     }
 
-    // Every movement of the toolpath, and every turn about the axis between
-    // two of them at each angle the grid was calculated for, against the
-    // cutter dropped onto the solid turned to that angle: never nearer the
-    // axis; and every
+    // Every movement of the toolpath against the cutter dropped onto the
+    // solid turned to its angle: never nearer the axis; every straight move
+    // between two of them, along the axis, round it or both as the machine
+    // makes it, sampled finely: never more than a gouge nearer; and every
     // cut no farther out than that drop anywhere within a cell of it, the
     // most that cells holding the highest ground over them ask for (the
     // solid is cut, not left in a cylinder of air). The number of cuts over
@@ -440,25 +445,35 @@ protected:
         op().GetGridOrigin(&ox, &oy, false, false);
         op().GetNCOffsets(&nx, &ny, &nz, &na);
         const double dx = op().GetGridDistanceX(), dy = op().GetGridDistanceY();
-        // The angles of the grid's columns.
-        std::vector<double> angles;
-        for (int i = 0; i < op().GetZGrid()->GetColumnCount(); ++i)
-            angles.push_back(na + i * op().GetRotaryAngleStep());
         int onSolid = 0;
         kxtest::AxisPlace last;
         bool first = true;
-        for (const CUTTERMOVEMENT& m : Movements()) {
+        const std::vector<CUTTERMOVEMENT> moves = Movements();
+        // A rise before a move, or a descent after one, stands over its
+        // neighbour at the height of the move.
+        auto corner = [&](std::size_t k) {
+            for (std::size_t n : {k - 1, k + 1})
+                if (n < moves.size() && moves[n].x == moves[k].x && moves[n].y == moves[k].y && moves[n].z < moves[k].z)
+                    return true;
+            return false;
+        };
+        for (std::size_t k = 0; k < moves.size(); ++k) {
+            const CUTTERMOVEMENT& m = moves[k];
             const kxtest::AxisPlace here{m.x - ox, m.y + na, m.z};
+            EXPECT_LE(exact.TipRadius(here.angle, here.x) - here.radius, kAllowance)
+                << "at " << here.x << " angle " << here.angle << " radius " << here.radius;
             kxtest::AxisPlace at = here;
-            const bool turn = !first && last.x == here.x;
-            const double depth = turn ? exact.DeepestOnTurn(last, here, angles, at)
-                                      : exact.TipRadius(here.angle, here.x) - here.radius;
-            EXPECT_LE(depth, kAllowance) << "at " << at.x << " angle " << at.angle << " radius " << at.radius
-                                         << " on the way to angle " << here.angle << ", radius " << here.radius;
+            if (!first) {
+                EXPECT_LE(exact.DeepestOnMove(last, here, kSampleX, kSampleAngle, at), kGouge)
+                    << "at " << at.x << " angle " << at.angle << " radius " << at.radius << " on the way from "
+                    << last.x << ", angle " << last.angle << ", radius " << last.radius << " to " << here.x
+                    << ", angle " << here.angle << ", radius " << here.radius;
+            }
             last = here, first = false;
-            // The approach from above is no cut; where no solid is near,
-            // the cut goes down to the axis (the ball's centre on it).
-            if (m.moveType == kMoveRotary) {
+            // The approach from above is no cut, nor a corner over a move;
+            // where no solid is near, the cut goes down to the axis (the
+            // ball's centre on it).
+            if (m.moveType == kMoveRotary && !corner(k)) {
                 const double bottom = -GetParam().cutter.corner;
                 EXPECT_LE(m.z, std::max(exact.HighestTipRadiusWithin(here.angle, here.x, dx, dy), bottom) + 0.05)
                     << "at " << here.x << " angle " << here.angle;
@@ -506,6 +521,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Geometry& m) { kxtest::AddBox(m, -20, -15, -5, 20, 15, 5); }, kxtest::CutterProfile::Flat(3.0)},
         SolidOnAxis{"a box beside the axis", [](Geometry& m) { kxtest::AddBox(m, -20, 4, 2, 20, 24, 12); },
                     kxtest::CutterProfile::Ball(3.0)},
+        SolidOnAxis{"a box beside the axis, flat cutter", [](Geometry& m) { kxtest::AddBox(m, -20, 4, 2, 20, 24, 12); },
+                    kxtest::CutterProfile::Flat(3.0)},
         SolidOnAxis{"a slab wider than thick", [](Geometry& m) { kxtest::AddBox(m, -15, -28, -4, 15, 28, 4); },
                     kxtest::CutterProfile::Ball(3.0)},
         SolidOnAxis{"a sphere", [](Geometry& m) { AddSphere(m, 12.0, 16, 32); }, kxtest::CutterProfile::Ball(3.0)}),

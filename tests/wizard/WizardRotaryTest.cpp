@@ -522,9 +522,9 @@ void WalkRotationAxisDefaults(WizardSheetState& sheet, CProject& project, int ce
 }
 
 // A model milled round the axis with the wizard's defaults is cut to its
-// own shape: every movement, and every turn between two of them at each
-// angle the toolpath was calculated for, keeps the cutter outside the model
-// turned to that angle; and where the model stands under the cutter the
+// own shape: every movement, and every straight move between two of them
+// along the axis, round it or both, keeps the cutter outside the model
+// turned to each angle on the way; and where the model stands under the cutter the
 // cuts are on it, not on a cylinder inside it or in the air around it.
 TEST_F(WizardRotary, EveryDefaultMillsTheModelAtEveryAngle)
 {
@@ -566,25 +566,30 @@ TEST_F(WizardRotary, EveryDefaultMillsTheModelAtEveryAngle)
         double ox, oy, nx, ny, nz, na;
         op.GetGridOrigin(&ox, &oy, false, false);
         op.GetNCOffsets(&nx, &ny, &nz, &na);
-        std::vector<double> angles;
-        for (int i = 0; i <= op.GetNumberOfRotarySteps(); ++i)
-            angles.push_back(na + i * op.GetRotaryAngleStep());
         const double dx = op.GetGridDistanceX(), dy = op.GetGridDistanceY();
         Toolpath3D_Base& toolpath = *op.GetToolpath();
         int onModel = 0;
         for (std::int64_t i = 0; i < toolpath.GetMovementCount(); ++i) {
             const CUTTERMOVEMENT& m = toolpath.GetMovement(i);
             const AxisPlace here{m.x - ox, m.y + na, m.z};
-            AxisPlace at = here;
-            double depth = exact.TipRadius(here.angle, here.x) - here.radius;
+            ASSERT_LE(exact.TipRadius(here.angle, here.x) - here.radius, 1e-6)
+                << "movement " << i << " at " << here.x << " angle " << here.angle << " radius " << here.radius;
             if (i > 0) {
+                // Between two movements no more than a gouge, read finely.
                 const CUTTERMOVEMENT& b = toolpath.GetMovement(i - 1);
-                if (b.x == m.x)
-                    depth = exact.DeepestOnTurn({b.x - ox, b.y + na, b.z}, here, angles, at);
+                AxisPlace at = here;
+                ASSERT_LE(exact.DeepestOnMove({b.x - ox, b.y + na, b.z}, here, 0.05, 0.5, at), 0.005)
+                    << "movement " << i << " at " << at.x << " angle " << at.angle << " radius " << at.radius;
             }
-            ASSERT_LE(depth, 1e-6) << "movement " << i << " at " << at.x << " angle " << at.angle << " radius "
-                                   << at.radius;
-            if (m.moveType != kMoveRotary)
+            // A rise before a move, or a descent after one, stands over its
+            // neighbour at the height of the move: no cut.
+            bool corner = false;
+            for (std::int64_t n : {i - 1, i + 1})
+                if (n >= 0 && n < toolpath.GetMovementCount()) {
+                    const CUTTERMOVEMENT& o = toolpath.GetMovement(n);
+                    corner = corner || (o.x == m.x && o.y == m.y && o.z < m.z);
+                }
+            if (m.moveType != kMoveRotary || corner)
                 continue;
             // A cut goes down to the model, to its layer's bottom or, where
             // no model is near, to the axis (the ball's centre on it).
