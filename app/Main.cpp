@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/log.h>
 
 #include "app/KxApp.h"
 #include "common/UserInterface.h"
@@ -35,6 +36,8 @@ class KxWxApp : public wxApp {
 public:
     bool OnInit() override
     {
+        // The toolkit is up: its messages are shown in windows again.
+        delete wxLog::SetActiveTarget(nullptr);
         kx::SetUserInterface(&ui_);
         app_ = std::make_unique<kx::app::CKxApp>(ProgramFolder());
         std::vector<std::string> arguments;
@@ -99,6 +102,11 @@ int main(int argc, char** argv)
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (kx::app::IsBatchRun(kx::app::ParseCommandLine(arguments)))
         return RunBatch(arguments);
+    // Until the toolkit has a display its messages go to the standard
+    // error: a message window cannot open without one, and the reason the
+    // start failed ("is DISPLAY set properly?") would be lost in the
+    // toolkit's complaint that it cannot show it.
+    wxLog::SetActiveTarget(new wxLogStderr);
     wxApp::SetInstance(new KxWxApp);
     const int result = wxEntry(argc, argv);
     return initFailed ? exitCode : result;

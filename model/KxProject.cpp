@@ -278,6 +278,11 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
                 progressObserver->End();
             read = 12;
         }
+        // A file whose every facet was dropped (coordinates that are no
+        // numbers) holds nothing to machine: it is refused as an empty file,
+        // and the mesh already loaded stays.
+        if (read == kGeometryReadDone && target.GetNumberOfFacets() == facetsBefore)
+            read = kGeometryReadNoData;
         if (read == kGeometryReadDone) {
             // A successful read may still tell what it left out.
             if (!reader->GetStopReason().empty())

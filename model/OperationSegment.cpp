@@ -439,8 +439,11 @@ void Operation::GetSegmentRelativeToPart(double* x, double* y, double* z, double
         part->GetTranslation(&tx, &ty, &tz);
         part->GetInverseMillingShift(&oy, &oz);
     }
+    // Movements stand in the unturned grid's frame, also under a strategy
+    // angle (the turned grid is turned back as it is read): the program's
+    // offset is that frame's origin, or a turned path lands beside the part.
     double gx, gy;
-    GetGridOrigin(&gx, &gy, false, false);
+    GetGridOrigin(&gx, &gy, true, false);
     *x = tx - gx;
     *y = ty - gy + oy;
     *z = tz + oz;

@@ -700,4 +700,23 @@ TEST_F(BatchRun, PipesAndDevicesAreRefusedByNameAtOnce)
     }
 }
 
+// What is no batch run opens the main window, which needs a display: from a
+// shell without one the program says why it cannot start and ends with a
+// failure, whatever the command line holds (the toolkit once lost the
+// reason in an assertion about the message box it could not open).
+TEST_F(BatchRun, AWindowedStartWithoutADisplaySaysWhyItEnds)
+{
+    kxtest::WriteFileBytes(dir / "mesh.wrl", "#VRML V2.0 utf8\n");
+    const std::vector<std::vector<std::string>> lines = {{}, {"mesh.wrl", "out.nc"}, {"box.stl"}};
+    for (const auto& arguments : lines) {
+        const kxtest::ProcessResult run = Run(arguments, dir.path());
+        SCOPED_TRACE(arguments.empty() ? std::string("no arguments") : arguments.front());
+        ASSERT_FALSE(run.timedOut) << run.output;
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("is DISPLAY set properly?"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("assert"), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(dir / "out.nc"));
+    }
+}
+
 } // namespace

@@ -229,6 +229,38 @@ TEST_F(MainRoad, StlToCheckedNCProgramAndBackThroughTheProjectFile)
     EXPECT_EQ(kxtest::ReadFileBytes(programAgain), kxtest::ReadFileBytes(program));
 }
 
+// A parallel finish turned by an angle on a real scan, written through the
+// shipped postprocessor: every feed position of the program stays above the
+// cutter dropped onto the scan's triangles.
+TEST_F(MainRoad, ATurnedParallelProgramStaysAboveARealScan)
+{
+    const std::string scan = (work / "bunny.stl").string();
+    fs::copy_file(kxtest::DataFile("calc/bunny.stl"), scan);
+    const std::vector<kxtest::Tri> triangles = kxtest::StlTriangles(kxtest::ReadFileBytes(scan));
+    const kxtest::CutterOnMesh oracle(cutter->GetDiameter() / 2.0, cutter->GetDiameter() / 2.0, triangles);
+    for (const double angle : {10.0, 37.0, 45.0}) {
+        SCOPED_TRACE(testing::Message() << "angle " << angle);
+        auto project = NewProject();
+        ASSERT_EQ(project->LoadGeometry(scan, false, nullptr, false), 0);
+        Part& part = *project->GetActivePart();
+        auto& op = *static_cast<Operation*>(part.GetOperation(0));
+        part.SetTranslation(0, 0, 0, 0.0, 0.0, 0.0, 0.0);
+        op.SetPrecision(1.0, 1.0, 1);
+        op.ResetSegmentToPart();
+        op.SetStrategyParallelAngle(angle);
+        ASSERT_EQ(part.CalculateToolpaths(false, 0), 0);
+        const std::string program = (work / "turned.nc").string();
+        ASSERT_EQ(part.WriteNCProgram(program, 0, true), File_NCProgram::kWritten);
+        int checked = 0;
+        for (const kxtest::Position& p : kxtest::InterpretedPositions(Interpret(program), true)) {
+            const double floor = oracle.LowestTipWithin(p[0], p[1], 0.0005);
+            ASSERT_GE(p[2], floor - 0.002) << "feed to " << p[0] << ", " << p[1] << ", " << p[2];
+            ++checked;
+        }
+        EXPECT_GT(checked, 100);
+    }
+}
+
 // A part with a 3D, a 2D and a bitmap operation, each calculated.
 class MixedRoad : public MainRoad {
 protected:

@@ -2,9 +2,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +214,16 @@ const std::string kPngBytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x
                             "\0\0\0\rIDATx\x9c" "c\xf8\x0f\0\0\1\1\0\x05\x18\xd8N\0\0\0\0IEND\xae\x42\x60\x82",
                             67);
 
+// A binary STL file whose two facets hold coordinates that are no numbers.
+std::string NotNumbers()
+{
+    std::string bytes = ManyTriangles(2);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::memcpy(&bytes[84 + 12], &nan, 4);
+    std::memcpy(&bytes[84 + 50 + 12], &inf, 4);
+    return bytes;
+}
+
 TEST_F(ProjectFileTest, EveryFailedLoadNamesTheFileAndWhy)
 {
     std::string cutBinary = GeometryData("written_binary.stl");
@@ -228,6 +240,7 @@ TEST_F(ProjectFileTest, EveryFailedLoadNamesTheFileAndWhy)
         {"picture.stl", kPngBytes, 5, "neither a text nor"},
         {"cut_ascii.stl", GeometryData("ascii_truncated.stl"), 5, "does not end with"},
         {"empty.stl", "solid nothing\nendsolid nothing\n", 6, ""},
+        {"not_numbers.stl", NotNumbers(), 6, ""},
         {"shape.obj", "v 0 0 0\n", 7, ""},
     };
     for (const auto& c : cases) {
