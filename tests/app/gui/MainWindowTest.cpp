@@ -73,9 +73,16 @@ TEST_F(MainWindow, NineStatusPanesTheLastEightFlat)
     wxStatusBar* bar = frame->GetStatusBar();
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(bar->GetFieldsCount(), 9);
+    // The tree's panes start as narrow as a pane can be with nothing inside
+    // its borders: narrower, the toolkit is asked to redraw a negative
+    // rectangle whenever their texts change.
+    const int narrowest = 2 * bar->GetBorderX() + 1;
     for (int i = 1; i <= 8; ++i) {
         EXPECT_EQ(bar->GetStatusStyle(i), wxSB_FLAT) << "pane " << i;
-        EXPECT_EQ(bar->GetStatusWidth(i), i <= 5 ? 1 : 10) << "pane " << i;
+        EXPECT_EQ(bar->GetStatusWidth(i), i <= 5 ? narrowest : 10) << "pane " << i;
+        wxRect inside;
+        ASSERT_TRUE(bar->GetFieldRect(i, inside));
+        EXPECT_GE(inside.width, 0) << "pane " << i;
     }
 }
 
@@ -97,7 +104,7 @@ TEST_F(MainWindow, TheTreeItemsWidthsShareOutTheStatusBar)
     const int m = 20 + 40 + 60 + 80 + 340;
     EXPECT_EQ(bar->GetStatusWidth(1), rest * 20 / m);
     EXPECT_EQ(bar->GetStatusWidth(4), rest * 80 / m);
-    EXPECT_EQ(bar->GetStatusWidth(5), 1) << "pane 5 keeps its width";
+    EXPECT_EQ(bar->GetStatusWidth(5), 2 * bar->GetBorderX() + 1) << "pane 5 keeps its width";
     EXPECT_EQ(bar->GetStatusWidth(6), 10);
 }
 
