@@ -108,6 +108,25 @@ TEST_F(MainWindow, TheTreeItemsWidthsShareOutTheStatusBar)
     EXPECT_EQ(bar->GetStatusWidth(6), 10);
 }
 
+TEST_F(MainWindow, TreeItemTextsWithoutWidthLeaveNoPaneWithANegativeInside)
+{
+    kernel.Script("CProject", 48, [](DISPPARAMS* params, VARIANT* result) {
+        for (int i = 0; i < 4; ++i)
+            *reinterpret_cast<std::int32_t*>(static_cast<std::intptr_t>(params->rgvarg[6 - 2 * i].llVal)) = 0;
+        result->vt = VT_BOOL;
+        result->boolVal = VARIANT_TRUE;
+        return S_OK;
+    });
+    frame->SetClientSize(836, 400);
+    frame->UpdateStatusPanes();
+    wxStatusBar* bar = frame->GetStatusBar();
+    for (int i = 0; i < bar->GetFieldsCount(); ++i) {
+        wxRect inside;
+        ASSERT_TRUE(bar->GetFieldRect(i, inside));
+        EXPECT_GE(inside.width, 0) << "pane " << i;
+    }
+}
+
 TEST_F(MainWindow, SplitterHasTheLeftColumnAtItsStoredWidth)
 {
     wxSplitterWindow* splitter = frame->Splitter();
