@@ -86,17 +86,24 @@ TEST_F(MainWindow, NineStatusPanesTheLastEightFlat)
     }
 }
 
-TEST_F(MainWindow, TheTreeItemsWidthsShareOutTheStatusBar)
+// The kernel's texts of the chosen tree item come with these widths, the
+// first w0, each next step more.
+void TreeTextWidths(kxtest::RecordingKernel& kernel, std::int32_t w0, std::int32_t step)
 {
-    kernel.Script("CProject", 48, [](DISPPARAMS* params, VARIANT* result) {
+    kernel.Script("CProject", 48, [w0, step](DISPPARAMS* params, VARIANT* result) {
         // Each text comes with its width; the arguments run backwards.
         for (int i = 0; i < 4; ++i)
             *reinterpret_cast<std::int32_t*>(static_cast<std::intptr_t>(params->rgvarg[6 - 2 * i].llVal)) =
-                20 * (i + 1);
+                w0 + step * i;
         result->vt = VT_BOOL;
         result->boolVal = VARIANT_TRUE;
         return S_OK;
     });
+}
+
+TEST_F(MainWindow, TheTreeItemsWidthsShareOutTheStatusBar)
+{
+    TreeTextWidths(kernel, 20, 20);
     frame->SetClientSize(836, 400);
     frame->UpdateStatusPanes();
     wxStatusBar* bar = frame->GetStatusBar();
@@ -110,13 +117,7 @@ TEST_F(MainWindow, TheTreeItemsWidthsShareOutTheStatusBar)
 
 TEST_F(MainWindow, TreeItemTextsWithoutWidthLeaveNoPaneWithANegativeInside)
 {
-    kernel.Script("CProject", 48, [](DISPPARAMS* params, VARIANT* result) {
-        for (int i = 0; i < 4; ++i)
-            *reinterpret_cast<std::int32_t*>(static_cast<std::intptr_t>(params->rgvarg[6 - 2 * i].llVal)) = 0;
-        result->vt = VT_BOOL;
-        result->boolVal = VARIANT_TRUE;
-        return S_OK;
-    });
+    TreeTextWidths(kernel, 0, 0);
     frame->SetClientSize(836, 400);
     frame->UpdateStatusPanes();
     wxStatusBar* bar = frame->GetStatusBar();
