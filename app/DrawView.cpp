@@ -411,7 +411,7 @@ void CKxDrawView::ShowStatusCoordinates(const wxPoint& p)
         }
     }
     bar->SetStatusStyles(count, styles.data());
-    bar->SetStatusWidths(count, widths.data());
+    CKxMainFrame::SetStatusPaneWidths(*bar, count, widths.data());
     main->UpdateStatusPanes();
     for (int i = 0; i < 3; ++i)
         bar->SetStatusText(wxString::FromUTF8(texts[i]), kFirstCoordinatePane + i);

@@ -278,7 +278,7 @@ void CKxMainFrame::CreateStatusPanes()
     styles[0] = wxSB_NORMAL;
     for (int i = 1; i < kStatusPanes; ++i)
         styles[i] = wxSB_FLAT;
-    bar->SetStatusWidths(kStatusPanes, widths);
+    SetStatusPaneWidths(*bar, kStatusPanes, widths);
     bar->SetStatusStyles(kStatusPanes, styles);
     SetStatusText(Wx(AppStr(57345)), 0);
 }
@@ -361,7 +361,17 @@ void CKxMainFrame::UpdateStatusPanes()
     widths[0] = rest * 320 / m;
     for (int i = 1; i <= 4; ++i)
         widths[i] = rest * w[i - 1] / m;
-    bar->SetStatusWidths(kStatusPanes, widths);
+    SetStatusPaneWidths(*bar, kStatusPanes, widths);
+}
+
+void CKxMainFrame::SetStatusPaneWidths(wxStatusBar& bar, int count, const int* widths)
+{
+    const int narrowest = 2 * bar.GetBorderX() + 1;
+    std::vector<int> kept(widths, widths + count);
+    for (int& width : kept)
+        if (width >= 0)
+            width = std::max(width, narrowest);
+    bar.SetStatusWidths(count, kept.data());
 }
 
 int CKxMainFrame::ActiveViewIndex() const

@@ -59,6 +59,10 @@ public:
     void ReloadMenu();
     void OnUpdateFrameTitle();
     void UpdateStatusPanes();
+    // Sets the widths of the status bar's panes, each fixed pane at least as
+    // wide as its two borders: a narrower one has a negative inside, which
+    // the toolkit cannot redraw when its text changes.
+    static void SetStatusPaneWidths(wxStatusBar& bar, int count, const int* widths);
 
     // What the commands ask of the panes.
     int ActiveViewIndex() const;

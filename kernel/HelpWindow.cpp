@@ -6,6 +6,7 @@
 
 #include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
@@ -20,6 +21,24 @@ namespace {
 // The narrowest the help window is made to stay beside a dialog: its
 // contents list and a page still read side by side.
 constexpr int kNarrowestBeside = 300;
+
+// The index and search lists of the help window are laid out once before the
+// window has its size, and were then given no height at all: less than their
+// scroll bars need, which the toolkit reports as a fault. A few lines each at
+// least.
+void GiveListsSomeLines(wxWindow* window)
+{
+    bool hasList = false;
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* list = dynamic_cast<wxListBox*>(child)) {
+            list->SetMinSize(wxSize(-1, 4 * list->GetCharHeight()));
+            hasList = true;
+        }
+        GiveListsSomeLines(child);
+    }
+    if (hasList)
+        window->Layout();
+}
 
 } // namespace
 
@@ -98,6 +117,7 @@ wxHtmlHelpFrame* CHelpController::CreateHelpFrame(wxHtmlHelpData* data)
         else
             event.Skip();
     });
+    GiveListsSomeLines(frame);
     wantedSize_ = frame->GetSize();
     placedBeside_ = nullptr;
     PlaceBeside(frame, owner_);

@@ -179,14 +179,22 @@ StrategyPanelState::CentreRules StrategyPanelState::RefreshCentre()
     const OperationSheetState& sheet = page_.Sheet();
     const DisplayUnits& units = sheet.Units();
     const FreeformSegment& segment = sheet.WorkingSegment();
+    // A picture's segment lies on the machine, where the part is moved to;
+    // the centre is in the part's own coordinates, as the calculation takes
+    // it.
+    double shiftX = 0.0, shiftY = 0.0, shiftZ = 0.0;
+    if (const Part* part = sheet.GetPart(); part && sheet.GetOperation().GetKind() == OperationKind_Bitmap)
+        part->GetTranslation(&shiftX, &shiftY, &shiftZ);
     if (centreMethod == 2) {
-        rules.inside = segment.ContainsXY(units.ParseLength(centreX), units.ParseLength(centreY));
+        rules.inside =
+            segment.ContainsXY(units.ParseLength(centreX) + shiftX, units.ParseLength(centreY) + shiftY);
     } else {
         BoundingBox box;
         if (centreMethod == 1) {
             SegmentBox working;
             sheet.WorkingBox(working);
             box = working;
+            box.Translate(-shiftX, -shiftY, -shiftZ);
         } else if (const Part* part = sheet.GetPart()) {
             box = part->GetPartBox();
         }

@@ -196,6 +196,41 @@ TEST_F(BitmapSheetStates, WithoutAPictureThereIsNoDpi)
     EXPECT_TRUE(xy.Validate());
 }
 
+TEST_F(BitmapSheetStates, RadialCentreOfTheOperationIsInThePartsCoordinatesOfAMovedPart)
+{
+    LoadPicture();
+    struct Case {
+        const char* name;
+        double moveX, moveY;
+    };
+    const Case cases[] = {{"part not moved", 0.0, 0.0}, {"part moved", 7.0, -3.0}, {"part moved back", -5.0, 4.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        part->SetTranslation(4, 4, 4, c.moveX, c.moveY, 0.0, 0.0);
+        // A custom segment, given in the part's coordinates.
+        bitmap->SetSegmentValues(1, 10.0, 5.0, -20.0, 50.0, 25.0, 0.0, 0.0, 360.0);
+        bitmap->SetStrategy(12);
+        bitmap->SetStrategyCentre(1, 0.0, 0.0);
+        auto sheet = Sheet();
+        StrategyPanelState& radial = sheet->Sheet().Strategy().Panel(kPanelRadial);
+        radial.centreMethod = 1;
+        radial.RefreshCentre();
+        // What the calculation takes as the centre.
+        EXPECT_EQ(radial.centreX, FormatText("%.2f", {bitmap->GetStrategyCentreX()}));
+        EXPECT_EQ(radial.centreY, FormatText("%.2f", {bitmap->GetStrategyCentreY()}));
+        EXPECT_EQ(radial.centreX, "30.00");
+        EXPECT_EQ(radial.centreY, "15.00");
+        // A custom centre in the part's coordinates lies inside the segment
+        // by the same measure.
+        radial.centreMethod = 2;
+        radial.centreX = "12.00";
+        radial.centreY = "7.00";
+        EXPECT_TRUE(radial.RefreshCentre().inside);
+        radial.centreX = "52.00";
+        EXPECT_FALSE(radial.RefreshCentre().inside);
+    }
+}
+
 TEST_F(BitmapSheetStates, RotationAxisTurnsTheYRangeIntoAngles)
 {
     LoadPicture();

@@ -93,9 +93,12 @@ void CKXWizardPage::OnInitDialogEvent(wxInitDialogEvent&)
         strip->SetPicture(WizardPictureResource(WizardPictureOf(m_templateId)));
         plain->GetContainingSizer()->Replace(plain, strip);
         plain->Destroy();
-        Layout();
     }
     OnInitDialog();
+    // A page sets some of its texts only now, longer ones than the
+    // template's: laid out for the template's, a control would be narrower
+    // than its own text.
+    Layout();
 }
 
 void CKXWizardPage::SetWizardButtons(unsigned flags)

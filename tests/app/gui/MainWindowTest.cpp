@@ -73,23 +73,37 @@ TEST_F(MainWindow, NineStatusPanesTheLastEightFlat)
     wxStatusBar* bar = frame->GetStatusBar();
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(bar->GetFieldsCount(), 9);
+    // The tree's panes start as narrow as a pane can be with nothing inside
+    // its borders: narrower, the toolkit is asked to redraw a negative
+    // rectangle whenever their texts change.
+    const int narrowest = 2 * bar->GetBorderX() + 1;
     for (int i = 1; i <= 8; ++i) {
         EXPECT_EQ(bar->GetStatusStyle(i), wxSB_FLAT) << "pane " << i;
-        EXPECT_EQ(bar->GetStatusWidth(i), i <= 5 ? 1 : 10) << "pane " << i;
+        EXPECT_EQ(bar->GetStatusWidth(i), i <= 5 ? narrowest : 10) << "pane " << i;
+        wxRect inside;
+        ASSERT_TRUE(bar->GetFieldRect(i, inside));
+        EXPECT_GE(inside.width, 0) << "pane " << i;
     }
 }
 
-TEST_F(MainWindow, TheTreeItemsWidthsShareOutTheStatusBar)
+// The kernel's texts of the chosen tree item come with these widths, the
+// first w0, each next step more.
+void TreeTextWidths(kxtest::RecordingKernel& kernel, std::int32_t w0, std::int32_t step)
 {
-    kernel.Script("CProject", 48, [](DISPPARAMS* params, VARIANT* result) {
+    kernel.Script("CProject", 48, [w0, step](DISPPARAMS* params, VARIANT* result) {
         // Each text comes with its width; the arguments run backwards.
         for (int i = 0; i < 4; ++i)
             *reinterpret_cast<std::int32_t*>(static_cast<std::intptr_t>(params->rgvarg[6 - 2 * i].llVal)) =
-                20 * (i + 1);
+                w0 + step * i;
         result->vt = VT_BOOL;
         result->boolVal = VARIANT_TRUE;
         return S_OK;
     });
+}
+
+TEST_F(MainWindow, TheTreeItemsWidthsShareOutTheStatusBar)
+{
+    TreeTextWidths(kernel, 20, 20);
     frame->SetClientSize(836, 400);
     frame->UpdateStatusPanes();
     wxStatusBar* bar = frame->GetStatusBar();
@@ -97,8 +111,21 @@ TEST_F(MainWindow, TheTreeItemsWidthsShareOutTheStatusBar)
     const int m = 20 + 40 + 60 + 80 + 340;
     EXPECT_EQ(bar->GetStatusWidth(1), rest * 20 / m);
     EXPECT_EQ(bar->GetStatusWidth(4), rest * 80 / m);
-    EXPECT_EQ(bar->GetStatusWidth(5), 1) << "pane 5 keeps its width";
+    EXPECT_EQ(bar->GetStatusWidth(5), 2 * bar->GetBorderX() + 1) << "pane 5 keeps its width";
     EXPECT_EQ(bar->GetStatusWidth(6), 10);
+}
+
+TEST_F(MainWindow, TreeItemTextsWithoutWidthLeaveNoPaneWithANegativeInside)
+{
+    TreeTextWidths(kernel, 0, 0);
+    frame->SetClientSize(836, 400);
+    frame->UpdateStatusPanes();
+    wxStatusBar* bar = frame->GetStatusBar();
+    for (int i = 0; i < bar->GetFieldsCount(); ++i) {
+        wxRect inside;
+        ASSERT_TRUE(bar->GetFieldRect(i, inside));
+        EXPECT_GE(inside.width, 0) << "pane " << i;
+    }
 }
 
 TEST_F(MainWindow, SplitterHasTheLeftColumnAtItsStoredWidth)
