@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "calc/CalculationDriver.h"
 #include "calc/CutterZGrid.h"
 #include "calc/Toolpath3D_Base.h"
 #include "geometry/TransformationMatrix.h"
@@ -136,11 +137,17 @@ bool AxisWallCorners::Clears(const Place& a, const Place& b, double& level)
     return clears;
 }
 
-std::int64_t AxisWallCorners::AddCorners(CCutterMovementAr& moves, double originX, double startAngle)
+std::int64_t AxisWallCorners::AddCorners(CCutterMovementAr& moves, double originX, double startAngle,
+                                         const GoOn& goOn)
 {
+    // A turn read at every half degree can take a while: asked this often,
+    // a cancel or a pause is seen at once.
+    constexpr std::int64_t kAskEvery = 16;
     std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>> inserts;
     const std::int64_t count = moves.GetCount();
     for (std::int64_t j = 1; j < count; ++j) {
+        if (j % kAskEvery == 0 && !goOn(j, count))
+            throw ToolpathCalculationException{kCalculationCancelled};
         const CUTTERMOVEMENT& a = moves[j - 1];
         const CUTTERMOVEMENT& b = moves[j];
         // Straight towards the axis or away from it cuts nothing the

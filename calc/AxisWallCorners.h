@@ -42,10 +42,14 @@ public:
     // clears the part.
     bool Clears(const Place& a, const Place& b, double& level);
 
+    // Asked now and then with the moves judged and their count; false
+    // stops the work.
+    using GoOn = std::function<bool(std::int64_t done, std::int64_t count)>;
     // Adds to the list the corners its moves need: movements stand at x =
     // part x + originX, y = angle - startAngle. The number of points added.
-    // Throws ToolpathCalculationException 2 when memory runs out.
-    std::int64_t AddCorners(CCutterMovementAr& moves, double originX, double startAngle);
+    // Throws ToolpathCalculationException 2 when memory runs out, and with
+    // the cancel's code, the list unchanged, when goOn says stop.
+    std::int64_t AddCorners(CCutterMovementAr& moves, double originX, double startAngle, const GoOn& goOn);
 
 private:
     // The exact heights over the facets that reach within the cutter's

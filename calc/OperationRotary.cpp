@@ -33,6 +33,9 @@ namespace {
 constexpr double kLowest = std::numeric_limits<double>::lowest();
 constexpr std::uint16_t kHalfTurn = 18000;
 constexpr std::uint16_t kFullTurn = 36000;
+// The bar's share of judging a rotation-axis path's moves against the turned
+// facets.
+constexpr int kAxisWallShare = 20;
 
 // An angle in hundredths of a degree, 0 to 36000: a whole turn other than 0
 // itself is 36000.
@@ -407,7 +410,7 @@ int Operation::CalculateRotationAxis(bool gridOnly)
     return result;
 }
 
-bool Operation::AddAxisWallCorners(Toolpath3DSquare_Base& toolpath)
+bool Operation::AddAxisWallCorners(Toolpath3DSquare_Base& toolpath, int from, int to)
 {
     // The part's facets as the slices read them, before the turn.
     std::vector<ExactToolCentre::Triangle> facets;
@@ -434,7 +437,17 @@ bool Operation::AddAxisWallCorners(Toolpath3DSquare_Base& toolpath)
         AxisWallCorners corners(flutes, std::move(facets), reaches);
         double ox = 0.0, oy = 0.0;
         GetGridOrigin(&ox, &oy, false, false);
-        corners.AddCorners(toolpath.GetMovements(), ox, segment.minAngle);
+        WorkGate gate(progressObserver);
+        int shown = -1;
+        corners.AddCorners(toolpath.GetMovements(), ox, segment.minAngle, [&](std::int64_t done, std::int64_t count) {
+            const int percent = from + static_cast<int>(static_cast<double>(to - from) * static_cast<double>(done) /
+                                                        static_cast<double>(count));
+            if (percent != shown) {
+                gate.Report(percent);
+                shown = percent;
+            }
+            return !gate.Stopped();
+        });
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const ToolpathCalculationException&) {
@@ -477,7 +490,13 @@ int Operation::FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest
         return kCalculationFailed;
     square->SetupOptions(interGrid, true, used5thAxis, false, lowest, GetSegmentMaxZ() + roughingSkin);
     interGrid->ApplyBorderSlopes(GetToolCentreBorder(), nullptr);
-    const int strategyResult = square->Calculate(sliceEnd, strategyEnd);
+    // Tilted heights stand in another frame than the turned facets. Where
+    // the moves are judged against the turned facets, which can take longer
+    // than the strategy itself, that gets its own stretch of the bar, taken
+    // from the strategy's.
+    const bool axisWalls = !used5thAxis;
+    const int pathEnd = axisWalls ? std::max(sliceEnd, strategyEnd - kAxisWallShare) : strategyEnd;
+    const int strategyResult = square->Calculate(sliceEnd, pathEnd);
     if (strategyResult != kCalculationDone)
         return strategyResult;
     square->SetCleanUpAgain(false);
@@ -487,10 +506,11 @@ int Operation::FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest
         if (ok && square->GetCleanUpAgain())
             ok = square->PostProcess(strategyEnd, 98);
         ok = ok && square->ReduceLifts(true, true) && square->PostProcess(99, 100);
+    } else if (axisWalls) {
+        ok = square->PostProcess(pathEnd, pathEnd + 2) && square->ReduceLifts(true, false) &&
+             square->PostProcess(pathEnd + 3, pathEnd + 3) && AddAxisWallCorners(*square, pathEnd + 3, 99);
     } else {
         ok = square->PostProcess(strategyEnd, 98) && square->ReduceLifts(true, false) && square->PostProcess(99, 100);
-        // Tilted heights stand in another frame than the turned facets.
-        ok = ok && (used5thAxis || AddAxisWallCorners(*square));
     }
     return CleanUpResult(ok);
 }

@@ -47,9 +47,10 @@ constexpr double kLowest = std::numeric_limits<double>::lowest();
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
 // Geometry rows and moves handed to a thread at a time: enough to outweigh
-// taking them, few enough that the threads end together.
+// taking them, few enough that the threads end together (and, for moves,
+// that the bar moves and a cancel is seen between blocks).
 constexpr std::int64_t kReachRows = 16;
-constexpr std::int64_t kMoveBlock = 8192;
+constexpr std::int64_t kMoveBlock = 1024;
 // The moves whose checks one band of climbs more than pays for.
 constexpr std::int64_t kMovesPerBand = 16384;
 // The footprint cut into kParts x kParts squares, each read against the

@@ -423,8 +423,9 @@ protected:
     // slices filled.
     int FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest, double highest);
     // Where a straight move round or along the axis would cut into the
-    // turned part, the corner it needs; false when memory runs out.
-    bool AddAxisWallCorners(Toolpath3DSquare_Base& toolpath);
+    // turned part, the corner it needs, the bar moving from `from` to `to`;
+    // false when memory runs out or the user cancelled.
+    bool AddAxisWallCorners(Toolpath3DSquare_Base& toolpath, int from, int to);
     // The end of a toolpath's clean-up, ok when no stage was cancelled: the
     // result, the strategy's toolpath dropped when cancelled.
     int CleanUpResult(bool ok);

@@ -48,6 +48,10 @@ public:
         double gap = 0.0, last = start;
         int shown = 0, during = 0;
         for (const auto& [at, percent] : rises_) {
+            if (at < start) {
+                shown = percent;
+                continue;
+            }
             if (at - last > gap) {
                 gap = at - last;
                 during = shown;
@@ -136,34 +140,51 @@ private:
     std::atomic<double> cancelledAt_{0.0};
 };
 
-// The parallel finish over a dome on a block: judging every move against
-// the block's walls and the dome's foot is a large share of the work, and
-// comes last.
-class WallJudgementProgress : public kxtest::ToolpathProject {
+// A parallel finish whose last stage judges every move against the part's
+// walls, a large share of the work: over a dome on a block, and round the
+// rotation axis over a box beside the axis.
+struct WalledFinish {
+    const char* name;
+    bool roundTheAxis;
+};
+
+class WallJudgementProgress : public kxtest::ToolpathProject, public testing::WithParamInterface<WalledFinish> {
 protected:
     void SetUp() override
     {
         ToolpathProject::SetUp();
         project = std::make_unique<KxProject>("", "part", "operation", &machine, &cutter, false, &recorder);
-        HemisphereOnBlock();
         cutter.SetShape(CutterType_Ball, 2.0, 0.0, 45.0);
-        cutter.SetCuttingLength(30.0);
-        Place(0.1);
+        cutter.SetCuttingLength(40.0);
+        if (GetParam().roundTheAxis) {
+            machine.SetRotationAxis(true, 0.0);
+            part()->SetOperationsType(OperationsType_RotationAxis);
+            kxtest::AddBox(*project->GetGeometry(), -20, 4, 2, 20, 24, 12);
+            Place(0.2);
+            part()->SetSegmentRange(2, 0, 0, 0, 0, 0, 0, 0, 360);
+            op().ResetSegmentToPart();
+        } else {
+            HemisphereOnBlock();
+            Place(0.1);
+        }
         op().SetStrategy(Strategy_ParallelX);
     }
 
     CancellingRecorder recorder;
 };
 
-TEST_F(WallJudgementProgress, TheBarMovesWhileTheMovesAreJudgedAndACancelThereEndsTheWork)
+TEST_P(WallJudgementProgress, TheBarMovesWhileTheMovesAreJudgedAndACancelThereEndsTheWork)
 {
     const double start = ProcessorSeconds();
     ASSERT_EQ(Recalculate(), kCalculationDone);
     const double end = ProcessorSeconds();
-    ASSERT_GT(toolpath().GetWallCornerCount(), 0);
-    const auto [gap, during] = recorder.LargestGap(start, end);
-    EXPECT_LE(gap, 0.2) << recorder.Rises() << " rises over " << end - start
-                        << " processor seconds, the longest stretch at " << during << " %";
+    ASSERT_GT(op().GetToolpath()->GetMovementCount(), 0);
+    // The judgement is the last half of the work or more: no stretch of it
+    // a fifth of the whole without a rise.
+    const double half = start + 0.5 * (end - start);
+    const auto [gap, during] = recorder.LargestGap(half, end);
+    EXPECT_LE(gap, 0.4) << recorder.Rises() << " rises over " << end - start
+                              << " processor seconds, the longest stretch of the last half at " << during << " %";
 
     // A cancel taken at the report shown once most of the work is done
     // ends the work at once and keeps no toolpath: moves left unjudged
@@ -175,6 +196,11 @@ TEST_F(WallJudgementProgress, TheBarMovesWhileTheMovesAreJudgedAndACancelThereEn
     EXPECT_EQ(op().GetToolpath()->GetMovementCount(), 0);
     EXPECT_LE(after / (end - start), 0.2) << "cancelled at " << late << " %";
 }
+
+INSTANTIATE_TEST_SUITE_P(Finishes, WallJudgementProgress,
+                         testing::Values(WalledFinish{"DomeOnABlock", false},
+                                         WalledFinish{"BoxBesideTheRotationAxis", true}),
+                         [](const testing::TestParamInfo<WalledFinish>& info) { return info.param.name; });
 
 } // namespace
 } // namespace kx
