@@ -130,9 +130,10 @@ TEST_F(ProgramWithKernel, SimulationOffersPauseThatHoldsItUntilResume)
 
 // The toolpath calculation offers the same Pause; cancelled, it leaves no
 // toolpath marked calculated.
+// Fine enough that the work outlasts the clicks on a loaded machine.
 TEST_F(ProgramWithKernel, CalculationOffersPauseThatHoldsItUntilResume)
 {
-    app->project.OperationSetPrecision(0.03, 0.03);
+    app->project.OperationSetPrecision(0.02, 0.02);
     main->RunCommand(32821);
     wxWeakRef<wxTopLevelWindow> progress;
     ASSERT_TRUE(WaitForProgress("Calculating Toolpath...", progress)) << "messages " << ui.shown().size();
