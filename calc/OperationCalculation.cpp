@@ -180,11 +180,8 @@ int Operation::CalculateThreeAxisToolpath(int gridEnd, int interEnd, int strateg
     const int gridResult = interGrid->Calculate(*zGrid, &lowest, &highest, gridEnd, interEnd, true);
     if (gridResult != kCalculationDone)
         return gridResult;
-    if (usesStrategyAngle) {
+    if (usesStrategyAngle)
         ComputeTurnedLimits();
-        SetToolCentreLimits(interGrid->ColumnRowFirst(), interGrid->ColumnRowLast(), interGrid->RowColumnFirst(),
-                            interGrid->RowColumnLast());
-    }
     Skipper& skipper = interGrid->GetSkipper();
     skipper.MarkOutsideSegment();
     skipper.MarkAmbient();

@@ -400,6 +400,11 @@ void Operation::ComputeTurnedLimits()
                 take(3, r, c, c > turnedLastY.Get(r), false, highY, work.maxY, work.minX, p);
         }
 
+    // The tool-centre grid's ranges come from the limits found, before the
+    // entries no cell reached take their default indices.
+    if (interGrid)
+        SetToolCentreLimits(interGrid->ColumnRowFirst(), interGrid->ColumnRowLast(), interGrid->RowColumnFirst(),
+                            interGrid->RowColumnLast());
     for (int k = 0; k < 4; ++k) {
         const int last = (k < 2 ? rows : columns) - 1;
         const bool first = k == 0 || k == 2;
@@ -418,6 +423,9 @@ void Operation::SetToolCentreLimits(IntArray& xFirst, IntArray& xLast, IntArray&
 {
     const int lastX = yFirst.GetCount() - 1; // one entry per X index
     const int lastY = xFirst.GetCount() - 1; // one entry per Y index
+    // Empty ranges (first above last) to start with: a row or column that no
+    // limit reaches lies wholly beyond the working area and its border, and
+    // nothing on it is cut.
     xFirst.Fill(std::max(lastX, 0));
     xLast.Fill(0);
     yFirst.Fill(std::max(lastY, 0));
@@ -440,21 +448,6 @@ void Operation::SetToolCentreLimits(IntArray& xFirst, IntArray& xLast, IntArray&
         for (int j = 0; j < table->GetCount(); ++j)
             if (table->Get(j) != -1)
                 widen(table->Get(j), j);
-    // A row or column that no limit reached keeps the full range.
-    auto settle = [](IntArray& first, IntArray& last, int lastIndex) {
-        for (int e = 0; e < first.GetCount(); ++e) {
-            if (first.Get(e) == lastIndex)
-                first.Set(e, 0);
-            if (last.Get(e) == 0)
-                last.Set(e, lastIndex);
-            if (last.Get(e) < first.Get(e)) {
-                first.Set(e, 0);
-                last.Set(e, lastIndex);
-            }
-        }
-    };
-    settle(xFirst, xLast, std::max(lastX, 0));
-    settle(yFirst, yLast, std::max(lastY, 0));
 }
 
 ToolCentreBorder Operation::GetToolCentreBorder() const

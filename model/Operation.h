@@ -337,8 +337,9 @@ public:
     void TrimTurnedZGrid();
     // Where the tool-centre grid, turned by the strategy angle, leaves the
     // working area: per row and column the outermost cells just outside it,
-    // with the border wall offsets at those cells. Decides whether the
-    // border record is active.
+    // with the border wall offsets at those cells, and the tool-centre
+    // grid's index ranges from them. Decides whether the border record is
+    // active.
     void ComputeTurnedLimits();
     // The turned limits as index ranges of the tool-centre grid: per Y index
     // the first and last X index, per X index the first and last Y index.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ToolpathFixture.h"
 #include "calc/InterZGrid.h"
@@ -152,7 +153,12 @@ TEST_F(ParallelEndToEnd, TurnedLimitsLieJustOutsideTheWorkingArea)
         const TurnedLimits limits = op().GetTurnedLimits();
         const IntArray* tables[4] = {limits.firstX, limits.lastX, limits.firstY, limits.lastY};
         int found = 0;
+        // Per X index and per Y index of the tool-centre grid: whether a
+        // found limit lies on it.
+        std::vector<bool> rowReached(limits.firstY->GetCount()), columnReached(limits.firstX->GetCount());
+        std::vector<std::vector<bool>> entryFound(4);
         for (int k = 0; k < 4; ++k) {
+            entryFound[k].assign(tables[k]->GetCount(), false);
             const IntArray& table = *tables[k];
             ASSERT_GT(table.GetCount(), 0);
             const int lastIndex = (k < 2 ? limits.firstY->GetCount() : limits.firstX->GetCount()) - 1;
@@ -174,6 +180,9 @@ TEST_F(ParallelEndToEnd, TurnedLimitsLieJustOutsideTheWorkingArea)
                     continue;
                 }
                 ++found;
+                entryFound[k][e] = true;
+                rowReached[row] = true;
+                columnReached[column] = true;
                 const double qx = p.x + wx, qy = p.y + wy;
                 const double onSide = std::min({std::fabs(qx - minX), std::fabs(qx - maxX), std::fabs(qy - minY),
                                                 std::fabs(qy - maxY)});
@@ -184,7 +193,9 @@ TEST_F(ParallelEndToEnd, TurnedLimitsLieJustOutsideTheWorkingArea)
         }
         EXPECT_GT(found, 100);
 
-        // The tool-centre grid's index ranges take in every turned limit.
+        // The tool-centre grid's index ranges take in every turned limit that
+        // was found; a row or column no found limit lies on is left empty,
+        // since it lies wholly beyond the working area.
         InterZGrid& grid = *op().GetInterZGrid();
         const IntArray& xFirst = grid.ColumnRowFirst();
         const IntArray& xLast = grid.ColumnRowLast();
@@ -192,16 +203,26 @@ TEST_F(ParallelEndToEnd, TurnedLimitsLieJustOutsideTheWorkingArea)
         const IntArray& yLast = grid.RowColumnLast();
         ASSERT_EQ(xFirst.GetCount(), limits.firstX->GetCount());
         ASSERT_EQ(yFirst.GetCount(), limits.firstY->GetCount());
-        for (int j = 0; j < xFirst.GetCount(); ++j)
-            for (const IntArray* table : {limits.firstX, limits.lastX}) {
-                EXPECT_LE(xFirst.Get(j), table->Get(j)) << "Y index " << j;
-                EXPECT_GE(xLast.Get(j), table->Get(j)) << "Y index " << j;
+        for (int j = 0; j < xFirst.GetCount(); ++j) {
+            for (int k = 0; k < 2; ++k) {
+                if (!entryFound[k][j])
+                    continue;
+                EXPECT_LE(xFirst.Get(j), tables[k]->Get(j)) << "Y index " << j;
+                EXPECT_GE(xLast.Get(j), tables[k]->Get(j)) << "Y index " << j;
             }
-        for (int i = 0; i < yFirst.GetCount(); ++i)
-            for (const IntArray* table : {limits.firstY, limits.lastY}) {
-                EXPECT_LE(yFirst.Get(i), table->Get(i)) << "X index " << i;
-                EXPECT_GE(yLast.Get(i), table->Get(i)) << "X index " << i;
+            if (!columnReached[j])
+                EXPECT_GT(xFirst.Get(j), xLast.Get(j)) << "Y index " << j;
+        }
+        for (int i = 0; i < yFirst.GetCount(); ++i) {
+            for (int k = 2; k < 4; ++k) {
+                if (!entryFound[k][i])
+                    continue;
+                EXPECT_LE(yFirst.Get(i), tables[k]->Get(i)) << "X index " << i;
+                EXPECT_GE(yLast.Get(i), tables[k]->Get(i)) << "X index " << i;
             }
+            if (!rowReached[i])
+                EXPECT_GT(yFirst.Get(i), yLast.Get(i)) << "X index " << i;
+        }
         if (HasFailure())
             return;
     }

@@ -261,6 +261,91 @@ TEST_F(MainRoad, ATurnedParallelProgramStaysAboveARealScan)
     }
 }
 
+// A parallel finish, turned or not, keeps the cutter within its segment and
+// the border the operation takes: no pass and no single plunge stands beside
+// the part, and every feed stays above the cutter dropped onto the scan. The
+// turned grid's rows step up to a cell beyond the border, so the box allows
+// one cell's diagonal.
+TEST_F(MainRoad, AParallelProgramStaysWithinItsSegmentAndBorderAtEveryAngle)
+{
+    struct Tool {
+        const char* name;
+        double radius;
+        double corner;
+        bool noSkin;
+    };
+    const Tool tools[] = {
+        {"Bull nose, diameter 6 mm, corner radius 1 mm", 3.0, 1.0, true},
+        {kBall3, 1.5, 1.5, false},
+    };
+    const std::string scan = (work / "bunny.stl").string();
+    fs::copy_file(kxtest::DataFile("calc/bunny.stl"), scan);
+    const std::vector<kxtest::Tri> triangles = kxtest::StlTriangles(kxtest::ReadFileBytes(scan));
+    std::string toolTable;
+    for (const Tool& tool : tools) {
+        const auto* listed = static_cast<Cutter*>(cutters->FindByName(tool.name));
+        ASSERT_NE(listed, nullptr) << tool.name;
+        toolTable += "T" + std::to_string(listed->GetNumberInMachine()) + " P1 D" + std::to_string(2 * tool.radius) +
+                     " Z0\n";
+    }
+    kxtest::WriteFileBytes(work / "tools.tbl", toolTable);
+    for (const Tool& tool : tools) {
+        Cutter* used = static_cast<Cutter*>(cutters->FindByName(tool.name));
+        const kxtest::CutterOnMesh oracle(tool.radius, tool.corner, triangles);
+        for (const int method : {0, 1, 2})
+            for (const double angle : {0.0, 10.0, 37.0, 45.0, 80.0}) {
+                SCOPED_TRACE(testing::Message() << tool.name << ", border method " << method << ", angle " << angle);
+                auto project = NewProject();
+                ASSERT_EQ(project->LoadGeometry(scan, false, nullptr, false), 0);
+                Part& part = *project->GetActivePart();
+                auto& op = *static_cast<Operation*>(part.GetOperation(0));
+                part.SetTranslation(0, 0, 0, 0.0, 0.0, 0.0, 0.0);
+                ASSERT_TRUE(op.SetCutter(used));
+                op.SetPrecision(1.0, 1.0, 1);
+                if (tool.noSkin)
+                    op.SetRoughingSkin(0.0);
+                op.ResetSegmentToPart();
+                op.SetAmbientSize(method, 0.0, 0.0, 0.0, 0.0);
+                op.SetStrategyParallelAngle(angle);
+                ASSERT_EQ(part.CalculateToolpaths(false, 0), 0);
+
+                int unused;
+                double startX, startY, endX, endY;
+                op.GetBordersize(&unused, &startX, &startY, &endX, &endY);
+                const double cell = std::hypot(op.GetGridDistanceX(), op.GetGridDistanceY());
+                const double minX = op.GetSegmentMinX() - startX - cell;
+                const double maxX = op.GetSegmentMinX() + op.GetSegmentSizeX() + endX + cell;
+                const double minY = op.GetSegmentMinY() - startY - cell;
+                const double maxY = op.GetSegmentMaxY() + endY + cell;
+                const Toolpath23D_Base& toolpath = *op.GetToolpath();
+                ASSERT_GT(toolpath.GetMovementCount(), 0);
+                // The movements stand where the program puts them once moved
+                // by the operation's NC offsets.
+                double ox = 0, oy = 0, oz = 0, oa = 0;
+                op.GetNCOffsets(&ox, &oy, &oz, &oa);
+                for (std::int64_t i = 0; i < toolpath.GetMovementCount(); ++i) {
+                    const CUTTERMOVEMENT& m = toolpath.GetMovement(i);
+                    const double x = m.x + ox, y = m.y + oy;
+                    ASSERT_TRUE(x >= minX && x <= maxX && y >= minY && y <= maxY)
+                        << "movement " << i << " to " << x << ", " << y << ", " << m.z + oz << " outside X " << minX
+                        << " to " << maxX << ", Y " << minY << " to " << maxY;
+                }
+
+                const std::string program = (work / "turned.nc").string();
+                ASSERT_EQ(part.WriteNCProgram(program, 0, true), File_NCProgram::kWritten);
+                int checked = 0;
+                for (const kxtest::Position& p : kxtest::InterpretedPositions(Interpret(program), true)) {
+                    ASSERT_TRUE(p[0] >= minX && p[0] <= maxX && p[1] >= minY && p[1] <= maxY)
+                        << "feed to " << p[0] << ", " << p[1] << ", " << p[2];
+                    const double floor = oracle.LowestTipWithin(p[0], p[1], 0.0005);
+                    ASSERT_GE(p[2], floor - 0.002) << "feed to " << p[0] << ", " << p[1] << ", " << p[2];
+                    ++checked;
+                }
+                EXPECT_GT(checked, 100);
+            }
+    }
+}
+
 // A part with a 3D, a 2D and a bitmap operation, each calculated.
 class MixedRoad : public MainRoad {
 protected:
