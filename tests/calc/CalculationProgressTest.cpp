@@ -168,6 +168,10 @@ protected:
             Place(0.1);
         }
         op().SetStrategy(Strategy_ParallelX);
+        // On one thread the process's processor time is the work of the
+        // thread that reports, however a loaded machine schedules threads.
+        op().GetZGrid()->SetThreadCount(1);
+        op().GetInterZGrid()->SetThreadCount(1);
     }
 
     CancellingRecorder recorder;

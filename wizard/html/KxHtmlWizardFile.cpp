@@ -1,8 +1,8 @@
 #include "wizard/html/KxHtmlWizardFile.h"
 
 #include <climits>
-#include <system_error>
 #include <filesystem>
+#include <system_error>
 
 #include "common/AsciiCase.h"
 #include "common/FileBase.h"
@@ -124,6 +124,11 @@ std::string ResolveWizardPage(const std::string& folder, const std::string& valu
 bool CheckWizardPage(const std::string& page, std::string& problem)
 {
     if (page.empty() || page.front() != '/')
+        return true;
+    // A page that is not there at all is the browser's to fail on: its
+    // error box names the page and stops the wizard.
+    std::error_code missing;
+    if (!std::filesystem::exists(page, missing))
         return true;
     std::string bytes;
     int error = 0;

@@ -55,8 +55,8 @@ std::string ResolveWizardPage(const std::string& folder, const std::string& valu
 
 // Whether the browser may be sent to the page: a full path must name a
 // regular file (a pipe or a device would keep the view waiting) of at most
-// 16 MB. False with problem naming the file and what is wrong; an address
-// is the browser's own to open.
+// 16 MB. False with problem naming the file and what is wrong; an address,
+// and a path no file answers to, are the browser's own to open.
 bool CheckWizardPage(const std::string& page, std::string& problem);
 
 } // namespace kx::KxScript
