@@ -157,23 +157,15 @@ std::int64_t AxisWallCorners::AddCorners(CCutterMovementAr& moves, double origin
         double level;
         if (Clears({a.x - originX, a.y + startAngle, a.z}, {b.x - originX, b.y + startAngle, b.z}, level))
             continue;
-        auto corner = [&](const CUTTERMOVEMENT& at, double z) {
-            CUTTERMOVEMENT c = at;
-            c.z = z;
-            c.moveType = b.moveType;
-            c.feedFactor = b.feedFactor;
-            c.layer = b.layer;
-            return c;
-        };
         const double higher = std::max(a.z, b.z);
         if (level <= higher) {
             // Rise before a move that climbs, descend after one that drops.
-            inserts.emplace_back(j, corner(b.z >= a.z ? a : b, higher));
+            inserts.emplace_back(j, CornerAt(b.z >= a.z ? a : b, higher, b));
         } else {
             // Something between stands above both ends: over it at its
             // height.
-            inserts.emplace_back(j, corner(a, level));
-            inserts.emplace_back(j, corner(b, level));
+            inserts.emplace_back(j, CornerAt(a, level, b));
+            inserts.emplace_back(j, CornerAt(b, level, b));
         }
     }
     moves.InsertEach(inserts);

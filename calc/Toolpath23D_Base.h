@@ -41,6 +41,18 @@ inline bool SameCell(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b)
     return a.gridRow == b.gridRow && a.gridColumn == b.gridColumn;
 }
 
+// A corner a move needs: movement `at` at height z (or distance from the
+// rotary axis), moved and fed like the move `like` it goes before.
+inline CUTTERMOVEMENT CornerAt(const CUTTERMOVEMENT& at, double z, const CUTTERMOVEMENT& like)
+{
+    CUTTERMOVEMENT m = at;
+    m.z = z;
+    m.moveType = like.moveType;
+    m.feedFactor = like.feedFactor;
+    m.layer = like.layer;
+    return m;
+}
+
 // Bits of CUTTERMOVEMENT::moveType.
 enum MoveTypeBits : std::int32_t {
     kMoveRapid = 1,       // at the machine's rapid feed

@@ -90,8 +90,6 @@ private:
 
     // A point at cell (row, column) at height z, moved and fed like `like`.
     CUTTERMOVEMENT Point(int row, int column, double z, const CUTTERMOVEMENT& like) const;
-    // Movement `at` at height z, moved and fed like `like`.
-    static CUTTERMOVEMENT Corner(const CUTTERMOVEMENT& at, double z, const CUTTERMOVEMENT& like);
 
     Toolpath3DSquare_Base& path;
     const OperationZGrid& geometry;
@@ -197,17 +195,6 @@ CUTTERMOVEMENT Toolpath3DSquare_Base::WallCornerSearch::Point(int row, int colum
     return m;
 }
 
-CUTTERMOVEMENT Toolpath3DSquare_Base::WallCornerSearch::Corner(const CUTTERMOVEMENT& at, double z,
-                                                               const CUTTERMOVEMENT& like)
-{
-    CUTTERMOVEMENT m = at;
-    m.z = z;
-    m.moveType = like.moveType;
-    m.feedFactor = like.feedFactor;
-    m.layer = like.layer;
-    return m;
-}
-
 bool Toolpath3DSquare_Base::WallCornerSearch::FirstNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
                                                         CUTTERMOVEMENT& need, bool ridges)
 {
@@ -244,9 +231,9 @@ bool Toolpath3DSquare_Base::WallCornerSearch::SampledNeed(const CUTTERMOVEMENT& 
     const bool hasRidge = ridges && planes != nullptr && sampled.CutsAnywhere(u0, v0, level, u1, v1, level);
     const double ridge = hasRidge ? sampled.TopAlong(u0, v0, u1, v1) : kLowest;
     if (ridge > level + kWallTolerance)
-        need = Corner(a, ridge, b);
+        need = CornerAt(a, ridge, b);
     else
-        need = b.z > a.z ? Corner(a, b.z, b) : Corner(b, a.z, b);
+        need = b.z > a.z ? CornerAt(a, b.z, b) : CornerAt(b, a.z, b);
     return true;
 }
 
