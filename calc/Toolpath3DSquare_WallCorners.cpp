@@ -40,8 +40,10 @@ public:
     WallCornerSearch(Toolpath3DSquare_Base& path, const OperationZGrid& geometry, const CutterZGrid& cutter);
 
     // Every list and table the moves' checks read, built on the grid's
-    // threads. False when out of memory.
-    bool Prepare();
+    // threads. After each of its stages (0 to kPrepareStages - 1) it asks
+    // `carryOn` whether to go on. False when out of memory or told to stop.
+    static constexpr int kPrepareStages = 4;
+    bool Prepare(const std::function<bool(int)>& carryOn);
     // The points that the moves of the list need, in the list's order, each
     // checked against the exact heights where it meets a wall (exact, when
     // not null). Every thread holds at the gate between blocks of moves; the
@@ -147,19 +149,21 @@ bool Toolpath3DSquare_Base::WallCornerSearch::HasOffCentreMove() const
     return false;
 }
 
-bool Toolpath3DSquare_Base::WallCornerSearch::Prepare()
+bool Toolpath3DSquare_Base::WallCornerSearch::Prepare(const std::function<bool(int)>& carryOn)
 {
     // Only moves that leave or reach a place off the cells' centres and
     // climb are sampled between the lattice's points, by the rows' reach
     // and, without planes, the views from between them: those are built only
     // when the list holds such a move.
     offCentre = HasOffCentreMove();
-    if (!views.BuildAll(threads, offCentre && planes == nullptr))
+    if (!views.BuildAll(threads, offCentre && planes == nullptr) || !carryOn(0))
         return false;
     const std::ptrdiff_t groundColumns = geometry.GetColumnCount();
     if (!cells.BuildRisky(views, cutter, planes != nullptr, groundColumns, path.GetMovementCount(), threads) ||
-        !cells.BuildPassing(views, cutter, groundColumns) ||
-        !tops.Build(geometry, cells.FootprintRows(), cells.FootprintColumns(), threads))
+        !carryOn(1))
+        return false;
+    if (!cells.BuildPassing(views, cutter, groundColumns) ||
+        !tops.Build(geometry, cells.FootprintRows(), cells.FootprintColumns(), threads) || !carryOn(2))
         return false;
     path.toolCentreGrid->GetGeometryOffsets(offsetX, offsetY);
     step.emplace(cells, tops, geometry, planes, offsetX, offsetY);
@@ -174,7 +178,7 @@ bool Toolpath3DSquare_Base::WallCornerSearch::Prepare()
         if (!gentle->Build(threads))
             return false;
     }
-    return !offCentre || sampled.BuildReach(threads);
+    return (!offCentre || sampled.BuildReach(threads)) && carryOn(3);
 }
 
 bool Toolpath3DSquare_Base::WallCornerSearch::GentleStep(int r, int c, double za, int dr, int dc, double zb) const
@@ -400,15 +404,22 @@ bool Toolpath3DSquare_Base::AddWallCorners(double from, double to)
         return true;
     };
     // The tables and the exact heights take a few steps of the bar, the
-    // moves' judgement the rest.
+    // moves' judgement the rest. The tables are built in stages, each with
+    // its own report: on a machine short of memory one stage alone can take
+    // a long while.
     const double step = (to - from) / 10.0;
     if (cancelled(from))
         return false;
     WallCornerSearch search(*this, *geometry, *cutter);
-    if (!search.Prepare())
-        return true;
-    if (cancelled(from + step))
+    const bool prepared = search.Prepare([&](int stage) {
+        return !cancelled(from + step * (stage + 1));
+    });
+    if (gate.StopSeen()) {
+        ClearMovements();
         return false;
+    }
+    if (!prepared)
+        return true;
     // Without the memory for the exact heights the grid alone judges every
     // move, as where no sample was lowered.
     if (exact != nullptr) {
@@ -418,10 +429,11 @@ bool Toolpath3DSquare_Base::AddWallCorners(double from, double to)
             exact.reset();
         }
     }
-    if (cancelled(from + 2.0 * step))
+    const double heightsEnd = from + (WallCornerSearch::kPrepareStages + 1) * step;
+    if (cancelled(heightsEnd))
         return false;
     WallInserts inserts;
-    const bool collected = search.CollectNeeds(exact.get(), inserts, gate, from + 2.0 * step, to);
+    const bool collected = search.CollectNeeds(exact.get(), inserts, gate, heightsEnd, to);
     if (gate.StopSeen() && !search.OutOfMemory() && collected) {
         ClearMovements();
         return false;

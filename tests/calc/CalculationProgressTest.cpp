@@ -184,7 +184,7 @@ TEST_P(WallJudgementProgress, TheBarMovesWhileTheMovesAreJudgedAndACancelThereEn
     const double end = ProcessorSeconds();
     ASSERT_GT(op().GetToolpath()->GetMovementCount(), 0);
     // The judgement is the last half of the work or more: no stretch of it
-    // a fifth of the whole without a rise.
+    // two fifths of the whole without a rise.
     const double half = start + 0.5 * (end - start);
     const auto [gap, during] = recorder.LargestGap(half, end);
     EXPECT_LE(gap, 0.4) << recorder.Rises() << " rises over " << end - start
