@@ -140,6 +140,32 @@ private:
     std::atomic<double> cancelledAt_{0.0};
 };
 
+// A project whose calculation reports to a recorder that can cancel it.
+class CancellableProject : public kxtest::ToolpathProject {
+protected:
+    void SetUp() override
+    {
+        ToolpathProject::SetUp();
+        project = std::make_unique<KxProject>("", "part", "operation", &machine, &cutter, false, &recorder);
+    }
+
+    // Calculates again, cancelled at the percentage the first calculation
+    // (over start .. end of processor time) showed once `share` of its work
+    // was done: the work ends within a fifth of the whole and keeps no
+    // toolpath.
+    void ExpectACancelThereEndsTheWork(double start, double end, double share)
+    {
+        const int at = recorder.ShownAfter(start + share * (end - start));
+        recorder.CancelFrom(at);
+        EXPECT_EQ(Recalculate(), kCalculationCancelled);
+        const double after = ProcessorSeconds() - recorder.CancelledAt();
+        EXPECT_EQ(op().GetToolpath()->GetMovementCount(), 0);
+        EXPECT_LE(after / (end - start), 0.2) << "cancelled at " << at << " %";
+    }
+
+    CancellingRecorder recorder;
+};
+
 // Waterlines over a large block with studs of different sizes, cleared at
 // several roughing layers, at the ambient level and over the flat areas:
 // the clearings are most of the work, and a clearing's work grows with the
@@ -155,12 +181,11 @@ struct ClearedWaterline {
     int threads;
 };
 
-class ClearingsProgress : public kxtest::ToolpathProject, public testing::WithParamInterface<ClearedWaterline> {
+class ClearingsProgress : public CancellableProject, public testing::WithParamInterface<ClearedWaterline> {
 protected:
     void SetUp() override
     {
-        ToolpathProject::SetUp();
-        project = std::make_unique<KxProject>("", "part", "operation", &machine, &cutter, false, &recorder);
+        CancellableProject::SetUp();
         Geometry& mesh = *project->GetGeometry();
         kxtest::AddBox(mesh, -30, -30, -5, 30, 30, 0);
         kxtest::AddBox(mesh, -22, -22, 0, -20, -20, 6);
@@ -178,8 +203,6 @@ protected:
         op().GetZGrid()->SetThreadCount(GetParam().threads);
         op().GetInterZGrid()->SetThreadCount(GetParam().threads);
     }
-
-    CancellingRecorder recorder;
 };
 
 TEST_P(ClearingsProgress, TheBarFollowsTheAreaEachClearingClears)
@@ -192,14 +215,8 @@ TEST_P(ClearingsProgress, TheBarFollowsTheAreaEachClearingClears)
     EXPECT_LE(gap, 0.2) << recorder.Rises() << " rises over " << end - start
                          << " processor seconds, the longest stretch at " << during << " %";
 
-    // A cancel taken halfway, in the midst of the clearings, ends the work
-    // soon and keeps no toolpath.
-    const int half = recorder.ShownAfter(start + 0.5 * (end - start));
-    recorder.CancelFrom(half);
-    EXPECT_EQ(Recalculate(), kCalculationCancelled);
-    const double after = ProcessorSeconds() - recorder.CancelledAt();
-    EXPECT_EQ(op().GetToolpath()->GetMovementCount(), 0);
-    EXPECT_LE(after / (end - start), 0.2) << "cancelled at " << half << " %";
+    // A cancel taken halfway, in the midst of the clearings.
+    ExpectACancelThereEndsTheWork(start, end, 0.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -219,12 +236,11 @@ struct WalledFinish {
     bool roundTheAxis;
 };
 
-class WallJudgementProgress : public kxtest::ToolpathProject, public testing::WithParamInterface<WalledFinish> {
+class WallJudgementProgress : public CancellableProject, public testing::WithParamInterface<WalledFinish> {
 protected:
     void SetUp() override
     {
-        ToolpathProject::SetUp();
-        project = std::make_unique<KxProject>("", "part", "operation", &machine, &cutter, false, &recorder);
+        CancellableProject::SetUp();
         cutter.SetShape(CutterType_Ball, 2.0, 0.0, 45.0);
         cutter.SetCuttingLength(40.0);
         if (GetParam().roundTheAxis) {
@@ -244,8 +260,6 @@ protected:
         op().GetZGrid()->SetThreadCount(1);
         op().GetInterZGrid()->SetThreadCount(1);
     }
-
-    CancellingRecorder recorder;
 };
 
 TEST_P(WallJudgementProgress, TheBarMovesWhileTheMovesAreJudgedAndACancelThereEndsTheWork)
@@ -261,15 +275,9 @@ TEST_P(WallJudgementProgress, TheBarMovesWhileTheMovesAreJudgedAndACancelThereEn
     EXPECT_LE(gap, 0.4) << recorder.Rises() << " rises over " << end - start
                               << " processor seconds, the longest stretch of the last half at " << during << " %";
 
-    // A cancel taken at the report shown once most of the work is done
-    // ends the work at once and keeps no toolpath: moves left unjudged
-    // could cut the part.
-    const int late = recorder.ShownAfter(start + 0.6 * (end - start));
-    recorder.CancelFrom(late);
-    EXPECT_EQ(Recalculate(), kCalculationCancelled);
-    const double after = ProcessorSeconds() - recorder.CancelledAt();
-    EXPECT_EQ(op().GetToolpath()->GetMovementCount(), 0);
-    EXPECT_LE(after / (end - start), 0.2) << "cancelled at " << late << " %";
+    // A cancel taken once most of the work is done keeps no toolpath:
+    // moves left unjudged could cut the part.
+    ExpectACancelThereEndsTheWork(start, end, 0.6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Finishes, WallJudgementProgress,
