@@ -29,9 +29,9 @@ struct TracingSettings {
     int direction = 0;
     // Asked before each interior contour; true cancels the tracing.
     std::function<bool()> cancelRequested;
-    // Told after each ring of a clearing the share of its cells cleared so
-    // far: one large clearing traces ring after ring for a long time.
-    std::function<void(double)> offsetsProgress;
+    // Told after each ring of a clearing how many rings it has traced: one
+    // large clearing traces ring after ring for a long time.
+    std::function<void(std::int64_t)> offsetsProgress;
 };
 
 // Whether the cutter at a level clears a straight move between two cell

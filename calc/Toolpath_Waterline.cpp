@@ -31,12 +31,21 @@ namespace {
 constexpr double kHigh = std::numeric_limits<double>::max();
 // How near the exact loop a contour's position is placed, on its free side.
 constexpr double kClose = 0.008;
+// What making a clearing's grid takes (a copy, the ambient cells taken out,
+// its cells counted), in passes of one of its rings.
+constexpr double kSetUpPasses = 6.0;
+// An exact height along a move between two cells, in cells of a ring's
+// pass, as measured on small meshes.
+constexpr double kExactQueryWork = 800.0;
 
 // Runs body(item, thread, stop) for each of count items on the threads, an
 // item at a time; the first failure stops the items not yet started and is
-// thrown again once the others have ended.
+// thrown again once the others have ended. The calling thread, thread 0,
+// calls waiting (where given) every 20 ms once it has no item left, until
+// the others end theirs.
 void EachOnThreads(int threads, std::int64_t count,
-                   const std::function<void(std::int64_t, int, std::atomic<bool>&)>& body)
+                   const std::function<void(std::int64_t, int, std::atomic<bool>&)>& body,
+                   const std::function<void()>& waiting = nullptr)
 {
     std::mutex mutex;
     std::atomic<bool> stop{false};
@@ -52,7 +61,7 @@ void EachOnThreads(int threads, std::int64_t count,
                 failure = std::current_exception();
             stop = true;
         }
-    });
+    }, waiting, std::chrono::milliseconds(20));
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -105,7 +114,6 @@ int Toolpath_Waterline::Calculate(double from, double to)
         // distance between two levels.
         if (layerCount < 1 || !(levelDistance > 0.0))
             throw ToolpathCalculationException{kCalculationNoValidToolpath};
-        progressPosition = from;
         const int rows = toolCentreGrid->GetRowCount();
         const int columns = toolCentreGrid->GetColumnCount();
         if (!untouched.Create(rows, columns) || !untouched.CopyFrom(*toolCentreGrid))
@@ -124,10 +132,12 @@ int Toolpath_Waterline::Calculate(double from, double to)
         lowered = false;
         steps.clear();
         if (operation->GetStrategy() == Strategy_WaterlineUp)
-            CalculateBottomToTop(from, to);
+            PlanBottomToTop();
         else
-            CalculateTopToBottom(from, to);
-        progressPosition = from;
+            PlanTopToBottom();
+        progressFrom = from;
+        progressTo = to;
+        ForeseeWork();
         SetUpExactHeights();
         LowerDipsToExactHeights();
         RunSteps();
@@ -155,7 +165,7 @@ void Toolpath_Waterline::CheckGate()
 }
 
 std::unique_ptr<Waterline> Toolpath_Waterline::MakeTracer(PositionAllocRegistry& registry, std::atomic<bool>& stop,
-                                                          std::function<void(double)> progress)
+                                                          std::function<void(std::int64_t)> rings)
 {
     WaterlineSettings settings;
     settings.ambientLevel = kAmbientMarker;
@@ -175,21 +185,12 @@ std::unique_ptr<Waterline> Toolpath_Waterline::MakeTracer(PositionAllocRegistry&
             stop = true;
         return stop.load();
     };
-    tracing.offsetsProgress = std::move(progress);
+    tracing.offsetsProgress = std::move(rings);
     return std::make_unique<Waterline>(registry, std::move(tracing), settings);
 }
 
-void Toolpath_Waterline::PlanReport(double position)
-{
-    progressPosition = position;
-    LevelStep step;
-    step.kind = LevelStep::kReport;
-    step.progress = position;
-    steps.push_back(std::move(step));
-}
-
 void Toolpath_Waterline::PlanTracing(LevelStep::Kind kind, double level, int levelIndex, bool clampAmbient,
-                                     double lowerLevel, double progress)
+                                     double lowerLevel)
 {
     LevelStep step;
     step.kind = kind;
@@ -197,8 +198,54 @@ void Toolpath_Waterline::PlanTracing(LevelStep::Kind kind, double level, int lev
     step.levelIndex = levelIndex;
     step.clampAmbient = clampAmbient;
     step.lowerLevel = lowerLevel;
-    step.progress = progress;
     steps.push_back(std::move(step));
+}
+
+void Toolpath_Waterline::ForeseeWork()
+{
+    const double cells = static_cast<double>(TracedGrid().GetRowCount()) * static_cast<double>(TracedGrid().GetColumnCount());
+    // In cells of a ring's pass over the grid, as measured: a level's
+    // contours about a third of a pass (the start summary passes over most
+    // of the grid), a clearing a pass per ring, and its cut some 40 passes'
+    // worth of time per million cells it clears.
+    constexpr double kContourPasses = 0.3;
+    constexpr double kCutPerCell = 40.0 / 1e6;
+    const DoubleArray2D& grid = TracedGrid();
+    const int factor = std::max(1, operation->GetDistanceFactor());
+    dipsWork = 0.0;
+    const int threads = std::max(1, toolCentreGrid->GetThreadCount());
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    std::vector<std::vector<std::int32_t>> distances(static_cast<std::size_t>(threads));
+    EachOnThreads(threads, static_cast<std::int64_t>(steps.size()), [&](std::int64_t item, int slot, std::atomic<bool>&) {
+        CheckGate();
+        LevelStep& step = steps[static_cast<std::size_t>(item)];
+        if (step.kind == LevelStep::kContours) {
+            step.traceWork = kContourPasses * cells;
+            return;
+        }
+        // The cells the clearing's own grid takes out (see PrepareClearing
+        // and the tracer's planes): the ring of ambient cells along the
+        // material that a clearing keeps is too thin to count.
+        const bool planes = step.kind == LevelStep::kPlanes;
+        const double below = planes ? step.lowerLevel
+                                    : (step.clampAmbient ? toolAmbientLevel : -std::numeric_limits<double>::infinity());
+        const double at = planes ? step.lowerLevel : (skipAmbient != 0 ? toolAmbientLevel : kNone);
+        const Waterline::ClearingSize size =
+            Waterline::SizeOfClearing(grid, step.level, factor, below, at, distances[static_cast<std::size_t>(slot)]);
+        step.rings = size.rings;
+        step.traceWork = (kSetUpPasses + static_cast<double>(size.rings)) * cells;
+        step.cutWork = kCutPerCell * static_cast<double>(size.cells) * cells;
+    });
+    foreseenWork = 0.0;
+    for (const LevelStep& step : steps)
+        foreseenWork += step.traceWork + step.cutWork;
+}
+
+double Toolpath_Waterline::ProgressAt(double stepsDone) const
+{
+    const double total = foreseenWork + dipsWork;
+    const double share = total > 0.0 ? std::min((dipsWork + stepsDone) / total, 1.0) : 1.0;
+    return progressFrom + (progressTo - progressFrom) * share;
 }
 
 void Toolpath_Waterline::RunSteps()
@@ -210,6 +257,12 @@ void Toolpath_Waterline::RunSteps()
     const std::size_t stretch = static_cast<std::size_t>(4 * threads);
     // The grids that clearings reshape, one per tracing at a time.
     std::vector<DoubleArray2D> scratch(static_cast<std::size_t>(threads));
+    const double cells = static_cast<double>(TracedGrid().GetRowCount()) * static_cast<double>(TracedGrid().GetColumnCount());
+    // The work of the steps cut, and where the bar stands with the work
+    // under way; the calculation's own thread reports each new percentage.
+    double done = 0.0;
+    auto position = [&](double under) { return ProgressAt(done + under); };
+    int shown = -1;
     // Where the mesh gives exact heights, the clean-up's moves off the rows
     // and columns are held to them.
     std::vector<std::unique_ptr<ExactChords>> chordChecks;
@@ -218,61 +271,69 @@ void Toolpath_Waterline::RunSteps()
             chordChecks.push_back(std::make_unique<ExactChords>(*this));
     // Every level's contours are traced on the one contour grid.
     contourStarts = std::make_unique<StartBlocks>(ContourGrid());
-    std::vector<std::size_t> pending;
     std::vector<std::size_t> tracingOrder;
     for (std::size_t cut = 0; cut < steps.size();) {
-        pending.clear();
-        std::size_t end = cut;
-        for (; end < steps.size() && pending.size() < stretch; ++end)
-            if (steps[end].kind != LevelStep::kReport)
-                pending.push_back(end);
+        const std::size_t end = std::min(steps.size(), cut + stretch);
         CheckGate();
         // A clearing traces its grid ring after ring, many times a level's
         // contours: started first, it runs beside them instead of after.
-        tracingOrder.assign(pending.begin(), pending.end());
+        tracingOrder.clear();
+        for (std::size_t k = cut; k < end; ++k)
+            tracingOrder.push_back(k);
         std::stable_partition(tracingOrder.begin(), tracingOrder.end(),
                               [&](std::size_t k) { return steps[k].kind != LevelStep::kContours; });
-        // The progress moves as the tracings end, towards where the cut of
-        // the stretch reports; a stretch may take long to trace.
-        double stretchEnd = progressPosition;
-        for (std::size_t k = cut; k < end; ++k)
-            if (steps[k].kind == LevelStep::kReport || steps[k].kind == LevelStep::kClear)
-                stretchEnd = std::max(stretchEnd, steps[k].progress);
-        const double stretchStart = progressPosition;
-        // The tracings ended, and the share of its cells each clearing under
-        // way has cleared, one per thread.
-        std::atomic<std::int64_t> traced{0};
+        // The work of the stretch's tracings ended, and per thread that of
+        // the clearing it has under way, its rings traced as a share of its
+        // rings foreseen.
+        std::atomic<double> traced{0.0};
         std::vector<std::atomic<double>> clearing(static_cast<std::size_t>(threads));
-        auto report = [&] {
-            double share = static_cast<double>(traced.load());
-            for (const std::atomic<double>& cleared : clearing)
-                share += cleared.load();
-            share /= static_cast<double>(tracingOrder.size());
-            gate->Report(static_cast<int>(stretchStart + (stretchEnd - stretchStart) * std::min(share, 1.0)));
+        auto tracingReport = [&] {
+            double under = traced.load();
+            for (const std::atomic<double>& share : clearing)
+                under += share.load();
+            // A cancel taken here stops the threads at their next look; they
+            // look for the user's pause and cancel themselves in between.
+            const int percent = static_cast<int>(position(under));
+            if (percent != shown && !gate->StopSeen()) {
+                shown = percent;
+                gate->Report(percent);
+            }
         };
-        EachOnThreads(threads, static_cast<std::int64_t>(tracingOrder.size()),
-                      [&](std::int64_t item, int slot, std::atomic<bool>& stop) {
-                          std::atomic<double>& cleared = clearing[static_cast<std::size_t>(slot)];
-                          TraceStep(steps[tracingOrder[static_cast<std::size_t>(item)]],
-                                    scratch[static_cast<std::size_t>(slot)],
-                                    chordChecks.empty() ? nullptr : chordChecks[static_cast<std::size_t>(slot)].get(),
-                                    stop, [&](double share) {
-                                        cleared = share;
-                                        report();
-                                    });
-                          cleared = 0.0;
-                          ++traced;
-                          report();
-                      });
-        // A cancel a report took.
+        EachOnThreads(
+            threads, static_cast<std::int64_t>(tracingOrder.size()),
+            [&](std::int64_t item, int slot, std::atomic<bool>& stop) {
+                LevelStep& step = steps[tracingOrder[static_cast<std::size_t>(item)]];
+                std::atomic<double>& share = clearing[static_cast<std::size_t>(slot)];
+                // Thread 0 is the calculation's own, the only one that
+                // talks to the observer; each ring is passes over the grid.
+                TraceStep(step, scratch[static_cast<std::size_t>(slot)],
+                          chordChecks.empty() ? nullptr : chordChecks[static_cast<std::size_t>(slot)].get(), stop,
+                          [&](std::int64_t rings) {
+                              share = (kSetUpPasses + static_cast<double>(std::min(rings, step.rings))) * cells;
+                              if (slot == 0)
+                                  tracingReport();
+                          });
+                share = 0.0;
+                traced.fetch_add(step.traceWork);
+                if (slot == 0)
+                    tracingReport();
+            },
+            tracingReport);
         CheckGate();
+        double stretchTraced = 0.0;
+        for (std::size_t k = cut; k < end; ++k)
+            stretchTraced += steps[k].traceWork;
         if (!chordChecks.empty())
-            PlaceStretch(pending, chordChecks);
+            PlaceStretch(cut, end, chordChecks);
+        double cutDone = 0.0;
         for (; cut < end; ++cut) {
             CutStep(steps[cut]);
             steps[cut].tracer.reset();
             steps[cut].registry.reset();
+            cutDone += steps[cut].cutWork;
+            ReportProgress(position(stretchTraced + cutDone));
         }
+        done += stretchTraced + cutDone;
     }
 }
 
@@ -324,8 +385,7 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
         return;
     std::vector<double> levels;
     for (const LevelStep& step : steps)
-        if (step.kind != LevelStep::kReport)
-            levels.push_back(step.level);
+        levels.push_back(step.level);
     std::sort(levels.begin(), levels.end());
     levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
     if (levels.empty())
@@ -416,6 +476,10 @@ void Toolpath_Waterline::LowerDipsToExactHeights()
                                 }
                             });
         CheckGate();
+        // Work no foresight gives, so counted as done: the bar moves on by
+        // its share of all the work known so far.
+        dipsWork += kExactQueryWork * static_cast<double>(moves.size());
+        ReportProgress(ProgressAt(0.0));
     };
     std::vector<std::int64_t> lowerCells;
     std::vector<std::int64_t> allLowered;
@@ -517,7 +581,7 @@ bool Toolpath_Waterline::OnBorderSlope(int row, int column, double* dx, double* 
     return true;
 }
 
-void Toolpath_Waterline::PlaceStretch(const std::vector<std::size_t>& pending,
+void Toolpath_Waterline::PlaceStretch(std::size_t first, std::size_t end,
                                       const std::vector<std::unique_ptr<ExactChords>>& checks)
 {
     // The searches in runs of a contour's positions, then the moves' checks
@@ -533,7 +597,7 @@ void Toolpath_Waterline::PlaceStretch(const std::vector<std::size_t>& pending,
     constexpr std::int64_t kRun = 64;
     std::vector<Item> searches;
     std::vector<Item> contours;
-    for (const std::size_t s : pending) {
+    for (std::size_t s = first; s < end; ++s) {
         LevelStep& step = steps[s];
         if (step.kind != LevelStep::kContours)
             continue;
@@ -569,7 +633,7 @@ void Toolpath_Waterline::PlaceStretch(const std::vector<std::size_t>& pending,
     };
     run(searches, true);
     run(contours, false);
-    for (const std::size_t s : pending)
+    for (std::size_t s = first; s < end; ++s)
         std::vector<Away>().swap(steps[s].away);
 }
 
@@ -727,10 +791,10 @@ void Toolpath_Waterline::KeepPlacedMovesClear(const ArrayPositionList& list, dou
 }
 
 void Toolpath_Waterline::TraceStep(LevelStep& step, DoubleArray2D& scratch, const ChordCheck* chordCheck,
-                                   std::atomic<bool>& stop, std::function<void(double)> progress)
+                                   std::atomic<bool>& stop, std::function<void(std::int64_t)> rings)
 {
     step.registry = std::make_unique<PositionAllocRegistry>();
-    step.tracer = MakeTracer(*step.registry, stop, std::move(progress));
+    step.tracer = MakeTracer(*step.registry, stop, rings);
     Waterline& tracer = *step.tracer;
     tracer.SetChordCheck(chordCheck);
     if (step.kind == LevelStep::kContours) {
@@ -739,13 +803,23 @@ void Toolpath_Waterline::TraceStep(LevelStep& step, DoubleArray2D& scratch, cons
         tracer.Trace(ContourGrid(), step.level, false);
         return;
     }
+    PrepareClearing(step, scratch);
+    // Its grid made, which takes a few rings' time.
+    if (rings)
+        rings(0);
+    tracer.SetChordGrid(lowered ? &untouched : nullptr);
+    if (step.kind == LevelStep::kPlanes)
+        tracer.TraceOffsetsWithinAmbient(scratch, untouched, step.level, step.lowerLevel);
+    else
+        tracer.TraceOffsets(scratch, step.level, skipAmbient == 0);
+}
+
+void Toolpath_Waterline::PrepareClearing(const LevelStep& step, DoubleArray2D& scratch) const
+{
     if (!scratch.Create(untouched.GetRowCount(), untouched.GetColumnCount()) || !scratch.CopyFrom(TracedGrid()))
         throw std::bad_alloc();
-    tracer.SetChordGrid(lowered ? &untouched : nullptr);
-    if (step.kind == LevelStep::kPlanes) {
-        tracer.TraceOffsetsWithinAmbient(scratch, untouched, step.level, step.lowerLevel);
+    if (step.kind == LevelStep::kPlanes)
         return;
-    }
     if (step.clampAmbient)
         scratch.ClampBelow(toolAmbientLevel, kHigh);
     if (skipAmbient == 1) {
@@ -757,15 +831,11 @@ void Toolpath_Waterline::TraceStep(LevelStep& step, DoubleArray2D& scratch, cons
     } else if (skipAmbient == 2) {
         scratch.Replace(toolAmbientLevel, kHigh);
     }
-    tracer.TraceOffsets(scratch, step.level, skipAmbient == 0);
 }
 
 void Toolpath_Waterline::CutStep(LevelStep& step)
 {
     switch (step.kind) {
-    case LevelStep::kReport:
-        ReportProgress(step.progress);
-        break;
     case LevelStep::kContours: {
         const int direction = operation->GetDirection();
         const bool forward = direction == 1 || (direction == 0 && step.levelIndex % 2 == 0);
@@ -777,46 +847,38 @@ void Toolpath_Waterline::CutStep(LevelStep& step)
         break;
     }
     case LevelStep::kClear:
-        ReportProgress(step.progress);
-        CutChains(step.tracer->GetChains(), step.level);
-        break;
     case LevelStep::kPlanes:
         CutChains(step.tracer->GetChains(), step.level);
         break;
     }
 }
 
-void Toolpath_Waterline::CalculateTopToBottom(double from, double to)
+void Toolpath_Waterline::PlanTopToBottom()
 {
     const int n = levelCount;
-    // A height below one distance has a single level, at the top.
-    const double step = (to - from) / std::max(n, 1);
     const double ambient = toolAmbientLevel;
     const int method = operation->GetPart() ? operation->GetPart()->GetAmbientLevelMethod() : 0;
     double depth = 0.0;
     for (int i = 0; i <= n; ++i) {
         const double w = topLevel - i * levelDistance;
         const double previous = w + levelDistance;
-        const double end = progressPosition + step;
         if (method == 1 && i == 0 && skipAmbient == 0)
-            ClearLevel(ambient, true, progressPosition, end);
+            PlanTracing(LevelStep::kClear, ambient, 0, true);
         if (method == 2 && w < ambient && ambient < previous)
-            ClearLevel(ambient, true, progressPosition, end);
+            PlanTracing(LevelStep::kClear, ambient, 0, true);
         depth += levelDistance;
         const bool clear = layerCount != 1 && layerThickness <= depth;
-        CutLevel(w, i, clear, method, end);
+        PlanLevel(w, i, clear, method);
         if (clear)
             depth = 0.0;
         if (method == 0 && i == n && skipAmbient == 0)
-            ClearLevel(ambient, false, progressPosition, end);
-        PlanReport(end);
+            PlanTracing(LevelStep::kClear, ambient);
     }
 }
 
-void Toolpath_Waterline::CalculateBottomToTop(double from, double to)
+void Toolpath_Waterline::PlanBottomToTop()
 {
     const int n = levelCount;
-    const double step = (to - from) / (1.5 * std::max(n, 1));
     const double ambient = toolAmbientLevel;
     const double d = levelDistance;
     const int method = operation->GetPart() ? operation->GetPart()->GetAmbientLevelMethod() : 0;
@@ -831,17 +893,16 @@ void Toolpath_Waterline::CalculateBottomToTop(double from, double to)
     double w = groupBottom;
     double previous = w + d;
     for (;;) {
-        const double end = progressPosition + step;
         depth += d;
         if (method == 0 && remaining + 1 == n && skipAmbient == 0)
-            ClearLevel(ambient, false, progressPosition, end);
+            PlanTracing(LevelStep::kClear, ambient);
         if (method == 1 && remaining == 0 && skipAmbient == 0)
-            ClearLevel(ambient, true, progressPosition, end);
+            PlanTracing(LevelStep::kClear, ambient, 0, true);
         if (method == 2 && w < ambient && ambient < previous)
-            ClearLevel(ambient, true, progressPosition, end);
+            PlanTracing(LevelStep::kClear, ambient, 0, true);
         // Method 0 clears the lowest level of each group of several layers.
         const bool clear = method == 0 ? !(layerCount == 1 || inGroup != a) : layerCount != 1 && layerThickness <= depth;
-        CutLevel(w, remaining, clear, method, end);
+        PlanLevel(w, remaining, clear, method);
         if (clear)
             depth = 0.0;
         --inGroup;
@@ -863,28 +924,25 @@ void Toolpath_Waterline::CalculateBottomToTop(double from, double to)
             grouped = grouped || inGroup == 0;
             w += d;
         }
-        progressPosition = end;
-        if (progressPosition < to)
-            PlanReport(progressPosition);
         if (last)
             break;
     }
 }
 
-void Toolpath_Waterline::CutLevel(double level, int levelIndex, bool clear, int method, double progressTo)
+void Toolpath_Waterline::PlanLevel(double level, int levelIndex, bool clear, int method)
 {
     if (clear) {
-        ClearLevel(level, false, progressPosition, progressTo);
+        PlanTracing(LevelStep::kClear, level);
         return;
     }
-    PlanTracing(LevelStep::kContours, level, levelIndex, false, 0.0, 0.0);
+    PlanTracing(LevelStep::kContours, level, levelIndex);
     const double ambient = toolAmbientLevel;
     const double lower = level - levelDistance;
     const bool planes = method == 0   ? ambient < lower
                         : method == 1 ? level < ambient
                                       : !(ambient > lower && level > ambient);
     if (planes && operation->GetFillHorizontalWaterlinePlanes())
-        PlanTracing(LevelStep::kPlanes, level, levelIndex, false, lower, 0.0);
+        PlanTracing(LevelStep::kPlanes, level, levelIndex, false, lower);
 }
 
 void Toolpath_Waterline::RiseAtLastCell()
@@ -893,14 +951,6 @@ void Toolpath_Waterline::RiseAtLastCell()
         return;
     const double last[2] = {lastX, lastY};
     WaterlineMove(lastCell.row, lastCell.column, clearanceHeight, rapidMoveType, 1.0f, lastPlaced ? last : nullptr);
-}
-
-void Toolpath_Waterline::ClearLevel(double level, bool clampAmbient, double from, double to)
-{
-    // The position reported once its rings are traced, where the levels
-    // after it go on.
-    progressPosition = (from + to) * 0.5;
-    PlanTracing(LevelStep::kClear, level, 0, clampAmbient, 0.0, progressPosition);
 }
 
 void Toolpath_Waterline::CutChains(const LayerPositionList& chains, double level)

@@ -58,20 +58,23 @@ private:
         int tries = 0;
     };
 
-    // One step of the levels' order: a tracing, or a progress report. The
-    // tracings of a stretch of steps run on the grid's threads, each with
-    // its own position lists, and are then cut in order: a level's tracing
-    // reads only the grid, so the movements do not depend on the threads.
+    // One tracing of the levels' order. The tracings of a stretch of steps
+    // run on the grid's threads, each with its own position lists, and are
+    // then cut in order: a level's tracing reads only the grid, so the
+    // movements do not depend on the threads.
     struct LevelStep {
-        enum Kind { kContours, kClear, kPlanes, kReport };
-        Kind kind = kReport;
+        enum Kind { kContours, kClear, kPlanes };
+        Kind kind = kContours;
         double level = 0.0;
         int levelIndex = 0;
         bool clampAmbient = false;
         double lowerLevel = 0.0;
-        // kReport: the position reported; kClear: the one reported once
-        // its rings are traced.
-        double progress = 0.0;
+        // The work foreseen for tracing it and for cutting what it traced,
+        // in cells of a ring's pass over the grid, and for a clearing its
+        // rings: the progress follows the work, not the count of steps.
+        double traceWork = 0.0;
+        double cutWork = 0.0;
+        std::int64_t rings = 0;
         std::unique_ptr<PositionAllocRegistry> registry;
         std::unique_ptr<Waterline> tracer;
         // kContours where exact heights apply: per contour from position
@@ -83,23 +86,29 @@ private:
         std::vector<Away> away;
     };
 
-    void CalculateTopToBottom(double from, double to);
-    void CalculateBottomToTop(double from, double to);
+    // The tracings planned level by level.
+    void PlanTopToBottom();
+    void PlanBottomToTop();
     // One level: cleared by rings, or cut along its contours and, where the
     // ambient method asks, over its horizontal planes.
-    void CutLevel(double level, int levelIndex, bool clear, int method, double progressTo);
+    void PlanLevel(double level, int levelIndex, bool clear, int method);
     void RiseAtLastCell();
-    void ClearLevel(double level, bool clampAmbient, double from, double to);
-    // The steps planned: progress reports and tracings.
-    void PlanReport(double position);
-    void PlanTracing(LevelStep::Kind kind, double level, int levelIndex, bool clampAmbient, double lowerLevel,
-                     double progress);
+    void PlanTracing(LevelStep::Kind kind, double level, int levelIndex = 0, bool clampAmbient = false,
+                     double lowerLevel = 0.0);
+    // Foresees each step's work, on the grid's threads: a clearing's rings
+    // and cells read off the grid it will clear.
+    void ForeseeWork();
+    // Where the bar stands once the dips are lowered and stepsDone of the
+    // steps' work is done.
+    double ProgressAt(double stepsDone) const;
     // Traces the planned steps in stretches on the grid's threads and cuts
-    // each stretch in order.
+    // each stretch in order; the bar moves as the work foreseen is done.
     void RunSteps();
-    // progress hears how far a clearing has come, as a share of its cells.
+    // The grid a clearing or a planes step clears, made in scratch.
+    void PrepareClearing(const LevelStep& step, DoubleArray2D& scratch) const;
+    // rings hears how many rings of a clearing are traced.
     void TraceStep(LevelStep& step, DoubleArray2D& scratch, const ChordCheck* chordCheck, std::atomic<bool>& stop,
-                   std::function<void(double)> progress);
+                   std::function<void(std::int64_t)> rings);
     // The grid's contours stand where the grid's bound leaves the cutter
     // free, mostly a cell or more inside the loop the exact cutter leaves
     // free. Each position of the stretch's contours moves out along the
@@ -111,7 +120,7 @@ private:
     // would not clear the mesh even when taken back by steps. On the
     // grid's threads, one scratch each.
     class ExactChords;
-    void PlaceStretch(const std::vector<std::size_t>& pending, const std::vector<std::unique_ptr<ExactChords>>& checks);
+    void PlaceStretch(std::size_t first, std::size_t end, const std::vector<std::unique_ptr<ExactChords>>& checks);
     // The search for the positions from..to of a contour.
     void PlaceRun(const ArrayPositionList& list, double level, std::int64_t from, std::int64_t to, double* xy,
                   Away* away, ExactToolCentre::Scratch& scratch);
@@ -158,7 +167,7 @@ private:
     // them; false, and nothing added, where it does not.
     bool LinkBetweenPlaces(double level, ArrayPosition point, const double* to, const DoubleArray2D& grid);
     std::unique_ptr<Waterline> MakeTracer(PositionAllocRegistry& registry, std::atomic<bool>& stop,
-                                          std::function<void(double)> progress);
+                                          std::function<void(std::int64_t)> rings);
     // Throws the cancel once the user cancelled; holds the calling thread,
     // whichever of the run's it is, while the user holds the work paused.
     void CheckGate();
@@ -205,6 +214,13 @@ private:
     // The level the last cell was cut at, where a link to the next contour
     // starts.
     double lastCellLevel = 0.0;
+    // The progress between progressFrom and progressTo follows the work
+    // foreseen for the steps and the work of lowering the dips so far,
+    // both in cells of a ring's pass over the grid.
+    double progressFrom = 0.0;
+    double progressTo = 0.0;
+    double foreseenWork = 0.0;
+    double dipsWork = 0.0;
     double levelDistance = 1.0;
     int levelCount = 0;
     double layerThickness = 0.0;

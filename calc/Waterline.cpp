@@ -283,8 +283,8 @@ Waterline::OffsetResult Waterline::TraceOffsets(DoubleArray2D& grid_, double tra
 {
     ClearOffsets();
     OffsetResult result = kOffsetsComplete;
-    const std::int64_t cells = CountNotAbove(grid_, traceLevel);
-    for (std::int64_t open = cells; open != 0;) {
+    std::int64_t rings = 0;
+    for (std::int64_t open = CountNotAbove(grid_, traceLevel); open != 0;) {
         Trace(grid_, traceLevel, virtualBorder_);
         CollectTraced();
         const std::int64_t before = open;
@@ -293,7 +293,8 @@ Waterline::OffsetResult Waterline::TraceOffsets(DoubleArray2D& grid_, double tra
             result = kOffsetsStalled;
             break;
         }
-        TellOffsetsProgress(cells, open);
+        if (settings.offsetsProgress)
+            settings.offsetsProgress(++rings);
     }
     ChainTraced(nullptr, traceLevel, 0.0);
     return result;
@@ -306,8 +307,8 @@ Waterline::OffsetResult Waterline::TraceOffsetsWithinAmbient(DoubleArray2D& grid
     grid_.Replace(ambient, kHigh);
     ClearOffsets();
     OffsetResult result = kOffsetsComplete;
-    const std::int64_t cells = CountNotAbove(grid_, traceLevel);
-    for (std::int64_t open = cells; open != 0;) {
+    std::int64_t rings = 0;
+    for (std::int64_t open = CountNotAbove(grid_, traceLevel); open != 0;) {
         const std::int64_t before = open;
         open = GrowHighRegion(grid_, traceLevel);
         Trace(grid_, traceLevel, true);
@@ -316,16 +317,69 @@ Waterline::OffsetResult Waterline::TraceOffsetsWithinAmbient(DoubleArray2D& grid
             result = kOffsetsStalled;
             break;
         }
-        TellOffsetsProgress(cells, open);
+        if (settings.offsetsProgress)
+            settings.offsetsProgress(++rings);
     }
     ChainTraced(&lineGrid, traceLevel, ambient);
     return result;
 }
 
-void Waterline::TellOffsetsProgress(std::int64_t cells, std::int64_t open) const
+Waterline::ClearingSize Waterline::SizeOfClearing(const DoubleArray2D& grid_, double traceLevel, int distanceFactor,
+                                                  double leftOutBelow, double leftOutAt,
+                                                  std::vector<std::int32_t>& distances)
 {
-    if (settings.offsetsProgress && cells > 0)
-        settings.offsetsProgress(static_cast<double>(cells - open) / static_cast<double>(cells));
+    // Read in blocks of kBlock by kBlock cells, a block high where any of
+    // its cells is, so that foreseeing costs a small share of one ring:
+    // the distance comes out within a block.
+    constexpr int kBlock = 4;
+    constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::max() / 2;
+    const int rows = grid_.GetRowCount(), columns = grid_.GetColumnCount();
+    ClearingSize size;
+    if (rows <= 0 || columns <= 0)
+        return size;
+    const int blockRows = (rows + kBlock - 1) / kBlock, blockColumns = (columns + kBlock - 1) / kBlock;
+    // Per block: 0 high, 1 open, kFar only cells that are no number, which
+    // never turn high, so no distance passes through them.
+    distances.assign(static_cast<std::size_t>(blockRows) * static_cast<std::size_t>(blockColumns), kFar);
+    for (int r = 0; r < rows; ++r) {
+        const double* cells = grid_.Row(r);
+        std::int32_t* block = distances.data() + static_cast<std::size_t>(r / kBlock) * static_cast<std::size_t>(blockColumns);
+        for (int c = 0; c < columns; ++c) {
+            const double v = cells[c];
+            std::int32_t& b = block[c / kBlock];
+            if (v <= traceLevel && !(v < leftOutBelow) && v != leftOutAt) {
+                ++size.cells;
+                b = std::min(b, 1);
+            } else if (v == v) {
+                b = 0;
+            }
+        }
+    }
+    // Two sweeps of the city-block distance: down and right from above and
+    // the left, then up and left from below and the right.
+    auto at = [&](int r, int c) -> std::int32_t& {
+        return distances[static_cast<std::size_t>(r) * static_cast<std::size_t>(blockColumns) + static_cast<std::size_t>(c)];
+    };
+    for (int r = 0; r < blockRows; ++r)
+        for (int c = 0; c < blockColumns; ++c)
+            if (at(r, c) == 1)
+                at(r, c) = std::min(r > 0 ? at(r - 1, c) + 1 : 1, c > 0 ? at(r, c - 1) + 1 : 1);
+    std::int32_t farthest = 0;
+    for (int r = blockRows - 1; r >= 0; --r)
+        for (int c = blockColumns - 1; c >= 0; --c) {
+            std::int32_t& d = at(r, c);
+            if (d == 0 || d >= kFar)
+                continue;
+            d = std::min({d, r + 1 < blockRows ? at(r + 1, c) + 1 : 1, c + 1 < blockColumns ? at(r, c + 1) + 1 : 1});
+            if (d < kFar)
+                farthest = std::max(farthest, d);
+        }
+    // A cell of a block at distance d lies some d - 1/2 blocks from a high
+    // cell.
+    const std::int64_t reach = farthest > 0 ? static_cast<std::int64_t>(farthest) * kBlock - kBlock / 2 : 0;
+    const std::int64_t factor = std::max(distanceFactor, 1);
+    size.rings = (reach + factor - 1) / factor;
+    return size;
 }
 
 void Waterline::ChainTraced(const DoubleArray2D* lineGrid, double traceLevel, double ambient)

@@ -73,6 +73,19 @@ public:
     OffsetResult TraceOffsetsWithinAmbient(DoubleArray2D& grid, const DoubleArray2D& lineGrid, double level,
                                            double ambient);
 
+    // What a clearing of the grid at the level takes, foreseen before it
+    // runs: its rings (a cell is cleared by the ring of its city-block
+    // distance from the cells above the level or from outside the grid,
+    // distanceFactor cells a ring) and the cells it clears. Cells below
+    // leftOutBelow or equal to leftOutAt are taken as above the level, as
+    // the clearing's own grid has them.
+    struct ClearingSize {
+        std::int64_t rings = 0;
+        std::int64_t cells = 0;
+    };
+    static ClearingSize SizeOfClearing(const DoubleArray2D& grid, double level, int distanceFactor,
+                                       double leftOutBelow, double leftOutAt, std::vector<std::int32_t>& distances);
+
     // The summary of the grid Trace is given, where it is the one traced:
     // it passes over the blocks that hold no start.
     void SetStartBlocks(const StartBlocks* blocks) { startBlocks = blocks; }
@@ -97,9 +110,6 @@ private:
     // One round of growth passes; how many cells are left not above the
     // level, as many as before when no cell changed.
     std::int64_t GrowHighRegion(DoubleArray2D& grid, double level) const;
-    // Tells the settings' offsetsProgress the share of a clearing's cells
-    // no longer open.
-    void TellOffsetsProgress(std::int64_t cells, std::int64_t open) const;
     void ChainTraced(const DoubleArray2D* lineGrid, double level, double ambient);
     std::int64_t ChainNearest(std::int64_t i, std::vector<char>& used);
     std::int64_t ChainNearestStart(std::int64_t i, std::vector<char>& used, const DoubleArray2D& lineGrid,

@@ -6,6 +6,7 @@
 // the same whichever thread ran it, so the results do not depend on the
 // number of threads.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -22,5 +23,13 @@ void ForEachBlock(int threads, std::int64_t count, std::int64_t block,
 // it, for scratch that blocks running at the same time must not share.
 void ForEachBlockOnThreads(int threads, std::int64_t count, std::int64_t block,
                            const std::function<void(std::int64_t first, std::int64_t last, int thread)>& work);
+
+// The same, the calling thread (thread 0) calling waiting() every interval
+// once it finds no block left, until the other threads have ended theirs:
+// the thread that talks to an observer goes on reporting while the others
+// finish their long blocks.
+void ForEachBlockOnThreads(int threads, std::int64_t count, std::int64_t block,
+                           const std::function<void(std::int64_t first, std::int64_t last, int thread)>& work,
+                           const std::function<void()>& waiting, std::chrono::milliseconds interval);
 
 } // namespace kx

@@ -140,6 +140,94 @@ private:
     std::atomic<double> cancelledAt_{0.0};
 };
 
+// A project whose calculation reports to a recorder that can cancel it.
+class CancellableProject : public kxtest::ToolpathProject {
+protected:
+    void SetUp() override
+    {
+        ToolpathProject::SetUp();
+        project = std::make_unique<KxProject>("", "part", "operation", &machine, &cutter, false, &recorder);
+    }
+
+    // Calculates again, cancelled at the percentage the first calculation
+    // (over start .. end of processor time) showed once `share` of its work
+    // was done: the work ends within a fifth of the whole and keeps no
+    // toolpath.
+    void ExpectACancelThereEndsTheWork(double start, double end, double share)
+    {
+        const int at = recorder.ShownAfter(start + share * (end - start));
+        recorder.CancelFrom(at);
+        EXPECT_EQ(Recalculate(), kCalculationCancelled);
+        const double after = ProcessorSeconds() - recorder.CancelledAt();
+        EXPECT_EQ(op().GetToolpath()->GetMovementCount(), 0);
+        EXPECT_LE(after / (end - start), 0.2) << "cancelled at " << at << " %";
+    }
+
+    CancellingRecorder recorder;
+};
+
+// Waterlines over a large block with studs of different sizes, cleared at
+// several roughing layers, at the ambient level and over the flat areas:
+// the clearings are most of the work, and a clearing's work grows with the
+// area it clears, not with the count of levels.
+struct ClearedWaterline {
+    const char* name;
+    int strategy;
+    // The part's ambient level: 0 cleared below the lowest level, 1 at the
+    // part's top.
+    int ambientMethod;
+    double distance;
+    double layer;
+    int threads;
+};
+
+class ClearingsProgress : public CancellableProject, public testing::WithParamInterface<ClearedWaterline> {
+protected:
+    void SetUp() override
+    {
+        CancellableProject::SetUp();
+        Geometry& mesh = *project->GetGeometry();
+        kxtest::AddBox(mesh, -30, -30, -5, 30, 30, 0);
+        kxtest::AddBox(mesh, -22, -22, 0, -20, -20, 6);
+        kxtest::AddBox(mesh, 8, -18, 0, 14, -12, 4);
+        kxtest::AddBox(mesh, -12, 6, 0, 0, 14, 12);
+        cutter.SetShape(CutterType_Ball, 2.0, 0.0, 45.0);
+        cutter.SetCuttingLength(30.0);
+        part()->SetAmbientLevel(GetParam().ambientMethod, 0.0);
+        Place(0.15);
+        op().SetStrategy(GetParam().strategy);
+        op().SetWaterlineDistance(GetParam().distance);
+        op().SetUseRoughingLayers(true);
+        op().SetRoughingLayer(1, GetParam().layer);
+        op().SetFillHorizontalWaterlinePlanes(true);
+        op().GetZGrid()->SetThreadCount(GetParam().threads);
+        op().GetInterZGrid()->SetThreadCount(GetParam().threads);
+    }
+};
+
+TEST_P(ClearingsProgress, TheBarFollowsTheAreaEachClearingClears)
+{
+    const double start = ProcessorSeconds();
+    ASSERT_EQ(Recalculate(), kCalculationDone);
+    const double end = ProcessorSeconds();
+    ASSERT_GT(op().GetToolpath()->GetMovementCount(), 0);
+    const auto [gap, during] = recorder.LargestGap(start, end);
+    EXPECT_LE(gap, 0.2) << recorder.Rises() << " rises over " << end - start
+                         << " processor seconds, the longest stretch at " << during << " %";
+
+    // A cancel taken halfway, in the midst of the clearings.
+    ExpectACancelThereEndsTheWork(start, end, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waterlines, ClearingsProgress,
+    testing::Values(ClearedWaterline{"DownClearedBelow", Strategy_WaterlineDown, 0, 0.25, 6.0, 1},
+                    ClearedWaterline{"DownClearedAtTheTop", Strategy_WaterlineDown, 1, 0.5, 8.0, 1},
+                    ClearedWaterline{"UpClearedBelow", Strategy_WaterlineUp, 0, 0.5, 8.0, 1},
+                    ClearedWaterline{"UpClearedAtTheTop", Strategy_WaterlineUp, 1, 0.5, 8.0, 1},
+                    ClearedWaterline{"DownClearedBelowOnFourThreads", Strategy_WaterlineDown, 0, 0.25, 6.0, 4}),
+    [](const testing::TestParamInfo<ClearedWaterline>& info) { return info.param.name; });
+
 // A parallel finish whose last stage judges every move against the part's
 // walls, a large share of the work: over a dome on a block, and round the
 // rotation axis over a box beside the axis.
@@ -148,12 +236,11 @@ struct WalledFinish {
     bool roundTheAxis;
 };
 
-class WallJudgementProgress : public kxtest::ToolpathProject, public testing::WithParamInterface<WalledFinish> {
+class WallJudgementProgress : public CancellableProject, public testing::WithParamInterface<WalledFinish> {
 protected:
     void SetUp() override
     {
-        ToolpathProject::SetUp();
-        project = std::make_unique<KxProject>("", "part", "operation", &machine, &cutter, false, &recorder);
+        CancellableProject::SetUp();
         cutter.SetShape(CutterType_Ball, 2.0, 0.0, 45.0);
         cutter.SetCuttingLength(40.0);
         if (GetParam().roundTheAxis) {
@@ -173,8 +260,6 @@ protected:
         op().GetZGrid()->SetThreadCount(1);
         op().GetInterZGrid()->SetThreadCount(1);
     }
-
-    CancellingRecorder recorder;
 };
 
 TEST_P(WallJudgementProgress, TheBarMovesWhileTheMovesAreJudgedAndACancelThereEndsTheWork)
@@ -190,15 +275,9 @@ TEST_P(WallJudgementProgress, TheBarMovesWhileTheMovesAreJudgedAndACancelThereEn
     EXPECT_LE(gap, 0.4) << recorder.Rises() << " rises over " << end - start
                               << " processor seconds, the longest stretch of the last half at " << during << " %";
 
-    // A cancel taken at the report shown once most of the work is done
-    // ends the work at once and keeps no toolpath: moves left unjudged
-    // could cut the part.
-    const int late = recorder.ShownAfter(start + 0.6 * (end - start));
-    recorder.CancelFrom(late);
-    EXPECT_EQ(Recalculate(), kCalculationCancelled);
-    const double after = ProcessorSeconds() - recorder.CancelledAt();
-    EXPECT_EQ(op().GetToolpath()->GetMovementCount(), 0);
-    EXPECT_LE(after / (end - start), 0.2) << "cancelled at " << late << " %";
+    // A cancel taken once most of the work is done keeps no toolpath:
+    // moves left unjudged could cut the part.
+    ExpectACancelThereEndsTheWork(start, end, 0.6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Finishes, WallJudgementProgress,

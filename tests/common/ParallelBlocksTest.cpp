@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <cstdint>
 #include <vector>
 
@@ -83,6 +86,47 @@ TEST(ForEachBlock, BlocksRunningAtOnceAreToldThreadsOfTheirOwn)
     EXPECT_FALSE(outside.load());
     EXPECT_FALSE(shared.load());
     EXPECT_EQ(done.load(), 4000);
+}
+
+// The calling thread, its blocks done, keeps calling waiting while another
+// thread still works on a long block: the thread that talks to an observer
+// goes on reporting. With no other thread it is never called.
+TEST(ForEachBlock, TheCallingThreadKeepsWaitingWhileAnotherWorks)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> waits{0};
+    std::atomic<bool> started{false};
+    std::atomic<bool> elsewhere{false};
+    // Each side gives up after ten seconds, so a fault fails instead of
+    // hanging.
+    auto until = [](const std::function<bool()>& done) {
+        for (int k = 0; k < 10000 && !done(); ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    ForEachBlockOnThreads(
+        2, 2, 1,
+        [&](std::int64_t, std::int64_t, int thread) {
+            if (thread == 0) {
+                until([&] { return started.load(); });
+                return;
+            }
+            started = true;
+            until([&] { return waits.load() >= 3; });
+        },
+        [&] {
+            if (std::this_thread::get_id() != caller)
+                elsewhere = true;
+            ++waits;
+        },
+        std::chrono::milliseconds(1));
+    EXPECT_TRUE(started.load());
+    EXPECT_GE(waits.load(), 3);
+    EXPECT_FALSE(elsewhere.load());
+
+    waits = 0;
+    ForEachBlockOnThreads(
+        1, 4, 1, [](std::int64_t, std::int64_t, int) {}, [&] { ++waits; }, std::chrono::milliseconds(1));
+    EXPECT_EQ(waits.load(), 0);
 }
 
 } // namespace
