@@ -3,6 +3,10 @@
 // a 3 mm ball cutter, inline on the calling thread. Argument 1: the Z-grid
 // slices alone; 0: the whole job with the parallel strategy around the axis
 // and its clean-up.
+//
+// A sphere of 65k facets on the rotation axis, finished with parallel
+// lines along X or along Y round it, whose moves are each judged against
+// the turned facets. Arguments: the strategy code and the threads.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +14,8 @@
 #include <thread>
 
 #include "calc/CalculationDriver.h"
+#include "calc/InterZGrid.h"
+#include "calc/OperationZGrid.h"
 #include "calc/Toolpath3D_Base.h"
 #include "geometry/Geometry.h"
 #include "model/Cutter.h"
@@ -93,6 +99,71 @@ void BM_RotationAxisMillionFacets(benchmark::State& state)
     state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
 }
 
+
+// A closed sphere of radius r about the origin.
+void AddSphere(kx::Geometry& mesh, double r, int rings, int sectors)
+{
+    auto point = [&](int ring, int sector) {
+        const double lat = kx::kPi * ring / rings - kx::kHalfPi;
+        const double lon = kx::kTwoPi * sector / sectors;
+        return kx::Point3D(r * std::cos(lat) * std::cos(lon), r * std::cos(lat) * std::sin(lon), r * std::sin(lat));
+    };
+    for (int ring = 0; ring < rings; ++ring)
+        for (int s = 0; s < sectors; ++s) {
+            if (ring > 0)
+                mesh.AddFacetByPoints(point(ring, s), point(ring, s + 1), point(ring + 1, s + 1), 0, 0, 0, true);
+            if (ring + 1 < rings)
+                mesh.AddFacetByPoints(point(ring, s), point(ring + 1, s + 1), point(ring + 1, s), 0, 0, 0, true);
+        }
+}
+
+void BM_RotationAxisSphereFinish(benchmark::State& state)
+{
+    const int code = static_cast<int>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
+    kx::CalculationThreadMode = 0;
+    kx::Cutter cutter;
+    cutter.SetShape(kx::CutterType_Ball, 6.0, 0.0, 45.0);
+    cutter.SetCuttingLength(40.0);
+    kx::MillingMachine machine;
+    machine.SetWorkingArea(300, 300, 100);
+    machine.SetRotationAxis(true, 0.0);
+    kx::KxProject project("", "part", "operation", &machine, &cutter, false, nullptr);
+    kx::Part& part = *project.GetActivePart();
+    part.SetOperationsType(kx::OperationsType_RotationAxis);
+    auto& op = *static_cast<kx::Operation*>(part.GetOperation(0));
+    AddSphere(*project.GetGeometry(), 20.0, 128, 256);
+    part.UpdateBoundingBox(true, true);
+    op.SetPrecision(0.5, 0.5, 1);
+    op.ResetSegmentToPart();
+    part.SetSegmentRange(2, 0, 0, 0, 0, 0, 0, 0, 360);
+    op.ResetSegmentToPart();
+    op.SetStrategy(code);
+    op.GetZGrid()->SetThreadCount(threads);
+    op.GetInterZGrid()->SetThreadCount(threads);
+    std::int64_t movements = 0;
+    for (auto _ : state) {
+        op.InvalidateGrids();
+        if (op.CalculateToolpaths(false) != kx::kCalculationDone) {
+            state.SkipWithError("the calculation failed");
+            return;
+        }
+        movements = op.GetToolpath()->GetMovementCount();
+    }
+    state.counters["facets"] = static_cast<double>(op.GetNumberOfFacets());
+    state.counters["movements"] = static_cast<double>(movements);
+    state.counters["threads"] = threads;
+    state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+}
+
 } // namespace
 
 BENCHMARK(BM_RotationAxisMillionFacets)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_RotationAxisSphereFinish)
+    ->Args({kx::Strategy_ParallelX, 1})
+    ->Args({kx::Strategy_ParallelY, 1})
+    ->Args({kx::Strategy_ParallelX, 4})
+    ->Args({kx::Strategy_ParallelY, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
