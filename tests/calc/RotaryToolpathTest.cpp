@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -494,6 +495,26 @@ TEST_P(SolidsOnTheAxis, EveryCutStaysOnTheSolidAtItsAngle)
         EXPECT_GT(ExpectCutsOnTheSolid(), 200);
         if (HasFailure())
             return;
+    }
+}
+
+// The moves are judged against the turned facets on the calculation's
+// threads, block by block: the corners, and so the whole program, are the
+// same to the bit on one thread as on several.
+TEST_P(SolidsOnTheAxis, TheProgramIsTheSameOnOneThreadAsOnSeveral)
+{
+    for (int code : {Strategy_ParallelX, Strategy_ParallelY}) {
+        SCOPED_TRACE(code);
+        std::vector<CUTTERMOVEMENT> runs[2];
+        for (int run : {0, 1}) {
+            const int threads = run == 0 ? 1 : 5;
+            op().GetZGrid()->SetThreadCount(threads);
+            op().GetInterZGrid()->SetThreadCount(threads);
+            Calculate(code, 0);
+            runs[run] = Movements();
+        }
+        ASSERT_EQ(runs[0].size(), runs[1].size());
+        EXPECT_EQ(std::memcmp(runs[0].data(), runs[1].data(), runs[0].size() * sizeof(CUTTERMOVEMENT)), 0);
     }
 }
 
