@@ -27,6 +27,7 @@
 #include "CutterAroundAxis.h"
 #include "common/Picture.h"
 #include "model/OperationBitmap.h"
+#include "support/SphereMesh.h"
 #include "support/TempDir.h"
 #include "support/TestPictures.h"
 
@@ -384,23 +385,6 @@ TEST_F(RotationAxis, ParallelAroundTheCylinderKeepsToItsRadius)
     }
 }
 
-// A closed sphere of radius r about the origin.
-void AddSphere(Geometry& mesh, double r, int rings, int sectors)
-{
-    auto point = [&](int ring, int sector) {
-        const double lat = kPi * ring / rings - kHalfPi;
-        const double lon = kTwoPi * sector / sectors;
-        return Point3D(r * std::cos(lat) * std::cos(lon), r * std::cos(lat) * std::sin(lon), r * std::sin(lat));
-    };
-    for (int ring = 0; ring < rings; ++ring)
-        for (int s = 0; s < sectors; ++s) {
-            if (ring > 0)
-                mesh.AddFacetByPoints(point(ring, s), point(ring, s + 1), point(ring + 1, s + 1), 0, 0, 0, true);
-            if (ring + 1 < rings)
-                mesh.AddFacetByPoints(point(ring, s), point(ring + 1, s + 1), point(ring + 1, s), 0, 0, 0, true);
-        }
-}
-
 // A solid on the rotation axis and the cutter that mills it.
 struct SolidOnAxis {
     const char* name;
@@ -546,7 +530,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kxtest::CutterProfile::Flat(3.0)},
         SolidOnAxis{"a slab wider than thick", [](Geometry& m) { kxtest::AddBox(m, -15, -28, -4, 15, 28, 4); },
                     kxtest::CutterProfile::Ball(3.0)},
-        SolidOnAxis{"a sphere", [](Geometry& m) { AddSphere(m, 12.0, 16, 32); }, kxtest::CutterProfile::Ball(3.0)}),
+        SolidOnAxis{"a sphere", [](Geometry& m) { kxtest::AddSphere(m, 12.0, 16, 32); }, kxtest::CutterProfile::Ball(3.0)}),
     [](const testing::TestParamInfo<SolidOnAxis>& info) {
         std::string name = info.param.name;
         for (char& c : name)
