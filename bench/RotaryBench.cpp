@@ -3,13 +3,20 @@
 // a 3 mm ball cutter, inline on the calling thread. Argument 1: the Z-grid
 // slices alone; 0: the whole job with the parallel strategy around the axis
 // and its clean-up.
+//
+// A sphere of 65k facets on the rotation axis, finished with parallel
+// lines along X or along Y round it, whose moves are each judged against
+// the turned facets. Arguments: the strategy code and the threads.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <thread>
 
 #include "calc/CalculationDriver.h"
+#include "calc/InterZGrid.h"
+#include "calc/OperationZGrid.h"
 #include "calc/Toolpath3D_Base.h"
 #include "geometry/Geometry.h"
 #include "model/Cutter.h"
@@ -17,6 +24,7 @@
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
 #include "model/Part.h"
+#include "support/SphereMesh.h"
 
 namespace {
 
@@ -53,46 +61,90 @@ void AddRibbedCylinder(kx::Geometry& mesh, double outer)
                           0, true);
 }
 
+// A part on the rotation axis of a 4-axis machine, milled with a ball
+// cutter, calculated inline.
+struct RotaryJob {
+    kx::Cutter cutter;
+    kx::MillingMachine machine;
+    std::unique_ptr<kx::KxProject> project;
+
+    RotaryJob(double diameter, double cuttingLength)
+    {
+        kx::CalculationThreadMode = 0;
+        cutter.SetShape(kx::CutterType_Ball, diameter, 0.0, 45.0);
+        cutter.SetCuttingLength(cuttingLength);
+        machine.SetWorkingArea(300, 300, 100);
+        machine.SetRotationAxis(true, 0.0);
+        project = std::make_unique<kx::KxProject>("", "part", "operation", &machine, &cutter, false, nullptr);
+        part().SetOperationsType(kx::OperationsType_RotationAxis);
+    }
+    kx::Part& part() { return *project->GetActivePart(); }
+    kx::Operation& op() { return *static_cast<kx::Operation*>(part().GetOperation(0)); }
+    // Calculates the operation afresh at each of the state's turns; its
+    // movements, none when it failed.
+    std::int64_t Calculate(benchmark::State& state, bool gridOnly)
+    {
+        std::int64_t movements = 0;
+        for (auto _ : state) {
+            op().InvalidateGrids();
+            if (op().CalculateToolpaths(gridOnly) != kx::kCalculationDone) {
+                state.SkipWithError("the calculation failed");
+                return 0;
+            }
+            movements = op().GetToolpath()->GetMovementCount();
+        }
+        state.counters["facets"] = static_cast<double>(op().GetNumberOfFacets());
+        state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+        return movements;
+    }
+};
+
 void BM_RotationAxisMillionFacets(benchmark::State& state)
 {
     const bool gridOnly = state.range(0) != 0;
-    kx::CalculationThreadMode = 0;
-    kx::Cutter cutter;
-    cutter.SetShape(kx::CutterType_Ball, 3.0, 0.0, 45.0);
-    cutter.SetCuttingLength(30.0);
-    kx::MillingMachine machine;
-    machine.SetWorkingArea(300, 300, 100);
-    machine.SetRotationAxis(true, 0.0);
-    kx::KxProject project("", "part", "operation", &machine, &cutter, false, nullptr);
-    kx::Part& part = *project.GetActivePart();
-    part.SetOperationsType(kx::OperationsType_RotationAxis);
-    auto& op = *static_cast<kx::Operation*>(part.GetOperation(0));
+    RotaryJob job(3.0, 30.0);
+    kx::Operation& op = job.op();
     // The toolpath distance fitted to the cutter, and the radius at which
     // its chord makes 360 steps.
     const double b = op.FitDistanceToCutter(0.44);
-    AddRibbedCylinder(*project.GetGeometry(), b / 2.0 / std::tan(kx::kPi / 359.5));
-    part.UpdateBoundingBox(true, true);
+    AddRibbedCylinder(*job.project->GetGeometry(), b / 2.0 / std::tan(kx::kPi / 359.5));
+    job.part().UpdateBoundingBox(true, true);
     op.SetPrecision(b, b, 1);
     op.ResetSegmentToPart();
     if (std::fabs(op.GetRotaryAngleStep() - 1.0) > 1e-9) {
         state.SkipWithError("the angle step is not 1 degree");
         return;
     }
-    std::int64_t movements = 0;
-    for (auto _ : state) {
-        op.InvalidateGrids();
-        if (op.CalculateToolpaths(gridOnly) != kx::kCalculationDone) {
-            state.SkipWithError("the calculation failed");
-            return;
-        }
-        movements = op.GetToolpath()->GetMovementCount();
-    }
-    state.counters["facets"] = static_cast<double>(op.GetNumberOfFacets());
+    const std::int64_t movements = job.Calculate(state, gridOnly);
     state.counters["slices"] = 360.0 / op.GetRotaryAngleStep() + 1.0;
     state.counters["movements"] = gridOnly ? 0.0 : static_cast<double>(movements);
-    state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+}
+
+void BM_RotationAxisSphereFinish(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(1));
+    RotaryJob job(6.0, 40.0);
+    kx::Operation& op = job.op();
+    kxtest::AddSphere(*job.project->GetGeometry(), 20.0, 128, 256);
+    job.part().UpdateBoundingBox(true, true);
+    op.SetPrecision(0.5, 0.5, 1);
+    job.part().SetSegmentRange(2, 0, 0, 0, 0, 0, 0, 0, 360);
+    op.ResetSegmentToPart();
+    op.SetStrategy(static_cast<int>(state.range(0)));
+    op.GetZGrid()->SetThreadCount(threads);
+    op.GetInterZGrid()->SetThreadCount(threads);
+    state.counters["movements"] = static_cast<double>(job.Calculate(state, false));
+    state.counters["threads"] = threads;
 }
 
 } // namespace
 
 BENCHMARK(BM_RotationAxisMillionFacets)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_RotationAxisSphereFinish)
+    ->Args({kx::Strategy_ParallelX, 1})
+    ->Args({kx::Strategy_ParallelY, 1})
+    ->Args({kx::Strategy_ParallelX, 4})
+    ->Args({kx::Strategy_ParallelY, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);

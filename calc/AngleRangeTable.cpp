@@ -39,6 +39,14 @@ bool VertexRange(double d, double phi, const BoundingBox& box, double& angle, do
 
 } // namespace
 
+std::uint16_t AngleHundredths(double angle, double turn, double toDegrees)
+{
+    double r = std::fmod(angle, turn);
+    if (r <= 0.0 && angle != 0.0)
+        r += turn;
+    return static_cast<std::uint16_t>(r * toDegrees * 100.0);
+}
+
 bool AngleRangeTable::Allocate(std::int64_t n, std::optional<std::uint16_t> lowValue,
                                std::optional<std::uint16_t> highValue, bool force)
 {

@@ -10,6 +10,11 @@ class BoundingBox;
 class Facet;
 class Point2D;
 
+// An angle in hundredths of a degree, 0 to 36000: a whole turn other than 0
+// itself is 36000. turn: a whole turn in the angle's unit; toDegrees: that
+// unit in degrees.
+std::uint16_t AngleHundredths(double angle, double turn, double toDegrees);
+
 // Per-triangle angle ranges of a rotary calculation, in hundredths of a
 // degree: the angles at which a triangle can reach a narrow slice, about the
 // X axis (parts on the rotation axis) or about the vertical axis through the

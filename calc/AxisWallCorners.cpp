@@ -1,15 +1,19 @@
 #include "calc/AxisWallCorners.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <new>
 #include <utility>
 
+#include "calc/AngleRangeTable.h"
 #include "calc/CalculationDriver.h"
 #include "calc/CutterZGrid.h"
 #include "calc/Toolpath3D_Base.h"
+#include "common/ParallelBlocks.h"
+#include "common/ProgressObserver.h"
+#include "geometry/Arrays.h"
 #include "geometry/TransformationMatrix.h"
 
 namespace kx {
@@ -24,13 +28,86 @@ constexpr double kLowest = std::numeric_limits<double>::lowest();
 // R = 3 and half a degree.
 constexpr double kTurnStep = 0.5;
 constexpr double kAlongStep = 0.1;
+// The angle bands of the facet lists, in hundredths of a degree: a turn
+// in 72 bands and one more for a whole turn itself, which the table keeps
+// apart from 0.
+constexpr std::uint16_t kTurnBand = 500;
+constexpr std::uint16_t kHalfTurn = 18000;
+constexpr std::uint16_t kFullTurn = 36000;
+constexpr std::size_t kTurnBands = kFullTurn / kTurnBand + 1;
+// The angle bands of the top lists, in degrees, and how much wider than
+// worked out a facet's angles there are taken: the turn rounds by far
+// less.
+constexpr double kTopBand = 2.0;
+constexpr std::size_t kTopBands = 180;
+constexpr double kTopMargin = 0.01;
+// How far what a facet's box allows may fall short of a height read on
+// it: the exact heights round in their last places, most where a ball
+// stands vertical at its rim, by far less.
+constexpr double kBoundSlack = 1e-4;
+// Moves judged per block: enough to outweigh taking a block, few enough
+// that a slow stretch of the path spreads over the threads.
+constexpr std::int64_t kMoveBlock = 64;
+// A turn read at every half degree can take a while: asked this often, a
+// cancel or a pause is seen at once.
+constexpr std::int64_t kAskEvery = 16;
+
+// The angle band of an angle in hundredths.
+std::size_t TurnBand(std::uint16_t hundredths)
+{
+    return hundredths / kTurnBand;
+}
+
+// Whether a table's range low..high can hold an angle of the band or the
+// opposite of one.
+bool RangeMeetsBand(std::uint16_t low, std::uint16_t high, std::size_t band)
+{
+    // A range whose low is at or above its high reaches every angle.
+    if (low >= high)
+        return true;
+    const auto first = static_cast<std::uint32_t>(band * kTurnBand);
+    const std::uint32_t last = std::min<std::uint32_t>(first + kTurnBand - 1, kFullTurn);
+    // No band but the last crosses a half turn, and the last is a whole
+    // turn alone: the opposites stand together too.
+    const std::uint32_t opposite = (first + kHalfTurn) % kFullTurn;
+    auto meets = [&](std::uint32_t from, std::uint32_t to) { return low <= to && from <= high; };
+    return meets(first, last) || meets(opposite, opposite + (last - first));
+}
+
+// The top lists' angle band of an angle in degrees.
+std::size_t TopBand(double angle)
+{
+    double wrapped = std::fmod(angle, 360.0);
+    if (wrapped < 0.0)
+        wrapped += 360.0;
+    return std::min(kTopBands - 1, static_cast<std::size_t>(wrapped / kTopBand));
+}
+
+// The distance of the point (y, z) from the segment from (ay, az) to
+// (by, bz).
+double SegmentDistance(double y, double z, double ay, double az, double by, double bz)
+{
+    const double ey = by - ay, ez = bz - az, length = ey * ey + ez * ez;
+    const double t = length > 0.0 ? std::clamp(((y - ay) * ey + (z - az) * ez) / length, 0.0, 1.0) : 0.0;
+    return std::hypot(y - ay - t * ey, z - az - t * ez);
+}
 
 } // namespace
 
+struct AxisWallCorners::Reader {
+    // The facets already looked at by this reading.
+    std::vector<std::uint32_t> stamp;
+    std::uint32_t query = 0;
+    ExactToolCentre::TriangleList near;
+    ExactToolCentre::Scratch scratch;
+};
+
 AxisWallCorners::AxisWallCorners(const CutterFlutes& cutterFlutes, std::vector<ExactToolCentre::Triangle> parts,
-                                 Reaches reachesAt)
-    : flutes(cutterFlutes), reach(cutterFlutes.Radius()), facets(std::move(parts)), reaches(std::move(reachesAt))
+                                 Angles angleTable)
+    : flutes(cutterFlutes), reach(cutterFlutes.Radius()), facets(std::move(parts)), angles(angleTable)
 {
+    if (angles.ranges == nullptr || angles.ranges->GetCount() != static_cast<std::int64_t>(facets.size()))
+        angles = Angles{};
     double low = std::numeric_limits<double>::max(), high = kLowest;
     extents.reserve(facets.size());
     for (const ExactToolCentre::Triangle& t : facets) {
@@ -44,71 +121,175 @@ AxisWallCorners::AxisWallCorners(const CutterFlutes& cutterFlutes, std::vector<E
     if (facets.empty())
         return;
     bandStart = low;
-    bandWidth = std::max(reach, 1.0);
-    bands.resize(static_cast<std::size_t>((high - low) / bandWidth) + 1);
-    for (std::size_t k = 0; k < extents.size(); ++k) {
-        const auto first = static_cast<std::size_t>((extents[k].x0 - low) / bandWidth);
-        const auto last = std::min(bands.size() - 1, static_cast<std::size_t>((extents[k].x1 - low) / bandWidth));
-        for (std::size_t b = first; b <= last; ++b)
-            bands[b].push_back(static_cast<std::uint32_t>(k));
-    }
-    stamp.assign(facets.size(), 0);
+    bandWidth = std::max(reach / 2.0, 0.5);
+    bands = static_cast<std::size_t>((high - low) / bandWidth) + 1;
+    if (angles.ranges != nullptr)
+        Fill(ranged, kTurnBands, [&](std::size_t k, auto&& visit) {
+            const std::uint16_t from = angles.ranges->GetLow(static_cast<std::int64_t>(k));
+            const std::uint16_t to = angles.ranges->GetHigh(static_cast<std::int64_t>(k));
+            for (std::size_t t = 0; t < kTurnBands; ++t)
+                if (RangeMeetsBand(from, to, t))
+                    visit(t);
+        });
+    else
+        Fill(ranged, 1, [](std::size_t, auto&& visit) { visit(0); });
+    Fill(above, kTopBands, [&](std::size_t k, auto&& visit) { TopBands(k, visit); });
 }
 
-bool AxisWallCorners::Build(double x0, double x1, double angle, double beyond)
+template <class Bands>
+void AxisWallCorners::Fill(Lists& out, std::size_t turnBands, Bands&& bandsOf)
 {
-    heights.reset();
-    if (bands.empty())
-        return false;
-    x0 -= reach;
-    x1 += reach;
-    const double firstBand = std::floor((x0 - bandStart) / bandWidth);
-    const double lastBand = std::floor((x1 - bandStart) / bandWidth);
-    if (lastBand < 0.0 || firstBand >= static_cast<double>(bands.size()))
-        return false;
-    const auto first = static_cast<std::size_t>(std::max(firstBand, 0.0));
-    const auto last = std::min(bands.size() - 1, static_cast<std::size_t>(lastBand));
-    if (++query == 0) {
-        std::fill(stamp.begin(), stamp.end(), 0);
-        query = 1;
+    // Each facet in the lists of every band it meets, counted first and
+    // then placed, in the facets' order.
+    out.turnBands = turnBands;
+    out.start.assign(bands * turnBands + 1, 0);
+    auto eachList = [&](std::size_t k, auto&& visit) {
+        if (angles.inPlay != nullptr && !angles.inPlay->Get(static_cast<std::int64_t>(k)))
+            return;
+        const auto first = static_cast<std::size_t>((extents[k].x0 - bandStart) / bandWidth);
+        const auto last = std::min(bands - 1, static_cast<std::size_t>((extents[k].x1 - bandStart) / bandWidth));
+        bandsOf(k, [&](std::size_t t) {
+            for (std::size_t b = first; b <= last; ++b)
+                visit(b * turnBands + t);
+        });
+    };
+    for (std::size_t k = 0; k < facets.size(); ++k)
+        eachList(k, [&](std::size_t list) { ++out.start[list + 1]; });
+    for (std::size_t n = 1; n < out.start.size(); ++n)
+        out.start[n] += out.start[n - 1];
+    out.entries.resize(out.start.back());
+    std::vector<std::uint32_t> next(out.start.begin(), out.start.end() - 1);
+    for (std::size_t k = 0; k < facets.size(); ++k)
+        eachList(k, [&](std::size_t list) { out.entries[next[list]++] = static_cast<std::uint32_t>(k); });
+}
+
+template <class Visit>
+void AxisWallCorners::TopBands(std::size_t k, Visit&& visit) const
+{
+    const auto& p = facets[k].p;
+    // Seen along the axis the facet is a triangle (or a segment); turned by
+    // a, its points at angle phi from +Y towards +Z stand at phi + a. One
+    // within the radius of the axis can stand under the cutter at any angle.
+    const double side = reach * (1.0 + 1e-6) + 1e-6;
+    auto cross = [&](int i, int j) { return p[i][1] * p[j][2] - p[i][2] * p[j][1]; };
+    const double c0 = cross(0, 1), c1 = cross(1, 2), c2 = cross(2, 0);
+    const bool around = (c0 >= 0 && c1 >= 0 && c2 >= 0) || (c0 <= 0 && c1 <= 0 && c2 <= 0);
+    const double nearest =
+        around ? 0.0
+               : std::min({SegmentDistance(0, 0, p[0][1], p[0][2], p[1][1], p[1][2]),
+                           SegmentDistance(0, 0, p[1][1], p[1][2], p[2][1], p[2][2]),
+                           SegmentDistance(0, 0, p[2][1], p[2][2], p[0][1], p[0][2])});
+    if (!(nearest > side)) {
+        for (std::size_t t = 0; t < kTopBands; ++t)
+            visit(t);
+        return;
     }
+    // The origin outside it, its angles lie within half a turn of the first
+    // vertex's; no point of it stands within the cutter's radius of the top
+    // unless turned to within asin(radius / nearest) of it.
+    const double first = std::atan2(p[0][2], p[0][1]) * kRadToDeg;
+    double low = 0.0, high = 0.0;
+    for (int v = 1; v < 3; ++v) {
+        double d = std::atan2(p[v][2], p[v][1]) * kRadToDeg - first;
+        if (d > 180.0)
+            d -= 360.0;
+        else if (d < -180.0)
+            d += 360.0;
+        low = std::min(low, d), high = std::max(high, d);
+    }
+    const double spread = std::asin(side / nearest) * kRadToDeg + kTopMargin;
+    const double from = 90.0 - spread - (first + high), to = 90.0 + spread - (first + low);
+    const auto firstBand = static_cast<long>(std::floor(from / kTopBand));
+    const long lastBand = std::min(static_cast<long>(std::floor(to / kTopBand)),
+                                   firstBand + static_cast<long>(kTopBands) - 1);
+    for (long b = firstBand; b <= lastBand; ++b)
+        visit(static_cast<std::size_t>(((b % static_cast<long>(kTopBands)) + static_cast<long>(kTopBands)) %
+                                       static_cast<long>(kTopBands)));
+}
+
+AxisWallCorners::~AxisWallCorners() = default;
+
+double AxisWallCorners::Gather(double x0, double x1, double angle, double beyond, Reader& reader) const
+{
+    reader.near.clear();
+    if (bands == 0)
+        return kLowest;
+    const double low = x0 - reach, high = x1 + reach;
+    const double firstBand = std::floor((low - bandStart) / bandWidth);
+    const double lastBand = std::floor((high - bandStart) / bandWidth);
+    if (lastBand < 0.0 || firstBand >= static_cast<double>(bands))
+        return kLowest;
+    const auto first = static_cast<std::size_t>(std::max(firstBand, 0.0));
+    const auto last = std::min(bands - 1, static_cast<std::size_t>(lastBand));
+    if (++reader.query == 0) {
+        std::fill(reader.stamp.begin(), reader.stamp.end(), 0);
+        reader.query = 1;
+    }
+    const std::uint16_t at = AngleHundredths(angle, 360.0, 1.0);
+    const auto opposite = static_cast<std::uint16_t>((at + kHalfTurn) % kFullTurn);
+    // Where the tip stands no nearer the axis than the flutes' value on
+    // their axis, only facets above the axis can ask more than beyond.
+    const bool fromAbove = beyond >= flutes.Value(0.0);
+    const Lists& lists = fromAbove ? above : ranged;
+    const std::size_t turnBand = fromAbove ? TopBand(angle) : angles.ranges != nullptr ? TurnBand(at) : 0;
     TransformationMatrix turn;
     turn.SetRotationX(angle);
-    ExactToolCentre::TriangleList near;
-    std::vector<std::uint32_t> chosen;
+    // A little wider than the exact heights reach: a facet they read is
+    // never left out.
+    const double side = reach * (1.0 + 1e-6) + 1e-6;
+    double most = kLowest;
     for (std::size_t b = first; b <= last; ++b)
-        for (const std::uint32_t k : bands[b]) {
+        for (const std::uint32_t* k = lists.entries.data() + lists.start[b * lists.turnBands + turnBand],
+                                  *end = lists.entries.data() + lists.start[b * lists.turnBands + turnBand + 1];
+             k != end; ++k) {
             // No point of a facet asks more of the tip than its own distance
             // from the axis.
-            const Extent& e = extents[k];
-            if (stamp[k] == query || e.farthest <= beyond || e.x1 < x0 || e.x0 > x1)
+            const Extent& e = extents[*k];
+            if (reader.stamp[*k] == reader.query || e.farthest <= beyond || e.x1 < low || e.x0 > high)
                 continue;
-            stamp[k] = query;
-            if (!reaches || reaches(k, angle))
-                chosen.push_back(k);
+            reader.stamp[*k] = reader.query;
+            // Nor one too far along the axis for what it can ask at most
+            // to reach beyond.
+            if (e.farthest + flutes.Value(std::min(std::max({e.x0 - x1, x0 - e.x1, 0.0}), reach)) + kBoundSlack <=
+                beyond)
+                continue;
+            if (angles.ranges != nullptr && !angles.ranges->Overlaps(*k, at, opposite))
+                continue;
+            ExactToolCentre::Triangle t = facets[*k];
+            for (auto& v : t.p) {
+                Point3D p(v[0], v[1], v[2]);
+                turn.Transform(p);
+                v[0] = p.x, v[1] = p.y, v[2] = p.z;
+            }
+            // Turned beside the cutter, it cannot reach it.
+            const double y0 = std::min({t.p[0][1], t.p[1][1], t.p[2][1]});
+            const double y1 = std::max({t.p[0][1], t.p[1][1], t.p[2][1]});
+            const double dy = std::max({y0, -y1, 0.0});
+            if (dy > side)
+                continue;
+            const double dx = std::max({std::min({t.p[0][0], t.p[1][0], t.p[2][0]}) - x1,
+                                        x0 - std::max({t.p[0][0], t.p[1][0], t.p[2][0]}), 0.0});
+            const double top = std::max({t.p[0][2], t.p[1][2], t.p[2][2]});
+            // Nor can one that asks no more than beyond.
+            const double asks = top + flutes.Value(std::min(std::sqrt(dx * dx + dy * dy), reach));
+            if (asks + kBoundSlack <= beyond)
+                continue;
+            most = std::max(most, asks);
+            reader.near.push_back(t);
         }
-    if (chosen.empty())
-        return false;
-    near.resize(chosen.size());
-    for (std::size_t n = 0; n < chosen.size(); ++n) {
-        ExactToolCentre::Triangle& t = near[n];
-        t = facets[chosen[n]];
-        for (auto& v : t.p) {
-            Point3D p(v[0], v[1], v[2]);
-            turn.Transform(p);
-            v[0] = p.x, v[1] = p.y, v[2] = p.z;
-        }
-    }
-    heights = std::make_unique<ExactToolCentre>(flutes, std::move(near));
-    return true;
+    return most;
 }
 
-double AxisWallCorners::At(double x, double angle, double beyond)
+double AxisWallCorners::Need(double x, double angle, double beyond, double enough, Reader& reader) const
 {
-    return Build(x, x, angle, beyond) ? heights->At(x, 0.0, scratch) : kLowest;
+    const double most = Gather(x, x, angle, beyond, reader);
+    if (reader.near.empty() || most + kBoundSlack <= enough)
+        return most;
+    const ExactToolCentre heights(flutes, std::move(reader.near));
+    return heights.At(x, 0.0, reader.scratch);
 }
 
-bool AxisWallCorners::Clears(const Place& a, const Place& b, double& level)
+bool AxisWallCorners::Clears(const Place& a, const Place& b, double& level, Reader& reader) const
 {
     level = kLowest;
     // Facets no farther from the axis than the lower end cannot reach a
@@ -116,58 +297,109 @@ bool AxisWallCorners::Clears(const Place& a, const Place& b, double& level)
     const double beyond = std::min(a.radius, b.radius);
     if (a.angle == b.angle) {
         // Along the axis the part stands still: the move is exact.
-        if (!Build(std::min(a.x, b.x), std::max(a.x, b.x), a.angle, beyond))
+        const double most = Gather(std::min(a.x, b.x), std::max(a.x, b.x), a.angle, beyond, reader);
+        if (reader.near.empty() || most + kBoundSlack <= beyond + kWallTolerance)
             return true;
-        if (heights->ClearsSloped(a.x, 0.0, a.radius + kWallTolerance, b.x, 0.0, b.radius + kWallTolerance, scratch))
+        const ExactToolCentre heights(flutes, std::move(reader.near));
+        if (heights.ClearsSloped(a.x, 0.0, a.radius + kWallTolerance, b.x, 0.0, b.radius + kWallTolerance,
+                                 reader.scratch))
             return true;
-        level = heights->Along(a.x, 0.0, b.x, 0.0, scratch);
+        level = heights.Along(a.x, 0.0, b.x, 0.0, reader.scratch);
         return false;
     }
-    // Round the axis the part turns under the cutter: read at every step.
+    // Round the axis the part turns under the cutter: read at every step,
+    // exactly only where what the facets' boxes allow does not clear.
     const int steps = static_cast<int>(std::ceil(std::max(std::fabs(b.angle - a.angle) / kTurnStep,
                                                           std::fabs(b.x - a.x) / kAlongStep)));
-    bool clears = true;
-    for (int s = 0; s <= steps; ++s) {
+    auto at = [&](int s, double& radius) {
         const double t = steps > 0 ? static_cast<double>(s) / steps : 0.0;
-        const double x = a.x + t * (b.x - a.x), radius = a.radius + t * (b.radius - a.radius);
-        const double need = At(x, a.angle + t * (b.angle - a.angle), beyond);
-        level = std::max(level, need);
-        clears = clears && need <= radius + kWallTolerance;
+        radius = a.radius + t * (b.radius - a.radius);
+        return Place{a.x + t * (b.x - a.x), a.angle + t * (b.angle - a.angle), radius};
+    };
+    bool clears = true;
+    for (int s = 0; s <= steps && clears; ++s) {
+        double radius;
+        const Place p = at(s, radius);
+        clears = Need(p.x, p.angle, beyond, radius + kWallTolerance, reader) <= radius + kWallTolerance;
     }
-    return clears;
+    if (clears)
+        return true;
+    // The corner stands over the most any reading asks.
+    for (int s = 0; s <= steps; ++s) {
+        double radius;
+        const Place p = at(s, radius);
+        level = std::max(level, Need(p.x, p.angle, beyond, std::numeric_limits<double>::lowest(), reader));
+    }
+    return false;
 }
 
-std::int64_t AxisWallCorners::AddCorners(CCutterMovementAr& moves, double originX, double startAngle,
-                                         const GoOn& goOn)
+std::int64_t AxisWallCorners::AddCorners(CCutterMovementAr& moves, double originX, double startAngle, int threads,
+                                         WorkGate& gate, const Report& report)
 {
-    // A turn read at every half degree can take a while: asked this often,
-    // a cancel or a pause is seen at once.
-    constexpr std::int64_t kAskEvery = 16;
-    std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>> inserts;
+    using Inserts = std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>;
     const std::int64_t count = moves.GetCount();
-    for (std::int64_t j = 1; j < count; ++j) {
-        if (j % kAskEvery == 0 && !goOn(j, count))
-            throw ToolpathCalculationException{kCalculationCancelled};
-        const CUTTERMOVEMENT& a = moves[j - 1];
-        const CUTTERMOVEMENT& b = moves[j];
-        // Straight towards the axis or away from it cuts nothing the
-        // lower end does not.
-        if (a.x == b.x && a.y == b.y)
-            continue;
-        double level;
-        if (Clears({a.x - originX, a.y + startAngle, a.z}, {b.x - originX, b.y + startAngle, b.z}, level))
-            continue;
-        const double higher = std::max(a.z, b.z);
-        if (level <= higher) {
-            // Rise before a move that climbs, descend after one that drops.
-            inserts.emplace_back(j, CornerAt(b.z >= a.z ? a : b, higher, b));
-        } else {
-            // Something between stands above both ends: over it at its
-            // height.
-            inserts.emplace_back(j, CornerAt(a, level, b));
-            inserts.emplace_back(j, CornerAt(b, level, b));
+    threads = std::max(1, threads);
+    // Each block of moves collects the corners of its own moves, and the
+    // blocks' lists are joined in order: the same on any number of threads.
+    std::vector<Inserts> found(static_cast<std::size_t>((count + kMoveBlock - 1) / kMoveBlock));
+    std::vector<Reader> readers(static_cast<std::size_t>(threads));
+    for (Reader& reader : readers)
+        reader.stamp.assign(facets.size(), 0);
+    std::atomic<bool> noMemory{false};
+    std::atomic<std::int64_t> judged{0};
+    const CCutterMovementAr& path = moves;
+    ForEachBlockOnThreads(threads, count, kMoveBlock, [&](std::int64_t first, std::int64_t last, int thread) {
+        Inserts& inserts = found[static_cast<std::size_t>(first / kMoveBlock)];
+        Reader& reader = readers[static_cast<std::size_t>(thread)];
+        try {
+            for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last; ++j) {
+                if (j % kAskEvery == 0) {
+                    // Thread 0 is the calculation's own, the only one that
+                    // talks to the bar.
+                    const std::int64_t done = judged.fetch_add(kAskEvery) + kAskEvery;
+                    if (thread == 0)
+                        report(std::min(done, count), count);
+                    if (gate.Stopped())
+                        return;
+                }
+                const CUTTERMOVEMENT& a = path[j - 1];
+                const CUTTERMOVEMENT& b = path[j];
+                // Straight towards the axis or away from it cuts nothing the
+                // lower end does not.
+                if (a.x == b.x && a.y == b.y)
+                    continue;
+                double level;
+                if (Clears({a.x - originX, a.y + startAngle, a.z}, {b.x - originX, b.y + startAngle, b.z}, level,
+                           reader))
+                    continue;
+                const double higher = std::max(a.z, b.z);
+                if (level <= higher) {
+                    // Rise before a move that climbs, descend after one that
+                    // drops.
+                    inserts.emplace_back(j, CornerAt(b.z >= a.z ? a : b, higher, b));
+                } else {
+                    // Something between stands above both ends: over it at
+                    // its height.
+                    inserts.emplace_back(j, CornerAt(a, level, b));
+                    inserts.emplace_back(j, CornerAt(b, level, b));
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            noMemory.store(true);
+            gate.Stop();
         }
-    }
+    });
+    if (noMemory.load())
+        throw std::bad_alloc();
+    if (gate.StopSeen())
+        throw ToolpathCalculationException{kCalculationCancelled};
+    Inserts inserts;
+    std::size_t total = 0;
+    for (const Inserts& block : found)
+        total += block.size();
+    inserts.reserve(total);
+    for (const Inserts& block : found)
+        inserts.insert(inserts.end(), block.begin(), block.end());
     moves.InsertEach(inserts);
     return static_cast<std::int64_t>(inserts.size());
 }

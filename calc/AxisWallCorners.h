@@ -2,15 +2,17 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "calc/ExactToolCentre.h"
 
 namespace kx {
 
+class AngleRangeTable;
+class BitArray;
 class CCutterMovementAr;
 class CutterFlutes;
+class WorkGate;
 
 // The straight moves of a program that turns the part about the X axis,
 // judged against the part's own facets. The machine moves along the axis,
@@ -22,62 +24,94 @@ class CutterFlutes;
 // descent after it, or both to the height that clears the whole move.
 class AxisWallCorners {
 public:
-    // Whether facet k can reach the cutter with the part turned by an
-    // angle (degrees): the slices' own table of angles, so that a move
-    // round the axis turns only the facets near its top.
-    using Reaches = std::function<bool(std::uint32_t k, double angle)>;
+    // Which facets can reach the cutter with the part turned by an angle:
+    // the slices' table of each facet's angles and the facets still in
+    // play, so that a move round the axis turns only the facets near its
+    // top. Without a table every facet counts at every angle.
+    struct Angles {
+        const AngleRangeTable* ranges = nullptr;
+        const BitArray* inPlay = nullptr;
+    };
     // The part's facets in its own frame, X along the axis; the flutes
-    // must outlive this. Without `reaches` every facet counts.
-    AxisWallCorners(const CutterFlutes& flutes, std::vector<ExactToolCentre::Triangle> facets, Reaches reaches);
+    // and the table must outlive this.
+    AxisWallCorners(const CutterFlutes& flutes, std::vector<ExactToolCentre::Triangle> facets, Angles angles);
+    ~AxisWallCorners();
 
     // A place of the cutter's tip: along the axis, the angle the part is
     // turned by (degrees) and the distance from the axis.
     struct Place {
         double x, angle, radius;
     };
+
+    // Told now and then on the calling thread the moves judged and their
+    // count.
+    using Report = std::function<void(std::int64_t done, std::int64_t count)>;
+    // Adds to the list the corners its moves need: movements stand at x =
+    // part x + originX, y = angle - startAngle. The moves are judged in
+    // blocks on up to `threads` threads and the blocks' corners joined in
+    // order: the same on any number. The number of points added. Throws
+    // ToolpathCalculationException 2 when memory runs out, and with the
+    // cancel's code, the list unchanged, once the gate stops the work.
+    std::int64_t AddCorners(CCutterMovementAr& moves, double originX, double startAngle, int threads, WorkGate& gate,
+                            const Report& report);
+
+private:
+    // What one thread reads the facets with.
+    struct Reader;
     // Whether the straight move from a to b keeps the cutter no nearer the
     // axis than the part asks anywhere along it, within kWallTolerance;
     // `level` then is the least distance from the axis at which a move
     // that keeps its distance (along the axis and round it as a and b)
     // clears the part.
-    bool Clears(const Place& a, const Place& b, double& level);
-
-    // Asked now and then with the moves judged and their count; false
-    // stops the work.
-    using GoOn = std::function<bool(std::int64_t done, std::int64_t count)>;
-    // Adds to the list the corners its moves need: movements stand at x =
-    // part x + originX, y = angle - startAngle. The number of points added.
-    // Throws ToolpathCalculationException 2 when memory runs out, and with
-    // the cancel's code, the list unchanged, when goOn says stop.
-    std::int64_t AddCorners(CCutterMovementAr& moves, double originX, double startAngle, const GoOn& goOn);
-
-private:
-    // The exact heights over the facets that reach within the cutter's
-    // radius of x0 .. x1 along the axis and stand farther than `beyond`
-    // from it, turned by `angle`; none when no facet does.
-    bool Build(double x0, double x1, double angle, double beyond);
+    bool Clears(const Place& a, const Place& b, double& level, Reader& reader) const;
+    // Leaves in the reader, turned by `angle`, the facets that reach within
+    // the cutter's radius of the axis's stretch x0 .. x1 and stand farther
+    // than `beyond` from it. The most any of them can ask of the tip there,
+    // read from its box; the lowest double when none reaches.
+    double Gather(double x0, double x1, double angle, double beyond, Reader& reader) const;
     // The least safe distance from the axis at (x, angle), with the facets
-    // farther out than `beyond`; the lowest double where none asks.
-    double At(double x, double angle, double beyond);
+    // farther out than `beyond`; the lowest double where none asks. Where
+    // `enough` is given and what the facets can ask stays within it, that
+    // bound instead of the exact distance.
+    double Need(double x, double angle, double beyond, double enough, Reader& reader) const;
+    // Facets in lists by bands along the axis and bands of angle: each
+    // list holds, in the facets' order, every facet that meets its band
+    // along the axis and can reach an angle of its angle band.
+    struct Lists {
+        std::size_t turnBands = 1;
+        std::vector<std::uint32_t> start;
+        std::vector<std::uint32_t> entries;
+    };
+    // Fills the lists with each facet in play, whose angle bands bands(k,
+    // visit) visits.
+    template <class Bands>
+    void Fill(Lists& out, std::size_t turnBands, Bands&& bandsOf);
+    // The angle bands, of the top lists, in which facet k can reach the
+    // cutter from above: the whole turn where it comes within the cutter's
+    // radius of the axis.
+    template <class Visit>
+    void TopBands(std::size_t k, Visit&& visit) const;
 
     const CutterFlutes& flutes;
     double reach = 0.0;
     std::vector<ExactToolCentre::Triangle> facets;
-    Reaches reaches;
+    Angles angles;
     // Each facet's farthest point from the axis and its extent along it.
     struct Extent {
         double x0, x1, farthest;
     };
     std::vector<Extent> extents;
-    // The facets by bands along the axis, each band listing every facet
-    // that meets it.
+    // Where the table is known, the table's angles: each band with the
+    // facets the table lets reach an angle of the band or its opposite.
+    // Then the facets by their own angles from the axis: each band with
+    // those that can stand above the axis within the cutter's radius of
+    // the top at an angle of the band, which are all that can ask more of
+    // the tip than its value on its axis.
     double bandStart = 0.0;
     double bandWidth = 1.0;
-    std::vector<std::vector<std::uint32_t>> bands;
-    std::vector<std::uint32_t> stamp;
-    std::uint32_t query = 0;
-    std::unique_ptr<ExactToolCentre> heights;
-    ExactToolCentre::Scratch scratch;
+    std::size_t bands = 0;
+    Lists ranged;
+    Lists above;
 };
 
 } // namespace kx

@@ -37,16 +37,6 @@ constexpr std::uint16_t kFullTurn = 36000;
 // facets.
 constexpr int kAxisWallShare = 20;
 
-// An angle in hundredths of a degree, 0 to 36000: a whole turn other than 0
-// itself is 36000.
-std::uint16_t AngleHundredths(double angle, double turn, double toDegrees)
-{
-    double r = std::fmod(angle, turn);
-    if (r <= 0.0 && angle != 0.0)
-        r += turn;
-    return static_cast<std::uint16_t>(r * toDegrees * 100.0);
-}
-
 // The progress ends of the slices and the strategy.
 void RotaryProgressPlan(int code, bool gridOnly, bool rotationAxis, int& sliceEnd, int& strategyEnd)
 {
@@ -427,27 +417,24 @@ bool Operation::AddAxisWallCorners(Toolpath3DSquare_Base& toolpath, int from, in
         }
         const CutterFlutes flutes(CutterZGrid::ShapeOf(*this));
         // The slices' table of each facet's angles holds for any angle.
-        AxisWallCorners::Reaches reaches;
-        if (anglesKnown && facetAngleRanges.GetCount() == static_cast<std::int64_t>(facets.size()))
-            reaches = [this](std::uint32_t k, double angle) {
-                const std::uint16_t low = AngleHundredths(angle, 360.0, 1.0);
-                return facetFlags.Get(k) &&
-                       facetAngleRanges.Overlaps(k, low, static_cast<std::uint16_t>((low + kHalfTurn) % kFullTurn));
-            };
-        AxisWallCorners corners(flutes, std::move(facets), reaches);
+        AxisWallCorners::Angles angles;
+        if (anglesKnown)
+            angles = {&facetAngleRanges, &facetFlags};
+        AxisWallCorners corners(flutes, std::move(facets), angles);
         double ox = 0.0, oy = 0.0;
         GetGridOrigin(&ox, &oy, false, false);
         WorkGate gate(progressObserver);
         int shown = -1;
-        corners.AddCorners(toolpath.GetMovements(), ox, segment.minAngle, [&](std::int64_t done, std::int64_t count) {
-            const int percent = from + static_cast<int>(static_cast<double>(to - from) * static_cast<double>(done) /
-                                                        static_cast<double>(count));
-            if (percent != shown) {
-                gate.Report(percent);
-                shown = percent;
-            }
-            return !gate.Stopped();
-        });
+        corners.AddCorners(toolpath.GetMovements(), ox, segment.minAngle, interGrid->GetThreadCount(), gate,
+                           [&](std::int64_t done, std::int64_t count) {
+                               const int percent =
+                                   from + static_cast<int>(static_cast<double>(to - from) *
+                                                           static_cast<double>(done) / static_cast<double>(count));
+                               if (percent != shown) {
+                                   gate.Report(percent);
+                                   shown = percent;
+                               }
+                           });
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const ToolpathCalculationException&) {

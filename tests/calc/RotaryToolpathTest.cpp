@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -26,6 +27,7 @@
 #include "CutterAroundAxis.h"
 #include "common/Picture.h"
 #include "model/OperationBitmap.h"
+#include "support/SphereMesh.h"
 #include "support/TempDir.h"
 #include "support/TestPictures.h"
 
@@ -383,23 +385,6 @@ TEST_F(RotationAxis, ParallelAroundTheCylinderKeepsToItsRadius)
     }
 }
 
-// A closed sphere of radius r about the origin.
-void AddSphere(Geometry& mesh, double r, int rings, int sectors)
-{
-    auto point = [&](int ring, int sector) {
-        const double lat = kPi * ring / rings - kHalfPi;
-        const double lon = kTwoPi * sector / sectors;
-        return Point3D(r * std::cos(lat) * std::cos(lon), r * std::cos(lat) * std::sin(lon), r * std::sin(lat));
-    };
-    for (int ring = 0; ring < rings; ++ring)
-        for (int s = 0; s < sectors; ++s) {
-            if (ring > 0)
-                mesh.AddFacetByPoints(point(ring, s), point(ring, s + 1), point(ring + 1, s + 1), 0, 0, 0, true);
-            if (ring + 1 < rings)
-                mesh.AddFacetByPoints(point(ring, s), point(ring + 1, s + 1), point(ring + 1, s), 0, 0, 0, true);
-        }
-}
-
 // A solid on the rotation axis and the cutter that mills it.
 struct SolidOnAxis {
     const char* name;
@@ -497,6 +482,26 @@ TEST_P(SolidsOnTheAxis, EveryCutStaysOnTheSolidAtItsAngle)
     }
 }
 
+// The moves are judged against the turned facets on the calculation's
+// threads, block by block: the corners, and so the whole program, are the
+// same to the bit on one thread as on several.
+TEST_P(SolidsOnTheAxis, TheProgramIsTheSameOnOneThreadAsOnSeveral)
+{
+    for (int code : {Strategy_ParallelX, Strategy_ParallelY}) {
+        SCOPED_TRACE(code);
+        std::vector<CUTTERMOVEMENT> runs[2];
+        for (int run : {0, 1}) {
+            const int threads = run == 0 ? 1 : 5;
+            op().GetZGrid()->SetThreadCount(threads);
+            op().GetInterZGrid()->SetThreadCount(threads);
+            Calculate(code, 0);
+            runs[run] = Movements();
+        }
+        ASSERT_EQ(runs[0].size(), runs[1].size());
+        EXPECT_EQ(std::memcmp(runs[0].data(), runs[1].data(), runs[0].size() * sizeof(CUTTERMOVEMENT)), 0);
+    }
+}
+
 // The Z-grid at every angle reaches the solid's farthest point from the
 // axis, not only the top of the unturned solid.
 TEST_P(SolidsOnTheAxis, TheGridReachesAsFarAsTheSolid)
@@ -525,7 +530,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kxtest::CutterProfile::Flat(3.0)},
         SolidOnAxis{"a slab wider than thick", [](Geometry& m) { kxtest::AddBox(m, -15, -28, -4, 15, 28, 4); },
                     kxtest::CutterProfile::Ball(3.0)},
-        SolidOnAxis{"a sphere", [](Geometry& m) { AddSphere(m, 12.0, 16, 32); }, kxtest::CutterProfile::Ball(3.0)}),
+        SolidOnAxis{"a sphere", [](Geometry& m) { kxtest::AddSphere(m, 12.0, 16, 32); }, kxtest::CutterProfile::Ball(3.0)}),
     [](const testing::TestParamInfo<SolidOnAxis>& info) {
         std::string name = info.param.name;
         for (char& c : name)
