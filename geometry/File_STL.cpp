@@ -423,9 +423,17 @@ std::int32_t File_STLBinary::Read(IProgressObserver* observer, Geometry* mesh,
                 facet.vertex[k].Set(values[3 + 3 * k], values[4 + 3 * k], values[5 + 3 * k]);
             if (inches)
                 facet.Scale(25.4);
-            bool keep = true;
+            // A normal out of range (exporters write NaN for a triangle
+            // without area) says nothing of the facet's side, but its
+            // corners still close the surface: dropping the facet would
+            // leave a hole for the cutter to fall into. It counts as no
+            // normal given.
+            bool normalKnown = true;
             for (const double v : {facet.normal.x, facet.normal.y, facet.normal.z})
-                keep = keep && v > -kCoordinateLimit && v < kCoordinateLimit;
+                normalKnown = normalKnown && v > -kCoordinateLimit && v < kCoordinateLimit;
+            if (!normalKnown)
+                facet.normal.Set(0.0, 0.0, 0.0);
+            bool keep = true;
             for (const Point3D& p : facet.vertex)
                 for (const double v : {p.x, p.y, p.z})
                     keep = keep && v > -kCoordinateLimit && v < kCoordinateLimit;

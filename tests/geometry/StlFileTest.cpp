@@ -214,11 +214,14 @@ TEST(StlText, WhatExportersWriteIsRead)
     EXPECT_EQ(mesh.GetName(), "CR");
 }
 
+// A facet with a corner beyond the coordinate limit is dropped; one whose
+// normal is no number keeps its corners, so the surface has no hole.
 TEST(StlBinary, FacetsBeyondTheCoordinateLimitAreDropped)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    Record badNormal = Triangle(0, 0, 0);
+    Record badNormal = Triangle(7, 0, 0);
+    badNormal[0] = nan;
     badNormal[2] = 2e25f;
     Record nanVertex = Triangle(0, 0, 0);
     nanVertex[7] = nan;
@@ -233,7 +236,11 @@ TEST(StlBinary, FacetsBeyondTheCoordinateLimitAreDropped)
     auto file = kx::File_STL::Open((dir / "a.stl").string(), {});
     ASSERT_EQ(file->GetTypeCode(), kx::kTypeSTLBinary);
     EXPECT_EQ(file->Read(nullptr, &mesh, nullptr, false), kx::kGeometryReadDone);
-    EXPECT_EQ(mesh.GetNumberOfFacets(), 2);
+    const std::vector<kx::Facet> kept = kxtest::FacetsOf(mesh);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_DOUBLE_EQ(kept[1].vertex[0].x, 7.0) << "the facet whose normal is out of range";
+    EXPECT_DOUBLE_EQ(kept[1].vertex[1].x, 8.0) << "a normal out of range turns no facet";
+    EXPECT_DOUBLE_EQ(kept[2].vertex[0].x, -9.9e24f);
     EXPECT_EQ(file->GetReadFileSize(), 84 + 50 * 6);
 
     // Nothing kept is still a complete read.
