@@ -154,8 +154,8 @@ public:
     int Write(Part* part, int view, IProgressObserver* observer, bool wholeChain, Operation_Base* chainOperation);
 
     // The files no program written for the part's project may replace:
-    // what the project reads, every machine and cutter file of the drivers
-    // folder, and what the run reads besides (RunInputPaths).
+    // what the project reads, every machine, cutter and postprocessor file
+    // of the drivers folder, and what the run reads besides (RunInputPaths).
     static std::vector<std::string> InputFilesOf(const Part& part);
 
     // The job of such a write, in writing order.

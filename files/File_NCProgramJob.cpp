@@ -122,8 +122,9 @@ std::vector<std::string> File_NCProgram::InputFilesOf(const Part& part)
 {
     std::vector<std::string> files = part.GetProject()->GetInputFiles();
     const ProjectFileContext& context = GetProjectFileContext();
+    const Library_ToolBase* postProcessors = context.machines ? &context.machines->GetPostProcessors() : nullptr;
     for (const Library_ToolBase* library : {static_cast<const Library_ToolBase*>(context.machines),
-                                            static_cast<const Library_ToolBase*>(context.cutters)})
+                                            static_cast<const Library_ToolBase*>(context.cutters), postProcessors})
         if (library)
             for (int i = 0; i < library->GetCount(); ++i)
                 files.push_back(library->GetEntry(i)->GetFilePath());

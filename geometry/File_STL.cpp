@@ -57,6 +57,27 @@ bool BufferContains(const unsigned char* buffer, const char* text)
     return std::strstr(reinterpret_cast<const char*>(buffer), text) != nullptr;
 }
 
+// A number word of a text facet: the whole word is one number, its first
+// comma read as a decimal point. A word with anything after its number
+// ("1.#IND", "2mm") is refused rather than read as its leading digits.
+bool ParseWholeNumberWord(const std::string& word, double& value)
+{
+    std::string copy = word;
+    if (const std::size_t comma = copy.find(','); comma != std::string::npos)
+        copy[comma] = '.';
+    std::size_t consumed = 0;
+    value = ParseDouble(copy, &consumed);
+    return !copy.empty() && consumed == copy.size();
+}
+
+// Whether "SOLID" stands within the first ten bytes of an upper-cased
+// buffer, as the text form begins.
+bool BeginsWithSolid(const unsigned char* buffer)
+{
+    const std::string_view start(reinterpret_cast<const char*>(buffer), 10);
+    return start.substr(0, start.find('\0')).find("SOLID") != std::string_view::npos;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- File_STL
@@ -95,15 +116,23 @@ std::int32_t File_STL::DetectForm()
         return kTypeSTLBinary;
 
     UpperCase(buffer, sizeof buffer);
+    // A file too short for one binary record reads as zeros where the first
+    // record's attribute bytes would stand: its own first word decides.
+    if (size < kFirstRecord + kRecordSize)
+        return BeginsWithSolid(buffer) ? kTypeSTLAscii : kTypeSTLBinary;
     // Bytes 132 and 133 are the attribute count of the first binary record:
     // zero unless the exporter is one known to fill it.
     if (buffer[132] != 0 || buffer[133] != 0) {
         if (BufferContains(buffer, "MICROSTATION") || BufferContains(buffer, "GEOMAGIC"))
             return kTypeSTLBinary;
-        buffer[10] = 0;
-        if (BufferContains(buffer, "SOLID"))
-            return kTypeSTLAscii;
-        return kTypeNotRecognised;
+        if (!BeginsWithSolid(buffer))
+            return kTypeNotRecognised;
+        // Many exporters begin a binary header with "solid" too. Text has
+        // no zero byte before its first facet or its end; the records of a
+        // binary file whose count fits its size have.
+        if (!BufferContains(buffer, "FACET") && !BufferContains(buffer, "ENDSOLID") && size >= expected)
+            return kTypeSTLBinary;
+        return kTypeSTLAscii;
     }
     return kTypeSTLBinary;
 }
@@ -133,8 +162,9 @@ std::int32_t File_STL::Read(IProgressObserver* observer, Geometry* mesh,
     }
     const std::int32_t result = inner_->Read(observer, mesh, importTransformation, inches);
     fileSize_ = static_cast<std::int32_t>(inner_->GetReadFileSize());
-    if (result > 0)
-        TakeStopFrom(*inner_);
+    // A successful read may have a message too: data after the counted
+    // facets.
+    TakeStopFrom(*inner_);
     return result;
 }
 
@@ -170,11 +200,25 @@ std::int32_t File_STLAscii::Read(IProgressObserver* observer, Geometry* mesh,
     std::int32_t record = 0;
     std::int32_t goodRecords = 0;
 
-    const auto readNumber = [&]() {
-        reader.NextWord(word);
-        return ParseDoubleDecimalComma(word);
-    };
     const auto skipWord = [&]() { reader.NextWord(word); };
+    // The first number of the record that cannot be taken: where it stands
+    // and why.
+    std::int32_t badLine = 0;
+    std::string badReason;
+    const auto readNumber = [&](bool normal) {
+        reader.NextWord(word);
+        double value = 0.0;
+        if (badLine != 0)
+            return value;
+        if (!ParseWholeNumberWord(word, value))
+            badReason = FormatText(LoadStr(kStrStlNotANumber), {word});
+        else if (!std::isfinite(inches ? value * 25.4 : value))
+            badReason = FormatText(LoadStr(normal ? kStrStlNormalNotFinite : kStrCoordinateNotFinite), {word});
+        else
+            return value;
+        badLine = reader.WordLine();
+        return value;
+    };
 
     bool atEnd = false;
     while (!atEnd && result == kGeometryReadDone && reader.FindWord("solid")) {
@@ -201,24 +245,18 @@ std::int32_t File_STLAscii::Read(IProgressObserver* observer, Geometry* mesh,
 
             ++record;
             Facet facet;
+            badLine = 0;
             skipWord();
-            const double nx = readNumber();
-            const double ny = readNumber();
-            const double nz = readNumber();
+            const double nx = readNumber(true);
+            const double ny = readNumber(true);
+            const double nz = readNumber(true);
             facet.SetNormal(nx, ny, nz);
             skipWord();
             skipWord();
-            std::int32_t badLine = 0;
-            std::string badWord;
             for (Point3D& v : facet.vertex) {
                 skipWord();
-                for (double* c : {&v.x, &v.y, &v.z}) {
-                    *c = readNumber();
-                    if (!std::isfinite(*c) && badLine == 0) {
-                        badLine = reader.WordLine();
-                        badWord = word;
-                    }
-                }
+                for (double* c : {&v.x, &v.y, &v.z})
+                    *c = readNumber(false);
             }
             reader.NextWord(word);
             const std::string closing1 = word;
@@ -232,9 +270,8 @@ std::int32_t File_STLAscii::Read(IProgressObserver* observer, Geometry* mesh,
             }
             if (inches)
                 facet.Scale(25.4);
-            if (badLine != 0 || !facet.HasFiniteVertices()) {
-                SetStop(badLine, static_cast<std::int64_t>(reader.Position()),
-                        FormatText(LoadStr(kStrCoordinateNotFinite), {badWord}));
+            if (badLine != 0) {
+                SetStop(badLine, static_cast<std::int64_t>(reader.Position()), badReason);
                 result = kGeometryReadMalformed;
                 break;
             }
@@ -386,9 +423,17 @@ std::int32_t File_STLBinary::Read(IProgressObserver* observer, Geometry* mesh,
                 facet.vertex[k].Set(values[3 + 3 * k], values[4 + 3 * k], values[5 + 3 * k]);
             if (inches)
                 facet.Scale(25.4);
-            bool keep = true;
+            // A normal out of range (exporters write NaN for a triangle
+            // without area) says nothing of the facet's side, but its
+            // corners still close the surface: dropping the facet would
+            // leave a hole for the cutter to fall into. It counts as no
+            // normal given.
+            bool normalKnown = true;
             for (const double v : {facet.normal.x, facet.normal.y, facet.normal.z})
-                keep = keep && v > -kCoordinateLimit && v < kCoordinateLimit;
+                normalKnown = normalKnown && v > -kCoordinateLimit && v < kCoordinateLimit;
+            if (!normalKnown)
+                facet.normal.Set(0.0, 0.0, 0.0);
+            bool keep = true;
             for (const Point3D& p : facet.vertex)
                 for (const double v : {p.x, p.y, p.z})
                     keep = keep && v > -kCoordinateLimit && v < kCoordinateLimit;
@@ -409,6 +454,15 @@ std::int32_t File_STLBinary::Read(IProgressObserver* observer, Geometry* mesh,
             result = kGeometryReadMalformed;
         }
     }
+
+    // Some exporters append a few bytes; a whole record or more after the
+    // counted ones may be facets the count leaves out. Readers agree on
+    // taking the count, so the file loads as before, and the user is told.
+    const std::uint64_t extra = static_cast<std::uint64_t>(fileSize_) - needed;
+    if (result == kGeometryReadDone && extra >= kRecordSize)
+        SetStop(0, static_cast<std::int64_t>(needed),
+                FormatText(LoadStr(kStrStlDataAfterCount), {static_cast<long long>(n), static_cast<long long>(extra),
+                                                            static_cast<long long>(extra / kRecordSize)}));
 
     progress.Finish();
     Close();

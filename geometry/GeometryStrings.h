@@ -35,6 +35,9 @@ enum GeometryFileStringId : unsigned {
     kStrDxfInsertsLeftOut = 2471,
     kStrDxfInsertsNotPlaced = 2472,
     kStrGeoFileNamed = 2473,
+    kStrStlDataAfterCount = 2475,
+    kStrStlNotANumber = 2476,
+    kStrStlNormalNotFinite = 2477,
 };
 
 } // namespace kx

@@ -31,6 +31,9 @@ public:
     void AddObserver(Observer_Library_MillingMachine* observer) { observers_.push_back(observer); }
     void RemoveObserver(Observer_Library_MillingMachine* observer);
 
+    // The postprocessor library the machines' files name.
+    const Library_PostProcessor& GetPostProcessors() const { return postProcessors_; }
+
     bool UsesPostProcessor(PostProcessor* postProcessor) override;
     bool CanRemovePostProcessor(PostProcessor* postProcessor) override;
     // Writes the files of the machines that use it again, with the new

@@ -20,6 +20,8 @@
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
 
+#include <gtk/gtk.h>
+
 #include "common/Texts.h"
 
 namespace kx {
@@ -126,6 +128,48 @@ wxString Text(unsigned id)
     return wxString::FromUTF8(LoadStr(id));
 }
 
+// The toolkit's message box asks the desktop for no place of its own, and a
+// desktop that places new windows by free room puts it in the screen's
+// corner. While a box runs, every box window shown asks to stand centred
+// over the window it belongs to.
+class CentredBoxes {
+public:
+    CentredBoxes()
+        : signal_(g_signal_lookup("show", GTK_TYPE_WIDGET)),
+          hook_(g_signal_add_emission_hook(signal_, 0, &CentredBoxes::OnShow, nullptr, nullptr))
+    {
+    }
+    ~CentredBoxes() { g_signal_remove_emission_hook(signal_, hook_); }
+    CentredBoxes(const CentredBoxes&) = delete;
+    CentredBoxes& operator=(const CentredBoxes&) = delete;
+
+private:
+    static gboolean OnShow(GSignalInvocationHint*, guint count, const GValue* values, gpointer)
+    {
+        auto* shown = count > 0 ? static_cast<GObject*>(g_value_get_object(&values[0])) : nullptr;
+        if (shown && GTK_IS_DIALOG(shown))
+            CentreOverOwner(GTK_WINDOW(shown));
+        return TRUE; // stay for the next box
+    }
+
+    // A position asked for by the program itself, which desktops keep.
+    static void CentreOverOwner(GtkWindow* box)
+    {
+        GtkWindow* owner = gtk_window_get_transient_for(box);
+        GdkWindow* ownerWindow = owner ? gtk_widget_get_window(GTK_WIDGET(owner)) : nullptr;
+        if (!ownerWindow || !gtk_widget_get_mapped(GTK_WIDGET(owner)))
+            return;
+        GdkRectangle frame{};
+        gdk_window_get_frame_extents(ownerWindow, &frame);
+        GtkRequisition size{};
+        gtk_widget_get_preferred_size(GTK_WIDGET(box), nullptr, &size);
+        gtk_window_move(box, frame.x + (frame.width - size.width) / 2, frame.y + (frame.height - size.height) / 2);
+    }
+
+    guint signal_;
+    gulong hook_;
+};
+
 // Runs box (a wxMessageDialog or a wxRichMessageDialog made with
 // WxFlags(style)) and returns the button it was closed with.
 int RunBox(wxMessageDialogBase& box, unsigned style)
@@ -141,7 +185,11 @@ int RunBox(wxMessageDialogBase& box, unsigned style)
     default:
         break;
     }
-    const int result = box.ShowModal();
+    int result;
+    {
+        const CentredBoxes centred;
+        result = box.ShowModal();
+    }
     for (const Choice& choice : set.choices)
         if (choice.button != 0 && choice.wxId == result)
             return choice.button;

@@ -611,10 +611,15 @@ TEST_F(BatchRun, ProgramsSplitBySizeNeverMeetAnotherPartsNames)
 
 // A slip of the shell's completion must not destroy the user's work: an
 // output that names a file the run reads (the project, its geometry, its
-// picture, a link to one of them, or the name a later part gets) is refused
-// by name, whatever spelling reaches it, and the inputs stay byte for byte.
+// picture, the postprocessor or machine file the NC is made with, a link to
+// one of them, or the name a later part gets) is refused by name, whatever
+// spelling reaches it, and the inputs stay byte for byte.
 TEST_F(BatchRun, TheOutputNeverReplacesAFileTheRunReads)
 {
+    fs::copy(fs::path(KX_PROGRAM_FOLDER) / "drivers", dir / "drivers");
+    kx::KernelProfile().WriteString("Preferences File Locations", "DriversLocation", (dir / "drivers" / "").string());
+    const fs::path postProcessor = dir / "drivers" / "Generic G-code.ppr";
+    const fs::path machine = dir / "drivers" / "Generic 3-axis.mch";
     const auto picture = kxtest::MakeGreyBmp(4, 2, {0, 64, 128, 255, 255, 128, 64, 0}, 3937);
     const std::string project =
         ProjectText("box.stl", {{"Top", "", {}, 0, 30, {FinishingKeys("Finish", 30), PictureKeys("pic#2.bmp")}},
@@ -632,6 +637,10 @@ TEST_F(BatchRun, TheOutputNeverReplacesAFileTheRunReads)
         {"a hard link to its geometry", {"job.kxj", "hard.nc"}, "box.stl"},
         {"a link to the project", {"job.kxj", "soft.nc"}, "job.kxj"},
         {"the mesh alone", {"box.stl", "box.stl"}, "box.stl"},
+        {"the postprocessor", {"job.kxj", "../drivers/./Generic G-code.ppr"}, "Generic G-code.ppr"},
+        {"a link to the postprocessor", {"job.kxj", "post.nc"}, "Generic G-code.ppr"},
+        {"the postprocessor of a mesh alone", {"box.stl", postProcessor.string()}, "Generic G-code.ppr"},
+        {"the machine", {"job.kxj", machine.string()}, "Generic 3-axis.mch"},
     };
     int number = 0;
     for (const auto& c : cases) {
@@ -643,9 +652,10 @@ TEST_F(BatchRun, TheOutputNeverReplacesAFileTheRunReads)
         kxtest::WriteFileBytes(folder / "job.kxj", project);
         fs::create_hard_link(folder / "box.stl", folder / "hard.nc");
         fs::create_symlink(folder / "job.kxj", folder / "soft.nc");
+        fs::create_symlink(postProcessor, folder / "post.nc");
         std::vector<std::pair<fs::path, std::string>> inputs;
-        for (const char* name : {"job.kxj", "box.stl", "pic#2.bmp"})
-            inputs.emplace_back(folder / name, kxtest::ReadFileBytes(folder / name));
+        for (const fs::path& file : {folder / "job.kxj", folder / "box.stl", folder / "pic#2.bmp", postProcessor, machine})
+            inputs.emplace_back(file, kxtest::ReadFileBytes(file));
 
         const kxtest::ProcessResult run = Run(c.arguments, folder);
         ASSERT_FALSE(run.timedOut) << run.output;
@@ -653,6 +663,7 @@ TEST_F(BatchRun, TheOutputNeverReplacesAFileTheRunReads)
         for (const auto& [file, bytes] : inputs)
             EXPECT_EQ(kxtest::ReadFileBytes(file), bytes) << file;
         EXPECT_TRUE(fs::is_symlink(folder / "soft.nc"));
+        EXPECT_TRUE(fs::is_symlink(folder / "post.nc"));
         const std::size_t refusal = run.output.find("would replace");
         ASSERT_NE(refusal, std::string::npos) << run.output;
         EXPECT_NE(run.output.find(c.kept, refusal), std::string::npos) << run.output;

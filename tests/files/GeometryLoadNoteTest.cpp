@@ -18,6 +18,7 @@ TEST_F(ProjectFileTest, ASuccessfulLoadKeepsWhatTheReaderLeftOut)
     } cases[] = {
         {"geometry/faces_and_inserted_blocks.dxf", "were left out (inserts: 3)"},
         {"geometry/skipped_shapes_v2.wrl", "1 Cone, 2 Cylinder, 1 Sphere"},
+        {"geometry/binary_count_below_records.stl", "only the counted facets were read"},
         {"geometry/written_binary.stl", ""},
     };
     auto project = NewProject();

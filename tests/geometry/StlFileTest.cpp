@@ -76,7 +76,16 @@ TEST(StlFormDetection, BySizeThenByTheFirstRecordsAttributeBytes)
          kx::kTypeSTLBinary},
         {"attribute bytes filled, no known exporter", BinaryStl("colour part", two, 0x7FFF, 9),
          kx::kTypeNotRecognised},
-        {"too short for either kind", "solid x\nendsolid x\n", kx::kTypeSTLBinary},
+        {"empty text shorter than one binary record", "solid x\nendsolid x\n", kx::kTypeSTLAscii},
+        {"one text facet shorter than one binary record",
+         "solid t facet normal 0 0 1 outer loop vertex 0 0 0 vertex 2 0 0 vertex 0 3 0 endloop endfacet endsolid\n",
+         kx::kTypeSTLAscii},
+        {"shorter than one binary record, no solid", std::string(100, 'x'), kx::kTypeSTLBinary},
+        {"header beginning with solid, attribute bytes filled, data after the count",
+         BinaryStl("solid exported by a CAD program", {Triangle(0, 0, 0), Triangle(1, 0, 0), Triangle(2, 0, 0)},
+                   0x0101, 1),
+         kx::kTypeSTLBinary},
+        {"text beginning with solid, attribute bytes filled", TextStl("", 1), kx::kTypeSTLAscii},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -151,6 +160,9 @@ TEST(StlText, MalformedRecordsStopWithLineAndReason)
         {"geometry/ascii_bad_endloop.stl", 20, 2, "endlop"},
         {"geometry/ascii_nan.stl", 12, 1, "nan"},
         {"geometry/ascii_truncated.stl", 13, 1, "Facet 2"},
+        {"geometry/ascii_normal_nan.stl", 9, 1, "normal holds 'nan'"},
+        {"geometry/ascii_normal_inf.stl", 2, 0, "normal holds '-inf'"},
+        {"geometry/ascii_not_a_number.stl", 12, 1, "'-1.#IND00' is not a number"},
     };
     for (const auto& c : cases) {
         kx::Geometry mesh;
@@ -167,11 +179,49 @@ TEST(StlText, MalformedRecordsStopWithLineAndReason)
     }
 }
 
+// Text files as exporters write them: short, CR line ends, capitals,
+// exponents with three digits, no endsolid, empty solids.
+TEST(StlText, WhatExportersWriteIsRead)
+{
+    const struct {
+        const char* file;
+        std::int32_t result;
+        std::vector<std::array<double, 3>> firstCorners;  // of each facet
+    } cases[] = {
+        {"geometry/ascii_short.stl", kx::kGeometryReadDone, {{0, 0, 0}}},
+        {"geometry/ascii_cr_no_endsolid.stl", kx::kGeometryReadDone, {{0, 0, 0.5}, {100, 0, 0.5}}},
+        {"geometry/ascii_empty_solids.stl", kx::kGeometryReadNoData, {}},
+    };
+    for (const auto& c : cases) {
+        kx::Geometry mesh;
+        auto file = kx::File_STL::Open(DataFile(c.file).string(), {});
+        ASSERT_EQ(file->GetTypeCode(), kx::kTypeSTLAscii) << c.file;
+        EXPECT_EQ(file->Read(nullptr, &mesh, nullptr, false), c.result) << c.file << ": " << file->GetStopMessage();
+        EXPECT_EQ(file->GetStopReason(), "") << c.file;
+        const std::vector<kx::Facet> facets = kxtest::FacetsOf(mesh);
+        ASSERT_EQ(facets.size(), c.firstCorners.size()) << c.file;
+        for (std::size_t i = 0; i < facets.size(); ++i) {
+            EXPECT_DOUBLE_EQ(facets[i].vertex[0].x, c.firstCorners[i][0]) << c.file << " facet " << i;
+            EXPECT_DOUBLE_EQ(facets[i].vertex[0].y, c.firstCorners[i][1]) << c.file << " facet " << i;
+            EXPECT_DOUBLE_EQ(facets[i].vertex[0].z, c.firstCorners[i][2]) << c.file << " facet " << i;
+        }
+    }
+    kx::Geometry mesh;
+    auto file = kx::File_STL::Open(DataFile("geometry/ascii_cr_no_endsolid.stl").string(), {});
+    ASSERT_EQ(file->Read(nullptr, &mesh, nullptr, false), kx::kGeometryReadDone);
+    const std::vector<kx::Facet> facets = kxtest::FacetsOf(mesh);
+    EXPECT_DOUBLE_EQ(facets[0].vertex[2].y, 25.0);
+    EXPECT_EQ(mesh.GetName(), "CR");
+}
+
+// A facet with a corner beyond the coordinate limit is dropped; one whose
+// normal is no number keeps its corners, so the surface has no hole.
 TEST(StlBinary, FacetsBeyondTheCoordinateLimitAreDropped)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    Record badNormal = Triangle(0, 0, 0);
+    Record badNormal = Triangle(7, 0, 0);
+    badNormal[0] = nan;
     badNormal[2] = 2e25f;
     Record nanVertex = Triangle(0, 0, 0);
     nanVertex[7] = nan;
@@ -186,7 +236,11 @@ TEST(StlBinary, FacetsBeyondTheCoordinateLimitAreDropped)
     auto file = kx::File_STL::Open((dir / "a.stl").string(), {});
     ASSERT_EQ(file->GetTypeCode(), kx::kTypeSTLBinary);
     EXPECT_EQ(file->Read(nullptr, &mesh, nullptr, false), kx::kGeometryReadDone);
-    EXPECT_EQ(mesh.GetNumberOfFacets(), 2);
+    const std::vector<kx::Facet> kept = kxtest::FacetsOf(mesh);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_DOUBLE_EQ(kept[1].vertex[0].x, 7.0) << "the facet whose normal is out of range";
+    EXPECT_DOUBLE_EQ(kept[1].vertex[1].x, 8.0) << "a normal out of range turns no facet";
+    EXPECT_DOUBLE_EQ(kept[2].vertex[0].x, -9.9e24f);
     EXPECT_EQ(file->GetReadFileSize(), 84 + 50 * 6);
 
     // Nothing kept is still a complete read.
@@ -244,6 +298,45 @@ TEST(StlBinary, CountAndSizeMustAgree)
             EXPECT_EQ(file.GetStopPosition(), static_cast<std::int64_t>(c.bytes.size())) << c.label;
             EXPECT_FALSE(file.GetStopReason().empty()) << c.label;
         }
+    }
+}
+
+// Data after the counted records: the count is what the file holds, as
+// other readers take it, so the file still loads; a whole record or more
+// after them is told, with where it begins.
+TEST(StlBinary, DataAfterTheCountedRecordsLoadsTheCountAndIsTold)
+{
+    const std::vector<Record> three = {Triangle(0, 0, 0), Triangle(2, 0, 0), Triangle(4, 0, 0)};
+    std::string padded = BinaryStl("", {three[0]});
+    padded.append(49, '\0');
+    const struct {
+        const char* label;
+        std::string bytes;
+        std::int64_t facets;
+        const char* note;  // in the stop reason; empty: none
+    } cases[] = {
+        {"count 1, three records", BinaryStl("", three, 0, 1), 1, "counts 1 facets, but 100 more bytes"},
+        {"count 2, three records, header beginning with solid", BinaryStl("solid x", three, 0, 2), 2,
+         "room for 1 more facets"},
+        {"less than a record of padding", padded, 1, ""},
+        {"count and records agree", BinaryStl("", three), 3, ""},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const auto path = dir / "a.stl";
+        kxtest::WriteFileBytes(path, c.bytes);
+        auto file = kx::File_STL::Open(path.string(), {});
+        ASSERT_EQ(file->GetTypeCode(), kx::kTypeSTLBinary) << c.label;
+        kx::Geometry mesh;
+        EXPECT_EQ(file->Read(nullptr, &mesh, nullptr, false), kx::kGeometryReadDone) << c.label;
+        EXPECT_EQ(mesh.GetNumberOfFacets(), c.facets) << c.label;
+        if (*c.note == '\0') {
+            EXPECT_EQ(file->GetStopReason(), "") << c.label;
+            continue;
+        }
+        EXPECT_NE(file->GetStopReason().find(c.note), std::string::npos) << c.label << ": " << file->GetStopReason();
+        EXPECT_EQ(file->GetStopPosition(), 84 + 50 * c.facets) << c.label;
+        EXPECT_NE(file->GetStopMessage().find(path.string()), std::string::npos) << file->GetStopMessage();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "files/File_ToolBase.h"
 #include "geometry/File_Geometry.h"
 #include "model/Library_Cutter.h"
+#include "model/Library_MillingMachine.h"
 #include "dialogs/script/RunScriptState.h"
 #include "model/KxProject.h"
 #include "model/Operation.h"
@@ -213,7 +214,7 @@ TEST_F(RunScript, AStartRateNoMachineRunsIsRefusedToAScriptByName)
 }
 
 // A script's program never replaces the script being run, the project's
-// geometry or a cutter file, whatever link leads there: the refusal names
+// geometry, a cutter file or a postprocessor file, whatever link leads there: the refusal names
 // the file kept, and comes before any question whether to replace it, so
 // that nobody says yes to a write that is then refused.
 TEST_F(RunScript, AScriptsProgramReplacesNeitherItselfNorWhatTheRunReads)
@@ -222,6 +223,9 @@ TEST_F(RunScript, AScriptsProgramReplacesNeitherItselfNorWhatTheRunReads)
     ASSERT_NE(context.cutters, nullptr);
     ASSERT_GT(context.cutters->GetCount(), 0);
     const std::string cutter = context.cutters->GetEntry(0)->GetFilePath();
+    ASSERT_NE(context.machines, nullptr);
+    ASSERT_GT(context.machines->GetPostProcessors().GetCount(), 0);
+    const std::string postProcessor = context.machines->GetPostProcessors().GetEntry(0)->GetFilePath();
     const std::string geometry = Project().ModelProject()->GetGeometryFile()->GetFilePath();
     const std::string script = (dir / "write.js").string();
     std::filesystem::create_symlink(script, dir / "link.nc");
@@ -232,13 +236,15 @@ TEST_F(RunScript, AScriptsProgramReplacesNeitherItselfNorWhatTheRunReads)
                              "function Self() { W('" + script + "'); }\n"
                              "function Link() { W('" + (dir / "link.nc").string() + "'); }\n"
                              "function Geometry() { W('" + geometry + "'); }\n"
-                             "function Cutter() { W('" + cutter + "'); }\n";
+                             "function Cutter() { W('" + cutter + "'); }\n"
+                             "function PostProcessor() { W('" + postProcessor + "'); }\n";
     File("write.js", code);
     const struct {
         const char* function;
         const std::string& kept;
     } cases[] = {
-        {"Self", script}, {"Link", script}, {"Geometry", geometry}, {"Cutter", cutter},
+        {"Self", script},     {"Link", script}, {"Geometry", geometry}, {"Cutter", cutter},
+        {"PostProcessor", postProcessor},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.function);

@@ -190,8 +190,12 @@ bool CKxHtmlWizardNavigator::LoadWizard(const CKxHtmlWizardLoader& loader, int i
     RemoveAllPages();
     if (wizard->GetPageCount() == 0)
         return false;
-    for (const std::string& page : wizard->pages)
+    wizardFiles_.clear();
+    wizardFiles_.push_back(std::make_unique<RunInput>(wizard->GetPath()));
+    for (const std::string& page : wizard->pages) {
         AddPage(page);
+        wizardFiles_.push_back(std::make_unique<RunInput>(page));
+    }
     SetCurrentPage(0);
     return true;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/MessageTarget.h"
+#include "common/RunInputs.h"
 #include "platform/Automation.h"
 
 namespace kx::KxScript {
@@ -124,7 +126,9 @@ public:
     bool RemoveAllPages();
     bool SetCurrentPage(int index);
     // The pages of the loader's wizard, page 0 shown; false for no wizard
-    // at index or one without pages.
+    // at index or one without pages. From then on, as long as the navigator
+    // lives or until the next wizard is loaded, no program written may
+    // replace the wizard's file or its pages.
     bool LoadWizard(const CKxHtmlWizardLoader& loader, int index);
     // False without a window.
     bool EnableNext(bool enable);
@@ -164,6 +168,7 @@ private:
     CKxScriptEnabler* host_ = nullptr;
     int current_ = -1;
     std::vector<std::string> pages_;
+    std::vector<std::unique_ptr<RunInput>> wizardFiles_;
     std::array<IDispatch*, kWizardEventCount> scriptHandlers_{};
     std::array<IDispatch*, kWizardEventCount> pageHandlers_{};
 };

@@ -10,6 +10,8 @@
 #include <functional>
 
 #include "HtmlWizardRecorders.h"
+#include "common/FileBase.h"
+#include "common/RunInputs.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempDir.h"
 #include "wizard/html/KxHtmlWizardLoader.h"
@@ -368,6 +370,37 @@ TEST(NavigatorLoad, AWizardOfTheLoaderFillsTheListAndShowsItsFirstPage)
     EXPECT_TRUE(rig.navigator->LoadWizard(loader, 1));
     EXPECT_EQ(rig.navigator->GetPageCount(), 2);
     EXPECT_EQ(rig.navigator->GetCurrentPage(), 0);
+    std::filesystem::remove_all(folder);
+}
+
+// A wizard's pages may write NC programs: none may replace the wizard file
+// or one of its pages while the wizard is loaded.
+TEST(NavigatorLoad, TheWizardFileAndItsPagesAreInputsOfTheRunWhileItIsLoaded)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kxnavinputs" + std::to_string(::getpid()));
+    const std::filesystem::path wizards = folder / "Wizard";
+    std::filesystem::create_directories(wizards);
+    std::ofstream(wizards / "page.html") << "<html></html>";
+    std::ofstream(wizards / "one.kxw") << "[Korvantix HTML Wizard]\nName=One\nPageCount=1\nPage0=page.html\n";
+    CKxHtmlWizardLoader loader(folder.string(), "English");
+    ASSERT_EQ(loader.GetWizardCount(), 1);
+    const auto held = [](const std::filesystem::path& file) {
+        for (const std::string& path : kx::RunInputPaths())
+            if (kx::FileBase::SameFile(path, file.string()))
+                return true;
+        return false;
+    };
+    {
+        ScriptedUserInterface ui;
+        WizardRig rig;
+        EXPECT_FALSE(held(wizards / "one.kxw"));
+        ASSERT_TRUE(rig.navigator->LoadWizard(loader, 0));
+        EXPECT_TRUE(held(wizards / "one.kxw"));
+        EXPECT_TRUE(held(wizards / "page.html"));
+    }
+    EXPECT_FALSE(held(wizards / "one.kxw"));
+    EXPECT_FALSE(held(wizards / "page.html"));
     std::filesystem::remove_all(folder);
 }
 
