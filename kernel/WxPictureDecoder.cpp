@@ -1,11 +1,12 @@
 #include "kernel/WxPictureDecoder.h"
 
+#include "common/wx/PictureHandlers.h"
+
 #include <cstring>
 #include <limits>
 #include <new>
 
 #include <wx/image.h>
-#include <wx/imagbmp.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 
@@ -43,13 +44,11 @@ PictureLoadResult WxPictureDecoder::Decode(const std::uint8_t* bytes, std::size_
 {
     if (bytes == nullptr || n == 0)
         return PictureLoad_EmptyFile;
-    // The handlers are registered once; wxWidgets keeps them for the run.
-    // The BMP handler is otherwise added only by an application object's
-    // start, which a kernel loaded by another host may not have.
+    // The handlers are added once; wxWidgets keeps them for the run. The
+    // BMP handler is otherwise added only by an application object's start,
+    // which a kernel loaded by another host may not have.
     static const bool handlers = [] {
-        wxInitAllImageHandlers();
-        if (wxImage::FindHandler(wxBITMAP_TYPE_BMP) == nullptr)
-            wxImage::AddHandler(new wxBMPHandler);
+        AddPictureHandlers();
         return true;
     }();
     (void)handlers;

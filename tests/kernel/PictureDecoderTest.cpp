@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include <wx/debug.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
+#include <wx/log.h>
 
+#include "common/wx/PictureHandlers.h"
 #include "support/TestPictures.h"
 
 namespace {
@@ -90,6 +95,40 @@ TEST(WxPictureDecoder, ABmpOfNoPixelsIsRefusedWithoutAToolkitAssertion)
     EXPECT_EQ(decoder.Decode(topDown.data(), topDown.size(), picture), kx::PictureLoad_OK);
     EXPECT_EQ(picture.height, 3);
     wxSetAssertHandler(previous);
+}
+
+// Counts what the toolkit logs, down to its debug lines.
+class CountingLog : public wxLog {
+public:
+    int records = 0;
+
+protected:
+    void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override { ++records; }
+};
+
+// The program's start adds a picture format or two before the first picture
+// is read; reading one then adds the others without the toolkit's line about
+// a format added twice on the standard error. Run in a process of its own,
+// so that this is the first picture the kernel reads.
+TEST(WxPictureDecoder, TheFirstPictureAddsTheFormatsWithoutALineOnTheStandardError)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            wxImage::AddHandler(new wxPNGHandler);
+            auto* log = new CountingLog;
+            wxLog::SetLogLevel(wxLOG_Max);
+            delete wxLog::SetActiveTarget(log);
+            const auto bmp = kxtest::MakeBmp(1, 1, {1, 2, 3}, 2835, 2835);
+            WxPictureDecoder decoder;
+            DecodedPicture picture;
+            const bool read = decoder.Decode(bmp.data(), bmp.size(), picture) == kx::PictureLoad_OK;
+            kx::AddPictureHandlers();
+            const bool all = wxImage::FindHandler(wxBITMAP_TYPE_JPEG) && wxImage::FindHandler(wxBITMAP_TYPE_GIF) &&
+                             wxImage::FindHandler(wxBITMAP_TYPE_TIFF) && wxImage::FindHandler(wxBITMAP_TYPE_PNG);
+            std::exit(read && all && log->records == 0 ? 0 : 1 + log->records);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
