@@ -43,6 +43,20 @@ double Toolpath_Circular::MaxAngleStep(int ring, int ray) const
     return std::min(limit, 2.0 * std::asin(w / 2 / radius));
 }
 
+bool Toolpath_Circular::NextRingStartsBeside(int nextRing, bool lastRingOfOrder) const
+{
+    if (lastRingOfOrder || lastRow == kNoMovement || lastColumn == kNoMovement)
+        return true;
+    const bool nextRayOrder = meanderPasses ? !rayOrderFlag : rayOrderFlag;
+    const int start = nextRayOrder ? cellFirstRay[nextRing] : cellLastRay[nextRing];
+    if (start < firstRay || start > lastRay)
+        return true;
+    double x1, y1, x2, y2;
+    CellToTwisterXY(lastRow, lastColumn, x1, y1);
+    CellToTwisterXY(nextRing - minFirstCell, start - firstRay, x2, y2);
+    return IsCloserThanDiagonal(std::hypot(x2 - x1, y2 - y1));
+}
+
 int Toolpath_Circular::RaysWithinAngle(double a, int ray, int walkLastRay, int step) const
 {
     int count = 0;
@@ -149,7 +163,12 @@ void Toolpath_Circular::CalculateCircles(double progressStart, double progressEn
                 if ((rayDirection > 0 && ray > walkLast) || (rayDirection < 0 && ray < walkLast))
                     ray = walkLast;
             }
-            if (!retracted && !centreInside && GetMovementCount() > 0) {
+            // Around a centre inside the area one ring runs on into the next;
+            // where the area cuts the rings into arcs, the next ring may start
+            // far away, and a straight cut there would pass through whatever
+            // stands between. The lift leaves that link to be judged as any.
+            if (!retracted && GetMovementCount() > 0 &&
+                (!centreInside || !NextRingStartsBeside(ring + ringDirection, lastRingOfOrder))) {
                 RetractTo(lastRow, lastColumn, false);
                 hasPrevious = false;
                 retracted = true;

@@ -20,6 +20,8 @@ public:
     double MaxAngleStep(int ring, int ray) const;
     // How many rays on from ray the walk may step within angle a.
     int RaysWithinAngle(double a, int ray, int walkLastRay, int step) const;
+    // Whether the next ring's first cell lies beside the last movement's.
+    bool NextRingStartsBeside(int nextRing, bool lastRingOfOrder) const;
 
 protected:
     void WalkPasses(double progressStart, double progressEnd) override;

@@ -17,6 +17,7 @@
 #include "common/Texts.h"
 #include "common/UserInterface.h"
 #include "common/wx/LoggedReasons.h"
+#include "common/wx/PictureHandlers.h"
 #include "model/Operation.h"
 #include "model/Part.h"
 
@@ -293,7 +294,7 @@ int ExportBitmap(IProgressObserver* observer, bool simulation, const std::string
                     image.SetPalette(wxPalette(256, levels, levels, levels));
                 }
                 if (!wxImage::FindHandler(format))
-                    wxInitAllImageHandlers();
+                    AddPictureHandlers();
                 const SideLimit limit = SideLimitOf(format);
                 if (limit.pixels > 0 && std::max(grey.width, grey.height) > limit.pixels) {
                     failure = Failure::Encoder;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <regex>
@@ -16,6 +17,7 @@
 
 #include "common/RegistryHelpers.h"
 #include "calc/CutterAroundAxis.h"
+#include "calc/CutterOnMesh.h"
 #include "files/Rs274Check.h"
 #include "support/RunProcess.h"
 #include "support/ScopedRegistry.h"
@@ -307,6 +309,99 @@ TEST_F(BatchRun, TwoDimensionalOperationsAreWrittenAlongTheirOutlines)
                 << "outline from " << along.front()[0] << ", " << along.front()[1] << "\n"
                 << kxtest::ReadFileBytes(out);
         }
+    }
+}
+
+// The feed positions of an NC program the way the shipped postprocessor
+// writes them (G0 or G1 and all three coordinates on every line), each with
+// whether it is a feed move.
+std::vector<std::pair<std::array<double, 3>, bool>> WrittenPositions(const fs::path& program)
+{
+    std::vector<std::pair<std::array<double, 3>, bool>> out;
+    const std::string text = kxtest::ReadFileBytes(program);
+    const std::regex line(R"(^G([01]) X(\S+) Y(\S+) Z(\S+))", std::regex::multiline);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
+        out.push_back({{std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])}, (*it)[1] == "1"});
+    return out;
+}
+
+// A picture of 3 x 3 grey pixels, black at the corners and white at the
+// middle of each side, as an 18 x 10 mm relief finished in circles round its
+// centre: the outer rings are arcs over the corners only, and no arc runs on
+// into the next in a straight cut past the white middle of the side between
+// them (a 2 mm gouge once). Every feed move, sampled along its length,
+// stays above the exact cutter over the pixels' columns.
+TEST_F(BatchRun, CircularFinishesOfAPictureCutNoArcIntoTheNext)
+{
+    constexpr int kPixels = 3;
+    const std::vector<std::uint8_t> grey = {0, 255, 0, 255, 128, 255, 0, 255, 0};
+    const auto bmp = kxtest::MakeGreyBmp(kPixels, kPixels, grey, 3937);
+    kxtest::WriteFileBytes(dir / "relief.bmp", std::string(bmp.begin(), bmp.end()));
+    constexpr double kX0 = 7, kY0 = -4, kSizeX = 18, kSizeY = 10, kWhite = 2;
+    // Each pixel a column on the floor at Z 0; the picture's top row lies
+    // at the relief's far end in Y, as it looks from above.
+    std::vector<kxtest::Tri> columns;
+    const double w = kSizeX / kPixels, h = kSizeY / kPixels;
+    for (int row = 0; row < kPixels; ++row)
+        for (int column = 0; column < kPixels; ++column) {
+            const double top = kWhite * grey[std::size_t(row * kPixels + column)] / 255.0;
+            const double x0 = kX0 + column * w, x1 = x0 + w;
+            const double y0 = kY0 + (kPixels - 1 - row) * h, y1 = y0 + h;
+            const double c[8][3] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0},
+                                    {x0, y0, top}, {x1, y0, top}, {x1, y1, top}, {x0, y1, top}};
+            const int quads[5][4] = {{4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+            for (const auto& q : quads)
+                for (const auto& t : {std::array<int, 3>{q[0], q[1], q[2]}, std::array<int, 3>{q[0], q[2], q[3]}}) {
+                    kxtest::Tri tri;
+                    for (int v = 0; v < 3; ++v)
+                        std::copy(c[t[v]], c[t[v]] + 3, tri.p[v]);
+                    columns.push_back(tri);
+                }
+        }
+    const struct {
+        const char* cutter;
+        kxtest::CutterProfile profile;
+        int strategy;
+    } cases[] = {
+        {"Flat end mill, diameter 3 mm", kxtest::CutterProfile::Flat(1.5), 14},
+        {"Flat end mill, diameter 3 mm", kxtest::CutterProfile::Flat(1.5), 15},
+        {kBall3, kxtest::CutterProfile::Ball(1.5), 14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cutter << ", strategy " << c.strategy);
+        const std::string keys =
+            std::string("Name = Relief\nCutter = ") + c.cutter +
+            "\nOperationType = 2\nVisible = 1\nFeedrate = 300\nBitmapFileName = relief.bmp\n"
+            "ToolpathDistance = 0.5\nToolpathStepsize = 0.5\nzLevelWhite = 2\nzLevelBlack = 0\nTiltAngle = 0\n"
+            "BitmapDimensionsType = 3\nxBitmapSize = 18\nyBitmapSize = 10\nxTranslation = 7\nyTranslation = -4\n"
+            "SegmentMethod = 3\nBordersizeMethod = 0\nRoughingSkin = 0\nStrategy = " +
+            std::to_string(c.strategy) + "\n";
+        kxtest::WriteFileBytes(dir / "job.kxj", ProjectText("<none>", {{"Part", "", {}, 0, 30, {keys}}}));
+        const fs::path out = dir / "out.nc";
+        fs::remove(out);
+        const kxtest::ProcessResult run = Run({"job.kxj", "out.nc"}, dir.path());
+        ASSERT_FALSE(run.timedOut) << run.output;
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const kxtest::CutterOnMesh exact(c.profile, columns);
+        const auto positions = WrittenPositions(out);
+        int feeds = 0;
+        for (std::size_t i = 1; i < positions.size(); ++i) {
+            if (!positions[i].second)
+                continue;
+            ++feeds;
+            const auto& a = positions[i - 1].first;
+            const auto& b = positions[i].first;
+            const int samples = static_cast<int>(std::hypot(b[0] - a[0], b[1] - a[1]) / 0.05) + 1;
+            for (int k = 0; k <= samples; ++k) {
+                const double t = double(k) / samples;
+                const double x = a[0] + t * (b[0] - a[0]), y = a[1] + t * (b[1] - a[1]), z = a[2] + t * (b[2] - a[2]);
+                // The written precision and the cells' sampling of an edge.
+                ASSERT_GE(z, exact.TipHeight(x, y) - 0.02)
+                    << "move " << i << " from " << a[0] << "," << a[1] << "," << a[2] << " to " << b[0] << "," << b[1]
+                    << "," << b[2] << " at " << x << "," << y;
+            }
+        }
+        EXPECT_GT(feeds, 100);
     }
 }
 

@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
+#include <wx/debug.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
+#include <wx/log.h>
+
+#include "common/wx/PictureHandlers.h"
 #include "support/TestPictures.h"
 
 namespace {
@@ -46,6 +55,80 @@ TEST(WxPictureDecoder, GifAndRefusals)
     // A BMP cut inside its pixels is refused, not read beyond its bytes.
     const auto bmp = kxtest::MakeBmp(8, 8, std::vector<std::uint8_t>(8 * 8 * 3, 9), 2835, 2835);
     EXPECT_NE(decoder.Decode(bmp.data(), 70, none), kx::PictureLoad_OK);
+}
+
+// A BMP whose header gives no pixels (a width of 0 or below, a height of 0)
+// is refused as a picture the decoder cannot read, and the toolkit never
+// gets to trip over it: its assertion would reach the user's screen or the
+// batch run's standard error.
+TEST(WxPictureDecoder, ABmpOfNoPixelsIsRefusedWithoutAToolkitAssertion)
+{
+    static int assertions;
+    assertions = 0;
+    const wxAssertHandler_t previous =
+        wxSetAssertHandler([](const wxString&, int, const wxString&, const wxString&, const wxString&) {
+            ++assertions;
+        });
+    const auto good = kxtest::MakeBmp(5, 3, std::vector<std::uint8_t>(5 * 3 * 3, 100), 2835, 2835);
+    const struct {
+        const char* what;
+        std::size_t offset;
+        std::int32_t value;
+    } cases[] = {
+        {"width 0", 18, 0},
+        {"height 0", 22, 0},
+        {"negative width", 18, -5},
+    };
+    WxPictureDecoder decoder;
+    for (const auto& c : cases) {
+        auto bytes = good;
+        std::memcpy(bytes.data() + c.offset, &c.value, sizeof c.value);
+        DecodedPicture none;
+        EXPECT_EQ(decoder.Decode(bytes.data(), bytes.size(), none), kx::PictureLoad_InvalidPicture) << c.what;
+        EXPECT_EQ(assertions, 0) << c.what;
+    }
+    // A top-down BMP (negative height) is still a picture.
+    auto topDown = good;
+    const std::int32_t minusThree = -3;
+    std::memcpy(topDown.data() + 22, &minusThree, sizeof minusThree);
+    DecodedPicture picture;
+    EXPECT_EQ(decoder.Decode(topDown.data(), topDown.size(), picture), kx::PictureLoad_OK);
+    EXPECT_EQ(picture.height, 3);
+    wxSetAssertHandler(previous);
+}
+
+// Counts what the toolkit logs, down to its debug lines.
+class CountingLog : public wxLog {
+public:
+    int records = 0;
+
+protected:
+    void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override { ++records; }
+};
+
+// The program's start adds a picture format or two before the first picture
+// is read; reading one then adds the others without the toolkit's line about
+// a format added twice on the standard error. Run in a process of its own,
+// so that this is the first picture the kernel reads.
+TEST(WxPictureDecoder, TheFirstPictureAddsTheFormatsWithoutALineOnTheStandardError)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            wxImage::AddHandler(new wxPNGHandler);
+            auto* log = new CountingLog;
+            wxLog::SetLogLevel(wxLOG_Max);
+            delete wxLog::SetActiveTarget(log);
+            const auto bmp = kxtest::MakeBmp(1, 1, {1, 2, 3}, 2835, 2835);
+            WxPictureDecoder decoder;
+            DecodedPicture picture;
+            const bool read = decoder.Decode(bmp.data(), bmp.size(), picture) == kx::PictureLoad_OK;
+            kx::AddPictureHandlers();
+            const bool all = wxImage::FindHandler(wxBITMAP_TYPE_JPEG) && wxImage::FindHandler(wxBITMAP_TYPE_GIF) &&
+                             wxImage::FindHandler(wxBITMAP_TYPE_TIFF) && wxImage::FindHandler(wxBITMAP_TYPE_PNG);
+            std::exit(read && all && log->records == 0 ? 0 : 1 + log->records);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
