@@ -632,8 +632,13 @@ protected:
         cutter.SetShape(row.cutter.type, row.cutter.diameter, row.cutter.tipDiameter, row.cutter.angle);
         cutter.SetCuttingLength(60.0);
         Place(row.precision);
-        part()->SetSegmentRange(2, 0, 0, 0, 0, 0, 0, row.fromAngle, row.toAngle);
+        // Only a custom segment holds angles other than the whole turn.
+        const BoundingBox& box = part()->GetPartBox();
+        const double r = part()->GetRotaryRadius();
+        part()->SetSegmentRange(1, box.minX, 0, -r, box.maxX, 0, r, row.fromAngle, row.toAngle);
         op().ResetSegmentToPart();
+        ASSERT_EQ(op().GetSegment().minAngle, row.fromAngle);
+        ASSERT_EQ(op().GetSegment().maxAngle, row.toAngle);
         op().SetRoughingSkin(0.0);
         op().SetTiltAngle(row.tilt);
     }
