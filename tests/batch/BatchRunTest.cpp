@@ -576,10 +576,10 @@ TEST_F(BatchRun, ARotaryProjectWrittenByHandCutsWhatItsKeysSay)
             if (!std::isfinite(surface))
                 continue;
             const double gap = p[2] - c.offset - surface;
-            // Where a cut is clipped at the part's end its point lies on
-            // the line between two points of the 1 mm grid, which passes
-            // a few hundredths under the edge.
-            ASSERT_GE(gap, -0.05) << "X" << p[0] << " Z" << p[2] << " A" << p[3];
+            // A cut that ends on the part's end stands no lower than the
+            // highest of the cells either side of it, not on the line
+            // between, which passed a few hundredths under the edge.
+            ASSERT_GE(gap, -0.005) << "X" << p[0] << " Z" << p[2] << " A" << p[3];
             nearest = std::min(nearest, gap);
         }
         // The cuts reach down to the surface plus the offset: the program
@@ -632,16 +632,11 @@ TEST_F(BatchRun, TheAAxisWordsTurnTheBoxAsTheToolpathDid)
             const kxtest::Position& p = moves[k];
             const kxtest::AxisPlace here{p[0], p[3], p[2]};
             const double surface = exact.TipRadius(here.angle, here.x);
-            // A cut ending on the box's end stands up to a few hundredths
-            // under its edge (the end's own fault, not the A words').
-            const bool atAnEnd = std::fabs(here.x + 13) < 0.5 || std::fabs(here.x - 27) < 0.5;
-            const double gouge = atAnEnd ? 0.05 : 0.005;
-            ASSERT_LE(surface - here.radius, gouge) << "X" << p[0] << " Z" << p[2] << " A" << p[3];
+            ASSERT_LE(surface - here.radius, 0.005) << "X" << p[0] << " Z" << p[2] << " A" << p[3];
             if (k > 0) {
                 const kxtest::Position& b = moves[k - 1];
                 kxtest::AxisPlace at = here;
-                ASSERT_LE(exact.DeepestOnMove({b[0], b[3], b[2]}, here, 0.05, 0.5, at),
-                          atAnEnd || std::fabs(b[0] + 13) < 0.5 || std::fabs(b[0] - 27) < 0.5 ? 0.05 : 0.005)
+                ASSERT_LE(exact.DeepestOnMove({b[0], b[3], b[2]}, here, 0.05, 0.5, at), 0.005)
                     << "X" << at.x << " A" << at.angle << " Z" << at.radius << " on the way from X" << b[0] << " A"
                     << b[3] << " Z" << b[2] << " to X" << p[0] << " A" << p[3] << " Z" << p[2];
             }

@@ -97,13 +97,14 @@ protected:
     // onto the solid turned to its angle: never nearer the axis; and every
     // straight move between two of them, along the axis, round it or both as
     // the machine makes it, sampled finely: never more than a gouge nearer
-    // (unless only the movements are asked for). `each` is shown every
+    // (unless only the movements are asked for; a movement within
+    // `allowance`). `each` is shown every
     // movement at its place; the first failure ends the check.
     void ExpectEveryMoveOutside(
         kxtest::CutterAroundAxis& exact,
         const std::function<void(const std::vector<CUTTERMOVEMENT>&, std::size_t, const kxtest::AxisPlace&)>& each =
             nullptr,
-        bool between = true)
+        bool between = true, double allowance = kAllowance)
     {
         double ox, oy, nx, ny, nz, na;
         op().GetGridOrigin(&ox, &oy, false, false);
@@ -113,7 +114,7 @@ protected:
         for (std::size_t k = 0; k < moves.size(); ++k) {
             const CUTTERMOVEMENT& m = moves[k];
             const kxtest::AxisPlace here{m.x - ox, m.y + na, m.z};
-            EXPECT_LE(exact.TipRadius(here.angle, here.x) - here.radius, kAllowance)
+            EXPECT_LE(exact.TipRadius(here.angle, here.x) - here.radius, allowance)
                 << "movement " << k << " at " << here.x << " angle " << here.angle << " radius " << here.radius;
             kxtest::AxisPlace at = here;
             if (k > 0 && between) {
@@ -641,6 +642,9 @@ protected:
         ASSERT_EQ(op().GetSegment().maxAngle, row.toAngle);
         op().SetRoughingSkin(0.0);
         op().SetTiltAngle(row.tilt);
+        // No border beyond the part's ends, as a part on the axis must have
+        // with the ambient level low: the cuts there end on the ends.
+        op().SetAmbientSize(0, 1, 1, 1, 1);
     }
 
     // The mesh's facets placed as the row says, without the program's
@@ -703,10 +707,12 @@ TEST_P(RotarySweep, EveryMoveStaysOutsideThePartAsPlaced)
             left = std::min({left, t.p[0][0], t.p[1][0], t.p[2][0]});
         exact.TiltAfterTurn(GetParam().tilt, left, 0.0);
     }
+    // A cut moved onto the part's end stands at the height of a cell, not
+    // at an exact drop: it is held to the measure of a gouge.
     int onPart = 0;
     ExpectEveryMoveOutside(exact, [&](const std::vector<CUTTERMOVEMENT>&, std::size_t, const kxtest::AxisPlace& here) {
         onPart += here.radius < exact.TipRadius(here.angle, here.x) + 0.5;
-    }, GetParam().tilt == 0.0);
+    }, GetParam().tilt == 0.0, kGouge);
     // The program reached the part, not only the air around it.
     EXPECT_GT(onPart, 0);
 }
