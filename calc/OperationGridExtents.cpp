@@ -128,6 +128,15 @@ void Operation::PrepareGridBox()
         box.minY = -halfWidth;
         box.maxY = halfWidth;
     }
+    if (tilted && onAxis && partBox.minZ <= partBox.maxZ) {
+        // The part turns under the tilt: any of its points may come as high
+        // or as low as its distance from the axis, and the tilt carries
+        // it along X by that height.
+        const double reach = std::hypot(std::max(std::fabs(partBox.minY), std::fabs(partBox.maxY)),
+                                        std::max(std::fabs(partBox.minZ), std::fabs(partBox.maxZ)));
+        partBox.minZ = -reach;
+        partBox.maxZ = reach;
+    }
     if (tilted) {
         TiltBox(*this, box);
         TiltBox(*this, partBox);

@@ -104,6 +104,25 @@ void GatherCandidates(Operation& operation, std::uint16_t angle, std::uint16_t o
             out.push_back(k);
 }
 
+// Whether a facet of a part on the rotation axis stays beyond the grid box
+// along X at every turn, in the frame tilted by the 5th axis: the tilt moves
+// a point along X by its height, and a turn can give a point any height
+// within its distance from the axis.
+bool TiltedFacetOutsideX(const Operation& operation, const Facet& facet, const BoundingBox& box)
+{
+    double lowest = std::numeric_limits<double>::max(), highest = kLowest;
+    for (const Point3D& v : facet.vertex) {
+        const double reach = std::hypot(v.y, v.z);
+        for (const double z : {-reach, reach}) {
+            double x = v.x, height = z;
+            operation.ToTiltedFrame(&x, &height, 0.0, 0.0);
+            lowest = std::min(lowest, x);
+            highest = std::max(highest, x);
+        }
+    }
+    return highest < box.minX || lowest > box.maxX;
+}
+
 } // namespace
 
 int Operation::FillSlice(double progress, std::vector<std::int64_t>& candidates)
@@ -288,6 +307,8 @@ bool Operation::GetGridTriangle(std::int64_t index, Facet& facet, bool unturned)
                                   facet.vertex[2].y < covered.minY);
             outside = outside || (facet.vertex[0].y > covered.maxY && facet.vertex[1].y > covered.maxY &&
                                   facet.vertex[2].y > covered.maxY);
+        } else if (GetUsed5thAxis()) {
+            outside = TiltedFacetOutsideX(*this, facet, gridBox);
         } else {
             outside = gridBox.FacetOutsideX(facet);
         }

@@ -148,12 +148,18 @@ void Toolpath3DSquare_Base::ApplyBorderOffset(CUTTERMOVEMENT& m, int row, int co
         return;
     m.x += dx;
     m.y += dy;
-    // Moved off its cell's centre onto the turned working area's edge, the
-    // point may need more than a height sloped between its cells, but never
-    // more than the highest of the cells around it.
-    if ((m.moveType & kMoveRapid) != 0 || !usesStrategyAngle)
+    // Moved off its cell's centre onto the turned working area's edge, or
+    // along the axis onto the end of a part on the rotation axis, the point
+    // may need more than a height sloped between its cells, but never more
+    // than the highest of the cells around it.
+    if ((m.moveType & kMoveRapid) != 0)
         return;
     const int r1 = std::clamp(row + sideX, 0, maxRow);
+    if (!usesStrategyAngle) {
+        if (isRotary && dx != 0.0)
+            m.z = std::max(m.z, CellHeight(r1, column));
+        return;
+    }
     const int c1 = std::clamp(column + sideY, 0, maxColumn);
     m.z = std::max({m.z, CellHeight(r1, column), CellHeight(row, c1), CellHeight(r1, c1)});
 }

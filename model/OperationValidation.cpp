@@ -40,6 +40,7 @@ enum OperationValidation : int {
     kStrategyAngle = 31,
     kStepsizeBelowGrid = 32,
     kDistanceBelowGrid = 33,
+    kRoundStrategyOnTurningPart = 34,
 };
 
 // The cells the grids hold along one side at most: their sizes and indexes
@@ -57,7 +58,7 @@ constexpr MessageText kMessages[] = {
     {1, 331},  {2, 724},  {3, 725},  {4, 341},  {5, 337},  {6, 338},  {7, 334},  {8, 335},
     {9, 336},  {10, 344}, {11, 324}, {12, 325}, {13, 329}, {14, 343}, {16, 342}, {17, 322},
     {18, 340}, {19, 339}, {20, 685}, {21, 722}, {22, 742}, {23, 743}, {24, 746}, {25, 356},
-    {31, 152}, {32, 31902}, {33, 31903},
+    {31, 152}, {32, 31902}, {33, 31903}, {34, 31910},
 };
 
 bool Outside(double minimum, double maximum, double partMinimum, double partMaximum)
@@ -122,6 +123,11 @@ int Operation::Validate()
                                           kSpindleAboveCutter};
     if (const SpeedProblem speeds = CheckSpeeds(); speeds != kSpeedsValid)
         return finish(kSpeedCodes[speeds]);
+    // The rays and rings of the radial and circular strategies lie on a flat
+    // part: on a part that turns or tilts their distances would be written
+    // as angles, and their heights would cut through it.
+    if (IsRotaryStrategy() && (PartUsesRotationAxis() || PartUses5thAxis()))
+        return finish(kRoundStrategyOnTurningPart);
     if (!HasInput()) {
         // Without geometry the operation is reported but not shown as broken:
         // the user may be about to machine a 2D file.

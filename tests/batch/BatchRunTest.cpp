@@ -90,6 +90,24 @@ std::string ProjectText(const std::string& geometry, const std::vector<PartText>
     return text;
 }
 
+// The 12 triangles of a box, for the exact cutter.
+std::vector<kxtest::Tri> BoxFacets(double x0, double y0, double z0, double x1, double y1, double z1)
+{
+    const double v[8][3] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
+                            {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
+    const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                          {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+    std::vector<kxtest::Tri> facets;
+    for (const auto& t : f) {
+        kxtest::Tri tri{};
+        for (int k = 0; k < 3; ++k)
+            for (int a = 0; a < 3; ++a)
+                tri.p[k][a] = v[t[k]][a];
+        facets.push_back(tri);
+    }
+    return facets;
+}
+
 // Whether an NC program was written that cuts.
 bool Cuts(const fs::path& file)
 {
@@ -554,6 +572,12 @@ TEST_F(BatchRun, AProjectCutShortOrOutOfRangeWritesNothing)
          "section [Part0] gives 'TranslationDist2Part', a distance only a part on the 5th axis has"},
         // A skin of minus half the cutter or more would leave no cutter to
         // cut with: the 3 mm ball takes down to -1.5 exclusive.
+        // Rays laid on a flat part, read as angles on the rotation axis, went
+        // through the part to the axis.
+        {"a radial strategy on the rotation axis",
+         ProjectText("box.stl", {{"Round", "", "Generic 4-axis machine, rotary A axis", 1, 300,
+                                  {FinishingKeys("Radial", 300, "Strategy = 12\n")}}}),
+         "The radial and circular strategies machine a part that neither turns nor tilts"},
         {"a skin of minus the cutter's radius", replaced("TiltAngle = 0\n", "TiltAngle = 0\nRoughingSkin = -1.5\n"),
          "the value '-1.5' of 'RoughingSkin' in section [Part0 Operation0] is outside what the program takes "
          "(-1.499 to"},
@@ -635,22 +659,9 @@ TEST_F(BatchRun, ARotaryProjectWrittenByHandCutsWhatItsKeysSay)
         const bool centred = c.keys.find("CentreAroundRotationAxis = 0") == std::string::npos;
         const double centreY = centred ? (c.box.y0 + c.box.y1) / 2 : 0.0;
         const double centreZ = centred ? (c.box.z0 + c.box.z1) / 2 : 0.0;
-        std::vector<kxtest::Tri> facets;
-        const double v[8][3] = {{-20, c.box.y0, c.box.z0}, {20, c.box.y0, c.box.z0}, {20, c.box.y1, c.box.z0},
-                                {-20, c.box.y1, c.box.z0}, {-20, c.box.y0, c.box.z1}, {20, c.box.y0, c.box.z1},
-                                {20, c.box.y1, c.box.z1},  {-20, c.box.y1, c.box.z1}};
-        const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                              {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
-        for (const auto& t : f) {
-            kxtest::Tri tri{};
-            for (int k = 0; k < 3; ++k) {
-                tri.p[k][0] = v[t[k]][0];
-                tri.p[k][1] = v[t[k]][1] - centreY;
-                tri.p[k][2] = v[t[k]][2] - centreZ;
-            }
-            facets.push_back(tri);
-        }
-        kxtest::CutterAroundAxis exact(kxtest::CutterProfile::Ball(1.5), facets);
+        kxtest::CutterAroundAxis exact(kxtest::CutterProfile::Ball(1.5),
+                                       BoxFacets(-20, c.box.y0 - centreY, c.box.z0 - centreZ, 20, c.box.y1 - centreY,
+                                                 c.box.z1 - centreZ));
 
         const std::vector<kxtest::Position> moves = Interpreted(dir / "round.nc");
         ASSERT_GT(moves.size(), 100u);
@@ -660,15 +671,79 @@ TEST_F(BatchRun, ARotaryProjectWrittenByHandCutsWhatItsKeysSay)
             if (!std::isfinite(surface))
                 continue;
             const double gap = p[2] - c.offset - surface;
-            // Where a cut is clipped at the part's end its point lies on
-            // the line between two points of the 1 mm grid, which passes
-            // a few hundredths under the edge.
-            ASSERT_GE(gap, -0.05) << "X" << p[0] << " Z" << p[2] << " A" << p[3];
+            // A cut that ends on the part's end stands no lower than the
+            // highest of the cells either side of it, not on the line
+            // between, which passed a few hundredths under the edge.
+            ASSERT_GE(gap, -0.005) << "X" << p[0] << " Z" << p[2] << " A" << p[3];
             nearest = std::min(nearest, gap);
         }
         // The cuts reach down to the surface plus the offset: the program
         // stands off by what the file says, not by more.
         EXPECT_LT(nearest, 0.05);
+    }
+}
+
+// The NC of a rotary part as the machine reads it (the interpreter's
+// positions, A in degrees) turns the part as the toolpath did: a box beside
+// the axis, which no mirror image or turn by another angle matches, moved
+// along X by its translation, over part of a turn and over a whole one.
+// Every feed position and every straight move between two (X, A and Z
+// together, read every 0.05 mm and 0.5 degrees) stays outside the box
+// turned to its angle; and the cuts come down to it.
+TEST_F(BatchRun, TheAAxisWordsTurnTheBoxAsTheToolpathDid)
+{
+    kxtest::WriteFileBytes(dir / "bar.stl", kxtest::BoxStl(-20, 4, 2, 20, 24, 12));
+    kxtest::CutterAroundAxis exact(kxtest::CutterProfile::Ball(1.5), BoxFacets(-13, 4, 2, 27, 24, 12));
+    const struct {
+        const char* what;
+        std::string segment; // the part's
+        double from, to;     // degrees
+    } cases[] = {
+        {"a whole turn", "", 0.0, 360.0},
+        {"from 30 to 250 degrees",
+         "SegmentMethod = 1\nSegmentMinimumX = -20\nSegmentMaximumX = 20\nSegmentMinimumZ = -26.84\n"
+         "SegmentMaximumZ = 26.84\nSegmentMinimumAngle = 30\nSegmentMaximumAngle = 250\n",
+         30.0, 250.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text =
+            "[Korvantix Project]\nVersion = 5.0\nCADFile = bar.stl\nNumberOfParts = 1\nActivePartIndex = 0\n\n"
+            "[Part0]\nName = Beside\nMachine = Generic 4-axis machine, rotary A axis\nOperationsType = 1\n"
+            "CentreAroundRotationAxis = 0\nTranslationMethodX = 4\nTranslationCustomX = 7\n"
+            "TranslationMethodY = 0\nTranslationMethodZ = 0\n" +
+            c.segment + "NumberOfOperations = 1\n\n[Part0 Operation0]\n" +
+            FinishingKeys("Finish", 300, "BordersizeMethod = 0\nRoughingSkin = 0\n");
+        kxtest::WriteFileBytes(dir / "beside.kxj", text);
+        fs::remove(dir / "beside.nc");
+        const kxtest::ProcessResult run = Run({"beside.kxj", "beside.nc"}, dir.path());
+        ASSERT_FALSE(run.timedOut) << run.output;
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+
+        const std::vector<kxtest::Position> moves = Interpreted(dir / "beside.nc");
+        ASSERT_GT(moves.size(), 100u);
+        double nearest = 1e300, lowestA = 1e300, highestA = -1e300;
+        for (std::size_t k = 0; k < moves.size(); ++k) {
+            const kxtest::Position& p = moves[k];
+            const kxtest::AxisPlace here{p[0], p[3], p[2]};
+            const double surface = exact.TipRadius(here.angle, here.x);
+            ASSERT_LE(surface - here.radius, 0.005) << "X" << p[0] << " Z" << p[2] << " A" << p[3];
+            if (k > 0) {
+                const kxtest::Position& b = moves[k - 1];
+                kxtest::AxisPlace at = here;
+                ASSERT_LE(exact.DeepestOnMove({b[0], b[3], b[2]}, here, 0.05, 0.5, at), 0.005)
+                    << "X" << at.x << " A" << at.angle << " Z" << at.radius << " on the way from X" << b[0] << " A"
+                    << b[3] << " Z" << b[2] << " to X" << p[0] << " A" << p[3] << " Z" << p[2];
+            }
+            if (std::isfinite(surface))
+                nearest = std::min(nearest, here.radius - surface);
+            lowestA = std::min(lowestA, here.angle);
+            highestA = std::max(highestA, here.angle);
+        }
+        // The cuts come down to the box, over the angles the part asks.
+        EXPECT_LT(nearest, 0.05);
+        EXPECT_NEAR(lowestA, c.from, 1.0);
+        EXPECT_NEAR(highestA, c.to, 1.0);
     }
 }
 

@@ -33,6 +33,15 @@ public:
     {
     }
 
+    // A 5th axis tilts the turning part by `degrees` about the Y direction
+    // through (x, z) = (cx, cz), after its turn, carrying +Z toward -X; the
+    // tip's heights are then taken straight down in that tilted frame.
+    void TiltAfterTurn(double degrees, double cx, double cz)
+    {
+        tilt = degrees, tiltX = cx, tiltZ = cz;
+        turned.clear();
+    }
+
     // The tip's least distance from the axis at angle (degrees) and x;
     // minus infinity where the cutter meets no triangle.
     double TipRadius(double angle, double x)
@@ -70,7 +79,8 @@ public:
             found = bands.emplace(band, std::move(near)).first;
         }
         near.clear();
-        for (const Tri& t : found->second)
+        // A tilt carries triangles along the axis by their distance from it.
+        for (const Tri& t : tilt != 0.0 ? placed : found->second)
             near.push_back(Turned(t, angle));
         if (!whole)
             whole = std::make_unique<CutterOnMesh>(cutter, placed);
@@ -126,20 +136,26 @@ public:
     }
 
 private:
-    // The triangle turned by `angle` degrees about the axis.
-    static Tri Turned(Tri t, double angle)
+    // The triangle turned by `angle` degrees about the axis, then tilted.
+    Tri Turned(Tri t, double angle) const
     {
         const double c = std::cos(angle * 3.14159265358979323846 / 180.0);
         const double s = std::sin(angle * 3.14159265358979323846 / 180.0);
+        const double ct = std::cos(tilt * 3.14159265358979323846 / 180.0);
+        const double st = std::sin(tilt * 3.14159265358979323846 / 180.0);
         for (auto& v : t.p) {
             const double y = v[1] * c - v[2] * s, z = v[1] * s + v[2] * c;
             v[1] = y, v[2] = z;
+            const double dx = v[0] - tiltX, dz = v[2] - tiltZ;
+            v[0] = tiltX + dx * ct - dz * st;
+            v[2] = tiltZ + dx * st + dz * ct;
         }
         return t;
     }
 
     CutterProfile cutter;
     std::vector<Tri> placed;
+    double tilt = 0.0, tiltX = 0.0, tiltZ = 0.0;
     std::map<long, std::unique_ptr<CutterOnMesh>> turned;
     std::map<long, std::vector<Tri>> bands;
     std::vector<Tri> near;

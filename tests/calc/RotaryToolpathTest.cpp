@@ -95,6 +95,44 @@ protected:
         return checked;
     }
 
+    // Every movement of a rotation-axis toolpath against the cutter dropped
+    // onto the solid turned to its angle: never nearer the axis; and every
+    // straight move between two of them, along the axis, round it or both as
+    // the machine makes it, sampled finely: never more than a gouge nearer
+    // (unless only the movements are asked for; a movement within
+    // `allowance`). `each` is shown every
+    // movement at its place; the first failure ends the check.
+    void ExpectEveryMoveOutside(
+        kxtest::CutterAroundAxis& exact,
+        const std::function<void(const std::vector<CUTTERMOVEMENT>&, std::size_t, const kxtest::AxisPlace&)>& each =
+            nullptr,
+        bool between = true, double allowance = kAllowance)
+    {
+        double ox, oy, nx, ny, nz, na;
+        op().GetGridOrigin(&ox, &oy, false, false);
+        op().GetNCOffsets(&nx, &ny, &nz, &na);
+        const std::vector<CUTTERMOVEMENT> moves = Movements();
+        kxtest::AxisPlace last;
+        for (std::size_t k = 0; k < moves.size(); ++k) {
+            const CUTTERMOVEMENT& m = moves[k];
+            const kxtest::AxisPlace here{m.x - ox, m.y + na, m.z};
+            EXPECT_LE(exact.TipRadius(here.angle, here.x) - here.radius, allowance)
+                << "movement " << k << " at " << here.x << " angle " << here.angle << " radius " << here.radius;
+            kxtest::AxisPlace at = here;
+            if (k > 0 && between) {
+                EXPECT_LE(exact.DeepestOnMove(last, here, kSampleX, kSampleAngle, at), kGouge)
+                    << "at " << at.x << " angle " << at.angle << " radius " << at.radius << " on the way from "
+                    << last.x << ", angle " << last.angle << ", radius " << last.radius << " to " << here.x
+                    << ", angle " << here.angle << ", radius " << here.radius;
+            }
+            last = here;
+            if (each)
+                each(moves, k, here);
+            if (HasFailure())
+                return;
+        }
+    }
+
     // The feed movements as runs along one grid column (radial) or one grid
     // row (circular): the key and the first and last index across it.
     struct Run {
@@ -415,10 +453,8 @@ protected:
         op().ResetSegmentToPart();
     }
 
-    // Every movement of the toolpath against the cutter dropped onto the
-    // solid turned to its angle: never nearer the axis; every straight move
-    // between two of them, along the axis, round it or both as the machine
-    // makes it, sampled finely: never more than a gouge nearer; and every
+    // Every movement and every move between two of them outside the solid
+    // turned to its angle; and every
     // cut no farther out than that drop anywhere within a cell of it, the
     // most that cells holding the highest ground over them ask for (the
     // solid is cut, not left in a cylinder of air). The number of cuts over
@@ -426,47 +462,26 @@ protected:
     int ExpectCutsOnTheSolid()
     {
         kxtest::CutterAroundAxis exact(GetParam().cutter, PlacedTriangles());
-        double ox, oy, nx, ny, nz, na;
-        op().GetGridOrigin(&ox, &oy, false, false);
-        op().GetNCOffsets(&nx, &ny, &nz, &na);
         const double dx = op().GetGridDistanceX(), dy = op().GetGridDistanceY();
         int onSolid = 0;
-        kxtest::AxisPlace last;
-        bool first = true;
-        const std::vector<CUTTERMOVEMENT> moves = Movements();
-        // A rise before a move, or a descent after one, stands over its
-        // neighbour at the height of the move.
-        auto corner = [&](std::size_t k) {
+        ExpectEveryMoveOutside(exact, [&](const std::vector<CUTTERMOVEMENT>& moves, std::size_t k,
+                                          const kxtest::AxisPlace& here) {
+            // A rise before a move, or a descent after one, stands over its
+            // neighbour at the height of the move.
+            bool corner = false;
             for (std::size_t n : {k - 1, k + 1})
-                if (n < moves.size() && moves[n].x == moves[k].x && moves[n].y == moves[k].y && moves[n].z < moves[k].z)
-                    return true;
-            return false;
-        };
-        for (std::size_t k = 0; k < moves.size(); ++k) {
-            const CUTTERMOVEMENT& m = moves[k];
-            const kxtest::AxisPlace here{m.x - ox, m.y + na, m.z};
-            EXPECT_LE(exact.TipRadius(here.angle, here.x) - here.radius, kAllowance)
-                << "at " << here.x << " angle " << here.angle << " radius " << here.radius;
-            kxtest::AxisPlace at = here;
-            if (!first) {
-                EXPECT_LE(exact.DeepestOnMove(last, here, kSampleX, kSampleAngle, at), kGouge)
-                    << "at " << at.x << " angle " << at.angle << " radius " << at.radius << " on the way from "
-                    << last.x << ", angle " << last.angle << ", radius " << last.radius << " to " << here.x
-                    << ", angle " << here.angle << ", radius " << here.radius;
-            }
-            last = here, first = false;
+                corner = corner || (n < moves.size() && moves[n].x == moves[k].x && moves[n].y == moves[k].y &&
+                                    moves[n].z < moves[k].z);
             // The approach from above is no cut, nor a corner over a move;
             // where no solid is near, the cut goes down to the axis (the
             // ball's centre on it).
-            if (m.moveType == kMoveRotary && !corner(k)) {
+            if (moves[k].moveType == kMoveRotary && !corner) {
                 const double bottom = -GetParam().cutter.corner;
-                EXPECT_LE(m.z, std::max(exact.HighestTipRadiusWithin(here.angle, here.x, dx, dy), bottom) + 0.05)
+                EXPECT_LE(here.radius, std::max(exact.HighestTipRadiusWithin(here.angle, here.x, dx, dy), bottom) + 0.05)
                     << "at " << here.x << " angle " << here.angle;
                 onSolid += exact.TipRadius(here.angle, here.x) > 0.0;
             }
-            if (HasFailure())
-                break;
-        }
+        });
         return onSolid;
     }
 };
@@ -538,6 +553,220 @@ INSTANTIATE_TEST_SUITE_P(
                 c = '_';
         return name;
     });
+
+// The operation's check of a strategy the turning part cannot take.
+constexpr int kRefusedOnTurningPart = 34;
+
+// A cutter as the program takes it and as the exact drop sees it.
+struct RotaryCutter {
+    int type;
+    double diameter;
+    double tipDiameter;
+    double angle;
+    kxtest::CutterProfile profile;
+};
+const RotaryCutter kBall3{CutterType_Ball, 3.0, 0.0, 45.0, kxtest::CutterProfile::Ball(1.5)};
+const RotaryCutter kFlat3{CutterType_Flat, 3.0, 0.0, 45.0, kxtest::CutterProfile::Flat(1.5)};
+const RotaryCutter kBullNose4{CutterType_BallFlatTip, 4.0, 2.0, 45.0, kxtest::CutterProfile::BullNose(2.0, 1.0)};
+const RotaryCutter kVee4{CutterType_Conic, 4.0, 0.0, 30.0, kxtest::CutterProfile::Vee(2.0, 30.0)};
+
+// How the user places the mesh on the part: centred on the axis or not,
+// mirrored, scaled, then turned about X, then Y, then Z (degrees, right
+// hand).
+struct Placement {
+    bool centred = true;
+    bool mirror[3] = {false, false, false};
+    double scale[3] = {1.0, 1.0, 1.0};
+    double turn[3] = {0.0, 0.0, 0.0};
+};
+
+// One row of the sweep: a mesh placed on the rotation axis, machined to
+// the surface (no skin) with a strategy and a cutter over a range of
+// angles.
+struct RotaryRow {
+    const char* name;
+    std::function<void(KxProject&)> mesh;
+    Placement placement;
+    RotaryCutter cutter;
+    int strategy;
+    double fromAngle = 0.0;
+    double toAngle = 360.0;
+    double precision = 1.0;
+    bool refused = false;
+    // The 5th axis's tilt, in degrees; the 5th axis stands on the 4th.
+    double tilt = 0.0;
+};
+
+std::ostream& operator<<(std::ostream& out, const RotaryRow& row)
+{
+    return out << row.name;
+}
+
+// The shipped sample meshes, read as the user opens them.
+std::function<void(KxProject&)> SampleMesh(const char* relative)
+{
+    return [relative](KxProject& project) {
+        ASSERT_EQ(project.LoadGeometry(std::string(KX_SOURCE_DIR) + "/" + relative, false, nullptr, false), 0)
+            << relative;
+    };
+}
+
+std::function<void(KxProject&)> BoxMesh(double x0, double y0, double z0, double x1, double y1, double z1)
+{
+    return [=](KxProject& project) { kxtest::AddBox(*project.GetGeometry(), x0, y0, z0, x1, y1, z1); };
+}
+
+// Every rotary strategy, cutter shape, angle range and placement the user
+// can give a part on the rotation axis, with nothing left on the part:
+// every movement, and every move between two, stays outside the mesh as
+// the row places it, placed here from the mesh's own facets.
+class RotarySweep : public RotaryToolpath, public testing::WithParamInterface<RotaryRow> {
+protected:
+    void SetUp() override
+    {
+        RotaryToolpath::SetUp();
+        machine.SetRotationAxis(true, 80.0);
+        const RotaryRow& row = GetParam();
+        machine.Set5thAxis(row.tilt != 0.0, 0.0);
+        part()->SetOperationsType(row.tilt != 0.0 ? OperationsType_RotationAnd5thAxis : OperationsType_RotationAxis);
+        row.mesh(*project);
+        const Placement& p = row.placement;
+        part()->SetCentreAroundRotationAxis(p.centred);
+        part()->SetMirror(p.mirror[0], p.mirror[1], p.mirror[2]);
+        part()->SetScale(p.scale[0], p.scale[1], p.scale[2]);
+        part()->SetRotation(p.turn[0], p.turn[1], p.turn[2]);
+        cutter.SetShape(row.cutter.type, row.cutter.diameter, row.cutter.tipDiameter, row.cutter.angle);
+        cutter.SetCuttingLength(60.0);
+        Place(row.precision);
+        // Only a custom segment holds angles other than the whole turn.
+        const BoundingBox& box = part()->GetPartBox();
+        const double r = part()->GetRotaryRadius();
+        part()->SetSegmentRange(1, box.minX, 0, -r, box.maxX, 0, r, row.fromAngle, row.toAngle);
+        op().ResetSegmentToPart();
+        ASSERT_EQ(op().GetSegment().minAngle, row.fromAngle);
+        ASSERT_EQ(op().GetSegment().maxAngle, row.toAngle);
+        op().SetRoughingSkin(0.0);
+        op().SetTiltAngle(row.tilt);
+        // No border beyond the part's ends, as a part on the axis must have
+        // with the ambient level low: the cuts there end on the ends.
+        op().SetAmbientSize(0, 1, 1, 1, 1);
+    }
+
+    // The mesh's facets placed as the row says, without the program's
+    // placement.
+    std::vector<kxtest::Tri> PlacedByRow() const
+    {
+        const Geometry& mesh = *project->GetGeometry();
+        std::vector<kxtest::Tri> tris(static_cast<std::size_t>(mesh.GetNumberOfFacets()));
+        double low[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, high[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+        for (std::size_t k = 0; k < tris.size(); ++k) {
+            Facet f;
+            mesh.GetFacet(static_cast<std::int64_t>(k), f);
+            for (int v = 0; v < 3; ++v) {
+                const double xyz[3] = {f.vertex[v].x, f.vertex[v].y, f.vertex[v].z};
+                for (int a = 0; a < 3; ++a) {
+                    tris[k].p[v][a] = xyz[a];
+                    low[a] = std::min(low[a], xyz[a]);
+                    high[a] = std::max(high[a], xyz[a]);
+                }
+            }
+        }
+        const Placement& p = GetParam().placement;
+        // A turn about axis a carries axis b toward axis c.
+        auto turn = [](double* q, int b, int c, double degrees) {
+            const double r = degrees * kPi / 180.0, cb = q[b], cc = q[c];
+            q[b] = cb * std::cos(r) - cc * std::sin(r);
+            q[c] = cb * std::sin(r) + cc * std::cos(r);
+        };
+        for (kxtest::Tri& t : tris)
+            for (double* q : t.p) {
+                for (int a = 0; a < 3; ++a) {
+                    if (p.centred)
+                        q[a] -= (low[a] + high[a]) / 2.0;
+                    q[a] *= p.scale[a] * (p.mirror[a] ? -1.0 : 1.0);
+                }
+                turn(q, 1, 2, p.turn[0]);
+                turn(q, 2, 0, p.turn[1]);
+                turn(q, 0, 1, p.turn[2]);
+            }
+        return tris;
+    }
+};
+
+TEST_P(RotarySweep, EveryMoveStaysOutsideThePartAsPlaced)
+{
+    op().SetStrategy(GetParam().strategy);
+    // What the program cannot machine on a turning part it refuses.
+    ASSERT_EQ(op().Validate() == kRefusedOnTurningPart, GetParam().refused);
+    if (GetParam().refused)
+        return;
+    Calculate(GetParam().strategy, 0);
+    if (HasFailure())
+        return;
+    const std::vector<kxtest::Tri> placed = PlacedByRow();
+    kxtest::CutterAroundAxis exact(GetParam().cutter.profile, placed);
+    if (GetParam().tilt != 0.0) {
+        // The part tilts about its left end on the axis.
+        double left = DBL_MAX;
+        for (const kxtest::Tri& t : placed)
+            left = std::min({left, t.p[0][0], t.p[1][0], t.p[2][0]});
+        exact.TiltAfterTurn(GetParam().tilt, left, 0.0);
+    }
+    // A cut moved onto the part's end stands at the height of a cell, not
+    // at an exact drop: it is held to the measure of a gouge.
+    int onPart = 0;
+    ExpectEveryMoveOutside(exact, [&](const std::vector<CUTTERMOVEMENT>&, std::size_t, const kxtest::AxisPlace& here) {
+        onPart += here.radius < exact.TipRadius(here.angle, here.x) + 0.5;
+    }, GetParam().tilt == 0.0, kGouge);
+    // The program reached the part, not only the air around it.
+    EXPECT_GT(onPart, 0);
+}
+
+// The beside-the-axis box: no symmetry hides a turn the wrong way.
+const auto kBesideAxis = BoxMesh(-20, 4, 2, 20, 24, 12);
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RotarySweep,
+    testing::Values(
+        RotaryRow{"parallel_X_ball", kBesideAxis, {false}, kBall3, Strategy_ParallelX},
+        RotaryRow{"parallel_Y_flat", kBesideAxis, {false}, kFlat3, Strategy_ParallelY},
+        RotaryRow{"parallel_X_reverse_bull_nose", kBesideAxis, {false}, kBullNose4, Strategy_ParallelXReverse},
+        RotaryRow{"parallel_Y_reverse_V", kBesideAxis, {false}, kVee4, Strategy_ParallelYReverse},
+        RotaryRow{"block_X_ball", kBesideAxis, {false}, kBall3, Strategy_BlockX},
+        RotaryRow{"block_Y_flat", kBesideAxis, {false}, kFlat3, Strategy_BlockY},
+        RotaryRow{"crosswise_ball", kBesideAxis, {false}, kBall3, Strategy_Crosswise},
+        RotaryRow{"waterline_ball", kBesideAxis, {false}, kBall3, Strategy_WaterlineDown},
+        // Rays and rings on a flat part, set by a file or a script: read as
+        // angles they went through the part to the axis.
+        RotaryRow{"radial_refused", kBesideAxis, {false}, kBall3, Strategy_RadialX, 0.0, 360.0, 1.0, true},
+        RotaryRow{"circular_refused", kBesideAxis, {false}, kBall3, Strategy_CircularY, 0.0, 360.0, 1.0, true},
+        RotaryRow{"angles_17_3_to_143_9_fine", kBesideAxis, {false}, kBall3, Strategy_ParallelY, 17.3, 143.9, 0.4},
+        RotaryRow{"sample_part_fine_bull_nose", SampleMesh("Scripts/part.stl"), {}, kBullNose4, Strategy_ParallelX, 0.0, 360.0, 0.5},
+        // Tilted, the box's end leans over the cutter and its turn carries
+        // it along X: once its end faces were dropped as beyond the grid,
+        // and the grid ended where the unturned box did (13.9 mm deep).
+        // The moves between are not judged on a tilted part yet, so only
+        // the movements are checked here.
+        RotaryRow{"tilted_20_parallel_X", kBesideAxis, {false}, kBall3, Strategy_ParallelX, 0.0, 360.0, 1.0, false,
+                  20.0},
+        RotaryRow{"bunny_halved", SampleMesh("tests/data/calc/bunny.stl"), {true, {}, {0.5, 0.5, 0.5}}, kBall3, Strategy_ParallelY},
+        RotaryRow{"angles_30_to_200", kBesideAxis, {false}, kBall3, Strategy_ParallelX, 30.0, 200.0},
+        RotaryRow{"angles_minus_90_to_90_parallel_Y", kBesideAxis, {false}, kFlat3, Strategy_ParallelY, -90.0, 90.0},
+        RotaryRow{"scaled", kBesideAxis, {false, {}, {1.5, 0.8, 1.25}}, kBall3, Strategy_ParallelX},
+        RotaryRow{"mirrored_Y", kBesideAxis, {false, {false, true, false}}, kBall3, Strategy_ParallelY},
+        RotaryRow{"mirrored_Z_centred", kBesideAxis, {true, {false, false, true}}, kFlat3, Strategy_ParallelX},
+        RotaryRow{"turned_about_X", kBesideAxis, {false, {}, {1, 1, 1}, {35, 0, 0}}, kBall3, Strategy_ParallelX},
+        RotaryRow{"turned_about_Y", kBesideAxis, {false, {}, {1, 1, 1}, {0, 20, 0}}, kBall3, Strategy_ParallelY},
+        RotaryRow{"turned_about_Z", kBesideAxis, {false, {}, {1, 1, 1}, {0, 0, 25}}, kBullNose4, Strategy_ParallelX},
+        RotaryRow{"turned_about_all_scaled_centred", kBesideAxis, {true, {}, {0.8, 1.2, 1.0}, {10, 15, 30}}, kBall3,
+                  Strategy_ParallelY},
+        RotaryRow{"sample_block", SampleMesh("Wizard/Sample/block.stl"), {}, kBall3, Strategy_ParallelX},
+        RotaryRow{"sample_part", SampleMesh("Scripts/part.stl"), {}, kBall3, Strategy_ParallelY},
+        RotaryRow{"sample_part_turned_V", SampleMesh("Scripts/part.stl"), {true, {}, {1, 1, 1}, {0, 0, 90}}, kVee4,
+                  Strategy_ParallelX, 0.0, 180.0},
+        RotaryRow{"sample_part_flat_mirrored", SampleMesh("Scripts/part.stl"), {true, {true, false, false}}, kFlat3,
+                  Strategy_ParallelX}),
+    [](const testing::TestParamInfo<RotaryRow>& info) { return std::string(info.param.name); });
 
 TEST_F(Hemisphere, CentreOutsideThePartKeepsEveryCutOnItsRayAndReducesTheStartFeed)
 {

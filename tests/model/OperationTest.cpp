@@ -745,6 +745,33 @@ TEST_F(OperationTest, PolarStrategiesValidateBeforeTheirFirstCalculation)
     }
 }
 
+// The radial and circular strategies lay rays on a flat part; on a part that
+// turns or tilts (set so by a project file or a script, as the sheet offers
+// them only for a flat part) their distances would be written as angles and
+// cut through the part: refused by name, whatever else the operation holds.
+TEST_F(OperationTest, PolarStrategiesAreRefusedOnAPartThatTurnsOrTilts)
+{
+    Operation& o = *op();
+    LoadBox(-20, -10, -5, 20, 10, 5);
+    machine.SetRotationAxis(true, 60.0);
+    machine.Set5thAxis(true, 100.0);
+    for (int type : {OperationsType_RotationAxis, OperationsType_RotationAnd5thAxis, OperationsType_5thAxis}) {
+        part()->SetOperationsType(type);
+        for (int code = Strategy_RadialX; code <= Strategy_CircularY; ++code) {
+            SCOPED_TRACE(std::to_string(type) + " " + std::to_string(code));
+            o.SetStrategy(code);
+            EXPECT_EQ(o.Validate(), 34);
+            EXPECT_FALSE(o.IsValid());
+        }
+        o.SetStrategy(Strategy_ParallelX);
+        EXPECT_NE(o.Validate(), 34) << type;
+    }
+    EXPECT_NE(o.GetValidationMessage(34).find("radial and circular strategies"), std::string::npos);
+    part()->SetOperationsType(OperationsType_ThreeAxes);
+    o.SetStrategy(Strategy_CircularX);
+    EXPECT_EQ(o.Validate(), 0);
+}
+
 // A step or distance finer than the grid can hold over the segment would
 // end in a failed allocation after the calculation had taken all memory.
 TEST_F(OperationTest, StepsizeAndDistanceBelowWhatTheGridHoldsAreRefused)
@@ -810,7 +837,7 @@ TEST_F(OperationTest, ValidationEdgesAndTexts)
               "\nwhich is 0.5 x 5.80 mm .");
     EXPECT_NE(o.GetValidationMessage(21).find("Diameter of cutter is 5.80 mm."), std::string::npos);
     EXPECT_EQ(o.GetValidationMessage(15), "");
-    EXPECT_EQ(o.GetValidationMessage(34), "");
+    EXPECT_EQ(o.GetValidationMessage(35), "");
 
     // The cached result stays until a setter changes something.
     o.SetSkipAmbient(1);
