@@ -81,13 +81,15 @@ int PercentShown(wxTopLevelWindow* progress)
     return percent ? wxAtoi(percent->GetLabel()) : -1;
 }
 
-// Waits for the progress window titled title to show a percentage above 0.
+// Waits for the progress window titled title to show a percentage above 0,
+// and for the window manager to have put it on screen: until then a click
+// meant for its buttons finds no window there.
 bool WaitForProgress(const wxString& title, wxWeakRef<wxTopLevelWindow>& progress)
 {
     return kxtest::WaitFor([&] {
         progress = ShownWindowTitled(title);
         return progress && PercentShown(progress) > 0;
-    }, 120000);
+    }, 120000) && kxtest::WaitUntilPlaced(progress);
 }
 
 // Pauses the work shown in progress, checks that its percentage stands
