@@ -119,18 +119,26 @@ void PauseResumeAndCancel(kx::app::CKxApp& app, wxWeakRef<wxTopLevelWindow>& pro
     ASSERT_TRUE(kxtest::WaitFor([&] { return !app.project.IsCalculating(); }));
 }
 
+// Calculates the toolpath on a coarse grid, then starts its simulation on a
+// grid of precision and waits for the simulation's progress window.
+void StartSimulation(kx::app::CKxApp& app, kxtest::ScriptedUserInterface& ui, double precision,
+                     wxWeakRef<wxTopLevelWindow>& progress)
+{
+    app.project.OperationSetPrecision(0.2, 0.2);
+    app.MainFrame()->RunCommand(32821);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !app.project.IsCalculating(); }, 120000));
+    app.project.OperationSetPrecision(precision, precision);
+    app.MainFrame()->RunCommand(32870);
+    ASSERT_TRUE(WaitForProgress("Calculating simulation...", progress)) << "messages " << ui.shown().size();
+}
+
 // A simulation on a worker thread can be paused: the percentage stands still
 // until Resume, and Cancel still ends it.
 TEST_F(ProgramWithKernel, SimulationOffersPauseThatHoldsItUntilResume)
 {
-    app->project.OperationSetPrecision(0.2, 0.2);
-    main->RunCommand(32821);
-    ASSERT_TRUE(kxtest::WaitFor([&] { return !app->project.IsCalculating(); }, 120000));
     // A simulation fine enough to last while the user looks.
-    app->project.OperationSetPrecision(0.05, 0.05);
-    main->RunCommand(32870);
     wxWeakRef<wxTopLevelWindow> progress;
-    ASSERT_TRUE(WaitForProgress("Calculating simulation...", progress)) << "messages " << ui.shown().size();
+    ASSERT_NO_FATAL_FAILURE(StartSimulation(*app, ui, 0.05, progress));
     PauseResumeAndCancel(*app, progress);
     EXPECT_TRUE(main->IsEnabled());
 }
@@ -279,15 +287,10 @@ void LookAroundWhilePaused(kx::app::CKxApp& app, kx::app::CKxMainFrame* main, kx
 // Resume the window is closed again until the simulation has finished.
 TEST_F(ProgramWithKernel, APausedSimulationOpensTheWindowForViewingOnlyAndFinishesAfterResume)
 {
-    app->project.OperationSetPrecision(0.2, 0.2);
-    main->RunCommand(32821);
-    ASSERT_TRUE(kxtest::WaitFor([&] { return !app->project.IsCalculating(); }, 120000));
     // A simulation fine enough to last for a few pauses, coarse enough to
     // finish on a loaded machine.
-    app->project.OperationSetPrecision(0.12, 0.12);
-    main->RunCommand(32870);
     wxWeakRef<wxTopLevelWindow> progress;
-    ASSERT_TRUE(WaitForProgress("Calculating simulation...", progress)) << "messages " << ui.shown().size();
+    ASSERT_NO_FATAL_FAILURE(StartSimulation(*app, ui, 0.12, progress));
     wxWindow* pause = progress->FindWindow(XRCID("IDC_PROGRESS_PAUSE"));
     ASSERT_TRUE(pause && pause->IsShown());
     EXPECT_FALSE(main->IsEnabled());
@@ -328,13 +331,8 @@ using kxtest::ProgramWithKernel;
 // every menu open again.
 TEST_F(ProgramWithKernel, CancelOnAPausedSimulationGivesTheWholeWindowBack)
 {
-    app->project.OperationSetPrecision(0.2, 0.2);
-    main->RunCommand(32821);
-    ASSERT_TRUE(kxtest::WaitFor([&] { return !app->project.IsCalculating(); }, 120000));
-    app->project.OperationSetPrecision(0.05, 0.05);
-    main->RunCommand(32870);
     wxWeakRef<wxTopLevelWindow> progress;
-    ASSERT_TRUE(WaitForProgress("Calculating simulation...", progress)) << "messages " << ui.shown().size();
+    ASSERT_NO_FATAL_FAILURE(StartSimulation(*app, ui, 0.05, progress));
     wxWindow* pause = progress->FindWindow(XRCID("IDC_PROGRESS_PAUSE"));
     wxWindow* cancel = progress->FindWindow(XRCID("IDC_PROGRESS_CANCEL"));
     ASSERT_TRUE(pause && cancel);
