@@ -15,9 +15,6 @@
 #include <map>
 #include <sstream>
 
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
-
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
@@ -34,7 +31,6 @@
 #include "app/KxTreeView.h"
 #include "app/LeftPane.h"
 #include "common/MessageTarget.h"
-#include "harness/XDisplay.h"
 
 namespace {
 
@@ -243,54 +239,6 @@ int DrawnPixels(wxWindow* view, const wxRect& away)
     return DrawnPixels(kxtest::ScreenImage(view), view->GetScreenPosition(), away);
 }
 
-// Whether the X server shows no window over window's area above the window
-// manager's frame of top. The splash and the start's progress window go away
-// on the window manager's time, which on a loaded machine can come after the
-// view has drawn; a picture of the screen would count them as the scene.
-bool NothingOver(wxWindow* window, wxWindow* top)
-{
-    const kxtest::XDisplay display = kxtest::OpenXDisplay();
-    auto* widget = static_cast<GtkWidget*>(top->GetHandle());
-    GdkWindow* gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
-    if (!display || !gdkWindow)
-        return false;
-    Display* x = display.get();
-    const Window root = DefaultRootWindow(x);
-    // The child of the root that holds top: its frame.
-    Window frame = GDK_WINDOW_XID(gdkWindow);
-    for (;;) {
-        Window rootReturn = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(x, frame, &rootReturn, &parent, &children, &count))
-            return false;
-        if (children)
-            XFree(children);
-        if (parent == root)
-            break;
-        frame = parent;
-    }
-    Window rootReturn = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(x, root, &rootReturn, &parent, &children, &count))
-        return false;
-    const wxRect area = window->GetScreenRect();
-    bool above = false, clear = true;
-    // Bottom first.
-    for (unsigned i = 0; i < count && clear; ++i) {
-        if (children[i] == frame) {
-            above = true;
-            continue;
-        }
-        XWindowAttributes attributes;
-        if (above && XGetWindowAttributes(x, children[i], &attributes) && attributes.map_state == IsViewable &&
-            area.Intersects(wxRect(attributes.x, attributes.y, attributes.width, attributes.height)))
-            clear = false;
-    }
-    if (children)
-        XFree(children);
-    return clear && above;
-}
-
 TEST_F(OperationSheet, TheViewsKeepDrawingTheSceneWhileTheSheetIsOpen)
 {
     // As on a desktop, where the sheet is a window of its own beside the
@@ -298,9 +246,11 @@ TEST_F(OperationSheet, TheViewsKeepDrawingTheSceneWhileTheSheetIsOpen)
     wxWindow* view = main->DrawFrame()->GetActiveDrawView();
     ASSERT_NE(view, nullptr);
     main->RunCommand(32802); // Zoom All: the model fills the view
-    ASSERT_TRUE(kxtest::WaitFor([&] { return NothingOver(view, main); })) << kxtest::DescribePointer();
-    // What the splash left on screen stays there until the view draws its
-    // picture again.
+    // The splash and the start's progress window go away on the window
+    // manager's time, which on a loaded machine can come after the view has
+    // drawn: a picture of the screen would count them as the scene. What
+    // they leave on screen stays until the view draws its picture again.
+    ASSERT_TRUE(kxtest::WaitFor([&] { return kxtest::NothingOver(view, main); })) << kxtest::DescribePointer();
     view->Refresh(false);
     view->Update();
     ASSERT_TRUE(kxtest::WaitFor([&] { return DrawnPixels(view, wxRect()) > 5000; }, kxtest::kDrawWaitMs));
