@@ -15,6 +15,7 @@
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 #include "app/AppTexts.h"
 #include "app/DlgWindowLayout.h"
@@ -27,6 +28,7 @@
 #include "app/LeftPane.h"
 #include "app/MenuKeys.h"
 #include "app/NCFileListView.h"
+#include "app/PausedSimulation.h"
 #include "app/ToolPictures.h"
 #include "common/Texts.h"
 #include "common/UserInterface.h"
@@ -208,6 +210,23 @@ std::string CommandName(int id)
     while (!text.empty() && (text.back() == '.' || text.back() == ' '))
         text.pop_back();
     return text.empty() ? ToolTip(id) : text;
+}
+
+// Whether a popup of the menu bar keeps a command that runs while a
+// simulation is paused, one entry per popup of the bar.
+std::vector<bool> TopMenusOpenWhilePaused()
+{
+    std::vector<bool> open;
+    int depth = 0;
+    for (const MenuLine& line : kMenu) {
+        if (line.line == Line::Popup && depth++ == 0)
+            open.push_back(false);
+        else if (line.line == Line::End)
+            --depth;
+        else if (line.line != Line::Separator && RunsWhileSimulationPaused(line.id))
+            open.back() = true;
+    }
+    return open;
 }
 
 void SayNotAvailable(int id)
@@ -481,6 +500,9 @@ std::int64_t CKxMainFrame::SendMessage(std::uint32_t message, std::uint64_t wPar
             // wx hands every wheel event to the window under the pointer
             // already: there is no hook to set again.
             break;
+        case kMsgSimulationPaused:
+            SetSimulationPaused(wParam != 0);
+            break;
         case kMsgLeftPaneResized:
             drawFrame_->ShowTreeButton(LeftColumnWidth() == 0);
             break;
@@ -547,6 +569,8 @@ bool CKxMainFrame::RunCommand(int id)
 {
     if (!HasApp())
         return false;
+    if (RefusesWhilePaused(id))
+        return true;
     CKxApp& app = TheApp();
     // A handler throws only after it took the command: a failed call counts
     // as handled, and one the kernel has not built yet says so by the
@@ -689,8 +713,42 @@ void CKxMainFrame::InitMenuPopup(int position)
     });
 }
 
+void CKxMainFrame::SetSimulationPaused(bool paused)
+{
+    if (paused == simulationPaused_)
+        return;
+    simulationPaused_ = paused;
+    if (wxMenuBar* bar = GetMenuBar()) {
+        const std::vector<bool> open = TopMenusOpenWhilePaused();
+        for (size_t i = 0; i < open.size() && i < bar->GetMenuCount(); ++i)
+            if (!open[i])
+                bar->EnableTop(i, !paused);
+    }
+    for (const int id : kToolBar)
+        if (id != 0 && !RunsWhileSimulationPaused(id))
+            toolBar_->EnableTool(WxIdOf(id), !paused);
+    // The progress window disabled this window for the work; it enables it
+    // again when the work ends.
+    Enable(paused);
+}
+
+bool CKxMainFrame::RefusesWhilePaused(int command) const
+{
+    if (!simulationPaused_ || RunsWhileSimulationPaused(command))
+        return false;
+    wxBell();
+    return true;
+}
+
 void CKxMainFrame::OnClose(wxCloseEvent& event)
 {
+    // The paused run holds the project: it ends at its progress window
+    // first.
+    if (simulationPaused_ && event.CanVeto()) {
+        ShowMessage(AppStr(60016), AppStr(60002), kMsgOk | kMsgIconInformation);
+        event.Veto();
+        return;
+    }
     if (HasApp() && TheApp().Document() && event.CanVeto()) {
         bool close = true;
         TheApp().Guarded([&] { close = TheApp().Document()->CanCloseFrame(); });

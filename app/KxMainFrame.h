@@ -51,6 +51,15 @@ public:
     // handles.
     bool RunCommand(int id);
 
+    // While a simulation is paused (paused true) the window is open for
+    // viewing: every menu and button of a command that may not run then is
+    // greyed. False closes the window again until the work ends.
+    void SetSimulationPaused(bool paused);
+    bool SimulationPaused() const { return simulationPaused_; }
+    // True, with a beep, when the command may not run because a simulation
+    // is paused.
+    bool RefusesWhilePaused(int command) const;
+
     // Menu states when the menu bar opens, and when the popup at position
     // opens.
     void InitMenu();
@@ -114,6 +123,7 @@ private:
     void OnHelpRequest(wxHelpEvent& event);
 
     int mouseFunction_ = 0;
+    bool simulationPaused_ = false;
     CKxToolBar* toolBar_ = nullptr;
     wxSplitterWindow* splitter_ = nullptr;
     CLeftPaneWnd* leftPane_ = nullptr;

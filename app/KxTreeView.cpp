@@ -136,6 +136,14 @@ CKxMainFrame* Frame()
     return HasApp() ? TheApp().MainFrame() : nullptr;
 }
 
+// The tree's menu and names wait while a simulation is paused: their
+// commands change the project the run reads.
+bool SimulationPaused()
+{
+    CKxMainFrame* frame = Frame();
+    return frame && frame->SimulationPaused();
+}
+
 int ActiveView()
 {
     CKxMainFrame* frame = Frame();
@@ -366,6 +374,8 @@ bool CKxTreeView::OnCommand(int command)
 {
     if (!HasApp() || !TheApp().project)
         return false;
+    if (CKxMainFrame* frame = Frame(); frame && frame->RefusesWhilePaused(command))
+        return true;
     CProjectProxy& project = TheApp().project;
     const int view = ActiveView();
     bool answer = false;
@@ -464,7 +474,7 @@ void CKxTreeView::OnItemMenu(wxTreeEvent& event)
     // The clicked item is the one the kernel's menu is about.
     if (event.GetItem().IsOk())
         tree_->SelectItem(event.GetItem());
-    if (!HasApp() || !TheApp().project)
+    if (!HasApp() || !TheApp().project || SimulationPaused())
         return;
     const int view = ActiveView();
     TheApp().Guarded([&] { TheApp().project.ShowContextMenuForTree(view); });
@@ -481,7 +491,7 @@ void CKxTreeView::OnCollapsing(wxTreeEvent& event)
 
 void CKxTreeView::OnBeginLabelEdit(wxTreeEvent& event)
 {
-    if (event.GetItem() == tree_->GetRootItem()) {
+    if (event.GetItem() == tree_->GetRootItem() || SimulationPaused()) {
         event.Veto();
         return;
     }

@@ -211,6 +211,8 @@ void CLeftPaneWnd::OnKeyCommand(wxCommandEvent& event)
 {
     const wxWindow* focus = wxWindow::FindFocus();
     const int command = CommandOfWxId(event.GetId());
+    if (CKxMainFrame* frame = HasApp() ? TheApp().MainFrame() : nullptr; frame && frame->RefusesWhilePaused(command))
+        return;
     if (list_ && IsInside(focus, list_) && list_->OnPaneCommand(command))
         return;
     // Only F2 and Delete mean something to the tree.

@@ -8,6 +8,7 @@
 
 #include "app/AppTexts.h"
 #include "app/KxApp.h"
+#include "app/KxMainFrame.h"
 #include "app/ViewCaption.h"
 #include "common/UserInterface.h"
 #include "common/wx/DialogTemplates.h"
@@ -305,6 +306,10 @@ void CKxNCFileListView::OnButton(wxCommandEvent& event)
 
 void CKxNCFileListView::OnContextMenu(wxContextMenuEvent& event)
 {
+    // Its commands wait while a simulation is paused: sending would take the
+    // progress window the paused run holds.
+    if (CKxMainFrame* frame = TheApp().MainFrame(); frame && frame->SimulationPaused())
+        return;
     // A menu from the keyboard has no place and no row.
     const long item =
         event.GetPosition() != wxDefaultPosition ? list_->RowAt(list_->ScreenToClient(event.GetPosition())) : -1;

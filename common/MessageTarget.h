@@ -13,6 +13,9 @@ inline constexpr std::uint32_t WM_CLOSE = 0x0010;
 inline constexpr std::uint32_t WM_COMMAND = 0x0111;
 inline constexpr std::uint32_t WM_USER = 0x0400;
 inline constexpr std::uint32_t WM_APP = 0x8000;
+// To the main window: a simulation has paused (wParam 1), and the window is
+// open for viewing until it goes on (wParam 0).
+inline constexpr std::uint32_t kMsgSimulationPaused = WM_APP + 11;
 
 // The commands keep the system's numbers; wx takes ids below 32767 only, so
 // each command is known to wx (in either deliverable's menus) by its number

@@ -23,6 +23,7 @@
 #include <gtk/gtk.h>
 
 #include "common/Texts.h"
+#include "common/wx/MessageTargetLink.h"
 
 namespace kx {
 namespace {
@@ -289,6 +290,15 @@ bool WxUserInterface::AskText(const std::string& prompt, const std::string& capt
             return false;
         text = box.GetValue().utf8_string();
         return true;
+    });
+}
+
+void WxUserInterface::EnableMainWindow(bool running)
+{
+    OnUiThread([running] {
+        if (IMessageTarget* target = LinkedMessageTarget(GetMessageOwnerWindow()))
+            target->SendMessage(kMsgSimulationPaused, running ? 0 : 1, 0);
+        return 0;
     });
 }
 

@@ -32,6 +32,10 @@ public:
     // workers' requests are served meanwhile; the user's input waits until
     // the caller goes on, so no command runs under it.
     void Wait(std::uint32_t milliseconds) override;
+    // Tells the main window that a simulation paused or goes on; the worker
+    // waits until the window has taken it, so that the window is closed
+    // again before the run reports anything more.
+    void EnableMainWindow(bool running) override;
     // A text-entry box owned by the message owner.
     bool AskText(const std::string& prompt, const std::string& caption, std::string& text) override;
 };

@@ -246,6 +246,11 @@ TEST_F(OperationSheet, TheViewsKeepDrawingTheSceneWhileTheSheetIsOpen)
     wxWindow* view = main->DrawFrame()->GetActiveDrawView();
     ASSERT_NE(view, nullptr);
     main->RunCommand(32802); // Zoom All: the model fills the view
+    // The splash and the start's progress window go away on the window
+    // manager's time, which on a loaded machine can come after the view has
+    // drawn: a picture of the screen would count them as the scene. What
+    // they leave on screen stays until the view draws its picture again.
+    ASSERT_TRUE(kxtest::WaitFor([&] { return kxtest::NothingOver(view, main); })) << kxtest::DescribePointer();
     view->Refresh(false);
     view->Update();
     ASSERT_TRUE(kxtest::WaitFor([&] { return DrawnPixels(view, wxRect()) > 5000; }, kxtest::kDrawWaitMs));

@@ -12,10 +12,15 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <wx/menu.h>
+#include <wx/toolbar.h>
 #include <wx/weakref.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/KxTreeView.h"
+#include "app/LeftPane.h"
 #include "harness/XDisplay.h"
+#include "model/TreeItem.h"
 
 namespace {
 
@@ -76,13 +81,15 @@ int PercentShown(wxTopLevelWindow* progress)
     return percent ? wxAtoi(percent->GetLabel()) : -1;
 }
 
-// Waits for the progress window titled title to show a percentage above 0.
+// Waits for the progress window titled title to show a percentage above 0,
+// and for the window manager to have put it on screen: until then a click
+// meant for its buttons finds no window there.
 bool WaitForProgress(const wxString& title, wxWeakRef<wxTopLevelWindow>& progress)
 {
     return kxtest::WaitFor([&] {
         progress = ShownWindowTitled(title);
         return progress && PercentShown(progress) > 0;
-    }, 120000);
+    }, 120000) && kxtest::WaitUntilPlaced(progress);
 }
 
 // Pauses the work shown in progress, checks that its percentage stands
@@ -112,18 +119,26 @@ void PauseResumeAndCancel(kx::app::CKxApp& app, wxWeakRef<wxTopLevelWindow>& pro
     ASSERT_TRUE(kxtest::WaitFor([&] { return !app.project.IsCalculating(); }));
 }
 
+// Calculates the toolpath on a coarse grid, then starts its simulation on a
+// grid of precision and waits for the simulation's progress window.
+void StartSimulation(kx::app::CKxApp& app, kxtest::ScriptedUserInterface& ui, double precision,
+                     wxWeakRef<wxTopLevelWindow>& progress)
+{
+    app.project.OperationSetPrecision(0.2, 0.2);
+    app.MainFrame()->RunCommand(32821);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !app.project.IsCalculating(); }, 120000));
+    app.project.OperationSetPrecision(precision, precision);
+    app.MainFrame()->RunCommand(32870);
+    ASSERT_TRUE(WaitForProgress("Calculating simulation...", progress)) << "messages " << ui.shown().size();
+}
+
 // A simulation on a worker thread can be paused: the percentage stands still
 // until Resume, and Cancel still ends it.
 TEST_F(ProgramWithKernel, SimulationOffersPauseThatHoldsItUntilResume)
 {
-    app->project.OperationSetPrecision(0.2, 0.2);
-    main->RunCommand(32821);
-    ASSERT_TRUE(kxtest::WaitFor([&] { return !app->project.IsCalculating(); }, 120000));
     // A simulation fine enough to last while the user looks.
-    app->project.OperationSetPrecision(0.05, 0.05);
-    main->RunCommand(32870);
     wxWeakRef<wxTopLevelWindow> progress;
-    ASSERT_TRUE(WaitForProgress("Calculating simulation...", progress)) << "messages " << ui.shown().size();
+    ASSERT_NO_FATAL_FAILURE(StartSimulation(*app, ui, 0.05, progress));
     PauseResumeAndCancel(*app, progress);
     EXPECT_TRUE(main->IsEnabled());
 }
@@ -215,6 +230,121 @@ TEST_F(ProgramWithKernel, ClosingTheProgressWindowCancelsAndGivesTheMainWindowBa
         EXPECT_EQ(calculated, 0);
         ExpectMenusAnswer(main);
     }
+}
+
+} // namespace
+
+namespace {
+
+using kxtest::ProgramWithKernel;
+using kxtest::ShownWindowTitled;
+
+// The menus of the bar that stay open: View (2) and Help (6).
+void ExpectOnlyViewingMenusOpen(wxFrame* main, bool paused)
+{
+    wxMenuBar* bar = main->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        EXPECT_EQ(bar->IsEnabledTop(i), !paused || i == 2 || i == 6) << "menu " << i;
+    wxToolBar* tools = main->GetToolBar();
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->GetToolEnabled(kx::WxIdOf(32821)), !paused) << "Calculate Toolpaths";
+    EXPECT_EQ(tools->GetToolEnabled(kx::WxIdOf(57601)), !paused) << "Open";
+    EXPECT_TRUE(tools->GetToolEnabled(kx::WxIdOf(32780))) << "Top View";
+}
+
+// Looks around in the paused simulation and tries what would pull the
+// project from under it.
+void LookAroundWhilePaused(kx::app::CKxApp& app, kx::app::CKxMainFrame* main, kxtest::ScriptedUserInterface& ui,
+                           int viewpoint)
+{
+    ExpectOnlyViewingMenusOpen(main, true);
+    // A viewpoint command turns the active view.
+    const int view = main->ActiveViewIndex();
+    double before[3] = {}, after[3] = {};
+    app.project.GetViewpointRotation(view, &before[0], &before[1], &before[2]);
+    main->RunCommand(viewpoint);
+    app.project.GetViewpointRotation(view, &after[0], &after[1], &after[2]);
+    EXPECT_TRUE(before[0] != after[0] || before[1] != after[1] || before[2] != after[2]) << "the view did not turn";
+    // A new project, the tree's Delete and Exit are refused; closing the
+    // window says why.
+    EXPECT_TRUE(main->RunCommand(57600));
+    EXPECT_TRUE(main->LeftPane()->GetTreeView()->OnCommand(kx::kTreeCommandRemove));
+    EXPECT_TRUE(main->RunCommand(57665));
+    const size_t shown = ui.shown().size();
+    EXPECT_FALSE(main->Close());
+    ASSERT_EQ(ui.shown().size(), shown + 1);
+    EXPECT_NE(ui.shown().back().text.find("simulation is paused"), std::string::npos) << ui.shown().back().text;
+    EXPECT_TRUE(app.project.IsGeometryPresent());
+    std::int32_t operations = 0;
+    EXPECT_EQ(app.project.GetProjectValueInt(0, 0, 1006, &operations), 0);
+    EXPECT_EQ(operations, 1);
+    EXPECT_TRUE(app.project.IsCalculating());
+}
+
+// While the simulation is paused the main window is open for looking at it:
+// views turn, whatever would change the project it reads waits, and after
+// Resume the window is closed again until the simulation has finished.
+TEST_F(ProgramWithKernel, APausedSimulationOpensTheWindowForViewingOnlyAndFinishesAfterResume)
+{
+    // A simulation fine enough to last for a few pauses, coarse enough to
+    // finish on a loaded machine.
+    wxWeakRef<wxTopLevelWindow> progress;
+    ASSERT_NO_FATAL_FAILURE(StartSimulation(*app, ui, 0.12, progress));
+    wxWindow* pause = progress->FindWindow(XRCID("IDC_PROGRESS_PAUSE"));
+    ASSERT_TRUE(pause && pause->IsShown());
+    EXPECT_FALSE(main->IsEnabled());
+    ExpectOnlyViewingMenusOpen(main, false);
+    const int viewpoints[] = {32780, 32781, 32786};
+    int pauses = 0;
+    for (const int viewpoint : viewpoints) {
+        SCOPED_TRACE(viewpoint);
+        if (!progress || !progress->IsShown())
+            break;
+        ++pauses;
+        ASSERT_TRUE(ClickToLabel(pause, "Resume"));
+        ASSERT_TRUE(kxtest::WaitFor([&] { return main->IsEnabled(); })) << "the paused simulation keeps the window";
+        LookAroundWhilePaused(*app, main, ui, viewpoint);
+        const int held = PercentShown(progress);
+        ASSERT_TRUE(ClickToLabel(pause, "Pause"));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return !main->IsEnabled() || !app->project.IsCalculating(); }));
+        EXPECT_TRUE(kxtest::WaitFor([&] { return !progress || PercentShown(progress) > held || !progress->IsShown(); }))
+            << "resumed simulation stands still at " << held << " %";
+    }
+    EXPECT_GE(pauses, 1) << "the simulation ended before it could be paused";
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !app->project.IsCalculating(); }, 120000))
+        << "the simulation stands at " << PercentShown(progress) << " %, its button reads " << pause->GetLabel();
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !progress || !progress->IsShown(); }));
+    EXPECT_EQ(PercentShown(progress), 100) << "the simulation did not finish";
+    EXPECT_TRUE(main->IsEnabled());
+    ExpectOnlyViewingMenusOpen(main, false);
+    EXPECT_TRUE(boxes.notices.empty()) << boxes.notices.front().text;
+}
+
+} // namespace
+
+namespace {
+
+using kxtest::ProgramWithKernel;
+
+// Cancel on a paused simulation ends it and gives the whole window back,
+// every menu open again.
+TEST_F(ProgramWithKernel, CancelOnAPausedSimulationGivesTheWholeWindowBack)
+{
+    wxWeakRef<wxTopLevelWindow> progress;
+    ASSERT_NO_FATAL_FAILURE(StartSimulation(*app, ui, 0.05, progress));
+    wxWindow* pause = progress->FindWindow(XRCID("IDC_PROGRESS_PAUSE"));
+    wxWindow* cancel = progress->FindWindow(XRCID("IDC_PROGRESS_CANCEL"));
+    ASSERT_TRUE(pause && cancel);
+    ASSERT_TRUE(ClickToLabel(pause, "Resume"));
+    ASSERT_TRUE(kxtest::WaitFor([&] { return main->IsEnabled(); }));
+    kxtest::Click(cancel);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !progress || !progress->IsShown(); }));
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !app->project.IsCalculating(); }));
+    EXPECT_LT(PercentShown(progress), 100);
+    EXPECT_TRUE(main->IsEnabled());
+    ExpectOnlyViewingMenusOpen(main, false);
+    ExpectMenusAnswer(main);
 }
 
 } // namespace

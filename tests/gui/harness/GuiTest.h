@@ -68,6 +68,10 @@ bool WaitUntilDrawn(wxWindow* window);
 // some time after it is shown or moved; a pointer position taken before
 // would miss.
 bool WaitUntilPlaced(wxWindow* top);
+// Whether the X server shows no window over window's area above the window
+// manager's frame of top (window's top-level window): a picture of the
+// screen there shows window alone.
+bool NothingOver(wxWindow* window, wxWindow* top);
 
 // Moves the pointer to a point of window (client coordinates) and waits
 // until it is there.

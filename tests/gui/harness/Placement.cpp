@@ -116,4 +116,36 @@ bool WaitUntilPlaced(wxWindow* top)
     });
 }
 
+bool NothingOver(wxWindow* window, wxWindow* top)
+{
+    const XDisplay display = OpenXDisplay();
+    auto* widget = static_cast<GtkWidget*>(top->GetHandle());
+    GdkWindow* gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (!display || !gdkWindow)
+        return false;
+    Display* x = display.get();
+    bool framed = false;
+    const Window frame = OutermostOf(x, GDK_WINDOW_XID(gdkWindow), framed);
+    Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (frame == None || !XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
+        return false;
+    const wxRect area = window->GetScreenRect();
+    bool above = false, clear = true;
+    // The root's children come bottom first.
+    for (unsigned i = 0; i < count && clear; ++i) {
+        if (children[i] == frame) {
+            above = true;
+            continue;
+        }
+        XWindowAttributes attributes{};
+        if (above && XGetWindowAttributes(x, children[i], &attributes) && attributes.map_state == IsViewable &&
+            area.Intersects(RectOf(x, children[i])))
+            clear = false;
+    }
+    if (children)
+        XFree(children);
+    return clear && above;
+}
+
 } // namespace kxtest
