@@ -23,21 +23,12 @@
 #include <vector>
 
 #include "calc/Toolpath3DSquare_WallChecks.h"
+#include "common/ContentHash.h"
 #include "common/ParallelBlocks.h"
 
 namespace kx::walls {
 
 namespace {
-
-std::uint64_t Mix(std::uint64_t v)
-{
-    v ^= v >> 33;
-    v *= 0xff51afd7ed558ccdULL;
-    v ^= v >> 33;
-    v *= 0xc4ceb9fe1a85ec53ULL;
-    v ^= v >> 33;
-    return v;
-}
 
 // A vertex's name from its coordinates: facets that share a vertex hold the
 // very same numbers for it.
@@ -45,8 +36,15 @@ std::uint64_t VertexKey(const double* p)
 {
     std::uint64_t h = 0x9e3779b97f4a7c15ULL;
     for (int k = 0; k < 3; ++k)
-        h = Mix(h ^ std::bit_cast<std::uint64_t>(p[k] + 0.0));
+        h = MixBits(h ^ std::bit_cast<std::uint64_t>(p[k] + 0.0));
     return h;
+}
+
+// A name of the edge between two vertices, from their names in order;
+// `salt` gives an independent second name.
+std::uint64_t EdgeKey(std::uint64_t low, std::uint64_t high, std::uint64_t salt)
+{
+    return MixBits(MixBits(low ^ salt) + high);
 }
 
 // One facet's end of an edge: the edge named by its two vertices, and the
@@ -84,8 +82,7 @@ static_assert(sizeof(NamedEnd) == 16);
 NamedEnd Named(const ExactToolCentre::Triangle& triangle, const std::uint64_t* keys, int edge, std::size_t facet)
 {
     const EdgeEnd end = EndOf(triangle, keys, edge);
-    return {Mix(end.low ^ Mix(end.high)),
-            static_cast<std::uint32_t>(Mix(end.high + 0x9e3779b97f4a7c15ULL * Mix(end.low)) >> 32),
+    return {EdgeKey(end.low, end.high, 0), static_cast<std::uint32_t>(EdgeKey(end.low, end.high, 1) >> 32),
             static_cast<std::uint32_t>(4 * facet + static_cast<std::size_t>(end.side + 1))};
 }
 
