@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "calc/ExactToolCentre.h"
 #include "calc/InterZGrid.h"
 #include "calc/Toolpath3D_Base.h"
 
@@ -86,9 +87,11 @@ protected:
     // exact heights apply (the grid with cell planes, in the part's own
     // frame).
     void LowerWallSamples();
-    // The exact heights of the cutter over every facet of the part, on the
-    // grid's threads.
-    void BuildExactHeights(ExactWalls& exact) const;
+    // The exact heights of the cutter over those of the part's facets (in
+    // the grid's frame) that reach the listed cells' moves (a cell n at row
+    // n / columns, column n % columns), on the grid's threads.
+    void BuildExactHeights(ExactWalls& exact, ExactToolCentre::TriangleList triangles,
+                           const std::vector<std::int64_t>& cells) const;
     // Whether the move from a to b starts, ends or passes at a lowered
     // sample: the grid asks more there than the sample's height, and only
     // the exact heights can judge the move.

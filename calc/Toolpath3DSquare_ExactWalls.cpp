@@ -163,6 +163,7 @@ ExactToolCentre::TriangleList TrianglesNear(ExactToolCentre::TriangleList all, c
             all[kept++] = t;
     }
     all.resize(kept);
+    all.shrink_to_fit();
     return all;
 }
 
@@ -380,11 +381,17 @@ void Toolpath3DSquare_Base::LowerWallSamples()
     }
 }
 
-void Toolpath3DSquare_Base::BuildExactHeights(ExactWalls& exact) const
+void Toolpath3DSquare_Base::BuildExactHeights(ExactWalls& exact, ExactToolCentre::TriangleList triangles,
+                                              const std::vector<std::int64_t>& cells) const
 {
-    const int threads = toolCentreGrid->GetThreadCount();
-    exact.heights = std::make_unique<ExactToolCentre>(*exact.flutes, ExactToolCentre::PartTriangles(*operation, threads),
-                                                      threads);
+    // The cells list the moves' points a cell apart: a cell more of reach
+    // covers the points between.
+    const double cell = std::max(gridSpacingX, gridSpacingY);
+    exact.heights = std::make_unique<ExactToolCentre>(
+        *exact.flutes,
+        TrianglesNear(std::move(triangles), cells, toolCentreGrid->GetRowCount(), toolCentreGrid->GetColumnCount(),
+                      gridSpacingX, gridSpacingY, exact.flutes->Radius() + 2.0 * cell),
+        toolCentreGrid->GetThreadCount());
 }
 
 bool Toolpath3DSquare_Base::MeetsLoweredSample(const ExactWalls& exact, const CUTTERMOVEMENT& a,

@@ -219,8 +219,12 @@ std::int64_t Toolpath3DSquare_Base::MergeMovesWithinTolerance()
         dropped += end - a - 1;
         a = end;
     }
-    if (dropped > 0)
+    // The joined list is a fraction of the sweep's: its spare storage goes
+    // back before the wall corners' tables are built beside it.
+    if (dropped > 0) {
         movements.Compact(keep);
+        movements.FreeExtra();
+    }
     return dropped;
 }
 

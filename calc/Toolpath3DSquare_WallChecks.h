@@ -7,9 +7,10 @@
 //   (Toolpath3DSquare_CutterViews.cpp);
 // - SampledMoves: moves off the cells' centres, read sample by sample
 //   along their length (Toolpath3DSquare_SampledMoves.cpp);
-// - GentleGround: where a ball cannot rise above a step between
-//   samples at all, the cheap question asked first
-//   (Toolpath3DSquare_GentleGround.cpp);
+// - GentleGround and SlopeTiles: where a ball cannot rise above a step
+//   between samples at all, the cheap question asked first, from the
+//   bend of its sphere and from how little the facets' slopes vary
+//   (Toolpath3DSquare_GentleGround.cpp, Toolpath3DSquare_SlopeTiles.cpp);
 // - StepCells and StepCheck: the cells that can ask for more than a step
 //   between neighbouring cell centres, and the step's check against them
 //   (Toolpath3DSquare_StepCells.cpp, Toolpath3DSquare_StepCheck.cpp).
@@ -26,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "calc/ExactToolCentre.h"
 #include "calc/TangentBound.h"
 #include "common/HugePages.h"
 #include "geometry/Arrays.h"
@@ -269,6 +271,63 @@ private:
     int reachRows, reachColumns;
     int tileRows, tileColumns;
     std::vector<float> rise;
+};
+
+// Over one unbroken sheet of facets that all face up, a ball's lowest
+// height along a row or a column climbs at each point as steeply as its
+// sphere at a point where it touches the facets, and there its sphere
+// slopes as a facet it touches does, or between the facets meeting at an
+// edge or a corner. So between two samples its height rises no more above
+// the straight step between them than a quarter of the step times the
+// spread of the facets' slopes along the step, taken over the facets
+// within touching distance; far less than the sphere's own bend on gently
+// curving ground. A ball touches a facet of slope s no farther from its
+// axis than R s / sqrt(1 + s^2), so the footprint's steepest facet gives
+// the touching distance. Where the sheet breaks (an edge of one facet or
+// of more than two, a fold where both facets lie on one side of their
+// edge, a facet standing upright) or where no facet lies, a ball may rest
+// on an edge at any slope: the tiles there give no bound.
+class SlopeTiles {
+public:
+    // The tool-centre grid's rows and columns, cell (r, c) at (r dx, c dy);
+    // the ball's radius.
+    SlopeTiles(int rows, int columns, double spacingX, double spacingY, double ballRadius);
+
+    // From the part's facets in the grid's frame. False when out of memory.
+    bool Build(const ExactToolCentre::TriangleList& triangles, int threads);
+    // The most the ball can rise above the straight move of a step from
+    // tool-centre cell (row, column) along the rows (alongX: to the next or
+    // the previous row) or the columns; +infinity where no bound holds.
+    double RiseFrom(int row, int column, bool alongX) const
+    {
+        const std::size_t at = static_cast<std::size_t>(row / kTile) * static_cast<std::size_t>(tileColumns) +
+                               static_cast<std::size_t>(column / kTile);
+        return static_cast<double>(alongX ? riseX[at] : riseY[at]);
+    }
+
+private:
+    static constexpr int kTile = 4;
+
+    // What the facets reaching a tile show, the slopes rounded outwards.
+    struct Tile {
+        float lowX, highX, lowY, highY;
+        float steepest;
+        std::uint32_t facets;
+        bool broken;
+    };
+    // Per facet whether the sheet breaks at it.
+    bool FindBreaks(const ExactToolCentre::TriangleList& triangles, int threads, std::vector<std::uint8_t>& broken) const;
+    void MeasureTiles(const ExactToolCentre::TriangleList& triangles, const std::vector<std::uint8_t>& broken,
+                      int threads, std::vector<Tile>& tiles) const;
+    // The tiles whose cells' points lie within `reach` of tile (ti, tj)'s
+    // cells along X and Y; false where they leave the grid.
+    bool Around(int ti, int tj, double reachX, double reachY, int& i0, int& i1, int& j0, int& j1) const;
+
+    int rows, columns;
+    double spacingX, spacingY;
+    double ballRadius;
+    int tileRows, tileColumns;
+    std::vector<float> riseX, riseY;
 };
 
 // The highest ground under each part of the footprint from every cell on,

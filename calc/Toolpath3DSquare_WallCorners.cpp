@@ -27,6 +27,7 @@
 #include "common/ProgressObserver.h"
 #include "model/Cutter.h"
 #include "model/Operation.h"
+#include "model/Part.h"
 
 namespace kx {
 
@@ -48,7 +49,26 @@ public:
     // checked against the exact heights where it meets a wall (exact, when
     // not null). Every thread holds at the gate between blocks of moves; the
     // bar moves from `from` to `to` as blocks end. False when out of memory.
-    bool CollectNeeds(const ExactWalls* exact, WallInserts& inserts, WorkGate& gate, double from, double to);
+    bool CollectNeeds(const ExactWalls* exact, const std::vector<std::uint8_t>& asked, WallInserts& inserts,
+                      WorkGate& gate, double from, double to);
+    // Which moves the judgement must ask about at all (asked[j] for the
+    // move ending at movement j): those that meet a lowered sample, where
+    // lowered (not null) holds them, and those the grid finds cutting. The
+    // rest need nothing, the cheap questions tell. The bar moves from `from`
+    // to `to`; false when out of memory.
+    bool FindAsked(const ExactWalls* lowered, std::vector<std::uint8_t>& asked, WorkGate& gate, double from,
+                   double to);
+    // The cells that the exact judgement of the asked moves reads around:
+    // along each asked move and the move after it, which it may be checked
+    // together with.
+    std::vector<std::int64_t> AskedCells(const std::vector<std::uint8_t>& asked) const;
+    // Whether the steps over gentle ground are also judged by how little
+    // the facets' slopes vary under them, which needs the part's facets in
+    // the grid's frame.
+    bool ReadsSlopes() const;
+    // The tiles of the facets' slopes; without the memory for them the
+    // steps are judged without.
+    void BuildSlopes(const ExactToolCentre::TriangleList& triangles);
     bool OutOfMemory() const { return views.OutOfMemory(); }
 
 private:
@@ -86,6 +106,11 @@ private:
     bool JudgedNeed(const ExactWalls* exact, const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
                     const CUTTERMOVEMENT* next, const std::function<bool()>& nextAsked, int thread,
                     CUTTERMOVEMENT& need, bool& restClears);
+    // Runs `judge` on the blocks of moves on the grid's threads, each
+    // holding at the gate first; the bar moves from `from` to `to` as
+    // blocks end. False when out of memory.
+    bool OnMoveBlocks(WorkGate& gate, double from, double to,
+                      const std::function<void(std::int64_t first, std::int64_t last, int thread)>& judge);
     // The points the move ending at movement j needs, appended to `found`.
     void MoveNeeds(std::int64_t j, std::int64_t count, const ExactWalls* exact,
                    const std::function<bool()>& nextAsked, int thread, WallInserts& found);
@@ -112,6 +137,7 @@ private:
     StepCells cells;
     PartTops tops;
     std::optional<GentleGround> gentle;
+    std::optional<SlopeTiles> slopes;
     std::optional<StepCheck> step;
 };
 
@@ -181,11 +207,28 @@ bool Toolpath3DSquare_Base::WallCornerSearch::Prepare(const std::function<bool(i
     return (!offCentre || sampled.BuildReach(threads)) && carryOn(3);
 }
 
+bool Toolpath3DSquare_Base::WallCornerSearch::ReadsSlopes() const
+{
+    const Part* part = path.operation->GetPart();
+    return gentle.has_value() && !path.usesStrategyAngle && part != nullptr && !part->GetInverseMilling() &&
+           path.operation->GetNumberOfFacets() > 0;
+}
+
+void Toolpath3DSquare_Base::WallCornerSearch::BuildSlopes(const ExactToolCentre::TriangleList& triangles)
+{
+    slopes.emplace(path.toolCentreGrid->GetRowCount(), path.toolCentreGrid->GetColumnCount(), path.gridSpacingX,
+                   path.gridSpacingY, CutterZGrid::ShapeOf(*path.operation).diameter / 2.0);
+    if (!slopes->Build(triangles, threads))
+        slopes.reset();
+}
+
 bool Toolpath3DSquare_Base::WallCornerSearch::GentleStep(int r, int c, double za, int dr, int dc, double zb) const
 {
     if (!gentle || (dr != 0 && dc != 0))
         return false;
-    const double rise = gentle->RiseFrom(r + offsetX, c + offsetY);
+    double rise = gentle->RiseFrom(r + offsetX, c + offsetY);
+    if (slopes)
+        rise = std::min(rise, slopes->RiseFrom(r, c, dr != 0));
     // What the move gives away below its cells' heights.
     return rise + std::max({0.0, path.CellHeight(r, c) - za, path.CellHeight(r + dr, c + dc) - zb}) <= kWallTolerance;
 }
@@ -322,8 +365,84 @@ void Toolpath3DSquare_Base::WallCornerSearch::MoveNeeds(std::int64_t j, std::int
     }
 }
 
-bool Toolpath3DSquare_Base::WallCornerSearch::CollectNeeds(const ExactWalls* exact, WallInserts& inserts,
-                                                            WorkGate& gate, double from, double to)
+bool Toolpath3DSquare_Base::WallCornerSearch::OnMoveBlocks(
+    WorkGate& gate, double from, double to,
+    const std::function<void(std::int64_t first, std::int64_t last, int thread)>& judge)
+{
+    const std::int64_t count = path.GetMovementCount();
+    std::atomic<bool> noMemory{false};
+    std::atomic<std::int64_t> blocksDone{0};
+    const auto blocks = static_cast<double>((count + kMoveBlock - 1) / kMoveBlock);
+    ForEachBlockOnThreads(threads, count, kMoveBlock, [&](std::int64_t first, std::int64_t last, int thread) {
+        if (gate.Stopped())
+            return;
+        try {
+            judge(first, last, thread);
+        } catch (const std::bad_alloc&) {
+            noMemory.store(true);
+            gate.Stop();
+        }
+        const auto done = static_cast<double>(++blocksDone);
+        // Thread 0 is the calculation's own, the only one that talks to
+        // the observer.
+        if (thread == 0)
+            gate.Report(static_cast<int>(from + (to - from) * done / blocks));
+    });
+    return !noMemory.load();
+}
+
+bool Toolpath3DSquare_Base::WallCornerSearch::FindAsked(const ExactWalls* lowered, std::vector<std::uint8_t>& asked,
+                                                         WorkGate& gate, double from, double to)
+{
+    try {
+        asked.assign(static_cast<std::size_t>(path.GetMovementCount()), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return OnMoveBlocks(gate, from, to, [&](std::int64_t first, std::int64_t last, int) {
+        for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last; ++j) {
+            const CUTTERMOVEMENT& a = path.movements[j - 1];
+            const CUTTERMOVEMENT& b = path.movements[j];
+            CUTTERMOVEMENT unused;
+            asked[static_cast<std::size_t>(j)] =
+                (lowered != nullptr && path.MeetsLoweredSample(*lowered, a, b)) || FirstNeed(a, b, unused, false);
+        }
+    });
+}
+
+std::vector<std::int64_t>
+Toolpath3DSquare_Base::WallCornerSearch::AskedCells(const std::vector<std::uint8_t>& asked) const
+{
+    const int rows = path.toolCentreGrid->GetRowCount(), columns = path.toolCentreGrid->GetColumnCount();
+    std::vector<std::int64_t> cells;
+    // The cells along the move to movement j, a cell apart.
+    auto along = [&](std::int64_t j) {
+        const CUTTERMOVEMENT& a = path.movements[j - 1];
+        const CUTTERMOVEMENT& b = path.movements[j];
+        const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
+        const int n = std::max({std::abs(dr), std::abs(dc), 1});
+        for (int s = 0; s <= n; ++s) {
+            const int r = std::clamp(a.gridRow + static_cast<int>(std::lround(static_cast<double>(s) * dr / n)), 0,
+                                     rows - 1);
+            const int c = std::clamp(
+                a.gridColumn + static_cast<int>(std::lround(static_cast<double>(s) * dc / n)), 0, columns - 1);
+            cells.push_back(static_cast<std::int64_t>(r) * columns + c);
+        }
+    };
+    const auto count = static_cast<std::int64_t>(asked.size());
+    for (std::int64_t j = 1; j < count; ++j)
+        if (asked[static_cast<std::size_t>(j)] != 0) {
+            along(j);
+            if (j + 1 < count)
+                along(j + 1);
+        }
+    return cells;
+}
+
+bool Toolpath3DSquare_Base::WallCornerSearch::CollectNeeds(const ExactWalls* exact,
+                                                            const std::vector<std::uint8_t>& asked,
+                                                            WallInserts& inserts, WorkGate& gate, double from,
+                                                            double to)
 {
     // Each block of moves collects the points its own moves need, and the
     // blocks' lists are joined in order, so the points do not depend on the
@@ -335,39 +454,25 @@ bool Toolpath3DSquare_Base::WallCornerSearch::CollectNeeds(const ExactWalls* exa
     } catch (const std::bad_alloc&) {
         return false;
     }
-    std::atomic<bool> noMemory{false};
-    std::atomic<std::int64_t> blocksDone{0};
-    const auto blocks = static_cast<double>(needs.size());
-    ForEachBlockOnThreads(threads, count, kMoveBlock, [&](std::int64_t first, std::int64_t last, int thread) {
-        if (gate.Stopped())
-            return;
+    const bool judged = OnMoveBlocks(gate, from, to, [&](std::int64_t first, std::int64_t last, int thread) {
         WallInserts& found = needs[static_cast<std::size_t>(first / kMoveBlock)];
-        try {
-            // Whether the move after the one at `current`, gentle, will be
-            // asked about the exact heights too: where the grid finds it
-            // cutting.
-            std::int64_t current = 0;
-            const std::function<bool()> nextAsked = [&] {
-                const CUTTERMOVEMENT& b = path.movements[current];
-                const CUTTERMOVEMENT& c = path.movements[current + 1];
-                CUTTERMOVEMENT unused;
-                return !path.MeetsLoweredSample(*exact, b, c) && FirstNeed(b, c, unused, false);
-            };
-            for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last; ++j) {
+        // Whether the move after the one at `current`, gentle, will be
+        // asked about the exact heights too: where the grid finds it
+        // cutting.
+        std::int64_t current = 0;
+        const std::function<bool()> nextAsked = [&] {
+            const CUTTERMOVEMENT& b = path.movements[current];
+            const CUTTERMOVEMENT& c = path.movements[current + 1];
+            CUTTERMOVEMENT unused;
+            return !path.MeetsLoweredSample(*exact, b, c) && FirstNeed(b, c, unused, false);
+        };
+        for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last; ++j)
+            if (asked[static_cast<std::size_t>(j)] != 0) {
                 current = j;
                 MoveNeeds(j, count, exact, nextAsked, thread, found);
             }
-        } catch (const std::bad_alloc&) {
-            noMemory.store(true);
-            gate.Stop();
-        }
-        const auto done = static_cast<double>(++blocksDone);
-        // Thread 0 is the calculation's own, the only one that talks to
-        // the observer.
-        if (thread == 0)
-            gate.Report(static_cast<int>(from + (to - from) * done / blocks));
     });
-    if (noMemory.load())
+    if (!judged)
         return false;
     // All put in at once, so that no insertion shifts the rest of the list.
     try {
@@ -420,20 +525,45 @@ bool Toolpath3DSquare_Base::AddWallCorners(double from, double to)
     }
     if (!prepared)
         return true;
-    // Without the memory for the exact heights the grid alone judges every
-    // move, as where no sample was lowered.
-    if (exact != nullptr) {
+    // The part's facets, read once for the slopes' tiles and the exact
+    // heights. Without the memory for the exact heights the grid alone
+    // judges every move, as where no sample was lowered.
+    ExactToolCentre::TriangleList triangles;
+    const bool slopes = search.ReadsSlopes();
+    if (slopes || exact != nullptr) {
         try {
-            BuildExactHeights(*exact);
+            triangles = ExactToolCentre::PartTriangles(*operation, toolCentreGrid->GetThreadCount());
+            if (slopes)
+                search.BuildSlopes(triangles);
         } catch (const std::bad_alloc&) {
             exact.reset();
         }
     }
-    const double heightsEnd = from + (WallCornerSearch::kPrepareStages + 1) * step;
-    if (cancelled(heightsEnd))
+    const double tablesEnd = from + (WallCornerSearch::kPrepareStages + 1) * step;
+    if (cancelled(tablesEnd))
+        return false;
+    // Most moves need nothing, which the cheap questions tell; the exact
+    // heights are built only around the rest, and those alone are judged.
+    const double askedEnd = tablesEnd + (to - tablesEnd) * 0.6;
+    std::vector<std::uint8_t> asked;
+    if (!search.FindAsked(exact.get(), asked, gate, tablesEnd, askedEnd)) {
+        if (!gate.StopSeen())
+            return true;
+        ClearMovements();
+        return false;
+    }
+    if (exact != nullptr) {
+        try {
+            BuildExactHeights(*exact, std::move(triangles), search.AskedCells(asked));
+        } catch (const std::bad_alloc&) {
+            exact.reset();
+        }
+    }
+    triangles = ExactToolCentre::TriangleList();
+    if (cancelled(askedEnd))
         return false;
     WallInserts inserts;
-    const bool collected = search.CollectNeeds(exact.get(), inserts, gate, heightsEnd, to);
+    const bool collected = search.CollectNeeds(exact.get(), asked, inserts, gate, askedEnd, to);
     if (gate.StopSeen() && !search.OutOfMemory() && collected) {
         ClearMovements();
         return false;

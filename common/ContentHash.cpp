@@ -11,7 +11,9 @@ namespace {
 constexpr std::uint64_t kMultiplier1 = 0x9E3779B97F4A7C15ULL;
 constexpr std::uint64_t kMultiplier2 = 0xC2B2AE3D27D4EB4FULL;
 
-std::uint64_t Avalanche(std::uint64_t h)
+} // namespace
+
+std::uint64_t MixBits(std::uint64_t h)
 {
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDULL;
@@ -20,8 +22,6 @@ std::uint64_t Avalanche(std::uint64_t h)
     h ^= h >> 33;
     return h;
 }
-
-} // namespace
 
 void ContentHash::Mix(std::uint64_t word)
 {
@@ -68,7 +68,7 @@ std::uint64_t ContentHash::Value() const
         std::memcpy(&word, pending_, pendingCount_);
         h = std::rotl(h ^ (word * kMultiplier1), 31) * kMultiplier2;
     }
-    return Avalanche(h ^ length_);
+    return MixBits(h ^ length_);
 }
 
 } // namespace kx

@@ -7,6 +7,11 @@
 
 namespace kx {
 
+// A word whose every bit depends on every bit of `word`, and two words
+// that differ anywhere give different results: the last step of the hash
+// below, for hashing a few numbers at a time without its stream.
+std::uint64_t MixBits(std::uint64_t word);
+
 // A 64-bit hash of a stream of bytes: equal streams give equal values,
 // and a change anywhere in a stream changes its value but by rare chance.
 // It tells whether saved data was made from the input at hand; it is no

@@ -1,6 +1,7 @@
 // The steps of the wall corners' check that stand alone: the gentle-ground
-// bound on how far a ball rises above the straight step between two
-// samples, against a ball resting on the same ground found by brute force.
+// bound and the facets' slope bound on how far a ball rises above the
+// straight step between two samples, against a ball resting on the same
+// ground found by brute force.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include "calc/Toolpath3D_Base.h"
 #include "calc/Toolpath3DSquare_WallChecks.h"
+#include "CutterOnMesh.h"
 
 namespace kx {
 namespace {
@@ -159,6 +161,167 @@ TEST(GentleGround, AWallThatLiftsTheBallBetweenSamplesIsNeverGentle)
         }
     }
     EXPECT_GT(risen, 0);
+}
+
+// Meshes for the slope tiles, in the frame of a tool-centre grid of
+// kSlopeCells x kSlopeCells cells of kCell, cell (r, c) at (r kCell,
+// c kCell).
+constexpr int kSlopeCells = 60;
+constexpr double kBall = 1.5;
+
+using Mesh = std::vector<kxtest::Tri>;
+
+// The height field z = f(x, y) over [x0, x1] x [y0, y1] in squares of
+// `square`, two facets each, neighbours sharing their vertices exactly.
+Mesh Sheet(const std::function<double(double, double)>& f, double x0, double x1, double y0, double y1, double square)
+{
+    Mesh mesh;
+    const int nx = static_cast<int>(std::lround((x1 - x0) / square));
+    const int ny = static_cast<int>(std::lround((y1 - y0) / square));
+    auto point = [&](int i, int j, double* p) {
+        p[0] = x0 + (x1 - x0) * i / nx;
+        p[1] = y0 + (y1 - y0) * j / ny;
+        p[2] = f(p[0], p[1]);
+    };
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j) {
+            kxtest::Tri a{}, b{};
+            point(i, j, a.p[0]);
+            point(i + 1, j, a.p[1]);
+            point(i + 1, j + 1, a.p[2]);
+            point(i, j, b.p[0]);
+            point(i + 1, j + 1, b.p[1]);
+            point(i, j + 1, b.p[2]);
+            mesh.push_back(a);
+            mesh.push_back(b);
+        }
+    return mesh;
+}
+
+// A sheet wider than the grid by more than the ball, so that its rim lies
+// beyond every reach.
+Mesh WideSheet(const std::function<double(double, double)>& f)
+{
+    return Sheet(f, -4.0, 16.0, -4.0, 16.0, 0.5);
+}
+
+Mesh Joined(Mesh a, const Mesh& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The tool-centre cells (r, c) along a row of the grid at row r0 whose
+// steps the case reads.
+struct SlopeCase {
+    const char* name;
+    Mesh mesh;
+    int row, column;
+    // Whether a bound holds there at all.
+    bool bounded;
+};
+
+TEST(SlopeTiles, BoundTheBallsRiseOverAnUnbrokenSheetAndGiveNoneWhereItBreaks)
+{
+    const auto waves = [](double x, double y) { return 2.0 + 0.3 * std::sin(0.5 * x) * std::cos(0.4 * y); };
+    // A ridge along Y at x = 6: the ball rolls over it crossing the rows.
+    const auto roof = [](double x, double) { return 2.0 - 0.4 * std::fabs(x - 6.0); };
+    // The sheet ends at x = 6 over lower ground.
+    const Mesh ground = WideSheet([](double, double) { return 0.0; });
+    const Mesh rim = Joined(ground, Sheet(waves, -4.0, 6.0, -4.0, 16.0, 0.5));
+    // A flat-topped pyramid floating 0.5 above the ground, closed by its
+    // base: every edge has two facets, but at the base's edges both lie on
+    // one side, a fold the ball falls off.
+    Mesh pyramid = ground;
+    {
+        const double b0 = 3.0, b1 = 9.0, t0 = 4.0, t1 = 8.0, zb = 0.5, zt = 1.0;
+        const double base[4][3] = {{b0, b0, zb}, {b1, b0, zb}, {b1, b1, zb}, {b0, b1, zb}};
+        const double top[4][3] = {{t0, t0, zt}, {t1, t0, zt}, {t1, t1, zt}, {t0, t1, zt}};
+        auto tri = [&](const double* p, const double* q, const double* r) {
+            kxtest::Tri t{};
+            for (int k = 0; k < 3; ++k) {
+                t.p[0][k] = p[k];
+                t.p[1][k] = q[k];
+                t.p[2][k] = r[k];
+            }
+            pyramid.push_back(t);
+        };
+        tri(base[0], base[1], base[2]);
+        tri(base[0], base[2], base[3]);
+        tri(top[0], top[1], top[2]);
+        tri(top[0], top[2], top[3]);
+        for (int k = 0; k < 4; ++k) {
+            tri(base[k], base[(k + 1) % 4], top[(k + 1) % 4]);
+            tri(base[k], top[(k + 1) % 4], top[k]);
+        }
+    }
+    // A step of 1 mm at x = 6 whose riser stands upright, every edge shared.
+    Mesh step = Joined(Sheet([](double, double) { return 0.0; }, -4.0, 6.0, -4.0, 16.0, 0.5),
+                       Sheet([](double, double) { return 1.0; }, 6.0, 16.0, -4.0, 16.0, 0.5));
+    for (int j = 0; j < 40; ++j) {
+        const double y0 = -4.0 + 0.5 * j, y1 = y0 + 0.5;
+        step.push_back({{{6.0, y0, 0.0}, {6.0, y1, 0.0}, {6.0, y1, 1.0}}});
+        step.push_back({{{6.0, y0, 0.0}, {6.0, y1, 1.0}, {6.0, y0, 1.0}}});
+    }
+    // A crack: the sheet's halves meet at x = 6 on vertices a hair apart.
+    const Mesh crack = Joined(Sheet(waves, -4.0, 6.0, -4.0, 16.0, 0.5),
+                              Sheet([&](double x, double y) { return waves(x, y) + (x == 6.0 ? 1e-9 : 0.0); }, 6.0,
+                                    16.0, -4.0, 16.0, 0.5));
+    const SlopeCase cases[] = {
+        {"gentle waves", WideSheet(waves), 30, 30, true},
+        {"over a ridge", WideSheet(roof), 30, 30, true},
+        {"along a ridge", WideSheet(roof), 30, 20, true},
+        {"beside a rim", rim, 28, 30, false},
+        {"far from a rim", rim, 12, 30, true},
+        {"beside a fold", pyramid, 14, 30, false},
+        {"beside an upright riser", step, 29, 30, false},
+        {"beside a crack", crack, 30, 30, false},
+        {"where the reach leaves the grid", WideSheet(waves), 5, 30, false},
+    };
+    for (const SlopeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExactToolCentre::TriangleList triangles;
+        for (const kxtest::Tri& t : c.mesh) {
+            ExactToolCentre::Triangle e{};
+            std::copy(&t.p[0][0], &t.p[0][0] + 9, &e.p[0][0]);
+            triangles.push_back(e);
+        }
+        walls::SlopeTiles tiles(kSlopeCells, kSlopeCells, kCell, kCell, kBall);
+        ASSERT_TRUE(tiles.Build(triangles, 2));
+        const kxtest::CutterOnMesh oracle(kxtest::CutterProfile::Ball(kBall), c.mesh);
+        for (const auto& [dr, dc] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+            const double bound = tiles.RiseFrom(c.row, c.column, dr != 0);
+            if (!c.bounded) {
+                EXPECT_FALSE(std::isfinite(bound)) << "bound " << bound;
+                continue;
+            }
+            ASSERT_TRUE(std::isfinite(bound));
+            // The ball resting on the facets between the step's ends stands
+            // no higher above the straight move between its heights there.
+            const double x0 = c.row * kCell, y0 = c.column * kCell;
+            const double x1 = x0 + dr * kCell, y1 = y0 + dc * kCell;
+            const double za = oracle.TipHeight(x0, y0), zb = oracle.TipHeight(x1, y1);
+            for (int s = 1; s < 16; ++s) {
+                const double t = s / 16.0;
+                const double rise = oracle.TipHeight(x0 + t * (x1 - x0), y0 + t * (y1 - y0)) - (za + t * (zb - za));
+                EXPECT_LE(rise, bound) << "step " << dr << ", " << dc << " at " << t;
+            }
+        }
+    }
+    // Over a softly rolling relief of 1 mm squares the bound stands far
+    // below the sphere's own bend over a step, which the gentle ground's
+    // bound cannot beat.
+    walls::SlopeTiles gentle(kSlopeCells, kSlopeCells, kCell, kCell, kBall);
+    ExactToolCentre::TriangleList triangles;
+    const auto relief = [](double x, double y) { return 10.0 + 5.0 * std::sin(0.05 * x) * std::cos(0.03 * y); };
+    for (const kxtest::Tri& t : Sheet(relief, -4.0, 16.0, -4.0, 16.0, 1.0)) {
+        ExactToolCentre::Triangle e{};
+        std::copy(&t.p[0][0], &t.p[0][0] + 9, &e.p[0][0]);
+        triangles.push_back(e);
+    }
+    ASSERT_TRUE(gentle.Build(triangles, 1));
+    EXPECT_LT(gentle.RiseFrom(30, 30, true), kCell * kCell / (8.0 * kBall) / 3.0);
+    EXPECT_LT(gentle.RiseFrom(30, 30, false), kCell * kCell / (8.0 * kBall) / 3.0);
 }
 
 } // namespace

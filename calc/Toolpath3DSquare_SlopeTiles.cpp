@@ -1,0 +1,284 @@
+// How little the facets' slopes vary under a ball's path: the wall
+// corners' cheapest question of a step over gently curving ground.
+//
+// Let H be the ball's lowest tip height over the facets. Along a step it is
+// the highest, over the points q within reach, of the sphere's heights at
+// q; so it climbs at each point as steeply as one of the spheres that touch
+// there, whose slope at q is that of the ground at q. Over an unbroken
+// sheet the ground at a touching point slopes as a facet through q or
+// between the facets that meet there (the sphere lies above them all near
+// q). So H's slope along the step stays between the least and the most
+// slope of those facets along it, and a function whose slope stays within
+// [a, b] over a step of length d stands at most (b - a) d / 4 above the
+// straight line between its ends.
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "calc/Toolpath3DSquare_WallChecks.h"
+#include "common/ContentHash.h"
+#include "common/ParallelBlocks.h"
+
+namespace kx::walls {
+
+namespace {
+
+// A vertex's name from its coordinates: facets that share a vertex hold the
+// very same numbers for it.
+std::uint64_t VertexKey(const double* p)
+{
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+    for (int k = 0; k < 3; ++k)
+        h = MixBits(h ^ std::bit_cast<std::uint64_t>(p[k] + 0.0));
+    return h;
+}
+
+// A name of the edge between two vertices, from their names in order;
+// `salt` gives an independent second name.
+std::uint64_t EdgeKey(std::uint64_t low, std::uint64_t high, std::uint64_t salt)
+{
+    return MixBits(MixBits(low ^ salt) + high);
+}
+
+// One facet's end of an edge: the edge named by its two vertices, and the
+// side of the edge on which the facet lies, seen from above (0 where the
+// edge has one vertex or the facet no area seen from above).
+struct EdgeEnd {
+    std::uint64_t low, high;
+    int side;
+};
+
+// keys: the triangle's vertices' names.
+EdgeEnd EndOf(const ExactToolCentre::Triangle& triangle, const std::uint64_t* keys, int edge)
+{
+    const auto& t = triangle.p;
+    int a = edge, b = (edge + 1) % 3;
+    const int w = (edge + 2) % 3;
+    std::uint64_t ka = keys[a], kb = keys[b];
+    if (kb < ka) {
+        std::swap(a, b);
+        std::swap(ka, kb);
+    }
+    const double cross = (t[b][0] - t[a][0]) * (t[w][1] - t[a][1]) - (t[b][1] - t[a][1]) * (t[w][0] - t[a][0]);
+    return {ka, kb, ka == kb ? 0 : (cross > 0.0) - (cross < 0.0)};
+}
+
+// An edge end as sorted: the edge's name in two independent numbers from
+// its vertices' names, the first sorted on, and the facet's index times 4
+// plus its side plus 1.
+struct NamedEnd {
+    std::uint64_t key;
+    std::uint32_t check, end;
+};
+static_assert(sizeof(NamedEnd) == 16);
+
+NamedEnd Named(const ExactToolCentre::Triangle& triangle, const std::uint64_t* keys, int edge, std::size_t facet)
+{
+    const EdgeEnd end = EndOf(triangle, keys, edge);
+    return {EdgeKey(end.low, end.high, 0), static_cast<std::uint32_t>(EdgeKey(end.low, end.high, 1) >> 32),
+            static_cast<std::uint32_t>(4 * facet + static_cast<std::size_t>(end.side + 1))};
+}
+
+float RoundedDown(double v)
+{
+    return -RoundedUp(-v);
+}
+
+// The ends sorted by key and then by facet: placed into bins by the key's
+// top bits, named again on the way, then each bin, a few dozen ends, sorted
+// in place. No second list of them is held.
+constexpr int kBinShift = 48;
+constexpr std::size_t kBins = std::size_t{1} << (64 - kBinShift);
+constexpr std::int64_t kBinBlock = 4096;
+
+void SortedEnds(const ExactToolCentre::TriangleList& triangles, int threads, UnsetHugePageVector<NamedEnd>& ends)
+{
+    auto eachEnd = [&](auto&& visit) {
+        for (std::size_t k = 0; k < triangles.size(); ++k) {
+            const ExactToolCentre::Triangle& t = triangles[k];
+            const std::uint64_t keys[3] = {VertexKey(t.p[0]), VertexKey(t.p[1]), VertexKey(t.p[2])};
+            for (int e = 0; e < 3; ++e)
+                visit(Named(t, keys, e, k));
+        }
+    };
+    std::vector<std::size_t> at(kBins + 1, 0);
+    eachEnd([&](const NamedEnd& e) { ++at[(e.key >> kBinShift) + 1]; });
+    for (std::size_t n = 1; n <= kBins; ++n)
+        at[n] += at[n - 1];
+    ends.resize(3 * triangles.size());
+    std::vector<std::size_t> next(at.begin(), at.end() - 1);
+    eachEnd([&](const NamedEnd& e) { ends[next[e.key >> kBinShift]++] = e; });
+    ForEachBlock(threads, static_cast<std::int64_t>(kBins), kBinBlock, [&](std::int64_t first, std::int64_t last) {
+        for (auto bin = static_cast<std::size_t>(first); bin < static_cast<std::size_t>(last); ++bin)
+            std::sort(ends.begin() + static_cast<std::ptrdiff_t>(at[bin]),
+                      ends.begin() + static_cast<std::ptrdiff_t>(at[bin + 1]), [](const NamedEnd& x, const NamedEnd& y) {
+                          return x.key != y.key ? x.key < y.key : x.end < y.end;
+                      });
+    });
+}
+
+} // namespace
+
+SlopeTiles::SlopeTiles(int rows, int columns, double spacingX, double spacingY, double ballRadius)
+    : rows(rows), columns(columns), spacingX(spacingX), spacingY(spacingY), ballRadius(ballRadius),
+      tileRows((rows + kTile - 1) / kTile), tileColumns((columns + kTile - 1) / kTile)
+{
+}
+
+bool SlopeTiles::FindBreaks(const ExactToolCentre::TriangleList& triangles, int threads,
+                            std::vector<std::uint8_t>& broken) const
+{
+    // The ends of one edge stand together once sorted by the edge's name;
+    // edges that share the first number by chance are told apart by the
+    // second, and such a group counts as broken.
+    // The facets' indices and sides share 32 bits.
+    if (triangles.size() >= (std::size_t{1} << 30))
+        return false;
+    UnsetHugePageVector<NamedEnd> ends;
+    try {
+        broken.assign(triangles.size(), 0);
+        SortedEnds(triangles, threads, ends);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // An edge is whole where exactly two facets meet, one on either side.
+    for (std::size_t n = 0; n < ends.size();) {
+        std::size_t end = n + 1;
+        while (end < ends.size() && ends[end].key == ends[n].key)
+            ++end;
+        const bool whole = end - n == 2 && ends[n].check == ends[n + 1].check && ends[n].end % 4 != 1 &&
+                           ends[n].end % 4 + ends[n + 1].end % 4 == 2;
+        if (!whole)
+            for (std::size_t k = n; k < end; ++k)
+                broken[ends[k].end / 4] = 1;
+        n = end;
+    }
+    return true;
+}
+
+void SlopeTiles::MeasureTiles(const ExactToolCentre::TriangleList& triangles, const std::vector<std::uint8_t>& broken,
+                              int threads, std::vector<Tile>& tiles) const
+{
+    // The tile along one axis of a point `v` cells from the grid's first
+    // cell centre.
+    auto tileOf = [](double v) { return std::floor((v + 0.5) / kTile); };
+    // Each block of tile rows reads every facet and writes only its own
+    // tiles.
+    const std::int64_t perBlock = (tileRows + std::max(threads, 1) - 1) / std::max(threads, 1);
+    ForEachBlock(threads, tileRows, perBlock, [&](std::int64_t firstRow, std::int64_t lastRow) {
+        for (std::size_t k = 0; k < triangles.size(); ++k) {
+            const auto& t = triangles[k].p;
+            const double r0 = tileOf(std::min({t[0][0], t[1][0], t[2][0]}) / spacingX);
+            const double r1 = tileOf(std::max({t[0][0], t[1][0], t[2][0]}) / spacingX);
+            const double c0 = tileOf(std::min({t[0][1], t[1][1], t[2][1]}) / spacingY);
+            const double c1 = tileOf(std::max({t[0][1], t[1][1], t[2][1]}) / spacingY);
+            if (!(r1 >= static_cast<double>(firstRow) && r0 < static_cast<double>(lastRow) && c1 >= 0.0 &&
+                  c0 < tileColumns))
+                continue;
+            const double ux = t[1][0] - t[0][0], uy = t[1][1] - t[0][1], uz = t[1][2] - t[0][2];
+            const double vx = t[2][0] - t[0][0], vy = t[2][1] - t[0][1], vz = t[2][2] - t[0][2];
+            const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+            const double gx = -nx / nz, gy = -ny / nz;
+            const double steepest = std::sqrt(gx * gx + gy * gy);
+            const bool whole = broken[k] == 0 && std::isfinite(steepest);
+            const float lowX = RoundedDown(gx), highX = RoundedUp(gx), lowY = RoundedDown(gy), highY = RoundedUp(gy);
+            const float steep = RoundedUp(steepest);
+            const auto i0 = static_cast<std::int64_t>(std::max(r0, static_cast<double>(firstRow)));
+            const auto i1 = static_cast<std::int64_t>(std::min(r1, static_cast<double>(lastRow - 1)));
+            const auto j0 = static_cast<std::int64_t>(std::max(c0, 0.0));
+            const auto j1 = static_cast<std::int64_t>(std::min(c1, static_cast<double>(tileColumns - 1)));
+            for (std::int64_t i = i0; i <= i1; ++i)
+                for (std::int64_t j = j0; j <= j1; ++j) {
+                    Tile& tile = tiles[static_cast<std::size_t>(i * tileColumns + j)];
+                    ++tile.facets;
+                    if (!whole) {
+                        tile.broken = true;
+                        continue;
+                    }
+                    tile.lowX = std::min(tile.lowX, lowX);
+                    tile.highX = std::max(tile.highX, highX);
+                    tile.lowY = std::min(tile.lowY, lowY);
+                    tile.highY = std::max(tile.highY, highY);
+                    tile.steepest = std::max(tile.steepest, steep);
+                }
+        }
+    });
+}
+
+bool SlopeTiles::Around(int ti, int tj, double reachX, double reachY, int& i0, int& i1, int& j0, int& j1) const
+{
+    // The tile's cells' centres, in cells from the grid's first.
+    auto tileOf = [](double v) { return static_cast<int>(std::floor((v + 0.5) / kTile)); };
+    i0 = tileOf(ti * kTile - reachX / spacingX);
+    i1 = tileOf((ti + 1) * kTile - 1 + reachX / spacingX);
+    j0 = tileOf(tj * kTile - reachY / spacingY);
+    j1 = tileOf((tj + 1) * kTile - 1 + reachY / spacingY);
+    return i0 >= 0 && j0 >= 0 && i1 < tileRows && j1 < tileColumns;
+}
+
+bool SlopeTiles::Build(const ExactToolCentre::TriangleList& triangles, int threads)
+{
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    std::vector<std::uint8_t> broken;
+    std::vector<Tile> tiles;
+    try {
+        const std::size_t count = static_cast<std::size_t>(tileRows) * static_cast<std::size_t>(tileColumns);
+        riseX.assign(count, kNone);
+        riseY.assign(count, kNone);
+        if (!FindBreaks(triangles, threads, broken))
+            return false;
+        tiles.assign(count, Tile{kNone, -kNone, kNone, -kNone, 0.0f, 0, false});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    MeasureTiles(triangles, broken, threads, tiles);
+    // A step from a tile's cell reaches a cell beyond it.
+    const double step = std::max(spacingX, spacingY);
+    ForEachBlock(threads, tileRows, 1, [&](std::int64_t row, std::int64_t) {
+        const auto ti = static_cast<int>(row);
+        for (int tj = 0; tj < tileColumns; ++tj) {
+            // Over the ball's whole reach, an unbroken sheet and its
+            // steepest facet; a hair more than the radius for the rounding.
+            const double reach = step + ballRadius * (1.0 + 1e-9);
+            int i0, i1, j0, j1;
+            if (!Around(ti, tj, reach, reach, i0, i1, j0, j1))
+                continue;
+            double steepest = 0.0;
+            bool sheet = true;
+            for (int i = i0; i <= i1 && sheet; ++i)
+                for (int j = j0; j <= j1 && sheet; ++j) {
+                    const Tile& tile = tiles[static_cast<std::size_t>(i) * tileColumns + j];
+                    sheet = tile.facets > 0 && !tile.broken;
+                    steepest = std::max(steepest, static_cast<double>(tile.steepest));
+                }
+            if (!sheet)
+                continue;
+            // Within touching distance, the spread of the slopes.
+            const double touch = step + ballRadius * steepest / std::sqrt(1.0 + steepest * steepest) * (1.0 + 1e-9);
+            Around(ti, tj, touch, touch, i0, i1, j0, j1);
+            double lowX = kUnbounded, highX = -kUnbounded, lowY = kUnbounded, highY = -kUnbounded;
+            for (int i = i0; i <= i1; ++i)
+                for (int j = j0; j <= j1; ++j) {
+                    const Tile& tile = tiles[static_cast<std::size_t>(i) * tileColumns + j];
+                    lowX = std::min(lowX, static_cast<double>(tile.lowX));
+                    highX = std::max(highX, static_cast<double>(tile.highX));
+                    lowY = std::min(lowY, static_cast<double>(tile.lowY));
+                    highY = std::max(highY, static_cast<double>(tile.highY));
+                }
+            // A hair for the rounding of these sums.
+            const std::size_t at = static_cast<std::size_t>(ti) * tileColumns + tj;
+            riseX[at] = RoundedUp((highX - lowX) * spacingX / 4.0 + 1e-6);
+            riseY[at] = RoundedUp((highY - lowY) * spacingY / 4.0 + 1e-6);
+        }
+    });
+    return true;
+}
+
+} // namespace kx::walls
