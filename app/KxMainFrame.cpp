@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <wx/accel.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -262,6 +263,24 @@ CKxMainFrame::CKxMainFrame() : wxFrame(nullptr, wxID_ANY, wxString(), wxDefaultP
 CKxMainFrame::~CKxMainFrame()
 {
     LinkMessageTarget(this, nullptr);
+}
+
+bool CKxMainFrame::Show(bool show)
+{
+    // Under a window manager the toolkit holds the first showing back until
+    // the desktop has told the size of the window's frame, and meanwhile
+    // lays the window out at the 1 pixel it has before any size is given: the
+    // tool bar and the panes' scroll bars would get a negative inside. The
+    // window's own size is what the desktop confirms in the end.
+    GtkWidget* window = GetHandle();
+    GtkAllocation given;
+    gtk_widget_get_allocation(window, &given);
+    if (show && !gtk_widget_get_realized(window) && given.width <= 1) {
+        const wxSize size = GetSize();
+        GtkAllocation own{0, 0, size.GetWidth(), size.GetHeight()};
+        gtk_widget_set_allocation(window, &own);
+    }
+    return wxFrame::Show(show);
 }
 
 void CKxMainFrame::CreateToolBarWithEntries()

@@ -42,6 +42,10 @@ public:
     CKxMainFrame();
     ~CKxMainFrame() override;
 
+    // The first showing gives the toolkit the frame's own size to lay the
+    // window out at, before the desktop confirms it.
+    bool Show(bool show = true) override;
+
     // IMessageTarget, on the user-interface thread.
     std::int64_t SendMessage(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) override;
     void PostMessage(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) override;

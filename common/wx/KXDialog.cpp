@@ -91,6 +91,13 @@ bool CKXDialog::MakeFromTemplate(const wxString& templateName, wxWindow* parent)
             CallAfter([this] { GrowToFitContents(); });
         }
     });
+    // The first layout on screen already sees the controls' new measures: the
+    // window grows before it, so that no control is laid out smaller than
+    // its own borders (the layout of the grown size follows at once).
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        if (!IsShown() || !GrowToFit())
+            event.Skip();
+    });
     return true;
 }
 
@@ -108,13 +115,22 @@ void CKXDialog::GrowToFitContents()
             if (!child->IsTopLevel())
                 pending.push_back(child);
     }
+    if (GrowToFit())
+        Layout();
+}
+
+bool CKXDialog::GrowToFit()
+{
+    wxSizer* sizer = GetSizer();
+    if (!sizer)
+        return false;
     const wxSize needed = sizer->GetMinSize();
     const wxSize client = GetClientSize();
     if (needed.x <= client.x && needed.y <= client.y)
-        return;
+        return false;
     SetMinClientSize(wxSize(std::max(needed.x, GetMinClientSize().x), std::max(needed.y, GetMinClientSize().y)));
     SetClientSize(wxSize(std::max(needed.x, client.x), std::max(needed.y, client.y)));
-    Layout();
+    return true;
 }
 
 void CKXDialog::RememberPlacement()

@@ -43,6 +43,9 @@ private:
     bool MakeFromTemplate(const wxString& templateName, wxWindow* parent);
     void RememberPlacement();
     void GrowToFitContents();
+    // Grows the window where its controls, as last measured, need more room
+    // than it has; false when they fit.
+    bool GrowToFit();
 
     wxString m_templateName;
     wxWindow* m_templateParent = nullptr;
