@@ -347,14 +347,19 @@ int File_KxProject::CheckHeader()
 
 bool File_KxProject::Write(const std::string& path, bool inch, bool save)
 {
+    // A geometry file that could not be loaded stays named, by the place the
+    // project read it from: the user may put the file back, and a save must
+    // not lose the link to it.
+    const File_Geometry* geometryFile = project->GetGeometryFile();
+    const std::string named = ResolveFileName(cadFileName);
+    cadFileName = project->IsGeometryLoaded() && geometryFile ? WithSlashes(geometryFile->GetFilePath())
+                  : named.empty()                             ? kNoGeometry
+                                                              : named;
     if (!path.empty())
         SetFilePath(path);
     store = MakeStore(project, GetFilePath());
 
     PutText(kProjectSection, "Version", std::string(kProgramVersion, 3));
-    const File_Geometry* geometryFile = project->GetGeometryFile();
-    cadFileName = project->IsGeometryLoaded() && geometryFile ? WithSlashes(geometryFile->GetFilePath())
-                                                               : kNoGeometry;
     PutText(kProjectSection, "CADFile", cadFileName);
     PutInt(kProjectSection, "CADFileUnit", project->FileUnitInch(inch) ? 1 : 0);
     PutBool(kProjectSection, "FlipNormals", project->GetFlipNormals());
@@ -474,18 +479,24 @@ int File_KxProject::Read(const std::string& path, const std::string& dataFolder,
     MeshLoan loan(*target, fresh);
 
     project = &fresh;
+    // A refused file leaves the project as it was, the geometry it names
+    // too: its next save must not name the refused file's geometry.
+    const std::string keptCadFileName = cadFileName;
     int result;
     try {
         result = ReadProject(loan, inch, geometryResult, contourResult, bitmapResult, version);
     } catch (...) {
         project = target;
+        cadFileName = keptCadFileName;
         throw;
     }
     project = target;
     if ((result & kProjectErrorMask) == 0 && !readFailure.empty())
         result = kProjectValueRefused;
-    if ((result & kProjectErrorMask) != 0)
+    if ((result & kProjectErrorMask) != 0) {
+        cadFileName = keptCadFileName;
         return result;
+    }
     loan.Keep();
     target->SwapContent(fresh);
     return result | newer;

@@ -137,7 +137,10 @@ void File_KxProject::WriteOperation2DKeys(const Operation2D& operation, const st
 
 void File_KxProject::WriteBitmapKeys(const OperationBitmap& operation, const std::string& section)
 {
-    PutText(section, "BitmapFileName", operation.IsBitmapLoaded() ? operation.GetBitmapFileName() : std::string());
+    // A picture that could not be loaded stays named: the user may put the
+    // file back, and the next save must not lose the link to it.
+    const std::string& file = operation.GetBitmapFileName();
+    PutText(section, "BitmapFileName", file == "<none>" ? std::string() : file);
     PutInt(section, "BitmapDimensionsType", operation.GetBitmapDimensionsType());
     PutBool(section, "KeepAspectRatio", operation.GetKeepAspectRatio());
     PutInt(section, "xPrecisionFactor", operation.GetXPrecisionFactor());

@@ -598,7 +598,7 @@ void CProject::LocateMissingOperationFiles()
                         }
                     }
                 }
-                Operation2D::ShowLoadError(status);
+                Operation2D::ShowLoadError(status, outlines.GetGeometryFileName());
                 EditOperationSheet(outlines);
             } else if (operation->GetKind() == OperationKind_Bitmap) {
                 auto& picture = static_cast<OperationBitmap&>(*operation);
@@ -623,7 +623,7 @@ void CProject::LocateMissingOperationFiles()
                     ShowMessage(FileBase::AccessProblemText(probe.GetFilePath(), probe.LastError()),
                                 LoadStr(kStrBitmapLoadCaption), kMsgOk | kMsgIconWarning);
                 else
-                    OperationBitmap::ShowLoadError(status);
+                    OperationBitmap::ShowLoadError(status, picture.GetBitmapFileName());
                 EditOperationSheet(picture);
             }
         }
@@ -814,7 +814,7 @@ bool CProject::SaveGrid(std::int32_t kind)
 {
     // A bitmap operation's relief is a grid of its own, also without a mesh.
     if (!Model().IsGeometryLoaded() && !IsBitmapFileLoaded()) {
-        ShowProjectValidationMessage(1);
+        ShowNothingToMachine(ActivePart());
         return false;
     }
     IProjectDialogs* dialogs = GetProjectDialogs();

@@ -459,6 +459,10 @@ private:
     // False, with the project-level message, when the active part has
     // neither geometry nor loaded 2D contours or bitmaps to machine.
     bool CheckSomethingToMachine();
+    // Why the part has nothing to machine: the error of its picture or
+    // outlines that could not be loaded when it has no 3D operation (it
+    // needs no mesh), otherwise the missing geometry.
+    void ShowNothingToMachine(const Part& part);
     // When only some operations of the view are visible, asks whether only
     // those are calculated; No (and no visible one) makes all visible. The
     // button, or 0 when nothing was asked.

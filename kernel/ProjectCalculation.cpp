@@ -16,6 +16,8 @@
 #include "model/Drawing.h"
 #include "model/KxProject.h"
 #include "model/Operation.h"
+#include "model/Operation2D.h"
+#include "model/OperationBitmap.h"
 #include "model/Part.h"
 #include "platform/ProcessStart.h"
 
@@ -62,8 +64,32 @@ bool CProject::CheckSomethingToMachine()
     if (Model().IsGeometryLoaded() || HasLoadedInput(part, OperationKind_2D) ||
         HasLoadedInput(part, OperationKind_Bitmap))
         return true;
-    ShowProjectValidationMessage(1);
+    ShowNothingToMachine(part);
     return false;
+}
+
+void CProject::ShowNothingToMachine(const Part& part)
+{
+    if (!Model().IsGeometryLoaded() && part.CountOperations3D() == 0) {
+        for (int i = 0; i < part.GetNumberOfOperations(); ++i) {
+            const Operation_Base* operation = part.GetOperation(i);
+            std::string text, caption;
+            if (operation->GetKind() == OperationKind_Bitmap) {
+                const auto& picture = static_cast<const OperationBitmap&>(*operation);
+                text = OperationBitmap::LoadErrorText(picture.GetLastLoadResult(), picture.GetBitmapFileName());
+                caption = OperationBitmap::LoadErrorCaption();
+            } else if (operation->GetKind() == OperationKind_2D) {
+                const auto& outlines = static_cast<const Operation2D&>(*operation);
+                text = Operation2D::LoadErrorText(outlines.GetLastLoadResult(), outlines.GetGeometryFileName());
+                caption = Operation2D::LoadErrorCaption();
+            }
+            if (!text.empty()) {
+                ReportMessage(text, caption, kMsgOk | kMsgIconWarning);
+                return;
+            }
+        }
+    }
+    ShowProjectValidationMessage(1);
 }
 
 int CProject::AskCalculateOnlyVisible(Part& part, int view, unsigned buttons)
@@ -159,7 +185,7 @@ bool CProject::CalculateZGrids(std::int32_t view)
     KxProject& model = Model();
     Part& part = ActivePart();
     if (!model.IsGeometryLoaded() && !HasLoadedInput(part, OperationKind_Bitmap)) {
-        ShowProjectValidationMessage(1);
+        ShowNothingToMachine(part);
         return false;
     }
     if (!ValidateActivePart())

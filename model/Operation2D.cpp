@@ -386,7 +386,7 @@ int Operation2D::LoadGeometryFile(const std::string& path, bool append, bool inc
     return finish(Outlines2DLoaded);
 }
 
-void Operation2D::ShowLoadError(int code)
+std::string Operation2D::LoadErrorText(int code, const std::string& path)
 {
     unsigned text = 0;
     switch (code) {
@@ -399,9 +399,22 @@ void Operation2D::ShowLoadError(int code)
     case Outlines2DNoProjectGeometry: text = 358; break;
     case Outlines2DNoFile: text = 464; break;
     case Outlines2DTooLarge: text = 807; break;
-    default: return;
+    default: return {};
     }
-    ShowMessage(LoadStr(text), LoadStr(kLoadErrorCaption), kMsgOk | kMsgIconWarning);
+    // The disabled projection concerns the project, not the outlines' file.
+    const bool aboutTheFile = code != Outlines2DNoProjectGeometry && !path.empty() && path != "<none>";
+    return LoadStr(text) + (aboutTheFile ? KxProject::FileNamedMessage(path) : std::string());
+}
+
+std::string Operation2D::LoadErrorCaption()
+{
+    return LoadStr(kLoadErrorCaption);
+}
+
+void Operation2D::ShowLoadError(int code, const std::string& path)
+{
+    if (const std::string text = LoadErrorText(code, path); !text.empty())
+        ShowMessage(text, LoadErrorCaption(), kMsgOk | kMsgIconWarning);
 }
 
 bool Operation2D::FileUnitInch() const
@@ -420,7 +433,7 @@ bool Operation2D::BrowseGeometryFile(bool append, const std::string& path)
     const int code = LoadGeometryFile(path, append, FileUnitInch());
     bool result = true;
     if (code != Outlines2DLoaded && code != Outlines2DCancelled) {
-        ShowLoadError(code);
+        ShowLoadError(code, path);
         result = false;
     }
     Validate();
@@ -431,7 +444,7 @@ int Operation2D::ReloadGeometryFile()
 {
     const int code = LoadGeometryFile(fileName, false, FileUnitInch());
     if (code != Outlines2DLoaded && code != Outlines2DCancelled)
-        ShowLoadError(code);
+        ShowLoadError(code, fileName);
     return code;
 }
 
@@ -534,7 +547,9 @@ int Operation2D::Validate()
         if (fileName.size() >= kMaxPathLength)
             return finish(kPathTooLong);
     } else if (!outlines) {
-        return finish(kNoFile);
+        // The named file's own load error says more than "no file".
+        const bool named = !fileName.empty() && fileName != "<none>";
+        return finish(named && !LoadErrorText(lastLoadResult, fileName).empty() ? kNotLoaded : kNoFile);
     }
     if (name.empty())
         return finish(kNoName);
@@ -596,6 +611,7 @@ std::string Operation2D::GetValidationMessage(int code) const
     case kTooLongForCircumference:
         return FormatText(LoadStr(754), {name, length(2.0 * kPi * PartSegmentTopZ()), length(sizeY)});
     case kFileNotFound: return FormatText(LoadStr(770), {fileName, name});
+    case kNotLoaded: return LoadErrorText(lastLoadResult, fileName);
     case kOutsideWorkingArea: {
         const double areaX = machine ? machine->GetWorkingAreaXSize() : 0.0;
         const double areaY = machine ? machine->GetWorkingAreaYSize() : 0.0;

@@ -55,6 +55,8 @@ public:
         kRoughingLayer = 12,
         kPathTooLong = 13,
         kPenDownAbovePenUp = 14,
+        // A file is named but its outlines could not be loaded.
+        kNotLoaded = 15,
     };
     // Names of this length and longer are refused.
     static constexpr std::size_t kMaxPathLength = 260;
@@ -97,7 +99,11 @@ public:
     // the outlines (made when there are none), joins the chains with the
     // observer (may be null), and takes the lines' own Z from then on.
     void AddLines(const double* values, std::size_t lineCount, IProgressObserver* observer);
-    static void ShowLoadError(int code);
+    // Why the outlines at path could not be loaded, naming the file; empty
+    // for a load that did not fail.
+    static std::string LoadErrorText(int code, const std::string& path);
+    static std::string LoadErrorCaption();
+    static void ShowLoadError(int code, const std::string& path);
     bool HasGeometry() const;
     Plot_Data* GetPlotData() const { return outlines.get(); }
     std::string GetGeometryFileName() const { return fileName; }

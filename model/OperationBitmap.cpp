@@ -125,7 +125,7 @@ int OperationBitmap::LoadBitmap(const std::string& path)
     return code;
 }
 
-void OperationBitmap::ShowLoadError(int code)
+std::string OperationBitmap::LoadErrorText(int code, const std::string& path)
 {
     unsigned text = 0;
     switch (code) {
@@ -135,9 +135,20 @@ void OperationBitmap::ShowLoadError(int code)
     case BitmapEmptyFile: text = 500; break;
     case BitmapTypeNotSupported: text = 501; break;
     case BitmapOutOfMemory: text = 502; break;
-    default: return;
+    default: return {};
     }
-    ShowMessage(LoadStr(text), LoadStr(kLoadErrorCaption), kMsgOk | kMsgIconWarning);
+    return LoadStr(text) + (IsNoFile(path) ? std::string() : KxProject::FileNamedMessage(path));
+}
+
+std::string OperationBitmap::LoadErrorCaption()
+{
+    return LoadStr(kLoadErrorCaption);
+}
+
+void OperationBitmap::ShowLoadError(int code, const std::string& path)
+{
+    if (const std::string text = LoadErrorText(code, path); !text.empty())
+        ShowMessage(text, LoadErrorCaption(), kMsgOk | kMsgIconWarning);
 }
 
 bool OperationBitmap::BrowseBitmapFile(const std::string& path)
@@ -147,7 +158,7 @@ bool OperationBitmap::BrowseBitmapFile(const std::string& path)
         return false;
     const int code = LoadBitmap(path);
     if (code != BitmapLoaded && code != BitmapNoFile) {
-        ShowLoadError(code);
+        ShowLoadError(code, path);
         return false;
     }
     Validate();
@@ -158,7 +169,7 @@ int OperationBitmap::ReloadBitmap()
 {
     const int code = LoadBitmap(bitmapFileName);
     if (code != BitmapLoaded && code != BitmapNoFile)
-        ShowLoadError(code);
+        ShowLoadError(code, bitmapFileName);
     return code;
 }
 

@@ -55,7 +55,11 @@ public:
     // in the user interface), shows a load failure and validates.
     bool BrowseBitmapFile(const std::string& path);
     int ReloadBitmap();
-    static void ShowLoadError(int code);
+    // Why the picture at path could not be loaded, naming the file; empty
+    // for a load that did not fail.
+    static std::string LoadErrorText(int code, const std::string& path);
+    static std::string LoadErrorCaption();
+    static void ShowLoadError(int code, const std::string& path);
     bool IsBitmapLoaded() const { return !greyData.empty(); }
     int GetBitmapWidth() const { return width; }
     int GetBitmapHeight() const { return height; }

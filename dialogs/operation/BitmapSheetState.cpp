@@ -374,7 +374,7 @@ void BitmapGeneralState::ApplyPicture()
         committed = operation.GetBitmapFileName();
         shown = IsNoFile(committed) ? kNoFile : committed;
         break;
-    case 2: OperationBitmap::ShowLoadError(BitmapNotFound); break;
+    case 2: OperationBitmap::ShowLoadError(BitmapNotFound, file); break;
     default: break;
     }
 }

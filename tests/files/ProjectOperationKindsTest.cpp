@@ -7,6 +7,7 @@
 #include "ProjectFileFixture.h"
 #include "common/ProgressObserver.h"
 #include "common/RegistryHelpers.h"
+#include "files/CIniFile.h"
 #include "geometry/FreeformSegment.h"
 #include "model/Operation2D.h"
 #include "model/OperationBitmap.h"
@@ -255,6 +256,95 @@ TEST_F(ProjectOperationKinds, OperationFilesAreRelativeToTheProjectFile)
         EXPECT_EQ(fs::path(relief.GetBitmapFileName()).lexically_normal(),
                   (dir / "files" / "sub" / "relief.bmp").lexically_normal());
     }
+}
+
+// A file the project names but could not load (moved away, or not what
+// its name says) stays named through a save, also a save into another
+// folder: the user puts it back and the project finds it again.
+TEST_F(ProjectOperationKinds, FilesThatCouldNotBeLoadedStayNamedAfterASave)
+{
+    fs::create_directories(dir / "files");
+    fs::create_directories(dir / "elsewhere");
+    kxtest::WriteFileBytes(dir / "files" / "broken.bmp", "BM no picture");
+    const std::string gone = Dir() + "/gone/";
+    const std::string bitmapOperation = "[Part0 Operation1]\nName = Relief\nCutter = Flat 10\nOperationType = 2\n";
+    const struct {
+        const char* name;
+        std::string projectLines;
+        std::string operationLines; // of Part0 Operation0
+        std::string secondOperation;
+        const char* section;
+        const char* key;
+        std::string named; // the name every save writes
+    } cases[] = {
+        {"mesh by its full name", "CADFile = " + gone + "box.stl\n", "", "", "Korvantix Project", "CADFile",
+         gone + "box.stl"},
+        {"mesh beside the project", "CADFile = box.stl\n", "", "", "Korvantix Project", "CADFile",
+         Dir() + "/files/box.stl"},
+        {"picture", "", "", bitmapOperation + "BitmapFileName = " + gone + "relief.bmp\n", "Part0 Operation1",
+         "BitmapFileName", gone + "relief.bmp"},
+        {"picture beside the project", "", "", bitmapOperation + "BitmapFileName = relief.png\n",
+         "Part0 Operation1", "BitmapFileName", Dir() + "/files/relief.png"},
+        {"picture that is none", "", "", bitmapOperation + "BitmapFileName = broken.bmp\n", "Part0 Operation1",
+         "BitmapFileName", Dir() + "/files/broken.bmp"},
+        {"outlines", "", "OperationType = 0\n2DGeometryFileName = " + gone + "outlines.dxf\n", "",
+         "Part0 Operation0", "2DGeometryFileName", gone + "outlines.dxf"},
+        {"outlines beside the project", "", "OperationType = 0\n2DGeometryFileName = outlines.eps\n", "",
+         "Part0 Operation0", "2DGeometryFileName", Dir() + "/files/outlines.eps"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Dir() + "/files/job.kxj";
+        const std::string operations = c.secondOperation.empty() ? "" : "NumberOfOperations = 2\n";
+        kxtest::WriteFileBytes(path, kxtest::OnePartProject(c.projectLines, operations, c.operationLines) +
+                                         c.secondOperation);
+        auto project = NewProject();
+        File_KxProject file(path, project.get());
+        int geometry = -1, contour = -1, bitmap = -1;
+        file.Read(path, "", false, &geometry, &contour, &bitmap, &progress, true);
+        ASSERT_EQ(project->GetPartCount(), 1);
+        EXPECT_TRUE(geometry > 1 || contour > 1 || bitmap > 1) << "the file must fail to load";
+
+        // Saved in place, then into another folder, then reread and saved
+        // again: every save names the file the project named.
+        const std::string saves[] = {path, Dir() + "/elsewhere/job.kxj"};
+        for (const std::string& save : saves) {
+            ASSERT_TRUE(file.Write(save, false, true));
+            kx::CIniFile written(save);
+            ASSERT_TRUE(written.Load(save));
+            EXPECT_EQ(written.GetString(c.section, c.key, "?"), c.named) << save;
+        }
+        auto reread = NewProject();
+        File_KxProject again(saves[1], reread.get());
+        again.Read(saves[1], "", false, &geometry, &contour, &bitmap, &progress, true);
+        ASSERT_TRUE(again.Write("", false, true));
+        kx::CIniFile written(saves[1]);
+        ASSERT_TRUE(written.Load(saves[1]));
+        EXPECT_EQ(written.GetString(c.section, c.key, "?"), c.named) << "after a reopen";
+    }
+}
+
+// A refused project leaves the open one as it was: its next save names its
+// own geometry file, not the refused file's.
+TEST_F(ProjectOperationKinds, RefusedProjectLeavesTheNamedGeometry)
+{
+    const std::string good = Dir() + "/job.kxj";
+    kxtest::WriteFileBytes(good, kxtest::OnePartProject("CADFile = " + Dir() + "/gone/mine.stl\n", "", ""));
+    const std::string refused = Dir() + "/refused.kxj";
+    // Refused for a value met after the project's keys.
+    kxtest::WriteFileBytes(refused, kxtest::OnePartProject("CADFile = " + Dir() + "/gone/other.stl\n", "",
+                                                           "OperationType = 0\nPlungeRate = 500\n"));
+    auto project = NewProject();
+    File_KxProject file(good, project.get());
+    int geometry = -1, contour = -1, bitmap = -1;
+    file.Read(good, "", false, &geometry, &contour, &bitmap, &progress, true);
+    EXPECT_EQ(file.Read(refused, "", false, &geometry, &contour, &bitmap, &progress, true),
+              kx::kProjectValueRefused);
+    file.SetFilePath(good);
+    ASSERT_TRUE(file.Write(good, false, true));
+    kx::CIniFile written(good);
+    ASSERT_TRUE(written.Load(good));
+    EXPECT_EQ(written.GetString("Korvantix Project", "CADFile", "?"), Dir() + "/gone/mine.stl");
 }
 
 // A project folder moved away from the files it names: each file is looked

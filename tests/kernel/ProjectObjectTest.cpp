@@ -452,4 +452,64 @@ TEST_F(ProjectObject, AProjectWhoseMeshIsGoneNamesTheMesh)
     EXPECT_TRUE(named) << texts;
 }
 
+// A part of pictures or outlines alone needs no mesh: when its file is
+// gone, opening the project names the file, so does each later try to
+// machine the part (never asking for geometry), and a save keeps the name
+// for when the user puts the file back.
+TEST_F(ProjectObject, AProjectWhosePictureOrOutlinesAreGoneNamesThem)
+{
+    const struct {
+        const char* name;
+        int type;
+        int fileValue;
+        const char* source;
+        const char* key;
+        const char* text;
+        const char* caption;
+    } cases[] = {
+        {"gone-relief.bmp", 2, 200, "pictures/bmp-4000ppm.bmp", "BitmapFileName", "The bitmap file was not found",
+         "Bitmap File Error"},
+        {"gone-outlines.dxf", 0, 155, "geometry2d/circle_and_square.dxf", "2DGeometryFileName",
+         "2D data file not found.", "2D File Error"},
+    };
+    std::filesystem::create_directories(folders.dir / "Jobs");
+    std::filesystem::create_directories(folders.dir / "Files");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (folders.dir / "Files" / c.name).string();
+        std::filesystem::copy_file(std::filesystem::path(KX_SOURCE_DIR) / "tests" / "data" / c.source, file,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(CallBool(29));
+        ASSERT_GE(CallInt(148, {I4(0), I4(c.type)}), 0);
+        ASSERT_TRUE(CallBool(150, {I4(0), I4(0)})) << "the new project's 3D operation";
+        ASSERT_EQ(SetString(0, 0, c.fileValue, file), 0);
+        const std::string project = (folders.dir / "Jobs" / "job.kxj").string();
+        ASSERT_TRUE(CallBool(2, {Str(project)}));
+        std::filesystem::remove(file);
+
+        const std::size_t before = ui.shown().size();
+        EXPECT_TRUE(CallBool(1, {Str(project)}));
+        EXPECT_FALSE(CallBool(86, {I4(0)})) << "calculate";
+        EXPECT_FALSE(CallBool(7, {I4(0)})) << "write the NC program";
+        const auto shown = ui.shown();
+        std::string texts;
+        int named = 0;
+        for (std::size_t i = before; i < shown.size(); ++i) {
+            texts += shown[i].caption + ": " + shown[i].text + "\n--\n";
+            EXPECT_EQ(shown[i].text.find("No geometry loaded"), std::string::npos) << shown[i].text;
+            if (shown[i].text.find("'" + file + "'") != std::string::npos)
+                ++named;
+        }
+        ASSERT_GT(shown.size(), before);
+        EXPECT_EQ(shown[before].text.rfind(c.text, 0), 0u) << texts;
+        EXPECT_EQ(shown[before].caption, c.caption) << texts;
+        EXPECT_EQ(named, static_cast<int>(shown.size() - before)) << "on opening and on machining:\n" << texts;
+        EXPECT_GE(named, 2) << texts;
+
+        ASSERT_TRUE(CallBool(2, {Str(project)}));
+        EXPECT_NE(ReadFileBytes(project).find(std::string(c.key) + " = " + file), std::string::npos)
+            << ReadFileBytes(project);
+    }
+}
+
 } // namespace

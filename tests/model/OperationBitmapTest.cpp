@@ -186,11 +186,13 @@ TEST_F(OperationBitmapTest, LoadResultsAndWhatAFailureDrops)
 TEST_F(OperationBitmapTest, ReloadShowsItsFailure)
 {
     ScriptedUserInterface ui;
-    ASSERT_EQ(bitmap->LoadBitmap(Plain(4, 2, 10000)), kx::BitmapLoaded);
+    const std::string file = Plain(4, 2, 10000);
+    ASSERT_EQ(bitmap->LoadBitmap(file), kx::BitmapLoaded);
     std::filesystem::remove(dir / "plain.bmp");
     EXPECT_EQ(bitmap->ReloadBitmap(), kx::BitmapCannotOpen);
     ASSERT_EQ(ui.shown().size(), 1u);
-    EXPECT_EQ(ui.shown()[0].text, "Unable to open bitmap file");
+    // The reason first, then which file.
+    EXPECT_EQ(ui.shown()[0].text, "Unable to open bitmap file\n\nFile '" + file + "'");
     EXPECT_EQ(ui.shown()[0].caption, "Bitmap File Error");
 }
 
