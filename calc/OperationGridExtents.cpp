@@ -114,7 +114,7 @@ void Operation::PrepareGridBox()
     const bool tilted = GetUsed5thAxis();
     SegmentBox segmentBox;
     GetSegmentBox(segmentBox); // a bitmap operation's already lies relative to the part's translation
-    BoundingBox partBox = part ? part->GetPartBox() : BoundingBox();
+    BoundingBox partBox = tilted ? GetPartBoxUnderTilt() : part ? part->GetPartBox() : BoundingBox();
     BoundingBox& box = gridBox;
     box.SetMinMax(segmentBox.minX, segmentBox.minY, segmentBox.minZ, segmentBox.maxX, segmentBox.maxY,
                   segmentBox.maxZ);
@@ -127,15 +127,6 @@ void Operation::PrepareGridBox()
         const double halfWidth = dy * (cy + 0.5) / 2;
         box.minY = -halfWidth;
         box.maxY = halfWidth;
-    }
-    if (tilted && onAxis && partBox.minZ <= partBox.maxZ) {
-        // The part turns under the tilt: any of its points may come as high
-        // or as low as its distance from the axis, and the tilt carries
-        // it along X by that height.
-        const double reach = std::hypot(std::max(std::fabs(partBox.minY), std::fabs(partBox.maxY)),
-                                        std::max(std::fabs(partBox.minZ), std::fabs(partBox.maxZ)));
-        partBox.minZ = -reach;
-        partBox.maxZ = reach;
     }
     if (tilted) {
         TiltBox(*this, box);

@@ -50,20 +50,6 @@ void RotaryProgressPlan(int code, bool gridOnly, bool rotationAxis, int& sliceEn
     }
 }
 
-// The largest distance of the part's placed mesh from the X axis. The
-// part's own rotary radius may stand for its custom segment instead.
-double FarthestFromAxisX(const Part& part)
-{
-    const Geometry* mesh = part.GetProject() ? part.GetProject()->GetGeometry() : nullptr;
-    double largest = 0.0;
-    for (std::int64_t i = 0; mesh && i < mesh->GetNumberOfPoints(); ++i) {
-        Point3D p;
-        part.GetTransformedPoint(i, p);
-        largest = std::max(largest, p.y * p.y + p.z * p.z);
-    }
-    return std::sqrt(largest);
-}
-
 // Slices with more candidate triangles than this share them among threads.
 constexpr std::size_t kThreadedSlice = 50000;
 
@@ -208,10 +194,11 @@ bool Operation::SetUpSliceGrids(int sliceWidth, bool borderRing, bool tilted, bo
     // about a ray's vertical axis the mesh keeps its Z range; turned about X
     // it reaches, at some angle, as high as its farthest point from the
     // axis, which stands above the unturned box wherever the mesh is wider
-    // than high.
+    // than high. (The part's own rotary radius may stand for its custom
+    // segment instead.)
     double bottom = partBox.minZ, top = partBox.maxZ;
     if (!rotarySlice) {
-        top = part ? FarthestFromAxisX(*part) : 0.0;
+        top = part ? part->FarthestFromAxisX() : 0.0;
         bottom = -top;
     }
     const double ambientLevel = GetAmbientLevel();

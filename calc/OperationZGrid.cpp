@@ -1025,7 +1025,10 @@ int OperationZGrid::FinishCells(BandWorkers& workers, double from, double to)
             double ambient = layout.ambientLevel;
             if (layout.tiltedHeight) {
                 const double x = i * layout.cellSizeX - layout.tiltOriginX;
-                top = layout.tiltedHeight(x, top);
+                // A cell holds the highest ground over all of it, and the
+                // tilted top rises across it: its top is at the higher side.
+                const double half = layout.cellSizeX / 2.0;
+                top = std::max(layout.tiltedHeight(x - half, top), layout.tiltedHeight(x + half, top));
                 lowest = layout.tiltedHeight(x, lowest);
                 ambient = layout.tiltedHeight(x, ambient);
             }

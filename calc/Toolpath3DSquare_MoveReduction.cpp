@@ -20,7 +20,6 @@
 #include "calc/Toolpath3DSquare_WallChecks.h"
 #include "common/Tolerance.h"
 #include "model/Operation.h"
-#include "model/Part.h"
 
 namespace kx {
 
@@ -306,7 +305,9 @@ bool Toolpath3DSquare_Base::ClipToTiltLimits()
         return true;
     SegmentBox box;
     operation->GetSegmentBox(box);
-    const BoundingBox partBox = operation->GetPart() ? operation->GetPart()->GetPartBox() : BoundingBox();
+    // The free-movement cap stands above the highest the tilted part
+    // reaches, which on the rotation axis its turn decides.
+    const BoundingBox partBox = operation->GetPartBoxUnderTilt();
     double ax = box.minX, az = box.minZ, bx = box.minX, bz = box.maxZ, cx = box.maxX, cz = box.minZ;
     double tx = partBox.maxX, tz = partBox.maxZ;
     operation->ToTiltedFrame(&ax, &az, 0.0, 0.0);

@@ -246,6 +246,10 @@ public:
     double GetTiltedSegmentStartX() const;
     double GetTiltedSegmentSizeX() const;
     double GetTiltClearance(bool complement) const;
+    // The part's box before the tilt, as far as the part can reach under it:
+    // a part on the rotation axis turns, so its Z range is what its farthest
+    // point from the axis sweeps.
+    BoundingBox GetPartBoxUnderTilt() const;
     void SetUpStrategyAngleMatrices();
     const TransformationMatrix& GetStrategyAngleMinus() const { return angleMinus; }
     const TransformationMatrix& GetStrategyAnglePlus() const { return anglePlus; }

@@ -194,6 +194,17 @@ double Operation::GetTiltClearance(bool complement) const
     return std::max(highest - h0, 0.0);
 }
 
+BoundingBox Operation::GetPartBoxUnderTilt() const
+{
+    BoundingBox box = part ? part->GetPartBox() : BoundingBox();
+    if (PartUsesRotationAxis() && box.minZ <= box.maxZ) {
+        const double reach = part->FarthestFromAxisX();
+        box.minZ = -reach;
+        box.maxZ = reach;
+    }
+    return box;
+}
+
 void Operation::SetUpStrategyAngleMatrices()
 {
     angleMinus.SetIdentity();

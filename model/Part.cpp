@@ -327,6 +327,11 @@ void Part::GetTransformedFacetNormal(std::int64_t index, Facet& out) const
 
 void Part::Compute5thAxisRadius()
 {
+    fifthAxisRadius = FarthestFromAxisX();
+}
+
+double Part::FarthestFromAxisX() const
+{
     const Geometry* mesh = project ? project->GetGeometry() : nullptr;
     double largest = 0.0;
     if (mesh) {
@@ -338,7 +343,7 @@ void Part::Compute5thAxisRadius()
             largest = std::max(largest, p.y * p.y + p.z * p.z);
         }
     }
-    fifthAxisRadius = std::sqrt(largest);
+    return std::sqrt(largest);
 }
 
 void Part::TransformBoxSolid(int code, BoxSolid& box) const

@@ -125,6 +125,9 @@ public:
     BoundingBox GetPartBox() const { return partBox; }
     double GetRotaryRadius() const { return rotaryRadius; }
     void Compute5thAxisRadius();
+    // The largest distance of the placed mesh from the X axis: how far the
+    // part reaches as it turns on the rotation axis.
+    double FarthestFromAxisX() const;
     double Get5thAxisRadius() const { return fifthAxisRadius; }
     void TransformBoxSolid(int code, BoxSolid& box) const;
     void TransformBoxSolidAboutCentre(int code, BoxSolid& box) const;

@@ -749,6 +749,11 @@ INSTANTIATE_TEST_SUITE_P(
         // the movements are checked here.
         RotaryRow{"tilted_20_parallel_X", kBesideAxis, {false}, kBall3, Strategy_ParallelX, 0.0, 360.0, 1.0, false,
                   20.0},
+        // Steeper, the part's turned corner stands highest: the cap on
+        // free movements stood over the unturned box (4.9 mm into the part),
+        // and each Z-grid cell's top was taken at its middle (0.18 mm low).
+        RotaryRow{"tilted_35_parallel_Y_flat", kBesideAxis, {false}, kFlat3, Strategy_ParallelY, 0.0, 360.0, 1.0, false,
+                  35.0},
         RotaryRow{"bunny_halved", SampleMesh("tests/data/calc/bunny.stl"), {true, {}, {0.5, 0.5, 0.5}}, kBall3, Strategy_ParallelY},
         RotaryRow{"angles_30_to_200", kBesideAxis, {false}, kBall3, Strategy_ParallelX, 30.0, 200.0},
         RotaryRow{"angles_minus_90_to_90_parallel_Y", kBesideAxis, {false}, kFlat3, Strategy_ParallelY, -90.0, 90.0},
