@@ -878,9 +878,10 @@ void AddObliqueFin(Geometry& mesh)
 // descent) only where the straight move between its readings would pass
 // below the exact cutter by more than the checking tolerance; everywhere
 // else it stays straight. Each case says whether no move, every pass or
-// some moves need one; every vertical move, a cutter's radius clear of the
-// part's edges, stands in for a straight move that would cut; no feed move
-// cuts; the lists are the same to the bit on 1 and 8 threads.
+// some moves need one; every vertical move, however short, a cutter's
+// radius clear of the part's edges, stands in for a straight move that
+// would cut; no feed move cuts; the lists are the same to the bit on 1 and
+// 8 threads.
 TEST_F(SteepMesh, AMoveBetweenTwoReadingsRisesOnlyWhereTheExactCutterDipsBelowItsStraightMove)
 {
     // What the moves between readings ask for, over the clear middle of
@@ -961,12 +962,12 @@ TEST_F(SteepMesh, AMoveBetweenTwoReadingsRisesOnlyWhereTheExactCutterDipsBelowIt
         for (std::size_t i = 2; i + 1 < moves.size(); ++i) {
             const CUTTERMOVEMENT& a = moves[i - 1];
             const CUTTERMOVEMENT& b = moves[i];
-            if (!feed(i - 2) || !feed(i - 1) || !feed(i) || !feed(i + 1) || !inside(b) || a.x != b.x || a.y != b.y ||
-                std::fabs(b.z - a.z) <= kWallTolerance)
+            if (!feed(i - 2) || !feed(i - 1) || !feed(i) || !feed(i + 1) || !inside(b) || a.x != b.x || a.y != b.y)
                 continue;
             // A rise before the move on from its top, or a descent after
             // the move to its top, in place of the straight move between
-            // the readings either side.
+            // the readings either side: however short, a point that moves
+            // nowhere across stands where that move would cut.
             ++verticals;
             ++perPass[b.gridColumn];
             const bool rises = b.z > a.z;
