@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -851,6 +852,146 @@ TEST_F(SteepMesh, WallMovesStandOnlyWhereTheExactBallNeedsThem)
         // Every pass a cutter's radius clear of the edges meets the step.
         const auto passes = static_cast<std::size_t>(std::ceil((kSizeY - 2.0 * clear) / op().GetGridDistanceY())) - 1;
         EXPECT_GE(perPass.size(), passes);
+    }
+}
+
+
+// A thin fin on a floor at z = 1: a ridge 1 mm high on a base 0.2 mm wide
+// (sides of 84 degrees), its crest running from (5.8, 0) to (6.2, 10), so
+// that each pass along X crosses it a little further on than the last.
+void AddObliqueFin(Geometry& mesh)
+{
+    AddRelief(mesh, {0.0, 0.0, 12.0, 10.0, 4, 4}, [](double, double) { return 1.0; });
+    const Point3D crest0(5.8, 0.0, 2.0), crest1(6.2, 10.0, 2.0);
+    const Point3D left0(5.7, 0.0, 1.0), left1(6.1, 10.0, 1.0);
+    const Point3D right0(5.9, 0.0, 1.0), right1(6.3, 10.0, 1.0);
+    mesh.AddFacetByPoints(left0, left1, crest1, 0, 0, 0, true);
+    mesh.AddFacetByPoints(left0, crest1, crest0, 0, 0, 0, true);
+    mesh.AddFacetByPoints(right0, crest0, crest1, 0, 0, 0, true);
+    mesh.AddFacetByPoints(right0, crest1, right1, 0, 0, 0, true);
+}
+
+// The wall need of a move between two readings of a pass, against the
+// exact cutter found by brute force: a parallel finish along X at 0.1 mm
+// over ground of one kind each, with a 3 mm ball or a V of 60 degrees. A
+// move gets a vertical move (a rise and a move over, or a move over and a
+// descent) only where the straight move between its readings would pass
+// below the exact cutter by more than the checking tolerance; everywhere
+// else it stays straight. Each case says whether no move, every pass or
+// some moves need one; every vertical move, however short, a cutter's
+// radius clear of the part's edges, stands in for a straight move that
+// would cut; no feed move cuts; the lists are the same to the bit on 1 and
+// 8 threads.
+TEST_F(SteepMesh, AMoveBetweenTwoReadingsRisesOnlyWhereTheExactCutterDipsBelowItsStraightMove)
+{
+    // What the moves between readings ask for, over the clear middle of
+    // the ground.
+    enum class Need {
+        // No move needs one: the ground never bends the cutter's height
+        // between two readings by more than the tolerance.
+        kNone,
+        // Every pass climbs a real step: a vertical move in each.
+        kEveryPass,
+        // Some moves need one, some not: which ones the brute force
+        // decides move by move.
+        kSome,
+        // Whether any move needs one at all depends on how high the
+        // readings stand.
+        kAny,
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Geometry&)> add;
+        const CutterCase& cutter;
+        Need need;
+    };
+    auto relief = [](std::function<double(double, double)> height) {
+        return [height](Geometry& mesh) { AddRelief(mesh, {0.0, 0.0, 12.0, 10.0, 48, 40}, height); };
+    };
+    const CutterCase& ball = kCutters[0];
+    const CutterCase& vee = kCutters[3];
+    const Case cases[] = {
+        {"gentle slope", relief([](double x, double y) { return 2.0 + 0.3 * x + 0.1 * y; }), ball, Need::kNone},
+        {"noisy bump",
+         relief([](double x, double y) {
+             return 2.0 + 3.0 * std::exp(-((x - 6.0) * (x - 6.0) + (y - 5.0) * (y - 5.0)) / 4.0) +
+                    Scanned(x, y, 0.25, 0.02);
+         }),
+         ball, Need::kNone},
+        // From 1 to 4 mm across one quad: a wall of 85 degrees.
+        {"real step", relief([](double x, double) { return 1.0 + 3.0 * std::clamp((x - 6.0) / 0.25, 0.0, 1.0); }),
+         ball, Need::kEveryPass},
+        // A bank of 72 degrees: the ball rolls over its top edge, where its
+        // height bends the most, and there the readings stand on the
+        // grid's bound, a few hundredths above the exact ball.
+        {"steep bank", relief([](double x, double) { return 1.0 + 3.0 * std::clamp(x - 6.0, 0.0, 1.0); }), ball,
+         Need::kAny},
+        // Between two readings either side of the crest the cutter climbs
+        // the fin's side and turns over its crest: a ball's height bends
+        // there from the side's slope to level within a few hundredths of
+        // a millimetre, a V's comes to a point, up to 0.09 mm above the
+        // straight move between the readings.
+        {"thin fin between readings, ball", AddObliqueFin, ball, Need::kSome},
+        {"thin fin between readings, V", AddObliqueFin, vee, Need::kSome},
+    };
+    constexpr double kSizeX = 12.0, kSizeY = 10.0;
+    // What sampling every 0.005 mm can miss beside a wall.
+    constexpr double kMissed = 0.001;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        project->GetGeometry()->FreeAll();
+        c.add(*project->GetGeometry());
+        cutter.SetShape(c.cutter.type, c.cutter.diameter, c.cutter.tip, c.cutter.angle);
+        cutter.SetCuttingLength(40.0);
+        Place(0.1);
+        oracle.reset();
+        const std::vector<CUTTERMOVEMENT> moves = ListSameOnThreads(Strategy_ParallelX, 0, 8);
+        if (HasFailure())
+            return;
+        EXPECT_GT(ExpectNoGouge(c.cutter.profile, kGouge, 0.01), 100);
+        const kxtest::CutterOnMesh& exact = Oracle(c.cutter.profile);
+        double ox = 0.0, oy = 0.0;
+        MovementOrigin(ox, oy);
+        const double clear = c.cutter.diameter / 2.0;
+        auto inside = [&](const CUTTERMOVEMENT& m) {
+            return m.x - ox > clear && m.x - ox < kSizeX - clear && m.y - oy > clear && m.y - oy < kSizeY - clear;
+        };
+        auto feed = [&](std::size_t i) { return (moves[i].moveType & kMoveRapid) == 0; };
+        int verticals = 0;
+        std::map<int, int> perPass;
+        for (std::size_t i = 2; i + 1 < moves.size(); ++i) {
+            const CUTTERMOVEMENT& a = moves[i - 1];
+            const CUTTERMOVEMENT& b = moves[i];
+            if (!feed(i - 2) || !feed(i - 1) || !feed(i) || !feed(i + 1) || !inside(b) || a.x != b.x || a.y != b.y)
+                continue;
+            // A rise before the move on from its top, or a descent after
+            // the move to its top, in place of the straight move between
+            // the readings either side: however short, a point that moves
+            // nowhere across stands where that move would cut.
+            ++verticals;
+            ++perPass[b.gridColumn];
+            const bool rises = b.z > a.z;
+            const CUTTERMOVEMENT& from = rises ? a : moves[i - 2];
+            const CUTTERMOVEMENT& to = rises ? moves[i + 1] : b;
+            EXPECT_GT(Dip(exact, from, to, ox, oy), kWallTolerance - kMissed)
+                << "needless vertical move at " << b.x - ox << "," << b.y - oy << " from " << a.z << " to " << b.z;
+        }
+        std::printf("%s: %lld points added, %d vertical moves in the middle over %zu passes\n", c.name,
+                    static_cast<long long>(toolpath().GetWallCornerCount()), verticals, perPass.size());
+        switch (c.need) {
+        case Need::kNone:
+            EXPECT_EQ(verticals, 0);
+            break;
+        case Need::kEveryPass:
+            EXPECT_GE(perPass.size(),
+                      static_cast<std::size_t>(std::ceil((kSizeY - 2.0 * clear) / op().GetGridDistanceY())) - 1);
+            break;
+        case Need::kSome:
+            EXPECT_GT(verticals, 0);
+            break;
+        case Need::kAny:
+            break;
+        }
     }
 }
 
