@@ -20,6 +20,7 @@
 #include "calc/InterZGrid.h"
 #include "calc/Toolpath3DSquare_Base.h"
 #include "common/ParallelBlocks.h"
+#include "geometry/Arrays.h"
 #include "model/Operation.h"
 #include "model/Part.h"
 
@@ -172,10 +173,9 @@ ExactToolCentre::TriangleList TrianglesNear(ExactToolCentre::TriangleList all, c
 struct Toolpath3DSquare_Base::ExactWalls {
     std::unique_ptr<CutterFlutes> flutes;
     std::unique_ptr<ExactToolCentre> heights;
-    // Per cell, row by row, whether it was lowered.
-    std::vector<std::uint8_t> lowered;
-    int rows = 0;
-    int columns = 0;
+    // Per cell whether it was lowered: a bit each, as the sweep's
+    // movements are built beside it.
+    BitArray2D lowered;
     // Flutes that come to a point or end at an edge, as a V or a flat end
     // does: their tangents bound gentle ground well above exact, and the
     // climbs the grid finds cutting there are judged along their slope.
@@ -198,9 +198,7 @@ struct Toolpath3DSquare_Base::ExactWalls {
 
     bool Lowered(int row, int column) const
     {
-        return row >= 0 && row < rows && column >= 0 && column < columns &&
-               lowered[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
-                       static_cast<std::size_t>(column)] != 0;
+        return lowered.IsInside(row, column) && lowered.Get(row, column);
     }
 };
 
@@ -359,14 +357,13 @@ void Toolpath3DSquare_Base::LowerWallSamples()
                                               : floor;
                                   }
                               });
-        exact->rows = rows;
-        exact->columns = columns;
-        exact->lowered.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), 0);
+        if (!exact->lowered.Create(rows, columns, false))
+            return;
         for (std::size_t n = 0; n < cells.size(); ++n) {
             double& z = toolCentreGrid->Row(static_cast<int>(cells[n] / columns))[cells[n] % columns];
             if (heights[n] < z - kGain) {
                 z = heights[n];
-                exact->lowered[static_cast<std::size_t>(cells[n])] = 1;
+                exact->lowered.Set(static_cast<int>(cells[n] / columns), static_cast<int>(cells[n] % columns), true);
                 ++loweredSampleCount;
             }
         }

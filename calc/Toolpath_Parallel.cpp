@@ -518,6 +518,7 @@ void Toolpath_Parallel::FreeVisitedMap()
     visitedColumns = 0;
     rowStride = 0;
     columnStride = 0;
+    markBase = 0;
 }
 
 } // namespace kx

@@ -111,8 +111,25 @@ protected:
     {
         return static_cast<std::size_t>(row) * rowStride + static_cast<std::size_t>(column) * columnStride;
     }
-    bool Visited(int row, int column) const { return visited[MarkIndex(row, column)] != 0; }
-    void MarkVisited(Cell cell) { visited[MarkIndex(cell.row, cell.column)] = 1; }
+    // A mark the map does not hold reads as clear and is not written; the
+    // walk that asked for it is then not the exact one (see markMissed).
+    bool Visited(int row, int column) const
+    {
+        const std::size_t at = MarkIndex(row, column) - markBase;
+        if (at >= visited.size()) {
+            markMissed = true;
+            return false;
+        }
+        return visited[at] != 0;
+    }
+    void MarkVisited(Cell cell)
+    {
+        const std::size_t at = MarkIndex(cell.row, cell.column) - markBase;
+        if (at >= visited.size())
+            markMissed = true;
+        else
+            visited[at] = 1;
+    }
     // The height a cell's tool-centre height must exceed to count as above
     // the material's top, where the path leaves the surface.
     double HighLevel(int row) const
@@ -130,6 +147,11 @@ protected:
     // next column's.
     std::size_t rowStride = 0;
     std::size_t columnStride = 0;
+    // The map holds the marks from this index of the whole layer's map on:
+    // a chunk's walker holds only the lines around its own.
+    std::size_t markBase = 0;
+    // Set once the walk asked for a mark its map does not hold.
+    mutable bool markMissed = false;
     bool fullCircle = false;
     int passOrientation = 0;
     bool justReEntered = false;
@@ -138,7 +160,6 @@ protected:
 private:
     ChunkCounts chunkCounts;
     struct Chunk;
-    class MapPool;
 
     // The lines of a layer cut into chunks that threads walk at once, each
     // from a guess of the state its first line starts in: a few lines
@@ -151,9 +172,9 @@ private:
     bool WalkLinesInChunks(const LineWalk& walk, double from, double to, double done, double total);
     // Walks a chunk on a copy of this, the walk as it stood at the layer's
     // start, from warmUp lines before the chunk; stops between lines once
-    // the gate says so, and holds there while the user pauses.
-    void SpeculateChunk(const LineWalk& walk, Chunk& chunk, int warmUp, int reach, MapPool& maps,
-                        WorkGate& gate) const;
+    // the gate says so, and holds there while the user pauses. The copy's
+    // visited map holds the lines the walk reads, not the whole layer's.
+    void SpeculateChunk(const LineWalk& walk, Chunk& chunk, int warmUp, int reach, WorkGate& gate) const;
     bool ChunkFits(const LineWalk& walk, const Chunk& chunk, const CUTTERMOVEMENT* tail,
                    std::int64_t tailCount, int reach) const;
     // The visited marks of the lines of ordinals first to last, clamped

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <thread>
@@ -53,55 +52,6 @@ struct alignas(kCacheLine) Toolpath_Parallel::Chunk {
     bool usable = false;
 };
 
-// Visited maps for the walkers, one per thread at a time: a fresh map of a
-// large grid costs more in first touches than the chunk's walk. A map given
-// back once every walk has taken its own is let go at once: the threads
-// still walking, and the joining after them, hold their movements without
-// the idle threads' maps.
-class Toolpath_Parallel::MapPool {
-public:
-    // No more maps than threads are out at once, so giving one back never
-    // needs memory. `takes`: how many walks will ask for a map.
-    MapPool(int rows, int columns, int threads, int takes)
-        : cells(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns)), untaken(takes)
-    {
-        free.reserve(static_cast<std::size_t>(threads));
-    }
-
-    VisitedMap Take()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            --untaken;
-            if (!free.empty()) {
-                VisitedMap map = std::move(free.back());
-                free.pop_back();
-                return map;
-            }
-        }
-        return VisitedMap(cells, 0);
-    }
-    // Cleared whole: a mark left from one chunk would change the feed
-    // factors of the next where nothing checks them.
-    void Give(VisitedMap map) noexcept
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (untaken <= 0)
-                return;
-        }
-        std::fill(map.begin(), map.end(), std::uint8_t{0});
-        std::lock_guard<std::mutex> lock(mutex);
-        free.push_back(std::move(map));
-    }
-
-private:
-    const std::size_t cells;
-    int untaken;
-    std::mutex mutex;
-    std::vector<VisitedMap> free;
-};
-
 bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, double to, double done, double total)
 {
     const int threads = toolCentreGrid != nullptr ? toolCentreGrid->GetThreadCount() : 1;
@@ -123,7 +73,6 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
     // The settings and the state at the layer's start, which the walkers
     // copy while this walk's own object walks the first chunk.
     const Toolpath_Parallel prototype(*this);
-    MapPool maps(visitedRows, visitedColumns, threads, count - 1);
     // Every walker asks it between lines: a pause holds them all, a cancel
     // stops them all.
     WorkGate gate(observer);
@@ -144,7 +93,7 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
                 gate.Stop();
             }
         } else {
-            prototype.SpeculateChunk(walk, c, warmUp, reach, maps, gate);
+            prototype.SpeculateChunk(walk, c, warmUp, reach, gate);
         }
         const int walked = linesWalked += c.end - c.first;
         // Only the calculation's own thread reports.
@@ -219,14 +168,24 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
     return true;
 }
 
-void Toolpath_Parallel::SpeculateChunk(const LineWalk& walk, Chunk& c, int warmUp, int reach, MapPool& maps,
+void Toolpath_Parallel::SpeculateChunk(const LineWalk& walk, Chunk& c, int warmUp, int reach,
                                        WorkGate& gate) const
 {
     c.usable = false;
     try {
         c.walker.reset(new Toolpath_Parallel(*this));
         Toolpath_Parallel& w = *c.walker;
-        w.visited = maps.Take();
+        // The lines walked and those whose marks the walk reads beside them
+        // (the previous pass's last movement's too), with a line to spare:
+        // a walk that asks for a mark beyond is walked again anyway.
+        const int firstOrdinal = std::max(0, c.first - warmUp - reach - 2);
+        const int lastOrdinal = std::min(walk.lastLine, c.end + reach);
+        const int lowLine = std::min(walk.LineOf(firstOrdinal), walk.LineOf(lastOrdinal));
+        const int highLine = std::max(walk.LineOf(firstOrdinal), walk.LineOf(lastOrdinal));
+        const std::size_t lineStride = walk.alongX ? columnStride : rowStride;
+        const auto lineCells = static_cast<std::size_t>(walk.alongX ? visitedRows : visitedColumns);
+        w.markBase = static_cast<std::size_t>(lowLine) * lineStride;
+        w.visited.assign(static_cast<std::size_t>(highLine - lowLine + 1) * lineCells, 0);
         for (int ordinal = std::max(0, c.first - warmUp); ordinal < c.first; ++ordinal)
             w.WalkLine(walk, ordinal);
         c.join = w.GetMovementCount();
@@ -236,13 +195,13 @@ void Toolpath_Parallel::SpeculateChunk(const LineWalk& walk, Chunk& c, int warmU
         for (int ordinal = c.first; ordinal < c.end && !gate.Stopped(); ++ordinal)
             w.WalkLine(walk, ordinal);
         w.CopyLineMarks(walk, c.first - 1, c.end, c.marksAtEnd);
-        c.usable = !gate.StopSeen() && c.join >= kWindow && w.lowestReach >= c.join - kWindow;
+        c.usable = !gate.StopSeen() && c.join >= kWindow && w.lowestReach >= c.join - kWindow && !w.markMissed;
     } catch (...) {
         // Out of memory, most likely: walked again after the chunk before
         // it, where the failure, if it is one, is met as usual.
     }
-    if (c.walker != nullptr && !c.walker->visited.empty())
-        maps.Give(std::move(c.walker->visited));
+    if (c.walker != nullptr)
+        c.walker->FreeVisitedMap();
     if (!c.usable)
         c.walker.reset();
 }
@@ -286,8 +245,12 @@ void Toolpath_Parallel::CopyLineMarks(const LineWalk& walk, int first, int last,
     marks.clear();
     ForLineCells(first, last, walk.lastLine, walk.alongX, walk.reversed, visitedRows, visitedColumns, rowStride,
                  columnStride, [&](std::size_t at, std::size_t stride, std::size_t cells) {
-                     for (std::size_t i = 0; i < cells; ++i)
-                         marks.push_back(visited[at + i * stride]);
+                     for (std::size_t i = 0; i < cells; ++i) {
+                         const std::size_t k = at + i * stride - markBase;
+                         if (k >= visited.size())
+                             markMissed = true;
+                         marks.push_back(k < visited.size() ? visited[k] : std::uint8_t{0});
+                     }
                  });
 }
 
@@ -298,7 +261,7 @@ void Toolpath_Parallel::PasteLineMarks(const LineWalk& walk, int first, int last
     ForLineCells(first, last, walk.lastLine, walk.alongX, walk.reversed, visitedRows, visitedColumns, rowStride,
                  columnStride, [&](std::size_t at, std::size_t stride, std::size_t cells) {
                      for (std::size_t i = 0; i < cells; ++i)
-                         visited[at + i * stride] = marks[k++];
+                         visited[at + i * stride - markBase] = marks[k++];
                  });
 }
 

@@ -144,6 +144,33 @@ TEST_F(ThreadCount, ACancelWhileChunksOfPassesAreWalkedLeavesAnEmptyList)
               0);
 }
 
+// Each chunk's walker holds the visited marks of the lines around its own
+// only. With a slow start feed the feed factors read the marks of the
+// lines beside each cell and beside the last movement: those must all lie
+// in the walker's map, or no chunk of a smooth relief would be taken.
+TEST_F(ThreadCount, ChunksReadingTheMarksBesideTheirLinesAreTakenAsTheyWereWalked)
+{
+    SetUpRelief();
+    Place(0.2);
+    op().SetStartRate(40);
+    for (int strategy : {Strategy_ParallelX, Strategy_ParallelYReverse}) {
+        SCOPED_TRACE(strategy);
+        op().SetStrategy(strategy);
+        for (int direction : {0, 1}) {
+            SCOPED_TRACE(direction);
+            op().SetDirection(direction);
+            const Result serial = CalculateOn(1);
+            const Result parallel = CalculateOn(8);
+            EXPECT_GT(parallel.chunks.taken, 0);
+            EXPECT_EQ(parallel.chunks.walkedAgain, 0);
+            ASSERT_EQ(parallel.movements.size(), serial.movements.size());
+            EXPECT_EQ(std::memcmp(parallel.movements.data(), serial.movements.data(),
+                                  serial.movements.size() * sizeof(CUTTERMOVEMENT)),
+                      0);
+        }
+    }
+}
+
 // The wall-corner search splits the list among the threads in blocks of
 // moves, each block collecting the points its own moves need: a finish of
 // many thousand moves over boxes spread across the passes needs corners in
