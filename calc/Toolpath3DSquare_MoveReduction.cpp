@@ -32,7 +32,7 @@ using walls::Sign;
 namespace {
 
 // Movements whose runs one thread joins at a time.
-constexpr std::int64_t kMergeBlock = 65536;
+constexpr std::int64_t kMergeBlock = 4096;
 
 } // namespace
 
@@ -187,19 +187,23 @@ std::int64_t Toolpath3DSquare_Base::MergeMovesWithinTolerance()
         return (q.moveType & kMoveRapid) == 0 && q.moveType == first.moveType && q.feedFactor == first.feedFactor &&
                q.layer == first.layer && (sr != 0 ? dc == 0 && dr * sr > 0 : dr == 0 && dc * sc > 0) && atCentre(q);
     };
-    // A movement that cannot go on a run (a rapid one, one off its cell's
-    // centre, or one not a step along a row or a column from the one
-    // before) is never passed over inside a run: the walk below stops at
-    // it whatever came before. Each block of the list starts at the first
-    // such movement in it and walks up to the next block's, so the blocks
-    // mark what one walk over the whole list would.
+    // A movement that a run cannot pass over is one the walk below stops
+    // at whatever came before: the first and the last, a rapid one, one off
+    // its cell's centre, and one where the list turns (the steps into and
+    // out of it not both along a row or a column the same way). Each block
+    // of the list starts at the first such movement in it and walks up to
+    // the next block's, so the blocks mark what one walk over the whole
+    // list would.
     auto sureStart = [&](std::int64_t k) {
-        if (k == 0)
+        if (k == 0 || k + 1 >= n)
             return true;
         const CUTTERMOVEMENT& p = movements[k - 1];
         const CUTTERMOVEMENT& q = movements[k];
+        const CUTTERMOVEMENT& r = movements[k + 1];
         const int dr = q.gridRow - p.gridRow, dc = q.gridColumn - p.gridColumn;
-        return (q.moveType & kMoveRapid) != 0 || (dr != 0) == (dc != 0) || !atCentre(q);
+        const int er = r.gridRow - q.gridRow, ec = r.gridColumn - q.gridColumn;
+        return (q.moveType & kMoveRapid) != 0 || (dr != 0) == (dc != 0) || Sign(dr) != Sign(er) ||
+               Sign(dc) != Sign(ec) || !atCentre(q);
     };
     const std::int64_t blocks = (n + kMergeBlock - 1) / kMergeBlock;
     std::vector<std::uint8_t> keep;

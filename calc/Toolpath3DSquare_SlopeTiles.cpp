@@ -100,7 +100,7 @@ float RoundedDown(double v)
 constexpr int kBinShift = 48;
 constexpr std::size_t kBins = std::size_t{1} << (64 - kBinShift);
 constexpr std::int64_t kBinBlock = 4096;
-constexpr std::int64_t kEdgeBlock = 1 << 16;
+constexpr std::int64_t kEdgeBlock = 4096;
 
 void SortedEnds(const ExactToolCentre::TriangleList& triangles, int threads, UnsetHugePageVector<NamedEnd>& ends)
 {

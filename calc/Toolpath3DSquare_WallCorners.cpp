@@ -163,7 +163,7 @@ bool Toolpath3DSquare_Base::WallCornerSearch::AtCentre(const CUTTERMOVEMENT& m) 
 bool Toolpath3DSquare_Base::WallCornerSearch::HasOffCentreMove() const
 {
     std::atomic<bool> found{false};
-    ForEachBlock(threads, path.GetMovementCount(), kMoveBlock * 64, [&](std::int64_t first, std::int64_t last) {
+    ForEachBlock(threads, path.GetMovementCount(), kMoveBlock * 4, [&](std::int64_t first, std::int64_t last) {
         for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last && !found.load(std::memory_order_relaxed);
              ++j) {
             const CUTTERMOVEMENT& a = path.movements[j - 1];
