@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <numeric>
 #include <vector>
 
 #include "calc/CalculationDriver.h"
@@ -18,6 +19,7 @@
 #include "calc/OperationZGrid.h"
 #include "calc/Toolpath3DSquare_Base.h"
 #include "calc/Toolpath3DSquare_WallChecks.h"
+#include "common/ParallelBlocks.h"
 #include "common/Tolerance.h"
 #include "model/Operation.h"
 
@@ -26,6 +28,13 @@ namespace kx {
 using walls::kLowest;
 using walls::kUnbounded;
 using walls::Sign;
+
+namespace {
+
+// Movements whose runs one thread joins at a time.
+constexpr std::int64_t kMergeBlock = 4096;
+
+} // namespace
 
 bool Toolpath3DSquare_Base::ReduceLifts(bool useStayLow, bool allowLinks)
 {
@@ -178,53 +187,92 @@ std::int64_t Toolpath3DSquare_Base::MergeMovesWithinTolerance()
         return (q.moveType & kMoveRapid) == 0 && q.moveType == first.moveType && q.feedFactor == first.feedFactor &&
                q.layer == first.layer && (sr != 0 ? dc == 0 && dr * sr > 0 : dr == 0 && dc * sc > 0) && atCentre(q);
     };
+    // A movement that a run cannot pass over is one the walk below stops
+    // at whatever came before: the first and the last, a rapid one, one off
+    // its cell's centre, and one where the list turns (the steps into and
+    // out of it not both along a row or a column the same way). Each block
+    // of the list starts at the first such movement in it and walks up to
+    // the next block's, so the blocks mark what one walk over the whole
+    // list would.
+    auto sureStart = [&](std::int64_t k) {
+        if (k == 0 || k + 1 >= n)
+            return true;
+        const CUTTERMOVEMENT& p = movements[k - 1];
+        const CUTTERMOVEMENT& q = movements[k];
+        const CUTTERMOVEMENT& r = movements[k + 1];
+        const int dr = q.gridRow - p.gridRow, dc = q.gridColumn - p.gridColumn;
+        const int er = r.gridRow - q.gridRow, ec = r.gridColumn - q.gridColumn;
+        return (q.moveType & kMoveRapid) != 0 || (dr != 0) == (dc != 0) || Sign(dr) != Sign(er) ||
+               Sign(dc) != Sign(ec) || !atCentre(q);
+    };
+    const std::int64_t blocks = (n + kMergeBlock - 1) / kMergeBlock;
     std::vector<std::uint8_t> keep;
+    std::vector<std::int64_t> starts, dropped;
     try {
         keep.assign(static_cast<std::size_t>(n), 1);
+        starts.assign(static_cast<std::size_t>(blocks) + 1, n);
+        dropped.assign(static_cast<std::size_t>(blocks), 0);
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    std::int64_t dropped = 0;
-    for (std::int64_t a = 0; a + 2 < n;) {
-        const CUTTERMOVEMENT& start = movements[a];
-        const CUTTERMOVEMENT& second = movements[a + 1];
-        const int sr = Sign(second.gridRow - start.gridRow), sc = Sign(second.gridColumn - start.gridColumn);
-        if (!atCentre(start) || (sr != 0) == (sc != 0) || !follows(start, second, second, sr, sc)) {
-            ++a;
-            continue;
+    const int threads = toolCentreGrid->GetThreadCount();
+    ForEachBlock(threads, blocks, 1, [&](std::int64_t block, std::int64_t) {
+        std::int64_t k = block * kMergeBlock;
+        const std::int64_t last = std::min(n, k + kMergeBlock);
+        while (k < last && !sureStart(k))
+            ++k;
+        // A block without one is walked by the block before.
+        starts[static_cast<std::size_t>(block)] = k < last ? k : -1;
+    });
+    for (std::int64_t b = blocks - 1; b >= 0; --b)
+        if (starts[static_cast<std::size_t>(b)] < 0)
+            starts[static_cast<std::size_t>(b)] = starts[static_cast<std::size_t>(b) + 1];
+    ForEachBlock(threads, blocks, 1, [&](std::int64_t block, std::int64_t) {
+        const std::int64_t stop = starts[static_cast<std::size_t>(block) + 1];
+        std::int64_t& droppedHere = dropped[static_cast<std::size_t>(block)];
+        for (std::int64_t a = starts[static_cast<std::size_t>(block)]; a < stop && a + 2 < n;) {
+            const CUTTERMOVEMENT& start = movements[a];
+            const CUTTERMOVEMENT& second = movements[a + 1];
+            const int sr = Sign(second.gridRow - start.gridRow), sc = Sign(second.gridColumn - start.gridColumn);
+            if (!atCentre(start) || (sr != 0) == (sc != 0) || !follows(start, second, second, sr, sc)) {
+                ++a;
+                continue;
+            }
+            // The climbs per cell from the start that pass every point of
+            // the run within the tolerance: never above a point by more,
+            // and never below it by more where it stands at its cell's
+            // height (elsewhere, on a floor or lowered beside a wall, not
+            // below it).
+            double low = kLowest, high = kUnbounded;
+            std::int64_t end = a + 1;
+            for (std::int64_t k = a + 1; k < n; ++k) {
+                const CUTTERMOVEMENT& m = movements[k];
+                if (k > a + 1 && !follows(movements[k - 1], m, second, sr, sc))
+                    break;
+                const auto cells = static_cast<double>(std::abs(m.gridRow - start.gridRow) +
+                                                       std::abs(m.gridColumn - start.gridColumn));
+                const double climb = (m.z - start.z) / cells;
+                if (climb < low || climb > high)
+                    break;
+                end = k;
+                const double below = m.z == CellHeight(m.gridRow, m.gridColumn) ? kMergeTolerance : 0.0;
+                low = std::max(low, (m.z - below - start.z) / cells);
+                high = std::min(high, (m.z + kMergeTolerance - start.z) / cells);
+            }
+            for (std::int64_t k = a + 1; k < end; ++k)
+                keep[static_cast<std::size_t>(k)] = 0;
+            droppedHere += end - a - 1;
+            a = end;
         }
-        // The climbs per cell from the start that pass every point of the
-        // run within the tolerance: never above a point by more, and never
-        // below it by more where it stands at its cell's height (elsewhere,
-        // on a floor or lowered beside a wall, not below it).
-        double low = kLowest, high = kUnbounded;
-        std::int64_t end = a + 1;
-        for (std::int64_t k = a + 1; k < n; ++k) {
-            const CUTTERMOVEMENT& m = movements[k];
-            if (k > a + 1 && !follows(movements[k - 1], m, second, sr, sc))
-                break;
-            const auto cells = static_cast<double>(std::abs(m.gridRow - start.gridRow) +
-                                                   std::abs(m.gridColumn - start.gridColumn));
-            const double climb = (m.z - start.z) / cells;
-            if (climb < low || climb > high)
-                break;
-            end = k;
-            const double below = m.z == CellHeight(m.gridRow, m.gridColumn) ? kMergeTolerance : 0.0;
-            low = std::max(low, (m.z - below - start.z) / cells);
-            high = std::min(high, (m.z + kMergeTolerance - start.z) / cells);
-        }
-        for (std::int64_t k = a + 1; k < end; ++k)
-            keep[static_cast<std::size_t>(k)] = 0;
-        dropped += end - a - 1;
-        a = end;
-    }
+    });
     // The joined list is a fraction of the sweep's: its spare storage goes
     // back before the wall corners' tables are built beside it.
-    if (dropped > 0) {
+    const std::int64_t total = std::accumulate(dropped.begin(), dropped.end(), std::int64_t{0});
+    if (total > 0) {
         movements.Compact(keep);
         movements.FreeExtra();
     }
-    return dropped;
+    return total;
 }
 
 } // namespace kx

@@ -13,6 +13,7 @@
 // straight line between its ends.
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -93,32 +94,54 @@ float RoundedDown(double v)
 
 // The ends sorted by key and then by facet: placed into bins by the key's
 // top bits, named again on the way, then each bin, a few dozen ends, sorted
-// in place. No second list of them is held.
+// in place. No second list of them is held. Each block of facets counts and
+// places its own ends, after those of the blocks before it in each bin: the
+// sort then orders every bin whichever thread placed what.
 constexpr int kBinShift = 48;
 constexpr std::size_t kBins = std::size_t{1} << (64 - kBinShift);
 constexpr std::int64_t kBinBlock = 4096;
+constexpr std::int64_t kEdgeBlock = 4096;
 
 void SortedEnds(const ExactToolCentre::TriangleList& triangles, int threads, UnsetHugePageVector<NamedEnd>& ends)
 {
-    auto eachEnd = [&](auto&& visit) {
-        for (std::size_t k = 0; k < triangles.size(); ++k) {
+    auto eachEnd = [&](std::int64_t first, std::int64_t last, auto&& visit) {
+        for (auto k = static_cast<std::size_t>(first); k < static_cast<std::size_t>(last); ++k) {
             const ExactToolCentre::Triangle& t = triangles[k];
             const std::uint64_t keys[3] = {VertexKey(t.p[0]), VertexKey(t.p[1]), VertexKey(t.p[2])};
             for (int e = 0; e < 3; ++e)
                 visit(Named(t, keys, e, k));
         }
     };
-    std::vector<std::size_t> at(kBins + 1, 0);
-    eachEnd([&](const NamedEnd& e) { ++at[(e.key >> kBinShift) + 1]; });
-    for (std::size_t n = 1; n <= kBins; ++n)
-        at[n] += at[n - 1];
+    const auto count = static_cast<std::int64_t>(triangles.size());
+    const std::int64_t parts = std::max(threads, 1);
+    const std::int64_t perPart = std::max<std::int64_t>((count + parts - 1) / parts, 1);
+    // Part p's count of ends in each bin, then where its first goes.
+    std::vector<std::size_t> at(static_cast<std::size_t>(parts) * kBins, 0);
+    ForEachBlock(threads, count, perPart, [&](std::int64_t first, std::int64_t last) {
+        std::size_t* const own = at.data() + static_cast<std::size_t>(first / perPart) * kBins;
+        eachEnd(first, last, [own](const NamedEnd& e) { ++own[e.key >> kBinShift]; });
+    });
+    std::vector<std::size_t> binStart(kBins + 1, 0);
+    std::size_t total = 0;
+    for (std::size_t bin = 0; bin < kBins; ++bin) {
+        binStart[bin] = total;
+        for (std::size_t p = 0; p < static_cast<std::size_t>(parts); ++p) {
+            const std::size_t n = at[p * kBins + bin];
+            at[p * kBins + bin] = total;
+            total += n;
+        }
+    }
+    binStart[kBins] = total;
     ends.resize(3 * triangles.size());
-    std::vector<std::size_t> next(at.begin(), at.end() - 1);
-    eachEnd([&](const NamedEnd& e) { ends[next[e.key >> kBinShift]++] = e; });
+    ForEachBlock(threads, count, perPart, [&](std::int64_t first, std::int64_t last) {
+        std::size_t* const next = at.data() + static_cast<std::size_t>(first / perPart) * kBins;
+        eachEnd(first, last, [&](const NamedEnd& e) { ends[next[e.key >> kBinShift]++] = e; });
+    });
     ForEachBlock(threads, static_cast<std::int64_t>(kBins), kBinBlock, [&](std::int64_t first, std::int64_t last) {
         for (auto bin = static_cast<std::size_t>(first); bin < static_cast<std::size_t>(last); ++bin)
-            std::sort(ends.begin() + static_cast<std::ptrdiff_t>(at[bin]),
-                      ends.begin() + static_cast<std::ptrdiff_t>(at[bin + 1]), [](const NamedEnd& x, const NamedEnd& y) {
+            std::sort(ends.begin() + static_cast<std::ptrdiff_t>(binStart[bin]),
+                      ends.begin() + static_cast<std::ptrdiff_t>(binStart[bin + 1]),
+                      [](const NamedEnd& x, const NamedEnd& y) {
                           return x.key != y.key ? x.key < y.key : x.end < y.end;
                       });
     });
@@ -149,17 +172,25 @@ bool SlopeTiles::FindBreaks(const ExactToolCentre::TriangleList& triangles, int 
         return false;
     }
     // An edge is whole where exactly two facets meet, one on either side.
-    for (std::size_t n = 0; n < ends.size();) {
-        std::size_t end = n + 1;
-        while (end < ends.size() && ends[end].key == ends[n].key)
-            ++end;
-        const bool whole = end - n == 2 && ends[n].check == ends[n + 1].check && ends[n].end % 4 != 1 &&
-                           ends[n].end % 4 + ends[n + 1].end % 4 == 2;
-        if (!whole)
-            for (std::size_t k = n; k < end; ++k)
-                broken[ends[k].end / 4] = 1;
-        n = end;
-    }
+    // Each block of ends judges the edges that begin in it; a facet marked
+    // broken by two blocks at once is marked all the same.
+    const auto count = static_cast<std::int64_t>(ends.size());
+    ForEachBlock(threads, count, kEdgeBlock, [&](std::int64_t first, std::int64_t last) {
+        auto n = static_cast<std::size_t>(first);
+        while (n > 0 && n < ends.size() && ends[n].key == ends[n - 1].key)
+            ++n;
+        while (n < static_cast<std::size_t>(last)) {
+            std::size_t end = n + 1;
+            while (end < ends.size() && ends[end].key == ends[n].key)
+                ++end;
+            const bool whole = end - n == 2 && ends[n].check == ends[n + 1].check && ends[n].end % 4 != 1 &&
+                               ends[n].end % 4 + ends[n + 1].end % 4 == 2;
+            if (!whole)
+                for (std::size_t k = n; k < end; ++k)
+                    std::atomic_ref<std::uint8_t>(broken[ends[k].end / 4]).store(1, std::memory_order_relaxed);
+            n = end;
+        }
+    });
     return true;
 }
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -104,7 +105,15 @@ inline float RoundedUp(double v)
     if (!(v <= std::numeric_limits<float>::max()))
         return std::numeric_limits<float>::infinity();
     const auto f = static_cast<float>(v);
-    return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+    if (!(static_cast<double>(f) < v))
+        return f;
+    // The next float up, as std::nextafter gives it, without the call that
+    // the grids' millions of cells would pay: f is finite and below the
+    // largest float here.
+    if (f == 0.0f)
+        return std::numeric_limits<float>::denorm_min();
+    const auto bits = std::bit_cast<std::uint32_t>(f);
+    return std::bit_cast<float>(f > 0.0f ? bits + 1 : bits - 1);
 }
 
 // The maxima of the windows of `width` values from `lead` before each of

@@ -162,17 +162,21 @@ bool Toolpath3DSquare_Base::WallCornerSearch::AtCentre(const CUTTERMOVEMENT& m) 
 
 bool Toolpath3DSquare_Base::WallCornerSearch::HasOffCentreMove() const
 {
-    for (std::int64_t j = 1; j < path.GetMovementCount(); ++j) {
-        const CUTTERMOVEMENT& a = path.movements[j - 1];
-        const CUTTERMOVEMENT& b = path.movements[j];
-        if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y) || path.usesStrategyAngle ||
-            (planes == nullptr && std::fabs(b.z - a.z) <= kWallTolerance))
-            continue;
-        const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
-        if (!AtCentre(a) || !AtCentre(b) || (dr != 0 && dc != 0 && std::abs(dr) != std::abs(dc)))
-            return true;
-    }
-    return false;
+    std::atomic<bool> found{false};
+    ForEachBlock(threads, path.GetMovementCount(), kMoveBlock * 4, [&](std::int64_t first, std::int64_t last) {
+        for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last && !found.load(std::memory_order_relaxed);
+             ++j) {
+            const CUTTERMOVEMENT& a = path.movements[j - 1];
+            const CUTTERMOVEMENT& b = path.movements[j];
+            if ((b.moveType & kMoveRapid) != 0 || (a.x == b.x && a.y == b.y) || path.usesStrategyAngle ||
+                (planes == nullptr && std::fabs(b.z - a.z) <= kWallTolerance))
+                continue;
+            const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
+            if (!AtCentre(a) || !AtCentre(b) || (dr != 0 && dc != 0 && std::abs(dr) != std::abs(dc)))
+                found.store(true, std::memory_order_relaxed);
+        }
+    });
+    return found.load();
 }
 
 bool Toolpath3DSquare_Base::WallCornerSearch::Prepare(const std::function<bool(int)>& carryOn)

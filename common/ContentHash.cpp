@@ -13,15 +13,6 @@ constexpr std::uint64_t kMultiplier2 = 0xC2B2AE3D27D4EB4FULL;
 
 } // namespace
 
-std::uint64_t MixBits(std::uint64_t h)
-{
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ULL;
-    h ^= h >> 33;
-    return h;
-}
 
 void ContentHash::Mix(std::uint64_t word)
 {

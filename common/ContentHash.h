@@ -10,7 +10,15 @@ namespace kx {
 // A word whose every bit depends on every bit of `word`, and two words
 // that differ anywhere give different results: the last step of the hash
 // below, for hashing a few numbers at a time without its stream.
-std::uint64_t MixBits(std::uint64_t word);
+inline std::uint64_t MixBits(std::uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 33;
+    return h;
+}
 
 // A 64-bit hash of a stream of bytes: equal streams give equal values,
 // and a change anywhere in a stream changes its value but by rare chance.
