@@ -103,17 +103,43 @@ struct AxisWallCorners::Reader {
 };
 
 AxisWallCorners::AxisWallCorners(const CutterFlutes& cutterFlutes, std::vector<ExactToolCentre::Triangle> parts,
-                                 Angles angleTable)
-    : flutes(cutterFlutes), reach(cutterFlutes.Radius()), facets(std::move(parts)), angles(angleTable)
+                                 Angles angleTable, Tilt tilt)
+    : flutes(cutterFlutes), reach(cutterFlutes.Radius()), facets(std::move(parts)), angles(angleTable),
+      tilted(tilt.degrees != 0.0), tiltX(tilt.centreX), tiltZ(tilt.centreZ)
 {
     if (angles.ranges == nullptr || angles.ranges->GetCount() != static_cast<std::int64_t>(facets.size()))
         angles = Angles{};
+    if (tilted) {
+        tiltTurn.SetRotation(0.0, -tilt.degrees, 0.0);
+        double x0 = 0.0, z0 = 0.0, x1 = 1.0, z1 = 0.0;
+        Tilted(x0, z0);
+        Tilted(x1, z1);
+        axisPlaneRise = (z1 - z0) / (x1 - x0);
+        axisPlaneZ = z0 - x0 * axisPlaneRise;
+    }
     double low = std::numeric_limits<double>::max(), high = kLowest;
     extents.reserve(facets.size());
     for (const ExactToolCentre::Triangle& t : facets) {
         Extent e{std::min({t.p[0][0], t.p[1][0], t.p[2][0]}), std::max({t.p[0][0], t.p[1][0], t.p[2][0]}), 0.0};
-        for (const auto& v : t.p)
-            e.farthest = std::max(e.farthest, std::hypot(v[1], v[2]));
+        if (!tilted) {
+            for (const auto& v : t.p)
+                e.highest = std::max(e.highest, std::hypot(v[1], v[2]));
+        } else {
+            // A turn puts a point anywhere from its distance below the
+            // axis to as far above it, and the tilt moves it along X and
+            // up in proportion: the ends of that span bound it.
+            e = Extent{std::numeric_limits<double>::max(), kLowest, kLowest};
+            for (const auto& v : t.p) {
+                const double distance = std::hypot(v[1], v[2]);
+                for (const double z : {-distance, distance}) {
+                    double x = v[0], height = z;
+                    Tilted(x, height);
+                    e.x0 = std::min(e.x0, x);
+                    e.x1 = std::max(e.x1, x);
+                    e.highest = std::max(e.highest, height);
+                }
+            }
+        }
         extents.push_back(e);
         low = std::min(low, e.x0);
         high = std::max(high, e.x1);
@@ -209,6 +235,24 @@ void AxisWallCorners::TopBands(std::size_t k, Visit&& visit) const
 
 AxisWallCorners::~AxisWallCorners() = default;
 
+void AxisWallCorners::Tilted(double& x, double& z) const
+{
+    // As the slices tilt the part.
+    double px = x - tiltX, pz = z - tiltZ;
+    tiltTurn.TransformXZ(px, pz);
+    x = px + tiltX;
+    z = pz + tiltZ;
+}
+
+double AxisWallCorners::HighestUnderAxis(double x0, double x1) const
+{
+    if (!tilted)
+        return 0.0;
+    // Below a quarter turn the tilt keeps what stood under the level plane
+    // through the axis under that plane tilted, which rises along X.
+    return axisPlaneZ + std::max(x0 * axisPlaneRise, x1 * axisPlaneRise) + kBoundSlack;
+}
+
 double AxisWallCorners::Gather(double x0, double x1, double angle, double beyond, Reader& reader) const
 {
     reader.near.clear();
@@ -229,7 +273,7 @@ double AxisWallCorners::Gather(double x0, double x1, double angle, double beyond
     const auto opposite = static_cast<std::uint16_t>((at + kHalfTurn) % kFullTurn);
     // Where the tip stands no nearer the axis than the flutes' value on
     // their axis, only facets above the axis can ask more than beyond.
-    const bool fromAbove = beyond >= flutes.Value(0.0);
+    const bool fromAbove = beyond >= flutes.Value(0.0) + HighestUnderAxis(low, high);
     const Lists& lists = fromAbove ? above : ranged;
     const std::size_t turnBand = fromAbove ? TopBand(angle) : angles.ranges != nullptr ? TurnBand(at) : 0;
     TransformationMatrix turn;
@@ -242,15 +286,14 @@ double AxisWallCorners::Gather(double x0, double x1, double angle, double beyond
         for (const std::uint32_t* k = lists.entries.data() + lists.start[b * lists.turnBands + turnBand],
                                   *end = lists.entries.data() + lists.start[b * lists.turnBands + turnBand + 1];
              k != end; ++k) {
-            // No point of a facet asks more of the tip than its own distance
-            // from the axis.
+            // No point of a facet asks more of the tip than its own height.
             const Extent& e = extents[*k];
-            if (reader.stamp[*k] == reader.query || e.farthest <= beyond || e.x1 < low || e.x0 > high)
+            if (reader.stamp[*k] == reader.query || e.highest <= beyond || e.x1 < low || e.x0 > high)
                 continue;
             reader.stamp[*k] = reader.query;
             // Nor one too far along the axis for what it can ask at most
             // to reach beyond.
-            if (e.farthest + flutes.Value(std::min(std::max({e.x0 - x1, x0 - e.x1, 0.0}), reach)) + kBoundSlack <=
+            if (e.highest + flutes.Value(std::min(std::max({e.x0 - x1, x0 - e.x1, 0.0}), reach)) + kBoundSlack <=
                 beyond)
                 continue;
             if (angles.ranges != nullptr && !angles.ranges->Overlaps(*k, at, opposite))
@@ -259,6 +302,8 @@ double AxisWallCorners::Gather(double x0, double x1, double angle, double beyond
             for (auto& v : t.p) {
                 Point3D p(v[0], v[1], v[2]);
                 turn.Transform(p);
+                if (tilted)
+                    Tilted(p.x, p.z);
                 v[0] = p.x, v[1] = p.y, v[2] = p.z;
             }
             // Turned beside the cutter, it cannot reach it.
