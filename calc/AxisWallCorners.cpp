@@ -272,7 +272,8 @@ double AxisWallCorners::Gather(double x0, double x1, double angle, double beyond
     const std::uint16_t at = AngleHundredths(angle, 360.0, 1.0);
     const auto opposite = static_cast<std::uint16_t>((at + kHalfTurn) % kFullTurn);
     // Where the tip stands no nearer the axis than the flutes' value on
-    // their axis, only facets above the axis can ask more than beyond.
+    // their axis (tilted, over the highest the part under the axis stands
+    // within reach), only facets above the axis can ask more than beyond.
     const bool fromAbove = beyond >= flutes.Value(0.0) + HighestUnderAxis(low, high);
     const Lists& lists = fromAbove ? above : ranged;
     const std::size_t turnBand = fromAbove ? TopBand(angle) : angles.ranges != nullptr ? TurnBand(at) : 0;
