@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "CutterAroundAxis.h"
@@ -60,10 +59,14 @@ struct Move {
 // Round the axis over the top, round it under the axis where the tilt
 // lifts the part's far end, along it over an end and both at once.
 const Move kMoves[] = {
-    {"round over the left end", -24, 30, -24, 130},  {"round over the middle", -8, 40, -8, 140},
-    {"round over the right end", 14, 20, 14, 110},   {"round under the axis", 10, 230, 10, 330},
-    {"round past the right end", 19, 60, 19, 100},   {"along over the top", -32, 60, 24, 60},
-    {"along across the turned ends", -30, 200, 22, 200}, {"along and round", -28, 20, 16, 120},
+    {"round over the left end", -24, 30, -24, 130},
+    {"round over the middle", -8, 40, -8, 140},
+    {"round over the right end", 14, 20, 14, 110},
+    {"round under the axis", 10, 230, 10, 330},
+    {"round past the right end", 19, 60, 19, 100},
+    {"along over the top", -32, 60, 24, 60},
+    {"along across the turned ends", -30, 200, 22, 200},
+    {"along and round", -28, 20, 16, 120},
 };
 
 class AxisWallCornersTilt : public testing::TestWithParam<double> {
