@@ -235,15 +235,6 @@ void AxisWallCorners::TopBands(std::size_t k, Visit&& visit) const
 
 AxisWallCorners::~AxisWallCorners() = default;
 
-void AxisWallCorners::Tilted(double& x, double& z) const
-{
-    // As the slices tilt the part.
-    double px = x - tiltX, pz = z - tiltZ;
-    tiltTurn.TransformXZ(px, pz);
-    x = px + tiltX;
-    z = pz + tiltZ;
-}
-
 double AxisWallCorners::HighestUnderAxis(double x0, double x1) const
 {
     if (!tilted)

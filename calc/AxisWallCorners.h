@@ -106,8 +106,15 @@ private:
     // radius of the axis.
     template <class Visit>
     void TopBands(std::size_t k, Visit&& visit) const;
-    // A point of the turned part's frame in the tilted frame.
-    void Tilted(double& x, double& z) const;
+    // A point of the turned part's frame in the tilted frame, as the slices
+    // tilt it; read for every facet a reading turns.
+    void Tilted(double& x, double& z) const
+    {
+        double px = x - tiltX, pz = z - tiltZ;
+        tiltTurn.TransformXZ(px, pz);
+        x = px + tiltX;
+        z = pz + tiltZ;
+    }
     // The highest a point of the turned part that stands no higher than
     // the axis can stand in the frame of the moves, anywhere from x0 to x1
     // along it: 0 untilted.
