@@ -155,10 +155,10 @@ AxisWallCorners::AxisWallCorners(const CutterFlutes& cutterFlutes, std::vector<E
             const std::uint16_t to = angles.ranges->GetHigh(static_cast<std::int64_t>(k));
             for (std::size_t t = 0; t < kTurnBands; ++t)
                 if (RangeMeetsBand(from, to, t))
-                    visit(t);
+                    visit(t, extents[k].x0, extents[k].x1);
         });
     else
-        Fill(ranged, 1, [](std::size_t, auto&& visit) { visit(0); });
+        Fill(ranged, 1, [&](std::size_t k, auto&& visit) { visit(0, extents[k].x0, extents[k].x1); });
     Fill(above, kTopBands, [&](std::size_t k, auto&& visit) { TopBands(k, visit); });
 }
 
@@ -172,9 +172,9 @@ void AxisWallCorners::Fill(Lists& out, std::size_t turnBands, Bands&& bandsOf)
     auto eachList = [&](std::size_t k, auto&& visit) {
         if (angles.inPlay != nullptr && !angles.inPlay->Get(static_cast<std::int64_t>(k)))
             return;
-        const auto first = static_cast<std::size_t>((extents[k].x0 - bandStart) / bandWidth);
-        const auto last = std::min(bands - 1, static_cast<std::size_t>((extents[k].x1 - bandStart) / bandWidth));
-        bandsOf(k, [&](std::size_t t) {
+        bandsOf(k, [&](std::size_t t, double x0, double x1) {
+            const auto first = static_cast<std::size_t>((x0 - bandStart) / bandWidth);
+            const auto last = std::min(bands - 1, static_cast<std::size_t>((x1 - bandStart) / bandWidth));
             for (std::size_t b = first; b <= last; ++b)
                 visit(b * turnBands + t);
         });
@@ -205,9 +205,38 @@ void AxisWallCorners::TopBands(std::size_t k, Visit&& visit) const
                : std::min({SegmentDistance(0, 0, p[0][1], p[0][2], p[1][1], p[1][2]),
                            SegmentDistance(0, 0, p[1][1], p[1][2], p[2][1], p[2][2]),
                            SegmentDistance(0, 0, p[2][1], p[2][2], p[0][1], p[0][2])});
+    // Tilted, the turn moves the facet along X by its height: within a band
+    // only as far as the band's angles put it.
+    auto visitBand = [&](std::size_t t) {
+        if (!tilted) {
+            visit(t, extents[k].x0, extents[k].x1);
+            return;
+        }
+        double x0 = std::numeric_limits<double>::max(), x1 = kLowest;
+        for (const auto& v : p) {
+            const double distance = std::hypot(v[1], v[2]);
+            const double at = std::atan2(v[2], v[1]) * kRadToDeg + static_cast<double>(t) * kTopBand - kTopMargin;
+            const double to = at + kTopBand + 2.0 * kTopMargin;
+            double lowest = std::min(std::sin(at * kDegToRad), std::sin(to * kDegToRad));
+            double highest = std::max(std::sin(at * kDegToRad), std::sin(to * kDegToRad));
+            // Through the top or the bottom of the turn between the two.
+            if (std::floor((to - 90.0) / 360.0) > std::floor((at - 90.0) / 360.0))
+                highest = 1.0;
+            if (std::floor((to - 270.0) / 360.0) > std::floor((at - 270.0) / 360.0))
+                lowest = -1.0;
+            for (const double z : {distance * lowest, distance * highest}) {
+                double x = v[0], height = z;
+                Tilted(x, height);
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+            }
+        }
+        // The turn and the tilt round in their last places.
+        const double slack = 1e-6 * (1.0 + std::fabs(x0) + std::fabs(x1));
+        visit(t, std::max(x0 - slack, extents[k].x0), std::min(x1 + slack, extents[k].x1));
+    };
     if (!(nearest > side)) {
         for (std::size_t t = 0; t < kTopBands; ++t)
-            visit(t);
+            visitBand(t);
         return;
     }
     // The origin outside it, its angles lie within half a turn of the first
@@ -229,8 +258,8 @@ void AxisWallCorners::TopBands(std::size_t k, Visit&& visit) const
     const long lastBand = std::min(static_cast<long>(std::floor(to / kTopBand)),
                                    firstBand + static_cast<long>(kTopBands) - 1);
     for (long b = firstBand; b <= lastBand; ++b)
-        visit(static_cast<std::size_t>(((b % static_cast<long>(kTopBands)) + static_cast<long>(kTopBands)) %
-                                       static_cast<long>(kTopBands)));
+        visitBand(static_cast<std::size_t>(((b % static_cast<long>(kTopBands)) + static_cast<long>(kTopBands)) %
+                                           static_cast<long>(kTopBands)));
 }
 
 AxisWallCorners::~AxisWallCorners() = default;

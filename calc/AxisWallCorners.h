@@ -98,12 +98,13 @@ private:
         std::vector<std::uint32_t> entries;
     };
     // Fills the lists with each facet in play, whose angle bands bands(k,
-    // visit) visits.
+    // visit) visits, each with the facet's extent along the axis there.
     template <class Bands>
     void Fill(Lists& out, std::size_t turnBands, Bands&& bandsOf);
     // The angle bands, of the top lists, in which facet k can reach the
     // cutter from above: the whole turn where it comes within the cutter's
-    // radius of the axis.
+    // radius of the axis. Each with the facet's extent along the axis,
+    // which tilted is where the band's angles put it.
     template <class Visit>
     void TopBands(std::size_t k, Visit&& visit) const;
     // A point of the turned part's frame in the tilted frame, as the slices
@@ -143,7 +144,8 @@ private:
     // those that can stand above the axis within the cutter's radius of
     // the top at an angle of the band, which are all that can ask more of
     // the tip than its value on its axis (tilted, over the highest the
-    // part's points under the axis stand within the cutter's reach).
+    // part's points under the axis stand within the cutter's reach), in
+    // the bands along the axis where the band's angles put them.
     double bandStart = 0.0;
     double bandWidth = 1.0;
     std::size_t bands = 0;
