@@ -207,15 +207,22 @@ void AxisWallCorners::TopBands(std::size_t k, Visit&& visit) const
                            SegmentDistance(0, 0, p[2][1], p[2][2], p[0][1], p[0][2])});
     // Tilted, the turn moves the facet along X by its height: within a band
     // only as far as the band's angles put it.
+    double distances[3] = {}, angles0[3] = {};
+    if (tilted)
+        for (int v = 0; v < 3; ++v) {
+            distances[v] = std::hypot(p[v][1], p[v][2]);
+            angles0[v] = std::atan2(p[v][2], p[v][1]) * kRadToDeg;
+        }
     auto visitBand = [&](std::size_t t) {
         if (!tilted) {
             visit(t, extents[k].x0, extents[k].x1);
             return;
         }
         double x0 = std::numeric_limits<double>::max(), x1 = kLowest;
-        for (const auto& v : p) {
-            const double distance = std::hypot(v[1], v[2]);
-            const double at = std::atan2(v[2], v[1]) * kRadToDeg + static_cast<double>(t) * kTopBand - kTopMargin;
+        for (int n = 0; n < 3; ++n) {
+            const auto& v = p[n];
+            const double distance = distances[n];
+            const double at = angles0[n] + static_cast<double>(t) * kTopBand - kTopMargin;
             const double to = at + kTopBand + 2.0 * kTopMargin;
             double lowest = std::min(std::sin(at * kDegToRad), std::sin(to * kDegToRad));
             double highest = std::max(std::sin(at * kDegToRad), std::sin(to * kDegToRad));
