@@ -6,7 +6,9 @@
 //
 // A sphere of 65k facets on the rotation axis, finished with parallel
 // lines along X or along Y round it, whose moves are each judged against
-// the turned facets. Arguments: the strategy code and the threads.
+// the turned facets (tilted on a 5th axis, where it tilts the rotation
+// axis). Arguments: the strategy code, the threads and the tilt in
+// degrees.
 
 #include <benchmark/benchmark.h>
 
@@ -123,8 +125,14 @@ void BM_RotationAxisMillionFacets(benchmark::State& state)
 void BM_RotationAxisSphereFinish(benchmark::State& state)
 {
     const int threads = static_cast<int>(state.range(1));
+    const auto tilt = static_cast<double>(state.range(2));
     RotaryJob job(6.0, 40.0);
+    if (tilt != 0.0) {
+        job.machine.Set5thAxis(true, 0.0);
+        job.part().SetOperationsType(kx::OperationsType_RotationAnd5thAxis);
+    }
     kx::Operation& op = job.op();
+    op.SetTiltAngle(tilt);
     kxtest::AddSphere(*job.project->GetGeometry(), 20.0, 128, 256);
     job.part().UpdateBoundingBox(true, true);
     op.SetPrecision(0.5, 0.5, 1);
@@ -135,16 +143,21 @@ void BM_RotationAxisSphereFinish(benchmark::State& state)
     op.GetInterZGrid()->SetThreadCount(threads);
     state.counters["movements"] = static_cast<double>(job.Calculate(state, false));
     state.counters["threads"] = threads;
+    state.counters["tilt"] = tilt;
 }
 
 } // namespace
 
 BENCHMARK(BM_RotationAxisMillionFacets)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_RotationAxisSphereFinish)
-    ->Args({kx::Strategy_ParallelX, 1})
-    ->Args({kx::Strategy_ParallelY, 1})
-    ->Args({kx::Strategy_ParallelX, 4})
-    ->Args({kx::Strategy_ParallelY, 4})
+    ->Args({kx::Strategy_ParallelX, 1, 0})
+    ->Args({kx::Strategy_ParallelY, 1, 0})
+    ->Args({kx::Strategy_ParallelX, 4, 0})
+    ->Args({kx::Strategy_ParallelY, 4, 0})
+    ->Args({kx::Strategy_ParallelX, 1, 35})
+    ->Args({kx::Strategy_ParallelY, 1, 35})
+    ->Args({kx::Strategy_ParallelX, 4, 35})
+    ->Args({kx::Strategy_ParallelY, 4, 35})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

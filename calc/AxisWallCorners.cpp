@@ -103,17 +103,43 @@ struct AxisWallCorners::Reader {
 };
 
 AxisWallCorners::AxisWallCorners(const CutterFlutes& cutterFlutes, std::vector<ExactToolCentre::Triangle> parts,
-                                 Angles angleTable)
-    : flutes(cutterFlutes), reach(cutterFlutes.Radius()), facets(std::move(parts)), angles(angleTable)
+                                 Angles angleTable, Tilt tilt)
+    : flutes(cutterFlutes), reach(cutterFlutes.Radius()), facets(std::move(parts)), angles(angleTable),
+      tilted(tilt.degrees != 0.0), tiltX(tilt.centreX), tiltZ(tilt.centreZ)
 {
     if (angles.ranges == nullptr || angles.ranges->GetCount() != static_cast<std::int64_t>(facets.size()))
         angles = Angles{};
+    if (tilted) {
+        tiltTurn.SetRotation(0.0, -tilt.degrees, 0.0);
+        double x0 = 0.0, z0 = 0.0, x1 = 1.0, z1 = 0.0;
+        Tilted(x0, z0);
+        Tilted(x1, z1);
+        axisPlaneRise = (z1 - z0) / (x1 - x0);
+        axisPlaneZ = z0 - x0 * axisPlaneRise;
+    }
     double low = std::numeric_limits<double>::max(), high = kLowest;
     extents.reserve(facets.size());
     for (const ExactToolCentre::Triangle& t : facets) {
         Extent e{std::min({t.p[0][0], t.p[1][0], t.p[2][0]}), std::max({t.p[0][0], t.p[1][0], t.p[2][0]}), 0.0};
-        for (const auto& v : t.p)
-            e.farthest = std::max(e.farthest, std::hypot(v[1], v[2]));
+        if (!tilted) {
+            for (const auto& v : t.p)
+                e.highest = std::max(e.highest, std::hypot(v[1], v[2]));
+        } else {
+            // A turn puts a point anywhere from its distance below the
+            // axis to as far above it, and the tilt moves it along X and
+            // up in proportion: the ends of that span bound it.
+            e = Extent{std::numeric_limits<double>::max(), kLowest, kLowest};
+            for (const auto& v : t.p) {
+                const double distance = std::hypot(v[1], v[2]);
+                for (const double z : {-distance, distance}) {
+                    double x = v[0], height = z;
+                    Tilted(x, height);
+                    e.x0 = std::min(e.x0, x);
+                    e.x1 = std::max(e.x1, x);
+                    e.highest = std::max(e.highest, height);
+                }
+            }
+        }
         extents.push_back(e);
         low = std::min(low, e.x0);
         high = std::max(high, e.x1);
@@ -129,10 +155,10 @@ AxisWallCorners::AxisWallCorners(const CutterFlutes& cutterFlutes, std::vector<E
             const std::uint16_t to = angles.ranges->GetHigh(static_cast<std::int64_t>(k));
             for (std::size_t t = 0; t < kTurnBands; ++t)
                 if (RangeMeetsBand(from, to, t))
-                    visit(t);
+                    visit(t, extents[k].x0, extents[k].x1);
         });
     else
-        Fill(ranged, 1, [](std::size_t, auto&& visit) { visit(0); });
+        Fill(ranged, 1, [&](std::size_t k, auto&& visit) { visit(0, extents[k].x0, extents[k].x1); });
     Fill(above, kTopBands, [&](std::size_t k, auto&& visit) { TopBands(k, visit); });
 }
 
@@ -146,9 +172,9 @@ void AxisWallCorners::Fill(Lists& out, std::size_t turnBands, Bands&& bandsOf)
     auto eachList = [&](std::size_t k, auto&& visit) {
         if (angles.inPlay != nullptr && !angles.inPlay->Get(static_cast<std::int64_t>(k)))
             return;
-        const auto first = static_cast<std::size_t>((extents[k].x0 - bandStart) / bandWidth);
-        const auto last = std::min(bands - 1, static_cast<std::size_t>((extents[k].x1 - bandStart) / bandWidth));
-        bandsOf(k, [&](std::size_t t) {
+        bandsOf(k, [&](std::size_t t, double x0, double x1) {
+            const auto first = static_cast<std::size_t>((x0 - bandStart) / bandWidth);
+            const auto last = std::min(bands - 1, static_cast<std::size_t>((x1 - bandStart) / bandWidth));
             for (std::size_t b = first; b <= last; ++b)
                 visit(b * turnBands + t);
         });
@@ -179,9 +205,45 @@ void AxisWallCorners::TopBands(std::size_t k, Visit&& visit) const
                : std::min({SegmentDistance(0, 0, p[0][1], p[0][2], p[1][1], p[1][2]),
                            SegmentDistance(0, 0, p[1][1], p[1][2], p[2][1], p[2][2]),
                            SegmentDistance(0, 0, p[2][1], p[2][2], p[0][1], p[0][2])});
+    // Tilted, the turn moves the facet along X by its height: within a band
+    // only as far as the band's angles put it.
+    double distances[3] = {}, angles0[3] = {};
+    if (tilted)
+        for (int v = 0; v < 3; ++v) {
+            distances[v] = std::hypot(p[v][1], p[v][2]);
+            angles0[v] = std::atan2(p[v][2], p[v][1]) * kRadToDeg;
+        }
+    auto visitBand = [&](std::size_t t) {
+        if (!tilted) {
+            visit(t, extents[k].x0, extents[k].x1);
+            return;
+        }
+        double x0 = std::numeric_limits<double>::max(), x1 = kLowest;
+        for (int n = 0; n < 3; ++n) {
+            const auto& v = p[n];
+            const double distance = distances[n];
+            const double at = angles0[n] + static_cast<double>(t) * kTopBand - kTopMargin;
+            const double to = at + kTopBand + 2.0 * kTopMargin;
+            double lowest = std::min(std::sin(at * kDegToRad), std::sin(to * kDegToRad));
+            double highest = std::max(std::sin(at * kDegToRad), std::sin(to * kDegToRad));
+            // Through the top or the bottom of the turn between the two.
+            if (std::floor((to - 90.0) / 360.0) > std::floor((at - 90.0) / 360.0))
+                highest = 1.0;
+            if (std::floor((to - 270.0) / 360.0) > std::floor((at - 270.0) / 360.0))
+                lowest = -1.0;
+            for (const double z : {distance * lowest, distance * highest}) {
+                double x = v[0], height = z;
+                Tilted(x, height);
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+            }
+        }
+        // The turn and the tilt round in their last places.
+        const double slack = 1e-6 * (1.0 + std::fabs(x0) + std::fabs(x1));
+        visit(t, std::max(x0 - slack, extents[k].x0), std::min(x1 + slack, extents[k].x1));
+    };
     if (!(nearest > side)) {
         for (std::size_t t = 0; t < kTopBands; ++t)
-            visit(t);
+            visitBand(t);
         return;
     }
     // The origin outside it, its angles lie within half a turn of the first
@@ -203,11 +265,20 @@ void AxisWallCorners::TopBands(std::size_t k, Visit&& visit) const
     const long lastBand = std::min(static_cast<long>(std::floor(to / kTopBand)),
                                    firstBand + static_cast<long>(kTopBands) - 1);
     for (long b = firstBand; b <= lastBand; ++b)
-        visit(static_cast<std::size_t>(((b % static_cast<long>(kTopBands)) + static_cast<long>(kTopBands)) %
-                                       static_cast<long>(kTopBands)));
+        visitBand(static_cast<std::size_t>(((b % static_cast<long>(kTopBands)) + static_cast<long>(kTopBands)) %
+                                           static_cast<long>(kTopBands)));
 }
 
 AxisWallCorners::~AxisWallCorners() = default;
+
+double AxisWallCorners::HighestUnderAxis(double x0, double x1) const
+{
+    if (!tilted)
+        return 0.0;
+    // Below a quarter turn the tilt keeps what stood under the level plane
+    // through the axis under that plane tilted, which rises along X.
+    return axisPlaneZ + std::max(x0 * axisPlaneRise, x1 * axisPlaneRise) + kBoundSlack;
+}
 
 double AxisWallCorners::Gather(double x0, double x1, double angle, double beyond, Reader& reader) const
 {
@@ -228,8 +299,9 @@ double AxisWallCorners::Gather(double x0, double x1, double angle, double beyond
     const std::uint16_t at = AngleHundredths(angle, 360.0, 1.0);
     const auto opposite = static_cast<std::uint16_t>((at + kHalfTurn) % kFullTurn);
     // Where the tip stands no nearer the axis than the flutes' value on
-    // their axis, only facets above the axis can ask more than beyond.
-    const bool fromAbove = beyond >= flutes.Value(0.0);
+    // their axis (tilted, over the highest the part under the axis stands
+    // within reach), only facets above the axis can ask more than beyond.
+    const bool fromAbove = beyond >= flutes.Value(0.0) + HighestUnderAxis(low, high);
     const Lists& lists = fromAbove ? above : ranged;
     const std::size_t turnBand = fromAbove ? TopBand(angle) : angles.ranges != nullptr ? TurnBand(at) : 0;
     TransformationMatrix turn;
@@ -242,15 +314,14 @@ double AxisWallCorners::Gather(double x0, double x1, double angle, double beyond
         for (const std::uint32_t* k = lists.entries.data() + lists.start[b * lists.turnBands + turnBand],
                                   *end = lists.entries.data() + lists.start[b * lists.turnBands + turnBand + 1];
              k != end; ++k) {
-            // No point of a facet asks more of the tip than its own distance
-            // from the axis.
+            // No point of a facet asks more of the tip than its own height.
             const Extent& e = extents[*k];
-            if (reader.stamp[*k] == reader.query || e.farthest <= beyond || e.x1 < low || e.x0 > high)
+            if (reader.stamp[*k] == reader.query || e.highest <= beyond || e.x1 < low || e.x0 > high)
                 continue;
             reader.stamp[*k] = reader.query;
             // Nor one too far along the axis for what it can ask at most
             // to reach beyond.
-            if (e.farthest + flutes.Value(std::min(std::max({e.x0 - x1, x0 - e.x1, 0.0}), reach)) + kBoundSlack <=
+            if (e.highest + flutes.Value(std::min(std::max({e.x0 - x1, x0 - e.x1, 0.0}), reach)) + kBoundSlack <=
                 beyond)
                 continue;
             if (angles.ranges != nullptr && !angles.ranges->Overlaps(*k, at, opposite))
@@ -259,6 +330,8 @@ double AxisWallCorners::Gather(double x0, double x1, double angle, double beyond
             for (auto& v : t.p) {
                 Point3D p(v[0], v[1], v[2]);
                 turn.Transform(p);
+                if (tilted)
+                    Tilted(p.x, p.z);
                 v[0] = p.x, v[1] = p.y, v[2] = p.z;
             }
             // Turned beside the cutter, it cannot reach it.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "calc/ExactToolCentre.h"
+#include "geometry/TransformationMatrix.h"
 
 namespace kx {
 
@@ -22,6 +23,8 @@ class WorkGate;
 // or passing under an edge that turns through the top between two angles.
 // Where a move would, it gets the corner it needs: a rise before it or a
 // descent after it, or both to the height that clears the whole move.
+// On a 5th axis the turned part stands tilted under the cutter, and the
+// moves are judged in that tilted frame, where the cutter stands upright.
 class AxisWallCorners {
 public:
     // Which facets can reach the cutter with the part turned by an angle:
@@ -32,13 +35,25 @@ public:
         const AngleRangeTable* ranges = nullptr;
         const BitArray* inPlay = nullptr;
     };
+    // The 5th axis's tilt of the turned part, as the slices tilt it: by
+    // `degrees` about the Y direction through (centreX, centreZ) of the
+    // part's frame, carrying +Z toward -X. No tilt at 0; below a quarter
+    // turn, so that the part's top stays its top.
+    struct Tilt {
+        double degrees = 0.0;
+        double centreX = 0.0;
+        double centreZ = 0.0;
+    };
     // The part's facets in its own frame, X along the axis; the flutes
     // and the table must outlive this.
-    AxisWallCorners(const CutterFlutes& flutes, std::vector<ExactToolCentre::Triangle> facets, Angles angles);
+    AxisWallCorners(const CutterFlutes& flutes, std::vector<ExactToolCentre::Triangle> facets, Angles angles,
+                    Tilt tilt);
     ~AxisWallCorners();
 
     // A place of the cutter's tip: along the axis, the angle the part is
-    // turned by (degrees) and the distance from the axis.
+    // turned by (degrees) and the distance from the axis. Tilted, the X
+    // and the height of the tilted frame instead of the distance along and
+    // from the axis.
     struct Place {
         double x, angle, radius;
     };
@@ -64,13 +79,13 @@ private:
     // that keeps its distance (along the axis and round it as a and b)
     // clears the part.
     bool Clears(const Place& a, const Place& b, double& level, Reader& reader) const;
-    // Leaves in the reader, turned by `angle`, the facets that reach within
-    // the cutter's radius of the axis's stretch x0 .. x1 and stand farther
-    // than `beyond` from it. The most any of them can ask of the tip there,
-    // read from its box; the lowest double when none reaches.
+    // Leaves in the reader, turned by `angle` (and tilted), the facets that
+    // reach within the cutter's radius of the axis's stretch x0 .. x1 and
+    // stand higher than `beyond`. The most any of them can ask of the tip
+    // there, read from its box; the lowest double when none reaches.
     double Gather(double x0, double x1, double angle, double beyond, Reader& reader) const;
     // The least safe distance from the axis at (x, angle), with the facets
-    // farther out than `beyond`; the lowest double where none asks. Where
+    // higher than `beyond`; the lowest double where none asks. Where
     // `enough` is given and what the facets can ask stays within it, that
     // bound instead of the exact distance.
     double Need(double x, double angle, double beyond, double enough, Reader& reader) const;
@@ -83,22 +98,44 @@ private:
         std::vector<std::uint32_t> entries;
     };
     // Fills the lists with each facet in play, whose angle bands bands(k,
-    // visit) visits.
+    // visit) visits, each with the facet's extent along the axis there.
     template <class Bands>
     void Fill(Lists& out, std::size_t turnBands, Bands&& bandsOf);
     // The angle bands, of the top lists, in which facet k can reach the
     // cutter from above: the whole turn where it comes within the cutter's
-    // radius of the axis.
+    // radius of the axis. Each with the facet's extent along the axis,
+    // which tilted is where the band's angles put it.
     template <class Visit>
     void TopBands(std::size_t k, Visit&& visit) const;
+    // A point of the turned part's frame in the tilted frame, as the slices
+    // tilt it; read for every facet a reading turns.
+    void Tilted(double& x, double& z) const
+    {
+        double px = x - tiltX, pz = z - tiltZ;
+        tiltTurn.TransformXZ(px, pz);
+        x = px + tiltX;
+        z = pz + tiltZ;
+    }
+    // The highest a point of the turned part that stands no higher than
+    // the axis can stand in the frame of the moves, anywhere from x0 to x1
+    // along it: 0 untilted.
+    double HighestUnderAxis(double x0, double x1) const;
 
     const CutterFlutes& flutes;
     double reach = 0.0;
     std::vector<ExactToolCentre::Triangle> facets;
     Angles angles;
-    // Each facet's farthest point from the axis and its extent along it.
+    bool tilted = false;
+    TransformationMatrix tiltTurn;
+    double tiltX = 0.0, tiltZ = 0.0;
+    // The tilted frame's height of the plane through the axis that stands
+    // level before the tilt: at x = 0 and its rise per unit of x.
+    double axisPlaneZ = 0.0, axisPlaneRise = 0.0;
+    // Each facet's extent along the axis and the highest it stands at any
+    // turn: its farthest point from the axis, untilted; tilted, in the
+    // tilted frame.
     struct Extent {
-        double x0, x1, farthest;
+        double x0, x1, highest;
     };
     std::vector<Extent> extents;
     // Where the table is known, the table's angles: each band with the
@@ -106,7 +143,9 @@ private:
     // Then the facets by their own angles from the axis: each band with
     // those that can stand above the axis within the cutter's radius of
     // the top at an angle of the band, which are all that can ask more of
-    // the tip than its value on its axis.
+    // the tip than its value on its axis (tilted, over the highest the
+    // part's points under the axis stand within the cutter's reach), in
+    // the bands along the axis where the band's angles put them.
     double bandStart = 0.0;
     double bandWidth = 1.0;
     std::size_t bands = 0;

@@ -428,7 +428,12 @@ bool Operation::AddAxisWallCorners(Toolpath3DSquare_Base& toolpath, int from, in
         AxisWallCorners::Angles angles;
         if (anglesKnown)
             angles = {&facetAngleRanges, &facetFlags};
-        AxisWallCorners corners(flutes, std::move(facets), angles);
+        // Tilted, the moves stand in the frame the slices tilt the turned
+        // facets into.
+        AxisWallCorners::Tilt tilt;
+        if (used5thAxis)
+            tilt = {tiltAngle, tiltCentreX, tiltCentreZ};
+        AxisWallCorners corners(flutes, std::move(facets), angles, tilt);
         double ox = 0.0, oy = 0.0;
         GetGridOrigin(&ox, &oy, false, false);
         WorkGate gate(progressObserver);
@@ -485,11 +490,12 @@ int Operation::FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest
         return kCalculationFailed;
     square->SetupOptions(interGrid, true, used5thAxis, false, lowest, GetSegmentMaxZ() + roughingSkin);
     interGrid->ApplyBorderSlopes(GetToolCentreBorder(), nullptr);
-    // Tilted heights stand in another frame than the turned facets. Where
-    // the moves are judged against the turned facets, which can take longer
-    // than the strategy itself, that gets its own stretch of the bar, taken
-    // from the strategy's.
-    const bool axisWalls = !used5thAxis;
+    // The moves are judged against the turned facets, tilted as the slices
+    // tilt them on a 5th axis, up to a quarter turn, where the part's top
+    // stops facing the cutter. That can take longer than the strategy
+    // itself and gets its own stretch of the bar, taken from the
+    // strategy's.
+    const bool axisWalls = !used5thAxis || (tiltAngle >= 0.0 && tiltAngle < 90.0);
     const int pathEnd = axisWalls ? std::max(sliceEnd, strategyEnd - kAxisWallShare) : strategyEnd;
     const int strategyResult = square->Calculate(sliceEnd, pathEnd);
     if (strategyResult != kCalculationDone)
@@ -499,8 +505,9 @@ int Operation::FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest
     if (used5thAxis && tiltAngle > 0.0 && tiltAngle < 90.0) {
         ok = square->ClipToTiltLimits();
         if (ok && square->GetCleanUpAgain())
-            ok = square->PostProcess(strategyEnd, 98);
-        ok = ok && square->ReduceLifts(true, true) && square->PostProcess(99, 100);
+            ok = square->PostProcess(pathEnd, pathEnd + 2);
+        ok = ok && square->ReduceLifts(true, true) && square->PostProcess(pathEnd + 3, pathEnd + 3) &&
+             AddAxisWallCorners(*square, pathEnd + 3, 99);
     } else if (axisWalls) {
         ok = square->PostProcess(pathEnd, pathEnd + 2) && square->ReduceLifts(true, false) &&
              square->PostProcess(pathEnd + 3, pathEnd + 3) && AddAxisWallCorners(*square, pathEnd + 3, 99);

@@ -34,11 +34,12 @@ constexpr int kSeconds = 300;
 
 constexpr const char* kBall3 = "Ball nose, radius 1.5 = diameter 3 mm";
 
-// The keys of a finishing operation with a ball cutter.
-std::string FinishingKeys(const std::string& name, double feed, const std::string& more = "")
+// The keys of a finishing operation with a ball cutter, tilted by `tilt`
+// degrees where the part stands on a 5th axis.
+std::string FinishingKeys(const std::string& name, double feed, const std::string& more = "", int tilt = 0)
 {
     return "Name = " + name + "\nCutter = " + kBall3 + "\nVisible = 1\nFeedrate = " + std::to_string(feed) +
-           "\nToolpathDistance = 2\nToolpathStepsize = 1\nTiltAngle = 0\n" + more;
+           "\nToolpathDistance = 2\nToolpathStepsize = 1\nTiltAngle = " + std::to_string(tilt) + "\n" + more;
 }
 
 // A 2D operation following the outlines of a drawing at one depth, unscaled
@@ -686,34 +687,51 @@ TEST_F(BatchRun, ARotaryProjectWrittenByHandCutsWhatItsKeysSay)
 // The NC of a rotary part as the machine reads it (the interpreter's
 // positions, A in degrees) turns the part as the toolpath did: a box beside
 // the axis, which no mirror image or turn by another angle matches, moved
-// along X by its translation, over part of a turn and over a whole one.
-// Every feed position and every straight move between two (X, A and Z
-// together, read every 0.05 mm and 0.5 degrees) stays outside the box
-// turned to its angle; and the cuts come down to it.
+// along X by its translation, over part of a turn and over a whole one,
+// and tilted on a 5th axis about its left end. Every feed position and
+// every straight move between two (X, A and Z together, read every 0.05 mm
+// and 0.5 degrees) stays outside the box turned to its angle (and tilted);
+// and the cuts come down to it.
 TEST_F(BatchRun, TheAAxisWordsTurnTheBoxAsTheToolpathDid)
 {
     kxtest::WriteFileBytes(dir / "bar.stl", kxtest::BoxStl(-20, 4, 2, 20, 24, 12));
-    kxtest::CutterAroundAxis exact(kxtest::CutterProfile::Ball(1.5), BoxFacets(-13, 4, 2, 27, 24, 12));
+    // A machine whose 5th axis tilts the rotation axis.
+    fs::copy(fs::path(KX_PROGRAM_FOLDER) / "drivers", dir / "drivers");
+    std::string machine = kxtest::ReadFileBytes(dir / "drivers" / "Generic 4-axis.mch");
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"Generic 4-axis machine, rotary A axis",
+                                                                       "Generic 5-axis machine"},
+                                   {"Has5thAxis = 0", "Has5thAxis = 1"}})
+        machine.replace(machine.find(from), from.size(), to);
+    kxtest::WriteFileBytes(dir / "drivers" / "Generic 5-axis.mch", machine);
+    kx::KernelProfile().WriteString("Preferences File Locations", "DriversLocation", (dir / "drivers" / "").string());
     const struct {
         const char* what;
         std::string segment; // the part's
         double from, to;     // degrees
+        int tilt;            // degrees, on the 5th axis
     } cases[] = {
-        {"a whole turn", "", 0.0, 360.0},
+        {"a whole turn", "", 0.0, 360.0, 0},
         {"from 30 to 250 degrees",
          "SegmentMethod = 1\nSegmentMinimumX = -20\nSegmentMaximumX = 20\nSegmentMinimumZ = -26.84\n"
          "SegmentMaximumZ = 26.84\nSegmentMinimumAngle = 30\nSegmentMaximumAngle = 250\n",
-         30.0, 250.0},
+         30.0, 250.0, 0},
+        {"tilted by 35 degrees", "", 0.0, 360.0, 35},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        kxtest::CutterAroundAxis exact(kxtest::CutterProfile::Ball(1.5), BoxFacets(-13, 4, 2, 27, 24, 12));
+        if (c.tilt != 0)
+            exact.TiltAfterTurn(c.tilt, -13.0, 0.0);
+        const std::string axes = c.tilt != 0
+                                     ? "Machine = Generic 5-axis machine\nOperationsType = 2\n"
+                                     : "Machine = Generic 4-axis machine, rotary A axis\nOperationsType = 1\n";
         const std::string text =
             "[Korvantix Project]\nVersion = 5.0\nCADFile = bar.stl\nNumberOfParts = 1\nActivePartIndex = 0\n\n"
-            "[Part0]\nName = Beside\nMachine = Generic 4-axis machine, rotary A axis\nOperationsType = 1\n"
+            "[Part0]\nName = Beside\n" + axes +
             "CentreAroundRotationAxis = 0\nTranslationMethodX = 4\nTranslationCustomX = 7\n"
             "TranslationMethodY = 0\nTranslationMethodZ = 0\n" +
             c.segment + "NumberOfOperations = 1\n\n[Part0 Operation0]\n" +
-            FinishingKeys("Finish", 300, "BordersizeMethod = 0\nRoughingSkin = 0\n");
+            FinishingKeys("Finish", 300, "BordersizeMethod = 0\nRoughingSkin = 0\n", c.tilt);
         kxtest::WriteFileBytes(dir / "beside.kxj", text);
         fs::remove(dir / "beside.nc");
         const kxtest::ProcessResult run = Run({"beside.kxj", "beside.nc"}, dir.path());

@@ -99,14 +99,13 @@ protected:
     // onto the solid turned to its angle: never nearer the axis; and every
     // straight move between two of them, along the axis, round it or both as
     // the machine makes it, sampled finely: never more than a gouge nearer
-    // (unless only the movements are asked for; a movement within
-    // `allowance`). `each` is shown every
-    // movement at its place; the first failure ends the check.
+    // (a movement within `allowance`). `each` is shown every movement at
+    // its place; the first failure ends the check.
     void ExpectEveryMoveOutside(
         kxtest::CutterAroundAxis& exact,
         const std::function<void(const std::vector<CUTTERMOVEMENT>&, std::size_t, const kxtest::AxisPlace&)>& each =
             nullptr,
-        bool between = true, double allowance = kAllowance)
+        double allowance = kAllowance)
     {
         double ox, oy, nx, ny, nz, na;
         op().GetGridOrigin(&ox, &oy, false, false);
@@ -119,7 +118,7 @@ protected:
             EXPECT_LE(exact.TipRadius(here.angle, here.x) - here.radius, allowance)
                 << "movement " << k << " at " << here.x << " angle " << here.angle << " radius " << here.radius;
             kxtest::AxisPlace at = here;
-            if (k > 0 && between) {
+            if (k > 0) {
                 EXPECT_LE(exact.DeepestOnMove(last, here, kSampleX, kSampleAngle, at), kGouge)
                     << "at " << at.x << " angle " << at.angle << " radius " << at.radius << " on the way from "
                     << last.x << ", angle " << last.angle << ", radius " << last.radius << " to " << here.x
@@ -717,7 +716,7 @@ TEST_P(RotarySweep, EveryMoveStaysOutsideThePartAsPlaced)
     int onPart = 0;
     ExpectEveryMoveOutside(exact, [&](const std::vector<CUTTERMOVEMENT>&, std::size_t, const kxtest::AxisPlace& here) {
         onPart += here.radius < exact.TipRadius(here.angle, here.x) + 0.5;
-    }, GetParam().tilt == 0.0, kGouge);
+    }, kGouge);
     // The program reached the part, not only the air around it.
     EXPECT_GT(onPart, 0);
 }
@@ -745,13 +744,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Tilted, the box's end leans over the cutter and its turn carries
         // it along X: once its end faces were dropped as beyond the grid,
         // and the grid ended where the unturned box did (13.9 mm deep).
-        // The moves between are not judged on a tilted part yet, so only
-        // the movements are checked here.
+        // The moves between two movements were judged only on an untilted
+        // part: they went 0.008 mm into this one along the axis.
         RotaryRow{"tilted_20_parallel_X", kBesideAxis, {false}, kBall3, Strategy_ParallelX, 0.0, 360.0, 1.0, false,
                   20.0},
         // Steeper, the part's turned corner stands highest: the cap on
         // free movements stood over the unturned box (4.9 mm into the part),
-        // and each Z-grid cell's top was taken at its middle (0.18 mm low).
+        // each Z-grid cell's top was taken at its middle (0.18 mm low), and
+        // a move round the axis went 1.04 mm into the part.
         RotaryRow{"tilted_35_parallel_Y_flat", kBesideAxis, {false}, kFlat3, Strategy_ParallelY, 0.0, 360.0, 1.0, false,
                   35.0},
         RotaryRow{"bunny_halved", SampleMesh("tests/data/calc/bunny.stl"), {true, {}, {0.5, 0.5, 0.5}}, kBall3, Strategy_ParallelY},
