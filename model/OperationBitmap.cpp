@@ -33,6 +33,7 @@ int ToLoadResult(PictureLoadResult result)
     case PictureLoad_ReadFailed: return BitmapInvalidFormat;
     case PictureLoad_OutOfMemory: return BitmapOutOfMemory;
     case PictureLoad_EmptyFile: return BitmapEmptyFile;
+    case PictureLoad_NotFound: return BitmapNotFound;
     default: return BitmapCannotOpen;
     }
 }

@@ -497,6 +497,8 @@ TEST_F(ProjectObject, AProjectWhosePictureOrOutlinesAreGoneNamesThem)
         for (std::size_t i = before; i < shown.size(); ++i) {
             texts += shown[i].caption + ": " + shown[i].text + "\n--\n";
             EXPECT_EQ(shown[i].text.find("No geometry loaded"), std::string::npos) << shown[i].text;
+            // A file that is not there is not found, each time it is told.
+            EXPECT_EQ(shown[i].text.rfind(c.text, 0), 0u) << shown[i].text;
             if (shown[i].text.find("'" + file + "'") != std::string::npos)
                 ++named;
         }
