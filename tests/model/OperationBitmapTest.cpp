@@ -260,6 +260,28 @@ TEST_F(OperationBitmapTest, ValidationWithoutPicture)
     EXPECT_EQ(bitmap->Validate(), 0);
 }
 
+// On a part that turns no strategy would machine the picture: refused by
+// name, after the cylinder that a relief below the axis would need.
+TEST_F(OperationBitmapTest, APictureOnAPartThatTurnsIsRefusedByName)
+{
+    part()->DeleteOperation(0, true);
+    machine.SetRotationAxis(true, 60.0);
+    part()->SetOperationsType(kx::OperationsType_RotationAxis);
+    ASSERT_EQ(bitmap->LoadBitmap(Plain(4, 2, 10000)), kx::BitmapLoaded);
+    bitmap->SetBitmapDimensionsType(3);
+    bitmap->SetBitmapSize(40.0, 20.0);
+    bitmap->SetZLevels(22.0, 20.0);
+    EXPECT_EQ(bitmap->Validate(), OperationBitmap::kReliefOnTurningPart);
+    EXPECT_FALSE(bitmap->IsValid());
+    EXPECT_NE(bitmap->GetValidationMessage(OperationBitmap::kReliefOnTurningPart).find("does not turn"),
+              std::string::npos);
+    bitmap->SetZLevels(5.0, 0.0);
+    EXPECT_EQ(bitmap->Validate(), OperationBitmap::kCylinderNotPositive);
+    part()->SetOperationsType(kx::OperationsType_ThreeAxes);
+    bitmap->SetBitmapSize(20.0, 10.0);
+    EXPECT_EQ(bitmap->Validate(), 0);
+}
+
 TEST_F(OperationBitmapTest, CopyLoadsThePictureAgainAndTakesTheSettings)
 {
     ASSERT_EQ(bitmap->LoadBitmap(Picture("c.bmp", 2, 2, {0, 255, 255, 0}, 10000)), kx::BitmapLoaded);
