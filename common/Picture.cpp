@@ -191,8 +191,13 @@ PictureLoadResult CPicture::LoadFromFile(const std::string& path, IPictureDecode
     Clear();
     std::string bytes;
     int error = 0;
-    if (!FileBase::ReadWhole(path, kMaxPictureFileBytes, bytes, error))
+    if (!FileBase::ReadWhole(path, kMaxPictureFileBytes, bytes, error)) {
+        // A file that is not there is told apart from one that is there but
+        // cannot be read: the user looks for the one and mends the other.
+        if (error == ENOENT || error == ENOTDIR)
+            return PictureLoad_NotFound;
         return error == ENOMEM ? PictureLoad_OutOfMemory : PictureLoad_CannotOpen;
+    }
     if (bytes.empty())
         return PictureLoad_EmptyFile;
     return LoadFromMemory(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), decoder);

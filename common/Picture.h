@@ -44,6 +44,7 @@ enum PictureLoadResult : int {
     PictureLoad_ReadFailed,     // reading the bytes failed
     PictureLoad_InvalidPicture, // the decoder refused the bytes
     PictureLoad_NotSupported,   // no decoder, or no picture came out
+    PictureLoad_NotFound,       // no file at the path
 };
 
 // Turns the bytes of an image file into pixels.

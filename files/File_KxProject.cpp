@@ -130,6 +130,7 @@ public:
 
     // The read succeeded: the mesh goes with the read project's content.
     void Keep() { lent_ = false; }
+    bool IsLent() const { return lent_; }
 
 private:
     KxProject& target_;
@@ -349,12 +350,12 @@ bool File_KxProject::Write(const std::string& path, bool inch, bool save)
 {
     // A geometry file that could not be loaded stays named, by the place the
     // project read it from: the user may put the file back, and a save must
-    // not lose the link to it.
+    // not lose the link to it, nor name the file of a mesh the project was
+    // only opened over.
     const File_Geometry* geometryFile = project->GetGeometryFile();
     const std::string named = ResolveFileName(cadFileName);
-    cadFileName = project->IsGeometryLoaded() && geometryFile ? WithSlashes(geometryFile->GetFilePath())
-                  : named.empty()                             ? kNoGeometry
-                                                              : named;
+    const bool ownMesh = project->IsGeometryLoaded() && geometryFile && !project->IsGeometryLent();
+    cadFileName = ownMesh ? WithSlashes(geometryFile->GetFilePath()) : named.empty() ? kNoGeometry : named;
     if (!path.empty())
         SetFilePath(path);
     store = MakeStore(project, GetFilePath());
@@ -497,8 +498,10 @@ int File_KxProject::Read(const std::string& path, const std::string& dataFolder,
         cadFileName = keptCadFileName;
         return result;
     }
+    const bool lent = loan.IsLent();
     loan.Keep();
     target->SwapContent(fresh);
+    target->SetGeometryLent(lent);
     return result | newer;
 }
 

@@ -317,8 +317,10 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
         nameTheFile();
     if (merge)
         mesh->SetModified(result == 0);
-    else if (result == 0)
+    else if (result == 0) {
         geometryFile = std::move(reader);
+        geometryLent = false;
+    }
     loadResult = result;
     return result;
 }
@@ -364,6 +366,7 @@ int KxProject::SaveGeometry(const std::string& path, int format, bool adopt, boo
     const int result = writer->Write(progressObserver, mesh.get(), inch, active != nullptr);
     if (result == kGeometryWriteDone && adopt) {
         geometryFile = std::move(writer);
+        geometryLent = false;
         mesh->SetModified(false);
     }
     return result;
@@ -442,6 +445,7 @@ void KxProject::SwapGeometry(KxProject& other)
 {
     std::swap(mesh, other.mesh);
     std::swap(geometryFile, other.geometryFile);
+    std::swap(geometryLent, other.geometryLent);
     // The unit the files were read in goes with them.
     std::swap(fileUnitInch, other.fileUnitInch);
 }

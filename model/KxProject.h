@@ -131,6 +131,13 @@ public:
     int SaveGeometry(const std::string& path, int format, bool adopt, bool inch);
     // The reader of the last replacing load; null before one succeeded.
     File_Geometry* GetGeometryFile() const { return geometryFile.get(); }
+    // Whether the mesh is one the project was opened over: the geometry
+    // file the project names could not be loaded (or it names none), and
+    // its parts were placed on the mesh already open. The mesh's file is
+    // then no file of this project. A replacing load or an adopting save
+    // makes the mesh the project's own.
+    bool IsGeometryLent() const { return geometryLent; }
+    void SetGeometryLent(bool lent) { geometryLent = lent; }
     int GetLoadResult() const { return loadResult; }
     // What follows the result's message: where reading stopped, then the
     // file's name and the reader's reason (empty after a success).
@@ -228,6 +235,7 @@ private:
     IProgressObserver* progressObserver;
     std::unique_ptr<Geometry> mesh;
     std::unique_ptr<File_Geometry> geometryFile;
+    bool geometryLent = false;
     int loadResult = 0;
     std::string loadMessage;
     std::string path;

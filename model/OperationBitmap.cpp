@@ -20,6 +20,7 @@ namespace {
 constexpr unsigned kNoPictureText = 493;
 constexpr unsigned kLoadErrorCaption = 496;
 constexpr unsigned kCylinderText = 505;
+constexpr unsigned kTurningPartText = 31912;
 constexpr double kGreyScale = 1.0 / 255.0;
 
 bool IsNoFile(const std::string& path) { return path.empty() || path == "<none>"; }
@@ -33,6 +34,7 @@ int ToLoadResult(PictureLoadResult result)
     case PictureLoad_ReadFailed: return BitmapInvalidFormat;
     case PictureLoad_OutOfMemory: return BitmapOutOfMemory;
     case PictureLoad_EmptyFile: return BitmapEmptyFile;
+    case PictureLoad_NotFound: return BitmapNotFound;
     default: return BitmapCannotOpen;
     }
 }
@@ -56,6 +58,8 @@ std::string OperationBitmap::GetValidationMessage(int code) const
         return LoadStr(kNoPictureText);
     if (code == kCylinderNotPositive)
         return LoadStr(kCylinderText);
+    if (code == kReliefOnTurningPart)
+        return LoadStr(kTurningPartText);
     return Operation::GetValidationMessage(code);
 }
 
@@ -429,6 +433,11 @@ int OperationBitmap::Validate()
         if (r < 0.0 || std::fabs(r) < 1e-4)
             code = kCylinderNotPositive;
     }
+    // The relief is raised from the picture on a part that does not turn:
+    // on the rotation axis every strategy would cut the part's mesh, or the
+    // bare cylinder under the relief, and none the picture.
+    if (code == 0 && PartUsesRotationAxis())
+        code = kReliefOnTurningPart;
     validationResult = code;
     return code;
 }

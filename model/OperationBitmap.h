@@ -34,6 +34,7 @@ class OperationBitmap : public Operation {
 public:
     static constexpr int kNoPicture = 32;
     static constexpr int kCylinderNotPositive = 35;
+    static constexpr int kReliefOnTurningPart = 37;
 
     OperationBitmap(const char* name, Part* part, Cutter* cutter);
     ~OperationBitmap() override;

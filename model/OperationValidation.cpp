@@ -41,6 +41,7 @@ enum OperationValidation : int {
     kStepsizeBelowGrid = 32,
     kDistanceBelowGrid = 33,
     kRoundStrategyOnTurningPart = 34,
+    kContourOnTiltedPart = 36,
 };
 
 // The cells the grids hold along one side at most: their sizes and indexes
@@ -58,7 +59,7 @@ constexpr MessageText kMessages[] = {
     {1, 331},  {2, 724},  {3, 725},  {4, 341},  {5, 337},  {6, 338},  {7, 334},  {8, 335},
     {9, 336},  {10, 344}, {11, 324}, {12, 325}, {13, 329}, {14, 343}, {16, 342}, {17, 322},
     {18, 340}, {19, 339}, {20, 685}, {21, 722}, {22, 742}, {23, 743}, {24, 746}, {25, 356},
-    {31, 152}, {32, 31902}, {33, 31903}, {34, 31910},
+    {31, 152}, {32, 31902}, {33, 31903}, {34, 31910}, {36, 31911},
 };
 
 bool Outside(double minimum, double maximum, double partMinimum, double partMaximum)
@@ -128,6 +129,10 @@ int Operation::Validate()
     // as angles, and their heights would cut through it.
     if (IsRotaryStrategy() && (PartUsesRotationAxis() || PartUses5thAxis()))
         return finish(kRoundStrategyOnTurningPart);
+    // A tilted part is not offered the contour strategy: refused by name
+    // rather than ended in an empty toolpath.
+    if (strategyCode == Strategy_Contour && PartUses5thAxis())
+        return finish(kContourOnTiltedPart);
     if (!HasInput()) {
         // Without geometry the operation is reported but not shown as broken:
         // the user may be about to machine a 2D file.

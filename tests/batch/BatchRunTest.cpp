@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -915,6 +916,155 @@ TEST_F(BatchRun, AWindowedStartWithoutADisplaySaysWhyItEnds)
         EXPECT_NE(run.output.find("is DISPLAY set properly?"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("assert"), std::string::npos) << run.output;
         EXPECT_FALSE(fs::exists(dir / "out.nc"));
+    }
+}
+
+// The contour strategy goes round what stands above the ambient level, on
+// a flat part and on the rotation axis, and every feed move stays outside
+// the exact cutter over the part; where it has nothing to go round (a part
+// on the 5th axis, a picture on the rotation axis) the run refuses it by
+// name, writes nothing and ends with a status that is not 0.
+TEST_F(BatchRun, TheContourGoesRoundThePartOrIsRefusedByName)
+{
+    fs::copy(fs::path(KX_PROGRAM_FOLDER) / "drivers", dir / "drivers");
+    std::string machine = kxtest::ReadFileBytes(dir / "drivers" / "Generic 4-axis.mch");
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"Name = Generic 4-axis machine, rotary A axis",
+                                                                        "Name = Tilting 5-axis machine"},
+                                   {"Has5thAxis = 0", "Has5thAxis = 1"}}) {
+        ASSERT_NE(machine.find(from), std::string::npos) << from;
+        machine.replace(machine.find(from), from.size(), to);
+    }
+    kxtest::WriteFileBytes(dir / "drivers" / "Tilting 5-axis.mch", machine);
+    kx::KernelProfile().WriteString("Preferences File Locations", "DriversLocation", (dir / "drivers" / "").string());
+
+    // A white square of 8 x 8 mm in the middle of a black picture of 16 x 16
+    // mm, black at Z 1 and white at Z 2.
+    constexpr int kPixels = 8;
+    std::vector<std::uint8_t> grey(kPixels * kPixels, 0);
+    for (int row = 2; row < 6; ++row)
+        for (int column = 2; column < 6; ++column)
+            grey[std::size_t(row * kPixels + column)] = 255;
+    const auto bmp = kxtest::MakeGreyBmp(kPixels, kPixels, grey, 3937);
+    kxtest::WriteFileBytes(dir / "square.bmp", std::string(bmp.begin(), bmp.end()));
+    auto picture = [](int black) {
+        return std::string("Name = Contour\nCutter = ") + kBall3 +
+               "\nOperationType = 2\nVisible = 1\nFeedrate = 300\nBitmapFileName = square.bmp\n"
+               "ToolpathDistance = 0.5\nToolpathStepsize = 0.5\nzLevelWhite = " +
+               std::to_string(black + 1) + "\nzLevelBlack = " + std::to_string(black) +
+               "\nTiltAngle = 0\nBitmapDimensionsType = 3\nxBitmapSize = 16\nyBitmapSize = 16\nSegmentMethod = 3\n"
+               "BordersizeMethod = 0\nRoughingSkin = 0\nStrategy = 9\nDirection = 1\n";
+    };
+    // A bar round the rotation axis whose ends stand in a border of 5 mm at
+    // the part's ambient level, 3 mm from the axis.
+    kxtest::WriteFileBytes(dir / "bar.stl", kxtest::BoxStl(-20, -15, -5, 20, 15, 5));
+    const std::string rotary = "OperationsType = 1\nCentreAroundRotationAxis = 1\nTranslationMethodX = 0\n"
+                               "TranslationMethodY = 0\nTranslationMethodZ = 0\nAmbientlevelMethod = 2\n"
+                               "AmbientlevelZ = 3\n";
+    const std::string bar = FinishingKeys("Contour", 300,
+                                          "BordersizeMethod = 3\nBordersizeStartX = 5\nBordersizeEndX = 5\n"
+                                          "BordersizeStartY = 0\nBordersizeEndY = 0\nRoughingSkin = 0\n"
+                                          "Strategy = 9\nDirection = 1\n");
+    auto project = [](const std::string& geometry, const std::string& machine, const std::string& part,
+                      const std::string& operation) {
+        return "[Korvantix Project]\nVersion = 5.0\nCADFile = " + geometry +
+               "\nNumberOfParts = 1\nActivePartIndex = 0\n\n[Part0]\nName = Round\nMachine = " + machine + "\n" +
+               part + "NumberOfOperations = 1\n\n[Part0 Operation0]\n" + operation;
+    };
+    const std::string rotaryMachine = "Generic 4-axis machine, rotary A axis";
+
+    // Each pixel a column on the floor at Z 0, the picture's top row at the
+    // relief's far end in Y.
+    std::vector<kxtest::Tri> columns;
+    for (int row = 0; row < kPixels; ++row)
+        for (int column = 0; column < kPixels; ++column) {
+            const double top = 1.0 + grey[std::size_t(row * kPixels + column)] / 255.0;
+            const double x0 = column * 2.0, y0 = (kPixels - 1 - row) * 2.0;
+            for (const kxtest::Tri& t : BoxFacets(x0, y0, 0, x0 + 2, y0 + 2, top))
+                columns.push_back(t);
+        }
+    const kxtest::CutterOnMesh onPicture(kxtest::CutterProfile::Ball(1.5), columns);
+    kxtest::CutterAroundAxis aroundBar(kxtest::CutterProfile::Ball(1.5), BoxFacets(-20, -15, -5, 20, 15, 5));
+
+    const struct {
+        const char* what;
+        std::string text;
+        const char* refusal; // empty: the contour is written
+        std::function<void(const fs::path&)> check;
+    } cases[] = {
+        {"a picture on a flat part",
+         project("<none>", "Generic 3-axis machine", "OperationsType = 0\n", picture(1)), "",
+         [&](const fs::path& program) {
+             // Round the white square at the black level, never into it.
+             double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
+             const auto positions = WrittenPositions(program);
+             for (std::size_t i = 1; i < positions.size(); ++i) {
+                 if (!positions[i].second)
+                     continue;
+                 const auto& a = positions[i - 1].first;
+                 const auto& b = positions[i].first;
+                 EXPECT_NEAR(b[2], 1.0, 0.001) << "at " << b[0] << "," << b[1];
+                 for (int k = 0; k < 2; ++k)
+                     low[k] = std::min(low[k], b[k]), high[k] = std::max(high[k], b[k]);
+                 const int samples = static_cast<int>(std::hypot(b[0] - a[0], b[1] - a[1]) / 0.05) + 1;
+                 for (int s = 0; s <= samples; ++s) {
+                     const double t = double(s) / samples;
+                     const double x = a[0] + t * (b[0] - a[0]), y = a[1] + t * (b[1] - a[1]);
+                     ASSERT_GE(a[2] + t * (b[2] - a[2]), onPicture.TipHeight(x, y) - 0.005) << "at " << x << "," << y;
+                 }
+             }
+             for (int k = 0; k < 2; ++k) {
+                 EXPECT_LT(low[k], 4.0) << "axis " << k;
+                 EXPECT_GT(high[k], 12.0) << "axis " << k;
+                 EXPECT_GT(low[k], 0.0) << "axis " << k;
+                 EXPECT_LT(high[k], 16.0) << "axis " << k;
+             }
+         }},
+        {"a bar on the rotation axis", project("bar.stl", rotaryMachine, rotary, bar), "",
+         [&](const fs::path& program) {
+             // Round both ends of the bar, all the way round, at the
+             // ambient level; every move outside the bar.
+             const std::vector<kxtest::Position> moves = Interpreted(program);
+             int beyondEnds = 0;
+             for (std::size_t k = 0; k < moves.size(); ++k) {
+                 const kxtest::Position& p = moves[k];
+                 const kxtest::AxisPlace here{p[0], p[3], p[2]};
+                 ASSERT_LE(aroundBar.TipRadius(here.angle, here.x) - here.radius, 0.005)
+                     << "X" << p[0] << " Z" << p[2] << " A" << p[3];
+                 if (k > 0) {
+                     const kxtest::Position& b = moves[k - 1];
+                     kxtest::AxisPlace at = here;
+                     ASSERT_LE(aroundBar.DeepestOnMove({b[0], b[3], b[2]}, here, 0.05, 0.5, at), 0.005)
+                         << "X" << at.x << " A" << at.angle << " Z" << at.radius;
+                 }
+                 beyondEnds += std::fabs(p[0]) > 20.0 && std::fabs(p[2] - 3.0) < 0.001;
+             }
+             EXPECT_GT(beyondEnds, 0);
+         }},
+        {"a bar on the 5th axis",
+         project("bar.stl", "Tilting 5-axis machine", "OperationsType = 2\nCentreAroundRotationAxis = 1\n", bar),
+         "The contour strategy goes round a part that does not tilt", nullptr},
+        {"a picture on the rotation axis",
+         project("<none>", rotaryMachine, "OperationsType = 1\n", picture(20)),
+         "The relief of a picture is machined on a part that does not turn", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kxtest::WriteFileBytes(dir / "contour.kxj", c.text);
+        fs::remove(dir / "contour.nc");
+        const kxtest::ProcessResult run = Run({"contour.kxj", "contour.nc"}, dir.path());
+        ASSERT_FALSE(run.timedOut) << run.output;
+        if (std::string(c.refusal).empty()) {
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            ASSERT_TRUE(Cuts(dir / "contour.nc")) << run.output;
+            c.check(dir / "contour.nc");
+        } else {
+            EXPECT_NE(run.exitCode, 0) << run.output;
+            EXPECT_FALSE(fs::exists(dir / "contour.nc")) << run.output;
+            EXPECT_NE(run.output.find("Operation 'Contour' Of Part 'Round': " + std::string(c.refusal)),
+                      std::string::npos)
+                << run.output;
+            EXPECT_EQ(run.output.find("no valid toolpath"), std::string::npos) << run.output;
+        }
     }
 }
 

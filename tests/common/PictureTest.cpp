@@ -206,10 +206,15 @@ TEST(CPicture, FailuresLeaveNoPicture)
     kxtest::WriteFileBytes(dir / "good.bmp", std::string(bmp.begin(), bmp.end()));
     ASSERT_EQ(picture.LoadFromFile((dir / "good.bmp").string(), &decoder), PictureLoad_OK);
 
-    EXPECT_EQ(picture.LoadFromFile((dir / "missing.bmp").string(), &decoder), PictureLoad_CannotOpen);
+    EXPECT_EQ(picture.LoadFromFile((dir / "missing.bmp").string(), &decoder), PictureLoad_NotFound);
     EXPECT_FALSE(picture.HasPicture());
     EXPECT_EQ(picture.GetWidth(), 0);
     EXPECT_EQ(picture.GetResolutionX(), 0);
+    // There, but no file to read.
+    ASSERT_EQ(picture.LoadFromFile((dir / "good.bmp").string(), &decoder), PictureLoad_OK);
+    std::filesystem::create_directories(dir / "folder.bmp");
+    EXPECT_EQ(picture.LoadFromFile((dir / "folder.bmp").string(), &decoder), PictureLoad_CannotOpen);
+    EXPECT_FALSE(picture.HasPicture());
 
     kxtest::WriteFileBytes(dir / "empty.bmp", "");
     EXPECT_EQ(picture.LoadFromFile((dir / "empty.bmp").string(), &decoder), PictureLoad_EmptyFile);

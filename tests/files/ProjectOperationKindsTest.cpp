@@ -11,6 +11,7 @@
 #include "geometry/FreeformSegment.h"
 #include "model/Operation2D.h"
 #include "model/OperationBitmap.h"
+#include "support/TestMeshes.h"
 #include "support/TestOutlines.h"
 #include "support/TestPictures.h"
 
@@ -260,12 +261,18 @@ TEST_F(ProjectOperationKinds, OperationFilesAreRelativeToTheProjectFile)
 
 // A file the project names but could not load (moved away, or not what
 // its name says) stays named through a save, also a save into another
-// folder: the user puts it back and the project finds it again.
+// folder: the user puts it back and the project finds it again. Opened
+// over another project that has a mesh, the project's parts stand on that
+// mesh, but a save names the project's own files, never the other's mesh.
 TEST_F(ProjectOperationKinds, FilesThatCouldNotBeLoadedStayNamedAfterASave)
 {
     fs::create_directories(dir / "files");
     fs::create_directories(dir / "elsewhere");
+    fs::create_directories(dir / "other");
     kxtest::WriteFileBytes(dir / "files" / "broken.bmp", "BM no picture");
+    kxtest::WriteFileBytes(dir / "other" / "other.stl", kxtest::BoxStl(40, 30, 10));
+    const std::string other = Dir() + "/other/other.kxj";
+    kxtest::WriteFileBytes(other, kxtest::OnePartProject("CADFile = " + Dir() + "/other/other.stl\n", "", ""));
     const std::string gone = Dir() + "/gone/";
     const std::string bitmapOperation = "[Part0 Operation1]\nName = Relief\nCutter = Flat 10\nOperationType = 2\n";
     const struct {
@@ -276,6 +283,7 @@ TEST_F(ProjectOperationKinds, FilesThatCouldNotBeLoadedStayNamedAfterASave)
         const char* section;
         const char* key;
         std::string named; // the name every save writes
+        bool overAnother = false; // opened while the other project is open
     } cases[] = {
         {"mesh by its full name", "CADFile = " + gone + "box.stl\n", "", "", "Korvantix Project", "CADFile",
          gone + "box.stl"},
@@ -291,6 +299,12 @@ TEST_F(ProjectOperationKinds, FilesThatCouldNotBeLoadedStayNamedAfterASave)
          "Part0 Operation0", "2DGeometryFileName", gone + "outlines.dxf"},
         {"outlines beside the project", "", "OperationType = 0\n2DGeometryFileName = outlines.eps\n", "",
          "Part0 Operation0", "2DGeometryFileName", Dir() + "/files/outlines.eps"},
+        {"mesh, opened over another project", "CADFile = " + gone + "box.stl\n", "", "", "Korvantix Project",
+         "CADFile", gone + "box.stl", true},
+        {"mesh beside the project, opened over another project", "CADFile = box.stl\n", "", "",
+         "Korvantix Project", "CADFile", Dir() + "/files/box.stl", true},
+        {"picture, opened over another project", "", "", bitmapOperation + "BitmapFileName = " + gone + "relief.bmp\n",
+         "Part0 Operation1", "BitmapFileName", gone + "relief.bmp", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,11 +313,23 @@ TEST_F(ProjectOperationKinds, FilesThatCouldNotBeLoadedStayNamedAfterASave)
         kxtest::WriteFileBytes(path, kxtest::OnePartProject(c.projectLines, operations, c.operationLines) +
                                          c.secondOperation);
         auto project = NewProject();
-        File_KxProject file(path, project.get());
         int geometry = -1, contour = -1, bitmap = -1;
+        // The project object's Open, and File > Open, read into the open
+        // project through its own project file.
+        File_KxProject file(c.overAnother ? other : path, project.get());
+        if (c.overAnother) {
+            ASSERT_EQ(file.Read(other, "", false, &geometry, &contour, &bitmap, &progress, true) &
+                          kx::kProjectErrorMask,
+                      0);
+            ASSERT_EQ(geometry, 0);
+            ASSERT_TRUE(project->IsGeometryLoaded());
+        }
+        geometry = contour = bitmap = -1;
         file.Read(path, "", false, &geometry, &contour, &bitmap, &progress, true);
         ASSERT_EQ(project->GetPartCount(), 1);
         EXPECT_TRUE(geometry > 1 || contour > 1 || bitmap > 1) << "the file must fail to load";
+        // A project that names no mesh names none after a save.
+        const std::string mesh = std::string(c.key) == "CADFile" ? c.named : "<none>";
 
         // Saved in place, then into another folder, then reread and saved
         // again: every save names the file the project named.
@@ -313,6 +339,7 @@ TEST_F(ProjectOperationKinds, FilesThatCouldNotBeLoadedStayNamedAfterASave)
             kx::CIniFile written(save);
             ASSERT_TRUE(written.Load(save));
             EXPECT_EQ(written.GetString(c.section, c.key, "?"), c.named) << save;
+            EXPECT_EQ(written.GetString("Korvantix Project", "CADFile", "?"), mesh) << save;
         }
         auto reread = NewProject();
         File_KxProject again(saves[1], reread.get());
@@ -321,6 +348,7 @@ TEST_F(ProjectOperationKinds, FilesThatCouldNotBeLoadedStayNamedAfterASave)
         kx::CIniFile written(saves[1]);
         ASSERT_TRUE(written.Load(saves[1]));
         EXPECT_EQ(written.GetString(c.section, c.key, "?"), c.named) << "after a reopen";
+        EXPECT_EQ(written.GetString("Korvantix Project", "CADFile", "?"), mesh) << "after a reopen";
     }
 }
 

@@ -452,6 +452,30 @@ TEST_F(ProjectObject, AProjectWhoseMeshIsGoneNamesTheMesh)
     EXPECT_TRUE(named) << texts;
 }
 
+// A project whose mesh is gone, opened by a script while another project
+// with its mesh is open, names its own mesh when saved, not the other's.
+TEST_F(ProjectObject, AProjectOpenedOverAnotherSavesItsOwnMeshName)
+{
+    std::filesystem::create_directories(folders.dir / "Jobs");
+    ASSERT_TRUE(CallBool(29));
+    const std::string gone = WriteStl("Jobs/gone.stl");
+    ASSERT_TRUE(CallBool(33, {Bool(false), Str(gone)}));
+    const std::string project = (folders.dir / "Jobs" / "job.kxj").string();
+    ASSERT_TRUE(CallBool(2, {Str(project)}));
+    std::filesystem::remove(gone);
+
+    ASSERT_TRUE(CallBool(29));
+    const std::string other = WriteStl("Jobs/other.stl");
+    ASSERT_TRUE(CallBool(33, {Bool(false), Str(other)}));
+    ASSERT_TRUE(CallBool(2, {Str((folders.dir / "Jobs" / "other.kxj").string())}));
+
+    EXPECT_TRUE(CallBool(1, {Str(project)}));
+    ASSERT_TRUE(CallBool(2, {Str(project)}));
+    const std::string saved = ReadFileBytes(project);
+    EXPECT_NE(saved.find("CADFile = " + gone), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("other.stl"), std::string::npos) << saved;
+}
+
 // A part of pictures or outlines alone needs no mesh: when its file is
 // gone, opening the project names the file, so does each later try to
 // machine the part (never asking for geometry), and a save keeps the name
@@ -497,6 +521,8 @@ TEST_F(ProjectObject, AProjectWhosePictureOrOutlinesAreGoneNamesThem)
         for (std::size_t i = before; i < shown.size(); ++i) {
             texts += shown[i].caption + ": " + shown[i].text + "\n--\n";
             EXPECT_EQ(shown[i].text.find("No geometry loaded"), std::string::npos) << shown[i].text;
+            // A file that is not there is not found, each time it is told.
+            EXPECT_EQ(shown[i].text.rfind(c.text, 0), 0u) << shown[i].text;
             if (shown[i].text.find("'" + file + "'") != std::string::npos)
                 ++named;
         }

@@ -159,8 +159,12 @@ TEST_F(OperationBitmapTest, LoadResultsAndWhatAFailureDrops)
     const std::string good = Plain(4, 2, 10000);
     WriteFileBytes(dir / "empty.bmp", "");
     WriteFileBytes(dir / "words.bmp", "these are words and no picture");
+    std::filesystem::create_directories(dir / "folder.bmp");
     const std::pair<std::string, int> cases[] = {
-        {(dir / "missing.bmp").string(), kx::BitmapCannotOpen},
+        {(dir / "missing.bmp").string(), kx::BitmapNotFound},
+        {(dir / "missing" / "relief.bmp").string(), kx::BitmapNotFound},
+        {(dir / "words.bmp" / "relief.bmp").string(), kx::BitmapNotFound},
+        {(dir / "folder.bmp").string(), kx::BitmapCannotOpen},
         {(dir / "empty.bmp").string(), kx::BitmapEmptyFile},
         {(dir / "words.bmp").string(), kx::BitmapTypeNotSupported},
         {"<none>", kx::BitmapNoFile},
@@ -183,17 +187,34 @@ TEST_F(OperationBitmapTest, LoadResultsAndWhatAFailureDrops)
     }
 }
 
+// A picture taken away is not found; one that is there but cannot be read
+// (a folder in its place) cannot be opened.
 TEST_F(OperationBitmapTest, ReloadShowsItsFailure)
 {
-    ScriptedUserInterface ui;
-    const std::string file = Plain(4, 2, 10000);
-    ASSERT_EQ(bitmap->LoadBitmap(file), kx::BitmapLoaded);
-    std::filesystem::remove(dir / "plain.bmp");
-    EXPECT_EQ(bitmap->ReloadBitmap(), kx::BitmapCannotOpen);
-    ASSERT_EQ(ui.shown().size(), 1u);
-    // The reason first, then which file.
-    EXPECT_EQ(ui.shown()[0].text, "Unable to open bitmap file\n\nFile '" + file + "'");
-    EXPECT_EQ(ui.shown()[0].caption, "Bitmap File Error");
+    const struct {
+        const char* what;
+        bool folderInItsPlace;
+        int code;
+        const char* reason;
+    } cases[] = {
+        {"taken away", false, kx::BitmapNotFound, "The bitmap file was not found"},
+        {"a folder in its place", true, kx::BitmapCannotOpen, "Unable to open bitmap file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedUserInterface ui;
+        const std::string file = Plain(4, 2, 10000);
+        ASSERT_EQ(bitmap->LoadBitmap(file), kx::BitmapLoaded);
+        std::filesystem::remove(dir / "plain.bmp");
+        if (c.folderInItsPlace)
+            std::filesystem::create_directories(dir / "plain.bmp");
+        EXPECT_EQ(bitmap->ReloadBitmap(), c.code);
+        ASSERT_EQ(ui.shown().size(), 1u);
+        // The reason first, then which file.
+        EXPECT_EQ(ui.shown()[0].text, std::string(c.reason) + "\n\nFile '" + file + "'");
+        EXPECT_EQ(ui.shown()[0].caption, "Bitmap File Error");
+        std::filesystem::remove(dir / "plain.bmp");
+    }
 }
 
 TEST_F(OperationBitmapTest, SettersInvalidateOnlyOnChange)
@@ -236,6 +257,28 @@ TEST_F(OperationBitmapTest, ValidationWithoutPicture)
     part()->DeleteOperation(0, true);
     ASSERT_TRUE(part()->AreAllOperationsBitmap());
     bitmap->LoadBitmap("<none>");
+    EXPECT_EQ(bitmap->Validate(), 0);
+}
+
+// On a part that turns no strategy would machine the picture: refused by
+// name, after the cylinder that a relief below the axis would need.
+TEST_F(OperationBitmapTest, APictureOnAPartThatTurnsIsRefusedByName)
+{
+    part()->DeleteOperation(0, true);
+    machine.SetRotationAxis(true, 60.0);
+    part()->SetOperationsType(kx::OperationsType_RotationAxis);
+    ASSERT_EQ(bitmap->LoadBitmap(Plain(4, 2, 10000)), kx::BitmapLoaded);
+    bitmap->SetBitmapDimensionsType(3);
+    bitmap->SetBitmapSize(40.0, 20.0);
+    bitmap->SetZLevels(22.0, 20.0);
+    EXPECT_EQ(bitmap->Validate(), OperationBitmap::kReliefOnTurningPart);
+    EXPECT_FALSE(bitmap->IsValid());
+    EXPECT_NE(bitmap->GetValidationMessage(OperationBitmap::kReliefOnTurningPart).find("does not turn"),
+              std::string::npos);
+    bitmap->SetZLevels(5.0, 0.0);
+    EXPECT_EQ(bitmap->Validate(), OperationBitmap::kCylinderNotPositive);
+    part()->SetOperationsType(kx::OperationsType_ThreeAxes);
+    bitmap->SetBitmapSize(20.0, 10.0);
     EXPECT_EQ(bitmap->Validate(), 0);
 }
 

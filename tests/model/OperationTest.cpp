@@ -772,6 +772,37 @@ TEST_F(OperationTest, PolarStrategiesAreRefusedOnAPartThatTurnsOrTilts)
     EXPECT_EQ(o.Validate(), 0);
 }
 
+// The contour strategy is not offered to a tilted part: set so by a
+// project file or a script it is refused by name, instead of ending in an
+// empty toolpath; a part that only turns keeps it.
+TEST_F(OperationTest, TheContourIsRefusedOnAPartThatTilts)
+{
+    Operation& o = *op();
+    LoadBox(-20, -10, -5, 20, 10, 5);
+    machine.SetRotationAxis(true, 60.0);
+    machine.Set5thAxis(true, 100.0);
+    o.SetStrategy(Strategy_Contour);
+    const struct {
+        int type;
+        int code;
+    } cases[] = {
+        {OperationsType_ThreeAxes, 0},
+        {OperationsType_RotationAxis, 0},
+        {OperationsType_RotationAnd5thAxis, 36},
+        {OperationsType_5thAxis, 36},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        part()->SetOperationsType(c.type);
+        o.SetAmbientSize(0, 0, 0, 0, 0);
+        EXPECT_EQ(o.Validate(), c.code);
+        EXPECT_EQ(o.IsValid(), c.code == 0);
+    }
+    o.SetStrategy(Strategy_ParallelX);
+    EXPECT_EQ(o.Validate(), 0);
+    EXPECT_NE(o.GetValidationMessage(36).find("contour strategy"), std::string::npos);
+}
+
 // A step or distance finer than the grid can hold over the segment would
 // end in a failed allocation after the calculation had taken all memory.
 TEST_F(OperationTest, StepsizeAndDistanceBelowWhatTheGridHoldsAreRefused)
