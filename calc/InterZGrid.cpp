@@ -1203,8 +1203,8 @@ bool InterZGrid::ApplyBorderSlopes(const ToolCentreBorder& border, const TurnedL
 bool InterZGrid::RaiseShiftedCells(const DoubleArray2D& geometry)
 {
     // Each cell whose point stands off its centre is raised to the demand
-    // at its point. The sides share a few
-    // shifts, so each shift's table is sampled once.
+    // at its point. The sides share a few shifts, so each shift's table is
+    // sampled once.
     struct Shifted {
         DoubleArray2D table;
         std::vector<CutterTangent> tangents;
