@@ -928,6 +928,8 @@ bool InterZGrid::Setup(int newGeometryRows, int newGeometryColumns, int newGridR
         return false;
     keptBorder = ToolCentreBorder();
     hasTurnedLimits = false;
+    usedPlanes = nullptr;
+    sweptGeometry = nullptr;
     strategyAngleCos =
         operation->UsesStrategyAngle() ? std::cos(operation->GetStrategyParallelAngle() * kDegToRad) : 0.0;
     return true;
@@ -1007,6 +1009,7 @@ int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double*
     const int result = Sweep(sweep, progressObserver, progressFrom, progressTo, *lowest, *highest);
     if (result != 0)
         return result;
+    sweptGeometry = &geometry;
     *lowest = std::max(*lowest, GetMinimum());
     *lowest = std::max(*lowest, operation->GetLowestToolZ(true));
     // A cancel this report takes must stop the work, or it is lost.
@@ -1186,17 +1189,22 @@ bool InterZGrid::ApplyBorderSlopes(const ToolCentreBorder& border, const TurnedL
         ApplyTurnedBorder(border, *limits, cellX, cellY, top);
     else if (!angle)
         ApplyRectangularBorder(border, cellX, cellY, top);
-    if (usedPlanes != nullptr && !rotary && !angle)
+    // An edge cell's height sloped between its own and its neighbour's
+    // bounds can pass below what the ground asks at the border's edge, where
+    // its point stands: beside a step a V's height falls linearly from the
+    // step, and the slope cuts the corner. The demand there is read from
+    // the ground this grid was swept from, with the cell planes where that
+    // used them; a grid filled in slices has no such ground.
+    if (!rotary && !angle && sweptGeometry == zGrid)
         return RaiseShiftedCells(*zGrid);
     return true;
 }
 
 bool InterZGrid::RaiseShiftedCells(const DoubleArray2D& geometry)
 {
-    // Heights sloped between tight neighbours may pass below what the
-    // geometry asks where the point stands off its cell's centre: each such
-    // cell is raised to the demand at its point. The sides share a few
-    // shifts, so each shift's table is sampled once.
+    // Each cell whose point stands off its centre is raised to the demand
+    // at its point. The sides share a few shifts, so each shift's table is
+    // sampled once.
     struct Shifted {
         DoubleArray2D table;
         std::vector<CutterTangent> tangents;

@@ -203,7 +203,8 @@ protected:
     double SlopeHeight(const ToolCentreBorder& border, int row, int column, int f, int g, double bx, double by,
                        const BorderTop& top) const;
     // Raises the border cells whose points stand off their centres to the
-    // demand there (with the cell planes); false when out of memory.
+    // demand there over the swept geometry (each cell the lower of its
+    // bounds where the sweep used cell planes); false when out of memory.
     bool RaiseShiftedCells(const DoubleArray2D& geometry);
     // Sets every cell to value, bands of rows on the grid's threads.
     bool FillInBands(double value);
@@ -254,6 +255,10 @@ protected:
     TurnedLimits keptLimits;
     bool hasTurnedLimits = false;
     const CellPlane* usedPlanes = nullptr;
+    // The geometry the last Calculate swept since Setup, whose cells lie
+    // under this grid's at the geometry offsets; none for a grid filled
+    // otherwise (in slices).
+    const DoubleArray2D* sweptGeometry = nullptr;
     bool variant;
     bool needsRecalculation = true;
     int threadCount = 0;

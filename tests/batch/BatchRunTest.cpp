@@ -345,6 +345,33 @@ std::vector<std::pair<std::array<double, 3>, bool>> WrittenPositions(const fs::p
     return out;
 }
 
+// A picture's relief as the program mills it: each pixel a column on the
+// floor at Z 0, as high as its grey is light (white at `white`), the
+// picture's top row at the relief's far end in Y, as it looks from above.
+std::vector<kxtest::Tri> PixelColumns(const std::vector<std::uint8_t>& grey, int width, int height, double x0,
+                                      double y0, double sizeX, double sizeY, double white)
+{
+    std::vector<kxtest::Tri> columns;
+    const double w = sizeX / width, h = sizeY / height;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column) {
+            const double top = white * grey[std::size_t(row * width + column)] / 255.0;
+            const double left = x0 + column * w, right = left + w;
+            const double front = y0 + (height - 1 - row) * h, back = front + h;
+            const double c[8][3] = {{left, front, 0},  {right, front, 0},  {right, back, 0},  {left, back, 0},
+                                    {left, front, top}, {right, front, top}, {right, back, top}, {left, back, top}};
+            const int quads[5][4] = {{4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+            for (const auto& q : quads)
+                for (const auto& t : {std::array<int, 3>{q[0], q[1], q[2]}, std::array<int, 3>{q[0], q[2], q[3]}}) {
+                    kxtest::Tri tri;
+                    for (int v = 0; v < 3; ++v)
+                        std::copy(c[t[v]], c[t[v]] + 3, tri.p[v]);
+                    columns.push_back(tri);
+                }
+        }
+    return columns;
+}
+
 // A picture of 3 x 3 grey pixels, black at the corners and white at the
 // middle of each side, as an 18 x 10 mm relief finished in circles round its
 // centre: the outer rings are arcs over the corners only, and no arc runs on
@@ -358,26 +385,7 @@ TEST_F(BatchRun, CircularFinishesOfAPictureCutNoArcIntoTheNext)
     const auto bmp = kxtest::MakeGreyBmp(kPixels, kPixels, grey, 3937);
     kxtest::WriteFileBytes(dir / "relief.bmp", std::string(bmp.begin(), bmp.end()));
     constexpr double kX0 = 7, kY0 = -4, kSizeX = 18, kSizeY = 10, kWhite = 2;
-    // Each pixel a column on the floor at Z 0; the picture's top row lies
-    // at the relief's far end in Y, as it looks from above.
-    std::vector<kxtest::Tri> columns;
-    const double w = kSizeX / kPixels, h = kSizeY / kPixels;
-    for (int row = 0; row < kPixels; ++row)
-        for (int column = 0; column < kPixels; ++column) {
-            const double top = kWhite * grey[std::size_t(row * kPixels + column)] / 255.0;
-            const double x0 = kX0 + column * w, x1 = x0 + w;
-            const double y0 = kY0 + (kPixels - 1 - row) * h, y1 = y0 + h;
-            const double c[8][3] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0},
-                                    {x0, y0, top}, {x1, y0, top}, {x1, y1, top}, {x0, y1, top}};
-            const int quads[5][4] = {{4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
-            for (const auto& q : quads)
-                for (const auto& t : {std::array<int, 3>{q[0], q[1], q[2]}, std::array<int, 3>{q[0], q[2], q[3]}}) {
-                    kxtest::Tri tri;
-                    for (int v = 0; v < 3; ++v)
-                        std::copy(c[t[v]], c[t[v]] + 3, tri.p[v]);
-                    columns.push_back(tri);
-                }
-        }
+    const std::vector<kxtest::Tri> columns = PixelColumns(grey, kPixels, kPixels, kX0, kY0, kSizeX, kSizeY, kWhite);
     const struct {
         const char* cutter;
         kxtest::CutterProfile profile;
@@ -423,6 +431,68 @@ TEST_F(BatchRun, CircularFinishesOfAPictureCutNoArcIntoTheNext)
         }
         EXPECT_GT(feeds, 100);
     }
+}
+
+// A picture finished in parallel rows with each shipped cutter, along X
+// and along Y: the program's points on the relief's outer rows and columns
+// stand on the border's edge, off their cells' centres, and beside a
+// pixel's step a V's height there is no blend of its cells' (a V of 60
+// degrees went 0.3 to 0.4 mm into the edge pixels once). Every written
+// point stays above the exact cutter over the pixels' columns.
+TEST_F(BatchRun, ParallelFinishesOfAPictureStandOnItsEdgePixels)
+{
+    constexpr int kWidth = 6, kHeight = 5;
+    std::vector<std::uint8_t> grey;
+    for (int k = 0; k < kWidth * kHeight; ++k)
+        grey.push_back(static_cast<std::uint8_t>((k * 97 + 13) % 256));
+    const auto bmp = kxtest::MakeGreyBmp(kWidth, kHeight, grey, 3937);
+    kxtest::WriteFileBytes(dir / "relief.bmp", std::string(bmp.begin(), bmp.end()));
+    constexpr double kX0 = 0, kY0 = -2.1, kSizeX = 12.9, kSizeY = 10.75, kWhite = 2.5;
+    const std::vector<kxtest::Tri> columns = PixelColumns(grey, kWidth, kHeight, kX0, kY0, kSizeX, kSizeY, kWhite);
+    const struct {
+        const char* cutter;
+        kxtest::CutterProfile profile;
+    } cutters[] = {
+        {kBall3, kxtest::CutterProfile::Ball(1.5)},
+        {"Flat end mill, diameter 3 mm", kxtest::CutterProfile::Flat(1.5)},
+        {"V cutter 60 degrees, diameter 6 mm", kxtest::CutterProfile::Vee(3.0, 30.0)},
+        {"V cutter 90 degrees, diameter 6 mm", kxtest::CutterProfile::Vee(3.0, 45.0)},
+        {"Bull nose, diameter 6 mm, corner radius 1 mm", kxtest::CutterProfile::BullNose(3.0, 1.0)},
+    };
+    for (const auto& c : cutters)
+        for (const int strategy : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.cutter << ", strategy " << strategy);
+            const std::string keys =
+                std::string("Name = Relief\nCutter = ") + c.cutter +
+                "\nOperationType = 2\nVisible = 1\nFeedrate = 300\nBitmapFileName = relief.bmp\n"
+                "ToolpathDistance = 0.6\nToolpathStepsize = 0.6\nzLevelWhite = 2.5\nzLevelBlack = 0\nTiltAngle = 0\n"
+                "BitmapDimensionsType = 3\nxBitmapSize = 12.9\nyBitmapSize = 10.75\nxTranslation = 0\n"
+                "yTranslation = -2.1\nSegmentMethod = 3\nBordersizeMethod = 0\nRoughingSkin = 0\nStrategy = " +
+                std::to_string(strategy) + "\n";
+            kxtest::WriteFileBytes(dir / "job.kxj", ProjectText("<none>", {{"Part", "", {}, 0, 30, {keys}}}));
+            const fs::path out = dir / "out.nc";
+            fs::remove(out);
+            const kxtest::ProcessResult run = Run({"job.kxj", "out.nc"}, dir.path());
+            ASSERT_FALSE(run.timedOut) << run.output;
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const kxtest::CutterOnMesh exact(c.profile, columns);
+            // Feed points on the -X, -Y, +X and +Y edges.
+            int onEdge[4] = {0, 0, 0, 0};
+            for (const auto& [p, feed] : WrittenPositions(out)) {
+                if (!feed)
+                    continue;
+                // Written to the thousandth: the point stands for one
+                // within half of that in X and Y, and its Z as much lower.
+                ASSERT_GE(p[2], exact.LowestTipWithin(p[0], p[1], 0.0005) - 0.0005)
+                    << "at " << p[0] << "," << p[1] << "," << p[2];
+                onEdge[0] += std::fabs(p[0] - kX0) < 0.01;
+                onEdge[1] += std::fabs(p[1] - kY0) < 0.01;
+                onEdge[2] += std::fabs(p[0] - kX0 - kSizeX) < 0.01;
+                onEdge[3] += std::fabs(p[1] - kY0 - kSizeY) < 0.01;
+            }
+            for (int side = 0; side < 4; ++side)
+                EXPECT_GT(onEdge[side], 2) << "side " << side;
+        }
 }
 
 // A project that states the unit of its files reads them in that unit: the
