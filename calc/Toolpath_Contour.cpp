@@ -4,7 +4,6 @@
 #include <cmath>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "calc/CalculationDriver.h"
 #include "calc/Contourline.h"
