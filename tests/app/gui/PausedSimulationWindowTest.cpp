@@ -198,6 +198,30 @@ TEST_P(SessionEnd, EndsTheWorkAndClosesWithoutAQuestion)
     kxtest::StopOnKernel(app);
 }
 
+// A dialog open over the paused simulation (its callers on the stack) ends
+// first; the window then ends the work and closes.
+TEST_F(ProgramWithKernel, TheSessionsEndOverADialogOfAPausedSimulationEndsTheDialogFirst)
+{
+    wxWeakRef<wxTopLevelWindow> progress;
+    ASSERT_NO_FATAL_FAILURE(StartSimulation(*app, ui, 0.12, progress));
+    ASSERT_TRUE(ClickToLabel(progress->FindWindow(XRCID("IDC_PROGRESS_PAUSE")), "Resume"));
+    ASSERT_TRUE(kxtest::WaitFor([&] { return main->IsEnabled(); })) << "the simulation did not pause";
+    const size_t asked = ui.shown().size();
+    wxWeakRef<wxFrame> frame(main);
+    bool dialogShown = false;
+    // View Subjects, which the pause lets open.
+    kxtest::RunModal([&] { return main->RunCommand(32778) ? 0 : 1; }, [&](wxDialog&) {
+        dialogShown = true;
+        main->Close(true);
+    });
+    EXPECT_TRUE(dialogShown);
+    ASSERT_TRUE(kxtest::WaitFor([&] { return !frame; })) << "the main window stays";
+    main = nullptr;
+    EXPECT_FALSE(app->project.IsCalculating()) << "the work outlasted the close";
+    EXPECT_EQ(ui.shown().size(), asked) << ui.shown().back().text;
+    kxtest::StopOnKernel(app);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     DesktopSession, SessionEnd,
     testing::Values(SessionEndCase{"PausedSimulationForcedClose", true, Ending::kForcedClose},
