@@ -161,6 +161,13 @@ void CKxDrawFrame::RefreshRefusedViews()
             view->Refresh(false);
 }
 
+void CKxDrawFrame::RefreshViews()
+{
+    for (CKxDrawView* view : views)
+        if (view)
+            view->Refresh(false);
+}
+
 void CKxDrawFrame::RedrawViews()
 {
     CKxApp& app = TheApp();

@@ -39,6 +39,9 @@ public:
     // Asks the views refused a drawing while another view drew to draw
     // again.
     void RefreshRefusedViews();
+    // Asks every view to draw again at its next paint, also while the
+    // kernel calculates: a simulation held paused shows how far it has got.
+    void RefreshViews();
 
     int ActiveViewIndex() const;
     int ViewIndex(const CKxDrawView* view) const;

@@ -191,6 +191,10 @@ CKxApp::~CKxApp()
     // gone application.
     if (frame_)
         frame_->Unbind(wxEVT_DESTROY, &CKxApp::OnMainWindowDestroyed, this);
+    if (wxTheApp) {
+        wxTheApp->Unbind(wxEVT_QUERY_END_SESSION, &CKxApp::OnSessionEnding, this);
+        wxTheApp->Unbind(wxEVT_END_SESSION, &CKxApp::OnSessionEnding, this);
+    }
     ExitInstance();
     SetAppLanguageModule(nullptr);
     theApp = nullptr;
@@ -254,8 +258,11 @@ bool CKxApp::CreateMainWindow()
     frame_ = new CKxMainFrame;
     // Dialogs take the top window as their parent: never the splash, whose
     // close would take a dialog with it.
-    if (wxTheApp)
+    if (wxTheApp) {
         wxTheApp->SetTopWindow(frame_);
+        wxTheApp->Bind(wxEVT_QUERY_END_SESSION, &CKxApp::OnSessionEnding, this);
+        wxTheApp->Bind(wxEVT_END_SESSION, &CKxApp::OnSessionEnding, this);
+    }
     frame_->Bind(wxEVT_DESTROY, &CKxApp::OnMainWindowDestroyed, this);
     if (!document_->OnNewDocument())
         return false;
@@ -268,6 +275,17 @@ void CKxApp::OnMainWindowDestroyed(wxWindowDestroyEvent& event)
     event.Skip();
     if (event.GetWindow() == frame_)
         frame_ = nullptr;
+}
+
+void CKxApp::OnSessionEnding(wxCloseEvent& event)
+{
+    if (!frame_)
+        return;
+    if (event.GetEventType() == wxEVT_QUERY_END_SESSION && event.CanVeto()) {
+        frame_->EndWorkForForcedClose();
+        return;
+    }
+    frame_->Close(true);
 }
 
 bool CKxApp::StartWithKernel(const std::vector<std::string>& arguments)

@@ -9,6 +9,7 @@
 #include "app/KernelBinding.h"
 #include "common/RegistryHelpers.h"
 
+class wxCloseEvent;
 class wxWindowDestroyEvent;
 
 namespace kx {
@@ -145,6 +146,11 @@ private:
     void WriteDocumentRegistration();
     bool CreateMainWindow();
     void OnMainWindowDestroyed(wxWindowDestroyEvent& event);
+    // The desktop session ends: the main window closes without a question
+    // and without waiting for the user, its running work cancelled. Asked
+    // whether it may end, the session is never refused, and the work is
+    // ended at once, as the end may follow without a word.
+    void OnSessionEnding(wxCloseEvent& event);
     void RunCommandLineAction(const CommandLine& line);
     // The batch run, without a window: false, with the exit code set.
     bool RunBatch(const CommandLine& line);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -525,36 +526,12 @@ std::int64_t CKxMainFrame::SendMessage(std::uint32_t message, std::uint64_t wPar
         case kMsgLeftPaneResized:
             drawFrame_->ShowTreeButton(LeftColumnWidth() == 0);
             break;
-        case WM_CLOSE: {
+        case WM_CLOSE:
             // A close a script asked for: an open modal dialog (Run Script)
             // ends first; the window closes as on the user's close, save
-            // question included, once those dialogs are gone, since their
-            // callers are on the stack until then.
-            std::vector<wxWeakRef<wxDialog>> ending;
-            // wxDynamicCast casts to the class before it checks the type,
-            // and the splash is no dialog: the type is checked first.
-            for (wxWindow* window : wxTopLevelWindows)
-                if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
-                    dialog->EndModal(wxID_CANCEL);
-                    ending.emplace_back(dialog);
-                }
-            if (ending.empty()) {
-                Close();
-                break;
-            }
-            auto* wait = new wxTimer();
-            wxWeakRef<wxFrame> self(this);
-            wait->Bind(wxEVT_TIMER, [self, wait, ending](wxTimerEvent&) {
-                if (self && std::any_of(ending.begin(), ending.end(), [](const auto& dialog) { return !!dialog; }))
-                    return;
-                wait->Stop();
-                wxTheApp->CallAfter([wait] { delete wait; });
-                if (self)
-                    self->Close();
-            });
-            wait->Start(20);
+            // question included.
+            CloseOnceModalDialogsEnded(false);
             break;
-        }
         case WM_COMMAND:
             if (static_cast<int>(wParam & 0xFFFF) == 57603) {
                 // The kernel's File Save: 1 only when the project was saved.
@@ -749,6 +726,9 @@ void CKxMainFrame::SetSimulationPaused(bool paused)
     // The progress window disabled this window for the work; it enables it
     // again when the work ends.
     Enable(paused);
+    // The views show the simulation as far as the run has got.
+    if (paused)
+        drawFrame_->RefreshViews();
 }
 
 bool CKxMainFrame::RefusesWhilePaused(int command) const
@@ -759,8 +739,79 @@ bool CKxMainFrame::RefusesWhilePaused(int command) const
     return true;
 }
 
+void CKxMainFrame::CloseOnceModalDialogsEnded(bool force)
+{
+    // The dialogs' callers are on the stack until they are gone.
+    std::vector<wxWeakRef<wxDialog>> ending;
+    // wxDynamicCast casts to the class before it checks the type, and the
+    // splash is no dialog: the type is checked first.
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
+            dialog->EndModal(wxID_CANCEL);
+            ending.emplace_back(dialog);
+        }
+    if (ending.empty()) {
+        Close(force);
+        return;
+    }
+    auto* wait = new wxTimer();
+    wxWeakRef<wxFrame> self(this);
+    wait->Bind(wxEVT_TIMER, [self, wait, ending, force](wxTimerEvent&) {
+        if (self && std::any_of(ending.begin(), ending.end(), [](const auto& dialog) { return !!dialog; }))
+            return;
+        wait->Stop();
+        wxTheApp->CallAfter([wait] { delete wait; });
+        if (self)
+            self->Close(force);
+    });
+    wait->Start(20);
+}
+
+bool CKxMainFrame::AnyModalDialog() const
+{
+    return std::any_of(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), [](wxWindow* window) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        return dialog && dialog->IsModal();
+    });
+}
+
+void CKxMainFrame::EndWorkForForcedClose()
+{
+    CKxApp& app = TheApp();
+    auto calculating = [&app] {
+        bool running = false;
+        app.Guarded([&] { running = app.project.IsCalculating(); }, true);
+        return running;
+    };
+    if (!calculating())
+        return;
+    // The progress window's close is its Cancel; every other window this
+    // one owns closes with it anyway.
+    for (wxWindow* child : GetChildren())
+        if (child->IsTopLevel() && child->IsShown())
+            child->Close(true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kForcedCloseWaitMs);
+    while (calculating() && std::chrono::steady_clock::now() < until) {
+        // The work hands this thread its last window changes before it ends.
+        if (wxTheApp)
+            wxTheApp->ProcessPendingEvents();
+        wxMilliSleep(10);
+    }
+    // The closed progress window gave this window back before the paused
+    // run, going on to its end, took it again.
+    if (!calculating())
+        Enable(true);
+}
+
 void CKxMainFrame::OnClose(wxCloseEvent& event)
 {
+    if (!event.CanVeto()) {
+        if (AnyModalDialog()) {
+            CloseOnceModalDialogsEnded(true);
+            return;
+        }
+        EndWorkForForcedClose();
+    }
     // The paused run holds the project: it ends at its progress window
     // first.
     if (simulationPaused_ && event.CanVeto()) {

@@ -63,6 +63,13 @@ public:
     // True, with a beep, when the command may not run because a simulation
     // is paused.
     bool RefusesWhilePaused(int command) const;
+    // Before a close nobody may refuse (the session ends): a running
+    // calculation, paused or not, is cancelled at its progress window,
+    // which also ends a pause, and waited for, at most kForcedCloseWaitMs,
+    // while what the work asks of this thread is carried out. Asks the user
+    // nothing.
+    void EndWorkForForcedClose();
+    static constexpr int kForcedCloseWaitMs = 10000;
 
     // Menu states when the menu bar opens, and when the popup at position
     // opens.
@@ -106,6 +113,11 @@ private:
     void BindCommands();
     void OnMenuOpen(wxMenuEvent& event);
     void OnClose(wxCloseEvent& event);
+    // Ends the open modal dialogs, then closes the window (force: a close
+    // nobody may refuse) once they are gone: their callers are on the stack
+    // until then.
+    void CloseOnceModalDialogsEnded(bool force);
+    bool AnyModalDialog() const;
     void SaveLayout();
     void ToggleProjectTree();
     void ToggleNCFileList();

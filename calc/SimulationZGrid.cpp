@@ -672,10 +672,29 @@ int SimulationZGrid::Stamp(const Toolpath23D_Base& toolpath, IProgressObserver* 
 
 void SimulationZGrid::WaitWhilePaused(IProgressObserver& observer)
 {
+    {
+        std::lock_guard lock(pausedReading);
+        standsPaused = true;
+    }
     EnableMainWindow(false);
     while (observer.IsPaused())
         observer.WaitWhilePaused(std::chrono::milliseconds(kPausePollMs));
+    {
+        // A reader of the cells finishes before the stamping, or a cancel
+        // that frees them, goes on.
+        std::lock_guard lock(pausedReading);
+        standsPaused = false;
+    }
     EnableMainWindow(true);
+}
+
+bool SimulationZGrid::ReadWhilePaused(const std::function<void()>& read) const
+{
+    std::lock_guard lock(pausedReading);
+    if (!standsPaused)
+        return false;
+    read();
+    return true;
 }
 
 void SimulationZGrid::EnableMainWindow(bool running)

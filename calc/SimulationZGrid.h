@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "geometry/Arrays.h"
@@ -81,6 +83,12 @@ public:
     // Stamps the movements of the given toolpath into the grid set up last.
     int Stamp(const Toolpath23D_Base& toolpath, IProgressObserver* observer, bool animate, double from, double to);
 
+    // While a run stands at a pause the user holds, another thread may read
+    // the cells as stamped so far, and the operation they belong to: read
+    // is called at once and the run does not go on before it has returned.
+    // False, without calling read, when no run stands paused.
+    bool ReadWhilePaused(const std::function<void()>& read) const;
+
     // Marks the triangles of every fine cell against the comparison grid
     // (the operation's unless one is given). False: no marks could be made.
     bool Compare();
@@ -154,6 +162,10 @@ private:
     double cutterMagnitude = 0.0; // the largest size of a cutter value
     int threadCount = 0;
     bool needsRecalculation = true;
+    // Set by the run while it stands at a pause; a reader holds the lock
+    // for as long as it reads.
+    mutable std::mutex pausedReading;
+    bool standsPaused = false;
     bool removedMapChanged = true;
     bool restMapChanged = true;
 };

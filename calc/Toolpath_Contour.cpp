@@ -4,7 +4,6 @@
 #include <cmath>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "calc/CalculationDriver.h"
 #include "calc/Contourline.h"
@@ -138,45 +137,50 @@ void Toolpath_Contour::ContourMove(int row, int column, double z, std::int32_t m
     AddMoveAt(row, column, z, moveType, feedFactor);
 }
 
-void Toolpath_Contour::RemoveContourLoops()
+void Toolpath_Contour::RemoveContourLoops(const std::function<void(double)>& progress)
 {
     auto sameZ = [](const CUTTERMOVEMENT& p, const CUTTERMOVEMENT& q) { return std::abs(p.z - q.z) < 1e-5; };
     const std::int64_t n = GetMovementCount();
     if (n < 5)
         return;
-    // One pass over a copy: the list as cut so far is list[0, j) followed
-    // by list[r, n), and a loop cut off leaves its crossing where its
-    // second movement stood, so that a crossing can start the next loop.
-    std::vector<CUTTERMOVEMENT> list(static_cast<std::size_t>(n));
-    for (std::int64_t i = 0; i < n; ++i)
-        list[static_cast<std::size_t>(i)] = movements[i];
-    auto at = [&list](std::int64_t i) -> CUTTERMOVEMENT& { return list[static_cast<std::size_t>(i)]; };
+    // One pass in place: the list as cut so far is [0, j) followed by
+    // [r, n), j never passes r, and a loop cut off leaves its crossing where
+    // its second movement stood, so that a crossing can start the next loop.
     std::int64_t j = 1;
     std::int64_t r = 1;
-    for (; r + 3 < n; ++j) {
-        const CUTTERMOVEMENT a = at(j - 1), b = at(r), c = at(r + 1), d = at(r + 2);
-        double x = 0.0, y = 0.0;
-        if (!sameZ(b, a) || !sameZ(c, a) || !sameZ(d, a) ||
-            !IntersectSegments(a.x, a.y, b.x, b.y, d.x, d.y, c.x, c.y, x, y)) {
-            at(j) = b;
-            ++r;
-            continue;
+    {
+        MovementListLock lock(movements);
+        auto at = [this](std::int64_t i) -> CUTTERMOVEMENT& { return movements[i]; };
+        std::int64_t nextReport = kLoopsReportEvery;
+        for (; r + 3 < n; ++j) {
+            if (r >= nextReport) {
+                nextReport = r + kLoopsReportEvery;
+                if (progress)
+                    progress(static_cast<double>(r) / static_cast<double>(n));
+            }
+            const CUTTERMOVEMENT a = at(j - 1), b = at(r), c = at(r + 1), d = at(r + 2);
+            double x = 0.0, y = 0.0;
+            if (!sameZ(b, a) || !sameZ(c, a) || !sameZ(d, a) ||
+                !IntersectSegments(a.x, a.y, b.x, b.y, d.x, d.y, c.x, c.y, x, y)) {
+                at(j) = b;
+                ++r;
+                continue;
+            }
+            CUTTERMOVEMENT crossing = b;
+            crossing.x = x;
+            crossing.y = y;
+            crossing.z = a.z;
+            crossing.gridRow = static_cast<std::uint16_t>(static_cast<int>(x / gridSpacingX));
+            crossing.gridColumn = static_cast<std::uint16_t>(static_cast<int>(y / gridSpacingY));
+            at(j) = crossing;
+            r += 2;
         }
-        CUTTERMOVEMENT crossing = b;
-        crossing.x = x;
-        crossing.y = y;
-        crossing.z = a.z;
-        crossing.gridRow = static_cast<std::uint16_t>(static_cast<int>(x / gridSpacingX));
-        crossing.gridColumn = static_cast<std::uint16_t>(static_cast<int>(y / gridSpacingY));
-        at(j) = crossing;
-        r += 2;
+        if (j == r)
+            return;
+        for (; r < n; ++r, ++j)
+            at(j) = at(r);
     }
-    if (j == r)
-        return;
-    for (; r < n; ++r, ++j)
-        at(j) = at(r);
-    movements.RemoveAt(0, n);
-    movements.AppendRange(list.data(), j, 1);
+    movements.RemoveAt(j, n - j);
 }
 
 } // namespace kx

@@ -26,8 +26,10 @@ public:
 
     // Cuts off the small loop an offset outline makes at an inner corner:
     // four movements at one height whose first and third segments cross
-    // become three, the middle one at the crossing.
-    void RemoveContourLoops();
+    // become three, the middle one at the crossing. progress hears the
+    // share of the movements gone through, once every kLoopsReportEvery.
+    void RemoveContourLoops(const std::function<void(double)>& progress = {});
+    static constexpr std::int64_t kLoopsReportEvery = 1 << 16;
 
 protected:
     // The tracer's settings of this operation; a cancel asked between two

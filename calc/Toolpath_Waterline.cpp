@@ -34,6 +34,9 @@ constexpr double kClose = 0.008;
 // What making a clearing's grid takes (a copy, the ambient cells taken out,
 // its cells counted), in passes of one of its rings.
 constexpr double kSetUpPasses = 6.0;
+// The work of going through one movement for the loops an outline makes at
+// an inner corner, in the same cells of a ring's pass, as measured.
+constexpr double kLoopsPerMovement = 4.0;
 // An exact height along a move between two cells, in cells of a ring's
 // pass, as measured on small meshes.
 constexpr double kExactQueryWork = 800.0;
@@ -142,7 +145,7 @@ int Toolpath_Waterline::Calculate(double from, double to)
         LowerDipsToExactHeights();
         RunSteps();
         RiseAtLastCell();
-        RemoveContourLoops();
+        RemoveLoops();
         EndCalculation();
     });
     steps.clear();
@@ -213,6 +216,7 @@ void Toolpath_Waterline::ForeseeWork()
     const DoubleArray2D& grid = TracedGrid();
     const int factor = std::max(1, operation->GetDistanceFactor());
     dipsWork = 0.0;
+    loopsWork = 0.0;
     const int threads = std::max(1, toolCentreGrid->GetThreadCount());
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     std::vector<std::vector<std::int32_t>> distances(static_cast<std::size_t>(threads));
@@ -243,7 +247,7 @@ void Toolpath_Waterline::ForeseeWork()
 
 double Toolpath_Waterline::ProgressAt(double stepsDone) const
 {
-    const double total = foreseenWork + dipsWork;
+    const double total = foreseenWork + dipsWork + loopsWork;
     const double share = total > 0.0 ? std::min((dipsWork + stepsDone) / total, 1.0) : 1.0;
     return progressFrom + (progressTo - progressFrom) * share;
 }
@@ -331,10 +335,25 @@ void Toolpath_Waterline::RunSteps()
             steps[cut].tracer.reset();
             steps[cut].registry.reset();
             cutDone += steps[cut].cutWork;
+            loopsWork = kLoopsPerMovement * static_cast<double>(GetMovementCount());
             ReportProgress(position(stretchTraced + cutDone));
         }
         done += stretchTraced + cutDone;
     }
+}
+
+void Toolpath_Waterline::RemoveLoops()
+{
+    loopsWork = kLoopsPerMovement * static_cast<double>(GetMovementCount());
+    int shown = static_cast<int>(ProgressAt(foreseenWork));
+    RemoveContourLoops([&](double share) {
+        CheckGate();
+        const int percent = static_cast<int>(ProgressAt(foreseenWork + share * loopsWork));
+        if (percent != shown) {
+            shown = percent;
+            ReportProgress(percent);
+        }
+    });
 }
 
 void Toolpath_Waterline::SetUpExactHeights()

@@ -93,6 +93,9 @@ private:
     // ambient method asks, over its horizontal planes.
     void PlanLevel(double level, int levelIndex, bool clear, int method);
     void RiseAtLastCell();
+    // The loops cut off the outlines (RemoveContourLoops), the bar moving
+    // over the movements gone through.
+    void RemoveLoops();
     void PlanTracing(LevelStep::Kind kind, double level, int levelIndex = 0, bool clampAmbient = false,
                      double lowerLevel = 0.0);
     // Foresees each step's work, on the grid's threads: a clearing's rings
@@ -215,12 +218,15 @@ private:
     // starts.
     double lastCellLevel = 0.0;
     // The progress between progressFrom and progressTo follows the work
-    // foreseen for the steps and the work of lowering the dips so far,
-    // both in cells of a ring's pass over the grid.
+    // foreseen for the steps, the work of lowering the dips so far and the
+    // work of the loops over the movements cut so far, all in cells of a
+    // ring's pass over the grid.
     double progressFrom = 0.0;
     double progressTo = 0.0;
     double foreseenWork = 0.0;
     double dipsWork = 0.0;
+    // The loops' work over the movements cut so far.
+    double loopsWork = 0.0;
     double levelDistance = 1.0;
     int levelCount = 0;
     double layerThickness = 0.0;

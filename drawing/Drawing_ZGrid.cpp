@@ -485,10 +485,11 @@ void ClippedTriangle(const SimulationNode (&v)[3], double bottom, SimulationColo
 } // namespace
 
 void DrawSimulation(Drawing& item, Operation& operation, const Point3D& origin, double bottom, int c, bool fast,
-                    std::int64_t limit)
+                    std::int64_t limit, bool asFarAsStamped)
 {
     const SimulationZGrid* sim = operation.GetSimulationZGrid();
-    if (!item.IsVisible() || item.IsInProgress() || !sim || !sim->HasResult())
+    if (!item.IsVisible() || item.IsInProgress() || !sim || sim->GetRowCount() == 0 ||
+        (!asFarAsStamped && !sim->HasResult()))
         return;
     struct InProgress {
         Drawing& item;
@@ -501,8 +502,9 @@ void DrawSimulation(Drawing& item, Operation& operation, const Point3D& origin, 
     double tolerance = 0.0;
     operation.GetSimulationToleranceRest(&colours.useRest, &tolerance);
     operation.GetSimulationToleranceRemoved(&colours.useRemoved, &tolerance);
+    // A run under way has compared nothing yet: its stock has one colour.
     const OperationZGrid* comparison = operation.GetComparisonZGrid();
-    if (!comparison || !comparison->IsModified())
+    if (!asFarAsStamped && (!comparison || !comparison->IsModified()))
         colours.marks = &sim->GetFirstTriangleMarks();
 
     const auto& g = gl();

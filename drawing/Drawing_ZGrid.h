@@ -113,8 +113,10 @@ void DrawZGridRendered(const DoubleArray2D& grid, const GridPlacement& at, int c
 // ColorSimulation[c], red where too much and green where too little was
 // removed beyond the tolerances in use, clipped at bottom (scene Z).
 // origin: the drawing origin of the operation's toolpath. item: its
-// in-progress flag refuses a draw nested in this one.
+// in-progress flag refuses a draw nested in this one. asFarAsStamped: the
+// stock of a run standing paused, as far as it has been stamped, in
+// ColorSimulation[c] alone; else only a finished simulation is drawn.
 void DrawSimulation(Drawing& item, Operation& operation, const Point3D& origin, double bottom, int c, bool fast,
-                    std::int64_t limit);
+                    std::int64_t limit, bool asFarAsStamped = false);
 
 } // namespace kx

@@ -18,6 +18,7 @@
 #include "drawing/Drawing_ZGrid.h"
 #include "calc/CalculationDriver.h"
 #include "calc/OperationZGrid.h"
+#include "calc/SimulationZGrid.h"
 #include "model/OperationBitmap.h"
 #include "model/SceneView.h"
 #include "geometry/BoundingBox.h"
@@ -432,6 +433,19 @@ int DrawBitmapGroup(Drawing_Scene& scene, int index, bool fast, bool alwaysBitma
     return DrawResults(scene, group, *operation, index % 4, fast, limit);
 }
 
+void PlaceSimulation(Drawing_Scene& scene, int index, Operation& operation, bool fast, std::int64_t limit,
+                     bool asFarAsStamped)
+{
+    const Point3D origin = ToolpathSourceOf(operation).origin;
+    SegmentBox box;
+    if (typeid(operation) == typeid(OperationBitmap))
+        operation.GetSegmentBox(box);
+    else
+        box = scene.GetPart()->GetSegment();
+    DrawSimulation(scene.GetOperationDrawing(index).GetSimulationDrawing(), operation, origin, box.minZ - origin.z,
+                   index % 4, fast, limit, asFarAsStamped);
+}
+
 void DrawSimulationOfGroup(Drawing_Scene& scene, int index, bool fast, std::int64_t limit)
 {
     Drawing_Operation_Base& group = scene.GetOperationDrawing(index);
@@ -439,19 +453,20 @@ void DrawSimulationOfGroup(Drawing_Scene& scene, int index, bool fast, std::int6
     const Part* part = scene.GetPart();
     if (!operation || !part || !group.IsVisible() || part->UsesRotationAxis())
         return;
-    Drawing& simulation = group.GetSimulationDrawing();
-    if (!simulation.IsVisible() || ProjectCalculating(scene))
+    if (ProjectCalculating(scene)) {
+        // The run changes the operation and its drawings as it stamps: only
+        // a run the user holds paused is drawn, as far as it has got, and
+        // it goes on only once the drawing is done.
+        if (const SimulationZGrid* sim = operation->GetSimulationZGrid())
+            sim->ReadWhilePaused([&] { PlaceSimulation(scene, index, *operation, fast, limit, true); });
+        return;
+    }
+    if (!group.GetSimulationDrawing().IsVisible())
         return;
     operation->CalculateSimulation();
     if (ProjectCalculating(scene))
         return;
-    const Point3D origin = ToolpathSourceOf(*operation).origin;
-    SegmentBox box;
-    if (typeid(*operation) == typeid(OperationBitmap))
-        operation->GetSegmentBox(box);
-    else
-        box = part->GetSegment();
-    DrawSimulation(simulation, *operation, origin, box.minZ - origin.z, index % 4, fast, limit);
+    PlaceSimulation(scene, index, *operation, fast, limit, false);
 }
 
 // The outlines and the toolpath of a 2D group. A calculation that the draw

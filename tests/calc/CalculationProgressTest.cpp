@@ -225,7 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ClearedWaterline{"DownClearedAtTheTop", Strategy_WaterlineDown, 1, 0.5, 8.0, 1},
                     ClearedWaterline{"UpClearedBelow", Strategy_WaterlineUp, 0, 0.5, 8.0, 1},
                     ClearedWaterline{"UpClearedAtTheTop", Strategy_WaterlineUp, 1, 0.5, 8.0, 1},
-                    ClearedWaterline{"DownClearedBelowOnFourThreads", Strategy_WaterlineDown, 0, 0.25, 6.0, 4}),
+                    ClearedWaterline{"DownClearedBelowOnFourThreads", Strategy_WaterlineDown, 0, 0.25, 6.0, 4},
+                    // Finished in one layer at many levels: the most
+                    // movements, whose loops are cut off at the end.
+                    ClearedWaterline{"DownFinishedAtManyLevels", Strategy_WaterlineDown, 1, 0.1, 30.0, 1}),
     [](const testing::TestParamInfo<ClearedWaterline>& info) { return info.param.name; });
 
 // A parallel finish whose last stage judges every move against the part's

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -440,6 +441,65 @@ TEST(SimulationStamping, PauseFreesTheMainWindowOnTheUserInterfaceThreadAndGoesO
     for (int x = 0; x < 60; ++x)
         for (int y = 0; y < 60; ++y)
             ASSERT_EQ(grid.Get(x, y), unpaused.Get(x, y));
+}
+
+// A reader of the cells at the pause, on a thread of its own, sees them as
+// stamped so far, and the run goes on only once it has read, also when the
+// user resumed meanwhile; outside the pause nothing is read.
+TEST(SimulationStamping, AReaderAtThePauseHoldsTheRunUntilItHasRead)
+{
+    MovementList path;
+    Zigzag(path, 30, 5.0, 0.1, 4.0);
+    kxtest::MarshallingUserInterface ui;
+    SetUserInterface(&ui);
+    SimulationZGrid grid(nullptr);
+    ASSERT_TRUE(grid.SetUp(Layout(60), Ball(1.0)));
+    int reads = 0;
+    EXPECT_FALSE(grid.ReadWhilePaused([&] { ++reads; }));
+
+    struct HeldObserver : Observer_NoProgress {
+        bool IsPaused() override { return paused.load(); }
+        std::atomic<bool> paused{true};
+    } observer;
+    std::atomic<int> result{-1};
+    std::thread worker([&] { result = grid.Stamp(path, &observer, false, 0, 100); });
+    std::vector<double> seen, seenLater;
+    auto cells = [&grid] {
+        std::vector<double> all;
+        for (int x = 0; x < grid.GetRowCount(); ++x)
+            all.insert(all.end(), grid.Row(x), grid.Row(x) + grid.GetColumnCount());
+        return all;
+    };
+    std::atomic<bool> readerDone{false};
+    std::vector<bool> statesWhileRead;
+    std::thread reader([&] {
+        while (!grid.ReadWhilePaused([&] {
+            ++reads;
+            seen = cells();
+            observer.paused = false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            statesWhileRead = ui.windowStates();
+            seenLater = cells();
+        }))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        readerDone = true;
+    });
+    while (!readerDone.load() || result.load() < 0) {
+        ui.ProcessPendingRequests();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    reader.join();
+    worker.join();
+    SetUserInterface(nullptr);
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(statesWhileRead, (std::vector<bool>{false})) << "the run went on while the cells were read";
+    EXPECT_TRUE(seen == seenLater) << "the cells changed while they were read";
+    EXPECT_NE(std::count(seen.begin(), seen.end(), Layout(60).top), static_cast<long>(seen.size()))
+        << "nothing stamped at the pause";
+    EXPECT_FALSE(seen == cells()) << "the run stood at its end";
+    EXPECT_FALSE(grid.ReadWhilePaused([&] { ++reads; }));
+    EXPECT_EQ(reads, 1);
 }
 
 TEST(SimulationCompare, MarksRestAndRemovedAndMeasuresAcrossSlopes)

@@ -444,6 +444,55 @@ TEST_F(LevelStrategies, CrossingLoopBecomesItsCrossingPoint)
     }
 }
 
+// A long outline with a loop at every fourth movement loses them all in one
+// pass, and the pass tells how far it has got as it goes: at rising shares,
+// no further apart than its reporting step.
+TEST_F(LevelStrategies, ManyLoopsGoInOnePassThatReportsAsItGoes)
+{
+    Pyramid(10.0);
+    cutter.SetShape(CutterType_Ball, 4.0, 0.0, 45.0);
+    Place(1.0);
+    ASSERT_EQ(Calculate(Strategy_Contour, 1), kCalculationDone);
+    auto& contour = dynamic_cast<Toolpath_Contour&>(toolpath());
+    contour.ClearMovements();
+    // Per loop k: A (0, 8k) to B (4, 8k + 4) crosses C (4, 8k) to D
+    // (0, 8k + 4) at (2, 8k + 2); D leads on to the next loop's A.
+    constexpr int kLoops = 100000;
+    for (int k = 0; k < kLoops; ++k) {
+        const double y = 8.0 * k;
+        contour.AddMovement(0, y, 1, 0);
+        contour.AddMovement(4, y + 4, 1, 0);
+        contour.AddMovement(4, y, 1, 0);
+        contour.AddMovement(0, y + 4, 1, 0);
+    }
+    contour.AddMovement(0, 8.0 * kLoops, 1, 0);
+    contour.AddMovement(0, 8.0 * kLoops + 8, 1, 0);
+    const double n = 4.0 * kLoops + 2;
+    std::vector<double> shares;
+    contour.RemoveContourLoops([&](double share) { shares.push_back(share); });
+
+    const std::vector<CUTTERMOVEMENT> moves = Movements();
+    ASSERT_EQ(moves.size(), 3u * kLoops + 2);
+    for (int k = 0; k < kLoops; k += 997) {
+        SCOPED_TRACE(k);
+        EXPECT_DOUBLE_EQ(moves[3 * k].x, 0.0);
+        EXPECT_DOUBLE_EQ(moves[3 * k].y, 8.0 * k);
+        EXPECT_DOUBLE_EQ(moves[3 * k + 1].x, 2.0);
+        EXPECT_DOUBLE_EQ(moves[3 * k + 1].y, 8.0 * k + 2);
+        EXPECT_DOUBLE_EQ(moves[3 * k + 2].y, 8.0 * k + 4);
+    }
+    ASSERT_GE(shares.size(), static_cast<std::size_t>(n / Toolpath_Contour::kLoopsReportEvery) - 1);
+    const double step = Toolpath_Contour::kLoopsReportEvery / n;
+    double last = 0.0;
+    for (const double share : shares) {
+        EXPECT_GT(share, last);
+        EXPECT_LE(share - last, step + 2.0 / n);
+        last = share;
+    }
+    EXPECT_GT(last, 1.0 - step - 2.0 / n) << "the last stretch passed unreported";
+    EXPECT_LT(last, 1.0);
+}
+
 TEST_F(LevelStrategies, StayAboveTheHemisphereOnItsBlock)
 {
     HemisphereOnBlock();

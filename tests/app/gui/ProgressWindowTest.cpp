@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramWithKernel.h"
+#include "SimulationProgress.h"
 
 #include <set>
 
@@ -21,6 +22,11 @@
 #include "app/LeftPane.h"
 #include "harness/XDisplay.h"
 #include "model/TreeItem.h"
+
+using kxtest::ClickToLabel;
+using kxtest::PercentShown;
+using kxtest::StartSimulation;
+using kxtest::WaitForProgress;
 
 namespace {
 
@@ -67,31 +73,6 @@ namespace {
 using kxtest::ProgramWithKernel;
 using kxtest::ShownWindowTitled;
 
-// Clicks the button as a user does and waits for its label to read label.
-bool ClickToLabel(wxWindow* button, const wxString& label)
-{
-    const wxSize size = button->GetClientSize();
-    kxtest::ClickAtAndWait(button, wxPoint(size.x / 2, size.y / 2));
-    return kxtest::WaitFor([&] { return button->GetLabel() == label; });
-}
-
-int PercentShown(wxTopLevelWindow* progress)
-{
-    wxWindow* percent = progress ? progress->FindWindow(XRCID("IDC_PROGRESS_PERCENT")) : nullptr;
-    return percent ? wxAtoi(percent->GetLabel()) : -1;
-}
-
-// Waits for the progress window titled title to show a percentage above 0,
-// and for the window manager to have put it on screen: until then a click
-// meant for its buttons finds no window there.
-bool WaitForProgress(const wxString& title, wxWeakRef<wxTopLevelWindow>& progress)
-{
-    return kxtest::WaitFor([&] {
-        progress = ShownWindowTitled(title);
-        return progress && PercentShown(progress) > 0;
-    }, 120000) && kxtest::WaitUntilPlaced(progress);
-}
-
 // Pauses the work shown in progress, checks that its percentage stands
 // still until Resume and rises after it, then cancels it.
 void PauseResumeAndCancel(kx::app::CKxApp& app, wxWeakRef<wxTopLevelWindow>& progress)
@@ -117,19 +98,6 @@ void PauseResumeAndCancel(kx::app::CKxApp& app, wxWeakRef<wxTopLevelWindow>& pro
         kxtest::Click(cancel);
     ASSERT_TRUE(kxtest::WaitFor([&] { return !progress || !progress->IsShown(); }));
     ASSERT_TRUE(kxtest::WaitFor([&] { return !app.project.IsCalculating(); }));
-}
-
-// Calculates the toolpath on a coarse grid, then starts its simulation on a
-// grid of precision and waits for the simulation's progress window.
-void StartSimulation(kx::app::CKxApp& app, kxtest::ScriptedUserInterface& ui, double precision,
-                     wxWeakRef<wxTopLevelWindow>& progress)
-{
-    app.project.OperationSetPrecision(0.2, 0.2);
-    app.MainFrame()->RunCommand(32821);
-    ASSERT_TRUE(kxtest::WaitFor([&] { return !app.project.IsCalculating(); }, 120000));
-    app.project.OperationSetPrecision(precision, precision);
-    app.MainFrame()->RunCommand(32870);
-    ASSERT_TRUE(WaitForProgress("Calculating simulation...", progress)) << "messages " << ui.shown().size();
 }
 
 // A simulation on a worker thread can be paused: the percentage stands still
