@@ -823,7 +823,7 @@ TEST_F(RotaryToolpath, PassesRoundTheAxisEndAtTheEndOfTheirAngleRange)
                         EXPECT_EQ(angles.second, span) << "pass " << row;
                     }
                     kxtest::CutterAroundAxis exact(c.profile, PlacedTriangles());
-                    ExpectEveryMoveOutside(exact, nullptr, true, kGouge);
+                    ExpectEveryMoveOutside(exact, nullptr, kGouge);
                     if (HasFailure())
                         return;
                 }
