@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/ctrlsub.h>
+#include <wx/gdicmn.h>
 #include <wx/listbox.h>
 
 #include "files/File_ToolBase.h"
@@ -36,6 +37,17 @@ void FillComboBox(const Library_ToolBase& library, wxItemContainer& control)
     control.Clear();
     for (int i = 0; i < library.GetCount(); ++i)
         control.Append(EntryName(library, i), static_cast<void*>(library.GetEntry(i)->GetTool()));
+    if (auto* window = dynamic_cast<wxControlWithItems*>(&control))
+        WidenToLongestItem(*window);
+}
+
+void WidenToLongestItem(wxControlWithItems& control)
+{
+    control.InvalidateBestSize();
+    const int wanted = std::min(control.GetBestSize().x, wxGetDisplaySize().x * 2 / 3);
+    const wxSize least = control.GetMinSize();
+    if (wanted > least.x)
+        control.SetMinSize(wxSize(wanted, least.y));
 }
 
 } // namespace kx

@@ -1,5 +1,6 @@
 #pragma once
 
+class wxControlWithItems;
 class wxItemContainer;
 class wxListBox;
 
@@ -14,7 +15,13 @@ class Library_ToolBase;
 void FillListBox(const Library_ToolBase& library, wxListBox& list);
 
 // Refills control with the entry names, each item carrying its entry's tool
-// (ToolBase*) as client data.
+// (ToolBase*) as client data; a control that is a window is widened to its
+// longest name.
 void FillComboBox(const Library_ToolBase& library, wxItemContainer& control);
+
+// Makes control at least as wide as its longest item, up to two thirds of the
+// screen: a tool's name tells its shape and size at its end, so a name cut
+// short leaves two cutters of one shape looking alike.
+void WidenToLongestItem(wxControlWithItems& control);
 
 } // namespace kx

@@ -7,6 +7,7 @@
 
 #include "common/MessageTarget.h"
 #include "common/Texts.h"
+#include "common/wx/ToolLibraryControls.h"
 #include "kernel/Project.h"
 #include "wizard/steps/WizardSequence.h"
 
@@ -183,6 +184,7 @@ void CDlgWizardPage2DCutter::OnInitDialog()
     if (auto* cutters = Control<wxChoice>("IDC_CUTTER")) {
         for (const std::string& name : m_state.cutters)
             cutters->Append(wxString::FromUTF8(name));
+        WidenToLongestItem(*cutters);
         cutters->SetSelection(m_state.cutter);
         cutters->Bind(wxEVT_CHOICE, [this, cutters](wxCommandEvent&) {
             m_state.cutter = cutters->GetSelection();

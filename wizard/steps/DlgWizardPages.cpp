@@ -8,6 +8,7 @@
 
 #include "common/MessageTarget.h"
 #include "common/Texts.h"
+#include "common/wx/ToolLibraryControls.h"
 #include "kernel/Project.h"
 #include "wizard/steps/WizardRotaryStates.h"
 #include "wizard/steps/WizardSequence.h"
@@ -447,6 +448,7 @@ void CDlgWizardPageCutter::OnInitDialog()
     if (auto* cutters = Control<wxChoice>("IDC_CUTTER")) {
         for (const std::string& name : m_state.cutters)
             cutters->Append(Wx(name));
+        WidenToLongestItem(*cutters);
         cutters->SetSelection(m_state.cutter);
         cutters->Bind(wxEVT_CHOICE, [this, cutters](wxCommandEvent&) {
             unsigned now = kWizBack;
