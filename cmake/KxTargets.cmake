@@ -65,20 +65,17 @@ function(kx_test_folder name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# kx_gui_test(<name> <target> [WINDOW_MANAGER] [STDERR_UNCHECKED]): the test
-# <name> runs the GoogleTest program <target> in an X server of its own
-# (scripts/run-xvfb), so that no two window tests share a display, under the
-# label gui. With WINDOW_MANAGER openbox manages that display, as a desktop
-# would. The test fails when the program's error output carries a complaint
-# of the toolkit or its drawing library, unless STDERR_UNCHECKED.
+# kx_gui_test(<name> <target> [WINDOW_MANAGER]): the test <name> runs the
+# GoogleTest program <target> in an X server of its own (scripts/run-xvfb), so
+# that no two window tests share a display, under the label gui. With
+# WINDOW_MANAGER openbox manages that display, as a desktop would. The test
+# fails when the program's error output carries a complaint of the toolkit or
+# its drawing library.
 function(kx_gui_test name target)
-  cmake_parse_arguments(ARG "WINDOW_MANAGER;STDERR_UNCHECKED" "" "" ${ARGN})
-  set(wrapper ${PROJECT_SOURCE_DIR}/scripts/run-xvfb)
+  cmake_parse_arguments(ARG "WINDOW_MANAGER" "" "" ${ARGN})
+  set(wrapper ${PROJECT_SOURCE_DIR}/scripts/run-xvfb --clean-stderr)
   if(ARG_WINDOW_MANAGER)
     list(APPEND wrapper --openbox)
-  endif()
-  if(NOT ARG_STDERR_UNCHECKED)
-    list(APPEND wrapper --clean-stderr)
   endif()
   add_test(NAME ${name} COMMAND ${wrapper} $<TARGET_FILE:${target}>)
   set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT 300)

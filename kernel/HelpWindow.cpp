@@ -6,8 +6,11 @@
 
 #include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/bookctrl.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/treectrl.h>
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
 
@@ -22,22 +25,33 @@ namespace {
 // contents list and a page still read side by side.
 constexpr int kNarrowestBeside = 300;
 
-// The index and search lists of the help window are laid out once before the
-// window has its size, and were then given no height at all: less than their
-// scroll bars need, which the toolkit reports as a fault. A few lines each at
-// least.
+// The help window's book of lists (contents, index, search) lays out its
+// pages only once the toolkit has given them their size on screen, after it
+// has placed their controls where they stood when made: the contents tree at
+// 10 pixels, the lists at no height, less than their scroll bars need, which
+// the toolkit reports as a fault. Each list and the tree get six lines at
+// least (a list's frame and heading take part of that, its scroll bar's
+// slider needs the rest), and each page's controls are laid out at the
+// page's best size before the window shows; the page's real size follows at
+// once.
 void GiveListsSomeLines(wxWindow* window)
 {
-    bool hasList = false;
     for (wxWindow* child : window->GetChildren()) {
-        if (auto* list = dynamic_cast<wxListBox*>(child)) {
-            list->SetMinSize(wxSize(-1, 4 * list->GetCharHeight()));
-            hasList = true;
-        }
+        if (dynamic_cast<wxListBox*>(child) || dynamic_cast<wxTreeCtrl*>(child))
+            child->SetMinSize(wxSize(-1, 6 * child->GetCharHeight()));
         GiveListsSomeLines(child);
     }
-    if (hasList)
-        window->Layout();
+}
+
+void LayOutPagesAhead(wxWindow* window)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* book = dynamic_cast<wxBookCtrlBase*>(child))
+            for (size_t i = 0; i < book->GetPageCount(); ++i)
+                if (wxWindow* page = book->GetPage(i); page->GetSizer())
+                    page->GetSizer()->SetDimension(wxPoint(0, 0), page->GetBestSize());
+        LayOutPagesAhead(child);
+    }
 }
 
 } // namespace
@@ -118,6 +132,7 @@ wxHtmlHelpFrame* CHelpController::CreateHelpFrame(wxHtmlHelpData* data)
             event.Skip();
     });
     GiveListsSomeLines(frame);
+    LayOutPagesAhead(frame);
     wantedSize_ = frame->GetSize();
     placedBeside_ = nullptr;
     PlaceBeside(frame, owner_);

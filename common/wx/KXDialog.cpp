@@ -119,6 +119,12 @@ void CKXDialog::GrowToFitContents()
         Layout();
 }
 
+void CKXDialog::LayoutGrown()
+{
+    GrowToFit();
+    Layout();
+}
+
 bool CKXDialog::GrowToFit()
 {
     wxSizer* sizer = GetSizer();

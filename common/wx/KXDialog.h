@@ -34,6 +34,11 @@ protected:
     // placement; a derived dialog fills its controls and calls the base.
     virtual bool OnInitDialog();
 
+    // Lays the window out again after controls were shown, hidden or given
+    // new texts: grown first where they no longer fit, so that none is
+    // squeezed below its own borders.
+    void LayoutGrown();
+
     // The name the placement is remembered under, in the kernel profile's
     // "Settings" section; set by a derived dialog's constructor. Null: not
     // remembered.

@@ -87,7 +87,7 @@ void CDlgSendNCProgramFile::UpdateSendState()
         send->Enable(named);
     if (wxWindow* notice = FindWindow(XRCID("IDC_SEND_NOTICE"))) {
         notice->Show(named);
-        Layout();
+        LayoutGrown();
     }
 }
 

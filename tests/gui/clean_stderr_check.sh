@@ -21,6 +21,12 @@ expect 1 "(Kx:812): Gtk-CRITICAL **: 13:29:05.749: gtk_box_gadget_distribute: as
 expect 1 "(Kx:812): GLib-CRITICAL **: 13:29:05.749: g_source_remove: assertion 'tag > 0' failed"   0
 expect 1 "(Kx:812): GLib-GObject-CRITICAL **: 13:29:05.749: g_object_unref: assertion failed"     0
 expect 1 "(Kx:812): Gdk-CRITICAL **: 13:29:05.749: gdk_window_get_origin: assertion failed"       0
+expect 1 "(Kx:812): Gtk-WARNING **: 13:29:05.749: Negative content height -3 (allocation 7, extents 5x5) while allocating gadget (node button, owner GtkButton)" 0
+expect 1 "(Kx:812): Gtk-WARNING **: 13:29:05.749: Negative content width -5 (allocation 2, extents 4x3) while allocating gadget (node toolbar, owner GtkToolbar)" 0
+expect 1 "(Kx:812): Gtk-WARNING **: 13:29:05.749: gtk_widget_size_allocate(): attempt to allocate widget with width -5 and height 17" 0
+expect 1 "(Kx:812): Gtk-WARNING **: 13:29:05.749: Allocating size to GtkScrollbar 0x55d0 without calling gtk_widget_get_preferred_width/height()" 0
+expect 0 "(Kx:812): dconf-WARNING **: 13:29:05.749: failed to commit changes to dconf: Failed to execute child process" 0
+expect 0 'the program says Gtk-WARNING ** in a sentence of its own'                               0
 expect 0 'the program says Gtk-CRITICAL in a sentence of its own'                                 0
 expect 0 'Segment Of Operation: nothing wrong'                                                    0
 expect 0 ''                                                                                       0

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/bookctrl.h>
@@ -387,6 +388,13 @@ LanguageModuleInUse::~LanguageModuleInUse()
 
 int main(int argc, char** argv)
 {
+    // GLib reads the desktop's data folder once, at its first use, and the
+    // toolkit keeps its list of recently used files there. The tests point
+    // XDG_DATA_HOME at a folder of each test's own, gone once the test ends:
+    // read then, the toolkit's later writes of that list would fail. Read
+    // here it stays the folder of the whole run (scripts/run-xvfb gives each
+    // run one).
+    g_get_user_data_dir();
     // gtest takes its own options first, so wx never sees them.
     testing::InitGoogleTest(&argc, argv);
     wxApp::SetInstance(new kxtest::GuiTestApp);
