@@ -117,8 +117,12 @@ public:
     void Unlock() { busy.store(false, std::memory_order_release); }
     bool IsBusy() const { return busy.load(std::memory_order_acquire); }
 
-private:
+    // Room for at least capacity records, grown as appends grow it; false,
+    // nothing changed, when memory cannot be had. Storage past the count is
+    // only address space until written.
     bool Reserve(std::int64_t capacity);
+
+private:
     // Gives the storage room for newCapacity records, keeping those that
     // fit; false, nothing changed, when memory cannot be had.
     bool MoveTo(std::int64_t newCapacity);

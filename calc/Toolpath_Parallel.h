@@ -178,7 +178,7 @@ private:
     bool ChunkFits(const LineWalk& walk, const Chunk& chunk, const CUTTERMOVEMENT* tail,
                    std::int64_t tailCount, int reach) const;
     // The visited marks of the lines of ordinals first to last, clamped
-    // to the layer, one line after another.
+    // to the layer, one line after another, a bit each (the lowest first).
     void CopyLineMarks(const LineWalk& walk, int first, int last, std::vector<std::uint8_t>& marks) const;
     void PasteLineMarks(const LineWalk& walk, int first, int last, const std::vector<std::uint8_t>& marks);
 };
