@@ -185,7 +185,7 @@ void Toolpath_Parallel::SpeculateChunk(const LineWalk& walk, Chunk& c, int warmU
         const std::size_t lineStride = walk.alongX ? columnStride : rowStride;
         const auto lineCells = static_cast<std::size_t>(walk.alongX ? visitedRows : visitedColumns);
         w.markBase = static_cast<std::size_t>(lowLine) * lineStride;
-        w.visited.assign(static_cast<std::size_t>(highLine - lowLine + 1) * lineCells, 0);
+        w.ClearMarks(static_cast<std::size_t>(highLine - lowLine + 1) * lineCells);
         // About a movement a cell, taken at once: grown step by step from
         // small, the list would leave each step's storage behind in its
         // thread's heap.
@@ -258,9 +258,9 @@ void Toolpath_Parallel::CopyLineMarks(const LineWalk& walk, int first, int last,
                  columnStride, [&](std::size_t at, std::size_t stride, std::size_t cells) {
                      for (std::size_t i = 0; i < cells; ++i, ++n) {
                          const std::size_t k = at + i * stride - markBase;
-                         if (k >= visited.size())
+                         if (k >= markCount)
                              markMissed = true;
-                         else if (visited[k] != 0)
+                         else if (MarkAt(k))
                              marks[n / 8] |= static_cast<std::uint8_t>(1u << (n % 8));
                      }
                  });
@@ -273,7 +273,7 @@ void Toolpath_Parallel::PasteLineMarks(const LineWalk& walk, int first, int last
     ForLineCells(first, last, walk.lastLine, walk.alongX, walk.reversed, visitedRows, visitedColumns, rowStride,
                  columnStride, [&](std::size_t at, std::size_t stride, std::size_t cells) {
                      for (std::size_t i = 0; i < cells; ++i, ++n)
-                         visited[at + i * stride - markBase] = (marks[n / 8] >> (n % 8)) & 1u;
+                         SetMarkAt(at + i * stride - markBase, ((marks[n / 8] >> (n % 8)) & 1u) != 0);
                  });
 }
 
