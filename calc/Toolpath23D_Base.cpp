@@ -65,7 +65,7 @@ CCutterMovementAr::~CCutterMovementAr()
 bool CCutterMovementAr::MoveTo(std::int64_t newCapacity)
 {
     try {
-        data = static_cast<CUTTERMOVEMENT*>(hugepages::Resize(data, BytesOf(capacity), BytesOf(newCapacity)));
+        data = static_cast<CUTTERMOVEMENT*>(hugepages::Resize(data, BytesOf(capacity), BytesOf(newCapacity), largePages));
     } catch (const std::bad_alloc&) {
         return false;
     }

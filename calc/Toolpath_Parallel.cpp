@@ -464,7 +464,7 @@ void Toolpath_Parallel::CreateVisitedMap(bool byColumn)
 {
     FreeVisitedMap();
     try {
-        visited.assign(static_cast<std::size_t>(maxRow + 1) * static_cast<std::size_t>(maxColumn + 1), 0);
+        ClearMarks(static_cast<std::size_t>(maxRow + 1) * static_cast<std::size_t>(maxColumn + 1));
     } catch (const std::bad_alloc&) {
         throw ToolpathCalculationException{kCalculationFailed};
     }
@@ -514,6 +514,7 @@ void Toolpath_Parallel::FreeVisitedMap()
 {
     visited.clear();
     visited.shrink_to_fit();
+    markCount = 0;
     visitedRows = 0;
     visitedColumns = 0;
     rowStride = 0;

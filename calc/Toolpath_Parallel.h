@@ -116,19 +116,32 @@ protected:
     bool Visited(int row, int column) const
     {
         const std::size_t at = MarkIndex(row, column) - markBase;
-        if (at >= visited.size()) {
+        if (at >= markCount) {
             markMissed = true;
             return false;
         }
-        return visited[at] != 0;
+        return MarkAt(at);
     }
     void MarkVisited(Cell cell)
     {
         const std::size_t at = MarkIndex(cell.row, cell.column) - markBase;
-        if (at >= visited.size())
+        if (at >= markCount)
             markMissed = true;
         else
-            visited[at] = 1;
+            SetMarkAt(at, true);
+    }
+    // The mark at an index of the map; below markCount.
+    bool MarkAt(std::size_t at) const { return ((visited[at / 8] >> (at % 8)) & 1u) != 0; }
+    void SetMarkAt(std::size_t at, bool mark)
+    {
+        const auto bit = static_cast<std::uint8_t>(1u << (at % 8));
+        visited[at / 8] = static_cast<std::uint8_t>(mark ? visited[at / 8] | bit : visited[at / 8] & ~bit);
+    }
+    // Holds count marks, all clear.
+    void ClearMarks(std::size_t count)
+    {
+        visited.assign((count + 7) / 8, 0);
+        markCount = count;
     }
     // The height a cell's tool-centre height must exceed to count as above
     // the material's top, where the path leaves the surface.
@@ -138,9 +151,11 @@ protected:
     }
 
     // In pages of its own, so that a map let go returns to the system
-    // rather than to a thread's heap.
+    // rather than to a thread's heap; a bit a mark (the lowest first), for
+    // the map is held through the sweep beside its movements.
     using VisitedMap = HugePageVector<std::uint8_t>;
     VisitedMap visited;
+    std::size_t markCount = 0;
     int visitedRows = 0;
     int visitedColumns = 0;
     // The distances in the map from a cell to the next row's and to the
@@ -178,7 +193,7 @@ private:
     bool ChunkFits(const LineWalk& walk, const Chunk& chunk, const CUTTERMOVEMENT* tail,
                    std::int64_t tailCount, int reach) const;
     // The visited marks of the lines of ordinals first to last, clamped
-    // to the layer, one line after another.
+    // to the layer, one line after another, a bit each (the lowest first).
     void CopyLineMarks(const LineWalk& walk, int first, int last, std::vector<std::uint8_t>& marks) const;
     void PasteLineMarks(const LineWalk& walk, int first, int last, const std::vector<std::uint8_t>& marks);
 };

@@ -185,8 +185,15 @@ void Toolpath_Parallel::SpeculateChunk(const LineWalk& walk, Chunk& c, int warmU
         const std::size_t lineStride = walk.alongX ? columnStride : rowStride;
         const auto lineCells = static_cast<std::size_t>(walk.alongX ? visitedRows : visitedColumns);
         w.markBase = static_cast<std::size_t>(lowLine) * lineStride;
-        w.visited.assign(static_cast<std::size_t>(highLine - lowLine + 1) * lineCells, 0);
-        for (int ordinal = std::max(0, c.first - warmUp); ordinal < c.first; ++ordinal)
+        w.ClearMarks(static_cast<std::size_t>(highLine - lowLine + 1) * lineCells);
+        // About a movement a cell, taken at once: grown step by step from
+        // small, the list would leave each step's storage behind in its
+        // thread's heap. In small pages, for every chunk's list is held
+        // until the join.
+        const int warmFrom = std::max(0, c.first - warmUp);
+        w.movements.KeepInSmallPages();
+        w.movements.Reserve(static_cast<std::int64_t>(c.end - warmFrom) * static_cast<std::int64_t>(lineCells));
+        for (int ordinal = warmFrom; ordinal < c.first; ++ordinal)
             w.WalkLine(walk, ordinal);
         c.join = w.GetMovementCount();
         c.atJoin = w.GetPassState();
@@ -242,14 +249,21 @@ void ForLineCells(int first, int last, int lastLine, bool alongX, bool reversed,
 void Toolpath_Parallel::CopyLineMarks(const LineWalk& walk, int first, int last,
                                       std::vector<std::uint8_t>& marks) const
 {
-    marks.clear();
+    // A bit a mark: every chunk holds those of its own lines until it is
+    // joined, all of them at once.
+    const int lineCount = std::max(0, std::min(last, walk.lastLine) - std::max(first, 0) + 1);
+    const auto total = static_cast<std::size_t>(lineCount) *
+                       static_cast<std::size_t>(walk.alongX ? visitedRows : visitedColumns);
+    marks.assign((total + 7) / 8, 0);
+    std::size_t n = 0;
     ForLineCells(first, last, walk.lastLine, walk.alongX, walk.reversed, visitedRows, visitedColumns, rowStride,
                  columnStride, [&](std::size_t at, std::size_t stride, std::size_t cells) {
-                     for (std::size_t i = 0; i < cells; ++i) {
+                     for (std::size_t i = 0; i < cells; ++i, ++n) {
                          const std::size_t k = at + i * stride - markBase;
-                         if (k >= visited.size())
+                         if (k >= markCount)
                              markMissed = true;
-                         marks.push_back(k < visited.size() ? visited[k] : std::uint8_t{0});
+                         else if (MarkAt(k))
+                             marks[n / 8] |= static_cast<std::uint8_t>(1u << (n % 8));
                      }
                  });
 }
@@ -257,11 +271,11 @@ void Toolpath_Parallel::CopyLineMarks(const LineWalk& walk, int first, int last,
 void Toolpath_Parallel::PasteLineMarks(const LineWalk& walk, int first, int last,
                                        const std::vector<std::uint8_t>& marks)
 {
-    std::size_t k = 0;
+    std::size_t n = 0;
     ForLineCells(first, last, walk.lastLine, walk.alongX, walk.reversed, visitedRows, visitedColumns, rowStride,
                  columnStride, [&](std::size_t at, std::size_t stride, std::size_t cells) {
-                     for (std::size_t i = 0; i < cells; ++i)
-                         visited[at + i * stride - markBase] = marks[k++];
+                     for (std::size_t i = 0; i < cells; ++i, ++n)
+                         SetMarkAt(at + i * stride - markBase, ((marks[n / 8] >> (n % 8)) & 1u) != 0);
                  });
 }
 

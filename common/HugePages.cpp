@@ -30,7 +30,7 @@ bool InLargePages() { return kLargePages; }
 
 bool FreshlyMapped(std::size_t bytes) { return bytes >= kPageSize && kLargePages; }
 
-void* Allocate(std::size_t bytes)
+void* Allocate(std::size_t bytes, bool large)
 {
     if (!FreshlyMapped(bytes))
         return ::operator new(bytes);
@@ -50,16 +50,16 @@ void* Allocate(std::size_t bytes)
     if (base + length + kPageSize > tail)
         munmap(reinterpret_cast<void*>(tail), base + length + kPageSize - tail);
     // Only advice: without large pages the memory works the same.
-    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void*>(aligned), length, large ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
     return reinterpret_cast<void*>(aligned);
 }
 
-void* Resize(void* p, std::size_t oldBytes, std::size_t newBytes)
+void* Resize(void* p, std::size_t oldBytes, std::size_t newBytes, bool large)
 {
     if (p == nullptr)
-        return Allocate(newBytes);
+        return Allocate(newBytes, large);
     if (!kLargePages || oldBytes < kPageSize || newBytes < kPageSize) {
-        void* fresh = Allocate(newBytes);
+        void* fresh = Allocate(newBytes, large);
         std::memcpy(fresh, p, oldBytes < newBytes ? oldBytes : newBytes);
         Release(p, oldBytes);
         return fresh;
@@ -69,7 +69,7 @@ void* Resize(void* p, std::size_t oldBytes, std::size_t newBytes)
     void* moved = mremap(p, RoundUp(oldBytes), RoundUp(newBytes), MREMAP_MAYMOVE);
     if (moved == MAP_FAILED)
         throw std::bad_alloc();
-    madvise(moved, RoundUp(newBytes), MADV_HUGEPAGE);
+    madvise(moved, RoundUp(newBytes), large ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
     return moved;
 }
 

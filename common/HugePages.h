@@ -23,8 +23,10 @@ inline constexpr std::size_t kPageSize = std::size_t{2} << 20;
 // operator new's blocks only: there every buffer comes from operator new.
 bool InLargePages();
 
-// Throws std::bad_alloc when the memory is not there.
-void* Allocate(std::size_t bytes);
+// Throws std::bad_alloc when the memory is not there. large false keeps a
+// block fresh from the system in small pages: where many blocks are held at
+// once, the last page of each then reaches little past what it holds.
+void* Allocate(std::size_t bytes, bool large = true);
 // Whether Allocate gives a block of that many bytes fresh from the system,
 // every byte zero.
 bool FreshlyMapped(std::size_t bytes);
@@ -33,8 +35,8 @@ void Release(void* p, std::size_t bytes) noexcept;
 // Gives p (of oldBytes, as Allocate gave it) newBytes, keeping the first
 // bytes of both; a block in large pages is moved by its page tables, not
 // copied. Throws std::bad_alloc, p then unchanged, when the memory is not
-// there.
-void* Resize(void* p, std::size_t oldBytes, std::size_t newBytes);
+// there. large as Allocate's, the same for the life of the block.
+void* Resize(void* p, std::size_t oldBytes, std::size_t newBytes, bool large = true);
 
 } // namespace hugepages
 

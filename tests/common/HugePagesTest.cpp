@@ -46,26 +46,28 @@ TEST(HugePages, VectorKeepsItsContentsWhileGrowingPastTheLargePageSize)
 }
 
 // A block resized up and down across the large page size keeps the bytes
-// that fit in both sizes.
+// that fit in both sizes, in large pages and in small ones.
 TEST(HugePages, ResizedBlocksKeepTheirFirstBytes)
 {
     const std::size_t page = hugepages::kPageSize;
     const std::size_t steps[] = {100, page + 5, 4 * page + 3, 3 * page, page - 1, 4 * page, 64};
-    std::size_t size = 16;
-    auto* p = static_cast<unsigned char*>(hugepages::Allocate(size));
-    for (std::size_t i = 0; i < size; ++i)
-        p[i] = static_cast<unsigned char>(i * 13 + 1);
-    for (const std::size_t next : steps) {
-        p = static_cast<unsigned char*>(hugepages::Resize(p, size, next));
-        bool same = true;
-        for (std::size_t i = 0; i < std::min(size, next); ++i)
-            same = same && p[i] == static_cast<unsigned char>(i * 13 + 1);
-        EXPECT_TRUE(same) << size << " to " << next;
-        for (std::size_t i = size; i < next; ++i)
+    for (const bool large : {true, false}) {
+        std::size_t size = 16;
+        auto* p = static_cast<unsigned char*>(hugepages::Allocate(size, large));
+        for (std::size_t i = 0; i < size; ++i)
             p[i] = static_cast<unsigned char>(i * 13 + 1);
-        size = next;
+        for (const std::size_t next : steps) {
+            p = static_cast<unsigned char*>(hugepages::Resize(p, size, next, large));
+            bool same = true;
+            for (std::size_t i = 0; i < std::min(size, next); ++i)
+                same = same && p[i] == static_cast<unsigned char>(i * 13 + 1);
+            EXPECT_TRUE(same) << size << " to " << next << (large ? " in large pages" : " in small pages");
+            for (std::size_t i = size; i < next; ++i)
+                p[i] = static_cast<unsigned char>(i * 13 + 1);
+            size = next;
+        }
+        hugepages::Release(p, size);
     }
-    hugepages::Release(p, size);
 }
 
 TEST(HugePages, ImpossibleSizesThrowInsteadOfWrapping)
