@@ -30,6 +30,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kxtest::BoxFacets;
 
 constexpr int kSeconds = 300;
 
@@ -90,24 +91,6 @@ std::string ProjectText(const std::string& geometry, const std::vector<PartText>
             text += "\n[" + part + " Operation" + std::to_string(j) + "]\n" + operations[j];
     }
     return text;
-}
-
-// The 12 triangles of a box, for the exact cutter.
-std::vector<kxtest::Tri> BoxFacets(double x0, double y0, double z0, double x1, double y1, double z1)
-{
-    const double v[8][3] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
-                            {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
-    const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                          {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
-    std::vector<kxtest::Tri> facets;
-    for (const auto& t : f) {
-        kxtest::Tri tri{};
-        for (int k = 0; k < 3; ++k)
-            for (int a = 0; a < 3; ++a)
-                tri.p[k][a] = v[t[k]][a];
-        facets.push_back(tri);
-    }
-    return facets;
 }
 
 // Whether an NC program was written that cuts.

@@ -30,6 +30,24 @@ struct Tri {
     double p[3][3];
 };
 
+// The 12 triangles of an axis-aligned box, outward by the right-hand rule.
+inline std::vector<Tri> BoxFacets(double x0, double y0, double z0, double x1, double y1, double z1)
+{
+    const double v[8][3] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
+                            {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
+    const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                          {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+    std::vector<Tri> facets;
+    for (const auto& t : f) {
+        Tri tri{};
+        for (int k = 0; k < 3; ++k)
+            for (int a = 0; a < 3; ++a)
+                tri.p[k][a] = v[t[k]][a];
+        facets.push_back(tri);
+    }
+    return facets;
+}
+
 // The lower surface of a cutter: a flat of radius a, then a corner of
 // radius r (ball: a = 0; flat: r = 0; bull-nose between), or a cone whose
 // height grows by cot per unit of radius (V).
