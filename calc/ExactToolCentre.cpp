@@ -251,7 +251,7 @@ ExactToolCentre::TriangleList ExactToolCentre::PartTriangles(Operation& operatio
     ForEachBlock(threads, std::max<std::int64_t>(facets, 0), kFacetBlock, [&](std::int64_t first, std::int64_t last) {
         for (std::int64_t k = first; k < last; ++k) {
             Facet f;
-            part->GetTransformedFacet(k, f);
+            operation.GetPlacedFacet(k, f);
             Triangle& t = out[static_cast<std::size_t>(k)];
             for (int v = 0; v < 3; ++v) {
                 t.p[v][0] = f.vertex[v].x + ox;

@@ -114,7 +114,10 @@ void Operation::PrepareGridBox()
     const bool tilted = GetUsed5thAxis();
     SegmentBox segmentBox;
     GetSegmentBox(segmentBox); // a bitmap operation's already lies relative to the part's translation
-    BoundingBox partBox = tilted ? GetPartBoxUnderTilt() : part ? part->GetPartBox() : BoundingBox();
+    BoundingBox partBox = tilted                   ? GetPartBoxUnderTilt()
+                          : !wrappedRelief.empty() ? wrappedBox
+                          : part                   ? part->GetPartBox()
+                                                   : BoundingBox();
     BoundingBox& box = gridBox;
     box.SetMinMax(segmentBox.minX, segmentBox.minY, segmentBox.minZ, segmentBox.maxX, segmentBox.maxY,
                   segmentBox.maxZ);

@@ -36,6 +36,8 @@ constexpr std::uint16_t kFullTurn = 36000;
 // The bar's share of judging a rotation-axis path's moves against the turned
 // facets.
 constexpr int kAxisWallShare = 20;
+// How far inside its cylinder a chord of a wrapped picture's relief may lie.
+constexpr double kWrapChordError = 0.001;
 
 // The progress ends of the slices and the strategy.
 void RotaryProgressPlan(int code, bool gridOnly, bool rotationAxis, int& sliceEnd, int& strategyEnd)
@@ -198,7 +200,7 @@ bool Operation::SetUpSliceGrids(int sliceWidth, bool borderRing, bool tilted, bo
     // segment instead.)
     double bottom = partBox.minZ, top = partBox.maxZ;
     if (!rotarySlice) {
-        top = part ? part->FarthestFromAxisX() : 0.0;
+        top = FarthestPlacedFromAxisX();
         bottom = -top;
     }
     const double ambientLevel = GetAmbientLevel();
@@ -279,7 +281,7 @@ bool Operation::GetGridTriangle(std::int64_t index, Facet& facet, bool unturned)
     AngleRangeTable& ranges = facetAngleRanges;
     if (anglesKnown && !ranges.Overlaps(index, currentAngleLow, currentAngleHigh))
         return false;
-    part->GetTransformedFacet(index, facet);
+    GetPlacedFacet(index, facet);
     if (!anglesKnown) {
         // The first slice sees every triangle once: those that no slice can
         // reach leave for good, the others get their angle range.
@@ -334,6 +336,33 @@ bool Operation::GetGridTriangle(std::int64_t index, Facet& facet, bool unturned)
 }
 
 int Operation::CalculateRotationAxis(bool gridOnly)
+{
+    // A picture's relief is machined wrapped round the axis, in place of
+    // the part's mesh, for this calculation only.
+    if (GetKind() == OperationKind_Bitmap) {
+        try {
+            static_cast<OperationBitmap*>(this)->WrapRelief(kWrapChordError, wrappedRelief);
+        } catch (const std::bad_alloc&) {
+            wrappedRelief = std::vector<Facet>();
+            return kCalculationFailed;
+        }
+        wrappedReach = 0.0;
+        wrappedBox = BoundingBox();
+        for (const Facet& f : wrappedRelief)
+            for (const Point3D& v : f.vertex) {
+                wrappedReach = std::max(wrappedReach, std::hypot(v.y, v.z));
+                wrappedBox.Extend(v);
+            }
+    }
+    // The wrapped relief is all there is to machine: its grids are clipped
+    // to the ambient cells alone, as a relief's are, not to a part's mesh.
+    SetGridCalculationFlag(wrappedRelief.empty());
+    const int result = CalculateRotationAxisSlices(gridOnly);
+    wrappedRelief = std::vector<Facet>();
+    return result;
+}
+
+int Operation::CalculateRotationAxisSlices(bool gridOnly)
 {
     const int startResult = StartRotaryPath();
     if (startResult != kCalculationDone)
@@ -416,7 +445,7 @@ bool Operation::AddAxisWallCorners(Toolpath3DSquare_Base& toolpath, int from, in
         facets.resize(static_cast<std::size_t>(std::max<std::int64_t>(part ? GetNumberOfFacets() : 0, 0)));
         for (std::size_t k = 0; k < facets.size(); ++k) {
             Facet f;
-            part->GetTransformedFacet(static_cast<std::int64_t>(k), f);
+            GetPlacedFacet(static_cast<std::int64_t>(k), f);
             for (int v = 0; v < 3; ++v) {
                 facets[k].p[v][0] = f.vertex[v].x;
                 facets[k].p[v][1] = f.vertex[v].y;

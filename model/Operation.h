@@ -262,7 +262,13 @@ public:
     int RestoreStrategy();
     bool IsPolarSwitched() const { return strategySwitched; }
     void GetZGridExtentForSimulation(double* x, double* y, double* z);
+    // The triangles the calculation machines: the part's placed mesh, or
+    // while a picture's relief is wrapped round the rotation axis, that
+    // relief.
     std::int64_t GetNumberOfFacets() const;
+    void GetPlacedFacet(std::int64_t index, Facet& facet) const;
+    // The farthest those triangles reach from the rotation axis.
+    double FarthestPlacedFromAxisX() const;
     void ClearAngleMatrices();
     std::vector<TransformationMatrix*>& GetAngleMatrices() { return angleMatrices; }
     // Builds the cutter grid (each cell the cutter's highest surface over
@@ -445,6 +451,8 @@ protected:
     // for the candidate list; false when memory runs out.
     bool SetUpSliceGrids(int sliceWidth, bool borderRing, bool tilted, bool rotarySlice,
                          std::vector<std::int64_t>& candidates);
+    // The slices of the rotation-axis path, over the placed triangles.
+    int CalculateRotationAxisSlices(bool gridOnly);
     // The buffers and the cutter grid of a rotary path, and their release.
     int StartRotaryPath();
     void EndRotaryPath();
@@ -556,6 +564,12 @@ protected:
     bool threeAxis = true;
     // A bitmap operation's relief stands on the part's mesh.
     bool reliefOnGeometry = false;
+    // A bitmap operation's relief wrapped round the rotation axis, in the
+    // part's frame, while a rotation-axis path machines it; how far it
+    // reaches from the axis, and its box, which stands for the part's.
+    std::vector<Facet> wrappedRelief;
+    double wrappedReach = 0.0;
+    BoundingBox wrappedBox;
     double gridOriginX = 0.0;
     double gridOriginY = 0.0;
     double raySpiralOffset = 0.0;

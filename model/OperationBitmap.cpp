@@ -58,7 +58,7 @@ std::string OperationBitmap::GetValidationMessage(int code) const
         return LoadStr(kNoPictureText);
     if (code == kCylinderNotPositive)
         return LoadStr(kCylinderText);
-    if (code == kReliefOnTurningPart)
+    if (code == kReliefNotWrappable)
         return LoadStr(kTurningPartText);
     return Operation::GetValidationMessage(code);
 }
@@ -433,11 +433,15 @@ int OperationBitmap::Validate()
         if (r < 0.0 || std::fabs(r) < 1e-4)
             code = kCylinderNotPositive;
     }
-    // The relief is raised from the picture on a part that does not turn:
-    // on the rotation axis every strategy would cut the part's mesh, or the
-    // bare cylinder under the relief, and none the picture.
-    if (code == 0 && PartUsesRotationAxis())
-        code = kReliefOnTurningPart;
+    // On the rotation axis the relief is wrapped round its own cylinder. One
+    // standing on the part's mesh would need the mesh's distance from the
+    // axis under every pixel, and a tilted one the tilt of the wrapped
+    // triangles, which no path gives; the contour finds the black of the
+    // wrapped picture no lower than the level it goes round at, and would
+    // trace the picture's edge instead of its raised shapes.
+    if (code == 0 && PartUsesRotationAxis() &&
+        (relativeToPart || PartUses5thAxis() || strategyCode == Strategy_Contour))
+        code = kReliefNotWrappable;
     validationResult = code;
     return code;
 }
@@ -605,6 +609,98 @@ void OperationBitmap::CollectRuns(const Point2D* quad, std::vector<ReliefRun>& r
             runs.push_back({c * pw + facetShiftX, end * pw + facetShiftX, y0, y1, FacetZ(row[c])});
             c = end;
         }
+    }
+}
+
+void OperationBitmap::WrapRelief(double chordError, std::vector<Facet>& facets) const
+{
+    facets.clear();
+    const double radius = GetCylinderRadius();
+    const double pw = GetPixelWidth();
+    const double ph = GetPixelHeight();
+    if (!IsBitmapLoaded() || radius <= 0.0 || pw <= 0.0 || ph <= 0.0)
+        return;
+    const double shiftX = xTranslation - (part ? part->GetTranslationX() : 0.0);
+    const double farthest = std::max(std::fabs(GreyToZ(0)), std::fabs(GreyToZ(255)));
+    // Chords of a band no longer than keeps them within chordError of the
+    // farthest cylinder: every band is cut alike, so that the walls between
+    // bands meet the patches at their corners.
+    const double band = ph / radius;
+    const double longest = chordError < farthest ? 2.0 * std::acos(1.0 - chordError / farthest) : 0.5 * kPi;
+    const int chords = std::max(1, static_cast<int>(std::ceil(band / longest)));
+    const double chordAngle = band / chords;
+    auto at = [](double x, double rho, double angle) {
+        return Point3D(x, rho * std::sin(angle), rho * std::cos(angle));
+    };
+    auto triangle = [&facets](const Point3D& a, const Point3D& b, const Point3D& c) {
+        Facet f;
+        f.vertex[0] = a;
+        f.vertex[1] = b;
+        f.vertex[2] = c;
+        f.ComputeNormal(true);
+        facets.push_back(f);
+    };
+    // A quadrilateral, a triangle where its first two corners meet on the
+    // axis.
+    auto quad = [&](const Point3D& a, const Point3D& b, const Point3D& c, const Point3D& d, bool pointed = false) {
+        if (!pointed)
+            triangle(a, b, c);
+        triangle(a, c, d);
+    };
+    // Over band b (the picture's last row is band 0, at the smallest angle).
+    auto bandAngle = [&](int b, int chord) { return (b * ph + yTranslation) / radius + chord * chordAngle; };
+    auto patch = [&](int b, double x0, double x1, double rho) {
+        for (int k = 0; k < chords; ++k) {
+            const double a0 = bandAngle(b, k), a1 = bandAngle(b, k + 1);
+            quad(at(x0, rho, a0), at(x1, rho, a0), at(x1, rho, a1), at(x0, rho, a1));
+        }
+    };
+    auto endWall = [&](int b, double x, double inner, double outer) {
+        for (int k = 0; k < chords; ++k) {
+            const double a0 = bandAngle(b, k), a1 = bandAngle(b, k + 1);
+            quad(at(x, inner, a0), at(x, inner, a1), at(x, outer, a1), at(x, outer, a0), inner == 0.0);
+        }
+    };
+    auto sideWall = [&](double angle, double x0, double x1, double inner, double outer) {
+        quad(at(x0, inner, angle), at(x1, inner, angle), at(x1, outer, angle), at(x0, outer, angle));
+    };
+    auto rho = [this](std::uint8_t grey) { return GreyToZ(grey); };
+    for (int b = 0; b < height; ++b) {
+        const std::uint8_t* row = GetGreyRow(height - 1 - b);
+        // The row's runs of one grey, and the walls where the grey changes
+        // and at its two ends.
+        endWall(b, shiftX, 0.0, rho(row[0]));
+        endWall(b, shiftX + width * pw, 0.0, rho(row[width - 1]));
+        for (int c = 0; c < width;) {
+            int end = c + 1;
+            while (end < width && row[end] == row[c])
+                ++end;
+            patch(b, shiftX + c * pw, shiftX + end * pw, rho(row[c]));
+            if (end < width)
+                endWall(b, shiftX + end * pw, rho(row[c]), rho(row[end]));
+            c = end;
+        }
+        // The wall at the band's lower angle: down to the axis at the
+        // picture's edge, else between this row and the one before.
+        const std::uint8_t* before = b > 0 ? GetGreyRow(height - b) : nullptr;
+        auto lowerOf = [&](int c) { return before ? rho(before[c]) : 0.0; };
+        for (int c = 0; c < width;) {
+            int end = c + 1;
+            while (end < width && row[end] == row[c] && (!before || before[end] == before[c]))
+                ++end;
+            if (!before || before[c] != row[c])
+                sideWall(bandAngle(b, 0), shiftX + c * pw, shiftX + end * pw, lowerOf(c), rho(row[c]));
+            c = end;
+        }
+    }
+    // The wall at the picture's first row, the largest angle, down to the axis.
+    const std::uint8_t* first = GetGreyRow(0);
+    for (int c = 0; c < width;) {
+        int end = c + 1;
+        while (end < width && first[end] == first[c])
+            ++end;
+        sideWall(bandAngle(height, 0), shiftX + c * pw, shiftX + end * pw, 0.0, rho(first[c]));
+        c = end;
     }
 }
 

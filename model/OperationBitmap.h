@@ -34,7 +34,7 @@ class OperationBitmap : public Operation {
 public:
     static constexpr int kNoPicture = 32;
     static constexpr int kCylinderNotPositive = 35;
-    static constexpr int kReliefOnTurningPart = 37;
+    static constexpr int kReliefNotWrappable = 37;
 
     OperationBitmap(const char* name, Part* part, Cutter* cutter);
     ~OperationBitmap() override;
@@ -130,6 +130,15 @@ public:
     // order, in the part's frame), each run cut to the pixels of its row
     // that meet it (after PrepareFacets).
     void CollectRuns(const Point2D* quad, std::vector<ReliefRun>& runs) const;
+    // The relief wrapped round the rotation axis, as the triangles of a
+    // closed solid in the part's frame: a row at Y (from the picture's Y
+    // translation) stands at the angle Y / r about X, r the cylinder radius,
+    // a turn by the angle carrying +Z toward +Y; a pixel's height is its
+    // distance from the axis. Every run of equal grey along a row is a patch
+    // of its cylinder, cut into chords that lie less than chordError inside
+    // it, closed by walls where the distance changes and, at the picture's
+    // edges, down to the axis. Throws std::bad_alloc.
+    void WrapRelief(double chordError, std::vector<Facet>& facets) const;
 
 private:
     void InvalidateAndResize(bool resize);

@@ -198,7 +198,7 @@ BoundingBox Operation::GetPartBoxUnderTilt() const
 {
     BoundingBox box = part ? part->GetPartBox() : BoundingBox();
     if (PartUsesRotationAxis() && box.minZ <= box.maxZ) {
-        const double reach = part->FarthestFromAxisX();
+        const double reach = FarthestPlacedFromAxisX();
         box.minZ = -reach;
         box.maxZ = reach;
     }
@@ -314,9 +314,26 @@ void Operation::GetZGridExtentForSimulation(double* x, double* y, double* z)
 
 std::int64_t Operation::GetNumberOfFacets() const
 {
+    if (!wrappedRelief.empty())
+        return static_cast<std::int64_t>(wrappedRelief.size());
     const KxProject* project = part ? part->GetProject() : nullptr;
     const Geometry* mesh = project ? project->GetGeometry() : nullptr;
     return mesh ? mesh->GetNumberOfFacets() : 0;
+}
+
+void Operation::GetPlacedFacet(std::int64_t index, Facet& facet) const
+{
+    if (!wrappedRelief.empty())
+        facet = wrappedRelief[static_cast<std::size_t>(index)];
+    else
+        part->GetTransformedFacet(index, facet);
+}
+
+double Operation::FarthestPlacedFromAxisX() const
+{
+    if (!wrappedRelief.empty())
+        return wrappedReach;
+    return part ? part->FarthestFromAxisX() : 0.0;
 }
 
 void Operation::ClearAngleMatrices()

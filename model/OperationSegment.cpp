@@ -9,6 +9,7 @@
 #include "model/Cutter.h"
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
+#include "model/OperationBitmap.h"
 #include "model/Part.h"
 
 namespace kx {
@@ -517,7 +518,11 @@ void Operation::GetPartZRange(double* bottom, double* top) const
 
 double Operation::GetRotaryAngleStep() const
 {
+    // On the rotation axis a picture's relief is wrapped round its own
+    // cylinder, whatever the part's mesh.
     double r = part ? part->GetRotaryRadius() : 0.0;
+    if (GetKind() == OperationKind_Bitmap && PartUsesRotationAxis())
+        r = static_cast<const OperationBitmap*>(this)->GetCylinderRadius();
     if (r == 0.0)
         r = 50.0;
     double b;

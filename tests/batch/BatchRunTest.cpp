@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
@@ -136,6 +137,62 @@ bool MovesThrough(const std::vector<kxtest::Position>& moves, const std::vector<
     }
     return false;
 }
+
+// A picture's relief wrapped round the rotation axis, exactly: the pixel in
+// row r (of rows, the first at the largest angle) and column c is the
+// solid of the points x0 + c pw <= x <= x0 + (c + 1) pw, at angles (from +Z
+// toward +Y) between (rows - 1 - r) ph / radius and (rows - r) ph / radius
+// radians, no farther from the axis than its height. Nothing here is
+// shared with the program.
+class WrappedPicture {
+public:
+    WrappedPicture(int columns, int rows, std::vector<double> heights, double x0, double pw, double ph, double radius)
+        : columns(columns), rows(rows), heights(std::move(heights)), x0(x0), pw(pw), ph(ph), radius(radius)
+    {
+    }
+
+    // How far a ball of radius ball whose tip stands `tip` from the axis at
+    // x and `degrees` keeps clear of the relief: below 0 where it cuts in.
+    double Clearance(double x, double degrees, double tip, double ball) const
+    {
+        const double centre = tip + ball;
+        const double angle = degrees * 3.14159265358979323846 / 180.0;
+        double nearest = std::numeric_limits<double>::infinity();
+        for (int r = 0; r < rows; ++r) {
+            const double a0 = (rows - 1 - r) * ph / radius, a1 = a0 + ph / radius;
+            for (int c = 0; c < columns; ++c) {
+                const double rho = heights[std::size_t(r * columns + c)];
+                const double left = x0 + c * pw;
+                const double dx = std::max({left - x, x - left - pw, 0.0});
+                nearest = std::min(nearest, std::hypot(dx, ToSector(centre, angle, a0, a1, rho)));
+            }
+        }
+        return nearest - ball;
+    }
+
+private:
+    // The distance of the point at distance d from the axis and angle a
+    // from the sector of radius rho between angles a0 and a1, in the plane
+    // across the axis.
+    static double ToSector(double d, double a, double a0, double a1, double rho)
+    {
+        const double twoPi = 2.0 * 3.14159265358979323846;
+        const double within = std::remainder(a - (a0 + a1) / 2, twoPi);
+        if (std::fabs(within) <= (a1 - a0) / 2)
+            return std::max(d - rho, 0.0);
+        double best = std::numeric_limits<double>::infinity();
+        for (const double edge : {a0, a1}) {
+            const double turn = std::remainder(a - edge, twoPi);
+            const double along = std::clamp(d * std::cos(turn), 0.0, rho);
+            best = std::min(best, std::sqrt(std::max(d * d + along * along - 2 * d * along * std::cos(turn), 0.0)));
+        }
+        return best;
+    }
+
+    int columns, rows;
+    std::vector<double> heights;
+    double x0, pw, ph, radius;
+};
 
 class BatchRun : public ::testing::Test {
 protected:
@@ -975,8 +1032,9 @@ TEST_F(BatchRun, AWindowedStartWithoutADisplaySaysWhyItEnds)
 // The contour strategy goes round what stands above the ambient level, on
 // a flat part and on the rotation axis, and every feed move stays outside
 // the exact cutter over the part; where it has nothing to go round (a part
-// on the 5th axis, a picture on the rotation axis) the run refuses it by
-// name, writes nothing and ends with a status that is not 0.
+// on the 5th axis, a picture wrapped round the rotation axis, whose black
+// stands at the level it would go round at) the run refuses it by name,
+// writes nothing and ends with a status that is not 0.
 TEST_F(BatchRun, TheContourGoesRoundThePartOrIsRefusedByName)
 {
     fs::copy(fs::path(KX_PROGRAM_FOLDER) / "drivers", dir / "drivers");
@@ -1098,7 +1156,7 @@ TEST_F(BatchRun, TheContourGoesRoundThePartOrIsRefusedByName)
          "The contour strategy goes round a part that does not tilt", nullptr},
         {"a picture on the rotation axis",
          project("<none>", rotaryMachine, "OperationsType = 1\n", picture(20)),
-         "The relief of a picture is machined on a part that does not turn", nullptr},
+         "A picture's relief is wrapped round the rotation axis only when", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1118,6 +1176,96 @@ TEST_F(BatchRun, TheContourGoesRoundThePartOrIsRefusedByName)
                 << run.output;
             EXPECT_EQ(run.output.find("no valid toolpath"), std::string::npos) << run.output;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A picture on a part that turns is wrapped round the rotation axis: its
+// rows stand at the angles their distance along Y makes on the cylinder of
+// the black level, each pixel as far from the axis as its grey lifts it.
+// A ramp of grey along X with a white block in the middle, cut along the
+// axis, round it and both: every position of the program, and every
+// straight move between two (read every 0.1 mm and 1 degree), keeps the
+// ball outside the exact wrapped relief, brute force from the pixels; and
+// the cuts come down to the relief, on the black and on the block, over
+// the whole angle the picture spans.
+TEST_F(BatchRun, APictureOnAPartThatTurnsIsCutWrappedRoundTheAxis)
+{
+    constexpr int kColumns = 20, kRows = 30;
+    std::vector<std::uint8_t> grey(kColumns * kRows);
+    std::vector<double> heights(grey.size());
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            const std::size_t k = std::size_t(r * kColumns + c);
+            grey[k] = r >= 10 && r < 20 && c >= 6 && c < 14 ? 255 : static_cast<std::uint8_t>(c * 8);
+            heights[k] = 20.0 + 2.0 * grey[k] / 255.0;
+        }
+    const auto bmp = kxtest::MakeGreyBmp(kColumns, kRows, grey, 3937);
+    kxtest::WriteFileBytes(dir / "wrapped.bmp", std::string(bmp.begin(), bmp.end()));
+    // Pixels of 0.5 mm, the black level 20 mm from the axis: the picture
+    // spans 15 / 20 radians.
+    const WrappedPicture exact(kColumns, kRows, heights, 0.0, 0.5, 0.5, 20.0);
+    const double span = 15.0 / 20.0 * 180.0 / 3.14159265358979323846;
+    const struct {
+        const char* what;
+        int strategy;
+    } cases[] = {{"along the axis", 0}, {"round the axis", 1}, {"both ways", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text =
+            "[Korvantix Project]\nVersion = 5.0\nCADFile = <none>\nNumberOfParts = 1\nActivePartIndex = 0\n\n"
+            "[Part0]\nName = Round\nMachine = Generic 4-axis machine, rotary A axis\nOperationsType = 1\n"
+            "NumberOfOperations = 1\n\n[Part0 Operation0]\nName = Wrapped\nCutter = " +
+            std::string(kBall3) +
+            "\nOperationType = 2\nVisible = 1\nFeedrate = 300\nBitmapFileName = wrapped.bmp\n"
+            "ToolpathDistance = 0.5\nToolpathStepsize = 0.5\nzLevelWhite = 22\nzLevelBlack = 20\nTiltAngle = 0\n"
+            "BitmapDimensionsType = 3\nxBitmapSize = 10\nyBitmapSize = 15\nSegmentMethod = 3\n"
+            "BordersizeMethod = 0\nRoughingSkin = 0\nStrategy = " +
+            std::to_string(c.strategy) + "\n";
+        kxtest::WriteFileBytes(dir / "wrapped.kxj", text);
+        fs::remove(dir / "wrapped.nc");
+        const kxtest::ProcessResult run = Run({"wrapped.kxj", "wrapped.nc"}, dir.path());
+        ASSERT_FALSE(run.timedOut) << run.output;
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        ASSERT_TRUE(Cuts(dir / "wrapped.nc")) << run.output;
+
+        const std::vector<kxtest::Position> moves = Interpreted(dir / "wrapped.nc");
+        ASSERT_GT(moves.size(), 100u);
+        double nearest = 1e300, lowestA = 1e300, highestA = -1e300;
+        int onBlack = 0, onBlock = 0;
+        for (std::size_t k = 0; k < moves.size(); ++k) {
+            const kxtest::Position& p = moves[k];
+            const double clear = exact.Clearance(p[0], p[3], p[2], 1.5);
+            ASSERT_GE(clear, -0.005) << "X" << p[0] << " Z" << p[2] << " A" << p[3];
+            if (k > 0) {
+                const kxtest::Position& b = moves[k - 1];
+                const int samples =
+                    static_cast<int>(std::max(std::fabs(p[0] - b[0]) / 0.1, std::fabs(p[3] - b[3]) / 1.0)) + 1;
+                for (int s = 1; s < samples; ++s) {
+                    const double t = double(s) / samples;
+                    const double x = b[0] + t * (p[0] - b[0]), z = b[2] + t * (p[2] - b[2]),
+                                 a = b[3] + t * (p[3] - b[3]);
+                    ASSERT_GE(exact.Clearance(x, a, z, 1.5), -0.005)
+                        << "X" << x << " Z" << z << " A" << a << " on the way from X" << b[0] << " Z" << b[2]
+                        << " A" << b[3] << " to X" << p[0] << " Z" << p[2] << " A" << p[3];
+                }
+            }
+            if (clear < 0.05) {
+                nearest = std::min(nearest, clear);
+                lowestA = std::min(lowestA, p[3]);
+                highestA = std::max(highestA, p[3]);
+                onBlack += p[2] < 20.1;
+                onBlock += std::fabs(p[2] - 22.0) < 0.01;
+            }
+        }
+        EXPECT_LT(nearest, 0.01);
+        EXPECT_GT(onBlack, 0);
+        EXPECT_GT(onBlock, 0);
+        EXPECT_LT(lowestA, 2.0);
+        EXPECT_GT(highestA, span - 2.0);
     }
 }
 

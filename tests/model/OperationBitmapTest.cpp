@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ProjectFixture.h"
@@ -260,9 +261,10 @@ TEST_F(OperationBitmapTest, ValidationWithoutPicture)
     EXPECT_EQ(bitmap->Validate(), 0);
 }
 
-// On a part that turns no strategy would machine the picture: refused by
-// name, after the cylinder that a relief below the axis would need.
-TEST_F(OperationBitmapTest, APictureOnAPartThatTurnsIsRefusedByName)
+// On a part that turns the relief is wrapped round its own cylinder, which
+// a relief below the axis cannot have; one standing on the part's mesh, on
+// a part that also tilts, or traced by the contour is refused by name.
+TEST_F(OperationBitmapTest, APictureOnAPartThatTurnsNeedsItsOwnCylinder)
 {
     part()->DeleteOperation(0, true);
     machine.SetRotationAxis(true, 60.0);
@@ -271,15 +273,95 @@ TEST_F(OperationBitmapTest, APictureOnAPartThatTurnsIsRefusedByName)
     bitmap->SetBitmapDimensionsType(3);
     bitmap->SetBitmapSize(40.0, 20.0);
     bitmap->SetZLevels(22.0, 20.0);
-    EXPECT_EQ(bitmap->Validate(), OperationBitmap::kReliefOnTurningPart);
+    EXPECT_EQ(bitmap->Validate(), 0);
+    bitmap->SetRelativeToPart(true);
+    EXPECT_EQ(bitmap->Validate(), OperationBitmap::kReliefNotWrappable);
     EXPECT_FALSE(bitmap->IsValid());
-    EXPECT_NE(bitmap->GetValidationMessage(OperationBitmap::kReliefOnTurningPart).find("does not turn"),
+    EXPECT_NE(bitmap->GetValidationMessage(OperationBitmap::kReliefNotWrappable).find("\"relative to part\""),
               std::string::npos);
+    bitmap->SetRelativeToPart(false);
+    machine.Set5thAxis(true, 100.0);
+    part()->SetOperationsType(kx::OperationsType_RotationAnd5thAxis);
+    EXPECT_EQ(bitmap->Validate(), OperationBitmap::kReliefNotWrappable);
+    part()->SetOperationsType(kx::OperationsType_RotationAxis);
+    EXPECT_EQ(bitmap->Validate(), 0);
+    bitmap->SetStrategy(kx::Strategy_Contour);
+    EXPECT_EQ(bitmap->Validate(), OperationBitmap::kReliefNotWrappable);
+    bitmap->SetStrategy(kx::Strategy_ParallelY);
+    EXPECT_EQ(bitmap->Validate(), 0);
     bitmap->SetZLevels(5.0, 0.0);
     EXPECT_EQ(bitmap->Validate(), OperationBitmap::kCylinderNotPositive);
     part()->SetOperationsType(kx::OperationsType_ThreeAxes);
     bitmap->SetBitmapSize(20.0, 10.0);
     EXPECT_EQ(bitmap->Validate(), 0);
+}
+
+// Wrapped round the axis, every pixel of the relief stands at its grey's
+// distance from the axis over its own stretch of X and of the turn, the
+// picture's first row at the largest angle: a ray out from the axis through
+// the middle and near the corners of each pixel leaves the triangles no
+// farther than the pixel's height and less than the chord error inside it;
+// beyond the picture's ends along X and past its angles no ray meets them.
+TEST_F(OperationBitmapTest, AReliefWrappedRoundTheAxisStandsAtEachPixelsHeight)
+{
+    part()->DeleteOperation(0, true);
+    machine.SetRotationAxis(true, 60.0);
+    part()->SetOperationsType(kx::OperationsType_RotationAxis);
+    const std::vector<std::uint8_t> grey = {0, 255, 255, 51, 102, 0};
+    ASSERT_EQ(bitmap->LoadBitmap(Picture("w.bmp", 3, 2, grey, 10000)), kx::BitmapLoaded);
+    bitmap->SetBitmapDimensionsType(3);
+    bitmap->SetBitmapSize(6.0, 40.0); // pixels 2 mm along X, 20 mm round
+    bitmap->SetTranslation(1.0, 5.0);
+    bitmap->SetZLevels(15.0, 10.0);
+    ASSERT_EQ(bitmap->Validate(), 0);
+    const double chordError = 0.01;
+    std::vector<kx::Facet> facets;
+    bitmap->WrapRelief(chordError, facets);
+    ASSERT_FALSE(facets.empty());
+    const double tx = part()->GetTranslationX();
+
+    // The farthest a ray from (x, 0, 0) toward angle a meets a triangle;
+    // -1 when it meets none.
+    auto farthest = [&](double x, double a) {
+        const double d[3] = {0.0, std::sin(a), std::cos(a)};
+        double best = -1.0;
+        for (const kx::Facet& f : facets) {
+            const kx::Point3D& p0 = f.vertex[0];
+            const double e1[3] = {f.vertex[1].x - p0.x, f.vertex[1].y - p0.y, f.vertex[1].z - p0.z};
+            const double e2[3] = {f.vertex[2].x - p0.x, f.vertex[2].y - p0.y, f.vertex[2].z - p0.z};
+            const double q[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
+            const double det = e1[0] * q[0] + e1[1] * q[1] + e1[2] * q[2];
+            if (std::fabs(det) < 1e-12)
+                continue;
+            const double s[3] = {x - p0.x, -p0.y, -p0.z};
+            const double u = (s[0] * q[0] + s[1] * q[1] + s[2] * q[2]) / det;
+            const double r[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
+            const double v = (d[0] * r[0] + d[1] * r[1] + d[2] * r[2]) / det;
+            const double t = (e2[0] * r[0] + e2[1] * r[1] + e2[2] * r[2]) / det;
+            if (u >= -1e-9 && v >= -1e-9 && u + v <= 1 + 1e-9 && t > 0)
+                best = std::max(best, t);
+        }
+        return best;
+    };
+    const double radius = 10.0;
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const double height = 10.0 + 5.0 * grey[std::size_t(row * 3 + column)] / 255.0;
+            const double a0 = (5.0 + (1 - row) * 20.0) / radius, a1 = a0 + 20.0 / radius;
+            const double x0 = 1.0 + column * 2.0 - tx;
+            for (const double fx : {0.05, 0.5, 0.95})
+                for (const double fa : {0.02, 0.5, 0.98}) {
+                    SCOPED_TRACE(testing::Message() << "row " << row << " column " << column << " at " << fx << ", "
+                                                    << fa);
+                    const double reach = farthest(x0 + fx * 2.0, a0 + fa * (a1 - a0));
+                    EXPECT_LE(reach, height + 1e-9);
+                    EXPECT_GE(reach, height - chordError - 1e-9);
+                }
+        }
+    EXPECT_LT(farthest(1.0 - tx - 0.1, 3.0), 0.0);
+    EXPECT_LT(farthest(7.0 - tx + 0.1, 3.0), 0.0);
+    EXPECT_LT(farthest(4.0 - tx, 45.0 / radius + 0.05), 0.0);
+    EXPECT_LT(farthest(4.0 - tx, 5.0 / radius - 0.05), 0.0);
 }
 
 TEST_F(OperationBitmapTest, CopyLoadsThePictureAgainAndTakesTheSettings)
