@@ -29,8 +29,10 @@ void Toolpath3DSquare_Base::SetupOptions(InterZGrid* grid, bool rotary, bool til
     layerTopMoveType = rotary ? 7 : 5;
     approachMoveType = rotary ? 6 : 4;
     usesStrategyAngle = strategyAngle;
-    if (rotary)
+    if (rotary) {
         gridSpacingY = operation->GetRotaryAngleStep();
+        turnEnd = operation->GetSegment().GetAngleSpan();
+    }
     if (strategyAngle) {
         operation->GetGridOrigin(&gridOriginX, &gridOriginY, false, false);
         operation->GetGridOrigin(&unturnedOriginX, &unturnedOriginY, true, false);
@@ -115,6 +117,11 @@ void Toolpath3DSquare_Base::GridToXY(int row, int column, double& x, double& y) 
 {
     x = row * gridSpacingX;
     y = column * gridSpacingY;
+    // The last angle column is the first step at or past the end of the
+    // range: a pass round the axis ends there, exactly, not short of it by
+    // the steps' rounding nor beyond it by part of a step.
+    if (isRotary && column >= maxColumn)
+        y = turnEnd;
     if (usesStrategyAngle && strategyRotation != nullptr) {
         x -= gridOriginX;
         y -= gridOriginY;
@@ -147,7 +154,10 @@ void Toolpath3DSquare_Base::ApplyBorderOffset(CUTTERMOVEMENT& m, int row, int co
     if (!toolCentreGrid->GetBorderSlope(row, column, dx, dy, sideX, sideY))
         return;
     m.x += dx;
-    m.y += dy;
+    // Round the axis the last column already stands at the range's end;
+    // its width only slopes the heights there.
+    if (!isRotary)
+        m.y += dy;
     // Moved off its cell's centre onto the turned working area's edge, or
     // along the axis onto the end of a part on the rotation axis, the point
     // may need more than a height sloped between its cells, but never more

@@ -147,6 +147,9 @@ protected:
     int maxRow = -1;
     int maxColumn = -1;
     double tiltZOffset = 0.0;
+    // On a part on the rotation axis: the angle where the last column's
+    // passes end, the span of the segment's angle range.
+    double turnEnd = 0.0;
     bool usesStrategyAngle = false;
     double gridOriginX = 0.0;
     double gridOriginY = 0.0;

@@ -105,8 +105,11 @@ void WalkToolpath(const ToolpathSource& source, std::int64_t last, Visit&& visit
             const bool closesCircle = r.fullCircle && std::abs(gap * r.angleStep - 360.0) < 1e-6;
             if (shorterWayRound || closesCircle)
                 target = k > previousK ? k - r.steps : k + r.steps;
+            // Round a whole turn (from 360 degrees back to 0, or a full
+            // circle closing on itself) the target is where the move
+            // starts: no step lies between.
             const int direction = target > previousK ? 1 : -1;
-            for (int j = previousK + direction; j != target; j += direction) {
+            for (int j = previousK + direction; (target - j) * direction > 0; j += direction) {
                 const double t = double(j - previousK) / double(target - previousK);
                 // Steps before 0 are the last steps of the turn; the matrix
                 // after them (360 degrees) repeats step 0.

@@ -826,6 +826,10 @@ TEST_F(BatchRun, TheAAxisWordsTurnTheBoxAsTheToolpathDid)
          "SegmentMethod = 1\nSegmentMinimumX = -20\nSegmentMaximumX = 20\nSegmentMinimumZ = -26.84\n"
          "SegmentMaximumZ = 26.84\nSegmentMinimumAngle = 30\nSegmentMaximumAngle = 250\n",
          30.0, 250.0, 0},
+        {"from -90 to 95 degrees",
+         "SegmentMethod = 1\nSegmentMinimumX = -20\nSegmentMaximumX = 20\nSegmentMinimumZ = -26.84\n"
+         "SegmentMaximumZ = 26.84\nSegmentMinimumAngle = -90\nSegmentMaximumAngle = 95\n",
+         -90.0, 95.0, 0},
         {"tilted by 35 degrees", "", 0.0, 360.0, 35},
     };
     for (const auto& c : cases) {
@@ -869,10 +873,12 @@ TEST_F(BatchRun, TheAAxisWordsTurnTheBoxAsTheToolpathDid)
             lowestA = std::min(lowestA, here.angle);
             highestA = std::max(highestA, here.angle);
         }
-        // The cuts come down to the box, over the angles the part asks.
+        // The cuts come down to the box, over the angles the part asks:
+        // from the start of its range to its end, as written, neither
+        // short of the end, which leaves a seam, nor past it.
         EXPECT_LT(nearest, 0.05);
-        EXPECT_NEAR(lowestA, c.from, 1.0);
-        EXPECT_NEAR(highestA, c.to, 1.0);
+        EXPECT_NEAR(lowestA, c.from, 0.0006);
+        EXPECT_NEAR(highestA, c.to, 0.0006);
     }
 }
 

@@ -773,6 +773,63 @@ INSTANTIATE_TEST_SUITE_P(
                   Strategy_ParallelX}),
     [](const testing::TestParamInfo<RotaryRow>& info) { return std::string(info.param.name); });
 
+// Passes round the axis over a turn, or over a range of angles that whole
+// angle steps do not fill: each pass runs from the range's start to its
+// end exactly (a full turn to 360, where the program's angles are counted
+// on), neither short of the end, which leaves a seam of material, nor past
+// it. A cylinder with a box beside it stands at every angle, unevenly.
+TEST_F(RotaryToolpath, PassesRoundTheAxisEndAtTheEndOfTheirAngleRange)
+{
+    machine.SetRotationAxis(true, 80.0);
+    part()->SetOperationsType(OperationsType_RotationAxis);
+    AddCylinderAboutX(*project->GetGeometry(), 8.0, -20.0, 20.0, 48);
+    kxtest::AddBox(*project->GetGeometry(), -12, 4, 2, 12, 14, 12);
+    struct Range {
+        double from, to;
+    };
+    const Range ranges[] = {{0.0, 360.0}, {0.0, 250.0}, {17.3, 143.9}, {-90.0, 95.0}};
+    for (const RotaryCutter& c : {kBall3, kFlat3})
+        for (const Range& range : ranges)
+            for (const double precision : {1.0, 0.7}) {
+                SCOPED_TRACE(testing::Message() << "cutter type " << c.type << ", angles " << range.from << " to "
+                                                << range.to << ", precision " << precision);
+                cutter.SetShape(c.type, c.diameter, c.tipDiameter, c.angle);
+                cutter.SetCuttingLength(40.0);
+                Place(precision);
+                const BoundingBox& box = part()->GetPartBox();
+                const double r = part()->GetRotaryRadius();
+                part()->SetSegmentRange(1, box.minX, 0, -r, box.maxX, 0, r, range.from, range.to);
+                op().ResetSegmentToPart();
+                op().SetRoughingSkin(0.0);
+                op().SetAmbientSize(0, 1, 1, 1, 1);
+                const double span = range.to - range.from;
+                const double steps = span / op().GetRotaryAngleStep();
+                // Whole steps fill a turn; they fill none of the other ranges.
+                EXPECT_EQ(std::fabs(steps - std::round(steps)) < 1e-6, span == 360.0) << steps;
+                for (const int code : {Strategy_ParallelY, Strategy_ParallelYReverse}) {
+                    Calculate(code, 0);
+                    // Each pass's angles, by its place along the axis.
+                    std::map<int, std::pair<double, double>> passes;
+                    for (const CUTTERMOVEMENT& m : Movements()) {
+                        if (m.moveType & kMoveRapid)
+                            continue;
+                        auto [pass, added] = passes.try_emplace(m.gridRow, m.y, m.y);
+                        pass->second.first = std::min(pass->second.first, m.y);
+                        pass->second.second = std::max(pass->second.second, m.y);
+                    }
+                    EXPECT_GT(passes.size(), 30u);
+                    for (const auto& [row, angles] : passes) {
+                        EXPECT_EQ(angles.first, 0.0) << "pass " << row;
+                        EXPECT_EQ(angles.second, span) << "pass " << row;
+                    }
+                    kxtest::CutterAroundAxis exact(c.profile, PlacedTriangles());
+                    ExpectEveryMoveOutside(exact, nullptr, kGouge);
+                    if (HasFailure())
+                        return;
+                }
+            }
+}
+
 TEST_F(Hemisphere, CentreOutsideThePartKeepsEveryCutOnItsRayAndReducesTheStartFeed)
 {
     BallOverTheDome(0.6);

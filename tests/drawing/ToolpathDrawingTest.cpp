@@ -279,6 +279,42 @@ TEST_F(ToolpathDrawing, RotaryMovesStepThroughEveryAngleBetween)
     EXPECT_FALSE(points[5].rapid);
 }
 
+// A move between the two ends of a whole turn, 360 degrees and 0, joins
+// the same place round the axis: a rapid takes the shorter way, and a full
+// circle closes on itself, so no step lies between. (Walked up to a bound,
+// as a walk that misses the end would step round the int range.)
+TEST_F(ToolpathDrawing, AMoveAcrossTheSeamOfAWholeTurnDrawsNoStepBetween)
+{
+    RotarySteps steps;
+    struct Case {
+        const char* name;
+        double from, to;
+        std::int32_t type;
+        bool fullCircle;
+    } cases[] = {
+        {"rapid from 360 to 0", 360.0, 0.0, kx::kMoveRapid, false},
+        {"rapid from 0 to 360", 0.0, 360.0, kx::kMoveRapid, false},
+        {"full circle cut from 360 to 0", 360.0, 0.0, 0, true},
+        {"full circle cut from 0 to 360", 0.0, 360.0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        path.Invalidate(false);
+        path.Add(0, c.from, 10, 0);
+        path.Add(4, c.to, 10, c.type);
+        kx::ToolpathSource source = Source();
+        source.rotary = steps.Mapping();
+        source.rotary.fullCircle = c.fullCircle;
+        std::vector<int> stepsVisited;
+        kx::WalkToolpath(source, path.GetMovementCount() - 1,
+                         [&](std::int64_t, const kx::CUTTERMOVEMENT&, const kx::Point3D& p, bool) {
+                             stepsVisited.push_back(static_cast<int>(std::lround(-(p.y + 2))));
+                             return stepsVisited.size() < 100;
+                         });
+        EXPECT_EQ(stepsVisited, (std::vector<int>{static_cast<int>(c.from / 30), static_cast<int>(c.to / 30)}));
+    }
+}
+
 TEST_F(ToolpathDrawing, WaitsWhileACalculationHoldsTheList)
 {
     path.Add(0, 0, 0, 0);
