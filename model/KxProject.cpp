@@ -240,7 +240,8 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
     };
     if (!reader) {
         nameTheFile();
-        return 7;
+        loadResult = 7;
+        return loadResult;
     }
 
     int result = 0;
