@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "ProjectFixture.h"
 #include "common/Picture.h"
@@ -259,6 +262,69 @@ TEST_F(OperationBitmapTest, ValidationWithoutPicture)
     ASSERT_TRUE(part()->AreAllOperationsBitmap());
     bitmap->LoadBitmap("<none>");
     EXPECT_EQ(bitmap->Validate(), 0);
+}
+
+// Each setting a picture operation refuses is told by a code of its own and
+// its own message: a stepsize finer than the grid holds is not told that
+// the picture is missing.
+TEST_F(OperationBitmapTest, EachRefusedSettingHasItsOwnMessage)
+{
+    const std::string picture = Plain(4, 2, 10000);
+    const auto onRotationAxis = [this](OperationBitmap& relief) {
+        machine.SetRotationAxis(true, 60.0);
+        part()->SetOperationsType(kx::OperationsType_RotationAxis);
+        relief.SetBitmapDimensionsType(3);
+        relief.SetBitmapSize(40.0, 20.0);
+        relief.SetZLevels(22.0, 20.0);
+    };
+    const struct {
+        const char* name;
+        std::function<void(OperationBitmap&)> set;
+        int code;
+        const char* told; // a piece of the message no other case's has
+    } cases[] = {
+        {"no picture", [](OperationBitmap& r) { r.LoadBitmap("<none>"); }, OperationBitmap::kNoPicture,
+         "Please specify a bitmap file"},
+        {"stepsize finer than the grid", [](OperationBitmap& r) { r.SetPrecision(1e-9, 1.0, 1); }, 38,
+         "'stepsize along toolpath'"},
+        {"distance finer than the grid", [](OperationBitmap& r) { r.SetPrecision(1.0, 1e-9, 1); }, 33,
+         "'toolpath distance'"},
+        {"a round strategy on a part that turns",
+         [&](OperationBitmap& r) {
+             onRotationAxis(r);
+             r.SetStrategy(kx::Strategy_RadialX);
+         },
+         34, "radial and circular"},
+        {"a cylinder below the axis",
+         [&](OperationBitmap& r) {
+             onRotationAxis(r);
+             r.SetZLevels(5.0, 0.0);
+         },
+         OperationBitmap::kCylinderNotPositive, "cylinder with a diameter"},
+        {"a relief standing on the part that turns",
+         [&](OperationBitmap& r) {
+             onRotationAxis(r);
+             r.SetRelativeToPart(true);
+         },
+         OperationBitmap::kReliefNotWrappable, "\"relative to part\""},
+    };
+    std::vector<std::string> messages;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine.SetRotationAxis(false, 60.0);
+        part()->SetOperationsType(kx::OperationsType_ThreeAxes);
+        OperationBitmap& relief = *part()->AddOperationBitmap(&cutter);
+        ASSERT_EQ(relief.LoadBitmap(picture), kx::BitmapLoaded);
+        relief.SetPrecision(1.0, 1.0, 1);
+        ASSERT_EQ(relief.Validate(), 0) << "valid before the setting";
+        c.set(relief);
+        EXPECT_EQ(relief.Validate(), c.code);
+        const std::string message = relief.GetValidationMessage(c.code);
+        EXPECT_NE(message.find(c.told), std::string::npos) << message;
+        for (const std::string& other : messages)
+            EXPECT_NE(message, other);
+        messages.push_back(message);
+    }
 }
 
 // On a part that turns the relief is wrapped round its own cylinder, which
