@@ -430,6 +430,56 @@ TEST_F(OperationBitmapTest, AReliefWrappedRoundTheAxisStandsAtEachPixelsHeight)
     EXPECT_LT(farthest(4.0 - tx, 5.0 / radius - 0.05), 0.0);
 }
 
+// The wrapped relief's triangles are counted before any is made, from the
+// runs of equal grey along the rows: the count is what the wrap makes, for
+// plain, striped and noisy pictures and chords of any length.
+TEST_F(OperationBitmapTest, TheWrappedReliefIsCountedAsItIsMade)
+{
+    part()->DeleteOperation(0, true);
+    machine.SetRotationAxis(true, 60.0);
+    part()->SetOperationsType(kx::OperationsType_RotationAxis);
+    const auto noise = [](int width, int height, int shades) {
+        std::vector<std::uint8_t> grey(std::size_t(width) * height);
+        std::uint32_t state = 12345;
+        for (std::uint8_t& g : grey) {
+            state = state * 1664525u + 1013904223u;
+            g = static_cast<std::uint8_t>((state >> 24) % shades * (255 / (shades - 1)));
+        }
+        return grey;
+    };
+    const struct {
+        const char* name;
+        int width, height;
+        std::vector<std::uint8_t> grey;
+        double white, black; // Z levels
+        double chordError;
+    } cases[] = {
+        {"one pixel", 1, 1, {128}, 12.0, 10.0, 0.001},
+        {"plain", 5, 4, std::vector<std::uint8_t>(20, 200), 12.0, 10.0, 0.001},
+        {"columns", 4, 3, {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255}, 12.0, 10.0, 0.01},
+        {"rows", 3, 3, {0, 0, 0, 255, 255, 255, 0, 0, 0}, 12.0, 10.0, 0.01},
+        {"noise of two shades", 17, 9, noise(17, 9, 2), 12.0, 10.0, 0.001},
+        {"noise of 256 shades", 23, 11, noise(23, 11, 256), 12.0, 10.0, 0.001},
+        {"coarse chords", 23, 11, noise(23, 11, 4), 12.0, 10.0, 5.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(bitmap->LoadBitmap(Picture("count.bmp", c.width, c.height, c.grey, 10000)), kx::BitmapLoaded);
+        bitmap->SetBitmapDimensionsType(3);
+        bitmap->SetBitmapSize(2.0 * c.width, 20.0 * c.height);
+        bitmap->SetZLevels(c.white, c.black);
+        std::vector<kx::Facet> facets;
+        bitmap->WrapRelief(c.chordError, facets);
+        ASSERT_FALSE(facets.empty());
+        EXPECT_EQ(bitmap->CountWrappedFacets(c.chordError), static_cast<std::int64_t>(facets.size()));
+        EXPECT_EQ(facets.capacity(), facets.size()) << "made in one piece";
+    }
+    // Without a cylinder there is nothing to wrap, and nothing is counted.
+    bitmap->SetZLevels(5.0, 0.0);
+    bitmap->SetBitmapSize(10.0, 10.0);
+    EXPECT_EQ(bitmap->CountWrappedFacets(0.001), 0);
+}
+
 TEST_F(OperationBitmapTest, CopyLoadsThePictureAgainAndTakesTheSettings)
 {
     ASSERT_EQ(bitmap->LoadBitmap(Picture("c.bmp", 2, 2, {0, 255, 255, 0}, 10000)), kx::BitmapLoaded);
