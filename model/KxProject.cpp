@@ -240,8 +240,7 @@ int KxProject::LoadGeometry(const std::string& filePath, bool merge, const Trans
     };
     if (!reader) {
         nameTheFile();
-        loadResult = 7;
-        return loadResult;
+        return 7;
     }
 
     int result = 0;

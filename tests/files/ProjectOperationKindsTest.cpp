@@ -360,6 +360,7 @@ TEST_F(ProjectOperationKinds, FilesThatCouldNotBeLoadedAreNotTakenFromTheProject
 {
     fs::create_directories(dir / "other");
     kxtest::WriteFileBytes(dir / "other" / "other.stl", kxtest::BoxStl(40, 30, 10));
+    kxtest::WriteFileBytes(dir / "other" / "junk.stl", "no mesh");
     const std::string mesh = Dir() + "/other/other.stl";
     const std::string gone = Dir() + "/gone/";
     // Part 0: its 3D operation, outlines and a picture.
@@ -379,8 +380,8 @@ TEST_F(ProjectOperationKinds, FilesThatCouldNotBeLoadedAreNotTakenFromTheProject
     } cases[] = {
         {"mesh gone", gone + "box.stl", Dir() + "/outlines.dxf", Dir() + "/relief.bmp", "Geometry file not found.",
          gone + "box.stl"},
-        {"mesh that is none", Dir() + "/relief.bmp", Dir() + "/outlines.dxf", Dir() + "/relief.bmp",
-         "This geometry filetype is not supported.", Dir() + "/relief.bmp"},
+        {"mesh that is none", Dir() + "/other/junk.stl", Dir() + "/outlines.dxf", Dir() + "/relief.bmp",
+         "Invalid geometry file format.", Dir() + "/other/junk.stl"},
         {"outlines gone", mesh, gone + "outlines.dxf", Dir() + "/relief.bmp", "2D data file not found.",
          gone + "outlines.dxf"},
         {"picture gone", mesh, Dir() + "/outlines.dxf", gone + "relief.bmp", "The bitmap file was not found",
