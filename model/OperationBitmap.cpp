@@ -682,8 +682,12 @@ void OperationBitmap::WrapRelief(double chordError, std::vector<Facet>& facets) 
     if (chordCount == 0.0)
         return;
     // Made in one piece: grown by doubling, a large relief would need half
-    // as much again while it is copied.
-    facets.reserve(static_cast<std::size_t>(CountWrappedFacets(chordError)));
+    // as much again while it is copied. One beyond what a list or an int of
+    // chords holds could never be made.
+    const std::int64_t count = CountWrappedFacets(chordError);
+    if (chordCount > std::numeric_limits<int>::max() || static_cast<std::uint64_t>(count) > facets.max_size())
+        throw std::bad_alloc();
+    facets.reserve(static_cast<std::size_t>(count));
     const double shiftX = xTranslation - (part ? part->GetTranslationX() : 0.0);
     const double band = ph / radius;
     const int chords = static_cast<int>(chordCount);
