@@ -133,9 +133,9 @@ public:
     File_Geometry* GetGeometryFile() const { return geometryFile.get(); }
     // Whether the mesh is one the project was opened over: the project
     // names no geometry file, and its parts were placed on the mesh already
-    // open (a project whose geometry file could not be loaded has no mesh). The mesh's file is
-    // then no file of this project. A replacing load or an adopting save
-    // makes the mesh the project's own.
+    // open (a project whose geometry file could not be loaded has no mesh).
+    // The mesh's file is then no file of this project. A replacing load or
+    // an adopting save makes the mesh the project's own.
     bool IsGeometryLent() const { return geometryLent; }
     void SetGeometryLent(bool lent) { geometryLent = lent; }
     int GetLoadResult() const { return loadResult; }
