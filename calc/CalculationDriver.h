@@ -17,6 +17,7 @@ enum CalculationResult : int {
     kCalculationCancelled = 1,
     kCalculationFailed = 2, // out of memory, memory question refused, grid set-up failed
     kCalculationNoValidToolpath = 4,
+    kCalculationRefused = 8, // refused before it began, the reason told to the user
 };
 
 // 1: calculations run on a worker thread; 0: inline in the calling thread.

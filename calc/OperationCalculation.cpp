@@ -96,7 +96,7 @@ int CalculateToolpathsThread(const CalculationArguments& arguments)
         toolpath->GetMovementCount() == 0)
         result = kCalculationNoValidToolpath;
     Part* part = operation.GetPart();
-    if ((result == kCalculationCancelled || result == kCalculationFailed) && part)
+    if ((result == kCalculationCancelled || result == kCalculationFailed || result == kCalculationRefused) && part)
         part->ShowCalculationDrawings(false, -1);
     std::string message;
     if (result == kCalculationNoValidToolpath && !gridOnly)

@@ -14,12 +14,15 @@
 #include "calc/Toolpath_Circular.h"
 #include "calc/Twister.h"
 #include "common/ProgressObserver.h"
+#include "common/Texts.h"
+#include "common/UserInterface.h"
 #include "geometry/Geometry.h"
 #include "model/KxProject.h"
 #include "model/MillingMachine.h"
 #include "model/Operation.h"
 #include "model/OperationBitmap.h"
 #include "model/Part.h"
+#include "platform/MemoryStatus.h"
 
 // The two rotary paths of a 3D operation's calculation: parts turning on the
 // rotation axis, and the radial and circular strategies. Both rasterise one
@@ -38,6 +41,30 @@ constexpr std::uint16_t kFullTurn = 36000;
 constexpr int kAxisWallShare = 20;
 // How far inside its cylinder a chord of a wrapped picture's relief may lie.
 constexpr double kWrapChordError = 0.001;
+// What a wrapped relief's triangle holds through the calculation: itself,
+// its index in the slices' candidate list and its angle range.
+constexpr double kBytesPerWrappedFacet = sizeof(Facet) + sizeof(std::int64_t) + 2 * sizeof(std::uint16_t);
+constexpr double kMegabyte = 1048576.0;
+constexpr unsigned kWrappedReliefTooLarge = 30902;
+constexpr unsigned kErrorCaption = 288;
+
+// The wrapped relief is held whole while the slices are cut: one that the
+// free memory cannot hold is refused, naming the picture, before any of it
+// is made, as the grids' memory is weighed before they are allocated.
+bool WrappedReliefFits(const OperationBitmap& relief)
+{
+    const std::int64_t facets = relief.CountWrappedFacets(kWrapChordError);
+    const double needed = static_cast<double>(facets) * kBytesPerWrappedFacet;
+    const double available = static_cast<double>(QueryMemoryStatus().availablePhysical);
+    if (needed <= available)
+        return true;
+    ShowMessage(FormatText(LoadStr(kWrappedReliefTooLarge),
+                           {relief.GetBitmapFileName(), static_cast<long long>(facets),
+                            static_cast<long long>(std::ceil(needed / kMegabyte)),
+                            static_cast<long long>(available / kMegabyte)}),
+                LoadStr(kErrorCaption), kMsgOk | kMsgIconError);
+    return false;
+}
 
 // The progress ends of the slices and the strategy.
 void RotaryProgressPlan(int code, bool gridOnly, bool rotationAxis, int& sliceEnd, int& strategyEnd)
@@ -340,6 +367,8 @@ int Operation::CalculateRotationAxis(bool gridOnly)
     // A picture's relief is machined wrapped round the axis, in place of
     // the part's mesh, for this calculation only.
     if (GetKind() == OperationKind_Bitmap) {
+        if (!WrappedReliefFits(static_cast<const OperationBitmap&>(*this)))
+            return kCalculationRefused;
         try {
             static_cast<OperationBitmap*>(this)->WrapRelief(kWrapChordError, wrappedRelief);
         } catch (const std::bad_alloc&) {

@@ -87,8 +87,8 @@ bool HasFolderOrDrive(const std::string& path)
 } // namespace
 
 // Lends the target project's mesh to the project being read while the file
-// names no geometry that could be loaded, and takes it back, exactly as it
-// was, unless the read succeeded and the read project's content is kept.
+// names no geometry, and takes it back, exactly as it was, unless the read
+// succeeded and the read project's content is kept.
 class File_KxProject::MeshLoan {
 public:
     MeshLoan(KxProject& target, KxProject& borrower) : target_(target), borrower_(borrower) {}
@@ -570,13 +570,17 @@ int File_KxProject::ReadProject(MeshLoan& loan, bool inch, int* geometryResult, 
     const int unit = GetInt(kProjectSection, "CADFileUnit", -1);
     project->SetFileUnitInch(unit == -1 ? inch : unit == 1);
     cadFileName = GetText(kProjectSection, "CADFile", kNoGeometry);
+    const bool namesGeometry = !cadFileName.empty() && cadFileName != kNoGeometry;
     int geometry = 2;
-    if (!cadFileName.empty() && cadFileName != kNoGeometry)
+    if (namesGeometry)
         geometry = project->LoadGeometry(ResolveFileName(cadFileName), false, nullptr, project->FileUnitInch(inch));
     if (geometryResult)
         *geometryResult = geometry;
-    // Without a new mesh the parts are placed on the project's current one.
-    if (geometry != 0)
+    // A project that names no geometry is placed on the project's current
+    // mesh. One whose geometry file could not be loaded holds no mesh at
+    // all: calculated on the mesh left open, it would write the NC program
+    // of another part.
+    if (!namesGeometry)
         loan.Lend();
 
     project->SetSkipBackfaces(GetInt(kProjectSection, "SkipBackfaces", 1) == 1);

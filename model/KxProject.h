@@ -131,11 +131,11 @@ public:
     int SaveGeometry(const std::string& path, int format, bool adopt, bool inch);
     // The reader of the last replacing load; null before one succeeded.
     File_Geometry* GetGeometryFile() const { return geometryFile.get(); }
-    // Whether the mesh is one the project was opened over: the geometry
-    // file the project names could not be loaded (or it names none), and
-    // its parts were placed on the mesh already open. The mesh's file is
-    // then no file of this project. A replacing load or an adopting save
-    // makes the mesh the project's own.
+    // Whether the mesh is one the project was opened over: the project
+    // names no geometry file, and its parts were placed on the mesh already
+    // open (a project whose geometry file could not be loaded has no mesh).
+    // The mesh's file is then no file of this project. A replacing load or
+    // an adopting save makes the mesh the project's own.
     bool IsGeometryLent() const { return geometryLent; }
     void SetGeometryLent(bool lent) { geometryLent = lent; }
     int GetLoadResult() const { return loadResult; }

@@ -86,8 +86,16 @@ int KxProject::Validate(int* failingPart, int* failingOperation)
 
 std::string KxProject::GetValidationMessage(int code) const
 {
-    if (code == 1)
-        return LoadStr(kIdNoGeometry);
+    if (code == 1) {
+        // A project whose geometry file could not be loaded is told why,
+        // naming the file, as when it was opened.
+        const std::string& named = projectFile->GetCadFileName();
+        if (IsGeometryLoaded() || named.empty() || named == kNoGeometryName)
+            return LoadStr(kIdNoGeometry);
+        if (const unsigned id = GetLoadResultMessageId(loadResult); id != 0 && !loadMessage.empty())
+            return LoadStr(id) + loadMessage;
+        return LoadStr(kIdNoGeometry) + FileNamedMessage(named);
+    }
     if (code != 2)
         return {};
     const std::string path = geometryFile ? geometryFile->GetFilePath() : std::string();

@@ -612,22 +612,85 @@ void OperationBitmap::CollectRuns(const Point2D* quad, std::vector<ReliefRun>& r
     }
 }
 
+double OperationBitmap::WrapChords(double chordError) const
+{
+    const double radius = GetCylinderRadius();
+    const double ph = GetPixelHeight();
+    if (!IsBitmapLoaded() || radius <= 0.0 || GetPixelWidth() <= 0.0 || ph <= 0.0)
+        return 0.0;
+    const double farthest = std::max(std::fabs(GreyToZ(0)), std::fabs(GreyToZ(255)));
+    // Chords of a band no longer than keeps them within chordError of the
+    // farthest cylinder: every band is cut alike, so that the walls between
+    // bands meet the patches at their corners.
+    const double longest = chordError < farthest ? 2.0 * std::acos(1.0 - chordError / farthest) : 0.5 * kPi;
+    return std::max(1.0, std::ceil(ph / radius / longest));
+}
+
+std::int64_t OperationBitmap::CountWrappedFacets(double chordError) const
+{
+    const double chords = WrapChords(chordError);
+    if (chords == 0.0)
+        return 0;
+    // Counted as WrapRelief makes them: a patch per run and a wall between
+    // runs, each of two triangles per chord (one where the wall's inner edge
+    // lies on the axis); the two end walls reach the axis; a side wall per
+    // stretch whose grey differs from the row before, of two triangles.
+    // Summed in double, exact far beyond any count memory could hold.
+    double count = 0.0;
+    for (int b = 0; b < height; ++b) {
+        const std::uint8_t* row = GetGreyRow(height - 1 - b);
+        const std::uint8_t* before = b > 0 ? GetGreyRow(height - b) : nullptr;
+        double perChord = 2.0;
+        for (int c = 0; c < width;) {
+            int end = c + 1;
+            while (end < width && row[end] == row[c])
+                ++end;
+            perChord += 2.0;
+            if (end < width)
+                perChord += GreyToZ(row[c]) == 0.0 ? 1.0 : 2.0;
+            c = end;
+        }
+        count += perChord * chords;
+        for (int c = 0; c < width;) {
+            int end = c + 1;
+            while (end < width && row[end] == row[c] && (!before || before[end] == before[c]))
+                ++end;
+            if (!before || before[c] != row[c])
+                count += 2.0;
+            c = end;
+        }
+    }
+    const std::uint8_t* first = GetGreyRow(0);
+    for (int c = 0; c < width;) {
+        int end = c + 1;
+        while (end < width && first[end] == first[c])
+            ++end;
+        count += 2.0;
+        c = end;
+    }
+    constexpr double kSaturated = 9.2e18;
+    return count >= kSaturated ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(count);
+}
+
 void OperationBitmap::WrapRelief(double chordError, std::vector<Facet>& facets) const
 {
     facets.clear();
     const double radius = GetCylinderRadius();
     const double pw = GetPixelWidth();
     const double ph = GetPixelHeight();
-    if (!IsBitmapLoaded() || radius <= 0.0 || pw <= 0.0 || ph <= 0.0)
+    const double chordCount = WrapChords(chordError);
+    if (chordCount == 0.0)
         return;
+    // Made in one piece: grown by doubling, a large relief would need half
+    // as much again while it is copied. One beyond what a list or an int of
+    // chords holds could never be made.
+    const std::int64_t count = CountWrappedFacets(chordError);
+    if (chordCount > std::numeric_limits<int>::max() || static_cast<std::uint64_t>(count) > facets.max_size())
+        throw std::bad_alloc();
+    facets.reserve(static_cast<std::size_t>(count));
     const double shiftX = xTranslation - (part ? part->GetTranslationX() : 0.0);
-    const double farthest = std::max(std::fabs(GreyToZ(0)), std::fabs(GreyToZ(255)));
-    // Chords of a band no longer than keeps them within chordError of the
-    // farthest cylinder: every band is cut alike, so that the walls between
-    // bands meet the patches at their corners.
     const double band = ph / radius;
-    const double longest = chordError < farthest ? 2.0 * std::acos(1.0 - chordError / farthest) : 0.5 * kPi;
-    const int chords = std::max(1, static_cast<int>(std::ceil(band / longest)));
+    const int chords = static_cast<int>(chordCount);
     const double chordAngle = band / chords;
     auto at = [](double x, double rho, double angle) {
         return Point3D(x, rho * std::sin(angle), rho * std::cos(angle));

@@ -139,10 +139,17 @@ public:
     // it, closed by walls where the distance changes and, at the picture's
     // edges, down to the axis. Throws std::bad_alloc.
     void WrapRelief(double chordError, std::vector<Facet>& facets) const;
+    // The number of triangles WrapRelief makes, counted from the runs of
+    // equal grey along the rows without making any; saturates at the
+    // largest int64.
+    std::int64_t CountWrappedFacets(double chordError) const;
 
 private:
     void InvalidateAndResize(bool resize);
     void DropPicture();
+    // The chords each band of the wrapped relief is cut into; 0 when the
+    // relief has no cylinder or no pixels.
+    double WrapChords(double chordError) const;
     int ResolutionForSize() const;
 
     std::vector<std::uint8_t> greyData;

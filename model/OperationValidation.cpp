@@ -38,10 +38,11 @@ enum OperationValidation : int {
     kWaterlineDistance = 24,
     kNoGeometry = 25,
     kStrategyAngle = 31,
-    kStepsizeBelowGrid = 32,
     kDistanceBelowGrid = 33,
     kRoundStrategyOnTurningPart = 34,
     kContourOnTiltedPart = 36,
+    // Not 32, 35 or 37: the bitmap operation tells its own problems by them.
+    kStepsizeBelowGrid = 38,
 };
 
 // The cells the grids hold along one side at most: their sizes and indexes
@@ -59,7 +60,7 @@ constexpr MessageText kMessages[] = {
     {1, 331},  {2, 724},  {3, 725},  {4, 341},  {5, 337},  {6, 338},  {7, 334},  {8, 335},
     {9, 336},  {10, 344}, {11, 324}, {12, 325}, {13, 329}, {14, 343}, {16, 342}, {17, 322},
     {18, 340}, {19, 339}, {20, 685}, {21, 722}, {22, 742}, {23, 743}, {24, 746}, {25, 356},
-    {31, 152}, {32, 31902}, {33, 31903}, {34, 31910}, {36, 31911},
+    {31, 152}, {33, 31903}, {34, 31910}, {36, 31911}, {38, 31902},
 };
 
 bool Outside(double minimum, double maximum, double partMinimum, double partMaximum)
@@ -202,9 +203,9 @@ std::string Operation::GetValidationMessage(int code) const
         return FormatText(text, {FormatDiameter()});
     case 20:
         return FormatText(text, {FormatDiameter(), ""});
-    case 32:
+    case kStepsizeBelowGrid:
         return FormatText(text, {FormatLength(toolpathStepsize), FormatLength(GetSmallestToolpathSpacing())});
-    case 33:
+    case kDistanceBelowGrid:
         return FormatText(text, {FormatLength(toolpathDistance), FormatLength(GetSmallestToolpathSpacing())});
     case 7:
         return FormatFeedrateRange(text);

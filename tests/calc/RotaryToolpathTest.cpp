@@ -27,6 +27,8 @@
 #include "CutterAroundAxis.h"
 #include "common/Picture.h"
 #include "model/OperationBitmap.h"
+#include "platform/MemoryStatus.h"
+#include "support/ScriptedUserInterface.h"
 #include "support/SphereMesh.h"
 #include "support/TempDir.h"
 #include "support/TestPictures.h"
@@ -1462,6 +1464,59 @@ TEST_F(BitmapOnRotary, ReliefWithoutAMeshStaysAboveItsPixels)
         Calculate(code, 0);
         EXPECT_GT(ExpectNoPolarGouge(1.5), 50);
     }
+}
+
+// A noisy picture wrapped round the rotation axis makes triangles by the
+// pixel: one the free memory cannot hold is refused before any is made,
+// naming the picture and saying what to do; with the memory there the same
+// picture is machined.
+TEST_F(BitmapOnRotary, AWrappedPictureTheMemoryCannotHoldIsRefusedByName)
+{
+    constexpr int kColumns = 40, kRows = 30;
+    std::vector<std::uint8_t> noise(std::size_t(kColumns) * kRows);
+    std::uint32_t state = 7;
+    for (std::uint8_t& g : noise) {
+        state = state * 1664525u + 1013904223u;
+        g = static_cast<std::uint8_t>(state >> 24);
+    }
+    const auto bytes = kxtest::MakeGreyBmp(kColumns, kRows, noise, 0);
+    const std::string file = (dir / "noise.bmp").string();
+    kxtest::WriteFileBytes(file, std::string(bytes.begin(), bytes.end()));
+    machine.SetRotationAxis(true, 0.0);
+    part()->SetOperationsType(OperationsType_RotationAxis);
+    OperationBitmap& o = Relief(false, 12.0, 10.0);
+    ASSERT_EQ(o.LoadBitmap(file), BitmapLoaded);
+    o.SetBitmapSize(kColumns * 0.5, kRows * 0.5);
+    o.SetPrecision(1.0, 1.0, 1);
+    o.SetStrategy(Strategy_ParallelX);
+    ASSERT_EQ(o.Validate(), 0);
+    const std::int64_t facets = o.CountWrappedFacets(0.001);
+    // Beyond six triangles a pixel: most neighbours differ in grey.
+    ASSERT_GT(facets, 6 * kColumns * kRows);
+
+    kxtest::ScriptedUserInterface ui;
+    const std::uint64_t plenty = std::uint64_t(1) << 40;
+    for (const std::uint64_t free : {std::uint64_t(facets) * sizeof(Facet), plenty}) {
+        SCOPED_TRACE(testing::Message() << free << " bytes free");
+        SetMemoryStatusSource([free, plenty] { return MemoryStatus{plenty, free, 0, 0}; });
+        const std::size_t before = ui.shown().size();
+        o.GetToolpath()->Invalidate(true);
+        const int result = o.CalculateToolpaths(false);
+        if (free == plenty) {
+            EXPECT_EQ(result, kCalculationDone);
+            EXPECT_GT(o.GetToolpath()->GetMovementCount(), 4);
+            EXPECT_EQ(ui.shown().size(), before);
+            continue;
+        }
+        EXPECT_EQ(result, kCalculationRefused);
+        EXPECT_EQ(o.GetToolpath()->GetMovementCount(), 0);
+        ASSERT_EQ(ui.shown().size(), before + 1);
+        const std::string told = ui.shown().back().text;
+        EXPECT_NE(told.find("'" + file + "'"), std::string::npos) << told;
+        EXPECT_NE(told.find(std::to_string(facets) + " triangles"), std::string::npos) << told;
+        EXPECT_NE(told.find("coarser picture"), std::string::npos) << told;
+    }
+    SetMemoryStatusSource({});
 }
 
 } // namespace

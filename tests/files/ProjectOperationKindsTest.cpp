@@ -262,8 +262,8 @@ TEST_F(ProjectOperationKinds, OperationFilesAreRelativeToTheProjectFile)
 // A file the project names but could not load (moved away, or not what
 // its name says) stays named through a save, also a save into another
 // folder: the user puts it back and the project finds it again. Opened
-// over another project that has a mesh, the project's parts stand on that
-// mesh, but a save names the project's own files, never the other's mesh.
+// over another project that has a mesh, a save names the project's own
+// files, never the other's mesh.
 TEST_F(ProjectOperationKinds, FilesThatCouldNotBeLoadedStayNamedAfterASave)
 {
     fs::create_directories(dir / "files");
@@ -349,6 +349,87 @@ TEST_F(ProjectOperationKinds, FilesThatCouldNotBeLoadedStayNamedAfterASave)
         ASSERT_TRUE(written.Load(saves[1]));
         EXPECT_EQ(written.GetString(c.section, c.key, "?"), c.named) << "after a reopen";
         EXPECT_EQ(written.GetString("Korvantix Project", "CADFile", "?"), mesh) << "after a reopen";
+    }
+}
+
+// A project opened over another whose mesh, outlines and picture are loaded
+// takes none of them in place of a file of its own that could not be
+// loaded: it would machine the other project's part. Only a project that
+// names no mesh is placed on the open one's.
+TEST_F(ProjectOperationKinds, FilesThatCouldNotBeLoadedAreNotTakenFromTheProjectOpenBefore)
+{
+    fs::create_directories(dir / "other");
+    kxtest::WriteFileBytes(dir / "other" / "other.stl", kxtest::BoxStl(40, 30, 10));
+    kxtest::WriteFileBytes(dir / "other" / "junk.stl", "no mesh");
+    const std::string mesh = Dir() + "/other/other.stl";
+    const std::string gone = Dir() + "/gone/";
+    // Part 0: its 3D operation, outlines and a picture.
+    const auto project = [](const std::string& cadFile, const std::string& outlines, const std::string& picture) {
+        return kxtest::OnePartProject("CADFile = " + cadFile + "\n", "NumberOfOperations = 3\n", "") +
+               "[Part0 Operation1]\nName = Engrave\nCutter = Flat 10\nOperationType = 0\n2DGeometryFileName = " +
+               outlines + "\n[Part0 Operation2]\nName = Relief\nCutter = Flat 10\nOperationType = 2\n"
+               "BitmapFileName = " + picture + "\n";
+    };
+    const std::string other = Dir() + "/other/other.kxj";
+    kxtest::WriteFileBytes(other, project(mesh, Dir() + "/outlines.dxf", Dir() + "/relief.bmp"));
+    const struct {
+        const char* name;
+        std::string cadFile, outlines, picture;
+        const char* told;  // the start of what the project tells of the file it lacks
+        std::string named; // that file
+    } cases[] = {
+        {"mesh gone", gone + "box.stl", Dir() + "/outlines.dxf", Dir() + "/relief.bmp", "Geometry file not found.",
+         gone + "box.stl"},
+        {"mesh that is none", Dir() + "/other/junk.stl", Dir() + "/outlines.dxf", Dir() + "/relief.bmp",
+         "Invalid geometry file format.", Dir() + "/other/junk.stl"},
+        {"outlines gone", mesh, gone + "outlines.dxf", Dir() + "/relief.bmp", "2D data file not found.",
+         gone + "outlines.dxf"},
+        {"picture gone", mesh, Dir() + "/outlines.dxf", gone + "relief.bmp", "The bitmap file was not found",
+         gone + "relief.bmp"},
+        {"no mesh named", "<none>", Dir() + "/outlines.dxf", Dir() + "/relief.bmp", nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Dir() + "/job.kxj";
+        kxtest::WriteFileBytes(path, project(c.cadFile, c.outlines, c.picture));
+        // Read as the project reads its own files, with progress: the
+        // outlines and the picture are loaded too.
+        kx::KxProject open("", "part", "operation", Machine("Mill 3"), Tool(kxtest::kBallCutter), false, &progress);
+        int geometry = -1, contour = -1, bitmap = -1;
+        ASSERT_EQ(open.LoadProject(other, "", false, &geometry, &contour, &bitmap), 0);
+        ASSERT_EQ(geometry + contour + bitmap, 0) << "the other project's files are loaded";
+        ASSERT_TRUE(open.IsGeometryLoaded());
+
+        ASSERT_EQ(open.LoadProject(path, "", false, &geometry, &contour, &bitmap) & kx::kProjectErrorMask, 0);
+        kx::Part& part = *open.GetPart(0);
+        ASSERT_EQ(part.GetNumberOfOperations(), 3);
+        auto& outlines = static_cast<Operation2D&>(*part.GetOperation(1));
+        auto& picture = static_cast<OperationBitmap&>(*part.GetOperation(2));
+        const bool meshGone = c.cadFile != mesh && c.cadFile != "<none>";
+        EXPECT_EQ(open.IsGeometryLoaded(), !meshGone);
+        EXPECT_EQ(open.IsGeometryLent(), c.cadFile == "<none>");
+        EXPECT_EQ(outlines.GetPlotData() != nullptr, c.outlines != gone + "outlines.dxf");
+        EXPECT_EQ(picture.IsBitmapLoaded(), c.picture != gone + "relief.bmp");
+
+        // The project is refused for the mesh it lacks, the picture operation
+        // for its picture; each names the file as opening the project does.
+        int failingPart = -1, failingOperation = -1;
+        const int code = open.Validate(&failingPart, &failingOperation);
+        EXPECT_EQ(code == 1 && failingPart < 0, meshGone) << code;
+        EXPECT_EQ(picture.Validate() == OperationBitmap::kNoPicture, !picture.IsBitmapLoaded());
+        std::string told;
+        if (meshGone)
+            told = open.GetValidationMessage(1);
+        else if (!outlines.GetPlotData())
+            told = Operation2D::LoadErrorText(outlines.GetLastLoadResult(), outlines.GetGeometryFileName());
+        else if (!picture.IsBitmapLoaded())
+            told = OperationBitmap::LoadErrorText(picture.GetLastLoadResult(), picture.GetBitmapFileName());
+        if (!c.told) {
+            EXPECT_EQ(told, "");
+            continue;
+        }
+        EXPECT_EQ(told.rfind(c.told, 0), 0u) << told;
+        EXPECT_NE(told.find("'" + c.named + "'"), std::string::npos) << told;
     }
 }
 

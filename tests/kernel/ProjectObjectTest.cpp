@@ -453,7 +453,8 @@ TEST_F(ProjectObject, AProjectWhoseMeshIsGoneNamesTheMesh)
 }
 
 // A project whose mesh is gone, opened by a script while another project
-// with its mesh is open, names its own mesh when saved, not the other's.
+// with its mesh is open, machines nothing, telling which mesh it lacks, and
+// names its own mesh when saved, not the other's.
 TEST_F(ProjectObject, AProjectOpenedOverAnotherSavesItsOwnMeshName)
 {
     std::filesystem::create_directories(folders.dir / "Jobs");
@@ -470,6 +471,17 @@ TEST_F(ProjectObject, AProjectOpenedOverAnotherSavesItsOwnMeshName)
     ASSERT_TRUE(CallBool(2, {Str((folders.dir / "Jobs" / "other.kxj").string())}));
 
     EXPECT_TRUE(CallBool(1, {Str(project)}));
+    Quiet();
+    for (const DISPID id : {86, 7}) { // calculate, write the NC program
+        const std::size_t before = ui.shown().size();
+        EXPECT_FALSE(CallBool(id, {I4(0)})) << "dispid " << id;
+        std::string message;
+        EXPECT_EQ(GetString(0, 0, 3002, message), 0);
+        EXPECT_EQ(message.rfind("Geometry file not found.", 0), 0u) << message;
+        EXPECT_NE(message.find("'" + gone + "'"), std::string::npos) << message;
+        EXPECT_EQ(ui.shown().size(), before);
+    }
+    ASSERT_EQ(SetInt(0, 0, 3001, 0), 0);
     ASSERT_TRUE(CallBool(2, {Str(project)}));
     const std::string saved = ReadFileBytes(project);
     EXPECT_NE(saved.find("CADFile = " + gone), std::string::npos) << saved;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "ProjectFixture.h"
 #include "common/Picture.h"
@@ -261,6 +264,69 @@ TEST_F(OperationBitmapTest, ValidationWithoutPicture)
     EXPECT_EQ(bitmap->Validate(), 0);
 }
 
+// Each setting a picture operation refuses is told by a code of its own and
+// its own message: a stepsize finer than the grid holds is not told that
+// the picture is missing.
+TEST_F(OperationBitmapTest, EachRefusedSettingHasItsOwnMessage)
+{
+    const std::string picture = Plain(4, 2, 10000);
+    const auto onRotationAxis = [this](OperationBitmap& relief) {
+        machine.SetRotationAxis(true, 60.0);
+        part()->SetOperationsType(kx::OperationsType_RotationAxis);
+        relief.SetBitmapDimensionsType(3);
+        relief.SetBitmapSize(40.0, 20.0);
+        relief.SetZLevels(22.0, 20.0);
+    };
+    const struct {
+        const char* name;
+        std::function<void(OperationBitmap&)> set;
+        int code;
+        const char* told; // a piece of the message no other case's has
+    } cases[] = {
+        {"no picture", [](OperationBitmap& r) { r.LoadBitmap("<none>"); }, OperationBitmap::kNoPicture,
+         "Please specify a bitmap file"},
+        {"stepsize finer than the grid", [](OperationBitmap& r) { r.SetPrecision(1e-9, 1.0, 1); }, 38,
+         "'stepsize along toolpath'"},
+        {"distance finer than the grid", [](OperationBitmap& r) { r.SetPrecision(1.0, 1e-9, 1); }, 33,
+         "'toolpath distance'"},
+        {"a round strategy on a part that turns",
+         [&](OperationBitmap& r) {
+             onRotationAxis(r);
+             r.SetStrategy(kx::Strategy_RadialX);
+         },
+         34, "radial and circular"},
+        {"a cylinder below the axis",
+         [&](OperationBitmap& r) {
+             onRotationAxis(r);
+             r.SetZLevels(5.0, 0.0);
+         },
+         OperationBitmap::kCylinderNotPositive, "cylinder with a diameter"},
+        {"a relief standing on the part that turns",
+         [&](OperationBitmap& r) {
+             onRotationAxis(r);
+             r.SetRelativeToPart(true);
+         },
+         OperationBitmap::kReliefNotWrappable, "\"relative to part\""},
+    };
+    std::vector<std::string> messages;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine.SetRotationAxis(false, 60.0);
+        part()->SetOperationsType(kx::OperationsType_ThreeAxes);
+        OperationBitmap& relief = *part()->AddOperationBitmap(&cutter);
+        ASSERT_EQ(relief.LoadBitmap(picture), kx::BitmapLoaded);
+        relief.SetPrecision(1.0, 1.0, 1);
+        ASSERT_EQ(relief.Validate(), 0) << "valid before the setting";
+        c.set(relief);
+        EXPECT_EQ(relief.Validate(), c.code);
+        const std::string message = relief.GetValidationMessage(c.code);
+        EXPECT_NE(message.find(c.told), std::string::npos) << message;
+        for (const std::string& other : messages)
+            EXPECT_NE(message, other);
+        messages.push_back(message);
+    }
+}
+
 // On a part that turns the relief is wrapped round its own cylinder, which
 // a relief below the axis cannot have; one standing on the part's mesh, on
 // a part that also tilts, or traced by the contour is refused by name.
@@ -362,6 +428,56 @@ TEST_F(OperationBitmapTest, AReliefWrappedRoundTheAxisStandsAtEachPixelsHeight)
     EXPECT_LT(farthest(7.0 - tx + 0.1, 3.0), 0.0);
     EXPECT_LT(farthest(4.0 - tx, 45.0 / radius + 0.05), 0.0);
     EXPECT_LT(farthest(4.0 - tx, 5.0 / radius - 0.05), 0.0);
+}
+
+// The wrapped relief's triangles are counted before any is made, from the
+// runs of equal grey along the rows: the count is what the wrap makes, for
+// plain, striped and noisy pictures and chords of any length.
+TEST_F(OperationBitmapTest, TheWrappedReliefIsCountedAsItIsMade)
+{
+    part()->DeleteOperation(0, true);
+    machine.SetRotationAxis(true, 60.0);
+    part()->SetOperationsType(kx::OperationsType_RotationAxis);
+    const auto noise = [](int width, int height, int shades) {
+        std::vector<std::uint8_t> grey(std::size_t(width) * height);
+        std::uint32_t state = 12345;
+        for (std::uint8_t& g : grey) {
+            state = state * 1664525u + 1013904223u;
+            g = static_cast<std::uint8_t>((state >> 24) % shades * (255 / (shades - 1)));
+        }
+        return grey;
+    };
+    const struct {
+        const char* name;
+        int width, height;
+        std::vector<std::uint8_t> grey;
+        double white, black; // Z levels
+        double chordError;
+    } cases[] = {
+        {"one pixel", 1, 1, {128}, 12.0, 10.0, 0.001},
+        {"plain", 5, 4, std::vector<std::uint8_t>(20, 200), 12.0, 10.0, 0.001},
+        {"columns", 4, 3, {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255}, 12.0, 10.0, 0.01},
+        {"rows", 3, 3, {0, 0, 0, 255, 255, 255, 0, 0, 0}, 12.0, 10.0, 0.01},
+        {"noise of two shades", 17, 9, noise(17, 9, 2), 12.0, 10.0, 0.001},
+        {"noise of 256 shades", 23, 11, noise(23, 11, 256), 12.0, 10.0, 0.001},
+        {"coarse chords", 23, 11, noise(23, 11, 4), 12.0, 10.0, 5.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(bitmap->LoadBitmap(Picture("count.bmp", c.width, c.height, c.grey, 10000)), kx::BitmapLoaded);
+        bitmap->SetBitmapDimensionsType(3);
+        bitmap->SetBitmapSize(2.0 * c.width, 20.0 * c.height);
+        bitmap->SetZLevels(c.white, c.black);
+        std::vector<kx::Facet> facets;
+        bitmap->WrapRelief(c.chordError, facets);
+        ASSERT_FALSE(facets.empty());
+        EXPECT_EQ(bitmap->CountWrappedFacets(c.chordError), static_cast<std::int64_t>(facets.size()));
+        EXPECT_EQ(facets.capacity(), facets.size()) << "made in one piece";
+    }
+    // Without a cylinder there is nothing to wrap, and nothing is counted.
+    bitmap->SetZLevels(5.0, 0.0);
+    bitmap->SetBitmapSize(10.0, 10.0);
+    EXPECT_EQ(bitmap->CountWrappedFacets(0.001), 0);
 }
 
 TEST_F(OperationBitmapTest, CopyLoadsThePictureAgainAndTakesTheSettings)

@@ -814,7 +814,7 @@ TEST_F(OperationTest, StepsizeAndDistanceBelowWhatTheGridHoldsAreRefused)
         int expected;
         const char* shown; // the refused length as the message shows it
     } cases[] = {
-        {0.0, 1.0, 32, "(0.00 mm)"},       {1e-300, 1.0, 32, "(0.000000 mm)"}, {-1.0, 1.0, 32, "(-1.00 mm)"},
+        {0.0, 1.0, 38, "(0.00 mm)"},       {1e-300, 1.0, 38, "(0.000000 mm)"}, {-1.0, 1.0, 38, "(-1.00 mm)"},
         {1.0, 0.0, 33, "(0.00 mm)"},       {1.0, 1e-5, 33, "(0.000010 mm)"},   {1e-4, 1e-4, 0, nullptr},
         {1.0, 1.0, 0, nullptr},
     };
@@ -826,12 +826,12 @@ TEST_F(OperationTest, StepsizeAndDistanceBelowWhatTheGridHoldsAreRefused)
         if (c.shown) {
             const std::string message = o.GetValidationMessage(c.expected);
             EXPECT_NE(message.find(c.shown), std::string::npos) << message;
-            EXPECT_NE(message.find(c.expected == 32 ? "stepsize" : "distance"), std::string::npos) << message;
+            EXPECT_NE(message.find(c.expected == 38 ? "stepsize" : "distance"), std::string::npos) << message;
         }
     }
     // The factor divides the grid spacing: it raises the smallest step.
     ASSERT_TRUE(o.SetPrecision(1e-4, 1e-4, 4));
-    EXPECT_EQ(o.Validate(), 32);
+    EXPECT_EQ(o.Validate(), 38);
 }
 
 TEST_F(OperationTest, ValidationEdgesAndTexts)
