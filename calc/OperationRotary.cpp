@@ -39,6 +39,22 @@ constexpr int kAxisWallShare = 20;
 // How far inside its cylinder a chord of a wrapped picture's relief may lie.
 constexpr double kWrapChordError = 0.001;
 
+// A relief wrapped round the axis stands on the cylinder of its ambient
+// level, as a flat one stands on the level: the cutter comes no lower,
+// neither beyond the picture's edges nor over its lowest ground, where the
+// chords, a little inside their cylinders, would let it sink by as much and
+// the contour, which follows the cells at that very level, would not find
+// it. level is the tool centre's over that ground.
+void StandOnAmbientLevel(InterZGrid& grid, int column, double level, double& lowest, double& highest)
+{
+    for (int j = 0; j < grid.GetRowCount(); ++j) {
+        double& z = grid.Row(j)[column];
+        z = std::max(z, level);
+    }
+    lowest = std::max(lowest, level);
+    highest = std::max(highest, level);
+}
+
 // The progress ends of the slices and the strategy.
 void RotaryProgressPlan(int code, bool gridOnly, bool rotationAxis, int& sliceEnd, int& strategyEnd)
 {
@@ -204,8 +220,11 @@ bool Operation::SetUpSliceGrids(int sliceWidth, bool borderRing, bool tilted, bo
         bottom = -top;
     }
     const double ambientLevel = GetAmbientLevel();
-    // The mesh under a bitmap relief is filled as a 3D operation fills it.
-    if (!sliceZGrid->Init(xCount, sliceWidth, Operation::GetAmbientLevel(), GetLowestToolZ(false), borderRing, tilted, rotarySlice,
+    // The mesh under a bitmap relief is filled as a 3D operation fills it; a
+    // relief wrapped round the axis lies on its ambient level, as a flat
+    // one does.
+    const double floor = wrappedRelief.empty() ? Operation::GetAmbientLevel() : ambientLevel;
+    if (!sliceZGrid->Init(xCount, sliceWidth, floor, GetLowestToolZ(false), borderRing, tilted, rotarySlice,
                           bottom, top, 1, false) ||
         !sliceInterGrid->Init(xCount, sliceWidth, tcX, 1, ambient[0], ambient[1], ambient[2], ambient[3],
                               ambientLevel, tilted) ||
@@ -413,6 +432,8 @@ int Operation::CalculateRotationAxisSlices(bool gridOnly)
             result = ToolCentreSlice(*sliceZGrid, i, previousEnd, end, lowest, highest);
             if (result != kCalculationDone)
                 break;
+            if (!wrappedRelief.empty())
+                StandOnAmbientLevel(*interGrid, i, GetAmbientToolCentreZ(), lowest, highest);
             // Tilted heights count in the machine's frame.
             for (int j = 0; j < tcX && used5thAxis; ++j) {
                 double x = j * dx - tcOriginX;
