@@ -39,20 +39,18 @@ constexpr int kAxisWallShare = 20;
 // How far inside its cylinder a chord of a wrapped picture's relief may lie.
 constexpr double kWrapChordError = 0.001;
 
-// A relief wrapped round the axis stands on the cylinder of its ambient
-// level, as a flat one stands on the level: the cutter comes no lower,
-// neither beyond the picture's edges nor over its lowest ground, where the
-// chords, a little inside their cylinders, would let it sink by as much and
-// the contour, which follows the cells at that very level, would not find
-// it. level is the tool centre's over that ground.
-void StandOnAmbientLevel(InterZGrid& grid, int column, double level, double& lowest, double& highest)
+// The chords of a wrapped relief lie a little inside their cylinders and
+// let the cutter sink by as much below the cylinder it stands on. Where
+// that is the cylinder of the ambient level, the cutter stands at the level
+// itself, as over a flat relief's ground: the contour follows the cells at
+// that very level. level is the tool centre's over that ground.
+void LiftChordsToLevel(InterZGrid& grid, int column, double level)
 {
     for (int j = 0; j < grid.GetRowCount(); ++j) {
         double& z = grid.Row(j)[column];
-        z = std::max(z, level);
+        if (z < level && z >= level - kWrapChordError)
+            z = level;
     }
-    lowest = std::max(lowest, level);
-    highest = std::max(highest, level);
 }
 
 // The progress ends of the slices and the strategy.
@@ -222,7 +220,7 @@ bool Operation::SetUpSliceGrids(int sliceWidth, bool borderRing, bool tilted, bo
     const double ambientLevel = GetAmbientLevel();
     // The mesh under a bitmap relief is filled as a 3D operation fills it; a
     // relief wrapped round the axis lies on its ambient level, as a flat
-    // one does.
+    // one does, which the cutter beyond the picture's edges stands on.
     const double floor = wrappedRelief.empty() ? Operation::GetAmbientLevel() : ambientLevel;
     if (!sliceZGrid->Init(xCount, sliceWidth, floor, GetLowestToolZ(false), borderRing, tilted, rotarySlice,
                           bottom, top, 1, false) ||
@@ -433,7 +431,7 @@ int Operation::CalculateRotationAxisSlices(bool gridOnly)
             if (result != kCalculationDone)
                 break;
             if (!wrappedRelief.empty())
-                StandOnAmbientLevel(*interGrid, i, GetAmbientToolCentreZ(), lowest, highest);
+                LiftChordsToLevel(*interGrid, i, GetAmbientToolCentreZ());
             // Tilted heights count in the machine's frame.
             for (int j = 0; j < tcX && used5thAxis; ++j) {
                 double x = j * dx - tcOriginX;

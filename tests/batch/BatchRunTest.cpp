@@ -1294,7 +1294,8 @@ namespace {
 // straight move between two (read every 0.1 mm and 1 degree), keeps the
 // ball outside the exact wrapped relief, brute force from the pixels; and
 // the cuts come down to the relief, on the black and on the block, over
-// the whole angle the picture spans.
+// the whole angle the picture spans. With the part's ambient level above
+// the black the relief below the level is still cut, as on the table.
 TEST_F(BatchRun, APictureOnAPartThatTurnsIsCutWrappedRoundTheAxis)
 {
     constexpr int kColumns = 20, kRows = 30;
@@ -1315,13 +1316,18 @@ TEST_F(BatchRun, APictureOnAPartThatTurnsIsCutWrappedRoundTheAxis)
     const struct {
         const char* what;
         int strategy;
-    } cases[] = {{"along the axis", 0}, {"round the axis", 1}, {"both ways", 4}};
+        const char* ambient; // the part's keys
+        double reached;      // the cuts come down below this
+    } cases[] = {{"along the axis", 0, "", 20.1},
+                 {"round the axis", 1, "", 20.1},
+                 {"both ways", 4, "", 20.1},
+                 {"round the axis, the ambient level at 21", 1, "AmbientlevelMethod = 2\nAmbientlevelZ = 21\n", 20.9}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string text =
             "[Korvantix Project]\nVersion = 5.0\nCADFile = <none>\nNumberOfParts = 1\nActivePartIndex = 0\n\n"
-            "[Part0]\nName = Round\nMachine = Generic 4-axis machine, rotary A axis\nOperationsType = 1\n"
-            "NumberOfOperations = 1\n\n[Part0 Operation0]\nName = Wrapped\nCutter = " +
+            "[Part0]\nName = Round\nMachine = Generic 4-axis machine, rotary A axis\nOperationsType = 1\n" +
+            std::string(c.ambient) + "NumberOfOperations = 1\n\n[Part0 Operation0]\nName = Wrapped\nCutter = " +
             std::string(kBall3) +
             "\nOperationType = 2\nVisible = 1\nFeedrate = 300\nBitmapFileName = wrapped.bmp\n"
             "ToolpathDistance = 0.5\nToolpathStepsize = 0.5\nzLevelWhite = 22\nzLevelBlack = 20\nTiltAngle = 0\n"
@@ -1348,7 +1354,7 @@ TEST_F(BatchRun, APictureOnAPartThatTurnsIsCutWrappedRoundTheAxis)
                 nearest = std::min(nearest, clear);
                 lowestA = std::min(lowestA, p[3]);
                 highestA = std::max(highestA, p[3]);
-                onBlack += p[2] < 20.1;
+                onBlack += p[2] < c.reached;
                 onBlock += std::fabs(p[2] - 22.0) < 0.01;
             }
         }
