@@ -66,6 +66,20 @@ bool WrappedReliefFits(const OperationBitmap& relief)
     return false;
 }
 
+// The chords of a wrapped relief lie a little inside their cylinders and
+// let the cutter sink by as much below the cylinder it stands on. Where
+// that is the cylinder of the ambient level, the cutter stands at the level
+// itself, as over a flat relief's ground: the contour follows the cells at
+// that very level. level is the tool centre's over that ground.
+void LiftChordsToLevel(InterZGrid& grid, int column, double level)
+{
+    for (int j = 0; j < grid.GetRowCount(); ++j) {
+        double& z = grid.Row(j)[column];
+        if (z < level && z >= level - kWrapChordError)
+            z = level;
+    }
+}
+
 // The progress ends of the slices and the strategy.
 void RotaryProgressPlan(int code, bool gridOnly, bool rotationAxis, int& sliceEnd, int& strategyEnd)
 {
@@ -231,8 +245,11 @@ bool Operation::SetUpSliceGrids(int sliceWidth, bool borderRing, bool tilted, bo
         bottom = -top;
     }
     const double ambientLevel = GetAmbientLevel();
-    // The mesh under a bitmap relief is filled as a 3D operation fills it.
-    if (!sliceZGrid->Init(xCount, sliceWidth, Operation::GetAmbientLevel(), GetLowestToolZ(false), borderRing, tilted, rotarySlice,
+    // The mesh under a bitmap relief is filled as a 3D operation fills it; a
+    // relief wrapped round the axis lies on its ambient level, as a flat
+    // one does, which the cutter beyond the picture's edges stands on.
+    const double floor = wrappedRelief.empty() ? Operation::GetAmbientLevel() : ambientLevel;
+    if (!sliceZGrid->Init(xCount, sliceWidth, floor, GetLowestToolZ(false), borderRing, tilted, rotarySlice,
                           bottom, top, 1, false) ||
         !sliceInterGrid->Init(xCount, sliceWidth, tcX, 1, ambient[0], ambient[1], ambient[2], ambient[3],
                               ambientLevel, tilted) ||
@@ -442,6 +459,8 @@ int Operation::CalculateRotationAxisSlices(bool gridOnly)
             result = ToolCentreSlice(*sliceZGrid, i, previousEnd, end, lowest, highest);
             if (result != kCalculationDone)
                 break;
+            if (!wrappedRelief.empty())
+                LiftChordsToLevel(*interGrid, i, GetAmbientToolCentreZ());
             // Tilted heights count in the machine's frame.
             for (int j = 0; j < tcX && used5thAxis; ++j) {
                 double x = j * dx - tcOriginX;

@@ -436,11 +436,9 @@ int OperationBitmap::Validate()
     // On the rotation axis the relief is wrapped round its own cylinder. One
     // standing on the part's mesh would need the mesh's distance from the
     // axis under every pixel, and a tilted one the tilt of the wrapped
-    // triangles, which no path gives; the contour finds the black of the
-    // wrapped picture no lower than the level it goes round at, and would
-    // trace the picture's edge instead of its raised shapes.
+    // triangles, which no path gives.
     if (code == 0 && PartUsesRotationAxis() &&
-        (relativeToPart || PartUses5thAxis() || strategyCode == Strategy_Contour))
+        (relativeToPart || PartUses5thAxis()))
         code = kReliefNotWrappable;
     validationResult = code;
     return code;

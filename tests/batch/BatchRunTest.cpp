@@ -194,6 +194,31 @@ private:
     double x0, pw, ph, radius;
 };
 
+// Every position of a program on the rotation axis, and every straight move
+// between two (read every 0.1 mm and 1 degree), keeps a ball of radius
+// `ball` outside the exact wrapped relief; clearances gets each position's.
+void ExpectOutsideWrapped(const WrappedPicture& exact, const std::vector<kxtest::Position>& moves, double ball,
+                          std::vector<double>& clearances)
+{
+    clearances.clear();
+    for (std::size_t k = 0; k < moves.size(); ++k) {
+        const kxtest::Position& p = moves[k];
+        clearances.push_back(exact.Clearance(p[0], p[3], p[2], ball));
+        ASSERT_GE(clearances.back(), -0.005) << "X" << p[0] << " Z" << p[2] << " A" << p[3];
+        if (k == 0)
+            continue;
+        const kxtest::Position& b = moves[k - 1];
+        const int samples = static_cast<int>(std::max(std::fabs(p[0] - b[0]) / 0.1, std::fabs(p[3] - b[3]) / 1.0)) + 1;
+        for (int s = 1; s < samples; ++s) {
+            const double t = double(s) / samples;
+            const double x = b[0] + t * (p[0] - b[0]), z = b[2] + t * (p[2] - b[2]), a = b[3] + t * (p[3] - b[3]);
+            ASSERT_GE(exact.Clearance(x, a, z, ball), -0.005)
+                << "X" << x << " Z" << z << " A" << a << " on the way from X" << b[0] << " Z" << b[2] << " A" << b[3]
+                << " to X" << p[0] << " Z" << p[2] << " A" << p[3];
+        }
+    }
+}
+
 class BatchRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -1037,10 +1062,10 @@ TEST_F(BatchRun, AWindowedStartWithoutADisplaySaysWhyItEnds)
 
 // The contour strategy goes round what stands above the ambient level, on
 // a flat part and on the rotation axis, and every feed move stays outside
-// the exact cutter over the part; where it has nothing to go round (a part
-// on the 5th axis, a picture wrapped round the rotation axis, whose black
-// stands at the level it would go round at) the run refuses it by name,
-// writes nothing and ends with a status that is not 0.
+// the exact cutter over the part: a picture wrapped round the axis is gone
+// round on its black, as on the table, all the way round the axis where its
+// shapes go all the way round. On a part on the 5th axis the run refuses
+// it by name, writes nothing and ends with a status that is not 0.
 TEST_F(BatchRun, TheContourGoesRoundThePartOrIsRefusedByName)
 {
     fs::copy(fs::path(KX_PROGRAM_FOLDER) / "drivers", dir / "drivers");
@@ -1063,13 +1088,21 @@ TEST_F(BatchRun, TheContourGoesRoundThePartOrIsRefusedByName)
             grey[std::size_t(row * kPixels + column)] = 255;
     const auto bmp = kxtest::MakeGreyBmp(kPixels, kPixels, grey, 3937);
     kxtest::WriteFileBytes(dir / "square.bmp", std::string(bmp.begin(), bmp.end()));
-    auto picture = [](int black) {
+    // A white band along the middle of a black picture, from its first row
+    // to its last.
+    std::vector<std::uint8_t> band(kPixels * kPixels, 0);
+    for (int row = 0; row < kPixels; ++row)
+        for (int column = 2; column < 6; ++column)
+            band[std::size_t(row * kPixels + column)] = 255;
+    const auto bandBmp = kxtest::MakeGreyBmp(kPixels, kPixels, band, 3937);
+    kxtest::WriteFileBytes(dir / "band.bmp", std::string(bandBmp.begin(), bandBmp.end()));
+    auto picture = [](int black, const char* file = "square.bmp", const char* length = "16") {
         return std::string("Name = Contour\nCutter = ") + kBall3 +
-               "\nOperationType = 2\nVisible = 1\nFeedrate = 300\nBitmapFileName = square.bmp\n"
-               "ToolpathDistance = 0.5\nToolpathStepsize = 0.5\nzLevelWhite = " +
-               std::to_string(black + 1) + "\nzLevelBlack = " + std::to_string(black) +
-               "\nTiltAngle = 0\nBitmapDimensionsType = 3\nxBitmapSize = 16\nyBitmapSize = 16\nSegmentMethod = 3\n"
-               "BordersizeMethod = 0\nRoughingSkin = 0\nStrategy = 9\nDirection = 1\n";
+               "\nOperationType = 2\nVisible = 1\nFeedrate = 300\nBitmapFileName = " + file +
+               "\nToolpathDistance = 0.5\nToolpathStepsize = 0.5\nzLevelWhite = " + std::to_string(black + 1) +
+               "\nzLevelBlack = " + std::to_string(black) +
+               "\nTiltAngle = 0\nBitmapDimensionsType = 3\nxBitmapSize = 16\nyBitmapSize = " + length +
+               "\nSegmentMethod = 3\nBordersizeMethod = 0\nRoughingSkin = 0\nStrategy = 9\nDirection = 1\n";
     };
     // A bar round the rotation axis whose ends stand in a border of 5 mm at
     // the part's ambient level, 3 mm from the axis.
@@ -1100,6 +1133,34 @@ TEST_F(BatchRun, TheContourGoesRoundThePartOrIsRefusedByName)
                 columns.push_back(t);
         }
     const kxtest::CutterOnMesh onPicture(kxtest::CutterProfile::Ball(1.5), columns);
+    // The same pictures wrapped round the axis on the cylinder of their black
+    // at 20 mm: the square over 16 / 20 radians, the band all the way round.
+    constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+    constexpr double kFullTurnLength = 2.0 * 3.14159265358979323846 * 20.0;
+    auto wrapped = [](const std::vector<std::uint8_t>& pixels, double length) {
+        std::vector<double> heights(pixels.size());
+        for (std::size_t k = 0; k < pixels.size(); ++k)
+            heights[k] = 20.0 + pixels[k] / 255.0;
+        return WrappedPicture(kPixels, kPixels, heights, 0.0, 2.0, length / kPixels, 20.0);
+    };
+    const WrappedPicture wrappedSquare = wrapped(grey, 16.0), wrappedBand = wrapped(band, kFullTurnLength);
+    // The positions of a program where the ball touches the wrapped relief,
+    // after every position and move is found outside it (none where one is
+    // not); each touches at the black, where the contour goes round.
+    auto touching = [](const WrappedPicture& exact, const fs::path& program) {
+        const std::vector<kxtest::Position> moves = Interpreted(program);
+        std::vector<double> clearances;
+        std::vector<kxtest::Position> out;
+        ExpectOutsideWrapped(exact, moves, 1.5, clearances);
+        if (clearances.size() != moves.size())
+            return out;
+        for (std::size_t k = 0; k < clearances.size(); ++k)
+            if (clearances[k] < 0.01) {
+                EXPECT_NEAR(moves[k][2], 20.0, 0.001) << "X" << moves[k][0] << " A" << moves[k][3];
+                out.push_back(moves[k]);
+            }
+        return out;
+    };
     kxtest::CutterAroundAxis aroundBar(kxtest::CutterProfile::Ball(1.5), BoxFacets(-20, -15, -5, 20, 15, 5));
 
     const struct {
@@ -1160,9 +1221,51 @@ TEST_F(BatchRun, TheContourGoesRoundThePartOrIsRefusedByName)
         {"a bar on the 5th axis",
          project("bar.stl", "Tilting 5-axis machine", "OperationsType = 2\nCentreAroundRotationAxis = 1\n", bar),
          "The contour strategy goes round a part that does not tilt", nullptr},
-        {"a picture on the rotation axis",
-         project("<none>", rotaryMachine, "OperationsType = 1\n", picture(20)),
-         "A picture's relief is wrapped round the rotation axis only when", nullptr},
+        {"a picture on the rotation axis", project("<none>", rotaryMachine, "OperationsType = 1\n", picture(20)), "",
+         [&](const fs::path& program) {
+             // Round the white square, as on the flat part, in X and in the
+             // turn, and never beyond the picture.
+             const std::vector<kxtest::Position> touches = touching(wrappedSquare, program);
+             ASSERT_FALSE(touches.empty());
+             double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
+             for (const kxtest::Position& p : touches)
+                 for (int k = 0; k < 2; ++k) {
+                     const double v = k == 0 ? p[0] : p[3] / kDegrees * 20.0; // along the surface
+                     low[k] = std::min(low[k], v), high[k] = std::max(high[k], v);
+                 }
+             for (int k = 0; k < 2; ++k) {
+                 EXPECT_LT(low[k], 4.0) << "axis " << k;
+                 EXPECT_GT(high[k], 12.0) << "axis " << k;
+                 EXPECT_GT(low[k], 0.0) << "axis " << k;
+                 EXPECT_LT(high[k], 16.0) << "axis " << k;
+             }
+         }},
+        {"a band all round the rotation axis",
+         project("<none>", rotaryMachine, "OperationsType = 1\n", picture(20, "band.bmp", "125.66370614359")), "",
+         [&](const fs::path& program) {
+             // Along both sides of the band, each all the way round the axis
+             // (read a degree at a time).
+             const std::vector<kxtest::Position> touches = touching(wrappedBand, program);
+             ASSERT_FALSE(touches.empty());
+             const std::vector<kxtest::Position> moves = Interpreted(program);
+             for (const double side : {2.5, 13.5}) {
+                 std::vector<bool> reached(360, false);
+                 for (std::size_t k = 1; k < moves.size(); ++k) {
+                     const kxtest::Position &a = moves[k - 1], &b = moves[k];
+                     if (std::fabs(a[0] - side) > 0.6 || std::fabs(b[0] - side) > 0.6 ||
+                         std::fabs(a[2] - 20.0) > 0.001 || std::fabs(b[2] - 20.0) > 0.001)
+                         continue;
+                     const int steps = static_cast<int>(std::fabs(b[3] - a[3])) + 1;
+                     for (int s = 0; s <= steps; ++s) {
+                         const double angle = a[3] + (b[3] - a[3]) * s / steps;
+                         reached[std::size_t(std::clamp(static_cast<int>(std::floor(angle)), 0, 359))] = true;
+                     }
+                 }
+                 EXPECT_EQ(std::count(reached.begin(), reached.end(), true), 360) << "side X" << side;
+             }
+             for (const kxtest::Position& p : touches)
+                 EXPECT_TRUE(std::fabs(p[0] - 2.5) < 0.6 || std::fabs(p[0] - 13.5) < 0.6) << "X" << p[0];
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1197,7 +1300,8 @@ namespace {
 // straight move between two (read every 0.1 mm and 1 degree), keeps the
 // ball outside the exact wrapped relief, brute force from the pixels; and
 // the cuts come down to the relief, on the black and on the block, over
-// the whole angle the picture spans.
+// the whole angle the picture spans. With the part's ambient level above
+// the black the relief below the level is still cut, as on the table.
 TEST_F(BatchRun, APictureOnAPartThatTurnsIsCutWrappedRoundTheAxis)
 {
     constexpr int kColumns = 20, kRows = 30;
@@ -1218,13 +1322,18 @@ TEST_F(BatchRun, APictureOnAPartThatTurnsIsCutWrappedRoundTheAxis)
     const struct {
         const char* what;
         int strategy;
-    } cases[] = {{"along the axis", 0}, {"round the axis", 1}, {"both ways", 4}};
+        const char* ambient; // the part's keys
+        double reached;      // the cuts come down below this
+    } cases[] = {{"along the axis", 0, "", 20.1},
+                 {"round the axis", 1, "", 20.1},
+                 {"both ways", 4, "", 20.1},
+                 {"round the axis, the ambient level at 21", 1, "AmbientlevelMethod = 2\nAmbientlevelZ = 21\n", 20.9}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string text =
             "[Korvantix Project]\nVersion = 5.0\nCADFile = <none>\nNumberOfParts = 1\nActivePartIndex = 0\n\n"
-            "[Part0]\nName = Round\nMachine = Generic 4-axis machine, rotary A axis\nOperationsType = 1\n"
-            "NumberOfOperations = 1\n\n[Part0 Operation0]\nName = Wrapped\nCutter = " +
+            "[Part0]\nName = Round\nMachine = Generic 4-axis machine, rotary A axis\nOperationsType = 1\n" +
+            std::string(c.ambient) + "NumberOfOperations = 1\n\n[Part0 Operation0]\nName = Wrapped\nCutter = " +
             std::string(kBall3) +
             "\nOperationType = 2\nVisible = 1\nFeedrate = 300\nBitmapFileName = wrapped.bmp\n"
             "ToolpathDistance = 0.5\nToolpathStepsize = 0.5\nzLevelWhite = 22\nzLevelBlack = 20\nTiltAngle = 0\n"
@@ -1240,30 +1349,18 @@ TEST_F(BatchRun, APictureOnAPartThatTurnsIsCutWrappedRoundTheAxis)
 
         const std::vector<kxtest::Position> moves = Interpreted(dir / "wrapped.nc");
         ASSERT_GT(moves.size(), 100u);
+        std::vector<double> clearances;
+        ASSERT_NO_FATAL_FAILURE(ExpectOutsideWrapped(exact, moves, 1.5, clearances));
         double nearest = 1e300, lowestA = 1e300, highestA = -1e300;
         int onBlack = 0, onBlock = 0;
         for (std::size_t k = 0; k < moves.size(); ++k) {
             const kxtest::Position& p = moves[k];
-            const double clear = exact.Clearance(p[0], p[3], p[2], 1.5);
-            ASSERT_GE(clear, -0.005) << "X" << p[0] << " Z" << p[2] << " A" << p[3];
-            if (k > 0) {
-                const kxtest::Position& b = moves[k - 1];
-                const int samples =
-                    static_cast<int>(std::max(std::fabs(p[0] - b[0]) / 0.1, std::fabs(p[3] - b[3]) / 1.0)) + 1;
-                for (int s = 1; s < samples; ++s) {
-                    const double t = double(s) / samples;
-                    const double x = b[0] + t * (p[0] - b[0]), z = b[2] + t * (p[2] - b[2]),
-                                 a = b[3] + t * (p[3] - b[3]);
-                    ASSERT_GE(exact.Clearance(x, a, z, 1.5), -0.005)
-                        << "X" << x << " Z" << z << " A" << a << " on the way from X" << b[0] << " Z" << b[2]
-                        << " A" << b[3] << " to X" << p[0] << " Z" << p[2] << " A" << p[3];
-                }
-            }
+            const double clear = clearances[k];
             if (clear < 0.05) {
                 nearest = std::min(nearest, clear);
                 lowestA = std::min(lowestA, p[3]);
                 highestA = std::max(highestA, p[3]);
-                onBlack += p[2] < 20.1;
+                onBlack += p[2] < c.reached;
                 onBlock += std::fabs(p[2] - 22.0) < 0.01;
             }
         }

@@ -328,8 +328,8 @@ TEST_F(OperationBitmapTest, EachRefusedSettingHasItsOwnMessage)
 }
 
 // On a part that turns the relief is wrapped round its own cylinder, which
-// a relief below the axis cannot have; one standing on the part's mesh, on
-// a part that also tilts, or traced by the contour is refused by name.
+// a relief below the axis cannot have; one standing on the part's mesh, or
+// on a part that also tilts, is refused by name, whatever the strategy.
 TEST_F(OperationBitmapTest, APictureOnAPartThatTurnsNeedsItsOwnCylinder)
 {
     part()->DeleteOperation(0, true);
@@ -352,7 +352,10 @@ TEST_F(OperationBitmapTest, APictureOnAPartThatTurnsNeedsItsOwnCylinder)
     part()->SetOperationsType(kx::OperationsType_RotationAxis);
     EXPECT_EQ(bitmap->Validate(), 0);
     bitmap->SetStrategy(kx::Strategy_Contour);
+    EXPECT_EQ(bitmap->Validate(), 0);
+    bitmap->SetRelativeToPart(true);
     EXPECT_EQ(bitmap->Validate(), OperationBitmap::kReliefNotWrappable);
+    bitmap->SetRelativeToPart(false);
     bitmap->SetStrategy(kx::Strategy_ParallelY);
     EXPECT_EQ(bitmap->Validate(), 0);
     bitmap->SetZLevels(5.0, 0.0);
