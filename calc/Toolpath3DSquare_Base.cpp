@@ -75,6 +75,7 @@ int Toolpath3DSquare_Base::CalculateLayers(const std::function<void()>& sweep)
         if (layerCount < 1)
             return kCalculationNoValidToolpath;
         LowerWallSamples();
+        BeginEarlyJoins();
         sweep();
         EndCalculation();
     } catch (const ToolpathCalculationException& e) {

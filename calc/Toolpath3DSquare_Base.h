@@ -42,6 +42,13 @@ public:
     // cell's height. AddWallCorners then checks the joined moves cell by
     // cell as any other. The number of points left out.
     std::int64_t MergeMovesWithinTolerance();
+    // Set before the strategy when the clean-up after it joins runs of
+    // moves with nothing before the joining that changes a run's moves
+    // (no link lowering, no wall points): the sweep may then join the runs
+    // of the settled part of its list as it goes (JoinSettledRuns), so that
+    // the whole sweep's movements are never held at once. One calculation's
+    // word: the strategy's Calculate takes it back.
+    void SetJoinsRunsEarly(bool joins) { joinsRunsEarly = joins; }
     // Where a straight feed move between neighbouring cell centres would
     // pass below what the geometry asks, it becomes a rise and then a move
     // over (towards a higher cell) or a move over and then a descent
@@ -73,6 +80,27 @@ protected:
     int CalculateLayers(const std::function<void()>& sweep);
     // Frees what a stopped sweep held.
     virtual void AbandonSweep() {}
+
+    // Whether a run that MergeMovesWithinTolerance joins cannot pass over
+    // movement k of the first n (see there).
+    bool RunStopsAt(std::int64_t k, std::int64_t n) const;
+    // The end of the run that MergeMovesWithinTolerance joins from movement
+    // a of the first n; a + 1 when none starts there.
+    std::int64_t RunEndFrom(std::int64_t a, std::int64_t n) const;
+    // Decides, after LowerWallSamples, whether this sweep joins runs early.
+    void BeginEarlyJoins();
+    // The sweep's early joining of runs: the stretches of its list that lie
+    // far enough behind the end for the sweep never to touch them again are
+    // joined as MergeMovesWithinTolerance would join them. Only stretches
+    // that the clean-up's stages before the joining leave as they are, with
+    // a margin of such movements around them, are joined; their movements
+    // are marked, and the clean-up's joining passes over them. From `floor`
+    // on (RestartJoinsFrom), the part of the list the sweep's state there
+    // decides.
+    void JoinSettledRuns();
+    void RestartJoinsFrom(std::int64_t floor);
+    // The points the early joins left out.
+    std::int64_t GetJoinedEarly() const { return joinedEarly; }
 
     // The exact heights over the part and the samples lowered to them.
     struct ExactWalls;
@@ -117,6 +145,18 @@ protected:
                        CUTTERMOVEMENT& need, int thread, bool whole, bool& restClears,
                        const CUTTERMOVEMENT* next = nullptr, const std::function<bool()>* nextAsked = nullptr) const;
 
+    // Whether movement k (k > 0) is one that the clean-up's stages before
+    // the joining neither remove nor let any other removal reach: not
+    // joined yet, a valid position away from the previous one, and below
+    // its row's clearance height.
+    bool QuietForJoin(std::int64_t k) const;
+    // Joins the runs from the open stretch's start to the last movement a
+    // run cannot pass before the margin that ends at quietEnd (exclusive);
+    // the number of movements left out.
+    std::int64_t CloseJoinStretch(std::int64_t quietEnd);
+    // MergeMovesWithinTolerance's joining of what the sweep left.
+    std::int64_t JoinRemainingRuns();
+
     void FillMovement(CUTTERMOVEMENT& movement, int row, int column, double z, std::int32_t moveType,
                       float feedFactor) const;
     // Moves a movement made from a border cell onto the border's outer edge.
@@ -140,6 +180,17 @@ protected:
     // by the copies that walk parts of the sweep, which hold it without its
     // exact heights: AddWallCorners builds those again.
     std::shared_ptr<ExactWalls> exactWalls;
+    // The early joins: the driver's word, whether this sweep joins, the
+    // movement the scan goes on from, where the stretch of quiet movements
+    // being scanned starts, where its joining may start (-1: nowhere yet),
+    // the points left out, and the keep flags of the stretch being joined.
+    bool joinsRunsEarly = false;
+    bool joiningEarly = false;
+    std::int64_t joinScan = 1;
+    std::int64_t quietFrom = 1;
+    std::int64_t joinFrom = -1;
+    std::int64_t joinedEarly = 0;
+    std::vector<std::uint8_t> joinKeep;
     std::vector<double> ambientHeights;
     std::vector<double> layerBottoms;
     std::vector<double> layerTops;
