@@ -62,6 +62,10 @@ public:
     // along each asked move and the move after it, which it may be checked
     // together with.
     std::vector<std::int64_t> AskedCells(const std::vector<std::uint8_t>& asked) const;
+    // Whether the steps of a ball over gentle ground are spared the
+    // cell-by-cell read (GentleGround): over the grid's planes, a ball
+    // without skin, shaft or collet.
+    bool SparesGentleSteps() const;
     // Whether the steps over gentle ground are also judged by how little
     // the facets' slopes vary under them, which needs the part's facets in
     // the grid's frame.
@@ -197,24 +201,28 @@ bool Toolpath3DSquare_Base::WallCornerSearch::Prepare(const std::function<bool(i
         return false;
     path.toolCentreGrid->GetGeometryOffsets(offsetX, offsetY);
     step.emplace(cells, tops, geometry, planes, offsetX, offsetY);
-    // Only a ball over gentle ground is spared the cell-by-cell read of its
-    // steps: the reach of a step lies one cell beyond the footprint.
-    const CutterShape shape = CutterZGrid::ShapeOf(*path.operation);
-    const double ballRadius = shape.diameter / 2.0;
-    if (planes != nullptr && shape.type == CutterType_Ball && shape.skin == 0.0 && ballRadius > 0.0 &&
-        !CutterFlutes(shape).HasShaftOrCollet()) {
+    // The reach of a step lies one cell beyond the footprint.
+    if (SparesGentleSteps()) {
         gentle.emplace(geometry.Row(0), planes, geometry.GetRowCount(), geometry.GetColumnCount(), path.gridSpacingX,
-                       path.gridSpacingY, ballRadius, cells.FootprintRows() + 1, cells.FootprintColumns() + 1);
+                       path.gridSpacingY, CutterZGrid::ShapeOf(*path.operation).diameter / 2.0,
+                       cells.FootprintRows() + 1, cells.FootprintColumns() + 1);
         if (!gentle->Build(threads))
             return false;
     }
     return (!offCentre || sampled.BuildReach(threads)) && carryOn(3);
 }
 
+bool Toolpath3DSquare_Base::WallCornerSearch::SparesGentleSteps() const
+{
+    const CutterShape shape = CutterZGrid::ShapeOf(*path.operation);
+    return planes != nullptr && shape.type == CutterType_Ball && shape.skin == 0.0 && shape.diameter > 0.0 &&
+           !CutterFlutes(shape).HasShaftOrCollet();
+}
+
 bool Toolpath3DSquare_Base::WallCornerSearch::ReadsSlopes() const
 {
     const Part* part = path.operation->GetPart();
-    return gentle.has_value() && !path.usesStrategyAngle && part != nullptr && !part->GetInverseMilling() &&
+    return SparesGentleSteps() && !path.usesStrategyAngle && part != nullptr && !part->GetInverseMilling() &&
            path.operation->GetNumberOfFacets() > 0;
 }
 
@@ -520,18 +528,12 @@ bool Toolpath3DSquare_Base::AddWallCorners(double from, double to)
     if (cancelled(from))
         return false;
     WallCornerSearch search(*this, *geometry, *cutter);
-    const bool prepared = search.Prepare([&](int stage) {
-        return !cancelled(from + step * (stage + 1));
-    });
-    if (gate.StopSeen()) {
-        ClearMovements();
-        return false;
-    }
-    if (!prepared)
-        return true;
     // The part's facets, read once for the slopes' tiles and the exact
     // heights. Without the memory for the exact heights the grid alone
-    // judges every move, as where no sample was lowered.
+    // judges every move, as where no sample was lowered. The slopes' tiles
+    // are built before the search's tables, so that the tiles' working
+    // memory is never held beside them; the facets stay only for the exact
+    // heights.
     ExactToolCentre::TriangleList triangles;
     const bool slopes = search.ReadsSlopes();
     if (slopes || exact != nullptr) {
@@ -542,7 +544,18 @@ bool Toolpath3DSquare_Base::AddWallCorners(double from, double to)
         } catch (const std::bad_alloc&) {
             exact.reset();
         }
+        if (exact == nullptr)
+            triangles = ExactToolCentre::TriangleList();
     }
+    const bool prepared = search.Prepare([&](int stage) {
+        return !cancelled(from + step * (stage + 1));
+    });
+    if (gate.StopSeen()) {
+        ClearMovements();
+        return false;
+    }
+    if (!prepared)
+        return true;
     const double tablesEnd = from + (WallCornerSearch::kPrepareStages + 1) * step;
     if (cancelled(tablesEnd))
         return false;
