@@ -223,7 +223,7 @@ int Operation::CalculateThreeAxisToolpath(int gridEnd, int interEnd, int strateg
     const int wallsFrom = std::max(interEnd, strategyEnd - kWallCornerShare);
     const int pathEnd = square != nullptr && !tilted ? wallsFrom - kWallCleanUpShare : strategyEnd;
     if (square)
-        square->SetJoinsRunsEarly(!tilted);
+        square->SetFlatCleanUpFollows(!tilted);
     const int strategyResult = strategy->Calculate(interEnd, pathEnd);
     if (strategyResult != kCalculationDone || square == nullptr)
         return strategyResult;

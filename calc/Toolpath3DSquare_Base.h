@@ -13,6 +13,9 @@ namespace kx {
 
 class DoubleArray2D;
 class TransformationMatrix;
+namespace walls {
+class SlopeTiles;
+}
 
 // The base of the strategies that walk the cells of the rectangular
 // tool-centre grid: turns a cell and a height into a movement, keeps the
@@ -42,13 +45,14 @@ public:
     // cell's height. AddWallCorners then checks the joined moves cell by
     // cell as any other. The number of points left out.
     std::int64_t MergeMovesWithinTolerance();
-    // Set before the strategy when the clean-up after it joins runs of
-    // moves with nothing before the joining that changes a run's moves
-    // (no link lowering, no wall points): the sweep may then join the runs
-    // of the settled part of its list as it goes (JoinSettledRuns), so that
-    // the whole sweep's movements are never held at once. One calculation's
-    // word: the strategy's Calculate takes it back.
-    void SetJoinsRunsEarly(bool joins) { joinsRunsEarly = joins; }
+    // Set before the strategy when the flat clean-up follows it: the move
+    // reduction, the wall points, the joining of runs and the wall corners.
+    // The sweep may then join the runs of the settled part of its list as
+    // it goes (JoinSettledRuns), so that the whole sweep's movements are
+    // never held at once, and the wall corners' slope tiles are built
+    // before it (BuildSlopeTiles). One calculation's word: the strategy's
+    // Calculate takes it back.
+    void SetFlatCleanUpFollows(bool follows) { flatCleanUpFollows = follows; }
     // Where a straight feed move between neighbouring cell centres would
     // pass below what the geometry asks, it becomes a rise and then a move
     // over (towards a higher cell) or a move over and then a descent
@@ -113,13 +117,20 @@ protected:
     // neighbour's as steeply as a wall's, it takes the exact height of the
     // cutter over the part's facets instead, if that is well below, where
     // exact heights apply (the grid with cell planes, in the part's own
-    // frame).
-    void LowerWallSamples();
+    // frame). triangles: the part's facets in the grid's frame if already
+    // read, else empty; read when needed, and taken.
+    void LowerWallSamples(ExactToolCentre::TriangleList& triangles);
+    // The tiles of the facets' slopes that AddWallCorners judges steps over
+    // gentle ground by, where the driver's word says it follows: built
+    // before the sweep, when the sweep's movements are not yet held beside
+    // the facets, and held until then (slopeTiles). triangles: as for
+    // LowerWallSamples; read here when the tiles need them.
+    void BuildSlopeTiles(ExactToolCentre::TriangleList& triangles);
     // The exact heights of the cutter over those of the part's facets (in
     // the grid's frame) that reach the listed cells' moves (a cell n at row
-    // n / columns, column n % columns), on the grid's threads.
-    void BuildExactHeights(ExactWalls& exact, ExactToolCentre::TriangleList triangles,
-                           const std::vector<std::int64_t>& cells) const;
+    // n / columns, column n % columns), on the grid's threads; the facets
+    // are read afresh and only those kept.
+    void BuildExactHeights(ExactWalls& exact, const std::vector<std::int64_t>& cells) const;
     // Whether the move from a to b starts, ends or passes at a lowered
     // sample: the grid asks more there than the sample's height, and only
     // the exact heights can judge the move.
@@ -180,11 +191,14 @@ protected:
     // by the copies that walk parts of the sweep, which hold it without its
     // exact heights: AddWallCorners builds those again.
     std::shared_ptr<ExactWalls> exactWalls;
-    // The early joins: the driver's word, whether this sweep joins, the
+    // Set by BuildSlopeTiles, let go by AddWallCorners.
+    std::shared_ptr<const walls::SlopeTiles> slopeTiles;
+    // The driver's word (SetFlatCleanUpFollows).
+    bool flatCleanUpFollows = false;
+    // The early joins: whether this sweep joins, the
     // movement the scan goes on from, where the stretch of quiet movements
     // being scanned starts, where its joining may start (-1: nowhere yet),
     // the points left out, and the keep flags of the stretch being joined.
-    bool joinsRunsEarly = false;
     bool joiningEarly = false;
     std::int64_t joinScan = 1;
     std::int64_t quietFrom = 1;

@@ -332,11 +332,10 @@ void Toolpath3DSquare_Base::BeginEarlyJoins()
     // (no skipped cell, no waterline or contour), nothing turned.
     const OperationZGrid* geometry = operation->GetZGrid();
     const CutterZGrid* cutter = operation->GetCutterZGrid();
-    joiningEarly = joinsRunsEarly && !alwaysStayLow && !isTilted && !isRotary && !usesStrategyAngle &&
+    joiningEarly = flatCleanUpFollows && !alwaysStayLow && !isTilted && !isRotary && !usesStrategyAngle &&
                    toolCentreGrid != nullptr && !toolCentreGrid->GetSkipper().AnySkipped() &&
                    !needsPassAdjustment && !operation->IsWaterlineOrContourStrategy() && geometry != nullptr &&
                    cutter != nullptr && geometry->GetRowCount() > 0 && cutter->GetRowCount() > 0;
-    joinsRunsEarly = false;
     joinedEarly = 0;
     RestartJoinsFrom(1);
 }

@@ -574,7 +574,7 @@ void AddJoinablePasses(Probe& p, int rows, int columns, bool joinEarly)
 {
     p.BeginLayer(0);
     if (joinEarly) {
-        p.SetJoinsRunsEarly(true);
+        p.SetFlatCleanUpFollows(true);
         p.BeginEarlyJoins();
     }
     auto add = [&](int r, int c, double z, float feed = 1.0f) {
