@@ -195,10 +195,10 @@ protected:
     std::shared_ptr<const walls::SlopeTiles> slopeTiles;
     // The driver's word (SetFlatCleanUpFollows).
     bool flatCleanUpFollows = false;
-    // The early joins: whether this sweep joins, the
-    // movement the scan goes on from, where the stretch of quiet movements
-    // being scanned starts, where its joining may start (-1: nowhere yet),
-    // the points left out, and the keep flags of the stretch being joined.
+    // The early joins: whether this sweep joins, the movement the scan goes
+    // on from, where the stretch of quiet movements being scanned starts,
+    // where its joining may start (-1: nowhere yet), the points left out,
+    // and the keep flags of the stretch being joined.
     bool joiningEarly = false;
     std::int64_t joinScan = 1;
     std::int64_t quietFrom = 1;
