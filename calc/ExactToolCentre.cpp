@@ -263,6 +263,40 @@ ExactToolCentre::TriangleList ExactToolCentre::PartTriangles(Operation& operatio
     return out;
 }
 
+ExactToolCentre::TriangleList ExactToolCentre::PartTrianglesWhere(Operation& operation, int threads,
+                                                                  const std::function<bool(const Triangle&)>& keep)
+{
+    const Part* part = operation.GetPart();
+    const std::int64_t facets = part != nullptr ? std::max<std::int64_t>(operation.GetNumberOfFacets(), 0) : 0;
+    double ox = 0.0, oy = 0.0;
+    operation.GetGridOrigin(&ox, &oy, true, false);
+    // Each block keeps its own, joined in order.
+    std::vector<std::vector<Triangle>> kept(static_cast<std::size_t>((facets + kFacetBlock - 1) / kFacetBlock));
+    ForEachBlock(threads, facets, kFacetBlock, [&](std::int64_t first, std::int64_t last) {
+        std::vector<Triangle>& own = kept[static_cast<std::size_t>(first / kFacetBlock)];
+        for (std::int64_t k = first; k < last; ++k) {
+            Facet f;
+            operation.GetPlacedFacet(k, f);
+            Triangle t;
+            for (int v = 0; v < 3; ++v) {
+                t.p[v][0] = f.vertex[v].x + ox;
+                t.p[v][1] = f.vertex[v].y + oy;
+                t.p[v][2] = f.vertex[v].z;
+            }
+            if (keep(t))
+                own.push_back(t);
+        }
+    });
+    std::size_t total = 0;
+    for (const std::vector<Triangle>& own : kept)
+        total += own.size();
+    TriangleList out;
+    out.reserve(total);
+    for (const std::vector<Triangle>& own : kept)
+        out.insert(out.end(), own.begin(), own.end());
+    return out;
+}
+
 double ExactToolCentre::Move::Distance(double x, double y) const
 {
     const double along = Foot(x, y);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -52,6 +53,10 @@ public:
     // stand in the part's own frame. Read on up to `threads` threads: a
     // million facets take a fifth of a second on one.
     static TriangleList PartTriangles(Operation& operation, int threads);
+    // Those of them that `keep` takes, in their order, without the others
+    // ever held: `keep` is asked on up to `threads` threads at once.
+    static TriangleList PartTrianglesWhere(Operation& operation, int threads,
+                                           const std::function<bool(const Triangle&)>& keep);
 
     // The lowest safe tip height at (x, y); the lowest double where no
     // triangle lies within the radius. Once it is known to stand above

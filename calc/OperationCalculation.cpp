@@ -222,6 +222,8 @@ int Operation::CalculateThreeAxisToolpath(int gridEnd, int interEnd, int strateg
     // strategy's.
     const int wallsFrom = std::max(interEnd, strategyEnd - kWallCornerShare);
     const int pathEnd = square != nullptr && !tilted ? wallsFrom - kWallCleanUpShare : strategyEnd;
+    if (square)
+        square->SetFlatCleanUpFollows(!tilted);
     const int strategyResult = strategy->Calculate(interEnd, pathEnd);
     if (strategyResult != kCalculationDone || square == nullptr)
         return strategyResult;

@@ -164,6 +164,19 @@ void CCutterMovementAr::Compact(const std::vector<std::uint8_t>& keep)
     count.store(w, std::memory_order_release);
 }
 
+void CCutterMovementAr::CompactFrom(std::int64_t first, const std::vector<std::uint8_t>& keep)
+{
+    const std::int64_t n = GetCount();
+    const std::int64_t last = first + static_cast<std::int64_t>(keep.size());
+    MovementListLock lock(*this);
+    std::int64_t w = first;
+    for (std::int64_t r = first; r < last; ++r)
+        if (keep[static_cast<std::size_t>(r - first)] != 0)
+            data[w++] = data[r];
+    std::memmove(&data[w], &data[last], static_cast<std::size_t>(n - last) * sizeof(CUTTERMOVEMENT));
+    count.store(w + n - last, std::memory_order_release);
+}
+
 void CCutterMovementAr::InsertEach(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts)
 {
     const std::int64_t n = GetCount();

@@ -95,6 +95,9 @@ public:
     void RemoveLast() { RemoveAt(GetCount() - 1, 1); }
     // Keeps the movements whose keep entry is non-zero, in order, in one pass.
     void Compact(const std::vector<std::uint8_t>& keep);
+    // The same for the movements from `first` on that keep covers; those
+    // after them move down behind the kept ones.
+    void CompactFrom(std::int64_t first, const std::vector<std::uint8_t>& keep);
     // Inserts each movement before the index it names in the list as it
     // stands (indices rising), growing the storage once and moving each
     // movement once; out of memory as Append, the list then unchanged.

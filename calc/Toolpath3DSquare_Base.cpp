@@ -74,14 +74,25 @@ int Toolpath3DSquare_Base::CalculateLayers(const std::function<void()>& sweep)
     try {
         BeginCalculation();
         layerCount = GetLayerCount();
-        if (layerCount < 1)
+        if (layerCount < 1) {
+            flatCleanUpFollows = false;
             return kCalculationNoValidToolpath;
-        LowerWallSamples();
+        }
+        {
+            // The part's facets, read once for both.
+            ExactToolCentre::TriangleList triangles;
+            BuildSlopeTiles(triangles);
+            LowerWallSamples(triangles);
+        }
+        BeginEarlyJoins();
+        flatCleanUpFollows = false;
         sweep();
         EndCalculation();
     } catch (const ToolpathCalculationException& e) {
+        flatCleanUpFollows = false;
         AbandonSweep();
         exactWalls.reset();
+        slopeTiles.reset();
         ClearMovements();
         return e.code;
     }

@@ -13,6 +13,9 @@ namespace kx {
 
 class DoubleArray2D;
 class TransformationMatrix;
+namespace walls {
+class SlopeTiles;
+}
 
 // The base of the strategies that walk the cells of the rectangular
 // tool-centre grid: turns a cell and a height into a movement, keeps the
@@ -42,6 +45,14 @@ public:
     // cell's height. AddWallCorners then checks the joined moves cell by
     // cell as any other. The number of points left out.
     std::int64_t MergeMovesWithinTolerance();
+    // Set before the strategy when the flat clean-up follows it: the move
+    // reduction, the wall points, the joining of runs and the wall corners.
+    // The sweep may then join the runs of the settled part of its list as
+    // it goes (JoinSettledRuns), so that the whole sweep's movements are
+    // never held at once, and the wall corners' slope tiles are built
+    // before it (BuildSlopeTiles). One calculation's word: the strategy's
+    // Calculate takes it back.
+    void SetFlatCleanUpFollows(bool follows) { flatCleanUpFollows = follows; }
     // Where a straight feed move between neighbouring cell centres would
     // pass below what the geometry asks, it becomes a rise and then a move
     // over (towards a higher cell) or a move over and then a descent
@@ -74,6 +85,27 @@ protected:
     // Frees what a stopped sweep held.
     virtual void AbandonSweep() {}
 
+    // Whether a run that MergeMovesWithinTolerance joins cannot pass over
+    // movement k of the first n (see there).
+    bool RunStopsAt(std::int64_t k, std::int64_t n) const;
+    // The end of the run that MergeMovesWithinTolerance joins from movement
+    // a of the first n; a + 1 when none starts there.
+    std::int64_t RunEndFrom(std::int64_t a, std::int64_t n) const;
+    // Decides, after LowerWallSamples, whether this sweep joins runs early.
+    void BeginEarlyJoins();
+    // The sweep's early joining of runs: the stretches of its list that lie
+    // far enough behind the end for the sweep never to touch them again are
+    // joined as MergeMovesWithinTolerance would join them. Only stretches
+    // that the clean-up's stages before the joining leave as they are, with
+    // a margin of such movements around them, are joined; their movements
+    // are marked, and the clean-up's joining passes over them. From `floor`
+    // on (RestartJoinsFrom), the part of the list the sweep's state there
+    // decides.
+    void JoinSettledRuns();
+    void RestartJoinsFrom(std::int64_t floor);
+    // The points the early joins left out.
+    std::int64_t GetJoinedEarly() const { return joinedEarly; }
+
     // The exact heights over the part and the samples lowered to them.
     struct ExactWalls;
     // The grid's checks of the moves, set up for one AddWallCorners, and
@@ -85,13 +117,20 @@ protected:
     // neighbour's as steeply as a wall's, it takes the exact height of the
     // cutter over the part's facets instead, if that is well below, where
     // exact heights apply (the grid with cell planes, in the part's own
-    // frame).
-    void LowerWallSamples();
+    // frame). triangles: the part's facets in the grid's frame if already
+    // read, else empty; read when needed, and taken.
+    void LowerWallSamples(ExactToolCentre::TriangleList& triangles);
+    // The tiles of the facets' slopes that AddWallCorners judges steps over
+    // gentle ground by, where the driver's word says it follows: built
+    // before the sweep, when the sweep's movements are not yet held beside
+    // the facets, and held until then (slopeTiles). triangles: as for
+    // LowerWallSamples; read here when the tiles need them.
+    void BuildSlopeTiles(ExactToolCentre::TriangleList& triangles);
     // The exact heights of the cutter over those of the part's facets (in
     // the grid's frame) that reach the listed cells' moves (a cell n at row
-    // n / columns, column n % columns), on the grid's threads.
-    void BuildExactHeights(ExactWalls& exact, ExactToolCentre::TriangleList triangles,
-                           const std::vector<std::int64_t>& cells) const;
+    // n / columns, column n % columns), on the grid's threads; the facets
+    // are read afresh and only those kept.
+    void BuildExactHeights(ExactWalls& exact, const std::vector<std::int64_t>& cells) const;
     // Whether the move from a to b starts, ends or passes at a lowered
     // sample: the grid asks more there than the sample's height, and only
     // the exact heights can judge the move.
@@ -117,6 +156,18 @@ protected:
                        CUTTERMOVEMENT& need, int thread, bool whole, bool& restClears,
                        const CUTTERMOVEMENT* next = nullptr, const std::function<bool()>* nextAsked = nullptr) const;
 
+    // Whether movement k (k > 0) is one that the clean-up's stages before
+    // the joining neither remove nor let any other removal reach: not
+    // joined yet, a valid position away from the previous one, and below
+    // its row's clearance height.
+    bool QuietForJoin(std::int64_t k) const;
+    // Joins the runs from the open stretch's start to the last movement a
+    // run cannot pass before the margin that ends at quietEnd (exclusive);
+    // the number of movements left out.
+    std::int64_t CloseJoinStretch(std::int64_t quietEnd);
+    // MergeMovesWithinTolerance's joining of what the sweep left.
+    std::int64_t JoinRemainingRuns();
+
     void FillMovement(CUTTERMOVEMENT& movement, int row, int column, double z, std::int32_t moveType,
                       float feedFactor) const;
     // Moves a movement made from a border cell onto the border's outer edge.
@@ -140,6 +191,20 @@ protected:
     // by the copies that walk parts of the sweep, which hold it without its
     // exact heights: AddWallCorners builds those again.
     std::shared_ptr<ExactWalls> exactWalls;
+    // Set by BuildSlopeTiles, let go by AddWallCorners.
+    std::shared_ptr<const walls::SlopeTiles> slopeTiles;
+    // The driver's word (SetFlatCleanUpFollows).
+    bool flatCleanUpFollows = false;
+    // The early joins: whether this sweep joins, the movement the scan goes
+    // on from, where the stretch of quiet movements being scanned starts,
+    // where its joining may start (-1: nowhere yet), the points left out,
+    // and the keep flags of the stretch being joined.
+    bool joiningEarly = false;
+    std::int64_t joinScan = 1;
+    std::int64_t quietFrom = 1;
+    std::int64_t joinFrom = -1;
+    std::int64_t joinedEarly = 0;
+    std::vector<std::uint8_t> joinKeep;
     std::vector<double> ambientHeights;
     std::vector<double> layerBottoms;
     std::vector<double> layerTops;

@@ -115,35 +115,37 @@ int Sign(int v)
     return (v > 0) - (v < 0);
 }
 
-// The triangles of `all`, in their order, whose boxes come within `reach`
-// of the centre of a listed cell (cell n at row n / columns, column
-// n % columns, cell (r, c) at (r dx, c dy)): no other sets the exact height
-// there. Beside a few walls of a large part that is a small share of its
-// facets, and their look-up is built for those alone.
-ExactToolCentre::TriangleList TrianglesNear(ExactToolCentre::TriangleList all, const std::vector<std::int64_t>& cells,
-                                            int rows, int columns, double dx, double dy, double reach)
-{
-    // The cells are marked by tiles, and the marked tiles counted in sums
-    // from the grid's corner, so that each triangle asks about the tiles
-    // its box reaches in four reads.
-    constexpr int kTile = 16;
-    const int tileRows = (rows + kTile - 1) / kTile, tileColumns = (columns + kTile - 1) / kTile;
-    const auto stride = static_cast<std::size_t>(tileColumns) + 1;
-    std::vector<std::int64_t> marked((static_cast<std::size_t>(tileRows) + 1) * stride, 0);
-    for (const std::int64_t cell : cells)
-        marked[static_cast<std::size_t>(cell / columns / kTile + 1) * stride +
-               static_cast<std::size_t>(cell % columns / kTile + 1)] = 1;
-    for (int i = 1; i <= tileRows; ++i)
-        for (int j = 1; j <= tileColumns; ++j) {
-            const std::size_t at = static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(j);
-            marked[at] += marked[at - 1] + marked[at - stride] - marked[at - stride - 1];
-        }
-    // The tile of the cell `v` cells on, kept on the grid.
-    auto tileOf = [](double v, int count) {
-        return static_cast<std::size_t>(std::clamp(v, 0.0, static_cast<double>(count - 1)) / kTile);
-    };
-    std::size_t kept = 0;
-    for (const ExactToolCentre::Triangle& t : all) {
+// Whether a triangle's box comes within `reach` of the centre of a listed
+// cell (cell n at row n / columns, column n % columns, cell (r, c) at
+// (r dx, c dy)): no other sets the exact height there. Beside a few walls
+// of a large part that is a small share of its facets, and their look-up
+// is built for those alone.
+class CellsReach {
+public:
+    CellsReach(const std::vector<std::int64_t>& cells, int rows, int columns, double dx, double dy, double reach)
+        : rows(rows), columns(columns), dx(dx), dy(dy), reach(reach), tileRows((rows + kTile - 1) / kTile),
+          tileColumns((columns + kTile - 1) / kTile), stride(static_cast<std::size_t>(tileColumns) + 1),
+          marked((static_cast<std::size_t>(tileRows) + 1) * stride, 0)
+    {
+        // The cells are marked by tiles, and the marked tiles counted in
+        // sums from the grid's corner, so that each triangle asks about the
+        // tiles its box reaches in four reads.
+        for (const std::int64_t cell : cells)
+            marked[static_cast<std::size_t>(cell / columns / kTile + 1) * stride +
+                   static_cast<std::size_t>(cell % columns / kTile + 1)] = 1;
+        for (int i = 1; i <= tileRows; ++i)
+            for (int j = 1; j <= tileColumns; ++j) {
+                const std::size_t at = static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(j);
+                marked[at] += marked[at - 1] + marked[at - stride] - marked[at - stride - 1];
+            }
+    }
+
+    bool Near(const ExactToolCentre::Triangle& t) const
+    {
+        // The tile of the cell `v` cells on, kept on the grid.
+        auto tileOf = [](double v, int count) {
+            return static_cast<std::size_t>(std::clamp(v, 0.0, static_cast<double>(count - 1)) / kTile);
+        };
         const double x0 = std::min({t.p[0][0], t.p[1][0], t.p[2][0]}) - reach;
         const double x1 = std::max({t.p[0][0], t.p[1][0], t.p[2][0]}) + reach;
         const double y0 = std::min({t.p[0][1], t.p[1][1], t.p[2][1]}) - reach;
@@ -152,17 +154,33 @@ ExactToolCentre::TriangleList TrianglesNear(ExactToolCentre::TriangleList all, c
         const double c0 = std::floor(y0 / dy), c1 = std::ceil(y1 / dy);
         // A box wholly beside the grid reaches no cell; one that is not a
         // number counts as reaching every cell.
-        bool near = std::isnan(r0 + r1 + c0 + c1);
-        if (!near && r1 >= 0.0 && c1 >= 0.0 && r0 <= rows - 1 && c0 <= columns - 1) {
-            const std::size_t i0 = tileOf(r0, rows), i1 = tileOf(r1, rows) + 1;
-            const std::size_t j0 = tileOf(c0, columns), j1 = tileOf(c1, columns) + 1;
-            near = marked[i1 * stride + j1] - marked[i0 * stride + j1] - marked[i1 * stride + j0] +
-                       marked[i0 * stride + j0] >
-                   0;
-        }
-        if (near)
-            all[kept++] = t;
+        if (std::isnan(r0 + r1 + c0 + c1))
+            return true;
+        if (!(r1 >= 0.0 && c1 >= 0.0 && r0 <= rows - 1 && c0 <= columns - 1))
+            return false;
+        const std::size_t i0 = tileOf(r0, rows), i1 = tileOf(r1, rows) + 1;
+        const std::size_t j0 = tileOf(c0, columns), j1 = tileOf(c1, columns) + 1;
+        return marked[i1 * stride + j1] - marked[i0 * stride + j1] - marked[i1 * stride + j0] +
+                   marked[i0 * stride + j0] >
+               0;
     }
+
+private:
+    static constexpr int kTile = 16;
+    int rows, columns;
+    double dx, dy, reach;
+    int tileRows, tileColumns;
+    std::size_t stride;
+    std::vector<std::int64_t> marked;
+};
+
+// The triangles of `all`, in their order, that reach a listed cell.
+ExactToolCentre::TriangleList TrianglesNear(ExactToolCentre::TriangleList all, const CellsReach& reach)
+{
+    std::size_t kept = 0;
+    for (const ExactToolCentre::Triangle& t : all)
+        if (reach.Near(t))
+            all[kept++] = t;
     all.resize(kept);
     all.shrink_to_fit();
     return all;
@@ -202,7 +220,7 @@ struct Toolpath3DSquare_Base::ExactWalls {
     }
 };
 
-void Toolpath3DSquare_Base::LowerWallSamples()
+void Toolpath3DSquare_Base::LowerWallSamples(ExactToolCentre::TriangleList& triangles)
 {
     exactWalls.reset();
     loweredSampleCount = 0;
@@ -324,10 +342,13 @@ void Toolpath3DSquare_Base::LowerWallSamples()
             return;
         // The samples are lowered by the facets near them alone; the
         // clean-up builds the exact heights over every facet.
+        if (triangles.empty())
+            triangles = ExactToolCentre::PartTriangles(*operation, threads);
         exact->heights = std::make_unique<ExactToolCentre>(
             *exact->flutes,
-            TrianglesNear(ExactToolCentre::PartTriangles(*operation, threads), cells, rows, columns, gridSpacingX,
-                          gridSpacingY, radius + std::max(gridSpacingX, gridSpacingY)),
+            TrianglesNear(std::move(triangles),
+                          CellsReach(cells, rows, columns, gridSpacingX, gridSpacingY,
+                                     radius + std::max(gridSpacingX, gridSpacingY))),
             threads);
         exact->scratch.resize(static_cast<std::size_t>(std::max(threads, 1)));
         exact->cleared.resize(exact->scratch.size());
@@ -378,17 +399,19 @@ void Toolpath3DSquare_Base::LowerWallSamples()
     }
 }
 
-void Toolpath3DSquare_Base::BuildExactHeights(ExactWalls& exact, ExactToolCentre::TriangleList triangles,
-                                              const std::vector<std::int64_t>& cells) const
+void Toolpath3DSquare_Base::BuildExactHeights(ExactWalls& exact, const std::vector<std::int64_t>& cells) const
 {
     // The cells list the moves' points a cell apart: a cell more of reach
     // covers the points between.
     const double cell = std::max(gridSpacingX, gridSpacingY);
+    const CellsReach reach(cells, toolCentreGrid->GetRowCount(), toolCentreGrid->GetColumnCount(), gridSpacingX,
+                           gridSpacingY, exact.flutes->Radius() + 2.0 * cell);
+    const int threads = toolCentreGrid->GetThreadCount();
     exact.heights = std::make_unique<ExactToolCentre>(
         *exact.flutes,
-        TrianglesNear(std::move(triangles), cells, toolCentreGrid->GetRowCount(), toolCentreGrid->GetColumnCount(),
-                      gridSpacingX, gridSpacingY, exact.flutes->Radius() + 2.0 * cell),
-        toolCentreGrid->GetThreadCount());
+        ExactToolCentre::PartTrianglesWhere(*operation, threads,
+                                            [&reach](const ExactToolCentre::Triangle& t) { return reach.Near(t); }),
+        threads);
 }
 
 bool Toolpath3DSquare_Base::MeetsLoweredSample(const ExactWalls& exact, const CUTTERMOVEMENT& a,

@@ -166,7 +166,102 @@ void Toolpath3DSquare_Base::AddVerticalWallPoints()
     }
 }
 
+namespace {
+
+// Whether a movement stands at its cell's centre.
+bool AtCellCentre(const CUTTERMOVEMENT& m, double spacingX, double spacingY)
+{
+    return m.x == m.gridRow * spacingX && m.y == m.gridColumn * spacingY;
+}
+
+// Marks the movements an early join kept, until the clean-up's joining
+// passes over them; the record's spare bytes are 0 everywhere else.
+constexpr std::uint16_t kJoinedEarly = 1;
+// The sweep rewrites only the last few movements of its list: its early
+// joins stay this far behind the end.
+constexpr std::int64_t kSettled = 1024;
+// The quiet movements before and after a joined stretch: the clean-up's
+// stages remove at most the first of them (the return of a lift to
+// clearance just before), so a run's neighbours around the stretch stay.
+constexpr std::int64_t kQuietMargin = 4;
+
+} // namespace
+
+bool Toolpath3DSquare_Base::RunStopsAt(std::int64_t k, std::int64_t n) const
+{
+    // A movement that a run cannot pass over is one the walk stops at
+    // whatever came before: the first and the last, a rapid one, one off
+    // its cell's centre, and one where the list turns (the steps into and
+    // out of it not both along a row or a column the same way).
+    if (k == 0 || k + 1 >= n)
+        return true;
+    const CUTTERMOVEMENT& p = movements[k - 1];
+    const CUTTERMOVEMENT& q = movements[k];
+    const CUTTERMOVEMENT& r = movements[k + 1];
+    const int dr = q.gridRow - p.gridRow, dc = q.gridColumn - p.gridColumn;
+    const int er = r.gridRow - q.gridRow, ec = r.gridColumn - q.gridColumn;
+    return (q.moveType & kMoveRapid) != 0 || (dr != 0) == (dc != 0) || Sign(dr) != Sign(er) ||
+           Sign(dc) != Sign(ec) || !AtCellCentre(q, gridSpacingX, gridSpacingY);
+}
+
+std::int64_t Toolpath3DSquare_Base::RunEndFrom(std::int64_t a, std::int64_t n) const
+{
+    if (a + 2 >= n)
+        return a + 1;
+    auto atCentre = [this](const CUTTERMOVEMENT& m) { return AtCellCentre(m, gridSpacingX, gridSpacingY); };
+    // Whether q, cells on from p in direction (sr, sc) along a row or a
+    // column, may follow it in a run that one move replaces, like `first`.
+    auto follows = [&](const CUTTERMOVEMENT& p, const CUTTERMOVEMENT& q, const CUTTERMOVEMENT& first, int sr,
+                       int sc) {
+        const int dr = q.gridRow - p.gridRow, dc = q.gridColumn - p.gridColumn;
+        return (q.moveType & kMoveRapid) == 0 && q.moveType == first.moveType && q.feedFactor == first.feedFactor &&
+               q.layer == first.layer && (sr != 0 ? dc == 0 && dr * sr > 0 : dr == 0 && dc * sc > 0) && atCentre(q);
+    };
+    const CUTTERMOVEMENT& start = movements[a];
+    const CUTTERMOVEMENT& second = movements[a + 1];
+    const int sr = Sign(second.gridRow - start.gridRow), sc = Sign(second.gridColumn - start.gridColumn);
+    if (!atCentre(start) || (sr != 0) == (sc != 0) || !follows(start, second, second, sr, sc))
+        return a + 1;
+    // The climbs per cell from the start that pass every point of the run
+    // within the tolerance: never above a point by more, and never below it
+    // by more where it stands at its cell's height (elsewhere, on a floor or
+    // lowered beside a wall, not below it).
+    double low = kLowest, high = kUnbounded;
+    std::int64_t end = a + 1;
+    for (std::int64_t k = a + 1; k < n; ++k) {
+        const CUTTERMOVEMENT& m = movements[k];
+        if (k > a + 1 && !follows(movements[k - 1], m, second, sr, sc))
+            break;
+        const auto cells = static_cast<double>(std::abs(m.gridRow - start.gridRow) +
+                                               std::abs(m.gridColumn - start.gridColumn));
+        const double climb = (m.z - start.z) / cells;
+        if (climb < low || climb > high)
+            break;
+        end = k;
+        const double below = m.z == CellHeight(m.gridRow, m.gridColumn) ? kMergeTolerance : 0.0;
+        low = std::max(low, (m.z - below - start.z) / cells);
+        high = std::min(high, (m.z + kMergeTolerance - start.z) / cells);
+    }
+    return end;
+}
+
 std::int64_t Toolpath3DSquare_Base::MergeMovesWithinTolerance()
+{
+    // The sweep's early joins are taken as done; their marks go, whatever
+    // follows.
+    const bool marked = joiningEarly;
+    joiningEarly = false;
+    const std::int64_t total = joinedEarly + JoinRemainingRuns();
+    joinedEarly = 0;
+    if (marked) {
+        MovementListLock lock(movements);
+        for (std::int64_t k = 0; k < GetMovementCount(); ++k)
+            movements[k].padding = 0;
+    }
+    return total;
+}
+
+std::int64_t Toolpath3DSquare_Base::JoinRemainingRuns()
 {
     // Only where the wall corners' check judges every move between cell
     // centres afterwards, cell by cell.
@@ -176,35 +271,12 @@ std::int64_t Toolpath3DSquare_Base::MergeMovesWithinTolerance()
         geometry == nullptr || cutter == nullptr || geometry->GetRowCount() == 0 || cutter->GetRowCount() == 0)
         return 0;
     const std::int64_t n = GetMovementCount();
-    auto atCentre = [this](const CUTTERMOVEMENT& m) {
-        return m.x == m.gridRow * gridSpacingX && m.y == m.gridColumn * gridSpacingY;
-    };
-    // Whether q, cells on from p in direction (sr, sc) along a row or a
-    // column, may follow it in a run that one move replaces, like `first`.
-    auto follows = [&](const CUTTERMOVEMENT& p, const CUTTERMOVEMENT& q, const CUTTERMOVEMENT& first, int sr,
-                       int sc) {
-        const int dr = q.gridRow - p.gridRow, dc = q.gridColumn - p.gridColumn;
-        return (q.moveType & kMoveRapid) == 0 && q.moveType == first.moveType && q.feedFactor == first.feedFactor &&
-               q.layer == first.layer && (sr != 0 ? dc == 0 && dr * sr > 0 : dr == 0 && dc * sc > 0) && atCentre(q);
-    };
-    // A movement that a run cannot pass over is one the walk below stops
-    // at whatever came before: the first and the last, a rapid one, one off
-    // its cell's centre, and one where the list turns (the steps into and
-    // out of it not both along a row or a column the same way). Each block
-    // of the list starts at the first such movement in it and walks up to
-    // the next block's, so the blocks mark what one walk over the whole
-    // list would.
-    auto sureStart = [&](std::int64_t k) {
-        if (k == 0 || k + 1 >= n)
-            return true;
-        const CUTTERMOVEMENT& p = movements[k - 1];
-        const CUTTERMOVEMENT& q = movements[k];
-        const CUTTERMOVEMENT& r = movements[k + 1];
-        const int dr = q.gridRow - p.gridRow, dc = q.gridColumn - p.gridColumn;
-        const int er = r.gridRow - q.gridRow, ec = r.gridColumn - q.gridColumn;
-        return (q.moveType & kMoveRapid) != 0 || (dr != 0) == (dc != 0) || Sign(dr) != Sign(er) ||
-               Sign(dc) != Sign(ec) || !atCentre(q);
-    };
+    // Each block of the list starts at the first movement in it that a run
+    // cannot pass over and walks up to the next block's, so the blocks mark
+    // what one walk over the whole list would. The stretches the sweep
+    // joined are passed over: the walk stands at their first movement, a
+    // run from before ending there at most, and comes out at the movement
+    // after them, which no run passes either.
     const std::int64_t blocks = (n + kMergeBlock - 1) / kMergeBlock;
     std::vector<std::uint8_t> keep;
     std::vector<std::int64_t> starts, dropped;
@@ -219,7 +291,7 @@ std::int64_t Toolpath3DSquare_Base::MergeMovesWithinTolerance()
     ForEachBlock(threads, blocks, 1, [&](std::int64_t block, std::int64_t) {
         std::int64_t k = block * kMergeBlock;
         const std::int64_t last = std::min(n, k + kMergeBlock);
-        while (k < last && !sureStart(k))
+        while (k < last && !RunStopsAt(k, n))
             ++k;
         // A block without one is walked by the block before.
         starts[static_cast<std::size_t>(block)] = k < last ? k : -1;
@@ -231,34 +303,11 @@ std::int64_t Toolpath3DSquare_Base::MergeMovesWithinTolerance()
         const std::int64_t stop = starts[static_cast<std::size_t>(block) + 1];
         std::int64_t& droppedHere = dropped[static_cast<std::size_t>(block)];
         for (std::int64_t a = starts[static_cast<std::size_t>(block)]; a < stop && a + 2 < n;) {
-            const CUTTERMOVEMENT& start = movements[a];
-            const CUTTERMOVEMENT& second = movements[a + 1];
-            const int sr = Sign(second.gridRow - start.gridRow), sc = Sign(second.gridColumn - start.gridColumn);
-            if (!atCentre(start) || (sr != 0) == (sc != 0) || !follows(start, second, second, sr, sc)) {
+            if (movements[a].padding == kJoinedEarly) {
                 ++a;
                 continue;
             }
-            // The climbs per cell from the start that pass every point of
-            // the run within the tolerance: never above a point by more,
-            // and never below it by more where it stands at its cell's
-            // height (elsewhere, on a floor or lowered beside a wall, not
-            // below it).
-            double low = kLowest, high = kUnbounded;
-            std::int64_t end = a + 1;
-            for (std::int64_t k = a + 1; k < n; ++k) {
-                const CUTTERMOVEMENT& m = movements[k];
-                if (k > a + 1 && !follows(movements[k - 1], m, second, sr, sc))
-                    break;
-                const auto cells = static_cast<double>(std::abs(m.gridRow - start.gridRow) +
-                                                       std::abs(m.gridColumn - start.gridColumn));
-                const double climb = (m.z - start.z) / cells;
-                if (climb < low || climb > high)
-                    break;
-                end = k;
-                const double below = m.z == CellHeight(m.gridRow, m.gridColumn) ? kMergeTolerance : 0.0;
-                low = std::max(low, (m.z - below - start.z) / cells);
-                high = std::min(high, (m.z + kMergeTolerance - start.z) / cells);
-            }
+            const std::int64_t end = RunEndFrom(a, n);
             for (std::int64_t k = a + 1; k < end; ++k)
                 keep[static_cast<std::size_t>(k)] = 0;
             droppedHere += end - a - 1;
@@ -273,6 +322,93 @@ std::int64_t Toolpath3DSquare_Base::MergeMovesWithinTolerance()
         movements.FreeExtra();
     }
     return total;
+}
+
+void Toolpath3DSquare_Base::BeginEarlyJoins()
+{
+    // The clean-up's stages before its joining then remove only movements
+    // at clearance, repeated or invalid ones, and the return of a lift to
+    // clearance: no link is lowered (AlwaysStayLow), no wall point added
+    // (no skipped cell, no waterline or contour), nothing turned.
+    const OperationZGrid* geometry = operation->GetZGrid();
+    const CutterZGrid* cutter = operation->GetCutterZGrid();
+    joiningEarly = flatCleanUpFollows && !alwaysStayLow && !isTilted && !isRotary && !usesStrategyAngle &&
+                   toolCentreGrid != nullptr && !toolCentreGrid->GetSkipper().AnySkipped() &&
+                   !needsPassAdjustment && !operation->IsWaterlineOrContourStrategy() && geometry != nullptr &&
+                   cutter != nullptr && geometry->GetRowCount() > 0 && cutter->GetRowCount() > 0;
+    joinedEarly = 0;
+    RestartJoinsFrom(1);
+}
+
+void Toolpath3DSquare_Base::RestartJoinsFrom(std::int64_t floor)
+{
+    joinScan = quietFrom = std::max<std::int64_t>(floor, 1);
+    joinFrom = -1;
+    joinedEarly = 0;
+}
+
+bool Toolpath3DSquare_Base::QuietForJoin(std::int64_t k) const
+{
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    auto valid = [](double v) { return v > -kLargest && v < kLargest; };
+    const CUTTERMOVEMENT& m = movements[k];
+    const CUTTERMOVEMENT& p = movements[k - 1];
+    return m.padding == 0 && valid(m.x) && valid(m.y) && valid(m.z) && m.z < GetClearanceHeightOf(k) &&
+           !DoubleEqual(m.z, GetClearanceHeightOf(k)) &&
+           !(DoubleEqual(m.x, p.x) && DoubleEqual(m.y, p.y) && DoubleEqual(m.z, p.z));
+}
+
+void Toolpath3DSquare_Base::JoinSettledRuns()
+{
+    if (!joiningEarly)
+        return;
+    std::int64_t settled = GetMovementCount() - kSettled;
+    if (settled <= joinScan)
+        return;
+    for (std::int64_t k = joinScan; k < settled; ++k) {
+        if (QuietForJoin(k)) {
+            if (joinFrom < 0 && k - quietFrom >= kQuietMargin && RunStopsAt(k, GetMovementCount()))
+                joinFrom = k;
+            continue;
+        }
+        const std::int64_t removed = CloseJoinStretch(k);
+        k -= removed;
+        settled -= removed;
+        quietFrom = k + 1;
+        joinFrom = -1;
+    }
+    joinScan = settled - CloseJoinStretch(settled);
+}
+
+std::int64_t Toolpath3DSquare_Base::CloseJoinStretch(std::int64_t quietEnd)
+{
+    if (joinFrom < 0)
+        return 0;
+    const std::int64_t n = GetMovementCount();
+    std::int64_t last = quietEnd - kQuietMargin - 1;
+    while (last > joinFrom && !RunStopsAt(last, n))
+        --last;
+    if (last <= joinFrom)
+        return 0;
+    joinKeep.assign(static_cast<std::size_t>(last - joinFrom), 1);
+    std::int64_t removed = 0;
+    for (std::int64_t a = joinFrom; a < last;) {
+        const std::int64_t end = RunEndFrom(a, n);
+        for (std::int64_t k = a + 1; k < end; ++k)
+            joinKeep[static_cast<std::size_t>(k - joinFrom)] = 0;
+        removed += end - a - 1;
+        a = end;
+    }
+    for (std::int64_t k = joinFrom; k < last; ++k)
+        if (joinKeep[static_cast<std::size_t>(k - joinFrom)] != 0)
+            movements[k].padding = kJoinedEarly;
+    if (removed > 0)
+        movements.CompactFrom(joinFrom, joinKeep);
+    joinedEarly += removed;
+    // No run passes the stretch's last movement either: the next stretch
+    // may start there.
+    joinFrom = last - removed;
+    return removed;
 }
 
 } // namespace kx

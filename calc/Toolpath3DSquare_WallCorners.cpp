@@ -36,6 +36,20 @@ using namespace walls;
 // The points found, each with the index of the movement it goes before.
 using WallInserts = std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>;
 
+namespace {
+
+// Whether the steps of a ball over gentle ground are spared the
+// cell-by-cell read (GentleGround): over the grid's planes, a ball without
+// skin, shaft or collet.
+bool BallSparesGentleSteps(const Operation& operation, const CellPlane* planes)
+{
+    const CutterShape shape = CutterZGrid::ShapeOf(operation);
+    return planes != nullptr && shape.type == CutterType_Ball && shape.skin == 0.0 && shape.diameter > 0.0 &&
+           !CutterFlutes(shape).HasShaftOrCollet();
+}
+
+} // namespace
+
 class Toolpath3DSquare_Base::WallCornerSearch {
 public:
     WallCornerSearch(Toolpath3DSquare_Base& path, const OperationZGrid& geometry, const CutterZGrid& cutter);
@@ -62,13 +76,9 @@ public:
     // along each asked move and the move after it, which it may be checked
     // together with.
     std::vector<std::int64_t> AskedCells(const std::vector<std::uint8_t>& asked) const;
-    // Whether the steps over gentle ground are also judged by how little
-    // the facets' slopes vary under them, which needs the part's facets in
-    // the grid's frame.
-    bool ReadsSlopes() const;
-    // The tiles of the facets' slopes; without the memory for them the
-    // steps are judged without.
-    void BuildSlopes(const ExactToolCentre::TriangleList& triangles);
+    // The tiles of the facets' slopes, which the steps over gentle ground
+    // are also judged by where given (BuildSlopeTiles).
+    void UseSlopes(const SlopeTiles* tiles) { slopes = tiles; }
     bool OutOfMemory() const { return views.OutOfMemory(); }
 
 private:
@@ -137,7 +147,7 @@ private:
     StepCells cells;
     PartTops tops;
     std::optional<GentleGround> gentle;
-    std::optional<SlopeTiles> slopes;
+    const SlopeTiles* slopes = nullptr;
     std::optional<StepCheck> step;
 };
 
@@ -197,33 +207,43 @@ bool Toolpath3DSquare_Base::WallCornerSearch::Prepare(const std::function<bool(i
         return false;
     path.toolCentreGrid->GetGeometryOffsets(offsetX, offsetY);
     step.emplace(cells, tops, geometry, planes, offsetX, offsetY);
-    // Only a ball over gentle ground is spared the cell-by-cell read of its
-    // steps: the reach of a step lies one cell beyond the footprint.
-    const CutterShape shape = CutterZGrid::ShapeOf(*path.operation);
-    const double ballRadius = shape.diameter / 2.0;
-    if (planes != nullptr && shape.type == CutterType_Ball && shape.skin == 0.0 && ballRadius > 0.0 &&
-        !CutterFlutes(shape).HasShaftOrCollet()) {
+    // The reach of a step lies one cell beyond the footprint.
+    if (BallSparesGentleSteps(*path.operation, planes)) {
         gentle.emplace(geometry.Row(0), planes, geometry.GetRowCount(), geometry.GetColumnCount(), path.gridSpacingX,
-                       path.gridSpacingY, ballRadius, cells.FootprintRows() + 1, cells.FootprintColumns() + 1);
+                       path.gridSpacingY, CutterZGrid::ShapeOf(*path.operation).diameter / 2.0,
+                       cells.FootprintRows() + 1, cells.FootprintColumns() + 1);
         if (!gentle->Build(threads))
             return false;
     }
     return (!offCentre || sampled.BuildReach(threads)) && carryOn(3);
 }
 
-bool Toolpath3DSquare_Base::WallCornerSearch::ReadsSlopes() const
+void Toolpath3DSquare_Base::BuildSlopeTiles(ExactToolCentre::TriangleList& triangles)
 {
-    const Part* part = path.operation->GetPart();
-    return gentle.has_value() && !path.usesStrategyAngle && part != nullptr && !part->GetInverseMilling() &&
-           path.operation->GetNumberOfFacets() > 0;
-}
-
-void Toolpath3DSquare_Base::WallCornerSearch::BuildSlopes(const ExactToolCentre::TriangleList& triangles)
-{
-    slopes.emplace(path.toolCentreGrid->GetRowCount(), path.toolCentreGrid->GetColumnCount(), path.gridSpacingX,
-                   path.gridSpacingY, CutterZGrid::ShapeOf(*path.operation).diameter / 2.0);
-    if (!slopes->Build(triangles, threads))
-        slopes.reset();
+    slopeTiles.reset();
+    // Where the wall corners read them: steps of a ball over gentle ground
+    // in the part's own frame.
+    const Part* part = operation->GetPart();
+    const OperationZGrid* geometry = operation->GetZGrid();
+    const CutterZGrid* cutter = operation->GetCutterZGrid();
+    if (!flatCleanUpFollows || isTilted || isRotary || usesStrategyAngle || toolCentreGrid == nullptr ||
+        !BallSparesGentleSteps(*operation, toolCentreGrid->GetPlanes()) || part == nullptr ||
+        part->GetInverseMilling() || operation->GetNumberOfFacets() <= 0 || geometry == nullptr ||
+        cutter == nullptr || geometry->GetRowCount() == 0 || cutter->GetRowCount() == 0)
+        return;
+    // Without the memory for them the steps are judged without.
+    try {
+        const int threads = toolCentreGrid->GetThreadCount();
+        if (triangles.empty())
+            triangles = ExactToolCentre::PartTriangles(*operation, threads);
+        auto tiles = std::make_shared<SlopeTiles>(toolCentreGrid->GetRowCount(), toolCentreGrid->GetColumnCount(),
+                                                  gridSpacingX, gridSpacingY,
+                                                  CutterZGrid::ShapeOf(*operation).diameter / 2.0);
+        if (tiles->Build(triangles, threads))
+            slopeTiles = std::move(tiles);
+    } catch (const std::bad_alloc&) {
+        slopeTiles.reset();
+    }
 }
 
 bool Toolpath3DSquare_Base::WallCornerSearch::GentleStep(int r, int c, double za, int dr, int dc, double zb) const
@@ -496,6 +516,7 @@ bool Toolpath3DSquare_Base::AddWallCorners(double from, double to)
 {
     wallCornerCount = 0;
     std::shared_ptr<ExactWalls> exact = std::move(exactWalls);
+    const std::shared_ptr<const SlopeTiles> slopes = std::move(slopeTiles);
     if (isTilted || isRotary || toolCentreGrid == nullptr || GetMovementCount() < 2)
         return true;
     const OperationZGrid* geometry = operation->GetZGrid();
@@ -520,6 +541,7 @@ bool Toolpath3DSquare_Base::AddWallCorners(double from, double to)
     if (cancelled(from))
         return false;
     WallCornerSearch search(*this, *geometry, *cutter);
+    search.UseSlopes(slopes.get());
     const bool prepared = search.Prepare([&](int stage) {
         return !cancelled(from + step * (stage + 1));
     });
@@ -529,20 +551,6 @@ bool Toolpath3DSquare_Base::AddWallCorners(double from, double to)
     }
     if (!prepared)
         return true;
-    // The part's facets, read once for the slopes' tiles and the exact
-    // heights. Without the memory for the exact heights the grid alone
-    // judges every move, as where no sample was lowered.
-    ExactToolCentre::TriangleList triangles;
-    const bool slopes = search.ReadsSlopes();
-    if (slopes || exact != nullptr) {
-        try {
-            triangles = ExactToolCentre::PartTriangles(*operation, toolCentreGrid->GetThreadCount());
-            if (slopes)
-                search.BuildSlopes(triangles);
-        } catch (const std::bad_alloc&) {
-            exact.reset();
-        }
-    }
     const double tablesEnd = from + (WallCornerSearch::kPrepareStages + 1) * step;
     if (cancelled(tablesEnd))
         return false;
@@ -556,14 +564,15 @@ bool Toolpath3DSquare_Base::AddWallCorners(double from, double to)
         ClearMovements();
         return false;
     }
+    // Without the memory for the exact heights the grid alone judges every
+    // move, as where no sample was lowered.
     if (exact != nullptr) {
         try {
-            BuildExactHeights(*exact, std::move(triangles), search.AskedCells(asked));
+            BuildExactHeights(*exact, search.AskedCells(asked));
         } catch (const std::bad_alloc&) {
             exact.reset();
         }
     }
-    triangles = ExactToolCentre::TriangleList();
     if (cancelled(askedEnd))
         return false;
     WallInserts inserts;

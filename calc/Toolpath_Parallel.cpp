@@ -72,6 +72,7 @@ void Toolpath_Parallel::CalculateParallelPasses(bool alongX, bool reversed, doub
         if (!chunked) {
             for (int ordinal = 0; ordinal <= walk.lastLine; ++ordinal) {
                 WalkLine(walk, ordinal);
+                JoinSettledRuns();
                 ReportProgress(from, to, done + ordinal + 1, total);
             }
         }

@@ -86,8 +86,10 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
         if (k == 0) {
             // Exact: it starts where the layer starts.
             try {
-                for (int ordinal = c.first; ordinal < c.end && !gate.Stopped(); ++ordinal)
+                for (int ordinal = c.first; ordinal < c.end && !gate.Stopped(); ++ordinal) {
                     WalkLine(walk, ordinal);
+                    JoinSettledRuns();
+                }
             } catch (...) {
                 failure = std::current_exception();
                 gate.Stop();
@@ -122,8 +124,10 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
         if (pending == nullptr)
             return;
         movements.AppendRange(span, spanCount, threads);
+        joinedEarly += pending->walker->joinedEarly;
         pending->walker.reset();
         pending = nullptr;
+        JoinSettledRuns();
     };
     for (std::size_t k = 1; k < chunks.size(); ++k) {
         Chunk& c = chunks[k];
@@ -160,6 +164,7 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
                 if (gate.Stopped())
                     throw ToolpathCalculationException{kCalculationCancelled};
                 WalkLine(walk, ordinal);
+                JoinSettledRuns();
             }
         }
     }
@@ -199,8 +204,12 @@ void Toolpath_Parallel::SpeculateChunk(const LineWalk& walk, Chunk& c, int warmU
         c.atJoin = w.GetPassState();
         w.CopyLineMarks(walk, c.first - reach - 1, c.first + reach, c.marksAtJoin);
         w.lowestReach = c.join - 3;
-        for (int ordinal = c.first; ordinal < c.end && !gate.Stopped(); ++ordinal)
+        // Its own lines' runs only: those before are the walk before it's.
+        w.RestartJoinsFrom(c.join + 1);
+        for (int ordinal = c.first; ordinal < c.end && !gate.Stopped(); ++ordinal) {
             w.WalkLine(walk, ordinal);
+            w.JoinSettledRuns();
+        }
         w.CopyLineMarks(walk, c.first - 1, c.end, c.marksAtEnd);
         c.usable = !gate.StopSeen() && c.join >= kWindow && w.lowestReach >= c.join - kWindow && !w.markMissed;
     } catch (...) {

@@ -31,6 +31,9 @@ public:
     using Toolpath3DSquare_Base::AddMoveAt;
     using Toolpath3DSquare_Base::AddRapidAtClearance;
     using Toolpath_Parallel::CalculateParallelPasses;
+    using Toolpath3DSquare_Base::BeginEarlyJoins;
+    using Toolpath3DSquare_Base::GetJoinedEarly;
+    using Toolpath3DSquare_Base::JoinSettledRuns;
     void SetClearance(double h) { clearanceHeight = h; }
     void SetNeedsPassAdjustment() { needsPassAdjustment = true; }
     void SetObserver(kx::IProgressObserver* to) { observer = to; }
@@ -558,6 +561,96 @@ TEST_F(ToolpathBase, VerticalWallGetsACornerAboveTheLowerCell)
         flat.AddMoveAt(r, 1, 1.0, 0, 1.0f);
     flat.AddVerticalWallPoints();
     EXPECT_EQ(flat.GetMovementCount(), 5);
+}
+
+// A zig-zag of passes along the rows whose runs the clean-up joins, with
+// cuts at the clearance height and, between the passes, what its stages
+// before the joining remove or stop at:
+// lifts with a traverse at clearance, a repeated point, a lift that comes
+// back where it went up, an invalid point, a point off its cell's centre
+// and a reduced feed. joinEarly: the sweep's early joins after every
+// movement, the finest the sweep could ask for.
+void AddJoinablePasses(Probe& p, int rows, int columns, bool joinEarly)
+{
+    p.BeginLayer(0);
+    if (joinEarly) {
+        p.SetFlatCleanUpFollows(true);
+        p.BeginEarlyJoins();
+    }
+    auto add = [&](int r, int c, double z, float feed = 1.0f) {
+        p.AddMoveAt(r, c, z, 0, feed);
+        if (joinEarly)
+            p.JoinSettledRuns();
+    };
+    for (int c = 0; c < columns; ++c) {
+        const bool forward = c % 2 == 0;
+        int r = 0;
+        double z = 0.0;
+        for (int k = 0; k < rows; ++k) {
+            r = forward ? k : rows - 1 - k;
+            // On the grid's own height, a slow climb along every fifth
+            // pass, broken by bumps here and there.
+            z = (c % 5 == 0 ? 2.0 + 0.002 * k : 2.0) + ((r * 7 + c * 3) % 23 == 0 ? 0.5 : 0.0);
+            // Now and then a few cuts at the clearance height.
+            if (c % 18 == 6 && k >= 20 && k < 24)
+                z = p.GetClearanceHeight();
+            add(r, c, z, c % 7 == 3 && k == rows / 2 ? 0.5f : 1.0f);
+        }
+        // A stretch of passes with each of them, then two without.
+        switch ((c / 6) % 3 == 0 ? c % 6 : 0) {
+        case 1:
+            p.AddRapidAtClearance(r, c);
+            p.AddRapidAtClearance(rows / 2, c);
+            p.AddRapidAtClearance(r, c + 1);
+            break;
+        case 2:
+            add(r, c, z);
+            break;
+        case 3:
+            p.AddRapidAtClearance(r, c);
+            add(r, c, z);
+            break;
+        case 4:
+            p.Add(r, c, DBL_MAX, 0, r);
+            break;
+        case 5:
+            p.Add(r + 0.25, c + 0.5, z, 0, r);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+TEST_F(ToolpathBase, EarlyJoinsLeaveTheCleanUpsListAsItIs)
+{
+    // The grids the joining asks for.
+    ASSERT_EQ(op().CalculateToolpaths(false), kCalculationDone);
+    constexpr int kRows = 60, kColumns = 200;
+    grid = std::make_unique<InterZGrid>(&op(), false);
+    grid->Create(kRows, kColumns, 2.0);
+    Probe early(&op()), late(&op());
+    std::int64_t left[2] = {0, 0};
+    Probe* const probes[2] = {&early, &late};
+    for (int k = 0; k < 2; ++k) {
+        Probe& p = *probes[k];
+        p.SetupOptions(grid.get(), false, false, false, 0.0, 10.0);
+        AddJoinablePasses(p, kRows, kColumns, k == 0);
+        ASSERT_TRUE(p.PostProcess(90, 97));
+        ASSERT_TRUE(p.ReduceLifts(true, false));
+        p.AddVerticalWallPoints();
+        if (k == 0) {
+            // Most of the joining was done on the way.
+            EXPECT_GT(p.GetJoinedEarly(), kRows * kColumns / 3);
+        }
+        left[k] = p.MergeMovesWithinTolerance();
+    }
+    EXPECT_EQ(left[0], left[1]);
+    const std::vector<CUTTERMOVEMENT> a = early.All(), b = late.All();
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_LT(a.size(), static_cast<std::size_t>(kRows * kColumns / 3));
+    for (std::size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(CUTTERMOVEMENT)), 0) << i;
 }
 
 // --- whole calculations
