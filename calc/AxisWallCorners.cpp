@@ -95,11 +95,18 @@ double SegmentDistance(double y, double z, double ay, double az, double by, doub
 } // namespace
 
 struct AxisWallCorners::Reader {
+    explicit Reader(const CutterFlutes& flutes) : heights(flutes, {}) {}
     // The facets already looked at by this reading.
     std::vector<std::uint32_t> stamp;
     std::uint32_t query = 0;
     ExactToolCentre::TriangleList near;
+    // The exact heights over the facets gathered, built anew for each
+    // reading the boxes cannot settle in the room of the last.
+    ExactToolCentre heights;
     ExactToolCentre::Scratch scratch;
+    // The turn of the reading's angle; a matrix made afresh would take
+    // memory for each.
+    TransformationMatrix turn;
 };
 
 AxisWallCorners::AxisWallCorners(const CutterFlutes& cutterFlutes, std::vector<ExactToolCentre::Triangle> parts,
@@ -304,7 +311,7 @@ double AxisWallCorners::Gather(double x0, double x1, double angle, double beyond
     const bool fromAbove = beyond >= flutes.Value(0.0) + HighestUnderAxis(low, high);
     const Lists& lists = fromAbove ? above : ranged;
     const std::size_t turnBand = fromAbove ? TopBand(angle) : angles.ranges != nullptr ? TurnBand(at) : 0;
-    TransformationMatrix turn;
+    TransformationMatrix& turn = reader.turn;
     turn.SetRotationX(angle);
     // A little wider than the exact heights reach: a facet they read is
     // never left out.
@@ -358,8 +365,8 @@ double AxisWallCorners::Need(double x, double angle, double beyond, double enoug
     const double most = Gather(x, x, angle, beyond, reader);
     if (reader.near.empty() || most + kBoundSlack <= enough)
         return most;
-    const ExactToolCentre heights(flutes, std::move(reader.near));
-    return heights.At(x, 0.0, reader.scratch);
+    reader.heights.Reset(reader.near);
+    return reader.heights.At(x, 0.0, reader.scratch);
 }
 
 bool AxisWallCorners::Clears(const Place& a, const Place& b, double& level, Reader& reader) const
@@ -373,7 +380,8 @@ bool AxisWallCorners::Clears(const Place& a, const Place& b, double& level, Read
         const double most = Gather(std::min(a.x, b.x), std::max(a.x, b.x), a.angle, beyond, reader);
         if (reader.near.empty() || most + kBoundSlack <= beyond + kWallTolerance)
             return true;
-        const ExactToolCentre heights(flutes, std::move(reader.near));
+        reader.heights.Reset(reader.near);
+        const ExactToolCentre& heights = reader.heights;
         if (heights.ClearsSloped(a.x, 0.0, a.radius + kWallTolerance, b.x, 0.0, b.radius + kWallTolerance,
                                  reader.scratch))
             return true;
@@ -415,9 +423,10 @@ std::int64_t AxisWallCorners::AddCorners(CCutterMovementAr& moves, double origin
     // Each block of moves collects the corners of its own moves, and the
     // blocks' lists are joined in order: the same on any number of threads.
     std::vector<Inserts> found(static_cast<std::size_t>((count + kMoveBlock - 1) / kMoveBlock));
-    std::vector<Reader> readers(static_cast<std::size_t>(threads));
-    for (Reader& reader : readers)
-        reader.stamp.assign(facets.size(), 0);
+    std::vector<Reader> readers;
+    readers.reserve(static_cast<std::size_t>(threads));
+    for (int t = 0; t < threads; ++t)
+        readers.emplace_back(flutes).stamp.assign(facets.size(), 0);
     std::atomic<bool> noMemory{false};
     std::atomic<std::int64_t> judged{0};
     const CCutterMovementAr& path = moves;
