@@ -45,6 +45,9 @@ constexpr double kTopMargin = 0.01;
 // it: the exact heights round in their last places, most where a ball
 // stands vertical at its rim, by far less.
 constexpr double kBoundSlack = 1e-4;
+// How far along X a point of the part may stand from where the tilt puts
+// it, read by the readings: their tilt and turn round by far less.
+constexpr double kAlongSlack = 1e-6;
 // Moves judged per block: enough to outweigh taking a block, few enough
 // that a slow stretch of the path spreads over the threads.
 constexpr std::int64_t kMoveBlock = 64;
@@ -118,11 +121,9 @@ AxisWallCorners::AxisWallCorners(const CutterFlutes& cutterFlutes, std::vector<E
         angles = Angles{};
     if (tilted) {
         tiltTurn.SetRotation(0.0, -tilt.degrees, 0.0);
-        double x0 = 0.0, z0 = 0.0, x1 = 1.0, z1 = 0.0;
-        Tilted(x0, z0);
-        Tilted(x1, z1);
-        axisPlaneRise = (z1 - z0) / (x1 - x0);
-        axisPlaneZ = z0 - x0 * axisPlaneRise;
+        Tilted(axisX, axisZ);
+        axisAlongX = 1.0;
+        tiltTurn.TransformXZ(axisAlongX, axisAlongZ);
     }
     double low = std::numeric_limits<double>::max(), high = kLowest;
     extents.reserve(facets.size());
@@ -282,9 +283,16 @@ double AxisWallCorners::HighestUnderAxis(double x0, double x1) const
 {
     if (!tilted)
         return 0.0;
-    // Below a quarter turn the tilt keeps what stood under the level plane
-    // through the axis under that plane tilted, which rises along X.
-    return axisPlaneZ + std::max(x0 * axisPlaneRise, x1 * axisPlaneRise) + kBoundSlack;
+    // The tilt keeps what stood under the level plane through the axis
+    // under that plane tilted, which rises along X, the more steeply the
+    // nearer the tilt comes to a quarter turn; read from the axis's own
+    // place, so that so steep a rise costs nothing in rounding. At a
+    // quarter turn it stands upright: what stood under the axis lies from
+    // it on along X, at any height the part reaches there.
+    const double beyond = std::max(x0, x1) - axisX + kAlongSlack;
+    if (!(axisAlongX > 0.0))
+        return beyond >= 0.0 ? std::numeric_limits<double>::max() : kLowest;
+    return axisZ + beyond * (axisAlongZ / axisAlongX) + kBoundSlack;
 }
 
 double AxisWallCorners::Gather(double x0, double x1, double angle, double beyond, Reader& reader) const

@@ -37,8 +37,8 @@ public:
     };
     // The 5th axis's tilt of the turned part, as the slices tilt it: by
     // `degrees` about the Y direction through (centreX, centreZ) of the
-    // part's frame, carrying +Z toward -X. No tilt at 0; below a quarter
-    // turn, so that the part's top stays its top.
+    // part's frame, carrying +Z toward -X. No tilt at 0; up to a quarter
+    // turn, where the axis stands upright under the cutter.
     struct Tilt {
         double degrees = 0.0;
         double centreX = 0.0;
@@ -118,7 +118,8 @@ private:
     }
     // The highest a point of the turned part that stands no higher than
     // the axis can stand in the frame of the moves, anywhere from x0 to x1
-    // along it: 0 untilted.
+    // along it: 0 untilted, the highest double where a quarter turn's
+    // tilt stands such points there.
     double HighestUnderAxis(double x0, double x1) const;
 
     const CutterFlutes& flutes;
@@ -128,9 +129,11 @@ private:
     bool tilted = false;
     TransformationMatrix tiltTurn;
     double tiltX = 0.0, tiltZ = 0.0;
-    // The tilted frame's height of the plane through the axis that stands
-    // level before the tilt: at x = 0 and its rise per unit of x.
-    double axisPlaneZ = 0.0, axisPlaneRise = 0.0;
+    // Where the tilt puts the axis's point at x = 0, and the way the axis
+    // runs from it in the tilted frame: along the level plane through the
+    // axis before the tilt.
+    double axisX = 0.0, axisZ = 0.0;
+    double axisAlongX = 1.0, axisAlongZ = 0.0;
     // Each facet's extent along the axis and the highest it stands at any
     // turn: its farthest point from the axis, untilted; tilted, in the
     // tilted frame.

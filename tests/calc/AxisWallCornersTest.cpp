@@ -170,7 +170,7 @@ TEST_P(AxisWallCornersTilt, AMoveFromOnePlaceOnThePartToAnotherRisesOnlyWhereItW
     EXPECT_GT(kept, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tilts, AxisWallCornersTilt, testing::Values(0.0, 20.0, 35.0),
+INSTANTIATE_TEST_SUITE_P(Tilts, AxisWallCornersTilt, testing::Values(0.0, 20.0, 35.0, 90.0),
                          [](const testing::TestParamInfo<double>& info) {
                              return "tilted_" + std::to_string(static_cast<int>(info.param));
                          });
