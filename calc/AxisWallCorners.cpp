@@ -48,6 +48,9 @@ constexpr double kBoundSlack = 1e-4;
 // How far along X a point of the part may stand from where the tilt puts
 // it, read by the readings: their tilt and turn round by far less.
 constexpr double kAlongSlack = 1e-6;
+// How far beyond the far limit line a movement still counts as on it, as
+// the limits' clipping counts it.
+constexpr double kLimitTolerance = 1e-4;
 // Moves judged per block: enough to outweigh taking a block, few enough
 // that a slow stretch of the path spreads over the threads.
 constexpr std::int64_t kMoveBlock = 64;
@@ -115,7 +118,8 @@ struct AxisWallCorners::Reader {
 AxisWallCorners::AxisWallCorners(const CutterFlutes& cutterFlutes, std::vector<ExactToolCentre::Triangle> parts,
                                  Angles angleTable, Tilt tilt)
     : flutes(cutterFlutes), reach(cutterFlutes.Radius()), facets(std::move(parts)), angles(angleTable),
-      tilted(tilt.degrees != 0.0), tiltX(tilt.centreX), tiltZ(tilt.centreZ)
+      tilted(tilt.degrees != 0.0), tiltX(tilt.centreX), tiltZ(tilt.centreZ), farLimit(tilt.farLimit),
+      limitSlope(tilt.limitSlope)
 {
     if (angles.ranges == nullptr || angles.ranges->GetCount() != static_cast<std::int64_t>(facets.size()))
         angles = Angles{};
@@ -422,6 +426,44 @@ bool AxisWallCorners::Clears(const Place& a, const Place& b, double& level, Read
     return false;
 }
 
+void AxisWallCorners::HoldToFarLimit(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, CUTTERMOVEMENT* corners,
+                                     int count, double originX, double startAngle, Reader& reader) const
+{
+    if (!(farLimit < std::numeric_limits<double>::infinity()))
+        return;
+    auto side = [&](const CUTTERMOVEMENT& m) { return m.x - originX + limitSlope * m.z; };
+    // A move that already stands beyond the line, as a rapid the clipping
+    // leaves there may, is left as it is.
+    if (side(a) > farLimit + kLimitTolerance || side(b) > farLimit + kLimitTolerance)
+        return;
+    CUTTERMOVEMENT held[2];
+    bool moved = false;
+    for (int k = 0; k < count; ++k) {
+        held[k] = corners[k];
+        if (side(held[k]) > farLimit + kLimitTolerance) {
+            held[k].x = originX + farLimit - limitSlope * held[k].z;
+            moved = true;
+        }
+    }
+    if (!moved)
+        return;
+    // The corners were judged standing over the ends: moved along X, the
+    // way through them is judged again, and where it would cut the part
+    // they stay over the ends.
+    const CUTTERMOVEMENT* way[4] = {&a, &held[0], count > 1 ? &held[1] : &b, &b};
+    for (int k = 1; k <= count + 1; ++k) {
+        const CUTTERMOVEMENT& from = *way[k - 1];
+        const CUTTERMOVEMENT& to = *way[k];
+        if (from.x == to.x && from.y == to.y)
+            continue;
+        double level;
+        if (!Clears({from.x - originX, from.y + startAngle, from.z}, {to.x - originX, to.y + startAngle, to.z}, level,
+                    reader))
+            return;
+    }
+    std::copy(held, held + count, corners);
+}
+
 std::int64_t AxisWallCorners::AddCorners(CCutterMovementAr& moves, double originX, double startAngle, int threads,
                                          WorkGate& gate, const Report& report)
 {
@@ -463,16 +505,23 @@ std::int64_t AxisWallCorners::AddCorners(CCutterMovementAr& moves, double origin
                            reader))
                     continue;
                 const double higher = std::max(a.z, b.z);
+                CUTTERMOVEMENT corners[2];
+                int count;
                 if (level <= higher) {
                     // Rise before a move that climbs, descend after one that
                     // drops.
-                    inserts.emplace_back(j, CornerAt(b.z >= a.z ? a : b, higher, b));
+                    corners[0] = CornerAt(b.z >= a.z ? a : b, higher, b);
+                    count = 1;
                 } else {
                     // Something between stands above both ends: over it at
                     // its height.
-                    inserts.emplace_back(j, CornerAt(a, level, b));
-                    inserts.emplace_back(j, CornerAt(b, level, b));
+                    corners[0] = CornerAt(a, level, b);
+                    corners[1] = CornerAt(b, level, b);
+                    count = 2;
                 }
+                HoldToFarLimit(a, b, corners, count, originX, startAngle, reader);
+                for (int k = 0; k < count; ++k)
+                    inserts.emplace_back(j, corners[k]);
             }
         } catch (const std::bad_alloc&) {
             noMemory.store(true);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "calc/ExactToolCentre.h"
@@ -13,6 +14,7 @@ class AngleRangeTable;
 class BitArray;
 class CCutterMovementAr;
 class CutterFlutes;
+struct CUTTERMOVEMENT;
 class WorkGate;
 
 // The straight moves of a program that turns the part about the X axis,
@@ -43,6 +45,12 @@ public:
         double degrees = 0.0;
         double centreX = 0.0;
         double centreZ = 0.0;
+        // The far limit line of the tilted segment, where the moves were
+        // kept within it: a place of the tip at x and height z stands
+        // within it while x + limitSlope z stays no more than farLimit.
+        // No line where farLimit is infinite.
+        double farLimit = std::numeric_limits<double>::infinity();
+        double limitSlope = 0.0;
     };
     // The part's facets in its own frame, X along the axis; the flutes
     // and the table must outlive this.
@@ -79,6 +87,13 @@ private:
     // that keeps its distance (along the axis and round it as a and b)
     // clears the part.
     bool Clears(const Place& a, const Place& b, double& level, Reader& reader) const;
+    // The corners (one or two, in order) that the move from a to b gets
+    // over its ends, moved back along X onto the far limit line where they
+    // would stand beyond it with both ends within it, when every move of
+    // the way through them still clears; else left as they are. Moves
+    // stand at x = part x + originX, y = angle - startAngle.
+    void HoldToFarLimit(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, CUTTERMOVEMENT* corners, int count,
+                        double originX, double startAngle, Reader& reader) const;
     // Leaves in the reader, turned by `angle` (and tilted), the facets that
     // reach within the cutter's radius of the axis's stretch x0 .. x1 and
     // stand higher than `beyond`. The most any of them can ask of the tip
@@ -134,6 +149,8 @@ private:
     // axis before the tilt.
     double axisX = 0.0, axisZ = 0.0;
     double axisAlongX = 1.0, axisAlongZ = 0.0;
+    double farLimit = std::numeric_limits<double>::infinity();
+    double limitSlope = 0.0;
     // Each facet's extent along the axis and the highest it stands at any
     // turn: its farthest point from the axis, untilted; tilted, in the
     // tilted frame.

@@ -491,6 +491,13 @@ bool Operation::AddAxisWallCorners(Toolpath3DSquare_Base& toolpath, int from, in
         AxisWallCorners::Tilt tilt;
         if (used5thAxis)
             tilt = {tiltAngle, tiltCentreX, tiltCentreZ};
+        // Where the tilt's limits kept the moves within the tilted
+        // segment, the corners keep within its far side where they can.
+        if (used5thAxis && tiltAngle > 0.0 && tiltAngle < 90.0) {
+            const Toolpath3DSquare_Base::TiltLimitLines lines = toolpath.GetTiltLimitLines();
+            tilt.farLimit = lines.high;
+            tilt.limitSlope = lines.slope;
+        }
         AxisWallCorners corners(flutes, std::move(facets), angles, tilt);
         double ox = 0.0, oy = 0.0;
         GetGridOrigin(&ox, &oy, false, false);
