@@ -506,21 +506,21 @@ std::int64_t AxisWallCorners::AddCorners(CCutterMovementAr& moves, double origin
                     continue;
                 const double higher = std::max(a.z, b.z);
                 CUTTERMOVEMENT corners[2];
-                int count;
+                int cornerCount;
                 if (level <= higher) {
                     // Rise before a move that climbs, descend after one that
                     // drops.
                     corners[0] = CornerAt(b.z >= a.z ? a : b, higher, b);
-                    count = 1;
+                    cornerCount = 1;
                 } else {
                     // Something between stands above both ends: over it at
                     // its height.
                     corners[0] = CornerAt(a, level, b);
                     corners[1] = CornerAt(b, level, b);
-                    count = 2;
+                    cornerCount = 2;
                 }
-                HoldToFarLimit(a, b, corners, count, originX, startAngle, reader);
-                for (int k = 0; k < count; ++k)
+                HoldToFarLimit(a, b, corners, cornerCount, originX, startAngle, reader);
+                for (int k = 0; k < cornerCount; ++k)
                     inserts.emplace_back(j, corners[k]);
             }
         } catch (const std::bad_alloc&) {
