@@ -45,6 +45,12 @@ constexpr double kTopMargin = 0.01;
 // it: the exact heights round in their last places, most where a ball
 // stands vertical at its rim, by far less.
 constexpr double kBoundSlack = 1e-4;
+// How far along X a point of the part may stand from where the tilt puts
+// it, read by the readings: their tilt and turn round by far less.
+constexpr double kAlongSlack = 1e-6;
+// How far beyond the far limit line a movement still counts as on it, as
+// the limits' clipping counts it.
+constexpr double kLimitTolerance = 1e-4;
 // Moves judged per block: enough to outweigh taking a block, few enough
 // that a slow stretch of the path spreads over the threads.
 constexpr std::int64_t kMoveBlock = 64;
@@ -95,27 +101,33 @@ double SegmentDistance(double y, double z, double ay, double az, double by, doub
 } // namespace
 
 struct AxisWallCorners::Reader {
+    explicit Reader(const CutterFlutes& flutes) : heights(flutes, {}) {}
     // The facets already looked at by this reading.
     std::vector<std::uint32_t> stamp;
     std::uint32_t query = 0;
     ExactToolCentre::TriangleList near;
+    // The exact heights over the facets gathered, built anew for each
+    // reading the boxes cannot settle in the room of the last.
+    ExactToolCentre heights;
     ExactToolCentre::Scratch scratch;
+    // The turn of the reading's angle; a matrix made afresh would take
+    // memory for each.
+    TransformationMatrix turn;
 };
 
 AxisWallCorners::AxisWallCorners(const CutterFlutes& cutterFlutes, std::vector<ExactToolCentre::Triangle> parts,
                                  Angles angleTable, Tilt tilt)
     : flutes(cutterFlutes), reach(cutterFlutes.Radius()), facets(std::move(parts)), angles(angleTable),
-      tilted(tilt.degrees != 0.0), tiltX(tilt.centreX), tiltZ(tilt.centreZ)
+      tilted(tilt.degrees != 0.0), tiltX(tilt.centreX), tiltZ(tilt.centreZ), farLimit(tilt.farLimit),
+      limitSlope(tilt.limitSlope)
 {
     if (angles.ranges == nullptr || angles.ranges->GetCount() != static_cast<std::int64_t>(facets.size()))
         angles = Angles{};
     if (tilted) {
         tiltTurn.SetRotation(0.0, -tilt.degrees, 0.0);
-        double x0 = 0.0, z0 = 0.0, x1 = 1.0, z1 = 0.0;
-        Tilted(x0, z0);
-        Tilted(x1, z1);
-        axisPlaneRise = (z1 - z0) / (x1 - x0);
-        axisPlaneZ = z0 - x0 * axisPlaneRise;
+        Tilted(axisX, axisZ);
+        axisAlongX = 1.0;
+        tiltTurn.TransformXZ(axisAlongX, axisAlongZ);
     }
     double low = std::numeric_limits<double>::max(), high = kLowest;
     extents.reserve(facets.size());
@@ -275,9 +287,16 @@ double AxisWallCorners::HighestUnderAxis(double x0, double x1) const
 {
     if (!tilted)
         return 0.0;
-    // Below a quarter turn the tilt keeps what stood under the level plane
-    // through the axis under that plane tilted, which rises along X.
-    return axisPlaneZ + std::max(x0 * axisPlaneRise, x1 * axisPlaneRise) + kBoundSlack;
+    // The tilt keeps what stood under the level plane through the axis
+    // under that plane tilted, which rises along X, the more steeply the
+    // nearer the tilt comes to a quarter turn; read from the axis's own
+    // place, so that so steep a rise costs nothing in rounding. At a
+    // quarter turn it stands upright: what stood under the axis lies from
+    // it on along X, at any height the part reaches there.
+    const double beyond = std::max(x0, x1) - axisX + kAlongSlack;
+    if (!(axisAlongX > 0.0))
+        return beyond >= 0.0 ? std::numeric_limits<double>::max() : kLowest;
+    return axisZ + beyond * (axisAlongZ / axisAlongX) + kBoundSlack;
 }
 
 double AxisWallCorners::Gather(double x0, double x1, double angle, double beyond, Reader& reader) const
@@ -304,7 +323,7 @@ double AxisWallCorners::Gather(double x0, double x1, double angle, double beyond
     const bool fromAbove = beyond >= flutes.Value(0.0) + HighestUnderAxis(low, high);
     const Lists& lists = fromAbove ? above : ranged;
     const std::size_t turnBand = fromAbove ? TopBand(angle) : angles.ranges != nullptr ? TurnBand(at) : 0;
-    TransformationMatrix turn;
+    TransformationMatrix& turn = reader.turn;
     turn.SetRotationX(angle);
     // A little wider than the exact heights reach: a facet they read is
     // never left out.
@@ -358,8 +377,8 @@ double AxisWallCorners::Need(double x, double angle, double beyond, double enoug
     const double most = Gather(x, x, angle, beyond, reader);
     if (reader.near.empty() || most + kBoundSlack <= enough)
         return most;
-    const ExactToolCentre heights(flutes, std::move(reader.near));
-    return heights.At(x, 0.0, reader.scratch);
+    reader.heights.Reset(reader.near);
+    return reader.heights.At(x, 0.0, reader.scratch);
 }
 
 bool AxisWallCorners::Clears(const Place& a, const Place& b, double& level, Reader& reader) const
@@ -373,7 +392,8 @@ bool AxisWallCorners::Clears(const Place& a, const Place& b, double& level, Read
         const double most = Gather(std::min(a.x, b.x), std::max(a.x, b.x), a.angle, beyond, reader);
         if (reader.near.empty() || most + kBoundSlack <= beyond + kWallTolerance)
             return true;
-        const ExactToolCentre heights(flutes, std::move(reader.near));
+        reader.heights.Reset(reader.near);
+        const ExactToolCentre& heights = reader.heights;
         if (heights.ClearsSloped(a.x, 0.0, a.radius + kWallTolerance, b.x, 0.0, b.radius + kWallTolerance,
                                  reader.scratch))
             return true;
@@ -406,6 +426,44 @@ bool AxisWallCorners::Clears(const Place& a, const Place& b, double& level, Read
     return false;
 }
 
+void AxisWallCorners::HoldToFarLimit(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, CUTTERMOVEMENT* corners,
+                                     int count, double originX, double startAngle, Reader& reader) const
+{
+    if (!(farLimit < std::numeric_limits<double>::infinity()))
+        return;
+    auto side = [&](const CUTTERMOVEMENT& m) { return m.x - originX + limitSlope * m.z; };
+    // A move that already stands beyond the line, as a rapid the clipping
+    // leaves there may, is left as it is.
+    if (side(a) > farLimit + kLimitTolerance || side(b) > farLimit + kLimitTolerance)
+        return;
+    CUTTERMOVEMENT held[2];
+    bool moved = false;
+    for (int k = 0; k < count; ++k) {
+        held[k] = corners[k];
+        if (side(held[k]) > farLimit + kLimitTolerance) {
+            held[k].x = originX + farLimit - limitSlope * held[k].z;
+            moved = true;
+        }
+    }
+    if (!moved)
+        return;
+    // The corners were judged standing over the ends: moved along X, the
+    // way through them is judged again, and where it would cut the part
+    // they stay over the ends.
+    const CUTTERMOVEMENT* way[4] = {&a, &held[0], count > 1 ? &held[1] : &b, &b};
+    for (int k = 1; k <= count + 1; ++k) {
+        const CUTTERMOVEMENT& from = *way[k - 1];
+        const CUTTERMOVEMENT& to = *way[k];
+        if (from.x == to.x && from.y == to.y)
+            continue;
+        double level;
+        if (!Clears({from.x - originX, from.y + startAngle, from.z}, {to.x - originX, to.y + startAngle, to.z}, level,
+                    reader))
+            return;
+    }
+    std::copy(held, held + count, corners);
+}
+
 std::int64_t AxisWallCorners::AddCorners(CCutterMovementAr& moves, double originX, double startAngle, int threads,
                                          WorkGate& gate, const Report& report)
 {
@@ -415,9 +473,10 @@ std::int64_t AxisWallCorners::AddCorners(CCutterMovementAr& moves, double origin
     // Each block of moves collects the corners of its own moves, and the
     // blocks' lists are joined in order: the same on any number of threads.
     std::vector<Inserts> found(static_cast<std::size_t>((count + kMoveBlock - 1) / kMoveBlock));
-    std::vector<Reader> readers(static_cast<std::size_t>(threads));
-    for (Reader& reader : readers)
-        reader.stamp.assign(facets.size(), 0);
+    std::vector<Reader> readers;
+    readers.reserve(static_cast<std::size_t>(threads));
+    for (int t = 0; t < threads; ++t)
+        readers.emplace_back(flutes).stamp.assign(facets.size(), 0);
     std::atomic<bool> noMemory{false};
     std::atomic<std::int64_t> judged{0};
     const CCutterMovementAr& path = moves;
@@ -446,16 +505,23 @@ std::int64_t AxisWallCorners::AddCorners(CCutterMovementAr& moves, double origin
                            reader))
                     continue;
                 const double higher = std::max(a.z, b.z);
+                CUTTERMOVEMENT corners[2];
+                int cornerCount;
                 if (level <= higher) {
                     // Rise before a move that climbs, descend after one that
                     // drops.
-                    inserts.emplace_back(j, CornerAt(b.z >= a.z ? a : b, higher, b));
+                    corners[0] = CornerAt(b.z >= a.z ? a : b, higher, b);
+                    cornerCount = 1;
                 } else {
                     // Something between stands above both ends: over it at
                     // its height.
-                    inserts.emplace_back(j, CornerAt(a, level, b));
-                    inserts.emplace_back(j, CornerAt(b, level, b));
+                    corners[0] = CornerAt(a, level, b);
+                    corners[1] = CornerAt(b, level, b);
+                    cornerCount = 2;
                 }
+                HoldToFarLimit(a, b, corners, cornerCount, originX, startAngle, reader);
+                for (int k = 0; k < cornerCount; ++k)
+                    inserts.emplace_back(j, corners[k]);
             }
         } catch (const std::bad_alloc&) {
             noMemory.store(true);

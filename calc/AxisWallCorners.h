@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "calc/ExactToolCentre.h"
@@ -13,6 +14,7 @@ class AngleRangeTable;
 class BitArray;
 class CCutterMovementAr;
 class CutterFlutes;
+struct CUTTERMOVEMENT;
 class WorkGate;
 
 // The straight moves of a program that turns the part about the X axis,
@@ -37,12 +39,18 @@ public:
     };
     // The 5th axis's tilt of the turned part, as the slices tilt it: by
     // `degrees` about the Y direction through (centreX, centreZ) of the
-    // part's frame, carrying +Z toward -X. No tilt at 0; below a quarter
-    // turn, so that the part's top stays its top.
+    // part's frame, carrying +Z toward -X. No tilt at 0; up to a quarter
+    // turn, where the axis stands upright under the cutter.
     struct Tilt {
         double degrees = 0.0;
         double centreX = 0.0;
         double centreZ = 0.0;
+        // The far limit line of the tilted segment, where the moves were
+        // kept within it: a place of the tip at x and height z stands
+        // within it while x + limitSlope z stays no more than farLimit.
+        // No line where farLimit is infinite.
+        double farLimit = std::numeric_limits<double>::infinity();
+        double limitSlope = 0.0;
     };
     // The part's facets in its own frame, X along the axis; the flutes
     // and the table must outlive this.
@@ -79,6 +87,13 @@ private:
     // that keeps its distance (along the axis and round it as a and b)
     // clears the part.
     bool Clears(const Place& a, const Place& b, double& level, Reader& reader) const;
+    // The corners (one or two, in order) that the move from a to b gets
+    // over its ends, moved back along X onto the far limit line where they
+    // would stand beyond it with both ends within it, when every move of
+    // the way through them still clears; else left as they are. Moves
+    // stand at x = part x + originX, y = angle - startAngle.
+    void HoldToFarLimit(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, CUTTERMOVEMENT* corners, int count,
+                        double originX, double startAngle, Reader& reader) const;
     // Leaves in the reader, turned by `angle` (and tilted), the facets that
     // reach within the cutter's radius of the axis's stretch x0 .. x1 and
     // stand higher than `beyond`. The most any of them can ask of the tip
@@ -118,7 +133,8 @@ private:
     }
     // The highest a point of the turned part that stands no higher than
     // the axis can stand in the frame of the moves, anywhere from x0 to x1
-    // along it: 0 untilted.
+    // along it: 0 untilted, the highest double where a quarter turn's
+    // tilt stands such points there.
     double HighestUnderAxis(double x0, double x1) const;
 
     const CutterFlutes& flutes;
@@ -128,9 +144,13 @@ private:
     bool tilted = false;
     TransformationMatrix tiltTurn;
     double tiltX = 0.0, tiltZ = 0.0;
-    // The tilted frame's height of the plane through the axis that stands
-    // level before the tilt: at x = 0 and its rise per unit of x.
-    double axisPlaneZ = 0.0, axisPlaneRise = 0.0;
+    // Where the tilt puts the axis's point at x = 0, and the way the axis
+    // runs from it in the tilted frame: along the level plane through the
+    // axis before the tilt.
+    double axisX = 0.0, axisZ = 0.0;
+    double axisAlongX = 1.0, axisAlongZ = 0.0;
+    double farLimit = std::numeric_limits<double>::infinity();
+    double limitSlope = 0.0;
     // Each facet's extent along the axis and the highest it stands at any
     // turn: its farthest point from the axis, untilted; tilted, in the
     // tilted frame.

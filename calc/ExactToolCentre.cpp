@@ -83,6 +83,20 @@ double SphereContact(double radius, double slope)
     return radius * slope / std::sqrt(1.0 + slope * slope);
 }
 
+// ForEachBlock, with the blocks run in order on the calling thread when it
+// has no other: no std::function is made of the work then, and a build of
+// the few triangles a reading gathers allocates nothing.
+template <class Work>
+void EachBlock(int threads, std::int64_t count, std::int64_t block, Work&& work)
+{
+    if (threads > 1) {
+        ForEachBlock(threads, count, block, work);
+        return;
+    }
+    for (std::int64_t first = 0; first < count; first += block)
+        work(first, std::min(count, first + block));
+}
+
 } // namespace
 
 // Clamped first, the quotient is cut to its whole part as its floor would
@@ -102,20 +116,36 @@ ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, TriangleList trian
     : flutes(flutes_), radius(flutes_.Radius()), reach(radius * (1.0 + 1e-9) + 1e-9), tipValue(flutes_.Value(0.0)),
       triangles(std::move(triangles_))
 {
+    Build(threads);
+}
+
+void ExactToolCentre::Reset(TriangleList& others, int threads)
+{
+    triangles.swap(others);
+    Build(threads);
+}
+
+void ExactToolCentre::Build(int threads)
+{
     const auto count = static_cast<std::int64_t>(triangles.size());
     minX = minY = std::numeric_limits<double>::max();
     contacts.assign(triangles.size(), std::numeric_limits<double>::quiet_NaN());
-    if (triangles.empty())
+    if (triangles.empty()) {
+        bucket = 1.0;
+        bucketsX = bucketsY = 1;
+        boxes.clear();
+        classStart.clear();
+        bucketTriangles.clear();
+        bucketTops.clear();
         return;
+    }
     // The boxes on every thread, each block with its own extent: the
     // smallest and largest of them are the same whichever thread found
     // which.
-    struct Extent {
-        double minX, maxX, minY, maxY;
-    };
     boxes.resize(triangles.size());
-    std::vector<Extent> extents(static_cast<std::size_t>((count + kFacetBlock - 1) / kFacetBlock));
-    ForEachBlock(threads, count, kFacetBlock, [&](std::int64_t first, std::int64_t last) {
+    std::vector<Extent>& extents = room.extents;
+    extents.resize(static_cast<std::size_t>((count + kFacetBlock - 1) / kFacetBlock));
+    EachBlock(threads, count, kFacetBlock, [&](std::int64_t first, std::int64_t last) {
         constexpr double kMost = std::numeric_limits<double>::max();
         Extent e{kMost, -kMost, kMost, -kMost};
         for (std::int64_t k = first; k < last; ++k) {
@@ -181,8 +211,13 @@ ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, TriangleList trian
     const std::int64_t runs =
         std::clamp<std::int64_t>(count / static_cast<std::int64_t>(buckets), 1, std::max(threads, 1));
     const std::int64_t runLength = (count + runs - 1) / runs;
-    std::vector<std::vector<std::uint32_t>> next(static_cast<std::size_t>(runs));
-    ForEachBlock(threads, count, runLength, [&](std::int64_t first, std::int64_t last) {
+    // Runs of that length can be fewer than asked: only those that hold
+    // triangles have counts.
+    const auto runCount = static_cast<std::size_t>((count + runLength - 1) / runLength);
+    std::vector<std::vector<std::uint32_t>>& next = room.runPlaces;
+    if (next.size() < runCount)
+        next.resize(runCount);
+    EachBlock(threads, count, runLength, [&](std::int64_t first, std::int64_t last) {
         std::vector<std::uint32_t>& counts = next[static_cast<std::size_t>(first / runLength)];
         counts.assign(classes, 0);
         for (std::int64_t t = first; t < last; ++t)
@@ -192,25 +227,25 @@ ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, TriangleList trian
     // thread: the classes in blocks, each block's total first, then each
     // block's places on from the totals of the blocks before it.
     const auto classCount = static_cast<std::int64_t>(classes);
-    std::vector<std::uint32_t> blockStart(static_cast<std::size_t>((classCount + kClassBlock - 1) / kClassBlock) + 1,
-                                          0);
-    ForEachBlock(threads, classCount, kClassBlock, [&](std::int64_t first, std::int64_t last) {
+    std::vector<std::uint32_t>& blockStart = room.blockStarts;
+    blockStart.assign(static_cast<std::size_t>((classCount + kClassBlock - 1) / kClassBlock) + 1, 0);
+    EachBlock(threads, classCount, kClassBlock, [&](std::int64_t first, std::int64_t last) {
         std::uint32_t total = 0;
-        for (const std::vector<std::uint32_t>& counts : next)
+        for (std::size_t r = 0; r < runCount; ++r)
             for (std::int64_t k = first; k < last; ++k)
-                total += counts[static_cast<std::size_t>(k)];
+                total += next[r][static_cast<std::size_t>(k)];
         blockStart[static_cast<std::size_t>(first / kClassBlock) + 1] = total;
     });
     for (std::size_t b = 1; b < blockStart.size(); ++b)
         blockStart[b] += blockStart[b - 1];
     classStart.resize(classes + 1);
-    ForEachBlock(threads, classCount, kClassBlock, [&](std::int64_t first, std::int64_t last) {
+    EachBlock(threads, classCount, kClassBlock, [&](std::int64_t first, std::int64_t last) {
         std::uint32_t placed = blockStart[static_cast<std::size_t>(first / kClassBlock)];
         for (auto k = static_cast<std::size_t>(first); k < static_cast<std::size_t>(last); ++k) {
             classStart[k] = placed;
-            for (std::vector<std::uint32_t>& counts : next) {
-                const std::uint32_t n = counts[k];
-                counts[k] = placed;
+            for (std::size_t r = 0; r < runCount; ++r) {
+                const std::uint32_t n = next[r][k];
+                next[r][k] = placed;
                 placed += n;
             }
         }
@@ -218,7 +253,7 @@ ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, TriangleList trian
     const std::uint32_t placed = blockStart.back();
     classStart[classes] = placed;
     bucketTriangles.resize(placed);
-    ForEachBlock(threads, count, runLength, [&](std::int64_t first, std::int64_t last) {
+    EachBlock(threads, count, runLength, [&](std::int64_t first, std::int64_t last) {
         std::vector<std::uint32_t>& fill = next[static_cast<std::size_t>(first / runLength)];
         for (std::int64_t t = first; t < last; ++t)
             forEachBucket(boxes[static_cast<std::size_t>(t)],
@@ -227,7 +262,7 @@ ExactToolCentre::ExactToolCentre(const CutterFlutes& flutes_, TriangleList trian
     // Each bucket's highest top, rounded up to a float: a bucket all of
     // whose triangles stand too low is passed over whole.
     bucketTops.resize(buckets);
-    ForEachBlock(threads, static_cast<std::int64_t>(buckets), kFacetBlock, [&](std::int64_t first, std::int64_t last) {
+    EachBlock(threads, static_cast<std::int64_t>(buckets), kFacetBlock, [&](std::int64_t first, std::int64_t last) {
         for (std::int64_t k = first; k < last; ++k) {
             double top = -std::numeric_limits<double>::infinity();
             const std::size_t c = static_cast<std::size_t>(k) * kKinds;

@@ -57,6 +57,11 @@ public:
     // ever held: `keep` is asked on up to `threads` threads at once.
     static TriangleList PartTrianglesWhere(Operation& operation, int threads,
                                            const std::function<bool(const Triangle&)>& keep);
+    // Takes `others` in place of the triangles it holds, which it leaves
+    // there, and builds its look-up anew in the room it already has: the
+    // same heights as one made of them, and, asked of a few triangles at a
+    // time, nothing allocated once its room has grown.
+    void Reset(TriangleList& others, int threads = 1);
 
     // The lowest safe tip height at (x, y); the lowest double where no
     // triangle lies within the radius. Once it is known to stand above
@@ -95,6 +100,8 @@ public:
                         Scratch& scratch) const;
 
 private:
+    // Builds the look-up of the triangles on up to `threads` threads.
+    void Build(int threads);
     // A triangle's box and its face's rise along x and y, with its slope,
     // infinite where the face stands vertical or has no area: a cache line
     // of what a triangle's ceilings read.
@@ -214,6 +221,17 @@ private:
     UnsetHugePageVector<std::uint32_t> bucketTriangles;
     // Per bucket no lower than its triangles' highest vertex.
     UnsetHugePageVector<float> bucketTops;
+    // What a build counts with, kept for the next: each block's extent of
+    // the boxes, each run's places per class and each block of classes'
+    // first place.
+    struct Extent {
+        double minX, maxX, minY, maxY;
+    };
+    struct Room {
+        std::vector<Extent> extents;
+        std::vector<std::vector<std::uint32_t>> runPlaces;
+        std::vector<std::uint32_t> blockStarts;
+    } room;
 };
 
 } // namespace kx

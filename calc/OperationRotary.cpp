@@ -510,6 +510,13 @@ bool Operation::AddAxisWallCorners(Toolpath3DSquare_Base& toolpath, int from, in
         AxisWallCorners::Tilt tilt;
         if (used5thAxis)
             tilt = {tiltAngle, tiltCentreX, tiltCentreZ};
+        // Where the tilt's limits kept the moves within the tilted
+        // segment, the corners keep within its far side where they can.
+        if (used5thAxis && tiltAngle > 0.0 && tiltAngle < 90.0) {
+            const Toolpath3DSquare_Base::TiltLimitLines lines = toolpath.GetTiltLimitLines();
+            tilt.farLimit = lines.high;
+            tilt.limitSlope = lines.slope;
+        }
         AxisWallCorners corners(flutes, std::move(facets), angles, tilt);
         double ox = 0.0, oy = 0.0;
         GetGridOrigin(&ox, &oy, false, false);
@@ -568,11 +575,11 @@ int Operation::FinishRotaryToolpath(int sliceEnd, int strategyEnd, double lowest
     square->SetupOptions(interGrid, true, used5thAxis, false, lowest, GetSegmentMaxZ() + roughingSkin);
     interGrid->ApplyBorderSlopes(GetToolCentreBorder(), nullptr);
     // The moves are judged against the turned facets, tilted as the slices
-    // tilt them on a 5th axis, up to a quarter turn, where the part's top
-    // stops facing the cutter. That can take longer than the strategy
+    // tilt them on a 5th axis, up to a quarter turn, where the axis stands
+    // upright under the cutter. That can take longer than the strategy
     // itself and gets its own stretch of the bar, taken from the
     // strategy's.
-    const bool axisWalls = !used5thAxis || (tiltAngle >= 0.0 && tiltAngle < 90.0);
+    const bool axisWalls = !used5thAxis || (tiltAngle >= 0.0 && tiltAngle <= 90.0);
     const int pathEnd = axisWalls ? std::max(sliceEnd, strategyEnd - kAxisWallShare) : strategyEnd;
     const int strategyResult = square->Calculate(sliceEnd, pathEnd);
     if (strategyResult != kCalculationDone)

@@ -65,6 +65,15 @@ public:
     // The samples the last calculation lowered to the exact height.
     std::int64_t GetLoweredSampleCount() const { return loweredSampleCount; }
     bool ClipToTiltLimits();
+    // The two limit lines of the tilted segment that ClipToTiltLimits keeps
+    // the movements between, in the tilted frame: a movement stands on the
+    // low line where its x - originX + slope z is low, on the high one
+    // where it is high. partTop is the part's top there, which raises
+    // the cap on free movements.
+    struct TiltLimitLines {
+        double low = 0.0, high = 0.0, originX = 0.0, slope = 0.0, partTop = 0.0;
+    };
+    TiltLimitLines GetTiltLimitLines() const;
 
     // Replaces the lift to clearance ending at movement index by a link over
     // the material towards movement.

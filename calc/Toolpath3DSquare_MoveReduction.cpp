@@ -483,10 +483,8 @@ struct TiltLimits {
 
 } // namespace
 
-bool Toolpath3DSquare_Base::ClipToTiltLimits()
+Toolpath3DSquare_Base::TiltLimitLines Toolpath3DSquare_Base::GetTiltLimitLines() const
 {
-    if (GetMovementCount() < 3)
-        return true;
     SegmentBox box;
     operation->GetSegmentBox(box);
     // The free-movement cap stands above the highest the tilted part
@@ -507,15 +505,28 @@ bool Toolpath3DSquare_Base::ClipToTiltLimits()
     bz += std::sin(b) * std::cos(a) * b1;
     cx += std::cos(a) * std::cos(b) * b2;
     cz += std::sin(a) * std::cos(b) * b2;
-    tiltZOffset = tz;
-
-    TiltLimits limits;
+    TiltLimitLines lines;
+    lines.partTop = tz;
     const double m = (bz - az) / (bx - ax);
-    limits.slope = -1.0 / m;
-    limits.lowLimit = limits.slope * az + ax;
-    limits.highLimit = limits.slope * cz + cx;
+    lines.slope = -1.0 / m;
+    lines.low = lines.slope * az + ax;
+    lines.high = lines.slope * cz + cx;
     double oy = 0.0;
-    operation->GetGridOrigin(&limits.originX, &oy, false, false);
+    operation->GetGridOrigin(&lines.originX, &oy, false, false);
+    return lines;
+}
+
+bool Toolpath3DSquare_Base::ClipToTiltLimits()
+{
+    if (GetMovementCount() < 3)
+        return true;
+    const TiltLimitLines lines = GetTiltLimitLines();
+    tiltZOffset = lines.partTop;
+    TiltLimits limits;
+    limits.slope = lines.slope;
+    limits.lowLimit = lines.low;
+    limits.highLimit = lines.high;
+    limits.originX = lines.originX;
 
     bool changed = false;
     try {

@@ -1,6 +1,7 @@
 #include "calc/Toolpath3D_Base.h"
 
 #include <cmath>
+#include <limits>
 
 #include "calc/CalculationDriver.h"
 #include "calc/InterZGrid.h"
@@ -152,8 +153,10 @@ int Toolpath3D_Base::GetLayerCount() const
     const double t = GetLayerThickness(true);
     if (d == t)
         return 1;
-    // Layers without thickness over a depth to cut cannot be counted.
-    if (!(t > 0.0))
+    // Layers without thickness over a depth to cut cannot be counted, nor
+    // more than an int holds: a depth measured along a cutter tilted by a
+    // quarter turn has no end.
+    if (!(t > 0.0) || !(d / t < static_cast<double>(std::numeric_limits<int>::max())))
         return 0;
     return static_cast<int>(d / t - 1e-6) + 1;
 }

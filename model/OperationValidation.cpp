@@ -43,6 +43,7 @@ enum OperationValidation : int {
     kContourOnTiltedPart = 36,
     // Not 32, 35 or 37: the bitmap operation tells its own problems by them.
     kStepsizeBelowGrid = 38,
+    kTiltOutsideQuarterTurn = 39,
 };
 
 // The cells the grids hold along one side at most: their sizes and indexes
@@ -60,7 +61,7 @@ constexpr MessageText kMessages[] = {
     {1, 331},  {2, 724},  {3, 725},  {4, 341},  {5, 337},  {6, 338},  {7, 334},  {8, 335},
     {9, 336},  {10, 344}, {11, 324}, {12, 325}, {13, 329}, {14, 343}, {16, 342}, {17, 322},
     {18, 340}, {19, 339}, {20, 685}, {21, 722}, {22, 742}, {23, 743}, {24, 746}, {25, 356},
-    {31, 152}, {33, 31903}, {34, 31910}, {36, 31911}, {38, 31902},
+    {31, 152}, {33, 31903}, {34, 31910}, {36, 31911}, {38, 31902}, {39, 31913},
 };
 
 bool Outside(double minimum, double maximum, double partMinimum, double partMaximum)
@@ -134,6 +135,12 @@ int Operation::Validate()
     // rather than ended in an empty toolpath.
     if (strategyCode == Strategy_Contour && PartUses5thAxis())
         return finish(kContourOnTiltedPart);
+    // The heights of a tilted part are measured along the cutter, which
+    // stands over the part's top only below a quarter turn: at 90 degrees
+    // they would stretch without end. A file or a script can set what the
+    // operation's page does not take.
+    if (PartUses5thAxis() && !(tiltAngle >= 0.0 && tiltAngle < 90.0))
+        return finish(kTiltOutsideQuarterTurn);
     if (!HasInput()) {
         // Without geometry the operation is reported but not shown as broken:
         // the user may be about to machine a 2D file.
@@ -207,6 +214,8 @@ std::string Operation::GetValidationMessage(int code) const
         return FormatText(text, {FormatLength(toolpathStepsize), FormatLength(GetSmallestToolpathSpacing())});
     case kDistanceBelowGrid:
         return FormatText(text, {FormatLength(toolpathDistance), FormatLength(GetSmallestToolpathSpacing())});
+    case kTiltOutsideQuarterTurn:
+        return FormatText(text, {DoubleToText(tiltAngle)});
     case 7:
         return FormatFeedrateRange(text);
     case 8:

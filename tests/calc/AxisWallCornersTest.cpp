@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "CutterAroundAxis.h"
@@ -68,7 +69,10 @@ protected:
     }
 
     // The move with the corners the program gives it.
-    std::vector<CUTTERMOVEMENT> WithCorners(const kxtest::AxisPlace& a, const kxtest::AxisPlace& b)
+    // With the far limit line x + limitSlope z = farLimit where given.
+    std::vector<CUTTERMOVEMENT> WithCorners(const kxtest::AxisPlace& a, const kxtest::AxisPlace& b,
+                                            double farLimit = std::numeric_limits<double>::infinity(),
+                                            double limitSlope = 0.0)
     {
         std::vector<ExactToolCentre::Triangle> facets;
         for (const kxtest::Tri& t : BoxFacets()) {
@@ -78,7 +82,7 @@ protected:
                     f.p[k][c] = t.p[k][c];
             facets.push_back(f);
         }
-        AxisWallCorners corners(flutes, std::move(facets), {}, {GetParam(), kBox[0], 0.0});
+        AxisWallCorners corners(flutes, std::move(facets), {}, {GetParam(), kBox[0], 0.0, farLimit, limitSlope});
         CCutterMovementAr moves;
         for (const kxtest::AxisPlace& p : {a, b}) {
             CUTTERMOVEMENT m{};
@@ -170,7 +174,78 @@ TEST_P(AxisWallCornersTilt, AMoveFromOnePlaceOnThePartToAnotherRisesOnlyWhereItW
     EXPECT_GT(kept, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tilts, AxisWallCornersTilt, testing::Values(0.0, 20.0, 35.0),
+// Tilted, the moves were kept within the far side of the tilted segment,
+// a line a little beyond the box's right end: a rise over a move's end on
+// that line would stand beyond it, and is held on it instead wherever the
+// way through the corner still clears the box.
+using AxisWallCornersFarLimit = AxisWallCornersTilt;
+
+TEST_P(AxisWallCornersFarLimit, ACornerRaisedAtTheFarEndStaysOnTheLimitLine)
+{
+    const double tilt = GetParam() * kPi / 180.0, slope = std::tan(tilt);
+    // The tilted image of the upright plane 1.5 mm beyond the box's right
+    // end, in the place of the moves: x + slope z stays farLimit on it.
+    const double farLimit = kBox[0] + (kBox[3] + 1.5 - kBox[0]) / std::cos(tilt);
+    auto side = [&](const CUTTERMOVEMENT& m) { return m.x + slope * m.z; };
+    const struct {
+        const char* name;
+        double angle0, angle1;
+        // How far inside the line the far end lies along X, and how much
+        // lower the end on the line stands than the part there asks.
+        double inside, below;
+        // From the line onto the top, or back; and whether the way over
+        // the corner held on the line is known to clear.
+        bool climbs;
+        bool held;
+    } cases[] = {
+        {"along, climbing from the line onto the top", 60, 60, 3.0, 6.0, true, true},
+        {"along, dropping from the top onto the line", 60, 60, 3.0, 6.0, false, true},
+        {"along and round, from the line onto the top", 30, 75, 4.0, 5.0, true, false},
+    };
+    int held = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The line leans over the box: the place on the part nearest the
+        // line that stands `inside` from it at its own height.
+        double x = farLimit, top = -std::numeric_limits<double>::infinity();
+        while (!(std::isfinite(top) && x + slope * top <= farLimit - c.inside) && x > kBox[0]) {
+            x -= 0.05;
+            top = exact.TipRadius(c.angle1, x) + 0.001;
+        }
+        ASSERT_TRUE(std::isfinite(top));
+        const double low = top - c.below;
+        kxtest::AxisPlace onLine{farLimit - slope * low, c.angle0, low}, onTop{x, c.angle1, top};
+        const kxtest::AxisPlace a = c.climbs ? onLine : onTop, b = c.climbs ? onTop : onLine;
+        // Without the line the corner over the end on it stands beyond.
+        const std::vector<CUTTERMOVEMENT> free = WithCorners(a, b);
+        ASSERT_GT(free.size(), 2u);
+        double most = -std::numeric_limits<double>::infinity();
+        for (const CUTTERMOVEMENT& m : free)
+            most = std::max(most, side(m));
+        EXPECT_GT(most, farLimit + 0.1);
+        const std::vector<CUTTERMOVEMENT> path = WithCorners(a, b, farLimit, slope);
+        ASSERT_EQ(path.size(), free.size());
+        bool within = true;
+        for (std::size_t k = 0; k < path.size(); ++k) {
+            within = within && side(path[k]) <= farLimit + 1e-4;
+            if (k > 0)
+                EXPECT_LE(Deepest({path[k - 1].x, path[k - 1].y, path[k - 1].z}, {path[k].x, path[k].y, path[k].z}),
+                          kGouge)
+                    << "from movement " << k - 1;
+        }
+        if (c.held)
+            EXPECT_TRUE(within);
+        held += within;
+    }
+    EXPECT_GT(held, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tilts, AxisWallCornersFarLimit, testing::Values(20.0, 35.0),
+                         [](const testing::TestParamInfo<double>& info) {
+                             return "tilted_" + std::to_string(static_cast<int>(info.param));
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Tilts, AxisWallCornersTilt, testing::Values(0.0, 20.0, 35.0, 90.0),
                          [](const testing::TestParamInfo<double>& info) {
                              return "tilted_" + std::to_string(static_cast<int>(info.param));
                          });

@@ -14,6 +14,7 @@
 #include "CutterOnMesh.h"
 #include "calc/CutterZGrid.h"
 #include "calc/ExactToolCentre.h"
+#include "geometry/Point3D.h"
 #include "model/Cutter.h"
 
 namespace kx {
@@ -730,6 +731,61 @@ TEST(ExactToolCentre, BuiltOnSeveralThreadsGivesTheHeightsOfOneThread)
                 }
             EXPECT_EQ(differ, 0);
             EXPECT_GT(reached, 6000);
+        }
+    }
+}
+
+// One object taken from triangle set to triangle set, as a reader takes it
+// from reading to reading, gives the heights of one made of each set; so
+// does a set of a few triangles in one bucket built on more threads than
+// it has runs of triangles for.
+TEST(ExactToolCentre, RebuiltOnOtherTrianglesGivesTheHeightsOfOneMadeOfThem)
+{
+    std::vector<kxtest::Tri> scene = Scene();
+    const std::vector<kxtest::Tri> block(scene.end() - 8, scene.end() - 2);
+    // Nine faces of a tent within a fifth of a millimetre of its top.
+    std::vector<kxtest::Tri> tent;
+    for (int k = 0; k < 9; ++k) {
+        const double a0 = 2.0 * kPi * k / 9.0, a1 = 2.0 * kPi * (k + 1) / 9.0;
+        tent.push_back({{{4.0, 4.0, 2.0},
+                         {4.0 + 0.2 * std::cos(a0), 4.0 + 0.2 * std::sin(a0), 1.8},
+                         {4.0 + 0.2 * std::cos(a1), 4.0 + 0.2 * std::sin(a1), 1.8}}});
+    }
+    std::vector<kxtest::Tri> shuffled = scene;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
+    const std::vector<std::vector<kxtest::Tri>> sets = {scene, block, tent, {}, shuffled, tent, block};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const CutterFlutes flutes(c.shape);
+        ExactToolCentre reused(flutes, Triangles(scene));
+        std::size_t held = scene.size();
+        ExactToolCentre::Scratch scratch;
+        for (std::size_t set = 0; set < sets.size(); ++set) {
+            SCOPED_TRACE(testing::Message() << "set " << set);
+            ExactToolCentre::TriangleList others = Triangles(sets[set]);
+            reused.Reset(others);
+            // The triangles it held come back.
+            EXPECT_EQ(others.size(), held);
+            held = sets[set].size();
+            const ExactToolCentre fresh(flutes, Triangles(sets[set]));
+            const ExactToolCentre threaded(flutes, Triangles(sets[set]), 8);
+            int differ = 0, reached = 0;
+            for (double x = -1.0; x <= 9.0; x += 0.1)
+                for (double y = -1.0; y <= 7.0; y += 0.1) {
+                    const double at = fresh.At(x, y, scratch);
+                    reached += at > std::numeric_limits<double>::lowest() ? 1 : 0;
+                    differ += at != reused.At(x, y, scratch) ? 1 : 0;
+                    differ += at != threaded.At(x, y, scratch) ? 1 : 0;
+                    const double along = fresh.Along(x, y, x + 0.13, y - 0.07, scratch);
+                    differ += along != reused.Along(x, y, x + 0.13, y - 0.07, scratch) ? 1 : 0;
+                    differ += along != threaded.Along(x, y, x + 0.13, y - 0.07, scratch) ? 1 : 0;
+                    differ += fresh.ClearsSloped(x, y, at - 0.2, x - 0.3, y + 0.2, at + 0.1, scratch) !=
+                                      reused.ClearsSloped(x, y, at - 0.2, x - 0.3, y + 0.2, at + 0.1, scratch)
+                                  ? 1
+                                  : 0;
+                }
+            EXPECT_EQ(differ, 0);
+            EXPECT_EQ(reached > 0, !sets[set].empty());
         }
     }
 }

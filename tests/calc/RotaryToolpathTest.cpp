@@ -555,8 +555,10 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// The operation's check of a strategy the turning part cannot take.
+// The operation's checks of a strategy the turning part cannot take, and
+// of a tilt it cannot take.
 constexpr int kRefusedOnTurningPart = 34;
+constexpr int kTiltOutsideQuarterTurn = 39;
 
 // A cutter as the program takes it and as the exact drop sees it.
 struct RotaryCutter {
@@ -596,6 +598,8 @@ struct RotaryRow {
     bool refused = false;
     // The 5th axis's tilt, in degrees; the 5th axis stands on the 4th.
     double tilt = 0.0;
+    // The operation's check that refuses the row.
+    int refusal = kRefusedOnTurningPart;
 };
 
 std::ostream& operator<<(std::ostream& out, const RotaryRow& row)
@@ -698,7 +702,7 @@ TEST_P(RotarySweep, EveryMoveStaysOutsideThePartAsPlaced)
 {
     op().SetStrategy(GetParam().strategy);
     // What the program cannot machine on a turning part it refuses.
-    ASSERT_EQ(op().Validate() == kRefusedOnTurningPart, GetParam().refused);
+    ASSERT_EQ(op().Validate() == GetParam().refusal, GetParam().refused);
     if (GetParam().refused)
         return;
     Calculate(GetParam().strategy, 0);
@@ -756,6 +760,10 @@ INSTANTIATE_TEST_SUITE_P(
         // a move round the axis went 1.04 mm into the part.
         RotaryRow{"tilted_35_parallel_Y_flat", kBesideAxis, {false}, kFlat3, Strategy_ParallelY, 0.0, 360.0, 1.0, false,
                   35.0},
+        // A quarter turn stands the axis upright under the cutter: the
+        // part's heights, measured along the cutter, would have no end.
+        RotaryRow{"tilted_90_refused", kBesideAxis, {false}, kBall3, Strategy_ParallelX, 0.0, 360.0, 1.0, true, 90.0,
+                  kTiltOutsideQuarterTurn},
         RotaryRow{"bunny_halved", SampleMesh("tests/data/calc/bunny.stl"), {true, {}, {0.5, 0.5, 0.5}}, kBall3, Strategy_ParallelY},
         RotaryRow{"angles_30_to_200", kBesideAxis, {false}, kBall3, Strategy_ParallelX, 30.0, 200.0},
         RotaryRow{"angles_minus_90_to_90_parallel_Y", kBesideAxis, {false}, kFlat3, Strategy_ParallelY, -90.0, 90.0},

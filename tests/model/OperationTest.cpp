@@ -803,6 +803,38 @@ TEST_F(OperationTest, TheContourIsRefusedOnAPartThatTilts)
     EXPECT_NE(o.GetValidationMessage(36).find("contour strategy"), std::string::npos);
 }
 
+// A tilted part's heights are measured along the cutter, which stands over
+// the part's top only below a quarter turn: a tilt of 90 degrees, or one
+// the operation's page does not take, set by a project file or a script,
+// is refused by name on a part that tilts, and passes on one that does not.
+TEST_F(OperationTest, ATiltOfAQuarterTurnOrOutsideItIsRefusedOnAPartThatTilts)
+{
+    Operation& o = *op();
+    LoadBox(-20, -10, -5, 20, 10, 5);
+    machine.SetRotationAxis(true, 60.0);
+    machine.Set5thAxis(true, 100.0);
+    o.SetStrategy(Strategy_ParallelX);
+    const struct {
+        double tilt;
+        bool refused;
+    } tilts[] = {{0.0, false}, {35.0, false}, {89.99, false}, {90.0, true}, {120.0, true}, {-5.0, true}};
+    for (const int type : {OperationsType_ThreeAxes, OperationsType_RotationAxis, OperationsType_RotationAnd5thAxis,
+                           OperationsType_5thAxis}) {
+        part()->SetOperationsType(type);
+        o.SetAmbientSize(0, 0, 0, 0, 0);
+        const bool tilts5th = part()->Uses5thAxis();
+        for (const auto& t : tilts) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " tilt " << t.tilt);
+            o.SetTiltAngle(t.tilt);
+            EXPECT_EQ(o.Validate(), t.refused && tilts5th ? 39 : 0);
+        }
+    }
+    o.SetTiltAngle(90.0);
+    EXPECT_EQ(o.GetValidationMessage(39),
+              "A tilt of 90 degrees cannot be machined: on the 5th axis the part is tilted from 0 up to below 90 "
+              "degrees, where the cutter still stands over its top.");
+}
+
 // A step or distance finer than the grid can hold over the segment would
 // end in a failed allocation after the calculation had taken all memory.
 TEST_F(OperationTest, StepsizeAndDistanceBelowWhatTheGridHoldsAreRefused)
