@@ -30,7 +30,6 @@
 
 #include "calc/ExactToolCentre.h"
 #include "calc/TangentBound.h"
-#include "common/HugePages.h"
 #include "geometry/Arrays.h"
 
 namespace kx {
@@ -339,25 +338,22 @@ private:
     std::vector<float> riseX, riseY;
 };
 
-// The highest ground under each part of the footprint from every cell on,
-// rounded up to a float.
+// The highest ground under each part of the footprint, rounded up to a
+// float, read where a step is checked cell by cell: the cheap questions
+// spare most steps that, so a table of it over the whole grid would cost
+// more than the reads, and a float for every cell of the ground.
 class PartTops {
 public:
-    // False when out of memory.
-    bool Build(const DoubleArray2D& geometry, int footprintRows, int footprintColumns, int threads);
-    // The highest ground under each part of the footprint around the axis
-    // at ground cell `axis` (row times the ground's columns plus column).
-    void At(std::ptrdiff_t axis, double* highest) const
-    {
-        const float* tops = partTops.data() + axis;
-        for (int part = 0; part < kPartCount; ++part)
-            highest[part] = static_cast<double>(tops[partOffsets[part]]);
-    }
+    PartTops(const DoubleArray2D& geometry, int footprintRows, int footprintColumns);
+    // Around the axis at ground cell (row, column), whose footprint's first
+    // row and column lie on the grid; a part that reaches past the grid's
+    // last row or column stands at least at the lowest float.
+    void At(int row, int column, double* highest) const;
 
 private:
-    UnsetHugePageVector<float> partTops;
-    // Each part's square from the axis's cell.
-    std::ptrdiff_t partOffsets[kPartCount] = {};
+    const DoubleArray2D& geometry;
+    const int footprintRows, footprintColumns;
+    const int partRows, partColumns;
 };
 
 // Between neighbouring cell centres A and B, at a fraction t of the way, a

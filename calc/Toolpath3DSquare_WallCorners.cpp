@@ -135,7 +135,7 @@ private:
     CutterViews views;
     SampledMoves sampled;
     StepCells cells;
-    PartTops tops;
+    std::optional<PartTops> tops;
     std::optional<GentleGround> gentle;
     std::optional<SlopeTiles> slopes;
     std::optional<StepCheck> step;
@@ -192,11 +192,11 @@ bool Toolpath3DSquare_Base::WallCornerSearch::Prepare(const std::function<bool(i
     if (!cells.BuildRisky(views, cutter, planes != nullptr, groundColumns, path.GetMovementCount(), threads) ||
         !carryOn(1))
         return false;
-    if (!cells.BuildPassing(views, cutter, groundColumns) ||
-        !tops.Build(geometry, cells.FootprintRows(), cells.FootprintColumns(), threads) || !carryOn(2))
+    if (!cells.BuildPassing(views, cutter, groundColumns) || !carryOn(2))
         return false;
+    tops.emplace(geometry, cells.FootprintRows(), cells.FootprintColumns());
     path.toolCentreGrid->GetGeometryOffsets(offsetX, offsetY);
-    step.emplace(cells, tops, geometry, planes, offsetX, offsetY);
+    step.emplace(cells, *tops, geometry, planes, offsetX, offsetY);
     // Only a ball over gentle ground is spared the cell-by-cell read of its
     // steps: the reach of a step lies one cell beyond the footprint.
     const CutterShape shape = CutterZGrid::ShapeOf(*path.operation);
