@@ -36,6 +36,16 @@ using namespace walls;
 // The points found, each with the index of the movement it goes before.
 using WallInserts = std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>;
 
+namespace {
+
+// The moves ahead of the judgement whose cells are asked for, and the most
+// cells asked for of one move: a long move's later cells come in while its
+// first steps are judged.
+constexpr std::int64_t kPrefetchedMoves = 4;
+constexpr int kPrefetchedCells = 32;
+
+} // namespace
+
 class Toolpath3DSquare_Base::WallCornerSearch {
 public:
     WallCornerSearch(Toolpath3DSquare_Base& path, const OperationZGrid& geometry, const CutterZGrid& cutter);
@@ -88,6 +98,10 @@ private:
     // is left out of the point: whether the move needs a point does not
     // depend on it.
     bool FirstNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, CUTTERMOVEMENT& need, bool ridges);
+    // Asks the memory for the cells along the move ending at movement j,
+    // a few moves before the move is judged: the steps read them in turn.
+    void PrefetchMove(std::int64_t j) const;
+
     // FirstNeed of a move between other places than neighbouring cell
     // centres along a row, a column or a diagonal, sampled along its length.
     bool SampledNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, CUTTERMOVEMENT& need, bool ridges);
@@ -244,6 +258,19 @@ CUTTERMOVEMENT Toolpath3DSquare_Base::WallCornerSearch::Point(int row, int colum
     path.FillMovement(m, row, column, z, like.moveType, like.feedFactor);
     m.layer = like.layer;
     return m;
+}
+
+void Toolpath3DSquare_Base::WallCornerSearch::PrefetchMove(std::int64_t j) const
+{
+    const CUTTERMOVEMENT& a = path.movements[j - 1];
+    const CUTTERMOVEMENT& b = path.movements[j];
+    const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
+    // The cells a step apart from the start: along a row, a column or a
+    // diagonal those the steps read, on any other move cells on its way,
+    // all inside the box of its ends' cells.
+    const int n = std::max(std::abs(dr), std::abs(dc));
+    for (int s = 0; s <= std::min(n, kPrefetchedCells); ++s)
+        path.PrefetchCell(a.gridRow + (n == 0 ? 0 : s * dr / n), a.gridColumn + (n == 0 ? 0 : s * dc / n));
 }
 
 bool Toolpath3DSquare_Base::WallCornerSearch::FirstNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
@@ -405,6 +432,8 @@ bool Toolpath3DSquare_Base::WallCornerSearch::FindAsked(const ExactWalls* lowere
     }
     return OnMoveBlocks(gate, from, to, [&](std::int64_t first, std::int64_t last, int) {
         for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last; ++j) {
+            if (j + kPrefetchedMoves < last)
+                PrefetchMove(j + kPrefetchedMoves);
             const CUTTERMOVEMENT& a = path.movements[j - 1];
             const CUTTERMOVEMENT& b = path.movements[j];
             CUTTERMOVEMENT unused;
