@@ -249,27 +249,42 @@ public:
     GentleGround(const double* ground, const CellPlane* planes, int rows, int columns, double spacingX,
                  double spacingY, double ballRadius, int reachRows, int reachColumns);
 
-    // False when out of memory.
-    bool Build(int threads);
+    // The tiles' tables, each tile measured when a step first asks about
+    // it: where the facets' slopes already clear the steps, as they mostly
+    // do, the ground's planes are never read. False when out of memory.
+    bool Build();
     // The most the ball can rise above the straight move of a step along a
     // row or a column from ground cell (row, column); +infinity where the
     // step's reach leaves the ground, or over a wall. Inline: asked for
-    // nearly every step.
+    // nearly every step the facets' slopes leave open.
     double RiseFrom(int row, int column) const
     {
         if (row - reachRows < 0 || row + reachRows >= rows || column - reachColumns < 0 ||
             column + reachColumns >= columns)
             return kUnbounded;
-        return rise[static_cast<std::size_t>(row / kTile) * static_cast<std::size_t>(tileColumns) +
-                    static_cast<std::size_t>(column / kTile)];
+        const int ti = row / kTile, tj = column / kTile;
+        const float known = Known(rise, ti, tj);
+        return static_cast<double>(std::isnan(known) ? MeasureRise(ti, tj) : known);
     }
 
 private:
     static constexpr int kTile = 8;
 
-    // Each tile's steepest plane and widest parting between neighbouring
-    // planes, rounded up.
-    void MeasureTiles(int threads, std::vector<float>& slopes, std::vector<float>& gaps) const;
+    // A tile's entry of one of the tables: not a number until measured.
+    // Threads that measure a tile at once find the same and write the same.
+    float Known(std::vector<float>& table, int ti, int tj) const
+    {
+        return std::atomic_ref<float>(
+                   table[static_cast<std::size_t>(ti) * static_cast<std::size_t>(tileColumns) +
+                         static_cast<std::size_t>(tj)])
+            .load(std::memory_order_relaxed);
+    }
+    void Keep(std::vector<float>& table, int ti, int tj, float value) const;
+    // Tile (ti, tj)'s steepest plane and widest parting between
+    // neighbouring planes, rounded up.
+    void MeasureTile(int ti, int tj, float& slope, float& gap) const;
+    // The rise of steps from tile (ti, tj), from the tiles around it.
+    float MeasureRise(int ti, int tj) const;
 
     const double* ground;
     const CellPlane* planes;
@@ -278,7 +293,7 @@ private:
     double ballRadius;
     int reachRows, reachColumns;
     int tileRows, tileColumns;
-    std::vector<float> rise;
+    mutable std::vector<float> rise, tileSlope, tileGap;
 };
 
 // Over one unbroken sheet of facets that all face up, a ball's lowest

@@ -219,7 +219,7 @@ bool Toolpath3DSquare_Base::WallCornerSearch::Prepare(const std::function<bool(i
         !CutterFlutes(shape).HasShaftOrCollet()) {
         gentle.emplace(geometry.Row(0), planes, geometry.GetRowCount(), geometry.GetColumnCount(), path.gridSpacingX,
                        path.gridSpacingY, ballRadius, cells.FootprintRows() + 1, cells.FootprintColumns() + 1);
-        if (!gentle->Build(threads))
+        if (!gentle->Build())
             return false;
     }
     return (!offCentre || sampled.BuildReach(threads)) && carryOn(3);
@@ -244,11 +244,15 @@ bool Toolpath3DSquare_Base::WallCornerSearch::GentleStep(int r, int c, double za
 {
     if (!gentle || (dr != 0 && dc != 0))
         return false;
-    double rise = gentle->RiseFrom(r + offsetX, c + offsetY);
-    if (slopes)
-        rise = std::min(rise, slopes->RiseFrom(r, c, dr != 0));
     // What the move gives away below its cells' heights.
-    return rise + std::max({0.0, path.CellHeight(r, c) - za, path.CellHeight(r + dr, c + dc) - zb}) <= kWallTolerance;
+    const double below = std::max({0.0, path.CellHeight(r, c) - za, path.CellHeight(r + dr, c + dc) - zb});
+    // The lower of the two bounds settles the step where either does. The
+    // facets' slopes are asked first: they settle nearly every step over
+    // gently curving ground, and the ground's planes are then measured only
+    // where they do not.
+    if (slopes && slopes->RiseFrom(r, c, dr != 0) + below <= kWallTolerance)
+        return true;
+    return gentle->RiseFrom(r + offsetX, c + offsetY) + below <= kWallTolerance;
 }
 
 CUTTERMOVEMENT Toolpath3DSquare_Base::WallCornerSearch::Point(int row, int column, double z,
