@@ -57,7 +57,8 @@ public:
     bool Prepare(const std::function<bool(int)>& carryOn);
     // The points that the moves of the list need, in the list's order, each
     // checked against the exact heights where it meets a wall (exact, when
-    // not null). Every thread holds at the gate between blocks of moves; the
+    // not null): the moves FindAsked asks about, with the same exact's
+    // lowered samples, or with none. Every thread holds at the gate between blocks of moves; the
     // bar moves from `from` to `to` as blocks end. False when out of memory.
     bool CollectNeeds(const ExactWalls* exact, const std::vector<std::uint8_t>& asked, WallInserts& inserts,
                       WorkGate& gate, double from, double to);
@@ -116,16 +117,18 @@ private:
     // of them do), and its point is the one the exact cutter needs, never
     // the grid's. next: the move after, while this move is asked about from
     // its start; nextAsked: whether the exact heights will be asked about
-    // that one too.
+    // that one too; gridCuts: the grid is known to find the move cutting
+    // unless it meets a lowered sample, so it need not be asked again.
     bool JudgedNeed(const ExactWalls* exact, const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
-                    const CUTTERMOVEMENT* next, const std::function<bool()>& nextAsked, int thread,
+                    const CUTTERMOVEMENT* next, const std::function<bool()>& nextAsked, bool gridCuts, int thread,
                     CUTTERMOVEMENT& need, bool& restClears);
     // Runs `judge` on the blocks of moves on the grid's threads, each
     // holding at the gate first; the bar moves from `from` to `to` as
     // blocks end. False when out of memory.
     bool OnMoveBlocks(WorkGate& gate, double from, double to,
                       const std::function<void(std::int64_t first, std::int64_t last, int thread)>& judge);
-    // The points the move ending at movement j needs, appended to `found`.
+    // The points the move ending at movement j, one the judgement asks
+    // about, needs, appended to `found`.
     void MoveNeeds(std::int64_t j, std::int64_t count, const ExactWalls* exact,
                    const std::function<bool()>& nextAsked, int thread, WallInserts& found);
 
@@ -366,14 +369,14 @@ bool Toolpath3DSquare_Base::WallCornerSearch::StepwiseNeed(const CUTTERMOVEMENT&
 
 bool Toolpath3DSquare_Base::WallCornerSearch::JudgedNeed(const ExactWalls* exact, const CUTTERMOVEMENT& a,
                                                          const CUTTERMOVEMENT& b, const CUTTERMOVEMENT* next,
-                                                         const std::function<bool()>& nextAsked, int thread,
-                                                         CUTTERMOVEMENT& need, bool& restClears)
+                                                         const std::function<bool()>& nextAsked, bool gridCuts,
+                                                         int thread, CUTTERMOVEMENT& need, bool& restClears)
 {
     if (exact != nullptr && path.MeetsLoweredSample(*exact, a, b))
         return path.ExactWallNeed(*exact, a, b, need, thread, true, restClears, next);
     if (exact == nullptr)
         return FirstNeed(a, b, need, true);
-    if (!FirstNeed(a, b, need, false) ||
+    if (!(gridCuts || FirstNeed(a, b, need, false)) ||
         (!ClimbsSteeply(a, b) && !path.ExactWallNeed(*exact, a, b, need, thread, false, restClears, next, &nextAsked)))
         return false;
     return path.ExactWallNeed(*exact, a, b, need, thread, true, restClears, next);
@@ -392,11 +395,15 @@ void Toolpath3DSquare_Base::WallCornerSearch::MoveNeeds(std::int64_t j, std::int
     bool restClears = false;
     // The move after, while this move is asked about from its start.
     const CUTTERMOVEMENT* next = j + 1 < count ? &path.movements[j + 1] : nullptr;
+    // The move as the list holds it was asked about for what the grid finds.
+    bool gridCuts = true;
     for (int tries = 4 * crossed + 4;
-         tries > 0 && !restClears && JudgedNeed(exact, from, b, next, nextAsked, thread, need, restClears); --tries) {
+         tries > 0 && !restClears && JudgedNeed(exact, from, b, next, nextAsked, gridCuts, thread, need, restClears);
+         --tries) {
         found.emplace_back(j, need);
         from = need;
         next = nullptr;
+        gridCuts = false;
     }
 }
 
@@ -495,13 +502,11 @@ bool Toolpath3DSquare_Base::WallCornerSearch::CollectNeeds(const ExactWalls* exa
         WallInserts& found = needs[static_cast<std::size_t>(first / kMoveBlock)];
         // Whether the move after the one at `current`, gentle, will be
         // asked about the exact heights too: where the grid finds it
-        // cutting.
+        // cutting, which the judgement has asked already of every move.
         std::int64_t current = 0;
         const std::function<bool()> nextAsked = [&] {
-            const CUTTERMOVEMENT& b = path.movements[current];
-            const CUTTERMOVEMENT& c = path.movements[current + 1];
-            CUTTERMOVEMENT unused;
-            return !path.MeetsLoweredSample(*exact, b, c) && FirstNeed(b, c, unused, false);
+            return asked[static_cast<std::size_t>(current + 1)] != 0 &&
+                   !path.MeetsLoweredSample(*exact, path.movements[current], path.movements[current + 1]);
         };
         for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last; ++j)
             if (asked[static_cast<std::size_t>(j)] != 0) {
