@@ -192,6 +192,10 @@ protected:
     void FillLayerTables();
     // Inline: the strategies read a few cells around every cell they walk.
     double CellHeight(int row, int column) const { return toolCentreGrid->Row(row)[column]; }
+    // Asks the memory for a cell that will be read soon: a pass along the
+    // grid's rows reads its cells a whole row apart, where neither a cache
+    // line nor the processor's own look-ahead holds the next one.
+    void PrefetchCell(int row, int column) const { __builtin_prefetch(toolCentreGrid->Row(row) + column); }
 
     std::vector<double> freeHeights;
     std::int64_t wallCornerCount = 0;

@@ -194,6 +194,11 @@ struct Toolpath3DSquare_Base::ExactWalls {
     // Per cell whether it was lowered: a bit each, as the sweep's
     // movements are built beside it.
     BitArray2D lowered;
+    // Per square of kLoweredTile cells a side whether any of its cells was
+    // lowered: most moves lie far from every wall, which one read tells.
+    static constexpr int kLoweredTile = 64;
+    std::vector<std::uint8_t> loweredTiles;
+    int loweredTileColumns = 0;
     // Flutes that come to a point or end at an edge, as a V or a flat end
     // does: their tangents bound gentle ground well above exact, and the
     // climbs the grid finds cutting there are judged along their slope.
@@ -217,6 +222,27 @@ struct Toolpath3DSquare_Base::ExactWalls {
     bool Lowered(int row, int column) const
     {
         return lowered.IsInside(row, column) && lowered.Get(row, column);
+    }
+    void MarkLowered(int row, int column)
+    {
+        lowered.Set(row, column, true);
+        loweredTiles[static_cast<std::size_t>(row / kLoweredTile) * static_cast<std::size_t>(loweredTileColumns) +
+                     static_cast<std::size_t>(column / kLoweredTile)] = 1;
+    }
+    // Whether a cell of rows r0 to r1 and columns c0 to c1 may have been
+    // lowered: false where none of the squares they touch holds one.
+    bool MayBeLowered(int r0, int r1, int c0, int c1) const
+    {
+        r0 = std::max(r0, 0);
+        c0 = std::max(c0, 0);
+        r1 = std::min(r1, lowered.GetRowCount() - 1);
+        c1 = std::min(c1, lowered.GetColumnCount() - 1);
+        for (int i = r0 / kLoweredTile; i <= r1 / kLoweredTile && r0 <= r1; ++i)
+            for (int j = c0 / kLoweredTile; j <= c1 / kLoweredTile && c0 <= c1; ++j)
+                if (loweredTiles[static_cast<std::size_t>(i) * static_cast<std::size_t>(loweredTileColumns) +
+                                 static_cast<std::size_t>(j)] != 0)
+                    return true;
+        return false;
     }
 };
 
@@ -380,11 +406,16 @@ void Toolpath3DSquare_Base::LowerWallSamples(ExactToolCentre::TriangleList& tria
                               });
         if (!exact->lowered.Create(rows, columns, false))
             return;
+        exact->loweredTileColumns = (columns + ExactWalls::kLoweredTile - 1) / ExactWalls::kLoweredTile;
+        exact->loweredTiles.assign(static_cast<std::size_t>((rows + ExactWalls::kLoweredTile - 1) /
+                                                            ExactWalls::kLoweredTile) *
+                                       static_cast<std::size_t>(exact->loweredTileColumns),
+                                   0);
         for (std::size_t n = 0; n < cells.size(); ++n) {
             double& z = toolCentreGrid->Row(static_cast<int>(cells[n] / columns))[cells[n] % columns];
             if (heights[n] < z - kGain) {
                 z = heights[n];
-                exact->lowered.Set(static_cast<int>(cells[n] / columns), static_cast<int>(cells[n] % columns), true);
+                exact->MarkLowered(static_cast<int>(cells[n] / columns), static_cast<int>(cells[n] % columns));
                 ++loweredSampleCount;
             }
         }
@@ -418,6 +449,10 @@ bool Toolpath3DSquare_Base::MeetsLoweredSample(const ExactWalls& exact, const CU
                                                const CUTTERMOVEMENT& b) const
 {
     if ((b.moveType & kMoveRapid) != 0)
+        return false;
+    // Every cell asked about lies in the box of the move's ends.
+    if (!exact.MayBeLowered(std::min(a.gridRow, b.gridRow), std::max(a.gridRow, b.gridRow),
+                            std::min(a.gridColumn, b.gridColumn), std::max(a.gridColumn, b.gridColumn)))
         return false;
     const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
     if (dr != 0 && dc != 0 && std::abs(dr) != std::abs(dc))

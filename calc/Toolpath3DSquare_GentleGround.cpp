@@ -20,6 +20,7 @@
 // rises more than K d^2 / 8 above its chord, so nor does their highest.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +29,6 @@
 #include <vector>
 
 #include "calc/Toolpath3DSquare_WallChecks.h"
-#include "common/ParallelBlocks.h"
 
 namespace kx::walls {
 
@@ -40,7 +40,14 @@ GentleGround::GentleGround(const double* ground, const CellPlane* planes, int ro
 {
 }
 
-void GentleGround::MeasureTiles(int threads, std::vector<float>& tileSlope, std::vector<float>& tileGap) const
+void GentleGround::Keep(std::vector<float>& table, int ti, int tj, float value) const
+{
+    std::atomic_ref<float>(table[static_cast<std::size_t>(ti) * static_cast<std::size_t>(tileColumns) +
+                                 static_cast<std::size_t>(tj)])
+        .store(value, std::memory_order_relaxed);
+}
+
+void GentleGround::MeasureTile(int ti, int tj, float& tileSlopeOut, float& tileGapOut) const
 {
     const double halfX = spacingX / 2.0, halfY = spacingY / 2.0;
     // A cell's plane at its four corners, (u, v) = (-1, -1), (-1, 1),
@@ -57,99 +64,95 @@ void GentleGround::MeasureTiles(int threads, std::vector<float>& tileSlope, std:
         at[2] = centre + plane.riseX - plane.riseY;
         at[3] = centre + plane.riseX + plane.riseY;
     };
-    ForEachBlock(threads, tileRows, 1, [&](std::int64_t tile, std::int64_t) {
-        const int first = static_cast<int>(tile) * kTile;
-        const int last = std::min(first + kTile, rows);
-        float* const slopes = tileSlope.data() + tile * tileColumns;
-        float* const gaps = tileGap.data() + tile * tileColumns;
-        // The corners of a row's cells and of the next row's.
-        std::vector<double> row(4 * static_cast<std::size_t>(columns)), below(row.size());
-        for (int j = 0; j < columns; ++j)
-            corners(first, j, &row[4 * static_cast<std::size_t>(j)]);
-        for (int i = first; i < last; ++i) {
-            const bool more = i + 1 < rows;
-            if (more)
-                for (int j = 0; j < columns; ++j)
-                    corners(i + 1, j, &below[4 * static_cast<std::size_t>(j)]);
-            // The highest squared slope and parting over the row's cells of
-            // a tile, rounded up into it at the tile's end.
-            double steepest = 0.0, widest = 0.0;
-            auto part = [&widest](double a, double b) {
-                const double d = std::fabs(a - b);
-                widest = d <= widest ? widest : std::isnan(d) ? kUnbounded : d;
-            };
-            for (int j = 0; j < columns; ++j) {
-                const CellPlane& plane = planes[static_cast<std::ptrdiff_t>(i) * columns + j];
-                const double x = plane.riseX / halfX, y = plane.riseY / halfY;
-                const double slope = x * x + y * y;
-                steepest = slope <= steepest ? steepest : std::isnan(slope) ? kUnbounded : slope;
-                // Where the plane meets its neighbours' along +Y, +X and
-                // both diagonals beyond +X; not a number counts as a wall.
-                const double* own = &row[4 * static_cast<std::size_t>(j)];
+    const int first = ti * kTile, last = std::min(first + kTile, rows);
+    const int j0 = tj * kTile, j1 = std::min(j0 + kTile, columns);
+    float s = 0.0f, g = 0.0f;
+    for (int i = first; i < last; ++i) {
+        const bool more = i + 1 < rows;
+        // The highest squared slope and parting over the row's cells of the
+        // tile, rounded up into it at the row's end.
+        double steepest = 0.0, widest = 0.0;
+        auto part = [&widest](double a, double b) {
+            const double d = std::fabs(a - b);
+            widest = d <= widest ? widest : std::isnan(d) ? kUnbounded : d;
+        };
+        for (int j = j0; j < j1; ++j) {
+            const CellPlane& plane = planes[static_cast<std::ptrdiff_t>(i) * columns + j];
+            const double x = plane.riseX / halfX, y = plane.riseY / halfY;
+            const double slope = x * x + y * y;
+            steepest = slope <= steepest ? steepest : std::isnan(slope) ? kUnbounded : slope;
+            // Where the plane meets its neighbours' along +Y, +X and both
+            // diagonals beyond +X; not a number counts as a wall.
+            double own[4], near[4];
+            corners(i, j, own);
+            if (j + 1 < columns) {
+                corners(i, j + 1, near);
+                part(own[1], near[0]);
+                part(own[3], near[2]);
+            }
+            if (more) {
+                corners(i + 1, j, near);
+                part(own[2], near[0]);
+                part(own[3], near[1]);
                 if (j + 1 < columns) {
-                    part(own[1], own[4]);
-                    part(own[3], own[6]);
+                    corners(i + 1, j + 1, near);
+                    part(own[3], near[0]);
                 }
-                if (more) {
-                    const double* next = &below[4 * static_cast<std::size_t>(j)];
-                    part(own[2], next[0]);
-                    part(own[3], next[1]);
-                    if (j + 1 < columns)
-                        part(own[3], next[4]);
-                    if (j > 0)
-                        part(own[2], next[-3]);
-                }
-                if ((j + 1) % kTile == 0 || j + 1 == columns) {
-                    float& s = slopes[j / kTile];
-                    float& g = gaps[j / kTile];
-                    s = std::max(s, RoundedUp(std::sqrt(steepest)));
-                    g = std::max(g, RoundedUp(widest));
-                    steepest = widest = 0.0;
+                if (j > 0) {
+                    corners(i + 1, j - 1, near);
+                    part(own[2], near[1]);
                 }
             }
-            row.swap(below);
         }
-    });
+        s = std::max(s, RoundedUp(std::sqrt(steepest)));
+        g = std::max(g, RoundedUp(widest));
+    }
+    tileSlopeOut = s;
+    tileGapOut = g;
 }
 
-bool GentleGround::Build(int threads)
+float GentleGround::MeasureRise(int ti, int tj) const
 {
-    // Each tile's highest S and J, then the highest of the tiles around it:
-    // the ground of the tiles that hold the reach of a step from any of its
-    // cells, a few cells more than it needs.
-    std::vector<float> tileSlope, tileGap;
+    // The highest S and J of the tiles around: the ground of the tiles that
+    // hold the reach of a step from any of the tile's cells, a few cells
+    // more than it needs.
+    const int aroundRows = (reachRows + kTile - 1) / kTile;
+    const int aroundColumns = (reachColumns + kTile - 1) / kTile;
+    double slope = 0.0, gapAt = 0.0;
+    for (int i = std::max(0, ti - aroundRows); i <= std::min(tileRows - 1, ti + aroundRows); ++i)
+        for (int j = std::max(0, tj - aroundColumns); j <= std::min(tileColumns - 1, tj + aroundColumns); ++j) {
+            float s = Known(tileSlope, i, j), g = Known(tileGap, i, j);
+            if (std::isnan(s) || std::isnan(g)) {
+                MeasureTile(i, j, s, g);
+                Keep(tileSlope, i, j, s);
+                Keep(tileGap, i, j, g);
+            }
+            slope = std::max(slope, static_cast<double>(s));
+            gapAt = std::max(gapAt, static_cast<double>(g));
+        }
+    const double d = std::max(spacingX, spacingY);
+    const double perGap = 1.0 / spacingX + 1.0 / spacingY;
+    const double s = slope + gapAt * perGap;
+    const double reach = ballRadius * s / std::sqrt(1.0 + s * s) + 2.0 * std::sqrt(ballRadius * gapAt) + d;
+    const double room = ballRadius * ballRadius - reach * reach;
+    // A hair for the rounding of these sums.
+    const float measured = room > 0.0
+                               ? RoundedUp(ballRadius * ballRadius / (room * std::sqrt(room)) * d * d / 8.0 + 1e-6)
+                               : std::numeric_limits<float>::infinity();
+    Keep(rise, ti, tj, measured);
+    return measured;
+}
+
+bool GentleGround::Build()
+{
     try {
-        tileSlope.assign(static_cast<std::size_t>(tileRows) * static_cast<std::size_t>(tileColumns), 0.0f);
-        tileGap.assign(tileSlope.size(), 0.0f);
-        rise.assign(tileSlope.size(), 0.0f);
+        const std::size_t count = static_cast<std::size_t>(tileRows) * static_cast<std::size_t>(tileColumns);
+        tileSlope.assign(count, std::numeric_limits<float>::quiet_NaN());
+        tileGap.assign(count, std::numeric_limits<float>::quiet_NaN());
+        rise.assign(count, std::numeric_limits<float>::quiet_NaN());
     } catch (const std::bad_alloc&) {
         return false;
     }
-    MeasureTiles(threads, tileSlope, tileGap);
-    const int aroundRows = (reachRows + kTile - 1) / kTile;
-    const int aroundColumns = (reachColumns + kTile - 1) / kTile;
-    const double d = std::max(spacingX, spacingY);
-    const double perGap = 1.0 / spacingX + 1.0 / spacingY;
-    ForEachBlock(threads, tileRows, 1, [&](std::int64_t tile, std::int64_t) {
-        const auto ti = static_cast<int>(tile);
-        for (int tj = 0; tj < tileColumns; ++tj) {
-            double slope = 0.0, gapAt = 0.0;
-            for (int i = std::max(0, ti - aroundRows); i <= std::min(tileRows - 1, ti + aroundRows); ++i)
-                for (int j = std::max(0, tj - aroundColumns); j <= std::min(tileColumns - 1, tj + aroundColumns); ++j) {
-                    const std::size_t at =
-                        static_cast<std::size_t>(i) * static_cast<std::size_t>(tileColumns) + static_cast<std::size_t>(j);
-                    slope = std::max(slope, static_cast<double>(tileSlope[at]));
-                    gapAt = std::max(gapAt, static_cast<double>(tileGap[at]));
-                }
-            const double s = slope + gapAt * perGap;
-            const double reach = ballRadius * s / std::sqrt(1.0 + s * s) + 2.0 * std::sqrt(ballRadius * gapAt) + d;
-            const double room = ballRadius * ballRadius - reach * reach;
-            // A hair for the rounding of these sums.
-            rise[static_cast<std::size_t>(ti) * static_cast<std::size_t>(tileColumns) + static_cast<std::size_t>(tj)] =
-                room > 0.0 ? RoundedUp(ballRadius * ballRadius / (room * std::sqrt(room)) * d * d / 8.0 + 1e-6)
-                           : std::numeric_limits<float>::infinity();
-        }
-    });
     return true;
 }
 

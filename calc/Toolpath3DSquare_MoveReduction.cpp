@@ -33,6 +33,8 @@ namespace {
 
 // Movements whose runs one thread joins at a time.
 constexpr std::int64_t kMergeBlock = 4096;
+// How many movements ahead of the walk their cells are asked for.
+constexpr std::int64_t kCellsAhead = 16;
 
 } // namespace
 
@@ -230,6 +232,8 @@ std::int64_t Toolpath3DSquare_Base::RunEndFrom(std::int64_t a, std::int64_t n) c
     std::int64_t end = a + 1;
     for (std::int64_t k = a + 1; k < n; ++k) {
         const CUTTERMOVEMENT& m = movements[k];
+        if (k + kCellsAhead < n)
+            PrefetchCell(movements[k + kCellsAhead].gridRow, movements[k + kCellsAhead].gridColumn);
         if (k > a + 1 && !follows(movements[k - 1], m, second, sr, sc))
             break;
         const auto cells = static_cast<double>(std::abs(m.gridRow - start.gridRow) +

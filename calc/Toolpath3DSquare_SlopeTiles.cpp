@@ -272,23 +272,47 @@ bool SlopeTiles::Build(const ExactToolCentre::TriangleList& triangles, int threa
     MeasureTiles(triangles, broken, threads, tiles);
     // A step from a tile's cell reaches a cell beyond it.
     const double step = std::max(spacingX, spacingY);
+    // Over the ball's whole reach, an unbroken sheet and its steepest facet;
+    // a hair more than the radius for the rounding. The reach's tiles along
+    // one axis depend on the tile's place along that axis alone, so each
+    // row of tiles is first taken over the columns' reach, then the rows'.
+    const double reach = step + ballRadius * (1.0 + 1e-9);
+    // Per tile, over the tiles of its row within the reach along Y: the
+    // steepest facet, negative where the sheet breaks or leaves the grid.
+    std::vector<float> across;
+    try {
+        across.resize(tiles.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     ForEachBlock(threads, tileRows, 1, [&](std::int64_t row, std::int64_t) {
         const auto ti = static_cast<int>(row);
         for (int tj = 0; tj < tileColumns; ++tj) {
-            // Over the ball's whole reach, an unbroken sheet and its
-            // steepest facet; a hair more than the radius for the rounding.
-            const double reach = step + ballRadius * (1.0 + 1e-9);
+            int i0, i1, j0, j1;
+            Around(ti, tj, reach, reach, i0, i1, j0, j1);
+            float steepest = 0.0f;
+            bool sheet = j0 >= 0 && j1 < tileColumns;
+            for (int j = j0; j <= j1 && sheet; ++j) {
+                const Tile& tile = tiles[static_cast<std::size_t>(ti) * tileColumns + j];
+                sheet = tile.facets > 0 && !tile.broken;
+                steepest = std::max(steepest, tile.steepest);
+            }
+            across[static_cast<std::size_t>(ti) * tileColumns + tj] = sheet ? steepest : -1.0f;
+        }
+    });
+    ForEachBlock(threads, tileRows, 1, [&](std::int64_t row, std::int64_t) {
+        const auto ti = static_cast<int>(row);
+        for (int tj = 0; tj < tileColumns; ++tj) {
             int i0, i1, j0, j1;
             if (!Around(ti, tj, reach, reach, i0, i1, j0, j1))
                 continue;
             double steepest = 0.0;
             bool sheet = true;
-            for (int i = i0; i <= i1 && sheet; ++i)
-                for (int j = j0; j <= j1 && sheet; ++j) {
-                    const Tile& tile = tiles[static_cast<std::size_t>(i) * tileColumns + j];
-                    sheet = tile.facets > 0 && !tile.broken;
-                    steepest = std::max(steepest, static_cast<double>(tile.steepest));
-                }
+            for (int i = i0; i <= i1 && sheet; ++i) {
+                const float along = across[static_cast<std::size_t>(i) * tileColumns + tj];
+                sheet = along >= 0.0f;
+                steepest = std::max(steepest, static_cast<double>(along));
+            }
             if (!sheet)
                 continue;
             // Within touching distance, the spread of the slopes.

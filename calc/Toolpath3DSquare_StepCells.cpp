@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <emmintrin.h>
 #include <new>
 #include <vector>
 
@@ -267,52 +268,40 @@ bool StepCells::BuildPassing(CutterViews& views, const CutterZGrid& cutter, std:
     return true;
 }
 
-bool PartTops::Build(const DoubleArray2D& geometry, int footprintRows, int footprintColumns, int threads)
+PartTops::PartTops(const DoubleArray2D& geometry, int footprintRows, int footprintColumns)
+    : geometry(geometry), footprintRows(footprintRows), footprintColumns(footprintColumns),
+      partRows(PartSize(footprintRows)), partColumns(PartSize(footprintColumns))
 {
-    // Along the rows, then down the columns.
-    const int geometryRows = geometry.GetRowCount(), geometryColumns = geometry.GetColumnCount();
-    const std::ptrdiff_t groundColumns = geometryColumns;
-    const int partRows = PartSize(footprintRows), partColumns = PartSize(footprintColumns);
-    try {
-        partTops.resize(static_cast<std::size_t>(geometryRows) * static_cast<std::size_t>(geometryColumns));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    for (int part = 0; part < kPartCount; ++part)
-        partOffsets[part] = static_cast<std::ptrdiff_t>(part / kParts * partRows - footprintRows) * groundColumns +
-                            (part % kParts * partColumns - footprintColumns);
-    ForEachBlock(threads, geometryRows, kReachRows, [&](std::int64_t first, std::int64_t last) {
-        const auto padded = static_cast<std::size_t>(geometryColumns + partColumns);
-        std::vector<float> row(static_cast<std::size_t>(geometryColumns)), forward(padded), backward(padded);
-        for (auto i = static_cast<int>(first); i < last; ++i) {
+}
+
+void PartTops::At(int row, int column, double* highest) const
+{
+    const int rows = geometry.GetRowCount(), columns = geometry.GetColumnCount();
+    for (int part = 0; part < kPartCount; ++part) {
+        const int r0 = row - footprintRows + part / kParts * partRows;
+        const int c0 = column - footprintColumns + part % kParts * partColumns;
+        const int r1 = std::min(r0 + partRows, rows), c1 = std::min(c0 + partColumns, columns);
+        // The highest ground, then rounded up: the same float as the highest
+        // of the cells' own rounded up, as rounding up never reorders them.
+        // Two cells at a time; a maximum keeps its second operand where the
+        // first is not a number, so ground that is not a number counts as
+        // none.
+        __m128d pair = _mm_set1_pd(kLowest), single = pair;
+        for (int i = r0; i < r1; ++i) {
             const double* g = geometry.Row(i);
-            for (int j = 0; j < geometryColumns; ++j)
-                row[static_cast<std::size_t>(j)] = RoundedUp(g[j]);
-            SlidingMax(row.data(), geometryColumns, 0, partColumns,
-                       partTops.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(geometryColumns), 1,
-                       forward, backward);
+            int j = c0;
+            for (; j + 1 < c1; j += 2)
+                pair = _mm_max_pd(_mm_loadu_pd(g + j), pair);
+            if (j < c1)
+                single = _mm_max_sd(_mm_load_sd(g + j), single);
         }
-    });
-    // Down the columns a block of them at a time, copied side by side and
-    // back, so that each row's cells are read and written together.
-    ForEachBlock(threads, geometryColumns, kReachRows, [&](std::int64_t first, std::int64_t last) {
-        const auto padded = static_cast<std::size_t>(geometryRows + partRows);
-        const auto rows = static_cast<std::size_t>(geometryRows);
-        const auto width = static_cast<std::size_t>(last - first);
-        std::vector<float> columns(rows * width), tops(rows * width), forward(padded), backward(padded);
-        for (std::size_t i = 0; i < rows; ++i)
-            for (std::size_t k = 0; k < width; ++k)
-                columns[k * rows + i] =
-                    partTops[i * static_cast<std::size_t>(geometryColumns) + static_cast<std::size_t>(first) + k];
-        for (std::size_t k = 0; k < width; ++k)
-            SlidingMax(columns.data() + k * rows, geometryRows, 0, partRows, tops.data() + k * rows, 1, forward,
-                       backward);
-        for (std::size_t i = 0; i < rows; ++i)
-            for (std::size_t k = 0; k < width; ++k)
-                partTops[i * static_cast<std::size_t>(geometryColumns) + static_cast<std::size_t>(first) + k] =
-                    tops[k * rows + i];
-    });
-    return true;
+        const double low = _mm_cvtsd_f64(pair), high = _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair));
+        const double top = std::max({low, high, _mm_cvtsd_f64(single)});
+        float rounded = RoundedUp(top);
+        if (r1 - r0 < partRows || c1 - c0 < partColumns)
+            rounded = std::max(rounded, std::numeric_limits<float>::lowest());
+        highest[part] = static_cast<double>(rounded);
+    }
 }
 
 } // namespace kx::walls

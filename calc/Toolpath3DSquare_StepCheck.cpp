@@ -172,7 +172,7 @@ bool StepCheck::Cuts(int r, int c, double za, int dr, int dc, double zb) const
     const std::ptrdiff_t axis = static_cast<std::ptrdiff_t>(gr) * geometryColumns + gc;
     double highest[kPartCount];
     if (inside) {
-        tops.At(axis, highest);
+        tops.At(gr, gc, highest);
         if (SamplesCut<true>(gr, gc, axis, za, dr, dc, zb, highest))
             return true;
     } else {

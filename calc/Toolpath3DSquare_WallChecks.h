@@ -30,7 +30,6 @@
 
 #include "calc/ExactToolCentre.h"
 #include "calc/TangentBound.h"
-#include "common/HugePages.h"
 #include "geometry/Arrays.h"
 
 namespace kx {
@@ -250,27 +249,42 @@ public:
     GentleGround(const double* ground, const CellPlane* planes, int rows, int columns, double spacingX,
                  double spacingY, double ballRadius, int reachRows, int reachColumns);
 
-    // False when out of memory.
-    bool Build(int threads);
+    // The tiles' tables, each tile measured when a step first asks about
+    // it: where the facets' slopes already clear the steps, as they mostly
+    // do, the ground's planes are never read. False when out of memory.
+    bool Build();
     // The most the ball can rise above the straight move of a step along a
     // row or a column from ground cell (row, column); +infinity where the
     // step's reach leaves the ground, or over a wall. Inline: asked for
-    // nearly every step.
+    // nearly every step the facets' slopes leave open.
     double RiseFrom(int row, int column) const
     {
         if (row - reachRows < 0 || row + reachRows >= rows || column - reachColumns < 0 ||
             column + reachColumns >= columns)
             return kUnbounded;
-        return rise[static_cast<std::size_t>(row / kTile) * static_cast<std::size_t>(tileColumns) +
-                    static_cast<std::size_t>(column / kTile)];
+        const int ti = row / kTile, tj = column / kTile;
+        const float known = Known(rise, ti, tj);
+        return static_cast<double>(std::isnan(known) ? MeasureRise(ti, tj) : known);
     }
 
 private:
     static constexpr int kTile = 8;
 
-    // Each tile's steepest plane and widest parting between neighbouring
-    // planes, rounded up.
-    void MeasureTiles(int threads, std::vector<float>& slopes, std::vector<float>& gaps) const;
+    // A tile's entry of one of the tables: not a number until measured.
+    // Threads that measure a tile at once find the same and write the same.
+    float Known(std::vector<float>& table, int ti, int tj) const
+    {
+        return std::atomic_ref<float>(
+                   table[static_cast<std::size_t>(ti) * static_cast<std::size_t>(tileColumns) +
+                         static_cast<std::size_t>(tj)])
+            .load(std::memory_order_relaxed);
+    }
+    void Keep(std::vector<float>& table, int ti, int tj, float value) const;
+    // Tile (ti, tj)'s steepest plane and widest parting between
+    // neighbouring planes, rounded up.
+    void MeasureTile(int ti, int tj, float& slope, float& gap) const;
+    // The rise of steps from tile (ti, tj), from the tiles around it.
+    float MeasureRise(int ti, int tj) const;
 
     const double* ground;
     const CellPlane* planes;
@@ -279,7 +293,7 @@ private:
     double ballRadius;
     int reachRows, reachColumns;
     int tileRows, tileColumns;
-    std::vector<float> rise;
+    mutable std::vector<float> rise, tileSlope, tileGap;
 };
 
 // Over one unbroken sheet of facets that all face up, a ball's lowest
@@ -339,25 +353,22 @@ private:
     std::vector<float> riseX, riseY;
 };
 
-// The highest ground under each part of the footprint from every cell on,
-// rounded up to a float.
+// The highest ground under each part of the footprint, rounded up to a
+// float, read where a step is checked cell by cell: the cheap questions
+// spare most steps that, so a table of it over the whole grid would cost
+// more than the reads, and a float for every cell of the ground.
 class PartTops {
 public:
-    // False when out of memory.
-    bool Build(const DoubleArray2D& geometry, int footprintRows, int footprintColumns, int threads);
-    // The highest ground under each part of the footprint around the axis
-    // at ground cell `axis` (row times the ground's columns plus column).
-    void At(std::ptrdiff_t axis, double* highest) const
-    {
-        const float* tops = partTops.data() + axis;
-        for (int part = 0; part < kPartCount; ++part)
-            highest[part] = static_cast<double>(tops[partOffsets[part]]);
-    }
+    PartTops(const DoubleArray2D& geometry, int footprintRows, int footprintColumns);
+    // Around the axis at ground cell (row, column), whose footprint's first
+    // row and column lie on the grid; a part that reaches past the grid's
+    // last row or column stands at least at the lowest float.
+    void At(int row, int column, double* highest) const;
 
 private:
-    UnsetHugePageVector<float> partTops;
-    // Each part's square from the axis's cell.
-    std::ptrdiff_t partOffsets[kPartCount] = {};
+    const DoubleArray2D& geometry;
+    const int footprintRows, footprintColumns;
+    const int partRows, partColumns;
 };
 
 // Between neighbouring cell centres A and B, at a fraction t of the way, a

@@ -48,6 +48,12 @@ bool BallSparesGentleSteps(const Operation& operation, const CellPlane* planes)
            !CutterFlutes(shape).HasShaftOrCollet();
 }
 
+// The moves ahead of the judgement whose cells are asked for, and the most
+// cells asked for of one move: a long move's later cells come in while its
+// first steps are judged.
+constexpr std::int64_t kPrefetchedMoves = 4;
+constexpr int kPrefetchedCells = 32;
+
 } // namespace
 
 class Toolpath3DSquare_Base::WallCornerSearch {
@@ -61,7 +67,8 @@ public:
     bool Prepare(const std::function<bool(int)>& carryOn);
     // The points that the moves of the list need, in the list's order, each
     // checked against the exact heights where it meets a wall (exact, when
-    // not null). Every thread holds at the gate between blocks of moves; the
+    // not null): the moves FindAsked asks about, with the same exact's
+    // lowered samples, or with none. Every thread holds at the gate between blocks of moves; the
     // bar moves from `from` to `to` as blocks end. False when out of memory.
     bool CollectNeeds(const ExactWalls* exact, const std::vector<std::uint8_t>& asked, WallInserts& inserts,
                       WorkGate& gate, double from, double to);
@@ -98,6 +105,10 @@ private:
     // is left out of the point: whether the move needs a point does not
     // depend on it.
     bool FirstNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, CUTTERMOVEMENT& need, bool ridges);
+    // Asks the memory for the cells along the move ending at movement j,
+    // a few moves before the move is judged: the steps read them in turn.
+    void PrefetchMove(std::int64_t j) const;
+
     // FirstNeed of a move between other places than neighbouring cell
     // centres along a row, a column or a diagonal, sampled along its length.
     bool SampledNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b, CUTTERMOVEMENT& need, bool ridges);
@@ -112,16 +123,18 @@ private:
     // of them do), and its point is the one the exact cutter needs, never
     // the grid's. next: the move after, while this move is asked about from
     // its start; nextAsked: whether the exact heights will be asked about
-    // that one too.
+    // that one too; gridCuts: the grid is known to find the move cutting
+    // unless it meets a lowered sample, so it need not be asked again.
     bool JudgedNeed(const ExactWalls* exact, const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
-                    const CUTTERMOVEMENT* next, const std::function<bool()>& nextAsked, int thread,
+                    const CUTTERMOVEMENT* next, const std::function<bool()>& nextAsked, bool gridCuts, int thread,
                     CUTTERMOVEMENT& need, bool& restClears);
     // Runs `judge` on the blocks of moves on the grid's threads, each
     // holding at the gate first; the bar moves from `from` to `to` as
     // blocks end. False when out of memory.
     bool OnMoveBlocks(WorkGate& gate, double from, double to,
                       const std::function<void(std::int64_t first, std::int64_t last, int thread)>& judge);
-    // The points the move ending at movement j needs, appended to `found`.
+    // The points the move ending at movement j, one the judgement asks
+    // about, needs, appended to `found`.
     void MoveNeeds(std::int64_t j, std::int64_t count, const ExactWalls* exact,
                    const std::function<bool()>& nextAsked, int thread, WallInserts& found);
 
@@ -145,7 +158,7 @@ private:
     CutterViews views;
     SampledMoves sampled;
     StepCells cells;
-    PartTops tops;
+    std::optional<PartTops> tops;
     std::optional<GentleGround> gentle;
     const SlopeTiles* slopes = nullptr;
     std::optional<StepCheck> step;
@@ -202,17 +215,17 @@ bool Toolpath3DSquare_Base::WallCornerSearch::Prepare(const std::function<bool(i
     if (!cells.BuildRisky(views, cutter, planes != nullptr, groundColumns, path.GetMovementCount(), threads) ||
         !carryOn(1))
         return false;
-    if (!cells.BuildPassing(views, cutter, groundColumns) ||
-        !tops.Build(geometry, cells.FootprintRows(), cells.FootprintColumns(), threads) || !carryOn(2))
+    if (!cells.BuildPassing(views, cutter, groundColumns) || !carryOn(2))
         return false;
+    tops.emplace(geometry, cells.FootprintRows(), cells.FootprintColumns());
     path.toolCentreGrid->GetGeometryOffsets(offsetX, offsetY);
-    step.emplace(cells, tops, geometry, planes, offsetX, offsetY);
+    step.emplace(cells, *tops, geometry, planes, offsetX, offsetY);
     // The reach of a step lies one cell beyond the footprint.
     if (BallSparesGentleSteps(*path.operation, planes)) {
         gentle.emplace(geometry.Row(0), planes, geometry.GetRowCount(), geometry.GetColumnCount(), path.gridSpacingX,
                        path.gridSpacingY, CutterZGrid::ShapeOf(*path.operation).diameter / 2.0,
                        cells.FootprintRows() + 1, cells.FootprintColumns() + 1);
-        if (!gentle->Build(threads))
+        if (!gentle->Build())
             return false;
     }
     return (!offCentre || sampled.BuildReach(threads)) && carryOn(3);
@@ -250,11 +263,15 @@ bool Toolpath3DSquare_Base::WallCornerSearch::GentleStep(int r, int c, double za
 {
     if (!gentle || (dr != 0 && dc != 0))
         return false;
-    double rise = gentle->RiseFrom(r + offsetX, c + offsetY);
-    if (slopes)
-        rise = std::min(rise, slopes->RiseFrom(r, c, dr != 0));
     // What the move gives away below its cells' heights.
-    return rise + std::max({0.0, path.CellHeight(r, c) - za, path.CellHeight(r + dr, c + dc) - zb}) <= kWallTolerance;
+    const double below = std::max({0.0, path.CellHeight(r, c) - za, path.CellHeight(r + dr, c + dc) - zb});
+    // The lower of the two bounds settles the step where either does. The
+    // facets' slopes are asked first: they settle nearly every step over
+    // gently curving ground, and the ground's planes are then measured only
+    // where they do not.
+    if (slopes && slopes->RiseFrom(r, c, dr != 0) + below <= kWallTolerance)
+        return true;
+    return gentle->RiseFrom(r + offsetX, c + offsetY) + below <= kWallTolerance;
 }
 
 CUTTERMOVEMENT Toolpath3DSquare_Base::WallCornerSearch::Point(int row, int column, double z,
@@ -264,6 +281,19 @@ CUTTERMOVEMENT Toolpath3DSquare_Base::WallCornerSearch::Point(int row, int colum
     path.FillMovement(m, row, column, z, like.moveType, like.feedFactor);
     m.layer = like.layer;
     return m;
+}
+
+void Toolpath3DSquare_Base::WallCornerSearch::PrefetchMove(std::int64_t j) const
+{
+    const CUTTERMOVEMENT& a = path.movements[j - 1];
+    const CUTTERMOVEMENT& b = path.movements[j];
+    const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
+    // The cells a step apart from the start: along a row, a column or a
+    // diagonal those the steps read, on any other move cells on its way,
+    // all inside the box of its ends' cells.
+    const int n = std::max(std::abs(dr), std::abs(dc));
+    for (int s = 0; s <= std::min(n, kPrefetchedCells); ++s)
+        path.PrefetchCell(a.gridRow + (n == 0 ? 0 : s * dr / n), a.gridColumn + (n == 0 ? 0 : s * dc / n));
 }
 
 bool Toolpath3DSquare_Base::WallCornerSearch::FirstNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
@@ -355,14 +385,14 @@ bool Toolpath3DSquare_Base::WallCornerSearch::StepwiseNeed(const CUTTERMOVEMENT&
 
 bool Toolpath3DSquare_Base::WallCornerSearch::JudgedNeed(const ExactWalls* exact, const CUTTERMOVEMENT& a,
                                                          const CUTTERMOVEMENT& b, const CUTTERMOVEMENT* next,
-                                                         const std::function<bool()>& nextAsked, int thread,
-                                                         CUTTERMOVEMENT& need, bool& restClears)
+                                                         const std::function<bool()>& nextAsked, bool gridCuts,
+                                                         int thread, CUTTERMOVEMENT& need, bool& restClears)
 {
     if (exact != nullptr && path.MeetsLoweredSample(*exact, a, b))
         return path.ExactWallNeed(*exact, a, b, need, thread, true, restClears, next);
     if (exact == nullptr)
         return FirstNeed(a, b, need, true);
-    if (!FirstNeed(a, b, need, false) ||
+    if (!(gridCuts || FirstNeed(a, b, need, false)) ||
         (!ClimbsSteeply(a, b) && !path.ExactWallNeed(*exact, a, b, need, thread, false, restClears, next, &nextAsked)))
         return false;
     return path.ExactWallNeed(*exact, a, b, need, thread, true, restClears, next);
@@ -381,11 +411,15 @@ void Toolpath3DSquare_Base::WallCornerSearch::MoveNeeds(std::int64_t j, std::int
     bool restClears = false;
     // The move after, while this move is asked about from its start.
     const CUTTERMOVEMENT* next = j + 1 < count ? &path.movements[j + 1] : nullptr;
+    // The move as the list holds it was asked about for what the grid finds.
+    bool gridCuts = true;
     for (int tries = 4 * crossed + 4;
-         tries > 0 && !restClears && JudgedNeed(exact, from, b, next, nextAsked, thread, need, restClears); --tries) {
+         tries > 0 && !restClears && JudgedNeed(exact, from, b, next, nextAsked, gridCuts, thread, need, restClears);
+         --tries) {
         found.emplace_back(j, need);
         from = need;
         next = nullptr;
+        gridCuts = false;
     }
 }
 
@@ -425,6 +459,8 @@ bool Toolpath3DSquare_Base::WallCornerSearch::FindAsked(const ExactWalls* lowere
     }
     return OnMoveBlocks(gate, from, to, [&](std::int64_t first, std::int64_t last, int) {
         for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last; ++j) {
+            if (j + kPrefetchedMoves < last)
+                PrefetchMove(j + kPrefetchedMoves);
             const CUTTERMOVEMENT& a = path.movements[j - 1];
             const CUTTERMOVEMENT& b = path.movements[j];
             CUTTERMOVEMENT unused;
@@ -482,13 +518,11 @@ bool Toolpath3DSquare_Base::WallCornerSearch::CollectNeeds(const ExactWalls* exa
         WallInserts& found = needs[static_cast<std::size_t>(first / kMoveBlock)];
         // Whether the move after the one at `current`, gentle, will be
         // asked about the exact heights too: where the grid finds it
-        // cutting.
+        // cutting, which the judgement has asked already of every move.
         std::int64_t current = 0;
         const std::function<bool()> nextAsked = [&] {
-            const CUTTERMOVEMENT& b = path.movements[current];
-            const CUTTERMOVEMENT& c = path.movements[current + 1];
-            CUTTERMOVEMENT unused;
-            return !path.MeetsLoweredSample(*exact, b, c) && FirstNeed(b, c, unused, false);
+            return asked[static_cast<std::size_t>(current + 1)] != 0 &&
+                   !path.MeetsLoweredSample(*exact, path.movements[current], path.movements[current + 1]);
         };
         for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last; ++j)
             if (asked[static_cast<std::size_t>(j)] != 0) {

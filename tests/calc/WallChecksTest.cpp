@@ -79,7 +79,7 @@ double BoundAt(const Ground& g, int row, int column)
 {
     walls::GentleGround gentle(g.heights.data(), g.planes.data(), kRows, kColumns, kCell, kCell, kRadius, kReach,
                                kReach);
-    EXPECT_TRUE(gentle.Build(2));
+    EXPECT_TRUE(gentle.Build());
     return gentle.RiseFrom(row, column);
 }
 
@@ -149,7 +149,7 @@ TEST(GentleGround, AWallThatLiftsTheBallBetweenSamplesIsNeverGentle)
     const auto wall = Ground::Of([](double x, double) { return x < kWallRow * kCell - 1e-9 ? 1.0 : 3.0; }, zero, zero);
     walls::GentleGround gentle(wall.heights.data(), wall.planes.data(), kRows, kColumns, kCell, kCell, kRadius, kReach,
                                kReach);
-    ASSERT_TRUE(gentle.Build(1));
+    ASSERT_TRUE(gentle.Build());
     int risen = 0;
     for (int row = kReach; row + kReach + 1 < kRows; ++row) {
         const double x0 = row * kCell, y0 = 30 * kCell;
