@@ -93,8 +93,9 @@ public:
     void InsertAt(std::int64_t index, const CUTTERMOVEMENT& movement);
     void RemoveAt(std::int64_t index, std::int64_t removeCount);
     void RemoveLast() { RemoveAt(GetCount() - 1, 1); }
-    // Keeps the movements whose keep entry is non-zero, in order, in one pass.
-    void Compact(const std::vector<std::uint8_t>& keep);
+    // Keeps the movements whose keep entry is non-zero, in order, the
+    // movements gathered on up to `threads` threads.
+    void Compact(const std::vector<std::uint8_t>& keep, int threads = 1);
     // Inserts each movement before the index it names in the list as it
     // stands (indices rising), growing the storage once and moving each
     // movement once; out of memory as Append, the list then unchanged.
@@ -210,6 +211,8 @@ protected:
     void ThinRotaryPoints();
     void TrimClearanceEnds();
     bool AtClearance(std::int64_t index, bool exact) const;
+    // The threads the clean-up's walks over the whole list may share.
+    virtual int CleanUpThreads() const { return 1; }
     // Makes movements index - 1 and index a link at heights h1 and h2.
     void RewriteLink(const CUTTERMOVEMENT& movement, std::int32_t moveType, float feedFactor, std::int64_t index,
                      double height1, double height2, bool keepPositions);
