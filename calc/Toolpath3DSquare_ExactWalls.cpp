@@ -58,6 +58,8 @@ constexpr double kEdge = 1e3;
 // taking them, few enough that the threads end together.
 constexpr std::int64_t kRowBlock = 16;
 constexpr std::int64_t kSampleBlock = 64;
+// Triangles a thread judges at a time for their nearness to the cells.
+constexpr std::int64_t kTriangleBlock = 16384;
 
 constexpr double kLowest = std::numeric_limits<double>::lowest();
 // A corner before or after a wall stands no more than this above the
@@ -119,9 +121,10 @@ int Sign(int v)
 // of the centre of a listed cell (cell n at row n / columns, column
 // n % columns, cell (r, c) at (r dx, c dy)): no other sets the exact height
 // there. Beside a few walls of a large part that is a small share of its
-// facets, and their look-up is built for those alone.
+// facets, and their look-up is built for those alone. The triangles are
+// judged in blocks on `threads` threads.
 ExactToolCentre::TriangleList TrianglesNear(ExactToolCentre::TriangleList all, const std::vector<std::int64_t>& cells,
-                                            int rows, int columns, double dx, double dy, double reach)
+                                            int rows, int columns, double dx, double dy, double reach, int threads)
 {
     // The cells are marked by tiles, and the marked tiles counted in sums
     // from the grid's corner, so that each triangle asks about the tiles
@@ -142,8 +145,7 @@ ExactToolCentre::TriangleList TrianglesNear(ExactToolCentre::TriangleList all, c
     auto tileOf = [](double v, int count) {
         return static_cast<std::size_t>(std::clamp(v, 0.0, static_cast<double>(count - 1)) / kTile);
     };
-    std::size_t kept = 0;
-    for (const ExactToolCentre::Triangle& t : all) {
+    auto isNear = [&](const ExactToolCentre::Triangle& t) {
         const double x0 = std::min({t.p[0][0], t.p[1][0], t.p[2][0]}) - reach;
         const double x1 = std::max({t.p[0][0], t.p[1][0], t.p[2][0]}) + reach;
         const double y0 = std::min({t.p[0][1], t.p[1][1], t.p[2][1]}) - reach;
@@ -160,8 +162,29 @@ ExactToolCentre::TriangleList TrianglesNear(ExactToolCentre::TriangleList all, c
                        marked[i0 * stride + j0] >
                    0;
         }
-        if (near)
-            all[kept++] = t;
+        return near;
+    };
+    // Each block gathers its near triangles at its own start; then, in
+    // order, they are moved down after those of the blocks before.
+    const auto count = static_cast<std::int64_t>(all.size());
+    const std::int64_t blocks = (count + kTriangleBlock - 1) / kTriangleBlock;
+    std::vector<std::size_t> keptIn(static_cast<std::size_t>(blocks));
+    ForEachBlock(threads, blocks, 1, [&](std::int64_t block, std::int64_t) {
+        const auto first = static_cast<std::size_t>(block * kTriangleBlock);
+        const auto last = static_cast<std::size_t>(std::min(count, (block + 1) * kTriangleBlock));
+        std::size_t kept = first;
+        for (std::size_t n = first; n < last; ++n)
+            if (isNear(all[n]))
+                all[kept++] = all[n];
+        keptIn[static_cast<std::size_t>(block)] = kept - first;
+    });
+    std::size_t kept = 0;
+    for (std::int64_t block = 0; block < blocks; ++block) {
+        const auto first = all.begin() + static_cast<std::ptrdiff_t>(block * kTriangleBlock);
+        const std::size_t k = keptIn[static_cast<std::size_t>(block)];
+        if (all.begin() + static_cast<std::ptrdiff_t>(kept) != first)
+            std::copy(first, first + static_cast<std::ptrdiff_t>(k), all.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += k;
     }
     all.resize(kept);
     all.shrink_to_fit();
@@ -327,7 +350,7 @@ void Toolpath3DSquare_Base::LowerWallSamples()
         exact->heights = std::make_unique<ExactToolCentre>(
             *exact->flutes,
             TrianglesNear(ExactToolCentre::PartTriangles(*operation, threads), cells, rows, columns, gridSpacingX,
-                          gridSpacingY, radius + std::max(gridSpacingX, gridSpacingY)),
+                          gridSpacingY, radius + std::max(gridSpacingX, gridSpacingY), threads),
             threads);
         exact->scratch.resize(static_cast<std::size_t>(std::max(threads, 1)));
         exact->cleared.resize(exact->scratch.size());
@@ -387,7 +410,7 @@ void Toolpath3DSquare_Base::BuildExactHeights(ExactWalls& exact, ExactToolCentre
     exact.heights = std::make_unique<ExactToolCentre>(
         *exact.flutes,
         TrianglesNear(std::move(triangles), cells, toolCentreGrid->GetRowCount(), toolCentreGrid->GetColumnCount(),
-                      gridSpacingX, gridSpacingY, exact.flutes->Radius() + 2.0 * cell),
+                      gridSpacingX, gridSpacingY, exact.flutes->Radius() + 2.0 * cell, toolCentreGrid->GetThreadCount()),
         toolCentreGrid->GetThreadCount());
 }
 
