@@ -169,8 +169,11 @@ void CCutterMovementAr::Compact(const std::vector<std::uint8_t>& keep, int threa
     ForEachBlock(threads, blocks, 1, [&](std::int64_t block, std::int64_t) {
         const std::int64_t first = block * kCompactBlock;
         const std::int64_t last = std::min(n, first + kCompactBlock);
+        // The movements before the block's first removed one stay.
         std::int64_t w = first;
-        for (std::int64_t r = first; r < last; ++r)
+        while (w < last && keep[static_cast<std::size_t>(w)] != 0)
+            ++w;
+        for (std::int64_t r = w; r < last; ++r)
             if (keep[static_cast<std::size_t>(r)] != 0)
                 data[w++] = data[r];
         kept[static_cast<std::size_t>(block)] = w - first;
@@ -360,15 +363,18 @@ bool Toolpath23D_Base::PostProcess(double from, double to)
     const double step = (to - from) / 5.0;
     if (observer)
         observer->SetOperationMessage(kMessageOptimizeToolpath, GetOperation());
+    // The first three stages only mark what they remove, each on the list
+    // the stages before it leave; the third then keeps the rest at once.
+    CleanUpMarks marks;
     for (int stage = 0; stage < 5; ++stage) {
         if (observer && !observer->SetProgress(static_cast<int>(from + stage * step))) {
             ClearMovements();
             return false;
         }
         switch (stage) {
-        case 0: CollapseClearanceRuns(); break;
-        case 1: RemoveDuplicateMoves(); break;
-        case 2: RemoveClearanceDetours(); break;
+        case 0: MarkClearanceRuns(marks); break;
+        case 1: MarkDuplicateMoves(marks); break;
+        case 2: RemoveClearanceDetours(marks); break;
         case 3: ThinRotaryPoints(); break;
         default: TrimClearanceEnds(); break;
         }
@@ -383,103 +389,128 @@ bool Toolpath23D_Base::PostProcess(double from, double to)
     return true;
 }
 
-void Toolpath23D_Base::CollapseClearanceRuns()
+void Toolpath23D_Base::MarkClearanceRuns(CleanUpMarks& marks) const
 {
     const std::int64_t n = movements.GetCount();
-    std::vector<std::uint8_t> keep(static_cast<std::size_t>(n), 1);
+    const std::int64_t blocks = (n + kCleanUpBlock - 1) / kCleanUpBlock;
+    marks.keep.assign(static_cast<std::size_t>(n), 1);
+    marks.lastKept.assign(static_cast<std::size_t>(blocks), -1);
     // A run is a longest stretch of movements at clearance of one move
     // type; each run of three or more keeps its ends only. So a movement
     // goes exactly when it and both its neighbours lie in one run, which
     // each block of the list decides for its own movements.
-    std::atomic<bool> removed{false};
-    ForEachBlock(CleanUpThreads(), n, kCleanUpBlock, [&](std::int64_t first, std::int64_t last) {
+    ForEachBlock(CleanUpThreads(), blocks, 1, [&](std::int64_t block, std::int64_t) {
+        const std::int64_t first = block * kCleanUpBlock;
+        const std::int64_t last = std::min(n, first + kCleanUpBlock);
         const std::int64_t from = std::max<std::int64_t>(first, 1);
         const std::int64_t to = std::min(last, n - 1);
-        if (from >= to)
-            return;
-        // Whether movement i is at clearance, carried along the block.
-        bool before = AtClearance(from - 1, false);
-        bool here = AtClearance(from, false);
-        bool any = false;
-        for (std::int64_t m = from; m < to; ++m) {
-            const bool after = AtClearance(m + 1, false);
-            if (before && here && after && movements[m - 1].moveType == movements[m].moveType &&
-                movements[m + 1].moveType == movements[m].moveType) {
-                keep[static_cast<std::size_t>(m)] = 0;
-                any = true;
+        if (from < to) {
+            // Whether the movements before, at and after m are at
+            // clearance, carried along the block.
+            bool before = AtClearance(from - 1, false);
+            bool here = AtClearance(from, false);
+            for (std::int64_t m = from; m < to; ++m) {
+                const bool after = AtClearance(m + 1, false);
+                if (before && here && after && movements[m - 1].moveType == movements[m].moveType &&
+                    movements[m + 1].moveType == movements[m].moveType)
+                    marks.keep[static_cast<std::size_t>(m)] = 0;
+                before = here;
+                here = after;
             }
-            before = here;
-            here = after;
         }
-        if (any)
-            removed.store(true, std::memory_order_relaxed);
+        for (std::int64_t m = last - 1; m >= first; --m)
+            if (marks.keep[static_cast<std::size_t>(m)] != 0) {
+                marks.lastKept[static_cast<std::size_t>(block)] = m;
+                break;
+            }
     });
-    if (removed.load())
-        movements.Compact(keep, CleanUpThreads());
 }
 
-void Toolpath23D_Base::RemoveDuplicateMoves()
+void Toolpath23D_Base::MarkDuplicateMoves(CleanUpMarks& marks) const
 {
     const std::int64_t n = movements.GetCount();
-    std::vector<std::uint8_t> keep(static_cast<std::size_t>(n), 1);
+    const auto blocks = static_cast<std::int64_t>(marks.lastKept.size());
+    // The movement kept so far before each block's first.
+    std::vector<std::int64_t> keptBefore(static_cast<std::size_t>(blocks), -1);
+    for (std::int64_t block = 1; block < blocks; ++block) {
+        const std::int64_t last = marks.lastKept[static_cast<std::size_t>(block - 1)];
+        keptBefore[static_cast<std::size_t>(block)] = last >= 0 ? last : keptBefore[static_cast<std::size_t>(block - 1)];
+    }
     // A movement is compared with its predecessor in the list as it stands,
     // which a walk from the end removes only after it: each movement's mark
     // depends on it and its predecessor alone.
-    std::atomic<bool> removed{false};
-    ForEachBlock(CleanUpThreads(), n, kCleanUpBlock, [&](std::int64_t first, std::int64_t last) {
-        bool any = false;
+    ForEachBlock(CleanUpThreads(), blocks, 1, [&](std::int64_t block, std::int64_t) {
+        const std::int64_t first = block * kCleanUpBlock;
+        const std::int64_t last = std::min(n, first + kCleanUpBlock);
+        std::int64_t previous = keptBefore[static_cast<std::size_t>(block)];
         for (std::int64_t a = first; a < last; ++a) {
+            std::uint8_t& keep = marks.keep[static_cast<std::size_t>(a)];
+            if (keep == 0)
+                continue;
             const CUTTERMOVEMENT& m = movements[a];
             // The first movement too: a missing-value marker must not reach
             // the NC writer as a coordinate.
-            if ((a > 0 && SamePosition(m, movements[a - 1])) || InvalidCoordinate(m.x) || InvalidCoordinate(m.y) ||
-                InvalidCoordinate(m.z)) {
-                keep[static_cast<std::size_t>(a)] = 0;
-                any = true;
-            }
+            if ((previous >= 0 && SamePosition(m, movements[previous])) || InvalidCoordinate(m.x) ||
+                InvalidCoordinate(m.y) || InvalidCoordinate(m.z))
+                keep = 0;
+            previous = a;
         }
-        if (any)
-            removed.store(true, std::memory_order_relaxed);
     });
-    if (removed.load())
-        movements.Compact(keep, CleanUpThreads());
-    movements.FreeExtra();
 }
 
-void Toolpath23D_Base::RemoveClearanceDetours()
+void Toolpath23D_Base::RemoveClearanceDetours(CleanUpMarks& marks)
 {
     const std::int64_t n = movements.GetCount();
+    std::vector<std::uint8_t>& keep = marks.keep;
+    auto kept = [&](std::int64_t i) { return keep[static_cast<std::size_t>(i)] != 0; };
     // Only a movement at clearance can start a detour: the blocks gather
     // those, and one walk in order over them alone decides as the walk over
-    // every movement would, the movements between two of them each merely
-    // becoming the one kept before the next.
-    const std::int64_t blocks = (n - 2 + kCleanUpBlock - 1) / kCleanUpBlock;
+    // every movement kept so far would, the movements between two of them
+    // each merely becoming the one kept before the next.
+    const std::int64_t blocks = (n + kCleanUpBlock - 1) / kCleanUpBlock;
     std::vector<std::vector<std::int64_t>> found(static_cast<std::size_t>(blocks));
     ForEachBlock(CleanUpThreads(), blocks, 1, [&](std::int64_t block, std::int64_t) {
-        const std::int64_t first = 1 + block * kCleanUpBlock;
-        const std::int64_t last = std::min(n - 1, first + kCleanUpBlock);
+        const std::int64_t first = block * kCleanUpBlock;
+        const std::int64_t last = std::min(n, first + kCleanUpBlock);
         for (std::int64_t r = first; r < last; ++r)
-            if (AtClearance(r, true))
+            if (kept(r) && AtClearance(r, true))
                 found[static_cast<std::size_t>(block)].push_back(r);
     });
-    std::vector<std::uint8_t> keep(static_cast<std::size_t>(n), 1);
-    bool removed = false;
-    std::int64_t previous = 0; // the movement kept before the next one visited
-    std::int64_t next = 1;     // the next movement the walk visits
+    // The kept movement after and before i, or -1.
+    auto after = [&](std::int64_t i) {
+        for (++i; i < n; ++i)
+            if (kept(i))
+                return i;
+        return std::int64_t{-1};
+    };
+    auto before = [&](std::int64_t i) {
+        for (--i; i >= 0; --i)
+            if (kept(i))
+                return i;
+        return std::int64_t{-1};
+    };
+    bool removed = std::find(keep.begin(), keep.end(), 0) != keep.end();
+    std::int64_t previous = after(-1);                          // the movement kept before the next one visited
+    std::int64_t next = previous >= 0 ? after(previous) : -1; // the next movement the walk visits
     for (const std::vector<std::int64_t>& candidates : found)
         for (const std::int64_t r : candidates) {
+            if (next < 0)
+                break;
             if (r < next)
-                continue; // the return of a detour just removed
+                continue; // the first movement, or the return of a detour just removed
+            const std::int64_t back = after(r);
+            if (back < 0)
+                break; // the last movement
             if (r > next)
-                previous = r - 1;
-            if (SamePosition(movements[previous], movements[r + 1])) {
+                previous = before(r);
+            if (SamePosition(movements[previous], movements[back])) {
                 keep[static_cast<std::size_t>(r)] = 0;
-                keep[static_cast<std::size_t>(r + 1)] = 0;
+                keep[static_cast<std::size_t>(back)] = 0;
                 removed = true;
-                next = r + 2;
+                next = after(back);
             } else {
                 previous = r;
-                next = r + 1;
+                next = back;
             }
         }
     if (removed)

@@ -204,10 +204,18 @@ protected:
     // that it never reports from another thread.
     Toolpath23D_Base(const Toolpath23D_Base& other);
 
-    // The clean-up stages, each one walk over the list.
-    void CollapseClearanceRuns();
-    void RemoveDuplicateMoves();
-    void RemoveClearanceDetours();
+    // What the first clean-up stages keep: a mark per movement of the list
+    // as the strategy left it, and the last movement each block of
+    // kCleanUpBlock keeps after the first stage (-1: none).
+    struct CleanUpMarks {
+        std::vector<std::uint8_t> keep;
+        std::vector<std::int64_t> lastKept;
+    };
+    // The clean-up stages, each one walk over the list; the first two mark
+    // their removals only, the third removes them with its own.
+    void MarkClearanceRuns(CleanUpMarks& marks) const;
+    void MarkDuplicateMoves(CleanUpMarks& marks) const;
+    void RemoveClearanceDetours(CleanUpMarks& marks);
     void ThinRotaryPoints();
     void TrimClearanceEnds();
     bool AtClearance(std::int64_t index, bool exact) const;
