@@ -469,13 +469,21 @@ void Toolpath23D_Base::RemoveClearanceDetours(CleanUpMarks& marks)
     // each merely becoming the one kept before the next.
     const std::int64_t blocks = (n + kCleanUpBlock - 1) / kCleanUpBlock;
     std::vector<std::vector<std::int64_t>> found(static_cast<std::size_t>(blocks));
+    std::atomic<bool> noMemory{false};
     ForEachBlock(CleanUpThreads(), blocks, 1, [&](std::int64_t block, std::int64_t) {
         const std::int64_t first = block * kCleanUpBlock;
         const std::int64_t last = std::min(n, first + kCleanUpBlock);
-        for (std::int64_t r = first; r < last; ++r)
-            if (kept(r) && AtClearance(r, true))
-                found[static_cast<std::size_t>(block)].push_back(r);
+        try {
+            for (std::int64_t r = first; r < last; ++r)
+                if (kept(r) && AtClearance(r, true))
+                    found[static_cast<std::size_t>(block)].push_back(r);
+        } catch (const std::bad_alloc&) {
+            noMemory.store(true);
+        }
     });
+    // Met on the calculation's own thread, as a walk there would meet it.
+    if (noMemory.load())
+        throw std::bad_alloc();
     // The kept movement after and before i, or -1.
     auto after = [&](std::int64_t i) {
         for (++i; i < n; ++i)
