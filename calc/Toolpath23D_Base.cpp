@@ -162,6 +162,15 @@ void CCutterMovementAr::Compact(const std::vector<std::uint8_t>& keep, int threa
     const std::int64_t n = GetCount();
     MovementListLock lock(*this);
     const std::int64_t blocks = (n + kCompactBlock - 1) / kCompactBlock;
+    if (threads <= 1 || blocks <= 1) {
+        // One walk moves each movement once.
+        std::int64_t w = 0;
+        for (std::int64_t r = 0; r < n; ++r)
+            if (keep[static_cast<std::size_t>(r)] != 0)
+                data[w++] = data[r];
+        count.store(w, std::memory_order_release);
+        return;
+    }
     // Each block first gathers its kept movements at its own start, on the
     // threads; then, in order, each block's are moved down after those of
     // the blocks before it, which only ever lie lower.
