@@ -1010,7 +1010,7 @@ int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double*
     if (result != 0)
         return result;
     sweptGeometry = &geometry;
-    *lowest = std::max(*lowest, GetMinimum());
+    *lowest = std::max(*lowest, LowestCellInBands());
     *lowest = std::max(*lowest, operation->GetLowestToolZ(true));
     // A cancel this report takes must stop the work, or it is lost.
     if (progressObserver != nullptr && !progressObserver->SetProgress(static_cast<int>(progressTo))) {
@@ -1031,6 +1031,27 @@ bool InterZGrid::FillInBands(double value)
             std::fill_n(rows[r], columnCount, value);
     });
     return true;
+}
+
+double InterZGrid::LowestCellInBands() const
+{
+    // Each band keeps the first of its smallest cells, as the walk does, so
+    // the bands' results taken in order give the walk's.
+    const int threads = std::max(1, std::min(GetThreadCount(), rowCount / 64));
+    std::vector<double> lowestOf(static_cast<std::size_t>(threads), std::numeric_limits<double>::max());
+    ForEachBlock(threads, threads, 1, [&](std::int64_t band, std::int64_t) {
+        const int first = static_cast<int>(rowCount * band / threads);
+        const int last = static_cast<int>(rowCount * (band + 1) / threads);
+        double low = std::numeric_limits<double>::max();
+        for (int r = first; r < last; ++r)
+            for (int c = 0; c < columnCount; ++c)
+                low = std::min(low, rows[r][c]);
+        lowestOf[static_cast<std::size_t>(band)] = low;
+    });
+    double low = std::numeric_limits<double>::max();
+    for (const double l : lowestOf)
+        low = std::min(low, l);
+    return low;
 }
 
 int InterZGrid::GetThreadCount() const

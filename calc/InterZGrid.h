@@ -208,6 +208,9 @@ protected:
     bool RaiseShiftedCells(const DoubleArray2D& geometry);
     // Sets every cell to value, bands of rows on the grid's threads.
     bool FillInBands(double value);
+    // The grid's smallest cell, as one walk over every cell in order finds
+    // it, taken in bands of rows on the grid's threads.
+    double LowestCellInBands() const;
     // Raises the listed edge cells to their heights, all computed first.
     void RaiseCells(const std::vector<std::pair<int, int>>& cells,
                     const std::function<bool(int, int, double&)>& heightOf);

@@ -22,6 +22,8 @@ namespace kx {
 namespace {
 
 constexpr std::int64_t kFirstCapacity = 4096;
+// Movements a thread of the clean-up takes at a time.
+constexpr std::int64_t kCleanUpBlock = std::int64_t{1} << 16;
 constexpr double kLargest = std::numeric_limits<double>::max();
 
 bool SamePosition(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b)
@@ -54,6 +56,8 @@ constexpr std::size_t kTouchAtLeast = std::size_t{8} << 20;
 // One write in each small page touches every page, large or small.
 constexpr std::size_t kTouchPage = 4096;
 constexpr std::int64_t kTouchPagesPerBlock = 512;
+// Movements a thread of a compaction gathers at a time.
+constexpr std::int64_t kCompactBlock = std::int64_t{1} << 16;
 
 } // namespace
 
@@ -153,14 +157,44 @@ void CCutterMovementAr::RemoveAt(std::int64_t index, std::int64_t removeCount)
     count.store(n - removeCount, std::memory_order_release);
 }
 
-void CCutterMovementAr::Compact(const std::vector<std::uint8_t>& keep)
+void CCutterMovementAr::Compact(const std::vector<std::uint8_t>& keep, int threads)
 {
     const std::int64_t n = GetCount();
     MovementListLock lock(*this);
+    const std::int64_t blocks = (n + kCompactBlock - 1) / kCompactBlock;
+    if (threads <= 1 || blocks <= 1) {
+        // One walk moves each movement once.
+        std::int64_t w = 0;
+        for (std::int64_t r = 0; r < n; ++r)
+            if (keep[static_cast<std::size_t>(r)] != 0)
+                data[w++] = data[r];
+        count.store(w, std::memory_order_release);
+        return;
+    }
+    // Each block first gathers its kept movements at its own start, on the
+    // threads; then, in order, each block's are moved down after those of
+    // the blocks before it, which only ever lie lower.
+    std::vector<std::int64_t> kept(static_cast<std::size_t>(blocks));
+    ForEachBlock(threads, blocks, 1, [&](std::int64_t block, std::int64_t) {
+        const std::int64_t first = block * kCompactBlock;
+        const std::int64_t last = std::min(n, first + kCompactBlock);
+        // The movements before the block's first removed one stay.
+        std::int64_t w = first;
+        while (w < last && keep[static_cast<std::size_t>(w)] != 0)
+            ++w;
+        for (std::int64_t r = w; r < last; ++r)
+            if (keep[static_cast<std::size_t>(r)] != 0)
+                data[w++] = data[r];
+        kept[static_cast<std::size_t>(block)] = w - first;
+    });
     std::int64_t w = 0;
-    for (std::int64_t r = 0; r < n; ++r)
-        if (keep[static_cast<std::size_t>(r)] != 0)
-            data[w++] = data[r];
+    for (std::int64_t block = 0; block < blocks; ++block) {
+        const std::int64_t first = block * kCompactBlock;
+        const std::int64_t k = kept[static_cast<std::size_t>(block)];
+        if (w != first)
+            std::memmove(&data[w], &data[first], BytesOf(k));
+        w += k;
+    }
     count.store(w, std::memory_order_release);
 }
 
@@ -351,15 +385,18 @@ bool Toolpath23D_Base::PostProcess(double from, double to)
     const double step = (to - from) / 5.0;
     if (observer)
         observer->SetOperationMessage(kMessageOptimizeToolpath, GetOperation());
+    // The first three stages only mark what they remove, each on the list
+    // the stages before it leave; the third then keeps the rest at once.
+    CleanUpMarks marks;
     for (int stage = 0; stage < 5; ++stage) {
         if (observer && !observer->SetProgress(static_cast<int>(from + stage * step))) {
             ClearMovements();
             return false;
         }
         switch (stage) {
-        case 0: CollapseClearanceRuns(); break;
-        case 1: RemoveDuplicateMoves(); break;
-        case 2: RemoveClearanceDetours(); break;
+        case 0: MarkClearanceRuns(marks); break;
+        case 1: MarkDuplicateMoves(marks); break;
+        case 2: RemoveClearanceDetours(marks); break;
         case 3: ThinRotaryPoints(); break;
         default: TrimClearanceEnds(); break;
         }
@@ -374,70 +411,140 @@ bool Toolpath23D_Base::PostProcess(double from, double to)
     return true;
 }
 
-void Toolpath23D_Base::CollapseClearanceRuns()
+void Toolpath23D_Base::MarkClearanceRuns(CleanUpMarks& marks) const
 {
     const std::int64_t n = movements.GetCount();
-    std::vector<std::uint8_t> keep(static_cast<std::size_t>(n), 1);
-    bool removed = false;
-    // Removing inside a run leaves the indexes of the movements after it
-    // shifted by the same amount as the list's end, so the run limits can be
-    // found on the indexes of the list as it was.
-    std::int64_t i = 0;
-    while (i <= n - 3) {
-        if (!AtClearance(i, false)) {
-            ++i;
-            continue;
+    const std::int64_t blocks = (n + kCleanUpBlock - 1) / kCleanUpBlock;
+    marks.keep.assign(static_cast<std::size_t>(n), 1);
+    marks.lastKept.assign(static_cast<std::size_t>(blocks), -1);
+    // A run is a longest stretch of movements at clearance of one move
+    // type; each run of three or more keeps its ends only. So a movement
+    // goes exactly when it and both its neighbours lie in one run, which
+    // each block of the list decides for its own movements.
+    ForEachBlock(CleanUpThreads(), blocks, 1, [&](std::int64_t block, std::int64_t) {
+        const std::int64_t first = block * kCleanUpBlock;
+        const std::int64_t last = std::min(n, first + kCleanUpBlock);
+        const std::int64_t from = std::max<std::int64_t>(first, 1);
+        const std::int64_t to = std::min(last, n - 1);
+        if (from < to) {
+            // Whether the movements before, at and after m are at
+            // clearance, carried along the block.
+            bool before = AtClearance(from - 1, false);
+            bool here = AtClearance(from, false);
+            for (std::int64_t m = from; m < to; ++m) {
+                const bool after = AtClearance(m + 1, false);
+                if (before && here && after && movements[m - 1].moveType == movements[m].moveType &&
+                    movements[m + 1].moveType == movements[m].moveType)
+                    marks.keep[static_cast<std::size_t>(m)] = 0;
+                before = here;
+                here = after;
+            }
         }
-        std::int64_t k = i;
-        while (k < n - 1 && AtClearance(k + 1, false) && movements[k + 1].moveType == movements[i].moveType)
-            ++k;
-        if (k - i >= 2) {
-            std::fill(keep.begin() + i + 1, keep.begin() + k, std::uint8_t{0});
-            removed = true;
-        }
-        i = std::max(k, i + 1);
-    }
-    if (removed)
-        movements.Compact(keep);
+        for (std::int64_t m = last - 1; m >= first; --m)
+            if (marks.keep[static_cast<std::size_t>(m)] != 0) {
+                marks.lastKept[static_cast<std::size_t>(block)] = m;
+                break;
+            }
+    });
 }
 
-void Toolpath23D_Base::RemoveDuplicateMoves()
+void Toolpath23D_Base::MarkDuplicateMoves(CleanUpMarks& marks) const
 {
     const std::int64_t n = movements.GetCount();
-    std::vector<std::uint8_t> keep(static_cast<std::size_t>(n), 1);
-    // A movement is compared with its predecessor, which a backward walk has
-    // not yet removed, so the marks equal removals made one by one.
-    for (std::int64_t a = n - 1; a >= 0; --a) {
-        const CUTTERMOVEMENT& m = movements[a];
-        // The first movement too: a missing-value marker must not reach the
-        // NC writer as a coordinate.
-        if ((a > 0 && SamePosition(m, movements[a - 1])) || InvalidCoordinate(m.x) || InvalidCoordinate(m.y) ||
-            InvalidCoordinate(m.z))
-            keep[static_cast<std::size_t>(a)] = 0;
+    const auto blocks = static_cast<std::int64_t>(marks.lastKept.size());
+    // The movement kept so far before each block's first.
+    std::vector<std::int64_t> keptBefore(static_cast<std::size_t>(blocks), -1);
+    for (std::int64_t block = 1; block < blocks; ++block) {
+        const std::int64_t last = marks.lastKept[static_cast<std::size_t>(block - 1)];
+        keptBefore[static_cast<std::size_t>(block)] = last >= 0 ? last : keptBefore[static_cast<std::size_t>(block - 1)];
     }
-    if (std::find(keep.begin(), keep.end(), 0) != keep.end())
-        movements.Compact(keep);
-    movements.FreeExtra();
+    // A movement is compared with its predecessor in the list as it stands,
+    // which a walk from the end removes only after it: each movement's mark
+    // depends on it and its predecessor alone.
+    ForEachBlock(CleanUpThreads(), blocks, 1, [&](std::int64_t block, std::int64_t) {
+        const std::int64_t first = block * kCleanUpBlock;
+        const std::int64_t last = std::min(n, first + kCleanUpBlock);
+        std::int64_t previous = keptBefore[static_cast<std::size_t>(block)];
+        for (std::int64_t a = first; a < last; ++a) {
+            std::uint8_t& keep = marks.keep[static_cast<std::size_t>(a)];
+            if (keep == 0)
+                continue;
+            const CUTTERMOVEMENT& m = movements[a];
+            // The first movement too: a missing-value marker must not reach
+            // the NC writer as a coordinate.
+            if ((previous >= 0 && SamePosition(m, movements[previous])) || InvalidCoordinate(m.x) ||
+                InvalidCoordinate(m.y) || InvalidCoordinate(m.z))
+                keep = 0;
+            previous = a;
+        }
+    });
 }
 
-void Toolpath23D_Base::RemoveClearanceDetours()
+void Toolpath23D_Base::RemoveClearanceDetours(CleanUpMarks& marks)
 {
     const std::int64_t n = movements.GetCount();
-    std::vector<std::uint8_t> keep(static_cast<std::size_t>(n), 1);
-    bool removed = false;
-    std::int64_t previous = 0; // the movement kept before r
-    for (std::int64_t r = 1; r < n - 1;) {
-        if (AtClearance(r, true) && SamePosition(movements[previous], movements[r + 1])) {
-            keep[static_cast<std::size_t>(r)] = 0;
-            keep[static_cast<std::size_t>(r + 1)] = 0;
-            removed = true;
-            r += 2;
-        } else {
-            previous = r++;
+    std::vector<std::uint8_t>& keep = marks.keep;
+    auto kept = [&](std::int64_t i) { return keep[static_cast<std::size_t>(i)] != 0; };
+    // Only a movement at clearance can start a detour: the blocks gather
+    // those, and one walk in order over them alone decides as the walk over
+    // every movement kept so far would, the movements between two of them
+    // each merely becoming the one kept before the next.
+    const std::int64_t blocks = (n + kCleanUpBlock - 1) / kCleanUpBlock;
+    std::vector<std::vector<std::int64_t>> found(static_cast<std::size_t>(blocks));
+    std::atomic<bool> noMemory{false};
+    ForEachBlock(CleanUpThreads(), blocks, 1, [&](std::int64_t block, std::int64_t) {
+        const std::int64_t first = block * kCleanUpBlock;
+        const std::int64_t last = std::min(n, first + kCleanUpBlock);
+        try {
+            for (std::int64_t r = first; r < last; ++r)
+                if (kept(r) && AtClearance(r, true))
+                    found[static_cast<std::size_t>(block)].push_back(r);
+        } catch (const std::bad_alloc&) {
+            noMemory.store(true);
         }
-    }
+    });
+    // Met on the calculation's own thread, as a walk there would meet it.
+    if (noMemory.load())
+        throw std::bad_alloc();
+    // The kept movement after and before i, or -1.
+    auto after = [&](std::int64_t i) {
+        for (++i; i < n; ++i)
+            if (kept(i))
+                return i;
+        return std::int64_t{-1};
+    };
+    auto before = [&](std::int64_t i) {
+        for (--i; i >= 0; --i)
+            if (kept(i))
+                return i;
+        return std::int64_t{-1};
+    };
+    bool removed = std::find(keep.begin(), keep.end(), 0) != keep.end();
+    std::int64_t previous = after(-1);                          // the movement kept before the next one visited
+    std::int64_t next = previous >= 0 ? after(previous) : -1; // the next movement the walk visits
+    for (const std::vector<std::int64_t>& candidates : found)
+        for (const std::int64_t r : candidates) {
+            if (next < 0)
+                break;
+            if (r < next)
+                continue; // the first movement, or the return of a detour just removed
+            const std::int64_t back = after(r);
+            if (back < 0)
+                break; // the last movement
+            if (r > next)
+                previous = before(r);
+            if (SamePosition(movements[previous], movements[back])) {
+                keep[static_cast<std::size_t>(r)] = 0;
+                keep[static_cast<std::size_t>(back)] = 0;
+                removed = true;
+                next = after(back);
+            } else {
+                previous = r;
+                next = back;
+            }
+        }
     if (removed)
-        movements.Compact(keep);
+        movements.Compact(keep, CleanUpThreads());
     movements.FreeExtra();
 }
 
@@ -467,7 +574,7 @@ void Toolpath23D_Base::ThinRotaryPoints()
         else
             last = p;
     }
-    movements.Compact(keep);
+    movements.Compact(keep, CleanUpThreads());
     movements.FreeExtra();
 }
 

@@ -93,8 +93,9 @@ public:
     void InsertAt(std::int64_t index, const CUTTERMOVEMENT& movement);
     void RemoveAt(std::int64_t index, std::int64_t removeCount);
     void RemoveLast() { RemoveAt(GetCount() - 1, 1); }
-    // Keeps the movements whose keep entry is non-zero, in order, in one pass.
-    void Compact(const std::vector<std::uint8_t>& keep);
+    // Keeps the movements whose keep entry is non-zero, in order, the
+    // movements gathered on up to `threads` threads.
+    void Compact(const std::vector<std::uint8_t>& keep, int threads = 1);
     // The same for the movements from `first` on that keep covers; those
     // after them move down behind the kept ones.
     void CompactFrom(std::int64_t first, const std::vector<std::uint8_t>& keep);
@@ -206,13 +207,23 @@ protected:
     // that it never reports from another thread.
     Toolpath23D_Base(const Toolpath23D_Base& other);
 
-    // The clean-up stages, each one walk over the list.
-    void CollapseClearanceRuns();
-    void RemoveDuplicateMoves();
-    void RemoveClearanceDetours();
+    // What the first clean-up stages keep: a mark per movement of the list
+    // as the strategy left it, and the last movement each block of
+    // kCleanUpBlock keeps after the first stage (-1: none).
+    struct CleanUpMarks {
+        std::vector<std::uint8_t> keep;
+        std::vector<std::int64_t> lastKept;
+    };
+    // The clean-up stages, each one walk over the list; the first two mark
+    // their removals only, the third removes them with its own.
+    void MarkClearanceRuns(CleanUpMarks& marks) const;
+    void MarkDuplicateMoves(CleanUpMarks& marks) const;
+    void RemoveClearanceDetours(CleanUpMarks& marks);
     void ThinRotaryPoints();
     void TrimClearanceEnds();
     bool AtClearance(std::int64_t index, bool exact) const;
+    // The threads the clean-up's walks over the whole list may share.
+    virtual int CleanUpThreads() const { return 1; }
     // Makes movements index - 1 and index a link at heights h1 and h2.
     void RewriteLink(const CUTTERMOVEMENT& movement, std::int32_t moveType, float feedFactor, std::int64_t index,
                      double height1, double height2, bool keepPositions);

@@ -58,6 +58,8 @@ constexpr double kEdge = 1e3;
 // taking them, few enough that the threads end together.
 constexpr std::int64_t kRowBlock = 16;
 constexpr std::int64_t kSampleBlock = 64;
+// Triangles a thread judges at a time for their nearness to the cells.
+constexpr std::int64_t kTriangleBlock = 16384;
 
 constexpr double kLowest = std::numeric_limits<double>::lowest();
 // A corner before or after a wall stands no more than this above the
@@ -174,13 +176,32 @@ private:
     std::vector<std::int64_t> marked;
 };
 
-// The triangles of `all`, in their order, that reach a listed cell.
-ExactToolCentre::TriangleList TrianglesNear(ExactToolCentre::TriangleList all, const CellsReach& reach)
+// The triangles of `all`, in their order, that reach a listed cell, judged
+// in blocks on `threads` threads.
+ExactToolCentre::TriangleList TrianglesNear(ExactToolCentre::TriangleList all, const CellsReach& reach, int threads)
 {
+    // Each block gathers its near triangles at its own start; then, in
+    // order, they are moved down after those of the blocks before.
+    const auto count = static_cast<std::int64_t>(all.size());
+    const std::int64_t blocks = (count + kTriangleBlock - 1) / kTriangleBlock;
+    std::vector<std::size_t> keptIn(static_cast<std::size_t>(blocks));
+    ForEachBlock(threads, blocks, 1, [&](std::int64_t block, std::int64_t) {
+        const auto first = static_cast<std::size_t>(block * kTriangleBlock);
+        const auto last = static_cast<std::size_t>(std::min(count, (block + 1) * kTriangleBlock));
+        std::size_t kept = first;
+        for (std::size_t n = first; n < last; ++n)
+            if (reach.Near(all[n]))
+                all[kept++] = all[n];
+        keptIn[static_cast<std::size_t>(block)] = kept - first;
+    });
     std::size_t kept = 0;
-    for (const ExactToolCentre::Triangle& t : all)
-        if (reach.Near(t))
-            all[kept++] = t;
+    for (std::int64_t block = 0; block < blocks; ++block) {
+        const auto first = all.begin() + static_cast<std::ptrdiff_t>(block * kTriangleBlock);
+        const std::size_t k = keptIn[static_cast<std::size_t>(block)];
+        if (all.begin() + static_cast<std::ptrdiff_t>(kept) != first)
+            std::copy(first, first + static_cast<std::ptrdiff_t>(k), all.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += k;
+    }
     all.resize(kept);
     all.shrink_to_fit();
     return all;
@@ -374,7 +395,8 @@ void Toolpath3DSquare_Base::LowerWallSamples(ExactToolCentre::TriangleList& tria
             *exact->flutes,
             TrianglesNear(std::move(triangles),
                           CellsReach(cells, rows, columns, gridSpacingX, gridSpacingY,
-                                     radius + std::max(gridSpacingX, gridSpacingY))),
+                                     radius + std::max(gridSpacingX, gridSpacingY)),
+                          threads),
             threads);
         exact->scratch.resize(static_cast<std::size_t>(std::max(threads, 1)));
         exact->cleared.resize(exact->scratch.size());

@@ -322,7 +322,7 @@ std::int64_t Toolpath3DSquare_Base::JoinRemainingRuns()
     // back before the wall corners' tables are built beside it.
     const std::int64_t total = std::accumulate(dropped.begin(), dropped.end(), std::int64_t{0});
     if (total > 0) {
-        movements.Compact(keep);
+        movements.Compact(keep, threads);
         movements.FreeExtra();
     }
     return total;

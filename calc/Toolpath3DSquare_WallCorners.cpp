@@ -474,9 +474,8 @@ std::vector<std::int64_t>
 Toolpath3DSquare_Base::WallCornerSearch::AskedCells(const std::vector<std::uint8_t>& asked) const
 {
     const int rows = path.toolCentreGrid->GetRowCount(), columns = path.toolCentreGrid->GetColumnCount();
-    std::vector<std::int64_t> cells;
     // The cells along the move to movement j, a cell apart.
-    auto along = [&](std::int64_t j) {
+    auto along = [&](std::int64_t j, std::vector<std::int64_t>& cells) {
         const CUTTERMOVEMENT& a = path.movements[j - 1];
         const CUTTERMOVEMENT& b = path.movements[j];
         const int dr = b.gridRow - a.gridRow, dc = b.gridColumn - a.gridColumn;
@@ -489,13 +488,33 @@ Toolpath3DSquare_Base::WallCornerSearch::AskedCells(const std::vector<std::uint8
             cells.push_back(static_cast<std::int64_t>(r) * columns + c);
         }
     };
+    // Each block of moves lists its cells, and the lists are joined in
+    // order.
     const auto count = static_cast<std::int64_t>(asked.size());
-    for (std::int64_t j = 1; j < count; ++j)
-        if (asked[static_cast<std::size_t>(j)] != 0) {
-            along(j);
-            if (j + 1 < count)
-                along(j + 1);
+    std::vector<std::vector<std::int64_t>> found(static_cast<std::size_t>((count + kMoveBlock - 1) / kMoveBlock));
+    std::atomic<bool> noMemory{false};
+    ForEachBlock(threads, count, kMoveBlock, [&](std::int64_t first, std::int64_t last) {
+        std::vector<std::int64_t>& cells = found[static_cast<std::size_t>(first / kMoveBlock)];
+        try {
+            for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last; ++j)
+                if (asked[static_cast<std::size_t>(j)] != 0) {
+                    along(j, cells);
+                    if (j + 1 < count)
+                        along(j + 1, cells);
+                }
+        } catch (const std::bad_alloc&) {
+            noMemory.store(true);
         }
+    });
+    if (noMemory.load())
+        throw std::bad_alloc();
+    std::size_t total = 0;
+    for (const std::vector<std::int64_t>& cells : found)
+        total += cells.size();
+    std::vector<std::int64_t> cells;
+    cells.reserve(total);
+    for (const std::vector<std::int64_t>& list : found)
+        cells.insert(cells.end(), list.begin(), list.end());
     return cells;
 }
 

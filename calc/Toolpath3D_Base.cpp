@@ -13,6 +13,11 @@
 
 namespace kx {
 
+int Toolpath3D_Base::CleanUpThreads() const
+{
+    return toolCentreGrid != nullptr ? toolCentreGrid->GetThreadCount() : 1;
+}
+
 Toolpath3D_Base::Toolpath3D_Base(Operation* owner)
     : operation(owner)
 {

@@ -94,6 +94,9 @@ protected:
     // The settings and the walk's state as they stand; see Toolpath23D_Base.
     Toolpath3D_Base(const Toolpath3D_Base& other) = default;
 
+    // The tool-centre grid's threads.
+    int CleanUpThreads() const override;
+
     InterZGrid* toolCentreGrid = nullptr;
     Operation* operation;
     double lowestLevel = 0.0;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -190,6 +192,11 @@ private:
     // the gate says so, and holds there while the user pauses. The copy's
     // visited map holds the lines the walk reads, not the whole layer's.
     void SpeculateChunk(const LineWalk& walk, Chunk& chunk, int warmUp, int reach, WorkGate& gate) const;
+    // Joins the walked chunks after the first in order, waiting with
+    // waitFor(k) until chunk k is walked; throws the cancel once the gate
+    // says so.
+    void JoinChunks(const LineWalk& walk, std::vector<Chunk>& chunks, WorkGate& gate, int threads, int reach,
+                    const std::function<void(std::size_t)>& waitFor);
     bool ChunkFits(const LineWalk& walk, const Chunk& chunk, const CUTTERMOVEMENT* tail,
                    std::int64_t tailCount, int reach) const;
     // The visited marks of the lines of ordinals first to last, clamped

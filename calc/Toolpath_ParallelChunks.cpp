@@ -12,10 +12,15 @@
 // exact continuation; one that does not is walked again from there.
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "calc/CalculationDriver.h"
@@ -52,6 +57,42 @@ struct alignas(kCacheLine) Toolpath_Parallel::Chunk {
     bool usable = false;
 };
 
+namespace {
+
+// Which chunks the other threads have walked, for the thread that joins
+// them in order as soon as each is there.
+class WalkedChunks {
+public:
+    explicit WalkedChunks(std::size_t count) : walked(count, 0) {}
+    void Done(std::size_t k)
+    {
+        {
+            std::lock_guard lock(mutex);
+            walked[k] = 1;
+        }
+        changed.notify_all();
+    }
+    // Waits until chunk k is walked, calling waiting() every interval
+    // meanwhile.
+    void WaitFor(std::size_t k, const std::function<void()>& waiting)
+    {
+        std::unique_lock lock(mutex);
+        while (!changed.wait_for(lock, kInterval, [&] { return walked[k] != 0; })) {
+            lock.unlock();
+            waiting();
+            lock.lock();
+        }
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kInterval{20};
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::uint8_t> walked;
+};
+
+} // namespace
+
 bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, double to, double done, double total)
 {
     const int threads = toolCentreGrid != nullptr ? toolCentreGrid->GetThreadCount() : 1;
@@ -77,41 +118,61 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
     // stops them all.
     WorkGate gate(observer);
     std::atomic<int> linesWalked{0};
-    std::exception_ptr failure;
-    const std::thread::id caller = std::this_thread::get_id();
-    ForEachBlock(threads, count, 1, [&](std::int64_t k, std::int64_t) {
+    WalkedChunks walked(chunks.size());
+    // The other chunks are walked on the other threads while this one walks
+    // the first and then joins each next one as soon as it is walked, so
+    // that the joining overlaps the walks still running.
+    auto speculate = [&](std::int64_t k, std::int64_t) {
+        Chunk& c = chunks[static_cast<std::size_t>(k) + 1];
+        if (!gate.StopSeen())
+            prototype.SpeculateChunk(walk, c, warmUp, reach, gate);
+        linesWalked += c.end - c.first;
+        walked.Done(static_cast<std::size_t>(k) + 1);
+    };
+    auto walkOthers = [&] { ForEachBlock(threads - 1, count - 1, 1, speculate); };
+    std::thread others;
+    try {
+        others = std::thread(walkOthers);
+    } catch (const std::system_error&) {
+        // Walked after the first chunk, on the threads there are.
+    }
+    // Only the calculation's own thread reports.
+    auto report = [&] {
         if (gate.StopSeen())
             return;
-        Chunk& c = chunks[static_cast<std::size_t>(k)];
-        if (k == 0) {
-            // Exact: it starts where the layer starts.
-            try {
-                for (int ordinal = c.first; ordinal < c.end && !gate.Stopped(); ++ordinal) {
-                    WalkLine(walk, ordinal);
-                    JoinSettledRuns();
-                }
-            } catch (...) {
-                failure = std::current_exception();
-                gate.Stop();
-            }
-        } else {
-            prototype.SpeculateChunk(walk, c, warmUp, reach, gate);
+        try {
+            ReportProgress(from, to, done + linesWalked.load(), total);
+        } catch (const ToolpathCalculationException&) {
+            gate.Stop();
         }
-        const int walked = linesWalked += c.end - c.first;
-        // Only the calculation's own thread reports.
-        if (std::this_thread::get_id() == caller && !gate.StopSeen()) {
-            try {
-                ReportProgress(from, to, done + walked, total);
-            } catch (const ToolpathCalculationException&) {
-                gate.Stop();
-            }
+    };
+    try {
+        // Exact: it starts where the layer starts.
+        const Chunk& c = chunks.front();
+        for (int ordinal = c.first; ordinal < c.end && !gate.Stopped(); ++ordinal) {
+            WalkLine(walk, ordinal);
+            JoinSettledRuns();
         }
-    });
-    if (failure)
-        std::rethrow_exception(failure);
-    if (gate.StopSeen())
-        throw ToolpathCalculationException{kCalculationCancelled};
+        linesWalked += c.end - c.first;
+        report();
+        if (!others.joinable())
+            walkOthers();
+        JoinChunks(walk, chunks, gate, threads, reach, [&](std::size_t k) { walked.WaitFor(k, report); });
+    } catch (...) {
+        gate.Stop();
+        if (others.joinable())
+            others.join();
+        throw;
+    }
+    if (others.joinable())
+        others.join();
+    ReportProgress(from, to, done + lines, total);
+    return true;
+}
 
+void Toolpath_Parallel::JoinChunks(const LineWalk& walk, std::vector<Chunk>& chunks, WorkGate& gate, int threads,
+                                   int reach, const std::function<void(std::size_t)>& waitFor)
+{
     // Joined in order. A taken chunk's movements wait to be copied after
     // the list until the next chunk is joined: they stand in for the last
     // kWindow movements before them, which their own first ones repeat, and
@@ -130,6 +191,9 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
         JoinSettledRuns();
     };
     for (std::size_t k = 1; k < chunks.size(); ++k) {
+        waitFor(k);
+        if (gate.StopSeen())
+            throw ToolpathCalculationException{kCalculationCancelled};
         Chunk& c = chunks[k];
         const CUTTERMOVEMENT* tail = nullptr;
         std::int64_t tailCount = 0;
@@ -169,8 +233,6 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
         }
     }
     flush();
-    ReportProgress(from, to, done + lines, total);
-    return true;
 }
 
 void Toolpath_Parallel::SpeculateChunk(const LineWalk& walk, Chunk& c, int warmUp, int reach,

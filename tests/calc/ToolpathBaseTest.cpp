@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <chrono>
 #include <cstring>
+#include <list>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -147,6 +149,106 @@ TEST_F(ToolpathBase, PostProcessCancelledAtOnceEmptiesTheList)
     EXPECT_FALSE(p.PostProcess(90, 97));
     EXPECT_EQ(p.GetMovementCount(), 0);
     EXPECT_TRUE(p.IsModified());
+}
+
+// The clean-up's stages walked literally, removing one movement after
+// another from a linked list, as the reference for a long list.
+std::vector<CUTTERMOVEMENT> CleanedOneByOne(const std::vector<CUTTERMOVEMENT>& in, double clearance)
+{
+    std::list<CUTTERMOVEMENT> l(in.begin(), in.end());
+    using It = std::list<CUTTERMOVEMENT>::iterator;
+    auto at = [clearance](const CUTTERMOVEMENT& m) { return DoubleEqual(m.z, clearance); };
+    auto same = [](const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b) {
+        return DoubleEqual(a.x, b.x) && DoubleEqual(a.y, b.y) && DoubleEqual(a.z, b.z);
+    };
+    auto invalid = [](double v) { return v <= -DBL_MAX || v >= DBL_MAX; };
+    // Runs at clearance of one type keep their ends.
+    for (It i = l.begin(); i != l.end() && std::next(i) != l.end() && std::next(i, 2) != l.end(); ++i) {
+        if (!at(*i))
+            continue;
+        It k = i;
+        while (std::next(k) != l.end() && at(*std::next(k)) && std::next(k)->moveType == i->moveType)
+            ++k;
+        if (std::distance(i, k) >= 2)
+            l.erase(std::next(i), k);
+    }
+    // Duplicates and invalid coordinates, from the end.
+    for (It a = l.end(); a != l.begin();) {
+        --a;
+        const bool duplicate = a != l.begin() && same(*a, *std::prev(a));
+        if (duplicate || invalid(a->x) || invalid(a->y) || invalid(a->z))
+            a = l.erase(a);
+    }
+    // A lift to exactly clearance that returns where it started.
+    for (It i = std::next(l.begin()); l.size() >= 3 && std::next(i) != l.end();) {
+        if (i->z == clearance && same(*std::prev(i), *std::next(i)))
+            i = l.erase(i, std::next(i, 2));
+        else
+            ++i;
+        if (i == l.end())
+            break;
+    }
+    // Clearance at the ends.
+    while (l.size() > 2 && at(l.back()) && at(*std::prev(l.end(), 2)))
+        l.pop_back();
+    while (l.size() > 2 && at(l.front()) && at(*std::next(l.begin())))
+        l.pop_front();
+    return {l.begin(), l.end()};
+}
+
+// A list of many blocks with every kind of movement that the clean-up
+// removes, also where it crosses a block's end, is cleaned on one and on
+// eight threads as the stages walked one removal at a time clean it.
+TEST_F(ToolpathBase, PostProcessOfALongListOnOneAndEightThreadsRemovesWhatTheStagesOneByOneDo)
+{
+    constexpr double C = 50.0;
+    std::mt19937 random(7);
+    std::vector<CUTTERMOVEMENT> in;
+    double x = 0.0;
+    auto add = [&](double px, double z, int type) {
+        in.push_back(CUTTERMOVEMENT{px, 0.5, z, 1.0f, type, 7, 0, 0, 0});
+    };
+    add(0.0, C, 1);
+    add(0.0, C, 1);
+    while (in.size() < 300000) {
+        const unsigned kind = random() % 16;
+        if (kind < 9) {
+            x += 0.1;
+            add(x, 1.0 + 0.001 * (random() % 5), 0);
+        } else if (kind < 11) {
+            // A run at clearance, exact or within the tolerance, its types
+            // mixed now and then.
+            const unsigned length = 1 + random() % 6;
+            for (unsigned i = 0; i < length; ++i)
+                add(x += 0.1, random() % 3 == 0 ? C + 4e-7 : C, random() % 5 == 0 ? 0 : 1);
+        } else if (kind < 13) {
+            in.push_back(in.back());
+        } else if (kind < 15) {
+            const CUTTERMOVEMENT from = in.back();
+            add(from.x, random() % 4 == 0 ? C + 4e-7 : C, 1);
+            in.push_back(from);
+        } else {
+            add(x += 0.1, random() % 2 == 0 ? DBL_MAX : 1.0, 0);
+        }
+    }
+    add(x, C, 1);
+    add(x + 1.0, C, 1);
+    add(x + 2.0, C, 0);
+    const std::vector<CUTTERMOVEMENT> expected = CleanedOneByOne(in, C);
+    ASSERT_LT(expected.size(), in.size() * 9 / 10);
+    for (const int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        Probe& p = Prepare(4, 4, 1.0);
+        grid->SetThreadCount(threads);
+        p.SetClearance(C);
+        for (const CUTTERMOVEMENT& m : in)
+            p.AppendMovement(m);
+        ASSERT_TRUE(p.PostProcess(90, 97));
+        const std::vector<CUTTERMOVEMENT> got = p.All();
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(std::memcmp(&got[i], &expected[i], sizeof(CUTTERMOVEMENT)), 0) << i;
+    }
 }
 
 TEST_F(ToolpathBase, AppendingNothingLeavesTheListCurrentOrNot)
