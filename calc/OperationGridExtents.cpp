@@ -216,9 +216,11 @@ void Operation::PrepareBorderCells()
     for (double& width : borders.width)
         if (std::fabs(width) < 1e-6)
             width = 0.0;
+    // Round the axis the first and last angle columns stand at the angle
+    // range's ends, sliced there: their heights need no slope.
     if (PartUsesRotationAxis()) {
         borders.width[1] = 0.0;
-        borders.width[3] = TurnEndWidth();
+        borders.width[3] = 0.0;
     }
     borders.active = std::any_of(std::begin(borders.width), std::end(borders.width), [](double w) { return w != 0.0; });
 }
@@ -267,19 +269,6 @@ void Operation::ComputeBorderWidths(bool minusX, bool minusY, bool plusX, bool p
         borders.width[2] = EndWidth(GetSegmentSizeX(), endX, dx);
     if (plusY)
         borders.width[3] = EndWidth(box.maxY - box.minY, endY, dy);
-}
-
-double Operation::TurnEndWidth() const
-{
-    // The columns are whole angle steps from the range's start, and the
-    // last one is the first at or past its end. Its share of a step past
-    // the end, in the grid's Y measure, is what the edge's heights slope
-    // back by; the segment's Y extent, a length of the turned box, does
-    // not measure the turn.
-    const double step = GetRotaryAngleStep();
-    const double past = GetNumberOfRotarySegmentSteps() * step - segment.GetAngleSpan();
-    const double width = -past / step * GetGridDistanceY();
-    return -width < 0.01 ? 0.0 : width;
 }
 
 void Operation::TrimTurnedZGrid()

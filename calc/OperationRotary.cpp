@@ -442,14 +442,24 @@ int Operation::CalculateRotationAxisSlices(bool gridOnly)
     GetGridOrigin(&tcOriginX, &tcOriginY, false, false);
     const double dx = GetGridDistanceX();
     const int centreColumn = cy / 2;
+    // The columns are whole angle steps from the range's start; the last is
+    // the first at or past its end. Where whole steps do not fill the range
+    // that column stands at its end, as the passes do (the toolpath's
+    // GridToXY), so it is sliced there: the cutter against the facets turned
+    // to the end angle, not to a step beyond it.
+    const double step = GetRotaryAngleStep();
+    const double span = segment.GetAngleSpan();
+    const bool endsBetweenSteps = GetNumberOfRotarySegmentSteps() * step - span > 1e-6 * step;
+    rangeEndTurn.SetRotationX(segment.minAngle + span);
     int result = kCalculationDone;
     double previousEnd = 0.0;
     for (int i = 0; i < tcY && result == kCalculationDone; ++i) {
         const double end = static_cast<double>(i + 1) * sliceEnd / tcY;
-        currentAngle = GetRotaryAngleStep() * i + segment.minAngle;
+        const bool atRangeEnd = endsBetweenSteps && i == tcY - 1;
+        currentAngle = atRangeEnd ? segment.minAngle + span : step * i + segment.minAngle;
         currentAngleLow = AngleHundredths(currentAngle, 360.0, 1.0);
         currentAngleHigh = static_cast<std::uint16_t>((currentAngleLow + kHalfTurn) % kFullTurn);
-        currentMatrix = angleMatrices[static_cast<std::size_t>(i)];
+        currentMatrix = atRangeEnd ? &rangeEndTurn : angleMatrices[static_cast<std::size_t>(i)];
         result = FillSlice(previousEnd, candidates);
         if (result != kCalculationDone)
             break;

@@ -165,10 +165,7 @@ void Toolpath3DSquare_Base::ApplyBorderOffset(CUTTERMOVEMENT& m, int row, int co
     if (!toolCentreGrid->GetBorderSlope(row, column, dx, dy, sideX, sideY))
         return;
     m.x += dx;
-    // Round the axis the last column already stands at the range's end;
-    // its width only slopes the heights there.
-    if (!isRotary)
-        m.y += dy;
+    m.y += dy;
     // Moved off its cell's centre onto the turned working area's edge, or
     // along the axis onto the end of a part on the rotation axis, the point
     // may need more than a height sloped between its cells, but never more

@@ -81,6 +81,7 @@ void Twister::Free()
     lastRay = -1;
     minFirstCell = 0;
     maxLastCell = 0;
+    cellStepBase = 0;
     boxShiftX = 0.0;
     boxShiftY = 0.0;
 }
@@ -333,14 +334,18 @@ bool Twister::Build(double cellStep_, double arcStep_, double margin_, const Bou
     if (thinRays)
         ThinRadialRays();
 
-    // 12. Which rays reach each distance step.
-    const int steps = maxLastCell + 1;
-    if (steps <= 0 || !cellFirstRay.Create(steps, INT_MAX, true) || !cellLastRay.Create(steps, -2147483647, true)) {
+    // 12. Which rays reach each distance step. A spiral's ray may start a
+    // step before the centre's ring (its offset carries it past the area's
+    // near edge): the walk reaches that step too, so the tables hold it.
+    cellStepBase = std::min(minFirstCell, 0);
+    const int steps = maxLastCell + 1 - cellStepBase;
+    if (maxLastCell < 0 || !cellFirstRay.Create(steps, INT_MAX, true) ||
+        !cellLastRay.Create(steps, -2147483647, true)) {
         Free();
         return false;
     }
     for (int i = 0; i < n; ++i) {
-        for (int s = std::max(firstCell.Get(i), 0); s <= lastCell.Get(i); ++s) {
+        for (int s = firstCell.Get(i) - cellStepBase; s <= lastCell.Get(i) - cellStepBase; ++s) {
             cellFirstRay.Set(s, std::min(cellFirstRay.Get(s), i));
             cellLastRay.Set(s, std::max(cellLastRay.Get(s), i));
         }
@@ -442,11 +447,11 @@ void Twister::ComputeCoveredBox()
         coveredBox.minY = std::min(coveredBox.minY, y);
         coveredBox.maxY = std::max(coveredBox.maxY, y);
     };
-    for (int s = std::max(minFirstCell, 0); s <= maxLastCell; ++s) {
-        if (cellFirstRay.Get(s) > cellLastRay.Get(s))
+    for (int s = minFirstCell; s <= maxLastCell; ++s) {
+        if (GetCellFirstRay(s) > GetCellLastRay(s))
             continue;
-        extend(s, cellFirstRay.Get(s));
-        extend(s, cellLastRay.Get(s));
+        extend(s, GetCellFirstRay(s));
+        extend(s, GetCellLastRay(s));
     }
     for (int i = 0; i < rayCount; ++i) {
         extend(firstCell.Get(i), i);

@@ -49,8 +49,9 @@ public:
     const int* FirstCells() const { return firstCell.Data(); }
     const int* FirstCellsBeforeThinning() const { return firstCellBeforeThinning.Data(); }
     const int* LastCells() const { return lastCell.Data(); }
-    const int* CellFirstRays() const { return cellFirstRay.Data(); }
-    const int* CellLastRays() const { return cellLastRay.Data(); }
+    // Indexed by distance step, from minFirstCell on.
+    const int* CellFirstRays() const { return cellFirstRay.Data() - cellStepBase; }
+    const int* CellLastRays() const { return cellLastRay.Data() - cellStepBase; }
     const double* Angles() const { return angles.Data(); }
     const double* SpiralOffsets() const { return spiralOffset.Data(); }
     const TransformationMatrix* RayMatrices() const { return rayMatrices.get(); }
@@ -62,8 +63,8 @@ public:
     int GetMaxLastCell() const { return maxLastCell; }
     // The first and last ray that reach a distance step (minFirstCell ..
     // maxLastCell).
-    int GetCellFirstRay(int step) const { return cellFirstRay.Get(step); }
-    int GetCellLastRay(int step) const { return cellLastRay.Get(step); }
+    int GetCellFirstRay(int step) const { return cellFirstRay.Get(step - cellStepBase); }
+    int GetCellLastRay(int step) const { return cellLastRay.Get(step - cellStepBase); }
     double GetStartRemainder(int ray) const { return startRemainder.Get(ray); }
     double GetEndRemainder(int ray) const { return endRemainder.Get(ray); }
     double GetStartCos(int ray) const { return startCos.Get(ray); }
@@ -112,6 +113,9 @@ private:
     int maxLastCell = 0;
     IntArray cellFirstRay;
     IntArray cellLastRay;
+    // The step the two tables above begin with: 0, or minFirstCell when a
+    // spiral's ray starts a step before the centre's ring.
+    int cellStepBase = 0;
     int firstRay = 0;
     int lastRay = -1;
     DoubleArray startCos;

@@ -344,10 +344,6 @@ public:
     void PrepareGridBox();
     void PrepareBorderCells();
     void ComputeBorderWidths(bool minusX, bool minusY, bool plusX, bool plusY);
-    // On a part on the rotation axis: the +Y width, from the last angle
-    // column back to the end of the segment's angle range (none below
-    // 0.01 mm, as on the other end sides).
-    double TurnEndWidth() const;
     void TrimTurnedZGrid();
     // Where the tool-centre grid, turned by the strategy angle, leaves the
     // working area: per row and column the outermost cells just outside it,
@@ -484,6 +480,9 @@ protected:
     Toolpath3D_Base* strategy = nullptr;
     OperationZGrid* workGrids[2] = {nullptr, nullptr};
     std::vector<TransformationMatrix*> angleMatrices;
+    // On the rotation axis, the turn to the angle range's end, for a last
+    // column that whole steps do not reach exactly.
+    TransformationMatrix rangeEndTurn;
     TransformationMatrix tiltMinus;
     TransformationMatrix tiltPlus;
     TransformationMatrix angleMinus;

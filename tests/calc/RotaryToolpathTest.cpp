@@ -840,6 +840,70 @@ TEST_F(RotaryToolpath, PassesRoundTheAxisEndAtTheEndOfTheirAngleRange)
             }
 }
 
+// With coarse angle steps (a thin bar near the axis) the passes' last
+// column, at the range's end between two steps, holds the cutter's height
+// at the end itself. A corner of a square bar pointing out at the end
+// stands higher there than at either step about it: sloped between them,
+// the passes cut into it. A face turned toward the end stands lower there
+// than at the step past it: taken from there, the passes stood off it.
+TEST_F(RotaryToolpath, PassesRoundTheAxisMeetThePartAtTheEndOfTheirAngleRange)
+{
+    machine.SetRotationAxis(true, 80.0);
+    part()->SetOperationsType(OperationsType_RotationAxis);
+    kxtest::AddBox(*project->GetGeometry(), -20, -3, -3, 20, 3, 3);
+    struct End {
+        const char* what;
+        double angle;
+    };
+    const End ends[] = {{"a corner pointing out at the end", 45.0}, {"a face turned toward the end", 100.0}};
+    for (const RotaryCutter& c : {kBall3, kFlat3})
+        for (const End& end : ends) {
+            SCOPED_TRACE(testing::Message() << "cutter type " << c.type << ", " << end.what);
+            cutter.SetShape(c.type, c.diameter, c.tipDiameter, c.angle);
+            cutter.SetCuttingLength(40.0);
+            part()->UpdateBoundingBox(true, true);
+            // Steps of 1 mm round the axis, fine ones along it.
+            op().SetPrecision(1.0, 0.3, 1);
+            const BoundingBox& box = part()->GetPartBox();
+            const double r = part()->GetRotaryRadius();
+            part()->SetSegmentRange(1, box.minX, 0, -r, box.maxX, 0, r, 0.0, end.angle);
+            op().ResetSegmentToPart();
+            op().SetRoughingSkin(0.0);
+            op().SetAmbientSize(0, 1, 1, 1, 1);
+            for (const int code : {Strategy_ParallelY, Strategy_ParallelYReverse}) {
+                Calculate(code, 0);
+                // The end lies well between two coarse steps.
+                const double steps = end.angle / op().GetRotaryAngleStep();
+                EXPECT_GT(op().GetRotaryAngleStep(), 10.0);
+                EXPECT_GT(steps - std::floor(steps), 0.25);
+                EXPECT_LT(steps - std::floor(steps), 0.8);
+                const double dx = op().GetGridDistanceX(), dy = op().GetGridDistanceY();
+                kxtest::CutterAroundAxis exact(c.profile, PlacedTriangles());
+                int atEnd = 0;
+                ExpectEveryMoveOutside(exact, [&](const std::vector<CUTTERMOVEMENT>& moves, std::size_t k,
+                                                  const kxtest::AxisPlace& here) {
+                    const CUTTERMOVEMENT& m = moves[k];
+                    // A rise before a move, or a descent after one, stands
+                    // over its neighbour at the height of the move.
+                    bool corner = false;
+                    for (std::size_t n : {k - 1, k + 1})
+                        corner = corner || (n < moves.size() && moves[n].x == m.x && moves[n].y == m.y &&
+                                            moves[n].z < m.z);
+                    if ((m.moveType & kMoveRapid) || corner || m.y != end.angle)
+                        return;
+                    // The cut reaches the part at the end: no farther out
+                    // than the drop anywhere within a cell of it.
+                    EXPECT_LE(here.radius, exact.HighestTipRadiusWithin(here.angle, here.x, dx, dy) + 0.05)
+                        << "at " << here.x << " angle " << here.angle;
+                    ++atEnd;
+                }, kGouge);
+                EXPECT_GT(atEnd, 100);
+                if (HasFailure())
+                    return;
+            }
+        }
+}
+
 TEST_F(Hemisphere, CentreOutsideThePartKeepsEveryCutOnItsRayAndReducesTheStartFeed)
 {
     BallOverTheDome(0.6);

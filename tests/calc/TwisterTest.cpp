@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "calc/Twister.h"
 
@@ -141,6 +143,57 @@ TEST(Twister, SpiralOffsetGrowsByOneStepPerTurn)
     EXPECT_EQ(l.t.GetSpiralOffset(l.t.GetRayCount() - 1), 0.0);
     EXPECT_NEAR(l.t.GetSpiralOffset(0), 0.5, 1e-12);
 }
+
+// The rays that reach each distance step, as the rings' walk reads them,
+// against every ray's own first and last cell. A spiral whose centre lies
+// just outside the area starts some rays a step before the centre's ring
+// (their offset carries them past the near edge): the tables began at the
+// centre's ring, and the walk along that first ring read before them, so
+// that its first ray need not lie before its last.
+struct StepRaysCase {
+    const char* name;
+    Point2D centre;
+    bool spiral, rayOrder, passOrder;
+    int minFirstCell;
+};
+
+class StepRays : public ::testing::TestWithParam<StepRaysCase> {};
+
+TEST_P(StepRays, EveryStepHoldsTheFirstAndLastRayReachingIt)
+{
+    const StepRaysCase& c = GetParam();
+    Layout l;
+    ASSERT_TRUE(l.Build(Box(0, 0, 20, 10), c.centre, true, c.spiral, false, c.rayOrder, c.passOrder));
+    const Twister& t = l.t;
+    ASSERT_EQ(t.GetMinFirstCell(), c.minFirstCell);
+    int reached = 0;
+    for (int step = t.GetMinFirstCell(); step <= t.GetMaxLastCell(); ++step) {
+        int first = t.GetRayCount(), last = -1;
+        for (int ray = 0; ray < t.GetRayCount(); ++ray)
+            if (t.GetFirstCell(ray) <= step && step <= t.GetLastCell(ray)) {
+                first = std::min(first, ray);
+                last = std::max(last, ray);
+            }
+        if (first > last)
+            continue;
+        ++reached;
+        EXPECT_EQ(t.GetCellFirstRay(step), first) << "step " << step;
+        EXPECT_EQ(t.GetCellLastRay(step), last) << "step " << step;
+        EXPECT_EQ(t.CellFirstRays()[step], first) << "step " << step;
+        EXPECT_EQ(t.CellLastRays()[step], last) << "step " << step;
+    }
+    EXPECT_GT(reached, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, StepRays,
+    testing::Values(StepRaysCase{"spiral_just_outside", {-0.05, 5}, true, true, true, -1},
+                    StepRaysCase{"spiral_just_outside_reversed", {-0.05, 5}, true, false, true, -1},
+                    StepRaysCase{"spiral_just_outside_inward", {-0.05, 5}, true, true, false, -1},
+                    StepRaysCase{"spiral_inside", {8, 4}, true, true, true, 0},
+                    StepRaysCase{"rings_just_outside", {-0.2, 5}, false, true, true, 0},
+                    StepRaysCase{"rings_far_outside", {-6, 5}, false, true, true, 12}),
+    [](const testing::TestParamInfo<StepRaysCase>& info) { return std::string(info.param.name); });
 
 TEST(Twister, RadialThinningStartsInnerRaysFurtherOut)
 {
