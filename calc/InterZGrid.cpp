@@ -51,6 +51,10 @@ constexpr int kColumnBlock = 8;
 // faster).
 constexpr int kNarrowAbove = 80;
 
+// How many geometry rows ahead of the one under way a sweep asks for its
+// cells: enough to cover a fetch from memory in the time a few rows take.
+constexpr int kRowsAhead = 8;
+
 // The cutter cells of one footprint row, and where it stands over the
 // geometry: cell c of the row lies over ground[c], whose plane lifts it to
 // lifted[c] and rises riseX[c] and riseY[c] (LiftedTangentDemand).
@@ -586,9 +590,23 @@ public:
         const int geometryColumns = g.GetColumnCount();
         const int from = std::max(first, 0), to = std::min(first + planeWidth, geometryColumns);
         planeFirst = first;
-        for (int i = 0; i < g.GetRowCount(); ++i) {
+        const int rows = g.GetRowCount();
+        for (int i = 0; i < rows; ++i) {
             const double* ground = g.Row(i);
             const CellPlane* plane = s.planes + static_cast<std::size_t>(i) * static_cast<std::size_t>(geometryColumns);
+            // Each row lies a row's length from the last, too far apart for
+            // the processor to foresee: the rows a few ahead are asked for
+            // now, while this one is converted.
+            if (i + kRowsAhead < rows && from < to) {
+                const double* nextGround = g.Row(i + kRowsAhead);
+                const CellPlane* nextPlane = plane + kRowsAhead * static_cast<std::ptrdiff_t>(geometryColumns);
+                for (int c = from; c < to; c += kCacheLine / static_cast<int>(sizeof(double)))
+                    __builtin_prefetch(nextGround + c);
+                __builtin_prefetch(nextGround + to - 1);
+                for (int c = from; c < to; c += kCacheLine / static_cast<int>(sizeof(CellPlane)))
+                    __builtin_prefetch(nextPlane + c);
+                __builtin_prefetch(nextPlane + to - 1);
+            }
             double* lifted = convertedPlanes.Data() + static_cast<std::ptrdiff_t>(i) * 3 * planeWidth - first;
             double* riseX = lifted + planeWidth;
             double* riseY = riseX + planeWidth;
@@ -671,6 +689,14 @@ public:
 
         for (int i = 0, slot = 0; i < geometryRows; ++i, slot = slot + 1 == ringSlots ? 0 : slot + 1) {
             const double* row = g.Row(i);
+            // The footprint's cells of a row a few ahead, asked for now:
+            // the rows lie too far apart for the processor to foresee them.
+            if (i + kRowsAhead < geometryRows) {
+                const double* ahead = g.Row(i + kRowsAhead);
+                __builtin_prefetch(ahead + leftFrom);
+                __builtin_prefetch(ahead + j);
+                __builtin_prefetch(ahead + rightTo);
+            }
             const double f = row[j];
             const bool leftHigher = AnyAbove(row, leftFrom, j - 1, f);
             const bool rightHigher = AnyAbove(row, j + 1, rightTo, f);
