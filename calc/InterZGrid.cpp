@@ -668,8 +668,13 @@ public:
         const int leftFrom = std::max(0, j - k);
         const int rightTo = std::min(j + k, geometryColumns - 1);
 
-        for (int r = 0; r < gridRows; ++r)
+        // The grid's column is read and written a row's length apart: the
+        // cells a few rows ahead are asked for first.
+        for (int r = 0; r < gridRows; ++r) {
+            if (r + kRowsAhead < gridRows)
+                __builtin_prefetch(out.Row(r + kRowsAhead) + target);
             column[static_cast<std::size_t>(r)] = out.Row(r)[target];
+        }
         double* col = column.Data();
         // With planes each row's tight height is taken as soon as its last
         // geometry row is swept, while its rows are still in the cache.
@@ -778,8 +783,11 @@ public:
         if (tight)
             for (int r = std::max(0, geometryRows - s.offsetX - h); r < gridRows; ++r)
                 finish(r, (r + s.offsetX) % ringSlots);
-        for (int r = 0; r < gridRows; ++r)
+        for (int r = 0; r < gridRows; ++r) {
+            if (r + kRowsAhead < gridRows)
+                __builtin_prefetch(out.Row(r + kRowsAhead) + target, 1);
             out.Row(r)[target] = col[r];
+        }
         lowest = low;
         highest = high;
     }
