@@ -740,30 +740,20 @@ public:
                 // axis rows under way; a slot written for an axis row
                 // before the first is that of one not yet begun.
                 // Lane h - d of the slot d on and lane h + d of the slot d
-                // back, each run between the ends of the ring a strided one.
+                // back: one step of a slot less a lane each way, taken back
+                // into the ring without a branch, as the slot decides where
+                // the ring's ends fall and no loop's length may depend on it.
                 double* slots = ring.Data();
-                const std::ptrdiff_t width = ringWidth, step = ringWidth - 1;
-                const int upWrap = std::min(h + 1, ringSlots - slot), downWrap = std::min(h + 1, slot + 1);
-                const int both = std::min(upWrap, downWrap);
-                double* up = slots + slot * width + h;
-                double* down = up;
-                for (int d = 0; d < both; ++d, up += step, down -= step) {
-                    *up = maxima[d];
-                    *down = maxima[d];
-                }
-                for (int d = both; d < upWrap; ++d, up += step)
-                    *up = maxima[d];
-                if (upWrap <= h) {
-                    up = slots + (slot + upWrap - ringSlots) * width + h - upWrap;
-                    for (int d = upWrap; d <= h; ++d, up += step)
-                        *up = maxima[d];
-                }
-                for (int d = both; d < downWrap; ++d, down -= step)
-                    *down = maxima[d];
-                if (downWrap <= h) {
-                    down = slots + (slot - downWrap + ringSlots) * width + h + downWrap;
-                    for (int d = downWrap; d <= h; ++d, down -= step)
-                        *down = maxima[d];
+                const std::ptrdiff_t step = ringWidth - 1;
+                const std::ptrdiff_t whole = static_cast<std::ptrdiff_t>(ringSlots) * ringWidth;
+                std::ptrdiff_t up = static_cast<std::ptrdiff_t>(slot) * ringWidth + h, down = up;
+                for (int d = 0; d <= h; ++d) {
+                    slots[up] = maxima[d];
+                    slots[down] = maxima[d];
+                    up += step;
+                    down -= step;
+                    up -= up >= whole ? whole : 0;
+                    down += down < 0 ? whole : 0;
                 }
             } else {
                 for (int d = 0; d <= h; ++d) {
