@@ -271,19 +271,22 @@ inline std::uint64_t RowsAbove(const double* bests, int first, int last, int bas
 }
 
 // Whether any of values[first .. last] lies above `level`, two at a time.
+// The whole range is read: where the first value above lies is hard to
+// foretell, the range's length the same for every row of a column.
 inline bool AnyAbove(const double* values, int first, int last, double level)
 {
     int c = first;
+    bool above = false;
 #if defined(__SSE2__)
     const __m128d l = _mm_set1_pd(level);
+    __m128d any = _mm_setzero_pd();
     for (; c < last; c += 2)
-        if (_mm_movemask_pd(_mm_cmpgt_pd(_mm_loadu_pd(values + c), l)) != 0)
-            return true;
+        any = _mm_or_pd(any, _mm_cmpgt_pd(_mm_loadu_pd(values + c), l));
+    above = _mm_movemask_pd(any) != 0;
 #endif
     for (; c <= last; ++c)
-        if (values[c] > level)
-            return true;
-    return false;
+        above |= values[c] > level;
+    return above;
 }
 
 // Lowers `low` and raises `high` to the lowest and highest of values[0 ..
@@ -349,7 +352,7 @@ inline void HalfRowMaxima(const double* table, int lanes, const double* ground, 
 #if defined(__SSE2__)
 // HalfRowMaxima for two lanes per P, the maxima kept in registers: the
 // lanes are spelt out, not looped over. table and best on 16-byte
-// boundaries. Two ground cells are taken per turn, the maxima passing
+// boundaries, first at most last. Two ground cells are taken per turn, the maxima passing
 // through a second set of registers between them: with one set each new
 // maximum lands in the sum's register and is copied back. Every maximum
 // is still taken in the order of the cells, the sum first.
@@ -367,11 +370,12 @@ void HalfRowMaximaInPairs(std::integer_sequence<int, P...>, const double* table,
         ((odd[P] = _mm_max_pd(_mm_add_pd(g, _mm_load_pd(t + 2 * P)), acc[P])), ...);
         ((acc[P] = _mm_max_pd(_mm_add_pd(h, _mm_load_pd(u + 2 * P)), odd[P])), ...);
     }
-    if (c <= last) {
-        const __m128d g = _mm_set1_pd(ground[c]);
-        const double* t = table + static_cast<std::size_t>(c) * static_cast<std::size_t>(lanes);
-        ((acc[P] = _mm_max_pd(_mm_add_pd(g, _mm_load_pd(t + 2 * P)), acc[P])), ...);
-    }
+    // The last cell once more, whether or not the pairs took it: the count
+    // is odd or even as the ground decides, and a cell read twice leaves
+    // its maximum as it was.
+    const __m128d g = _mm_set1_pd(ground[last]);
+    const double* t = table + static_cast<std::size_t>(last) * static_cast<std::size_t>(lanes);
+    ((acc[P] = _mm_max_pd(_mm_add_pd(g, _mm_load_pd(t + 2 * P)), acc[P])), ...);
     (_mm_store_pd(best + 2 * P, acc[P]), ...);
 }
 
