@@ -51,6 +51,10 @@ constexpr int kColumnBlock = 8;
 // faster).
 constexpr int kNarrowAbove = 80;
 
+// How many geometry rows ahead of the one under way a sweep asks for its
+// cells: enough to cover a fetch from memory in the time a few rows take.
+constexpr int kRowsAhead = 8;
+
 // The cutter cells of one footprint row, and where it stands over the
 // geometry: cell c of the row lies over ground[c], whose plane lifts it to
 // lifted[c] and rises riseX[c] and riseY[c] (LiftedTangentDemand).
@@ -267,19 +271,22 @@ inline std::uint64_t RowsAbove(const double* bests, int first, int last, int bas
 }
 
 // Whether any of values[first .. last] lies above `level`, two at a time.
+// The whole range is read: where the first value above lies is hard to
+// foretell, the range's length the same for every row of a column.
 inline bool AnyAbove(const double* values, int first, int last, double level)
 {
     int c = first;
+    bool above = false;
 #if defined(__SSE2__)
     const __m128d l = _mm_set1_pd(level);
+    __m128d any = _mm_setzero_pd();
     for (; c < last; c += 2)
-        if (_mm_movemask_pd(_mm_cmpgt_pd(_mm_loadu_pd(values + c), l)) != 0)
-            return true;
+        any = _mm_or_pd(any, _mm_cmpgt_pd(_mm_loadu_pd(values + c), l));
+    above = _mm_movemask_pd(any) != 0;
 #endif
     for (; c <= last; ++c)
-        if (values[c] > level)
-            return true;
-    return false;
+        above |= values[c] > level;
+    return above;
 }
 
 // Lowers `low` and raises `high` to the lowest and highest of values[0 ..
@@ -345,7 +352,7 @@ inline void HalfRowMaxima(const double* table, int lanes, const double* ground, 
 #if defined(__SSE2__)
 // HalfRowMaxima for two lanes per P, the maxima kept in registers: the
 // lanes are spelt out, not looped over. table and best on 16-byte
-// boundaries. Two ground cells are taken per turn, the maxima passing
+// boundaries, first at most last. Two ground cells are taken per turn, the maxima passing
 // through a second set of registers between them: with one set each new
 // maximum lands in the sum's register and is copied back. Every maximum
 // is still taken in the order of the cells, the sum first.
@@ -363,11 +370,12 @@ void HalfRowMaximaInPairs(std::integer_sequence<int, P...>, const double* table,
         ((odd[P] = _mm_max_pd(_mm_add_pd(g, _mm_load_pd(t + 2 * P)), acc[P])), ...);
         ((acc[P] = _mm_max_pd(_mm_add_pd(h, _mm_load_pd(u + 2 * P)), odd[P])), ...);
     }
-    if (c <= last) {
-        const __m128d g = _mm_set1_pd(ground[c]);
-        const double* t = table + static_cast<std::size_t>(c) * static_cast<std::size_t>(lanes);
-        ((acc[P] = _mm_max_pd(_mm_add_pd(g, _mm_load_pd(t + 2 * P)), acc[P])), ...);
-    }
+    // The last cell once more, whether or not the pairs took it: the count
+    // is odd or even as the ground decides, and a cell read twice leaves
+    // its maximum as it was.
+    const __m128d g = _mm_set1_pd(ground[last]);
+    const double* t = table + static_cast<std::size_t>(last) * static_cast<std::size_t>(lanes);
+    ((acc[P] = _mm_max_pd(_mm_add_pd(g, _mm_load_pd(t + 2 * P)), acc[P])), ...);
     (_mm_store_pd(best + 2 * P, acc[P]), ...);
 }
 
@@ -586,9 +594,23 @@ public:
         const int geometryColumns = g.GetColumnCount();
         const int from = std::max(first, 0), to = std::min(first + planeWidth, geometryColumns);
         planeFirst = first;
-        for (int i = 0; i < g.GetRowCount(); ++i) {
+        const int rows = g.GetRowCount();
+        for (int i = 0; i < rows; ++i) {
             const double* ground = g.Row(i);
             const CellPlane* plane = s.planes + static_cast<std::size_t>(i) * static_cast<std::size_t>(geometryColumns);
+            // Each row lies a row's length from the last, too far apart for
+            // the processor to foresee: the rows a few ahead are asked for
+            // now, while this one is converted.
+            if (i + kRowsAhead < rows && from < to) {
+                const double* nextGround = g.Row(i + kRowsAhead);
+                const CellPlane* nextPlane = plane + kRowsAhead * static_cast<std::ptrdiff_t>(geometryColumns);
+                for (int c = from; c < to; c += kCacheLine / static_cast<int>(sizeof(double)))
+                    __builtin_prefetch(nextGround + c);
+                __builtin_prefetch(nextGround + to - 1);
+                for (int c = from; c < to; c += kCacheLine / static_cast<int>(sizeof(CellPlane)))
+                    __builtin_prefetch(nextPlane + c);
+                __builtin_prefetch(nextPlane + to - 1);
+            }
             double* lifted = convertedPlanes.Data() + static_cast<std::ptrdiff_t>(i) * 3 * planeWidth - first;
             double* riseX = lifted + planeWidth;
             double* riseY = riseX + planeWidth;
@@ -650,8 +672,13 @@ public:
         const int leftFrom = std::max(0, j - k);
         const int rightTo = std::min(j + k, geometryColumns - 1);
 
-        for (int r = 0; r < gridRows; ++r)
+        // The grid's column is read and written a row's length apart: the
+        // cells a few rows ahead are asked for first.
+        for (int r = 0; r < gridRows; ++r) {
+            if (r + kRowsAhead < gridRows)
+                __builtin_prefetch(out.Row(r + kRowsAhead) + target);
             column[static_cast<std::size_t>(r)] = out.Row(r)[target];
+        }
         double* col = column.Data();
         // With planes each row's tight height is taken as soon as its last
         // geometry row is swept, while its rows are still in the cache.
@@ -671,6 +698,14 @@ public:
 
         for (int i = 0, slot = 0; i < geometryRows; ++i, slot = slot + 1 == ringSlots ? 0 : slot + 1) {
             const double* row = g.Row(i);
+            // The footprint's cells of a row a few ahead, asked for now:
+            // the rows lie too far apart for the processor to foresee them.
+            if (i + kRowsAhead < geometryRows) {
+                const double* ahead = g.Row(i + kRowsAhead);
+                __builtin_prefetch(ahead + leftFrom);
+                __builtin_prefetch(ahead + j);
+                __builtin_prefetch(ahead + rightTo);
+            }
             const double f = row[j];
             const bool leftHigher = AnyAbove(row, leftFrom, j - 1, f);
             const bool rightHigher = AnyAbove(row, j + 1, rightTo, f);
@@ -709,30 +744,20 @@ public:
                 // axis rows under way; a slot written for an axis row
                 // before the first is that of one not yet begun.
                 // Lane h - d of the slot d on and lane h + d of the slot d
-                // back, each run between the ends of the ring a strided one.
+                // back: one step of a slot less a lane each way, taken back
+                // into the ring without a branch, as the slot decides where
+                // the ring's ends fall and no loop's length may depend on it.
                 double* slots = ring.Data();
-                const std::ptrdiff_t width = ringWidth, step = ringWidth - 1;
-                const int upWrap = std::min(h + 1, ringSlots - slot), downWrap = std::min(h + 1, slot + 1);
-                const int both = std::min(upWrap, downWrap);
-                double* up = slots + slot * width + h;
-                double* down = up;
-                for (int d = 0; d < both; ++d, up += step, down -= step) {
-                    *up = maxima[d];
-                    *down = maxima[d];
-                }
-                for (int d = both; d < upWrap; ++d, up += step)
-                    *up = maxima[d];
-                if (upWrap <= h) {
-                    up = slots + (slot + upWrap - ringSlots) * width + h - upWrap;
-                    for (int d = upWrap; d <= h; ++d, up += step)
-                        *up = maxima[d];
-                }
-                for (int d = both; d < downWrap; ++d, down -= step)
-                    *down = maxima[d];
-                if (downWrap <= h) {
-                    down = slots + (slot - downWrap + ringSlots) * width + h + downWrap;
-                    for (int d = downWrap; d <= h; ++d, down -= step)
-                        *down = maxima[d];
+                const std::ptrdiff_t step = ringWidth - 1;
+                const std::ptrdiff_t whole = static_cast<std::ptrdiff_t>(ringSlots) * ringWidth;
+                std::ptrdiff_t up = static_cast<std::ptrdiff_t>(slot) * ringWidth + h, down = up;
+                for (int d = 0; d <= h; ++d) {
+                    slots[up] = maxima[d];
+                    slots[down] = maxima[d];
+                    up += step;
+                    down -= step;
+                    up -= up >= whole ? whole : 0;
+                    down += down < 0 ? whole : 0;
                 }
             } else {
                 for (int d = 0; d <= h; ++d) {
@@ -752,8 +777,11 @@ public:
         if (tight)
             for (int r = std::max(0, geometryRows - s.offsetX - h); r < gridRows; ++r)
                 finish(r, (r + s.offsetX) % ringSlots);
-        for (int r = 0; r < gridRows; ++r)
+        for (int r = 0; r < gridRows; ++r) {
+            if (r + kRowsAhead < gridRows)
+                __builtin_prefetch(out.Row(r + kRowsAhead) + target, 1);
             out.Row(r)[target] = col[r];
+        }
         lowest = low;
         highest = high;
     }
