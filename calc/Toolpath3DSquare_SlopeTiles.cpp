@@ -101,6 +101,7 @@ constexpr int kBinShift = 48;
 constexpr std::size_t kBins = std::size_t{1} << (64 - kBinShift);
 constexpr std::int64_t kBinBlock = 4096;
 constexpr std::int64_t kEdgeBlock = 4096;
+constexpr std::int64_t kSpanBlock = 65536;
 
 void SortedEnds(const ExactToolCentre::TriangleList& triangles, int threads, UnsetHugePageVector<NamedEnd>& ends)
 {
@@ -194,25 +195,48 @@ bool SlopeTiles::FindBreaks(const ExactToolCentre::TriangleList& triangles, int 
     return true;
 }
 
-void SlopeTiles::MeasureTiles(const ExactToolCentre::TriangleList& triangles, const std::vector<std::uint8_t>& broken,
+bool SlopeTiles::MeasureTiles(const ExactToolCentre::TriangleList& triangles, const std::vector<std::uint8_t>& broken,
                               int threads, std::vector<Tile>& tiles) const
 {
     // The tile along one axis of a point `v` cells from the grid's first
     // cell centre.
     auto tileOf = [](double v) { return std::floor((v + 0.5) / kTile); };
-    // Each block of tile rows reads every facet and writes only its own
-    // tiles.
+    // Each facet's rows of tiles, empty where it misses the grid, found
+    // once: every block of rows looks through them all.
+    struct RowSpan {
+        std::int32_t first, last;
+    };
+    UnsetHugePageVector<RowSpan> spans;
+    try {
+        spans.resize(triangles.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    ForEachBlock(threads, static_cast<std::int64_t>(triangles.size()), kSpanBlock,
+                 [&](std::int64_t first, std::int64_t last) {
+                     for (auto k = static_cast<std::size_t>(first); k < static_cast<std::size_t>(last); ++k) {
+                         const auto& t = triangles[k].p;
+                         const double r0 = tileOf(std::min({t[0][0], t[1][0], t[2][0]}) / spacingX);
+                         const double r1 = tileOf(std::max({t[0][0], t[1][0], t[2][0]}) / spacingX);
+                         const double c0 = tileOf(std::min({t[0][1], t[1][1], t[2][1]}) / spacingY);
+                         const double c1 = tileOf(std::max({t[0][1], t[1][1], t[2][1]}) / spacingY);
+                         spans[k] = r1 >= 0.0 && r0 < tileRows && c1 >= 0.0 && c0 < tileColumns
+                                        ? RowSpan{static_cast<std::int32_t>(std::max(r0, 0.0)),
+                                                  static_cast<std::int32_t>(std::min(r1, tileRows - 1.0))}
+                                        : RowSpan{1, 0};
+                     }
+                 });
+    // Each block of tile rows takes the facets in order and writes only its
+    // own tiles.
     const std::int64_t perBlock = (tileRows + std::max(threads, 1) - 1) / std::max(threads, 1);
     ForEachBlock(threads, tileRows, perBlock, [&](std::int64_t firstRow, std::int64_t lastRow) {
         for (std::size_t k = 0; k < triangles.size(); ++k) {
+            const RowSpan span = spans[k];
+            if (span.last < firstRow || span.first >= lastRow || span.first > span.last)
+                continue;
             const auto& t = triangles[k].p;
-            const double r0 = tileOf(std::min({t[0][0], t[1][0], t[2][0]}) / spacingX);
-            const double r1 = tileOf(std::max({t[0][0], t[1][0], t[2][0]}) / spacingX);
             const double c0 = tileOf(std::min({t[0][1], t[1][1], t[2][1]}) / spacingY);
             const double c1 = tileOf(std::max({t[0][1], t[1][1], t[2][1]}) / spacingY);
-            if (!(r1 >= static_cast<double>(firstRow) && r0 < static_cast<double>(lastRow) && c1 >= 0.0 &&
-                  c0 < tileColumns))
-                continue;
             const double ux = t[1][0] - t[0][0], uy = t[1][1] - t[0][1], uz = t[1][2] - t[0][2];
             const double vx = t[2][0] - t[0][0], vy = t[2][1] - t[0][1], vz = t[2][2] - t[0][2];
             const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
@@ -221,8 +245,8 @@ void SlopeTiles::MeasureTiles(const ExactToolCentre::TriangleList& triangles, co
             const bool whole = broken[k] == 0 && std::isfinite(steepest);
             const float lowX = RoundedDown(gx), highX = RoundedUp(gx), lowY = RoundedDown(gy), highY = RoundedUp(gy);
             const float steep = RoundedUp(steepest);
-            const auto i0 = static_cast<std::int64_t>(std::max(r0, static_cast<double>(firstRow)));
-            const auto i1 = static_cast<std::int64_t>(std::min(r1, static_cast<double>(lastRow - 1)));
+            const std::int64_t i0 = std::max<std::int64_t>(span.first, firstRow);
+            const std::int64_t i1 = std::min<std::int64_t>(span.last, lastRow - 1);
             const auto j0 = static_cast<std::int64_t>(std::max(c0, 0.0));
             const auto j1 = static_cast<std::int64_t>(std::min(c1, static_cast<double>(tileColumns - 1)));
             for (std::int64_t i = i0; i <= i1; ++i)
@@ -241,6 +265,7 @@ void SlopeTiles::MeasureTiles(const ExactToolCentre::TriangleList& triangles, co
                 }
         }
     });
+    return true;
 }
 
 bool SlopeTiles::Around(int ti, int tj, double reachX, double reachY, int& i0, int& i1, int& j0, int& j1) const
@@ -269,7 +294,8 @@ bool SlopeTiles::Build(const ExactToolCentre::TriangleList& triangles, int threa
     } catch (const std::bad_alloc&) {
         return false;
     }
-    MeasureTiles(triangles, broken, threads, tiles);
+    if (!MeasureTiles(triangles, broken, threads, tiles))
+        return false;
     // A step from a tile's cell reaches a cell beyond it.
     const double step = std::max(spacingX, spacingY);
     // Over the ball's whole reach, an unbroken sheet and its steepest facet;

@@ -340,7 +340,8 @@ private:
     };
     // Per facet whether the sheet breaks at it.
     bool FindBreaks(const ExactToolCentre::TriangleList& triangles, int threads, std::vector<std::uint8_t>& broken) const;
-    void MeasureTiles(const ExactToolCentre::TriangleList& triangles, const std::vector<std::uint8_t>& broken,
+    // What the facets show in each tile; false without the memory for it.
+    bool MeasureTiles(const ExactToolCentre::TriangleList& triangles, const std::vector<std::uint8_t>& broken,
                       int threads, std::vector<Tile>& tiles) const;
     // The tiles whose cells' points lie within `reach` of tile (ti, tj)'s
     // cells along X and Y; false where they leave the grid.

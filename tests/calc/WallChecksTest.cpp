@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -322,6 +324,40 @@ TEST(SlopeTiles, BoundTheBallsRiseOverAnUnbrokenSheetAndGiveNoneWhereItBreaks)
     ASSERT_TRUE(gentle.Build(triangles, 1));
     EXPECT_LT(gentle.RiseFrom(30, 30, true), kCell * kCell / (8.0 * kBall) / 3.0);
     EXPECT_LT(gentle.RiseFrom(30, 30, false), kCell * kCell / (8.0 * kBall) / 3.0);
+}
+
+TEST(SlopeTiles, GiveTheSameBoundsOnAnyNumberOfThreads)
+{
+    // Waves reaching past the grid, whose bounds each tile's facets shape,
+    // and a facet beside the grid: the blocks of tile rows split the facets
+    // at different places.
+    const auto waves = [](double x, double y) { return 2.0 + 0.3 * std::sin(0.5 * x) * std::cos(0.4 * y); };
+    Mesh mesh = WideSheet(waves);
+    mesh.push_back({{{20.0, 2.0, 3.0}, {25.0, 3.0, 3.5}, {22.0, 9.0, 4.0}}});
+    ExactToolCentre::TriangleList triangles;
+    for (const kxtest::Tri& t : mesh) {
+        ExactToolCentre::Triangle e{};
+        std::copy(&t.p[0][0], &t.p[0][0] + 9, &e.p[0][0]);
+        triangles.push_back(e);
+    }
+    walls::SlopeTiles one(kSlopeCells, kSlopeCells, kCell, kCell, kBall);
+    ASSERT_TRUE(one.Build(triangles, 1));
+    for (const int threads : {2, 3, 8}) {
+        SCOPED_TRACE(threads);
+        walls::SlopeTiles many(kSlopeCells, kSlopeCells, kCell, kCell, kBall);
+        ASSERT_TRUE(many.Build(triangles, threads));
+        int differing = 0, bounded = 0;
+        for (int r = 0; r < kSlopeCells; ++r)
+            for (int c = 0; c < kSlopeCells; ++c)
+                for (const bool alongX : {true, false}) {
+                    const double rise = one.RiseFrom(r, c, alongX);
+                    bounded += std::isfinite(rise) ? 1 : 0;
+                    if (std::bit_cast<std::uint64_t>(rise) != std::bit_cast<std::uint64_t>(many.RiseFrom(r, c, alongX)))
+                        ++differing;
+                }
+        EXPECT_GT(bounded, kSlopeCells * kSlopeCells / 4);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 } // namespace
