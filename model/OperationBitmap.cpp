@@ -25,6 +25,21 @@ constexpr double kGreyScale = 1.0 / 255.0;
 
 bool IsNoFile(const std::string& path) { return path.empty() || path == "<none>"; }
 
+// Calls run(c, end) for each stretch [c, end) of a row's `width` pixels
+// that `same(c, k)` holds together: pixel k belongs with the stretch's first
+// pixel c. The wrapped relief is made, and counted, run by run.
+template <class Same, class Run>
+void ForEachRun(int width, Same same, Run run)
+{
+    for (int c = 0; c < width;) {
+        int end = c + 1;
+        while (end < width && same(c, end))
+            ++end;
+        run(c, end);
+        c = end;
+    }
+}
+
 int ToLoadResult(PictureLoadResult result)
 {
     switch (result) {
@@ -639,33 +654,21 @@ std::int64_t OperationBitmap::CountWrappedFacets(double chordError) const
         const std::uint8_t* row = GetGreyRow(height - 1 - b);
         const std::uint8_t* before = b > 0 ? GetGreyRow(height - b) : nullptr;
         double perChord = 2.0;
-        for (int c = 0; c < width;) {
-            int end = c + 1;
-            while (end < width && row[end] == row[c])
-                ++end;
+        ForEachRun(width, [row](int c, int k) { return row[k] == row[c]; }, [&](int c, int end) {
             perChord += 2.0;
             if (end < width)
                 perChord += GreyToZ(row[c]) == 0.0 ? 1.0 : 2.0;
-            c = end;
-        }
+        });
         count += perChord * chords;
-        for (int c = 0; c < width;) {
-            int end = c + 1;
-            while (end < width && row[end] == row[c] && (!before || before[end] == before[c]))
-                ++end;
-            if (!before || before[c] != row[c])
-                count += 2.0;
-            c = end;
-        }
+        ForEachRun(
+            width, [row, before](int c, int k) { return row[k] == row[c] && (!before || before[k] == before[c]); },
+            [&](int c, int) {
+                if (!before || before[c] != row[c])
+                    count += 2.0;
+            });
     }
     const std::uint8_t* first = GetGreyRow(0);
-    for (int c = 0; c < width;) {
-        int end = c + 1;
-        while (end < width && first[end] == first[c])
-            ++end;
-        count += 2.0;
-        c = end;
-    }
+    ForEachRun(width, [first](int c, int k) { return first[k] == first[c]; }, [&](int, int) { count += 2.0; });
     constexpr double kSaturated = 9.2e18;
     return count >= kSaturated ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(count);
 }
@@ -732,37 +735,27 @@ void OperationBitmap::WrapRelief(double chordError, std::vector<Facet>& facets) 
         // and at its two ends.
         endWall(b, shiftX, 0.0, rho(row[0]));
         endWall(b, shiftX + width * pw, 0.0, rho(row[width - 1]));
-        for (int c = 0; c < width;) {
-            int end = c + 1;
-            while (end < width && row[end] == row[c])
-                ++end;
+        ForEachRun(width, [row](int c, int k) { return row[k] == row[c]; }, [&](int c, int end) {
             patch(b, shiftX + c * pw, shiftX + end * pw, rho(row[c]));
             if (end < width)
                 endWall(b, shiftX + end * pw, rho(row[c]), rho(row[end]));
-            c = end;
-        }
+        });
         // The wall at the band's lower angle: down to the axis at the
         // picture's edge, else between this row and the one before.
         const std::uint8_t* before = b > 0 ? GetGreyRow(height - b) : nullptr;
         auto lowerOf = [&](int c) { return before ? rho(before[c]) : 0.0; };
-        for (int c = 0; c < width;) {
-            int end = c + 1;
-            while (end < width && row[end] == row[c] && (!before || before[end] == before[c]))
-                ++end;
-            if (!before || before[c] != row[c])
-                sideWall(bandAngle(b, 0), shiftX + c * pw, shiftX + end * pw, lowerOf(c), rho(row[c]));
-            c = end;
-        }
+        ForEachRun(
+            width, [row, before](int c, int k) { return row[k] == row[c] && (!before || before[k] == before[c]); },
+            [&](int c, int end) {
+                if (!before || before[c] != row[c])
+                    sideWall(bandAngle(b, 0), shiftX + c * pw, shiftX + end * pw, lowerOf(c), rho(row[c]));
+            });
     }
     // The wall at the picture's first row, the largest angle, down to the axis.
     const std::uint8_t* first = GetGreyRow(0);
-    for (int c = 0; c < width;) {
-        int end = c + 1;
-        while (end < width && first[end] == first[c])
-            ++end;
+    ForEachRun(width, [first](int c, int k) { return first[k] == first[c]; }, [&](int c, int end) {
         sideWall(bandAngle(height, 0), shiftX + c * pw, shiftX + end * pw, 0.0, rho(first[c]));
-        c = end;
-    }
+    });
 }
 
 } // namespace kx

@@ -76,6 +76,33 @@ ExactToolCentre::TriangleList Triangles(const std::vector<kxtest::Tri>& tris)
     return triangles;
 }
 
+// Over the scene's ground, the readings where `other` gives another height
+// than `one` at a point, along a move or for a sloped line's clearance, and
+// the points where `one` reaches a triangle at all.
+struct Agreement {
+    int differ = 0;
+    int reached = 0;
+};
+Agreement Compare(const ExactToolCentre& one, const ExactToolCentre& other, ExactToolCentre::Scratch& scratch)
+{
+    Agreement a;
+    for (double x = -1.0; x <= 9.0; x += 0.1)
+        for (double y = -1.0; y <= 7.0; y += 0.1) {
+            const double at = one.At(x, y, scratch);
+            a.reached += at > std::numeric_limits<double>::lowest() ? 1 : 0;
+            a.differ += at != other.At(x, y, scratch) ? 1 : 0;
+            a.differ += one.Along(x, y, x + 0.13, y - 0.07, scratch) !=
+                                other.Along(x, y, x + 0.13, y - 0.07, scratch)
+                            ? 1
+                            : 0;
+            a.differ += one.ClearsSloped(x, y, at - 0.2, x - 0.3, y + 0.2, at + 0.1, scratch) !=
+                                other.ClearsSloped(x, y, at - 0.2, x - 0.3, y + 0.2, at + 0.1, scratch)
+                            ? 1
+                            : 0;
+        }
+    return a;
+}
+
 // Each cutter's exact heights and the brute-force drop over the scene,
 // until one fails.
 template <class Check>
@@ -718,19 +745,9 @@ TEST(ExactToolCentre, BuiltOnSeveralThreadsGivesTheHeightsOfOneThread)
         for (const int threads : {2, 3, 8}) {
             SCOPED_TRACE(threads);
             const ExactToolCentre several(flutes, triangles, threads);
-            int differ = 0, reached = 0;
-            for (double x = -1.0; x <= 9.0; x += 0.1)
-                for (double y = -1.0; y <= 7.0; y += 0.1) {
-                    const double at = one.At(x, y, scratch);
-                    reached += at > std::numeric_limits<double>::lowest() ? 1 : 0;
-                    differ += at != several.At(x, y, scratch) ? 1 : 0;
-                    differ += one.Along(x, y, x + 0.13, y - 0.07, scratch) !=
-                                      several.Along(x, y, x + 0.13, y - 0.07, scratch)
-                                  ? 1
-                                  : 0;
-                }
-            EXPECT_EQ(differ, 0);
-            EXPECT_GT(reached, 6000);
+            const Agreement a = Compare(one, several, scratch);
+            EXPECT_EQ(a.differ, 0);
+            EXPECT_GT(a.reached, 6000);
         }
     }
 }
@@ -769,23 +786,10 @@ TEST(ExactToolCentre, RebuiltOnOtherTrianglesGivesTheHeightsOfOneMadeOfThem)
             held = sets[set].size();
             const ExactToolCentre fresh(flutes, Triangles(sets[set]));
             const ExactToolCentre threaded(flutes, Triangles(sets[set]), 8);
-            int differ = 0, reached = 0;
-            for (double x = -1.0; x <= 9.0; x += 0.1)
-                for (double y = -1.0; y <= 7.0; y += 0.1) {
-                    const double at = fresh.At(x, y, scratch);
-                    reached += at > std::numeric_limits<double>::lowest() ? 1 : 0;
-                    differ += at != reused.At(x, y, scratch) ? 1 : 0;
-                    differ += at != threaded.At(x, y, scratch) ? 1 : 0;
-                    const double along = fresh.Along(x, y, x + 0.13, y - 0.07, scratch);
-                    differ += along != reused.Along(x, y, x + 0.13, y - 0.07, scratch) ? 1 : 0;
-                    differ += along != threaded.Along(x, y, x + 0.13, y - 0.07, scratch) ? 1 : 0;
-                    differ += fresh.ClearsSloped(x, y, at - 0.2, x - 0.3, y + 0.2, at + 0.1, scratch) !=
-                                      reused.ClearsSloped(x, y, at - 0.2, x - 0.3, y + 0.2, at + 0.1, scratch)
-                                  ? 1
-                                  : 0;
-                }
-            EXPECT_EQ(differ, 0);
-            EXPECT_EQ(reached > 0, !sets[set].empty());
+            const Agreement a = Compare(fresh, reused, scratch);
+            EXPECT_EQ(a.differ, 0);
+            EXPECT_EQ(Compare(fresh, threaded, scratch).differ, 0);
+            EXPECT_EQ(a.reached > 0, !sets[set].empty());
         }
     }
 }
