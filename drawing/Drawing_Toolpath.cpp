@@ -89,19 +89,33 @@ struct RunStrips {
 
 } // namespace
 
-Point3D RotaryMapping::Map(double x, double z, int k) const
+namespace {
+
+// (x, 0, z) of the mapping's frame turned by `turn`, when there is one.
+Point3D Turned(const RotaryMapping& r, double x, double z, const TransformationMatrix* turn)
 {
-    if (tilted)
-        tilted->FromTiltedFrame(&x, &z, tiltCentreShiftX, 0.0);
+    if (r.tilted)
+        r.tilted->FromTiltedFrame(&x, &z, r.tiltCentreShiftX, 0.0);
     double y = 0.0;
-    if (const TransformationMatrix* m = MatrixAt(k)) {
+    if (turn) {
         double turnedY = 0.0;
-        m->TransformYZ(turnedY, z);
+        turn->TransformYZ(turnedY, z);
         y = -turnedY;
     }
-    if (tilted)
-        tilted->ToTiltedFrame(&x, &z, tiltCentreShiftX, 0.0);
+    if (r.tilted)
+        r.tilted->ToTiltedFrame(&x, &z, r.tiltCentreShiftX, 0.0);
     return Point3D(x, y, z);
+}
+
+} // namespace
+
+Point3D RotaryMapping::Map(double x, double z, int k) const { return Turned(*this, x, z, MatrixAt(k)); }
+
+Point3D RotaryMapping::MapAngle(double x, double z, double angle) const
+{
+    TransformationMatrix turn;
+    turn.SetRotationX(firstAngle + angle);
+    return Turned(*this, x, z, &turn);
 }
 
 int RotaryMapping::MatrixCount() const
@@ -129,6 +143,7 @@ RotaryMapping RotaryMappingOf(Operation& operation)
     r.angleStep = operation.GetRotaryAngleStep();
     r.steps = std::max(operation.GetNumberOfRotarySteps(), 1);
     r.fullCircle = operation.IsFullCircleRotaryParallel();
+    r.firstAngle = operation.GetSegment().minAngle;
     r.matrices = &operation.GetAngleMatrices();
     if (part->Uses5thAxis()) {
         double y;

@@ -22,6 +22,7 @@ struct RotaryMapping {
     bool active = false;
     double angleStep = 1.0;           // degrees
     int steps = 360;                  // angle steps over 360 degrees
+    double firstAngle = 0.0;          // degrees: where step 0 stands
     bool fullCircle = false;          // a path that closes on itself
     const std::vector<TransformationMatrix*>* matrices = nullptr;
     // In place of matrices: a 2D operation keeps its matrices by value.
@@ -32,6 +33,9 @@ struct RotaryMapping {
     // The drawn point of (x, 0, z) at angle index k, before the origin; a k
     // without a matrix leaves y at 0.
     Point3D Map(double x, double z, int k) const;
+    // The same at an angle (degrees from step 0) between the steps, where
+    // a pass that ends with its range stands.
+    Point3D MapAngle(double x, double z, double angle) const;
     int MatrixCount() const;
     const TransformationMatrix* MatrixAt(int k) const;
 };
@@ -119,7 +123,8 @@ void WalkToolpath(const ToolpathSource& source, std::int64_t last, Visit&& visit
                     return;
             }
         }
-        if (!emit(i, m, r.Map(m.x, m.z, k), newRun))
+        const bool onStep = std::fabs(m.y - k * r.angleStep) <= 1e-6;
+        if (!emit(i, m, onStep ? r.Map(m.x, m.z, k) : r.MapAngle(m.x, m.z, m.y), newRun))
             return;
         previousK = k;
         previousX = m.x;

@@ -315,6 +315,45 @@ TEST_F(ToolpathDrawing, AMoveAcrossTheSeamOfAWholeTurnDrawsNoStepBetween)
     }
 }
 
+// A pass whose angle range whole steps do not fill ends at the range's end,
+// between two steps: it is drawn there, not on the step before it, where
+// the pass before already lies.
+TEST_F(ToolpathDrawing, APassEndingBetweenStepsIsDrawnAtItsOwnAngle)
+{
+    constexpr double kFirst = 10.0, kStep = 30.0;
+    std::vector<kx::TransformationMatrix*> matrices;
+    for (int k = 0; k < 12; ++k) {
+        matrices.push_back(new kx::TransformationMatrix);
+        matrices.back()->SetRotationX(kFirst + kStep * k);
+    }
+    kx::RotaryMapping r;
+    r.active = true;
+    r.angleStep = kStep;
+    r.steps = 12;
+    r.firstAngle = kFirst;
+    r.matrices = &matrices;
+    kx::ToolpathSource source{&path, kx::Point3D()};
+    source.rotary = r;
+    // Steps 0 and 1, then the range's end 15 degrees past step 1.
+    path.Add(4, 0.0, 10, 0);
+    path.Add(4, 30.0, 10, 0);
+    path.Add(4, 45.0, 10, 0);
+    std::vector<kx::ToolpathPoint> points;
+    kx::ExportToolpathPoints3D(source, kx::Point3D(), points);
+    for (auto* m : matrices)
+        delete m;
+    ASSERT_EQ(points.size(), 3u);
+    std::vector<double> angles;
+    for (const auto& p : points) {
+        EXPECT_NEAR(std::hypot(p.y, p.z), 10.0, 1e-9);
+        angles.push_back(std::atan2(p.y, p.z) * 180.0 / std::acos(-1.0));
+    }
+    EXPECT_NEAR(std::fabs(angles[1] - angles[0]), 30.0, 1e-9);
+    EXPECT_NEAR(std::fabs(angles[2] - angles[1]), 15.0, 1e-9);
+    // Onward, the way the steps turn.
+    EXPECT_GT((angles[2] - angles[1]) * (angles[1] - angles[0]), 0.0);
+}
+
 TEST_F(ToolpathDrawing, WaitsWhileACalculationHoldsTheList)
 {
     path.Add(0, 0, 0, 0);
