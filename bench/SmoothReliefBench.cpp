@@ -15,8 +15,9 @@
 // its curvature asks for: the movement count is a counter, and so are the
 // wall corners the clean-up added. The CPU time of the clean-up and of the
 // whole calculation are counters too (on one thread the truer measure on a
-// loaded machine), and so is the process's peak resident memory so far: run
-// a benchmark alone for its own peak.
+// loaded machine), and so are the wall times of the Z-grid, the tool centres
+// and the passes (the clean-up's table and the walk), and the process's
+// peak resident memory so far: run a benchmark alone for its own peak.
 
 #include <benchmark/benchmark.h>
 
@@ -123,6 +124,7 @@ void SmoothFinish(benchmark::State& state, SmoothRelief& relief, bool cleanUpOnl
     op.GetZGrid()->SetThreadCount(threads);
     op.GetInterZGrid()->SetThreadCount(threads);
     double cleanUp = 0.0, whole = 0.0, cleanUpCpu = 0.0, wholeCpu = 0.0;
+    double zGrid = 0.0, centres = 0.0, passes = 0.0;
     std::int64_t movements = 0, corners = 0;
     for (auto _ : state) {
         op.GetZGrid()->SetModified(true);
@@ -140,6 +142,9 @@ void SmoothFinish(benchmark::State& state, SmoothRelief& relief, bool cleanUpOnl
         cleanUpCpu += relief.clock.CpuBetween(kx::kMessageOptimizeToolpath, -1, endCpu);
         wholeCpu += endCpu - startCpu;
         cleanUp += c;
+        zGrid += relief.clock.Between(kx::kMessageZValues, kx::kMessageCutterCorrections, end);
+        centres += relief.clock.Between(kx::kMessageCutterCorrections, kx::kMessageCreateToolpath2, end);
+        passes += relief.clock.Between(kx::kMessageCreateToolpath2, kx::kMessageOptimizeToolpath, end);
         whole += std::chrono::duration<double>(end - start).count();
         if (cleanUpOnly)
             state.SetIterationTime(c);
@@ -151,6 +156,9 @@ void SmoothFinish(benchmark::State& state, SmoothRelief& relief, bool cleanUpOnl
     state.counters["movements"] = static_cast<double>(movements);
     state.counters["corners"] = static_cast<double>(corners);
     state.counters["cleanup_s"] = cleanUp / n;
+    state.counters["zgrid_s"] = zGrid / n;
+    state.counters["centres_s"] = centres / n;
+    state.counters["passes_s"] = passes / n;
     state.counters["whole_s"] = whole / n;
     state.counters["cleanup_cpu_s"] = cleanUpCpu / n;
     state.counters["whole_cpu_s"] = wholeCpu / n;

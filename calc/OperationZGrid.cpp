@@ -685,7 +685,7 @@ int OperationZGrid::Fill(ZGridTriangleSource& source, double from, double to)
     const double split = withPlanes ? from + (mid - from) / 3 : from;
     // Both passes fetch into one buffer: a fresh one is zeroed by the
     // system page by page.
-    HugePageVector<GridTriangle> fetched;
+    MappedVector<GridTriangle> fetched;
     if (result == 0 && withPlanes)
         result = Rasterise(source, workers, fetched, threads, from, split, RasterPass::Centres);
     if (result == 0 && withPlanes)
@@ -734,7 +734,7 @@ int OperationZGrid::ByRows(BandWorkers& workers, int count, double from, double 
 }
 
 int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
-                              HugePageVector<GridTriangle>& fetched, int threads, double from, double mid,
+                              MappedVector<GridTriangle>& fetched, int threads, double from, double mid,
                               RasterPass pass)
 {
     const std::int64_t count = source.GetTriangleCount();

@@ -179,7 +179,7 @@ private:
     class BandWorkers;
     // fetched: the buffer the triangles are fetched into, kept for the next
     // pass.
-    int Rasterise(ZGridTriangleSource& source, BandWorkers& workers, HugePageVector<GridTriangle>& fetched,
+    int Rasterise(ZGridTriangleSource& source, BandWorkers& workers, MappedVector<GridTriangle>& fetched,
                   int threads, double from, double mid, RasterPass pass);
     int TurnOver(BandWorkers& workers, double from, double to);
     int FinishCells(BandWorkers& workers, double from, double to);
@@ -200,7 +200,7 @@ private:
     IntArray xLast;
     IntArray yFirst;
     IntArray yLast;
-    UnsetHugePageVector<CellPlane> planes;
+    UnsetMappedVector<CellPlane> planes;
 
     ZGridLayout layout;
     int clipXMin = 0;

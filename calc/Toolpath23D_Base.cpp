@@ -68,8 +68,9 @@ CCutterMovementAr::~CCutterMovementAr()
 
 bool CCutterMovementAr::MoveTo(std::int64_t newCapacity)
 {
+    // In small pages: the list is read in order.
     try {
-        data = static_cast<CUTTERMOVEMENT*>(hugepages::Resize(data, BytesOf(capacity), BytesOf(newCapacity), largePages));
+        data = static_cast<CUTTERMOVEMENT*>(hugepages::Resize(data, BytesOf(capacity), BytesOf(newCapacity), false));
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -111,9 +111,6 @@ public:
     // into: on a virtual machine a fresh page's first write costs far more
     // than filling it, and several threads take those faults at once.
     void SetTouchThreads(int threads) { touchThreads = std::max(threads, 1); }
-    // Before the first append: the storage stays in small pages, for a list
-    // that is held beside many others of its kind (see hugepages::Allocate).
-    void KeepInSmallPages() { largePages = false; }
 
     // One atomic test-and-set: true when this caller now holds the flag.
     bool TryLock() { return !busy.exchange(true, std::memory_order_acquire); }
@@ -139,7 +136,6 @@ private:
     CUTTERMOVEMENT* data = nullptr;
     std::int64_t capacity = 0;
     int touchThreads = 1;
-    bool largePages = true;
     // The bytes of storage written at least once.
     std::size_t touched = 0;
     std::atomic<std::int64_t> count{0};

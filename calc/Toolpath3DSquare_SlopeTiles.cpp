@@ -103,7 +103,7 @@ constexpr std::int64_t kBinBlock = 4096;
 constexpr std::int64_t kEdgeBlock = 4096;
 constexpr std::int64_t kSpanBlock = 65536;
 
-void SortedEnds(const ExactToolCentre::TriangleList& triangles, int threads, UnsetHugePageVector<NamedEnd>& ends)
+void SortedEnds(const ExactToolCentre::TriangleList& triangles, int threads, UnsetMappedVector<NamedEnd>& ends)
 {
     auto eachEnd = [&](std::int64_t first, std::int64_t last, auto&& visit) {
         for (auto k = static_cast<std::size_t>(first); k < static_cast<std::size_t>(last); ++k) {
@@ -165,7 +165,7 @@ bool SlopeTiles::FindBreaks(const ExactToolCentre::TriangleList& triangles, int 
     // The facets' indices and sides share 32 bits.
     if (triangles.size() >= (std::size_t{1} << 30))
         return false;
-    UnsetHugePageVector<NamedEnd> ends;
+    UnsetMappedVector<NamedEnd> ends;
     try {
         broken.assign(triangles.size(), 0);
         SortedEnds(triangles, threads, ends);
@@ -206,7 +206,7 @@ bool SlopeTiles::MeasureTiles(const ExactToolCentre::TriangleList& triangles, co
     struct RowSpan {
         std::int32_t first, last;
     };
-    UnsetHugePageVector<RowSpan> spans;
+    UnsetMappedVector<RowSpan> spans;
     try {
         spans.resize(triangles.size());
     } catch (const std::bad_alloc&) {

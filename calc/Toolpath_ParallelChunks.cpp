@@ -255,10 +255,8 @@ void Toolpath_Parallel::SpeculateChunk(const LineWalk& walk, Chunk& c, int warmU
         w.ClearMarks(static_cast<std::size_t>(highLine - lowLine + 1) * lineCells);
         // About a movement a cell, taken at once: grown step by step from
         // small, the list would leave each step's storage behind in its
-        // thread's heap. In small pages, for every chunk's list is held
-        // until the join.
+        // thread's heap.
         const int warmFrom = std::max(0, c.first - warmUp);
-        w.movements.KeepInSmallPages();
         w.movements.Reserve(static_cast<std::int64_t>(c.end - warmFrom) * static_cast<std::int64_t>(lineCells));
         for (int ordinal = warmFrom; ordinal < c.first; ++ordinal)
             w.WalkLine(walk, ordinal);

@@ -1,10 +1,14 @@
 #pragma once
 
-// Large working buffers of the hot loops, asked of the system in pages of
-// 2 MB where it offers them. Filling a fresh buffer costs one page fault per
-// page touched first; with 4 KB pages that is most of the time a big buffer
-// takes on a virtual machine. Requests below one large page go to operator
-// new as usual.
+// Large working buffers of the hot loops, mapped fresh from the system.
+// A buffer read across, down a grid's columns or at random, touches a new
+// 4 KB page at nearly every read: it asks for pages of 2 MB where the
+// system offers them, which the processor's address translations then
+// hold. A buffer read in order gains nothing from them and stays in small
+// pages: a fresh large page can take several times as long to fill as the
+// 512 small ones it replaces, as on a virtual machine whose host takes free
+// memory back in blocks of 2 MB, where nearly every large page comes from
+// such a block. Requests below one large page go to operator new as usual.
 
 #include <cstddef>
 #include <memory>
@@ -42,19 +46,19 @@ void* Resize(void* p, std::size_t oldBytes, std::size_t newBytes, bool large = t
 
 // With Unset, the vector's new elements are default-initialised, not
 // value-initialised: a buffer that its threads fill whole is then not
-// zeroed on one thread first.
-template <typename T, bool Unset = false>
-class HugePageAllocator {
+// zeroed on one thread first. Large: in pages of 2 MB where offered.
+template <typename T, bool Unset = false, bool Large = true>
+class MappedAllocator {
 public:
     using value_type = T;
     template <typename U>
     struct rebind {
-        using other = HugePageAllocator<U, Unset>;
+        using other = MappedAllocator<U, Unset, Large>;
     };
 
-    HugePageAllocator() = default;
+    MappedAllocator() = default;
     template <typename U>
-    HugePageAllocator(const HugePageAllocator<U, Unset>&) noexcept
+    MappedAllocator(const MappedAllocator<U, Unset, Large>&) noexcept
     {
     }
 
@@ -75,21 +79,27 @@ public:
     {
         if (n > static_cast<std::size_t>(-1) / sizeof(T))
             throw std::bad_array_new_length();
-        return static_cast<T*>(hugepages::Allocate(n * sizeof(T)));
+        return static_cast<T*>(hugepages::Allocate(n * sizeof(T), Large));
     }
     void deallocate(T* p, std::size_t n) noexcept { hugepages::Release(p, n * sizeof(T)); }
 
     template <typename U>
-    bool operator==(const HugePageAllocator<U, Unset>&) const noexcept
+    bool operator==(const MappedAllocator<U, Unset, Large>&) const noexcept
     {
         return true;
     }
 };
 
+// For buffers read across.
 template <typename T>
-using HugePageVector = std::vector<T, HugePageAllocator<T>>;
-// For buffers whose every element is written before it is read.
+using HugePageVector = std::vector<T, MappedAllocator<T>>;
+// For those whose every element is written before it is read.
 template <typename T>
-using UnsetHugePageVector = std::vector<T, HugePageAllocator<T, true>>;
+using UnsetHugePageVector = std::vector<T, MappedAllocator<T, true>>;
+// For buffers read in order, or a row at a time.
+template <typename T>
+using MappedVector = std::vector<T, MappedAllocator<T, false, false>>;
+template <typename T>
+using UnsetMappedVector = std::vector<T, MappedAllocator<T, true, false>>;
 
 } // namespace kx

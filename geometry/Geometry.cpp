@@ -20,7 +20,7 @@ constexpr double kNormalDisagreement = 0.1;
 // later growth is at least geometric so that a mesh of millions of elements is
 // never copied more than a few times.
 template <typename T>
-void MakeRoom(HugePageVector<T>& array, std::int64_t growStep)
+void MakeRoom(MappedVector<T>& array, std::int64_t growStep)
 {
     if (array.size() < array.capacity())
         return;
@@ -255,7 +255,7 @@ IndexRange CheckedRange(std::int64_t first, std::int64_t last, std::size_t count
 }
 
 template <typename T>
-void EraseRange(HugePageVector<T>& array, const IndexRange& range)
+void EraseRange(MappedVector<T>& array, const IndexRange& range)
 {
     if (range.first <= range.last)
         array.erase(array.begin() + range.first, array.begin() + range.last + 1);
@@ -276,8 +276,8 @@ void Geometry::DeleteItems(std::int64_t firstFacet, std::int64_t firstPoint, std
 
 void Geometry::FreeAll()
 {
-    HugePageVector<POINT3D>().swap(points);
-    HugePageVector<INDEXFACET>().swap(facets);
+    MappedVector<POINT3D>().swap(points);
+    MappedVector<INDEXFACET>().swap(facets);
 }
 
 void Geometry::FreeExtra()

@@ -122,8 +122,8 @@ private:
                         bool extendGeometryBox);
 
     bool modified = false;
-    HugePageVector<POINT3D> points;
-    HugePageVector<INDEXFACET> facets;
+    MappedVector<POINT3D> points;
+    MappedVector<INDEXFACET> facets;
     std::int64_t pointGrowStep = 16384;
     std::int64_t facetGrowStep = 8192;
     std::int64_t expectedFacets = -1;

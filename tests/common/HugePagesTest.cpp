@@ -72,7 +72,7 @@ TEST(HugePages, ResizedBlocksKeepTheirFirstBytes)
 
 TEST(HugePages, ImpossibleSizesThrowInsteadOfWrapping)
 {
-    HugePageAllocator<std::uint64_t> allocator;
+    MappedAllocator<std::uint64_t> allocator;
     EXPECT_THROW(allocator.allocate(static_cast<std::size_t>(-1) / 4), std::bad_array_new_length);
     if (hugepages::InLargePages()) {
         EXPECT_THROW(hugepages::Allocate(static_cast<std::size_t>(-1) - 100), std::bad_alloc);
