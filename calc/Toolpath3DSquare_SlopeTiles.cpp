@@ -87,6 +87,10 @@ NamedEnd Named(const ExactToolCentre::Triangle& triangle, const std::uint64_t* k
             static_cast<std::uint32_t>(4 * facet + static_cast<std::size_t>(end.side + 1))};
 }
 
+// What a tile holds before any facet, and a step's rise where none is
+// bounded.
+constexpr float kNone = std::numeric_limits<float>::infinity();
+
 float RoundedDown(double v)
 {
     return -RoundedUp(-v);
@@ -225,7 +229,7 @@ bool SlopeTiles::FindBreaks(const ExactToolCentre::TriangleList& triangles, int 
 }
 
 bool SlopeTiles::MeasureTiles(const ExactToolCentre::TriangleList& triangles, const std::vector<std::uint8_t>& broken,
-                              int threads, std::vector<Tile>& tiles) const
+                              int threads, UnsetMappedVector<Tile>& tiles) const
 {
     // The tile along one axis of a point `v` cells from the grid's first
     // cell centre.
@@ -291,11 +295,15 @@ bool SlopeTiles::MeasureTiles(const ExactToolCentre::TriangleList& triangles, co
                 listed[next[band]++] = static_cast<std::uint32_t>(k);
         }
     });
-    // Each band takes its facets in order and writes only its own tiles,
-    // taken in turn by the threads as each finishes its last.
+    // Each band sets its own tiles, then takes its facets in order and
+    // writes only its own tiles, taken in turn by the threads as each
+    // finishes its last.
     ForEachBlock(threads, static_cast<std::int64_t>(bands), 1, [&](std::int64_t band, std::int64_t) {
         const std::int64_t firstRow = band * kBandRows;
         const std::int64_t lastRow = std::min<std::int64_t>(firstRow + kBandRows, tileRows);
+        std::fill(tiles.begin() + static_cast<std::ptrdiff_t>(firstRow * tileColumns),
+                  tiles.begin() + static_cast<std::ptrdiff_t>(lastRow * tileColumns),
+                  Tile{kNone, -kNone, kNone, -kNone, 0.0f, 0, false});
         for (std::size_t n = bandStart[static_cast<std::size_t>(band)];
              n < bandStart[static_cast<std::size_t>(band) + 1]; ++n) {
             const std::size_t k = listed[n];
@@ -347,16 +355,16 @@ bool SlopeTiles::Around(int ti, int tj, double reachX, double reachY, int& i0, i
 
 bool SlopeTiles::Build(const ExactToolCentre::TriangleList& triangles, int threads)
 {
-    constexpr float kNone = std::numeric_limits<float>::infinity();
     std::vector<std::uint8_t> broken;
-    std::vector<Tile> tiles;
+    // Each left unset, set whole on the threads that fill it.
+    UnsetMappedVector<Tile> tiles;
     try {
         const std::size_t count = static_cast<std::size_t>(tileRows) * static_cast<std::size_t>(tileColumns);
-        riseX.assign(count, kNone);
-        riseY.assign(count, kNone);
+        riseX.resize(count);
+        riseY.resize(count);
         if (!FindBreaks(triangles, threads, broken))
             return false;
-        tiles.assign(count, Tile{kNone, -kNone, kNone, -kNone, 0.0f, 0, false});
+        tiles.resize(count);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -371,7 +379,7 @@ bool SlopeTiles::Build(const ExactToolCentre::TriangleList& triangles, int threa
     const double reach = step + ballRadius * (1.0 + 1e-9);
     // Per tile, over the tiles of its row within the reach along Y: the
     // steepest facet, negative where the sheet breaks or leaves the grid.
-    std::vector<float> across;
+    UnsetMappedVector<float> across;
     try {
         across.resize(tiles.size());
     } catch (const std::bad_alloc&) {
@@ -395,6 +403,10 @@ bool SlopeTiles::Build(const ExactToolCentre::TriangleList& triangles, int threa
     ForEachBlock(threads, tileRows, 1, [&](std::int64_t row, std::int64_t) {
         const auto ti = static_cast<int>(row);
         for (int tj = 0; tj < tileColumns; ++tj) {
+            // No bound where the sheet breaks or leaves the grid.
+            const std::size_t at = static_cast<std::size_t>(ti) * tileColumns + tj;
+            riseX[at] = kNone;
+            riseY[at] = kNone;
             int i0, i1, j0, j1;
             if (!Around(ti, tj, reach, reach, i0, i1, j0, j1))
                 continue;
@@ -420,7 +432,6 @@ bool SlopeTiles::Build(const ExactToolCentre::TriangleList& triangles, int threa
                     highY = std::max(highY, static_cast<double>(tile.highY));
                 }
             // A hair for the rounding of these sums.
-            const std::size_t at = static_cast<std::size_t>(ti) * tileColumns + tj;
             riseX[at] = RoundedUp((highX - lowX) * spacingX / 4.0 + 1e-6);
             riseY[at] = RoundedUp((highY - lowY) * spacingY / 4.0 + 1e-6);
         }
