@@ -87,6 +87,10 @@ NamedEnd Named(const ExactToolCentre::Triangle& triangle, const std::uint64_t* k
             static_cast<std::uint32_t>(4 * facet + static_cast<std::size_t>(end.side + 1))};
 }
 
+// What a tile holds before any facet, and a step's rise where none is
+// bounded.
+constexpr float kNone = std::numeric_limits<float>::infinity();
+
 float RoundedDown(double v)
 {
     return -RoundedUp(-v);
@@ -96,47 +100,76 @@ float RoundedDown(double v)
 // top bits, named again on the way, then each bin, a few dozen ends, sorted
 // in place. No second list of them is held. Each block of facets counts and
 // places its own ends, after those of the blocks before it in each bin: the
-// sort then orders every bin whichever thread placed what.
+// sort then orders every bin whichever thread placed what, and ends alike in
+// key and facet are alike in all. The blocks are many more than the
+// threads, taken in turn, so that a thread held up holds up none of the
+// others.
 constexpr int kBinShift = 48;
 constexpr std::size_t kBins = std::size_t{1} << (64 - kBinShift);
-constexpr std::int64_t kBinBlock = 4096;
+constexpr std::int64_t kBinBlock = kBins / 64;
+constexpr std::int64_t kPlaceBlock = 32768;
 constexpr std::int64_t kEdgeBlock = 4096;
-constexpr std::int64_t kSpanBlock = 65536;
+constexpr std::int64_t kSpanBlock = 16384;
+// Tile rows in a band that one thread measures.
+constexpr std::int32_t kBandRows = 8;
+
+// The bin of the end of edge `edge` of a facet whose vertices' names are
+// `keys`: the top bits of its edge's name, found without the rest.
+std::size_t BinOf(const std::uint64_t* keys, int edge)
+{
+    const std::uint64_t a = keys[edge], b = keys[(edge + 1) % 3];
+    return static_cast<std::size_t>(EdgeKey(std::min(a, b), std::max(a, b), 0) >> kBinShift);
+}
 
 void SortedEnds(const ExactToolCentre::TriangleList& triangles, int threads, UnsetMappedVector<NamedEnd>& ends)
 {
-    auto eachEnd = [&](std::int64_t first, std::int64_t last, auto&& visit) {
+    auto eachFacet = [&](std::int64_t first, std::int64_t last, auto&& visit) {
         for (auto k = static_cast<std::size_t>(first); k < static_cast<std::size_t>(last); ++k) {
             const ExactToolCentre::Triangle& t = triangles[k];
             const std::uint64_t keys[3] = {VertexKey(t.p[0]), VertexKey(t.p[1]), VertexKey(t.p[2])};
-            for (int e = 0; e < 3; ++e)
-                visit(Named(t, keys, e, k));
+            visit(t, keys, k);
         }
     };
     const auto count = static_cast<std::int64_t>(triangles.size());
-    const std::int64_t parts = std::max(threads, 1);
-    const std::int64_t perPart = std::max<std::int64_t>((count + parts - 1) / parts, 1);
-    // Part p's count of ends in each bin, then where its first goes.
-    std::vector<std::size_t> at(static_cast<std::size_t>(parts) * kBins, 0);
-    ForEachBlock(threads, count, perPart, [&](std::int64_t first, std::int64_t last) {
-        std::size_t* const own = at.data() + static_cast<std::size_t>(first / perPart) * kBins;
-        eachEnd(first, last, [own](const NamedEnd& e) { ++own[e.key >> kBinShift]; });
+    const auto parts = static_cast<std::size_t>((count + kPlaceBlock - 1) / kPlaceBlock);
+    // Block p's count of ends in each bin, then where its first goes; fewer
+    // than 2^32 ends in all.
+    std::vector<std::uint32_t> at(parts * kBins, 0);
+    ForEachBlock(threads, count, kPlaceBlock, [&](std::int64_t first, std::int64_t last) {
+        std::uint32_t* const own = at.data() + static_cast<std::size_t>(first / kPlaceBlock) * kBins;
+        eachFacet(first, last, [own](const ExactToolCentre::Triangle&, const std::uint64_t* keys, std::size_t) {
+            for (int e = 0; e < 3; ++e)
+                ++own[BinOf(keys, e)];
+        });
     });
+    // Each bin's count, then its start, then its blocks' starts.
     std::vector<std::size_t> binStart(kBins + 1, 0);
-    std::size_t total = 0;
-    for (std::size_t bin = 0; bin < kBins; ++bin) {
-        binStart[bin] = total;
-        for (std::size_t p = 0; p < static_cast<std::size_t>(parts); ++p) {
-            const std::size_t n = at[p * kBins + bin];
-            at[p * kBins + bin] = total;
-            total += n;
+    ForEachBlock(threads, static_cast<std::int64_t>(kBins), kBinBlock, [&](std::int64_t first, std::int64_t last) {
+        for (std::size_t p = 0; p < parts; ++p)
+            for (auto bin = static_cast<std::size_t>(first); bin < static_cast<std::size_t>(last); ++bin)
+                binStart[bin + 1] += at[p * kBins + bin];
+    });
+    for (std::size_t bin = 0; bin < kBins; ++bin)
+        binStart[bin + 1] += binStart[bin];
+    ForEachBlock(threads, static_cast<std::int64_t>(kBins), kBinBlock, [&](std::int64_t first, std::int64_t last) {
+        for (auto bin = static_cast<std::size_t>(first); bin < static_cast<std::size_t>(last); ++bin) {
+            auto next = static_cast<std::uint32_t>(binStart[bin]);
+            for (std::size_t p = 0; p < parts; ++p) {
+                const std::uint32_t n = at[p * kBins + bin];
+                at[p * kBins + bin] = next;
+                next += n;
+            }
         }
-    }
-    binStart[kBins] = total;
+    });
     ends.resize(3 * triangles.size());
-    ForEachBlock(threads, count, perPart, [&](std::int64_t first, std::int64_t last) {
-        std::size_t* const next = at.data() + static_cast<std::size_t>(first / perPart) * kBins;
-        eachEnd(first, last, [&](const NamedEnd& e) { ends[next[e.key >> kBinShift]++] = e; });
+    ForEachBlock(threads, count, kPlaceBlock, [&](std::int64_t first, std::int64_t last) {
+        std::uint32_t* const next = at.data() + static_cast<std::size_t>(first / kPlaceBlock) * kBins;
+        eachFacet(first, last, [&](const ExactToolCentre::Triangle& t, const std::uint64_t* keys, std::size_t k) {
+            for (int e = 0; e < 3; ++e) {
+                const NamedEnd end = Named(t, keys, e, k);
+                ends[next[end.key >> kBinShift]++] = end;
+            }
+        });
     });
     ForEachBlock(threads, static_cast<std::int64_t>(kBins), kBinBlock, [&](std::int64_t first, std::int64_t last) {
         for (auto bin = static_cast<std::size_t>(first); bin < static_cast<std::size_t>(last); ++bin)
@@ -196,44 +229,85 @@ bool SlopeTiles::FindBreaks(const ExactToolCentre::TriangleList& triangles, int 
 }
 
 bool SlopeTiles::MeasureTiles(const ExactToolCentre::TriangleList& triangles, const std::vector<std::uint8_t>& broken,
-                              int threads, std::vector<Tile>& tiles) const
+                              int threads, UnsetMappedVector<Tile>& tiles) const
 {
     // The tile along one axis of a point `v` cells from the grid's first
     // cell centre.
     auto tileOf = [](double v) { return std::floor((v + 0.5) / kTile); };
-    // Each facet's rows of tiles, empty where it misses the grid, found
-    // once: every block of rows looks through them all.
+    // Each facet's rows of tiles, empty where it misses the grid.
     struct RowSpan {
         std::int32_t first, last;
     };
+    // The facets that reach each band of tile rows, in order: each block of
+    // facets counts and then lists its own after those of the blocks before
+    // it in each band.
+    const auto count = static_cast<std::int64_t>(triangles.size());
+    const auto parts = static_cast<std::size_t>((count + kSpanBlock - 1) / kSpanBlock);
+    const auto bands = static_cast<std::size_t>((tileRows + kBandRows - 1) / kBandRows);
     UnsetMappedVector<RowSpan> spans;
+    UnsetMappedVector<std::uint32_t> listed;
+    // Block p's count of facets in each band, then where its first goes.
+    std::vector<std::size_t> at;
     try {
         spans.resize(triangles.size());
+        at.assign(parts * bands, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    ForEachBlock(threads, static_cast<std::int64_t>(triangles.size()), kSpanBlock,
-                 [&](std::int64_t first, std::int64_t last) {
-                     for (auto k = static_cast<std::size_t>(first); k < static_cast<std::size_t>(last); ++k) {
-                         const auto& t = triangles[k].p;
-                         const double r0 = tileOf(std::min({t[0][0], t[1][0], t[2][0]}) / spacingX);
-                         const double r1 = tileOf(std::max({t[0][0], t[1][0], t[2][0]}) / spacingX);
-                         const double c0 = tileOf(std::min({t[0][1], t[1][1], t[2][1]}) / spacingY);
-                         const double c1 = tileOf(std::max({t[0][1], t[1][1], t[2][1]}) / spacingY);
-                         spans[k] = r1 >= 0.0 && r0 < tileRows && c1 >= 0.0 && c0 < tileColumns
-                                        ? RowSpan{static_cast<std::int32_t>(std::max(r0, 0.0)),
-                                                  static_cast<std::int32_t>(std::min(r1, tileRows - 1.0))}
-                                        : RowSpan{1, 0};
-                     }
-                 });
-    // Each block of tile rows takes the facets in order and writes only its
-    // own tiles.
-    const std::int64_t perBlock = (tileRows + std::max(threads, 1) - 1) / std::max(threads, 1);
-    ForEachBlock(threads, tileRows, perBlock, [&](std::int64_t firstRow, std::int64_t lastRow) {
-        for (std::size_t k = 0; k < triangles.size(); ++k) {
+    ForEachBlock(threads, count, kSpanBlock, [&](std::int64_t first, std::int64_t last) {
+        std::size_t* const own = at.data() + static_cast<std::size_t>(first / kSpanBlock) * bands;
+        for (auto k = static_cast<std::size_t>(first); k < static_cast<std::size_t>(last); ++k) {
+            const auto& t = triangles[k].p;
+            const double r0 = tileOf(std::min({t[0][0], t[1][0], t[2][0]}) / spacingX);
+            const double r1 = tileOf(std::max({t[0][0], t[1][0], t[2][0]}) / spacingX);
+            const double c0 = tileOf(std::min({t[0][1], t[1][1], t[2][1]}) / spacingY);
+            const double c1 = tileOf(std::max({t[0][1], t[1][1], t[2][1]}) / spacingY);
+            const RowSpan span = r1 >= 0.0 && r0 < tileRows && c1 >= 0.0 && c0 < tileColumns
+                                     ? RowSpan{static_cast<std::int32_t>(std::max(r0, 0.0)),
+                                               static_cast<std::int32_t>(std::min(r1, tileRows - 1.0))}
+                                     : RowSpan{1, 0};
+            spans[k] = span;
+            for (std::int32_t band = span.first / kBandRows; span.first <= span.last && band <= span.last / kBandRows;
+                 ++band)
+                ++own[band];
+        }
+    });
+    std::vector<std::size_t> bandStart(bands + 1, 0);
+    for (std::size_t band = 0; band < bands; ++band) {
+        bandStart[band + 1] = bandStart[band];
+        for (std::size_t p = 0; p < parts; ++p) {
+            const std::size_t n = at[p * bands + band];
+            at[p * bands + band] = bandStart[band + 1];
+            bandStart[band + 1] += n;
+        }
+    }
+    try {
+        listed.resize(bandStart[bands]);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    ForEachBlock(threads, count, kSpanBlock, [&](std::int64_t first, std::int64_t last) {
+        std::size_t* const next = at.data() + static_cast<std::size_t>(first / kSpanBlock) * bands;
+        for (auto k = static_cast<std::size_t>(first); k < static_cast<std::size_t>(last); ++k) {
             const RowSpan span = spans[k];
-            if (span.last < firstRow || span.first >= lastRow || span.first > span.last)
-                continue;
+            for (std::int32_t band = span.first / kBandRows; span.first <= span.last && band <= span.last / kBandRows;
+                 ++band)
+                listed[next[band]++] = static_cast<std::uint32_t>(k);
+        }
+    });
+    // Each band sets its own tiles, then takes its facets in order and
+    // writes only its own tiles, taken in turn by the threads as each
+    // finishes its last.
+    ForEachBlock(threads, static_cast<std::int64_t>(bands), 1, [&](std::int64_t band, std::int64_t) {
+        const std::int64_t firstRow = band * kBandRows;
+        const std::int64_t lastRow = std::min<std::int64_t>(firstRow + kBandRows, tileRows);
+        std::fill(tiles.begin() + static_cast<std::ptrdiff_t>(firstRow * tileColumns),
+                  tiles.begin() + static_cast<std::ptrdiff_t>(lastRow * tileColumns),
+                  Tile{kNone, -kNone, kNone, -kNone, 0.0f, 0, false});
+        for (std::size_t n = bandStart[static_cast<std::size_t>(band)];
+             n < bandStart[static_cast<std::size_t>(band) + 1]; ++n) {
+            const std::size_t k = listed[n];
+            const RowSpan span = spans[k];
             const auto& t = triangles[k].p;
             const double c0 = tileOf(std::min({t[0][1], t[1][1], t[2][1]}) / spacingY);
             const double c1 = tileOf(std::max({t[0][1], t[1][1], t[2][1]}) / spacingY);
@@ -281,16 +355,16 @@ bool SlopeTiles::Around(int ti, int tj, double reachX, double reachY, int& i0, i
 
 bool SlopeTiles::Build(const ExactToolCentre::TriangleList& triangles, int threads)
 {
-    constexpr float kNone = std::numeric_limits<float>::infinity();
     std::vector<std::uint8_t> broken;
-    std::vector<Tile> tiles;
+    // Each left unset, set whole on the threads that fill it.
+    UnsetMappedVector<Tile> tiles;
     try {
         const std::size_t count = static_cast<std::size_t>(tileRows) * static_cast<std::size_t>(tileColumns);
-        riseX.assign(count, kNone);
-        riseY.assign(count, kNone);
+        riseX.resize(count);
+        riseY.resize(count);
         if (!FindBreaks(triangles, threads, broken))
             return false;
-        tiles.assign(count, Tile{kNone, -kNone, kNone, -kNone, 0.0f, 0, false});
+        tiles.resize(count);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -305,7 +379,7 @@ bool SlopeTiles::Build(const ExactToolCentre::TriangleList& triangles, int threa
     const double reach = step + ballRadius * (1.0 + 1e-9);
     // Per tile, over the tiles of its row within the reach along Y: the
     // steepest facet, negative where the sheet breaks or leaves the grid.
-    std::vector<float> across;
+    UnsetMappedVector<float> across;
     try {
         across.resize(tiles.size());
     } catch (const std::bad_alloc&) {
@@ -329,6 +403,10 @@ bool SlopeTiles::Build(const ExactToolCentre::TriangleList& triangles, int threa
     ForEachBlock(threads, tileRows, 1, [&](std::int64_t row, std::int64_t) {
         const auto ti = static_cast<int>(row);
         for (int tj = 0; tj < tileColumns; ++tj) {
+            // No bound where the sheet breaks or leaves the grid.
+            const std::size_t at = static_cast<std::size_t>(ti) * tileColumns + tj;
+            riseX[at] = kNone;
+            riseY[at] = kNone;
             int i0, i1, j0, j1;
             if (!Around(ti, tj, reach, reach, i0, i1, j0, j1))
                 continue;
@@ -354,7 +432,6 @@ bool SlopeTiles::Build(const ExactToolCentre::TriangleList& triangles, int threa
                     highY = std::max(highY, static_cast<double>(tile.highY));
                 }
             // A hair for the rounding of these sums.
-            const std::size_t at = static_cast<std::size_t>(ti) * tileColumns + tj;
             riseX[at] = RoundedUp((highX - lowX) * spacingX / 4.0 + 1e-6);
             riseY[at] = RoundedUp((highY - lowY) * spacingY / 4.0 + 1e-6);
         }

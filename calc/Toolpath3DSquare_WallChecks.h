@@ -30,6 +30,7 @@
 
 #include "calc/ExactToolCentre.h"
 #include "calc/TangentBound.h"
+#include "common/HugePages.h"
 #include "geometry/Arrays.h"
 
 namespace kx {
@@ -342,7 +343,7 @@ private:
     bool FindBreaks(const ExactToolCentre::TriangleList& triangles, int threads, std::vector<std::uint8_t>& broken) const;
     // What the facets show in each tile; false without the memory for it.
     bool MeasureTiles(const ExactToolCentre::TriangleList& triangles, const std::vector<std::uint8_t>& broken,
-                      int threads, std::vector<Tile>& tiles) const;
+                      int threads, UnsetMappedVector<Tile>& tiles) const;
     // The tiles whose cells' points lie within `reach` of tile (ti, tj)'s
     // cells along X and Y; false where they leave the grid.
     bool Around(int ti, int tj, double reachX, double reachY, int& i0, int& i1, int& j0, int& j1) const;
@@ -351,7 +352,8 @@ private:
     double spacingX, spacingY;
     double ballRadius;
     int tileRows, tileColumns;
-    std::vector<float> riseX, riseY;
+    // Left unset: every tile's is set on the thread that bounds it.
+    UnsetMappedVector<float> riseX, riseY;
 };
 
 // The highest ground under each part of the footprint, rounded up to a
