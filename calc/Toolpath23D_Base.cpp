@@ -257,12 +257,14 @@ void CCutterMovementAr::InsertEach(const std::vector<std::pair<std::int64_t, CUT
     if (!Reserve(n + k))
         throw ToolpathCalculationException{2};
     MovementListLock lock(*this);
-    // From the back: every movement moves up by the insertions before it.
+    // From the back: every movement moves up by the insertions before it,
+    // those between two insertions together.
     std::int64_t r = n, w = n + k;
     for (std::int64_t q = k - 1; q >= 0; --q) {
         const std::int64_t at = inserts[static_cast<std::size_t>(q)].first;
-        while (r > at)
-            data[--w] = data[--r];
+        w -= r - at;
+        std::memmove(&data[w], &data[at], BytesOf(r - at));
+        r = at;
         data[--w] = inserts[static_cast<std::size_t>(q)].second;
     }
     count.store(n + k, std::memory_order_release);
