@@ -213,14 +213,13 @@ void CCutterMovementAr::Compact(const std::vector<std::uint8_t>& keep, int threa
             const auto b = static_cast<std::size_t>(block);
             const std::int64_t first = block * kCompactBlock;
             const std::int64_t head = headAt[b + 1] - headAt[b];
-            std::copy(&data[first], &data[first + head], &aside[static_cast<std::size_t>(headAt[b])]);
+            std::copy(data + first, data + first + head, aside.data() + headAt[b]);
             if (kept[b] > head)
                 std::memmove(&data[to[b] + head], &data[first + head], BytesOf(kept[b] - head));
         });
         ForEachBlock(threads, blocks, 1, [&](std::int64_t block, std::int64_t) {
             const auto b = static_cast<std::size_t>(block);
-            std::copy(&aside[static_cast<std::size_t>(headAt[b])], &aside[static_cast<std::size_t>(headAt[b + 1])],
-                      &data[to[b]]);
+            std::copy(aside.data() + headAt[b], aside.data() + headAt[b + 1], data + to[b]);
         });
     } else {
         // In order, each block's movements only ever lie lower than those
