@@ -479,22 +479,22 @@ TEST_F(ToolpathBase, AppendRangeCopiesEveryRunInOrderAfterTheList)
 }
 
 // A compaction keeps the marked movements in order whatever the threads:
-// few removed, when the blocks of the list move on the threads, and many,
-// when they move in turn, with blocks that lose everything or keep only
-// movements that go down into the blocks before them.
+// few removed and many, when the blocks of the list move in several groups
+// in turn, with blocks that lose everything or keep only movements that go
+// down into the blocks before them.
 TEST_F(ToolpathBase, CompactKeepsTheMarkedMovementsInOrder)
 {
-    constexpr std::int64_t kCount = 300000; // a few of the compaction's blocks
+    constexpr std::int64_t kCount = 1200000; // more blocks than one group takes
     struct Case {
         const char* name;
         std::function<bool(std::int64_t)> removed;
     };
     const Case cases[] = {
         {"none", [](std::int64_t) { return false; }},
-        {"a few spread", [](std::int64_t i) { return i == 5 || i == 70000 || i == 70001 || i == 299999; }},
-        {"in the last block alone", [](std::int64_t i) { return i > 290000 && i % 3 == 0; }},
+        {"a few spread", [](std::int64_t i) { return i == 5 || i == 70000 || i == 70001 || i == kCount - 1; }},
+        {"in the last block alone", [](std::int64_t i) { return i > kCount - 10000 && i % 3 == 0; }},
         {"the last block keeping fewer than went before it",
-         [](std::int64_t i) { return i < 262144 ? i % 1000 == 0 : i % 300 != 0; }},
+         [](std::int64_t i) { return i < 1179648 ? i % 1000 == 0 : i % 300 != 0; }},
         {"every other", [](std::int64_t i) { return i % 2 == 0; }},
         {"a whole block, then a few kept", [](std::int64_t i) { return i < 140000 && i % 20000 != 7; }},
         {"all", [](std::int64_t) { return true; }},
