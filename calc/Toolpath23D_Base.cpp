@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <new>
 #include <thread>
 
@@ -59,9 +58,6 @@ constexpr std::size_t kTouchPage = 4096;
 constexpr std::int64_t kTouchPagesPerBlock = 512;
 // Movements a thread of a compaction gathers at a time.
 constexpr std::int64_t kCompactBlock = std::int64_t{1} << 16;
-// The most movements a compaction sets aside at once: a few blocks' worth,
-// small beside a list long enough to be compacted on several threads.
-constexpr std::int64_t kCompactAside = 8 * kCompactBlock;
 
 } // namespace
 
@@ -201,43 +197,39 @@ void CCutterMovementAr::Compact(const std::vector<std::uint8_t>& keep, int threa
         to[b + 1] = to[b] + kept[b];
         headAt[b + 1] = headAt[b] + std::min(kept[b], block * kCompactBlock - to[b]);
     }
-    // The blocks go in groups whose heads fit the buffer, a group after the
-    // one before has ended: within one, the heads are set aside and each
-    // block's rest moves within its own place, all on the threads; the
-    // heads then go down into the places the blocks before have left.
-    // Left as it comes: the threads' copies write every place they read.
-    const std::unique_ptr<CUTTERMOVEMENT[]> aside(
-        headAt.back() > 0 ? new (std::nothrow) CUTTERMOVEMENT[static_cast<std::size_t>(
-                                std::min(headAt.back(), kCompactAside))]
-                          : nullptr);
-    if (aside == nullptr) {
+    const std::int64_t heads = headAt.back();
+    std::vector<CUTTERMOVEMENT> aside;
+    if (heads <= kCompactBlock) {
+        // Few removed: the heads are set aside and each block's rest moves
+        // within its own place, all on the threads; the heads then go down
+        // into the places the other blocks have left.
+        try {
+            aside.resize(static_cast<std::size_t>(heads));
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (heads > 0 && aside.size() == static_cast<std::size_t>(heads)) {
+        ForEachBlock(threads, blocks, 1, [&](std::int64_t block, std::int64_t) {
+            const auto b = static_cast<std::size_t>(block);
+            const std::int64_t first = block * kCompactBlock;
+            const std::int64_t head = headAt[b + 1] - headAt[b];
+            std::copy(data + first, data + first + head, aside.data() + headAt[b]);
+            if (kept[b] > head)
+                std::memmove(&data[to[b] + head], &data[first + head], BytesOf(kept[b] - head));
+        });
+        ForEachBlock(threads, blocks, 1, [&](std::int64_t block, std::int64_t) {
+            const auto b = static_cast<std::size_t>(block);
+            std::copy(aside.data() + headAt[b], aside.data() + headAt[b + 1], data + to[b]);
+        });
+    } else {
         // In order, each block's movements only ever lie lower than those
         // of the blocks after it.
         for (std::int64_t block = 0; block < blocks; ++block) {
             const auto b = static_cast<std::size_t>(block);
-            if (to[b] != block * kCompactBlock)
-                std::memmove(&data[to[b]], &data[block * kCompactBlock], BytesOf(kept[b]));
+            const std::int64_t first = block * kCompactBlock;
+            if (to[b] != first)
+                std::memmove(&data[to[b]], &data[first], BytesOf(kept[b]));
         }
-    }
-    for (std::int64_t g = 0; g < blocks && aside != nullptr;) {
-        std::int64_t end = g + 1;
-        while (end < blocks &&
-               headAt[static_cast<std::size_t>(end) + 1] - headAt[static_cast<std::size_t>(g)] <= kCompactAside)
-            ++end;
-        const std::int64_t base = headAt[static_cast<std::size_t>(g)];
-        ForEachBlock(threads, end - g, 1, [&](std::int64_t i, std::int64_t) {
-            const auto b = static_cast<std::size_t>(g + i);
-            const std::int64_t first = (g + i) * kCompactBlock;
-            const std::int64_t head = headAt[b + 1] - headAt[b];
-            std::copy(data + first, data + first + head, aside.get() + (headAt[b] - base));
-            if (kept[b] > head && to[b] != first)
-                std::memmove(&data[to[b] + head], &data[first + head], BytesOf(kept[b] - head));
-        });
-        ForEachBlock(threads, end - g, 1, [&](std::int64_t i, std::int64_t) {
-            const auto b = static_cast<std::size_t>(g + i);
-            std::copy(aside.get() + (headAt[b] - base), aside.get() + (headAt[b + 1] - base), data + to[b]);
-        });
-        g = end;
     }
     count.store(to.back(), std::memory_order_release);
 }

@@ -479,12 +479,12 @@ TEST_F(ToolpathBase, AppendRangeCopiesEveryRunInOrderAfterTheList)
 }
 
 // A compaction keeps the marked movements in order whatever the threads:
-// few removed and many, when the blocks of the list move in several groups
-// in turn, with blocks that lose everything or keep only movements that go
-// down into the blocks before them.
+// few removed, when the blocks of the list move on the threads, and many,
+// when they move in turn, with blocks that lose everything or keep only
+// movements that go down into the blocks before them.
 TEST_F(ToolpathBase, CompactKeepsTheMarkedMovementsInOrder)
 {
-    constexpr std::int64_t kCount = 1200000; // more blocks than one group takes
+    constexpr std::int64_t kCount = 1200000; // many of the compaction's blocks
     struct Case {
         const char* name;
         std::function<bool(std::int64_t)> removed;
