@@ -214,7 +214,7 @@ void CCutterMovementAr::Compact(const std::vector<std::uint8_t>& keep, int threa
             const std::int64_t first = block * kCompactBlock;
             const std::int64_t head = headAt[b + 1] - headAt[b];
             std::copy(data + first, data + first + head, aside.data() + headAt[b]);
-            if (kept[b] > head)
+            if (kept[b] > head && to[b] != first)
                 std::memmove(&data[to[b] + head], &data[first + head], BytesOf(kept[b] - head));
         });
         ForEachBlock(threads, blocks, 1, [&](std::int64_t block, std::int64_t) {
