@@ -173,8 +173,7 @@ void CCutterMovementAr::Compact(const std::vector<std::uint8_t>& keep, int threa
         return;
     }
     // Each block first gathers its kept movements at its own start, on the
-    // threads; then, in order, each block's are moved down after those of
-    // the blocks before it, which only ever lie lower.
+    // threads.
     std::vector<std::int64_t> kept(static_cast<std::size_t>(blocks));
     ForEachBlock(threads, blocks, 1, [&](std::int64_t block, std::int64_t) {
         const std::int64_t first = block * kCompactBlock;
@@ -188,15 +187,51 @@ void CCutterMovementAr::Compact(const std::vector<std::uint8_t>& keep, int threa
                 data[w++] = data[r];
         kept[static_cast<std::size_t>(block)] = w - first;
     });
-    std::int64_t w = 0;
+    // Each block's movements go down to after those of the blocks before
+    // it, into its own place and, for the first of them (its head), into
+    // the places of the blocks before, as many as were removed before it.
+    std::vector<std::int64_t> to(static_cast<std::size_t>(blocks) + 1, 0);
+    std::vector<std::int64_t> headAt(static_cast<std::size_t>(blocks) + 1, 0);
     for (std::int64_t block = 0; block < blocks; ++block) {
-        const std::int64_t first = block * kCompactBlock;
-        const std::int64_t k = kept[static_cast<std::size_t>(block)];
-        if (w != first)
-            std::memmove(&data[w], &data[first], BytesOf(k));
-        w += k;
+        const auto b = static_cast<std::size_t>(block);
+        to[b + 1] = to[b] + kept[b];
+        headAt[b + 1] = headAt[b] + std::min(kept[b], block * kCompactBlock - to[b]);
     }
-    count.store(w, std::memory_order_release);
+    const std::int64_t heads = headAt.back();
+    std::vector<CUTTERMOVEMENT> aside;
+    if (heads <= kCompactBlock) {
+        // Few removed: the heads are set aside and each block's rest moves
+        // within its own place, all on the threads; the heads then go down
+        // into the places the other blocks have left.
+        try {
+            aside.resize(static_cast<std::size_t>(heads));
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (heads > 0 && aside.size() == static_cast<std::size_t>(heads)) {
+        ForEachBlock(threads, blocks, 1, [&](std::int64_t block, std::int64_t) {
+            const auto b = static_cast<std::size_t>(block);
+            const std::int64_t first = block * kCompactBlock;
+            const std::int64_t head = headAt[b + 1] - headAt[b];
+            std::copy(data + first, data + first + head, aside.data() + headAt[b]);
+            if (kept[b] > head && to[b] != first)
+                std::memmove(&data[to[b] + head], &data[first + head], BytesOf(kept[b] - head));
+        });
+        ForEachBlock(threads, blocks, 1, [&](std::int64_t block, std::int64_t) {
+            const auto b = static_cast<std::size_t>(block);
+            std::copy(aside.data() + headAt[b], aside.data() + headAt[b + 1], data + to[b]);
+        });
+    } else {
+        // In order, each block's movements only ever lie lower than those
+        // of the blocks after it.
+        for (std::int64_t block = 0; block < blocks; ++block) {
+            const auto b = static_cast<std::size_t>(block);
+            const std::int64_t first = block * kCompactBlock;
+            if (to[b] != first)
+                std::memmove(&data[to[b]], &data[first], BytesOf(kept[b]));
+        }
+    }
+    count.store(to.back(), std::memory_order_release);
 }
 
 void CCutterMovementAr::CompactFrom(std::int64_t first, const std::vector<std::uint8_t>& keep)
@@ -221,12 +256,14 @@ void CCutterMovementAr::InsertEach(const std::vector<std::pair<std::int64_t, CUT
     if (!Reserve(n + k))
         throw ToolpathCalculationException{2};
     MovementListLock lock(*this);
-    // From the back: every movement moves up by the insertions before it.
+    // From the back: every movement moves up by the insertions before it,
+    // those between two insertions together.
     std::int64_t r = n, w = n + k;
     for (std::int64_t q = k - 1; q >= 0; --q) {
         const std::int64_t at = inserts[static_cast<std::size_t>(q)].first;
-        while (r > at)
-            data[--w] = data[--r];
+        w -= r - at;
+        std::memmove(&data[w], &data[at], BytesOf(r - at));
+        r = at;
         data[--w] = inserts[static_cast<std::size_t>(q)].second;
     }
     count.store(n + k, std::memory_order_release);

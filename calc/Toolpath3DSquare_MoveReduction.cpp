@@ -258,9 +258,13 @@ std::int64_t Toolpath3DSquare_Base::MergeMovesWithinTolerance()
     const std::int64_t total = joinedEarly + JoinRemainingRuns();
     joinedEarly = 0;
     if (marked) {
+        // Each movement's own mark, so the blocks go on the threads.
         MovementListLock lock(movements);
-        for (std::int64_t k = 0; k < GetMovementCount(); ++k)
-            movements[k].padding = 0;
+        ForEachBlock(CleanUpThreads(), GetMovementCount(), kMergeBlock * 16,
+                     [this](std::int64_t first, std::int64_t last) {
+                         for (std::int64_t k = first; k < last; ++k)
+                             movements[k].padding = 0;
+                     });
     }
     return total;
 }

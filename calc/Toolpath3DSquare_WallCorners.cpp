@@ -474,7 +474,9 @@ std::vector<std::int64_t>
 Toolpath3DSquare_Base::WallCornerSearch::AskedCells(const std::vector<std::uint8_t>& asked) const
 {
     const int rows = path.toolCentreGrid->GetRowCount(), columns = path.toolCentreGrid->GetColumnCount();
-    // The cells along the move to movement j, a cell apart.
+    // The cells along the move to movement j, a cell apart; the cell it
+    // starts at is not listed again where the list ends with it, the end of
+    // the move before.
     auto along = [&](std::int64_t j, std::vector<std::int64_t>& cells) {
         const CUTTERMOVEMENT& a = path.movements[j - 1];
         const CUTTERMOVEMENT& b = path.movements[j];
@@ -485,7 +487,9 @@ Toolpath3DSquare_Base::WallCornerSearch::AskedCells(const std::vector<std::uint8
                                      rows - 1);
             const int c = std::clamp(
                 a.gridColumn + static_cast<int>(std::lround(static_cast<double>(s) * dc / n)), 0, columns - 1);
-            cells.push_back(static_cast<std::int64_t>(r) * columns + c);
+            const std::int64_t cell = static_cast<std::int64_t>(r) * columns + c;
+            if (cells.empty() || cells.back() != cell)
+                cells.push_back(cell);
         }
     };
     // Each block of moves lists its cells, and the lists are joined in
@@ -498,7 +502,9 @@ Toolpath3DSquare_Base::WallCornerSearch::AskedCells(const std::vector<std::uint8
         try {
             for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last; ++j)
                 if (asked[static_cast<std::size_t>(j)] != 0) {
-                    along(j, cells);
+                    // An asked move after an asked one is listed already.
+                    if (asked[static_cast<std::size_t>(j - 1)] == 0)
+                        along(j, cells);
                     if (j + 1 < count)
                         along(j + 1, cells);
                 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <list>
 #include <random>
 #include <thread>
@@ -475,6 +476,49 @@ TEST_F(ToolpathBase, AppendRangeCopiesEveryRunInOrderAfterTheList)
             bad += list[i].x != static_cast<double>(i);
         EXPECT_EQ(bad, 0);
     }
+}
+
+// A compaction keeps the marked movements in order whatever the threads:
+// few removed, when the blocks of the list move on the threads, and many,
+// when they move in turn, with blocks that lose everything or keep only
+// movements that go down into the blocks before them.
+TEST_F(ToolpathBase, CompactKeepsTheMarkedMovementsInOrder)
+{
+    constexpr std::int64_t kCount = 1200000; // many of the compaction's blocks
+    struct Case {
+        const char* name;
+        std::function<bool(std::int64_t)> removed;
+    };
+    const Case cases[] = {
+        {"none", [](std::int64_t) { return false; }},
+        {"a few spread", [](std::int64_t i) { return i == 5 || i == 70000 || i == 70001 || i == kCount - 1; }},
+        {"in the last block alone", [](std::int64_t i) { return i > kCount - 10000 && i % 3 == 0; }},
+        {"the last block keeping fewer than went before it",
+         [](std::int64_t i) { return i < 1179648 ? i % 1000 == 0 : i % 300 != 0; }},
+        {"every other", [](std::int64_t i) { return i % 2 == 0; }},
+        {"a whole block, then a few kept", [](std::int64_t i) { return i < 140000 && i % 20000 != 7; }},
+        {"all", [](std::int64_t) { return true; }},
+    };
+    for (const Case& c : cases)
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
+            Probe p(&op());
+            CCutterMovementAr& list = p.GetMovements();
+            std::vector<std::uint8_t> keep(static_cast<std::size_t>(kCount));
+            std::vector<double> want;
+            for (std::int64_t i = 0; i < kCount; ++i) {
+                list.Append(CUTTERMOVEMENT{static_cast<double>(i), 0, 0, 1.0f, 0, 0, 0, 0, 0});
+                keep[static_cast<std::size_t>(i)] = c.removed(i) ? 0 : 1;
+                if (!c.removed(i))
+                    want.push_back(static_cast<double>(i));
+            }
+            list.Compact(keep, threads);
+            ASSERT_EQ(list.GetCount(), static_cast<std::int64_t>(want.size()));
+            std::int64_t bad = 0;
+            for (std::int64_t i = 0; i < list.GetCount(); ++i)
+                bad += list[i].x != want[static_cast<std::size_t>(i)];
+            EXPECT_EQ(bad, 0);
+        }
 }
 
 // --- parameters, feed and layers
