@@ -91,6 +91,67 @@ private:
     std::vector<std::uint8_t> walked;
 };
 
+// Frees the walkers of joined chunks on a thread of its own: unmapping a
+// chunk's movement list would otherwise cost the joining thread, whose work
+// is what the other threads' walks wait on at the end.
+class WalkerReleaser {
+public:
+    explicit WalkerReleaser(std::size_t count)
+    {
+        queue.reserve(count);
+        try {
+            thread = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            // Freed where they are handed over.
+        }
+    }
+    ~WalkerReleaser()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        changed.notify_one();
+        if (thread.joinable())
+            thread.join();
+    }
+    WalkerReleaser(const WalkerReleaser&) = delete;
+    WalkerReleaser& operator=(const WalkerReleaser&) = delete;
+    // Never more than the count given, so the queue never grows.
+    void Release(std::unique_ptr<Toolpath_Parallel> walker)
+    {
+        if (walker == nullptr || !thread.joinable())
+            return;
+        {
+            std::lock_guard lock(mutex);
+            queue.push_back(std::move(walker));
+        }
+        changed.notify_one();
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return stopping || !queue.empty(); });
+            if (queue.empty())
+                return;
+            std::unique_ptr<Toolpath_Parallel> walker = std::move(queue.back());
+            queue.pop_back();
+            lock.unlock();
+            walker.reset();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::unique_ptr<Toolpath_Parallel>> queue;
+    bool stopping = false;
+    std::thread thread;
+};
+
 } // namespace
 
 bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, double to, double done, double total)
@@ -119,6 +180,7 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
     WorkGate gate(observer);
     std::atomic<int> linesWalked{0};
     WalkedChunks walked(chunks.size());
+    WalkerReleaser releaser(chunks.size());
     // The other chunks are walked on the other threads while this one walks
     // the first and then joins each next one as soon as it is walked, so
     // that the joining overlaps the walks still running.
@@ -157,7 +219,9 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
         report();
         if (!others.joinable())
             walkOthers();
-        JoinChunks(walk, chunks, gate, threads, reach, [&](std::size_t k) { walked.WaitFor(k, report); });
+        JoinChunks(
+            walk, chunks, gate, threads, reach, [&](std::size_t k) { walked.WaitFor(k, report); },
+            [&](std::unique_ptr<Toolpath_Parallel> walker) { releaser.Release(std::move(walker)); });
     } catch (...) {
         gate.Stop();
         if (others.joinable())
@@ -171,7 +235,8 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
 }
 
 void Toolpath_Parallel::JoinChunks(const LineWalk& walk, std::vector<Chunk>& chunks, WorkGate& gate, int threads,
-                                   int reach, const std::function<void(std::size_t)>& waitFor)
+                                   int reach, const std::function<void(std::size_t)>& waitFor,
+                                   const std::function<void(std::unique_ptr<Toolpath_Parallel>)>& release)
 {
     // Joined in order. A taken chunk's movements wait to be copied after
     // the list until the next chunk is joined: they stand in for the last
@@ -186,7 +251,7 @@ void Toolpath_Parallel::JoinChunks(const LineWalk& walk, std::vector<Chunk>& chu
             return;
         movements.AppendRange(span, spanCount, threads);
         joinedEarly += pending->walker->joinedEarly;
-        pending->walker.reset();
+        release(std::move(pending->walker));
         pending = nullptr;
         JoinSettledRuns();
     };
@@ -223,7 +288,7 @@ void Toolpath_Parallel::JoinChunks(const LineWalk& walk, std::vector<Chunk>& chu
             // looked for.
             ++chunkCounts.walkedAgain;
             flush();
-            c.walker.reset();
+            release(std::move(c.walker));
             for (int ordinal = c.first; ordinal < c.end; ++ordinal) {
                 if (gate.Stopped())
                     throw ToolpathCalculationException{kCalculationCancelled};
