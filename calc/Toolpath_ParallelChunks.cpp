@@ -305,9 +305,14 @@ void Toolpath_Parallel::JoinChunks(const LineWalk& walk, std::vector<Chunk>& chu
     auto flush = [&] {
         if (pending == nullptr)
             return;
+        // The span starts kWindow movements before the walker's join.
+        const std::int64_t offset = GetMovementCount() - (pending->join - kWindow);
         // Into storage the errands have filled, a copy on more threads
         // would spend more on starting them than it saves.
         movements.AppendRange(span, spanCount, errands.Running() ? 1 : threads);
+        // The walker has already scanned its own lines' runs for early
+        // joins.
+        TakeJoinsOver(*pending->walker, pending->join + 1, offset);
         joinedEarly += pending->walker->joinedEarly;
         errands.Release(std::move(pending->walker));
         pending = nullptr;
