@@ -81,6 +81,8 @@ public:
     ~CCutterMovementAr();
 
     std::int64_t GetCount() const { return count.load(std::memory_order_acquire); }
+    // The records the storage holds before an append must move it.
+    std::int64_t GetCapacity() const { return capacity; }
     const CUTTERMOVEMENT& operator[](std::int64_t index) const { return data[index]; }
     CUTTERMOVEMENT& operator[](std::int64_t index) { return data[index]; }
     // The last movement, or null when the list is empty.

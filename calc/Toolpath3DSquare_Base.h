@@ -112,6 +112,12 @@ protected:
     // decides.
     void JoinSettledRuns();
     void RestartJoinsFrom(std::int64_t floor);
+    // Goes on with the early joins where a copy of this sweep left them:
+    // the copy's movements from its floor (RestartJoinsFrom) on now lie
+    // offset further along this list, after this sweep's own. Those before
+    // them are scanned here, their stretch ended before them as the copy
+    // began with none open; the copy's own are not scanned again.
+    void TakeJoinsOver(const Toolpath3DSquare_Base& copy, std::int64_t floor, std::int64_t offset);
     // The points the early joins left out.
     std::int64_t GetJoinedEarly() const { return joinedEarly; }
 
@@ -174,6 +180,9 @@ protected:
     // run cannot pass before the margin that ends at quietEnd (exclusive);
     // the number of movements left out.
     std::int64_t CloseJoinStretch(std::int64_t quietEnd);
+    // The early joins' scan up to the movement before settled, the stretch
+    // open there ended before it.
+    void ScanJoinsTo(std::int64_t settled);
     // MergeMovesWithinTolerance's joining of what the sweep left.
     std::int64_t JoinRemainingRuns();
 

@@ -368,9 +368,28 @@ bool Toolpath3DSquare_Base::QuietForJoin(std::int64_t k) const
 
 void Toolpath3DSquare_Base::JoinSettledRuns()
 {
+    if (joiningEarly)
+        ScanJoinsTo(GetMovementCount() - kSettled);
+}
+
+void Toolpath3DSquare_Base::TakeJoinsOver(const Toolpath3DSquare_Base& copy, std::int64_t floor,
+                                          std::int64_t offset)
+{
     if (!joiningEarly)
         return;
-    std::int64_t settled = GetMovementCount() - kSettled;
+    // A stretch may end anywhere a scan stops: every joined one starts and
+    // ends where no run passes, so the clean-up's joining of the rest gives
+    // the list it would give after any other early joins.
+    const std::int64_t before = GetMovementCount();
+    ScanJoinsTo(floor + offset);
+    const std::int64_t shift = offset - (before - GetMovementCount());
+    joinScan = copy.joinScan + shift;
+    quietFrom = copy.quietFrom + shift;
+    joinFrom = copy.joinFrom < 0 ? -1 : copy.joinFrom + shift;
+}
+
+void Toolpath3DSquare_Base::ScanJoinsTo(std::int64_t settled)
+{
     if (settled <= joinScan)
         return;
     for (std::int64_t k = joinScan; k < settled; ++k) {

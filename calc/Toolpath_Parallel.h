@@ -177,6 +177,8 @@ protected:
 private:
     ChunkCounts chunkCounts;
     struct Chunk;
+    // Work a thread of its own does for the joining of chunks.
+    class JoinErrands;
 
     // The lines of a layer cut into chunks that threads walk at once, each
     // from a guess of the state its first line starts in: a few lines
@@ -193,10 +195,11 @@ private:
     // visited map holds the lines the walk reads, not the whole layer's.
     void SpeculateChunk(const LineWalk& walk, Chunk& chunk, int warmUp, int reach, WorkGate& gate) const;
     // Joins the walked chunks after the first in order, waiting with
-    // waitFor(k) until chunk k is walked; throws the cancel once the gate
-    // says so.
+    // waitFor(k) until chunk k is walked and leaving the freeing of each
+    // chunk's walker and the first writes to the list's storage ahead to
+    // errands; throws the cancel once the gate says so.
     void JoinChunks(const LineWalk& walk, std::vector<Chunk>& chunks, WorkGate& gate, int threads, int reach,
-                    const std::function<void(std::size_t)>& waitFor);
+                    const std::function<void(std::size_t)>& waitFor, JoinErrands& errands);
     bool ChunkFits(const LineWalk& walk, const Chunk& chunk, const CUTTERMOVEMENT* tail,
                    std::int64_t tailCount, int reach) const;
     // The visited marks of the lines of ordinals first to last, clamped

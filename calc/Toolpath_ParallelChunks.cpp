@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -22,6 +23,8 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+
+#include <sys/mman.h>
 
 #include "calc/CalculationDriver.h"
 #include "calc/InterZGrid.h"
@@ -93,6 +96,120 @@ private:
 
 } // namespace
 
+// Takes two costs off the thread that joins the chunks in order, whose work
+// is what the other threads' walks wait on at the end: freeing the walkers
+// of joined chunks (unmapping their movement lists), and the first writes
+// to the main list's fresh storage that the copies of the next chunks will
+// land in (on a virtual machine a fresh page's first write costs far more
+// than filling it).
+class Toolpath_Parallel::JoinErrands {
+public:
+    explicit JoinErrands(std::size_t count)
+    {
+        walkers.reserve(count);
+        try {
+            thread = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            // Walkers are then freed where they are handed over, and the
+            // copies take their own first writes.
+        }
+    }
+    ~JoinErrands()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            faultFrom = faultTo = 0;
+        }
+        changed.notify_one();
+        if (thread.joinable())
+            thread.join();
+    }
+    JoinErrands(const JoinErrands&) = delete;
+    JoinErrands& operator=(const JoinErrands&) = delete;
+
+    // Whether the errands run on their own thread.
+    bool Running() const { return thread.joinable(); }
+    // No more than the count given, so that handing one over never
+    // allocates.
+    void Release(std::unique_ptr<Toolpath_Parallel> walker)
+    {
+        if (walker == nullptr || !thread.joinable())
+            return;
+        {
+            std::lock_guard lock(mutex);
+            walkers.push_back(std::move(walker));
+        }
+        changed.notify_one();
+    }
+    // Has the pages of [begin, end) filled, their contents as they are;
+    // writes there may go on meanwhile. Storage that may move must first
+    // be let go with Settle.
+    void Prefault(const void* begin, const void* end)
+    {
+        if (!thread.joinable())
+            return;
+        {
+            std::lock_guard lock(mutex);
+            faultFrom = reinterpret_cast<std::uintptr_t>(begin);
+            faultTo = reinterpret_cast<std::uintptr_t>(end);
+        }
+        changed.notify_one();
+    }
+    // Waits until no page given to Prefault is being filled.
+    void Settle()
+    {
+        std::unique_lock lock(mutex);
+        faultFrom = faultTo = 0;
+        settled.wait(lock, [&] { return !faulting; });
+    }
+
+private:
+    static constexpr std::uintptr_t kPage = 4096;
+    // Filled a piece at a time, so that a Settle waits briefly.
+    static constexpr std::uintptr_t kFaultPiece = std::uintptr_t{1} << 20;
+
+    void Run()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return stopping || !walkers.empty() || faultFrom + kPage <= faultTo; });
+            if (!walkers.empty()) {
+                std::unique_ptr<Toolpath_Parallel> walker = std::move(walkers.back());
+                walkers.pop_back();
+                lock.unlock();
+                walker.reset();
+                lock.lock();
+            } else if (faultFrom + kPage <= faultTo) {
+                const std::uintptr_t from = (faultFrom + kPage - 1) / kPage * kPage;
+                const std::uintptr_t to = std::min(from + kFaultPiece, faultTo / kPage * kPage);
+                faultFrom = to;
+                faulting = true;
+                lock.unlock();
+                // Only a hint: where it fails, the copies' own writes fill
+                // the pages.
+                if (to > from)
+                    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+                lock.lock();
+                faulting = false;
+                settled.notify_all();
+            } else {
+                return;
+            }
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::condition_variable settled;
+    std::vector<std::unique_ptr<Toolpath_Parallel>> walkers;
+    std::uintptr_t faultFrom = 0;
+    std::uintptr_t faultTo = 0;
+    bool faulting = false;
+    bool stopping = false;
+    std::thread thread;
+};
+
 bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, double to, double done, double total)
 {
     const int threads = toolCentreGrid != nullptr ? toolCentreGrid->GetThreadCount() : 1;
@@ -119,6 +236,7 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
     WorkGate gate(observer);
     std::atomic<int> linesWalked{0};
     WalkedChunks walked(chunks.size());
+    JoinErrands errands(chunks.size());
     // The other chunks are walked on the other threads while this one walks
     // the first and then joins each next one as soon as it is walked, so
     // that the joining overlaps the walks still running.
@@ -157,7 +275,9 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
         report();
         if (!others.joinable())
             walkOthers();
-        JoinChunks(walk, chunks, gate, threads, reach, [&](std::size_t k) { walked.WaitFor(k, report); });
+        JoinChunks(
+            walk, chunks, gate, threads, reach, [&](std::size_t k) { walked.WaitFor(k, report); },
+            errands);
     } catch (...) {
         gate.Stop();
         if (others.joinable())
@@ -171,7 +291,8 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
 }
 
 void Toolpath_Parallel::JoinChunks(const LineWalk& walk, std::vector<Chunk>& chunks, WorkGate& gate, int threads,
-                                   int reach, const std::function<void(std::size_t)>& waitFor)
+                                   int reach, const std::function<void(std::size_t)>& waitFor,
+                                   JoinErrands& errands)
 {
     // Joined in order. A taken chunk's movements wait to be copied after
     // the list until the next chunk is joined: they stand in for the last
@@ -184,11 +305,32 @@ void Toolpath_Parallel::JoinChunks(const LineWalk& walk, std::vector<Chunk>& chu
     auto flush = [&] {
         if (pending == nullptr)
             return;
-        movements.AppendRange(span, spanCount, threads);
+        // The span starts kWindow movements before the walker's join.
+        const std::int64_t offset = GetMovementCount() - (pending->join - kWindow);
+        // Into storage the errands have filled, a copy on more threads
+        // would spend more on starting them than it saves.
+        movements.AppendRange(span, spanCount, errands.Running() ? 1 : threads);
+        // The walker has already scanned its own lines' runs for early
+        // joins.
+        TakeJoinsOver(*pending->walker, pending->join + 1, offset);
         joinedEarly += pending->walker->joinedEarly;
-        pending->walker.reset();
+        errands.Release(std::move(pending->walker));
         pending = nullptr;
         JoinSettledRuns();
+    };
+    // The pending span lands right after the list, and the next chunk's,
+    // most likely about as long, after it: the storage of `spans` such
+    // spans is had and filled while the next chunks are waited for and
+    // checked.
+    auto prepareAhead = [&](std::int64_t spans) {
+        const std::int64_t from = GetMovementCount();
+        const std::int64_t to = from + spans * spanCount;
+        if (to > movements.GetCapacity()) {
+            errands.Settle();
+            if (!movements.Reserve(to))
+                return; // The copy meets the shortage as usual.
+        }
+        errands.Prefault(&movements[0] + from, &movements[0] + to);
     };
     for (std::size_t k = 1; k < chunks.size(); ++k) {
         waitFor(k);
@@ -218,12 +360,15 @@ void Toolpath_Parallel::JoinChunks(const LineWalk& walk, std::vector<Chunk>& chu
             SetPassState(c.walker->GetPassState());
             needsPassAdjustment = needsPassAdjustment || c.walker->needsPassAdjustment;
             PasteLineMarks(walk, c.first - 1, c.end, c.marksAtEnd);
+            prepareAhead(k + 1 < chunks.size() ? 2 : 1);
         } else {
             // The progress already counts these lines: only a cancel is
             // looked for.
             ++chunkCounts.walkedAgain;
             flush();
-            c.walker.reset();
+            errands.Release(std::move(c.walker));
+            // Walked here, the list may grow into new storage.
+            errands.Settle();
             for (int ordinal = c.first; ordinal < c.end; ++ordinal) {
                 if (gate.Stopped())
                     throw ToolpathCalculationException{kCalculationCancelled};
@@ -233,6 +378,7 @@ void Toolpath_Parallel::JoinChunks(const LineWalk& walk, std::vector<Chunk>& chu
         }
     }
     flush();
+    errands.Settle();
 }
 
 void Toolpath_Parallel::SpeculateChunk(const LineWalk& walk, Chunk& c, int warmUp, int reach,
