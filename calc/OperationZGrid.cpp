@@ -692,13 +692,15 @@ int OperationZGrid::Fill(ZGridTriangleSource& source, double from, double to)
     });
     const double split = withPlanes ? from + (mid - from) / 3 : from;
     // Both passes fetch into one buffer: a fresh one is zeroed by the
-    // system page by page. When it can hold every triangle in no more room
-    // than the planes take, the first pass keeps them all and the second
-    // draws them again without fetching; fetched in fixed chunks (a source
-    // that fetches concurrently never covers the indices after its own),
-    // they come in the same chunks both times.
+    // system page by page. On one thread, when it can hold every triangle
+    // in no more room than the planes take, the first pass keeps them all
+    // and the second draws them again without fetching; fetched in fixed
+    // chunks (a source that fetches concurrently never covers the indices
+    // after its own), they come in the same chunks both times. Several
+    // threads fetch a chunk faster than the system gives them the larger
+    // buffer's fresh pages.
     TriangleBuffer fetched;
-    if (withPlanes && source.CanFetchConcurrently()) {
+    if (withPlanes && threads == 1 && source.CanFetchConcurrently()) {
         const std::int64_t count = source.GetTriangleCount();
         fetched.keepsAll = count > 0 && static_cast<std::uint64_t>(count) * sizeof(GridTriangle) <=
                                             static_cast<std::uint64_t>(planes.size()) * sizeof(CellPlane);

@@ -408,8 +408,8 @@ TEST(OperationZGridFill, BandsInParallelAndAnyTriangleOrderGiveTheSerialGridBitF
 // plane's height at its highest corner, carry the plane itself, and come
 // out the same bit for bit on any number of threads and in any order: on
 // coarse cells, where the triangles are fetched again for the heights, and
-// on fine ones, whose planes leave room to keep every triangle from the
-// first pass over them.
+// on fine ones, whose planes leave room for one thread to keep every
+// triangle from the first pass.
 TEST(OperationZGridFill, FillsOfSeveralRoundsKeepTheRuleOnAnyThreadCount)
 {
     auto ground = [](double x, double y) { return 1.0 + 0.02 * x + 0.01 * y; };
