@@ -589,6 +589,14 @@ struct OperationZGrid::GridTriangle {
     bool used;
 };
 
+struct OperationZGrid::TriangleBuffer {
+    MappedVector<GridTriangle> triangles;
+    // It holds every triangle of the source, each at its own index.
+    bool keepsAll = false;
+    // Every triangle is in it already.
+    bool full = false;
+};
+
 OperationZGrid::OperationZGrid(Operation_Base* owner, int variant)
     : owner(owner), variant(variant)
 {
@@ -684,15 +692,21 @@ int OperationZGrid::Fill(ZGridTriangleSource& source, double from, double to)
     });
     const double split = withPlanes ? from + (mid - from) / 3 : from;
     // Both passes fetch into one buffer: a fresh one is zeroed by the
-    // system page by page.
-    MappedVector<GridTriangle> fetched;
+    // system page by page. On one thread, when it can hold every triangle
+    // in no more room than the planes take, the first pass keeps them all
+    // and the second draws them again without fetching; fetched in fixed
+    // chunks (a source that fetches concurrently never covers the indices
+    // after its own), they come in the same chunks both times. Several
+    // threads fetch a chunk faster than the system gives them the larger
+    // buffer's fresh pages.
+    TriangleBuffer fetched;
+    if (withPlanes && threads == 1 && source.CanFetchConcurrently()) {
+        const std::int64_t count = source.GetTriangleCount();
+        fetched.keepsAll = count > 0 && static_cast<std::uint64_t>(count) * sizeof(GridTriangle) <=
+                                            static_cast<std::uint64_t>(planes.size()) * sizeof(CellPlane);
+    }
     if (result == 0 && withPlanes)
         result = Rasterise(source, workers, fetched, threads, from, split, RasterPass::Centres);
-    if (result == 0 && withPlanes)
-        result = ByRows(workers, storedX, split, split, [&](int first, int last) {
-            for (CellPlane& plane : planeRows(first, last))
-                plane.lift = -FLT_MAX;
-        });
     if (result == 0)
         result = Rasterise(source, workers, fetched, threads, split, mid,
                            withPlanes ? RasterPass::HeightsAndLifts : RasterPass::Heights);
@@ -734,7 +748,7 @@ int OperationZGrid::ByRows(BandWorkers& workers, int count, double from, double 
 }
 
 int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
-                              MappedVector<GridTriangle>& fetched, int threads, double from, double mid,
+                              TriangleBuffer& buffer, int threads, double from, double mid,
                               RasterPass pass)
 {
     const std::int64_t count = source.GetTriangleCount();
@@ -752,7 +766,7 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
         threads = 1;
 
     try {
-        fetched.resize(static_cast<std::size_t>(std::min(count, kChunk)));
+        buffer.triangles.resize(static_cast<std::size_t>(buffer.keepsAll ? count : std::min(count, kChunk)));
     } catch (const std::bad_alloc&) {
         FreeCells();
         return 2;
@@ -789,12 +803,28 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
         FreeCells();
         return 2;
     }
+    // The centres' heights the Centres pass left in the lifts: a band clears
+    // a row's the first time it draws into the row, while the row is in
+    // the cache, not in a pass of its own over every plane. A row no band
+    // draws into holds no centre's height either: the Centres pass drew the
+    // same triangles in the same chunks.
+    std::vector<std::uint8_t> liftsCleared;
+    const int stride = yCount + 2 * storageOffset;
     std::atomic<bool> outOfMemory{false};
+    try {
+        if (pass == RasterPass::HeightsAndLifts)
+            liftsCleared.assign(static_cast<std::size_t>(xCount + 2 * storageOffset), 0);
+    } catch (const std::bad_alloc&) {
+        FreeCells();
+        return 2;
+    }
 
     std::int64_t index = 0;
     while (index < count) {
         const std::int64_t chunkStart = index;
         std::int64_t filled = 0;
+        const std::span<GridTriangle> fetched =
+            std::span(buffer.triangles).subspan(buffer.keepsAll ? static_cast<std::size_t>(chunkStart) : 0);
         auto fetchOne = [&](GridTriangle& t, std::int64_t i, int& covered) {
             Facet f;
             // A vertex that is not a number has no cell.
@@ -830,7 +860,11 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
                 }
             }
         };
-        if (concurrentFetch) {
+        if (buffer.full) {
+            filled = std::min(kChunk, count - index);
+            index += filled;
+            workers.Run(parts, spanOf);
+        } else if (concurrentFetch) {
             filled = std::min(kChunk, count - index);
             workers.Run(parts, [&](int part) {
                 std::int64_t a = 0, b = 0;
@@ -948,7 +982,16 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
                 for (const std::int32_t k : order.triangles)
                     raster.Draw(fetched[static_cast<std::size_t>(k)].v);
             };
-            const int stride = yCount + 2 * storageOffset;
+            if (pass == RasterPass::HeightsAndLifts)
+                for (int i = b0; i <= b1; ++i) {
+                    std::uint8_t& cleared = liftsCleared[static_cast<std::size_t>(i + storageOffset)];
+                    if (cleared)
+                        continue;
+                    CellPlane* row = planes.data() + static_cast<std::size_t>(i + storageOffset) * stride;
+                    for (int j = 0; j < stride; ++j)
+                        row[j].lift = -FLT_MAX;
+                    cleared = 1;
+                }
             switch (pass) {
             case RasterPass::Heights:
                 draw(Raster<RasterPass::Heights>(rows, storageOffset, b0, b1, clipYMin, clipYMax, cellX, cellY,
@@ -978,6 +1021,7 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
             return 1;
         }
     }
+    buffer.full = buffer.keepsAll;
     return 0;
 }
 

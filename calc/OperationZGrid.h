@@ -176,11 +176,12 @@ public:
 
 private:
     struct GridTriangle;
+    struct TriangleBuffer;
     class BandWorkers;
     // fetched: the buffer the triangles are fetched into, kept for the next
     // pass.
-    int Rasterise(ZGridTriangleSource& source, BandWorkers& workers, MappedVector<GridTriangle>& fetched,
-                  int threads, double from, double mid, RasterPass pass);
+    int Rasterise(ZGridTriangleSource& source, BandWorkers& workers, TriangleBuffer& fetched, int threads,
+                  double from, double mid, RasterPass pass);
     int TurnOver(BandWorkers& workers, double from, double to);
     int FinishCells(BandWorkers& workers, double from, double to);
     // Runs job(first, last) over the rows 0 .. count - 1 in bands on the

@@ -406,7 +406,10 @@ TEST(OperationZGridFill, BandsInParallelAndAnyTriangleOrderGiveTheSerialGridBitF
 // one round of fetched triangles, each reaching every row of the grid, so
 // that every band sorts triangles of many strips. Each cell must hold the
 // plane's height at its highest corner, carry the plane itself, and come
-// out the same bit for bit on any number of threads and in any order.
+// out the same bit for bit on any number of threads and in any order: on
+// coarse cells, where the triangles are fetched again for the heights, and
+// on fine ones, whose planes leave room for one thread to keep every
+// triangle from the first pass.
 TEST(OperationZGridFill, FillsOfSeveralRoundsKeepTheRuleOnAnyThreadCount)
 {
     auto ground = [](double x, double y) { return 1.0 + 0.02 * x + 0.01 * y; };
@@ -419,40 +422,48 @@ TEST(OperationZGridFill, FillsOfSeveralRoundsKeepTheRuleOnAnyThreadCount)
             source.Add({x0, y0, ground(x0, y0)}, {x1, y0, ground(x1, y0)}, {x1, y1, ground(x1, y1)});
             source.Add({x0, y0, ground(x0, y0)}, {x1, y1, ground(x1, y1)}, {x0, y1, ground(x0, y1)});
         }
-    constexpr int kCells = 300;
-    ZGridLayout layout = PlainLayout(kCells, kCells, 1.0);
-    layout.planes = true;
-    const auto serial = FillGrid(source, layout, 1);
-    const CellPlane* planes = serial->GetPlanes();
-    ASSERT_NE(planes, nullptr);
-    int failures = 0;
-    for (int i = 0; i < kCells && failures < 10; ++i)
-        for (int j = 0; j < kCells && failures < 10; ++j) {
-            const double z = serial->Get(i, j);
-            const double corner = ground(i + 0.5, j + 0.5);
-            const CellPlane& p = planes[static_cast<std::size_t>(i) * kCells + j];
-            const double atCentre = z + p.lift;
-            if (!(z >= corner - 1e-9 && z <= ground(i + 0.5 + 1e-6, j + 0.5 + 1e-6) + 1e-9) ||
-                std::fabs(atCentre - ground(i, j)) > 1e-5 || atCentre + p.riseX + p.riseY < corner - 1e-9) {
-                ADD_FAILURE() << "cell " << i << "," << j << " holds " << z << " and lift " << p.lift
-                              << ", the ground's highest corner is " << corner;
-                ++failures;
-            }
-        }
     TriangleList shuffled;
     shuffled.triangles = source.triangles;
     std::mt19937 random(3);
     std::shuffle(shuffled.triangles.begin(), shuffled.triangles.end(), random);
-    for (TriangleList* from : {&source, &shuffled}) {
-        for (int threads : {1, 2, 8}) {
-            if (threads == 1 && from == &source)
-                continue;
-            const auto other = FillGrid(*from, layout, threads);
-            EXPECT_EQ(std::memcmp(other->Row(0), serial->Row(0), sizeof(double) * kCells * kCells), 0)
-                << threads << " threads" << (from == &shuffled ? ", shuffled" : "");
-            ASSERT_NE(other->GetPlanes(), nullptr);
-            EXPECT_EQ(std::memcmp(other->GetPlanes(), planes, sizeof(CellPlane) * kCells * kCells), 0)
-                << "planes, " << threads << " threads" << (from == &shuffled ? ", shuffled" : "");
+    struct Grid {
+        int cells;
+        double cell;
+    };
+    for (const Grid& g : {Grid{300, 1.0}, Grid{2400, 0.125}}) {
+        SCOPED_TRACE(g.cells);
+        const std::size_t cellCount = static_cast<std::size_t>(g.cells) * g.cells;
+        ZGridLayout layout = PlainLayout(g.cells, g.cells, g.cell);
+        layout.planes = true;
+        const auto serial = FillGrid(source, layout, 1);
+        const CellPlane* planes = serial->GetPlanes();
+        ASSERT_NE(planes, nullptr);
+        int failures = 0;
+        for (int i = 0; i < g.cells && failures < 10; ++i)
+            for (int j = 0; j < g.cells && failures < 10; ++j) {
+                const double z = serial->Get(i, j);
+                const double corner = ground((i + 0.5) * g.cell, (j + 0.5) * g.cell);
+                const CellPlane& p = planes[static_cast<std::size_t>(i) * g.cells + j];
+                const double atCentre = z + p.lift;
+                if (!(z >= corner - 1e-9 && z <= ground((i + 0.5 + 1e-6) * g.cell, (j + 0.5 + 1e-6) * g.cell) + 1e-9) ||
+                    std::fabs(atCentre - ground(i * g.cell, j * g.cell)) > 1e-5 ||
+                    atCentre + p.riseX + p.riseY < corner - 1e-9) {
+                    ADD_FAILURE() << "cell " << i << "," << j << " holds " << z << " and lift " << p.lift
+                                  << ", the ground's highest corner is " << corner;
+                    ++failures;
+                }
+            }
+        for (TriangleList* from : {&source, &shuffled}) {
+            for (int threads : {1, 2, 8}) {
+                if (threads == 1 && from == &source)
+                    continue;
+                const auto other = FillGrid(*from, layout, threads);
+                EXPECT_EQ(std::memcmp(other->Row(0), serial->Row(0), sizeof(double) * cellCount), 0)
+                    << threads << " threads" << (from == &shuffled ? ", shuffled" : "");
+                ASSERT_NE(other->GetPlanes(), nullptr);
+                EXPECT_EQ(std::memcmp(other->GetPlanes(), planes, sizeof(CellPlane) * cellCount), 0)
+                    << "planes, " << threads << " threads" << (from == &shuffled ? ", shuffled" : "");
+            }
         }
     }
 }
