@@ -206,6 +206,7 @@ void CCutterMovementAr::Compact(const std::vector<std::uint8_t>& keep, int threa
         try {
             aside.resize(static_cast<std::size_t>(heads));
         } catch (const std::bad_alloc&) {
+            // Moved in order below, which needs no room.
         }
     }
     if (heads > 0 && aside.size() == static_cast<std::size_t>(heads)) {
