@@ -672,20 +672,24 @@ public:
         const int leftFrom = std::max(0, j - k);
         const int rightTo = std::min(j + k, geometryColumns - 1);
 
-        // The grid's column is read and written a row's length apart: the
-        // cells a few rows ahead are asked for first.
-        for (int r = 0; r < gridRows; ++r) {
-            if (r + kRowsAhead < gridRows)
-                __builtin_prefetch(out.Row(r + kRowsAhead) + target);
-            column[static_cast<std::size_t>(r)] = out.Row(r)[target];
-        }
         double* col = column.Data();
         // With planes each row's tight height is taken as soon as its last
         // geometry row is swept, while its rows are still in the cache.
-        const bool tight = s.planes != nullptr;
         // Every cell's lower bound lies at or below its first, so the
         // tight height never exceeds the rows' highest first bound: it
-        // replaces whatever the cell held.
+        // replaces whatever the cell held, in every row of the column
+        // (those whose footprints reach past the geometry's last row after
+        // the sweep). Only a loose sweep, which raises the cells, reads
+        // what they hold.
+        const bool tight = s.planes != nullptr;
+        // The grid's column is read and written a row's length apart: the
+        // cells a few rows ahead are asked for first.
+        if (!tight)
+            for (int r = 0; r < gridRows; ++r) {
+                if (r + kRowsAhead < gridRows)
+                    __builtin_prefetch(out.Row(r + kRowsAhead) + target);
+                col[r] = out.Row(r)[target];
+            }
         // The ring's slot of the axis row (its row % ringSlots) follows the
         // geometry row's, without a division per sample.
         auto finish = [&](int r, int slot) { col[r] = TightHeight(r + s.offsetX, slot); };
