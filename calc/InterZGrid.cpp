@@ -45,6 +45,10 @@ constexpr double kLowest = std::numeric_limits<double>::lowest();
 // leave the threads less even at the end.
 constexpr int kColumnBlock = 8;
 
+// Slots for axis rows beyond the 2h + 1 under way in a column sweep's row
+// bounds: the open slots move to the front once every this many rows.
+constexpr int kSlotsAhead = 64;
+
 // The cutter width in cells above which the row-interval tree's narrowing
 // costs less than reading every footprint cell (measured: a 61-cell cutter
 // reads its cells a third faster, a 121-cell one narrows about a fifth
@@ -420,11 +424,11 @@ public:
             return false;
         if (s.planes != nullptr) {
             const int h = cutter.GetRowCount() / 2;
-            ringSlots = 2 * h + 1;
-            ringWidth = (2 * h + 4) / 4 * 4;
-            if (!ring.Create(static_cast<std::size_t>(ringSlots) * static_cast<std::size_t>(ringWidth)))
+            boundSlots = 2 * h + 1 + kSlotsAhead;
+            boundWidth = (2 * h + 4) / 4 * 4;
+            if (!bounds.Create(static_cast<std::size_t>(boundSlots) * static_cast<std::size_t>(boundWidth)))
                 return false;
-            std::fill_n(ring.Data(), ring.Size(), kLowest);
+            std::fill_n(bounds.Data(), bounds.Size(), kLowest);
             try {
                 rowCells.resize(static_cast<std::size_t>(cutter.GetColumnCount()) + 4);
                 footprintFirst.resize(static_cast<std::size_t>(2 * h + 1));
@@ -496,13 +500,13 @@ public:
 
     // The height the geometry asks of the cutter with its axis over
     // geometry cell (a, b), b the column SpanRows was last given, each cell
-    // asking the lower of its two bounds. The ring's slot `slot`, row a's,
+    // asking the lower of its two bounds. Row a's slot of the bounds
     // holds the highest first bound of each of its cutter rows, as the
     // sweep found it. The cell that gave the last
     // sample's height gives a start near the answer; then only rows whose
     // first bound beats the height so far are read, and within a row only
     // cells whose first bound does.
-    double TightHeight(int a, int slot)
+    double TightHeight(int a)
     {
         const DoubleArray2D& g = *s.geometry;
         const int h = cutter.GetRowCount() / 2;
@@ -550,12 +554,15 @@ public:
             }
             return reached;
         };
+        const int firstRow = std::max(0, h - a);
+        const int lastRow = std::min(2 * h, g.GetRowCount() - 1 - a + h);
+        // A footprint wholly past the geometry's last row has no slot.
+        if (firstRow > lastRow)
+            return kLowest;
         double height = kLowest;
         // The last sample's contact, seen from here: one of the cells this
         // sample reads, so its demand never exceeds the answer, and near
         // it: few cells beat it.
-        const int firstRow = std::max(0, h - a);
-        const int lastRow = std::min(2 * h, g.GetRowCount() - 1 - a + h);
         if (contactRow >= 0) {
             const int hr = contactRow - a + h;
             if (hr >= firstRow && hr <= lastRow) {
@@ -568,7 +575,7 @@ public:
         // Only rows whose first bound beats the height so far. Which do is
         // hard to foretell: they are found as bits, four rows at a time,
         // in runs of 64.
-        const double* bests = ring.Data() + static_cast<std::size_t>(slot) * ringWidth;
+        const double* bests = bounds.Data() + static_cast<std::ptrdiff_t>(a - boundBase) * boundWidth;
         for (int base = firstRow & ~63; base <= lastRow; base += 64) {
             std::uint64_t rows = RowsAbove(bests, std::max(firstRow, base), std::min(lastRow, base + 63), base, height);
             while (rows != 0) {
@@ -690,9 +697,9 @@ public:
                     __builtin_prefetch(out.Row(r + kRowsAhead) + target);
                 col[r] = out.Row(r)[target];
             }
-        // The ring's slot of the axis row (its row % ringSlots) follows the
-        // geometry row's, without a division per sample.
-        auto finish = [&](int r, int slot) { col[r] = TightHeight(r + s.offsetX, slot); };
+        auto finish = [&](int r) { col[r] = TightHeight(r + s.offsetX); };
+        // The first geometry row writes to the slots of axis rows -h .. h.
+        boundBase = -h;
         contactRow = -1;
         if (tight)
             SpanRows(j);
@@ -700,7 +707,7 @@ public:
         // alias the members.
         double low = lowest, high = highest;
 
-        for (int i = 0, slot = 0; i < geometryRows; ++i, slot = slot + 1 == ringSlots ? 0 : slot + 1) {
+        for (int i = 0; i < geometryRows; ++i) {
             const double* row = g.Row(i);
             // The footprint's cells of a row a few ahead, asked for now:
             // the rows lie too far apart for the processor to foresee them.
@@ -744,24 +751,19 @@ public:
             if (tight) {
                 // The rows' heights are raised when they are finished:
                 // geometry row i is cutter row h - d of axis row i + d and
-                // row h + d of axis row i - d. The ring holds the 2h + 1
-                // axis rows under way; a slot written for an axis row
-                // before the first is that of one not yet begun.
-                // Lane h - d of the slot d on and lane h + d of the slot d
-                // back: one step of a slot less a lane each way, taken back
-                // into the ring without a branch, as the slot decides where
-                // the ring's ends fall and no loop's length may depend on it.
-                double* slots = ring.Data();
-                const std::ptrdiff_t step = ringWidth - 1;
-                const std::ptrdiff_t whole = static_cast<std::ptrdiff_t>(ringSlots) * ringWidth;
-                std::ptrdiff_t up = static_cast<std::ptrdiff_t>(slot) * ringWidth + h, down = up;
+                // row h + d of axis row i - d, the 2h + 1 axis rows under
+                // way. Once the last slot is taken, those still open move
+                // to the front: every slot then lies a fixed step from the
+                // one before, lane h - d of the slot d on and lane h + d of
+                // the slot d back one slot less a lane each way, with no
+                // end to wrap around.
+                if (i + h - boundBase >= boundSlots)
+                    MoveBoundsToFront(i - h);
+                const std::ptrdiff_t step = boundWidth - 1;
+                double* axis = bounds.Data() + static_cast<std::ptrdiff_t>(i - boundBase) * boundWidth + h;
                 for (int d = 0; d <= h; ++d) {
-                    slots[up] = maxima[d];
-                    slots[down] = maxima[d];
-                    up += step;
-                    down -= step;
-                    up -= up >= whole ? whole : 0;
-                    down += down < 0 ? whole : 0;
+                    axis[d * step] = maxima[d];
+                    axis[-d * step] = maxima[d];
                 }
             } else {
                 for (int d = 0; d <= h; ++d) {
@@ -775,12 +777,12 @@ public:
                 }
             }
             if (tight && centreRow - h >= 0 && centreRow - h < gridRows)
-                finish(centreRow - h, slot >= h ? slot - h : slot + ringSlots - h);
+                finish(centreRow - h);
         }
         // The rows whose footprints reach past the geometry's last row.
         if (tight)
             for (int r = std::max(0, geometryRows - s.offsetX - h); r < gridRows; ++r)
-                finish(r, (r + s.offsetX) % ringSlots);
+                finish(r);
         for (int r = 0; r < gridRows; ++r) {
             if (r + kRowsAhead < gridRows)
                 __builtin_prefetch(out.Row(r + kRowsAhead) + target, 1);
@@ -794,6 +796,16 @@ public:
     double highest = kLowest;
 
 private:
+    // The slots of axis rows first .. first + 2h - 1, still open, to the
+    // front of the bounds; first becomes the axis row of slot 0.
+    void MoveBoundsToFront(int first)
+    {
+        const int h = cutter.GetRowCount() / 2;
+        const double* from = bounds.Data() + static_cast<std::ptrdiff_t>(first - boundBase) * boundWidth;
+        std::copy(from, from + static_cast<std::ptrdiff_t>(2 * h) * boundWidth, bounds.Data());
+        boundBase = first;
+    }
+
     const ToolCentreSweep& s;
     DoubleArray2D& out;
     const CutterZGrid& cutter;
@@ -810,13 +822,14 @@ private:
     CacheLineArray<double> halfRowBest;
     RowIntervalQuery query;
     CacheLineArray<double> column;
-    // For the cutter's axis over geometry row a, in slot a % ringSlots of
-    // ringWidth lanes, the highest first bound of each cutter row 0 .. 2h
+    // For the cutter's axis over geometry row a, in slot a - boundBase of
+    // boundWidth lanes, the highest first bound of each cutter row 0 .. 2h
     // over the geometry row under it; the lanes of rows off the geometry
     // and beyond the cutter's rows are not read.
-    CacheLineArray<double> ring;
-    int ringSlots = 0;
-    int ringWidth = 0;
+    CacheLineArray<double> bounds;
+    int boundSlots = 0;
+    int boundWidth = 0;
+    int boundBase = 0;
     // The cells of the row under way that beat the height so far.
     std::vector<int> rowCells;
 #if defined(__SSE2__)
