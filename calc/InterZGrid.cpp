@@ -592,54 +592,56 @@ public:
         return height;
     }
 
-    // The planes of geometry columns first .. first + planeWidth - 1 (those
-    // on the geometry) as doubles, row by row: the lifted heights, the rises
-    // along X and along Y, planeWidth of each.
-    void ConvertPlanes(int first)
+    // The planes of geometry row i over columns planeFirst .. planeFirst +
+    // planeWidth - 1 (those on the geometry) as doubles: the lifted
+    // heights, the rises along X and along Y, planeWidth of each. The
+    // sweep converts each row as it passes it, with the row's ground in the
+    // cache, and the columns after it read the rows converted.
+    void ConvertPlaneRow(int i)
     {
         const DoubleArray2D& g = *s.geometry;
         const int geometryColumns = g.GetColumnCount();
-        const int from = std::max(first, 0), to = std::min(first + planeWidth, geometryColumns);
-        planeFirst = first;
+        const int from = std::max(planeFirst, 0), to = std::min(planeFirst + planeWidth, geometryColumns);
         const int rows = g.GetRowCount();
-        for (int i = 0; i < rows; ++i) {
-            const double* ground = g.Row(i);
-            const CellPlane* plane = s.planes + static_cast<std::size_t>(i) * static_cast<std::size_t>(geometryColumns);
-            // Each row lies a row's length from the last, too far apart for
-            // the processor to foresee: the rows a few ahead are asked for
-            // now, while this one is converted.
-            if (i + kRowsAhead < rows && from < to) {
-                const double* nextGround = g.Row(i + kRowsAhead);
-                const CellPlane* nextPlane = plane + kRowsAhead * static_cast<std::ptrdiff_t>(geometryColumns);
-                for (int c = from; c < to; c += kCacheLine / static_cast<int>(sizeof(double)))
-                    __builtin_prefetch(nextGround + c);
-                __builtin_prefetch(nextGround + to - 1);
-                for (int c = from; c < to; c += kCacheLine / static_cast<int>(sizeof(CellPlane)))
-                    __builtin_prefetch(nextPlane + c);
-                __builtin_prefetch(nextPlane + to - 1);
-            }
-            double* lifted = convertedPlanes.Data() + static_cast<std::ptrdiff_t>(i) * 3 * planeWidth - first;
-            double* riseX = lifted + planeWidth;
-            double* riseY = riseX + planeWidth;
-            for (int c = from; c < to; ++c) {
-                lifted[c] = ground[c] + plane[c].lift;
-                riseX[c] = plane[c].riseX;
-                riseY[c] = plane[c].riseY;
-            }
+        const double* ground = g.Row(i);
+        const CellPlane* plane = s.planes + static_cast<std::size_t>(i) * static_cast<std::size_t>(geometryColumns);
+        // Each row lies a row's length from the last, too far apart for the
+        // processor to foresee: the rows a few ahead are asked for now,
+        // while this one is converted.
+        if (i + kRowsAhead < rows && from < to) {
+            const double* nextGround = g.Row(i + kRowsAhead);
+            const CellPlane* nextPlane = plane + kRowsAhead * static_cast<std::ptrdiff_t>(geometryColumns);
+            for (int c = from; c < to; c += kCacheLine / static_cast<int>(sizeof(double)))
+                __builtin_prefetch(nextGround + c);
+            __builtin_prefetch(nextGround + to - 1);
+            for (int c = from; c < to; c += kCacheLine / static_cast<int>(sizeof(CellPlane)))
+                __builtin_prefetch(nextPlane + c);
+            __builtin_prefetch(nextPlane + to - 1);
+        }
+        double* lifted = convertedPlanes.Data() + static_cast<std::ptrdiff_t>(i) * 3 * planeWidth - planeFirst;
+        double* riseX = lifted + planeWidth;
+        double* riseY = riseX + planeWidth;
+        for (int c = from; c < to; ++c) {
+            lifted[c] = ground[c] + plane[c].lift;
+            riseX[c] = plane[c].riseX;
+            riseY[c] = plane[c].riseY;
         }
     }
 
     // The footprint rows of the cutter with its axis over geometry column
-    // j, cut to the geometry's columns.
-    void SpanRows(int j)
+    // j, cut to the geometry's columns; whether the column's sweep is to
+    // convert the planes its footprints reach, those of this column and a
+    // few after it.
+    bool SpanRows(int j)
     {
         const int h = cutter.GetRowCount() / 2;
         const int k = cutter.GetColumnCount() / 2;
         const int cutterColumns = cutter.GetColumnCount();
         const int low = k - j, high = s.geometry->GetColumnCount() - 1 - j + k;
         spanUnder = j - k;
-        if (j - k < planeFirst || j + k >= planeFirst + planeWidth)
-            ConvertPlanes(j - k);
+        const bool convert = j - k < planeFirst || j + k >= planeFirst + planeWidth;
+        if (convert)
+            planeFirst = j - k;
         for (int hr = 0; hr <= 2 * h; ++hr) {
             CutterRowSpan& span = rowSpans[static_cast<std::size_t>(hr)];
             const std::size_t at = static_cast<std::size_t>(hr) * static_cast<std::size_t>(cutterColumns);
@@ -655,6 +657,7 @@ public:
             span.wide = span.apexCell < 0 && span.last - span.first >= 3;
 #endif
         }
+        return convert;
     }
 
     void SweepColumn(int j)
@@ -701,14 +704,15 @@ public:
         // The first geometry row writes to the slots of axis rows -h .. h.
         boundBase = -h;
         contactRow = -1;
-        if (tight)
-            SpanRows(j);
+        const bool convert = tight && SpanRows(j);
         // Kept in registers through the column: the rows' stores might
         // alias the members.
         double low = lowest, high = highest;
 
         for (int i = 0; i < geometryRows; ++i) {
             const double* row = g.Row(i);
+            if (convert)
+                ConvertPlaneRow(i);
             // The footprint's cells of a row a few ahead, asked for now:
             // the rows lie too far apart for the processor to foresee them.
             if (i + kRowsAhead < geometryRows) {
@@ -847,7 +851,7 @@ private:
     std::ptrdiff_t spanUnder = 0;
     // The planes of the geometry columns that the footprints of a few
     // neighbouring columns reach, as doubles: each cell is read by many
-    // samples and converted once for those columns (ConvertPlanes).
+    // samples and converted once for those columns (ConvertPlaneRow).
     CacheLineArray<double> convertedPlanes;
     int planeFirst = 0;
     int planeWidth = 0;
