@@ -560,17 +560,15 @@ public:
         if (firstRow > lastRow)
             return kLowest;
         double height = kLowest;
-        // The last sample's contact, seen from here: one of the cells this
-        // sample reads, so its demand never exceeds the answer, and near
-        // it: few cells beat it.
-        if (contactRow >= 0) {
-            const int hr = contactRow - a + h;
-            if (hr >= firstRow && hr <= lastRow) {
-                const FootprintRow row = rowAt(hr);
-                const int c = static_cast<int>(contactColumn - under);
-                if (c >= row.first && c <= row.last)
-                    height = CellDemand(row, apex, c);
-            }
+        // The cutter cell that touched at the last sample: over a smooth
+        // ground the contact moves little from one sample to the next, so
+        // the same cell, now over the ground a row on, asks about as much
+        // as this sample's answer and few cells beat it. Any cell's demand
+        // is a start that never exceeds the answer.
+        if (contactRow >= firstRow && contactRow <= lastRow) {
+            const FootprintRow row = rowAt(contactRow);
+            if (contactColumn >= row.first && contactColumn <= row.last)
+                height = CellDemand(row, apex, contactColumn);
         }
         // Only rows whose first bound beats the height so far. Which do is
         // hard to foretell: they are found as bits, four rows at a time,
@@ -586,8 +584,8 @@ public:
             }
         }
         if (contactHr >= 0) {
-            contactRow = a + contactHr - h;
-            contactColumn = static_cast<int>(under) + contactCell;
+            contactRow = contactHr;
+            contactColumn = contactCell;
         }
         return height;
     }
@@ -856,8 +854,8 @@ private:
     int planeFirst = 0;
     int planeWidth = 0;
     Apex apex;
-    // The geometry cell that gave the last tight height of the column, or
-    // none (row -1).
+    // The cutter cell (row, column) that gave the last tight height of the
+    // column, or none (row -1).
     int contactRow = -1;
     int contactColumn = 0;
 };
