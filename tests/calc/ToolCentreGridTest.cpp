@@ -296,6 +296,57 @@ TEST(ToolCentreGrid, PlanesGiveTheLowerBoundOfEveryCellBitForBit)
     }
 }
 
+// A column sweep keeps each axis row's bounds in slots that move to the
+// front of their table every few dozen rows, and the first of a few columns
+// converts the planes their footprints reach as it passes the rows: geometry
+// many times taller than the table, wider than a few columns' footprints,
+// the grid's outer rows reaching past the geometry's, must still give the
+// lower bound of every cell bit for bit, on one thread or several.
+TEST(ToolCentreGrid, TallGeometryWithPlanesGivesTheLowerBoundBitForBit)
+{
+    struct Case {
+        int cutterCells;
+        int type;
+        int rows;
+        int columns;
+        // Cells between the geometry's edges and the grid's.
+        int offset;
+    };
+    const Case cases[] = {
+        {5, 1, 401, 37, 3}, {15, 0, 300, 61, 8}, {31, 2, 257, 90, 0}, {9, 5, 199, 23, 6}, {21, 3, 333, 45, 2},
+    };
+    std::mt19937 rng(20261218);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (const Case& t : cases) {
+        SCOPED_TRACE(testing::Message() << t.cutterCells << "-cell cutter over " << t.rows << " rows");
+        SweepCase s;
+        ASSERT_EQ(s.cutter.BuildShape(t.cutterCells, t.cutterCells, 0.2, 0.2, RandomShape(rng, t.type), false), 0);
+        ASSERT_TRUE(s.geometry.Create(t.rows, t.columns));
+        FillGeometry(rng, t.type % 4, -1.0, s.geometry);
+        s.rowFloor.assign(static_cast<std::size_t>(t.rows), -1.0);
+        std::vector<CellPlane> planes(static_cast<std::size_t>(t.rows) * t.columns);
+        for (CellPlane& p : planes)
+            if (unit(rng) > 0.3)
+                p = {static_cast<float>(4.0 * unit(rng) - 2.0), static_cast<float>(4.0 * unit(rng) - 2.0),
+                     static_cast<float>(0.3 * unit(rng))};
+        s.Prepare(t.offset, t.offset, t.offset, t.columns - 1 - t.offset, 1);
+        s.sweep.planes = planes.data();
+        DoubleArray2D want;
+        double wantLowest = 0, wantHighest = 0;
+        BruteForceWithPlanes(s.sweep, s.GridRows(), s.GridColumns(), want, wantLowest, wantHighest);
+        for (int threads : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            s.sweep.threads = threads;
+            InterZGrid out(nullptr, false);
+            double lowest = 0, highest = 0;
+            s.Run(out, lowest, highest);
+            ExpectBitIdentical(out, want, "tool-centre grid with planes");
+            EXPECT_EQ(lowest, wantLowest);
+            EXPECT_EQ(highest, wantHighest);
+        }
+    }
+}
+
 // A tool-centre grid whose last sweep used `planes`, the geometry lying
 // (ox, oy) cells off it, as Calculate leaves one.
 class PlannedGrid : public InterZGrid {
