@@ -443,8 +443,10 @@ bool Toolpath_Parallel::ChunkFits(const LineWalk& walk, const Chunk& c, const CU
 
 namespace {
 
-// Calls f(offset, stride, cells) for the line of each ordinal first..last
-// within the layer: its cells in the visited map, one after another.
+// Calls f(offset, cells) for the line of each ordinal first..last within
+// the layer: the index of its first cell in the visited map and its cell
+// count. The layer's map keeps each pass line's marks together
+// (CreateVisitedMap(walk.alongX)), so a line is one run of marks.
 template <typename F>
 void ForLineCells(int first, int last, int lastLine, bool alongX, bool reversed, int rows, int columns,
                   std::size_t rowStride, std::size_t columnStride, F&& f)
@@ -453,10 +455,38 @@ void ForLineCells(int first, int last, int lastLine, bool alongX, bool reversed,
         const auto line = static_cast<std::size_t>(reversed ? lastLine - ordinal : ordinal);
         // Lines along X are columns of the map, the others its rows.
         if (alongX)
-            f(line * columnStride, rowStride, static_cast<std::size_t>(rows));
+            f(line * columnStride, static_cast<std::size_t>(rows));
         else
-            f(line * rowStride, columnStride, static_cast<std::size_t>(columns));
+            f(line * rowStride, static_cast<std::size_t>(columns));
     }
+}
+
+// Copies count marks, a bit each (the lowest first), from bit `from` of
+// src to bit `to` of dst: a byte of dst at a time between its partial
+// bytes, for the joining thread pastes every chunk's lines.
+void CopyBits(const std::uint8_t* src, std::size_t from, std::uint8_t* dst, std::size_t to, std::size_t count)
+{
+    auto copyBit = [&](std::size_t i) {
+        const auto bit = static_cast<std::uint8_t>(1u << ((to + i) % 8));
+        const bool mark = ((src[(from + i) / 8] >> ((from + i) % 8)) & 1u) != 0;
+        std::uint8_t& byte = dst[(to + i) / 8];
+        byte = static_cast<std::uint8_t>(mark ? byte | bit : byte & ~bit);
+    };
+    std::size_t i = 0;
+    for (; i < count && (to + i) % 8 != 0; ++i)
+        copyBit(i);
+    const unsigned shift = static_cast<unsigned>((from + i) % 8);
+    for (; i + 8 <= count; i += 8) {
+        // With a shift the byte's marks reach into the next source byte,
+        // which then holds marks of the range.
+        const std::size_t s = (from + i) / 8;
+        unsigned byte = static_cast<unsigned>(src[s]) >> shift;
+        if (shift != 0)
+            byte |= static_cast<unsigned>(src[s + 1]) << (8 - shift);
+        dst[(to + i) / 8] = static_cast<std::uint8_t>(byte);
+    }
+    for (; i < count; ++i)
+        copyBit(i);
 }
 
 } // namespace
@@ -472,14 +502,14 @@ void Toolpath_Parallel::CopyLineMarks(const LineWalk& walk, int first, int last,
     marks.assign((total + 7) / 8, 0);
     std::size_t n = 0;
     ForLineCells(first, last, walk.lastLine, walk.alongX, walk.reversed, visitedRows, visitedColumns, rowStride,
-                 columnStride, [&](std::size_t at, std::size_t stride, std::size_t cells) {
-                     for (std::size_t i = 0; i < cells; ++i, ++n) {
-                         const std::size_t k = at + i * stride - markBase;
-                         if (k >= markCount)
-                             markMissed = true;
-                         else if (MarkAt(k))
-                             marks[n / 8] |= static_cast<std::uint8_t>(1u << (n % 8));
-                     }
+                 columnStride, [&](std::size_t at, std::size_t cells) {
+                     // A map holds a line whole or not at all; one it does
+                     // not hold reads as clear.
+                     if (at < markBase || at - markBase + cells > markCount)
+                         markMissed = true;
+                     else
+                         CopyBits(visited.data(), at - markBase, marks.data(), n, cells);
+                     n += cells;
                  });
 }
 
@@ -488,9 +518,9 @@ void Toolpath_Parallel::PasteLineMarks(const LineWalk& walk, int first, int last
 {
     std::size_t n = 0;
     ForLineCells(first, last, walk.lastLine, walk.alongX, walk.reversed, visitedRows, visitedColumns, rowStride,
-                 columnStride, [&](std::size_t at, std::size_t stride, std::size_t cells) {
-                     for (std::size_t i = 0; i < cells; ++i, ++n)
-                         SetMarkAt(at + i * stride - markBase, ((marks[n / 8] >> (n % 8)) & 1u) != 0);
+                 columnStride, [&](std::size_t at, std::size_t cells) {
+                     CopyBits(marks.data(), n, visited.data(), at - markBase, cells);
+                     n += cells;
                  });
 }
 
