@@ -210,23 +210,47 @@ private:
     std::thread thread;
 };
 
+namespace {
+
+// The chunks of a layer's lines, each a share of the lines still left after
+// the chunks before it, so that they shrink towards the layer's end: the
+// threads' last walks end close together, and the last chunks are joined
+// soon after. None is shorter than kLeastChunkLines but the last, which
+// takes the rest when less than twice that is left.
+std::vector<std::pair<int, int>> ChunkLines(int lines, int threads)
+{
+    const int share = threads * kChunksPerThread / 2;
+    std::vector<std::pair<int, int>> cuts;
+    for (int first = 0; first < lines;) {
+        const int left = lines - first;
+        int size = std::max((left + share - 1) / share, kLeastChunkLines);
+        if (left - size < kLeastChunkLines)
+            size = left;
+        cuts.emplace_back(first, first + size);
+        first += size;
+    }
+    return cuts;
+}
+
+} // namespace
+
 bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, double to, double done, double total)
 {
     const int threads = toolCentreGrid != nullptr ? toolCentreGrid->GetThreadCount() : 1;
     const int lines = walk.lastLine + 1;
-    const int count = std::min(threads * kChunksPerThread, lines / kLeastChunkLines);
-    if (threads < 2 || count < 2)
+    if (threads < 2 || lines / kLeastChunkLines < 2)
         return false;
     // The feed factors read the marks this many lines to either side of a
     // cell and of the last movement.
     const int reach = std::max(1, operation->GetDistanceFactor());
     const int warmUp = reach + 3;
 
-    std::vector<Chunk> chunks(static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k) {
-        Chunk& c = chunks[static_cast<std::size_t>(k)];
-        c.first = static_cast<int>(static_cast<std::int64_t>(lines) * k / count);
-        c.end = static_cast<int>(static_cast<std::int64_t>(lines) * (k + 1) / count);
+    const std::vector<std::pair<int, int>> cuts = ChunkLines(lines, threads);
+    const auto count = static_cast<int>(cuts.size());
+    std::vector<Chunk> chunks(cuts.size());
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        chunks[k].first = cuts[k].first;
+        chunks[k].end = cuts[k].second;
     }
     // The settings and the state at the layer's start, which the walkers
     // copy while this walk's own object walks the first chunk.
