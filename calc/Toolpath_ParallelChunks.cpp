@@ -62,8 +62,8 @@ struct alignas(kCacheLine) Toolpath_Parallel::Chunk {
 
 namespace {
 
-// Which chunks the other threads have walked, for the thread that joins
-// them in order as soon as each is there.
+// Which chunks have been walked, for the thread that joins them in order
+// as soon as each is there.
 class WalkedChunks {
 public:
     explicit WalkedChunks(std::size_t count) : walked(count, 0) {}
@@ -74,6 +74,11 @@ public:
             walked[k] = 1;
         }
         changed.notify_all();
+    }
+    bool IsDone(std::size_t k)
+    {
+        std::lock_guard lock(mutex);
+        return walked[k] != 0;
     }
     // Waits until chunk k is walked, calling waiting() every interval
     // meanwhile.
@@ -263,15 +268,27 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
     JoinErrands errands(chunks.size());
     // The other chunks are walked on the other threads while this one walks
     // the first and then joins each next one as soon as it is walked, so
-    // that the joining overlaps the walks still running.
-    auto speculate = [&](std::int64_t k, std::int64_t) {
-        Chunk& c = chunks[static_cast<std::size_t>(k) + 1];
+    // that the joining overlaps the walks still running. Each thread takes
+    // the next chunk no thread has taken; this one too, while the chunk it
+    // is to join next is still being walked.
+    std::atomic<int> nextChunk{1};
+    auto speculateNext = [&] {
+        const int k = nextChunk.fetch_add(1);
+        if (k >= count)
+            return false;
+        Chunk& c = chunks[static_cast<std::size_t>(k)];
         if (!gate.StopSeen())
             prototype.SpeculateChunk(walk, c, warmUp, reach, gate);
         linesWalked += c.end - c.first;
-        walked.Done(static_cast<std::size_t>(k) + 1);
+        walked.Done(static_cast<std::size_t>(k));
+        return true;
     };
-    auto walkOthers = [&] { ForEachBlock(threads - 1, count - 1, 1, speculate); };
+    auto walkOthers = [&] {
+        ForEachBlock(threads - 1, threads - 1, 1, [&](std::int64_t, std::int64_t) {
+            while (speculateNext()) {
+            }
+        });
+    };
     std::thread others;
     try {
         others = std::thread(walkOthers);
@@ -300,7 +317,12 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
         if (!others.joinable())
             walkOthers();
         JoinChunks(
-            walk, chunks, gate, threads, reach, [&](std::size_t k) { walked.WaitFor(k, report); },
+            walk, chunks, gate, threads, reach,
+            [&](std::size_t k) {
+                while (!walked.IsDone(k) && speculateNext())
+                    report();
+                walked.WaitFor(k, report);
+            },
             errands);
     } catch (...) {
         gate.Stop();
