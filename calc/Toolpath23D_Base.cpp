@@ -124,7 +124,7 @@ bool CCutterMovementAr::Reserve(std::int64_t wanted)
     return MoveTo(grown);
 }
 
-void CCutterMovementAr::Append(const CUTTERMOVEMENT& movement)
+void CCutterMovementAr::AppendGrowing(const CUTTERMOVEMENT& movement)
 {
     const std::int64_t n = GetCount();
     if (!Reserve(n + 1))

@@ -89,8 +89,18 @@ public:
     CUTTERMOVEMENT* GetLast();
 
     // Appends a copy; throws ToolpathCalculationException 2 when the storage
-    // cannot grow.
-    void Append(const CUTTERMOVEMENT& movement);
+    // cannot grow. Inline while the record lands in storage already
+    // written once: the walks append millions, one at a time.
+    void Append(const CUTTERMOVEMENT& movement)
+    {
+        const std::int64_t n = GetCount();
+        if (static_cast<std::size_t>(n + 1) * sizeof(CUTTERMOVEMENT) > touched) {
+            AppendGrowing(movement);
+            return;
+        }
+        data[n] = movement;
+        count.store(n + 1, std::memory_order_release);
+    }
     // Inserts a copy before index; out of memory as Append.
     void InsertAt(std::int64_t index, const CUTTERMOVEMENT& movement);
     void RemoveAt(std::int64_t index, std::int64_t removeCount);
@@ -134,11 +144,13 @@ private:
     bool MoveTo(std::int64_t newCapacity);
     // Writes to the storage past the touched part ahead of the appends.
     void TouchAhead();
+    // Append where the storage must grow or be touched first.
+    void AppendGrowing(const CUTTERMOVEMENT& movement);
 
     CUTTERMOVEMENT* data = nullptr;
     std::int64_t capacity = 0;
     int touchThreads = 1;
-    // The bytes of storage written at least once.
+    // The bytes of storage written at least once; never past the capacity.
     std::size_t touched = 0;
     std::atomic<std::int64_t> count{0};
     std::atomic<bool> busy{false};

@@ -62,8 +62,8 @@ struct alignas(kCacheLine) Toolpath_Parallel::Chunk {
 
 namespace {
 
-// Which chunks the other threads have walked, for the thread that joins
-// them in order as soon as each is there.
+// Which chunks have been walked, for the thread that joins them in order
+// as soon as each is there.
 class WalkedChunks {
 public:
     explicit WalkedChunks(std::size_t count) : walked(count, 0) {}
@@ -74,6 +74,11 @@ public:
             walked[k] = 1;
         }
         changed.notify_all();
+    }
+    bool IsDone(std::size_t k)
+    {
+        std::lock_guard lock(mutex);
+        return walked[k] != 0;
     }
     // Waits until chunk k is walked, calling waiting() every interval
     // meanwhile.
@@ -210,23 +215,47 @@ private:
     std::thread thread;
 };
 
+namespace {
+
+// The chunks of a layer's lines, each a share of the lines still left after
+// the chunks before it, so that they shrink towards the layer's end: the
+// threads' last walks end close together, and the last chunks are joined
+// soon after. None is shorter than kLeastChunkLines but the last, which
+// takes the rest when less than twice that is left.
+std::vector<std::pair<int, int>> ChunkLines(int lines, int threads)
+{
+    const int share = threads * kChunksPerThread / 2;
+    std::vector<std::pair<int, int>> cuts;
+    for (int first = 0; first < lines;) {
+        const int left = lines - first;
+        int size = std::max((left + share - 1) / share, kLeastChunkLines);
+        if (left - size < kLeastChunkLines)
+            size = left;
+        cuts.emplace_back(first, first + size);
+        first += size;
+    }
+    return cuts;
+}
+
+} // namespace
+
 bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, double to, double done, double total)
 {
     const int threads = toolCentreGrid != nullptr ? toolCentreGrid->GetThreadCount() : 1;
     const int lines = walk.lastLine + 1;
-    const int count = std::min(threads * kChunksPerThread, lines / kLeastChunkLines);
-    if (threads < 2 || count < 2)
+    if (threads < 2 || lines / kLeastChunkLines < 2)
         return false;
     // The feed factors read the marks this many lines to either side of a
     // cell and of the last movement.
     const int reach = std::max(1, operation->GetDistanceFactor());
     const int warmUp = reach + 3;
 
-    std::vector<Chunk> chunks(static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k) {
-        Chunk& c = chunks[static_cast<std::size_t>(k)];
-        c.first = static_cast<int>(static_cast<std::int64_t>(lines) * k / count);
-        c.end = static_cast<int>(static_cast<std::int64_t>(lines) * (k + 1) / count);
+    const std::vector<std::pair<int, int>> cuts = ChunkLines(lines, threads);
+    const auto count = static_cast<int>(cuts.size());
+    std::vector<Chunk> chunks(cuts.size());
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        chunks[k].first = cuts[k].first;
+        chunks[k].end = cuts[k].second;
     }
     // The settings and the state at the layer's start, which the walkers
     // copy while this walk's own object walks the first chunk.
@@ -239,15 +268,27 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
     JoinErrands errands(chunks.size());
     // The other chunks are walked on the other threads while this one walks
     // the first and then joins each next one as soon as it is walked, so
-    // that the joining overlaps the walks still running.
-    auto speculate = [&](std::int64_t k, std::int64_t) {
-        Chunk& c = chunks[static_cast<std::size_t>(k) + 1];
+    // that the joining overlaps the walks still running. Each thread takes
+    // the next chunk no thread has taken; this one too, while the chunk it
+    // is to join next is still being walked.
+    std::atomic<int> nextChunk{1};
+    auto speculateNext = [&] {
+        const int k = nextChunk.fetch_add(1);
+        if (k >= count)
+            return false;
+        Chunk& c = chunks[static_cast<std::size_t>(k)];
         if (!gate.StopSeen())
             prototype.SpeculateChunk(walk, c, warmUp, reach, gate);
         linesWalked += c.end - c.first;
-        walked.Done(static_cast<std::size_t>(k) + 1);
+        walked.Done(static_cast<std::size_t>(k));
+        return true;
     };
-    auto walkOthers = [&] { ForEachBlock(threads - 1, count - 1, 1, speculate); };
+    auto walkOthers = [&] {
+        ForEachBlock(threads - 1, threads - 1, 1, [&](std::int64_t, std::int64_t) {
+            while (speculateNext()) {
+            }
+        });
+    };
     std::thread others;
     try {
         others = std::thread(walkOthers);
@@ -276,7 +317,12 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
         if (!others.joinable())
             walkOthers();
         JoinChunks(
-            walk, chunks, gate, threads, reach, [&](std::size_t k) { walked.WaitFor(k, report); },
+            walk, chunks, gate, threads, reach,
+            [&](std::size_t k) {
+                while (!walked.IsDone(k) && speculateNext())
+                    report();
+                walked.WaitFor(k, report);
+            },
             errands);
     } catch (...) {
         gate.Stop();
@@ -443,8 +489,10 @@ bool Toolpath_Parallel::ChunkFits(const LineWalk& walk, const Chunk& c, const CU
 
 namespace {
 
-// Calls f(offset, stride, cells) for the line of each ordinal first..last
-// within the layer: its cells in the visited map, one after another.
+// Calls f(offset, cells) for the line of each ordinal first..last within
+// the layer: the index of its first cell in the visited map and its cell
+// count. The layer's map keeps each pass line's marks together
+// (CreateVisitedMap(walk.alongX)), so a line is one run of marks.
 template <typename F>
 void ForLineCells(int first, int last, int lastLine, bool alongX, bool reversed, int rows, int columns,
                   std::size_t rowStride, std::size_t columnStride, F&& f)
@@ -453,10 +501,38 @@ void ForLineCells(int first, int last, int lastLine, bool alongX, bool reversed,
         const auto line = static_cast<std::size_t>(reversed ? lastLine - ordinal : ordinal);
         // Lines along X are columns of the map, the others its rows.
         if (alongX)
-            f(line * columnStride, rowStride, static_cast<std::size_t>(rows));
+            f(line * columnStride, static_cast<std::size_t>(rows));
         else
-            f(line * rowStride, columnStride, static_cast<std::size_t>(columns));
+            f(line * rowStride, static_cast<std::size_t>(columns));
     }
+}
+
+// Copies count marks, a bit each (the lowest first), from bit `from` of
+// src to bit `to` of dst: a byte of dst at a time between its partial
+// bytes, for the joining thread pastes every chunk's lines.
+void CopyBits(const std::uint8_t* src, std::size_t from, std::uint8_t* dst, std::size_t to, std::size_t count)
+{
+    auto copyBit = [&](std::size_t i) {
+        const auto bit = static_cast<std::uint8_t>(1u << ((to + i) % 8));
+        const bool mark = ((src[(from + i) / 8] >> ((from + i) % 8)) & 1u) != 0;
+        std::uint8_t& byte = dst[(to + i) / 8];
+        byte = static_cast<std::uint8_t>(mark ? byte | bit : byte & ~bit);
+    };
+    std::size_t i = 0;
+    for (; i < count && (to + i) % 8 != 0; ++i)
+        copyBit(i);
+    const unsigned shift = static_cast<unsigned>((from + i) % 8);
+    for (; i + 8 <= count; i += 8) {
+        // With a shift the byte's marks reach into the next source byte,
+        // which then holds marks of the range.
+        const std::size_t s = (from + i) / 8;
+        unsigned byte = static_cast<unsigned>(src[s]) >> shift;
+        if (shift != 0)
+            byte |= static_cast<unsigned>(src[s + 1]) << (8 - shift);
+        dst[(to + i) / 8] = static_cast<std::uint8_t>(byte);
+    }
+    for (; i < count; ++i)
+        copyBit(i);
 }
 
 } // namespace
@@ -472,14 +548,14 @@ void Toolpath_Parallel::CopyLineMarks(const LineWalk& walk, int first, int last,
     marks.assign((total + 7) / 8, 0);
     std::size_t n = 0;
     ForLineCells(first, last, walk.lastLine, walk.alongX, walk.reversed, visitedRows, visitedColumns, rowStride,
-                 columnStride, [&](std::size_t at, std::size_t stride, std::size_t cells) {
-                     for (std::size_t i = 0; i < cells; ++i, ++n) {
-                         const std::size_t k = at + i * stride - markBase;
-                         if (k >= markCount)
-                             markMissed = true;
-                         else if (MarkAt(k))
-                             marks[n / 8] |= static_cast<std::uint8_t>(1u << (n % 8));
-                     }
+                 columnStride, [&](std::size_t at, std::size_t cells) {
+                     // A map holds a line whole or not at all; one it does
+                     // not hold reads as clear.
+                     if (at < markBase || at - markBase + cells > markCount)
+                         markMissed = true;
+                     else
+                         CopyBits(visited.data(), at - markBase, marks.data(), n, cells);
+                     n += cells;
                  });
 }
 
@@ -488,9 +564,9 @@ void Toolpath_Parallel::PasteLineMarks(const LineWalk& walk, int first, int last
 {
     std::size_t n = 0;
     ForLineCells(first, last, walk.lastLine, walk.alongX, walk.reversed, visitedRows, visitedColumns, rowStride,
-                 columnStride, [&](std::size_t at, std::size_t stride, std::size_t cells) {
-                     for (std::size_t i = 0; i < cells; ++i, ++n)
-                         SetMarkAt(at + i * stride - markBase, ((marks[n / 8] >> (n % 8)) & 1u) != 0);
+                 columnStride, [&](std::size_t at, std::size_t cells) {
+                     CopyBits(marks.data(), n, visited.data(), at - markBase, cells);
+                     n += cells;
                  });
 }
 
