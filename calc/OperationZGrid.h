@@ -205,7 +205,10 @@ private:
     IntArray xLast;
     IntArray yFirst;
     IntArray yLast;
-    UnsetMappedVector<CellPlane> planes;
+    // In large pages, as the cells: the tool centres read them down the
+    // grid's columns, and a fill in small pages paid a fault for every 4 KB
+    // of them on the thread that first drew into its row.
+    UnsetHugePageVector<CellPlane> planes;
     // Per stored row of the current fill, what SetRow has set.
     std::vector<std::uint8_t> rowsSet;
 
