@@ -60,6 +60,12 @@ constexpr int kRowsPerBand = 8;
 // the cache.
 constexpr int kStripRows = 4;
 
+// What a stored row of a fill has been set to before the bands draw into
+// it: its planes, for the Centres pass, and its cells (and then its planes'
+// lifts), for the heights.
+constexpr std::uint8_t kPlanesSet = 1;
+constexpr std::uint8_t kCellsSet = 2;
+
 // One cell index and whether the point lies on the cell's lower boundary
 // (within 1e-6 of a cell unit), where it belongs to the lower neighbour too.
 struct CellOf {
@@ -680,16 +686,17 @@ int OperationZGrid::Fill(ZGridTriangleSource& source, double from, double to)
         FreeCells();
         return 2;
     }
-    auto planeRows = [&](int first, int last) {
-        return std::span(planes).subspan(static_cast<std::size_t>(first) * storedY,
-                                         static_cast<std::size_t>(last - first + 1) * storedY);
-    };
-    int result = ByRows(workers, storedX, from, from, [&](int first, int last) {
-        for (int i = first; i <= last; ++i)
-            std::fill_n(rows[i], storedY, kEmpty);
-        if (withPlanes)
-            std::ranges::fill(planeRows(first, last), CellPlane{0.0f, 0.0f, -FLT_MAX});
-    });
+    // No pass of its own sets the cells and planes to their starting
+    // values: a band sets a row's as it first draws into it, on the thread
+    // that goes on writing the row, and the final pass sets those of the
+    // rows no band drew into.
+    try {
+        rowsSet.assign(static_cast<std::size_t>(storedX), 0);
+    } catch (const std::bad_alloc&) {
+        FreeCells();
+        return 2;
+    }
+    int result = 0;
     const double split = withPlanes ? from + (mid - from) / 3 : from;
     // Both passes fetch into one buffer: a fresh one is zeroed by the
     // system page by page. On one thread, when it can hold every triangle
@@ -745,6 +752,33 @@ int OperationZGrid::ByRows(BandWorkers& workers, int count, double from, double 
         }
     }
     return 0;
+}
+
+void OperationZGrid::SetRow(int row, RasterPass pass)
+{
+    std::uint8_t& set = rowsSet[static_cast<std::size_t>(row)];
+    const int stride = yCount + 2 * storageOffset;
+    const std::size_t first = static_cast<std::size_t>(row) * static_cast<std::size_t>(stride);
+    const std::span<CellPlane> plane =
+        planes.empty() ? std::span<CellPlane>() : std::span(planes).subspan(first, static_cast<std::size_t>(stride));
+    constexpr CellPlane kUnreached{0.0f, 0.0f, -FLT_MAX};
+    if (pass == RasterPass::Centres) {
+        if (!(set & kPlanesSet))
+            std::ranges::fill(plane, kUnreached);
+        set |= kPlanesSet;
+        return;
+    }
+    if (set & kCellsSet)
+        return;
+    std::fill_n(rows[row], stride, kEmpty);
+    if (set & kPlanesSet) {
+        // The lifts still hold the centres' heights of the Centres pass.
+        for (CellPlane& p : plane)
+            p.lift = -FLT_MAX;
+    } else {
+        std::ranges::fill(plane, kUnreached);
+    }
+    set = kPlanesSet | kCellsSet;
 }
 
 int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
@@ -803,21 +837,8 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
         FreeCells();
         return 2;
     }
-    // The centres' heights the Centres pass left in the lifts: a band clears
-    // a row's the first time it draws into the row, while the row is in
-    // the cache, not in a pass of its own over every plane. A row no band
-    // draws into holds no centre's height either: the Centres pass drew the
-    // same triangles in the same chunks.
-    std::vector<std::uint8_t> liftsCleared;
     const int stride = yCount + 2 * storageOffset;
     std::atomic<bool> outOfMemory{false};
-    try {
-        if (pass == RasterPass::HeightsAndLifts)
-            liftsCleared.assign(static_cast<std::size_t>(xCount + 2 * storageOffset), 0);
-    } catch (const std::bad_alloc&) {
-        FreeCells();
-        return 2;
-    }
 
     std::int64_t index = 0;
     while (index < count) {
@@ -982,16 +1003,8 @@ int OperationZGrid::Rasterise(ZGridTriangleSource& source, BandWorkers& workers,
                 for (const std::int32_t k : order.triangles)
                     raster.Draw(fetched[static_cast<std::size_t>(k)].v);
             };
-            if (pass == RasterPass::HeightsAndLifts)
-                for (int i = b0; i <= b1; ++i) {
-                    std::uint8_t& cleared = liftsCleared[static_cast<std::size_t>(i + storageOffset)];
-                    if (cleared)
-                        continue;
-                    CellPlane* row = planes.data() + static_cast<std::size_t>(i + storageOffset) * stride;
-                    for (int j = 0; j < stride; ++j)
-                        row[j].lift = -FLT_MAX;
-                    cleared = 1;
-                }
+            for (int i = b0; i <= b1; ++i)
+                SetRow(i + storageOffset, pass);
             switch (pass) {
             case RasterPass::Heights:
                 draw(Raster<RasterPass::Heights>(rows, storageOffset, b0, b1, clipYMin, clipYMax, cellX, cellY,
@@ -1039,10 +1052,18 @@ int OperationZGrid::TurnOver(BandWorkers& workers, double from, double to)
     const bool mirror = layout.mirrorY;
     const int result = ByRows(workers, X, from, to, [&](int first, int last) {
         for (int i = first + 1; i <= last + 1; ++i) {
-            const double* before = (i == 1 && layout.centreInside) ? rows[1] : rows[i - 1];
+            const int previous = (i == 1 && layout.centreInside) ? 1 : i - 1;
+            double* out = plain.Row(i - 1);
+            // A row no band drew into holds no ground: the filter takes
+            // every cell beside it to empty.
+            if (!(rowsSet[static_cast<std::size_t>(previous)] & rowsSet[static_cast<std::size_t>(i)] &
+                  rowsSet[static_cast<std::size_t>(i + 1)] & kCellsSet)) {
+                std::fill_n(out, Y, kEmpty);
+                continue;
+            }
+            const double* before = rows[previous];
             const double* here = rows[i];
             const double* after = rows[i + 1];
-            double* out = plain.Row(i - 1);
             for (int j = 1; j <= Y; ++j) {
                 double z = here[j];
                 for (int d = -1; d <= 1; ++d)
@@ -1057,6 +1078,8 @@ int OperationZGrid::TurnOver(BandWorkers& workers, double from, double to)
         return result;
     Swap(plain);
     storageOffset = 0;
+    // No larger than before: kept in place.
+    rowsSet.assign(static_cast<std::size_t>(X), kCellsSet);
     return 0;
 }
 
@@ -1087,6 +1110,14 @@ int OperationZGrid::FinishCells(BandWorkers& workers, double from, double to)
                 return z;
             };
             double* row = rows[i];
+            if (!(rowsSet[static_cast<std::size_t>(i)] & kCellsSet)) {
+                // The row no band drew into is set once, to what its empty
+                // cells end at.
+                std::fill_n(row, yCount, settle(kEmpty));
+                if (!planes.empty())
+                    std::fill_n(planes.data() + static_cast<std::size_t>(i) * yCount, yCount, CellPlane{});
+                continue;
+            }
             if (planes.empty()) {
                 for (int j = 0; j < yCount; ++j)
                     row[j] = settle(row[j]);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "calc/TangentBound.h"
 #include "common/HugePages.h"
@@ -180,6 +181,9 @@ private:
     class BandWorkers;
     // fetched: the buffer the triangles are fetched into, kept for the next
     // pass.
+    // Sets the stored row to its starting values for the pass, the first
+    // time a band of the pass draws into it.
+    void SetRow(int row, RasterPass pass);
     int Rasterise(ZGridTriangleSource& source, BandWorkers& workers, TriangleBuffer& fetched, int threads,
                   double from, double mid, RasterPass pass);
     int TurnOver(BandWorkers& workers, double from, double to);
@@ -201,7 +205,12 @@ private:
     IntArray xLast;
     IntArray yFirst;
     IntArray yLast;
-    UnsetMappedVector<CellPlane> planes;
+    // In large pages, as the cells: the tool centres read them down the
+    // grid's columns, and a fill in small pages paid a fault for every 4 KB
+    // of them on the thread that first drew into its row.
+    UnsetHugePageVector<CellPlane> planes;
+    // Per stored row of the current fill, what SetRow has set.
+    std::vector<std::uint8_t> rowsSet;
 
     ZGridLayout layout;
     int clipXMin = 0;

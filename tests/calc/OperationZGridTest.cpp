@@ -468,6 +468,67 @@ TEST(OperationZGridFill, FillsOfSeveralRoundsKeepTheRuleOnAnyThreadCount)
     }
 }
 
+// A grid filled again keeps nothing of its last fill: the bands set each
+// row as they first draw into it, and the rows the second fill's triangles
+// do not reach (beyond them, or outside the window) and their planes must
+// still end as on a fresh grid, on any number of threads and through the
+// upside-down pass too, whose filter reads the rows beside each row.
+TEST(OperationZGridFill, AGridFilledAgainEndsAsAFreshOne)
+{
+    TriangleList wide; // high ground over every cell
+    wide.Add({-5, -5, 9}, {80, -5, 7}, {-5, 80, 8});
+    // From beyond the window's low X edge to a few rows inside it.
+    TriangleList narrow;
+    narrow.Add({-3, 3, 2}, {6, 4, 4}, {-3, 30, 3});
+    struct Case {
+        const char* name;
+        bool planes;
+        bool ring;
+    };
+    const Case cases[] = {{"heights", false, false}, {"planes", true, false}, {"upside down", false, true}};
+    const double top = 100.0, bottom = -30.0;
+    for (const Case& c : cases) {
+        ZGridLayout layout = PlainLayout(40, 36, 1.0);
+        layout.clipCells[0] = 2;
+        layout.clipCells[2] = 3;
+        layout.partTop = top;
+        layout.partBottom = bottom;
+        layout.planes = c.planes;
+        layout.borderRing = c.ring;
+        // The ground lies between 2 and 4, turned over by the upside-down
+        // pass.
+        const double low = c.ring ? top - 4 + bottom : 2, high = c.ring ? top - 2 + bottom : 4;
+        for (int threads : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
+            OperationZGrid again(nullptr, 0);
+            again.SetThreadCount(threads);
+            again.SetUp(layout);
+            ASSERT_EQ(again.Fill(wide, 0, 100), 0);
+            again.SetUp(layout);
+            ASSERT_EQ(again.Fill(narrow, 0, 100), 0);
+            int reached = 0;
+            for (int i = 0; i < 40; ++i)
+                for (int j = 0; j < 36; ++j) {
+                    const double z = again.Get(i, j);
+                    if (z != kAmbient) {
+                        ASSERT_TRUE(z >= low && z <= high) << "cell " << i << "," << j << " holds " << z;
+                        ASSERT_LT(i, 8) << "cell " << i << "," << j;
+                        ++reached;
+                    }
+                }
+            EXPECT_GT(reached, 10);
+            const auto fresh = FillGrid(narrow, layout, threads);
+            ASSERT_EQ(again.GetRowCount(), fresh->GetRowCount());
+            ASSERT_EQ(again.GetColumnCount(), fresh->GetColumnCount());
+            const std::size_t cells = static_cast<std::size_t>(fresh->GetRowCount()) * fresh->GetColumnCount();
+            EXPECT_EQ(std::memcmp(again.Row(0), fresh->Row(0), sizeof(double) * cells), 0);
+            ASSERT_EQ(again.GetPlanes() != nullptr, c.planes);
+            if (c.planes)
+                EXPECT_EQ(std::memcmp(again.GetPlanes(), fresh->GetPlanes(), sizeof(CellPlane) * cells), 0);
+        }
+    }
+}
+
 // ---- the upside-down pass ----
 
 // A height per stored cell of a 5 x 5 grid with its ring (logical -1..5),
