@@ -96,29 +96,54 @@ float RoundedDown(double v)
     return -RoundedUp(-v);
 }
 
-// The ends sorted by key and then by facet: placed into bins by the key's
-// top bits, named again on the way, then each bin, a few dozen ends, sorted
-// in place. No second list of them is held. Each block of facets counts and
-// places its own ends, after those of the blocks before it in each bin: the
-// sort then orders every bin whichever thread placed what, and ends alike in
-// key and facet are alike in all. The blocks are many more than the
-// threads, taken in turn, so that a thread held up holds up none of the
-// others.
+// The ends sorted by key and then by facet, in two rounds by the key's top
+// bits. First each end goes into its bucket, named again on the way; each
+// block of facets counts and places its own ends, after those of the blocks
+// before it in each bucket. The buckets are few, so that the ends placed
+// stream into few places at once. Then each bucket, a few thousand ends
+// that the cache holds, is placed into its bins by the next bits on a
+// thread's own scratch, each bin, a few dozen ends, sorted there and the
+// bucket copied back. No second list of them all is held. Ends alike in
+// key and facet are alike in all, so the order is the same whichever
+// thread placed what. The blocks are many more than the threads, taken in
+// turn, so that a thread held up holds up none of the others.
+constexpr int kBucketShift = 54;
+constexpr std::size_t kBuckets = std::size_t{1} << (64 - kBucketShift);
 constexpr int kBinShift = 48;
-constexpr std::size_t kBins = std::size_t{1} << (64 - kBinShift);
-constexpr std::int64_t kBinBlock = kBins / 64;
+constexpr std::size_t kBinsPerBucket = std::size_t{1} << (kBucketShift - kBinShift);
+constexpr std::int64_t kBucketBlock = 8;
 constexpr std::int64_t kPlaceBlock = 32768;
 constexpr std::int64_t kEdgeBlock = 4096;
 constexpr std::int64_t kSpanBlock = 16384;
 // Tile rows in a band that one thread measures.
 constexpr std::int32_t kBandRows = 8;
 
-// The bin of the end of edge `edge` of a facet whose vertices' names are
+// The bucket of the end of edge `edge` of a facet whose vertices' names are
 // `keys`: the top bits of its edge's name, found without the rest.
-std::size_t BinOf(const std::uint64_t* keys, int edge)
+std::size_t BucketOf(const std::uint64_t* keys, int edge)
 {
     const std::uint64_t a = keys[edge], b = keys[(edge + 1) % 3];
-    return static_cast<std::size_t>(EdgeKey(std::min(a, b), std::max(a, b), 0) >> kBinShift);
+    return static_cast<std::size_t>(EdgeKey(std::min(a, b), std::max(a, b), 0) >> kBucketShift);
+}
+
+// Sorts the ends of one bucket, by way of `scratch`, which holds them all.
+void SortBucket(NamedEnd* first, NamedEnd* last, NamedEnd* scratch)
+{
+    auto binOf = [](const NamedEnd& end) { return static_cast<std::size_t>(end.key >> kBinShift) % kBinsPerBucket; };
+    std::size_t start[kBinsPerBucket + 1] = {};
+    for (const NamedEnd* end = first; end != last; ++end)
+        ++start[binOf(*end) + 1];
+    for (std::size_t bin = 0; bin < kBinsPerBucket; ++bin)
+        start[bin + 1] += start[bin];
+    std::size_t next[kBinsPerBucket];
+    std::copy(start, start + kBinsPerBucket, next);
+    for (const NamedEnd* end = first; end != last; ++end)
+        scratch[next[binOf(*end)]++] = *end;
+    for (std::size_t bin = 0; bin < kBinsPerBucket; ++bin)
+        std::sort(scratch + start[bin], scratch + start[bin + 1], [](const NamedEnd& x, const NamedEnd& y) {
+            return x.key != y.key ? x.key < y.key : x.end < y.end;
+        });
+    std::copy(scratch, scratch + (last - first), first);
 }
 
 void SortedEnds(const ExactToolCentre::TriangleList& triangles, int threads, UnsetMappedVector<NamedEnd>& ends)
@@ -132,53 +157,47 @@ void SortedEnds(const ExactToolCentre::TriangleList& triangles, int threads, Uns
     };
     const auto count = static_cast<std::int64_t>(triangles.size());
     const auto parts = static_cast<std::size_t>((count + kPlaceBlock - 1) / kPlaceBlock);
-    // Block p's count of ends in each bin, then where its first goes; fewer
-    // than 2^32 ends in all.
-    std::vector<std::uint32_t> at(parts * kBins, 0);
+    // Block p's count of ends in each bucket, then where its first goes;
+    // fewer than 2^32 ends in all.
+    std::vector<std::uint32_t> at(parts * kBuckets, 0);
     ForEachBlock(threads, count, kPlaceBlock, [&](std::int64_t first, std::int64_t last) {
-        std::uint32_t* const own = at.data() + static_cast<std::size_t>(first / kPlaceBlock) * kBins;
+        std::uint32_t* const own = at.data() + static_cast<std::size_t>(first / kPlaceBlock) * kBuckets;
         eachFacet(first, last, [own](const ExactToolCentre::Triangle&, const std::uint64_t* keys, std::size_t) {
             for (int e = 0; e < 3; ++e)
-                ++own[BinOf(keys, e)];
+                ++own[BucketOf(keys, e)];
         });
     });
-    // Each bin's count, then its start, then its blocks' starts.
-    std::vector<std::size_t> binStart(kBins + 1, 0);
-    ForEachBlock(threads, static_cast<std::int64_t>(kBins), kBinBlock, [&](std::int64_t first, std::int64_t last) {
-        for (std::size_t p = 0; p < parts; ++p)
-            for (auto bin = static_cast<std::size_t>(first); bin < static_cast<std::size_t>(last); ++bin)
-                binStart[bin + 1] += at[p * kBins + bin];
-    });
-    for (std::size_t bin = 0; bin < kBins; ++bin)
-        binStart[bin + 1] += binStart[bin];
-    ForEachBlock(threads, static_cast<std::int64_t>(kBins), kBinBlock, [&](std::int64_t first, std::int64_t last) {
-        for (auto bin = static_cast<std::size_t>(first); bin < static_cast<std::size_t>(last); ++bin) {
-            auto next = static_cast<std::uint32_t>(binStart[bin]);
-            for (std::size_t p = 0; p < parts; ++p) {
-                const std::uint32_t n = at[p * kBins + bin];
-                at[p * kBins + bin] = next;
-                next += n;
-            }
+    std::vector<std::size_t> bucketStart(kBuckets + 1, 0);
+    std::size_t largest = 0;
+    for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
+        std::size_t next = bucketStart[bucket];
+        for (std::size_t p = 0; p < parts; ++p) {
+            const std::uint32_t n = at[p * kBuckets + bucket];
+            at[p * kBuckets + bucket] = static_cast<std::uint32_t>(next);
+            next += n;
         }
-    });
+        bucketStart[bucket + 1] = next;
+        largest = std::max(largest, next - bucketStart[bucket]);
+    }
     ends.resize(3 * triangles.size());
+    std::vector<std::vector<NamedEnd>> scratch(static_cast<std::size_t>(std::max(threads, 1)),
+                                               std::vector<NamedEnd>(largest));
     ForEachBlock(threads, count, kPlaceBlock, [&](std::int64_t first, std::int64_t last) {
-        std::uint32_t* const next = at.data() + static_cast<std::size_t>(first / kPlaceBlock) * kBins;
+        std::uint32_t* const next = at.data() + static_cast<std::size_t>(first / kPlaceBlock) * kBuckets;
         eachFacet(first, last, [&](const ExactToolCentre::Triangle& t, const std::uint64_t* keys, std::size_t k) {
             for (int e = 0; e < 3; ++e) {
                 const NamedEnd end = Named(t, keys, e, k);
-                ends[next[end.key >> kBinShift]++] = end;
+                ends[next[end.key >> kBucketShift]++] = end;
             }
         });
     });
-    ForEachBlock(threads, static_cast<std::int64_t>(kBins), kBinBlock, [&](std::int64_t first, std::int64_t last) {
-        for (auto bin = static_cast<std::size_t>(first); bin < static_cast<std::size_t>(last); ++bin)
-            std::sort(ends.begin() + static_cast<std::ptrdiff_t>(binStart[bin]),
-                      ends.begin() + static_cast<std::ptrdiff_t>(binStart[bin + 1]),
-                      [](const NamedEnd& x, const NamedEnd& y) {
-                          return x.key != y.key ? x.key < y.key : x.end < y.end;
-                      });
-    });
+    ForEachBlockOnThreads(threads, static_cast<std::int64_t>(kBuckets), kBucketBlock,
+                          [&](std::int64_t first, std::int64_t last, int thread) {
+                              for (auto bucket = static_cast<std::size_t>(first);
+                                   bucket < static_cast<std::size_t>(last); ++bucket)
+                                  SortBucket(ends.data() + bucketStart[bucket], ends.data() + bucketStart[bucket + 1],
+                                             scratch[static_cast<std::size_t>(thread)].data());
+                          });
 }
 
 } // namespace
