@@ -248,7 +248,7 @@ void CCutterMovementAr::CompactFrom(std::int64_t first, const std::vector<std::u
     count.store(w + n - last, std::memory_order_release);
 }
 
-void CCutterMovementAr::InsertEach(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts)
+void CCutterMovementAr::InsertEach(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts, int threads)
 {
     const std::int64_t n = GetCount();
     const auto k = static_cast<std::int64_t>(inserts.size());
@@ -257,17 +257,83 @@ void CCutterMovementAr::InsertEach(const std::vector<std::pair<std::int64_t, CUT
     if (!Reserve(n + k))
         throw ToolpathCalculationException{2};
     MovementListLock lock(*this);
+    // A stretch of the list a thread moves: no more stretches than each
+    // fills a compaction's block.
+    const std::int64_t stretches = std::clamp<std::int64_t>(n / kCompactBlock, 1, std::max(threads, 1));
+    if (stretches <= 1 || !InsertEachOnThreads(inserts, stretches, threads))
+        InsertInto(inserts, 0, n, 0, k, nullptr, 0);
+    count.store(n + k, std::memory_order_release);
+}
+
+void CCutterMovementAr::InsertInto(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts,
+                                   std::int64_t first, std::int64_t last, std::int64_t q0, std::int64_t q1,
+                                   const CUTTERMOVEMENT* head, std::int64_t headCount)
+{
+    // The first headCount movements are read from `head`: the stretch
+    // before may have written over them.
+    const std::int64_t headEnd = first + headCount;
+    auto moveUp = [&](std::int64_t from, std::int64_t moved, std::int64_t to) {
+        const std::int64_t split = std::clamp(headEnd, from, from + moved);
+        if (from + moved > split)
+            std::memmove(&data[to + (split - from)], &data[split], BytesOf(from + moved - split));
+        if (split > from)
+            std::memcpy(&data[to], head + (from - first), BytesOf(split - from));
+    };
     // From the back: every movement moves up by the insertions before it,
     // those between two insertions together.
-    std::int64_t r = n, w = n + k;
-    for (std::int64_t q = k - 1; q >= 0; --q) {
+    std::int64_t r = last, w = last + q1;
+    for (std::int64_t q = q1 - 1; q >= q0; --q) {
         const std::int64_t at = inserts[static_cast<std::size_t>(q)].first;
         w -= r - at;
-        std::memmove(&data[w], &data[at], BytesOf(r - at));
+        moveUp(at, r - at, w);
         r = at;
         data[--w] = inserts[static_cast<std::size_t>(q)].second;
     }
-    count.store(n + k, std::memory_order_release);
+    moveUp(first, r - first, first + q0);
+}
+
+bool CCutterMovementAr::InsertEachOnThreads(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts,
+                                            std::int64_t stretches, int threads)
+{
+    const std::int64_t n = GetCount();
+    const std::int64_t length = (n + stretches - 1) / stretches;
+    // Each stretch moves up by the insertions before it, and its own go in
+    // among its movements: the first insertion of each stretch, the last
+    // stretch taking those at the list's end too.
+    std::vector<std::int64_t> firstInsert(static_cast<std::size_t>(stretches) + 1);
+    for (std::int64_t s = 0; s < stretches; ++s)
+        firstInsert[static_cast<std::size_t>(s)] =
+            std::lower_bound(inserts.begin(), inserts.end(), std::min(n, s * length),
+                             [](const auto& insert, std::int64_t at) { return insert.first < at; }) -
+            inserts.begin();
+    firstInsert.back() = static_cast<std::int64_t>(inserts.size());
+    // The stretch before writes at most as many places into this one's (and
+    // on) as the insertions before this one: those of its movements are set
+    // aside first, every stretch's on the threads before any moves.
+    std::vector<std::int64_t> headAt(static_cast<std::size_t>(stretches) + 1, 0);
+    for (std::int64_t s = 0; s < stretches; ++s) {
+        const std::int64_t own = std::max<std::int64_t>(0, std::min(n, (s + 1) * length) - s * length);
+        headAt[static_cast<std::size_t>(s) + 1] =
+            headAt[static_cast<std::size_t>(s)] + std::min(firstInsert[static_cast<std::size_t>(s)], own);
+    }
+    std::vector<CUTTERMOVEMENT> aside;
+    try {
+        aside.resize(static_cast<std::size_t>(headAt.back()));
+    } catch (const std::bad_alloc&) {
+        // Moved in order, which needs no room.
+        return false;
+    }
+    ForEachBlock(threads, stretches, 1, [&](std::int64_t s, std::int64_t) {
+        const auto i = static_cast<std::size_t>(s);
+        std::copy(data + s * length, data + s * length + (headAt[i + 1] - headAt[i]), aside.data() + headAt[i]);
+    });
+    ForEachBlock(threads, stretches, 1, [&](std::int64_t s, std::int64_t) {
+        const auto i = static_cast<std::size_t>(s);
+        const std::int64_t first = std::min(n, s * length), last = std::min(n, (s + 1) * length);
+        InsertInto(inserts, first, last, firstInsert[i], firstInsert[i + 1], aside.data() + headAt[i],
+                   headAt[i + 1] - headAt[i]);
+    });
+    return true;
 }
 
 void CCutterMovementAr::AppendRange(const CUTTERMOVEMENT* records, std::int64_t n, int threads)

@@ -103,8 +103,9 @@ public:
     void CompactFrom(std::int64_t first, const std::vector<std::uint8_t>& keep);
     // Inserts each movement before the index it names in the list as it
     // stands (indices rising), growing the storage once and moving each
-    // movement once; out of memory as Append, the list then unchanged.
-    void InsertEach(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts);
+    // movement once, in stretches on up to `threads` threads; out of memory
+    // as Append, the list then unchanged.
+    void InsertEach(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts, int threads = 1);
     // Appends copies of count records, copied in blocks on up to `threads`
     // threads; out of memory as Append, the list then unchanged.
     void AppendRange(const CUTTERMOVEMENT* records, std::int64_t count, int threads);
@@ -134,6 +135,16 @@ private:
     bool MoveTo(std::int64_t newCapacity);
     // Writes to the storage past the touched part ahead of the appends.
     void TouchAhead();
+    // InsertEach's moves of the movements first to last (before the count
+    // grows), with the insertions q0 to q1 among them, the first headCount
+    // of the movements read from `head`.
+    void InsertInto(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts, std::int64_t first,
+                    std::int64_t last, std::int64_t q0, std::int64_t q1, const CUTTERMOVEMENT* head,
+                    std::int64_t headCount);
+    // InsertEach in that many stretches on the threads; false, nothing
+    // moved, without the room to set their heads aside.
+    bool InsertEachOnThreads(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts,
+                             std::int64_t stretches, int threads);
 
     CUTTERMOVEMENT* data = nullptr;
     std::int64_t capacity = 0;

@@ -653,7 +653,7 @@ bool Toolpath3DSquare_Base::AddWallCorners(double from, double to)
     if (!collected || search.OutOfMemory() || inserts.empty())
         return true;
     try {
-        movements.InsertEach(inserts);
+        movements.InsertEach(inserts, toolCentreGrid->GetThreadCount());
     } catch (const ToolpathCalculationException&) {
         return true;
     }

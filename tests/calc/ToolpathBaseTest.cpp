@@ -448,6 +448,48 @@ TEST_F(ToolpathBase, InsertEachPutsEveryMovementBeforeItsIndex)
     }
 }
 
+// On several threads each stretch of the list moves up past the insertions
+// before it, which can outnumber a stretch's movements: the list must come
+// out as the one moved in order.
+TEST_F(ToolpathBase, InsertEachOnThreadsGivesTheListMovedInOrder)
+{
+    CalculationThreadMode = 1;
+    constexpr std::int64_t kCount = 300000;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::int64_t, std::int64_t>> runs; // (before index, how many)
+    };
+    const Case cases[] = {
+        {"spread", {{1, 1}, {70000, 3}, {150000, 1}, {299999, 2}, {kCount, 4}}},
+        {"more at the front than a stretch holds", {{0, 200000}, {100, 1}}},
+        {"many before a stretch's first", {{75000, 90000}, {150000, 90000}, {225000, 1}}},
+        {"at the end only", {{kCount, 5}}},
+    };
+    const auto record = [](std::int64_t i) {
+        const double v = static_cast<double>(i);
+        return CUTTERMOVEMENT{v, -v, 0.5 * v, 1.0f, static_cast<std::int32_t>(i), 1, 2, 3, 4};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>> inserts;
+        for (const auto& [at, many] : c.runs)
+            for (std::int64_t k = 0; k < many; ++k)
+                inserts.emplace_back(at, record(-1 - static_cast<std::int64_t>(inserts.size())));
+        Probe inOrder(&op()), onThreads(&op());
+        for (std::int64_t i = 0; i < kCount; ++i) {
+            inOrder.GetMovements().Append(record(i));
+            onThreads.GetMovements().Append(record(i));
+        }
+        inOrder.GetMovements().InsertEach(inserts, 1);
+        onThreads.GetMovements().InsertEach(inserts, 4);
+        ASSERT_EQ(onThreads.GetMovementCount(), inOrder.GetMovementCount());
+        std::int64_t bad = 0;
+        for (std::int64_t i = 0; i < inOrder.GetMovementCount(); ++i)
+            bad += std::memcmp(&inOrder.GetMovements()[i], &onThreads.GetMovements()[i], sizeof(CUTTERMOVEMENT)) != 0;
+        EXPECT_EQ(bad, 0);
+    }
+}
+
 // Runs of records copied in blocks on several threads land in order after
 // the list, a block boundary falling inside runs, between them and on empty
 // ones.
