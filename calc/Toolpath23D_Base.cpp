@@ -490,8 +490,8 @@ bool Toolpath23D_Base::PostProcess(double from, double to)
     const double step = (to - from) / 5.0;
     if (observer)
         observer->SetOperationMessage(kMessageOptimizeToolpath, GetOperation());
-    // The first three stages only mark what they remove, each on the list
-    // the stages before it leave; the third then keeps the rest at once.
+    // The first two stages only mark what they remove; the third then keeps
+    // the rest at once.
     CleanUpMarks marks;
     for (int stage = 0; stage < 5; ++stage) {
         if (observer && !observer->SetProgress(static_cast<int>(from + stage * step))) {
@@ -499,9 +499,9 @@ bool Toolpath23D_Base::PostProcess(double from, double to)
             return false;
         }
         switch (stage) {
-        case 0: MarkClearanceRuns(marks); break;
-        case 1: MarkDuplicateMoves(marks); break;
-        case 2: RemoveClearanceDetours(marks); break;
+        case 0: MarkRemovals(marks); break;
+        case 1: MarkClearanceDetours(marks); break;
+        case 2: KeepMarked(marks); break;
         case 3: ThinRotaryPoints(); break;
         default: TrimClearanceEnds(); break;
         }
@@ -516,94 +516,37 @@ bool Toolpath23D_Base::PostProcess(double from, double to)
     return true;
 }
 
-void Toolpath23D_Base::MarkClearanceRuns(CleanUpMarks& marks) const
+void Toolpath23D_Base::MarkRemovals(CleanUpMarks& marks) const
 {
     const std::int64_t n = movements.GetCount();
     const std::int64_t blocks = (n + kCleanUpBlock - 1) / kCleanUpBlock;
     marks.keep.assign(static_cast<std::size_t>(n), 1);
-    marks.lastKept.assign(static_cast<std::size_t>(blocks), -1);
-    // A run is a longest stretch of movements at clearance of one move
-    // type; each run of three or more keeps its ends only. So a movement
-    // goes exactly when it and both its neighbours lie in one run, which
-    // each block of the list decides for its own movements.
-    ForEachBlock(CleanUpThreads(), blocks, 1, [&](std::int64_t block, std::int64_t) {
-        const std::int64_t first = block * kCleanUpBlock;
-        const std::int64_t last = std::min(n, first + kCleanUpBlock);
-        const std::int64_t from = std::max<std::int64_t>(first, 1);
-        const std::int64_t to = std::min(last, n - 1);
-        if (from < to) {
-            // Whether the movements before, at and after m are at
-            // clearance, carried along the block.
-            bool before = AtClearance(from - 1, false);
-            bool here = AtClearance(from, false);
-            for (std::int64_t m = from; m < to; ++m) {
-                const bool after = AtClearance(m + 1, false);
-                if (before && here && after && movements[m - 1].moveType == movements[m].moveType &&
-                    movements[m + 1].moveType == movements[m].moveType)
-                    marks.keep[static_cast<std::size_t>(m)] = 0;
-                before = here;
-                here = after;
-            }
-        }
-        for (std::int64_t m = last - 1; m >= first; --m)
-            if (marks.keep[static_cast<std::size_t>(m)] != 0) {
-                marks.lastKept[static_cast<std::size_t>(block)] = m;
-                break;
-            }
-    });
-}
-
-void Toolpath23D_Base::MarkDuplicateMoves(CleanUpMarks& marks) const
-{
-    const std::int64_t n = movements.GetCount();
-    const auto blocks = static_cast<std::int64_t>(marks.lastKept.size());
-    // The movement kept so far before each block's first.
-    std::vector<std::int64_t> keptBefore(static_cast<std::size_t>(blocks), -1);
-    for (std::int64_t block = 1; block < blocks; ++block) {
-        const std::int64_t last = marks.lastKept[static_cast<std::size_t>(block - 1)];
-        keptBefore[static_cast<std::size_t>(block)] = last >= 0 ? last : keptBefore[static_cast<std::size_t>(block - 1)];
-    }
-    // A movement is compared with its predecessor in the list as it stands,
-    // which a walk from the end removes only after it: each movement's mark
-    // depends on it and its predecessor alone.
-    ForEachBlock(CleanUpThreads(), blocks, 1, [&](std::int64_t block, std::int64_t) {
-        const std::int64_t first = block * kCleanUpBlock;
-        const std::int64_t last = std::min(n, first + kCleanUpBlock);
-        std::int64_t previous = keptBefore[static_cast<std::size_t>(block)];
-        for (std::int64_t a = first; a < last; ++a) {
-            std::uint8_t& keep = marks.keep[static_cast<std::size_t>(a)];
-            if (keep == 0)
-                continue;
-            const CUTTERMOVEMENT& m = movements[a];
-            // The first movement too: a missing-value marker must not reach
-            // the NC writer as a coordinate.
-            if ((previous >= 0 && SamePosition(m, movements[previous])) || InvalidCoordinate(m.x) ||
-                InvalidCoordinate(m.y) || InvalidCoordinate(m.z))
-                keep = 0;
-            previous = a;
-        }
-    });
-}
-
-void Toolpath23D_Base::RemoveClearanceDetours(CleanUpMarks& marks)
-{
-    const std::int64_t n = movements.GetCount();
-    std::vector<std::uint8_t>& keep = marks.keep;
-    auto kept = [&](std::int64_t i) { return keep[static_cast<std::size_t>(i)] != 0; };
-    // Only a movement at clearance can start a detour: the blocks gather
-    // those, and one walk in order over them alone decides as the walk over
-    // every movement kept so far would, the movements between two of them
-    // each merely becoming the one kept before the next.
-    const std::int64_t blocks = (n + kCleanUpBlock - 1) / kCleanUpBlock;
-    std::vector<std::vector<std::int64_t>> found(static_cast<std::size_t>(blocks));
+    marks.detours.assign(static_cast<std::size_t>(blocks), {});
+    marks.firstDetour.assign(static_cast<std::size_t>(blocks), 0);
+    // The first and last movement each block keeps of its runs (-1: none).
+    std::vector<std::int64_t> firstKept(static_cast<std::size_t>(blocks), -1);
+    std::vector<std::int64_t> lastKept(static_cast<std::size_t>(blocks), -1);
     std::atomic<bool> noMemory{false};
+    // One walk per block marks the runs at clearance, then the repeated
+    // movements, then lists the movements kept at clearance, which may
+    // start a detour. Only the block's first movement kept of its runs
+    // waits: it is compared with the last kept before the block.
     ForEachBlock(CleanUpThreads(), blocks, 1, [&](std::int64_t block, std::int64_t) {
         const std::int64_t first = block * kCleanUpBlock;
         const std::int64_t last = std::min(n, first + kCleanUpBlock);
+        MarkClearanceRuns(marks, first, last);
+        const auto b = static_cast<std::size_t>(block);
+        std::int64_t kept = first;
+        while (kept < last && marks.keep[static_cast<std::size_t>(kept)] == 0)
+            ++kept;
+        if (kept == last)
+            return;
+        firstKept[b] = kept;
+        lastKept[b] = MarkDuplicateMoves(marks, kept, last);
         try {
-            for (std::int64_t r = first; r < last; ++r)
-                if (kept(r) && AtClearance(r, true))
-                    found[static_cast<std::size_t>(block)].push_back(r);
+            for (std::int64_t r = kept; r < last; ++r)
+                if (marks.keep[static_cast<std::size_t>(r)] != 0 && AtClearance(r, true))
+                    marks.detours[b].push_back(r);
         } catch (const std::bad_alloc&) {
             noMemory.store(true);
         }
@@ -611,6 +554,76 @@ void Toolpath23D_Base::RemoveClearanceDetours(CleanUpMarks& marks)
     // Met on the calculation's own thread, as a walk there would meet it.
     if (noMemory.load())
         throw std::bad_alloc();
+    std::int64_t keptBefore = -1;
+    for (std::size_t b = 0; b < static_cast<std::size_t>(blocks); ++b) {
+        const std::int64_t f = firstKept[b];
+        if (f < 0)
+            continue;
+        const CUTTERMOVEMENT& m = movements[f];
+        // The first movement too: a missing-value marker must not reach the
+        // NC writer as a coordinate.
+        if ((keptBefore >= 0 && SamePosition(m, movements[keptBefore])) || InvalidCoordinate(m.x) ||
+            InvalidCoordinate(m.y) || InvalidCoordinate(m.z)) {
+            marks.keep[static_cast<std::size_t>(f)] = 0;
+            if (!marks.detours[b].empty() && marks.detours[b].front() == f)
+                marks.firstDetour[b] = 1;
+        }
+        keptBefore = lastKept[b];
+    }
+}
+
+void Toolpath23D_Base::MarkClearanceRuns(CleanUpMarks& marks, std::int64_t first, std::int64_t last) const
+{
+    // A run is a longest stretch of movements at clearance of one move
+    // type; each run of three or more keeps its ends only. So a movement
+    // goes exactly when it and both its neighbours lie in one run.
+    const std::int64_t n = movements.GetCount();
+    const std::int64_t from = std::max<std::int64_t>(first, 1);
+    const std::int64_t to = std::min(last, n - 1);
+    if (from >= to)
+        return;
+    // Whether the movements before, at and after m are at clearance,
+    // carried along the block.
+    bool before = AtClearance(from - 1, false);
+    bool here = AtClearance(from, false);
+    for (std::int64_t m = from; m < to; ++m) {
+        const bool after = AtClearance(m + 1, false);
+        if (before && here && after && movements[m - 1].moveType == movements[m].moveType &&
+            movements[m + 1].moveType == movements[m].moveType)
+            marks.keep[static_cast<std::size_t>(m)] = 0;
+        before = here;
+        here = after;
+    }
+}
+
+std::int64_t Toolpath23D_Base::MarkDuplicateMoves(CleanUpMarks& marks, std::int64_t kept, std::int64_t last) const
+{
+    // A movement is compared with its predecessor in the list as it stands,
+    // which a walk from the end removes only after it: each movement's mark
+    // depends on it and its predecessor alone.
+    std::int64_t previous = kept;
+    for (std::int64_t a = kept + 1; a < last; ++a) {
+        std::uint8_t& keep = marks.keep[static_cast<std::size_t>(a)];
+        if (keep == 0)
+            continue;
+        const CUTTERMOVEMENT& m = movements[a];
+        if (SamePosition(m, movements[previous]) || InvalidCoordinate(m.x) || InvalidCoordinate(m.y) ||
+            InvalidCoordinate(m.z))
+            keep = 0;
+        previous = a;
+    }
+    return previous;
+}
+
+void Toolpath23D_Base::MarkClearanceDetours(CleanUpMarks& marks) const
+{
+    const std::int64_t n = movements.GetCount();
+    std::vector<std::uint8_t>& keep = marks.keep;
+    auto kept = [&](std::int64_t i) { return keep[static_cast<std::size_t>(i)] != 0; };
+    // Only a movement at clearance can start a detour: one walk in order
+    // over those alone decides as the walk over every movement kept so far
+    // would, the movements between two of them each merely becoming the one
+    // kept before the next.
     // The kept movement after and before i, or -1.
     auto after = [&](std::int64_t i) {
         for (++i; i < n; ++i)
@@ -624,11 +637,13 @@ void Toolpath23D_Base::RemoveClearanceDetours(CleanUpMarks& marks)
                 return i;
         return std::int64_t{-1};
     };
-    bool removed = std::find(keep.begin(), keep.end(), 0) != keep.end();
+    bool& removed = marks.removed;
+    removed = std::find(keep.begin(), keep.end(), 0) != keep.end();
     std::int64_t previous = after(-1);                          // the movement kept before the next one visited
     std::int64_t next = previous >= 0 ? after(previous) : -1; // the next movement the walk visits
-    for (const std::vector<std::int64_t>& candidates : found)
-        for (const std::int64_t r : candidates) {
+    for (std::size_t b = 0; b < marks.detours.size(); ++b)
+        for (std::size_t c = marks.firstDetour[b]; c < marks.detours[b].size(); ++c) {
+            const std::int64_t r = marks.detours[b][c];
             if (next < 0)
                 break;
             if (r < next)
@@ -648,8 +663,12 @@ void Toolpath23D_Base::RemoveClearanceDetours(CleanUpMarks& marks)
                 next = back;
             }
         }
-    if (removed)
-        movements.Compact(keep, CleanUpThreads());
+}
+
+void Toolpath23D_Base::KeepMarked(const CleanUpMarks& marks)
+{
+    if (marks.removed)
+        movements.Compact(marks.keep, CleanUpThreads());
     movements.FreeExtra();
 }
 

@@ -216,18 +216,26 @@ protected:
     // that it never reports from another thread.
     Toolpath23D_Base(const Toolpath23D_Base& other);
 
-    // What the first clean-up stages keep: a mark per movement of the list
-    // as the strategy left it, and the last movement each block of
-    // kCleanUpBlock keeps after the first stage (-1: none).
+    // What the first clean-up stage keeps: a mark per movement of the list
+    // as the strategy left it, and per block of kCleanUpBlock the movements
+    // it keeps at clearance, from the block's firstDetour on; whether any
+    // movement goes.
     struct CleanUpMarks {
         std::vector<std::uint8_t> keep;
-        std::vector<std::int64_t> lastKept;
+        std::vector<std::vector<std::int64_t>> detours;
+        std::vector<std::uint8_t> firstDetour;
+        bool removed = false;
     };
-    // The clean-up stages, each one walk over the list; the first two mark
-    // their removals only, the third removes them with its own.
-    void MarkClearanceRuns(CleanUpMarks& marks) const;
-    void MarkDuplicateMoves(CleanUpMarks& marks) const;
-    void RemoveClearanceDetours(CleanUpMarks& marks);
+    // The clean-up stages; the first two mark their removals only, the
+    // third keeps the rest.
+    void MarkRemovals(CleanUpMarks& marks) const;
+    // Marks the movements first to last that runs at clearance pass over.
+    void MarkClearanceRuns(CleanUpMarks& marks, std::int64_t first, std::int64_t last) const;
+    // Marks the repeated and invalid movements after `kept`, the first one
+    // kept, up to last; the last one kept of its runs.
+    std::int64_t MarkDuplicateMoves(CleanUpMarks& marks, std::int64_t kept, std::int64_t last) const;
+    void MarkClearanceDetours(CleanUpMarks& marks) const;
+    void KeepMarked(const CleanUpMarks& marks);
     void ThinRotaryPoints();
     void TrimClearanceEnds();
     bool AtClearance(std::int64_t index, bool exact) const;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -138,6 +139,58 @@ TEST_F(ToolpathBase, PostProcessStagesTable)
             EXPECT_EQ(got[i].z, c.out[i].z) << i;
             EXPECT_EQ(got[i].moveType, c.out[i].type) << i;
         }
+    }
+}
+
+// The clean-up walks the list in blocks: a block's first movement is
+// judged against the last one kept before it, and a detour may start in one
+// block and return in the next.
+TEST_F(ToolpathBase, PostProcessDecidesAcrossTheBlocksOfTheList)
+{
+    constexpr double C = 50.0;               // clearance
+    constexpr std::int64_t kBlock = 65536;   // the first movement of the second block
+    constexpr std::int64_t kCount = 140000;  // three blocks
+    constexpr double B = static_cast<double>(kBlock);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::int64_t, Move>> changed; // the rest at (i, 0, 1), type 0
+        std::vector<std::int64_t> removed;
+    };
+    const Case cases[] = {
+        {"a repeat first in a block", {{kBlock, {B - 1, 0, 1, 0}}}, {kBlock}},
+        {"an invalid movement first in a block", {{kBlock, {DBL_MAX, 0, 1, 0}}}, {kBlock}},
+        {"a lift that returns in the next block", {{kBlock - 1, {B - 2, 0, C, 1}}, {kBlock, {B - 2, 0, 1, 0}}},
+         {kBlock - 1, kBlock}},
+        {"a run at clearance over a block's start",
+         {{kBlock - 2, {B - 2, 0, C, 1}}, {kBlock - 1, {B - 1, 0, C, 1}}, {kBlock, {B, 0, C, 1}},
+          {kBlock + 1, {B + 1, 0, C, 1}}},
+         {kBlock - 1, kBlock}},
+        {"a repeat at clearance first in a block, the lift then returning",
+         {{kBlock - 1, {B - 2, 0, C, 1}}, {kBlock, {B - 2, 0, C, 1}}, {kBlock + 1, {B - 2, 0, 1, 0}}},
+         {kBlock - 1, kBlock, kBlock + 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Move> in(static_cast<std::size_t>(kCount));
+        for (std::int64_t i = 0; i < kCount; ++i)
+            in[static_cast<std::size_t>(i)] = {static_cast<double>(i), 0, 1, 0};
+        for (const auto& [at, m] : c.changed)
+            in[static_cast<std::size_t>(at)] = m;
+        std::vector<Move> want;
+        for (std::int64_t i = 0; i < kCount; ++i)
+            if (std::find(c.removed.begin(), c.removed.end(), i) == c.removed.end())
+                want.push_back(in[static_cast<std::size_t>(i)]);
+        Probe p(&op());
+        p.SetClearance(C);
+        for (const Move& m : in)
+            p.Add(m.x, m.y, m.z, m.type, 7); // a row beyond the (empty) row table
+        ASSERT_TRUE(p.PostProcess(90, 97));
+        const std::vector<CUTTERMOVEMENT> got = p.All();
+        ASSERT_EQ(got.size(), want.size());
+        std::int64_t bad = 0;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            bad += got[i].x != want[i].x || got[i].z != want[i].z || got[i].moveType != want[i].type;
+        EXPECT_EQ(bad, 0);
     }
 }
 
