@@ -430,16 +430,6 @@ void Toolpath23D_Base::SetMovementXY(std::int64_t index, double x, double y)
     movements[index].y = y;
 }
 
-double Toolpath23D_Base::GetClearanceHeightOf(std::int64_t index) const
-{
-    if (index >= 0 && index < movements.GetCount()) {
-        const std::size_t row = movements[index].gridRow;
-        if (row < rowClearanceHeights.size())
-            return rowClearanceHeights[row];
-    }
-    return clearanceHeight;
-}
-
 bool Toolpath23D_Base::AtClearance(std::int64_t index, bool exact) const
 {
     const double h = GetClearanceHeightOf(index);

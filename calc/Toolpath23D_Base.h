@@ -201,7 +201,17 @@ public:
     void SetMovementXY(std::int64_t index, double x, double y);
     void SetLastMovementXY(double x, double y) { SetMovementXY(GetMovementCount() - 1, x, y); }
     // The clearance height of the movement's row, else clearanceHeight.
-    double GetClearanceHeightOf(std::int64_t index) const;
+    // Here, so that the clean-up's walks asking it of every movement take it
+    // in line.
+    double GetClearanceHeightOf(std::int64_t index) const
+    {
+        if (index >= 0 && index < movements.GetCount()) {
+            const std::size_t row = movements[index].gridRow;
+            if (row < rowClearanceHeights.size())
+                return rowClearanceHeights[row];
+        }
+        return clearanceHeight;
+    }
     bool GetCleanUpAgain() const { return cleanUpAgain; }
     void SetCleanUpAgain(bool again) { cleanUpAgain = again; }
     double GetClearanceHeight() const { return clearanceHeight; }
