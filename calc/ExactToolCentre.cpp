@@ -129,7 +129,8 @@ void ExactToolCentre::Build(int threads)
 {
     const auto count = static_cast<std::int64_t>(triangles.size());
     minX = minY = std::numeric_limits<double>::max();
-    contacts.assign(triangles.size(), std::numeric_limits<double>::quiet_NaN());
+    // Marked unknown beside the boxes, on the threads that fill those.
+    contacts.resize(triangles.size());
     if (triangles.empty()) {
         bucket = 1.0;
         bucketsX = bucketsY = 1;
@@ -151,6 +152,7 @@ void ExactToolCentre::Build(int threads)
         for (std::int64_t k = first; k < last; ++k) {
             const Triangle& t = triangles[static_cast<std::size_t>(k)];
             Box& b = boxes[static_cast<std::size_t>(k)];
+            contacts[static_cast<std::size_t>(k)] = std::numeric_limits<double>::quiet_NaN();
             b.x0 = std::min({t.p[0][0], t.p[1][0], t.p[2][0]});
             b.x1 = std::max({t.p[0][0], t.p[1][0], t.p[2][0]});
             b.y0 = std::min({t.p[0][1], t.p[1][1], t.p[2][1]});
@@ -322,13 +324,17 @@ ExactToolCentre::TriangleList ExactToolCentre::PartTrianglesWhere(Operation& ope
                 own.push_back(t);
         }
     });
-    std::size_t total = 0;
-    for (const std::vector<Triangle>& own : kept)
-        total += own.size();
-    TriangleList out;
-    out.reserve(total);
-    for (const std::vector<Triangle>& own : kept)
-        out.insert(out.end(), own.begin(), own.end());
+    // Joined on the threads too, each block's copy the first write to its
+    // part of the fresh list.
+    std::vector<std::size_t> at(kept.size() + 1, 0);
+    for (std::size_t b = 0; b < kept.size(); ++b)
+        at[b + 1] = at[b] + kept[b].size();
+    TriangleList out(at.back());
+    ForEachBlock(threads, static_cast<std::int64_t>(kept.size()), 1, [&](std::int64_t block, std::int64_t) {
+        const std::vector<Triangle>& own = kept[static_cast<std::size_t>(block)];
+        std::copy(own.begin(), own.end(),
+                  out.begin() + static_cast<std::ptrdiff_t>(at[static_cast<std::size_t>(block)]));
+    });
     return out;
 }
 

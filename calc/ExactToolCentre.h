@@ -206,7 +206,7 @@ private:
     // Left unset: filled on the threads that first touch them.
     UnsetHugePageVector<Box> boxes;
     // Per triangle its face's contact distance, NaN until first asked.
-    mutable HugePageVector<double> contacts;
+    mutable UnsetHugePageVector<double> contacts;
     double minX = 0.0;
     double minY = 0.0;
     double bucket = 1.0;

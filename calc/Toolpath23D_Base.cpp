@@ -248,7 +248,7 @@ void CCutterMovementAr::CompactFrom(std::int64_t first, const std::vector<std::u
     count.store(w + n - last, std::memory_order_release);
 }
 
-void CCutterMovementAr::InsertEach(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts)
+void CCutterMovementAr::InsertEach(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts, int threads)
 {
     const std::int64_t n = GetCount();
     const auto k = static_cast<std::int64_t>(inserts.size());
@@ -257,17 +257,83 @@ void CCutterMovementAr::InsertEach(const std::vector<std::pair<std::int64_t, CUT
     if (!Reserve(n + k))
         throw ToolpathCalculationException{2};
     MovementListLock lock(*this);
+    // A stretch of the list a thread moves: no more stretches than each
+    // fills a compaction's block.
+    const std::int64_t stretches = std::clamp<std::int64_t>(n / kCompactBlock, 1, std::max(threads, 1));
+    if (stretches <= 1 || !InsertEachOnThreads(inserts, stretches, threads))
+        InsertInto(inserts, 0, n, 0, k, nullptr, 0);
+    count.store(n + k, std::memory_order_release);
+}
+
+void CCutterMovementAr::InsertInto(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts,
+                                   std::int64_t first, std::int64_t last, std::int64_t q0, std::int64_t q1,
+                                   const CUTTERMOVEMENT* head, std::int64_t headCount)
+{
+    // The first headCount movements are read from `head`: the stretch
+    // before may have written over them.
+    const std::int64_t headEnd = first + headCount;
+    auto moveUp = [&](std::int64_t from, std::int64_t moved, std::int64_t to) {
+        const std::int64_t split = std::clamp(headEnd, from, from + moved);
+        if (from + moved > split)
+            std::memmove(&data[to + (split - from)], &data[split], BytesOf(from + moved - split));
+        if (split > from)
+            std::memcpy(&data[to], head + (from - first), BytesOf(split - from));
+    };
     // From the back: every movement moves up by the insertions before it,
     // those between two insertions together.
-    std::int64_t r = n, w = n + k;
-    for (std::int64_t q = k - 1; q >= 0; --q) {
+    std::int64_t r = last, w = last + q1;
+    for (std::int64_t q = q1 - 1; q >= q0; --q) {
         const std::int64_t at = inserts[static_cast<std::size_t>(q)].first;
         w -= r - at;
-        std::memmove(&data[w], &data[at], BytesOf(r - at));
+        moveUp(at, r - at, w);
         r = at;
         data[--w] = inserts[static_cast<std::size_t>(q)].second;
     }
-    count.store(n + k, std::memory_order_release);
+    moveUp(first, r - first, first + q0);
+}
+
+bool CCutterMovementAr::InsertEachOnThreads(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts,
+                                            std::int64_t stretches, int threads)
+{
+    const std::int64_t n = GetCount();
+    const std::int64_t length = (n + stretches - 1) / stretches;
+    // Each stretch moves up by the insertions before it, and its own go in
+    // among its movements: the first insertion of each stretch, the last
+    // stretch taking those at the list's end too.
+    std::vector<std::int64_t> firstInsert(static_cast<std::size_t>(stretches) + 1);
+    for (std::int64_t s = 0; s < stretches; ++s)
+        firstInsert[static_cast<std::size_t>(s)] =
+            std::lower_bound(inserts.begin(), inserts.end(), std::min(n, s * length),
+                             [](const auto& insert, std::int64_t at) { return insert.first < at; }) -
+            inserts.begin();
+    firstInsert.back() = static_cast<std::int64_t>(inserts.size());
+    // The stretch before writes at most as many places into this one's (and
+    // on) as the insertions before this one: those of its movements are set
+    // aside first, every stretch's on the threads before any moves.
+    std::vector<std::int64_t> headAt(static_cast<std::size_t>(stretches) + 1, 0);
+    for (std::int64_t s = 0; s < stretches; ++s) {
+        const std::int64_t own = std::max<std::int64_t>(0, std::min(n, (s + 1) * length) - s * length);
+        headAt[static_cast<std::size_t>(s) + 1] =
+            headAt[static_cast<std::size_t>(s)] + std::min(firstInsert[static_cast<std::size_t>(s)], own);
+    }
+    std::vector<CUTTERMOVEMENT> aside;
+    try {
+        aside.resize(static_cast<std::size_t>(headAt.back()));
+    } catch (const std::bad_alloc&) {
+        // Moved in order, which needs no room.
+        return false;
+    }
+    ForEachBlock(threads, stretches, 1, [&](std::int64_t s, std::int64_t) {
+        const auto i = static_cast<std::size_t>(s);
+        std::copy(data + s * length, data + s * length + (headAt[i + 1] - headAt[i]), aside.data() + headAt[i]);
+    });
+    ForEachBlock(threads, stretches, 1, [&](std::int64_t s, std::int64_t) {
+        const auto i = static_cast<std::size_t>(s);
+        const std::int64_t first = std::min(n, s * length), last = std::min(n, (s + 1) * length);
+        InsertInto(inserts, first, last, firstInsert[i], firstInsert[i + 1], aside.data() + headAt[i],
+                   headAt[i + 1] - headAt[i]);
+    });
+    return true;
 }
 
 void CCutterMovementAr::AppendRange(const CUTTERMOVEMENT* records, std::int64_t n, int threads)
@@ -364,16 +430,6 @@ void Toolpath23D_Base::SetMovementXY(std::int64_t index, double x, double y)
     movements[index].y = y;
 }
 
-double Toolpath23D_Base::GetClearanceHeightOf(std::int64_t index) const
-{
-    if (index >= 0 && index < movements.GetCount()) {
-        const std::size_t row = movements[index].gridRow;
-        if (row < rowClearanceHeights.size())
-            return rowClearanceHeights[row];
-    }
-    return clearanceHeight;
-}
-
 bool Toolpath23D_Base::AtClearance(std::int64_t index, bool exact) const
 {
     const double h = GetClearanceHeightOf(index);
@@ -424,8 +480,8 @@ bool Toolpath23D_Base::PostProcess(double from, double to)
     const double step = (to - from) / 5.0;
     if (observer)
         observer->SetOperationMessage(kMessageOptimizeToolpath, GetOperation());
-    // The first three stages only mark what they remove, each on the list
-    // the stages before it leave; the third then keeps the rest at once.
+    // The first two stages only mark what they remove; the third then keeps
+    // the rest at once.
     CleanUpMarks marks;
     for (int stage = 0; stage < 5; ++stage) {
         if (observer && !observer->SetProgress(static_cast<int>(from + stage * step))) {
@@ -433,9 +489,9 @@ bool Toolpath23D_Base::PostProcess(double from, double to)
             return false;
         }
         switch (stage) {
-        case 0: MarkClearanceRuns(marks); break;
-        case 1: MarkDuplicateMoves(marks); break;
-        case 2: RemoveClearanceDetours(marks); break;
+        case 0: MarkRemovals(marks); break;
+        case 1: MarkClearanceDetours(marks); break;
+        case 2: KeepMarked(marks); break;
         case 3: ThinRotaryPoints(); break;
         default: TrimClearanceEnds(); break;
         }
@@ -450,94 +506,37 @@ bool Toolpath23D_Base::PostProcess(double from, double to)
     return true;
 }
 
-void Toolpath23D_Base::MarkClearanceRuns(CleanUpMarks& marks) const
+void Toolpath23D_Base::MarkRemovals(CleanUpMarks& marks) const
 {
     const std::int64_t n = movements.GetCount();
     const std::int64_t blocks = (n + kCleanUpBlock - 1) / kCleanUpBlock;
     marks.keep.assign(static_cast<std::size_t>(n), 1);
-    marks.lastKept.assign(static_cast<std::size_t>(blocks), -1);
-    // A run is a longest stretch of movements at clearance of one move
-    // type; each run of three or more keeps its ends only. So a movement
-    // goes exactly when it and both its neighbours lie in one run, which
-    // each block of the list decides for its own movements.
-    ForEachBlock(CleanUpThreads(), blocks, 1, [&](std::int64_t block, std::int64_t) {
-        const std::int64_t first = block * kCleanUpBlock;
-        const std::int64_t last = std::min(n, first + kCleanUpBlock);
-        const std::int64_t from = std::max<std::int64_t>(first, 1);
-        const std::int64_t to = std::min(last, n - 1);
-        if (from < to) {
-            // Whether the movements before, at and after m are at
-            // clearance, carried along the block.
-            bool before = AtClearance(from - 1, false);
-            bool here = AtClearance(from, false);
-            for (std::int64_t m = from; m < to; ++m) {
-                const bool after = AtClearance(m + 1, false);
-                if (before && here && after && movements[m - 1].moveType == movements[m].moveType &&
-                    movements[m + 1].moveType == movements[m].moveType)
-                    marks.keep[static_cast<std::size_t>(m)] = 0;
-                before = here;
-                here = after;
-            }
-        }
-        for (std::int64_t m = last - 1; m >= first; --m)
-            if (marks.keep[static_cast<std::size_t>(m)] != 0) {
-                marks.lastKept[static_cast<std::size_t>(block)] = m;
-                break;
-            }
-    });
-}
-
-void Toolpath23D_Base::MarkDuplicateMoves(CleanUpMarks& marks) const
-{
-    const std::int64_t n = movements.GetCount();
-    const auto blocks = static_cast<std::int64_t>(marks.lastKept.size());
-    // The movement kept so far before each block's first.
-    std::vector<std::int64_t> keptBefore(static_cast<std::size_t>(blocks), -1);
-    for (std::int64_t block = 1; block < blocks; ++block) {
-        const std::int64_t last = marks.lastKept[static_cast<std::size_t>(block - 1)];
-        keptBefore[static_cast<std::size_t>(block)] = last >= 0 ? last : keptBefore[static_cast<std::size_t>(block - 1)];
-    }
-    // A movement is compared with its predecessor in the list as it stands,
-    // which a walk from the end removes only after it: each movement's mark
-    // depends on it and its predecessor alone.
-    ForEachBlock(CleanUpThreads(), blocks, 1, [&](std::int64_t block, std::int64_t) {
-        const std::int64_t first = block * kCleanUpBlock;
-        const std::int64_t last = std::min(n, first + kCleanUpBlock);
-        std::int64_t previous = keptBefore[static_cast<std::size_t>(block)];
-        for (std::int64_t a = first; a < last; ++a) {
-            std::uint8_t& keep = marks.keep[static_cast<std::size_t>(a)];
-            if (keep == 0)
-                continue;
-            const CUTTERMOVEMENT& m = movements[a];
-            // The first movement too: a missing-value marker must not reach
-            // the NC writer as a coordinate.
-            if ((previous >= 0 && SamePosition(m, movements[previous])) || InvalidCoordinate(m.x) ||
-                InvalidCoordinate(m.y) || InvalidCoordinate(m.z))
-                keep = 0;
-            previous = a;
-        }
-    });
-}
-
-void Toolpath23D_Base::RemoveClearanceDetours(CleanUpMarks& marks)
-{
-    const std::int64_t n = movements.GetCount();
-    std::vector<std::uint8_t>& keep = marks.keep;
-    auto kept = [&](std::int64_t i) { return keep[static_cast<std::size_t>(i)] != 0; };
-    // Only a movement at clearance can start a detour: the blocks gather
-    // those, and one walk in order over them alone decides as the walk over
-    // every movement kept so far would, the movements between two of them
-    // each merely becoming the one kept before the next.
-    const std::int64_t blocks = (n + kCleanUpBlock - 1) / kCleanUpBlock;
-    std::vector<std::vector<std::int64_t>> found(static_cast<std::size_t>(blocks));
+    marks.detours.assign(static_cast<std::size_t>(blocks), {});
+    marks.firstDetour.assign(static_cast<std::size_t>(blocks), 0);
+    // The first and last movement each block keeps of its runs (-1: none).
+    std::vector<std::int64_t> firstKept(static_cast<std::size_t>(blocks), -1);
+    std::vector<std::int64_t> lastKept(static_cast<std::size_t>(blocks), -1);
     std::atomic<bool> noMemory{false};
+    // One walk per block marks the runs at clearance, then the repeated
+    // movements, then lists the movements kept at clearance, which may
+    // start a detour. Only the block's first movement kept of its runs
+    // waits: it is compared with the last kept before the block.
     ForEachBlock(CleanUpThreads(), blocks, 1, [&](std::int64_t block, std::int64_t) {
         const std::int64_t first = block * kCleanUpBlock;
         const std::int64_t last = std::min(n, first + kCleanUpBlock);
+        MarkClearanceRuns(marks, first, last);
+        const auto b = static_cast<std::size_t>(block);
+        std::int64_t kept = first;
+        while (kept < last && marks.keep[static_cast<std::size_t>(kept)] == 0)
+            ++kept;
+        if (kept == last)
+            return;
+        firstKept[b] = kept;
+        lastKept[b] = MarkDuplicateMoves(marks, kept, last);
         try {
-            for (std::int64_t r = first; r < last; ++r)
-                if (kept(r) && AtClearance(r, true))
-                    found[static_cast<std::size_t>(block)].push_back(r);
+            for (std::int64_t r = kept; r < last; ++r)
+                if (marks.keep[static_cast<std::size_t>(r)] != 0 && AtClearance(r, true))
+                    marks.detours[b].push_back(r);
         } catch (const std::bad_alloc&) {
             noMemory.store(true);
         }
@@ -545,6 +544,76 @@ void Toolpath23D_Base::RemoveClearanceDetours(CleanUpMarks& marks)
     // Met on the calculation's own thread, as a walk there would meet it.
     if (noMemory.load())
         throw std::bad_alloc();
+    std::int64_t keptBefore = -1;
+    for (std::size_t b = 0; b < static_cast<std::size_t>(blocks); ++b) {
+        const std::int64_t f = firstKept[b];
+        if (f < 0)
+            continue;
+        const CUTTERMOVEMENT& m = movements[f];
+        // The first movement too: a missing-value marker must not reach the
+        // NC writer as a coordinate.
+        if ((keptBefore >= 0 && SamePosition(m, movements[keptBefore])) || InvalidCoordinate(m.x) ||
+            InvalidCoordinate(m.y) || InvalidCoordinate(m.z)) {
+            marks.keep[static_cast<std::size_t>(f)] = 0;
+            if (!marks.detours[b].empty() && marks.detours[b].front() == f)
+                marks.firstDetour[b] = 1;
+        }
+        keptBefore = lastKept[b];
+    }
+}
+
+void Toolpath23D_Base::MarkClearanceRuns(CleanUpMarks& marks, std::int64_t first, std::int64_t last) const
+{
+    // A run is a longest stretch of movements at clearance of one move
+    // type; each run of three or more keeps its ends only. So a movement
+    // goes exactly when it and both its neighbours lie in one run.
+    const std::int64_t n = movements.GetCount();
+    const std::int64_t from = std::max<std::int64_t>(first, 1);
+    const std::int64_t to = std::min(last, n - 1);
+    if (from >= to)
+        return;
+    // Whether the movements before, at and after m are at clearance,
+    // carried along the block.
+    bool before = AtClearance(from - 1, false);
+    bool here = AtClearance(from, false);
+    for (std::int64_t m = from; m < to; ++m) {
+        const bool after = AtClearance(m + 1, false);
+        if (before && here && after && movements[m - 1].moveType == movements[m].moveType &&
+            movements[m + 1].moveType == movements[m].moveType)
+            marks.keep[static_cast<std::size_t>(m)] = 0;
+        before = here;
+        here = after;
+    }
+}
+
+std::int64_t Toolpath23D_Base::MarkDuplicateMoves(CleanUpMarks& marks, std::int64_t kept, std::int64_t last) const
+{
+    // A movement is compared with its predecessor in the list as it stands,
+    // which a walk from the end removes only after it: each movement's mark
+    // depends on it and its predecessor alone.
+    std::int64_t previous = kept;
+    for (std::int64_t a = kept + 1; a < last; ++a) {
+        std::uint8_t& keep = marks.keep[static_cast<std::size_t>(a)];
+        if (keep == 0)
+            continue;
+        const CUTTERMOVEMENT& m = movements[a];
+        if (SamePosition(m, movements[previous]) || InvalidCoordinate(m.x) || InvalidCoordinate(m.y) ||
+            InvalidCoordinate(m.z))
+            keep = 0;
+        previous = a;
+    }
+    return previous;
+}
+
+void Toolpath23D_Base::MarkClearanceDetours(CleanUpMarks& marks) const
+{
+    const std::int64_t n = movements.GetCount();
+    std::vector<std::uint8_t>& keep = marks.keep;
+    auto kept = [&](std::int64_t i) { return keep[static_cast<std::size_t>(i)] != 0; };
+    // Only a movement at clearance can start a detour: one walk in order
+    // over those alone decides as the walk over every movement kept so far
+    // would, the movements between two of them each merely becoming the one
+    // kept before the next.
     // The kept movement after and before i, or -1.
     auto after = [&](std::int64_t i) {
         for (++i; i < n; ++i)
@@ -558,11 +627,13 @@ void Toolpath23D_Base::RemoveClearanceDetours(CleanUpMarks& marks)
                 return i;
         return std::int64_t{-1};
     };
-    bool removed = std::find(keep.begin(), keep.end(), 0) != keep.end();
+    bool& removed = marks.removed;
+    removed = std::find(keep.begin(), keep.end(), 0) != keep.end();
     std::int64_t previous = after(-1);                          // the movement kept before the next one visited
     std::int64_t next = previous >= 0 ? after(previous) : -1; // the next movement the walk visits
-    for (const std::vector<std::int64_t>& candidates : found)
-        for (const std::int64_t r : candidates) {
+    for (std::size_t b = 0; b < marks.detours.size(); ++b)
+        for (std::size_t c = marks.firstDetour[b]; c < marks.detours[b].size(); ++c) {
+            const std::int64_t r = marks.detours[b][c];
             if (next < 0)
                 break;
             if (r < next)
@@ -582,8 +653,12 @@ void Toolpath23D_Base::RemoveClearanceDetours(CleanUpMarks& marks)
                 next = back;
             }
         }
-    if (removed)
-        movements.Compact(keep, CleanUpThreads());
+}
+
+void Toolpath23D_Base::KeepMarked(const CleanUpMarks& marks)
+{
+    if (marks.removed)
+        movements.Compact(marks.keep, CleanUpThreads());
     movements.FreeExtra();
 }
 

@@ -113,8 +113,9 @@ public:
     void CompactFrom(std::int64_t first, const std::vector<std::uint8_t>& keep);
     // Inserts each movement before the index it names in the list as it
     // stands (indices rising), growing the storage once and moving each
-    // movement once; out of memory as Append, the list then unchanged.
-    void InsertEach(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts);
+    // movement once, in stretches on up to `threads` threads; out of memory
+    // as Append, the list then unchanged.
+    void InsertEach(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts, int threads = 1);
     // Appends copies of count records, copied in blocks on up to `threads`
     // threads; out of memory as Append, the list then unchanged.
     void AppendRange(const CUTTERMOVEMENT* records, std::int64_t count, int threads);
@@ -146,6 +147,16 @@ private:
     void TouchAhead();
     // Append where the storage must grow or be touched first.
     void AppendGrowing(const CUTTERMOVEMENT& movement);
+    // InsertEach's moves of the movements first to last (before the count
+    // grows), with the insertions q0 to q1 among them, the first headCount
+    // of the movements read from `head`.
+    void InsertInto(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts, std::int64_t first,
+                    std::int64_t last, std::int64_t q0, std::int64_t q1, const CUTTERMOVEMENT* head,
+                    std::int64_t headCount);
+    // InsertEach in that many stretches on the threads; false, nothing
+    // moved, without the room to set their heads aside.
+    bool InsertEachOnThreads(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts,
+                             std::int64_t stretches, int threads);
 
     CUTTERMOVEMENT* data = nullptr;
     std::int64_t capacity = 0;
@@ -202,7 +213,17 @@ public:
     void SetMovementXY(std::int64_t index, double x, double y);
     void SetLastMovementXY(double x, double y) { SetMovementXY(GetMovementCount() - 1, x, y); }
     // The clearance height of the movement's row, else clearanceHeight.
-    double GetClearanceHeightOf(std::int64_t index) const;
+    // Here, so that the clean-up's walks asking it of every movement take it
+    // in line.
+    double GetClearanceHeightOf(std::int64_t index) const
+    {
+        if (index >= 0 && index < movements.GetCount()) {
+            const std::size_t row = movements[index].gridRow;
+            if (row < rowClearanceHeights.size())
+                return rowClearanceHeights[row];
+        }
+        return clearanceHeight;
+    }
     bool GetCleanUpAgain() const { return cleanUpAgain; }
     void SetCleanUpAgain(bool again) { cleanUpAgain = again; }
     double GetClearanceHeight() const { return clearanceHeight; }
@@ -217,18 +238,26 @@ protected:
     // that it never reports from another thread.
     Toolpath23D_Base(const Toolpath23D_Base& other);
 
-    // What the first clean-up stages keep: a mark per movement of the list
-    // as the strategy left it, and the last movement each block of
-    // kCleanUpBlock keeps after the first stage (-1: none).
+    // What the first clean-up stage keeps: a mark per movement of the list
+    // as the strategy left it, and per block of kCleanUpBlock the movements
+    // it keeps at clearance, from the block's firstDetour on; whether any
+    // movement goes.
     struct CleanUpMarks {
         std::vector<std::uint8_t> keep;
-        std::vector<std::int64_t> lastKept;
+        std::vector<std::vector<std::int64_t>> detours;
+        std::vector<std::uint8_t> firstDetour;
+        bool removed = false;
     };
-    // The clean-up stages, each one walk over the list; the first two mark
-    // their removals only, the third removes them with its own.
-    void MarkClearanceRuns(CleanUpMarks& marks) const;
-    void MarkDuplicateMoves(CleanUpMarks& marks) const;
-    void RemoveClearanceDetours(CleanUpMarks& marks);
+    // The clean-up stages; the first two mark their removals only, the
+    // third keeps the rest.
+    void MarkRemovals(CleanUpMarks& marks) const;
+    // Marks the movements first to last that runs at clearance pass over.
+    void MarkClearanceRuns(CleanUpMarks& marks, std::int64_t first, std::int64_t last) const;
+    // Marks the repeated and invalid movements after `kept`, the first one
+    // kept, up to last; the last one kept of its runs.
+    std::int64_t MarkDuplicateMoves(CleanUpMarks& marks, std::int64_t kept, std::int64_t last) const;
+    void MarkClearanceDetours(CleanUpMarks& marks) const;
+    void KeepMarked(const CleanUpMarks& marks);
     void ThinRotaryPoints();
     void TrimClearanceEnds();
     bool AtClearance(std::int64_t index, bool exact) const;

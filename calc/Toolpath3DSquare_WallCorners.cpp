@@ -292,8 +292,18 @@ void Toolpath3DSquare_Base::WallCornerSearch::PrefetchMove(std::int64_t j) const
     // diagonal those the steps read, on any other move cells on its way,
     // all inside the box of its ends' cells.
     const int n = std::max(std::abs(dr), std::abs(dc));
-    for (int s = 0; s <= std::min(n, kPrefetchedCells); ++s)
-        path.PrefetchCell(a.gridRow + (n == 0 ? 0 : s * dr / n), a.gridColumn + (n == 0 ? 0 : s * dc / n));
+    const int last = std::min(n, kPrefetchedCells);
+    // Nearly every move runs along a row, a column or a diagonal, whose
+    // cells lie one step apart each way: asked for without a division per
+    // cell, which would cost more than the asking saves.
+    if (dr == 0 || dc == 0 || std::abs(dr) == std::abs(dc)) {
+        const int sr = Sign(dr), sc = Sign(dc);
+        for (int s = 0; s <= last; ++s)
+            path.PrefetchCell(a.gridRow + s * sr, a.gridColumn + s * sc);
+        return;
+    }
+    for (int s = 0; s <= last; ++s)
+        path.PrefetchCell(a.gridRow + s * dr / n, a.gridColumn + s * dc / n);
 }
 
 bool Toolpath3DSquare_Base::WallCornerSearch::FirstNeed(const CUTTERMOVEMENT& a, const CUTTERMOVEMENT& b,
@@ -643,7 +653,7 @@ bool Toolpath3DSquare_Base::AddWallCorners(double from, double to)
     if (!collected || search.OutOfMemory() || inserts.empty())
         return true;
     try {
-        movements.InsertEach(inserts);
+        movements.InsertEach(inserts, toolCentreGrid->GetThreadCount());
     } catch (const ToolpathCalculationException&) {
         return true;
     }

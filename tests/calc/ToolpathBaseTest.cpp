@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -138,6 +139,58 @@ TEST_F(ToolpathBase, PostProcessStagesTable)
             EXPECT_EQ(got[i].z, c.out[i].z) << i;
             EXPECT_EQ(got[i].moveType, c.out[i].type) << i;
         }
+    }
+}
+
+// The clean-up walks the list in blocks: a block's first movement is
+// judged against the last one kept before it, and a detour may start in one
+// block and return in the next.
+TEST_F(ToolpathBase, PostProcessDecidesAcrossTheBlocksOfTheList)
+{
+    constexpr double C = 50.0;               // clearance
+    constexpr std::int64_t kBlock = 65536;   // the first movement of the second block
+    constexpr std::int64_t kCount = 140000;  // three blocks
+    constexpr double B = static_cast<double>(kBlock);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::int64_t, Move>> changed; // the rest at (i, 0, 1), type 0
+        std::vector<std::int64_t> removed;
+    };
+    const Case cases[] = {
+        {"a repeat first in a block", {{kBlock, {B - 1, 0, 1, 0}}}, {kBlock}},
+        {"an invalid movement first in a block", {{kBlock, {DBL_MAX, 0, 1, 0}}}, {kBlock}},
+        {"a lift that returns in the next block", {{kBlock - 1, {B - 2, 0, C, 1}}, {kBlock, {B - 2, 0, 1, 0}}},
+         {kBlock - 1, kBlock}},
+        {"a run at clearance over a block's start",
+         {{kBlock - 2, {B - 2, 0, C, 1}}, {kBlock - 1, {B - 1, 0, C, 1}}, {kBlock, {B, 0, C, 1}},
+          {kBlock + 1, {B + 1, 0, C, 1}}},
+         {kBlock - 1, kBlock}},
+        {"a repeat at clearance first in a block, the lift then returning",
+         {{kBlock - 1, {B - 2, 0, C, 1}}, {kBlock, {B - 2, 0, C, 1}}, {kBlock + 1, {B - 2, 0, 1, 0}}},
+         {kBlock - 1, kBlock, kBlock + 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Move> in(static_cast<std::size_t>(kCount));
+        for (std::int64_t i = 0; i < kCount; ++i)
+            in[static_cast<std::size_t>(i)] = {static_cast<double>(i), 0, 1, 0};
+        for (const auto& [at, m] : c.changed)
+            in[static_cast<std::size_t>(at)] = m;
+        std::vector<Move> want;
+        for (std::int64_t i = 0; i < kCount; ++i)
+            if (std::find(c.removed.begin(), c.removed.end(), i) == c.removed.end())
+                want.push_back(in[static_cast<std::size_t>(i)]);
+        Probe p(&op());
+        p.SetClearance(C);
+        for (const Move& m : in)
+            p.Add(m.x, m.y, m.z, m.type, 7); // a row beyond the (empty) row table
+        ASSERT_TRUE(p.PostProcess(90, 97));
+        const std::vector<CUTTERMOVEMENT> got = p.All();
+        ASSERT_EQ(got.size(), want.size());
+        std::int64_t bad = 0;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            bad += got[i].x != want[i].x || got[i].z != want[i].z || got[i].moveType != want[i].type;
+        EXPECT_EQ(bad, 0);
     }
 }
 
@@ -445,6 +498,48 @@ TEST_F(ToolpathBase, InsertEachPutsEveryMovementBeforeItsIndex)
         ASSERT_EQ(p.GetMovementCount(), static_cast<std::int64_t>(c.want.size()));
         for (std::size_t i = 0; i < c.want.size(); ++i)
             EXPECT_EQ(p.GetMovements()[static_cast<std::int64_t>(i)].x, c.want[i]) << "at " << i;
+    }
+}
+
+// On several threads each stretch of the list moves up past the insertions
+// before it, which can outnumber a stretch's movements: the list must come
+// out as the one moved in order.
+TEST_F(ToolpathBase, InsertEachOnThreadsGivesTheListMovedInOrder)
+{
+    CalculationThreadMode = 1;
+    constexpr std::int64_t kCount = 300000;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::int64_t, std::int64_t>> runs; // (before index, how many)
+    };
+    const Case cases[] = {
+        {"spread", {{1, 1}, {70000, 3}, {150000, 1}, {299999, 2}, {kCount, 4}}},
+        {"more at the front than a stretch holds", {{0, 200000}, {100, 1}}},
+        {"many before a stretch's first", {{75000, 90000}, {150000, 90000}, {225000, 1}}},
+        {"at the end only", {{kCount, 5}}},
+    };
+    const auto record = [](std::int64_t i) {
+        const double v = static_cast<double>(i);
+        return CUTTERMOVEMENT{v, -v, 0.5 * v, 1.0f, static_cast<std::int32_t>(i), 1, 2, 3, 4};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>> inserts;
+        for (const auto& [at, many] : c.runs)
+            for (std::int64_t k = 0; k < many; ++k)
+                inserts.emplace_back(at, record(-1 - static_cast<std::int64_t>(inserts.size())));
+        Probe inOrder(&op()), onThreads(&op());
+        for (std::int64_t i = 0; i < kCount; ++i) {
+            inOrder.GetMovements().Append(record(i));
+            onThreads.GetMovements().Append(record(i));
+        }
+        inOrder.GetMovements().InsertEach(inserts, 1);
+        onThreads.GetMovements().InsertEach(inserts, 4);
+        ASSERT_EQ(onThreads.GetMovementCount(), inOrder.GetMovementCount());
+        std::int64_t bad = 0;
+        for (std::int64_t i = 0; i < inOrder.GetMovementCount(); ++i)
+            bad += std::memcmp(&inOrder.GetMovements()[i], &onThreads.GetMovements()[i], sizeof(CUTTERMOVEMENT)) != 0;
+        EXPECT_EQ(bad, 0);
     }
 }
 
