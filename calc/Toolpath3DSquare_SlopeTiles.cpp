@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -146,7 +147,8 @@ void SortBucket(NamedEnd* first, NamedEnd* last, NamedEnd* scratch)
     std::copy(scratch, scratch + (last - first), first);
 }
 
-void SortedEnds(const ExactToolCentre::TriangleList& triangles, int threads, UnsetMappedVector<NamedEnd>& ends)
+std::span<NamedEnd> SortedEnds(const ExactToolCentre::TriangleList& triangles, int threads,
+                               UnsetMappedVector<std::byte>& memory)
 {
     auto eachFacet = [&](std::int64_t first, std::int64_t last, auto&& visit) {
         for (auto k = static_cast<std::size_t>(first); k < static_cast<std::size_t>(last); ++k) {
@@ -179,7 +181,9 @@ void SortedEnds(const ExactToolCentre::TriangleList& triangles, int threads, Uns
         bucketStart[bucket + 1] = next;
         largest = std::max(largest, next - bucketStart[bucket]);
     }
-    ends.resize(3 * triangles.size());
+    memory.resize(3 * triangles.size() * sizeof(NamedEnd));
+    const std::span<NamedEnd> ends(::new (static_cast<void*>(memory.data())) NamedEnd[3 * triangles.size()],
+                                   3 * triangles.size());
     std::vector<std::vector<NamedEnd>> scratch(static_cast<std::size_t>(std::max(threads, 1)),
                                                std::vector<NamedEnd>(largest));
     ForEachBlock(threads, count, kPlaceBlock, [&](std::int64_t first, std::int64_t last) {
@@ -198,9 +202,32 @@ void SortedEnds(const ExactToolCentre::TriangleList& triangles, int threads, Uns
                                   SortBucket(ends.data() + bucketStart[bucket], ends.data() + bucketStart[bucket + 1],
                                              scratch[static_cast<std::size_t>(thread)].data());
                           });
+    return ends;
 }
 
 } // namespace
+
+// The sorted edge ends' memory is in memory already once they are judged:
+// the tiles and the lists that fill them, in fresh memory, would cost a
+// fault for every 4 KB. Each buffer taken from it is left unset; one that
+// does not fit in what is left gets fresh memory of its own.
+struct SlopeTiles::Room {
+    UnsetMappedVector<std::byte> memory;
+    std::size_t used = 0;
+    std::vector<UnsetMappedVector<std::byte>> own;
+
+    template <typename T>
+    T* Take(std::size_t n)
+    {
+        const std::size_t at = (used + alignof(T) - 1) / alignof(T) * alignof(T);
+        if (at <= memory.size() && n <= (memory.size() - at) / sizeof(T)) {
+            used = at + n * sizeof(T);
+            return ::new (static_cast<void*>(memory.data() + at)) T[n];
+        }
+        own.emplace_back(n * sizeof(T));
+        return ::new (static_cast<void*>(own.back().data())) T[n];
+    }
+};
 
 SlopeTiles::SlopeTiles(int rows, int columns, double spacingX, double spacingY, double ballRadius)
     : rows(rows), columns(columns), spacingX(spacingX), spacingY(spacingY), ballRadius(ballRadius),
@@ -209,7 +236,7 @@ SlopeTiles::SlopeTiles(int rows, int columns, double spacingX, double spacingY, 
 }
 
 bool SlopeTiles::FindBreaks(const ExactToolCentre::TriangleList& triangles, int threads,
-                            std::vector<std::uint8_t>& broken) const
+                            std::vector<std::uint8_t>& broken, Room& room) const
 {
     // The ends of one edge stand together once sorted by the edge's name;
     // edges that share the first number by chance are told apart by the
@@ -217,10 +244,10 @@ bool SlopeTiles::FindBreaks(const ExactToolCentre::TriangleList& triangles, int 
     // The facets' indices and sides share 32 bits.
     if (triangles.size() >= (std::size_t{1} << 30))
         return false;
-    UnsetMappedVector<NamedEnd> ends;
+    std::span<NamedEnd> ends;
     try {
         broken.assign(triangles.size(), 0);
-        SortedEnds(triangles, threads, ends);
+        ends = SortedEnds(triangles, threads, room.memory);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -248,7 +275,7 @@ bool SlopeTiles::FindBreaks(const ExactToolCentre::TriangleList& triangles, int 
 }
 
 bool SlopeTiles::MeasureTiles(const ExactToolCentre::TriangleList& triangles, const std::vector<std::uint8_t>& broken,
-                              int threads, UnsetMappedVector<Tile>& tiles) const
+                              int threads, Room& room, Tile* tiles) const
 {
     // The tile along one axis of a point `v` cells from the grid's first
     // cell centre.
@@ -263,12 +290,12 @@ bool SlopeTiles::MeasureTiles(const ExactToolCentre::TriangleList& triangles, co
     const auto count = static_cast<std::int64_t>(triangles.size());
     const auto parts = static_cast<std::size_t>((count + kSpanBlock - 1) / kSpanBlock);
     const auto bands = static_cast<std::size_t>((tileRows + kBandRows - 1) / kBandRows);
-    UnsetMappedVector<RowSpan> spans;
-    UnsetMappedVector<std::uint32_t> listed;
+    RowSpan* spans = nullptr;
+    std::uint32_t* listed = nullptr;
     // Block p's count of facets in each band, then where its first goes.
     std::vector<std::size_t> at;
     try {
-        spans.resize(triangles.size());
+        spans = room.Take<RowSpan>(triangles.size());
         at.assign(parts * bands, 0);
     } catch (const std::bad_alloc&) {
         return false;
@@ -301,7 +328,7 @@ bool SlopeTiles::MeasureTiles(const ExactToolCentre::TriangleList& triangles, co
         }
     }
     try {
-        listed.resize(bandStart[bands]);
+        listed = room.Take<std::uint32_t>(bandStart[bands]);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -320,8 +347,7 @@ bool SlopeTiles::MeasureTiles(const ExactToolCentre::TriangleList& triangles, co
     ForEachBlock(threads, static_cast<std::int64_t>(bands), 1, [&](std::int64_t band, std::int64_t) {
         const std::int64_t firstRow = band * kBandRows;
         const std::int64_t lastRow = std::min<std::int64_t>(firstRow + kBandRows, tileRows);
-        std::fill(tiles.begin() + static_cast<std::ptrdiff_t>(firstRow * tileColumns),
-                  tiles.begin() + static_cast<std::ptrdiff_t>(lastRow * tileColumns),
+        std::fill(tiles + firstRow * tileColumns, tiles + lastRow * tileColumns,
                   Tile{kNone, -kNone, kNone, -kNone, 0.0f, 0, false});
         for (std::size_t n = bandStart[static_cast<std::size_t>(band)];
              n < bandStart[static_cast<std::size_t>(band) + 1]; ++n) {
@@ -375,19 +401,24 @@ bool SlopeTiles::Around(int ti, int tj, double reachX, double reachY, int& i0, i
 bool SlopeTiles::Build(const ExactToolCentre::TriangleList& triangles, int threads)
 {
     std::vector<std::uint8_t> broken;
-    // Each left unset, set whole on the threads that fill it.
-    UnsetMappedVector<Tile> tiles;
+    Room room;
+    // Each set whole on the threads that fill it.
+    const std::size_t count = static_cast<std::size_t>(tileRows) * static_cast<std::size_t>(tileColumns);
+    Tile* tiles = nullptr;
+    // Per tile, over the tiles of its row within the reach along Y: the
+    // steepest facet, negative where the sheet breaks or leaves the grid.
+    float* across = nullptr;
     try {
-        const std::size_t count = static_cast<std::size_t>(tileRows) * static_cast<std::size_t>(tileColumns);
         riseX.resize(count);
         riseY.resize(count);
-        if (!FindBreaks(triangles, threads, broken))
+        if (!FindBreaks(triangles, threads, broken, room))
             return false;
-        tiles.resize(count);
+        tiles = room.Take<Tile>(count);
+        across = room.Take<float>(count);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (!MeasureTiles(triangles, broken, threads, tiles))
+    if (!MeasureTiles(triangles, broken, threads, room, tiles))
         return false;
     // A step from a tile's cell reaches a cell beyond it.
     const double step = std::max(spacingX, spacingY);
@@ -396,14 +427,6 @@ bool SlopeTiles::Build(const ExactToolCentre::TriangleList& triangles, int threa
     // one axis depend on the tile's place along that axis alone, so each
     // row of tiles is first taken over the columns' reach, then the rows'.
     const double reach = step + ballRadius * (1.0 + 1e-9);
-    // Per tile, over the tiles of its row within the reach along Y: the
-    // steepest facet, negative where the sheet breaks or leaves the grid.
-    UnsetMappedVector<float> across;
-    try {
-        across.resize(tiles.size());
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
     ForEachBlock(threads, tileRows, 1, [&](std::int64_t row, std::int64_t) {
         const auto ti = static_cast<int>(row);
         for (int tj = 0; tj < tileColumns; ++tj) {

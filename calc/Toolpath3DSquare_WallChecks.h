@@ -339,11 +339,15 @@ private:
         std::uint32_t facets;
         bool broken;
     };
-    // Per facet whether the sheet breaks at it.
-    bool FindBreaks(const ExactToolCentre::TriangleList& triangles, int threads, std::vector<std::uint8_t>& broken) const;
+    // The memory the edge ends were sorted in, lent on to what follows.
+    struct Room;
+    // Per facet whether the sheet breaks at it, the edge ends sorted in
+    // room's memory. False without the memory for it.
+    bool FindBreaks(const ExactToolCentre::TriangleList& triangles, int threads, std::vector<std::uint8_t>& broken,
+                    Room& room) const;
     // What the facets show in each tile; false without the memory for it.
     bool MeasureTiles(const ExactToolCentre::TriangleList& triangles, const std::vector<std::uint8_t>& broken,
-                      int threads, UnsetMappedVector<Tile>& tiles) const;
+                      int threads, Room& room, Tile* tiles) const;
     // The tiles whose cells' points lie within `reach` of tile (ti, tj)'s
     // cells along X and Y; false where they leave the grid.
     bool Around(int ti, int tj, double reachX, double reachY, int& i0, int& i1, int& j0, int& j1) const;

@@ -326,6 +326,43 @@ TEST(SlopeTiles, BoundTheBallsRiseOverAnUnbrokenSheetAndGiveNoneWhereItBreaks)
     EXPECT_LT(gentle.RiseFrom(30, 30, false), kCell * kCell / (8.0 * kBall) / 3.0);
 }
 
+TEST(SlopeTiles, GiveTheSameBoundsOnAGridTooLargeForTheMemoryTheEdgesWereSortedIn)
+{
+    // The tiles of a grid eight times as wide each way outgrow the memory
+    // a few thousand facets' edges were sorted in: where the small grid
+    // bounds a step, the large one, whose tiles stand apart from what they
+    // were measured with, bounds it the same.
+    const auto waves = [](double x, double y) { return 2.0 + 0.3 * std::sin(0.5 * x) * std::cos(0.4 * y); };
+    ExactToolCentre::TriangleList triangles;
+    for (const kxtest::Tri& t : WideSheet(waves)) {
+        ExactToolCentre::Triangle e{};
+        std::copy(&t.p[0][0], &t.p[0][0] + 9, &e.p[0][0]);
+        triangles.push_back(e);
+    }
+    walls::SlopeTiles small(kSlopeCells, kSlopeCells, kCell, kCell, kBall);
+    walls::SlopeTiles large(8 * kSlopeCells, 8 * kSlopeCells, kCell, kCell, kBall);
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        ASSERT_TRUE(small.Build(triangles, threads));
+        ASSERT_TRUE(large.Build(triangles, threads));
+        int differing = 0, bounded = 0;
+        for (int r = 0; r < kSlopeCells; ++r)
+            for (int c = 0; c < kSlopeCells; ++c)
+                for (const bool alongX : {true, false}) {
+                    const double rise = small.RiseFrom(r, c, alongX);
+                    if (!std::isfinite(rise))
+                        continue;
+                    ++bounded;
+                    if (std::bit_cast<std::uint64_t>(rise) != std::bit_cast<std::uint64_t>(large.RiseFrom(r, c, alongX)))
+                        ++differing;
+                }
+        EXPECT_GT(bounded, kSlopeCells * kSlopeCells / 4);
+        EXPECT_EQ(differing, 0);
+        // Beyond the sheet the large grid's tiles hold no facet.
+        EXPECT_FALSE(std::isfinite(large.RiseFrom(6 * kSlopeCells, 6 * kSlopeCells, true)));
+    }
+}
+
 TEST(SlopeTiles, GiveTheSameBoundsOnAnyNumberOfThreads)
 {
     // Waves reaching past the grid, whose bounds each tile's facets shape,
