@@ -20,7 +20,6 @@
 #include "calc/InterZGrid.h"
 #include "calc/Toolpath3DSquare_Base.h"
 #include "common/ParallelBlocks.h"
-#include "geometry/Arrays.h"
 #include "model/Operation.h"
 #include "model/Part.h"
 
@@ -212,14 +211,20 @@ ExactToolCentre::TriangleList TrianglesNear(ExactToolCentre::TriangleList all, c
 struct Toolpath3DSquare_Base::ExactWalls {
     std::unique_ptr<CutterFlutes> flutes;
     std::unique_ptr<ExactToolCentre> heights;
-    // Per cell whether it was lowered: a bit each, as the sweep's
-    // movements are built beside it.
-    BitArray2D lowered;
-    // Per square of kLoweredTile cells a side whether any of its cells was
-    // lowered: most moves lie far from every wall, which one read tells.
+    // The grid's extent, and per square of kLoweredTile cells a side 0
+    // where none of its cells was lowered, else one more than its place
+    // among the squares that hold one: most moves lie far from every wall,
+    // which one read tells.
     static constexpr int kLoweredTile = 64;
-    std::vector<std::uint8_t> loweredTiles;
+    static_assert(kLoweredTile == 64, "a row of a square is one 64-bit word");
+    int rows = 0, columns = 0;
+    std::vector<std::uint32_t> loweredTiles;
     int loweredTileColumns = 0;
+    // Per cell of those squares whether it was lowered: a bit each, a word
+    // per row of a square, as the sweep's movements are built beside them.
+    // Only the squares beside walls hold bits: a bit for every cell of the
+    // grid costs a page fault for every 4 KB of it to set up.
+    std::vector<std::uint64_t> loweredBits;
     // Flutes that come to a point or end at an edge, as a V or a flat end
     // does: their tangents bound gentle ground well above exact, and the
     // climbs the grid finds cutting there are judged along their slope.
@@ -240,15 +245,31 @@ struct Toolpath3DSquare_Base::ExactWalls {
     mutable std::vector<ExactToolCentre::Scratch> scratch;
     mutable std::vector<Cleared> cleared;
 
+    std::size_t TileAt(int row, int column) const
+    {
+        return static_cast<std::size_t>(row / kLoweredTile) * static_cast<std::size_t>(loweredTileColumns) +
+               static_cast<std::size_t>(column / kLoweredTile);
+    }
+    // The word of a cell's row in its square, which must hold one.
+    std::size_t WordAt(std::uint32_t tile, int row) const
+    {
+        return static_cast<std::size_t>(tile - 1) * kLoweredTile + static_cast<std::size_t>(row % kLoweredTile);
+    }
     bool Lowered(int row, int column) const
     {
-        return lowered.IsInside(row, column) && lowered.Get(row, column);
+        if (row < 0 || column < 0 || row >= rows || column >= columns)
+            return false;
+        const std::uint32_t tile = loweredTiles[TileAt(row, column)];
+        return tile != 0 && ((loweredBits[WordAt(tile, row)] >> (column % kLoweredTile)) & 1U) != 0;
     }
     void MarkLowered(int row, int column)
     {
-        lowered.Set(row, column, true);
-        loweredTiles[static_cast<std::size_t>(row / kLoweredTile) * static_cast<std::size_t>(loweredTileColumns) +
-                     static_cast<std::size_t>(column / kLoweredTile)] = 1;
+        std::uint32_t& tile = loweredTiles[TileAt(row, column)];
+        if (tile == 0) {
+            loweredBits.resize(loweredBits.size() + kLoweredTile, 0);
+            tile = static_cast<std::uint32_t>(loweredBits.size() / kLoweredTile);
+        }
+        loweredBits[WordAt(tile, row)] |= std::uint64_t{1} << (column % kLoweredTile);
     }
     // Whether a cell of rows r0 to r1 and columns c0 to c1 may have been
     // lowered: false where none of the squares they touch holds one.
@@ -256,8 +277,8 @@ struct Toolpath3DSquare_Base::ExactWalls {
     {
         r0 = std::max(r0, 0);
         c0 = std::max(c0, 0);
-        r1 = std::min(r1, lowered.GetRowCount() - 1);
-        c1 = std::min(c1, lowered.GetColumnCount() - 1);
+        r1 = std::min(r1, rows - 1);
+        c1 = std::min(c1, columns - 1);
         for (int i = r0 / kLoweredTile; i <= r1 / kLoweredTile && r0 <= r1; ++i)
             for (int j = c0 / kLoweredTile; j <= c1 / kLoweredTile && c0 <= c1; ++j)
                 if (loweredTiles[static_cast<std::size_t>(i) * static_cast<std::size_t>(loweredTileColumns) +
@@ -426,8 +447,8 @@ void Toolpath3DSquare_Base::LowerWallSamples(ExactToolCentre::TriangleList& tria
                                               : floor;
                                   }
                               });
-        if (!exact->lowered.Create(rows, columns, false))
-            return;
+        exact->rows = rows;
+        exact->columns = columns;
         exact->loweredTileColumns = (columns + ExactWalls::kLoweredTile - 1) / ExactWalls::kLoweredTile;
         exact->loweredTiles.assign(static_cast<std::size_t>((rows + ExactWalls::kLoweredTile - 1) /
                                                             ExactWalls::kLoweredTile) *
