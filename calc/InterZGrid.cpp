@@ -45,6 +45,10 @@ constexpr double kLowest = std::numeric_limits<double>::lowest();
 // leave the threads less even at the end.
 constexpr int kColumnBlock = 8;
 
+// Slots for axis rows beyond the 2h + 1 under way in a column sweep's row
+// bounds: the open slots move to the front once every this many rows.
+constexpr int kSlotsAhead = 64;
+
 // The cutter width in cells above which the row-interval tree's narrowing
 // costs less than reading every footprint cell (measured: a 61-cell cutter
 // reads its cells a third faster, a 121-cell one narrows about a fifth
@@ -420,11 +424,11 @@ public:
             return false;
         if (s.planes != nullptr) {
             const int h = cutter.GetRowCount() / 2;
-            ringSlots = 2 * h + 1;
-            ringWidth = (2 * h + 4) / 4 * 4;
-            if (!ring.Create(static_cast<std::size_t>(ringSlots) * static_cast<std::size_t>(ringWidth)))
+            boundSlots = 2 * h + 1 + kSlotsAhead;
+            boundWidth = (2 * h + 4) / 4 * 4;
+            if (!bounds.Create(static_cast<std::size_t>(boundSlots) * static_cast<std::size_t>(boundWidth)))
                 return false;
-            std::fill_n(ring.Data(), ring.Size(), kLowest);
+            std::fill_n(bounds.Data(), bounds.Size(), kLowest);
             try {
                 rowCells.resize(static_cast<std::size_t>(cutter.GetColumnCount()) + 4);
                 footprintFirst.resize(static_cast<std::size_t>(2 * h + 1));
@@ -496,13 +500,13 @@ public:
 
     // The height the geometry asks of the cutter with its axis over
     // geometry cell (a, b), b the column SpanRows was last given, each cell
-    // asking the lower of its two bounds. The ring's slot `slot`, row a's,
+    // asking the lower of its two bounds. Row a's slot of the bounds
     // holds the highest first bound of each of its cutter rows, as the
     // sweep found it. The cell that gave the last
     // sample's height gives a start near the answer; then only rows whose
     // first bound beats the height so far are read, and within a row only
     // cells whose first bound does.
-    double TightHeight(int a, int slot)
+    double TightHeight(int a)
     {
         const DoubleArray2D& g = *s.geometry;
         const int h = cutter.GetRowCount() / 2;
@@ -550,25 +554,26 @@ public:
             }
             return reached;
         };
-        double height = kLowest;
-        // The last sample's contact, seen from here: one of the cells this
-        // sample reads, so its demand never exceeds the answer, and near
-        // it: few cells beat it.
         const int firstRow = std::max(0, h - a);
         const int lastRow = std::min(2 * h, g.GetRowCount() - 1 - a + h);
-        if (contactRow >= 0) {
-            const int hr = contactRow - a + h;
-            if (hr >= firstRow && hr <= lastRow) {
-                const FootprintRow row = rowAt(hr);
-                const int c = static_cast<int>(contactColumn - under);
-                if (c >= row.first && c <= row.last)
-                    height = CellDemand(row, apex, c);
-            }
+        // A footprint wholly past the geometry's last row has no slot.
+        if (firstRow > lastRow)
+            return kLowest;
+        double height = kLowest;
+        // The cutter cell that touched at the last sample: over a smooth
+        // ground the contact moves little from one sample to the next, so
+        // the same cell, now over the ground a row on, asks about as much
+        // as this sample's answer and few cells beat it. Any cell's demand
+        // is a start that never exceeds the answer.
+        if (contactRow >= firstRow && contactRow <= lastRow) {
+            const FootprintRow row = rowAt(contactRow);
+            if (contactColumn >= row.first && contactColumn <= row.last)
+                height = CellDemand(row, apex, contactColumn);
         }
         // Only rows whose first bound beats the height so far. Which do is
         // hard to foretell: they are found as bits, four rows at a time,
         // in runs of 64.
-        const double* bests = ring.Data() + static_cast<std::size_t>(slot) * ringWidth;
+        const double* bests = bounds.Data() + static_cast<std::ptrdiff_t>(a - boundBase) * boundWidth;
         for (int base = firstRow & ~63; base <= lastRow; base += 64) {
             std::uint64_t rows = RowsAbove(bests, std::max(firstRow, base), std::min(lastRow, base + 63), base, height);
             while (rows != 0) {
@@ -579,60 +584,62 @@ public:
             }
         }
         if (contactHr >= 0) {
-            contactRow = a + contactHr - h;
-            contactColumn = static_cast<int>(under) + contactCell;
+            contactRow = contactHr;
+            contactColumn = contactCell;
         }
         return height;
     }
 
-    // The planes of geometry columns first .. first + planeWidth - 1 (those
-    // on the geometry) as doubles, row by row: the lifted heights, the rises
-    // along X and along Y, planeWidth of each.
-    void ConvertPlanes(int first)
+    // The planes of geometry row i over columns planeFirst .. planeFirst +
+    // planeWidth - 1 (those on the geometry) as doubles: the lifted
+    // heights, the rises along X and along Y, planeWidth of each. The
+    // sweep converts each row as it passes it, with the row's ground in the
+    // cache, and the columns after it read the rows converted.
+    void ConvertPlaneRow(int i)
     {
         const DoubleArray2D& g = *s.geometry;
         const int geometryColumns = g.GetColumnCount();
-        const int from = std::max(first, 0), to = std::min(first + planeWidth, geometryColumns);
-        planeFirst = first;
+        const int from = std::max(planeFirst, 0), to = std::min(planeFirst + planeWidth, geometryColumns);
         const int rows = g.GetRowCount();
-        for (int i = 0; i < rows; ++i) {
-            const double* ground = g.Row(i);
-            const CellPlane* plane = s.planes + static_cast<std::size_t>(i) * static_cast<std::size_t>(geometryColumns);
-            // Each row lies a row's length from the last, too far apart for
-            // the processor to foresee: the rows a few ahead are asked for
-            // now, while this one is converted.
-            if (i + kRowsAhead < rows && from < to) {
-                const double* nextGround = g.Row(i + kRowsAhead);
-                const CellPlane* nextPlane = plane + kRowsAhead * static_cast<std::ptrdiff_t>(geometryColumns);
-                for (int c = from; c < to; c += kCacheLine / static_cast<int>(sizeof(double)))
-                    __builtin_prefetch(nextGround + c);
-                __builtin_prefetch(nextGround + to - 1);
-                for (int c = from; c < to; c += kCacheLine / static_cast<int>(sizeof(CellPlane)))
-                    __builtin_prefetch(nextPlane + c);
-                __builtin_prefetch(nextPlane + to - 1);
-            }
-            double* lifted = convertedPlanes.Data() + static_cast<std::ptrdiff_t>(i) * 3 * planeWidth - first;
-            double* riseX = lifted + planeWidth;
-            double* riseY = riseX + planeWidth;
-            for (int c = from; c < to; ++c) {
-                lifted[c] = ground[c] + plane[c].lift;
-                riseX[c] = plane[c].riseX;
-                riseY[c] = plane[c].riseY;
-            }
+        const double* ground = g.Row(i);
+        const CellPlane* plane = s.planes + static_cast<std::size_t>(i) * static_cast<std::size_t>(geometryColumns);
+        // Each row lies a row's length from the last, too far apart for the
+        // processor to foresee: the rows a few ahead are asked for now,
+        // while this one is converted.
+        if (i + kRowsAhead < rows && from < to) {
+            const double* nextGround = g.Row(i + kRowsAhead);
+            const CellPlane* nextPlane = plane + kRowsAhead * static_cast<std::ptrdiff_t>(geometryColumns);
+            for (int c = from; c < to; c += kCacheLine / static_cast<int>(sizeof(double)))
+                __builtin_prefetch(nextGround + c);
+            __builtin_prefetch(nextGround + to - 1);
+            for (int c = from; c < to; c += kCacheLine / static_cast<int>(sizeof(CellPlane)))
+                __builtin_prefetch(nextPlane + c);
+            __builtin_prefetch(nextPlane + to - 1);
+        }
+        double* lifted = convertedPlanes.Data() + static_cast<std::ptrdiff_t>(i) * 3 * planeWidth - planeFirst;
+        double* riseX = lifted + planeWidth;
+        double* riseY = riseX + planeWidth;
+        for (int c = from; c < to; ++c) {
+            lifted[c] = ground[c] + plane[c].lift;
+            riseX[c] = plane[c].riseX;
+            riseY[c] = plane[c].riseY;
         }
     }
 
     // The footprint rows of the cutter with its axis over geometry column
-    // j, cut to the geometry's columns.
-    void SpanRows(int j)
+    // j, cut to the geometry's columns; whether the column's sweep is to
+    // convert the planes its footprints reach, those of this column and a
+    // few after it.
+    bool SpanRows(int j)
     {
         const int h = cutter.GetRowCount() / 2;
         const int k = cutter.GetColumnCount() / 2;
         const int cutterColumns = cutter.GetColumnCount();
         const int low = k - j, high = s.geometry->GetColumnCount() - 1 - j + k;
         spanUnder = j - k;
-        if (j - k < planeFirst || j + k >= planeFirst + planeWidth)
-            ConvertPlanes(j - k);
+        const bool convert = j - k < planeFirst || j + k >= planeFirst + planeWidth;
+        if (convert)
+            planeFirst = j - k;
         for (int hr = 0; hr <= 2 * h; ++hr) {
             CutterRowSpan& span = rowSpans[static_cast<std::size_t>(hr)];
             const std::size_t at = static_cast<std::size_t>(hr) * static_cast<std::size_t>(cutterColumns);
@@ -648,6 +655,7 @@ public:
             span.wide = span.apexCell < 0 && span.last - span.first >= 3;
 #endif
         }
+        return convert;
     }
 
     void SweepColumn(int j)
@@ -672,32 +680,37 @@ public:
         const int leftFrom = std::max(0, j - k);
         const int rightTo = std::min(j + k, geometryColumns - 1);
 
-        // The grid's column is read and written a row's length apart: the
-        // cells a few rows ahead are asked for first.
-        for (int r = 0; r < gridRows; ++r) {
-            if (r + kRowsAhead < gridRows)
-                __builtin_prefetch(out.Row(r + kRowsAhead) + target);
-            column[static_cast<std::size_t>(r)] = out.Row(r)[target];
-        }
         double* col = column.Data();
         // With planes each row's tight height is taken as soon as its last
         // geometry row is swept, while its rows are still in the cache.
-        const bool tight = s.planes != nullptr;
         // Every cell's lower bound lies at or below its first, so the
         // tight height never exceeds the rows' highest first bound: it
-        // replaces whatever the cell held.
-        // The ring's slot of the axis row (its row % ringSlots) follows the
-        // geometry row's, without a division per sample.
-        auto finish = [&](int r, int slot) { col[r] = TightHeight(r + s.offsetX, slot); };
+        // replaces whatever the cell held, in every row of the column
+        // (those whose footprints reach past the geometry's last row after
+        // the sweep). Only a loose sweep, which raises the cells, reads
+        // what they hold.
+        const bool tight = s.planes != nullptr;
+        // The grid's column is read and written a row's length apart: the
+        // cells a few rows ahead are asked for first.
+        if (!tight)
+            for (int r = 0; r < gridRows; ++r) {
+                if (r + kRowsAhead < gridRows)
+                    __builtin_prefetch(out.Row(r + kRowsAhead) + target);
+                col[r] = out.Row(r)[target];
+            }
+        auto finish = [&](int r) { col[r] = TightHeight(r + s.offsetX); };
+        // The first geometry row writes to the slots of axis rows -h .. h.
+        boundBase = -h;
         contactRow = -1;
-        if (tight)
-            SpanRows(j);
+        const bool convert = tight && SpanRows(j);
         // Kept in registers through the column: the rows' stores might
         // alias the members.
         double low = lowest, high = highest;
 
-        for (int i = 0, slot = 0; i < geometryRows; ++i, slot = slot + 1 == ringSlots ? 0 : slot + 1) {
+        for (int i = 0; i < geometryRows; ++i) {
             const double* row = g.Row(i);
+            if (convert)
+                ConvertPlaneRow(i);
             // The footprint's cells of a row a few ahead, asked for now:
             // the rows lie too far apart for the processor to foresee them.
             if (i + kRowsAhead < geometryRows) {
@@ -740,24 +753,19 @@ public:
             if (tight) {
                 // The rows' heights are raised when they are finished:
                 // geometry row i is cutter row h - d of axis row i + d and
-                // row h + d of axis row i - d. The ring holds the 2h + 1
-                // axis rows under way; a slot written for an axis row
-                // before the first is that of one not yet begun.
-                // Lane h - d of the slot d on and lane h + d of the slot d
-                // back: one step of a slot less a lane each way, taken back
-                // into the ring without a branch, as the slot decides where
-                // the ring's ends fall and no loop's length may depend on it.
-                double* slots = ring.Data();
-                const std::ptrdiff_t step = ringWidth - 1;
-                const std::ptrdiff_t whole = static_cast<std::ptrdiff_t>(ringSlots) * ringWidth;
-                std::ptrdiff_t up = static_cast<std::ptrdiff_t>(slot) * ringWidth + h, down = up;
+                // row h + d of axis row i - d, the 2h + 1 axis rows under
+                // way. Once the last slot is taken, those still open move
+                // to the front: every slot then lies a fixed step from the
+                // one before, lane h - d of the slot d on and lane h + d of
+                // the slot d back one slot less a lane each way, with no
+                // end to wrap around.
+                if (i + h - boundBase >= boundSlots)
+                    MoveBoundsToFront(i - h);
+                const std::ptrdiff_t step = boundWidth - 1;
+                double* axis = bounds.Data() + static_cast<std::ptrdiff_t>(i - boundBase) * boundWidth + h;
                 for (int d = 0; d <= h; ++d) {
-                    slots[up] = maxima[d];
-                    slots[down] = maxima[d];
-                    up += step;
-                    down -= step;
-                    up -= up >= whole ? whole : 0;
-                    down += down < 0 ? whole : 0;
+                    axis[d * step] = maxima[d];
+                    axis[-d * step] = maxima[d];
                 }
             } else {
                 for (int d = 0; d <= h; ++d) {
@@ -771,12 +779,12 @@ public:
                 }
             }
             if (tight && centreRow - h >= 0 && centreRow - h < gridRows)
-                finish(centreRow - h, slot >= h ? slot - h : slot + ringSlots - h);
+                finish(centreRow - h);
         }
         // The rows whose footprints reach past the geometry's last row.
         if (tight)
             for (int r = std::max(0, geometryRows - s.offsetX - h); r < gridRows; ++r)
-                finish(r, (r + s.offsetX) % ringSlots);
+                finish(r);
         for (int r = 0; r < gridRows; ++r) {
             if (r + kRowsAhead < gridRows)
                 __builtin_prefetch(out.Row(r + kRowsAhead) + target, 1);
@@ -790,6 +798,16 @@ public:
     double highest = kLowest;
 
 private:
+    // The slots of axis rows first .. first + 2h - 1, still open, to the
+    // front of the bounds; first becomes the axis row of slot 0.
+    void MoveBoundsToFront(int first)
+    {
+        const int h = cutter.GetRowCount() / 2;
+        const double* from = bounds.Data() + static_cast<std::ptrdiff_t>(first - boundBase) * boundWidth;
+        std::copy(from, from + static_cast<std::ptrdiff_t>(2 * h) * boundWidth, bounds.Data());
+        boundBase = first;
+    }
+
     const ToolCentreSweep& s;
     DoubleArray2D& out;
     const CutterZGrid& cutter;
@@ -806,13 +824,14 @@ private:
     CacheLineArray<double> halfRowBest;
     RowIntervalQuery query;
     CacheLineArray<double> column;
-    // For the cutter's axis over geometry row a, in slot a % ringSlots of
-    // ringWidth lanes, the highest first bound of each cutter row 0 .. 2h
+    // For the cutter's axis over geometry row a, in slot a - boundBase of
+    // boundWidth lanes, the highest first bound of each cutter row 0 .. 2h
     // over the geometry row under it; the lanes of rows off the geometry
     // and beyond the cutter's rows are not read.
-    CacheLineArray<double> ring;
-    int ringSlots = 0;
-    int ringWidth = 0;
+    CacheLineArray<double> bounds;
+    int boundSlots = 0;
+    int boundWidth = 0;
+    int boundBase = 0;
     // The cells of the row under way that beat the height so far.
     std::vector<int> rowCells;
 #if defined(__SSE2__)
@@ -830,13 +849,13 @@ private:
     std::ptrdiff_t spanUnder = 0;
     // The planes of the geometry columns that the footprints of a few
     // neighbouring columns reach, as doubles: each cell is read by many
-    // samples and converted once for those columns (ConvertPlanes).
+    // samples and converted once for those columns (ConvertPlaneRow).
     CacheLineArray<double> convertedPlanes;
     int planeFirst = 0;
     int planeWidth = 0;
     Apex apex;
-    // The geometry cell that gave the last tight height of the column, or
-    // none (row -1).
+    // The cutter cell (row, column) that gave the last tight height of the
+    // column, or none (row -1).
     int contactRow = -1;
     int contactColumn = 0;
 };
