@@ -934,6 +934,14 @@ bool InterZGrid::FillRowLevels(DoubleArray& table, int count, double level, doub
 bool InterZGrid::Setup(int newGeometryRows, int newGeometryColumns, int newGridRows, int newGridColumns,
                        double newAmbientLevel, bool newTilted)
 {
+    return SetupUnfilled(newGeometryRows, newGeometryColumns, newGridRows, newGridColumns, newAmbientLevel,
+                         newTilted) &&
+           FillInBands(kLowest, 0, -1);
+}
+
+bool InterZGrid::SetupUnfilled(int newGeometryRows, int newGeometryColumns, int newGridRows, int newGridColumns,
+                               double newAmbientLevel, bool newTilted)
+{
     geometryRows = newGeometryRows;
     geometryColumns = newGeometryColumns;
     gridRows = newGridRows;
@@ -969,7 +977,7 @@ bool InterZGrid::Setup(int newGeometryRows, int newGeometryColumns, int newGridR
     lastRay = layout.GetLastRay();
     minFirstCell = layout.GetMinFirstCell();
 
-    if (!CreateUnfilled(gridRows, gridColumns, true) || !FillInBands(kLowest) || !columnRowFirst.Create(gridColumns, 0, true)
+    if (!CreateUnfilled(gridRows, gridColumns, true) || !columnRowFirst.Create(gridColumns, 0, true)
         || !columnRowLast.Create(gridColumns, 0, true) || !rowColumnFirst.Create(gridRows, 0, true)
         || !rowColumnLast.Create(gridRows, 0, true) || !skipper.Init(operation, this))
         return false;
@@ -990,7 +998,7 @@ bool InterZGrid::Init(int newGeometryRows, int newGeometryColumns, int newGridRo
     ambientCells[1] = ambientMinusY;
     ambientCells[2] = ambientPlusX;
     ambientCells[3] = ambientPlusY;
-    if (!Setup(newGeometryRows, newGeometryColumns, newGridRows, newGridColumns, newAmbientLevel, newTilted))
+    if (!SetupUnfilled(newGeometryRows, newGeometryColumns, newGridRows, newGridColumns, newAmbientLevel, newTilted))
         return false;
     operation->GetCutterGridSize(&cutterCells[0], &cutterCells[1]);
     rowStart = (cutterCells[0] + 1) / 2;
@@ -1053,9 +1061,21 @@ int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double*
                      ? zGrid->GetPlanes()
                      : nullptr;
     sweep.planes = usedPlanes;
+    // A tight sweep sets every cell of the tool-centre columns it sweeps
+    // and reads none: only the other columns are filled, after it, so the
+    // swept cells' fresh pages are first touched by the threads that write
+    // them, and written once. A loose sweep raises the cells it finds.
+    const bool tight = usedPlanes != nullptr && cutterGrid->GetRowCount() > 0 && cutterGrid->GetColumnCount() > 0;
+    if (!tight)
+        FillInBands(kLowest, 0, -1);
     const int result = Sweep(sweep, progressObserver, progressFrom, progressTo, *lowest, *highest);
+    // Out of memory, the sweep wrote nothing.
+    if (result == 2 && tight)
+        FillInBands(kLowest, 0, -1);
     if (result != 0)
         return result;
+    if (tight)
+        FillInBands(kLowest, std::max(0, columnStart - oy), std::min(gridColumns - 1, columnEnd - oy));
     sweptGeometry = &geometry;
     *lowest = std::max(*lowest, LowestCellInBands());
     *lowest = std::max(*lowest, operation->GetLowestToolZ(true));
@@ -1067,15 +1087,19 @@ int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double*
     return 0;
 }
 
-bool InterZGrid::FillInBands(double value)
+bool InterZGrid::FillInBands(double value, int keepFirst, int keepLast)
 {
+    const int left = keepFirst <= keepLast ? std::clamp(keepFirst, 0, columnCount) : columnCount;
+    const int right = keepFirst <= keepLast ? std::clamp(keepLast + 1, left, columnCount) : columnCount;
     // Each thread writes (and so first touches) a band of rows.
     const int threads = std::max(1, std::min(GetThreadCount(), rowCount / 64));
-    ForEachBlock(threads, threads, 1, [this, value, threads](std::int64_t band, std::int64_t) {
+    ForEachBlock(threads, threads, 1, [this, value, threads, left, right](std::int64_t band, std::int64_t) {
         const int first = static_cast<int>(rowCount * band / threads);
         const int last = static_cast<int>(rowCount * (band + 1) / threads);
-        for (int r = first; r < last; ++r)
-            std::fill_n(rows[r], columnCount, value);
+        for (int r = first; r < last; ++r) {
+            std::fill_n(rows[r], left, value);
+            std::fill_n(rows[r] + right, columnCount - right, value);
+        }
     });
     return true;
 }
