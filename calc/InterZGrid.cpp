@@ -470,7 +470,7 @@ public:
             apex.halfX = cutter.GetCellX() / 2.0;
             apex.halfY = cutter.GetCellY() / 2.0;
         }
-        return column.Create(static_cast<std::size_t>(out.GetRowCount())) &&
+        return column.Create(static_cast<std::size_t>(out.GetRowCount()) * kColumnBlock) &&
                (!narrow || query.BeginQueries(cutter.GetTree(), cutter.GetColumnCount() / 2));
     }
 
@@ -680,7 +680,13 @@ public:
         const int leftFrom = std::max(0, j - k);
         const int rightTo = std::min(j + k, geometryColumns - 1);
 
-        double* col = column.Data();
+        // The column is kept beside the few swept before it, next to it
+        // in the grid, and written out with them (Flush).
+        if (pendingCount == kColumnBlock || (pendingCount > 0 && target != pendingFirst + pendingCount))
+            Flush();
+        if (pendingCount == 0)
+            pendingFirst = target;
+        double* col = column.Data() + static_cast<std::ptrdiff_t>(pendingCount) * gridRows;
         // With planes each row's tight height is taken as soon as its last
         // geometry row is swept, while its rows are still in the cache.
         // Every cell's lower bound lies at or below its first, so the
@@ -785,13 +791,26 @@ public:
         if (tight)
             for (int r = std::max(0, geometryRows - s.offsetX - h); r < gridRows; ++r)
                 finish(r);
-        for (int r = 0; r < gridRows; ++r) {
-            if (r + kRowsAhead < gridRows)
-                __builtin_prefetch(out.Row(r + kRowsAhead) + target, 1);
-            out.Row(r)[target] = col[r];
-        }
+        ++pendingCount;
         lowest = low;
         highest = high;
+    }
+
+    // Writes the columns kept since the last Flush to the grid, a row's
+    // cells together: the grid's rows lie a row's length apart, and a cache
+    // line written a column at a time would be fetched once per column.
+    void Flush()
+    {
+        const int gridRows = out.GetRowCount();
+        const double* kept = column.Data();
+        for (int r = 0; r < gridRows; ++r) {
+            if (r + kRowsAhead < gridRows)
+                __builtin_prefetch(out.Row(r + kRowsAhead) + pendingFirst, 1);
+            double* cells = out.Row(r) + pendingFirst;
+            for (int n = 0; n < pendingCount; ++n)
+                cells[n] = kept[static_cast<std::ptrdiff_t>(n) * gridRows + r];
+        }
+        pendingCount = 0;
     }
 
     double lowest = std::numeric_limits<double>::max();
@@ -823,7 +842,11 @@ private:
     // The maxima of the geometry cell under way, lanes of them.
     CacheLineArray<double> halfRowBest;
     RowIntervalQuery query;
+    // The columns swept since the last Flush, gridRows cells each: grid
+    // columns pendingFirst .. pendingFirst + pendingCount - 1.
     CacheLineArray<double> column;
+    int pendingFirst = 0;
+    int pendingCount = 0;
     // For the cutter's axis over geometry row a, in slot a - boundBase of
     // boundWidth lanes, the highest first bound of each cutter row 0 .. 2h
     // over the geometry row under it; the lanes of rows off the geometry
@@ -1360,6 +1383,7 @@ int InterZGrid::Sweep(const ToolCentreSweep& sweep, IProgressObserver* observer,
             sweeper.SweepColumn(j);
             cancelled = !progress.Report(static_cast<double>(j - sweep.columnStart + 1) * geometryRows);
         }
+        sweeper.Flush();
     } else {
         // Each geometry column writes its own tool-centre column only, so
         // the blocks may run in any order and the cells come out the same.
@@ -1381,6 +1405,7 @@ int InterZGrid::Sweep(const ToolCentreSweep& sweep, IProgressObserver* observer,
                 const int last = std::min(first + kColumnBlock - 1, sweep.columnEnd);
                 for (int j = first; j <= last; ++j)
                     sweeper.SweepColumn(j);
+                sweeper.Flush();
                 columnsDone.fetch_add(last - first + 1);
             }
             std::lock_guard<std::mutex> lock(mutex);
