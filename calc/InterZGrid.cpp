@@ -470,7 +470,7 @@ public:
             apex.halfX = cutter.GetCellX() / 2.0;
             apex.halfY = cutter.GetCellY() / 2.0;
         }
-        return column.Create(static_cast<std::size_t>(out.GetRowCount())) &&
+        return column.Create(static_cast<std::size_t>(out.GetRowCount()) * kColumnBlock) &&
                (!narrow || query.BeginQueries(cutter.GetTree(), cutter.GetColumnCount() / 2));
     }
 
@@ -680,7 +680,13 @@ public:
         const int leftFrom = std::max(0, j - k);
         const int rightTo = std::min(j + k, geometryColumns - 1);
 
-        double* col = column.Data();
+        // The column is kept beside the few swept before it, next to it
+        // in the grid, and written out with them (Flush).
+        if (pendingCount == kColumnBlock || (pendingCount > 0 && target != pendingFirst + pendingCount))
+            Flush();
+        if (pendingCount == 0)
+            pendingFirst = target;
+        double* col = column.Data() + static_cast<std::ptrdiff_t>(pendingCount) * gridRows;
         // With planes each row's tight height is taken as soon as its last
         // geometry row is swept, while its rows are still in the cache.
         // Every cell's lower bound lies at or below its first, so the
@@ -785,13 +791,26 @@ public:
         if (tight)
             for (int r = std::max(0, geometryRows - s.offsetX - h); r < gridRows; ++r)
                 finish(r);
-        for (int r = 0; r < gridRows; ++r) {
-            if (r + kRowsAhead < gridRows)
-                __builtin_prefetch(out.Row(r + kRowsAhead) + target, 1);
-            out.Row(r)[target] = col[r];
-        }
+        ++pendingCount;
         lowest = low;
         highest = high;
+    }
+
+    // Writes the columns kept since the last Flush to the grid, a row's
+    // cells together: the grid's rows lie a row's length apart, and a cache
+    // line written a column at a time would be fetched once per column.
+    void Flush()
+    {
+        const int gridRows = out.GetRowCount();
+        const double* kept = column.Data();
+        for (int r = 0; r < gridRows; ++r) {
+            if (r + kRowsAhead < gridRows)
+                __builtin_prefetch(out.Row(r + kRowsAhead) + pendingFirst, 1);
+            double* cells = out.Row(r) + pendingFirst;
+            for (int n = 0; n < pendingCount; ++n)
+                cells[n] = kept[static_cast<std::ptrdiff_t>(n) * gridRows + r];
+        }
+        pendingCount = 0;
     }
 
     double lowest = std::numeric_limits<double>::max();
@@ -823,7 +842,11 @@ private:
     // The maxima of the geometry cell under way, lanes of them.
     CacheLineArray<double> halfRowBest;
     RowIntervalQuery query;
+    // The columns swept since the last Flush, gridRows cells each: grid
+    // columns pendingFirst .. pendingFirst + pendingCount - 1.
     CacheLineArray<double> column;
+    int pendingFirst = 0;
+    int pendingCount = 0;
     // For the cutter's axis over geometry row a, in slot a - boundBase of
     // boundWidth lanes, the highest first bound of each cutter row 0 .. 2h
     // over the geometry row under it; the lanes of rows off the geometry
@@ -934,6 +957,14 @@ bool InterZGrid::FillRowLevels(DoubleArray& table, int count, double level, doub
 bool InterZGrid::Setup(int newGeometryRows, int newGeometryColumns, int newGridRows, int newGridColumns,
                        double newAmbientLevel, bool newTilted)
 {
+    return SetupUnfilled(newGeometryRows, newGeometryColumns, newGridRows, newGridColumns, newAmbientLevel,
+                         newTilted) &&
+           FillInBands(kLowest, 0, -1);
+}
+
+bool InterZGrid::SetupUnfilled(int newGeometryRows, int newGeometryColumns, int newGridRows, int newGridColumns,
+                               double newAmbientLevel, bool newTilted)
+{
     geometryRows = newGeometryRows;
     geometryColumns = newGeometryColumns;
     gridRows = newGridRows;
@@ -969,7 +1000,7 @@ bool InterZGrid::Setup(int newGeometryRows, int newGeometryColumns, int newGridR
     lastRay = layout.GetLastRay();
     minFirstCell = layout.GetMinFirstCell();
 
-    if (!CreateUnfilled(gridRows, gridColumns, true) || !FillInBands(kLowest) || !columnRowFirst.Create(gridColumns, 0, true)
+    if (!CreateUnfilled(gridRows, gridColumns, true) || !columnRowFirst.Create(gridColumns, 0, true)
         || !columnRowLast.Create(gridColumns, 0, true) || !rowColumnFirst.Create(gridRows, 0, true)
         || !rowColumnLast.Create(gridRows, 0, true) || !skipper.Init(operation, this))
         return false;
@@ -990,7 +1021,7 @@ bool InterZGrid::Init(int newGeometryRows, int newGeometryColumns, int newGridRo
     ambientCells[1] = ambientMinusY;
     ambientCells[2] = ambientPlusX;
     ambientCells[3] = ambientPlusY;
-    if (!Setup(newGeometryRows, newGeometryColumns, newGridRows, newGridColumns, newAmbientLevel, newTilted))
+    if (!SetupUnfilled(newGeometryRows, newGeometryColumns, newGridRows, newGridColumns, newAmbientLevel, newTilted))
         return false;
     operation->GetCutterGridSize(&cutterCells[0], &cutterCells[1]);
     rowStart = (cutterCells[0] + 1) / 2;
@@ -1053,9 +1084,21 @@ int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double*
                      ? zGrid->GetPlanes()
                      : nullptr;
     sweep.planes = usedPlanes;
+    // A tight sweep sets every cell of the tool-centre columns it sweeps
+    // and reads none: only the other columns are filled, after it, so the
+    // swept cells' fresh pages are first touched by the threads that write
+    // them, and written once. A loose sweep raises the cells it finds.
+    const bool tight = usedPlanes != nullptr && cutterGrid->GetRowCount() > 0 && cutterGrid->GetColumnCount() > 0;
+    if (!tight)
+        FillInBands(kLowest, 0, -1);
     const int result = Sweep(sweep, progressObserver, progressFrom, progressTo, *lowest, *highest);
+    // Out of memory, the sweep wrote nothing.
+    if (result == 2 && tight)
+        FillInBands(kLowest, 0, -1);
     if (result != 0)
         return result;
+    if (tight)
+        FillInBands(kLowest, std::max(0, columnStart - oy), std::min(gridColumns - 1, columnEnd - oy));
     sweptGeometry = &geometry;
     *lowest = std::max(*lowest, LowestCellInBands());
     *lowest = std::max(*lowest, operation->GetLowestToolZ(true));
@@ -1067,15 +1110,19 @@ int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double*
     return 0;
 }
 
-bool InterZGrid::FillInBands(double value)
+bool InterZGrid::FillInBands(double value, int keepFirst, int keepLast)
 {
+    const int left = keepFirst <= keepLast ? std::clamp(keepFirst, 0, columnCount) : columnCount;
+    const int right = keepFirst <= keepLast ? std::clamp(keepLast + 1, left, columnCount) : columnCount;
     // Each thread writes (and so first touches) a band of rows.
     const int threads = std::max(1, std::min(GetThreadCount(), rowCount / 64));
-    ForEachBlock(threads, threads, 1, [this, value, threads](std::int64_t band, std::int64_t) {
+    ForEachBlock(threads, threads, 1, [this, value, threads, left, right](std::int64_t band, std::int64_t) {
         const int first = static_cast<int>(rowCount * band / threads);
         const int last = static_cast<int>(rowCount * (band + 1) / threads);
-        for (int r = first; r < last; ++r)
-            std::fill_n(rows[r], columnCount, value);
+        for (int r = first; r < last; ++r) {
+            std::fill_n(rows[r], left, value);
+            std::fill_n(rows[r] + right, columnCount - right, value);
+        }
     });
     return true;
 }
@@ -1336,6 +1383,7 @@ int InterZGrid::Sweep(const ToolCentreSweep& sweep, IProgressObserver* observer,
             sweeper.SweepColumn(j);
             cancelled = !progress.Report(static_cast<double>(j - sweep.columnStart + 1) * geometryRows);
         }
+        sweeper.Flush();
     } else {
         // Each geometry column writes its own tool-centre column only, so
         // the blocks may run in any order and the cells come out the same.
@@ -1357,6 +1405,7 @@ int InterZGrid::Sweep(const ToolCentreSweep& sweep, IProgressObserver* observer,
                 const int last = std::min(first + kColumnBlock - 1, sweep.columnEnd);
                 for (int j = first; j <= last; ++j)
                     sweeper.SweepColumn(j);
+                sweeper.Flush();
                 columnsDone.fetch_add(last - first + 1);
             }
             std::lock_guard<std::mutex> lock(mutex);

@@ -97,7 +97,8 @@ public:
     // limit arrays and starts the skip map; false when memory runs out.
     bool Setup(int geometryRows, int geometryColumns, int gridRows, int gridColumns, double ambientLevel,
                bool tilted);
-    // Setup, then the geometry rows and columns the cutter's axis visits.
+    // Setup, then the geometry rows and columns the cutter's axis visits;
+    // the cells are left for Calculate to set.
     bool Init(int geometryRows, int geometryColumns, int gridRows, int gridColumns, int ambientMinusX,
               int ambientMinusY, int ambientPlusX, int ambientPlusY, double ambientLevel, bool tilted);
     // The tool-centre heights of the geometry grid; 0 done, 1 cancelled (the
@@ -206,8 +207,12 @@ protected:
     // demand there over the swept geometry (each cell the lower of its
     // bounds where the sweep used cell planes); false when out of memory.
     bool RaiseShiftedCells(const DoubleArray2D& geometry);
-    // Sets every cell to value, bands of rows on the grid's threads.
-    bool FillInBands(double value);
+    // Setup without filling the cells: Calculate sets them.
+    bool SetupUnfilled(int geometryRows, int geometryColumns, int gridRows, int gridColumns, double ambientLevel,
+                       bool tilted);
+    // Sets every cell but those of columns keepFirst .. keepLast (none when
+    // keepFirst > keepLast) to value, bands of rows on the grid's threads.
+    bool FillInBands(double value, int keepFirst, int keepLast);
     // The grid's smallest cell, as one walk over every cell in order finds
     // it, taken in bands of rows on the grid's threads.
     double LowestCellInBands() const;
