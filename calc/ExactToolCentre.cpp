@@ -216,19 +216,26 @@ void ExactToolCentre::Build(int threads)
     // Runs of that length can be fewer than asked: only those that hold
     // triangles have counts.
     const auto runCount = static_cast<std::size_t>((count + runLength - 1) / runLength);
-    std::vector<std::vector<std::uint32_t>>& next = room.runPlaces;
+    std::vector<UnsetMappedVector<std::uint32_t>>& next = room.runPlaces;
     if (next.size() < runCount)
         next.resize(runCount);
+    for (std::size_t r = 0; r < runCount; ++r)
+        next[r].resize(classes);
+    // Zeroed in blocks of classes on every thread: fewer triangles than
+    // buckets make one run, whose counts one thread would clear alone.
+    const auto classCount = static_cast<std::int64_t>(classes);
+    EachBlock(threads, classCount, kClassBlock, [&](std::int64_t first, std::int64_t last) {
+        for (std::size_t r = 0; r < runCount; ++r)
+            std::fill(next[r].begin() + first, next[r].begin() + last, 0u);
+    });
     EachBlock(threads, count, runLength, [&](std::int64_t first, std::int64_t last) {
-        std::vector<std::uint32_t>& counts = next[static_cast<std::size_t>(first / runLength)];
-        counts.assign(classes, 0);
+        UnsetMappedVector<std::uint32_t>& counts = next[static_cast<std::size_t>(first / runLength)];
         for (std::int64_t t = first; t < last; ++t)
             forEachBucket(boxes[static_cast<std::size_t>(t)], [&](std::size_t k) { ++counts[k]; });
     });
     // Each run's counts become the places where its triangles go, on every
     // thread: the classes in blocks, each block's total first, then each
     // block's places on from the totals of the blocks before it.
-    const auto classCount = static_cast<std::int64_t>(classes);
     std::vector<std::uint32_t>& blockStart = room.blockStarts;
     blockStart.assign(static_cast<std::size_t>((classCount + kClassBlock - 1) / kClassBlock) + 1, 0);
     EachBlock(threads, classCount, kClassBlock, [&](std::int64_t first, std::int64_t last) {
@@ -256,7 +263,7 @@ void ExactToolCentre::Build(int threads)
     classStart[classes] = placed;
     bucketTriangles.resize(placed);
     EachBlock(threads, count, runLength, [&](std::int64_t first, std::int64_t last) {
-        std::vector<std::uint32_t>& fill = next[static_cast<std::size_t>(first / runLength)];
+        UnsetMappedVector<std::uint32_t>& fill = next[static_cast<std::size_t>(first / runLength)];
         for (std::int64_t t = first; t < last; ++t)
             forEachBucket(boxes[static_cast<std::size_t>(t)],
                           [&](std::size_t k) { bucketTriangles[fill[k]++] = static_cast<std::uint32_t>(t); });

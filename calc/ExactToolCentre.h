@@ -216,8 +216,10 @@ private:
     // in four classes by the bucket's place in the box, in this order: so
     // that the classes a range's bucket reads stand together.
     enum : std::size_t { kFirstColumn, kBothFirst, kFirstRow, kNeitherFirst, kKinds };
-    // Where each bucket's classes start in bucketTriangles, and its end.
-    std::vector<std::uint32_t> classStart;
+    // Where each bucket's classes start in bucketTriangles, and its end:
+    // left unset, each block of classes written by the thread that places
+    // it.
+    UnsetMappedVector<std::uint32_t> classStart;
     UnsetHugePageVector<std::uint32_t> bucketTriangles;
     // Per bucket no lower than its triangles' highest vertex.
     UnsetHugePageVector<float> bucketTops;
@@ -229,7 +231,7 @@ private:
     };
     struct Room {
         std::vector<Extent> extents;
-        std::vector<std::vector<std::uint32_t>> runPlaces;
+        std::vector<UnsetMappedVector<std::uint32_t>> runPlaces;
         std::vector<std::uint32_t> blockStarts;
     } room;
 };

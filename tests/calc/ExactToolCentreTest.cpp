@@ -755,7 +755,8 @@ TEST(ExactToolCentre, BuiltOnSeveralThreadsGivesTheHeightsOfOneThread)
 // One object taken from triangle set to triangle set, as a reader takes it
 // from reading to reading, gives the heights of one made of each set; so
 // does a set of a few triangles in one bucket built on more threads than
-// it has runs of triangles for.
+// it has runs of triangles for, and one rebuilt on several threads, whose
+// counts and places from the set before must not linger.
 TEST(ExactToolCentre, RebuiltOnOtherTrianglesGivesTheHeightsOfOneMadeOfThem)
 {
     std::vector<kxtest::Tri> scene = Scene();
@@ -775,6 +776,7 @@ TEST(ExactToolCentre, RebuiltOnOtherTrianglesGivesTheHeightsOfOneMadeOfThem)
         SCOPED_TRACE(c.name);
         const CutterFlutes flutes(c.shape);
         ExactToolCentre reused(flutes, Triangles(scene));
+        ExactToolCentre reusedThreaded(flutes, Triangles(scene), 8);
         std::size_t held = scene.size();
         ExactToolCentre::Scratch scratch;
         for (std::size_t set = 0; set < sets.size(); ++set) {
@@ -783,12 +785,15 @@ TEST(ExactToolCentre, RebuiltOnOtherTrianglesGivesTheHeightsOfOneMadeOfThem)
             reused.Reset(others);
             // The triangles it held come back.
             EXPECT_EQ(others.size(), held);
+            ExactToolCentre::TriangleList again = Triangles(sets[set]);
+            reusedThreaded.Reset(again, 8);
             held = sets[set].size();
             const ExactToolCentre fresh(flutes, Triangles(sets[set]));
             const ExactToolCentre threaded(flutes, Triangles(sets[set]), 8);
             const Agreement a = Compare(fresh, reused, scratch);
             EXPECT_EQ(a.differ, 0);
             EXPECT_EQ(Compare(fresh, threaded, scratch).differ, 0);
+            EXPECT_EQ(Compare(fresh, reusedThreaded, scratch).differ, 0);
             EXPECT_EQ(a.reached > 0, !sets[set].empty());
         }
     }
