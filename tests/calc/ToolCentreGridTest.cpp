@@ -249,6 +249,37 @@ void BruteForceWithPlanes(const ToolCentreSweep& sweep, int rows, int columns, D
     }
 }
 
+// Planes on seven cells in ten, the rest left flat at the cell's own height.
+std::vector<CellPlane> RandomPlanes(std::mt19937& rng, int rows, int columns)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<CellPlane> planes(static_cast<std::size_t>(rows) * columns);
+    for (CellPlane& p : planes)
+        if (unit(rng) > 0.3)
+            p = {static_cast<float>(4.0 * unit(rng) - 2.0), static_cast<float>(4.0 * unit(rng) - 2.0),
+                 static_cast<float>(0.3 * unit(rng))};
+    return planes;
+}
+
+// The tight sweep over s's planes on one thread and on three gives the
+// brute force's grid and range bit for bit.
+void ExpectSweepWithPlanesAsBruteForce(SweepCase& s)
+{
+    DoubleArray2D want;
+    double wantLowest = 0, wantHighest = 0;
+    BruteForceWithPlanes(s.sweep, s.GridRows(), s.GridColumns(), want, wantLowest, wantHighest);
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        s.sweep.threads = threads;
+        InterZGrid out(nullptr, false);
+        double lowest = 0, highest = 0;
+        s.Run(out, lowest, highest);
+        ExpectBitIdentical(out, want, "tool-centre grid with planes");
+        EXPECT_EQ(lowest, wantLowest);
+        EXPECT_EQ(highest, wantHighest);
+    }
+}
+
 // The tight sweep passes over rows and cells that cannot raise the height
 // and starts from the last sample's contact: none of that may change a bit,
 // whatever the planes, the shape (apex, shaft and collet cells without a
@@ -267,11 +298,7 @@ TEST(ToolCentreGrid, PlanesGiveTheLowerBoundOfEveryCellBitForBit)
         const int rows = s.geometry.GetRowCount(), columns = s.geometry.GetColumnCount();
         // Rises of up to two cells' slopes either way; a third of the
         // cells flat.
-        std::vector<CellPlane> planes(static_cast<std::size_t>(rows) * columns);
-        for (CellPlane& p : planes)
-            if (unit(rng) > 0.3)
-                p = {static_cast<float>(4.0 * unit(rng) - 2.0), static_cast<float>(4.0 * unit(rng) - 2.0),
-                     static_cast<float>(0.3 * unit(rng))};
+        const std::vector<CellPlane> planes = RandomPlanes(rng, rows, columns);
         // Offsets from none to the cutter's half width and one more: the
         // footprints of the outer tool-centre cells reach past the geometry.
         const int ox = static_cast<int>(((cr + 1) / 2 + 2) * unit(rng));
@@ -280,19 +307,7 @@ TEST(ToolCentreGrid, PlanesGiveTheLowerBoundOfEveryCellBitForBit)
         s.sweep.planes = planes.data();
         if (s.GridRows() <= 0 || s.GridColumns() <= 0)
             continue;
-        DoubleArray2D want;
-        double wantLowest = 0, wantHighest = 0;
-        BruteForceWithPlanes(s.sweep, s.GridRows(), s.GridColumns(), want, wantLowest, wantHighest);
-        for (int threads : {1, 3}) {
-            SCOPED_TRACE(testing::Message() << threads << " threads");
-            s.sweep.threads = threads;
-            InterZGrid out(nullptr, false);
-            double lowest = 0, highest = 0;
-            s.Run(out, lowest, highest);
-            ExpectBitIdentical(out, want, "tool-centre grid with planes");
-            EXPECT_EQ(lowest, wantLowest);
-            EXPECT_EQ(highest, wantHighest);
-        }
+        ExpectSweepWithPlanesAsBruteForce(s);
     }
 }
 
@@ -316,7 +331,6 @@ TEST(ToolCentreGrid, TallGeometryWithPlanesGivesTheLowerBoundBitForBit)
         {5, 1, 401, 37, 3}, {15, 0, 300, 61, 8}, {31, 2, 257, 90, 0}, {9, 5, 199, 23, 6}, {21, 3, 333, 45, 2},
     };
     std::mt19937 rng(20261218);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (const Case& t : cases) {
         SCOPED_TRACE(testing::Message() << t.cutterCells << "-cell cutter over " << t.rows << " rows");
         SweepCase s;
@@ -324,26 +338,10 @@ TEST(ToolCentreGrid, TallGeometryWithPlanesGivesTheLowerBoundBitForBit)
         ASSERT_TRUE(s.geometry.Create(t.rows, t.columns));
         FillGeometry(rng, t.type % 4, -1.0, s.geometry);
         s.rowFloor.assign(static_cast<std::size_t>(t.rows), -1.0);
-        std::vector<CellPlane> planes(static_cast<std::size_t>(t.rows) * t.columns);
-        for (CellPlane& p : planes)
-            if (unit(rng) > 0.3)
-                p = {static_cast<float>(4.0 * unit(rng) - 2.0), static_cast<float>(4.0 * unit(rng) - 2.0),
-                     static_cast<float>(0.3 * unit(rng))};
+        const std::vector<CellPlane> planes = RandomPlanes(rng, t.rows, t.columns);
         s.Prepare(t.offset, t.offset, t.offset, t.columns - 1 - t.offset, 1);
         s.sweep.planes = planes.data();
-        DoubleArray2D want;
-        double wantLowest = 0, wantHighest = 0;
-        BruteForceWithPlanes(s.sweep, s.GridRows(), s.GridColumns(), want, wantLowest, wantHighest);
-        for (int threads : {1, 3}) {
-            SCOPED_TRACE(testing::Message() << threads << " threads");
-            s.sweep.threads = threads;
-            InterZGrid out(nullptr, false);
-            double lowest = 0, highest = 0;
-            s.Run(out, lowest, highest);
-            ExpectBitIdentical(out, want, "tool-centre grid with planes");
-            EXPECT_EQ(lowest, wantLowest);
-            EXPECT_EQ(highest, wantHighest);
-        }
+        ExpectSweepWithPlanesAsBruteForce(s);
     }
 }
 
