@@ -1092,8 +1092,9 @@ int InterZGrid::Calculate(const DoubleArray2D& geometry, double* lowest, double*
     if (!tight)
         FillInBands(kLowest, 0, -1);
     const int result = Sweep(sweep, progressObserver, progressFrom, progressTo, *lowest, *highest);
-    // Out of memory, the sweep wrote nothing.
-    if (result == 2 && tight)
+    // Cancelled or out of memory, a tight sweep left columns unset: the
+    // grid holds no cell that was never written.
+    if (result != 0 && tight)
         FillInBands(kLowest, 0, -1);
     if (result != 0)
         return result;

@@ -179,11 +179,11 @@ private:
     struct GridTriangle;
     struct TriangleBuffer;
     class BandWorkers;
-    // fetched: the buffer the triangles are fetched into, kept for the next
-    // pass.
     // Sets the stored row to its starting values for the pass, the first
     // time a band of the pass draws into it.
     void SetRow(int row, RasterPass pass);
+    // fetched: the buffer the triangles are fetched into, kept for the next
+    // pass.
     int Rasterise(ZGridTriangleSource& source, BandWorkers& workers, TriangleBuffer& fetched, int threads,
                   double from, double mid, RasterPass pass);
     int TurnOver(BandWorkers& workers, double from, double to);

@@ -523,8 +523,9 @@ TEST(OperationZGridFill, AGridFilledAgainEndsAsAFreshOne)
             const std::size_t cells = static_cast<std::size_t>(fresh->GetRowCount()) * fresh->GetColumnCount();
             EXPECT_EQ(std::memcmp(again.Row(0), fresh->Row(0), sizeof(double) * cells), 0);
             ASSERT_EQ(again.GetPlanes() != nullptr, c.planes);
-            if (c.planes)
+            if (c.planes) {
                 EXPECT_EQ(std::memcmp(again.GetPlanes(), fresh->GetPlanes(), sizeof(CellPlane) * cells), 0);
+            }
         }
     }
 }
