@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
-#include <thread>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace kx {
@@ -127,6 +133,86 @@ TEST(ForEachBlock, TheCallingThreadKeepsWaitingWhileAnotherWorks)
     ForEachBlockOnThreads(
         1, 4, 1, [](std::int64_t, std::int64_t, int) {}, [&] { ++waits; }, std::chrono::milliseconds(1));
     EXPECT_EQ(waits.load(), 0);
+}
+
+// Blocks that wait for each other still meet when the threads that run
+// them are taken at once by other calls: from several threads side by
+// side, and from within a block. A helper kept for later calls must never
+// be one a call waits for while it is busy elsewhere.
+TEST(ForEachBlock, CallsAtOnceAndWithinABlockEachGetThreadsThatMeet)
+{
+    constexpr int kCallers = 3;
+    constexpr int kThreads = 4;
+    // Each of the blocks waits until all of its call's blocks have begun;
+    // after ten seconds it gives up, so a fault fails instead of hanging.
+    auto meeting = [](std::atomic<int>& arrived, std::atomic<bool>& missed) {
+        arrived.fetch_add(1);
+        for (int k = 0; k < 10000 && arrived.load() < kThreads; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (arrived.load() < kThreads)
+            missed = true;
+    };
+    std::atomic<bool> missed{false};
+    std::atomic<std::int64_t> done{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c)
+        callers.emplace_back([&] {
+            std::atomic<int> arrived{0};
+            ForEachBlock(kThreads, kThreads, 1, [&](std::int64_t, std::int64_t) {
+                meeting(arrived, missed);
+                std::atomic<int> inner{0};
+                ForEachBlock(kThreads, kThreads, 1, [&](std::int64_t first, std::int64_t last) {
+                    meeting(inner, missed);
+                    done += last - first;
+                });
+            });
+        });
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_FALSE(missed.load());
+    EXPECT_EQ(done.load(), std::int64_t{kCallers} * kThreads * kThreads);
+}
+
+// Every thread that runs a block does so at the caller's priority: a
+// calculation asked to yield to the user yields on all its threads, and
+// one at the usual priority after it is not left on threads that an
+// unprivileged process can never raise again.
+TEST(ForEachBlock, BlocksRunAtTheCallersPriority)
+{
+    auto niceOfThisThread = [] {
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+        return errno == 0 ? nice : -100;
+    };
+    const int usual = niceOfThisThread();
+    ASSERT_NE(usual, -100);
+    const int lowered = std::min(usual + 5, 19);
+    if (lowered == usual)
+        GTEST_SKIP() << "this process already runs at the lowest priority";
+    // Blocks that wait for each other, so that every thread asked for runs
+    // one; each notes the priority it ran at.
+    auto prioritiesSeen = [&] {
+        constexpr int kThreads = 4;
+        std::vector<int> seen(kThreads, -100);
+        std::atomic<int> arrived{0};
+        ForEachBlockOnThreads(kThreads, kThreads, 1, [&](std::int64_t, std::int64_t, int thread) {
+            seen[static_cast<std::size_t>(thread)] = niceOfThisThread();
+            arrived.fetch_add(1);
+            for (int k = 0; k < 10000 && arrived.load() < kThreads; ++k)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        return seen;
+    };
+    std::vector<int> seenLowered;
+    std::thread([&] {
+        // Only this thread is lowered; it ends with the test.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), lowered);
+        seenLowered = prioritiesSeen();
+    }).join();
+    EXPECT_EQ(seenLowered, std::vector<int>(4, lowered));
+    std::vector<int> seenUsual;
+    std::thread([&] { seenUsual = prioritiesSeen(); }).join();
+    EXPECT_EQ(seenUsual, std::vector<int>(4, usual));
 }
 
 } // namespace
