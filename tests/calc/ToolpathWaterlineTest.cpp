@@ -346,6 +346,9 @@ TEST_F(LevelStrategies, CancelWhileTracingEndsCancelledWithNoMovements)
         const double base = op().GetAmbientToolCentreZ();
         InterZGrid grid(&op(), false);
         grid.Create(41, 41, 0.0);
+        // On one thread: while another thread traced, the waiting one would
+        // report every so often, as many times as the machine is slow.
+        grid.SetThreadCount(1);
         for (int r = 0; r < 41; ++r)
             for (int col = 0; col < 41; ++col)
                 grid.Set(r, col, base + (std::abs(r - 20) < 5 && std::abs(col - 20) < 5 ? 5.0 : 0.0));
