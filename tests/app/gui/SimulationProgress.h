@@ -39,16 +39,27 @@ inline bool WaitForProgress(const wxString& title, wxWeakRef<wxTopLevelWindow>& 
 }
 
 // Calculates the toolpath on a coarse grid, then starts its simulation on a
-// grid of precision and waits for the simulation's progress window.
+// grid of precision and waits for the simulation's progress window. A
+// simulation that ends before the window manager has placed its window
+// leaves no button to click: then a finer one, which lasts longer, is
+// started in its place.
 inline void StartSimulation(kx::app::CKxApp& app, ScriptedUserInterface& ui, double precision,
                             wxWeakRef<wxTopLevelWindow>& progress)
 {
     app.project.OperationSetPrecision(0.2, 0.2);
     app.MainFrame()->RunCommand(32821);
     ASSERT_TRUE(WaitFor([&] { return !app.project.IsCalculating(); }, 120000));
-    app.project.OperationSetPrecision(precision, precision);
-    app.MainFrame()->RunCommand(32870);
-    ASSERT_TRUE(WaitForProgress("Calculating simulation...", progress)) << "messages " << ui.shown().size();
+    constexpr int kAttempts = 3;
+    for (int attempt = 1;; ++attempt, precision *= 0.7) {
+        app.project.OperationSetPrecision(precision, precision);
+        app.MainFrame()->RunCommand(32870);
+        if (WaitForProgress("Calculating simulation...", progress))
+            return;
+        ASSERT_TRUE(WaitFor([&] { return !app.project.IsCalculating(); }, 120000))
+            << "a simulation whose window was never placed";
+        ASSERT_LT(attempt, kAttempts) << "each simulation ended before its window was placed; messages "
+                                      << ui.shown().size();
+    }
 }
 
 } // namespace kxtest

@@ -10,6 +10,7 @@
 #include <gtk/gtk.h>
 
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 namespace kxtest {
@@ -102,18 +103,23 @@ bool WaitUntilPlaced(wxWindow* top)
     if (!top || !display)
         return false;
     const bool managed = WindowManagerRuns(display.get());
+    // The wait runs the program's events, which may close the window: a
+    // progress window goes when its work ends.
+    const wxWeakRef<wxWindow> window(top);
     // Placed twice, with a round trip to the X server between: a move or
     // size the program asked meanwhile has been answered.
     int held = 0;
     return WaitFor([&] {
-        if (!IsPlaced(display.get(), managed, top)) {
+        if (!window)
+            return true;
+        if (!IsPlaced(display.get(), managed, window)) {
             held = 0;
             return false;
         }
         gdk_display_sync(gdk_display_get_default());
         XSync(display.get(), False);
         return ++held > 1;
-    });
+    }) && window;
 }
 
 bool NothingOver(wxWindow* window, wxWindow* top)
