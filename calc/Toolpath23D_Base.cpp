@@ -58,6 +58,9 @@ constexpr std::size_t kTouchPage = 4096;
 constexpr std::int64_t kTouchPagesPerBlock = 512;
 // Movements a thread of a compaction gathers at a time.
 constexpr std::int64_t kCompactBlock = std::int64_t{1} << 16;
+// Fewer bytes taken from another list are copied: moving its pages costs a
+// call to the system and a page table flush on the other cores.
+constexpr std::size_t kMoveAtLeast = std::size_t{64} << 10;
 
 } // namespace
 
@@ -351,6 +354,64 @@ void CCutterMovementAr::AppendRange(const CUTTERMOVEMENT* records, std::int64_t 
     });
     touched = std::max(touched, BytesOf(first + n));
     count.store(first + n, std::memory_order_release);
+}
+
+void CCutterMovementAr::AppendTaken(CCutterMovementAr& source, std::int64_t first, std::int64_t n)
+{
+    if (n > 0) {
+        const std::int64_t at = GetCount();
+        if (!Reserve(at + n))
+            throw ToolpathCalculationException{2};
+        auto* to = reinterpret_cast<unsigned char*>(data + at);
+        const auto* from = reinterpret_cast<const unsigned char*>(source.data + first);
+        // The moved pages take the place of the block that holds the last
+        // records, as the storage moves.
+        MovementListLock lock(*this);
+        if (!MovePagesFrom(source, to, from, BytesOf(n)))
+            std::memcpy(to, from, BytesOf(n));
+        touched = std::max(touched, BytesOf(at + n));
+        count.store(at + n, std::memory_order_release);
+    }
+    // Its moved pages are gone from its block.
+    MovementListLock lock(source);
+    source.count.store(0, std::memory_order_release);
+    hugepages::Release(source.data, BytesOf(source.capacity));
+    source.data = nullptr;
+    source.capacity = 0;
+    source.touched = 0;
+}
+
+bool CCutterMovementAr::MovePagesFrom(CCutterMovementAr& source, unsigned char* to, const unsigned char* from,
+                                      std::size_t bytes)
+{
+    constexpr std::size_t kBlock = hugepages::kPageSize;
+    if (bytes < kMoveAtLeast || !hugepages::FreshlyMapped(BytesOf(capacity)) ||
+        !hugepages::FreshlyMapped(BytesOf(source.capacity)))
+        return false;
+    // Whole blocks of pages move: the records first move within the source
+    // to where they stand as far into a block as they are to stand here,
+    // down where the source's records before them leave room, and the
+    // list's last records in the block they join are copied in before them.
+    // Both copies stay within pages written once already, but for the
+    // fresh pages that records moved up reach: they move only when fewer
+    // than the records themselves.
+    auto* base = reinterpret_cast<unsigned char*>(source.data);
+    const std::size_t end = (BytesOf(source.capacity) + kBlock - 1) / kBlock * kBlock;
+    const std::size_t phase = static_cast<std::size_t>(to - reinterpret_cast<unsigned char*>(data)) % kBlock;
+    const auto offset = static_cast<std::size_t>(from - base);
+    std::size_t moved = offset / kBlock * kBlock + phase;
+    if (moved > offset && offset >= kBlock)
+        moved -= kBlock;
+    if (moved + bytes > end || (moved > offset && moved - offset >= bytes))
+        return false;
+    std::memmove(base + moved, from, bytes);
+    std::memcpy(base + moved - phase, to - phase, phase);
+    const std::size_t length = (phase + bytes + kBlock - 1) / kBlock * kBlock;
+    if (hugepages::MovePages(to - phase, base + moved - phase, length))
+        return true;
+    // The records now stand where they moved to.
+    std::memcpy(to, base + moved, bytes);
+    return true;
 }
 
 void CCutterMovementAr::FreeExtra()

@@ -119,6 +119,13 @@ public:
     // Appends copies of count records, copied in blocks on up to `threads`
     // threads; out of memory as Append, the list then unchanged.
     void AppendRange(const CUTTERMOVEMENT* records, std::int64_t count, int threads);
+    // Appends source's records first .. first + count and leaves source
+    // empty, its storage given back: where both lists stand in blocks of
+    // their own, the pages that hold the records move into this list by
+    // their page tables, so that records already written once are not
+    // written again into fresh pages. Out of memory as Append, both lists
+    // then unchanged.
+    void AppendTaken(CCutterMovementAr& source, std::int64_t first, std::int64_t count);
     void FreeExtra();
     // The threads that take the first writes to storage the list grows
     // into: on a virtual machine a fresh page's first write costs far more
@@ -145,6 +152,10 @@ private:
     bool MoveTo(std::int64_t newCapacity);
     // Writes to the storage past the touched part ahead of the appends.
     void TouchAhead();
+    // AppendTaken's move of the pages that hold bytes of source's records
+    // at `from` to `to`, in this list's storage past its records; false,
+    // nothing changed, where they stay to be copied.
+    bool MovePagesFrom(CCutterMovementAr& source, unsigned char* to, const unsigned char* from, std::size_t bytes);
     // Append where the storage must grow or be touched first.
     void AppendGrowing(const CUTTERMOVEMENT& movement);
     // InsertEach's moves of the movements first to last (before the count

@@ -196,9 +196,8 @@ private:
     void SpeculateChunk(const LineWalk& walk, Chunk& chunk, int warmUp, int reach, WorkGate& gate) const;
     // Joins the walked chunks after the first in order, waiting with
     // waitFor(k) until chunk k is walked and leaving the freeing of each
-    // chunk's walker and the first writes to the list's storage ahead to
-    // errands; throws the cancel once the gate says so.
-    void JoinChunks(const LineWalk& walk, std::vector<Chunk>& chunks, WorkGate& gate, int threads, int reach,
+    // chunk's walker to errands; throws the cancel once the gate says so.
+    void JoinChunks(const LineWalk& walk, std::vector<Chunk>& chunks, WorkGate& gate, int reach,
                     const std::function<void(std::size_t)>& waitFor, JoinErrands& errands);
     bool ChunkFits(const LineWalk& walk, const Chunk& chunk, const CUTTERMOVEMENT* tail,
                    std::int64_t tailCount, int reach) const;

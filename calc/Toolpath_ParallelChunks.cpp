@@ -24,8 +24,6 @@
 #include <system_error>
 #include <thread>
 
-#include <sys/mman.h>
-
 #include "calc/CalculationDriver.h"
 #include "calc/InterZGrid.h"
 #include "calc/Toolpath_Parallel.h"
@@ -101,12 +99,9 @@ private:
 
 } // namespace
 
-// Takes two costs off the thread that joins the chunks in order, whose work
+// Takes a cost off the thread that joins the chunks in order, whose work
 // is what the other threads' walks wait on at the end: freeing the walkers
-// of joined chunks (unmapping their movement lists), and the first writes
-// to the main list's fresh storage that the copies of the next chunks will
-// land in (on a virtual machine a fresh page's first write costs far more
-// than filling it).
+// of joined chunks.
 class Toolpath_Parallel::JoinErrands {
 public:
     explicit JoinErrands(std::size_t count)
@@ -115,8 +110,7 @@ public:
         try {
             thread = std::thread([this] { Run(); });
         } catch (const std::system_error&) {
-            // Walkers are then freed where they are handed over, and the
-            // copies take their own first writes.
+            // Walkers are then freed where they are handed over.
         }
     }
     ~JoinErrands()
@@ -124,7 +118,6 @@ public:
         {
             std::lock_guard lock(mutex);
             stopping = true;
-            faultFrom = faultTo = 0;
         }
         changed.notify_one();
         if (thread.joinable())
@@ -133,8 +126,6 @@ public:
     JoinErrands(const JoinErrands&) = delete;
     JoinErrands& operator=(const JoinErrands&) = delete;
 
-    // Whether the errands run on their own thread.
-    bool Running() const { return thread.joinable(); }
     // No more than the count given, so that handing one over never
     // allocates.
     void Release(std::unique_ptr<Toolpath_Parallel> walker)
@@ -147,70 +138,26 @@ public:
         }
         changed.notify_one();
     }
-    // Has the pages of [begin, end) filled, their contents as they are;
-    // writes there may go on meanwhile. Storage that may move must first
-    // be let go with Settle.
-    void Prefault(const void* begin, const void* end)
-    {
-        if (!thread.joinable())
-            return;
-        {
-            std::lock_guard lock(mutex);
-            faultFrom = reinterpret_cast<std::uintptr_t>(begin);
-            faultTo = reinterpret_cast<std::uintptr_t>(end);
-        }
-        changed.notify_one();
-    }
-    // Waits until no page given to Prefault is being filled.
-    void Settle()
-    {
-        std::unique_lock lock(mutex);
-        faultFrom = faultTo = 0;
-        settled.wait(lock, [&] { return !faulting; });
-    }
 
 private:
-    static constexpr std::uintptr_t kPage = 4096;
-    // Filled a piece at a time, so that a Settle waits briefly.
-    static constexpr std::uintptr_t kFaultPiece = std::uintptr_t{1} << 20;
-
     void Run()
     {
         std::unique_lock lock(mutex);
         for (;;) {
-            changed.wait(lock, [&] { return stopping || !walkers.empty() || faultFrom + kPage <= faultTo; });
-            if (!walkers.empty()) {
-                std::unique_ptr<Toolpath_Parallel> walker = std::move(walkers.back());
-                walkers.pop_back();
-                lock.unlock();
-                walker.reset();
-                lock.lock();
-            } else if (faultFrom + kPage <= faultTo) {
-                const std::uintptr_t from = (faultFrom + kPage - 1) / kPage * kPage;
-                const std::uintptr_t to = std::min(from + kFaultPiece, faultTo / kPage * kPage);
-                faultFrom = to;
-                faulting = true;
-                lock.unlock();
-                // Only a hint: where it fails, the copies' own writes fill
-                // the pages.
-                if (to > from)
-                    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-                lock.lock();
-                faulting = false;
-                settled.notify_all();
-            } else {
+            changed.wait(lock, [&] { return stopping || !walkers.empty(); });
+            if (walkers.empty())
                 return;
-            }
+            std::unique_ptr<Toolpath_Parallel> walker = std::move(walkers.back());
+            walkers.pop_back();
+            lock.unlock();
+            walker.reset();
+            lock.lock();
         }
     }
 
     std::mutex mutex;
     std::condition_variable changed;
-    std::condition_variable settled;
     std::vector<std::unique_ptr<Toolpath_Parallel>> walkers;
-    std::uintptr_t faultFrom = 0;
-    std::uintptr_t faultTo = 0;
-    bool faulting = false;
     bool stopping = false;
     std::thread thread;
 };
@@ -317,7 +264,7 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
         if (!others.joinable())
             walkOthers();
         JoinChunks(
-            walk, chunks, gate, threads, reach,
+            walk, chunks, gate, reach,
             [&](std::size_t k) {
                 while (!walked.IsDone(k) && speculateNext())
                     report();
@@ -336,15 +283,15 @@ bool Toolpath_Parallel::WalkLinesInChunks(const LineWalk& walk, double from, dou
     return true;
 }
 
-void Toolpath_Parallel::JoinChunks(const LineWalk& walk, std::vector<Chunk>& chunks, WorkGate& gate, int threads,
-                                   int reach, const std::function<void(std::size_t)>& waitFor,
-                                   JoinErrands& errands)
+void Toolpath_Parallel::JoinChunks(const LineWalk& walk, std::vector<Chunk>& chunks, WorkGate& gate, int reach,
+                                   const std::function<void(std::size_t)>& waitFor, JoinErrands& errands)
 {
     // Joined in order. A taken chunk's movements wait to be copied after
     // the list until the next chunk is joined: they stand in for the last
     // kWindow movements before them, which their own first ones repeat, and
-    // the next chunk's may stand in for their last. Each is freed once
-    // copied, so that the movements are held about once, not twice.
+    // the next chunk's may stand in for their last. Their pages move into
+    // the list rather than being copied: the movements are held once, not
+    // twice, and written once, not again into the list's fresh pages.
     Chunk* pending = nullptr;
     const CUTTERMOVEMENT* span = nullptr;
     std::int64_t spanCount = 0;
@@ -353,9 +300,7 @@ void Toolpath_Parallel::JoinChunks(const LineWalk& walk, std::vector<Chunk>& chu
             return;
         // The span starts kWindow movements before the walker's join.
         const std::int64_t offset = GetMovementCount() - (pending->join - kWindow);
-        // Into storage the errands have filled, a copy on more threads
-        // would spend more on starting them than it saves.
-        movements.AppendRange(span, spanCount, errands.Running() ? 1 : threads);
+        movements.AppendTaken(pending->walker->movements, pending->join - kWindow, spanCount);
         // The walker has already scanned its own lines' runs for early
         // joins.
         TakeJoinsOver(*pending->walker, pending->join + 1, offset);
@@ -363,20 +308,6 @@ void Toolpath_Parallel::JoinChunks(const LineWalk& walk, std::vector<Chunk>& chu
         errands.Release(std::move(pending->walker));
         pending = nullptr;
         JoinSettledRuns();
-    };
-    // The pending span lands right after the list, and the next chunk's,
-    // most likely about as long, after it: the storage of `spans` such
-    // spans is had and filled while the next chunks are waited for and
-    // checked.
-    auto prepareAhead = [&](std::int64_t spans) {
-        const std::int64_t from = GetMovementCount();
-        const std::int64_t to = from + spans * spanCount;
-        if (to > movements.GetCapacity()) {
-            errands.Settle();
-            if (!movements.Reserve(to))
-                return; // The copy meets the shortage as usual.
-        }
-        errands.Prefault(&movements[0] + from, &movements[0] + to);
     };
     for (std::size_t k = 1; k < chunks.size(); ++k) {
         waitFor(k);
@@ -406,15 +337,12 @@ void Toolpath_Parallel::JoinChunks(const LineWalk& walk, std::vector<Chunk>& chu
             SetPassState(c.walker->GetPassState());
             needsPassAdjustment = needsPassAdjustment || c.walker->needsPassAdjustment;
             PasteLineMarks(walk, c.first - 1, c.end, c.marksAtEnd);
-            prepareAhead(k + 1 < chunks.size() ? 2 : 1);
         } else {
             // The progress already counts these lines: only a cancel is
             // looked for.
             ++chunkCounts.walkedAgain;
             flush();
             errands.Release(std::move(c.walker));
-            // Walked here, the list may grow into new storage.
-            errands.Settle();
             for (int ordinal = c.first; ordinal < c.end; ++ordinal) {
                 if (gate.Stopped())
                     throw ToolpathCalculationException{kCalculationCancelled};
@@ -424,7 +352,6 @@ void Toolpath_Parallel::JoinChunks(const LineWalk& walk, std::vector<Chunk>& chu
         }
     }
     flush();
-    errands.Settle();
 }
 
 void Toolpath_Parallel::SpeculateChunk(const LineWalk& walk, Chunk& c, int warmUp, int reach,

@@ -2,12 +2,16 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
 namespace kx::hugepages {
 namespace {
+
+// The system's own page.
+constexpr std::size_t kSmallPageSize = 4096;
 
 // The next multiple of the large page size, for lengths and addresses.
 std::uintptr_t RoundUp(std::uintptr_t value) { return (value + kPageSize - 1) / kPageSize * kPageSize; }
@@ -23,6 +27,30 @@ constexpr bool kLargePages = true;
 #else
 constexpr bool kLargePages = true;
 #endif
+
+// A block that pages moved into (MovePages) stands in several pieces to
+// the system, which grows a block in place only when it is one piece: such
+// a block moves whole into fresh room of the new size, all its pieces at
+// once where the system moves several. A move of several pieces may stop
+// part way: what it left where it was is copied, a page at a time.
+void* MoveToFresh(void* p, std::size_t oldBytes, std::size_t newBytes, bool large)
+{
+    void* fresh = Allocate(newBytes, large);
+    const std::size_t kept = oldBytes < newBytes ? oldBytes : newBytes;
+    if (newBytes < oldBytes ||
+        mremap(p, RoundUp(oldBytes), RoundUp(oldBytes), MREMAP_MAYMOVE | MREMAP_FIXED, fresh) == MAP_FAILED) {
+        auto* from = static_cast<unsigned char*>(p);
+        auto* to = static_cast<unsigned char*>(fresh);
+        for (std::size_t at = 0; at < kept; at += kSmallPageSize) {
+            // Fails only where the page has moved.
+            unsigned char resident = 0;
+            if (mincore(from + at, kSmallPageSize, &resident) == 0)
+                std::memcpy(to + at, from + at, std::min(kSmallPageSize, kept - at));
+        }
+        munmap(p, RoundUp(oldBytes));
+    }
+    return fresh;
+}
 
 } // namespace
 
@@ -68,9 +96,16 @@ void* Resize(void* p, std::size_t oldBytes, std::size_t newBytes, bool large)
         throw std::bad_alloc();
     void* moved = mremap(p, RoundUp(oldBytes), RoundUp(newBytes), MREMAP_MAYMOVE);
     if (moved == MAP_FAILED)
-        throw std::bad_alloc();
+        return MoveToFresh(p, oldBytes, newBytes, large);
     madvise(moved, RoundUp(newBytes), large ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
     return moved;
+}
+
+bool MovePages(void* to, void* from, std::size_t bytes) noexcept
+{
+    if (!kLargePages)
+        return false;
+    return bytes == 0 || mremap(from, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, to) != MAP_FAILED;
 }
 
 void Release(void* p, std::size_t bytes) noexcept

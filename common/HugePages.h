@@ -41,6 +41,17 @@ void Release(void* p, std::size_t bytes) noexcept;
 // copied. Throws std::bad_alloc, p then unchanged, when the memory is not
 // there. large as Allocate's, the same for the life of the block.
 void* Resize(void* p, std::size_t oldBytes, std::size_t newBytes, bool large = true);
+// Moves the pages of [from, from + bytes) to `to` by their page tables, not
+// copied: pages already written once then hold the contents where they are
+// wanted, with no fresh page's first write. Addresses and bytes are whole
+// multiples of kPageSize, so that whole tables of pages move: on a virtual
+// machine that keeps tables of its own, small pages moved one by one cost
+// about what fresh ones do. Each range lies within a block Allocate mapped
+// fresh (FreshlyMapped), of the same large setting. What stood at `to` is
+// given up; [from, from + bytes) is no longer part of its block, which is
+// still released whole. False, nothing moved, where the pages cannot move:
+// the caller then copies.
+bool MovePages(void* to, void* from, std::size_t bytes) noexcept;
 
 } // namespace hugepages
 

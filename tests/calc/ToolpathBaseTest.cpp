@@ -573,6 +573,58 @@ TEST_F(ToolpathBase, AppendRangeCopiesEveryRunInOrderAfterTheList)
     }
 }
 
+// Records taken from other lists land in order after the list, their pages
+// moved in or copied: runs too short to move, runs that start early in
+// their list and move up to the list's phase in its pages or late enough to
+// move down, a whole list, one record and none. Every source is left empty
+// and usable, and the list, pieced together from several lists' pages,
+// keeps every record as it grows past where it stands and shrinks.
+TEST_F(ToolpathBase, AppendTakenMovesEveryRunInOrderAfterTheList)
+{
+    struct Case {
+        std::int64_t sourceCount, first, count;
+    };
+    const Case cases[] = {{1000, 10, 500},        {200000, 3000, 190000}, {330000, 120000, 150000},
+                          {60000, 0, 60000},      {2000, 1999, 1},        {5000, 100, 0},
+                          {140000, 70001, 69999}, {100003, 57, 99000}};
+    Probe p(&op());
+    CCutterMovementAr& list = p.GetMovements();
+    double next = 0.0;
+    auto record = [](double x) { return CUTTERMOVEMENT{x, -x, 0, 1.0f, 0, 0, 0, 0, 0}; };
+    for (int i = 0; i < 3; ++i)
+        list.Append(record(next++));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " + " << c.count << " of " << c.sourceCount);
+        CCutterMovementAr source;
+        for (std::int64_t i = 0; i < c.sourceCount; ++i) {
+            const bool taken = i >= c.first && i < c.first + c.count;
+            source.Append(record(taken ? next + static_cast<double>(i - c.first) : -1.0));
+        }
+        list.AppendTaken(source, c.first, c.count);
+        next += static_cast<double>(c.count);
+        ASSERT_EQ(list.GetCount(), static_cast<std::int64_t>(next));
+        EXPECT_EQ(source.GetCount(), 0);
+        source.Append(record(7.0));
+        EXPECT_EQ(source[0].x, 7.0);
+    }
+    auto misplaced = [&] {
+        std::int64_t bad = 0;
+        for (std::int64_t i = 0; i < list.GetCount(); ++i)
+            bad += list[i].x != static_cast<double>(i) || list[i].y != -static_cast<double>(i);
+        return bad;
+    };
+    EXPECT_EQ(misplaced(), 0);
+    ASSERT_TRUE(list.Reserve(list.GetCapacity() * 3));
+    EXPECT_EQ(misplaced(), 0);
+    for (int i = 0; i < 100000; ++i)
+        list.Append(record(next++));
+    EXPECT_EQ(misplaced(), 0);
+    list.RemoveAt(list.GetCount() - 200000, 200000);
+    list.FreeExtra();
+    EXPECT_EQ(list.GetCount(), static_cast<std::int64_t>(next) - 200000);
+    EXPECT_EQ(misplaced(), 0);
+}
+
 // A compaction keeps the marked movements in order whatever the threads:
 // few removed, when the blocks of the list move on the threads, and many,
 // when they move in turn, with blocks that lose everything or keep only

@@ -70,6 +70,45 @@ TEST(HugePages, ResizedBlocksKeepTheirFirstBytes)
     }
 }
 
+// Pages moved into a block by their page tables hold there what they held,
+// and the block, pieced together from the system's view, keeps every byte
+// as it grows past where it stands or shrinks, in large pages and in small.
+TEST(HugePages, BlocksWithPagesMovedInKeepTheirBytesWhenResized)
+{
+    if (!hugepages::InLargePages())
+        GTEST_SKIP() << "blocks come from operator new, whose pages do not move";
+    const std::size_t page = hugepages::kPageSize;
+    auto a = [](std::size_t i) { return static_cast<unsigned char>(i * 13 + 1); };
+    auto b = [](std::size_t i) { return static_cast<unsigned char>(i * 7 + 2); };
+    for (const bool large : {false, true}) {
+        for (const std::size_t next : {12 * page, 3 * page + 5, 5 * page, 64 * page}) {
+            SCOPED_TRACE(testing::Message() << next << (large ? " in large pages" : " in small pages"));
+            const std::size_t size = 6 * page;
+            auto* target = static_cast<unsigned char*>(hugepages::Allocate(size, large));
+            auto* source = static_cast<unsigned char*>(hugepages::Allocate(4 * page, large));
+            for (std::size_t i = 0; i < size; ++i)
+                target[i] = a(i);
+            for (std::size_t i = 0; i < 4 * page; ++i)
+                source[i] = b(i);
+            ASSERT_TRUE(hugepages::MovePages(target + 2 * page, source + page, 2 * page));
+            hugepages::Release(source, 4 * page);
+            auto expected = [&](std::size_t i) { return i >= 2 * page && i < 4 * page ? b(i - page) : a(i); };
+            target = static_cast<unsigned char*>(hugepages::Resize(target, size, next, large));
+            std::size_t bad = 0;
+            for (std::size_t i = 0; i < std::min(size, next); ++i)
+                bad += target[i] != expected(i);
+            EXPECT_EQ(bad, 0u);
+            // The grown part is storage of the block like the rest.
+            for (std::size_t i = size; i < next; ++i)
+                target[i] = a(i);
+            for (std::size_t i = size; i < next; ++i)
+                bad += target[i] != a(i);
+            EXPECT_EQ(bad, 0u);
+            hugepages::Release(target, next);
+        }
+    }
+}
+
 TEST(HugePages, ImpossibleSizesThrowInsteadOfWrapping)
 {
     MappedAllocator<std::uint64_t> allocator;
