@@ -10,9 +10,6 @@
 namespace kx::hugepages {
 namespace {
 
-// The system's own page.
-constexpr std::size_t kSmallPageSize = 4096;
-
 // The next multiple of the large page size, for lengths and addresses.
 std::uintptr_t RoundUp(std::uintptr_t value) { return (value + kPageSize - 1) / kPageSize * kPageSize; }
 
@@ -28,27 +25,30 @@ constexpr bool kLargePages = true;
 constexpr bool kLargePages = true;
 #endif
 
+// Moves the pages of [from, from + bytes) to `to` by their page tables. The
+// range they leave stays mapped, empty, until its block is released whole:
+// a hole there could meanwhile become another thread's fresh mapping, which
+// that release would then unmap from under it.
+bool MoveMapped(void* to, void* from, std::size_t bytes) noexcept
+{
+    return mremap(from, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP, to) != MAP_FAILED;
+}
+
 // A block that pages moved into (MovePages) stands in several pieces to
-// the system, which grows a block in place only when it is one piece: such
-// a block moves whole into fresh room of the new size, all its pieces at
-// once where the system moves several. A move of several pieces may stop
-// part way: what it left where it was is copied, a page at a time.
+// the system, which resizes a block only when it is one piece: such a block
+// moves into fresh room of the new size a large page at a time. Pages came
+// in whole large pages from the block's start, so each large page lies
+// within one piece; one that cannot move is copied.
 void* MoveToFresh(void* p, std::size_t oldBytes, std::size_t newBytes, bool large)
 {
     void* fresh = Allocate(newBytes, large);
     const std::size_t kept = oldBytes < newBytes ? oldBytes : newBytes;
-    if (newBytes < oldBytes ||
-        mremap(p, RoundUp(oldBytes), RoundUp(oldBytes), MREMAP_MAYMOVE | MREMAP_FIXED, fresh) == MAP_FAILED) {
-        auto* from = static_cast<unsigned char*>(p);
-        auto* to = static_cast<unsigned char*>(fresh);
-        for (std::size_t at = 0; at < kept; at += kSmallPageSize) {
-            // Fails only where the page has moved.
-            unsigned char resident = 0;
-            if (mincore(from + at, kSmallPageSize, &resident) == 0)
-                std::memcpy(to + at, from + at, std::min(kSmallPageSize, kept - at));
-        }
-        munmap(p, RoundUp(oldBytes));
-    }
+    auto* from = static_cast<unsigned char*>(p);
+    auto* to = static_cast<unsigned char*>(fresh);
+    for (std::size_t at = 0; at < kept; at += kPageSize)
+        if (!MoveMapped(to + at, from + at, kPageSize))
+            std::memcpy(to + at, from + at, std::min(kPageSize, kept - at));
+    munmap(p, RoundUp(oldBytes));
     return fresh;
 }
 
@@ -105,7 +105,7 @@ bool MovePages(void* to, void* from, std::size_t bytes) noexcept
 {
     if (!kLargePages)
         return false;
-    return bytes == 0 || mremap(from, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, to) != MAP_FAILED;
+    return bytes == 0 || MoveMapped(to, from, bytes);
 }
 
 void Release(void* p, std::size_t bytes) noexcept

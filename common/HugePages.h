@@ -48,9 +48,9 @@ void* Resize(void* p, std::size_t oldBytes, std::size_t newBytes, bool large = t
 // machine that keeps tables of its own, small pages moved one by one cost
 // about what fresh ones do. Each range lies within a block Allocate mapped
 // fresh (FreshlyMapped), of the same large setting. What stood at `to` is
-// given up; [from, from + bytes) is no longer part of its block, which is
-// still released whole. False, nothing moved, where the pages cannot move:
-// the caller then copies.
+// given up; [from, from + bytes) is left empty but still mapped, as part of
+// its block, which is released whole. False, nothing moved, where the pages
+// cannot move: the caller then copies.
 bool MovePages(void* to, void* from, std::size_t bytes) noexcept;
 
 } // namespace hugepages

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -91,6 +95,11 @@ TEST(HugePages, BlocksWithPagesMovedInKeepTheirBytesWhenResized)
             for (std::size_t i = 0; i < 4 * page; ++i)
                 source[i] = b(i);
             ASSERT_TRUE(hugepages::MovePages(target + 2 * page, source + page, 2 * page));
+            // The range the pages left stays the source's until it is
+            // released: a hole there could become another thread's fresh
+            // mapping, which the release would unmap from under it.
+            std::vector<unsigned char> resident(2 * page / 4096);
+            EXPECT_EQ(mincore(source + page, 2 * page, resident.data()), 0) << std::strerror(errno);
             hugepages::Release(source, 4 * page);
             auto expected = [&](std::size_t i) { return i >= 2 * page && i < 4 * page ? b(i - page) : a(i); };
             target = static_cast<unsigned char*>(hugepages::Resize(target, size, next, large));
