@@ -225,7 +225,7 @@ bool Toolpath3DSquare_Base::WallCornerSearch::Prepare(const std::function<bool(i
         gentle.emplace(geometry.Row(0), planes, geometry.GetRowCount(), geometry.GetColumnCount(), path.gridSpacingX,
                        path.gridSpacingY, CutterZGrid::ShapeOf(*path.operation).diameter / 2.0,
                        cells.FootprintRows() + 1, cells.FootprintColumns() + 1);
-        if (!gentle->Build())
+        if (!gentle->Build(threads))
             return false;
     }
     return (!offCentre || sampled.BuildReach(threads)) && carryOn(3);
