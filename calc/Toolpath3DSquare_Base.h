@@ -146,7 +146,7 @@ protected:
     // n / columns, column n % columns; in lists, whose order does not
     // count), on the grid's threads; the facets are read afresh and only
     // those kept.
-    void BuildExactHeights(ExactWalls& exact, const std::vector<std::vector<std::int64_t>>& cells) const;
+    void BuildExactHeights(ExactWalls& exact, std::vector<std::vector<std::int64_t>> cells) const;
     // Whether the move from a to b starts, ends or passes at a lowered
     // sample: the grid asks more there than the sample's height, and only
     // the exact heights can judge the move.

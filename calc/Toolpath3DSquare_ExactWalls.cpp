@@ -477,14 +477,15 @@ void Toolpath3DSquare_Base::LowerWallSamples(ExactToolCentre::TriangleList& tria
     }
 }
 
-void Toolpath3DSquare_Base::BuildExactHeights(ExactWalls& exact,
-                                              const std::vector<std::vector<std::int64_t>>& cells) const
+void Toolpath3DSquare_Base::BuildExactHeights(ExactWalls& exact, std::vector<std::vector<std::int64_t>> cells) const
 {
     // The cells list the moves' points a cell apart: a cell more of reach
     // covers the points between.
     const double cell = std::max(gridSpacingX, gridSpacingY);
     const CellsReach reach(cells, toolCentreGrid->GetRowCount(), toolCentreGrid->GetColumnCount(), gridSpacingX,
                            gridSpacingY, exact.flutes->Radius() + 2.0 * cell);
+    // Let go before the facets are read: the room they held serves those.
+    cells = {};
     const int threads = toolCentreGrid->GetThreadCount();
     exact.heights = std::make_unique<ExactToolCentre>(
         *exact.flutes,
