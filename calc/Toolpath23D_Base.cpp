@@ -161,7 +161,7 @@ void CCutterMovementAr::RemoveAt(std::int64_t index, std::int64_t removeCount)
     count.store(n - removeCount, std::memory_order_release);
 }
 
-void CCutterMovementAr::Compact(const std::vector<std::uint8_t>& keep, int threads)
+void CCutterMovementAr::Compact(std::span<const std::uint8_t> keep, int threads)
 {
     const std::int64_t n = GetCount();
     MovementListLock lock(*this);

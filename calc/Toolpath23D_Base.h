@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -107,7 +108,7 @@ public:
     void RemoveLast() { RemoveAt(GetCount() - 1, 1); }
     // Keeps the movements whose keep entry is non-zero, in order, the
     // movements gathered on up to `threads` threads.
-    void Compact(const std::vector<std::uint8_t>& keep, int threads = 1);
+    void Compact(std::span<const std::uint8_t> keep, int threads = 1);
     // The same for the movements from `first` on that keep covers; those
     // after them move down behind the kept ones.
     void CompactFrom(std::int64_t first, const std::vector<std::uint8_t>& keep);

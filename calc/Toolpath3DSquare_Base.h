@@ -143,9 +143,10 @@ protected:
     void BuildSlopeTiles(ExactToolCentre::TriangleList& triangles);
     // The exact heights of the cutter over those of the part's facets (in
     // the grid's frame) that reach the listed cells' moves (a cell n at row
-    // n / columns, column n % columns), on the grid's threads; the facets
-    // are read afresh and only those kept.
-    void BuildExactHeights(ExactWalls& exact, const std::vector<std::int64_t>& cells) const;
+    // n / columns, column n % columns; in lists, whose order does not
+    // count), on the grid's threads; the facets are read afresh and only
+    // those kept.
+    void BuildExactHeights(ExactWalls& exact, std::vector<std::vector<std::int64_t>> cells) const;
     // Whether the move from a to b starts, ends or passes at a lowered
     // sample: the grid asks more there than the sample's height, and only
     // the exact heights can judge the move.

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <new>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -123,7 +124,9 @@ int Sign(int v)
 // is built for those alone.
 class CellsReach {
 public:
-    CellsReach(const std::vector<std::int64_t>& cells, int rows, int columns, double dx, double dy, double reach)
+    // The cells in lists, whose order does not count.
+    CellsReach(std::span<const std::vector<std::int64_t>> lists, int rows, int columns, double dx, double dy,
+               double reach)
         : rows(rows), columns(columns), dx(dx), dy(dy), reach(reach), tileRows((rows + kTile - 1) / kTile),
           tileColumns((columns + kTile - 1) / kTile), stride(static_cast<std::size_t>(tileColumns) + 1),
           marked((static_cast<std::size_t>(tileRows) + 1) * stride, 0)
@@ -131,9 +134,10 @@ public:
         // The cells are marked by tiles, and the marked tiles counted in
         // sums from the grid's corner, so that each triangle asks about the
         // tiles its box reaches in four reads.
-        for (const std::int64_t cell : cells)
-            marked[static_cast<std::size_t>(cell / columns / kTile + 1) * stride +
-                   static_cast<std::size_t>(cell % columns / kTile + 1)] = 1;
+        for (const std::vector<std::int64_t>& cells : lists)
+            for (const std::int64_t cell : cells)
+                marked[static_cast<std::size_t>(cell / columns / kTile + 1) * stride +
+                       static_cast<std::size_t>(cell % columns / kTile + 1)] = 1;
         for (int i = 1; i <= tileRows; ++i)
             for (int j = 1; j <= tileColumns; ++j) {
                 const std::size_t at = static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(j);
@@ -415,7 +419,7 @@ void Toolpath3DSquare_Base::LowerWallSamples(ExactToolCentre::TriangleList& tria
         exact->heights = std::make_unique<ExactToolCentre>(
             *exact->flutes,
             TrianglesNear(std::move(triangles),
-                          CellsReach(cells, rows, columns, gridSpacingX, gridSpacingY,
+                          CellsReach(std::span(&cells, 1), rows, columns, gridSpacingX, gridSpacingY,
                                      radius + std::max(gridSpacingX, gridSpacingY)),
                           threads),
             threads);
@@ -473,13 +477,15 @@ void Toolpath3DSquare_Base::LowerWallSamples(ExactToolCentre::TriangleList& tria
     }
 }
 
-void Toolpath3DSquare_Base::BuildExactHeights(ExactWalls& exact, const std::vector<std::int64_t>& cells) const
+void Toolpath3DSquare_Base::BuildExactHeights(ExactWalls& exact, std::vector<std::vector<std::int64_t>> cells) const
 {
     // The cells list the moves' points a cell apart: a cell more of reach
     // covers the points between.
     const double cell = std::max(gridSpacingX, gridSpacingY);
     const CellsReach reach(cells, toolCentreGrid->GetRowCount(), toolCentreGrid->GetColumnCount(), gridSpacingX,
                            gridSpacingY, exact.flutes->Radius() + 2.0 * cell);
+    // Let go before the facets are read: the room they held serves those.
+    cells = {};
     const int threads = toolCentreGrid->GetThreadCount();
     exact.heights = std::make_unique<ExactToolCentre>(
         *exact.flutes,

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "calc/Toolpath3DSquare_WallChecks.h"
+#include "common/ParallelBlocks.h"
 
 namespace kx::walls {
 
@@ -40,7 +41,7 @@ GentleGround::GentleGround(const double* ground, const CellPlane* planes, int ro
 {
 }
 
-void GentleGround::Keep(std::vector<float>& table, int ti, int tj, float value) const
+void GentleGround::Keep(UnsetMappedVector<float>& table, int ti, int tj, float value) const
 {
     std::atomic_ref<float>(table[static_cast<std::size_t>(ti) * static_cast<std::size_t>(tileColumns) +
                                  static_cast<std::size_t>(tj)])
@@ -143,16 +144,23 @@ float GentleGround::MeasureRise(int ti, int tj) const
     return measured;
 }
 
-bool GentleGround::Build()
+bool GentleGround::Build(int threads)
 {
     try {
         const std::size_t count = static_cast<std::size_t>(tileRows) * static_cast<std::size_t>(tileColumns);
-        tileSlope.assign(count, std::numeric_limits<float>::quiet_NaN());
-        tileGap.assign(count, std::numeric_limits<float>::quiet_NaN());
-        rise.assign(count, std::numeric_limits<float>::quiet_NaN());
+        tileSlope.resize(count);
+        tileGap.resize(count);
+        rise.resize(count);
     } catch (const std::bad_alloc&) {
         return false;
     }
+    const auto columns = static_cast<std::ptrdiff_t>(tileColumns);
+    ForEachBlock(threads, tileRows, 1, [&](std::int64_t row, std::int64_t) {
+        const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(row) * columns;
+        for (UnsetMappedVector<float>* table : {&tileSlope, &tileGap, &rise})
+            std::fill(table->begin() + first, table->begin() + first + columns,
+                      std::numeric_limits<float>::quiet_NaN());
+    });
     return true;
 }
 

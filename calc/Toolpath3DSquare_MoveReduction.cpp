@@ -19,6 +19,7 @@
 #include "calc/OperationZGrid.h"
 #include "calc/Toolpath3DSquare_Base.h"
 #include "calc/Toolpath3DSquare_WallChecks.h"
+#include "common/HugePages.h"
 #include "common/ParallelBlocks.h"
 #include "common/Tolerance.h"
 #include "model/Operation.h"
@@ -286,10 +287,12 @@ std::int64_t Toolpath3DSquare_Base::JoinRemainingRuns()
     // run from before ending there at most, and comes out at the movement
     // after them, which no run passes either.
     const std::int64_t blocks = (n + kMergeBlock - 1) / kMergeBlock;
-    std::vector<std::uint8_t> keep;
+    // Set to keep by each block first, on the threads: a mark a movement,
+    // set on one thread, stands that long alone.
+    UnsetMappedVector<std::uint8_t> keep;
     std::vector<std::int64_t> starts, dropped;
     try {
-        keep.assign(static_cast<std::size_t>(n), 1);
+        keep.resize(static_cast<std::size_t>(n));
         starts.assign(static_cast<std::size_t>(blocks) + 1, n);
         dropped.assign(static_cast<std::size_t>(blocks), 0);
     } catch (const std::bad_alloc&) {
@@ -299,6 +302,7 @@ std::int64_t Toolpath3DSquare_Base::JoinRemainingRuns()
     ForEachBlock(threads, blocks, 1, [&](std::int64_t block, std::int64_t) {
         std::int64_t k = block * kMergeBlock;
         const std::int64_t last = std::min(n, k + kMergeBlock);
+        std::fill(keep.begin() + k, keep.begin() + last, std::uint8_t{1});
         while (k < last && !RunStopsAt(k, n))
             ++k;
         // A block without one is walked by the block before.

@@ -252,8 +252,9 @@ public:
 
     // The tiles' tables, each tile measured when a step first asks about
     // it: where the facets' slopes already clear the steps, as they mostly
-    // do, the ground's planes are never read. False when out of memory.
-    bool Build();
+    // do, the ground's planes are never read. Marked unmeasured on up to
+    // `threads` threads, a row of tiles at a time. False when out of memory.
+    bool Build(int threads);
     // The most the ball can rise above the straight move of a step along a
     // row or a column from ground cell (row, column); +infinity where the
     // step's reach leaves the ground, or over a wall. Inline: asked for
@@ -273,14 +274,14 @@ private:
 
     // A tile's entry of one of the tables: not a number until measured.
     // Threads that measure a tile at once find the same and write the same.
-    float Known(std::vector<float>& table, int ti, int tj) const
+    float Known(UnsetMappedVector<float>& table, int ti, int tj) const
     {
         return std::atomic_ref<float>(
                    table[static_cast<std::size_t>(ti) * static_cast<std::size_t>(tileColumns) +
                          static_cast<std::size_t>(tj)])
             .load(std::memory_order_relaxed);
     }
-    void Keep(std::vector<float>& table, int ti, int tj, float value) const;
+    void Keep(UnsetMappedVector<float>& table, int ti, int tj, float value) const;
     // Tile (ti, tj)'s steepest plane and widest parting between
     // neighbouring planes, rounded up.
     void MeasureTile(int ti, int tj, float& slope, float& gap) const;
@@ -294,7 +295,9 @@ private:
     double ballRadius;
     int reachRows, reachColumns;
     int tileRows, tileColumns;
-    mutable std::vector<float> rise, tileSlope, tileGap;
+    // Left unset on allocation: a large grid's tiles, marked on one thread,
+    // stand that long alone.
+    mutable UnsetMappedVector<float> rise, tileSlope, tileGap;
 };
 
 // Over one unbroken sheet of facets that all face up, a ball's lowest

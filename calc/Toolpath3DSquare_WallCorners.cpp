@@ -35,6 +35,10 @@ using namespace walls;
 
 // The points found, each with the index of the movement it goes before.
 using WallInserts = std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>;
+// Per movement, whether the move ending there is asked about: a byte each,
+// written whole by the threads that judge the moves, not zeroed on one
+// thread first.
+using AskedMoves = UnsetMappedVector<std::uint8_t>;
 
 namespace {
 
@@ -70,19 +74,19 @@ public:
     // not null): the moves FindAsked asks about, with the same exact's
     // lowered samples, or with none. Every thread holds at the gate between blocks of moves; the
     // bar moves from `from` to `to` as blocks end. False when out of memory.
-    bool CollectNeeds(const ExactWalls* exact, const std::vector<std::uint8_t>& asked, WallInserts& inserts,
-                      WorkGate& gate, double from, double to);
+    bool CollectNeeds(const ExactWalls* exact, const AskedMoves& asked, WallInserts& inserts, WorkGate& gate,
+                      double from, double to);
     // Which moves the judgement must ask about at all (asked[j] for the
     // move ending at movement j): those that meet a lowered sample, where
     // lowered (not null) holds them, and those the grid finds cutting. The
     // rest need nothing, the cheap questions tell. The bar moves from `from`
     // to `to`; false when out of memory.
-    bool FindAsked(const ExactWalls* lowered, std::vector<std::uint8_t>& asked, WorkGate& gate, double from,
-                   double to);
+    bool FindAsked(const ExactWalls* lowered, AskedMoves& asked, WorkGate& gate, double from, double to);
     // The cells that the exact judgement of the asked moves reads around:
     // along each asked move and the move after it, which it may be checked
-    // together with.
-    std::vector<std::int64_t> AskedCells(const std::vector<std::uint8_t>& asked) const;
+    // together with; in lists of blocks of moves, left apart, as only the
+    // places they mark count.
+    std::vector<std::vector<std::int64_t>> AskedCells(const AskedMoves& asked) const;
     // The tiles of the facets' slopes, which the steps over gentle ground
     // are also judged by where given (BuildSlopeTiles).
     void UseSlopes(const SlopeTiles* tiles) { slopes = tiles; }
@@ -225,7 +229,7 @@ bool Toolpath3DSquare_Base::WallCornerSearch::Prepare(const std::function<bool(i
         gentle.emplace(geometry.Row(0), planes, geometry.GetRowCount(), geometry.GetColumnCount(), path.gridSpacingX,
                        path.gridSpacingY, CutterZGrid::ShapeOf(*path.operation).diameter / 2.0,
                        cells.FootprintRows() + 1, cells.FootprintColumns() + 1);
-        if (!gentle->Build())
+        if (!gentle->Build(threads))
             return false;
     }
     return (!offCentre || sampled.BuildReach(threads)) && carryOn(3);
@@ -459,15 +463,19 @@ bool Toolpath3DSquare_Base::WallCornerSearch::OnMoveBlocks(
     return !noMemory.load();
 }
 
-bool Toolpath3DSquare_Base::WallCornerSearch::FindAsked(const ExactWalls* lowered, std::vector<std::uint8_t>& asked,
-                                                         WorkGate& gate, double from, double to)
+bool Toolpath3DSquare_Base::WallCornerSearch::FindAsked(const ExactWalls* lowered, AskedMoves& asked, WorkGate& gate,
+                                                         double from, double to)
 {
     try {
-        asked.assign(static_cast<std::size_t>(path.GetMovementCount()), 0);
+        asked.resize(static_cast<std::size_t>(path.GetMovementCount()));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return OnMoveBlocks(gate, from, to, [&](std::int64_t first, std::int64_t last, int) {
+    if (asked.empty())
+        return true;
+    // The first movement ends no move.
+    asked[0] = 0;
+    const bool found = OnMoveBlocks(gate, from, to, [&](std::int64_t first, std::int64_t last, int) {
         for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last; ++j) {
             if (j + kPrefetchedMoves < last)
                 PrefetchMove(j + kPrefetchedMoves);
@@ -478,10 +486,15 @@ bool Toolpath3DSquare_Base::WallCornerSearch::FindAsked(const ExactWalls* lowere
                 (lowered != nullptr && path.MeetsLoweredSample(*lowered, a, b)) || FirstNeed(a, b, unused, false);
         }
     });
+    // A stop leaves blocks unwritten: then no move is asked about, and the
+    // work stops at its next report.
+    if (gate.StopSeen())
+        std::fill(asked.begin(), asked.end(), 0);
+    return found;
 }
 
-std::vector<std::int64_t>
-Toolpath3DSquare_Base::WallCornerSearch::AskedCells(const std::vector<std::uint8_t>& asked) const
+std::vector<std::vector<std::int64_t>>
+Toolpath3DSquare_Base::WallCornerSearch::AskedCells(const AskedMoves& asked) const
 {
     const int rows = path.toolCentreGrid->GetRowCount(), columns = path.toolCentreGrid->GetColumnCount();
     // The cells along the move to movement j, a cell apart; the cell it
@@ -502,8 +515,7 @@ Toolpath3DSquare_Base::WallCornerSearch::AskedCells(const std::vector<std::uint8
                 cells.push_back(cell);
         }
     };
-    // Each block of moves lists its cells, and the lists are joined in
-    // order.
+    // Each block of moves lists its cells.
     const auto count = static_cast<std::int64_t>(asked.size());
     std::vector<std::vector<std::int64_t>> found(static_cast<std::size_t>((count + kMoveBlock - 1) / kMoveBlock));
     std::atomic<bool> noMemory{false};
@@ -524,18 +536,10 @@ Toolpath3DSquare_Base::WallCornerSearch::AskedCells(const std::vector<std::uint8
     });
     if (noMemory.load())
         throw std::bad_alloc();
-    std::size_t total = 0;
-    for (const std::vector<std::int64_t>& cells : found)
-        total += cells.size();
-    std::vector<std::int64_t> cells;
-    cells.reserve(total);
-    for (const std::vector<std::int64_t>& list : found)
-        cells.insert(cells.end(), list.begin(), list.end());
-    return cells;
+    return found;
 }
 
-bool Toolpath3DSquare_Base::WallCornerSearch::CollectNeeds(const ExactWalls* exact,
-                                                            const std::vector<std::uint8_t>& asked,
+bool Toolpath3DSquare_Base::WallCornerSearch::CollectNeeds(const ExactWalls* exact, const AskedMoves& asked,
                                                             WallInserts& inserts, WorkGate& gate, double from,
                                                             double to)
 {
@@ -626,7 +630,7 @@ bool Toolpath3DSquare_Base::AddWallCorners(double from, double to)
     // Most moves need nothing, which the cheap questions tell; the exact
     // heights are built only around the rest, and those alone are judged.
     const double askedEnd = tablesEnd + (to - tablesEnd) * 0.6;
-    std::vector<std::uint8_t> asked;
+    AskedMoves asked;
     if (!search.FindAsked(exact.get(), asked, gate, tablesEnd, askedEnd)) {
         if (!gate.StopSeen())
             return true;

@@ -81,7 +81,7 @@ double BoundAt(const Ground& g, int row, int column)
 {
     walls::GentleGround gentle(g.heights.data(), g.planes.data(), kRows, kColumns, kCell, kCell, kRadius, kReach,
                                kReach);
-    EXPECT_TRUE(gentle.Build());
+    EXPECT_TRUE(gentle.Build(1));
     return gentle.RiseFrom(row, column);
 }
 
@@ -144,25 +144,29 @@ TEST(GentleGround, BoundsTheBallsRiseWhereTheGroundIsGentleAndNowhereElse)
 
 // A ball beside a wall rests on its rim on the wall's top: between two
 // samples it rises far above the straight move, which the gentle bound
-// must never let pass.
+// must never let pass, however many threads marked the tiles unmeasured:
+// a tile left unmarked reads as measured gentle.
 TEST(GentleGround, AWallThatLiftsTheBallBetweenSamplesIsNeverGentle)
 {
     const auto zero = [](double, double) { return 0.0; };
     const auto wall = Ground::Of([](double x, double) { return x < kWallRow * kCell - 1e-9 ? 1.0 : 3.0; }, zero, zero);
-    walls::GentleGround gentle(wall.heights.data(), wall.planes.data(), kRows, kColumns, kCell, kCell, kRadius, kReach,
-                               kReach);
-    ASSERT_TRUE(gentle.Build());
-    int risen = 0;
-    for (int row = kReach; row + kReach + 1 < kRows; ++row) {
-        const double x0 = row * kCell, y0 = 30 * kCell;
-        const double za = wall.BallTip(x0, y0), zb = wall.BallTip(x0 + kCell, y0);
-        const double mid = wall.BallTip(x0 + kCell / 2.0, y0) - (za + zb) / 2.0;
-        if (mid > kWallTolerance) {
-            ++risen;
-            EXPECT_FALSE(gentle.RiseFrom(row, 30) <= kWallTolerance) << "row " << row << ", rise " << mid;
+    for (const int threads : {1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        walls::GentleGround gentle(wall.heights.data(), wall.planes.data(), kRows, kColumns, kCell, kCell, kRadius,
+                                   kReach, kReach);
+        ASSERT_TRUE(gentle.Build(threads));
+        int risen = 0;
+        for (int row = kReach; row + kReach + 1 < kRows; ++row) {
+            const double x0 = row * kCell, y0 = 30 * kCell;
+            const double za = wall.BallTip(x0, y0), zb = wall.BallTip(x0 + kCell, y0);
+            const double mid = wall.BallTip(x0 + kCell / 2.0, y0) - (za + zb) / 2.0;
+            if (mid > kWallTolerance) {
+                ++risen;
+                EXPECT_FALSE(gentle.RiseFrom(row, 30) <= kWallTolerance) << "row " << row << ", rise " << mid;
+            }
         }
+        EXPECT_GT(risen, 0);
     }
-    EXPECT_GT(risen, 0);
 }
 
 // Meshes for the slope tiles, in the frame of a tool-centre grid of
