@@ -339,19 +339,15 @@ bool CCutterMovementAr::InsertEachOnThreads(const std::vector<std::pair<std::int
     return true;
 }
 
-void CCutterMovementAr::AppendRange(const CUTTERMOVEMENT* records, std::int64_t n, int threads)
+void CCutterMovementAr::AppendRange(const CUTTERMOVEMENT* records, std::int64_t n)
 {
     if (n <= 0)
         return;
     const std::int64_t first = GetCount();
     if (!Reserve(first + n))
         throw ToolpathCalculationException{2};
-    // Past the count, where no reader looks: the copies need not hold the
-    // flag, and the threads share the first writes of the fresh storage.
-    constexpr std::int64_t kBlock = 32768;
-    ForEachBlock(threads, n, kBlock, [&](std::int64_t from, std::int64_t to) {
-        std::memcpy(&data[first + from], records + from, BytesOf(to - from));
-    });
+    // Past the count, where no reader looks: the copy need not hold the flag.
+    std::memcpy(&data[first], records, BytesOf(n));
     touched = std::max(touched, BytesOf(first + n));
     count.store(first + n, std::memory_order_release);
 }
@@ -482,7 +478,7 @@ void Toolpath23D_Base::AppendMovementCopies(const CUTTERMOVEMENT* records, std::
     if (records == nullptr || count == 0)
         return;
     needsRecalculation = false;
-    movements.AppendRange(records, count, 1);
+    movements.AppendRange(records, count);
 }
 
 void Toolpath23D_Base::SetMovementXY(std::int64_t index, double x, double y)

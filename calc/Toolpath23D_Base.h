@@ -117,9 +117,9 @@ public:
     // movement once, in stretches on up to `threads` threads; out of memory
     // as Append, the list then unchanged.
     void InsertEach(const std::vector<std::pair<std::int64_t, CUTTERMOVEMENT>>& inserts, int threads = 1);
-    // Appends copies of count records, copied in blocks on up to `threads`
-    // threads; out of memory as Append, the list then unchanged.
-    void AppendRange(const CUTTERMOVEMENT* records, std::int64_t count, int threads);
+    // Appends copies of count records; out of memory as Append, the list
+    // then unchanged.
+    void AppendRange(const CUTTERMOVEMENT* records, std::int64_t count);
     // Appends source's records first .. first + count and leaves source
     // empty, its storage given back: where both lists stand in blocks of
     // their own, the pages that hold the records move into this list by

@@ -543,9 +543,7 @@ TEST_F(ToolpathBase, InsertEachOnThreadsGivesTheListMovedInOrder)
     }
 }
 
-// Runs of records copied in blocks on several threads land in order after
-// the list, a block boundary falling inside runs, between them and on empty
-// ones.
+// Runs of records, long and short and empty, land in order after the list.
 TEST_F(ToolpathBase, AppendRangeCopiesEveryRunInOrderAfterTheList)
 {
     Probe p(&op());
@@ -559,18 +557,13 @@ TEST_F(ToolpathBase, AppendRangeCopiesEveryRunInOrderAfterTheList)
     }
     for (const CUTTERMOVEMENT& m : sources[0])
         list.Append(m);
-    for (const int threads : {1, 3}) {
-        SCOPED_TRACE(testing::Message() << threads << " threads");
-        while (list.GetCount() > 3)
-            list.RemoveLast();
-        for (std::size_t k = 1; k < sources.size(); ++k)
-            list.AppendRange(sources[k].data(), static_cast<std::int64_t>(sources[k].size()), threads);
-        ASSERT_EQ(list.GetCount(), static_cast<std::int64_t>(next));
-        std::int64_t bad = 0;
-        for (std::int64_t i = 0; i < list.GetCount(); ++i)
-            bad += list[i].x != static_cast<double>(i);
-        EXPECT_EQ(bad, 0);
-    }
+    for (std::size_t k = 1; k < sources.size(); ++k)
+        list.AppendRange(sources[k].data(), static_cast<std::int64_t>(sources[k].size()));
+    ASSERT_EQ(list.GetCount(), static_cast<std::int64_t>(next));
+    std::int64_t bad = 0;
+    for (std::int64_t i = 0; i < list.GetCount(); ++i)
+        bad += list[i].x != static_cast<double>(i);
+    EXPECT_EQ(bad, 0);
 }
 
 // Records taken from other lists land in order after the list, their pages
