@@ -71,9 +71,9 @@ CCutterMovementAr::~CCutterMovementAr()
 
 bool CCutterMovementAr::MoveTo(std::int64_t newCapacity)
 {
-    // In small pages: the list is read in order.
+    // In large pages, as HugePages.h explains for movement lists.
     try {
-        data = static_cast<CUTTERMOVEMENT*>(hugepages::Resize(data, BytesOf(capacity), BytesOf(newCapacity), false));
+        data = static_cast<CUTTERMOVEMENT*>(hugepages::Resize(data, BytesOf(capacity), BytesOf(newCapacity), true));
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -4,11 +4,14 @@
 // A buffer read across, down a grid's columns or at random, touches a new
 // 4 KB page at nearly every read: it asks for pages of 2 MB where the
 // system offers them, which the processor's address translations then
-// hold. A buffer read in order gains nothing from them and stays in small
-// pages: a fresh large page can take several times as long to fill as the
-// 512 small ones it replaces, as on a virtual machine whose host takes free
-// memory back in blocks of 2 MB, where nearly every large page comes from
-// such a block. Requests below one large page go to operator new as usual.
+// hold. A movement list, written once in order by the million, asks for
+// them too: on a virtual machine every small page's first write is a trip
+// to the host, and a list's 2 MB blocks then move between lists by their
+// page tables. Other buffers read in order stay in small pages: a fresh
+// large page can take longer to fill than the 512 small ones it replaces
+// where the host takes free memory back in blocks of 2 MB, and a buffer
+// held briefly gains nothing from it. Requests below one large page go to
+// operator new as usual.
 
 #include <cstddef>
 #include <memory>
