@@ -33,6 +33,7 @@
 #include "calc/InterZGrid.h"
 #include "calc/OperationZGrid.h"
 #include "calc/Toolpath3DSquare_Base.h"
+#include "calc/Toolpath_Parallel.h"
 #include "geometry/File_STL.h"
 #include "geometry/Geometry.h"
 #include "model/Cutter.h"
@@ -126,6 +127,7 @@ void SmoothFinish(benchmark::State& state, SmoothRelief& relief, bool cleanUpOnl
     double cleanUp = 0.0, whole = 0.0, cleanUpCpu = 0.0, wholeCpu = 0.0;
     double zGrid = 0.0, centres = 0.0, passes = 0.0;
     std::int64_t movements = 0, corners = 0;
+    kx::Toolpath_Parallel::ChunkCounts chunks;
     for (auto _ : state) {
         op.GetZGrid()->SetModified(true);
         op.GetToolpath()->Invalidate(true);
@@ -151,10 +153,16 @@ void SmoothFinish(benchmark::State& state, SmoothRelief& relief, bool cleanUpOnl
         movements = op.GetToolpath()->GetMovementCount();
         if (const auto* square = dynamic_cast<const kx::Toolpath3DSquare_Base*>(op.GetToolpath()))
             corners = square->GetWallCornerCount();
+        if (const auto* parallel = dynamic_cast<const kx::Toolpath_Parallel*>(op.GetToolpath()))
+            chunks = parallel->GetChunkCounts();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["movements"] = static_cast<double>(movements);
     state.counters["corners"] = static_cast<double>(corners);
+    // Chunks of the parallel walk a thread took as walked, and those the
+    // joining thread walked again alone.
+    state.counters["chunks_taken"] = chunks.taken;
+    state.counters["chunks_walked_again"] = chunks.walkedAgain;
     state.counters["cleanup_s"] = cleanUp / n;
     state.counters["zgrid_s"] = zGrid / n;
     state.counters["centres_s"] = centres / n;
