@@ -38,8 +38,8 @@ public:
     };
     // In large pages and left unset: a million facets' worth first touched
     // in 4 KB pages, or zeroed on one thread, costs more than reading them
-    // in on all.
-    using TriangleList = UnsetMappedVector<Triangle>;
+    // in on all (see HugePages.h).
+    using TriangleList = UnsetHugePageVector<Triangle>;
     // What one thread's heights read and write besides the triangles.
     struct Scratch {
         std::vector<std::pair<double, std::uint32_t>> ranked;

@@ -148,7 +148,7 @@ void SortBucket(NamedEnd* first, NamedEnd* last, NamedEnd* scratch)
 }
 
 std::span<NamedEnd> SortedEnds(const ExactToolCentre::TriangleList& triangles, int threads,
-                               UnsetMappedVector<std::byte>& memory)
+                               UnsetHugePageVector<std::byte>& memory)
 {
     auto eachFacet = [&](std::int64_t first, std::int64_t last, auto&& visit) {
         for (auto k = static_cast<std::size_t>(first); k < static_cast<std::size_t>(last); ++k) {
@@ -212,9 +212,9 @@ std::span<NamedEnd> SortedEnds(const ExactToolCentre::TriangleList& triangles, i
 // fault for every 4 KB. Each buffer taken from it is left unset; one that
 // does not fit in what is left gets fresh memory of its own.
 struct SlopeTiles::Room {
-    UnsetMappedVector<std::byte> memory;
+    UnsetHugePageVector<std::byte> memory;
     std::size_t used = 0;
-    std::vector<UnsetMappedVector<std::byte>> own;
+    std::vector<UnsetHugePageVector<std::byte>> own;
 
     template <typename T>
     T* Take(std::size_t n)

@@ -7,10 +7,12 @@
 // hold. A movement list, written once in order by the million, asks for
 // them too: on a virtual machine every small page's first write is a trip
 // to the host, and a list's 2 MB blocks then move between lists by their
-// page tables. Other buffers read in order stay in small pages: a fresh
-// large page can take longer to fill than the 512 small ones it replaces
-// where the host takes free memory back in blocks of 2 MB, and a buffer
-// held briefly gains nothing from it. Requests below one large page go to
+// page tables. So do the part's triangles and their edges' ends that the
+// passes read before they walk: given back in whole large pages, those
+// pages are the walkers' lists' next ones, already filled once. Other
+// buffers read in order stay in small pages: a fresh large page can take
+// longer to fill than the 512 small ones it replaces where the host takes
+// free memory back in blocks of 2 MB. Requests below one large page go to
 // operator new as usual.
 
 #include <cstddef>
