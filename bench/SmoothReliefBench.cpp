@@ -17,7 +17,9 @@
 // whole calculation are counters too (on one thread the truer measure on a
 // loaded machine), and so are the wall times of the Z-grid, the tool centres
 // and the passes (the clean-up's table and the walk), and the process's
-// peak resident memory so far: run a benchmark alone for its own peak.
+// peak resident memory so far: run a benchmark alone for its own peak. The
+// chunks the parallel walk took as its threads walked them, and those it
+// walked again, are counters as well.
 
 #include <benchmark/benchmark.h>
 
@@ -159,8 +161,6 @@ void SmoothFinish(benchmark::State& state, SmoothRelief& relief, bool cleanUpOnl
     const double n = static_cast<double>(state.iterations());
     state.counters["movements"] = static_cast<double>(movements);
     state.counters["corners"] = static_cast<double>(corners);
-    // Chunks of the parallel walk a thread took as walked, and those the
-    // joining thread walked again alone.
     state.counters["chunks_taken"] = chunks.taken;
     state.counters["chunks_walked_again"] = chunks.walkedAgain;
     state.counters["cleanup_s"] = cleanUp / n;
